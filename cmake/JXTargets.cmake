@@ -1,0 +1,51 @@
+# jx_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Makes the static library jx_<name> from src/<name>; headers are included as "<name>/File.h".
+function(jx_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        # A subsystem whose folder is still empty links as an empty library.
+        set(empty ${CMAKE_BINARY_DIR}/jx_empty_${name}.cpp)
+        file(WRITE ${empty} "// empty\n")
+        set(ARG_SOURCES ${empty})
+    endif()
+    add_library(jx_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(jx_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(jx_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# jx_add_test(<label> <exe> SOURCES ... LIBS ...)
+# A GoogleTest executable whose cases are registered one by one in CTest under <label>.
+function(jx_add_test label exe)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${exe} ${ARG_SOURCES})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
+                                         Threads::Threads)
+    target_compile_definitions(${exe} PRIVATE
+        JX_CORPUS_DIR="${JX_CORPUS_DIR}" JX_DATA_DIR="${JX_DATA_DIR}"
+        JX_BIN_DIR="${CMAKE_BINARY_DIR}/bin" JX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    add_dependencies(${exe} jx_resources)
+    gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS ${label} TIMEOUT 300
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+
+# jx_glob_sources(<var>): every .cpp/.c below the calling folder.
+macro(jx_glob_sources var)
+    file(GLOB_RECURSE ${var} CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+endmacro()
+
+# jx_add_tests_in_folder(<label> LIBS ...): one GoogleTest executable per *Test.cpp file of the
+# calling folder; files in the folder's support/ subfolder are compiled into each of them.
+function(jx_add_tests_in_folder label)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+    foreach(t IN LISTS tests)
+        get_filename_component(n ${t} NAME_WE)
+        jx_add_test(${label} ${label}_${n} SOURCES ${t} ${support} LIBS ${ARG_LIBS})
+        target_include_directories(${label}_${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    endforeach()
+endfunction()
