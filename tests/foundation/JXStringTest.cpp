@@ -1,4 +1,6 @@
+#include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXCharacterSet.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
 
@@ -21,6 +23,7 @@ protected:
         JXAutoReleasePoolManager::SharedInstance()->beginPool();
         JXString probe("%s", "$5");
         probe.hasPrefixCurrencySymbol();
+        JXString::AllCurrencySymbolsArray();
         JXAutoReleasePoolManager::SharedInstance()->endPool();
     }
     void SetUp() override {
@@ -473,6 +476,80 @@ TEST_F(JXStringTest, WideAndUTF16) {
     EXPECT_EQ(bad.wideString(), nullptr);
     JXString none;
     EXPECT_EQ(none.wideString(), nullptr);
+}
+
+std::vector<std::string> pieces(JXArray* array) {
+    std::vector<std::string> out;
+    for (long i = 0; i < array->count; i++) {
+        auto* s = static_cast<JXString*>(array->objectAtIndex(static_cast<int>(i)));
+        out.push_back(s->buffer ? std::string(s->buffer, static_cast<size_t>(s->byteLength))
+                                : "<none>");
+    }
+    return out;
+}
+
+TEST_F(JXStringTest, Splitting) {
+    using V = std::vector<std::string>;
+    JXString commas("%s", ",a,");
+    EXPECT_EQ(pieces(commas.componentsSeparatedByChars(",")), (V{"", "a", ""}));
+    JXString cjk("%s", "\u4E2D\u3001\u6587\u3001");
+    EXPECT_EQ(pieces(cjk.componentsSeparatedByChars("\u3001")), (V{"\u4E2D", "\u6587", ""}));
+    JXString percent("%s", "a%sb%sc");
+    EXPECT_EQ(pieces(percent.componentsSeparatedByChars("%s")), (V{"a", "b", "c"}));
+    JXString* heap = _JXString("%s", "x");
+    JXArray* self = heap->componentsSeparatedByString(nullptr);
+    ASSERT_EQ(self->count, 1);
+    EXPECT_EQ(self->objectAtIndex(0), heap);
+
+    JXCharacterSet* set = JXCharacterSet::characterSetWithChars(" \u3000");
+    JXString words("%s", "  ab\u3000\u4E2D  c ");
+    EXPECT_EQ(pieces(words.componentsSeparatedByCharactersInSet(set)), (V{"ab", "\u4E2D", "c"}));
+    EXPECT_EQ(words.componentsSeparatedByCharactersInSet(nullptr)->count, 0);
+}
+
+TEST_F(JXStringTest, TrimmingAndSetSearch) {
+    JXCharacterSet* white = JXCharacterSet::whitespaceAndNewlineCharacterSet(false);
+    JXString spaces("%s", "   ");
+    EXPECT_EQ(str(spaces.stringByTrimmingCharactersInSet(white, true, true)), "<none>");
+    EXPECT_EQ(str(spaces.stringByTrimmingCharactersInSet(white, false, true)), " ");
+    JXString padded("%s", " \n\u4E2D x \t");
+    EXPECT_EQ(str(padded.stringByTrimmingCharactersInSet(white, true, true)), "\u4E2D x");
+    EXPECT_EQ(str(padded.stringByTrimmingCharactersInSet(white, true, false)), "\u4E2D x \t");
+    EXPECT_EQ(str(padded.stringByTrimmingCharactersInSet(nullptr, true, true)), " \n\u4E2D x \t");
+
+    struct Case {
+        char const* text;
+        std::string negative;
+        std::string brackets;
+    } const cases[] = {
+        {"- 12", "12", "- 12"},
+        {"-", "-", "-"},
+        {"( 12 )", "( 12 )", "12"},
+        {"()", "()", "()"},
+    };
+    for (auto const& c : cases) {
+        JXString s("%s", c.text);
+        EXPECT_EQ(str(s.stringByRemovingPrefixNegative()), c.negative) << c.text;
+        EXPECT_EQ(str(s.stringByRemovingPrefixBrackets()), c.brackets) << c.text;
+    }
+
+    JXCharacterSet* han = JXCharacterSet::characterSetWithChars("\u6587");
+    JXString cjk("%s", "a\u4E2D\u6587b\u6587");
+    _JXRange r = cjk.rangeOfCharacterFromSet(han, 0, 0);
+    EXPECT_EQ(r.location, 2);  // character index, not byte index
+    EXPECT_EQ(r.length, 1);
+    EXPECT_EQ(cjk.rangeOfCharacterFromSet(han, 0, 3).location, 4);
+    EXPECT_EQ(cjk.rangeOfCharacterFromSet(han, 0, 5).location, -1);
+    EXPECT_EQ(cjk.rangeOfCharacterFromSet(han->invertedSet(), 0, 1).location, 1);
+    JXCharacterSet* letters = JXCharacterSet::characterSetWithChars("AB");
+    EXPECT_EQ(cjk.rangeOfCharacterFromSet(letters, JXCaseInsensitiveSearch, 0).location, 0);
+    // The backwards option moves the start past a one-byte first character.
+    JXCharacterSet* a = JXCharacterSet::characterSetWithChars("ab");
+    EXPECT_EQ(cjk.rangeOfCharacterFromSet(a, JXBackwardsSearch, 0).location, 3);
+    EXPECT_EQ(cjk.rangeOfCharacterFromSet(nullptr, 0, 0).location, -1);
+
+    ASSERT_EQ(JXString::AllCurrencySymbolsArray()->count, 54);
+    EXPECT_EQ(JXString::AllCurrencySymbolsArray(), JXString::AllCurrencySymbolsArray());
 }
 
 class JXStringFileTest : public JXStringTest {
