@@ -188,8 +188,7 @@ bool jx_copy_dynamic(char const* from, char const* to) {
         return false;
     }
     struct stat a, b;
-    if (stat(from, &a) == 0 && stat(to, &b) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino) {
+    if (stat(from, &a) == 0 && stat(to, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
         // Opening the target for writing would empty the source.
         return true;
     }
