@@ -206,8 +206,9 @@ bool jx_copy_dynamic(char const* from, char const* to) {
     if (fclose(out) != 0) {
         ok = false;
     }
-    if (!ok) {
-        unlink(to); // a truncated copy must not pass for the file
+    struct stat target;
+    if (!ok && lstat(to, &target) == 0 && S_ISREG(target.st_mode)) {
+        unlink(to); // a truncated copy must not pass for the file; devices are left alone
     }
     return ok;
 }
