@@ -31,8 +31,8 @@ char* readAndEncode(char const* path, unsigned long& length, bool allowLarge, bo
         return nullptr;
     }
     long size = fileSize(file);
-    if (size < 0 || (!allowLarge && static_cast<unsigned long>(size) >
-                                        JXBase64Converter::kMaxEmbeddedSize)) {
+    if (size < 0 ||
+        (!allowLarge && static_cast<unsigned long>(size) > JXBase64Converter::kMaxEmbeddedSize)) {
         if (size >= 0) {
             fputs(kTooLarge, stderr);
         }
@@ -118,9 +118,9 @@ char const* JXBase64Converter::GetMIMEType(char const* path) {
         char const* ext;
         char const* type;
     } kTypes[] = {
-        {"png", "image/png"},     {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},     {"svg", "image/svg+xml"},  {"webp", "image/webp"},
-        {"bmp", "image/bmp"},     {"ico", "image/x-icon"},
+        {"png", "image/png"}, {"jpg", "image/jpeg"},    {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"}, {"svg", "image/svg+xml"}, {"webp", "image/webp"},
+        {"bmp", "image/bmp"}, {"ico", "image/x-icon"},
     };
     for (auto const& entry : kTypes) {
         if (strcmp(ext, entry.ext) == 0) {

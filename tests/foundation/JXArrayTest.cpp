@@ -5,7 +5,6 @@
 #include "foundation/JXString.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -154,8 +153,8 @@ TEST_F(JXArrayTest, InsertRemoveAndSubarray) {
         int64_t location, length;
         const char* expected;
     } ranges[] = {
-        {-2, 4, "01"}, {1, 3, "142"}, {3, 100, "23"}, {0, 0, ""}, {2, -1, ""},
-        {4, INT64_MAX, "3"}, {7, 2, ""},
+        {-2, 4, "01"}, {1, 3, "142"},       {3, 100, "23"}, {0, 0, ""},
+        {2, -1, ""},   {4, INT64_MAX, "3"}, {7, 2, ""},
     };
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     for (auto const& r : ranges) {
@@ -228,12 +227,8 @@ TEST_F(JXArrayTest, SearchByIdentityThenByValue) {
         int byIdentity;
         int byValue;
     } cases[] = {
-        {alpha, -1, 1},
-        {be, -1, 2},
-        {three, -1, 0}, // an int 3 matches a stored double 3.0
-        {four, -1, -1},
-        {nullptr, -1, -1},
-        {array->objectAtIndex(1), 1, 1},
+        {alpha, -1, 1}, {be, -1, 2},       {three, -1, 0}, // an int 3 matches a stored double 3.0
+        {four, -1, -1}, {nullptr, -1, -1}, {array->objectAtIndex(1), 1, 1},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(array->indexOfObject(c.object, false), c.byIdentity);
@@ -246,9 +241,9 @@ TEST_F(JXArrayTest, SearchByIdentityThenByValue) {
 
     array->removeObject(alpha, true, false);
     EXPECT_EQ(array->count, 2);
-    for (JXObject* o : {static_cast<JXObject*>(alpha), static_cast<JXObject*>(be),
-                        static_cast<JXObject*>(three), static_cast<JXObject*>(four),
-                        static_cast<JXObject*>(three_text)}) {
+    for (JXObject* o :
+         {static_cast<JXObject*>(alpha), static_cast<JXObject*>(be), static_cast<JXObject*>(three),
+          static_cast<JXObject*>(four), static_cast<JXObject*>(three_text)}) {
         o->release(true);
     }
     array->release(true);

@@ -6,7 +6,6 @@
 #include "foundation/JXString.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <thread>
