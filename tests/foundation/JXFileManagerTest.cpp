@@ -84,6 +84,8 @@ TEST_F(JXFileManagerTest, CreatesFolderTrees) {
         EXPECT_EQ(JXFileManagerCreateDirectoryIfNeedS(S(c.name)), c.created) << c.name;
     }
     EXPECT_FALSE(JXFileManagerCreateDirectoryS(S("file")));
+    EXPECT_TRUE(JXMakeSureFolderPathExists(JXString(-1L, P("m/n").c_str())));
+    EXPECT_TRUE(JXFileManagerCreateDirectory(P("m/o/p").c_str(), 0700));
     EXPECT_TRUE(JXFileManagerCreateDirectoryIfNeed("/"));
     EXPECT_FALSE(JXFileManagerCreateDirectoryIfNeedS(nullptr));
     EXPECT_FALSE(JXFileManagerCreateDirectoryIfNeedS(_JXString(0L, "")));
