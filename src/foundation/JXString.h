@@ -262,7 +262,11 @@ public:
     bool isHaveChar_Italian();
     // Autoreleased; null without text.
     JXString* getFirstWord();
+    // One to three ASCII digits followed by '(' or ')'.
     bool isStartsWithListNumber();
+    // One of 一 to 九 or 1 to 9 followed by ')'.
+    static bool isUTF8StringStartWithPresetChineseNumber(char const* text);
+    static bool _jx_starts_with(char const* text, char const* prefix);
 
     // Sets the capacity for a text of n bytes; byteLength is left to the caller.
     void _resizeData(int64_t n);

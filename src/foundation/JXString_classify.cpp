@@ -337,3 +337,24 @@ bool JXString::isStartsWithListNumber() {
         digits++;
     return digits > 0 && (buffer[digits] == '(' || buffer[digits] == ')');
 }
+
+bool JXString::_jx_starts_with(char const* text, char const* prefix) {
+    if (!text || !prefix)
+        return false;
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+bool JXString::isUTF8StringStartWithPresetChineseNumber(char const* text) {
+    if (!text)
+        return false;
+    static char const* const numbers[] = {"\u4E00", "\u4E8C", "\u4E09", "\u56DB", "\u4E94",
+                                          "\u516D", "\u4E03", "\u516B", "\u4E5D", "1",
+                                          "2",       "3",       "4",       "5",       "6",
+                                          "7",       "8",       "9"};
+    for (char const* number : numbers) {
+        size_t n = strlen(number);
+        if (strncmp(text, number, n) == 0 && text[n] == ')')
+            return true;
+    }
+    return false;
+}

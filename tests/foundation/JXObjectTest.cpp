@@ -219,6 +219,20 @@ TEST_F(JXObjectTest, PoolsOnSeveralThreads) {
     shared->release(true);
 }
 
+TEST_F(JXObjectTest, ObjectDestroyedOnAnotherThreadLeavesItsPool) {
+    int deaths = 0;
+    manager()->beginPool();
+    JXAutoReleasePool* pool = manager()->currentPool();
+    Probe* p = new Probe(&deaths);
+    p->autorelease();
+    // Another thread drops the last reference while the pool here is still open.
+    std::thread([p] { p->release(true); }).join();
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(pool->count(), 0u);
+    manager()->endPool();
+    EXPECT_EQ(deaths, 1);
+}
+
 TEST_F(JXObjectTest, ClassNamesAndCopies) {
     JXObject* o = new JXObject();
     JXString* s = new JXString();

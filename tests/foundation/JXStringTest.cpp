@@ -434,6 +434,10 @@ TEST_F(JXStringTest, Classification) {
     EXPECT_FALSE(none.isDigit_ASCII());
     JXString emptyText(0L, "");
     EXPECT_TRUE(emptyText.isDigit_ASCII());
+    EXPECT_TRUE(JXString::isUTF8StringStartWithPresetChineseNumber("\u4E09)x"));
+    EXPECT_FALSE(JXString::isUTF8StringStartWithPresetChineseNumber("\u5341)"));
+    JXString listNumber("%s", "12)");
+    EXPECT_TRUE(listNumber.isStartsWithListNumber());
     JXString dashes("%s", "---");
     EXPECT_TRUE(dashes.isAllThisChar('-'));
 }
