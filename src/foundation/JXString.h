@@ -73,8 +73,7 @@ public:
 
     // ---- autoreleased factories ----
     static JXString* InitWithFormat(char const* format, ...) JX_PRINTF_FORMAT(1, 2);
-    static JXString* InitWithFormatExtendV(char const* format, va_list args)
-        JX_PRINTF_FORMAT(1, 0);
+    static JXString* InitWithFormatExtendV(char const* format, va_list args) JX_PRINTF_FORMAT(1, 0);
     JXString* stringByAppendingFormat(char const* format, ...) JX_PRINTF_FORMAT(2, 3);
     JXString* stringByAppendingFormatV(char const* format, va_list args) JX_PRINTF_FORMAT(2, 0);
 

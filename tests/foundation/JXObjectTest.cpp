@@ -1,11 +1,11 @@
-#include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
-#include "foundation/JXString.h"
 
-#include <gtest/gtest.h>
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -72,13 +72,13 @@ TEST_F(JXObjectTest, PoolReleasesOncePerObject) {
     manager()->beginPool();
     Probe* p = new Probe(&deaths);
     p->autorelease();
-    p->autorelease();  // same pool: still one release owed
+    p->autorelease(); // same pool: still one release owed
     EXPECT_TRUE(p->pooled.load());
     EXPECT_EQ(p->retainCount(), 1);
     manager()->endPool();
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(manager()->currentPool(), nullptr);
-    manager()->endPool();  // no pool: nothing happens
+    manager()->endPool(); // no pool: nothing happens
 }
 
 TEST_F(JXObjectTest, NestedPoolsReleaseAtTheirOwnEnd) {
@@ -163,7 +163,7 @@ TEST_F(JXObjectTest, ObjectDestroyedByPoolMayDestroyOtherMembers) {
         Probe* p = new Probe(&deaths);
         p->autorelease();
         (new Owner(p))->autorelease();
-        p->release(true);  // the owner keeps the last reference; the pool still owes one
+        p->release(true); // the owner keeps the last reference; the pool still owes one
         p->retain();
     }
     manager()->endPool();
@@ -197,7 +197,7 @@ TEST_F(JXObjectTest, PoolsOnSeveralThreads) {
             m->beginPool();
             for (int i = 0; i < kObjects; i++) {
                 (new Probe(&deaths[t]))->autorelease();
-                shared->retain();  // cross-thread counting on one object
+                shared->retain(); // cross-thread counting on one object
                 shared->release(true);
             }
             shared->retain()->autorelease();
@@ -259,4 +259,4 @@ TEST_F(JXObjectTest, ClassNamesAndCopies) {
     o->release(true);
 }
 
-}  // namespace
+} // namespace
