@@ -186,13 +186,12 @@ size_t jx_utf8_to_utf16(char const* text, size_t length, uint16_t* out, size_t o
     size_t units = 0;
     size_t maxUnits = outBytes / 2;
     while (p < end) {
-        if (*p == 0)
-            break;
-        unsigned long cp;
+        unsigned long cp = 0xFFFD;  // an invalid byte becomes one replacement character
         int len = validSequence(p, end);
         if (len == 0)
-            return 0;
-        jx_enc_utf8_to_unicode_one(p, &cp);
+            len = 1;
+        else
+            jx_enc_utf8_to_unicode_one(p, &cp);
         p += len;
         if (cp >= 0x10000) {
             if (units + 2 > maxUnits)

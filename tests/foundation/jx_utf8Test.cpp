@@ -79,6 +79,9 @@ TEST(jx_utf8Test, WideConversions) {
     EXPECT_EQ(units[0], 0x41);
     EXPECT_EQ(units[1], 0xD83D);
     EXPECT_EQ(units[2], 0xDE00);
+    EXPECT_EQ(jx_utf8_to_utf16("a\xFF", 2, units, 8), 4u);
+    EXPECT_EQ(units[1], 0xFFFD);
+    EXPECT_EQ(jx_utf8_to_utf16("abc", 3, units, 4), 0u);  // does not fit
 }
 
 TEST(jx_utf8Test, LastFilename) {
