@@ -258,7 +258,7 @@ void JXArray::addObject(char const* text) {
 }
 
 void JXArray::addObject(char const* text, long length) {
-    if (text == nullptr || text[0] == '\0' || length == 0) {
+    if (text == nullptr || text[0] == '\0') {
         return;
     }
     addOwned(this, new JXString(length, text));

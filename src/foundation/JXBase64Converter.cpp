@@ -2,11 +2,15 @@
 
 #include "foundation/jx_utf8.h"
 
-#include <b64/cencode.h>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <new>
+
+// libb64's headers declare C functions without a C++ guard.
+extern "C" {
+#include <b64/cencode.h>
+}
 
 namespace {
 

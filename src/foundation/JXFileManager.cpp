@@ -251,6 +251,10 @@ bool JXMakeSureFolderPathExists(JXString* path) {
     return createTree(textOf(path), 0755);
 }
 
+bool JXMakeSureFolderPathExists(JXString path) {
+    return createTree(textOf(&path), 0755);
+}
+
 bool JXFileManagerIsExistItem(char const* path, bool* isDirectory) {
     if (path == nullptr || path[0] == '\0' || access(path, F_OK) != 0) {
         return false;

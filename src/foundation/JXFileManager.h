@@ -18,6 +18,7 @@ bool JXFileManagerCreateDirectoryIfNeed(char const* path);
 bool JXFileManagerCreateDirectory(char const* path, unsigned int mode);
 bool JXFileManagerCreateDirectoryS(JXString* path);
 bool JXMakeSureFolderPathExists(JXString* path);
+bool JXMakeSureFolderPathExists(JXString path);
 
 // True when the path exists. isDirectory (optional) becomes true for a folder, false for a
 // regular file, and stays unchanged otherwise.

@@ -84,6 +84,8 @@ TEST_F(JXFileManagerTest, CreatesFolderTrees) {
         EXPECT_EQ(JXFileManagerCreateDirectoryIfNeedS(S(c.name)), c.created) << c.name;
     }
     EXPECT_FALSE(JXFileManagerCreateDirectoryS(S("file")));
+    EXPECT_TRUE(JXMakeSureFolderPathExists(JXString(-1L, P("m/n").c_str())));
+    EXPECT_TRUE(JXFileManagerCreateDirectory(P("m/o/p").c_str(), 0700));
     EXPECT_TRUE(JXFileManagerCreateDirectoryIfNeed("/"));
     EXPECT_FALSE(JXFileManagerCreateDirectoryIfNeedS(nullptr));
     EXPECT_FALSE(JXFileManagerCreateDirectoryIfNeedS(_JXString(0L, "")));
@@ -120,6 +122,21 @@ TEST_F(JXFileManagerTest, CopiesAndMovesReportFailures) {
     EXPECT_FALSE(Exists("copy.bin"));
     EXPECT_EQ(Read("moved.bin"), content);
     EXPECT_FALSE(JXFileManagerMoveItemS(S("copy.bin"), S("again.bin")));
+
+    // Across file systems a rename fails; the file is copied and the source removed.
+    char shm[] = "/dev/shm/jxfm-XXXXXX";
+    int fd = mkstemp(shm);
+    struct stat a, b;
+    if (fd >= 0 && stat(shm, &a) == 0 && stat(dir_.c_str(), &b) == 0 && a.st_dev != b.st_dev) {
+        EXPECT_EQ(write(fd, "moved", 5), 5);
+        close(fd);
+        EXPECT_TRUE(JXFileManagerMoveItem(shm, P("across").c_str()));
+        EXPECT_EQ(Read("across"), "moved");
+        EXPECT_NE(access(shm, F_OK), 0);
+    } else if (fd >= 0) {
+        close(fd);
+        unlink(shm);
+    }
 }
 
 TEST_F(JXFileManagerTest, DeletesTreesWithoutFollowingLinks) {
