@@ -1,8 +1,8 @@
 #include "foundation/JXArray.h"
 
-#include "foundation/jx_alloc.h"
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
+#include "foundation/jx_alloc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -124,8 +124,8 @@ JXArray* JXArray::subarrayWithRange(_JXRange range) {
     if (range.length > 0) {
         // Clamp before adding so that a huge length cannot overflow the end index.
         int64_t start = std::max<int64_t>(range.location, 0);
-        int64_t end = range.location > INT64_MAX - range.length ? INT64_MAX
-                                                                : range.location + range.length;
+        int64_t end =
+            range.location > INT64_MAX - range.length ? INT64_MAX : range.location + range.length;
         end = std::min<int64_t>(end, count);
         for (int64_t i = start; i < end; i++) {
             array->addObject(slots[i]);

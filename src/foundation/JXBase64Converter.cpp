@@ -2,11 +2,15 @@
 
 #include "foundation/jx_utf8.h"
 
-#include <b64/cencode.h>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <new>
+
+// libb64's headers declare C functions without a C++ guard.
+extern "C" {
+#include <b64/cencode.h>
+}
 
 namespace {
 
@@ -31,8 +35,8 @@ char* readAndEncode(char const* path, unsigned long& length, bool allowLarge, bo
         return nullptr;
     }
     long size = fileSize(file);
-    if (size < 0 || (!allowLarge && static_cast<unsigned long>(size) >
-                                        JXBase64Converter::kMaxEmbeddedSize)) {
+    if (size < 0 ||
+        (!allowLarge && static_cast<unsigned long>(size) > JXBase64Converter::kMaxEmbeddedSize)) {
         if (size >= 0) {
             fputs(kTooLarge, stderr);
         }
@@ -118,9 +122,9 @@ char const* JXBase64Converter::GetMIMEType(char const* path) {
         char const* ext;
         char const* type;
     } kTypes[] = {
-        {"png", "image/png"},     {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},     {"svg", "image/svg+xml"},  {"webp", "image/webp"},
-        {"bmp", "image/bmp"},     {"ico", "image/x-icon"},
+        {"png", "image/png"}, {"jpg", "image/jpeg"},    {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"}, {"svg", "image/svg+xml"}, {"webp", "image/webp"},
+        {"bmp", "image/bmp"}, {"ico", "image/x-icon"},
     };
     for (auto const& entry : kTypes) {
         if (strcmp(ext, entry.ext) == 0) {

@@ -75,9 +75,8 @@ std::string textOfRanges(JXCodePointRange const* ranges, size_t n) {
 std::string const& listText() {
     static std::once_flag once;
     static std::string text;
-    std::call_once(once, [] {
-        text = textOfRanges(kJXListCharacterRanges, kJXListCharacterRangeCount);
-    });
+    std::call_once(once,
+                   [] { text = textOfRanges(kJXListCharacterRanges, kJXListCharacterRangeCount); });
     return text;
 }
 
@@ -236,8 +235,8 @@ void JXCharacterSet::addCharactersInRange(_JXRange range) {
         return;
     }
     int64_t first = range.location < 0 ? 0 : range.location;
-    int64_t end = range.location > INT64_MAX - range.length ? INT64_MAX
-                                                            : range.location + range.length;
+    int64_t end =
+        range.location > INT64_MAX - range.length ? INT64_MAX : range.location + range.length;
     // Every code point from U+110000 on becomes U+FFFD, so one of them is enough.
     if (end > 0x110001) {
         end = 0x110001;

@@ -43,13 +43,13 @@ JXColor::JXColor(JXColor* other) : JXColor() {
 JXColor::JXColor(JXColor& other) : JXColor(&other) {}
 
 JXColor::JXColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
-    : kind(0), red(r / 255.0f), green(g / 255.0f), blue(b / 255.0f), alpha(a / 255.0f),
-      extra{0, 0, 0, 0} {}
+    : kind(0), red(r / 255.0f), green(g / 255.0f), blue(b / 255.0f),
+      alpha(a / 255.0f), extra{0, 0, 0, 0} {}
 
 JXColor::JXColor(int r, int g, int b, int a)
     : kind(0), red(static_cast<float>(r) / 255.0f), green(static_cast<float>(g) / 255.0f),
-      blue(static_cast<float>(b) / 255.0f), alpha(static_cast<float>(a) / 255.0f),
-      extra{0, 0, 0, 0} {}
+      blue(static_cast<float>(b) / 255.0f),
+      alpha(static_cast<float>(a) / 255.0f), extra{0, 0, 0, 0} {}
 
 JXColor::JXColor(float r, float g, float b, float a)
     : kind(0), red(r), green(g), blue(b), alpha(a), extra{0, 0, 0, 0} {}
@@ -82,9 +82,8 @@ bool JXColor::isEqual(JXColor* other) {
         return false;
     }
     const float mine[8] = {red, green, blue, alpha, extra[0], extra[1], extra[2], extra[3]};
-    const float theirs[8] = {other->red,      other->green,    other->blue,
-                             other->alpha,    other->extra[0], other->extra[1],
-                             other->extra[2], other->extra[3]};
+    const float theirs[8] = {other->red,      other->green,    other->blue,     other->alpha,
+                             other->extra[0], other->extra[1], other->extra[2], other->extra[3]};
     for (int i = 0; i < 8; i++) {
         if (!(std::fabs(mine[i] - theirs[i]) <= 0.01f)) {
             return false;

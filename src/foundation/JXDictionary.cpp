@@ -1,8 +1,8 @@
 #include "foundation/JXDictionary.h"
 
 #include "foundation/JXArray.h"
-#include "foundation/jx_alloc.h"
 #include "foundation/JXString.h"
+#include "foundation/jx_alloc.h"
 
 namespace {
 

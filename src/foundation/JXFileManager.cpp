@@ -188,8 +188,7 @@ bool jx_copy_dynamic(char const* from, char const* to) {
         return false;
     }
     struct stat a, b;
-    if (stat(from, &a) == 0 && stat(to, &b) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino) {
+    if (stat(from, &a) == 0 && stat(to, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
         // Opening the target for writing would empty the source.
         return true;
     }
@@ -207,8 +206,9 @@ bool jx_copy_dynamic(char const* from, char const* to) {
     if (fclose(out) != 0) {
         ok = false;
     }
-    if (!ok) {
-        unlink(to); // a truncated copy must not pass for the file
+    struct stat target;
+    if (!ok && lstat(to, &target) == 0 && S_ISREG(target.st_mode)) {
+        unlink(to); // a truncated copy must not pass for the file; devices are left alone
     }
     return ok;
 }

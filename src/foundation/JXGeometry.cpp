@@ -150,8 +150,7 @@ JXString* JXStringFromJXSize(JXSize s) {
 }
 
 JXString* JXStringFromJXRect(JXRect r) {
-    return _JXString("{{%f, %f}, {%f, %f}}", r.origin.x, r.origin.y, r.size.width,
-                     r.size.height);
+    return _JXString("{{%f, %f}, {%f, %f}}", r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 JXString* JXStringFromJXEdgeInsets(JXEdgeInsets e) {

@@ -18,8 +18,10 @@
 // use "%s" or the (long, char const*) constructor.
 #pragma once
 
+#include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXRange.h"
+#include "foundation/JXTransform.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -117,6 +119,13 @@ public:
     float floatValue();
     double doubleValue();
     long long longLongValue();
+    // The text is not parsed: all-zero records and the identity transform.
+    JXPoint JXPointValue();
+    JXVector JXVectorValue();
+    JXSize JXSizeValue();
+    JXRect JXRectValue();
+    JXEdgeInsets JXEdgeInsetsValue();
+    JXTransform JXTransformValue();
     static long long atoll(char const* text);
     static char* _formatInt(char* bufferEnd, unsigned long long value, int radix, int width,
                             bool zeroPad, bool negative, int* digitsLength);

@@ -31,13 +31,13 @@ JXTransform JXTransformScale(JXTransform t, float sx, float sy) {
 JXTransform JXTransformRotate(JXTransform t, float angle) {
     float c = std::cos(angle);
     float s = std::sin(angle);
-    return JXTransform{t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s,
-                       t.d * c - t.b * s, t.tx,              t.ty};
+    return JXTransform{
+        t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s, t.d * c - t.b * s, t.tx, t.ty};
 }
 
 JXTransform JXTransformConcat(JXTransform t1, JXTransform t2) {
-    return JXTransform{t1.a * t2.a + t1.b * t2.c,          t1.a * t2.b + t1.b * t2.d,
-                       t1.c * t2.a + t1.d * t2.c,          t1.c * t2.b + t1.d * t2.d,
+    return JXTransform{t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+                       t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
                        t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 
