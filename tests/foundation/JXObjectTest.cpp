@@ -174,7 +174,6 @@ TEST(JXObjectDeathTest, OverReleaseAbortsInDebugBuilds) {
 #ifdef NDEBUG
     GTEST_SKIP() << "detected in debug builds only";
 #else
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_DEATH(
         {
             JXObject* o = new JXObject();
