@@ -181,3 +181,37 @@ TEST_F(JXTextEncodingTest, NamesStayValidAcrossThreads) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(JXTextEncodingHelpersTest, UTF32AndGB2312RoundTrips) {
+    std::string text = std::string("A\xC3\xA9") + kChinese;
+    unsigned long bytes = 0;
+    unsigned* units = utf8conv2echar(&text[0], text.size(), &bytes);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units[0], 0x41u);
+    EXPECT_EQ(units[1], 0xE9u);
+    EXPECT_EQ(estrlen(units) * 4, bytes);
+    unsigned long back = 0;
+    char* utf8 = convert2UTF8(units, &back);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_EQ(std::string(utf8, back), text);
+    free_str(reinterpret_cast<void**>(&utf8));
+    EXPECT_EQ(utf8, nullptr);
+    free(units);
+
+    std::string chinese = kChinese;
+    char gb[512];
+    char round[512];
+    ASSERT_EQ(u2g(&chinese[0], chinese.size(), gb, sizeof(gb)), 0);
+    EXPECT_NE(std::string(gb), chinese);
+    ASSERT_EQ(g2u(gb, strlen(gb), round, sizeof(round)), 0);
+    EXPECT_EQ(std::string(round), chinese);
+    char tiny[4];
+    EXPECT_EQ(u2g(&chinese[0], chinese.size(), tiny, sizeof(tiny)), -1); // does not fit
+
+    EXPECT_EQ(JXStringDetectEncodeData(nullptr), nullptr);
+    EXPECT_NE(JXStringDetectEncodeData(const_cast<char*>("plain ascii words")), nullptr);
+}
+
+} // namespace
