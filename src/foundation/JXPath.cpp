@@ -24,7 +24,7 @@ void appendFormat(std::string* out, const char* format, ...) {
     va_end(args);
     if (n > 0) {
         out->append(buf, static_cast<size_t>(n) < sizeof(buf) ? static_cast<size_t>(n)
-                                                               : sizeof(buf) - 1);
+                                                              : sizeof(buf) - 1);
     }
 }
 
@@ -255,7 +255,8 @@ void JXPath::append(JXPath* other) {
     int32_t oldCount = elementCount;
     int32_t n = other->elementCount;
     grow(n);
-    memcpy(elements + elementCount, other->elements, static_cast<size_t>(n) * sizeof(JXPathElement));
+    memcpy(elements + elementCount, other->elements,
+           static_cast<size_t>(n) * sizeof(JXPathElement));
     elementCount += n;
     lastMoveToIndex = oldCount + other->lastMoveToIndex;
     shapeCache = 0;
@@ -528,8 +529,8 @@ const char* JXPath::pathDescription() {
             appendFormat(&text, " quadCurveTo(%f, %f)(%f, %f)", p[0].x, p[0].y, p[1].x, p[1].y);
             break;
         case kJXPathElementTypeAddCurveToPoint:
-            appendFormat(&text, " curveTo(%f, %f)(%f, %f)(%f, %f)", p[0].x, p[0].y, p[1].x,
-                         p[1].y, p[2].x, p[2].y);
+            appendFormat(&text, " curveTo(%f, %f)(%f, %f)(%f, %f)", p[0].x, p[0].y, p[1].x, p[1].y,
+                         p[2].x, p[2].y);
             break;
         case kJXPathElementTypeCloseSubpath:
             text += " close()";
@@ -541,8 +542,8 @@ const char* JXPath::pathDescription() {
     }
     text += fillMode == 1 ? " fillMode(EO)" : " fillMode(Normal)";
     JXRect box = boundingBox();
-    appendFormat(&text, " boundingBox(%f, %f, %f, %f)", box.origin.x, box.origin.y,
-                 box.size.width, box.size.height);
+    appendFormat(&text, " boundingBox(%f, %f, %f, %f)", box.origin.x, box.origin.y, box.size.width,
+                 box.size.height);
     return text.c_str();
 }
 
@@ -697,8 +698,8 @@ JXString* JXPath::textString(float factor) {
             break;
         case kJXPathElementTypeAddCurveToPoint:
             flushMove();
-            appendFormat(&out, "c%0.0f,%0.0f,%0.0f,%0.0f,%0.0f,%0.0f", p0.x, p0.y, p1.x, p1.y,
-                         p2.x, p2.y);
+            appendFormat(&out, "c%0.0f,%0.0f,%0.0f,%0.0f,%0.0f,%0.0f", p0.x, p0.y, p1.x, p1.y, p2.x,
+                         p2.y);
             break;
         case kJXPathElementTypeCloseSubpath:
             out += "x";

@@ -13,11 +13,11 @@ class JXArray;
 class JXString;
 
 enum JXPathElementType : int32_t {
-    kJXPathElementTypeMoveToPoint = 0,      // point 0: the new current point
-    kJXPathElementTypeAddLineToPoint = 1,   // point 0: the line's end
+    kJXPathElementTypeMoveToPoint = 0,         // point 0: the new current point
+    kJXPathElementTypeAddLineToPoint = 1,      // point 0: the line's end
     kJXPathElementTypeAddQuadCurveToPoint = 2, // point 0: control; point 1: end
-    kJXPathElementTypeAddCurveToPoint = 3,  // points 0, 1: controls; point 2: end
-    kJXPathElementTypeCloseSubpath = 4,     // a copy of the points of the element before it
+    kJXPathElementTypeAddCurveToPoint = 3,     // points 0, 1: controls; point 2: end
+    kJXPathElementTypeCloseSubpath = 4,        // a copy of the points of the element before it
 };
 
 struct JXPathElement {

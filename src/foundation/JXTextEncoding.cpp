@@ -2,8 +2,6 @@
 
 #include "foundation/jx_utf8.h"
 
-#include <uchardet/uchardet.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <uchardet/uchardet.h>
 
 namespace {
 
@@ -285,8 +284,7 @@ char* _convertEchar2Code(unsigned* text, unsigned long* outLength, const char* c
     if (units > ULONG_MAX / 4) {
         return nullptr;
     }
-    return convertData(reinterpret_cast<char*>(text), units * 4, outLength, kNativeUTF32,
-                       charset);
+    return convertData(reinterpret_cast<char*>(text), units * 4, outLength, kNativeUTF32, charset);
 }
 
 char* convert2UTF8(unsigned* text, unsigned long* outLength) {

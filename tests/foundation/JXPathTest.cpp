@@ -4,9 +4,8 @@
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,14 +48,14 @@ protected:
 
 TEST_F(JXPathTest, BuilderRules) {
     JXPath* p = new JXPath();
-    EXPECT_FALSE(p->lineTo(1, 1));          // nothing to draw from
+    EXPECT_FALSE(p->lineTo(1, 1)); // nothing to draw from
     EXPECT_FALSE(p->close(true));
     EXPECT_TRUE(p->moveTo(0, 0));
-    EXPECT_FALSE(p->moveTo(5, 5));          // second move dropped, the first stays
+    EXPECT_FALSE(p->moveTo(5, 5)); // second move dropped, the first stays
     EXPECT_TRUE(p->lineTo(10, 0));
     EXPECT_TRUE(p->close(true));
-    EXPECT_TRUE(p->close(true));            // adds nothing
-    EXPECT_TRUE(p->lineTo(10, 10));         // a line may follow a close
+    EXPECT_TRUE(p->close(true));    // adds nothing
+    EXPECT_TRUE(p->lineTo(10, 10)); // a line may follow a close
     EXPECT_TRUE(p->quadCurveTo(12, 12, 14, 10));
     ASSERT_EQ(p->elementCount, 5);
     EXPECT_EQ(p->elements[0].points[0].x, 0.0f);
@@ -101,7 +100,10 @@ TEST_F(JXPathTest, RectangleTest) {
         {"wobbly corners", {{0, 0}, {20, 0.4f}, {20.3f, 10}, {0.2f, 10}}, true, true},
         {"slanted", {{0, 0}, {20, 5}, {20, 15}, {0, 10}}, true, false},
         {"triangle", {{0, 0}, {20, 0}, {10, 10}}, true, false},
-        {"too many elements", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {2, 1}, {1, 1}, {0, 1}, {0, 0.5f}}, false, false},
+        {"too many elements",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {2, 1}, {1, 1}, {0, 1}, {0, 0.5f}},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         JXPath* p = polygon(c.pts, c.closed);
@@ -279,7 +281,8 @@ TEST_F(JXPathTest, DescriptionIsPerThread) {
         t.join();
     }
     for (int i = 0; i < 4; ++i) {
-        std::string expected = "moveTo(" + std::to_string(i) + ".000000, 0.000000) lineTo(5.000000, "
+        std::string expected = "moveTo(" + std::to_string(i) +
+                               ".000000, 0.000000) lineTo(5.000000, "
                                "5.000000) close() fillMode(EO)";
         EXPECT_EQ(seen[i].compare(0, expected.size(), expected), 0) << seen[i];
     }

@@ -1,8 +1,7 @@
 #include "foundation/JXTextCTM.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -39,8 +38,7 @@ TEST(JXTextCTMTest, GlyphBoxFromMatrix) {
     expectSameInfo(JXPDFTransformGetFontCTMInfo(kIdentity, 10, 800, -200), info);
 
     // Text turned by 90 degrees is measured along the other axis.
-    JXPDFCTMInfo up = JXPDFTransformGetFontCTMInfo(JXTransform{0, 1, -1, 0, 0, 0}, 10, 0.8f,
-                                                   -0.2f);
+    JXPDFCTMInfo up = JXPDFTransformGetFontCTMInfo(JXTransform{0, 1, -1, 0, 0, 0}, 10, 0.8f, -0.2f);
     EXPECT_FLOAT_EQ(up.rotation, 90);
     EXPECT_FLOAT_EQ(up.frame.size.width, 1);
     EXPECT_FLOAT_EQ(up.frame.size.height, 10);
@@ -62,8 +60,8 @@ TEST(JXTextCTMTest, EqualAscentAndDescentStayFinite) {
 }
 
 TEST(JXTextCTMTest, RecordUpdates) {
-    JXPDFCTMInfo info = JXPDFTransformGetFontCTMInfo(JXTransform{10, 0, 0, 10, 50, 100}, 1,
-                                                     0.8f, -0.2f);
+    JXPDFCTMInfo info =
+        JXPDFTransformGetFontCTMInfo(JXTransform{10, 0, 0, 10, 50, 100}, 1, 0.8f, -0.2f);
     JXPDFCTMInfo same = JXPDFCTMInfo_AddSpaceBehind(info, 0);
     EXPECT_FLOAT_EQ(same.frame.size.width, info.frame.size.width);
     EXPECT_FLOAT_EQ(same.xRight, info.xLeft + info.frame.size.width);

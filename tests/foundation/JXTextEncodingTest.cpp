@@ -1,11 +1,10 @@
 #include "foundation/JXTextEncoding.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iconv.h>
 #include <sstream>
 #include <string>
