@@ -251,6 +251,30 @@ int g2u(char* in, unsigned long inLength, char* out, unsigned long outSize) {
     return code_convert("gb2312", "utf-8", in, inLength, out, outSize);
 }
 
+std::string GBKToUTF8(const std::string& gbk) {
+    std::string out(gbk.size() * 2 + 1, '\0');
+    if (code_convert("gb2312", "utf-8", const_cast<char*>(gbk.data()), gbk.size(), &out[0],
+                     out.size()) != 0) {
+        return std::string();
+    }
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+std::string UTFtoGBK(const char* utf8) {
+    if (utf8 == nullptr) {
+        return std::string();
+    }
+    size_t len = strlen(utf8);
+    // One byte more than the input: an all-ASCII text keeps its length and needs a terminator.
+    std::string out(len + 1, '\0');
+    if (code_convert("utf-8", "gb2312", const_cast<char*>(utf8), len, &out[0], out.size()) != 0) {
+        return std::string();
+    }
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
 unsigned* _convertData2Echar(char* data, unsigned long length, unsigned long* outLength,
                              const char* charset) {
     return reinterpret_cast<unsigned*>(convertData(data, length, outLength, charset, kNativeUTF32));

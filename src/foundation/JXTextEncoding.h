@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Name of the charset detected in the first 2048 bytes of the file at the path, as uchardet
 // spells it ("UTF-8", "GB18030", ...). Null when the file cannot be opened, is empty or no
@@ -35,6 +36,9 @@ const char* JXStringDetectEncodeData(char* text);
 int code_convert(const char* fromCharset, const char* toCharset, char* in, unsigned long inLength,
                  char* out, unsigned long outSize);
 int u2g(char* in, unsigned long inLength, char* out, unsigned long outSize); // UTF-8 to GB2312
+// GB2312 to UTF-8 and back as byte strings; empty on failure.
+std::string GBKToUTF8(const std::string& gbk);
+std::string UTFtoGBK(const char* utf8);
 int g2u(char* in, unsigned long inLength, char* out, unsigned long outSize); // GB2312 to UTF-8
 
 // Bytes in a charset (named, UTF-8, or detected) as zero-terminated UTF-32 code points in the

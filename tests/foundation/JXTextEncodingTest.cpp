@@ -206,6 +206,8 @@ TEST(JXTextEncodingHelpersTest, UTF32AndGB2312RoundTrips) {
     EXPECT_NE(std::string(gb), chinese);
     ASSERT_EQ(g2u(gb, strlen(gb), round, sizeof(round)), 0);
     EXPECT_EQ(std::string(round), chinese);
+    EXPECT_EQ(GBKToUTF8(UTFtoGBK(chinese.c_str())), chinese);
+    EXPECT_EQ(UTFtoGBK("ascii"), "ascii");
     char tiny[4];
     EXPECT_EQ(u2g(&chinese[0], chinese.size(), tiny, sizeof(tiny)), -1); // does not fit
 
