@@ -773,3 +773,43 @@ JXPoint quardaticBezier(JXPoint p0, JXPoint p1, JXPoint p2, float t) {
 JXPoint cubicBezier(JXPoint p0, JXPoint p1, JXPoint p2, JXPoint p3, float t) {
     return lineBezier(quardaticBezier(p0, p1, p2, t), quardaticBezier(p1, p2, p3, t), t);
 }
+
+JXPoint GeneratePoint(JXPoint p0, JXPoint p1, float t) {
+    return lineBezier(p0, p1, t);
+}
+
+JXPoint GeneratePoint2(JXPoint p0, JXPoint p1, JXPoint p2, float t) {
+    return quardaticBezier(p0, p1, p2, t);
+}
+
+JXPoint GeneratePoint3(JXPoint p0, JXPoint p1, JXPoint p2, JXPoint p3, float t) {
+    return cubicBezier(p0, p1, p2, p3, t);
+}
+
+float GetCurveLenght(JXPoint p0, JXPoint p1, JXPoint p2) {
+    // B'(t) = 2(a t + b) with a = p0 - 2 p1 + p2, b = p1 - p0; the length integrates
+    // sqrt(A t^2 + B t + C) over 0..1.
+    double ax = static_cast<double>(p0.x) - 2.0 * p1.x + p2.x;
+    double ay = static_cast<double>(p0.y) - 2.0 * p1.y + p2.y;
+    double bx = 2.0 * (static_cast<double>(p1.x) - p0.x);
+    double by = 2.0 * (static_cast<double>(p1.y) - p0.y);
+    double A = 4.0 * (ax * ax + ay * ay);
+    double B = 4.0 * (ax * bx + ay * by);
+    double C = bx * bx + by * by;
+    if (A < 1e-12) {
+        // No curvature: a straight segment.
+        return static_cast<float>(
+            std::hypot(static_cast<double>(p2.x) - p0.x, static_cast<double>(p2.y) - p0.y));
+    }
+    double sabc = 2.0 * std::sqrt(A + B + C);
+    double a2 = std::sqrt(A);
+    double a32 = 2.0 * A * a2;
+    double c2 = 2.0 * std::sqrt(C);
+    double ba = B / a2;
+    double logArg = (2.0 * a2 + ba + sabc) / (ba + c2);
+    double length = a32 * sabc + a2 * B * (sabc - c2);
+    if (logArg > 0.0 && std::isfinite(logArg)) {
+        length += (4.0 * C * A - B * B) * std::log(logArg);
+    }
+    return static_cast<float>(length / (4.0 * a32));
+}

@@ -120,3 +120,8 @@ private:
 JXPoint lineBezier(JXPoint p0, JXPoint p1, float t);
 JXPoint quardaticBezier(JXPoint p0, JXPoint p1, JXPoint p2, float t);
 JXPoint cubicBezier(JXPoint p0, JXPoint p1, JXPoint p2, JXPoint p3, float t);
+JXPoint GeneratePoint(JXPoint p0, JXPoint p1, float t);
+JXPoint GeneratePoint2(JXPoint p0, JXPoint p1, JXPoint p2, float t);
+JXPoint GeneratePoint3(JXPoint p0, JXPoint p1, JXPoint p2, JXPoint p3, float t);
+// Length of the quadratic Bézier segment p0, p1 (control), p2 from t = 0 to 1, in closed form.
+float GetCurveLenght(JXPoint p0, JXPoint p1, JXPoint p2);

@@ -237,6 +237,26 @@ TEST_F(JXPathTest, GeometryAndTransforms) {
     p->release(true);
 }
 
+TEST_F(JXPathTest, BezierHelpers) {
+    JXPoint p0 = {0, 0}, p1 = {5, 10}, p2 = {10, 0}, p3 = {10, 10};
+    JXPoint mid = GeneratePoint2(p0, p1, p2, 0.5f);
+    EXPECT_FLOAT_EQ(mid.x, 5);
+    EXPECT_FLOAT_EQ(mid.y, 5);
+    JXPoint end = GeneratePoint3(p0, p1, p2, p3, 1.0f);
+    EXPECT_FLOAT_EQ(end.x, 10);
+    EXPECT_FLOAT_EQ(end.y, 10);
+    EXPECT_FLOAT_EQ(GetCurveLenght(p0, JXPoint{5, 0}, p2), 10); // straight
+    // The parabola through (0,0), (5,5), (10,0): a sampled polyline gives its length.
+    double sampled = 0;
+    JXPoint prev = p0;
+    for (int i = 1; i <= 10000; ++i) {
+        JXPoint q = GeneratePoint2(p0, p1, p2, i / 10000.0f);
+        sampled += std::hypot(q.x - prev.x, q.y - prev.y);
+        prev = q;
+    }
+    EXPECT_NEAR(GetCurveLenght(p0, p1, p2), sampled, 1e-2);
+}
+
 TEST_F(JXPathTest, TriangleAndRoundCorners) {
     struct Case {
         const char* what;
