@@ -1,5 +1,9 @@
 #include "foundation/JXTextEncoding.h"
 
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
+#include "foundation/JXString2Encoding.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +217,32 @@ TEST(JXTextEncodingHelpersTest, UTF32AndGB2312RoundTrips) {
 
     EXPECT_EQ(JXStringDetectEncodeData(nullptr), nullptr);
     EXPECT_NE(JXStringDetectEncodeData(const_cast<char*>("plain ascii words")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JXTextEncodingTest, CoreFoundationNumbers) {
+    std::string text;
+    while (text.size() < 6000) {
+        text += kChinese;
+    }
+    std::string in = dir_ + "/gb.txt";
+    writeFile(in, convert(text, "GB18030", "UTF-8"));
+    EXPECT_EQ(JXString2Encoding::FileEncodingAtPath(in.c_str()), 0x632);
+    EXPECT_EQ(JXString2Encoding::FileEncodingAtPath((dir_ + "/none").c_str()), -1);
+    EXPECT_EQ(JXString2Encoding::FileEncodingOfChar(""), -1);
+
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    JXString* path = _JXString("%s", in.c_str());
+    JXString* name = JXString2Encoding::ContentTextCharSet(path);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isEqualToChars("GB18030"));
+    EXPECT_EQ(JXString2Encoding::ContentTextEncoding(path), 0x632u);
+    EXPECT_EQ(JXString2Encoding::ContentTextEncoding(_JXString("%s", "/no/such")), 0x08000100u);
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    EXPECT_EQ(CFStringConvertEncodingToJXString2Encoding(0x632), 4);
 }
 
 } // namespace
