@@ -23,8 +23,8 @@ void JXAutoReleasePool::addObject(JXObject* object) {
         return;
     }
     // Held by another pool as well (an outer one, or another thread's): remember both.
-    auto* grown = static_cast<JXAutoReleasePool**>(
-        realloc(object->extraHolders_, sizeof(JXAutoReleasePool*) * (object->extraHolderCount_ + 1)));
+    auto* grown = static_cast<JXAutoReleasePool**>(realloc(
+        object->extraHolders_, sizeof(JXAutoReleasePool*) * (object->extraHolderCount_ + 1)));
     if (!grown) {
         objects_.erase(object);
         throw std::bad_alloc();
@@ -51,7 +51,7 @@ void forgetHolder(JXObject* object, JXAutoReleasePool* pool, JXAutoReleasePool*&
         }
     }
 }
-}  // namespace
+} // namespace
 
 void JXAutoReleasePool::removeObject(JXObject* object) {
     std::lock_guard<std::mutex> lock(jx_internal::poolMembershipMutex());
@@ -90,7 +90,7 @@ size_t JXAutoReleasePool::count() {
 }
 
 JXAutoReleasePoolManager* JXAutoReleasePoolManager::SharedInstance() {
-    jx_internal::poolMembershipMutex();  // built first, so it outlives the manager
+    jx_internal::poolMembershipMutex(); // built first, so it outlives the manager
     static JXAutoReleasePoolManager manager;
     return &manager;
 }

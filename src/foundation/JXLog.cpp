@@ -5,7 +5,7 @@
 std::mutex _jx_conf_log_mutex;
 
 namespace {
-FILE* logFile = nullptr;  // nothing opens it while logging is off
+FILE* logFile = nullptr; // nothing opens it while logging is off
 }
 
 bool JXLogIsEnabled() {

@@ -27,7 +27,7 @@ struct LiveRegistry {
 };
 
 LiveRegistry& liveRegistry() {
-    static LiveRegistry* registry = new LiveRegistry;  // outlives every static object
+    static LiveRegistry* registry = new LiveRegistry; // outlives every static object
     return *registry;
 }
 
@@ -66,14 +66,14 @@ char const* skipStar(char const* name) {
     return name[0] == '*' ? name + 1 : name;
 }
 
-}  // namespace
+} // namespace
 
 namespace jx_internal {
 std::mutex& poolMembershipMutex() {
-    static std::mutex* mutex = new std::mutex;  // used by pools destroyed at process exit
+    static std::mutex* mutex = new std::mutex; // used by pools destroyed at process exit
     return *mutex;
 }
-}  // namespace jx_internal
+} // namespace jx_internal
 
 int64_t JXObjectLiveCount() {
     return liveObjects.load();

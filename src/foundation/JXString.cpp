@@ -125,8 +125,8 @@ char* formatWide(wchar_t const* format, va_list args) {
         int n = vswprintf(wide, size, format, copy);
         va_end(copy);
         if (n >= 0 && static_cast<size_t>(n) <= size - 1) {
-            char* utf8 = n > 0 ? jx_utf8_from_wchar_ICONV(wide, static_cast<unsigned long>(n))
-                               : nullptr;
+            char* utf8 =
+                n > 0 ? jx_utf8_from_wchar_ICONV(wide, static_cast<unsigned long>(n)) : nullptr;
             free(wide);
             return utf8;
         }
@@ -135,7 +135,7 @@ char* formatWide(wchar_t const* format, va_list args) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 JXString::JXString(wchar_t const* format, ...) : JXString() {
     va_list args;
@@ -159,8 +159,8 @@ JXString::JXString(long n, char const* text) : JXString() {
 
 JXString::JXString(long, wchar_t const*) : JXString() {}
 
-JXString::JXString(JXString const& other) : JXObject(), byteLength(0), buffer(nullptr),
-                                               characterCount(-1) {
+JXString::JXString(JXString const& other)
+    : JXObject(), byteLength(0), buffer(nullptr), characterCount(-1) {
     if (other.buffer)
         appendBytes(other.buffer, other.byteLength);
 }
@@ -371,7 +371,8 @@ void JXString::appendChars(char const* text, long n) {
 void JXString::appendString(JXString* other) {
     if (!other || !other->buffer || other->byteLength <= 0)
         return;
-    int64_t len = static_cast<int64_t>(strnlen(other->buffer, static_cast<size_t>(other->byteLength)));
+    int64_t len =
+        static_cast<int64_t>(strnlen(other->buffer, static_cast<size_t>(other->byteLength)));
     appendBytes(other->buffer, len);
 }
 

@@ -73,8 +73,7 @@ public:
 
     // ---- autoreleased factories ----
     static JXString* InitWithFormat(char const* format, ...) JX_PRINTF_FORMAT(1, 2);
-    static JXString* InitWithFormatExtendV(char const* format, va_list args)
-        JX_PRINTF_FORMAT(1, 0);
+    static JXString* InitWithFormatExtendV(char const* format, va_list args) JX_PRINTF_FORMAT(1, 0);
     JXString* stringByAppendingFormat(char const* format, ...) JX_PRINTF_FORMAT(2, 3);
     JXString* stringByAppendingFormatV(char const* format, va_list args) JX_PRINTF_FORMAT(2, 0);
 
@@ -262,7 +261,11 @@ public:
     bool isHaveChar_Italian();
     // Autoreleased; null without text.
     JXString* getFirstWord();
+    // One to three ASCII digits followed by '(' or ')'.
     bool isStartsWithListNumber();
+    // One of 一 to 九 or 1 to 9 followed by ')'.
+    static bool isUTF8StringStartWithPresetChineseNumber(char const* text);
+    static bool _jx_starts_with(char const* text, char const* prefix);
 
     // Sets the capacity for a text of n bytes; byteLength is left to the caller.
     void _resizeData(int64_t n);

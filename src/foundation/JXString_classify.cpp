@@ -1,7 +1,6 @@
 // JXString text classification: currency symbols, digit and white-space tests, full-width and
 // CJK tests, the first word.
 #include "foundation/JXString.h"
-
 #include "foundation/internal/JXCurrencySymbols.h"
 #include "foundation/internal/JXStringInternal.h"
 #include "foundation/jx_utf8.h"
@@ -18,12 +17,12 @@ constexpr int kCurrencyCount = 54;
 
 char const* const* currencyTable() {
     static char const* const _JXStringCurrencySymbols[kCurrencyCount] = {
-        "USD", "EUR", "JPY", "GBP", "AUD", "CAD", "CHF", "CNY", "SEK", "NZD", "SGD", "HKD",
-        "TWD", "DKK", "NOK", "MXN", "INR", "BRL", "ZAR", "KRW", "Bs.S", "z\u0142", "HK$", "NT$",
-        "S$", "C$", "$", "\u20AC", "\u00A3", "\u00A5", "\u20B9", "\u20BD", "\u20BA", "\u20A9",
-        "\u20AA", "\u20B4", "\u20AB", "\u20B1", "\u20A6", "\u20B2", "\u20B5", "\u20A1", "\u20AE",
-        "\u20B8", "\u20BE", "\u20BF", "\u0E3F", "\u17DB", "\uFDFC", "\u20BC", "\u20AD", "\uFFE5",
-        "\uFFE1", "\uFF04"};
+        "USD",    "EUR",    "JPY",    "GBP",     "AUD",    "CAD",    "CHF",    "CNY",    "SEK",
+        "NZD",    "SGD",    "HKD",    "TWD",     "DKK",    "NOK",    "MXN",    "INR",    "BRL",
+        "ZAR",    "KRW",    "Bs.S",   "z\u0142", "HK$",    "NT$",    "S$",     "C$",     "$",
+        "\u20AC", "\u00A3", "\u00A5", "\u20B9",  "\u20BD", "\u20BA", "\u20A9", "\u20AA", "\u20B4",
+        "\u20AB", "\u20B1", "\u20A6", "\u20B2",  "\u20B5", "\u20A1", "\u20AE", "\u20B8", "\u20BE",
+        "\u20BF", "\u0E3F", "\u17DB", "\uFDFC",  "\u20BC", "\u20AD", "\uFFE5", "\uFFE1", "\uFF04"};
     return _JXStringCurrencySymbols;
 }
 
@@ -46,16 +45,17 @@ bool isAsciiDigit(unsigned char c) {
 
 // Calls fn on every code point, decoding without checking continuation bytes; a sequence cut
 // short and any other lead byte are skipped one byte at a time. Stops when fn returns true.
-template <typename Fn>
-bool anyCodePoint(char const* text, Fn fn) {
+template <typename Fn> bool anyCodePoint(char const* text, Fn fn) {
     auto const* p = reinterpret_cast<unsigned char const*>(text);
     size_t n = strlen(text);
     size_t i = 0;
     while (i < n) {
         unsigned char c = p[i];
-        int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
-                 : (c & 0xF8) == 0xF0                ? 4
-                                                     : 0;
+        int len = c < 0x80             ? 1
+                  : (c & 0xE0) == 0xC0 ? 2
+                  : (c & 0xF0) == 0xE0 ? 3
+                  : (c & 0xF8) == 0xF0 ? 4
+                                       : 0;
         if (len == 0 || i + static_cast<size_t>(len) > n) {
             i++;
             continue;
@@ -77,10 +77,10 @@ bool inRanges(uint32_t cp, uint32_t const (*ranges)[2], size_t count) {
     return false;
 }
 
-uint32_t const kHanRanges[][2] = {{0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0x20000, 0x2A6DF},
-                                  {0x2A700, 0x2CEAF}, {0xF900, 0xFAFF},   {0x2F800, 0x2FA1F}};
+uint32_t const kHanRanges[][2] = {{0x3400, 0x4DBF},   {0x4E00, 0x9FFF}, {0x20000, 0x2A6DF},
+                                  {0x2A700, 0x2CEAF}, {0xF900, 0xFAFF}, {0x2F800, 0x2FA1F}};
 
-}  // namespace
+} // namespace
 
 namespace jx_internal {
 
@@ -94,7 +94,7 @@ JXString* const* currencySymbolStrings() {
     return strings;
 }
 
-}  // namespace jx_internal
+} // namespace jx_internal
 
 char const** JXString::AllCurrencySymbols(int* count) {
     if (count)
@@ -193,7 +193,7 @@ int lastByte(char const* text) {
     size_t n = strlen(text);
     return n ? static_cast<unsigned char>(text[n - 1]) : -1;
 }
-}  // namespace
+} // namespace
 
 bool JXString::isEndsWithWhitespace() {
     int c = lastByte(buffer);
@@ -227,8 +227,8 @@ bool JXString::isEndsWithNumber() {
 
 bool JXString::isEndsWithNumberOrWhitespace() {
     int c = lastByte(buffer);
-    return c >= 0 && (isAsciiDigit(static_cast<unsigned char>(c)) ||
-                      isSpace(static_cast<unsigned char>(c)));
+    return c >= 0 &&
+           (isAsciiDigit(static_cast<unsigned char>(c)) || isSpace(static_cast<unsigned char>(c)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,7 +287,7 @@ bool hasAnyOf(char const* text, char const* letters) {
         return false;
     });
 }
-}  // namespace
+} // namespace
 
 bool JXString::isHaveChar_French() {
     return buffer && hasAnyOf(buffer, "àâæçéèêëîïôœùûüÿÀÂÆÇÉÈÊËÎÏÔŒÙÛÜŸ");
@@ -336,4 +336,24 @@ bool JXString::isStartsWithListNumber() {
     while (digits < 3 && isAsciiDigit(static_cast<unsigned char>(buffer[digits])))
         digits++;
     return digits > 0 && (buffer[digits] == '(' || buffer[digits] == ')');
+}
+
+bool JXString::_jx_starts_with(char const* text, char const* prefix) {
+    if (!text || !prefix)
+        return false;
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+bool JXString::isUTF8StringStartWithPresetChineseNumber(char const* text) {
+    if (!text)
+        return false;
+    static char const* const numbers[] = {
+        "\u4E00", "\u4E8C", "\u4E09", "\u56DB", "\u4E94", "\u516D", "\u4E03", "\u516B", "\u4E5D",
+        "1",      "2",      "3",      "4",      "5",      "6",      "7",      "8",      "9"};
+    for (char const* number : numbers) {
+        size_t n = strlen(number);
+        if (strncmp(text, number, n) == 0 && text[n] == ')')
+            return true;
+    }
+    return false;
 }

@@ -1,6 +1,5 @@
 // JXString conversion to numbers and wide text, comparison and file input/output.
 #include "foundation/JXString.h"
-
 #include "foundation/jx_utf8.h"
 
 #include <cerrno>
@@ -119,7 +118,7 @@ int compareBytes(char const* a, int32_t lenA, char const* b, int32_t lenB) {
     return lenA - lenB;
 }
 
-}  // namespace
+} // namespace
 
 int JXString::compareString(JXString* other) {
     if (!other)

@@ -1,6 +1,5 @@
 // JXString trimming, case mapping, padding and path operations.
 #include "foundation/JXString.h"
-
 #include "foundation/internal/JXStringInternal.h"
 #include "foundation/jx_utf8.h"
 
@@ -29,7 +28,8 @@ JXString* mapCase(JXString* s, int (*fn)(int)) {
             size_t i = 0;
             while (i < n) {
                 unsigned char c = p[i];
-                size_t len = c >= 0xC0 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                size_t len = c >= 0xC0 && c <= 0xDF   ? 2
+                             : c >= 0xE0 && c <= 0xEF ? 3
                              : c >= 0xF0 && c <= 0xF7 ? 4
                                                       : 1;
                 if (len == 1) {
@@ -60,7 +60,7 @@ JXString* backslashesToSlashes(JXString* s) {
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // trimming

@@ -1,6 +1,5 @@
 // JXString substrings, searching, replacing and deleting.
 #include "foundation/JXString.h"
-
 #include "foundation/internal/JXStringInternal.h"
 #include "foundation/jx_utf8.h"
 
@@ -39,7 +38,7 @@ int64_t findBytes(char const* text, int64_t length, char const* pattern, int64_t
     return -1;
 }
 
-}  // namespace jx_internal
+} // namespace jx_internal
 
 namespace {
 
@@ -48,7 +47,7 @@ JXString* bytesUpToNul(char const* start, int64_t n) {
     return autoreleasedBytes(start, static_cast<int64_t>(strnlen(start, static_cast<size_t>(n))));
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // substrings by character
@@ -296,7 +295,7 @@ JXString* replacedCopy(JXString* source, char const* target, int64_t targetLengt
     return result;
 }
 
-}  // namespace
+} // namespace
 
 void JXString::replacingOccurrencesOfChars(char const* target, char const* replacement) {
     if (!target || !target[0] || !buffer)
@@ -323,14 +322,12 @@ JXString* JXString::stringByReplacingOccurrencesOfChars(char const* target,
 void JXString::replacingOccurrencesOfString(JXString* target, JXString* replacement) {
     if (!target || !target->buffer || target->length() == 0)
         return;
-    char const* with = replacement && replacement->buffer && replacement->length() > 0
-                           ? replacement->buffer
-                           : "";
+    char const* with =
+        replacement && replacement->buffer && replacement->length() > 0 ? replacement->buffer : "";
     replacingOccurrencesOfChars(target->buffer, with);
 }
 
-JXString* JXString::stringByReplacingOccurrencesOfString(JXString* target,
-                                                         JXString* replacement) {
+JXString* JXString::stringByReplacingOccurrencesOfString(JXString* target, JXString* replacement) {
     JXString* s = new JXString(*this);
     s->replacingOccurrencesOfString(target, replacement);
     s->autorelease();

@@ -1,9 +1,8 @@
 // JXString operations on character sets and arrays: splitting, trimming, set searches and
 // the currency-symbol array.
-#include "foundation/JXString.h"
-
 #include "foundation/JXArray.h"
 #include "foundation/JXCharacterSet.h"
+#include "foundation/JXString.h"
 #include "foundation/internal/JXCurrencySymbols.h"
 #include "foundation/internal/JXStringInternal.h"
 #include "foundation/jx_utf8.h"
@@ -21,13 +20,14 @@ namespace {
 // anything else one; never past the end.
 int64_t setCharLength(char const* text, int64_t at, int64_t end) {
     auto c = static_cast<unsigned char>(text[at]);
-    int64_t len = c >= 0xC0 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+    int64_t len = c >= 0xC0 && c <= 0xDF   ? 2
+                  : c >= 0xE0 && c <= 0xEF ? 3
                   : c >= 0xF0 && c <= 0xF7 ? 4
                                            : 1;
     return len > end - at ? end - at : len;
 }
 
-}  // namespace
+} // namespace
 
 JXArray* JXString::_gCurrencySymbolsArray = nullptr;
 
@@ -57,9 +57,9 @@ JXArray* JXString::componentsSeparatedByString(JXString* separator) {
     }
     int64_t from = 0;
     for (;;) {
-        int64_t at = buffer ? findBytes(buffer, byteLength, separator->buffer,
-                                        separator->byteLength, from)
-                            : -1;
+        int64_t at =
+            buffer ? findBytes(buffer, byteLength, separator->buffer, separator->byteLength, from)
+                   : -1;
         if (at < 0)
             break;
         JXString* piece = new JXString(static_cast<long>(at - from), buffer + from);
@@ -67,8 +67,8 @@ JXArray* JXString::componentsSeparatedByString(JXString* separator) {
         piece->release(true);
         from = at + separator->byteLength;
     }
-    JXString* last = buffer ? new JXString(static_cast<long>(byteLength - from), buffer + from)
-                            : new JXString();
+    JXString* last =
+        buffer ? new JXString(static_cast<long>(byteLength - from), buffer + from) : new JXString();
     array->addObject(last);
     last->release(true);
     return array;
@@ -89,7 +89,8 @@ JXArray* JXString::componentsSeparatedByCharactersInSet(JXCharacterSet* set) {
     int64_t at = 0;
     auto flush = [&](int64_t end) {
         if (end > pieceStart) {
-            JXString* piece = new JXString(static_cast<long>(end - pieceStart), buffer + pieceStart);
+            JXString* piece =
+                new JXString(static_cast<long>(end - pieceStart), buffer + pieceStart);
             array->addObject(piece);
             piece->release(true);
         }
@@ -129,11 +130,12 @@ _JXRange JXString::rangeOfCharacterFromSet(JXCharacterSet* set, JXStringCompareO
                 size_t membersLength = strnlen(members, sizeof set->characters);
                 size_t m = 0;
                 while (m < membersLength && !inSet) {
-                    size_t memberLength = utf8_look_for_table[static_cast<unsigned char>(members[m])];
-                    if (memberLength == static_cast<size_t>(len) && m + memberLength <= membersLength) {
-                        int diff = ignoreCase
-                                       ? strncasecmp(members + m, buffer + at, memberLength)
-                                       : strncmp(members + m, buffer + at, memberLength);
+                    size_t memberLength =
+                        utf8_look_for_table[static_cast<unsigned char>(members[m])];
+                    if (memberLength == static_cast<size_t>(len) &&
+                        m + memberLength <= membersLength) {
+                        int diff = ignoreCase ? strncasecmp(members + m, buffer + at, memberLength)
+                                              : strncmp(members + m, buffer + at, memberLength);
                         inSet = diff == 0;
                     }
                     m += memberLength;

@@ -16,7 +16,7 @@ bool bogusCount(int64_t count, int32_t elementSize) {
     return elementSize < 1 || count < 0 || count >= INT_MAX / elementSize;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -77,4 +77,4 @@ char* copyJXString(char const* text) {
     return copy;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -16,4 +16,4 @@ void jxfree(void* block);
 // A copy of a NUL-terminated text from the C allocator; the caller frees it.
 char* copyJXString(char const* text);
 
-}  // extern "C"
+} // extern "C"

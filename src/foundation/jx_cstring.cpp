@@ -47,7 +47,7 @@ void writeInvalidName(char* out, unsigned long outSize) {
     out[n] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 void jx_utf8_last_filename(char const* path, char* out, unsigned long outSize) {
     if (!path || !out) {
@@ -74,14 +74,18 @@ void jx_utf8_last_filename(char const* path, char* out, unsigned long outSize) {
         if (c < 0x80) {
             if (i >= outSize - 1)
                 break;
-            out[i++] = (isalnum(c) || c == '_' || c == '-' || c == '.') ? static_cast<char>(c) : '_';
+            out[i++] =
+                (isalnum(c) || c == '_' || c == '-' || c == '.') ? static_cast<char>(c) : '_';
             p++;
             continue;
         }
-        int len = c >= 0xC0 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF7 ? 4 : 1;
+        int len = c >= 0xC0 && c <= 0xDF   ? 2
+                  : c >= 0xE0 && c <= 0xEF ? 3
+                  : c >= 0xF0 && c <= 0xF7 ? 4
+                                           : 1;
         if (i + static_cast<unsigned long>(len) >= outSize) {
             if (i == 0)
-                return;  // out stays empty
+                return; // out stays empty
             break;
         }
         bool cut = false;
@@ -144,7 +148,7 @@ bool replaceAll(char* text, size_t bufferSize, char const* pattern, char const* 
     while (char* hit = findPattern(from, pattern, ignoreCase)) {
         if (replacementLength > patternLength &&
             textLength + (replacementLength - patternLength) + 1 > bufferSize)
-            break;  // no room left in the caller's buffer
+            break; // no room left in the caller's buffer
         char* rest = hit + patternLength;
         memmove(hit + replacementLength, rest, strlen(rest) + 1);
         memcpy(hit, replacement, replacementLength);
@@ -155,7 +159,7 @@ bool replaceAll(char* text, size_t bufferSize, char const* pattern, char const* 
     return changed;
 }
 
-}  // namespace
+} // namespace
 
 bool jx_replace_substring(char* text, char const* pattern, char const* replacement,
                           bool ignoreCase) {
@@ -241,7 +245,7 @@ char* mapAsciiInPlace(char* text, int (*fn)(int)) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 char* jx_utf8_strtolower(char const* text, char* out, unsigned long outSize) {
     return mapAscii(text, out, outSize, tolower);

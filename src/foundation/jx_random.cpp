@@ -18,7 +18,7 @@ std::mt19937& threadGenerator() {
     return generator;
 }
 
-}  // namespace
+} // namespace
 
 void jx_generate_random_string(char* out, int n, char const* alphabet) {
     if (!out || n < 1)
@@ -48,15 +48,14 @@ void jx_genRandomString(char* out, int n) {
     // Drawn from the per-thread generator as well: rand() shares one state across threads.
     if (!out || n < 1)
         return;
-    static char const letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static char const letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::uniform_int_distribution<int> pick(0, 2);
     std::uniform_int_distribution<int> letter(0, 25);
     std::uniform_int_distribution<int> digit(0, 9);
     std::mt19937& generator = threadGenerator();
     for (int i = 0; i < n - 1; i++) {
         int kind = pick(generator);
-        out[i] = kind == 0 ? letters[letter(generator)]
+        out[i] = kind == 0   ? letters[letter(generator)]
                  : kind == 1 ? letters[26 + letter(generator)]
                              : letters[52 + digit(generator)];
     }

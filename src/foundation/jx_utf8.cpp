@@ -36,7 +36,7 @@ bool JXStringIsUTF8Chars(char const* text) {
         if (c < 0x80)
             continue;
         if (c < 0xC0)
-            return false;  // continuation byte where a lead byte belongs
+            return false; // continuation byte where a lead byte belongs
         if (c < 0xE0)
             follow = 1;
         else if (c < 0xF0)
@@ -49,7 +49,7 @@ bool JXStringIsUTF8Chars(char const* text) {
             follow = 4;
         for (int i = 0; i < follow; i++, p++)
             if ((*p & 0xC0) != 0x80)
-                return false;  // also stops at the terminator
+                return false; // also stops at the terminator
     }
     return true;
 }
@@ -77,11 +77,11 @@ int jx_enc_get_utf8_size(unsigned char c) {
 int jx_enc_unicode_to_utf8_one(unsigned long unicode, unsigned char* out, int outSize) {
     if (!out)
         return 0;
-    int n = unicode < 0x80       ? 1
-            : unicode < 0x800    ? 2
-            : unicode < 0x10000  ? 3
-            : unicode < 0x200000 ? 4
-            : unicode < 0x4000000 ? 5
+    int n = unicode < 0x80          ? 1
+            : unicode < 0x800       ? 2
+            : unicode < 0x10000     ? 3
+            : unicode < 0x200000    ? 4
+            : unicode < 0x4000000   ? 5
             : unicode <= 0x7FFFFFFF ? 6
                                     : 0;
     if (n == 0 || n > outSize)
@@ -125,14 +125,18 @@ uint32_t jx_decode_utf8(char const** p) {
         return 0;
     auto const* s = reinterpret_cast<unsigned char const*>(*p);
     unsigned char c = s[0];
-    int n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    int n = c < 0x80             ? 1
+            : (c & 0xE0) == 0xC0 ? 2
+            : (c & 0xF0) == 0xE0 ? 3
+            : (c & 0xF8) == 0xF0 ? 4
+                                 : 0;
     if (n == 0) {
         (*p)++;
         return 0xFFFD;
     }
     uint32_t value = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
     for (int i = 1; i < n; i++) {
-        if (!s[i]) {  // cut short by the end
+        if (!s[i]) { // cut short by the end
             (*p)++;
             return 0xFFFD;
         }
@@ -156,7 +160,7 @@ int validSequence(unsigned char const* p, unsigned char const* end) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 int64_t jx_utf8_length(char const* text, int64_t n) {
     if (!text)
@@ -168,7 +172,7 @@ int64_t jx_utf8_length(char const* text, int64_t n) {
     int64_t count = 0;
     while (p < end) {
         int len = validSequence(p, end);
-        p += len ? len : 1;  // an invalid byte counts as one character
+        p += len ? len : 1; // an invalid byte counts as one character
         count++;
     }
     return count;
@@ -182,13 +186,12 @@ size_t jx_utf8_to_utf16(char const* text, size_t length, uint16_t* out, size_t o
     size_t units = 0;
     size_t maxUnits = outBytes / 2;
     while (p < end) {
-        if (*p == 0)
-            break;
-        unsigned long cp;
+        unsigned long cp = 0xFFFD;  // an invalid byte becomes one replacement character
         int len = validSequence(p, end);
         if (len == 0)
-            return 0;
-        jx_enc_utf8_to_unicode_one(p, &cp);
+            len = 1;
+        else
+            jx_enc_utf8_to_unicode_one(p, &cp);
         p += len;
         if (cp >= 0x10000) {
             if (units + 2 > maxUnits)
@@ -256,7 +259,7 @@ wchar_t* jx_wchar_from_utf8(char const* text) {
             return nullptr;
         }
         if (end - p < n)
-            n = static_cast<int>(end - p);  // cut short: never read past the terminator
+            n = static_cast<int>(end - p); // cut short: never read past the terminator
         uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
         for (int i = 1; i < n; i++)
             cp = (cp << 6) | (p[i] & 0x3F);
@@ -306,20 +309,20 @@ char* iconvConvert(char const* toCode, char const* fromCode, char const* input, 
     return shrunk ? shrunk : out;
 }
 
-}  // namespace
+} // namespace
 
 char* jx_utf8_from_wchar_ICONV(wchar_t const* text, unsigned long count) {
     if (!text || count == 0)
         return nullptr;
-    // UTF-32 without a byte-order mark is read as big-endian by iconv; wide text is in host
-    // order, so name the host's order explicitly.
+        // UTF-32 without a byte-order mark is read as big-endian by iconv; wide text is in host
+        // order, so name the host's order explicitly.
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     char const* from = "UTF-32LE";
 #else
     char const* from = "UTF-32BE";
 #endif
-    return iconvConvert("UTF-8", from, reinterpret_cast<char const*>(text), 4 * count, 4 * count,
-                        1, true);
+    return iconvConvert("UTF-8", from, reinterpret_cast<char const*>(text), 4 * count, 4 * count, 1,
+                        true);
 }
 
 long jx_utf8_from_wchar_ex(wchar_t const* text, unsigned long count, char* out,
@@ -331,7 +334,8 @@ long jx_utf8_from_wchar_ex(wchar_t const* text, unsigned long count, char* out,
         unsigned long cp = static_cast<unsigned long>(text[i]);
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<unsigned long>(text[i + 1]) - 0xDC00);
+            cp = 0x10000 + ((cp - 0xD800) << 10) +
+                 (static_cast<unsigned long>(text[i + 1]) - 0xDC00);
             i++;
         } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
             if (written == 0)

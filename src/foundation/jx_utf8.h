@@ -26,8 +26,8 @@ uint32_t jx_decode_utf8(char const** p);
 
 // Code points of at most n bytes of UTF-8 (n < 0: to the NUL); invalid bytes count one each.
 int64_t jx_utf8_length(char const* text, int64_t n);
-// UTF-8 to UTF-16 code units; returns the number of bytes written (at most outBytes), 0 on an
-// invalid sequence or when the result does not fit.
+// UTF-8 to UTF-16 code units in host order; each invalid byte becomes U+FFFD. Returns the
+// number of bytes written, or 0 when the result does not fit in outBytes.
 size_t jx_utf8_to_utf16(char const* text, size_t length, uint16_t* out, size_t outBytes);
 // Title case of UTF-8 text into out (at most outSize bytes, NUL included when it fits);
 // the length of the result, or -1 when it does not fit or the text is not valid UTF-8.

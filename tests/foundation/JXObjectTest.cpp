@@ -1,11 +1,11 @@
-#include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
-#include "foundation/JXString.h"
 
-#include <gtest/gtest.h>
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -72,13 +72,13 @@ TEST_F(JXObjectTest, PoolReleasesOncePerObject) {
     manager()->beginPool();
     Probe* p = new Probe(&deaths);
     p->autorelease();
-    p->autorelease();  // same pool: still one release owed
+    p->autorelease(); // same pool: still one release owed
     EXPECT_TRUE(p->pooled.load());
     EXPECT_EQ(p->retainCount(), 1);
     manager()->endPool();
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(manager()->currentPool(), nullptr);
-    manager()->endPool();  // no pool: nothing happens
+    manager()->endPool(); // no pool: nothing happens
 }
 
 TEST_F(JXObjectTest, NestedPoolsReleaseAtTheirOwnEnd) {
@@ -163,7 +163,7 @@ TEST_F(JXObjectTest, ObjectDestroyedByPoolMayDestroyOtherMembers) {
         Probe* p = new Probe(&deaths);
         p->autorelease();
         (new Owner(p))->autorelease();
-        p->release(true);  // the owner keeps the last reference; the pool still owes one
+        p->release(true); // the owner keeps the last reference; the pool still owes one
         p->retain();
     }
     manager()->endPool();
@@ -197,7 +197,7 @@ TEST_F(JXObjectTest, PoolsOnSeveralThreads) {
             m->beginPool();
             for (int i = 0; i < kObjects; i++) {
                 (new Probe(&deaths[t]))->autorelease();
-                shared->retain();  // cross-thread counting on one object
+                shared->retain(); // cross-thread counting on one object
                 shared->release(true);
             }
             shared->retain()->autorelease();
@@ -217,6 +217,20 @@ TEST_F(JXObjectTest, PoolsOnSeveralThreads) {
     }
     EXPECT_EQ(shared->retainCount(), 1);
     shared->release(true);
+}
+
+TEST_F(JXObjectTest, ObjectDestroyedOnAnotherThreadLeavesItsPool) {
+    int deaths = 0;
+    manager()->beginPool();
+    JXAutoReleasePool* pool = manager()->currentPool();
+    Probe* p = new Probe(&deaths);
+    p->autorelease();
+    // Another thread drops the last reference while the pool here is still open.
+    std::thread([p] { p->release(true); }).join();
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(pool->count(), 0u);
+    manager()->endPool();
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST_F(JXObjectTest, ClassNamesAndCopies) {
@@ -245,4 +259,4 @@ TEST_F(JXObjectTest, ClassNamesAndCopies) {
     o->release(true);
 }
 
-}  // namespace
+} // namespace

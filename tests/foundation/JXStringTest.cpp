@@ -1,14 +1,14 @@
+#include "foundation/JXString.h"
+
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXCharacterSet.h"
-#include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -51,13 +51,14 @@ TEST_F(JXStringTest, ConstructionForms) {
         char const* text;
         std::string expected;
     } const cases[] = {
-        {-1, "abc", "abc"}, {2, "abc", "ab"}, {0, "abc", ""}, {10, "abc", "abc"}, {-1, nullptr, "<none>"},
+        {-1, "abc", "abc"}, {2, "abc", "ab"},        {0, "abc", ""},
+        {10, "abc", "abc"}, {-1, nullptr, "<none>"},
     };
     for (auto const& c : cases) {
         JXString s(c.n, c.text);
         EXPECT_EQ(str(&s), c.expected) << c.n;
     }
-    EXPECT_EQ(str(_JXString(0L, "abc")), "<none>");  // factory: no buffer for n = 0
+    EXPECT_EQ(str(_JXString(0L, "abc")), "<none>"); // factory: no buffer for n = 0
     EXPECT_EQ(str(_JXString(2L, "abc")), "ab");
 
     // A plain text holding '%' stays intact when passed as an argument.
@@ -114,25 +115,25 @@ TEST_F(JXStringTest, CapacityAndCounting) {
     EXPECT_EQ(withNul.length(), 2);
 
     JXString invalid("%s", "a\xFF\xC3");
-    EXPECT_EQ(invalid.length(), 3);  // never above the byte length
+    EXPECT_EQ(invalid.length(), 3); // never above the byte length
 }
 
 TEST_F(JXStringTest, AppendInsertAssign) {
     JXString s("%s", "\u4E2D\u6587");
-    s.insertCharsAtIndex("ab", 3);  // byte index: between the two characters
+    s.insertCharsAtIndex("ab", 3); // byte index: between the two characters
     EXPECT_EQ(str(&s), "\u4E2Dab\u6587");
-    s.insertCharsAtIndex("<", 100);  // clamped to the end
+    s.insertCharsAtIndex("<", 100); // clamped to the end
     EXPECT_EQ(str(&s), "\u4E2Dab\u6587<");
     JXString other("%s", "!");
     s.insertStringAtIndex(&other, 0);
     EXPECT_EQ(str(&s), "!\u4E2Dab\u6587<");
-    s.insertCharsAtIndex(s.buffer, 0);  // own text as the source
+    s.insertCharsAtIndex(s.buffer, 0); // own text as the source
     EXPECT_EQ(str(&s), "!\u4E2Dab\u6587<!\u4E2Dab\u6587<");
 
     JXString a;
     a = "xyz";
     EXPECT_EQ(str(&a), "xyz");
-    a = a.buffer;  // own text
+    a = a.buffer; // own text
     EXPECT_EQ(str(&a), "xyz");
     a.appendFormat("%d", 5);
     a.Format("%s", "!");
@@ -164,8 +165,7 @@ TEST_F(JXStringTest, NumberAndBoolValues) {
         {"12.9", true, 12, 12, 12.9},
         {"1e3", true, 1, 1, 1000},
         // Far beyond 64 bits: wraps without undefined behaviour.
-        {"99999999999999999999999", true, 200376420520689663LL,
-         static_cast<int>(-1), 1e23},
+        {"99999999999999999999999", true, 200376420520689663LL, static_cast<int>(-1), 1e23},
     };
     for (auto const& c : cases) {
         JXString s("%s", c.text);
@@ -186,7 +186,7 @@ TEST_F(JXStringTest, Comparisons) {
     EXPECT_GT(abc.compareString(&ab), 0);
     JXString high("%s", "\xC3\xA9");
     JXString low("%s", "z");
-    EXPECT_GT(high.compareString(&low), 0);  // bytes compare unsigned
+    EXPECT_GT(high.compareString(&low), 0); // bytes compare unsigned
     EXPECT_TRUE(abc.isEqualToChars("abc"));
     EXPECT_FALSE(abc.isEqualToChars("ab"));
     EXPECT_FALSE(abc.isEqualToChars("abcd"));
@@ -204,13 +204,8 @@ TEST_F(JXStringTest, CharacterSubstringsOnCJK) {
         int64_t length;
         std::string expected;
     } const cases[] = {
-        {1, 2, "\u6587\u6D4B"},
-        {2, -1, "\u6D4B\u8BD5"},
-        {4, 1, ""},
-        {3, 5, "\u8BD5"},
-        {-1, 2, "\u4E2D\u6587"},
-        {-3, 9, kCJK4},
-        {0, 0, ""},
+        {1, 2, "\u6587\u6D4B"},  {2, -1, "\u6D4B\u8BD5"}, {4, 1, ""}, {3, 5, "\u8BD5"},
+        {-1, 2, "\u4E2D\u6587"}, {-3, 9, kCJK4},          {0, 0, ""},
     };
     for (auto const& c : cases)
         EXPECT_EQ(str(s.substringWithRange(JXRangeMake(c.location, c.length))), c.expected)
@@ -331,7 +326,7 @@ TEST_F(JXStringTest, CaseAndPadding) {
     JXString mixed("%s", "Ab\u00E9\u4E2Dz");
     EXPECT_EQ(str(mixed.uppercaseString()), "AB\u00E9\u4E2DZ");
     EXPECT_EQ(str(mixed.lowercaseString()), "ab\u00E9\u4E2Dz");
-    JXString cut("%s", "a\xE4\xB8");  // sequence cut short by the end
+    JXString cut("%s", "a\xE4\xB8"); // sequence cut short by the end
     EXPECT_EQ(str(cut.uppercaseString()), "A\xE4\xB8");
     JXString none;
     ASSERT_NE(none.uppercaseString(), nullptr);
@@ -379,12 +374,15 @@ TEST_F(JXStringTest, Paths) {
 TEST_F(JXStringTest, Classification) {
     struct Case {
         char const* text;
-        char const* prefixCurrency;  // null: none
+        char const* prefixCurrency; // null: none
         char const* suffixCurrency;
     } const currency[] = {
-        {"$5", "$", nullptr},         {"$", nullptr, nullptr},
-        {"HKD 5", "HKD", nullptr},    {"HK$12", "HK$", nullptr},
-        {"100\u20AC", nullptr, "\u20AC"}, {"5\u20AC", nullptr, nullptr},
+        {"$5", "$", nullptr},
+        {"$", nullptr, nullptr},
+        {"HKD 5", "HKD", nullptr},
+        {"HK$12", "HK$", nullptr},
+        {"100\u20AC", nullptr, "\u20AC"},
+        {"5\u20AC", nullptr, nullptr},
         {"\uFFE5100", "\uFFE5", nullptr},
     };
     for (auto const& c : currency) {
@@ -414,7 +412,7 @@ TEST_F(JXStringTest, Classification) {
         {"\u4E2D\u6587\u5B57", false, false, false, true, true, true},
         {"abcdefghij\u4E2D", false, false, false, true, false, true},
         {"caf\u00E9", false, false, false, true, false, false},
-        {"\u3042", false, false, false, true, true, false},  // kana
+        {"\u3042", false, false, false, true, true, false}, // kana
         {"\U00020001", false, false, false, true, true, true},
     };
     for (auto const& t : tests) {
@@ -434,6 +432,10 @@ TEST_F(JXStringTest, Classification) {
     EXPECT_FALSE(none.isDigit_ASCII());
     JXString emptyText(0L, "");
     EXPECT_TRUE(emptyText.isDigit_ASCII());
+    EXPECT_TRUE(JXString::isUTF8StringStartWithPresetChineseNumber("\u4E09)x"));
+    EXPECT_FALSE(JXString::isUTF8StringStartWithPresetChineseNumber("\u5341)"));
+    JXString listNumber("%s", "12)");
+    EXPECT_TRUE(listNumber.isStartsWithListNumber());
     JXString dashes("%s", "---");
     EXPECT_TRUE(dashes.isAllThisChar('-'));
 }
@@ -441,7 +443,7 @@ TEST_F(JXStringTest, Classification) {
 TEST_F(JXStringTest, FirstWord) {
     struct Case {
         char const* text;
-        char const* expected;  // null: no word
+        char const* expected; // null: no word
     } const cases[] = {
         {"hello world", "hello"},
         {",abc", ","},
@@ -536,7 +538,7 @@ TEST_F(JXStringTest, TrimmingAndSetSearch) {
     JXCharacterSet* han = JXCharacterSet::characterSetWithChars("\u6587");
     JXString cjk("%s", "a\u4E2D\u6587b\u6587");
     _JXRange r = cjk.rangeOfCharacterFromSet(han, 0, 0);
-    EXPECT_EQ(r.location, 2);  // character index, not byte index
+    EXPECT_EQ(r.location, 2); // character index, not byte index
     EXPECT_EQ(r.length, 1);
     EXPECT_EQ(cjk.rangeOfCharacterFromSet(han, 0, 3).location, 4);
     EXPECT_EQ(cjk.rangeOfCharacterFromSet(han, 0, 5).location, -1);
@@ -632,4 +634,4 @@ TEST_F(JXStringFileTest, WriteWithEncoding) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,11 +1,11 @@
-#include "foundation/jx_alloc.h"
-#include "foundation/JXLog.h"
 #include "foundation/jx_utf8.h"
 
-#include <gtest/gtest.h>
+#include "foundation/JXLog.h"
+#include "foundation/jx_alloc.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,10 +18,16 @@ TEST(jx_utf8Test, StructureChecks) {
         char const* text;
         bool valid;
     } const cases[] = {
-        {"", true},          {"\xC3\xA9", true},          {"\xC3", false},
-        {"\xA9", false},     {"\xC3\x41", false},         {"\xE4\xB8\xAD", true},
-        {"\xE4\xB8", false}, {"\xF0\x9F\x98\x80", true},  {"\xFC\x80\x80\x80\x80\x80", true},
-        {"\xFE\x80\x80\x80\x80", true},  // structure only: lead FE takes four
+        {"", true},
+        {"\xC3\xA9", true},
+        {"\xC3", false},
+        {"\xA9", false},
+        {"\xC3\x41", false},
+        {"\xE4\xB8\xAD", true},
+        {"\xE4\xB8", false},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xFC\x80\x80\x80\x80\x80", true},
+        {"\xFE\x80\x80\x80\x80", true}, // structure only: lead FE takes four
         {"a\xF8\x80\x80\x80", false},
     };
     for (auto const& c : cases)
@@ -30,9 +36,8 @@ TEST(jx_utf8Test, StructureChecks) {
     struct Lead {
         unsigned char byte;
         int length;
-    } const leads[] = {{0x41, 1}, {0xBF, 1}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3},
-                       {0xF0, 4}, {0xF7, 4}, {0xF8, 5}, {0xFB, 5}, {0xFC, 6}, {0xFD, 6},
-                       {0xFE, 1}, {0xFF, 1}};
+    } const leads[] = {{0x41, 1}, {0xBF, 1}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 4},
+                       {0xF7, 4}, {0xF8, 5}, {0xFB, 5}, {0xFC, 6}, {0xFD, 6}, {0xFE, 1}, {0xFF, 1}};
     for (auto const& l : leads) {
         char text[2] = {static_cast<char>(l.byte), 0};
         EXPECT_EQ(JXStringUTF8Char1Length(text), l.length) << int(l.byte);
@@ -74,6 +79,9 @@ TEST(jx_utf8Test, WideConversions) {
     EXPECT_EQ(units[0], 0x41);
     EXPECT_EQ(units[1], 0xD83D);
     EXPECT_EQ(units[2], 0xDE00);
+    EXPECT_EQ(jx_utf8_to_utf16("a\xFF", 2, units, 8), 4u);
+    EXPECT_EQ(units[1], 0xFFFD);
+    EXPECT_EQ(jx_utf8_to_utf16("abc", 3, units, 4), 0u);  // does not fit
 }
 
 TEST(jx_utf8Test, LastFilename) {
@@ -92,9 +100,9 @@ TEST(jx_utf8Test, LastFilename) {
         {"..", 64, "invalid_name"},
         {"a/abcdefgh", 5, "abcd"},
         {"a/\u65E5\u672C", 5, "\u65E5"},
-        {"a/\u65E5", 3, ""},  // the first character does not fit: empty
+        {"a/\u65E5", 3, ""}, // the first character does not fit: empty
         {"a/..x", 64, "..x"},
-        {"a/...", 2, "invalid_name"},  // cut to "." : still not a usable name
+        {"a/...", 2, "invalid_name"}, // cut to "." : still not a usable name
         {"\u65E5\u672C.txt", 64, "\u65E5\u672C.txt"},
         {"a/\x01\x02", 64, "invalid_name"},
         {"a/", 4, "inv"},
@@ -109,7 +117,7 @@ TEST(jx_utf8Test, LastFilename) {
     char small[4] = "xyz";
     jx_utf8_last_filename(nullptr, small, sizeof small);
     EXPECT_STREQ(small, "");
-    jx_utf8_last_filename("abc", small, 0);  // nothing may be written
+    jx_utf8_last_filename("abc", small, 0); // nothing may be written
 }
 
 TEST(jx_utf8Test, ReplaceAndRemove) {
@@ -121,14 +129,10 @@ TEST(jx_utf8Test, ReplaceAndRemove) {
         std::string expected;
         bool changed;
     } const cases[] = {
-        {"ab", "ab", "abab", false, "abab", true},
-        {"abab", "ab", "", false, "", true},
-        {"aabb", "ab", "", false, "ab", true},
-        {"ArialBOLD", "bold", "", true, "Arial", true},
-        {"x,y,z", ",", "-", false, "x-y-z", true},
-        {"abc", "z", "y", false, "abc", false},
-        {"", "a", "b", false, "", false},
-        {"abc", "", "b", false, "abc", false},
+        {"ab", "ab", "abab", false, "abab", true}, {"abab", "ab", "", false, "", true},
+        {"aabb", "ab", "", false, "ab", true},     {"ArialBOLD", "bold", "", true, "Arial", true},
+        {"x,y,z", ",", "-", false, "x-y-z", true}, {"abc", "z", "y", false, "abc", false},
+        {"", "a", "b", false, "", false},          {"abc", "", "b", false, "abc", false},
     };
     for (auto const& c : cases) {
         char buffer[64];
@@ -209,13 +213,13 @@ TEST(jx_allocTest, SizesAndFailures) {
     EXPECT_EQ(jxmalloc(0), nullptr);
     void* block = jxrealloc(nullptr, 16);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(jxreallocn(block, 0, 4), nullptr);  // frees
+    EXPECT_EQ(jxreallocn(block, 0, 4), nullptr); // frees
     jxfree(nullptr);
     char* copy = copyJXString("abc");
     EXPECT_STREQ(copy, "abc");
     jxfree(copy);
     EXPECT_FALSE(JXLogIsEnabled());
-    JXLog("%s %d", 5);  // arguments that do not match: logging is off, nothing happens
+    JXLog("%s %d", 5); // arguments that do not match: logging is off, nothing happens
     JXLogClose();
 }
 
@@ -230,4 +234,4 @@ TEST(jx_allocDeathTest, InvalidRequestsEndTheProcess) {
     EXPECT_EXIT(jxmalloc(-1), ::testing::ExitedWithCode(1), "Invalid memory allocation size");
 }
 
-}  // namespace
+} // namespace

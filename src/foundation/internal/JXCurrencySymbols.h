@@ -6,4 +6,4 @@
 namespace jx_internal {
 // 54 strings in table order.
 JXString* const* currencySymbolStrings();
-}
+} // namespace jx_internal

@@ -16,4 +16,4 @@ int64_t byteOffsetOfCharacter(char const* text, int64_t length, int64_t index);
 int64_t findBytes(char const* text, int64_t length, char const* pattern, int64_t patternLength,
                   int64_t from);
 
-}  // namespace jx_internal
+} // namespace jx_internal
