@@ -204,6 +204,9 @@ void JXHTMLFileWriter::writeCloseStartElement() {
 }
 
 void JXHTMLFileWriter::writeEmptyElementWithName(char* name) {
+    if (name == nullptr) {
+        return;
+    }
     if (startElementOpen) {
         put(">");
     }

@@ -229,8 +229,7 @@ bool JXRegex::IsStringNumberCategory_General(JXString* text, JXString* decimal) 
     return prepare(text, false, &t) && isGeneral(t, textOf(decimal));
 }
 
-bool JXRegex::IsStringNumberCategory_Number(JXString* text, JXString* decimal,
-                                            JXString* grouping) {
+bool JXRegex::IsStringNumberCategory_Number(JXString* text, JXString* decimal, JXString* grouping) {
     std::string g = textOf(grouping);
     std::string t;
     return prepare(text, g != " ", &t) && isNumber(t, textOf(decimal), g);

@@ -24,7 +24,7 @@ void appendFormat(std::string* out, const char* format, ...) {
     va_end(args);
     if (n > 0) {
         out->append(buf, static_cast<size_t>(n) < sizeof(buf) ? static_cast<size_t>(n)
-                                                               : sizeof(buf) - 1);
+                                                              : sizeof(buf) - 1);
     }
 }
 
@@ -255,7 +255,8 @@ void JXPath::append(JXPath* other) {
     int32_t oldCount = elementCount;
     int32_t n = other->elementCount;
     grow(n);
-    memcpy(elements + elementCount, other->elements, static_cast<size_t>(n) * sizeof(JXPathElement));
+    memcpy(elements + elementCount, other->elements,
+           static_cast<size_t>(n) * sizeof(JXPathElement));
     elementCount += n;
     lastMoveToIndex = oldCount + other->lastMoveToIndex;
     shapeCache = 0;
@@ -528,8 +529,8 @@ const char* JXPath::pathDescription() {
             appendFormat(&text, " quadCurveTo(%f, %f)(%f, %f)", p[0].x, p[0].y, p[1].x, p[1].y);
             break;
         case kJXPathElementTypeAddCurveToPoint:
-            appendFormat(&text, " curveTo(%f, %f)(%f, %f)(%f, %f)", p[0].x, p[0].y, p[1].x,
-                         p[1].y, p[2].x, p[2].y);
+            appendFormat(&text, " curveTo(%f, %f)(%f, %f)(%f, %f)", p[0].x, p[0].y, p[1].x, p[1].y,
+                         p[2].x, p[2].y);
             break;
         case kJXPathElementTypeCloseSubpath:
             text += " close()";
@@ -541,8 +542,8 @@ const char* JXPath::pathDescription() {
     }
     text += fillMode == 1 ? " fillMode(EO)" : " fillMode(Normal)";
     JXRect box = boundingBox();
-    appendFormat(&text, " boundingBox(%f, %f, %f, %f)", box.origin.x, box.origin.y,
-                 box.size.width, box.size.height);
+    appendFormat(&text, " boundingBox(%f, %f, %f, %f)", box.origin.x, box.origin.y, box.size.width,
+                 box.size.height);
     return text.c_str();
 }
 
@@ -697,8 +698,8 @@ JXString* JXPath::textString(float factor) {
             break;
         case kJXPathElementTypeAddCurveToPoint:
             flushMove();
-            appendFormat(&out, "c%0.0f,%0.0f,%0.0f,%0.0f,%0.0f,%0.0f", p0.x, p0.y, p1.x, p1.y,
-                         p2.x, p2.y);
+            appendFormat(&out, "c%0.0f,%0.0f,%0.0f,%0.0f,%0.0f,%0.0f", p0.x, p0.y, p1.x, p1.y, p2.x,
+                         p2.y);
             break;
         case kJXPathElementTypeCloseSubpath:
             out += "x";
@@ -771,4 +772,44 @@ JXPoint quardaticBezier(JXPoint p0, JXPoint p1, JXPoint p2, float t) {
 
 JXPoint cubicBezier(JXPoint p0, JXPoint p1, JXPoint p2, JXPoint p3, float t) {
     return lineBezier(quardaticBezier(p0, p1, p2, t), quardaticBezier(p1, p2, p3, t), t);
+}
+
+JXPoint GeneratePoint(JXPoint p0, JXPoint p1, float t) {
+    return lineBezier(p0, p1, t);
+}
+
+JXPoint GeneratePoint2(JXPoint p0, JXPoint p1, JXPoint p2, float t) {
+    return quardaticBezier(p0, p1, p2, t);
+}
+
+JXPoint GeneratePoint3(JXPoint p0, JXPoint p1, JXPoint p2, JXPoint p3, float t) {
+    return cubicBezier(p0, p1, p2, p3, t);
+}
+
+float GetCurveLenght(JXPoint p0, JXPoint p1, JXPoint p2) {
+    // B'(t) = 2(a t + b) with a = p0 - 2 p1 + p2, b = p1 - p0; the length integrates
+    // sqrt(A t^2 + B t + C) over 0..1.
+    double ax = static_cast<double>(p0.x) - 2.0 * p1.x + p2.x;
+    double ay = static_cast<double>(p0.y) - 2.0 * p1.y + p2.y;
+    double bx = 2.0 * (static_cast<double>(p1.x) - p0.x);
+    double by = 2.0 * (static_cast<double>(p1.y) - p0.y);
+    double A = 4.0 * (ax * ax + ay * ay);
+    double B = 4.0 * (ax * bx + ay * by);
+    double C = bx * bx + by * by;
+    if (A < 1e-12) {
+        // No curvature: a straight segment.
+        return static_cast<float>(
+            std::hypot(static_cast<double>(p2.x) - p0.x, static_cast<double>(p2.y) - p0.y));
+    }
+    double sabc = 2.0 * std::sqrt(A + B + C);
+    double a2 = std::sqrt(A);
+    double a32 = 2.0 * A * a2;
+    double c2 = 2.0 * std::sqrt(C);
+    double ba = B / a2;
+    double logArg = (2.0 * a2 + ba + sabc) / (ba + c2);
+    double length = a32 * sabc + a2 * B * (sabc - c2);
+    if (logArg > 0.0 && std::isfinite(logArg)) {
+        length += (4.0 * C * A - B * B) * std::log(logArg);
+    }
+    return static_cast<float>(length / (4.0 * a32));
 }

@@ -13,11 +13,11 @@ class JXArray;
 class JXString;
 
 enum JXPathElementType : int32_t {
-    kJXPathElementTypeMoveToPoint = 0,      // point 0: the new current point
-    kJXPathElementTypeAddLineToPoint = 1,   // point 0: the line's end
+    kJXPathElementTypeMoveToPoint = 0,         // point 0: the new current point
+    kJXPathElementTypeAddLineToPoint = 1,      // point 0: the line's end
     kJXPathElementTypeAddQuadCurveToPoint = 2, // point 0: control; point 1: end
-    kJXPathElementTypeAddCurveToPoint = 3,  // points 0, 1: controls; point 2: end
-    kJXPathElementTypeCloseSubpath = 4,     // a copy of the points of the element before it
+    kJXPathElementTypeAddCurveToPoint = 3,     // points 0, 1: controls; point 2: end
+    kJXPathElementTypeCloseSubpath = 4,        // a copy of the points of the element before it
 };
 
 struct JXPathElement {
@@ -120,3 +120,8 @@ private:
 JXPoint lineBezier(JXPoint p0, JXPoint p1, float t);
 JXPoint quardaticBezier(JXPoint p0, JXPoint p1, JXPoint p2, float t);
 JXPoint cubicBezier(JXPoint p0, JXPoint p1, JXPoint p2, JXPoint p3, float t);
+JXPoint GeneratePoint(JXPoint p0, JXPoint p1, float t);
+JXPoint GeneratePoint2(JXPoint p0, JXPoint p1, JXPoint p2, float t);
+JXPoint GeneratePoint3(JXPoint p0, JXPoint p1, JXPoint p2, JXPoint p3, float t);
+// Length of the quadratic Bézier segment p0, p1 (control), p2 from t = 0 to 1, in closed form.
+float GetCurveLenght(JXPoint p0, JXPoint p1, JXPoint p2);

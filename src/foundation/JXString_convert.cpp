@@ -289,6 +289,15 @@ bool JXString::writeToFileWithEncoding(JXString* path, bool removeFirst, bool te
     }
     size_t produced =
         buffer ? jx_utf8_to_utf16(buffer, static_cast<size_t>(byteLength), units, outBytes) : 0;
+    if (encoding == JXStringEncodingUTF16BE) {
+        // The units come out in the machine's order; the big-endian mode promises the other.
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(units);
+        for (size_t i = 0; i < produced / 2; ++i) {
+            uint16_t unit = units[i];
+            bytes[2 * i] = static_cast<unsigned char>(unit >> 8);
+            bytes[2 * i + 1] = static_cast<unsigned char>(unit & 0xFF);
+        }
+    }
     size_t written = 0;
     if (produced > 0)
         written = fwrite(units, 1, produced, file);

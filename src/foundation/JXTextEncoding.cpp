@@ -1,6 +1,6 @@
 #include "foundation/JXTextEncoding.h"
 
-#include <uchardet/uchardet.h>
+#include "foundation/jx_utf8.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <uchardet/uchardet.h>
 
 namespace {
 
@@ -57,7 +58,7 @@ const char* JXStringDetectEncodePath(const char* path) {
     if (path == nullptr) {
         return nullptr;
     }
-    FILE* file = fopen(path, "rt");
+    FILE* file = jx_fopen_utf8(path, "rt");
     if (file == nullptr) {
         return nullptr;
     }
@@ -102,20 +103,24 @@ char* charReadFile(FILE* file, unsigned long* length) {
     return data;
 }
 
-char* _convertData2UTF8(char* data, unsigned long length, unsigned long* outLength,
-                        const char* charset) {
+namespace {
+
+// Converts length bytes from one charset to another in one pass. The output buffer starts at
+// four bytes per input byte plus room for a terminator and grows if a converter needs more, so
+// no text is cut. Returns a zero-filled malloc'd buffer or null; "Error, iconv, ..." is printed
+// when the bytes are invalid in the source charset.
+char* convertData(const char* data, unsigned long length, unsigned long* outLength,
+                  const char* from, const char* to) {
     if (outLength != nullptr) {
         *outLength = 0;
     }
-    if (charset == nullptr || (data == nullptr && length > 0)) {
+    if (from == nullptr || (data == nullptr && length > 0)) {
         return nullptr;
     }
-    iconv_t cd = iconv_open("UTF-8", charset);
+    iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return nullptr;
     }
-    // Four bytes of UTF-8 per input byte covers every charset iconv knows; the buffer still grows
-    // when a converter needs more, so no text is cut.
     if (length > (ULONG_MAX - 16) / 4) {
         iconv_close(cd);
         return nullptr;
@@ -126,14 +131,14 @@ char* _convertData2UTF8(char* data, unsigned long length, unsigned long* outLeng
         iconv_close(cd);
         return nullptr;
     }
-    char* in = data;
+    char* in = const_cast<char*>(data);
     size_t inLeft = length;
     size_t used = 0;
     bool flushing = false;
     bool ok = true;
     for (;;) {
         char* outPtr = out + used;
-        size_t outLeft = capacity - used - 1; // keep one zero behind the text
+        size_t outLeft = capacity - used - 4; // keep a zero code unit behind the text
         size_t rc = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
                              : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         used = static_cast<size_t>(outPtr - out);
@@ -171,11 +176,181 @@ char* _convertData2UTF8(char* data, unsigned long length, unsigned long* outLeng
     return out;
 }
 
+// UTF-32 in the machine's byte order, without byte-order mark, so that the units read as
+// plain unsigned values.
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+const char kNativeUTF32[] = "UTF-32BE";
+#else
+const char kNativeUTF32[] = "UTF-32LE";
+#endif
+
+} // namespace
+
+char* _convertData2UTF8(char* data, unsigned long length, unsigned long* outLength,
+                        const char* charset) {
+    return convertData(data, length, outLength, charset, "UTF-8");
+}
+
+const char* JXStringDetectEncodeData(char* text) {
+    if (text == nullptr || text[0] == '\0') {
+        return nullptr;
+    }
+    size_t len = strlen(text);
+    char buffer[kDetectBytes] = {};
+    size_t used = 0;
+    if (len < 512) {
+        // A short text is repeated to give the detector more to go on.
+        while (used < 512 - len) {
+            memcpy(buffer + used, text, len);
+            used += len;
+        }
+    } else {
+        used = len < sizeof(buffer) ? len : sizeof(buffer);
+        memcpy(buffer, text, used);
+    }
+    uchardet_t detector = uchardet_new();
+    if (detector == nullptr) {
+        return nullptr;
+    }
+    const char* result = nullptr;
+    if (uchardet_handle_data(detector, buffer, used) == 0) {
+        uchardet_data_end(detector);
+        const char* name = uchardet_get_charset(detector);
+        if (name != nullptr && name[0] != '\0') {
+            result = internCharsetName(name);
+        }
+    }
+    uchardet_delete(detector);
+    return result;
+}
+
+int code_convert(const char* fromCharset, const char* toCharset, char* in, unsigned long inLength,
+                 char* out, unsigned long outSize) {
+    if (out == nullptr || outSize == 0 || (in == nullptr && inLength > 0)) {
+        return -1;
+    }
+    memset(out, 0, outSize);
+    iconv_t cd = iconv_open(toCharset, fromCharset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return -1;
+    }
+    char* src = in;
+    size_t srcLeft = inLength;
+    char* dst = out;
+    size_t dstLeft = outSize - 1; // the zero behind the text stays
+    size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    return rc == static_cast<size_t>(-1) ? -1 : 0;
+}
+
+int u2g(char* in, unsigned long inLength, char* out, unsigned long outSize) {
+    return code_convert("utf-8", "gb2312", in, inLength, out, outSize);
+}
+
+int g2u(char* in, unsigned long inLength, char* out, unsigned long outSize) {
+    return code_convert("gb2312", "utf-8", in, inLength, out, outSize);
+}
+
+std::string GBKToUTF8(const std::string& gbk) {
+    std::string out(gbk.size() * 2 + 1, '\0');
+    if (code_convert("gb2312", "utf-8", const_cast<char*>(gbk.data()), gbk.size(), &out[0],
+                     out.size()) != 0) {
+        return std::string();
+    }
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+std::string UTFtoGBK(const char* utf8) {
+    if (utf8 == nullptr) {
+        return std::string();
+    }
+    size_t len = strlen(utf8);
+    // One byte more than the input: an all-ASCII text keeps its length and needs a terminator.
+    std::string out(len + 1, '\0');
+    if (code_convert("utf-8", "gb2312", const_cast<char*>(utf8), len, &out[0], out.size()) != 0) {
+        return std::string();
+    }
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+unsigned* _convertData2Echar(char* data, unsigned long length, unsigned long* outLength,
+                             const char* charset) {
+    return reinterpret_cast<unsigned*>(convertData(data, length, outLength, charset, kNativeUTF32));
+}
+
+unsigned* utf8conv2echar(char* data, unsigned long length, unsigned long* outLength) {
+    return _convertData2Echar(data, length, outLength, "UTF-8");
+}
+
+unsigned* echarReadChar(char* data, unsigned long length, unsigned long* outLength) {
+    if (outLength != nullptr) {
+        *outLength = 0;
+    }
+    const char* charset = JXStringDetectEncodeData(data);
+    if (charset == nullptr) {
+        return nullptr;
+    }
+    return _convertData2Echar(data, length, outLength, charset);
+}
+
+unsigned long estrlen(const unsigned* text) {
+    unsigned long n = 0;
+    while (text != nullptr && text[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+char* _convertEchar2Code(unsigned* text, unsigned long* outLength, const char* charset) {
+    unsigned long units = estrlen(text);
+    if (units > ULONG_MAX / 4) {
+        return nullptr;
+    }
+    return convertData(reinterpret_cast<char*>(text), units * 4, outLength, kNativeUTF32, charset);
+}
+
+char* convert2UTF8(unsigned* text, unsigned long* outLength) {
+    return _convertEchar2Code(text, outLength, "UTF-8");
+}
+
+unsigned* echarReadFile(FILE* file, unsigned long* length) {
+    unsigned long size = 0;
+    char* data = charReadFile(file, &size);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    unsigned* result = nullptr;
+    const char* charset = JXStringDetectEncodeFile(file);
+    if (charset != nullptr) {
+        result = _convertData2Echar(data, size, length, charset);
+    }
+    free(data);
+    return result;
+}
+
+void free_str(void** block) {
+    if (block != nullptr) {
+        free(*block);
+        *block = nullptr;
+    }
+}
+
+long getFileSize(FILE* file) {
+    if (file == nullptr || fseek(file, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    long size = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    return size;
+}
+
 bool JXStringConvert2UTF8File(const char* inPath, const char* outPath) {
     if (inPath == nullptr || outPath == nullptr) {
         return false;
     }
-    FILE* input = fopen(inPath, "rb");
+    FILE* input = jx_fopen_utf8(inPath, "rb");
     if (input == nullptr) {
         return false;
     }
@@ -193,7 +368,7 @@ bool JXStringConvert2UTF8File(const char* inPath, const char* outPath) {
     }
     free(data);
     if (converted != nullptr && convertedLength > 0) {
-        FILE* output = fopen(outPath, "w+");
+        FILE* output = jx_fopen_utf8(outPath, "w+");
         if (output != nullptr) {
             // Written by count: a U+0000 in the text must not cut the rest of the file.
             size_t written = fwrite(converted, 1, convertedLength, output);

@@ -266,6 +266,9 @@ void JXXMLFileWriter::writeEndElement(char* localName) {
 }
 
 void JXXMLFileWriter::writeEmptyElementWithNamespace(char* namespaceURI, char* localName) {
+    if (localName == nullptr) {
+        return;
+    }
     closeOpenStartTag();
     putNewLineAndIndent();
     put("<");

@@ -4,11 +4,10 @@
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -89,13 +88,13 @@ TEST_F(JXHTMLFileWriterTest, AttributesAndText) {
                   w->depth = 5;
                   w->writeStartElement(C("a"));
                   w->writeAttributeWithName(C("href"), C("x?a=1&b=\"2\""));
-                  w->writeAttributeWithName(C("title"), C(""));            // empty value
-                  w->writeAttributeWithName(C(""), C("v"));                // empty name
+                  w->writeAttributeWithName(C("title"), C(""));                // empty value
+                  w->writeAttributeWithName(C(""), C("v"));                    // empty name
                   w->writeAttributeWithName(C("fmt"), emptyFormat.c_str(), 0); // empty format
-                  w->writeAttributeWithName(C("id"), "%s", "");            // empty result
+                  w->writeAttributeWithName(C("id"), "%s", "");                // empty result
                   w->writeAttributeWithName(C("n"), "%d%%", 5);
-                  w->writeCharacters(C("<b>\x01\xFF"), false);             // escaped
-                  w->writeCharacters(C("<br/>"), true);                    // program markup
+                  w->writeCharacters(C("<b>\x01\xFF"), false); // escaped
+                  w->writeCharacters(C("<br/>"), true);        // program markup
                   w->writeAttributeWithName(C("late"), C("dropped"));
                   w->writeEndElement(false);
               }),

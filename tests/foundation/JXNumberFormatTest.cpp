@@ -3,9 +3,8 @@
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -38,11 +37,11 @@ TEST_F(JXNumberFormatTest, GeneralAndNumber) {
         {"12", true, true},
         {"0.5", true, true},
         {".5", true, true},
-        {"0.50", true, true},    // trailing zeros only matter after a non-zero integer part
+        {"0.50", true, true}, // trailing zeros only matter after a non-zero integer part
         {"  -12.25\n", true, true},
-        {"012", false, true},    // leading zero
-        {"1.50", false, true},   // trailing zero of the fraction
-        {"12.", false, false},   // separator at the end
+        {"012", false, true},  // leading zero
+        {"1.50", false, true}, // trailing zero of the fraction
+        {"12.", false, false}, // separator at the end
         {"1-2", false, false},
         {"1.2.3", false, false},
         {"123456789012", false, true}, // more than 11 integer digits
@@ -50,9 +49,9 @@ TEST_F(JXNumberFormatTest, GeneralAndNumber) {
         {"-12,345", false, true},
         {"12,34", false, false},
         {"1,234.", false, false},
-        {"1 234", false, true},  // blanks go before the grouping test
+        {"1 234", false, true}, // blanks go before the grouping test
         {"1,2345", false, false},
-        {" \t", false, false},   // white space only
+        {" \t", false, false}, // white space only
         {"", false, false},
         {"-", false, false},
     };
@@ -80,19 +79,14 @@ TEST_F(JXNumberFormatTest, CurrencyAndPercentage) {
         int percent;
         bool percentGrouped;
     } cases[] = {
-        {"$12", 1, false, 0, false},
-        {"12\xE2\x82\xAC", 2, false, 0, false},
-        {"$1,234", 1, true, 0, false},
-        {"USD 1,234.50", 1, true, 0, false},
-        {"HK$5", 1, false, 0, false},  // the longer symbol comes first in the list
-        {"$", 0, false, 0, false},     // a symbol alone is no amount
-        {" $ ", 0, false, 0, false},
-        {"$abc", 0, false, 0, false},
-        {"12%", 0, false, 2, false},
-        {"1,234%", 0, false, 2, true},
-        {"%", 0, false, 0, false},     // a sign alone is no amount
-        {"12%%", 0, false, 0, false},
-        {"", 0, false, 0, false},
+        {"$12", 1, false, 0, false},   {"12\xE2\x82\xAC", 2, false, 0, false},
+        {"$1,234", 1, true, 0, false}, {"USD 1,234.50", 1, true, 0, false},
+        {"HK$5", 1, false, 0, false}, // the longer symbol comes first in the list
+        {"$", 0, false, 0, false},    // a symbol alone is no amount
+        {" $ ", 0, false, 0, false},   {"$abc", 0, false, 0, false},
+        {"12%", 0, false, 2, false},   {"1,234%", 0, false, 2, true},
+        {"%", 0, false, 0, false}, // a sign alone is no amount
+        {"12%%", 0, false, 0, false},  {"", 0, false, 0, false},
     };
     for (const Case& c : cases) {
         Text t(c.text);
@@ -116,19 +110,19 @@ TEST_F(JXNumberFormatTest, DetectNumberFormat) {
         char decimal;
     } cases[] = {
         {"1234", true, 1, 0, 0},
-        {"1,234", true, 1, 0, ','},        // three digits behind: cannot tell
+        {"1,234", true, 1, 0, ','}, // three digits behind: cannot tell
         {"1,23", true, 2, 0, ','},
         {"123,456.78", true, 2, ',', '.'},
-        {"1,234.56", true, 0, ',', '.'},   // first group of one digit before ','
+        {"1,234.56", true, 0, ',', '.'}, // first group of one digit before ','
         {"1.234,56", true, 2, '.', ','},
         {"123 456 789", true, 2, ' ', 0},
-        {"1 234 567", true, 0, 0, 0},      // every group before a separator needs 3 digits
+        {"1 234 567", true, 0, 0, 0}, // every group before a separator needs 3 digits
         {"12 345", true, 0, 0, 0},
         {"123,456,789", true, 2, ',', 0},
-        {",5", true, 0, 0, 0},             // separator first
-        {"0,123", true, 2, 0, ','},        // leading zero: a decimal comma
-        {"1.2.3,4", true, 0, 0, 0},        // the rightmost separator twice... and '.' twice
-        {"1,2.3'4", true, 0, 0, 0},        // three separators
+        {",5", true, 0, 0, 0},      // separator first
+        {"0,123", true, 2, 0, ','}, // leading zero: a decimal comma
+        {"1.2.3,4", true, 0, 0, 0}, // the rightmost separator twice... and '.' twice
+        {"1,2.3'4", true, 0, 0, 0}, // three separators
         {"(12)", true, 1, 0, 0},
         {"(12)", false, 0, 0, 0},
         {"-$123,456.50", true, 2, ',', '.'},
@@ -137,9 +131,9 @@ TEST_F(JXNumberFormatTest, DetectNumberFormat) {
         {"12a%", true, 0, 0, 0},
         {"12)", true, 0, 0, 0},
         {"(12", true, 0, 0, 0},
-        {"$", true, 0, 0, 0},              // no digit: not a number
+        {"$", true, 0, 0, 0}, // no digit: not a number
         {"", true, 0, 0, 0},
-        {"1234567890123456", true, 0, 0, 0}, // 16 digits
+        {"1234567890123456", true, 0, 0, 0},          // 16 digits
         {"1234567890123456789012345", true, 0, 0, 0}, // 25 bytes
     };
     for (const Case& c : cases) {
@@ -177,9 +171,9 @@ TEST_F(JXNumberFormatTest, Helpers) {
         char grouping;
         bool valid;
     } thousands[] = {
-        {"123,456", ',', true},  {"1,234", ',', false}, {"-123,4", ',', true},
-        {"1.5", ',', true},      {".5", ',', false},    {"1.2,3", ',', false},
-        {"12-3", ',', false},    {"", ',', false},      {"\xC3\xA9", ',', false},
+        {"123,456", ',', true}, {"1,234", ',', false}, {"-123,4", ',', true},
+        {"1.5", ',', true},     {".5", ',', false},    {"1.2,3", ',', false},
+        {"12-3", ',', false},   {"", ',', false},      {"\xC3\xA9", ',', false},
     };
     for (const Thousand& t : thousands) {
         EXPECT_EQ(isValidThousandFormat(t.text, t.grouping), t.valid) << "'" << t.text << "'";

@@ -1,11 +1,14 @@
 #include "foundation/JXTextEncoding.h"
 
-#include <gtest/gtest.h>
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
+#include "foundation/JXString2Encoding.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iconv.h>
 #include <sstream>
 #include <string>
@@ -178,6 +181,68 @@ TEST_F(JXTextEncodingTest, NamesStayValidAcrossThreads) {
         EXPECT_EQ(name, names[0]); // one kept copy per distinct name
     }
     EXPECT_GT(strlen(names[0]), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(JXTextEncodingHelpersTest, UTF32AndGB2312RoundTrips) {
+    std::string text = std::string("A\xC3\xA9") + kChinese;
+    unsigned long bytes = 0;
+    unsigned* units = utf8conv2echar(&text[0], text.size(), &bytes);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units[0], 0x41u);
+    EXPECT_EQ(units[1], 0xE9u);
+    EXPECT_EQ(estrlen(units) * 4, bytes);
+    unsigned long back = 0;
+    char* utf8 = convert2UTF8(units, &back);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_EQ(std::string(utf8, back), text);
+    free_str(reinterpret_cast<void**>(&utf8));
+    EXPECT_EQ(utf8, nullptr);
+    free(units);
+
+    std::string chinese = kChinese;
+    char gb[512];
+    char round[512];
+    ASSERT_EQ(u2g(&chinese[0], chinese.size(), gb, sizeof(gb)), 0);
+    EXPECT_NE(std::string(gb), chinese);
+    ASSERT_EQ(g2u(gb, strlen(gb), round, sizeof(round)), 0);
+    EXPECT_EQ(std::string(round), chinese);
+    EXPECT_EQ(GBKToUTF8(UTFtoGBK(chinese.c_str())), chinese);
+    EXPECT_EQ(UTFtoGBK("ascii"), "ascii");
+    char tiny[4];
+    EXPECT_EQ(u2g(&chinese[0], chinese.size(), tiny, sizeof(tiny)), -1); // does not fit
+
+    EXPECT_EQ(JXStringDetectEncodeData(nullptr), nullptr);
+    EXPECT_NE(JXStringDetectEncodeData(const_cast<char*>("plain ascii words")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JXTextEncodingTest, CoreFoundationNumbers) {
+    std::string text;
+    while (text.size() < 6000) {
+        text += kChinese;
+    }
+    std::string in = dir_ + "/gb.txt";
+    writeFile(in, convert(text, "GB18030", "UTF-8"));
+    EXPECT_EQ(JXString2Encoding::FileEncodingAtPath(in.c_str()), 0x632);
+    EXPECT_EQ(JXString2Encoding::FileEncodingAtPath((dir_ + "/none").c_str()), -1);
+    EXPECT_EQ(JXString2Encoding::FileEncodingOfChar(""), -1);
+
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    JXString* path = _JXString("%s", in.c_str());
+    JXString* name = JXString2Encoding::ContentTextCharSet(path);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isEqualToChars("GB18030"));
+    EXPECT_EQ(JXString2Encoding::ContentTextEncoding(path), 0x632u);
+    EXPECT_EQ(JXString2Encoding::ContentTextEncoding(_JXString("%s", "/no/such")), 0x08000100u);
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    EXPECT_EQ(CFStringConvertEncodingToJXString2Encoding(0x632), 4);
 }
 
 } // namespace

@@ -3,10 +3,9 @@
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>

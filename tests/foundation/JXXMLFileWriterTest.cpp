@@ -4,12 +4,11 @@
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -159,14 +158,16 @@ TEST_F(JXXMLFileWriterTest, Escaping) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"a\tb\nc\rd", "a\tb\nc\rd"},                         // kept whitespace
-        {"x\x01y\x1f\x0bz", "xyz"},                           // other C0 controls dropped
-        {"\"&<>'\x7f", "&quot;&amp;&lt;&gt;'\x7f"},           // entities; apostrophe, DEL kept
+        {"a\tb\nc\rd", "a\tb\nc\rd"},               // kept whitespace
+        {"x\x01y\x1f\x0bz", "xyz"},                 // other C0 controls dropped
+        {"\"&<>'\x7f", "&quot;&amp;&lt;&gt;'\x7f"}, // entities; apostrophe, DEL kept
         {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"}, // valid UTF-8 kept
-        {"bad\xC3(", "bad("},                                 // cut sequence
-        {"\xEF\xBF\xBE|\xEF\xBF\xBF", "|"},                   // U+FFFE, U+FFFF
-        {"\xED\xA0\x80|\xC0\xAF|\xF4\x90\x80\x80", "||"},     // surrogate, overlong, > U+10FFFF
-        {"\x80\xBF" "a\xFF", "a"},                            // stray bytes
+        {"bad\xC3(", "bad("},                                             // cut sequence
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF", "|"},                               // U+FFFE, U+FFFF
+        {"\xED\xA0\x80|\xC0\xAF|\xF4\x90\x80\x80", "||"}, // surrogate, overlong, > U+10FFFF
+        {"\x80\xBF"
+         "a\xFF",
+         "a"}, // stray bytes
     };
     for (const Case& c : cases) {
         std::string expected = std::string("\n<t v=\"") + c.out + "\">" + c.out + "</t>";
@@ -186,8 +187,8 @@ TEST_F(JXXMLFileWriterTest, AttributeRules) {
     EXPECT_EQ(written([&emptyFormat](JXXMLFileWriter* w) {
                   w->writeStartElement(C("e"));
                   w->writeAttribute(C("none"), emptyFormat.c_str(), 0); // empty format: nothing
-                  w->writeAttribute(C("fmt"), "%s", "");      // formats to empty: written
-                  w->writeAttribute(C("plain"), C(""));       // empty value: written
+                  w->writeAttribute(C("fmt"), "%s", "");                // formats to empty: written
+                  w->writeAttribute(C("plain"), C(""));                 // empty value: written
                   w->writeAttribute(C("null"), static_cast<char*>(nullptr));
                   w->writeAttribute(C("n"), "%d-%s", 7, "%s"); // data is never a format
                   w->writeCharacters(C("x"));
