@@ -63,8 +63,9 @@ float JXPDFTransformGetRotation(JXTransform m, float, float, float) {
     return r;
 }
 
-bool JXPDFTransformGetFlip(JXTransform, float, float, float) {
-    return false;
+bool JXPDFTransformGetFlip(JXTransform m, float, float, float) {
+    // A negative determinant reverses orientation: in y-up page space the glyph is mirrored.
+    return m.a * m.d - m.b * m.c < 0.0f;
 }
 
 JXTransform _JXPDFTransformGetFontTransform(JXTransform m, float) {

@@ -8,7 +8,7 @@
 // A glyph (or run) box. P_A, P_0, P_D and P_R name the images of the text-space points (0, A),
 // (0, 0), (0, D) and (1, 0), A and D being the ascent and descent scaled to the font size.
 struct JXPDFCTMInfo {
-    bool isFlip;    // mirrored glyphs; never set (see JXPDFTransformGetFlip)
+    bool isFlip;    // mirrored glyph (see JXPDFTransformGetFlip)
     float rotation; // degrees of the text's x axis, in [0, 360)
     float yTop;     // P_A.y
     float yTop2;    // P_A.y
@@ -53,7 +53,8 @@ float JXPDFTwoPointDirectionAngle(JXPoint p1, JXPoint p2);
 JXTransform JXPDFTransformGetTransfromForRotatedPage(JXSize pageSize, int rotation);
 
 float JXPDFTransformGetRotation(JXTransform m, float unused1, float unused2, float unused3);
-// Always false: callers treat every glyph as unmirrored.
+// True when the matrix reverses orientation (negative determinant): for a text rendering matrix
+// in y-up page space, a mirrored glyph.
 bool JXPDFTransformGetFlip(JXTransform m, float fontSize, float unused1, float unused2);
 JXTransform _JXPDFTransformGetFontTransform(JXTransform m, float fontSize);
 // 0 not right of and not above p2, 1 not right but above, 2 right and above, 3 right, not above.

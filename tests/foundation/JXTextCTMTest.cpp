@@ -139,3 +139,20 @@ TEST(JXTextCTMTest, RotatedPageTransforms) {
 }
 
 } // namespace
+
+TEST(JXTextCTMTest, MirroredGlyphsAreFlipped) {
+    struct Case {
+        JXTransform m;
+        bool flip;
+    } cases[] = {
+        {{1, 0, 0, 1, 0, 0}, false},   // upright
+        {{0, 1, -1, 0, 5, 5}, false},  // turned, not mirrored
+        {{-1, 0, 0, 1, 0, 0}, true},   // mirrored left to right
+        {{1, 0, 0, -1, 0, 0}, true},   // mirrored top to bottom
+        {{-1, 0, 0, -1, 0, 0}, false}, // turned by 180 degrees
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JXPDFTransformGetFontCTMInfo(c.m, 10, 0.8f, -0.2f).isFlip, c.flip)
+            << c.m.a << " " << c.m.b << " " << c.m.c << " " << c.m.d;
+    }
+}
