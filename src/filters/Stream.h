@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
 
 class BaseStream;

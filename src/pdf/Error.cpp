@@ -4,6 +4,10 @@
 
 #include "pdf/GString.h"
 
+#if __has_include("foundation/JXLog.h")
+#include "foundation/JXLog.h"
+#define JX_HAVE_LOG 1
+#endif
 #if __has_include("fonts/GlobalParams.h")
 #include "fonts/GlobalParams.h"
 #define JX_HAVE_GLOBAL_PARAMS 1
@@ -29,9 +33,14 @@ void error(ErrorCategory category, int pos, const char* msg, ...) {
     }
 #endif
     if (!errorCbk) {
-        // Diagnostic logging is switched off in this program, so without a callback the
-        // report goes nowhere; don't pay for formatting it.
+#ifdef JX_HAVE_LOG
+        if (!JXLogIsEnabled()) {
+            return;
+        }
+#else
+        // Without the diagnostic log nobody would receive the text.
         return;
+#endif
     }
     va_list args;
     va_start(args, msg);
@@ -44,6 +53,19 @@ void error(ErrorCategory category, int pos, const char* msg, ...) {
         return;
     }
     va_end(args);
-    (*errorCbk)(errorCbkData, category, pos, s->getCString());
+    if ((unsigned int)category >= 8) {
+        category = catInternal;
+    }
+    if (errorCbk) {
+        (*errorCbk)(errorCbkData, category, pos, s->getCString());
+    }
+#ifdef JX_HAVE_LOG
+    else if (pos >= 0) {
+        // The message goes in as an argument: it may hold text taken from the file.
+        JXLog("[PDF]%s (%d): %s", errorCategoryNames[category], pos, s->getCString());
+    } else {
+        JXLog("[PDF]%s: %s", errorCategoryNames[category], s->getCString());
+    }
+#endif
     delete s;
 }
