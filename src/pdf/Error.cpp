@@ -1,8 +1,8 @@
 #include "pdf/Error.h"
 
-#include <cstdarg>
-
 #include "pdf/GString.h"
+
+#include <cstdarg>
 
 #if __has_include("foundation/JXLog.h")
 #include "foundation/JXLog.h"
@@ -14,8 +14,8 @@
 #endif
 
 const char* const errorCategoryNames[8] = {
-    "Syntax Warning",     "Syntax Error", "Config Error",          "Command Line Error",
-    "I/O Error",          "Permission Error", "Unimplemented Feature", "Internal Error"};
+    "Syntax Warning", "Syntax Error",     "Config Error",          "Command Line Error",
+    "I/O Error",      "Permission Error", "Unimplemented Feature", "Internal Error"};
 
 static ErrorCallback errorCbk = nullptr;
 static void* errorCbkData = nullptr;

@@ -10,9 +10,9 @@
 #define JX_HAVE_XREF 1
 #endif
 
-const char* const objTypeNames[14] = {"Boolean", "Integer", "Real", "String", "Name",
+const char* const objTypeNames[14] = {"Boolean", "Integer", "Real",       "String", "Name",
                                       "Null",    "Array",   "Dictionary", "Stream", "Ref",
-                                      "Cmd",     "Error",   "Eof",  "None"};
+                                      "Cmd",     "Error",   "Eof",        "None"};
 
 Object* Object::initName(const char* nameA) {
     name = copyString(nameA);

@@ -1,13 +1,13 @@
 #include "pdf/Parser.h"
 
-#include <climits>
-
 #include "filters/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
+
+#include <climits>
 
 #if __has_include("pdf/XRef.h")
 #include "pdf/XRef.h"
@@ -78,8 +78,8 @@ Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
             error(catSyntaxError, getPos(), "End of file inside dictionary");
         }
         if (streamsAllowed && lookahead2.isCmd("stream")) {
-            Stream* str = makeStream(obj, decryptKey, algorithm, keyBytes, number, generation,
-                                     depth);
+            Stream* str =
+                makeStream(obj, decryptKey, algorithm, keyBytes, number, generation, depth);
             if (str) {
                 // The stream's base window now holds the dictionary.
                 obj->initStream(str);

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "pdf/GString.h"
 
 #include <cstdarg>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "pdf/GString.h"
 
 static std::string str(GString* s) {
     std::string r(s->getCString(), s->getLength());
