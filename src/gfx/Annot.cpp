@@ -1,5 +1,8 @@
 #include "gfx/Annot.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 #include "pdf/GList.h"
 #include "pdf/PDFDoc.h"
 

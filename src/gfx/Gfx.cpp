@@ -1,5 +1,8 @@
 #include "gfx/Gfx.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 #include "gfx/GfxState.h"
 #include "pdf/Object.h"
 #include "pdf/Page.h"

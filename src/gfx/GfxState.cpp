@@ -1,5 +1,8 @@
 #include "gfx/GfxState.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 GfxState::GfxState(double hDPI, double vDPI, PDFRectangle* pageBox, int rotate, int upsideDown) {
     // The interpreter's own transform arrives with it; until then the state is the identity.
     (void)hDPI;

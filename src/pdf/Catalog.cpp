@@ -1,5 +1,8 @@
 #include "pdf/Catalog.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 #include <algorithm>
 #include <climits>
 #include <new>

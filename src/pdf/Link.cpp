@@ -1,5 +1,8 @@
 #include "pdf/Link.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 #include <cstring>
 
 LinkDest::LinkDest(Array* a) {

@@ -1,11 +1,15 @@
 #include "pdf/OptionalContent.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 #include <cstring>
 
 #include "pdf/Catalog.h"
 #include "pdf/GList.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/PDFDocEncoding.h"
+#include "pdf/XRef.h"
 
 namespace {
 

@@ -1,11 +1,15 @@
 #include "pdf/Outline.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 #include <set>
 #include <utility>
 
 #include "pdf/GList.h"
 #include "pdf/Link.h"
 #include "pdf/PDFDocEncoding.h"
+#include "pdf/XRef.h"
 
 namespace {
 

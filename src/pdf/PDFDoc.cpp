@@ -1,5 +1,8 @@
 #include "pdf/PDFDoc.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -83,6 +86,8 @@ bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
             if (!setup2(ownerPasswordA, userPasswordA, true)) {
                 return false;
             }
+            // The rebuilt table opened the document: the first attempt's code no longer holds.
+            errorCode = docErrNone;
         }
         outline = new Outline(catalog->getOutline(), xref);
         optionalContent = new OptionalContent(this);

@@ -1,5 +1,8 @@
 #include "pdf/Page.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
 #include <cstdio>
 
 #include "fonts/GlobalParams.h"

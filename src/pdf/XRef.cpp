@@ -1,10 +1,15 @@
 #include "pdf/XRef.h"
 
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "pdf/Lexer.h"
+#include "filters/Stream.h"
 #include "pdf/Parser.h"
 
 namespace {

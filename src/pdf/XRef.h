@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
 
 class BaseStream;
