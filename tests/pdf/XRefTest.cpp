@@ -12,6 +12,8 @@
 
 namespace {
 
+const char* const kDamaged = "PDF file is damaged - attempting to reconstruct xref table...";
+
 const std::vector<PdfObj> kOnePage = {
     {1, "<< /Type /Catalog /Pages 2 0 R >>"},
     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
@@ -175,7 +177,7 @@ TEST(XRefTest, SectionQuirksAndChains) {
         auto opened = openPdf(c.pdf);
         PDFDoc* doc = opened->doc.get();
         ASSERT_TRUE(doc->isOk()) << c.name;
-        EXPECT_EQ(errors.count("attempting to reconstruct"), 0) << c.name;
+        EXPECT_EQ(errors.count(kDamaged), 0) << c.name;
         EXPECT_EQ(errors.count("Infinite loop in xref table"), c.loopWarnings) << c.name;
         EXPECT_EQ(mediaWidth(doc, 1), c.width) << c.name;
     }

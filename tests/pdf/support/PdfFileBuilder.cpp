@@ -13,10 +13,6 @@
 
 namespace {
 
-std::vector<std::string> gMessages;
-
-void captureError(void*, ErrorCategory, int, char* msg) { gMessages.push_back(msg); }
-
 std::string xrefLine(size_t offset, int gen, char type) {
     char buf[32];
     snprintf(buf, sizeof(buf), "%010zu %05d %c\r\n", offset, gen, type);
@@ -133,23 +129,4 @@ std::unique_ptr<OpenedPdf> openPdf(const std::string& pdf, const char* ownerPass
     delete owner;
     delete user;
     return opened;
-}
-
-ErrorCapture::ErrorCapture() {
-    gMessages.clear();
-    setErrorCallback(captureError, nullptr);
-}
-
-ErrorCapture::~ErrorCapture() { setErrorCallback(nullptr, nullptr); }
-
-const std::vector<std::string>& ErrorCapture::messages() const { return gMessages; }
-
-int ErrorCapture::count(const std::string& text) const {
-    int n = 0;
-    for (const std::string& m : gMessages) {
-        if (m.find(text) != std::string::npos) {
-            ++n;
-        }
-    }
-    return n;
 }

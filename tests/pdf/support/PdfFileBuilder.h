@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/PDFDoc.h"
+#include "support/ErrorCapture.h"
 
 struct PdfObj {
     int num;
@@ -41,12 +42,3 @@ struct OpenedPdf {
 };
 std::unique_ptr<OpenedPdf> openPdf(const std::string& pdf, const char* ownerPassword = nullptr,
                                    const char* userPassword = nullptr);
-
-// Messages reported through error() while a ErrorCapture lives.
-class ErrorCapture {
-public:
-    ErrorCapture();
-    ~ErrorCapture();
-    const std::vector<std::string>& messages() const;
-    int count(const std::string& text) const;
-};
