@@ -212,3 +212,293 @@ TEST(SecurityHandlerTest, MakeFileKeyRejectsInconsistentInput) {
             << c.revision << "/" << c.keyLength;
     }
 }
+
+namespace {
+
+// Builds an Encrypt dictionary entry by entry; the Object owns what is added.
+struct DictBuilder {
+    Object obj;
+    DictBuilder() { obj.initDict(static_cast<XRef*>(nullptr)); }
+    DictBuilder(const DictBuilder&) = delete;
+    ~DictBuilder() { obj.free(); }
+
+    DictBuilder& add(const char* key, Object* val) {
+        obj.dictAdd(copyString(key), val);
+        return *this;
+    }
+    DictBuilder& num(const char* key, int v) {
+        Object o;
+        o.initInt(v);
+        return add(key, &o);
+    }
+    DictBuilder& name(const char* key, const char* v) {
+        Object o;
+        o.initName(v);
+        return add(key, &o);
+    }
+    DictBuilder& bytes(const char* key, const std::string& v) {
+        Object o;
+        o.initString(new GString(v.data(), (int)v.size()));
+        return add(key, &o);
+    }
+    DictBuilder& boolean(const char* key, bool v) {
+        Object o;
+        o.initBool(v);
+        return add(key, &o);
+    }
+    // Takes over the other builder's dictionary.
+    DictBuilder& dict(const char* key, DictBuilder& other) {
+        Object o = other.obj;
+        other.obj.initNull();
+        return add(key, &o);
+    }
+};
+
+// A crypt-filter dictionary CF << /StdCF << /CFM cfm [/Length len] >> >> with StmF/StrF.
+void addCryptFilter(DictBuilder& d, const char* cfm, int length = -1000, const char* stmF = "StdCF",
+                    const char* strF = "StdCF") {
+    DictBuilder filter;
+    filter.name("CFM", cfm);
+    if (length != -1000) {
+        filter.num("Length", length);
+    }
+    DictBuilder cf;
+    cf.dict("StdCF", filter);
+    d.dict("CF", cf).name("StmF", stmF).name("StrF", strF);
+}
+
+std::vector<std::string>* capturedMessages = nullptr;
+
+void captureError(void*, ErrorCategory, int, char* msg) {
+    if (capturedMessages) {
+        capturedMessages->push_back(msg);
+    }
+}
+
+struct CaptureErrors {
+    std::vector<std::string> messages;
+    CaptureErrors() {
+        capturedMessages = &messages;
+        setErrorCallback(captureError, nullptr);
+    }
+    ~CaptureErrors() {
+        setErrorCallback(nullptr, nullptr);
+        capturedMessages = nullptr;
+    }
+    std::string all() const {
+        std::string s;
+        for (const std::string& m : messages) {
+            s += m + "\n";
+        }
+        return s;
+    }
+};
+
+const std::string o32(32, 'o'), u32(32, 'u'), o48(48, 'o'), u48(48, 'u'), k32(32, 'k');
+
+} // namespace
+
+TEST(SecurityHandlerTest, ReadsTheEncryptDictionary) {
+    const char* accepted = "";
+    const char* badLength = "Invalid encryption key length";
+    struct Case {
+        const char* what;
+        void (*build)(DictBuilder&);
+        const char* message; // "" when the dictionary is accepted
+        int version;
+        int keyLength;
+        CryptAlgorithm algo;
+    } cases[] = {
+        {"revision 2 ignores Length",
+         [](DictBuilder& d) { d.num("V", 1).num("R", 2).num("Length", 128); }, accepted, 1, 5,
+         cryptRC4},
+        {"revision 3 without Length", [](DictBuilder& d) { d.num("V", 2).num("R", 3); }, accepted,
+         2, 5, cryptRC4},
+        {"revision 3 Length in bits",
+         [](DictBuilder& d) { d.num("V", 2).num("R", 3).num("Length", 128); }, accepted, 2, 16,
+         cryptRC4},
+        {"Length above 128 bits",
+         [](DictBuilder& d) { d.num("V", 2).num("R", 3).num("Length", 256); }, accepted, 2, 16,
+         cryptRC4},
+        {"negative Length", [](DictBuilder& d) { d.num("V", 2).num("R", 3).num("Length", -8); },
+         accepted, 2, 16, cryptRC4},
+        {"Length that leaves no key byte",
+         [](DictBuilder& d) { d.num("V", 2).num("R", 3).num("Length", 7); }, badLength, 2, 0,
+         cryptRC4},
+        {"AESV2 with Length in bytes",
+         [](DictBuilder& d) {
+             d.num("V", 4).num("R", 4);
+             addCryptFilter(d, "AESV2", 16);
+         },
+         accepted, 2, 16, cryptAES},
+        {"AESV2 with Length in bits",
+         [](DictBuilder& d) {
+             d.num("V", 4).num("R", 4).num("Length", 128);
+             addCryptFilter(d, "AESV2", 128);
+         },
+         accepted, 2, 16, cryptAES},
+        {"AESV2 with Length 0",
+         [](DictBuilder& d) {
+             d.num("V", 4).num("R", 4).num("Length", 128);
+             addCryptFilter(d, "AESV2", 0);
+         },
+         badLength, 2, 0, cryptAES},
+        {"V2 crypt filter",
+         [](DictBuilder& d) {
+             d.num("V", 4).num("R", 4).num("Length", 128);
+             addCryptFilter(d, "V2", 10);
+         },
+         accepted, 2, 10, cryptRC4},
+        {"unknown CFM",
+         [](DictBuilder& d) {
+             d.num("V", 4).num("R", 4);
+             addCryptFilter(d, "None");
+         },
+         "Unsupported version/revision (4/4) of Standard security handler", 4, 5, cryptRC4},
+        {"StmF and StrF differ",
+         [](DictBuilder& d) {
+             d.num("V", 4).num("R", 4);
+             addCryptFilter(d, "AESV2", 16, "StdCF", "Identity");
+         },
+         "Unsupported version/revision (4/4)", 4, 5, cryptRC4},
+        {"AESV3 always uses 32 key bytes",
+         [](DictBuilder& d) {
+             d.num("V", 5).num("R", 5).bytes("O", o48).bytes("U", u48);
+             d.bytes("OE", k32).bytes("UE", k32);
+             addCryptFilter(d, "AESV3", 16);
+         },
+         accepted, 5, 32, cryptAES256},
+        {"revision 5 without crypt filters keeps RC4",
+         [](DictBuilder& d) {
+             d.num("V", 5).num("R", 5).num("Length", 256).bytes("O", o48).bytes("U", u48);
+             d.bytes("OE", k32).bytes("UE", k32);
+         },
+         accepted, 5, 32, cryptRC4},
+        {"revision 4 naming AESV3 with 32-byte O and U",
+         [](DictBuilder& d) {
+             d.num("V", 4).num("R", 4);
+             addCryptFilter(d, "AESV3", 32);
+         },
+         badLength, 5, 32, cryptAES256},
+        {"revision 4 naming AESV3 with revision 5 strings",
+         [](DictBuilder& d) {
+             d.num("V", 4).num("R", 4).bytes("O", o48).bytes("U", u48);
+             d.bytes("OE", k32).bytes("UE", k32);
+             addCryptFilter(d, "AESV3", 32);
+         },
+         badLength, 4, 0, cryptRC4}, // revision 4 wants exactly 32-byte O and U
+        {"revision 5 without OE",
+         [](DictBuilder& d) {
+             d.num("V", 5).num("R", 5).bytes("O", o48).bytes("U", u48).bytes("UE", k32);
+         },
+         badLength, 5, 0, cryptRC4},
+        {"revision 6",
+         [](DictBuilder& d) {
+             d.num("V", 5).num("R", 6).bytes("O", o48).bytes("U", u48);
+             d.bytes("OE", k32).bytes("UE", k32);
+         },
+         badLength, 5, 0, cryptRC4},
+        {"revision 1", [](DictBuilder& d) { d.num("V", 1).num("R", 1); },
+         "Unsupported version/revision (1/1)", 1, 5, cryptRC4},
+        {"short O",
+         [](DictBuilder& d) { d.num("V", 2).num("R", 3).bytes("O", std::string(31, 'o')); },
+         badLength, 2, 0, cryptRC4},
+        {"V missing", [](DictBuilder& d) { d.num("R", 3); }, "Weird encryption info", 0, 0,
+         cryptRC4},
+        {"O not a string", [](DictBuilder& d) { d.num("V", 2).num("R", 3).name("O", "x"); },
+         "Weird encryption info", 0, 0, cryptRC4},
+    };
+    for (const Case& c : cases) {
+        DictBuilder d;
+        d.name("Filter", "Standard").num("P", -4);
+        c.build(d);
+        // The first O and U added win, so the defaults go last.
+        d.bytes("O", o32).bytes("U", u32);
+        CaptureErrors errors;
+        std::unique_ptr<SecurityHandler> h(SecurityHandler::make(nullptr, &d.obj));
+        ASSERT_TRUE(h) << c.what;
+        EXPECT_FALSE(h->isUnencrypted()) << c.what;
+        std::string messages = errors.all();
+        if (*c.message) {
+            EXPECT_NE(messages.find(c.message), std::string::npos) << c.what << ": " << messages;
+            EXPECT_FALSE(h->authorize(nullptr)) << c.what;
+        } else {
+            EXPECT_EQ(messages, "") << c.what;
+            EXPECT_EQ(h->getEncVersion(), c.version) << c.what;
+            EXPECT_EQ(h->getFileKeyLength(), c.keyLength) << c.what;
+            EXPECT_EQ(h->getEncAlgorithm(), c.algo) << c.what;
+        }
+    }
+}
+
+TEST(SecurityHandlerTest, IdentityCryptFilterMeansUnencrypted) {
+    DictBuilder d;
+    d.name("Filter", "Standard").num("V", 4).num("R", 4).num("P", -4);
+    d.bytes("O", o32).bytes("U", u32);
+    addCryptFilter(d, "AESV2", 16, "Identity", "Identity");
+    CaptureErrors errors;
+    std::unique_ptr<SecurityHandler> h(SecurityHandler::make(nullptr, &d.obj));
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->isUnencrypted());
+    EXPECT_EQ(errors.all(), "");
+}
+
+TEST(SecurityHandlerTest, MakeWantsTheStandardFilter) {
+    struct Case {
+        const char* filter; // null: no Filter entry
+        const char* message;
+    } cases[] = {
+        {nullptr, "Missing or invalid 'Filter' entry in encryption dictionary"},
+        {"Adobe.PubSec", "Couldn't find the 'Adobe.PubSec' security handler"},
+        // A name holding a format directive is shown as text, never interpreted.
+        {"{0:s}%s%n", "Couldn't find the '{0:s}%s%n' security handler"},
+    };
+    for (const Case& c : cases) {
+        DictBuilder d;
+        if (c.filter) {
+            d.name("Filter", c.filter);
+        }
+        d.num("V", 2).num("R", 3).num("P", -4).bytes("O", o32).bytes("U", u32);
+        CaptureErrors errors;
+        EXPECT_EQ(SecurityHandler::make(nullptr, &d.obj), nullptr);
+        EXPECT_EQ(errors.all(), std::string(c.message) + "\n");
+    }
+}
+
+TEST(SecurityHandlerTest, CheckEncryptionOfARevision5Dictionary) {
+    // Revision 5 keys do not depend on the trailer's ID, so no document is needed.
+    struct Case {
+        const char* owner;
+        const char* user;
+        bool ok;
+        bool ownerOk;
+    } cases[] = {
+        {kNone, "user", true, false}, {"owner", kNone, true, true},
+        {kNone, "owner", true, true}, {"s3cret-guess", "an0ther-guess", false, false},
+        {kNone, kNone, false, false},
+    };
+    for (const Case& c : cases) {
+        DictBuilder d;
+        d.name("Filter", "Standard").num("V", 5).num("R", 5).num("P", -4).num("Length", 256);
+        d.bytes("O", fromHex(aes256.o)).bytes("U", fromHex(aes256.u));
+        d.bytes("OE", fromHex(aes256.oe)).bytes("UE", fromHex(aes256.ue));
+        addCryptFilter(d, "AESV3", 32);
+        CaptureErrors errors;
+        std::unique_ptr<SecurityHandler> h(SecurityHandler::make(nullptr, &d.obj));
+        ASSERT_TRUE(h);
+        auto owner = c.owner ? gstr(c.owner) : nullptr;
+        auto user = c.user ? gstr(c.user) : nullptr;
+        EXPECT_EQ(h->checkEncryption(owner.get(), user.get()) != 0, c.ok);
+        EXPECT_EQ(h->getOwnerPasswordOk() != 0, c.ownerOk);
+        if (c.ok) {
+            EXPECT_EQ(toHex(h->getFileKey(), h->getFileKeyLength()),
+                      "563f1d119b6174bf3759f95ff1193dc4a8f5f18652c71b47171d08e49b619e91");
+            EXPECT_EQ(h->getEncAlgorithm(), cryptAES256);
+            EXPECT_EQ(h->getPermissionFlags(), -4);
+            EXPECT_EQ(errors.all(), "");
+        } else {
+            // Refused with the one message, which never carries what was typed.
+            EXPECT_EQ(errors.all(), "Incorrect password\n");
+        }
+    }
+}
