@@ -18,12 +18,8 @@
 #include "pdf/Outline.h"
 #include "pdf/Page.h"
 #include "pdf/Parser.h"
-#include "pdf/XRef.h"
-
-#if __has_include("pdf/SecurityHandler.h")
 #include "pdf/SecurityHandler.h"
-#define JX_HAVE_SECURITY_HANDLER 1
-#endif
+#include "pdf/XRef.h"
 
 namespace {
 
@@ -187,7 +183,6 @@ bool PDFDoc::checkEncryption(GString* ownerPasswordA, GString* userPasswordA) {
         encrypt.free();
         return true;
     }
-#ifdef JX_HAVE_SECURITY_HANDLER
     SecurityHandler* handler = SecurityHandler::make(this, &encrypt);
     encrypt.free();
     if (!handler) {
@@ -210,12 +205,6 @@ bool PDFDoc::checkEncryption(GString* ownerPasswordA, GString* userPasswordA) {
     encryptedFlag = true;
     delete handler;
     return granted;
-#else
-    // Without a security handler an encrypted document cannot be read.
-    encrypt.free();
-    encryptedFlag = true;
-    return false;
-#endif
 }
 
 int PDFDoc::getNumPages() { return catalog ? catalog->getNumPages() : 0; }
