@@ -1,10 +1,7 @@
 // Building the decoding chain from a stream dictionary's Filter and DecodeParms entries.
 // Each decoder adds its own case to makeFilter.
-#include "filters/ASCII85Stream.h"
-#include "filters/ASCIIHexStream.h"
-#include "filters/FlateStream.h"
-#include "filters/LZWStream.h"
-#include "filters/RunLengthStream.h"
+#include <cstring>
+
 #include "filters/Stream.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
@@ -14,8 +11,6 @@
 #include "filters/FlateStream.h"
 #include "filters/LZWStream.h"
 #include "filters/RunLengthStream.h"
-
-#include <cstring>
 
 namespace {
 
