@@ -15,13 +15,10 @@ ImageStream::ImageStream(Stream* sourceA, int widthA, int componentsA, int bitsP
     }
     valuesPerRow = width * components;
     long long bits = (long long)valuesPerRow * bitsPerComponent + 7;
-    if (bits / 8 > INT_MAX) {
+    if (bits / 8 > streamMaxAllocSize || valuesPerRow > streamMaxAllocSize - 7) {
         throw GMemException();
     }
     inputLineSize = (int)(bits / 8);
-    if (bitsPerComponent == 1 && valuesPerRow > INT_MAX - 7) {
-        throw GMemException();
-    }
     inputLine = (unsigned char*)gmallocn(inputLineSize, 1);
     try {
         if (bitsPerComponent == 8) {
