@@ -5,7 +5,10 @@
 #include "support/DeflateFixtures.h"
 #include "support/FilterTestSupport.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <zlib.h>
 
@@ -235,6 +238,73 @@ TEST(FlateStream, ResetClearsTheWindow) {
     EXPECT_EQ(expected, readByChars(str.get()));
     EXPECT_EQ(expected, readByChars(str.get()));
     EXPECT_EQ(expected, readByBlocks(str.get(), 4096));
+}
+
+// zlib's inflation of a whole stream; false when zlib does not reach the stream's end.
+bool zlibInflate(const std::string& in, std::string* out) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        return false;
+    }
+    zs.next_in = (Bytef*)in.data();
+    zs.avail_in = (uInt)in.size();
+    char buf[16384];
+    int rc;
+    do {
+        zs.next_out = (Bytef*)buf;
+        zs.avail_out = sizeof(buf);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out->append(buf, sizeof(buf) - zs.avail_out);
+    } while (rc == Z_OK);
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END;
+}
+
+TEST(FlateStream, AgreesWithZlibOnCorpusStreams) {
+    // Every stream body of the shared PDFs that zlib inflates completely (the unencrypted Flate
+    // streams: content, fonts, images, object and cross-reference streams) must inflate to the
+    // same bytes here, before any predictor.
+    const std::filesystem::path dir(JX_CORPUS_DIR);
+    if (!std::filesystem::is_directory(dir)) {
+        GTEST_SKIP() << "no corpus at " << dir;
+    }
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".pdf") {
+            continue;
+        }
+        std::ifstream f(entry.path(), std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
+        for (size_t pos = file.find("stream"); pos != std::string::npos;
+             pos = file.find("stream", pos + 6)) {
+            size_t start = pos + 6;
+            if (pos >= 3 && file.compare(pos - 3, 3, "end") == 0) {
+                continue;
+            }
+            if (file.compare(start, 2, "\r\n") == 0) {
+                start += 2;
+            } else if (start < file.size() && file[start] == '\n') {
+                start += 1;
+            } else {
+                continue;
+            }
+            size_t end = file.find("endstream", start);
+            if (end == std::string::npos) {
+                break;
+            }
+            const std::string body = file.substr(start, end - start);
+            std::string expected;
+            if (!zlibInflate(body, &expected)) {
+                continue;
+            }
+            SCOPED_TRACE(entry.path().filename().string() + " at " + std::to_string(start));
+            std::unique_ptr<Stream> str = flate(body);
+            ASSERT_EQ(expected, readByBlocks(str.get(), 4096));
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0) << "the corpus held no Flate stream";
 }
 
 TEST(FlateStream, KindAndRawChars) {
