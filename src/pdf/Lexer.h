@@ -39,6 +39,12 @@ public:
 private:
     int getChar();
     int lookChar();
+    void openStream();
+    Object* getNumber(int c, Object* obj);
+    Object* getLiteralString(Object* obj);
+    Object* getHexString(Object* obj);
+    Object* getName(Object* obj);
+    Object* getCommand(int c, Object* obj);
 
     Array* streamArray;
     int streamIndex;

@@ -9,6 +9,7 @@
 
 class XRef;
 class Stream;
+class GString;
 
 // Arrays and dictionaries nested deeper than this come back as command tokens.
 const int parserMaxDepth = 500;
@@ -36,6 +37,8 @@ public:
 private:
     Stream* makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
                        int keyBytes, int number, int generation, int depth);
+    GString* decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,
+                           int keyBytes, int number, int generation);
     void shift();
 
     XRef* xref;
