@@ -1,5 +1,6 @@
 #include "pdf/Error.h"
 
+#include "fonts/GlobalParams.h"
 #include "pdf/GString.h"
 
 #include <cstdarg>
@@ -7,10 +8,6 @@
 #if __has_include("foundation/JXLog.h")
 #include "foundation/JXLog.h"
 #define JX_HAVE_LOG 1
-#endif
-#if __has_include("fonts/GlobalParams.h")
-#include "fonts/GlobalParams.h"
-#define JX_HAVE_GLOBAL_PARAMS 1
 #endif
 
 const char* const errorCategoryNames[8] = {
@@ -26,12 +23,10 @@ void setErrorCallback(ErrorCallback cbk, void* data) {
 }
 
 void error(ErrorCategory category, int pos, const char* msg, ...) {
-#ifdef JX_HAVE_GLOBAL_PARAMS
     // Quiet mode skips even the formatting.
     if (!errorCbk && globalParams && globalParams->getErrQuiet()) {
         return;
     }
-#endif
     if (!errorCbk) {
 #ifdef JX_HAVE_LOG
         if (!JXLogIsEnabled()) {

@@ -2,21 +2,15 @@
 
 #include "filters/Stream.h"
 #include "pdf/Array.h"
+#include "pdf/Decrypt.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
+#include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
 #include <climits>
 
-#if __has_include("pdf/XRef.h")
-#include "pdf/XRef.h"
-#define JX_HAVE_XREF 1
-#endif
-#if __has_include("pdf/Decrypt.h")
-#include "pdf/Decrypt.h"
-#define JX_HAVE_DECRYPT 1
-#endif
 
 Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
     : xref(xrefA), lexer(lexerA), streamsAllowed(streamsAllowedA != 0), inlineImageState(0) {
@@ -118,7 +112,6 @@ Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
 
 GString* Parser::decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,
                                int keyBytes, int number, int generation) {
-#ifdef JX_HAVE_DECRYPT
     Object nullObj;
     nullObj.initNull();
     DecryptStream* decrypt =
@@ -132,14 +125,6 @@ GString* Parser::decryptString(GString* s, unsigned char* decryptKey, CryptAlgor
     }
     delete decrypt;
     return s2;
-#else
-    (void)decryptKey;
-    (void)algorithm;
-    (void)keyBytes;
-    (void)number;
-    (void)generation;
-    return s->copy();
-#endif
 }
 
 Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
@@ -160,13 +145,11 @@ Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorit
     unsigned int length = (unsigned int)obj.getInt();
     obj.free();
 
-#ifdef JX_HAVE_XREF
     // A rebuilt table knows where the data really ends, whatever Length said.
     unsigned int endPos;
     if (xref && xref->getStreamEnd(start, &endPos)) {
         length = endPos - start;
     }
-#endif
 
     if (!lexer->getStream()) {
         return nullptr;
@@ -195,17 +178,9 @@ Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorit
         return nullptr;
     }
 
-#ifdef JX_HAVE_DECRYPT
     if (decryptKey) {
         str = new DecryptStream(str, decryptKey, algorithm, keyBytes, number, generation);
     }
-#else
-    (void)decryptKey;
-    (void)algorithm;
-    (void)keyBytes;
-    (void)number;
-    (void)generation;
-#endif
 
     return str->addFilters(dict);
 }
