@@ -11,7 +11,6 @@
 
 #include <climits>
 
-
 Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
     : xref(xrefA), lexer(lexerA), streamsAllowed(streamsAllowedA != 0), inlineImageState(0) {
     lexer->getObj(&lookahead1);
