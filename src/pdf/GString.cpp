@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 //------------------------------------------------------------------------
@@ -47,6 +48,11 @@ void GString::resize(int length1) {
         delete[] bytes;
         bytes = s1;
     }
+}
+
+bool GString::pointsInto(const char* p) const {
+    std::less_equal<const char*> le;
+    return bytes && le(bytes, p) && le(p, bytes + length);
 }
 
 GString::GString() : length(0), bytes(nullptr) {
@@ -197,9 +203,14 @@ GString* GString::append(const char* str, int lengthA) {
     if (lengthA <= 0) {
         return this;
     }
+    if (pointsInto(str)) {
+        // resize may free the buffer that str points into.
+        std::vector<char> tmp(str, str + lengthA);
+        return append(tmp.data(), lengthA);
+    }
     int n = addLengths(length, lengthA);
     resize(n);
-    memmove(bytes + length, str, lengthA);
+    memcpy(bytes + length, str, lengthA);
     length = n;
     bytes[length] = '\0';
     return this;
@@ -230,12 +241,15 @@ GString* GString::insert(int i, const char* str, int lengthA) {
     } else if (i > length) {
         i = length;
     }
+    if (pointsInto(str)) {
+        // resize may free the buffer that str points into.
+        std::vector<char> tmp(str, str + lengthA);
+        return insert(i, tmp.data(), lengthA);
+    }
     int n = addLengths(length, lengthA);
-    // str may point into this string's own buffer, which resize can free.
-    std::vector<char> tmp(str, str + lengthA);
     resize(n);
     memmove(bytes + i + lengthA, bytes + i, length - i + 1);
-    memcpy(bytes + i, tmp.data(), lengthA);
+    memcpy(bytes + i, str, lengthA);
     length = n;
     return this;
 }
