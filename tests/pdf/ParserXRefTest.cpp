@@ -129,3 +129,33 @@ TEST(ParserWithXRef, StringsAndStreamsAreDecryptedPerObject) {
     plain.free();
     cipher.free();
 }
+
+// Page contents given as an array of references read as one token sequence.
+TEST(ParserWithXRef, ContentArrayOfReferences) {
+    PdfBuilder b;
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.addStream(3, "", "BT /F1 12 Tf (Hel");
+    b.addStream(4, "", "lo) Tj ET");
+    b.addObject(5, "[3 0 R 99 0 R 4 0 R]");
+    XRefOver xref(b.finish());
+    Object contents;
+    xref->fetch(5, 0, &contents);
+    ASSERT_TRUE(contents.isArray());
+    std::string seen;
+    {
+        Parser parser(xref.get(), new Lexer(xref.get(), &contents), 0);
+        Object o;
+        while (!parser.getObj(&o)->isEOF()) {
+            if (o.isCmd()) {
+                seen += std::string(o.getCmd()) + " ";
+            } else if (o.isString()) {
+                seen += "(" + std::string(o.getString()->getCString()) + ") ";
+            }
+            o.free();
+        }
+    }
+    // The string stays open across the stream boundary; the missing object is skipped.
+    EXPECT_EQ(seen, "BT Tf (Hello) Tj ET ");
+    contents.free();
+}
