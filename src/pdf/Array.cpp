@@ -1,0 +1,39 @@
+#include "pdf/Array.h"
+
+#include "pdf/gmem.h"
+
+Array::Array(XRef* xrefA)
+    : xref(xrefA), elements(nullptr), capacity(0), length(0), holderCount(1) {}
+
+Array::~Array() {
+    for (int i = 0; i < length; ++i) {
+        elements[i].free();
+    }
+    gfree(elements);
+}
+
+void Array::add(Object* elem) {
+    if (length == capacity) {
+        if (capacity > 0x3fffffff) {
+            throw GMemException();
+        }
+        int newCapacity = capacity == 0 ? 8 : 2 * capacity;
+        elements = (Object*)greallocn(elements, newCapacity, sizeof(Object));
+        capacity = newCapacity;
+    }
+    elements[length++] = *elem;
+}
+
+Object* Array::get(int i, Object* obj) {
+    if (i < 0 || i >= length) {
+        return obj->initNull();
+    }
+    return elements[i].fetch(xref, obj);
+}
+
+Object* Array::getNF(int i, Object* obj) {
+    if (i < 0 || i >= length) {
+        return obj->initNull();
+    }
+    return elements[i].copy(obj);
+}

@@ -1,0 +1,38 @@
+// A PDF array: owned elements, shared between Objects by a plain count.
+#ifndef JX_PDF_ARRAY_H
+#define JX_PDF_ARRAY_H
+
+#include "pdf/Object.h"
+
+class XRef;
+
+class Array {
+public:
+    // Empty, count 1.
+    Array(XRef* xrefA);
+    // Frees every element.
+    ~Array();
+
+    Array(const Array&) = delete;
+    Array& operator=(const Array&) = delete;
+
+    int incRef() { return ++holderCount; }
+    int decRef() { return --holderCount; }
+
+    int getLength() { return length; }
+    // Takes *elem over by plain assignment: the caller must not free elem afterwards.
+    void add(Object* elem);
+    // Element i resolved through the table; out of range gives a null object.
+    Object* get(int i, Object* obj);
+    // Element i copied without resolving; out of range gives a null object.
+    Object* getNF(int i, Object* obj);
+
+private:
+    XRef* xref;
+    Object* elements;
+    int capacity;
+    int length;
+    int holderCount;
+};
+
+#endif

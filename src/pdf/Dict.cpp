@@ -1,0 +1,71 @@
+#include "pdf/Dict.h"
+
+#include "pdf/gmem.h"
+
+#include <cstring>
+
+Dict::Dict(XRef* xrefA) : xref(xrefA), entries(nullptr), capacity(0), length(0), holderCount(1) {}
+
+Dict::~Dict() {
+    for (int i = 0; i < length; ++i) {
+        gfree(entries[i].key);
+        entries[i].val.free();
+    }
+    gfree(entries);
+}
+
+void Dict::add(char* key, Object* val) {
+    if (length == capacity) {
+        if (capacity > 0x3fffffff) {
+            throw GMemException();
+        }
+        int newCapacity = capacity == 0 ? 8 : 2 * capacity;
+        entries = (DictEntry*)greallocn(entries, newCapacity, sizeof(DictEntry));
+        capacity = newCapacity;
+    }
+    entries[length].key = key;
+    entries[length].val = *val;
+    ++length;
+}
+
+DictEntry* Dict::find(const char* key) {
+    for (int i = 0; i < length; ++i) {
+        if (!strcmp(key, entries[i].key)) {
+            return &entries[i];
+        }
+    }
+    return nullptr;
+}
+
+bool Dict::is(const char* dictType) {
+    DictEntry* e = find("Type");
+    return e && e->val.isName(dictType);
+}
+
+Object* Dict::lookup(const char* key, Object* obj, int depth) {
+    DictEntry* e = find(key);
+    return e ? e->val.fetch(xref, obj, depth) : obj->initNull();
+}
+
+Object* Dict::lookupNF(const char* key, Object* obj) {
+    DictEntry* e = find(key);
+    return e ? e->val.copy(obj) : obj->initNull();
+}
+
+char* Dict::getKey(int i) {
+    return (i >= 0 && i < length) ? entries[i].key : nullptr;
+}
+
+Object* Dict::getVal(int i, Object* obj) {
+    if (i < 0 || i >= length) {
+        return obj->initNull();
+    }
+    return entries[i].val.fetch(xref, obj);
+}
+
+Object* Dict::getValNF(int i, Object* obj) {
+    if (i < 0 || i >= length) {
+        return obj->initNull();
+    }
+    return entries[i].val.copy(obj);
+}

@@ -1,0 +1,53 @@
+// A PDF dictionary: entries in file order (a repeated key is kept; lookups find the first),
+// shared between Objects by a plain count.
+#ifndef JX_PDF_DICT_H
+#define JX_PDF_DICT_H
+
+#include "pdf/Object.h"
+
+class XRef;
+
+struct DictEntry {
+    char* key; // owned, NUL-terminated, without '/'
+    Object val;
+};
+
+class Dict {
+public:
+    // Empty, count 1.
+    Dict(XRef* xrefA);
+    // Frees every key and value.
+    ~Dict();
+
+    Dict(const Dict&) = delete;
+    Dict& operator=(const Dict&) = delete;
+
+    int incRef() { return ++holderCount; }
+    int decRef() { return --holderCount; }
+
+    int getLength() { return length; }
+    // Takes over key (from copyString/gmalloc) and *val; no test for an existing key.
+    void add(char* key, Object* val);
+    // True when the first Type entry is the name dictType.
+    bool is(const char* dictType);
+    // The first entry for key resolved through the table; missing gives a null object.
+    Object* lookup(const char* key, Object* obj, int depth = 0);
+    // The same without resolving.
+    Object* lookupNF(const char* key, Object* obj);
+    // Out-of-range i gives null / a null object.
+    char* getKey(int i);
+    Object* getVal(int i, Object* obj);
+    Object* getValNF(int i, Object* obj);
+    void setXRef(XRef* xrefA) { xref = xrefA; }
+
+private:
+    DictEntry* find(const char* key);
+
+    XRef* xref;
+    DictEntry* entries;
+    int capacity;
+    int length;
+    int holderCount;
+};
+
+#endif

@@ -1,0 +1,67 @@
+#include "pdf/Error.h"
+
+#include "fonts/GlobalParams.h"
+#include "pdf/GString.h"
+
+#include <cstdarg>
+
+// The diagnostic log lives in the foundation; a build without it reports to callbacks only.
+#if __has_include("foundation/JXLog.h")
+#include "foundation/JXLog.h"
+#define JX_HAVE_LOG 1
+#endif
+
+const char* const errorCategoryNames[8] = {
+    "Syntax Warning", "Syntax Error",     "Config Error",          "Command Line Error",
+    "I/O Error",      "Permission Error", "Unimplemented Feature", "Internal Error"};
+
+static ErrorCallback errorCbk = nullptr;
+static void* errorCbkData = nullptr;
+
+void setErrorCallback(ErrorCallback cbk, void* data) {
+    errorCbk = cbk;
+    errorCbkData = data;
+}
+
+void error(ErrorCategory category, int pos, const char* msg, ...) {
+    // Quiet mode skips even the formatting.
+    if (!errorCbk && globalParams && globalParams->getErrQuiet()) {
+        return;
+    }
+    if (!errorCbk) {
+#ifdef JX_HAVE_LOG
+        if (!JXLogIsEnabled()) {
+            return;
+        }
+#else
+        // Without the diagnostic log nobody would receive the text.
+        return;
+#endif
+    }
+    va_list args;
+    va_start(args, msg);
+    GString* s = nullptr;
+    try {
+        s = GString::formatv(msg, args);
+    } catch (...) {
+        // Reporting must never throw on its own account.
+        va_end(args);
+        return;
+    }
+    va_end(args);
+    if ((unsigned int)category >= 8) {
+        category = catInternal;
+    }
+    if (errorCbk) {
+        (*errorCbk)(errorCbkData, category, pos, s->getCString());
+    }
+#ifdef JX_HAVE_LOG
+    else if (pos >= 0) {
+        // The message goes in as an argument: it may hold text taken from the file.
+        JXLog("[PDF]%s (%d): %s", errorCategoryNames[category], pos, s->getCString());
+    } else {
+        JXLog("[PDF]%s: %s", errorCategoryNames[category], s->getCString());
+    }
+#endif
+    delete s;
+}

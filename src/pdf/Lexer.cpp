@@ -1,0 +1,486 @@
+#include "pdf/Lexer.h"
+
+#include "filters/Stream.h"
+#include "pdf/Array.h"
+#include "pdf/Error.h"
+#include "pdf/GString.h"
+
+#include <cstring>
+
+// 0 regular, 1 white space, 2 delimiter.
+static const char specialChars[256] = {
+    1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, // 0x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 1x
+    1, 0, 0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 0, 0, 0, 2, // 2x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, // 3x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 4x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, // 5x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 6x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, // 7x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 8x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 9x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // ax
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // bx
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // cx
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // dx
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // ex
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0  // fx
+};
+
+static bool isRegular(int c) {
+    return c >= 0 && specialChars[c] == 0;
+}
+
+static int hexValue(int c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+Lexer::Lexer(XRef* xref, Stream* str) {
+    Object obj;
+    obj.initStream(str);
+    streamArray = new Array(xref);
+    streamArray->add(&obj);
+    streamIndex = 0;
+    ownsArray = true;
+    // Both the array and currentStream hold the stream.
+    streamArray->getNF(0, &currentStream);
+    currentStream.streamReset();
+}
+
+Lexer::Lexer(XRef* xref, Object* obj) {
+    Object obj2;
+    if (obj->isStream()) {
+        streamArray = new Array(xref);
+        ownsArray = true;
+        streamArray->add(obj->copy(&obj2));
+    } else if (obj->isArray()) {
+        streamArray = obj->getArray();
+        ownsArray = false;
+    } else {
+        // Nothing readable: behave as empty data.
+        streamArray = new Array(xref);
+        ownsArray = true;
+    }
+    streamIndex = 0;
+    openStream();
+}
+
+Lexer::~Lexer() {
+    if (!currentStream.isNone()) {
+        currentStream.streamClose();
+        currentStream.free();
+    }
+    if (ownsArray) {
+        delete streamArray;
+    }
+}
+
+// Makes element streamIndex (or a later one) current, skipping anything that is not a stream.
+void Lexer::openStream() {
+    while (streamIndex < streamArray->getLength()) {
+        streamArray->get(streamIndex, &currentStream);
+        if (currentStream.isStream()) {
+            currentStream.streamReset();
+            return;
+        }
+        currentStream.free();
+        ++streamIndex;
+    }
+}
+
+int Lexer::getChar() {
+    while (!currentStream.isNone()) {
+        int c = currentStream.streamGetChar();
+        if (c != -1) {
+            return c;
+        }
+        currentStream.streamClose();
+        currentStream.free();
+        ++streamIndex;
+        openStream();
+    }
+    return -1;
+}
+
+int Lexer::lookChar() {
+    if (currentStream.isNone()) {
+        return -1;
+    }
+    return currentStream.streamLookChar();
+}
+
+int Lexer::getPos() {
+    return currentStream.isNone() ? -1 : currentStream.streamGetPos();
+}
+
+void Lexer::setPos(unsigned int pos, int dir) {
+    if (!currentStream.isNone()) {
+        currentStream.streamSetPos(pos, dir);
+    }
+}
+
+bool Lexer::isSpace(int c) {
+    return c >= 0 && c <= 0xff && specialChars[c] == 1;
+}
+
+void Lexer::skipToNextLine() {
+    for (;;) {
+        int c = getChar();
+        if (c == -1 || c == '\n') {
+            return;
+        }
+        if (c == '\r') {
+            if (lookChar() == '\n') {
+                getChar();
+            }
+            return;
+        }
+    }
+}
+
+Object* Lexer::getObj(Object* obj) {
+    int c;
+
+    // White space and comments.
+    bool comment = false;
+    for (;;) {
+        if ((c = getChar()) == -1) {
+            return obj->initEOF();
+        }
+        if (comment) {
+            if (c == '\r' || c == '\n') {
+                comment = false;
+            }
+        } else if (c == '%') {
+            comment = true;
+        } else if (specialChars[c] != 1) {
+            break;
+        }
+    }
+
+    switch (c) {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    case '-':
+    case '.':
+        return getNumber(c, obj);
+
+    case '(':
+        return getLiteralString(obj);
+
+    case '[':
+    case ']':
+        tokenBuffer[0] = (char)c;
+        tokenBuffer[1] = '\0';
+        return obj->initCmd(tokenBuffer);
+
+    case '{':
+    case '}':
+    case ')':
+        error(catSyntaxError, getPos(), "Illegal character '{0:c}'", c);
+        return obj->initError();
+
+    case '<':
+        if (lookChar() == '<') {
+            getChar();
+            return obj->initCmd("<<");
+        }
+        return getHexString(obj);
+
+    case '>':
+        if (lookChar() == '>') {
+            getChar();
+            return obj->initCmd(">>");
+        }
+        error(catSyntaxError, getPos(), "Illegal character '>'");
+        return obj->initError();
+
+    case '/':
+        return getName(obj);
+
+    default:
+        return getCommand(c, obj);
+    }
+}
+
+Object* Lexer::getNumber(int c, Object* obj) {
+    bool neg = false;
+    bool isReal = false;
+    // Unsigned so that long digit runs wrap instead of overflowing.
+    unsigned int xi = 0;
+    double xf = 0;
+    if (c == '-') {
+        neg = true;
+    } else if (c == '.') {
+        isReal = true;
+    } else {
+        xi = (unsigned int)(c - '0');
+        xf = c - '0';
+    }
+    if (!isReal) {
+        for (;;) {
+            c = lookChar();
+            if (c >= '0' && c <= '9') {
+                getChar();
+                xi = xi * 10 + (unsigned int)(c - '0');
+                xf = xf * 10 + (c - '0');
+            } else if (c == '.') {
+                getChar();
+                isReal = true;
+                break;
+            } else {
+                break;
+            }
+        }
+    }
+    if (isReal) {
+        double scale = 0.1;
+        for (;;) {
+            c = lookChar();
+            if (c == '-') {
+                error(catSyntaxWarning, getPos(), "Badly formatted number");
+                getChar();
+                continue;
+            }
+            if (c < '0' || c > '9') {
+                break;
+            }
+            getChar();
+            xf += scale * (c - '0');
+            scale *= 0.1;
+        }
+        return obj->initReal(neg ? -xf : xf);
+    }
+    if (neg) {
+        xi = 0u - xi;
+    }
+    // Two's-complement reinterpretation: 2147483648 reads as -2147483648.
+    int v;
+    memcpy(&v, &xi, sizeof(v));
+    return obj->initInt(v);
+}
+
+Object* Lexer::getLiteralString(Object* obj) {
+    GString* s = new GString();
+    int n = 0;
+    int numParen = 1;
+    bool done = false;
+    while (!done) {
+        int c = getChar();
+        int c2;
+        switch (c) {
+        case -1:
+            error(catSyntaxError, getPos(), "Unterminated string");
+            done = true;
+            c2 = -1;
+            break;
+        case '(':
+            ++numParen;
+            c2 = c;
+            break;
+        case ')':
+            if (--numParen == 0) {
+                done = true;
+                c2 = -1;
+            } else {
+                c2 = c;
+            }
+            break;
+        case '\\':
+            switch (c = getChar()) {
+            case 'n':
+                c2 = '\n';
+                break;
+            case 'r':
+                c2 = '\r';
+                break;
+            case 't':
+                c2 = '\t';
+                break;
+            case 'b':
+                c2 = '\b';
+                break;
+            case 'f':
+                c2 = '\f';
+                break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+                c2 = c - '0';
+                for (int k = 0; k < 2; ++k) {
+                    c = lookChar();
+                    if (c < '0' || c > '7') {
+                        break;
+                    }
+                    getChar();
+                    c2 = (c2 << 3) + (c - '0');
+                }
+                c2 &= 0xff;
+                break;
+            case '\r':
+                if (lookChar() == '\n') {
+                    getChar();
+                }
+                c2 = -2;
+                break;
+            case '\n':
+                c2 = -2;
+                break;
+            case -1:
+                error(catSyntaxError, getPos(), "Unterminated string");
+                done = true;
+                c2 = -1;
+                break;
+            default:
+                c2 = c;
+                break;
+            }
+            break;
+        default:
+            c2 = c;
+            break;
+        }
+        if (c2 >= 0) {
+            if (n == tokBufSize) {
+                s->append(tokenBuffer, n);
+                n = 0;
+            }
+            tokenBuffer[n++] = (char)c2;
+        }
+    }
+    s->append(tokenBuffer, n);
+    return obj->initString(s);
+}
+
+Object* Lexer::getHexString(Object* obj) {
+    GString* s = new GString();
+    int n = 0;
+    int m = 0; // digits seen
+    int c2 = 0;
+    for (;;) {
+        int c = getChar();
+        if (c == '>') {
+            break;
+        }
+        if (c == -1) {
+            error(catSyntaxError, getPos(), "Unterminated hex string");
+            break;
+        }
+        if (isSpace(c)) {
+            continue;
+        }
+        int x = hexValue(c);
+        if (x < 0) {
+            error(catSyntaxError, getPos(), "Illegal character <{0:02x}> in hex string", c);
+            x = 0;
+        }
+        if (++m & 1) {
+            c2 = x << 4;
+        } else {
+            c2 += x;
+            if (n == tokBufSize) {
+                s->append(tokenBuffer, n);
+                n = 0;
+            }
+            tokenBuffer[n++] = (char)c2;
+        }
+    }
+    s->append(tokenBuffer, n);
+    if (m & 1) {
+        s->append((char)c2);
+    }
+    return obj->initString(s);
+}
+
+Object* Lexer::getName(Object* obj) {
+    GString* s = nullptr;
+    int n = 0;
+    for (;;) {
+        int c = lookChar();
+        if (!isRegular(c)) {
+            break;
+        }
+        getChar();
+        if (c == '#') {
+            int hi = hexValue(lookChar());
+            if (hi >= 0) {
+                getChar();
+                int c2 = getChar();
+                int lo = hexValue(c2);
+                if (lo < 0) {
+                    error(catSyntaxError, getPos(), "Illegal digit in hex char in name");
+                    lo = 0;
+                }
+                c = (hi << 4) + lo;
+            }
+        }
+        if (n == tokBufSize - 1) {
+            if (!s) {
+                s = new GString(tokenBuffer, n);
+            } else {
+                s->append(tokenBuffer, n);
+            }
+            n = 0;
+        }
+        tokenBuffer[n++] = (char)c;
+    }
+    if (s) {
+        s->append(tokenBuffer, n);
+        obj->initName(s->getCString());
+        delete s;
+    } else {
+        tokenBuffer[n] = '\0';
+        obj->initName(tokenBuffer);
+    }
+    return obj;
+}
+
+Object* Lexer::getCommand(int c, Object* obj) {
+    int n = 0;
+    tokenBuffer[n++] = (char)c;
+    for (;;) {
+        c = lookChar();
+        if (!isRegular(c)) {
+            break;
+        }
+        getChar();
+        if (n == tokBufSize - 1) {
+            error(catSyntaxError, getPos(), "Command token too long");
+            break;
+        }
+        tokenBuffer[n++] = (char)c;
+    }
+    tokenBuffer[n] = '\0';
+    if (!strcmp(tokenBuffer, "true")) {
+        return obj->initBool(1);
+    }
+    if (!strcmp(tokenBuffer, "false")) {
+        return obj->initBool(0);
+    }
+    if (!strcmp(tokenBuffer, "null")) {
+        return obj->initNull();
+    }
+    return obj->initCmd(tokenBuffer);
+}

@@ -1,0 +1,197 @@
+// One PDF value: a small tagged union. Objects have no freeing destructor: whoever fills one
+// (init*, copy, fetch, Dict::lookup, Array::get, the parser) calls free() before dropping or
+// refilling it. Arrays, dictionaries and streams are shared by a plain (non-atomic) count, so
+// every object of a document stays with one thread.
+#ifndef JX_PDF_OBJECT_H
+#define JX_PDF_OBJECT_H
+
+#include "pdf/GString.h"
+
+#include <cstdio>
+#include <cstring>
+
+class XRef;
+class Array;
+class Dict;
+class Stream;
+
+struct Ref {
+    int num; // object number
+    int gen; // generation number
+};
+
+enum ObjectKind {
+    kindBool = 0,
+    kindInt = 1,
+    kindReal = 2,
+    kindString = 3,
+    kindName = 4,
+    kindNull = 5,
+    kindArray = 6,
+    kindDict = 7,
+    kindStream = 8,
+    kindRef = 9,
+    kindCmd = 10,   // lexer/parser only
+    kindError = 11, // lexer/parser only
+    kindEOF = 12,   // lexer/parser only
+    kindNone = 13
+};
+
+// Printed names, indexed by ObjectKind.
+extern const char* const objTypeNames[14];
+
+class Object {
+public:
+    Object() : type(kindNone) { intg = 0; }
+
+    // Each init sets tag and payload and returns this; none frees an old value.
+    Object* initBool(int boolnA) {
+        type = kindBool;
+        booln = boolnA;
+        return this;
+    }
+    Object* initInt(int intgA) {
+        type = kindInt;
+        intg = intgA;
+        return this;
+    }
+    Object* initReal(double realA) {
+        type = kindReal;
+        real = realA;
+        return this;
+    }
+    // Takes stringA over.
+    Object* initString(GString* stringA) {
+        type = kindString;
+        string = stringA;
+        return this;
+    }
+    // Stores a copy of the text.
+    Object* initName(const char* nameA);
+    Object* initNull() {
+        type = kindNull;
+        return this;
+    }
+    // A new empty array / dictionary bound to xref, count 1.
+    Object* initArray(XRef* xref);
+    Object* initDict(XRef* xref);
+    // Shares dictA, adding 1 to its count.
+    Object* initDict(Dict* dictA);
+    // Holds strA without changing its count: the creator's count passes to this object.
+    Object* initStream(Stream* strA);
+    Object* initRef(int numA, int genA) {
+        type = kindRef;
+        ref.num = numA;
+        ref.gen = genA;
+        return this;
+    }
+    // Stores a copy of the text.
+    Object* initCmd(const char* cmdA);
+    Object* initError() {
+        type = kindError;
+        return this;
+    }
+    Object* initEOF() {
+        type = kindEOF;
+        return this;
+    }
+
+    // A copy into obj (strings and texts duplicated; arrays, dicts and streams shared).
+    Object* copy(Object* obj);
+    // A reference resolved through xref (null object when missing); anything else copied.
+    Object* fetch(XRef* xref, Object* obj, int depth = 0);
+    // Releases what the object holds and leaves it kindNone; a second call does nothing.
+    void free();
+
+    ObjectKind getType() { return type; }
+    bool isBool() { return type == kindBool; }
+    bool isInt() { return type == kindInt; }
+    bool isReal() { return type == kindReal; }
+    bool isNum() { return type == kindInt || type == kindReal; }
+    bool isString() { return type == kindString; }
+    bool isName() { return type == kindName; }
+    bool isNull() { return type == kindNull; }
+    bool isArray() { return type == kindArray; }
+    bool isDict() { return type == kindDict; }
+    bool isStream() { return type == kindStream; }
+    bool isRef() { return type == kindRef; }
+    bool isCmd() { return type == kindCmd; }
+    bool isError() { return type == kindError; }
+    bool isEOF() { return type == kindEOF; }
+    bool isNone() { return type == kindNone; }
+
+    bool isName(const char* nameA) { return type == kindName && !strcmp(name, nameA); }
+    // A dictionary whose Type is the name dictType.
+    bool isDict(const char* dictType);
+    // A stream whose dictionary's Type is the name dictType.
+    bool isStream(const char* dictType);
+    bool isCmd(const char* cmdA) { return type == kindCmd && !strcmp(cmd, cmdA); }
+
+    // Accessors do not check the tag: test the kind first.
+    bool getBool() { return booln != 0; }
+    int getInt() { return intg; }
+    double getReal() { return real; }
+    double getNum() { return type == kindInt ? (double)intg : real; }
+    GString* getString() { return string; }
+    char* getName() { return name; }
+    Array* getArray() { return array; }
+    Dict* getDict() { return dict; }
+    Stream* getStream() { return stream; }
+    Ref getRef() { return ref; }
+    int getRefNum() { return ref.num; }
+    int getRefGen() { return ref.gen; }
+    char* getCmd() { return cmd; }
+
+    // Forwarders to the held array (no tag checks).
+    int arrayGetLength();
+    void arrayAdd(Object* elem);
+    Object* arrayGet(int i, Object* obj);
+    Object* arrayGetNF(int i, Object* obj);
+
+    // Forwarders to the held dictionary (no tag checks).
+    int dictGetLength();
+    void dictAdd(char* key, Object* val);
+    bool dictIs(const char* dictType);
+    Object* dictLookup(const char* key, Object* obj, int depth = 0);
+    Object* dictLookupNF(const char* key, Object* obj);
+    char* dictGetKey(int i);
+    Object* dictGetVal(int i, Object* obj);
+    Object* dictGetValNF(int i, Object* obj);
+
+    // Forwarders to the held stream (no tag checks).
+    bool streamIs(const char* dictType);
+    void streamReset();
+    void streamClose();
+    int streamGetChar();
+    int streamLookChar();
+    char* streamGetLine(char* buf, int size);
+    int streamGetPos();
+    void streamSetPos(unsigned int pos, int dir = 0);
+    Dict* streamGetDict();
+
+    const char* getTypeName();
+    // PDF-like text of the value (operator trace); arrays and dicts print unresolved.
+    void print(FILE* f = stdout);
+    // No object accounting is kept.
+    static void memCheck(FILE* f);
+
+private:
+    ObjectKind type;
+    union {
+        int booln;
+        int intg;
+        double real;
+        GString* string;
+        char* name;
+        Array* array;
+        Dict* dict;
+        Stream* stream;
+        Ref ref;
+        char* cmd;
+    };
+};
+
+#include "pdf/Array.h"
+#include "pdf/Dict.h"
+
+#endif

@@ -1,0 +1,206 @@
+#include "pdf/Parser.h"
+
+#include "filters/Stream.h"
+#include "pdf/Array.h"
+#include "pdf/Decrypt.h"
+#include "pdf/Dict.h"
+#include "pdf/Error.h"
+#include "pdf/GString.h"
+#include "pdf/XRef.h"
+#include "pdf/gmem.h"
+
+#include <climits>
+
+Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
+    : xref(xrefA), lexer(lexerA), streamsAllowed(streamsAllowedA != 0), inlineImageState(0) {
+    lexer->getObj(&lookahead1);
+    lexer->getObj(&lookahead2);
+}
+
+Parser::~Parser() {
+    lookahead1.free();
+    lookahead2.free();
+    delete lexer;
+}
+
+Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
+                       CryptAlgorithm algorithm, int keyBytes, int number, int generation,
+                       int depth) {
+    // The caller has read an inline image's data: start tokenising again after it.
+    if (inlineImageState == 2) {
+        lookahead1.free();
+        lookahead2.free();
+        lexer->getObj(&lookahead1);
+        lexer->getObj(&lookahead2);
+        inlineImageState = 0;
+    }
+
+    if (!tokensOnly && depth < parserMaxDepth && lookahead1.isCmd("[")) {
+        shift();
+        obj->initArray(xref);
+        while (!lookahead1.isCmd("]") && !lookahead1.isEOF()) {
+            Object obj2;
+            getObj(&obj2, 0, decryptKey, algorithm, keyBytes, number, generation, depth + 1);
+            obj->arrayAdd(&obj2);
+        }
+        if (lookahead1.isEOF()) {
+            error(catSyntaxError, getPos(), "End of file inside array");
+        }
+        shift();
+
+    } else if (!tokensOnly && depth < parserMaxDepth && lookahead1.isCmd("<<")) {
+        shift();
+        obj->initDict(xref);
+        while (!lookahead1.isCmd(">>") && !lookahead1.isEOF()) {
+            if (!lookahead1.isName()) {
+                error(catSyntaxError, getPos(), "Dictionary key must be a name object");
+                shift();
+            } else {
+                char* key = copyString(lookahead1.getName());
+                shift();
+                if (lookahead1.isEOF() || lookahead1.isError()) {
+                    gfree(key);
+                    break;
+                }
+                Object obj2;
+                getObj(&obj2, 0, decryptKey, algorithm, keyBytes, number, generation, depth + 1);
+                obj->dictAdd(key, &obj2);
+            }
+        }
+        if (lookahead1.isEOF()) {
+            error(catSyntaxError, getPos(), "End of file inside dictionary");
+        }
+        if (streamsAllowed && lookahead2.isCmd("stream")) {
+            Stream* str =
+                makeStream(obj, decryptKey, algorithm, keyBytes, number, generation, depth);
+            if (str) {
+                // The stream's base window now holds the dictionary.
+                obj->initStream(str);
+            } else {
+                obj->free();
+                obj->initError();
+            }
+        } else {
+            shift();
+        }
+
+    } else if (lookahead1.isInt()) {
+        int num = lookahead1.getInt();
+        shift();
+        if (lookahead1.isInt() && lookahead2.isCmd("R")) {
+            obj->initRef(num, lookahead1.getInt());
+            shift();
+            shift();
+        } else {
+            obj->initInt(num);
+        }
+
+    } else if (lookahead1.isString() && decryptKey) {
+        obj->initString(decryptString(lookahead1.getString(), decryptKey, algorithm, keyBytes,
+                                      number, generation));
+        shift();
+
+    } else {
+        // Also "[" and "<<" beyond the nesting limit, which come back as commands.
+        lookahead1.copy(obj);
+        shift();
+    }
+
+    return obj;
+}
+
+GString* Parser::decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,
+                               int keyBytes, int number, int generation) {
+    Object nullObj;
+    nullObj.initNull();
+    DecryptStream* decrypt =
+        new DecryptStream(new MemStream(s->getCString(), 0, (unsigned int)s->getLength(), &nullObj),
+                          decryptKey, algorithm, keyBytes, number, generation);
+    decrypt->reset();
+    GString* s2 = new GString();
+    int c;
+    while ((c = decrypt->getChar()) != -1) {
+        s2->append((char)c);
+    }
+    delete decrypt;
+    return s2;
+}
+
+Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
+                           int keyBytes, int number, int generation, int depth) {
+    lexer->skipToNextLine();
+    if (!lexer->getStream()) {
+        return nullptr;
+    }
+    unsigned int start = (unsigned int)lexer->getPos();
+
+    Object obj;
+    dict->dictLookup("Length", &obj, depth);
+    if (!obj.isInt()) {
+        error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
+        obj.free();
+        return nullptr;
+    }
+    unsigned int length = (unsigned int)obj.getInt();
+    obj.free();
+
+    // A rebuilt table knows where the data really ends, whatever Length said.
+    unsigned int endPos;
+    if (xref && xref->getStreamEnd(start, &endPos)) {
+        length = endPos - start;
+    }
+
+    if (!lexer->getStream()) {
+        return nullptr;
+    }
+    BaseStream* baseStr = lexer->getStream()->getBaseStream();
+
+    // Offsets are 32-bit: a Length that would run past 4 GiB is cut there.
+    if (length > UINT_MAX - start) {
+        length = UINT_MAX - start;
+    }
+    lexer->setPos(start + length);
+
+    // Drop ">>" and "stream"; the token after the data is now in lookahead1.
+    shift();
+    shift();
+    if (lookahead1.isCmd("endstream")) {
+        shift();
+    } else {
+        error(catSyntaxError, getPos(), "Missing 'endstream'");
+        unsigned long long longer = (unsigned long long)length + 5000;
+        length = longer > UINT_MAX - start ? UINT_MAX - start : (unsigned int)longer;
+    }
+
+    Stream* str = baseStr->makeSubStream(start, 1, length, dict);
+    if (!str) {
+        return nullptr;
+    }
+
+    if (decryptKey) {
+        str = new DecryptStream(str, decryptKey, algorithm, keyBytes, number, generation);
+    }
+
+    return str->addFilters(dict);
+}
+
+void Parser::shift() {
+    if (inlineImageState > 0) {
+        if (inlineImageState < 2) {
+            ++inlineImageState;
+        } else {
+            inlineImageState = 0;
+        }
+    } else if (lookahead2.isCmd("ID")) {
+        // Skip the single separator byte after "ID"; the image data starts right after it.
+        lexer->skipChar();
+        inlineImageState = 1;
+    }
+    lookahead1.free();
+    lookahead1 = lookahead2; // moves the payload; lookahead2 is refilled below
+    if (inlineImageState > 0) {
+        lookahead2.initNull();
+    } else {
+        lexer->getObj(&lookahead2);
+    }
+}

@@ -1,0 +1,52 @@
+// Builds complete Objects (arrays, dictionaries, references, streams) from a Lexer's tokens.
+// Bad input is reported and parsing goes on; only allocation failure throws.
+#ifndef JX_PDF_PARSER_H
+#define JX_PDF_PARSER_H
+
+#include "pdf/CryptAlgorithm.h"
+#include "pdf/Lexer.h"
+#include "pdf/Object.h"
+
+class XRef;
+class Stream;
+class GString;
+
+// Arrays and dictionaries nested deeper than this come back as command tokens.
+const int parserMaxDepth = 500;
+
+class Parser {
+public:
+    // Takes lexerA over and reads the first two tokens. streamsAllowedA is false for content
+    // streams and object streams.
+    Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA);
+    ~Parser();
+
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // One object into obj (returned). tokensOnly stops arrays and dictionaries from being
+    // built. decryptKey (with the rest) selects per-object decryption of strings and streams.
+    Object* getObj(Object* obj, int tokensOnly = 0, unsigned char* decryptKey = nullptr,
+                   CryptAlgorithm algorithm = cryptRC4, int keyBytes = 0, int number = 0,
+                   int generation = 0, int depth = 0);
+
+    // The stream the lexer is reading (inline image data is read from it), or null.
+    Stream* getStream() { return lexer->getStream(); }
+    int getPos() { return lexer->getPos(); }
+
+private:
+    Stream* makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
+                       int keyBytes, int number, int generation, int depth);
+    GString* decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,
+                           int keyBytes, int number, int generation);
+    void shift();
+
+    XRef* xref;
+    Lexer* lexer;
+    bool streamsAllowed;
+    Object lookahead1, lookahead2; // the next two tokens
+    // 0 normally, 1 after "ID" was shifted in, 2 while the caller reads inline image data.
+    int inlineImageState;
+};
+
+#endif
