@@ -1,7 +1,6 @@
 #include "foundation/JXAutoReleasePool.h"
 
 #include "foundation/JXObject.h"
-#include "foundation/internal/PoolMembership.h"
 
 #include <cstdlib>
 #include <new>
@@ -15,60 +14,38 @@ JXAutoReleasePool::~JXAutoReleasePool() {
 void JXAutoReleasePool::addObject(JXObject* object) {
     if (!object)
         return;
-    std::lock_guard<std::mutex> lock(jx_internal::poolMembershipMutex());
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!objects_.insert(object).second)
         return;
-    if (!object->holderPool_) {
-        object->holderPool_ = this;
-        return;
-    }
-    // Held by another pool as well (an outer one, or another thread's): remember both.
-    auto* grown = static_cast<JXAutoReleasePool**>(realloc(
-        object->extraHolders_, sizeof(JXAutoReleasePool*) * (object->extraHolderCount_ + 1)));
-    if (!grown) {
+    object->lockHolders();
+    try {
+        object->addHolder(this);
+    } catch (...) {
+        object->unlockHolders();
         objects_.erase(object);
-        throw std::bad_alloc();
+        throw;
     }
-    object->extraHolders_ = grown;
-    object->extraHolders_[object->extraHolderCount_++] = this;
+    object->unlockHolders();
 }
-
-namespace {
-// Caller holds the membership lock.
-void forgetHolder(JXObject* object, JXAutoReleasePool* pool, JXAutoReleasePool*& first,
-                  JXAutoReleasePool** extra, int& extraCount) {
-    (void)object;
-    if (first == pool) {
-        first = nullptr;
-        if (extraCount > 0)
-            first = extra[--extraCount];
-        return;
-    }
-    for (int i = 0; i < extraCount; i++) {
-        if (extra[i] == pool) {
-            extra[i] = extra[--extraCount];
-            return;
-        }
-    }
-}
-} // namespace
 
 void JXAutoReleasePool::removeObject(JXObject* object) {
-    std::lock_guard<std::mutex> lock(jx_internal::poolMembershipMutex());
+    std::lock_guard<std::mutex> lock(mutex_);
     if (objects_.erase(object) == 0)
         return;
-    forgetHolder(object, this, object->holderPool_, object->extraHolders_,
-                 object->extraHolderCount_);
+    object->lockHolders();
+    object->forgetHolder(this);
+    object->unlockHolders();
 }
 
 JXObject* JXAutoReleasePool::takeOne() {
-    std::lock_guard<std::mutex> lock(jx_internal::poolMembershipMutex());
+    std::lock_guard<std::mutex> lock(mutex_);
     if (objects_.empty())
         return nullptr;
     JXObject* object = *objects_.begin();
     objects_.erase(objects_.begin());
-    forgetHolder(object, this, object->holderPool_, object->extraHolders_,
-                 object->extraHolderCount_);
+    object->lockHolders();
+    object->forgetHolder(this);
+    object->unlockHolders();
     return object;
 }
 
@@ -80,17 +57,16 @@ void JXAutoReleasePool::releaseObjects() {
 }
 
 bool JXAutoReleasePool::containsObject(JXObject* object) {
-    std::lock_guard<std::mutex> lock(jx_internal::poolMembershipMutex());
+    std::lock_guard<std::mutex> lock(mutex_);
     return objects_.count(object) != 0;
 }
 
 size_t JXAutoReleasePool::count() {
-    std::lock_guard<std::mutex> lock(jx_internal::poolMembershipMutex());
+    std::lock_guard<std::mutex> lock(mutex_);
     return objects_.size();
 }
 
 JXAutoReleasePoolManager* JXAutoReleasePoolManager::SharedInstance() {
-    jx_internal::poolMembershipMutex(); // built first, so it outlives the manager
     static JXAutoReleasePoolManager manager;
     return &manager;
 }

@@ -36,6 +36,9 @@ private:
     // Takes one member out, or null when the pool is empty.
     JXObject* takeOne();
 
+    // Guards objects_: the owning thread uses it, and any thread that destroys a member takes
+    // it out.
+    std::mutex mutex_;
     std::unordered_set<JXObject*> objects_;
 };
 

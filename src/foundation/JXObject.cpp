@@ -2,7 +2,6 @@
 
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXLog.h"
-#include "foundation/internal/PoolMembership.h"
 #include "foundation/jx_alloc.h"
 
 #include <cstdio>
@@ -12,11 +11,10 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace {
-
-std::atomic<int64_t> liveObjects{0};
 
 #ifndef NDEBUG
 // Debug builds keep the address of every live object so that a release of an object that no
@@ -35,6 +33,12 @@ void registerLive(JXObject const* object) {
     LiveRegistry& r = liveRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.objects.insert(object);
+}
+
+int64_t liveCount() {
+    LiveRegistry& r = liveRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return static_cast<int64_t>(r.objects.size());
 }
 
 void unregisterLive(JXObject const* object) {
@@ -57,6 +61,11 @@ void checkLive(JXObject const* object, char const* operation) {
     }
 }
 #else
+// Release builds keep no shared count: a counter touched by every construction would make all
+// worker threads contend for one cache line.
+int64_t liveCount() {
+    return -1;
+}
 void registerLive(JXObject const*) {}
 void unregisterLive(JXObject const*) {}
 void checkLive(JXObject const*, char const*) {}
@@ -68,19 +77,11 @@ char const* skipStar(char const* name) {
 
 } // namespace
 
-namespace jx_internal {
-std::mutex& poolMembershipMutex() {
-    static std::mutex* mutex = new std::mutex; // used by pools destroyed at process exit
-    return *mutex;
-}
-} // namespace jx_internal
-
 int64_t JXObjectLiveCount() {
-    return liveObjects.load();
+    return liveCount();
 }
 
 JXObject::JXObject() : refCount(1), pooled(false), classNameBuffer{}, descriptionBuffer(nullptr) {
-    liveObjects.fetch_add(1);
     registerLive(this);
 }
 
@@ -96,7 +97,6 @@ JXObject::~JXObject() {
     free(descriptionBuffer);
     descriptionBuffer = nullptr;
     unregisterLive(this);
-    liveObjects.fetch_sub(1);
 }
 
 void* JXObject::operator new(size_t size) {
@@ -150,16 +150,65 @@ void JXObject::release(bool) {
     delete this;
 }
 
+void JXObject::lockHolders() {
+    while (holderLock_.test_and_set(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+void JXObject::unlockHolders() {
+    holderLock_.clear(std::memory_order_release);
+}
+
+void JXObject::addHolder(JXAutoReleasePool* pool) {
+    if (!holderPool_) {
+        holderPool_ = pool;
+        return;
+    }
+    auto* grown = static_cast<JXAutoReleasePool**>(
+        realloc(extraHolders_, sizeof(JXAutoReleasePool*) * (extraHolderCount_ + 1)));
+    if (!grown)
+        throw std::bad_alloc();
+    extraHolders_ = grown;
+    extraHolders_[extraHolderCount_++] = pool;
+}
+
+void JXObject::forgetHolder(JXAutoReleasePool* pool) {
+    if (holderPool_ == pool) {
+        holderPool_ = extraHolderCount_ > 0 ? extraHolders_[--extraHolderCount_] : nullptr;
+        return;
+    }
+    for (int i = 0; i < extraHolderCount_; i++) {
+        if (extraHolders_[i] == pool) {
+            extraHolders_[i] = extraHolders_[--extraHolderCount_];
+            return;
+        }
+    }
+}
+
 void JXObject::leaveAllPools() {
-    std::lock_guard<std::mutex> lock(jx_internal::poolMembershipMutex());
-    if (holderPool_)
-        holderPool_->objects_.erase(this);
-    for (int i = 0; i < extraHolderCount_; i++)
-        extraHolders_[i]->objects_.erase(this);
-    holderPool_ = nullptr;
-    free(extraHolders_);
-    extraHolders_ = nullptr;
-    extraHolderCount_ = 0;
+    // Pools are locked before objects elsewhere, so here the pool's lock is only tried while
+    // the holder record is held; on failure both are let go and the step is retried. A pool
+    // named in the record cannot go away meanwhile: it must take this object out first.
+    for (;;) {
+        lockHolders();
+        JXAutoReleasePool* pool = holderPool_;
+        if (!pool) {
+            free(extraHolders_);
+            extraHolders_ = nullptr;
+            extraHolderCount_ = 0;
+            unlockHolders();
+            return;
+        }
+        if (pool->mutex_.try_lock()) {
+            pool->objects_.erase(this);
+            forgetHolder(pool);
+            pool->mutex_.unlock();
+            unlockHolders();
+            continue;
+        }
+        unlockHolders();
+        std::this_thread::yield();
+    }
 }
 
 int32_t JXObject::retainCount() {

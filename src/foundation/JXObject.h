@@ -68,14 +68,21 @@ public:
 
 private:
     friend class JXAutoReleasePool;
-    // Pools that hold this object; guarded by the pool membership lock.
+    // Pools that hold this object. Changed only with the holding pool's lock and then
+    // holderLock_ taken, in that order; an object may sit in pools of several threads.
     JXAutoReleasePool* holderPool_ = nullptr;
     JXAutoReleasePool** extraHolders_ = nullptr;
     int extraHolderCount_ = 0;
+    std::atomic_flag holderLock_ = ATOMIC_FLAG_INIT;
 
+    void lockHolders();
+    void unlockHolders();
+    // Adds or forgets one holder; the caller holds that pool's lock and holderLock_.
+    void addHolder(JXAutoReleasePool* pool);
+    void forgetHolder(JXAutoReleasePool* pool);
     void leaveAllPools();
 };
 
-// Number of JX objects alive in the process (all threads). Tests check it to catch lost
-// releases.
+// Number of JX objects alive in the process (all threads) in debug builds, where tests check
+// it to catch lost releases; -1 in release builds, which do not count.
 int64_t JXObjectLiveCount();

@@ -151,9 +151,9 @@ JXString::JXString(wchar_t const* format, ...) : JXString() {
 JXString::JXString(long n, char const* text) : JXString() {
     if (!text)
         return;
-    int64_t len = static_cast<int64_t>(strlen(text));
-    if (n >= 0 && n < len)
-        len = n;
+    // Never reads past n bytes: the text need not be terminated within them.
+    int64_t len =
+        static_cast<int64_t>(n >= 0 ? strnlen(text, static_cast<size_t>(n)) : strlen(text));
     appendBytes(text, len);
 }
 
@@ -362,9 +362,9 @@ void JXString::appendChars(char const* text) {
 void JXString::appendChars(char const* text, long n) {
     if (!text)
         return;
-    int64_t len = static_cast<int64_t>(strlen(text));
-    if (n >= 0 && n < len)
-        len = n;
+    // Never reads past n bytes: the text need not be terminated within them.
+    int64_t len =
+        static_cast<int64_t>(n >= 0 ? strnlen(text, static_cast<size_t>(n)) : strlen(text));
     appendBytes(text, len);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -231,6 +232,49 @@ TEST_F(JXObjectTest, ObjectDestroyedOnAnotherThreadLeavesItsPool) {
     EXPECT_EQ(pool->count(), 0u);
     manager()->endPool();
     EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(JXObjectTest, DestroyingOnOneThreadWhileAnotherFillsThePool) {
+    // Thread A keeps autoreleasing into its pool while thread B destroys those same objects:
+    // every destruction must take the object out of A's pool, so A's endPool frees nothing
+    // twice.
+    constexpr int kObjects = 2000;
+    std::atomic<int> deaths{0};
+    class Counted : public JXObject {
+    public:
+        explicit Counted(std::atomic<int>* deaths) : deaths_(deaths) {}
+        ~Counted() override { deaths_->fetch_add(1); }
+
+    private:
+        std::atomic<int>* deaths_;
+    };
+    std::vector<std::atomic<JXObject*>> handoff(kObjects);
+    for (auto& slot : handoff)
+        slot.store(nullptr);
+    std::thread a([&] {
+        JXAutoReleasePoolManager* m = JXAutoReleasePoolManager::SharedInstance();
+        m->beginPool();
+        for (int i = 0; i < kObjects; i++) {
+            JXObject* o = new Counted(&deaths);
+            o->autorelease();
+            handoff[i].store(o);
+        }
+        while (deaths.load() < kObjects)
+            std::this_thread::yield();
+        EXPECT_EQ(m->currentPool()->count(), 0u);
+        m->endPool();
+    });
+    std::thread b([&] {
+        for (int i = 0; i < kObjects; i++) {
+            JXObject* o;
+            while (!(o = handoff[i].load()))
+                std::this_thread::yield();
+            o->release(true);
+        }
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(deaths.load(), kObjects);
 }
 
 TEST_F(JXObjectTest, ClassNamesAndCopies) {

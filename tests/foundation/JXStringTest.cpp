@@ -60,6 +60,9 @@ TEST_F(JXStringTest, ConstructionForms) {
     }
     EXPECT_EQ(str(_JXString(0L, "abc")), "<none>"); // factory: no buffer for n = 0
     EXPECT_EQ(str(_JXString(2L, "abc")), "ab");
+    char const unterminated[3] = {'x', 'y', 'z'}; // n bounds the read
+    JXString bounded(3L, unterminated);
+    EXPECT_EQ(str(&bounded), "xyz");
 
     // A plain text holding '%' stays intact when passed as an argument.
     JXString percent("%s", "100%d %s");
