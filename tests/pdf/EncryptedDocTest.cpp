@@ -124,6 +124,8 @@ TEST(EncryptedDocTest, FilesEncryptedByQpdf) {
         {"RC4 40-bit", "40 --extract=n", true},
         {"RC4 128-bit", "128 --use-aes=n --extract=n", true},
         {"AES-128", "128 --use-aes=y --extract=n", true},
+        // EncryptMetadata false changes the key derivation.
+        {"AES-128, clear metadata", "128 --use-aes=y --extract=n --cleartext-metadata", true},
         {"AES-128, object streams", "128 --use-aes=y --extract=n", true,
          "--object-streams=generate"},
         {"AES-256 revision 5", "256 --force-R5 --extract=n", true},
