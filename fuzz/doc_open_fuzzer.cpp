@@ -1,11 +1,6 @@
 // Opens a document from the input bytes and walks its pages, their attributes, links and
 // display, its outline and its optional content.
 
-#include <cstddef>
-#include <cstdint>
-#include <new>
-#include <vector>
-
 #include "filters/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/GList.h"
@@ -16,6 +11,11 @@
 #include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Object noDict;
     noDict.initNull();
     try {
-        MemStream* str =
-            new MemStream(bytes.data(), 0, (unsigned int)bytes.size(), &noDict);
+        MemStream* str = new MemStream(bytes.data(), 0, (unsigned int)bytes.size(), &noDict);
         PDFDoc doc(str);
         walkDoc(&doc);
     } catch (GMemException&) {

@@ -1,13 +1,13 @@
 #include "pdf/Catalog.h"
 
-#include <gtest/gtest.h>
-
 #include "pdf/GString.h"
 #include "pdf/Link.h"
 #include "pdf/Page.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 #include "support/PdfFileBuilder.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -37,39 +37,53 @@ TEST(CatalogTest, PageTreeShapes) {
           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 0 >>"},
           {3, leaf(2)},
           {4, leaf(2)}},
-         2, 0, nullptr},
+         2,
+         0,
+         nullptr},
         {"root Pages that is itself a page",
          {{1, kCatalog}, {2, "<< /Type /Page /MediaBox [0 0 10 10] >>"}},
-         1, 0, nullptr},
+         1,
+         0,
+         nullptr},
         {"kid counts short of the root Count",
          {{1, kCatalog},
           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>"},
           {3, leaf(2)},
           {4, leaf(2)}},
-         3, 3, "Invalid page count in page tree"},
+         3,
+         3,
+         "Invalid page count in page tree"},
         {"node that lists itself among its kids",
          {{1, kCatalog},
           {2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>"},
           {3, leaf(2)},
           {4, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"}},
-         2, 1, "Loop in Pages tree"},
+         2,
+         1,
+         "Loop in Pages tree"},
         {"Count far beyond the file is counted instead",
          {{1, kCatalog},
           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1000000000 >>"},
           {3, leaf(2)},
           {4, leaf(2)}},
-         2, 0, nullptr},
+         2,
+         0,
+         nullptr},
         {"cycle met while counting ends",
          {{1, kCatalog},
           {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 0 >>"},
           {3, leaf(2)},
           {4, "<< /Type /Pages /Kids [2 0 R 3 0 R] >>"}},
-         2, 0, nullptr},
+         2,
+         0,
+         nullptr},
         {"kid of the wrong type is skipped",
          {{1, kCatalog},
           {2, "<< /Type /Pages /Kids [7 3 0 R] /Count 1 >>"},
           {3, leaf(2, "/MediaBox [0 0 70 70]")}},
-         1, 0, "Page tree reference is wrong type (Integer)"},
+         1,
+         0,
+         "Page tree reference is wrong type (Integer)"},
     };
     for (auto& c : cases) {
         ErrorCapture errors;
@@ -149,8 +163,8 @@ TEST(CatalogTest, NamedDestinationsAndEmbeddedFiles) {
         bool found;
         int kind;
     } dests[] = {
-        {"top", true, destFit},   {"alpha", true, destXYZ}, {"beta", true, destFitH},
-        {"gamma", false, 0},      {"zeta", false, 0},
+        {"top", true, destFit}, {"alpha", true, destXYZ}, {"beta", true, destFitH},
+        {"gamma", false, 0},    {"zeta", false, 0},
     };
     for (auto& d : dests) {
         ErrorCapture errors;

@@ -1,11 +1,11 @@
 #include "pdf/Link.h"
 
-#include <gtest/gtest.h>
-
 #include "pdf/Catalog.h"
 #include "pdf/GString.h"
 #include "pdf/Page.h"
 #include "support/PdfFileBuilder.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "pdf/OptionalContent.h"
 
-#include <gtest/gtest.h>
-
 #include "pdf/PDFDocEncoding.h"
 #include "pdf/XRef.h"
 #include "support/PdfFileBuilder.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -145,9 +145,9 @@ TEST(OptionalContentTest, DisplayOrder) {
     }
 
     // Without OCProperties: no groups and an empty root.
-    auto plain = openPdf(buildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                                   {2, "<< /Type /Pages /Kids [] /Count 0 >>"}},
-                                  "/Root 1 0 R"));
+    auto plain = openPdf(buildPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}},
+        "/Root 1 0 R"));
     ASSERT_TRUE(plain->doc->isOk());
     OptionalContent* oc = plain->doc->getOptionalContent();
     EXPECT_EQ(oc->getNumOCGs(), 0);

@@ -1,10 +1,10 @@
 #include "pdf/Outline.h"
 
-#include <gtest/gtest.h>
-
 #include "pdf/GList.h"
 #include "pdf/Link.h"
 #include "support/PdfFileBuilder.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

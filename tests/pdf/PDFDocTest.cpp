@@ -1,15 +1,14 @@
 #include "pdf/PDFDoc.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fstream>
-#include <unistd.h>
-
 #include "pdf/Catalog.h"
 #include "pdf/GString.h"
 #include "pdf/XRef.h"
 #include "support/PdfFileBuilder.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +29,9 @@ int countContaining(const ErrorCapture& errors, const std::string& text) {
     return n;
 }
 
-std::string corpusFile(const char* name) { return std::string(JX_CORPUS_DIR) + "/" + name; }
+std::string corpusFile(const char* name) {
+    return std::string(JX_CORPUS_DIR) + "/" + name;
+}
 
 } // namespace
 

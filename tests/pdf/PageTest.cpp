@@ -1,10 +1,10 @@
 #include "pdf/Page.h"
 
-#include <gtest/gtest.h>
-
 #include "fonts/GlobalParams.h"
 #include "pdf/Catalog.h"
 #include "support/PdfFileBuilder.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +31,9 @@ std::string onePage(const std::string& rootExtra, const std::string& pageExtra,
     return buildPdf(objs, "/Root 1 0 R");
 }
 
-int abortAlways(void*) { return 1; }
+int abortAlways(void*) {
+    return 1;
+}
 
 } // namespace
 
@@ -44,22 +46,51 @@ TEST(PageTest, BoxesAndRotationAreInheritedAndNormalised) {
         bool cropped;
     } cases[] = {
         {"no MediaBox anywhere", "", "", {0, 0, 612, 792}, {0, 0, 612, 792}, 0, false},
-        {"swapped corners", "", "/MediaBox [612 792 0 0]", {0, 0, 612, 792}, {0, 0, 612, 792}, 0,
+        {"swapped corners",
+         "",
+         "/MediaBox [612 792 0 0]",
+         {0, 0, 612, 792},
+         {0, 0, 612, 792},
+         0,
          false},
-        {"inherited media box and rotation", "/MediaBox [0 0 300 400] /Rotate 90", "",
-         {0, 0, 300, 400}, {0, 0, 300, 400}, 90, false},
+        {"inherited media box and rotation",
+         "/MediaBox [0 0 300 400] /Rotate 90",
+         "",
+         {0, 0, 300, 400},
+         {0, 0, 300, 400},
+         90,
+         false},
         {"Rotate -90", "", "/Rotate -90", {0, 0, 612, 792}, {0, 0, 612, 792}, 270, false},
         {"Rotate 450", "", "/Rotate 450", {0, 0, 612, 792}, {0, 0, 612, 792}, 90, false},
         {"Rotate 45 stays", "", "/Rotate 45", {0, 0, 612, 792}, {0, 0, 612, 792}, 45, false},
-        {"real Rotate is ignored", "/Rotate 180", "/Rotate 90.0", {0, 0, 612, 792},
-         {0, 0, 612, 792}, 180, false},
-        {"inherited crop box clipped to the page's media box", "/CropBox [10 10 500 500]",
-         "/MediaBox [0 0 200 300]", {0, 0, 200, 300}, {10, 10, 200, 300}, 0, true},
-        {"crop box wholly outside collapses onto the edges", "",
-         "/MediaBox [0 0 100 100] /CropBox [200 200 300 300]", {0, 0, 100, 100},
-         {100, 100, 100, 100}, 0, true},
-        {"malformed boxes leave the defaults", "/MediaBox [0 0 300]",
-         "/CropBox [0 0 (a) 5]", {0, 0, 612, 792}, {0, 0, 612, 792}, 0, false},
+        {"real Rotate is ignored",
+         "/Rotate 180",
+         "/Rotate 90.0",
+         {0, 0, 612, 792},
+         {0, 0, 612, 792},
+         180,
+         false},
+        {"inherited crop box clipped to the page's media box",
+         "/CropBox [10 10 500 500]",
+         "/MediaBox [0 0 200 300]",
+         {0, 0, 200, 300},
+         {10, 10, 200, 300},
+         0,
+         true},
+        {"crop box wholly outside collapses onto the edges",
+         "",
+         "/MediaBox [0 0 100 100] /CropBox [200 200 300 300]",
+         {0, 0, 100, 100},
+         {100, 100, 100, 100},
+         0,
+         true},
+        {"malformed boxes leave the defaults",
+         "/MediaBox [0 0 300]",
+         "/CropBox [0 0 (a) 5]",
+         {0, 0, 612, 792},
+         {0, 0, 612, 792},
+         0,
+         false},
     };
     for (auto& c : cases) {
         auto opened = openPdf(onePage(c.root, c.page));
@@ -157,8 +188,7 @@ TEST(PageTest, DisplayDrawsAnnotationsOnlyWhenAskedAndNotAfterAbort) {
         p->display(72, 72, 0, 0, 1, 0, c.abortCheck, nullptr, c.drawAnnots);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("***** MediaBox = ll:0,0 ur:612,792"), std::string::npos) << c.name;
-        EXPECT_EQ(out.find("***** Annotations") != std::string::npos, c.annotationsDrawn)
-            << c.name;
+        EXPECT_EQ(out.find("***** Annotations") != std::string::npos, c.annotationsDrawn) << c.name;
     }
     globalParams = saved;
 }

@@ -1,12 +1,11 @@
 // pdfprobe over the shared corpus: page counts agree with qpdf where qpdf reads the file,
 // a file ours cannot open exits with 2, and no file takes more than two seconds.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
