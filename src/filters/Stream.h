@@ -5,9 +5,10 @@
 #ifndef JX_FILTERS_STREAM_H
 #define JX_FILTERS_STREAM_H
 
-#include <cstdio>
-
+#include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
+
+#include <cstdio>
 
 class BaseStream;
 class GString;
@@ -131,9 +132,7 @@ public:
     StreamFilterKind getKind() override { return strFile; }
     void reset() override;
     void close() override;
-    int getChar() override {
-        return (readPos == readEnd && !fillBuf()) ? -1 : (*readPos++ & 0xff);
-    }
+    int getChar() override { return (readPos == readEnd && !fillBuf()) ? -1 : (*readPos++ & 0xff); }
     int lookChar() override { return (readPos == readEnd && !fillBuf()) ? -1 : (*readPos & 0xff); }
     int getBlock(char* blk, int size) override;
     int getPos() override { return (int)(readBufOffset + (unsigned int)(readPos - readBuf)); }

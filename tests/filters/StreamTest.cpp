@@ -1,15 +1,15 @@
 // The stream interface defaults, the small filters and the filter chain.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "filters/Stream.h"
+
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Lexer.h"
 #include "pdf/Parser.h"
 #include "support/ErrorCapture.h"
 #include "support/TestStreams.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 static std::string drain(Stream* s) {
     std::string out;
@@ -49,7 +49,7 @@ TEST(Stream, GetLineAndBlocks) {
     Stream* s = mem.take();
     s->reset();
     char buf[4];
-    EXPECT_EQ(s->getLine(buf, 0), nullptr); // no room even for the NUL
+    EXPECT_EQ(s->getLine(buf, 0), nullptr);  // no room even for the NUL
     EXPECT_STREQ(s->getLine(buf, 4), "abc"); // long lines come in pieces
     delete s;
 }
