@@ -37,6 +37,8 @@ enum StreamColorSpaceMode {
 
 // Upper bound on a decoded dimension or buffer size taken from a file before allocating.
 const int streamMaxAllocSize = 0x40000000;
+// Longest Filter array that is built into a chain; a longer one gives empty data.
+const int streamMaxFilters = 64;
 
 class Stream {
 public:

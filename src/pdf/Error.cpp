@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 
+// The diagnostic log lives in the foundation; a build without it reports to callbacks only.
 #if __has_include("foundation/JXLog.h")
 #include "foundation/JXLog.h"
 #define JX_HAVE_LOG 1
