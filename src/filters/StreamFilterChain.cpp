@@ -48,6 +48,11 @@ Stream* Stream::addFilters(Object* dict) {
     Stream* str = this;
     if (obj.isName()) {
         str = makeFilter(obj.getName(), str, &params);
+    } else if (obj.isArray() && obj.arrayGetLength() > streamMaxFilters) {
+        // Every filter call passes down the whole chain: a hostile length would exhaust the
+        // stack. Real files use a handful.
+        error(catSyntaxError, getPos(), "Too many filters in stream");
+        str = new EOFStream(str);
     } else if (obj.isArray()) {
         for (int i = 0; i < obj.arrayGetLength(); ++i) {
             obj.arrayGet(i, &obj2);
