@@ -16,6 +16,7 @@ public:
 
     bool isOk() const { return ok; }
     Ref getRef() const { return ref; }
+    PDFDoc* getDoc() { return doc; }
     void draw(Gfx* gfx, int printing, int index);
 
 private:

@@ -20,6 +20,11 @@ public:
     GfxState* saveState();
     void restoreState();
     GfxState* getState() { return state; }
+    PDFDoc* getDoc() { return doc; }
+    // The page being displayed; the interpreter finds the page's scanner through it.
+    int getPageNum() const { return pageNum; }
+    // True when the abort callback asks to stop.
+    bool checkAbort() { return abortCheckCbk && abortCheckCbk(abortCheckCbkData); }
 
 private:
     PDFDoc* doc;

@@ -21,7 +21,7 @@ public:
     Ref nodeRef;
     int pageCount;
     PageTreeNode* parentNode;
-    GList* children = nullptr;          // PageTreeNode*, owned; null until read with Kids
+    GList* children = nullptr;           // PageTreeNode*, owned; null until read with Kids
     PageAttrs* inheritedAttrs = nullptr; // owned
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdio>
-
 #include "pdf/Object.h"
+
+#include <cstdio>
 
 class GString;
 class BaseStream;
@@ -78,10 +78,9 @@ public:
     void displayPages(int firstPage, int lastPage, double hDPI, double vDPI, int rotate,
                       int useMediaBox, int crop, int printing,
                       int (*abortCheckCbk)(void*) = nullptr, void* abortCheckCbkData = nullptr);
-    void displayPageSlice(int page, double hDPI, double vDPI, int rotate, int useMediaBox,
-                          int crop, int sliceX, int sliceY, int sliceW, int sliceH, int printing,
-                          int (*abortCheckCbk)(void*) = nullptr,
-                          void* abortCheckCbkData = nullptr);
+    void displayPageSlice(int page, double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
+                          int sliceX, int sliceY, int sliceW, int sliceH, int printing,
+                          int (*abortCheckCbk)(void*) = nullptr, void* abortCheckCbkData = nullptr);
 
     // A new list of the page's links (the caller deletes it), or null for a bad page number.
     Links* getLinks(int page);

@@ -116,9 +116,9 @@ public:
 
     void display(double hDPI, double vDPI, int rotate, int useMediaBox, int crop, int printing,
                  int (*abortCheck)(void*), void* abortData, int drawAnnots);
-    void displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
-                      int sliceX, int sliceY, int sliceW, int sliceH, int printing,
-                      int (*abortCheck)(void*), void* abortData, int drawAnnots);
+    void displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, int crop, int sliceX,
+                      int sliceY, int sliceW, int sliceH, int printing, int (*abortCheck)(void*),
+                      void* abortData, int drawAnnots);
     void makeBox(double hDPI, double vDPI, int rotate, int useMediaBox, int upsideDown,
                  double sliceX, double sliceY, double sliceW, double sliceH, PDFRectangle* box,
                  int* crop);

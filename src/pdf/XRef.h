@@ -1,9 +1,9 @@
 #pragma once
 
-#include <set>
-
 #include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
+
+#include <set>
 
 class BaseStream;
 class Stream;

@@ -1,14 +1,13 @@
 #include "pdf/XRef.h"
 
-#include <gtest/gtest.h>
-
-#include <map>
-
-#include "support/PdfFileBuilder.h"
 #include "filters/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
+#include "support/PdfFileBuilder.h"
+
+#include <gtest/gtest.h>
+#include <map>
 
 namespace {
 

@@ -3,12 +3,12 @@
 // Builds small PDF files in memory for the document-layer tests: objects are given as text,
 // offsets and cross-reference sections are computed.
 
+#include "pdf/PDFDoc.h"
+#include "support/ErrorCapture.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "pdf/PDFDoc.h"
-#include "support/ErrorCapture.h"
 
 struct PdfObj {
     int num;
