@@ -72,6 +72,16 @@ public:
     static JXString* GetLocalizedFontNameDict_Korean(JXString* name, bool checkInstalled);
     static JXString* GetLocalizedFontNameDict_Japanese(JXString* name, bool checkInstalled);
 
+    // ---- PDF font names ----
+    // Normalises a PDF font's name and its descriptor's name for matching: the subset prefix
+    // up to the first '+' goes, a trailing "-digits" goes, '*' is deleted and '-' becomes a
+    // space. The result is the descriptor name when that stays non-empty, else the name;
+    // "Null" when neither leaves any text. prefixFreeName (may be null) receives the name
+    // without its subset prefix, embeddedName the cleaned descriptor name (null when absent).
+    // All results are autoreleased.
+    static JXString* FontName_Normalize(JXString* name, JXString* descriptorName,
+                                        JXString** prefixFreeName, JXString** embeddedName);
+
     // ---- words ----
     // A new array (caller releases) of the words; the first character alone when the name
     // starts with a multi-byte character; empty for null.

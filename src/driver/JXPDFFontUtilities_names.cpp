@@ -4,8 +4,10 @@
 #include "foundation/JXDictionary.h"
 #include "foundation/JXString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -379,6 +381,71 @@ JXArray* JXPDFFontUtilities::ComponentsSeparatedByWords(JXString* name) {
         }
     }
     return words;
+}
+
+namespace {
+
+void dropSubsetPrefix(std::string& t) {
+    size_t plus = t.find('+');
+    if (plus != std::string::npos) {
+        t.erase(0, plus + 1);
+    }
+}
+
+void cleanFontName(std::string& t) {
+    size_t dash = t.rfind('-');
+    if (dash != std::string::npos &&
+        t.find_first_not_of("0123456789", dash + 1) == std::string::npos) {
+        t.erase(dash);
+    }
+    t.erase(std::remove(t.begin(), t.end(), '*'), t.end());
+    std::replace(t.begin(), t.end(), '-', ' ');
+}
+
+std::string textOf(JXString* s) {
+    return s && s->buffer ? std::string(s->buffer, static_cast<size_t>(s->byteLength))
+                          : std::string();
+}
+
+} // namespace
+
+JXString* JXPDFFontUtilities::FontName_Normalize(JXString* name, JXString* descriptorName,
+                                                 JXString** prefixFreeName,
+                                                 JXString** embeddedName) {
+    std::string a = textOf(name);
+    std::string e = textOf(descriptorName);
+    bool hasPrefixFree = false;
+    std::string p;
+    if (!a.empty()) {
+        dropSubsetPrefix(a);
+        p = a;
+        hasPrefixFree = true;
+        cleanFontName(a);
+    }
+    bool hasEmbedded = descriptorName != nullptr && descriptorName->byteLength > 0;
+    if (!e.empty()) {
+        dropSubsetPrefix(e);
+        cleanFontName(e);
+        if (!hasPrefixFree) {
+            p = a;
+            hasPrefixFree = true;
+        }
+        if (!e.empty()) {
+            a = e;
+        }
+    }
+    // A name that normalises to nothing would match everything: give it the name of none.
+    if (a.empty()) {
+        a = "Null";
+    }
+    if (prefixFreeName) {
+        *prefixFreeName =
+            hasPrefixFree ? _JXString(static_cast<long>(p.size()), p.c_str()) : nullptr;
+    }
+    if (embeddedName) {
+        *embeddedName = hasEmbedded ? _JXString(static_cast<long>(e.size()), e.c_str()) : nullptr;
+    }
+    return _JXString(static_cast<long>(a.size()), a.c_str());
 }
 
 JXString* JXPDFFontUtilities::GetFirstWord(JXString* /*name*/) {

@@ -174,3 +174,36 @@ TEST_F(FontBook, Words) {
     none->release();
     EXPECT_EQ(JXPDFFontUtilities::GetFirstWord(S("Times")), nullptr);
 }
+
+TEST_F(FontBook, PDFFontNameNormalisation) {
+    struct Case {
+        const char *name, *descriptor;
+        const char *expected, *prefixFree, *embedded;
+    } cases[] = {
+        {"ABCDEF+Arial-BoldMT", nullptr, "Arial BoldMT", "Arial-BoldMT", nullptr},
+        {"Times-Roman-1200", nullptr, "Times Roman", "Times-Roman-1200", nullptr},
+        {"F1", "XYZABC+Helvetica*Bold-", "HelveticaBold", "F1", "HelveticaBold"},
+        {nullptr, "ABC+Courier", "Courier", "", "Courier"},
+        {"ABCDEF+", nullptr, "Null", "", nullptr}, // nothing left of the name
+        {"-12", "", "Null", "-12", nullptr},
+        {nullptr, nullptr, "Null", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        JXString *p = nullptr, *e = nullptr;
+        JXString* a = JXPDFFontUtilities::FontName_Normalize(S(c.name), S(c.descriptor), &p, &e);
+        ASSERT_NE(a, nullptr);
+        EXPECT_STREQ(a->UTF8String(), c.expected) << (c.name ? c.name : "(null)");
+        if (c.prefixFree) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_STREQ(p->UTF8String(), c.prefixFree);
+        } else {
+            EXPECT_EQ(p, nullptr);
+        }
+        if (c.embedded) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_STREQ(e->UTF8String(), c.embedded);
+        } else {
+            EXPECT_EQ(e, nullptr);
+        }
+    }
+}
