@@ -3,7 +3,9 @@
 #include "driver/JXPDFFontUtilities.h"
 #include "driver/internal/JXFontBookData.h"
 #include "driver/internal/JXFontBookTables.h"
+#include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "foundation/JXSystem.h"
 #include "plist/PlistReader.h"
 
 #include <cstring>
@@ -150,4 +152,41 @@ JXString* JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontNames(JXStrin
         }
     }
     return nullptr;
+}
+
+namespace {
+
+const Plist::dictionary_type& loadBundleTable(Table& table, const char* relativePath) {
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (table.dict.empty()) {
+        JXString* relative = new JXString(-1, relativePath);
+        JXString* path = JXSystemResourceForPath(relative, 0);
+        relative->release();
+        if (path != nullptr && JXFileManagerIsExistItemS(path, nullptr)) {
+            try {
+                Plist::PlistReader::readPlist(path->UTF8String(), table.dict);
+            } catch (...) {
+                path->release();
+                throw;
+            }
+        }
+        if (path != nullptr) {
+            path->release();
+        }
+    }
+    return table.dict;
+}
+
+Table gBundleFontBook;
+Table gBundleFontBookReplace;
+
+} // namespace
+
+const Plist::dictionary_type& GetFontBookInMyBundlePlist() {
+    return loadBundleTable(gBundleFontBook, "/Resources.bundle/JXPDFParser.bundle/FontBook.plist");
+}
+
+const Plist::dictionary_type& GetFontBookInMyBundlePlist_Replace() {
+    return loadBundleTable(gBundleFontBookReplace,
+                           "/Resources.bundle/JXPDFParser.bundle/FontBook_Replace.plist");
 }

@@ -207,3 +207,9 @@ TEST_F(FontBook, PDFFontNameNormalisation) {
         }
     }
 }
+
+TEST_F(FontBook, BundleTablesAbsent) {
+    // No resource folder beside the test executable: the tables stay empty.
+    EXPECT_TRUE(GetFontBookInMyBundlePlist().empty());
+    EXPECT_TRUE(GetFontBookInMyBundlePlist_Replace().empty());
+}

@@ -12,3 +12,9 @@ std::string to_lowercase(const std::string& text);
 const Plist::dictionary_type& _GetFontBookPlist();
 // Replacement target -> array of source names.
 const Plist::dictionary_type& _GetFontBookPlist_Replace();
+// The same tables read from "Resources.bundle/JXPDFParser.bundle/FontBook.plist" and
+// "FontBook_Replace.plist" beside the executable, when present (empty otherwise); read once.
+// Not connected to the lookups, which use the embedded texts. Throws Plist::Error for a file
+// that exists but cannot be read.
+const Plist::dictionary_type& GetFontBookInMyBundlePlist();
+const Plist::dictionary_type& GetFontBookInMyBundlePlist_Replace();
