@@ -133,6 +133,11 @@ TEST_F(ZipTest, EmptyFolderAndReplacement) {
     EXPECT_TRUE(pythonEntries(zip).empty());
     EXPECT_NE(readFile(zip), "previous content");
     EXPECT_EQ(readFile(zip).size(), 22u); // just the end record
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(zip.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask); // an ordinary output file
 
     // The archive lies inside the folder it packs: it is not added to itself.
     writeFile(path("empty/a.txt"), "a");

@@ -1,10 +1,13 @@
 #include "driver/internal/JXZipWriter.h"
 
+#include "foundation/jx_utf8.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,31 +190,36 @@ HZIP CreateZip(const char* path, const char* password) {
         folder = slash == 0 ? "/" : finalPath.substr(0, slash);
         base = finalPath.substr(slash + 1);
     }
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
+    // A fresh hidden name beside the archive; O_EXCL never reuses an existing file, and the
+    // process umask applies to the mode as for any other output file.
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char random[9];
+        jx_get_rand_str(random, 8);
+        temp = folder + "/." + base + "." + random + ".tmp";
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return nullptr;
+        }
+    }
     if (fd < 0) {
         return nullptr;
     }
     FILE* f = fdopen(fd, "w+b");
     if (f == nullptr) {
         close(fd);
-        unlink(name.data());
+        unlink(temp.c_str());
         return nullptr;
     }
     HZIP zip = new JXZipArchive;
     zip->finalPath = finalPath;
-    zip->tempPath = name.data();
+    zip->tempPath = temp;
     zip->file = f;
     struct stat st;
     if (fstat(fd, &st) == 0) {
         zip->device = st.st_dev;
         zip->inode = st.st_ino;
-        // mkstemp makes the file 0600; an archive is an ordinary document.
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
     }
     return zip;
 }
