@@ -110,6 +110,7 @@ TEST_F(ZipTest, PackageFolderReadBackByUnzipAndPython) {
     }
     writeFile(path("pkg/word/document.xml"), big);
     writeFile(path("pkg/word/media/\xC3\xA9t\xC3\xA9.bin"), std::string("\x00\x01\xFF", 3));
+    writeFile(path("pkg/word/empty.txt"), "");
     writeFile(path("outside.txt"), "not in the folder");
     ASSERT_EQ(symlink(path("outside.txt").c_str(), path("pkg/link.txt").c_str()), 0);
     ASSERT_EQ(symlink(path("pkg").c_str(), path("pkg/word/loop").c_str()), 0);
@@ -119,9 +120,10 @@ TEST_F(ZipTest, PackageFolderReadBackByUnzipAndPython) {
     ASSERT_EQ(jx_zip_folder(path("pkg").c_str(), zip.c_str()), 0);
     EXPECT_TRUE(unzipTestPasses(zip));
     std::vector<std::string> expected = {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
-                                         "word/media/\xC3\xA9t\xC3\xA9.bin"};
+                                         "word/empty.txt", "word/media/\xC3\xA9t\xC3\xA9.bin"};
     EXPECT_EQ(pythonEntries(zip), expected);
     EXPECT_EQ(unzipEntry(zip, "word/document.xml"), big);
+    EXPECT_EQ(unzipEntry(zip, "word/empty.txt"), "");
     EXPECT_LT(readFile(zip).size(), big.size() / 4); // deflated
 }
 

@@ -211,3 +211,32 @@ TEST(PlistBinaryHelper, ByteOperations) {
     EXPECT_EQ(be, beDouble(2.5));
     EXPECT_DOUBLE_EQ(PlistBinaryHelper::bytesToDouble(be, false), 2.5);
 }
+
+TEST(PlistBinaryReader, EveryByteDamagedStillReadsSafely) {
+    // Each byte of a small list replaced in turn: the read either succeeds or throws
+    // Plist::Error; the sanitizers catch any read outside the data.
+    const std::string good = bplist({{0xD2, 1, 2, 3, 4},
+                                     {0x51, 'k'},
+                                     {0x51, 'a'},
+                                     {0xA3, 5, 6, 7},
+                                     {0x09},
+                                     {0x10, 1},
+                                     {0x62, 0x00, 0x48, 0xD8, 0x3D},
+                                     cat({0x33}, beDouble(1.0))});
+    const unsigned char values[] = {0x00, 0x01, 0x07, 0x0F, 0x1F, 0x4F, 0x5F, 0x6F,
+                                    0x7F, 0x80, 0xAF, 0xD1, 0xDF, 0xFE, 0xFF};
+    int read = 0;
+    for (size_t i = 0; i < good.size(); ++i) {
+        for (unsigned char v : values) {
+            std::string damaged = good;
+            damaged[i] = static_cast<char>(v);
+            try {
+                Object out;
+                PlistReader::readPlist(damaged.data(), damaged.size(), out);
+                ++read;
+            } catch (const Error&) {
+            }
+        }
+    }
+    EXPECT_GT(read, 0);
+}
