@@ -22,7 +22,9 @@ class JXPDFFontUtilities {
 public:
     // ---- system fonts ----
     // Lists the system fonts through Fontconfig once per process; later calls do nothing.
-    // False when the list is empty (the failure was reported once).
+    // Sets HOME to the user's home folder when it is unset or empty, so call it before other
+    // threads start; a listing triggered by the first match instead leaves the environment
+    // alone. False when the list is empty (the failure was reported once).
     static bool SystemFont_Initialize();
     // The Fontconfig configuration file the listing loads ("/etc/fonts/fonts.conf" by
     // default); only effective before the list is built.

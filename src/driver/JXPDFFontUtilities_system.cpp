@@ -40,6 +40,9 @@ constexpr size_t kNameBufferSize = 1024;
 std::once_flag gListOnce;
 std::vector<ListedFont> gFonts;
 std::string gConfigFile = "/etc/fonts/fonts.conf";
+// Set by the explicit initialisation only: a listing started lazily from a worker thread must
+// not change the environment under the other threads.
+bool gMaySetHome = false;
 
 std::mutex gCacheMutex;
 CacheEntry gCache[kCacheSize];
@@ -103,7 +106,7 @@ void addRecord(std::vector<ListedFont>& list, const char* family, const char* st
 
 void listSystemFonts() {
     const char* home = getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
+    if (gMaySetHome && (home == nullptr || home[0] == '\0')) {
         printf("set new home_env...\n");
         char* path = JXSystemGetHomePath();
         if (path != nullptr) {
@@ -323,6 +326,7 @@ bool findFontMatchName(const char* name, const char* /*note*/, bool isFullMatch,
 }
 
 bool JXPDFFontUtilities::SystemFont_Initialize() {
+    gMaySetHome = true;
     ensureList();
     return !gFonts.empty();
 }

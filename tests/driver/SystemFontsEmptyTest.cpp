@@ -23,8 +23,13 @@ TEST(SystemFontsEmpty, NoFontsListed) {
     JXPDFFontUtilities::SystemFont_SetConfigFile(conf.c_str());
 
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    unsetenv("HOME");
     testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(JXPDFFontUtilities::SystemFont_Initialize());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "set new home_env...\n");
+    ASSERT_NE(getenv("HOME"), nullptr);
+    EXPECT_STRNE(getenv("HOME"), "");
     JXString* name = _JXString(-1, "Arial");
     EXPECT_EQ(JXPDFFontUtilities::SystemFont_FindFullNameForFontName(name, false), nullptr);
     EXPECT_FLOAT_EQ(
