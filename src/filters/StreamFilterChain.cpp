@@ -6,6 +6,29 @@
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 
+#include "filters/ASCII85Stream.h"
+#include "filters/ASCIIHexStream.h"
+#include "filters/FlateStream.h"
+#include "filters/LZWStream.h"
+#include "filters/RunLengthStream.h"
+
+namespace {
+
+// An integer DecodeParms entry, or the default when params is no dictionary or the entry is
+// missing or not an integer (a real such as 2.0 counts as missing).
+int intParam(Object* params, const char* key, int defaultValue) {
+    if (!params->isDict()) {
+        return defaultValue;
+    }
+    Object obj;
+    params->dictLookup(key, &obj);
+    int value = obj.isInt() ? obj.getInt() : defaultValue;
+    obj.free();
+    return value;
+}
+
+} // namespace
+
 Stream* Stream::addFilters(Object* dict) {
     Object obj, params, obj2, params2;
     Dict* d = dict->isDict() ? dict->getDict() : nullptr;
@@ -25,6 +48,11 @@ Stream* Stream::addFilters(Object* dict) {
     Stream* str = this;
     if (obj.isName()) {
         str = makeFilter(obj.getName(), str, &params);
+    } else if (obj.isArray() && obj.arrayGetLength() > streamMaxFilters) {
+        // Every filter call passes down the whole chain: a hostile length would exhaust the
+        // stack. Real files use a handful.
+        error(catSyntaxError, getPos(), "Too many filters in stream");
+        str = new EOFStream(str);
     } else if (obj.isArray()) {
         for (int i = 0; i < obj.arrayGetLength(); ++i) {
             obj.arrayGet(i, &obj2);
@@ -51,8 +79,26 @@ Stream* Stream::addFilters(Object* dict) {
 }
 
 Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
-    (void)params;
     // The decoders register their names here as they are built.
+    if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
+        return new ASCIIHexStream(str);
+    }
+    if (!strcmp(name, "ASCII85Decode") || !strcmp(name, "A85")) {
+        return new ASCII85Stream(str);
+    }
+    if (!strcmp(name, "LZWDecode") || !strcmp(name, "LZW")) {
+        return new LZWStream(str, intParam(params, "Predictor", 1), intParam(params, "Columns", 1),
+                             intParam(params, "Colors", 1), intParam(params, "BitsPerComponent", 8),
+                             intParam(params, "EarlyChange", 1));
+    }
+    if (!strcmp(name, "RunLengthDecode") || !strcmp(name, "RL")) {
+        return new RunLengthStream(str);
+    }
+    if (!strcmp(name, "FlateDecode") || !strcmp(name, "Fl")) {
+        return new FlateStream(str, intParam(params, "Predictor", 1),
+                               intParam(params, "Columns", 1), intParam(params, "Colors", 1),
+                               intParam(params, "BitsPerComponent", 8));
+    }
     error(catSyntaxError, getPos(), "Unknown filter '{0:s}'", name);
     return new EOFStream(str);
 }

@@ -4,11 +4,8 @@
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/Object.h"
-#if __has_include("pdf/PDFDoc.h")
 #include "pdf/PDFDoc.h"
 #include "pdf/XRef.h"
-#define JX_HAVE_PDFDOC 1
-#endif
 
 #include <cstring>
 
@@ -61,13 +58,11 @@ int SecurityHandler::checkEncryption(GString* ownerPassword, GString* userPasswo
 StandardSecurityHandler::StandardSecurityHandler(PDFDoc* docA, Object* encryptDictA)
     : SecurityHandler(docA) {
     Object trailerID;
-#ifdef JX_HAVE_PDFDOC
     XRef* xref = doc ? doc->getXRef() : nullptr;
     Object* trailer = xref ? xref->getTrailerDict() : nullptr;
     if (trailer && trailer->isDict()) {
         trailer->dictLookup("ID", &trailerID);
     }
-#endif
     readEncryptDict(encryptDictA, &trailerID);
     trailerID.free();
 }

@@ -1,16 +1,15 @@
 #include "pdf/gfile.h"
 
-#include <dirent.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "pdf/Error.h"
+#include "pdf/GString.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#include "pdf/Error.h"
-#include "pdf/GString.h"
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 GString* getHomeDir() {
     const char* s = getenv("HOME");

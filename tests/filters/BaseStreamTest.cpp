@@ -1,13 +1,11 @@
 // MemStream, FileStream and EmbedStream windows, positions and block reads.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <string>
-
 #include "filters/Stream.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 static Object nullDict() {
     Object o;

@@ -1,15 +1,15 @@
 // The stream interface defaults, the small filters and the filter chain.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "filters/Stream.h"
+
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Lexer.h"
 #include "pdf/Parser.h"
 #include "support/ErrorCapture.h"
 #include "support/TestStreams.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 static std::string drain(Stream* s) {
     std::string out;
@@ -49,7 +49,7 @@ TEST(Stream, GetLineAndBlocks) {
     Stream* s = mem.take();
     s->reset();
     char buf[4];
-    EXPECT_EQ(s->getLine(buf, 0), nullptr); // no room even for the NUL
+    EXPECT_EQ(s->getLine(buf, 0), nullptr);  // no room even for the NUL
     EXPECT_STREQ(s->getLine(buf, 4), "abc"); // long lines come in pieces
     delete s;
 }
@@ -79,6 +79,7 @@ TEST(StreamFilterChain, UnknownAndBadFiltersGiveEmptyData) {
         {"/F /Bogus", "", "Unknown filter 'Bogus'"},
         {"/Filter [/Bogus1 /Bogus2]", "", "Unknown filter 'Bogus2'"},
         {"/Filter [3]", "", "Bad filter name"},
+        {"/Filter [/X /Y] /DecodeParms [null]", "", "Unknown filter 'Y'"},
         {"/Filter 5", "raw data", "Bad 'Filter' attribute in stream"},
         // A name with a format directive must come through as plain text.
         {"/Filter /#7b0:s#7d#25s#25n", "", "Unknown filter '{0:s}%s%n'"},
@@ -133,4 +134,21 @@ TEST(FilterStreams, EOFAndBufStreams) {
     bs.reset();
     EXPECT_EQ(bs.lookChar(), 'a');
     EXPECT_EQ(bs.getNextStream()->getKind(), strWeird);
+}
+
+TEST(StreamFilterChain, HostileChainLengthIsBounded) {
+    ErrorCapture errors;
+    std::string names = "/Filter [";
+    for (int i = 0; i < 100000; ++i) {
+        names += "/Bogus ";
+    }
+    names += "]";
+    TestMemStream* holder;
+    Object obj = parseStream(names, "raw data", &holder);
+    ASSERT_TRUE(obj.isStream());
+    EXPECT_EQ(drain(obj.getStream()), "");
+    EXPECT_GE(obj.getStream()->getPos(), 0);
+    EXPECT_EQ(errors.count("Too many filters in stream"), 1);
+    obj.free();
+    delete holder;
 }

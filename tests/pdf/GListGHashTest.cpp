@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <set>
-#include <string>
-
 #include "pdf/GHash.h"
 #include "pdf/GList.h"
 #include "pdf/GString.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 static void* P(intptr_t i) {
     return reinterpret_cast<void*>(i);

@@ -1,12 +1,12 @@
 // Checked allocation and the file/path helpers.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
+#include "pdf/gmem.h"
 
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
-#include "pdf/gmem.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
 
 TEST(GMem, BadSizesThrowAndZeroGivesNull) {
     EXPECT_EQ(gmalloc(0), nullptr);
@@ -42,9 +42,9 @@ TEST(GFile, AppendToPath) {
         const char* name;
         const char* expected;
     } cases[] = {
-        {"a/b", "..", "a"},  {"a/b/", "..", "a"}, {"/a", "..", "/"},  {"/", "..", "/"},
-        {"a", "..", ".."},   {"a/", "b", "a/b"},  {"", "b", "b"},     {"a", "b", "a/b"},
-        {"a/b", ".", "a/b"},
+        {"a/b", "..", "a"}, {"a/b/", "..", "a"}, {"/a", "..", "/"},
+        {"/", "..", "/"},   {"a", "..", ".."},   {"a/", "b", "a/b"},
+        {"", "b", "b"},     {"a", "b", "a/b"},   {"a/b", ".", "a/b"},
     };
     for (const Case& c : cases) {
         GString path(c.path);
@@ -59,9 +59,9 @@ TEST(GFile, GetLineKeepsLineEndsWithinSize) {
         const char* first;
         int nextChar;
     } cases[] = {
-        {4, "ab\r", '\n'},  // no room for the LF: pushed back
+        {4, "ab\r", '\n'}, // no room for the LF: pushed back
         {10, "ab\r\n", 'x'},
-        {3, "ab", '\r'},    // CR left unread
+        {3, "ab", '\r'}, // CR left unread
     };
     for (const Case& c : cases) {
         FILE* f = tmpfile();

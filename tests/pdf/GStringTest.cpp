@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "pdf/GString.h"
 
 #include <cstdarg>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "pdf/GString.h"
 
 static std::string str(GString* s) {
     std::string r(s->getCString(), s->getLength());
@@ -57,6 +56,11 @@ TEST(GString, EditingAcrossBufferSteps) {
     // Inserting a string into itself reads it before the buffer moves.
     t.insert(0, &t);
     EXPECT_STREQ(t.getCString(), "<aXYb><aXYb>");
+    // So does appending a string to itself across a buffer regrowth.
+    t.append(&t);
+    t.append(t.getCString() + 6, 6);
+    EXPECT_STREQ(t.getCString(), "<aXYb><aXYb><aXYb><aXYb><aXYb>");
+    t.del(12, 100);
     t.upperCase();
     EXPECT_STREQ(t.getCString(), "<AXYB><AXYB>");
     t.clear();

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
+#include "pdf/Lexer.h"
 
 #include "filters/Stream.h"
 #include "pdf/Array.h"
-#include "pdf/Lexer.h"
 #include "support/ErrorCapture.h"
 #include "support/TestStreams.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 // One token as text: "i:5", "r:1.5", "s:<bytes>", "n:Name", "c:cmd", "b:1", "null", "err",
 // "eof".
@@ -137,12 +137,9 @@ TEST(Lexer, StreamArrayBoundaries) {
         std::string first, second;
         V expected;
     } cases[] = {
-        {"12", "34", {"i:12", "i:34", "eof"}},
-        {"/Na", "me", {"n:Na", "c:me", "eof"}},
-        {"B", "T", {"c:B", "c:T", "eof"}},
-        {"(ab", "cd)", {"s:abcd", "eof"}},
-        {"<41", "42>", {"s:AB", "eof"}},
-        {"1 %comm", "ent\n2", {"i:1", "i:2", "eof"}},
+        {"12", "34", {"i:12", "i:34", "eof"}}, {"/Na", "me", {"n:Na", "c:me", "eof"}},
+        {"B", "T", {"c:B", "c:T", "eof"}},     {"(ab", "cd)", {"s:abcd", "eof"}},
+        {"<41", "42>", {"s:AB", "eof"}},       {"1 %comm", "ent\n2", {"i:1", "i:2", "eof"}},
     };
     for (const Case& c : cases) {
         TestMemStream m1(c.first), m2(c.second);

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
+#include "pdf/Object.h"
 
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
-#include "pdf/Object.h"
 #include "pdf/gmem.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
 
 static std::string printed(Object* obj) {
     char* buf = nullptr;
@@ -44,8 +44,8 @@ TEST(Object, KindsNamesAndCopies) {
     o.free();
     EXPECT_STREQ(c.getString()->getCString(), "s");
     c.free();
-    const char* names[] = {"Boolean", "Integer", "Real", "String", "Name", "Null", "Array",
-                           "Dictionary", "Stream", "Ref", "Cmd", "Error", "Eof", "None"};
+    const char* names[] = {"Boolean",    "Integer", "Real", "String", "Name",  "Null", "Array",
+                           "Dictionary", "Stream",  "Ref",  "Cmd",    "Error", "Eof",  "None"};
     for (int k = 0; k < 14; ++k) {
         EXPECT_STREQ(objTypeNames[k], names[k]);
     }

@@ -2,10 +2,10 @@
 #ifndef JX_TESTS_ERRORCAPTURE_H
 #define JX_TESTS_ERRORCAPTURE_H
 
+#include "pdf/Error.h"
+
 #include <string>
 #include <vector>
-
-#include "pdf/Error.h"
 
 struct CapturedError {
     ErrorCategory category;

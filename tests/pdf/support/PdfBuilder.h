@@ -4,12 +4,11 @@
 #ifndef JX_TESTS_PDFBUILDER_H
 #define JX_TESTS_PDFBUILDER_H
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 class PdfBuilder {
 public:
@@ -19,8 +18,7 @@ public:
     // Appends "num gen obj\n<content>\nendobj\n" and records its offset. Returns num.
     int addObject(int num, const std::string& content, int gen = 0) {
         offsets[num] = Entry{body.size(), gen};
-        body += std::to_string(num) + " " + std::to_string(gen) + " obj\n" + content +
-                "\nendobj\n";
+        body += std::to_string(num) + " " + std::to_string(gen) + " obj\n" + content + "\nendobj\n";
         return num;
     }
     // The same with the next free number.
@@ -35,8 +33,8 @@ public:
     }
 
     static std::string streamText(const std::string& dictEntries, const std::string& data) {
-        return "<< " + dictEntries + " /Length " + std::to_string(data.size()) +
-               " >>\nstream\n" + data + "\nendstream";
+        return "<< " + dictEntries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+               data + "\nendstream";
     }
 
     // Raw bytes (damage, comments, garbage) appended as they are.
@@ -61,8 +59,7 @@ public:
             if (it == offsets.end()) {
                 snprintf(line, sizeof(line), "%010d %05d f \n", 0, i == 0 ? 65535 : 0);
             } else {
-                snprintf(line, sizeof(line), "%010zu %05d n \n", it->second.offset,
-                         it->second.gen);
+                snprintf(line, sizeof(line), "%010zu %05d n \n", it->second.offset, it->second.gen);
             }
             body += line;
         }

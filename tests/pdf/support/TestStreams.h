@@ -2,10 +2,10 @@
 #ifndef JX_TESTS_TESTSTREAMS_H
 #define JX_TESTS_TESTSTREAMS_H
 
+#include "filters/Stream.h"
+
 #include <memory>
 #include <string>
-
-#include "filters/Stream.h"
 
 // A MemStream over a private copy of bytes, with an optional dictionary object (taken over).
 class TestMemStream {
