@@ -1,10 +1,12 @@
 // Building the decoding chain from a stream dictionary's Filter and DecodeParms entries.
 // Each decoder adds its own case to makeFilter.
-#include <cstring>
-
+#include "filters/CCITTFaxStream.h"
+#include "filters/DCTStream.h"
 #include "filters/Stream.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
+
+#include <cstring>
 
 Stream* Stream::addFilters(Object* dict) {
     Object obj, params, obj2, params2;
@@ -50,8 +52,44 @@ Stream* Stream::addFilters(Object* dict) {
     return str;
 }
 
+namespace {
+
+// An integer entry of a DecodeParms dictionary; anything else (a real included) is missing.
+int paramInt(Object* params, const char* key, int def) {
+    if (!params->isDict()) {
+        return def;
+    }
+    Object obj;
+    params->dictLookup(key, &obj);
+    int v = obj.isInt() ? obj.getInt() : def;
+    obj.free();
+    return v;
+}
+
+bool paramBool(Object* params, const char* key, bool def) {
+    if (!params->isDict()) {
+        return def;
+    }
+    Object obj;
+    params->dictLookup(key, &obj);
+    bool v = obj.isBool() ? obj.getBool() : def;
+    obj.free();
+    return v;
+}
+
+} // namespace
+
 Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
-    (void)params;
+    if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
+        return new CCITTFaxStream(
+            str, paramInt(params, "K", 0), paramBool(params, "EndOfLine", false),
+            paramBool(params, "EncodedByteAlign", false), paramInt(params, "Columns", 1728),
+            paramInt(params, "Rows", 0), paramBool(params, "EndOfBlock", true),
+            paramBool(params, "BlackIs1", false));
+    }
+    if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
+        return new DCTStream(str, paramInt(params, "ColorTransform", -1));
+    }
     // The decoders register their names here as they are built.
     error(catSyntaxError, getPos(), "Unknown filter '{0:s}'", name);
     return new EOFStream(str);
