@@ -1,12 +1,12 @@
 // Building the decoding chain from a stream dictionary's Filter and DecodeParms entries.
 // Each decoder adds its own case to makeFilter.
+#include <cstring>
+
 #include "filters/CCITTFaxStream.h"
 #include "filters/DCTStream.h"
 #include "filters/Stream.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
-
-#include <cstring>
 
 Stream* Stream::addFilters(Object* dict) {
     Object obj, params, obj2, params2;
