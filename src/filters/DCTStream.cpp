@@ -150,7 +150,7 @@ void DCTStream::reset() {
     if (progressiveMode || !interleavedScan) {
         bufferHeight = ((imageHeight + mcuHeight - 1) / mcuHeight) * mcuHeight;
         int64_t bytes = int64_t(bufferWidth) * bufferHeight * 4 * componentCount;
-        if (bufferWidth <= 0 || bufferHeight <= 0 || bytes > INT_MAX) {
+        if (bufferWidth <= 0 || bufferHeight <= 0 || bytes > streamMaxAllocSize) {
             error(catSyntaxError, getPos(), "Invalid image size in DCT stream");
             outY = imageHeight;
             return;
