@@ -96,6 +96,11 @@ void CCITTFaxStream::addPixels(int a1, int blackPixels) {
             error(catSyntaxError, getPos(), "CCITTFax row is wrong length ({0:d})", a1);
             rowError = true;
             a1 = columns;
+            // A full row takes no further entry: entries stay strictly increasing, so a row
+            // never holds more than columns + 1 of them.
+            if (a1 <= curTransitions[curIndex]) {
+                return;
+            }
         }
         if ((curIndex ^ blackPixels) & 1) {
             ++curIndex;

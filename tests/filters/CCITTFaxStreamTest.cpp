@@ -332,6 +332,8 @@ TEST(CCITTFaxStreamTest, HandCodedRows) {
     FaxParams k4;
     k4.k = 4;
     k4.columns = 8;
+    FaxParams oneColumn = t6;
+    oneColumn.columns = 1;
     FaxParams t6Counted = t6;
     t6Counted.endOfBlock = false;
     t6Counted.rows = 5;
@@ -398,6 +400,9 @@ TEST(CCITTFaxStreamTest, HandCodedRows) {
          "0000001 111",
          t6,
          {0xC7, 0xFF}},
+        // One column: VL1, then a horizontal pair whose first run fills the row; the second
+        // run must not add an entry past the row's end (the next 2-D row copies them all).
+        {"horizontal runs past the row end", "010 001 010 000111 1", oneColumn, {0x00, 0x80}},
         // Data that ends: rows counted would ask for 5, but T.6 data ends after one row.
         {"end of data stops a counted image", "001 0111 10 1", t6Counted, {0xC7}},
     };
