@@ -11,7 +11,7 @@
 namespace {
 
 // Enough output to exercise every path; a hostile size is not read to its end.
-constexpr int maxOutput = 1 << 24;
+constexpr int maxOutput = 1 << 20;
 
 void drain(Stream* str) {
     for (int pass = 0; pass < 2; ++pass) { // the second pass checks that reset starts over
@@ -22,10 +22,25 @@ void drain(Stream* str) {
     }
 }
 
+// The decoder accepts frames up to the stream allocation limit (1 GiB of coefficients); the
+// harness keeps to small frames so that each run stays fast and within the memory budget.
+bool frameTooLarge(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i + 9 < size; ++i) {
+        if (data[i] == 0xFF && data[i + 1] >= 0xC0 && data[i + 1] <= 0xC2) {
+            long height = data[i + 5] << 8 | data[i + 6];
+            long width = data[i + 7] << 8 | data[i + 8];
+            if (width * height > (1L << 22)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) {
+    if (size < 4 || ((data[0] & 1) == 0 && frameTooLarge(data + 4, size - 4))) {
         return 0;
     }
     uint8_t mode = data[0], a = data[1], b = data[2], c = data[3];

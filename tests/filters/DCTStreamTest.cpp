@@ -265,6 +265,16 @@ TEST(DCTStreamTest, ColorTransformFollowsParameterAndMarkers) {
     EXPECT_LE(maxDifference(ourDecode(rgbIds), oracleDecode(jfif, true)), 2);
     EXPECT_LE(maxDifference(ourDecode(noJfif), oracleDecode(jfif)), 2);
 
+    // Four components without an Adobe marker are delivered as they are.
+    Bytes ycck = encode({24, 16, Space::ycck}, makePicture(24, 16, 4));
+    size_t app14 = findMarker(ycck, 0xEE);
+    ASSERT_NE(app14, std::string::npos);
+    Bytes noAdobe = ycck;
+    noAdobe.erase(noAdobe.begin() + app14,
+                  noAdobe.begin() + app14 + 2 + ((ycck[app14 + 2] << 8) | ycck[app14 + 3]));
+    EXPECT_LE(maxDifference(ourDecode(noAdobe), oracleDecode(noAdobe)), 2);
+    EXPECT_GT(maxDifference(ourDecode(noAdobe), ourDecode(ycck)), 100);
+
     // An Adobe marker with flag 0 overrides ColorTransform 1.
     Bytes stored = encode({24, 16, Space::rgb}, px);
     EXPECT_LE(maxDifference(ourDecode(stored, 1), oracleDecode(stored)), 2);
