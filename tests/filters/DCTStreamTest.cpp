@@ -211,12 +211,15 @@ TEST(DCTStreamTest, MatchesLibjpegWithinTwoLevels) {
         {"RGB 4:2:2 with restarts every 2 MCUs", {33, 17, Space::ycc, 2, 1, false, 2}},
         {"RGB optimized tables, COM and APP1",
          {41, 19, Space::ycc, 1, 1, false, 0, true, false, true}},
-        {"RGB 4:2:0 one scan per component", {61, 43, Space::ycc, 2, 2, false, 0, false, true}},
+        // Lone-component scans cover ceil(100 / 8) = 13 luma blocks across, not the 14 of the
+        // MCU grid.
+        {"RGB 4:2:0 one scan per component", {100, 50, Space::ycc, 2, 2, false, 0, false, true}},
         {"RGB stored untransformed (Adobe flag 0)", {20, 20, Space::rgb}},
         {"CMYK as YCCK (Adobe flag 2)", {24, 16, Space::ycck}},
         {"grey with 2x2 sampling in its header", {27, 21, Space::gray, 2, 2}},
         {"grey progressive", {45, 31, Space::gray, 1, 1, true}},
-        {"RGB progressive 4:2:0", {61, 43, Space::ycc, 2, 2, true}},
+        {"RGB progressive 4:2:0", {100, 50, Space::ycc, 2, 2, true}},
+        {"RGB progressive 4:2:2", {61, 43, Space::ycc, 2, 1, true}},
         {"RGB progressive with restarts", {50, 34, Space::ycc, 2, 2, true, 3}},
         {"CMYK progressive", {23, 18, Space::ycck, 1, 1, true}},
     };
