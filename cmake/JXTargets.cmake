@@ -25,10 +25,10 @@ function(jx_add_test label exe)
         JX_CORPUS_DIR="${JX_CORPUS_DIR}" JX_DATA_DIR="${JX_DATA_DIR}"
         JX_BIN_DIR="${CMAKE_BINARY_DIR}/bin" JX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_dependencies(${exe} jx_resources)
-    gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${label} TIMEOUT 300
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    # One CTest entry per executable: its cases run in one process, which keeps the suite fast
+    # under the sanitizers; a failure still names the failing case in the output.
+    add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${exe} PROPERTIES LABELS ${label} TIMEOUT 600)
 endfunction()
 
 # jx_glob_sources(<var>): every .cpp/.c below the calling folder.

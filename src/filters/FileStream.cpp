@@ -1,6 +1,6 @@
-#include <cstring>
-
 #include "filters/Stream.h"
+
+#include <cstring>
 
 FileStream::FileStream(FILE* fA, unsigned int startA, int limitedA, unsigned int lengthA,
                        Object* dictA)

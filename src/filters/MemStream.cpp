@@ -1,7 +1,7 @@
-#include <cstring>
-
 #include "filters/Stream.h"
 #include "pdf/gmem.h"
+
+#include <cstring>
 
 MemStream::MemStream(char* bufA, unsigned int startA, unsigned int lengthA, Object* dictA)
     : BaseStream(dictA), data(bufA), rangeStart(startA), rangeLength(lengthA),

@@ -5,9 +5,10 @@
 #ifndef JX_FILTERS_STREAM_H
 #define JX_FILTERS_STREAM_H
 
-#include <cstdio>
-
+#include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
+
+#include <cstdio>
 
 class BaseStream;
 class GString;
@@ -36,6 +37,8 @@ enum StreamColorSpaceMode {
 
 // Upper bound on a decoded dimension or buffer size taken from a file before allocating.
 const int streamMaxAllocSize = 0x40000000;
+// Longest Filter array that is built into a chain; a longer one gives empty data.
+const int streamMaxFilters = 64;
 
 class Stream {
 public:
@@ -131,9 +134,7 @@ public:
     StreamFilterKind getKind() override { return strFile; }
     void reset() override;
     void close() override;
-    int getChar() override {
-        return (readPos == readEnd && !fillBuf()) ? -1 : (*readPos++ & 0xff);
-    }
+    int getChar() override { return (readPos == readEnd && !fillBuf()) ? -1 : (*readPos++ & 0xff); }
     int lookChar() override { return (readPos == readEnd && !fillBuf()) ? -1 : (*readPos & 0xff); }
     int getBlock(char* blk, int size) override;
     int getPos() override { return (int)(readBufOffset + (unsigned int)(readPos - readBuf)); }

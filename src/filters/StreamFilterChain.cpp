@@ -2,11 +2,46 @@
 // Each decoder adds its own case to makeFilter.
 #include <cstring>
 
-#include "filters/CCITTFaxStream.h"
-#include "filters/DCTStream.h"
 #include "filters/Stream.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
+
+#include "filters/ASCII85Stream.h"
+#include "filters/ASCIIHexStream.h"
+#include "filters/CCITTFaxStream.h"
+#include "filters/DCTStream.h"
+#include "filters/FlateStream.h"
+#include "filters/LZWStream.h"
+#include "filters/RunLengthStream.h"
+
+namespace {
+
+// An integer DecodeParms entry, or the default when params is no dictionary or the entry is
+// missing or not an integer (a real such as 2.0 counts as missing).
+int intParam(Object* params, const char* key, int defaultValue) {
+    if (!params->isDict()) {
+        return defaultValue;
+    }
+    Object obj;
+    params->dictLookup(key, &obj);
+    int value = obj.isInt() ? obj.getInt() : defaultValue;
+    obj.free();
+    return value;
+}
+
+// A boolean DecodeParms entry, or the default when it is missing or of another type.
+bool boolParam(Object* params, const char* key, bool defaultValue) {
+    if (!params->isDict()) {
+        return defaultValue;
+    }
+    Object obj;
+    params->dictLookup(key, &obj);
+    bool value = obj.isBool() ? obj.getBool() : defaultValue;
+    obj.free();
+    return value;
+}
+
+} // namespace
 
 Stream* Stream::addFilters(Object* dict) {
     Object obj, params, obj2, params2;
@@ -27,6 +62,11 @@ Stream* Stream::addFilters(Object* dict) {
     Stream* str = this;
     if (obj.isName()) {
         str = makeFilter(obj.getName(), str, &params);
+    } else if (obj.isArray() && obj.arrayGetLength() > streamMaxFilters) {
+        // Every filter call passes down the whole chain: a hostile length would exhaust the
+        // stack. Real files use a handful.
+        error(catSyntaxError, getPos(), "Too many filters in stream");
+        str = new EOFStream(str);
     } else if (obj.isArray()) {
         for (int i = 0; i < obj.arrayGetLength(); ++i) {
             obj.arrayGet(i, &obj2);
@@ -52,45 +92,37 @@ Stream* Stream::addFilters(Object* dict) {
     return str;
 }
 
-namespace {
-
-// An integer entry of a DecodeParms dictionary; anything else (a real included) is missing.
-int paramInt(Object* params, const char* key, int def) {
-    if (!params->isDict()) {
-        return def;
-    }
-    Object obj;
-    params->dictLookup(key, &obj);
-    int v = obj.isInt() ? obj.getInt() : def;
-    obj.free();
-    return v;
-}
-
-bool paramBool(Object* params, const char* key, bool def) {
-    if (!params->isDict()) {
-        return def;
-    }
-    Object obj;
-    params->dictLookup(key, &obj);
-    bool v = obj.isBool() ? obj.getBool() : def;
-    obj.free();
-    return v;
-}
-
-} // namespace
-
 Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
+    // The decoders register their names here as they are built.
+    if (!strcmp(name, "ASCIIHexDecode") || !strcmp(name, "AHx")) {
+        return new ASCIIHexStream(str);
+    }
+    if (!strcmp(name, "ASCII85Decode") || !strcmp(name, "A85")) {
+        return new ASCII85Stream(str);
+    }
+    if (!strcmp(name, "LZWDecode") || !strcmp(name, "LZW")) {
+        return new LZWStream(str, intParam(params, "Predictor", 1), intParam(params, "Columns", 1),
+                             intParam(params, "Colors", 1), intParam(params, "BitsPerComponent", 8),
+                             intParam(params, "EarlyChange", 1));
+    }
+    if (!strcmp(name, "RunLengthDecode") || !strcmp(name, "RL")) {
+        return new RunLengthStream(str);
+    }
+    if (!strcmp(name, "FlateDecode") || !strcmp(name, "Fl")) {
+        return new FlateStream(str, intParam(params, "Predictor", 1),
+                               intParam(params, "Columns", 1), intParam(params, "Colors", 1),
+                               intParam(params, "BitsPerComponent", 8));
+    }
     if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
         return new CCITTFaxStream(
-            str, paramInt(params, "K", 0), paramBool(params, "EndOfLine", false),
-            paramBool(params, "EncodedByteAlign", false), paramInt(params, "Columns", 1728),
-            paramInt(params, "Rows", 0), paramBool(params, "EndOfBlock", true),
-            paramBool(params, "BlackIs1", false));
+            str, intParam(params, "K", 0), boolParam(params, "EndOfLine", false),
+            boolParam(params, "EncodedByteAlign", false), intParam(params, "Columns", 1728),
+            intParam(params, "Rows", 0), boolParam(params, "EndOfBlock", true),
+            boolParam(params, "BlackIs1", false));
     }
     if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
-        return new DCTStream(str, paramInt(params, "ColorTransform", -1));
+        return new DCTStream(str, intParam(params, "ColorTransform", -1));
     }
-    // The decoders register their names here as they are built.
     error(catSyntaxError, getPos(), "Unknown filter '{0:s}'", name);
     return new EOFStream(str);
 }

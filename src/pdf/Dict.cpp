@@ -1,11 +1,10 @@
 #include "pdf/Dict.h"
 
-#include <cstring>
-
 #include "pdf/gmem.h"
 
-Dict::Dict(XRef* xrefA)
-    : xref(xrefA), entries(nullptr), capacity(0), length(0), holderCount(1) {}
+#include <cstring>
+
+Dict::Dict(XRef* xrefA) : xref(xrefA), entries(nullptr), capacity(0), length(0), holderCount(1) {}
 
 Dict::~Dict() {
     for (int i = 0; i < length; ++i) {

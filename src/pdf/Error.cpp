@@ -1,17 +1,19 @@
 #include "pdf/Error.h"
 
-#include <cstdarg>
-
+#include "fonts/GlobalParams.h"
 #include "pdf/GString.h"
 
-#if __has_include("fonts/GlobalParams.h")
-#include "fonts/GlobalParams.h"
-#define JX_HAVE_GLOBAL_PARAMS 1
+#include <cstdarg>
+
+// The diagnostic log lives in the foundation; a build without it reports to callbacks only.
+#if __has_include("foundation/JXLog.h")
+#include "foundation/JXLog.h"
+#define JX_HAVE_LOG 1
 #endif
 
 const char* const errorCategoryNames[8] = {
-    "Syntax Warning",     "Syntax Error", "Config Error",          "Command Line Error",
-    "I/O Error",          "Permission Error", "Unimplemented Feature", "Internal Error"};
+    "Syntax Warning", "Syntax Error",     "Config Error",          "Command Line Error",
+    "I/O Error",      "Permission Error", "Unimplemented Feature", "Internal Error"};
 
 static ErrorCallback errorCbk = nullptr;
 static void* errorCbkData = nullptr;
@@ -22,16 +24,19 @@ void setErrorCallback(ErrorCallback cbk, void* data) {
 }
 
 void error(ErrorCategory category, int pos, const char* msg, ...) {
-#ifdef JX_HAVE_GLOBAL_PARAMS
     // Quiet mode skips even the formatting.
     if (!errorCbk && globalParams && globalParams->getErrQuiet()) {
         return;
     }
-#endif
     if (!errorCbk) {
-        // Diagnostic logging is switched off in this program, so without a callback the
-        // report goes nowhere; don't pay for formatting it.
+#ifdef JX_HAVE_LOG
+        if (!JXLogIsEnabled()) {
+            return;
+        }
+#else
+        // Without the diagnostic log nobody would receive the text.
         return;
+#endif
     }
     va_list args;
     va_start(args, msg);
@@ -44,6 +49,19 @@ void error(ErrorCategory category, int pos, const char* msg, ...) {
         return;
     }
     va_end(args);
-    (*errorCbk)(errorCbkData, category, pos, s->getCString());
+    if ((unsigned int)category >= 8) {
+        category = catInternal;
+    }
+    if (errorCbk) {
+        (*errorCbk)(errorCbkData, category, pos, s->getCString());
+    }
+#ifdef JX_HAVE_LOG
+    else if (pos >= 0) {
+        // The message goes in as an argument: it may hold text taken from the file.
+        JXLog("[PDF]%s (%d): %s", errorCategoryNames[category], pos, s->getCString());
+    } else {
+        JXLog("[PDF]%s: %s", errorCategoryNames[category], s->getCString());
+    }
+#endif
     delete s;
 }

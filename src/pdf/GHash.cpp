@@ -1,9 +1,9 @@
 #include "pdf/GHash.h"
 
-#include <cstring>
-
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
+
+#include <cstring>
 
 struct GHashBucket {
     GString* key;

@@ -1,9 +1,9 @@
 #include "pdf/GList.h"
 
+#include "pdf/gmem.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "pdf/gmem.h"
 
 GList::GList() : GList(8) {}
 

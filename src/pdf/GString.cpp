@@ -1,12 +1,13 @@
 #include "pdf/GString.h"
 
+#include "pdf/gmem.h"
+
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
-
-#include "pdf/gmem.h"
 
 //------------------------------------------------------------------------
 // Buffer sizing: short strings live in 8-byte buffers, longer ones grow in doubling steps,
@@ -47,6 +48,11 @@ void GString::resize(int length1) {
         delete[] bytes;
         bytes = s1;
     }
+}
+
+bool GString::pointsInto(const char* p) const {
+    std::less_equal<const char*> le;
+    return bytes && le(bytes, p) && le(p, bytes + length);
 }
 
 GString::GString() : length(0), bytes(nullptr) {
@@ -197,9 +203,14 @@ GString* GString::append(const char* str, int lengthA) {
     if (lengthA <= 0) {
         return this;
     }
+    if (pointsInto(str)) {
+        // resize may free the buffer that str points into.
+        std::vector<char> tmp(str, str + lengthA);
+        return append(tmp.data(), lengthA);
+    }
     int n = addLengths(length, lengthA);
     resize(n);
-    memmove(bytes + length, str, lengthA);
+    memcpy(bytes + length, str, lengthA);
     length = n;
     bytes[length] = '\0';
     return this;
@@ -230,12 +241,15 @@ GString* GString::insert(int i, const char* str, int lengthA) {
     } else if (i > length) {
         i = length;
     }
+    if (pointsInto(str)) {
+        // resize may free the buffer that str points into.
+        std::vector<char> tmp(str, str + lengthA);
+        return insert(i, tmp.data(), lengthA);
+    }
     int n = addLengths(length, lengthA);
-    // str may point into this string's own buffer, which resize can free.
-    std::vector<char> tmp(str, str + lengthA);
     resize(n);
     memmove(bytes + i + lengthA, bytes + i, length - i + 1);
-    memcpy(bytes + i, tmp.data(), lengthA);
+    memcpy(bytes + i, str, lengthA);
     length = n;
     return this;
 }
@@ -359,20 +373,43 @@ char* GString::strstr(GString* str) {
 namespace {
 
 enum FormatArgKind {
-    fmtIntDecimal, fmtIntHex, fmtIntOctal, fmtIntBinary,
-    fmtUIntDecimal, fmtUIntHex, fmtUIntOctal, fmtUIntBinary,
-    fmtLongDecimal, fmtLongHex, fmtLongOctal, fmtLongBinary,
-    fmtULongDecimal, fmtULongHex, fmtULongOctal, fmtULongBinary,
-    fmtLongLongDecimal, fmtLongLongHex, fmtLongLongOctal, fmtLongLongBinary,
-    fmtULongLongDecimal, fmtULongLongHex, fmtULongLongOctal, fmtULongLongBinary,
-    fmtDouble, fmtDoubleTrim, fmtChar, fmtString, fmtGString, fmtSpace
+    fmtIntDecimal,
+    fmtIntHex,
+    fmtIntOctal,
+    fmtIntBinary,
+    fmtUIntDecimal,
+    fmtUIntHex,
+    fmtUIntOctal,
+    fmtUIntBinary,
+    fmtLongDecimal,
+    fmtLongHex,
+    fmtLongOctal,
+    fmtLongBinary,
+    fmtULongDecimal,
+    fmtULongHex,
+    fmtULongOctal,
+    fmtULongBinary,
+    fmtLongLongDecimal,
+    fmtLongLongHex,
+    fmtLongLongOctal,
+    fmtLongLongBinary,
+    fmtULongLongDecimal,
+    fmtULongLongHex,
+    fmtULongLongOctal,
+    fmtULongLongBinary,
+    fmtDouble,
+    fmtDoubleTrim,
+    fmtChar,
+    fmtString,
+    fmtGString,
+    fmtSpace
 };
 
 // Matched in this order; the first one the text starts with wins.
-const char* const formatStrings[] = {
-    "d",    "x",    "o",    "b",    "ud",   "ux",   "uo",   "ub",   "ld",   "lx",
-    "lo",   "lb",   "uld",  "ulx",  "ulo",  "ulb",  "lld",  "llx",  "llo",  "llb",
-    "ulld", "ullx", "ullo", "ullb", "f",    "g",    "c",    "s",    "t",    "w"};
+const char* const formatStrings[] = {"d",   "x",   "o",   "b",   "ud",   "ux",   "uo",   "ub",
+                                     "ld",  "lx",  "lo",  "lb",  "uld",  "ulx",  "ulo",  "ulb",
+                                     "lld", "llx", "llo", "llb", "ulld", "ullx", "ullo", "ullb",
+                                     "f",   "g",   "c",   "s",   "t",    "w"};
 const int formatStringCount = (int)(sizeof(formatStrings) / sizeof(formatStrings[0]));
 
 union FormatArg {
@@ -391,8 +428,8 @@ union FormatArg {
 // Renders at most 64 characters, keeping the least significant digits.
 const int scratchSize = 65;
 
-void formatUnsigned(unsigned long long x, char* buf, int* len, bool neg, bool zeroFill,
-                    int width, int base) {
+void formatUnsigned(unsigned long long x, char* buf, int* len, bool neg, bool zeroFill, int width,
+                    int base) {
     static const char vals[] = "0123456789abcdef";
     int i = scratchSize;
     int limit = neg ? 1 : 0;
@@ -554,29 +591,45 @@ GString* GString::appendfv(const char* fmt, va_list argList) {
             memset(&arg, 0, sizeof(arg));
             if (idx == (int)args.size()) {
                 switch (ft) {
-                case fmtIntDecimal: case fmtIntHex: case fmtIntOctal: case fmtIntBinary:
+                case fmtIntDecimal:
+                case fmtIntHex:
+                case fmtIntOctal:
+                case fmtIntBinary:
                 case fmtSpace:
                     arg.i = va_arg(argList, int);
                     break;
-                case fmtUIntDecimal: case fmtUIntHex: case fmtUIntOctal: case fmtUIntBinary:
+                case fmtUIntDecimal:
+                case fmtUIntHex:
+                case fmtUIntOctal:
+                case fmtUIntBinary:
                     arg.ui = va_arg(argList, unsigned int);
                     break;
-                case fmtLongDecimal: case fmtLongHex: case fmtLongOctal: case fmtLongBinary:
+                case fmtLongDecimal:
+                case fmtLongHex:
+                case fmtLongOctal:
+                case fmtLongBinary:
                     arg.l = va_arg(argList, long);
                     break;
-                case fmtULongDecimal: case fmtULongHex: case fmtULongOctal:
+                case fmtULongDecimal:
+                case fmtULongHex:
+                case fmtULongOctal:
                 case fmtULongBinary:
                     arg.ul = va_arg(argList, unsigned long);
                     break;
-                case fmtLongLongDecimal: case fmtLongLongHex: case fmtLongLongOctal:
+                case fmtLongLongDecimal:
+                case fmtLongLongHex:
+                case fmtLongLongOctal:
                 case fmtLongLongBinary:
                     arg.ll = va_arg(argList, long long);
                     break;
-                case fmtULongLongDecimal: case fmtULongLongHex: case fmtULongLongOctal:
+                case fmtULongLongDecimal:
+                case fmtULongLongHex:
+                case fmtULongLongOctal:
                 case fmtULongLongBinary:
                     arg.ull = va_arg(argList, unsigned long long);
                     break;
-                case fmtDouble: case fmtDoubleTrim:
+                case fmtDouble:
+                case fmtDoubleTrim:
                     arg.f = va_arg(argList, double);
                     break;
                 case fmtChar:
@@ -601,26 +654,41 @@ GString* GString::appendfv(const char* fmt, va_list argList) {
             bool isText = false;
             static const int bases[4] = {10, 16, 8, 2};
             switch (ft) {
-            case fmtIntDecimal: case fmtIntHex: case fmtIntOctal: case fmtIntBinary:
+            case fmtIntDecimal:
+            case fmtIntHex:
+            case fmtIntOctal:
+            case fmtIntBinary:
                 formatSigned(arg.i, buf, &len, zeroFill, width, bases[ft - fmtIntDecimal]);
                 break;
-            case fmtUIntDecimal: case fmtUIntHex: case fmtUIntOctal: case fmtUIntBinary:
+            case fmtUIntDecimal:
+            case fmtUIntHex:
+            case fmtUIntOctal:
+            case fmtUIntBinary:
                 formatUnsigned(arg.ui, buf, &len, false, zeroFill, width,
                                bases[ft - fmtUIntDecimal]);
                 break;
-            case fmtLongDecimal: case fmtLongHex: case fmtLongOctal: case fmtLongBinary:
+            case fmtLongDecimal:
+            case fmtLongHex:
+            case fmtLongOctal:
+            case fmtLongBinary:
                 formatSigned(arg.l, buf, &len, zeroFill, width, bases[ft - fmtLongDecimal]);
                 break;
-            case fmtULongDecimal: case fmtULongHex: case fmtULongOctal: case fmtULongBinary:
+            case fmtULongDecimal:
+            case fmtULongHex:
+            case fmtULongOctal:
+            case fmtULongBinary:
                 formatUnsigned(arg.ul, buf, &len, false, zeroFill, width,
                                bases[ft - fmtULongDecimal]);
                 break;
-            case fmtLongLongDecimal: case fmtLongLongHex: case fmtLongLongOctal:
+            case fmtLongLongDecimal:
+            case fmtLongLongHex:
+            case fmtLongLongOctal:
             case fmtLongLongBinary:
-                formatSigned(arg.ll, buf, &len, zeroFill, width,
-                             bases[ft - fmtLongLongDecimal]);
+                formatSigned(arg.ll, buf, &len, zeroFill, width, bases[ft - fmtLongLongDecimal]);
                 break;
-            case fmtULongLongDecimal: case fmtULongLongHex: case fmtULongLongOctal:
+            case fmtULongLongDecimal:
+            case fmtULongLongHex:
+            case fmtULongLongOctal:
             case fmtULongLongBinary:
                 formatUnsigned(arg.ull, buf, &len, false, zeroFill, width,
                                bases[ft - fmtULongLongDecimal]);

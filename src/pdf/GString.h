@@ -70,6 +70,7 @@ public:
 
 private:
     void resize(int length1);
+    bool pointsInto(const char* p) const;
 
     int length;
     char* bytes;

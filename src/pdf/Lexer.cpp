@@ -1,11 +1,11 @@
 #include "pdf/Lexer.h"
 
-#include <cstring>
-
 #include "filters/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
+
+#include <cstring>
 
 // 0 regular, 1 white space, 2 delimiter.
 static const char specialChars[256] = {
@@ -168,9 +168,18 @@ Object* Lexer::getObj(Object* obj) {
     }
 
     switch (c) {
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
-    case '-': case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    case '-':
+    case '.':
         return getNumber(c, obj);
 
     case '(':
@@ -311,8 +320,14 @@ Object* Lexer::getLiteralString(Object* obj) {
             case 'f':
                 c2 = '\f';
                 break;
-            case '0': case '1': case '2': case '3':
-            case '4': case '5': case '6': case '7':
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
                 c2 = c - '0';
                 for (int k = 0; k < 2; ++k) {
                     c = lookChar();

@@ -8,7 +8,8 @@
 class XRef;
 class Stream;
 
-#define tokBufSize 128 // scratch for tokens; longer strings and names grow a GString
+// Scratch for tokens; longer strings and names continue in a GString.
+const int tokBufSize = 128;
 
 class Lexer {
 public:

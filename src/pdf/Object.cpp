@@ -3,16 +3,12 @@
 #include "filters/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
+#include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
-#if __has_include("pdf/XRef.h")
-#include "pdf/XRef.h"
-#define JX_HAVE_XREF 1
-#endif
-
-const char* const objTypeNames[14] = {"Boolean", "Integer", "Real", "String", "Name",
+const char* const objTypeNames[14] = {"Boolean", "Integer", "Real",       "String", "Name",
                                       "Null",    "Array",   "Dictionary", "Stream", "Ref",
-                                      "Cmd",     "Error",   "Eof",  "None"};
+                                      "Cmd",     "Error",   "Eof",        "None"};
 
 Object* Object::initName(const char* nameA) {
     name = copyString(nameA);
@@ -79,17 +75,9 @@ Object* Object::copy(Object* obj) {
 }
 
 Object* Object::fetch(XRef* xref, Object* obj, int depth) {
-#ifdef JX_HAVE_XREF
     if (type == kindRef && xref) {
         return xref->fetch(ref.num, ref.gen, obj, depth);
     }
-#else
-    (void)depth;
-    if (type == kindRef && xref) {
-        // No table to resolve through yet: an unresolvable reference reads as null.
-        return obj->initNull();
-    }
-#endif
     return copy(obj);
 }
 

@@ -5,10 +5,10 @@
 #ifndef JX_PDF_OBJECT_H
 #define JX_PDF_OBJECT_H
 
+#include "pdf/GString.h"
+
 #include <cstdio>
 #include <cstring>
-
-#include "pdf/GString.h"
 
 class XRef;
 class Array;
@@ -31,9 +31,9 @@ enum ObjectKind {
     kindDict = 7,
     kindStream = 8,
     kindRef = 9,
-    kindCmd = 10,  // lexer/parser only
+    kindCmd = 10,   // lexer/parser only
     kindError = 11, // lexer/parser only
-    kindEOF = 12,  // lexer/parser only
+    kindEOF = 12,   // lexer/parser only
     kindNone = 13
 };
 

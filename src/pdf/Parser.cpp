@@ -1,22 +1,15 @@
 #include "pdf/Parser.h"
 
-#include <climits>
-
 #include "filters/Stream.h"
 #include "pdf/Array.h"
+#include "pdf/Decrypt.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
+#include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
-#if __has_include("pdf/XRef.h")
-#include "pdf/XRef.h"
-#define JX_HAVE_XREF 1
-#endif
-#if __has_include("pdf/Decrypt.h")
-#include "pdf/Decrypt.h"
-#define JX_HAVE_DECRYPT 1
-#endif
+#include <climits>
 
 Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
     : xref(xrefA), lexer(lexerA), streamsAllowed(streamsAllowedA != 0), inlineImageState(0) {
@@ -78,8 +71,8 @@ Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
             error(catSyntaxError, getPos(), "End of file inside dictionary");
         }
         if (streamsAllowed && lookahead2.isCmd("stream")) {
-            Stream* str = makeStream(obj, decryptKey, algorithm, keyBytes, number, generation,
-                                     depth);
+            Stream* str =
+                makeStream(obj, decryptKey, algorithm, keyBytes, number, generation, depth);
             if (str) {
                 // The stream's base window now holds the dictionary.
                 obj->initStream(str);
@@ -118,7 +111,6 @@ Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
 
 GString* Parser::decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,
                                int keyBytes, int number, int generation) {
-#ifdef JX_HAVE_DECRYPT
     Object nullObj;
     nullObj.initNull();
     DecryptStream* decrypt =
@@ -132,14 +124,6 @@ GString* Parser::decryptString(GString* s, unsigned char* decryptKey, CryptAlgor
     }
     delete decrypt;
     return s2;
-#else
-    (void)decryptKey;
-    (void)algorithm;
-    (void)keyBytes;
-    (void)number;
-    (void)generation;
-    return s->copy();
-#endif
 }
 
 Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
@@ -160,13 +144,11 @@ Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorit
     unsigned int length = (unsigned int)obj.getInt();
     obj.free();
 
-#ifdef JX_HAVE_XREF
     // A rebuilt table knows where the data really ends, whatever Length said.
     unsigned int endPos;
     if (xref && xref->getStreamEnd(start, &endPos)) {
         length = endPos - start;
     }
-#endif
 
     if (!lexer->getStream()) {
         return nullptr;
@@ -195,17 +177,9 @@ Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorit
         return nullptr;
     }
 
-#ifdef JX_HAVE_DECRYPT
     if (decryptKey) {
         str = new DecryptStream(str, decryptKey, algorithm, keyBytes, number, generation);
     }
-#else
-    (void)decryptKey;
-    (void)algorithm;
-    (void)keyBytes;
-    (void)number;
-    (void)generation;
-#endif
 
     return str->addFilters(dict);
 }

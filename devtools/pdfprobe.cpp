@@ -1,0 +1,136 @@
+// pdfprobe: a developer's view of how the document layer reads a PDF file.
+//   pdfprobe info FILE [-w PASSWORD]      version, error code, encryption, pages and boxes
+//   pdfprobe obj FILE NUM [-w PASSWORD]   one object; for a stream, its decoded bytes follow
+// Exit status 0 when the document opened, 2 otherwise, 1 for a usage error.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "filters/Stream.h"
+#include "pdf/Catalog.h"
+#include "pdf/GString.h"
+#include "pdf/Object.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/Page.h"
+#include "pdf/XRef.h"
+#include "pdf/gmem.h"
+
+namespace {
+
+int usage() {
+    fprintf(stderr, "usage: pdfprobe info FILE [-w PASSWORD]\n"
+                    "       pdfprobe obj FILE NUM [-w PASSWORD]\n");
+    return 1;
+}
+
+void printInfo(PDFDoc* doc) {
+    printf("version: %g\n", doc->getPDFVersion());
+    printf("error: %d\n", doc->getErrorCode());
+    printf("encrypted: %s\n", doc->isEncrypted_wend() ? "yes" : "no");
+    int n = doc->getNumPages();
+    printf("pages: %d\n", n);
+    for (int i = 1; i <= n; ++i) {
+        Page* page = doc->getCatalog()->getPage(i);
+        if (!page) {
+            continue;
+        }
+        PDFRectangle* m = page->getMediaBox();
+        PDFRectangle* c = page->getCropBox();
+        printf("page %d: media %g %g %g %g crop %g %g %g %g rotate %d\n", i, m->x1, m->y1, m->x2,
+               m->y2, c->x1, c->y1, c->x2, c->y2, page->getRotate());
+        // Pages are released as they are printed so that large files stay small in memory.
+        doc->getCatalog()->doneWithPage(i);
+    }
+}
+
+void printObject(PDFDoc* doc, int num) {
+    XRef* xref = doc->getXRef();
+    XRefSlot* slot = xref->getEntry(num);
+    int gen = (slot && slot->type == slotUncompressed) ? slot->gen : 0;
+    Object obj;
+    xref->fetch(num, gen, &obj);
+    if (obj.isStream()) {
+        Object dict;
+        dict.initDict(obj.streamGetDict());
+        dict.print(stdout);
+        dict.free();
+        printf("\nstream\n");
+        char buf[4096];
+        obj.streamReset();
+        int n;
+        while ((n = obj.getStream()->getBlock(buf, sizeof(buf))) > 0) {
+            fwrite(buf, 1, (size_t)n, stdout);
+        }
+        obj.streamClose();
+        printf("\nendstream\n");
+    } else {
+        obj.print(stdout);
+        printf("\n");
+    }
+    obj.free();
+}
+
+int run(int argc, char** argv) {
+    if (argc < 3) {
+        return usage();
+    }
+    const char* cmd = argv[1];
+    const char* file = argv[2];
+    int objNum = -1;
+    int argi = 3;
+    if (!strcmp(cmd, "obj")) {
+        if (argc < 4) {
+            return usage();
+        }
+        char* end = nullptr;
+        long v = strtol(argv[3], &end, 10);
+        if (!end || *end || v < 0 || v > 0x7fffffff) {
+            return usage();
+        }
+        objNum = (int)v;
+        argi = 4;
+    } else if (strcmp(cmd, "info")) {
+        return usage();
+    }
+    const char* password = nullptr;
+    for (; argi < argc; ++argi) {
+        if (!strcmp(argv[argi], "-w") && argi + 1 < argc) {
+            password = argv[++argi];
+        } else {
+            return usage();
+        }
+    }
+
+    GString* pw = password ? new GString(password) : nullptr;
+    // The one password is tried as the user and as the owner password.
+    PDFDoc* doc = new PDFDoc(new GString(file), nullptr, pw);
+    delete pw;
+    int status = doc->isOk() ? 0 : 2;
+    if (objNum >= 0) {
+        if (doc->isOk()) {
+            printObject(doc, objNum);
+        } else {
+            printf("error: %d\n", doc->getErrorCode());
+        }
+    } else {
+        printInfo(doc);
+    }
+    fflush(stdout);
+    delete doc;
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (GMemException&) {
+        fprintf(stderr, "pdfprobe: out of memory\n");
+    } catch (std::bad_alloc&) {
+        fprintf(stderr, "pdfprobe: out of memory\n");
+    }
+    return 2;
+}

@@ -1,0 +1,433 @@
+#include "filters/FlateStream.h"
+
+#include "filters/StreamPredictor.h"
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
+#include <cstring>
+
+FlateStream::FlateStream(Stream* strA, int predictor, int columns, int colors, int bits)
+    : FilterStream(strA) {
+    if (predictor != 1) {
+        rowPredictor = new StreamPredictor(this, predictor, columns, colors, bits);
+        if (!rowPredictor->isOk()) {
+            delete rowPredictor;
+            rowPredictor = nullptr;
+        }
+    }
+    memset(window, 0, sizeof(window));
+    memset(codeLengths, 0, sizeof(codeLengths));
+}
+
+FlateStream::~FlateStream() {
+    freeCodeTables();
+    delete rowPredictor;
+    delete input;
+}
+
+StreamFilterKind FlateStream::getKind() {
+    return strFlate;
+}
+
+bool FlateStream::isBinary(bool /*last*/) {
+    return input->isBinary(true);
+}
+
+void FlateStream::freeCodeTables() {
+    if (litCodeTab.codes && litCodeTab.codes != fixedLitCodeTab.codes) {
+        gfree(const_cast<FlateCodeEntry*>(litCodeTab.codes));
+    }
+    if (distCodeTab.codes && distCodeTab.codes != fixedDistCodeTab.codes) {
+        gfree(const_cast<FlateCodeEntry*>(distCodeTab.codes));
+    }
+    litCodeTab = {nullptr, 0};
+    distCodeTab = {nullptr, 0};
+}
+
+void FlateStream::reset() {
+    if (rowPredictor) {
+        rowPredictor->reset();
+    }
+    // A back-reference that reaches before the first byte would otherwise read the previous
+    // pass's data, and a second read would differ from the first.
+    memset(window, 0, sizeof(window));
+    freeCodeTables();
+    windowIndex = 0;
+    pending = 0;
+    bitBuf = 0;
+    bitCount = 0;
+    storedLeft = 0;
+    compressedBlock = false;
+    endOfBlock = atEnd = true;
+
+    input->reset();
+    int cmf = input->getChar();
+    int flg = input->getChar();
+    if (cmf < 0 || flg < 0) {
+        return;
+    }
+    if ((cmf & 0x0f) != 8) {
+        error(catSyntaxError, getPos(), "Unknown compression method in flate stream");
+        return;
+    }
+    if (((cmf << 8) + flg) % 31 != 0) {
+        error(catSyntaxError, getPos(), "Bad FCHECK in flate stream");
+        return;
+    }
+    if (flg & 0x20) {
+        error(catSyntaxError, getPos(), "FDICT bit set in flate stream");
+        return;
+    }
+    atEnd = false;
+}
+
+int FlateStream::getChar() {
+    if (rowPredictor) {
+        return rowPredictor->getChar();
+    }
+    return getRawChar();
+}
+
+int FlateStream::lookChar() {
+    if (rowPredictor) {
+        return rowPredictor->lookChar();
+    }
+    while (pending == 0) {
+        if (endOfBlock && atEnd) {
+            return -1;
+        }
+        readSome();
+    }
+    return window[windowIndex];
+}
+
+int FlateStream::getRawChar() {
+    while (pending == 0) {
+        if (endOfBlock && atEnd) {
+            return -1;
+        }
+        readSome();
+    }
+    int c = window[windowIndex];
+    windowIndex = (windowIndex + 1) & windowMask;
+    --pending;
+    return c;
+}
+
+int FlateStream::getBlock(char* buf, int size) {
+    if (rowPredictor) {
+        return rowPredictor->getBlock(buf, size);
+    }
+    int n = 0;
+    while (n < size) {
+        if (pending == 0) {
+            if (endOfBlock && atEnd) {
+                break;
+            }
+            readSome();
+            continue;
+        }
+        int chunk = pending;
+        if (chunk > windowSize - windowIndex) {
+            chunk = windowSize - windowIndex;
+        }
+        if (chunk > size - n) {
+            chunk = size - n;
+        }
+        memcpy(buf + n, window + windowIndex, chunk);
+        windowIndex = (windowIndex + chunk) & windowMask;
+        pending -= chunk;
+        n += chunk;
+    }
+    return n;
+}
+
+void FlateStream::readSome() {
+    if (endOfBlock && !startBlock()) {
+        return;
+    }
+    if (endOfBlock) {
+        // An empty stored block ends as soon as it starts.
+        return;
+    }
+
+    if (compressedBlock) {
+        int code = getHuffmanCodeWord(&litCodeTab);
+        if (code < 0) {
+            goto eofError;
+        }
+        if (code < 256) {
+            window[windowIndex] = (unsigned char)code;
+            pending = 1;
+            return;
+        }
+        if (code == 256) {
+            endOfBlock = true;
+            pending = 0;
+            return;
+        }
+        if (code > 287) {
+            goto eofError;
+        }
+        const FlateRangeEntry& lenEntry = lengthDecode[code - 257];
+        int extra = getCodeWord(lenEntry.extraBits);
+        if (extra < 0) {
+            goto eofError;
+        }
+        int length = lenEntry.base + extra;
+        int distCode = getHuffmanCodeWord(&distCodeTab);
+        if (distCode < 0 || distCode >= 30) {
+            goto eofError;
+        }
+        const FlateRangeEntry& distEntry = distDecode[distCode];
+        extra = getCodeWord(distEntry.extraBits);
+        if (extra < 0) {
+            goto eofError;
+        }
+        int dist = distEntry.base + extra;
+        int from = (windowIndex - dist) & windowMask;
+        int to = windowIndex;
+        for (int k = 0; k < length; ++k) {
+            window[to] = window[from];
+            to = (to + 1) & windowMask;
+            from = (from + 1) & windowMask;
+        }
+        pending = length;
+        return;
+    }
+
+    {
+        // Stored block: whole bytes already fetched into bitBuf come first.
+        int want = storedLeft < windowSize ? storedLeft : windowSize;
+        int got = 0;
+        int to = windowIndex;
+        while (got < want && bitCount >= 8) {
+            window[to] = (unsigned char)(bitBuf & 0xff);
+            bitBuf >>= 8;
+            bitCount -= 8;
+            to = (to + 1) & windowMask;
+            ++got;
+        }
+        while (got < want) {
+            int chunk = want - got;
+            if (chunk > windowSize - to) {
+                chunk = windowSize - to;
+            }
+            int n = input->getBlock(reinterpret_cast<char*>(window + to), chunk);
+            got += n;
+            to = (to + n) & windowMask;
+            if (n < chunk) {
+                error(catSyntaxError, getPos(), "Unexpected end of file in flate stream");
+                endOfBlock = atEnd = true;
+                break;
+            }
+        }
+        pending = got;
+        storedLeft -= want;
+        if (storedLeft == 0) {
+            endOfBlock = true;
+        }
+        return;
+    }
+
+eofError:
+    error(catSyntaxError, getPos(), "Unexpected end of file in flate stream");
+    pending = 0;
+    endOfBlock = atEnd = true;
+}
+
+bool FlateStream::startBlock() {
+    freeCodeTables();
+
+    int header = getCodeWord(3);
+    if (header < 0) {
+        goto err;
+    }
+    if (header & 1) {
+        atEnd = true;
+    }
+    switch (header >> 1) {
+    case 0: {
+        compressedBlock = false;
+        // The stored data starts at the next byte boundary.
+        bitBuf >>= bitCount & 7;
+        bitCount -= bitCount & 7;
+        int len = getCodeWord(16);
+        int nlen = getCodeWord(16);
+        if (len < 0 || nlen < 0) {
+            goto err;
+        }
+        if (len != (~nlen & 0xffff)) {
+            error(catSyntaxError, getPos(), "Bad uncompressed block length in flate stream");
+        }
+        storedLeft = len;
+        endOfBlock = len == 0;
+        return true;
+    }
+    case 1:
+        compressedBlock = true;
+        loadFixedCodes();
+        break;
+    case 2:
+        compressedBlock = true;
+        if (!readDynamicCodes()) {
+            goto err;
+        }
+        break;
+    default:
+        goto err;
+    }
+    endOfBlock = false;
+    return true;
+
+err:
+    error(catSyntaxError, getPos(), "Bad block header in flate stream");
+    endOfBlock = atEnd = true;
+    return false;
+}
+
+void FlateStream::loadFixedCodes() {
+    litCodeTab = fixedLitCodeTab;
+    distCodeTab = fixedDistCodeTab;
+}
+
+bool FlateStream::readDynamicCodes() {
+    FlateHuffmanTab codeLenCodeTab = {nullptr, 0};
+    int codeLenCodeLengths[19];
+    int numLitCodes, numDistCodes, numCodeLenCodes, len, repeat, code;
+
+    numLitCodes = getCodeWord(5);
+    numDistCodes = getCodeWord(5);
+    numCodeLenCodes = getCodeWord(4);
+    if (numLitCodes < 0 || numDistCodes < 0 || numCodeLenCodes < 0) {
+        goto err;
+    }
+    numLitCodes += 257;
+    numDistCodes += 1;
+    numCodeLenCodes += 4;
+    if (numDistCodes > 30) {
+        goto err;
+    }
+
+    memset(codeLenCodeLengths, 0, sizeof(codeLenCodeLengths));
+    for (int i = 0; i < numCodeLenCodes; ++i) {
+        int l = getCodeWord(3);
+        if (l < 0) {
+            goto err;
+        }
+        codeLenCodeLengths[codeLenCodeMap[i]] = l;
+    }
+    compHuffmanCodes(codeLenCodeLengths, 19, &codeLenCodeTab);
+
+    len = 0;
+    for (int i = 0; i < numLitCodes + numDistCodes;) {
+        code = getHuffmanCodeWord(&codeLenCodeTab);
+        if (code < 0) {
+            goto err;
+        }
+        if (code <= 15) {
+            len = code;
+            codeLengths[i++] = len;
+            continue;
+        }
+        int value = 0;
+        if (code == 16) {
+            value = len;
+            repeat = getCodeWord(2);
+            repeat = repeat < 0 ? -1 : repeat + 3;
+        } else if (code == 17) {
+            repeat = getCodeWord(3);
+            repeat = repeat < 0 ? -1 : repeat + 3;
+            len = 0;
+        } else {
+            repeat = getCodeWord(7);
+            repeat = repeat < 0 ? -1 : repeat + 11;
+            len = 0;
+        }
+        if (repeat < 0 || i + repeat > numLitCodes + numDistCodes) {
+            goto err;
+        }
+        for (; repeat > 0; --repeat) {
+            codeLengths[i++] = value;
+        }
+    }
+
+    compHuffmanCodes(codeLengths, numLitCodes, &litCodeTab);
+    compHuffmanCodes(codeLengths + numLitCodes, numDistCodes, &distCodeTab);
+    gfree(const_cast<FlateCodeEntry*>(codeLenCodeTab.codes));
+    return true;
+
+err:
+    error(catSyntaxError, getPos(), "Bad dynamic code table in flate stream");
+    gfree(const_cast<FlateCodeEntry*>(codeLenCodeTab.codes));
+    return false;
+}
+
+void FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* tab) {
+    int maxLen = 0;
+    for (int i = 0; i < n; ++i) {
+        if (lengths[i] > maxLen) {
+            maxLen = lengths[i];
+        }
+    }
+    int tabSize = 1 << maxLen;
+    FlateCodeEntry* codes = (FlateCodeEntry*)gmallocn(tabSize, sizeof(FlateCodeEntry));
+    memset(codes, 0, tabSize * sizeof(FlateCodeEntry));
+    tab->codes = codes;
+    tab->maxLen = maxLen;
+
+    int code = 0;
+    for (int len = 1; len <= maxLen; ++len) {
+        for (int sym = 0; sym < n; ++sym) {
+            if (lengths[sym] != len) {
+                continue;
+            }
+            // Over-subscribed sets are not rejected: a later code overwrites the slots of an
+            // earlier one, and only the low len bits of an overflowing code are used.
+            int reversed = 0;
+            for (int b = 0; b < len; ++b) {
+                reversed = (reversed << 1) | ((code >> b) & 1);
+            }
+            for (int i = reversed; i < tabSize; i += 1 << len) {
+                codes[i].codeLen = (unsigned short)len;
+                codes[i].value = (unsigned short)sym;
+            }
+            ++code;
+        }
+        code <<= 1;
+    }
+}
+
+bool FlateStream::fetchByte() {
+    int c = input->getChar();
+    if (c < 0) {
+        return false;
+    }
+    bitBuf |= (unsigned int)c << bitCount;
+    bitCount += 8;
+    return true;
+}
+
+int FlateStream::getHuffmanCodeWord(FlateHuffmanTab* tab) {
+    while (bitCount < tab->maxLen && fetchByte()) {
+    }
+    const FlateCodeEntry& entry = tab->codes[bitBuf & ((1u << tab->maxLen) - 1)];
+    if (bitCount == 0 || entry.codeLen == 0 || entry.codeLen > bitCount) {
+        return -1;
+    }
+    bitBuf >>= entry.codeLen;
+    bitCount -= entry.codeLen;
+    return entry.value;
+}
+
+int FlateStream::getCodeWord(int bits) {
+    while (bitCount < bits) {
+        if (!fetchByte()) {
+            return -1;
+        }
+    }
+    int code = (int)(bitBuf & ((1u << bits) - 1));
+    bitBuf >>= bits;
+    bitCount -= bits;
+    return code;
+}

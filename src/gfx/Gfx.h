@@ -1,0 +1,30 @@
+#pragma once
+
+class PDFDoc;
+class PDFRectangle;
+class Dict;
+class Object;
+class GfxState;
+
+// The content interpreter (placeholder: it keeps the state stack and interprets nothing).
+class Gfx {
+public:
+    Gfx(PDFDoc* docA, int pageNumA, Dict* resDict, double hDPI, double vDPI, PDFRectangle* box,
+        PDFRectangle* cropBox, int rotate, int (*abortCheckCbkA)(void*), void* abortCheckCbkDataA);
+    ~Gfx();
+    Gfx(const Gfx&) = delete;
+    Gfx& operator=(const Gfx&) = delete;
+
+    // Interprets a page content: a stream or an array of streams.
+    void display(Object* obj, int topLevel = 1);
+    GfxState* saveState();
+    void restoreState();
+    GfxState* getState() { return state; }
+
+private:
+    PDFDoc* doc;
+    int pageNum;
+    GfxState* state;
+    int (*abortCheckCbk)(void*);
+    void* abortCheckCbkData;
+};

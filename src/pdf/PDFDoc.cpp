@@ -1,0 +1,417 @@
+#include "pdf/PDFDoc.h"
+
+#include "pdf/Error.h"
+#include "pdf/gmem.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "filters/Stream.h"
+#include "fonts/GlobalParams.h"
+#include "pdf/Catalog.h"
+#include "pdf/Lexer.h"
+#include "pdf/Link.h"
+#include "pdf/OptionalContent.h"
+#include "pdf/Outline.h"
+#include "pdf/Page.h"
+#include "pdf/Parser.h"
+#include "pdf/SecurityHandler.h"
+#include "pdf/XRef.h"
+
+namespace {
+
+const double kSupportedVersion = 1.7;
+const char* const kSupportedVersionStr = "1.7";
+
+} // namespace
+
+PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswordA,
+               PDFCore* coreA)
+    : fileName(fileNameA), core(coreA) {
+    // Opened under its own name only: a retry under another spelling could open a different
+    // file than the one the user named.
+    file = fopen(fileName->getCString(), "rb");
+    if (!file) {
+        error(catIO, -1, "Couldn't open file '{0:t}'", fileName);
+        errorCode = docErrOpenFile;
+        return;
+    }
+    Object noDict;
+    noDict.initNull();
+    baseStream = new FileStream(file, 0, 0, 0, &noDict);
+    ok = setup(ownerPasswordA, userPasswordA);
+}
+
+PDFDoc::PDFDoc(BaseStream* strA, GString* ownerPasswordA, GString* userPasswordA,
+               PDFCore* coreA)
+    : baseStream(strA), core(coreA) {
+    if (strA->getFileName()) {
+        fileName = new GString(strA->getFileName());
+    }
+    ok = setup(ownerPasswordA, userPasswordA);
+}
+
+PDFDoc::~PDFDoc() {
+    delete optionalContent;
+    delete outline;
+    delete catalog;
+    delete xref;
+    delete baseStream;
+    if (file) {
+        fclose(file);
+    }
+    delete fileName;
+    delete ownerPassword;
+    delete userPassword;
+}
+
+bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
+    // Allocation failures while reading the structure fail this document only.
+    try {
+        baseStream->reset();
+        checkHeader();
+        if (!setup2(ownerPasswordA, userPasswordA, false)) {
+            if (errorCode != docErrDamaged && errorCode != docErrBadCatalog) {
+                return false;
+            }
+            error(catSyntaxWarning, -1,
+                  "PDF file is damaged - attempting to reconstruct xref table...");
+            if (!setup2(ownerPasswordA, userPasswordA, true)) {
+                return false;
+            }
+            // The rebuilt table opened the document: the first attempt's code no longer holds.
+            errorCode = docErrNone;
+        }
+        outline = new Outline(catalog->getOutline(), xref);
+        optionalContent = new OptionalContent(this);
+        return true;
+    } catch (GMemException&) {
+    } catch (std::bad_alloc&) {
+    }
+    delete optionalContent;
+    optionalContent = nullptr;
+    delete outline;
+    outline = nullptr;
+    delete catalog;
+    catalog = nullptr;
+    delete xref;
+    xref = nullptr;
+    errorCode = docErrDamaged;
+    return false;
+}
+
+bool PDFDoc::setup2(GString* ownerPasswordA, GString* userPasswordA, bool repairXRef) {
+    xref = new XRef(baseStream, repairXRef ? 1 : 0);
+    if (!xref->isOk()) {
+        error(catSyntaxError, -1, "Couldn't read xref table");
+        errorCode = xref->getErrorCode();
+        delete xref;
+        xref = nullptr;
+        return false;
+    }
+    if (!checkEncryption(ownerPasswordA, userPasswordA)) {
+        errorCode = docErrEncrypted;
+        delete xref;
+        xref = nullptr;
+        return false;
+    }
+    catalog = new Catalog(this);
+    if (!catalog->isOk()) {
+        error(catSyntaxError, -1, "Couldn't read page catalog");
+        errorCode = docErrBadCatalog;
+        delete catalog;
+        catalog = nullptr;
+        delete xref;
+        xref = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void PDFDoc::checkHeader() {
+    char hdrBuf[1025];
+    for (int i = 0; i < 1024; ++i) {
+        int c = baseStream->getChar();
+        hdrBuf[i] = (char)(c == -1 ? 0xff : c);
+    }
+    hdrBuf[1024] = '\0';
+    pdfVersion = 0;
+    int i;
+    for (i = 0; i <= 1024 - 6; ++i) {
+        if (!strncmp(&hdrBuf[i], "%PDF-", 5)) {
+            break;
+        }
+    }
+    if (i > 1024 - 6) {
+        error(catSyntaxWarning, -1, "May not be a PDF file (continuing anyway)");
+        return;
+    }
+    baseStream->moveStart(i);
+    char* p = &hdrBuf[i + 5];
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
+        ++p;
+    }
+    char* end = p;
+    while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') {
+        ++end;
+    }
+    if (end == p) {
+        error(catSyntaxWarning, -1, "May not be a PDF file (continuing anyway)");
+        return;
+    }
+    *end = '\0';
+    pdfVersion = atof(p);
+    if (!isdigit((unsigned char)*p) || pdfVersion > kSupportedVersion + 0.0001) {
+        error(catSyntaxWarning, -1, "PDF version {0:s} -- reading may fail (supported is {1:s})",
+              p, kSupportedVersionStr);
+    }
+}
+
+bool PDFDoc::checkEncryption(GString* ownerPasswordA, GString* userPasswordA) {
+    delete ownerPassword;
+    ownerPassword = ownerPasswordA ? new GString(ownerPasswordA) : nullptr;
+    delete userPassword;
+    userPassword = userPasswordA ? new GString(userPasswordA) : nullptr;
+    encryptedFlag = false;
+
+    Object encrypt;
+    Object* trailer = xref->getTrailerDict();
+    if (!trailer->isDict() || !trailer->dictLookup("Encrypt", &encrypt)->isDict()) {
+        encrypt.free();
+        return true;
+    }
+    SecurityHandler* handler = SecurityHandler::make(this, &encrypt);
+    encrypt.free();
+    if (!handler) {
+        return false;
+    }
+    if (handler->isUnencrypted()) {
+        delete handler;
+        return true;
+    }
+    // Users type one password without saying which it is: a password given alone is tried
+    // as the user and as the owner password.
+    GString* owner = ownerPassword ? ownerPassword : userPassword;
+    GString* user = userPassword ? userPassword : ownerPassword;
+    bool granted = handler->checkEncryption(owner, user) != 0;
+    if (granted) {
+        xref->setEncryption(handler->getPermissionFlags(), handler->getOwnerPasswordOk(),
+                            handler->getFileKey(), handler->getFileKeyLength(),
+                            handler->getEncVersion(), handler->getEncAlgorithm());
+    }
+    encryptedFlag = true;
+    delete handler;
+    return granted;
+}
+
+int PDFDoc::getNumPages() { return catalog ? catalog->getNumPages() : 0; }
+
+GString* PDFDoc::readMetadata() { return catalog ? catalog->readMetadata() : nullptr; }
+
+Object* PDFDoc::getStructTreeRoot() { return catalog ? catalog->getStructTreeRoot() : nullptr; }
+
+bool PDFDoc::isEncrypted() { return xref ? xref->isEncrypted() : false; }
+
+bool PDFDoc::okToPrint(int ignoreOwnerPassword) {
+    return xref ? xref->okToPrint(ignoreOwnerPassword) : false;
+}
+
+bool PDFDoc::okToChange(int ignoreOwnerPassword) {
+    return xref ? xref->okToChange(ignoreOwnerPassword) : false;
+}
+
+bool PDFDoc::okToCopy(int ignoreOwnerPassword) {
+    return xref ? xref->okToCopy(ignoreOwnerPassword) : false;
+}
+
+bool PDFDoc::okToAddNotes(int ignoreOwnerPassword) {
+    return xref ? xref->okToAddNotes(ignoreOwnerPassword) : false;
+}
+
+double PDFDoc::getPageMediaWidth(int page) { return catalog->getPage(page)->getMediaWidth(); }
+
+double PDFDoc::getPageMediaHeight(int page) { return catalog->getPage(page)->getMediaHeight(); }
+
+double PDFDoc::getPageCropWidth(int page) { return catalog->getPage(page)->getCropWidth(); }
+
+double PDFDoc::getPageCropHeight(int page) { return catalog->getPage(page)->getCropHeight(); }
+
+int PDFDoc::getPageRotate(int page) { return catalog->getPage(page)->getRotate(); }
+
+int PDFDoc::findPage(int num, int gen) { return catalog->findPage(num, gen); }
+
+LinkDest* PDFDoc::findDest(GString* name) { return catalog->findDest(name); }
+
+int PDFDoc::getNumEmbeddedFiles() { return catalog->getNumEmbeddedFiles(); }
+
+unsigned int* PDFDoc::getEmbeddedFileName(int i) { return catalog->getEmbeddedFileName(i); }
+
+int PDFDoc::getEmbeddedFileNameLength(int i) { return catalog->getEmbeddedFileNameLength(i); }
+
+Object* PDFDoc::getDocInfo(Object* obj) { return xref->getDocInfo(obj); }
+
+Object* PDFDoc::getDocInfoNF(Object* obj) { return xref->getDocInfoNF(obj); }
+
+void PDFDoc::displayPage(int page, double hDPI, double vDPI, int rotate, int useMediaBox,
+                         int crop, int printing, int (*abortCheckCbk)(void*),
+                         void* abortCheckCbkData) {
+    if (globalParams && globalParams->getPrintCommands()) {
+        printf("***** page %d *****\n", page);
+    }
+    Page* p = catalog ? catalog->getPage(page) : nullptr;
+    if (p) {
+        p->display(hDPI, vDPI, rotate, useMediaBox, crop, printing, abortCheckCbk,
+                   abortCheckCbkData, 1);
+    }
+}
+
+void PDFDoc::displayPages(int firstPage, int lastPage, double hDPI, double vDPI, int rotate,
+                          int useMediaBox, int crop, int printing, int (*abortCheckCbk)(void*),
+                          void* abortCheckCbkData) {
+    for (int page = firstPage; page <= lastPage; ++page) {
+        displayPage(page, hDPI, vDPI, rotate, useMediaBox, crop, printing, abortCheckCbk,
+                    abortCheckCbkData);
+        if (catalog) {
+            catalog->doneWithPage(page);
+        }
+        lastDisplayedPage = page;
+    }
+}
+
+void PDFDoc::displayPageSlice(int page, double hDPI, double vDPI, int rotate, int useMediaBox,
+                              int crop, int sliceX, int sliceY, int sliceW, int sliceH,
+                              int printing, int (*abortCheckCbk)(void*),
+                              void* abortCheckCbkData) {
+    Page* p = catalog ? catalog->getPage(page) : nullptr;
+    if (p) {
+        p->displaySlice(hDPI, vDPI, rotate, useMediaBox, crop, sliceX, sliceY, sliceW, sliceH,
+                        printing, abortCheckCbk, abortCheckCbkData, 1);
+    }
+}
+
+Links* PDFDoc::getLinks(int page) {
+    Page* p = catalog ? catalog->getPage(page) : nullptr;
+    return p ? p->getLinks() : nullptr;
+}
+
+bool PDFDoc::isLinearized() {
+    if (!baseStream) {
+        return false;
+    }
+    Object noDict;
+    noDict.initNull();
+    Parser parser(nullptr,
+                  new Lexer(nullptr, baseStream->makeSubStream(baseStream->getStart(), 0, 0,
+                                                               &noDict)),
+                  1);
+    Object obj1, obj2, obj3, obj4, obj5;
+    bool lin = false;
+    if (parser.getObj(&obj1)->isInt() && parser.getObj(&obj2)->isInt() &&
+        parser.getObj(&obj3)->isCmd("obj") && parser.getObj(&obj4)->isDict() &&
+        obj4.dictLookup("Linearized", &obj5)->isNum() && obj5.getNum() > 0) {
+        lin = true;
+    }
+    obj5.free();
+    obj4.free();
+    obj3.free();
+    obj2.free();
+    obj1.free();
+    return lin;
+}
+
+bool PDFDoc::saveAs(GString* name) {
+    FILE* f = fopen(name->getCString(), "wb");
+    if (!f) {
+        error(catIO, -1, "Couldn't open file '{0:t}'", name);
+        return false;
+    }
+    char buf[4096];
+    baseStream->reset();
+    int n;
+    bool good = true;
+    while ((n = baseStream->getBlock(buf, sizeof(buf))) > 0) {
+        if (fwrite(buf, 1, (size_t)n, f) != (size_t)n) {
+            good = false;
+            break;
+        }
+    }
+    baseStream->close();
+    if (fclose(f) != 0) {
+        good = false;
+    }
+    return good;
+}
+
+bool PDFDoc::saveEmbeddedFile(int idx, const char* path) {
+    FILE* f = fopen(path, "wb");
+    if (!f) {
+        return false;
+    }
+    bool good = saveEmbeddedFile2(idx, f);
+    if (fclose(f) != 0) {
+        good = false;
+    }
+    return good;
+}
+
+bool PDFDoc::saveEmbeddedFile2(int idx, FILE* f) {
+    if (!catalog || idx < 0 || idx >= catalog->getNumEmbeddedFiles()) {
+        return false;
+    }
+    Object strObj;
+    if (!catalog->getEmbeddedFileStreamObj(idx, &strObj)) {
+        return false;
+    }
+    bool good = true;
+    char buf[4096];
+    strObj.streamReset();
+    int n;
+    while ((n = strObj.getStream()->getBlock(buf, sizeof(buf))) > 0) {
+        if (fwrite(buf, 1, (size_t)n, f) != (size_t)n) {
+            good = false;
+            break;
+        }
+    }
+    strObj.streamClose();
+    strObj.free();
+    return good;
+}
+
+char* PDFDoc::getEmbeddedFileMem(int idx, int* size) {
+    if (!catalog || idx < 0 || idx >= catalog->getNumEmbeddedFiles()) {
+        return nullptr;
+    }
+    Object strObj;
+    if (!catalog->getEmbeddedFileStreamObj(idx, &strObj)) {
+        return nullptr;
+    }
+    int capacity = 1024;
+    int len = 0;
+    char* buf = (char*)gmalloc(capacity);
+    strObj.streamReset();
+    try {
+        int c;
+        while ((c = strObj.streamGetChar()) != -1) {
+            if (len == capacity) {
+                if (capacity > INT_MAX / 2) {
+                    throw GMemException();
+                }
+                capacity *= 2;
+                buf = (char*)grealloc(buf, capacity);
+            }
+            buf[len++] = (char)c;
+        }
+    } catch (GMemException&) {
+        strObj.streamClose();
+        strObj.free();
+        gfree(buf);
+        return nullptr;
+    }
+    strObj.streamClose();
+    strObj.free();
+    *size = len;
+    return buf;
+}

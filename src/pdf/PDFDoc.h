@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdio>
+
+#include "pdf/Object.h"
+
+class GString;
+class BaseStream;
+class XRef;
+class Catalog;
+class Outline;
+class OptionalContent;
+class Links;
+class LinkDest;
+class PDFCore;
+
+enum PDFDocError {
+    docErrNone = 0,
+    docErrOpenFile = 1,
+    docErrBadCatalog = 2,
+    docErrDamaged = 3,
+    docErrEncrypted = 4
+};
+
+// One opened PDF file and everything read from it. Used by one thread at a time.
+class PDFDoc {
+public:
+    // Takes over `fileNameA`; the passwords stay the caller's (copies are kept). A password
+    // given on its own is tried both as the user and as the owner password.
+    PDFDoc(GString* fileNameA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
+           PDFCore* coreA = nullptr);
+    // Takes over `strA`.
+    PDFDoc(BaseStream* strA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
+           PDFCore* coreA = nullptr);
+    ~PDFDoc();
+    PDFDoc(const PDFDoc&) = delete;
+    PDFDoc& operator=(const PDFDoc&) = delete;
+
+    bool isOk() const { return ok; }
+    int getErrorCode() const { return errorCode; }
+    GString* getFileName() { return fileName; }
+    GString* getOwnerPassword() { return ownerPassword; }
+    GString* getUserPassword() { return userPassword; }
+    XRef* getXRef() { return xref; }
+    Catalog* getCatalog() { return catalog; }
+    BaseStream* getBaseStream() { return baseStream; }
+    Outline* getOutline() { return outline; }
+    OptionalContent* getOptionalContent() { return optionalContent; }
+    double getPDFVersion() const { return pdfVersion; }
+    PDFCore* getCore() { return core; }
+    bool isEncrypted_wend() const { return encryptedFlag; }
+
+    int getNumPages();
+    GString* readMetadata();
+    Object* getStructTreeRoot();
+    bool isEncrypted();
+    bool okToPrint(int ignoreOwnerPassword = 0);
+    bool okToChange(int ignoreOwnerPassword = 0);
+    bool okToCopy(int ignoreOwnerPassword = 0);
+    bool okToAddNotes(int ignoreOwnerPassword = 0);
+
+    double getPageMediaWidth(int page);
+    double getPageMediaHeight(int page);
+    double getPageCropWidth(int page);
+    double getPageCropHeight(int page);
+    int getPageRotate(int page);
+    int findPage(int num, int gen);
+    LinkDest* findDest(GString* name);
+    int getNumEmbeddedFiles();
+    unsigned int* getEmbeddedFileName(int i);
+    int getEmbeddedFileNameLength(int i);
+    Object* getDocInfo(Object* obj);
+    Object* getDocInfoNF(Object* obj);
+
+    void displayPage(int page, double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
+                     int printing, int (*abortCheckCbk)(void*) = nullptr,
+                     void* abortCheckCbkData = nullptr);
+    void displayPages(int firstPage, int lastPage, double hDPI, double vDPI, int rotate,
+                      int useMediaBox, int crop, int printing,
+                      int (*abortCheckCbk)(void*) = nullptr, void* abortCheckCbkData = nullptr);
+    void displayPageSlice(int page, double hDPI, double vDPI, int rotate, int useMediaBox,
+                          int crop, int sliceX, int sliceY, int sliceW, int sliceH, int printing,
+                          int (*abortCheckCbk)(void*) = nullptr,
+                          void* abortCheckCbkData = nullptr);
+
+    // A new list of the page's links (the caller deletes it), or null for a bad page number.
+    Links* getLinks(int page);
+    bool isLinearized();
+    bool saveAs(GString* name);
+    bool saveEmbeddedFile(int idx, const char* path);
+    bool saveEmbeddedFile2(int idx, FILE* f);
+    // The decoded bytes of embedded file idx (gmalloc'd) and their count, or null.
+    char* getEmbeddedFileMem(int idx, int* size);
+
+private:
+    bool setup(GString* ownerPasswordA, GString* userPasswordA);
+    bool setup2(GString* ownerPasswordA, GString* userPasswordA, bool repairXRef);
+    void checkHeader();
+    bool checkEncryption(GString* ownerPasswordA, GString* userPasswordA);
+
+    bool encryptedFlag = false;
+    GString* fileName = nullptr;
+    FILE* file = nullptr;
+    BaseStream* baseStream = nullptr;
+    PDFCore* core = nullptr;
+    double pdfVersion = 0;
+    XRef* xref = nullptr;
+    Catalog* catalog = nullptr;
+    Outline* outline = nullptr;
+    OptionalContent* optionalContent = nullptr;
+    bool ok = false;
+    int errorCode = docErrNone;
+    GString* ownerPassword = nullptr;
+    GString* userPassword = nullptr;
+    int lastDisplayedPage = 0;
+};

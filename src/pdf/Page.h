@@ -1,0 +1,136 @@
+#pragma once
+
+#include "pdf/Object.h"
+
+class PDFDoc;
+class XRef;
+class Links;
+class PDXScanner;
+
+// A box in PDF user space: lower left (x1, y1), upper right (x2, y2).
+class PDFRectangle {
+public:
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+
+    PDFRectangle() = default;
+    // Stored as given, not normalised.
+    PDFRectangle(double x1A, double y1A, double x2A, double y2A)
+        : x1(x1A), y1(y1A), x2(x2A), y2(y2A) {}
+    bool isValid() const { return x1 != 0 || y1 != 0 || x2 != 0 || y2 != 0; }
+    // Clamps each edge into `rect`.
+    void clipTo(PDFRectangle* rect);
+};
+
+// The attributes of one page-tree node or page, merged with those inherited from above.
+class PageAttrs {
+public:
+    // Inherits from `parent` (null for the root) and reads `dict` over it.
+    PageAttrs(PageAttrs* parent, Dict* dict);
+    // An empty page: 50 by 50 points.
+    PageAttrs();
+    ~PageAttrs();
+    PageAttrs(const PageAttrs&) = delete;
+    PageAttrs& operator=(const PageAttrs&) = delete;
+
+    void clipBoxes();
+
+    PDFRectangle* getMediaBox() { return &mediaBox; }
+    PDFRectangle* getCropBox() { return &cropBox; }
+    bool isCropped() const { return cropped; }
+    PDFRectangle* getBleedBox() { return &bleedBox; }
+    PDFRectangle* getTrimBox() { return &trimBox; }
+    PDFRectangle* getArtBox() { return &artBox; }
+    int getRotate() const { return rotate; }
+    // Each returns null when the entry is absent or of another type.
+    GString* getLastModified();
+    Dict* getBoxColorInfo();
+    Dict* getGroup();
+    Stream* getMetadata();
+    Dict* getPieceInfo();
+    Dict* getSeparationInfo();
+    Dict* getResourceDict();
+
+private:
+    bool readBox(Dict* dict, const char* key, PDFRectangle* box);
+
+    PDFRectangle mediaBox;
+    PDFRectangle cropBox;
+    bool cropped;
+    PDFRectangle bleedBox;
+    PDFRectangle trimBox;
+    PDFRectangle artBox;
+    int rotate;
+    Object lastModified;
+    Object boxColorInfo;
+    Object group;
+    Object metadata;
+    Object pieceInfo;
+    Object separationInfo;
+    Object resources;
+};
+
+// One page of a document. Built by the catalog's page loader.
+class Page {
+public:
+    // The page scanner displaying this page; the page only stores it for the interpreter.
+    PDXScanner* scanner;
+
+    // Takes ownership of `attrsA`.
+    Page(PDFDoc* docA, int numA, Dict* pageDict, PageAttrs* attrsA);
+    // An empty 50 by 50 point page.
+    Page(PDFDoc* docA, int numA);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    bool isOk() const { return ok; }
+    int getNum() const { return num; }
+    PDFDoc* getPDFDoc() { return doc; }
+    PageAttrs* getAttrs() { return attrs; }
+
+    PDFRectangle* getMediaBox() { return attrs->getMediaBox(); }
+    PDFRectangle* getCropBox() { return attrs->getCropBox(); }
+    bool isCropped() { return attrs->isCropped(); }
+    double getMediaWidth() { return attrs->getMediaBox()->x2 - attrs->getMediaBox()->x1; }
+    double getMediaHeight() { return attrs->getMediaBox()->y2 - attrs->getMediaBox()->y1; }
+    double getCropWidth() { return attrs->getCropBox()->x2 - attrs->getCropBox()->x1; }
+    double getCropHeight() { return attrs->getCropBox()->y2 - attrs->getCropBox()->y1; }
+    PDFRectangle* getBleedBox() { return attrs->getBleedBox(); }
+    PDFRectangle* getTrimBox() { return attrs->getTrimBox(); }
+    PDFRectangle* getArtBox() { return attrs->getArtBox(); }
+    int getRotate() { return attrs->getRotate(); }
+    GString* getLastModified() { return attrs->getLastModified(); }
+    Dict* getBoxColorInfo() { return attrs->getBoxColorInfo(); }
+    Dict* getGroup() { return attrs->getGroup(); }
+    Stream* getMetadata() { return attrs->getMetadata(); }
+    Dict* getPieceInfo() { return attrs->getPieceInfo(); }
+    Dict* getSeparationInfo() { return attrs->getSeparationInfo(); }
+    Dict* getResourceDict() { return attrs->getResourceDict(); }
+
+    // Resolved Annots / Contents into `obj` (the caller frees it); returns obj.
+    Object* getAnnots(Object* obj);
+    Object* getContents(Object* obj);
+
+    // A new list of the page's links; the caller deletes it.
+    Links* getLinks();
+
+    void display(double hDPI, double vDPI, int rotate, int useMediaBox, int crop, int printing,
+                 int (*abortCheck)(void*), void* abortData, int drawAnnots);
+    void displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
+                      int sliceX, int sliceY, int sliceW, int sliceH, int printing,
+                      int (*abortCheck)(void*), void* abortData, int drawAnnots);
+    void makeBox(double hDPI, double vDPI, int rotate, int useMediaBox, int upsideDown,
+                 double sliceX, double sliceY, double sliceW, double sliceH, PDFRectangle* box,
+                 int* crop);
+    void getDefaultCTM(double* ctm, double hDPI, double vDPI, int rotate, int useMediaBox,
+                       int upsideDown);
+
+private:
+    PDFDoc* doc;
+    XRef* xref;
+    int num;
+    PageAttrs* attrs;
+    Object annots;
+    Object contents;
+    bool ok;
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <set>
+
+#include "pdf/CryptAlgorithm.h"
+#include "pdf/Object.h"
+
+class BaseStream;
+class Stream;
+class ObjectStream;
+
+enum XRefSlotType { slotFree = 0, slotUncompressed = 1, slotCompressed = 2 };
+
+// One object number's place: an offset from the PDF start, or for a compressed object the
+// number of its object stream (with its index in `gen`).
+struct XRefSlot {
+    unsigned int offset;
+    int gen;
+    XRefSlotType type;
+};
+
+// The cross-reference table of one document: read from the file's sections, or rebuilt by
+// scanning the file when they are missing or damaged. Used by one thread.
+class XRef {
+public:
+    // Reads the sections (or rebuilds the table when `rebuild` is set). May throw
+    // GMemException when the table cannot be allocated.
+    XRef(BaseStream* str, int rebuild = 0);
+    ~XRef();
+    XRef(const XRef&) = delete;
+    XRef& operator=(const XRef&) = delete;
+
+    bool isOk() const { return ok; }
+    int getErrorCode() const { return errorCode; }
+
+    // Fills `obj` with object `num` `gen`, or a null object when it cannot be had; returns obj.
+    Object* fetch(int num, int gen, Object* obj, int depth = 0);
+    Object* getCatalog(Object* obj) { return fetch(rootNum, rootGen, obj); }
+    Object* getDocInfo(Object* obj);
+    Object* getDocInfoNF(Object* obj);
+
+    // Called once the password check succeeded; every object fetched afterwards is decrypted.
+    void setEncryption(int permFlagsA, int ownerPasswordOkA, unsigned char* fileKeyA,
+                       int fileKeyLengthA, int encVersionA, CryptAlgorithm encAlgorithmA);
+    bool isEncrypted() const { return encrypted; }
+    int getPermFlags() const { return permFlags; }
+    bool okToPrint(int ignoreOwnerPassword = 0) const;
+    bool okToChange(int ignoreOwnerPassword = 0) const;
+    bool okToCopy(int ignoreOwnerPassword = 0) const;
+    bool okToAddNotes(int ignoreOwnerPassword = 0) const;
+
+    // The first "endstream" line at or after `streamStart`, known only after a rebuild.
+    bool getStreamEnd(unsigned int streamStart, unsigned int* streamEnd);
+
+    int getNumObjects() const { return lastNum + 1; }
+    unsigned int getLastXRefPos() const { return lastXRefPos; }
+    int getRootNum() const { return rootNum; }
+    int getRootGen() const { return rootGen; }
+    int getSize() const { return size; }
+    // Slot `i`, or null when `i` lies outside the table.
+    XRefSlot* getEntry(int i);
+    Object* getTrailerDict() { return &trailerDict; }
+
+    // Leading decimal digits of `s`, stopping before a digit that would overflow 32 bits.
+    static unsigned int strToUnsigned(const char* s);
+
+private:
+    unsigned int getStartXref();
+    bool readXRef(unsigned int pos, unsigned int* prevPos, bool* hasPrev);
+    bool readXRefTable(class Parser* parser, unsigned int pos, unsigned int* prevPos,
+                       bool* hasPrev);
+    bool readXRefStreamSection(Stream* xrefStr, unsigned int* prevPos, bool* hasPrev);
+    bool readXRefStreamEntries(Stream* xrefStr, const int w[3], int first, int n);
+    bool constructXRef();
+    // Grows the table to cover `needed` slots, in doubling steps; false when that would pass
+    // the limit for this file.
+    bool growTo(int needed, bool exact);
+    void setSlot(int num, unsigned int offset, int gen, XRefSlotType type);
+
+    BaseStream* baseStream;
+    unsigned int startOffset;
+    unsigned int fileLength;
+    int maxSlots;
+    XRefSlot* entries;
+    int size;
+    int lastNum;
+    int rootNum, rootGen;
+    bool ok;
+    int errorCode;
+    Object trailerDict;
+    unsigned int lastXRefPos;
+    unsigned int* streamEndPositions;
+    int streamEndCount;
+    ObjectStream* cachedObjStream;
+    std::set<int> objStreamsLoading;
+    std::set<unsigned int> sectionsRead;
+    bool encrypted;
+    int permFlags;
+    bool ownerPasswordOk;
+    unsigned char fileKey[32];
+    int fileKeyLength;
+    int encVersion;
+    CryptAlgorithm encAlgorithm;
+    int fetchNesting;
+};

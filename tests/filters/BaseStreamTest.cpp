@@ -1,0 +1,218 @@
+// MemStream, FileStream and EmbedStream windows, positions and block reads.
+#include "filters/Stream.h"
+#include "support/ErrorCapture.h"
+#include "support/PdfBuilder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+static Object nullDict() {
+    Object o;
+    o.initNull();
+    return o;
+}
+
+static std::string drain(Stream* s, int blockSize = 0) {
+    std::string out;
+    if (blockSize > 0) {
+        char buf[64];
+        int n;
+        while ((n = s->getBlock(buf, blockSize)) > 0) {
+            out.append(buf, n);
+        }
+    } else {
+        int c;
+        while ((c = s->getChar()) != -1) {
+            out += (char)c;
+        }
+    }
+    return out;
+}
+
+TEST(MemStream, WindowSetPosAndSubStreams) {
+    char data[] = "0123456789";
+    Object d = nullDict();
+    MemStream mem(data, 2, 6, &d); // "234567"
+    mem.reset();
+    EXPECT_EQ(mem.getPos(), 2);
+    EXPECT_EQ(drain(&mem), "234567");
+    EXPECT_EQ(mem.getChar(), -1);
+    EXPECT_EQ(mem.lookChar(), -1);
+
+    struct Case {
+        unsigned int pos;
+        int dir;
+        int expectedPos;
+    } cases[] = {
+        {3, -1, 5},   // 3 before the window's end
+        {100, 0, 8},  // beyond the window: clamped to its end
+        {0, 0, 2},    // before the window: clamped to its start
+        {100, -1, 2}, // far before the end: the start
+        {4, 0, 4},
+    };
+    for (const Case& c : cases) {
+        mem.setPos(c.pos, c.dir);
+        EXPECT_EQ(mem.getPos(), c.expectedPos) << c.pos << "," << c.dir;
+    }
+
+    Object d2 = nullDict();
+    Stream* sub = mem.makeSubStream(4, 1, 100, &d2); // asks for more than the window holds
+    sub->reset();
+    EXPECT_EQ(drain(sub, 3), "4567");
+    delete sub;
+    Object d3 = nullDict();
+    sub = mem.makeSubStream(3, 1, 2, &d3);
+    sub->reset();
+    EXPECT_EQ(drain(sub), "34");
+    delete sub;
+
+    mem.moveStart(2);
+    mem.reset();
+    EXPECT_EQ(drain(&mem), "4567");
+    EXPECT_EQ(mem.getStart(), 4u);
+    mem.reset();
+    char buf[4];
+    EXPECT_EQ(mem.getBlock(buf, 0), 0);
+    EXPECT_EQ(mem.getKind(), strWeird);
+}
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = PdfBuilder::writeTempFile(content, ".bin");
+        ASSERT_FALSE(path.empty());
+        f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+    }
+    void TearDown() override {
+        if (f) {
+            fclose(f);
+        }
+        unlink(path.c_str());
+    }
+    // 1000 bytes: several 256-byte buffer refills.
+    std::string content = [] {
+        std::string s;
+        for (int i = 0; i < 1000; ++i) {
+            s += (char)('a' + i % 26);
+        }
+        return s;
+    }();
+    std::string path;
+    FILE* f = nullptr;
+};
+
+TEST_F(FileStreamTest, WindowsAndBlocks) {
+    Object d = nullDict();
+    FileStream whole(f, 0, 0, 0, &d);
+    whole.reset();
+    EXPECT_EQ(drain(&whole), content);
+    whole.reset();
+    EXPECT_EQ(drain(&whole, 37), content);
+    EXPECT_EQ(whole.getPos(), 1000);
+    whole.close();
+
+    Object d2 = nullDict();
+    Stream* limited = whole.makeSubStream(300, 1, 10, &d2);
+    limited->reset();
+    EXPECT_EQ(drain(limited), content.substr(300, 10)); // stops although the file goes on
+    limited->reset();
+    EXPECT_EQ(drain(limited, 64), content.substr(300, 10));
+    delete limited;
+    EXPECT_EQ(whole.getKind(), strFile);
+}
+
+TEST_F(FileStreamTest, SetPosFromEndAndStart) {
+    Object d = nullDict();
+    FileStream s(f, 0, 0, 0, &d);
+    s.reset();
+    s.setPos(1024, -1); // more than the file holds: the start
+    EXPECT_EQ(s.getPos(), 0);
+    EXPECT_EQ(s.getChar(), 'a');
+    s.setPos(3, -1);
+    EXPECT_EQ(s.getPos(), 997);
+    EXPECT_EQ(drain(&s), content.substr(997));
+    s.setPos(500);
+    EXPECT_EQ(s.getChar(), content[500]);
+    s.moveStart(10);
+    s.reset();
+    EXPECT_EQ(s.getChar(), content[10]);
+    EXPECT_EQ(s.getStart(), 10u);
+    s.close();
+}
+
+// A sub-stream read from reset to close between two reads of another stream on the same
+// file leaves that stream's data undisturbed.
+TEST_F(FileStreamTest, NestedReadsShareTheFile) {
+    Object d = nullDict();
+    FileStream outer(f, 100, 1, 600, &d);
+    outer.reset();
+    std::string got;
+    for (int i = 0; i < 600; ++i) {
+        got += (char)outer.getChar();
+        if (i % 150 == 7) {
+            Object d2 = nullDict();
+            Stream* inner = outer.makeSubStream(900, 1, 50, &d2);
+            inner->reset();
+            EXPECT_EQ(drain(inner), content.substr(900, 50));
+            inner->close();
+            delete inner;
+        }
+    }
+    EXPECT_EQ(got, content.substr(100, 600));
+    EXPECT_EQ(outer.getChar(), -1);
+    outer.close();
+}
+
+TEST(EmbedStream, LimitedCountsEveryRead) {
+    char data[] = "abcdefghij";
+    Object d = nullDict();
+    MemStream outer(data, 0, 10, &d);
+    outer.reset();
+    outer.getChar(); // the embedded data starts where the outer stream stands
+
+    for (int mode = 0; mode < 3; ++mode) {
+        outer.setPos(1);
+        Object d2 = nullDict();
+        EmbedStream embed(&outer, &d2, 1, 5);
+        embed.reset(); // does not rewind the outer stream
+        std::string got;
+        if (mode == 0) {
+            got = drain(&embed);
+        } else if (mode == 1) {
+            got = drain(&embed, 2);
+        } else {
+            got += (char)embed.getChar();
+            char buf[16];
+            int n = embed.getBlock(buf, 16);
+            got.append(buf, n);
+            EXPECT_EQ(embed.getChar(), -1);
+        }
+        EXPECT_EQ(got, "bcdef") << "mode " << mode;
+        EXPECT_EQ(embed.lookChar(), -1);
+        EXPECT_EQ(outer.getChar(), 'g') << "mode " << mode;
+    }
+
+    outer.setPos(0);
+    Object d3 = nullDict();
+    EmbedStream open(&outer, &d3, 0, 0);
+    EXPECT_EQ(drain(&open), "abcdefghij");
+    EXPECT_EQ(open.getKind(), outer.getKind());
+
+    ErrorCapture errors;
+    Object d4 = nullDict();
+    EXPECT_EQ(open.makeSubStream(0, 0, 0, &d4), nullptr);
+    d4.free();
+    EXPECT_EQ(open.getStart(), 0u);
+    open.setPos(3);
+    open.moveStart(1);
+    EXPECT_EQ(errors.count("Called makeSubStream() on EmbedStream"), 1);
+    EXPECT_EQ(errors.count("Called getStart() on EmbedStream"), 1);
+    EXPECT_EQ(errors.count("Called setPos() on EmbedStream"), 1);
+    EXPECT_EQ(errors.count("Called moveStart() on EmbedStream"), 1);
+    for (const CapturedError& e : errors.errors) {
+        EXPECT_EQ(e.category, catInternal);
+        EXPECT_EQ(e.pos, -1);
+    }
+}

@@ -1,0 +1,320 @@
+// The inflater: stored, fixed and dynamic blocks checked against zlib's compressor, and the
+// outcome of bad, truncated and finished data.
+#include "filters/FlateStream.h"
+
+#include "support/DeflateFixtures.h"
+#include "support/FilterTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <zlib.h>
+
+using namespace filtertest;
+
+namespace {
+
+std::unique_ptr<Stream> flate(const std::string& input) {
+    return std::unique_ptr<Stream>(new FlateStream(memStream(input), 1, 1, 1, 8));
+}
+
+TEST(FlateStream, MatchesZlibOnEveryBlockKind) {
+    // Levels and strategies chosen so that stored, fixed and dynamic blocks all occur; the data
+    // is longer than the window so back-references wrap around it.
+    const std::string data = sampleData(100000, 7);
+    const struct {
+        int level;
+        int strategy;
+    } settings[] = {{0, Z_DEFAULT_STRATEGY},
+                    {1, Z_DEFAULT_STRATEGY},
+                    {6, Z_DEFAULT_STRATEGY},
+                    {9, Z_FILTERED},
+                    {6, Z_FIXED},
+                    {6, Z_HUFFMAN_ONLY},
+                    {6, Z_RLE}};
+    for (const auto& s : settings) {
+        SCOPED_TRACE(testing::Message() << "level " << s.level << " strategy " << s.strategy);
+        ErrorLog log;
+        std::unique_ptr<Stream> str = flate(zlibCompress(data, s.level, s.strategy));
+        EXPECT_EQ(data, readByChars(str.get()));
+        EXPECT_EQ(data, readByBlocks(str.get(), 7));
+        EXPECT_EQ(data, readByBlocks(str.get(), 65536));
+        EXPECT_TRUE(log.messages().empty());
+    }
+}
+
+TEST(FlateStream, StoredBlockAfterHuffmanBlock) {
+    // A sync flush ends a Huffman-coded block and adds an empty stored block; the rest is then
+    // stored. The decoder has fetched bits ahead when the stored blocks start.
+    const std::string first = sampleData(5000, 1);
+    const std::string second = sampleData(70000, 2);
+    z_stream zs{};
+    ASSERT_EQ(Z_OK, deflateInit(&zs, 6));
+    std::string out(200000, '\0');
+    zs.next_out = (Bytef*)&out[0];
+    zs.avail_out = (uInt)out.size();
+    zs.next_in = (Bytef*)first.data();
+    zs.avail_in = (uInt)first.size();
+    ASSERT_EQ(Z_OK, deflate(&zs, Z_SYNC_FLUSH));
+    ASSERT_EQ(Z_OK, deflateParams(&zs, 0, Z_DEFAULT_STRATEGY));
+    zs.next_in = (Bytef*)second.data();
+    zs.avail_in = (uInt)second.size();
+    ASSERT_EQ(Z_STREAM_END, deflate(&zs, Z_FINISH));
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+
+    std::unique_ptr<Stream> str = flate(out);
+    EXPECT_EQ(first + second, readByChars(str.get()));
+    EXPECT_EQ(first + second, readByBlocks(str.get(), 1000));
+}
+
+std::string fixedBlock(std::initializer_list<int> symbols, bool final = true) {
+    DeflateWriter w;
+    w.bits(final ? 1 : 0, 1);
+    w.bits(1, 2);
+    for (int s : symbols) {
+        w.fixedLiteral(s);
+    }
+    w.fixedLiteral(256);
+    return w.bytes();
+}
+
+struct Case {
+    const char* what;
+    std::string input;
+    std::string expected;
+    std::vector<const char*> errors; // prefixes of the reports expected, in any order
+};
+
+TEST(FlateStream, HandMadeStreams) {
+    DeflateWriter fixedDist30;
+    fixedDist30.bits(1, 1);
+    fixedDist30.bits(1, 2);
+    fixedDist30.fixedLiteral('a');
+    fixedDist30.fixedLiteral(257);
+    fixedDist30.fixedDistance(30);
+
+    DeflateWriter longRun; // 'x', then length 258 at distance 1
+    longRun.bits(1, 1);
+    longRun.bits(1, 2);
+    longRun.fixedLiteral('x');
+    longRun.fixedLiteral(285);
+    longRun.fixedDistance(0);
+    longRun.fixedLiteral(256);
+
+    DeflateWriter tooManyDist; // dynamic block declaring 31 distance codes
+    tooManyDist.bits(1, 1);
+    tooManyDist.bits(2, 2);
+    tooManyDist.bits(0, 5);
+    tooManyDist.bits(30, 5);
+    tooManyDist.bits(0, 4);
+    tooManyDist.bits(0, 12);
+
+    DeflateWriter badRepeat; // a repeat code before any length, running past the table
+    badRepeat.bits(1, 1);
+    badRepeat.bits(2, 2);
+    badRepeat.bits(0, 5);
+    badRepeat.bits(0, 5);
+    badRepeat.bits(0, 4); // four code-length codes: 16, 17, 18, 0
+    badRepeat.bits(0, 3);
+    badRepeat.bits(0, 3);
+    badRepeat.bits(1, 3); // only 18 has a code (one bit, 0)
+    badRepeat.bits(0, 3);
+    for (int i = 0; i < 3; ++i) {
+        badRepeat.code(0, 1);
+        badRepeat.bits(127, 7); // 138 zeros each: 414 > 258
+    }
+
+    DeflateWriter storedAfterFixed;
+    storedAfterFixed.bits(0, 1);
+    storedAfterFixed.bits(1, 2);
+    storedAfterFixed.fixedLiteral('a');
+    storedAfterFixed.fixedLiteral(256);
+    storedAfterFixed.bits(1, 1);
+    storedAfterFixed.bits(0, 2);
+    storedAfterFixed.align();
+    for (unsigned v : {0x02u, 0x00u, 0xfdu, 0xffu, unsigned('b'), unsigned('c')}) {
+        storedAfterFixed.bits(v, 8);
+    }
+
+    DeflateWriter type3;
+    type3.bits(7, 3);
+
+    const Case cases[] = {
+        {"empty stream", hex("78 9c 03 00"), "", {}},
+        {"only one header byte", hex("78"), "", {}},
+        {"no data at all", "", "", {}},
+        {"bad check bits", hex("78 9d 03 00"), "", {"Bad FCHECK in flate stream"}},
+        {"method 9", hex("79 9c 03 00"), "", {"Unknown compression method in flate stream"}},
+        {"preset dictionary",
+         hex("78 20 00 00 00 00 03 00"),
+         "",
+         {"FDICT bit set in flate stream"}},
+        {"stored block of length 0", hex("78 01 01 00 00 ff ff"), "", {}},
+        {"stored block with a wrong NLEN",
+         hex("78 01 01 03 00 00 00 61 62 63"),
+         "abc",
+         {"Bad uncompressed block length in flate stream"}},
+        {"stored block cut short",
+         hex("78 01 01 05 00 fa ff 61 62"),
+         "ab",
+         {"Unexpected end of file in flate stream"}},
+        {"stored header cut short", hex("78 01 01 05"), "", {"Bad block header in flate stream"}},
+        {"length 258 at distance 1", longRun.bytes(), std::string(259, 'x'), {}},
+        {"fixed distance code 30",
+         fixedDist30.bytes(),
+         "a",
+         {"Unexpected end of file in flate stream"}},
+        {"31 distance codes",
+         tooManyDist.bytes(),
+         "",
+         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"}},
+        {"repeat past the end of the lengths",
+         badRepeat.bytes(),
+         "",
+         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"}},
+        {"block type 3", type3.bytes(), "", {"Bad block header in flate stream"}},
+        {"no final block",
+         fixedBlock({'a', 'b'}, false),
+         "ab",
+         {"Bad block header in flate stream"}},
+        {"checksum and garbage after the final block",
+         zlibCompress("hello", 9) + "garbage",
+         "hello",
+         {}},
+        {"stored block after a fixed block", storedAfterFixed.bytes(), "abc", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrorLog log;
+        std::unique_ptr<Stream> str = flate(c.input);
+        EXPECT_EQ(c.expected, readByChars(str.get()));
+        for (const char* e : c.errors) {
+            EXPECT_TRUE(log.has(e)) << e;
+        }
+        if (c.errors.empty()) {
+            EXPECT_TRUE(log.messages().empty()) << log.messages().front();
+        }
+        EXPECT_EQ(c.expected, readByBlocks(str.get(), 5));
+    }
+}
+
+TEST(FlateStream, TruncationDeliversAPrefixThenEnds) {
+    const std::string data = sampleData(3000, 3);
+    for (int level : {0, 6}) {
+        const std::string full = zlibCompress(data, level);
+        // Cuts before the 4 checksum bytes remove real deflate bits.
+        for (size_t cut = 2; cut + 4 < full.size(); ++cut) {
+            ErrorLog log;
+            std::unique_ptr<Stream> str = flate(full.substr(0, cut));
+            std::string got = readByChars(str.get());
+            ASSERT_EQ(data.substr(0, got.size()), got) << "cut at " << cut;
+            ASSERT_TRUE(log.has("Unexpected end of file in flate stream") ||
+                        log.has("Bad block header in flate stream"))
+                << "cut at " << cut;
+        }
+    }
+}
+
+TEST(FlateStream, ResetClearsTheWindow) {
+    // A back-reference before the first byte reads zeros, on the first pass and again after a
+    // reset, even though the first pass filled the whole window.
+    DeflateWriter w;
+    w.bits(1, 1);
+    w.bits(1, 2);
+    w.fixedLiteral(257); // length 3
+    w.fixedDistance(4);  // distance 5
+    w.bits(0, 1);
+    std::string expected(3, '\0');
+    for (int i = 0; i < 40000; ++i) {
+        int c = 'a' + i % 23;
+        w.fixedLiteral(c);
+        expected.push_back((char)c);
+    }
+    w.fixedLiteral(256);
+    std::unique_ptr<Stream> str = flate(w.bytes());
+    EXPECT_EQ(expected, readByChars(str.get()));
+    EXPECT_EQ(expected, readByChars(str.get()));
+    EXPECT_EQ(expected, readByBlocks(str.get(), 4096));
+}
+
+// zlib's inflation of a whole stream; false when zlib does not reach the stream's end.
+bool zlibInflate(const std::string& in, std::string* out) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        return false;
+    }
+    zs.next_in = (Bytef*)in.data();
+    zs.avail_in = (uInt)in.size();
+    char buf[16384];
+    int rc;
+    do {
+        zs.next_out = (Bytef*)buf;
+        zs.avail_out = sizeof(buf);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out->append(buf, sizeof(buf) - zs.avail_out);
+    } while (rc == Z_OK);
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END;
+}
+
+TEST(FlateStream, AgreesWithZlibOnCorpusStreams) {
+    // Every stream body of the shared PDFs that zlib inflates completely (the unencrypted Flate
+    // streams: content, fonts, images, object and cross-reference streams) must inflate to the
+    // same bytes here, before any predictor.
+    const std::filesystem::path dir(JX_CORPUS_DIR);
+    if (!std::filesystem::is_directory(dir)) {
+        GTEST_SKIP() << "no corpus at " << dir;
+    }
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".pdf") {
+            continue;
+        }
+        std::ifstream f(entry.path(), std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
+        for (size_t pos = file.find("stream"); pos != std::string::npos;
+             pos = file.find("stream", pos + 6)) {
+            size_t start = pos + 6;
+            if (pos >= 3 && file.compare(pos - 3, 3, "end") == 0) {
+                continue;
+            }
+            if (file.compare(start, 2, "\r\n") == 0) {
+                start += 2;
+            } else if (start < file.size() && file[start] == '\n') {
+                start += 1;
+            } else {
+                continue;
+            }
+            size_t end = file.find("endstream", start);
+            if (end == std::string::npos) {
+                break;
+            }
+            const std::string body = file.substr(start, end - start);
+            std::string expected;
+            if (!zlibInflate(body, &expected)) {
+                continue;
+            }
+            SCOPED_TRACE(entry.path().filename().string() + " at " + std::to_string(start));
+            std::unique_ptr<Stream> str = flate(body);
+            ASSERT_EQ(expected, readByBlocks(str.get(), 4096));
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0) << "the corpus held no Flate stream";
+}
+
+TEST(FlateStream, KindAndRawChars) {
+    std::unique_ptr<Stream> str = flate(zlibCompress("abc", 6));
+    EXPECT_EQ(strFlate, str->getKind());
+    EXPECT_TRUE(str->isBinary());
+    str->reset();
+    EXPECT_EQ('a', str->getRawChar());
+    EXPECT_EQ('b', str->getChar());
+    str->close();
+}
+
+} // namespace

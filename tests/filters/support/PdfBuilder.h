@@ -1,0 +1,2 @@
+// The PDF byte builder is shared with the document tests.
+#include "../../pdf/support/PdfBuilder.h"

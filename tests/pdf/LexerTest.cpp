@@ -1,0 +1,177 @@
+#include "pdf/Lexer.h"
+
+#include "filters/Stream.h"
+#include "pdf/Array.h"
+#include "support/ErrorCapture.h"
+#include "support/TestStreams.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// One token as text: "i:5", "r:1.5", "s:<bytes>", "n:Name", "c:cmd", "b:1", "null", "err",
+// "eof".
+static std::string describe(Object* obj) {
+    char buf[64];
+    switch (obj->getType()) {
+    case kindInt:
+        return "i:" + std::to_string(obj->getInt());
+    case kindReal:
+        snprintf(buf, sizeof(buf), "r:%g", obj->getReal());
+        return buf;
+    case kindString:
+        return "s:" + std::string(obj->getString()->getCString(), obj->getString()->getLength());
+    case kindName:
+        return std::string("n:") + obj->getName();
+    case kindCmd:
+        return std::string("c:") + obj->getCmd();
+    case kindBool:
+        return obj->getBool() ? "b:1" : "b:0";
+    case kindNull:
+        return "null";
+    case kindError:
+        return "err";
+    case kindEOF:
+        return "eof";
+    default:
+        return "?";
+    }
+}
+
+static std::vector<std::string> tokens(Lexer* lexer) {
+    std::vector<std::string> out;
+    for (;;) {
+        Object obj;
+        lexer->getObj(&obj);
+        out.push_back(describe(&obj));
+        bool eof = obj.isEOF();
+        obj.free();
+        if (eof || out.size() > 1000) {
+            break;
+        }
+    }
+    return out;
+}
+
+static std::vector<std::string> lex(const std::string& input, ErrorCapture* errors = nullptr) {
+    TestMemStream mem(input);
+    Lexer lexer(nullptr, mem.take());
+    std::vector<std::string> out = tokens(&lexer);
+    (void)errors;
+    return out;
+}
+
+using V = std::vector<std::string>;
+
+TEST(Lexer, TokenTable) {
+    struct Case {
+        std::string input;
+        V expected;
+        int reports;
+    } cases[] = {
+        {"+5", {"c:+5", "eof"}, 0},
+        {"-.5", {"r:-0.5", "eof"}, 0},
+        {"1.5.2", {"r:1.5", "r:0.2", "eof"}, 0},
+        {"5- ", {"i:5", "i:0", "eof"}, 0},
+        {"12-3", {"i:12", "i:-3", "eof"}, 0},
+        {"- .", {"i:0", "r:0", "eof"}, 0},
+        {"2147483648", {"i:-2147483648", "eof"}, 0},
+        {"-2147483648 99999999999", {"i:-2147483648", "i:1215752191", "eof"}, 0},
+        {"2147483648.0", {"r:2.14748e+09", "eof"}, 0},
+        {"1.2-3", {"r:1.23", "eof"}, 1},
+        {"(a(b)c)", {"s:a(b)c", "eof"}, 0},
+        {"(a\\053b)", {"s:a+b", "eof"}, 0},
+        {"(a\\\nb)(c\\\r\nd)", {"s:ab", "s:cd", "eof"}, 0},
+        {"(\\9\\)\\\\\\n\\777)", {"s:9)\\\n\xff", "eof"}, 0},
+        {"(line\r\nend)", {"s:line\r\nend", "eof"}, 0},
+        {"(open", {"s:open", "eof"}, 1},
+        {"<41 4>", {"s:A@", "eof"}, 0},
+        {"<>", {"s:", "eof"}, 0},
+        {"<4g>", {"s:@", "eof"}, 1},
+        {"<414", {"s:A@", "eof"}, 1},
+        {"<< >> [ ]", {"c:<<", "c:>>", "c:[", "c:]", "eof"}, 0},
+        {"> ) { }", {"err", "err", "err", "err", "eof"}, 4},
+        {"/A#42", {"n:AB", "eof"}, 0},
+        {"/A#5 /B", {"n:AP", "n:B", "eof"}, 1},
+        {"/A#zz", {"n:A#zz", "eof"}, 0},
+        {"/ /x", {"n:", "n:x", "eof"}, 0},
+        {"/a#00b", {"n:a", "eof"}, 0},
+        {"true false null truex", {"b:1", "b:0", "null", "c:truex", "eof"}, 0},
+        {"1 % comment\r2%x\n3 %end", {"i:1", "i:2", "i:3", "eof"}, 0},
+        {"%only a comment", {"eof"}, 0},
+        {"", {"eof"}, 0},
+    };
+    for (const Case& c : cases) {
+        ErrorCapture errors;
+        EXPECT_EQ(lex(c.input), c.expected) << "input: " << c.input;
+        EXPECT_EQ((int)errors.errors.size(), c.reports) << "input: " << c.input;
+    }
+}
+
+TEST(Lexer, LongTokens) {
+    ErrorCapture errors;
+    std::string word(200, 'w');
+    V got = lex(word + " /" + std::string(300, 'n') + " (" + std::string(1000, 's') + ")");
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], "c:" + std::string(127, 'w'));
+    EXPECT_EQ(got[1], "c:" + std::string(72, 'w')); // the 128th byte is dropped
+    EXPECT_EQ(got[2], "n:" + std::string(300, 'n'));
+    EXPECT_EQ(got[3], "s:" + std::string(1000, 's'));
+    EXPECT_EQ(errors.count("Command token too long"), 1);
+}
+
+TEST(Lexer, MessagesCarryArgumentsSafely) {
+    ErrorCapture errors;
+    lex("<4%> }");
+    ASSERT_EQ(errors.errors.size(), 2u);
+    EXPECT_EQ(errors.errors[0].message, "Illegal character <25> in hex string");
+    EXPECT_EQ(errors.errors[1].message, "Illegal character '}'");
+    EXPECT_EQ(errors.errors[1].category, catSyntaxError);
+}
+
+// Content split over two streams: simple tokens end with their stream, open strings and
+// comments continue into the next one.
+TEST(Lexer, StreamArrayBoundaries) {
+    struct Case {
+        std::string first, second;
+        V expected;
+    } cases[] = {
+        {"12", "34", {"i:12", "i:34", "eof"}}, {"/Na", "me", {"n:Na", "c:me", "eof"}},
+        {"B", "T", {"c:B", "c:T", "eof"}},     {"(ab", "cd)", {"s:abcd", "eof"}},
+        {"<41", "42>", {"s:AB", "eof"}},       {"1 %comm", "ent\n2", {"i:1", "i:2", "eof"}},
+    };
+    for (const Case& c : cases) {
+        TestMemStream m1(c.first), m2(c.second);
+        Object arr, s;
+        arr.initArray(nullptr);
+        arr.arrayAdd(s.initStream(m1.take()));
+        arr.arrayAdd(s.initStream(m2.take()));
+        {
+            Lexer lexer(nullptr, &arr);
+            EXPECT_EQ(tokens(&lexer), c.expected) << c.first << "|" << c.second;
+            EXPECT_EQ(lexer.getStream(), nullptr);
+            EXPECT_EQ(lexer.getPos(), -1);
+        }
+        arr.free();
+    }
+}
+
+TEST(Lexer, SkipToNextLineAndSpaces) {
+    TestMemStream mem("junk\r\nA junk\rB junk\nC");
+    Lexer lexer(nullptr, mem.take());
+    V got;
+    for (int i = 0; i < 3; ++i) {
+        lexer.skipToNextLine();
+        Object obj;
+        got.push_back(describe(lexer.getObj(&obj)));
+        obj.free();
+    }
+    EXPECT_EQ(got, (V{"c:A", "c:B", "c:C"}));
+    for (int c : {0, 9, 10, 12, 13, 32}) {
+        EXPECT_TRUE(Lexer::isSpace(c)) << c;
+    }
+    for (int c : {-1, 11, 97, 256, 1000}) {
+        EXPECT_FALSE(Lexer::isSpace(c)) << c;
+    }
+}

@@ -1,0 +1,105 @@
+#include "pdf/Object.h"
+
+#include "pdf/Array.h"
+#include "pdf/Dict.h"
+#include "pdf/gmem.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+static std::string printed(Object* obj) {
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    obj->print(f);
+    fclose(f);
+    std::string s(buf, len);
+    free(buf);
+    return s;
+}
+
+TEST(Object, KindsNamesAndCopies) {
+    Object o;
+    EXPECT_TRUE(o.isNone());
+    EXPECT_STREQ(o.getTypeName(), "None");
+    o.initInt(7);
+    EXPECT_TRUE(o.isNum());
+    EXPECT_EQ(o.getNum(), 7.0);
+    EXPECT_STREQ(o.getTypeName(), "Integer");
+    o.initName("Type");
+    Object c;
+    o.copy(&c);
+    o.free();
+    o.free(); // a second free does nothing
+    EXPECT_TRUE(c.isName("Type"));
+    EXPECT_FALSE(c.isName("Typ"));
+    c.free();
+    o.initCmd("BT");
+    EXPECT_TRUE(o.isCmd("BT"));
+    EXPECT_STREQ(o.getTypeName(), "Cmd");
+    o.free();
+    o.initString(new GString("s"));
+    o.copy(&c);
+    o.free();
+    EXPECT_STREQ(c.getString()->getCString(), "s");
+    c.free();
+    const char* names[] = {"Boolean",    "Integer", "Real", "String", "Name",  "Null", "Array",
+                           "Dictionary", "Stream",  "Ref",  "Cmd",    "Error", "Eof",  "None"};
+    for (int k = 0; k < 14; ++k) {
+        EXPECT_STREQ(objTypeNames[k], names[k]);
+    }
+}
+
+TEST(Object, ArrayRangesAndPrint) {
+    Object arr, item;
+    arr.initArray(nullptr);
+    arr.arrayAdd(item.initInt(1));
+    arr.arrayAdd(item.initReal(2.5));
+    arr.arrayAdd(item.initName("A"));
+    arr.arrayAdd(item.initString(new GString("x")));
+    arr.arrayAdd(item.initRef(3, 0));
+    EXPECT_EQ(printed(&arr), "[1 2.5 /A (x) 3 0 R]");
+    EXPECT_TRUE(arr.arrayGet(-1, &item)->isNull());
+    EXPECT_TRUE(arr.arrayGet(5, &item)->isNull());
+    EXPECT_TRUE(arr.arrayGetNF(99, &item)->isNull());
+    // Without a table a reference stays unresolvable rather than crashing.
+    EXPECT_TRUE(arr.arrayGetNF(4, &item)->isRef());
+    item.free();
+    // Growth past the first 8 slots keeps the elements.
+    for (int i = 0; i < 20; ++i) {
+        arr.arrayAdd(item.initInt(i));
+    }
+    EXPECT_EQ(arr.arrayGetLength(), 25);
+    EXPECT_EQ(arr.arrayGet(24, &item)->getInt(), 19);
+    item.free();
+    arr.free();
+}
+
+TEST(Object, DictLookupsSharingAndPrint) {
+    Object d, v, t;
+    d.initDict((XRef*)nullptr);
+    EXPECT_EQ(printed(&d), "<< >>");
+    d.dictAdd(copyString("Type"), v.initName("Page"));
+    d.dictAdd(copyString("Type"), v.initName("Other"));
+    d.dictAdd(copyString("K"), v.initInt(1));
+    d.dictAdd(copyString("K"), v.initInt(2));
+    EXPECT_TRUE(d.isDict("Page")); // only the first Type counts
+    EXPECT_FALSE(d.isDict("Other"));
+    EXPECT_EQ(d.dictLookup("K", &v)->getInt(), 1);
+    EXPECT_TRUE(d.dictLookup("Missing", &t)->isNull());
+    EXPECT_EQ(d.dictGetKey(99), nullptr);
+    EXPECT_TRUE(d.dictGetValNF(-1, &t)->isNull());
+    EXPECT_EQ(printed(&d), "<< /Type /Page /Type /Other /K 1 /K 2 >>");
+
+    // A shared dictionary survives the first holder and is deleted once (ASan checks).
+    Object copy;
+    d.copy(&copy);
+    d.free();
+    EXPECT_EQ(copy.dictGetLength(), 4);
+    Object again;
+    again.initDict(copy.getDict());
+    copy.free();
+    EXPECT_STREQ(again.dictGetKey(2), "K");
+    again.free();
+}

@@ -1,0 +1,344 @@
+#include "pdf/XRef.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/PdfFileBuilder.h"
+#include "filters/Stream.h"
+#include "pdf/Catalog.h"
+#include "pdf/Page.h"
+#include "pdf/gmem.h"
+
+namespace {
+
+const char* const kDamaged = "PDF file is damaged - attempting to reconstruct xref table...";
+
+const std::vector<PdfObj> kOnePage = {
+    {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+    {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+};
+
+// An XRef read straight from bytes, without a document around it.
+struct RawXRef {
+    std::vector<char> bytes;
+    std::unique_ptr<MemStream> str;
+    std::unique_ptr<XRef> xref;
+    RawXRef(const std::string& pdf, int rebuild = 0) : bytes(pdf.begin(), pdf.end()) {
+        Object noDict;
+        noDict.initNull();
+        str.reset(new MemStream(bytes.data(), 0, (unsigned int)bytes.size(), &noDict));
+        xref.reset(new XRef(str.get(), rebuild));
+    }
+};
+
+struct XrefEntry {
+    int type;
+    unsigned int field2;
+    int field3;
+};
+
+// A file whose section is an uncompressed cross-reference stream (W [1 4 2]) with
+// `extra` entries (object number to entry) beside those of `objs`; `dictExtra` lands in the
+// stream dictionary, `wOverride` replaces the W array when given.
+std::string xrefStreamPdf(const std::vector<PdfObj>& objs, const std::map<int, XrefEntry>& extra,
+                          const std::string& dictExtra = "", const std::string& wOverride = "") {
+    std::string out = "%PDF-1.5\n";
+    std::map<int, XrefEntry> entries = extra;
+    int maxNum = 0;
+    for (const PdfObj& o : objs) {
+        entries[o.num] = {1, (unsigned int)out.size(), 0};
+        out += std::to_string(o.num) + " 0 obj\n" + o.body + "\nendobj\n";
+    }
+    for (auto& e : entries) {
+        maxNum = std::max(maxNum, e.first);
+    }
+    int xrefNum = maxNum + 1;
+    entries[xrefNum] = {1, (unsigned int)out.size(), 0};
+    std::string data;
+    for (int n = 0; n <= xrefNum; ++n) {
+        auto it = entries.find(n);
+        XrefEntry e = it == entries.end() ? XrefEntry{0, 0, n == 0 ? 65535 : 0} : it->second;
+        data += (char)e.type;
+        for (int s = 24; s >= 0; s -= 8) {
+            data += (char)((e.field2 >> s) & 0xff);
+        }
+        data += (char)((e.field3 >> 8) & 0xff);
+        data += (char)(e.field3 & 0xff);
+    }
+    size_t xrefPos = out.size();
+    std::string w = wOverride.empty() ? "[1 4 2]" : wOverride;
+    out += std::to_string(xrefNum) + " 0 obj\n" +
+           pdfStream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W " + w +
+                         " /Root 1 0 R " + dictExtra,
+                     data) +
+           "\nendobj\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
+    return out;
+}
+
+// Whether the Flate decoder is linked in (it arrives with the stream filters).
+bool flateAvailable() {
+    static char data[] = "x";
+    Object dict, name, streamDict;
+    dict.initDict((XRef*)nullptr);
+    dict.dictAdd(copyString("Filter"), name.initName("FlateDecode"));
+    dict.copy(&streamDict);
+    Stream* chain = (new MemStream(data, 0, 1, &streamDict))->addFilters(&dict);
+    bool ok = chain->getKind() == 7;
+    delete chain;
+    dict.free();
+    return ok;
+}
+
+double mediaWidth(PDFDoc* doc, int page) {
+    Page* p = doc->getCatalog()->getPage(page);
+    return p ? p->getMediaWidth() : -1;
+}
+
+} // namespace
+
+TEST(XRefTest, ClassicTableFetchesObjectsAndChecksNumbers) {
+    RawXRef raw(buildPdf(kOnePage, "/Root 1 0 R"));
+    XRef* xref = raw.xref.get();
+    ASSERT_TRUE(xref->isOk());
+    EXPECT_EQ(xref->getRootNum(), 1);
+    EXPECT_EQ(xref->getNumObjects(), 4);
+
+    Object obj;
+    EXPECT_TRUE(xref->fetch(3, 0, &obj)->isDict("Page"));
+    obj.free();
+    // Wrong generation, free slot, numbers outside the table.
+    EXPECT_TRUE(xref->fetch(3, 1, &obj)->isNull());
+    EXPECT_TRUE(xref->fetch(0, 0, &obj)->isNull());
+    EXPECT_TRUE(xref->fetch(-1, 0, &obj)->isNull());
+    EXPECT_TRUE(xref->fetch(1 << 30, 0, &obj)->isNull());
+
+    EXPECT_NE(xref->getEntry(0), nullptr);
+    EXPECT_EQ(xref->getEntry(-1), nullptr);
+    EXPECT_EQ(xref->getEntry(xref->getSize()), nullptr);
+}
+
+TEST(XRefTest, StrToUnsignedStopsBeforeOverflow) {
+    struct {
+        const char* text;
+        unsigned int value;
+    } cases[] = {
+        {"123 ", 123},
+        {"4294967295", 4294967295u},
+        {"4294967296", 429496729u}, // the last digit would overflow
+        {"x12", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XRef::strToUnsigned(c.text), c.value) << c.text;
+    }
+}
+
+TEST(XRefTest, SectionQuirksAndChains) {
+    std::string base = buildPdf(kOnePage, "/Root 1 0 R");
+
+    // A first subsection numbered from 1 that starts with the free-list head covers 0..3.
+    std::string fromOne = base;
+    fromOne.replace(fromOne.find("xref\n0 4\n"), 9, "xref\n1 4\n");
+
+    // "startxref" twice in the tail: the later one holds.
+    std::string twice = base;
+    twice.insert(twice.rfind("startxref"), "startxref\n7\n");
+
+    // Two sections whose Prev entries point at each other.
+    std::string looped = buildPdf(kOnePage, "/Root 1 0 R /Foo 0000000000");
+    looped = appendUpdate(looped, {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] >>"}},
+                          "/Root 1 0 R");
+    size_t updatePos = std::stoul(looped.substr(looped.rfind("startxref") + 10));
+    char padded[16];
+    snprintf(padded, sizeof(padded), "%010zu", updatePos);
+    looped.replace(looped.find("/Foo 0000000000"), 15, std::string("/Prev ") + padded);
+
+    // A section whose Prev is its own offset.
+    std::string self = buildPdf(kOnePage, "/Root 1 0 R /Prev 0000000000");
+    size_t selfPos = std::stoul(self.substr(self.rfind("startxref") + 10));
+    snprintf(padded, sizeof(padded), "%010zu", selfPos);
+    self.replace(self.find("/Prev 0000000000"), 16, std::string("/Prev ") + padded);
+
+    struct {
+        const char* name;
+        std::string pdf;
+        double width;
+        int loopWarnings;
+    } cases[] = {
+        {"first subsection from 1", fromOne, 200, 0},
+        {"startxref twice", twice, 200, 0},
+        {"Prev chains into a loop", looped, 300, 1},
+        {"Prev is the section itself", self, 200, 1},
+    };
+    for (auto& c : cases) {
+        ErrorCapture errors;
+        auto opened = openPdf(c.pdf);
+        PDFDoc* doc = opened->doc.get();
+        ASSERT_TRUE(doc->isOk()) << c.name;
+        EXPECT_EQ(errors.count(kDamaged), 0) << c.name;
+        EXPECT_EQ(errors.count("Infinite loop in xref table"), c.loopWarnings) << c.name;
+        EXPECT_EQ(mediaWidth(doc, 1), c.width) << c.name;
+    }
+}
+
+TEST(XRefTest, IncrementalUpdateNewestSectionWins) {
+    std::string pdf = buildPdf(kOnePage, "/Root 1 0 R");
+    pdf = appendUpdate(pdf, {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 100] >>"}},
+                       "/Root 1 0 R");
+    pdf = appendUpdate(pdf,
+                       {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 60] >>"}},
+                       "/Root 1 0 R");
+    auto opened = openPdf(pdf);
+    PDFDoc* doc = opened->doc.get();
+    ASSERT_TRUE(doc->isOk());
+    EXPECT_EQ(doc->getNumPages(), 2);
+    EXPECT_EQ(mediaWidth(doc, 1), 400);
+    EXPECT_EQ(mediaWidth(doc, 2), 50);
+}
+
+TEST(XRefTest, CrossReferenceStreams) {
+    std::vector<PdfObj> objs = kOnePage;
+    struct {
+        const char* name;
+        std::string pdf;
+        bool ok;
+    } cases[] = {
+        {"W [1 4 2] without Index", xrefStreamPdf(objs, {}), true},
+        {"Index with one subsection", xrefStreamPdf(objs, {}, "/Index [0 5]"), true},
+        {"W field wider than 4", xrefStreamPdf(objs, {}, "", "[1 5 1]"), false},
+        {"W too short", xrefStreamPdf(objs, {}, "", "[1 4]"), false},
+        {"Index with a negative count", xrefStreamPdf(objs, {}, "/Index [0 -5]"), false},
+        {"entry of unknown type", xrefStreamPdf(objs, {{9, {7, 0, 0}}}), false},
+    };
+    for (auto& c : cases) {
+        RawXRef raw(c.pdf);
+        EXPECT_EQ(raw.xref->isOk(), c.ok) << c.name;
+        if (c.ok) {
+            Object obj;
+            EXPECT_TRUE(raw.xref->fetch(3, 0, &obj)->isDict("Page")) << c.name;
+            obj.free();
+        }
+    }
+}
+
+TEST(XRefTest, HugeSizesAreDamageNotAllocations) {
+    // A Size, subsection or object number far beyond what the file could hold fails the
+    // section (or skips the object) instead of allocating gigabytes.
+    std::string hugeSize = xrefStreamPdf(kOnePage, {});
+    hugeSize.replace(hugeSize.find("/Size 5"), 7, "/Size 2000000000");
+    RawXRef a(hugeSize);
+    EXPECT_FALSE(a.xref->isOk());
+
+    std::string hugeSub = buildPdf(kOnePage, "/Root 1 0 R");
+    hugeSub.replace(hugeSub.find("xref\n0 4\n"), 9, "xref\n2000000000 4\n");
+    RawXRef b(hugeSub);
+    EXPECT_FALSE(b.xref->isOk());
+
+    // The rebuild skips the absurd number and keeps the rest.
+    std::string pdf = buildPdf(kOnePage, "/Root 1 0 R");
+    pdf.insert(objectOffset(pdf, 3), "1999999999 0 obj\nnull\nendobj\n");
+    RawXRef c(pdf, 1);
+    ASSERT_TRUE(c.xref->isOk());
+    Object obj;
+    EXPECT_TRUE(c.xref->fetch(3, 0, &obj)->isDict("Page"));
+    obj.free();
+    EXPECT_LT(c.xref->getSize(), 1 << 21);
+}
+
+TEST(XRefTest, ObjectStreamsMadeByQpdf) {
+    std::string src = buildPdf(
+        {
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 500 500] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Rotate 90 >>"},
+            {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 20] >>"},
+        },
+        "/Root 1 0 R");
+    // Uncompressed and Flate-compressed forms of the same structure.
+    std::vector<std::vector<std::string>> variants = {
+        {"--object-streams=generate", "--compress-streams=n", "--stream-data=uncompress"},
+        {"--object-streams=generate"},
+    };
+    for (auto& args : variants) {
+        if (args.size() == 1 && !flateAvailable()) {
+            continue;
+        }
+        std::string pdf = runQpdf(src, args);
+        if (pdf.empty()) {
+            GTEST_SKIP() << "qpdf not available";
+        }
+        ASSERT_NE(pdf.find("/ObjStm"), std::string::npos);
+        auto opened = openPdf(pdf);
+        PDFDoc* doc = opened->doc.get();
+        ASSERT_TRUE(doc->isOk()) << args.size();
+        ASSERT_EQ(doc->getNumPages(), 2);
+        EXPECT_EQ(mediaWidth(doc, 1), 500);
+        EXPECT_EQ(doc->getCatalog()->getPage(1)->getRotate(), 90);
+        EXPECT_EQ(mediaWidth(doc, 2), 10);
+
+        // A compressed slot whose index names another object in the stream gives null.
+        XRef* xref = doc->getXRef();
+        Ref* pageRef = doc->getCatalog()->getPageRef(2);
+        XRefSlot* slot = xref->getEntry(pageRef->num);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(slot->type, slotCompressed);
+        Object obj;
+        EXPECT_TRUE(xref->fetch(pageRef->num, 0, &obj)->isDict());
+        obj.free();
+        slot->gen = slot->gen == 0 ? 1 : 0;
+        EXPECT_TRUE(xref->fetch(pageRef->num, 0, &obj)->isNull());
+        obj.free();
+    }
+}
+
+TEST(XRefTest, ObjectStreamWhoseLengthLeadsIntoItself) {
+    // Object 5 (the Length of object stream 6) lives inside stream 6.
+    std::string data = "5 0 7 3 12 999";
+    std::vector<PdfObj> objs = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>"},
+        {6, "<< /Type /ObjStm /N 2 /First 8 /Length 5 0 R >>\nstream\n" + data + "\nendstream"},
+    };
+    RawXRef raw(xrefStreamPdf(objs, {{5, {2, 6, 0}}, {7, {2, 6, 1}}}));
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    EXPECT_TRUE(raw.xref->fetch(7, 0, &obj)->isNull());
+    obj.free();
+}
+
+TEST(XRefTest, RebuildByScanning) {
+    std::string pdf = buildPdf(kOnePage, "/Root 1 0 R");
+    // A later definition of object 3 replaces the earlier one; a stream whose data holds an
+    // "endstream" line is cut there whatever its Length says.
+    pdf.insert(pdf.find("xref"),
+               "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 321 100] >>\nendobj\n"
+               "4 0 obj\n<< /Length 100 >>\nstream\nabc\nendstream\nendobj\n");
+    pdf.replace(pdf.rfind("startxref"), 9, "startxrXX");
+    RawXRef raw(pdf, 1);
+    ASSERT_TRUE(raw.xref->isOk());
+    EXPECT_EQ(raw.xref->getLastXRefPos(), 0u); // never looked for startxref
+
+    Object obj, box, w;
+    ASSERT_TRUE(raw.xref->fetch(3, 0, &obj)->isDict());
+    obj.dictLookup("MediaBox", &box)->arrayGet(2, &w);
+    EXPECT_EQ(w.getNum(), 321);
+    w.free();
+    box.free();
+    obj.free();
+
+    ASSERT_TRUE(raw.xref->fetch(4, 0, &obj)->isStream());
+    obj.streamReset();
+    std::string bytes;
+    int c;
+    while ((c = obj.streamGetChar()) != -1) {
+        bytes += (char)c;
+    }
+    obj.streamClose();
+    obj.free();
+    EXPECT_EQ(bytes.substr(0, 3), "abc");
+    EXPECT_LT(bytes.size(), 6u);
+}
