@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <jpeglib.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -124,7 +127,7 @@ Bytes encode(const EncodeOptions& o, const Bytes& px) {
 
 // libjpeg's decoding with plain replication of subsampled components, which is what our
 // decoder does; `rawYCC` asks for the samples before the colour transform.
-Bytes oracleDecode(const Bytes& jpeg, bool rawYCC = false) {
+Bytes oracleDecode(const Bytes& jpeg, bool rawYCC = false, unsigned maxRows = ~0u) {
     jpeg_decompress_struct dinfo;
     jpeg_error_mgr jerr;
     dinfo.err = jpeg_std_error(&jerr);
@@ -138,12 +141,15 @@ Bytes oracleDecode(const Bytes& jpeg, bool rawYCC = false) {
     }
     jpeg_start_decompress(&dinfo);
     int rowBytes = dinfo.output_width * dinfo.output_components;
-    Bytes out(size_t(rowBytes) * dinfo.output_height);
-    while (dinfo.output_scanline < dinfo.output_height) {
+    unsigned rows = std::min(maxRows, unsigned(dinfo.output_height));
+    Bytes out(size_t(rowBytes) * rows);
+    while (dinfo.output_scanline < rows) {
         JSAMPROW row = out.data() + size_t(dinfo.output_scanline) * rowBytes;
         jpeg_read_scanlines(&dinfo, &row, 1);
     }
-    jpeg_finish_decompress(&dinfo);
+    if (rows == dinfo.output_height) {
+        jpeg_finish_decompress(&dinfo);
+    }
     jpeg_destroy_decompress(&dinfo);
     return out;
 }
@@ -469,6 +475,52 @@ TEST(DCTStreamTest, MakeFilterBuildsTheDecoderWithItsParameter) {
         delete str;
         dict.free();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A scanner's full-page JPEG, wrapped in Flate, read through the filter chain as the parser
+// builds it, against libjpeg's decoding of the inflated data.
+TEST(DCTStreamTest, CorpusScanMatchesLibjpeg) {
+    std::ifstream f(std::string(JX_CORPUS_DIR) + "/scan-bad.pdf", std::ios::binary);
+    if (!f) {
+        GTEST_SKIP() << "corpus file missing";
+    }
+    std::string pdf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t filterAt = pdf.find("/Filter [ /FlateDecode /DCTDecode ] /Length ");
+    ASSERT_NE(filterAt, std::string::npos);
+    int length = std::atoi(pdf.c_str() + filterAt + 44);
+    size_t streamAt = pdf.find("stream\n", filterAt) + 7;
+    Bytes raw(pdf.begin() + streamAt, pdf.begin() + streamAt + length);
+
+    Bytes jpeg(1 << 20);
+    uLongf jpegSize = jpeg.size();
+    ASSERT_EQ(uncompress(jpeg.data(), &jpegSize, raw.data(), raw.size()), Z_OK);
+    jpeg.resize(jpegSize);
+
+    Object dict, filters, name;
+    dict.initDict(static_cast<XRef*>(nullptr));
+    filters.initArray(static_cast<XRef*>(nullptr));
+    filters.arrayAdd(name.initName("FlateDecode"));
+    filters.arrayAdd(name.initName("DCTDecode"));
+    dict.getDict()->add(copyString("Filter"), &filters);
+    Stream* str = makeMemStream(raw)->addFilters(&dict);
+    ASSERT_EQ(str->getKind(), strDCT);
+    // The first 240 rows keep the test quick: baseline rows are decoded as they are read.
+    const unsigned rows = 240;
+    Bytes ours(size_t(2550) * 3 * rows);
+    str->reset();
+    ASSERT_EQ(str->getBlock(reinterpret_cast<char*>(ours.data()), int(ours.size())),
+              int(ours.size()));
+    str->close();
+    delete str;
+    dict.free();
+
+    Bytes expected = oracleDecode(jpeg, false, rows);
+    ASSERT_EQ(expected.size(), ours.size());
+    EXPECT_LE(maxDifference(ours, expected), colorTolerance);
 }
 
 } // namespace
