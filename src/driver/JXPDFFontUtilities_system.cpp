@@ -69,9 +69,17 @@ bool isSeparator(char c) {
     return c == '_' || c == '-' || c == ',' || c == '+' || c == '@';
 }
 
-// Copies at most size - 1 bytes and terminates.
+// Copies at most size - 1 bytes, never splitting a UTF-8 sequence, and terminates.
 void copyText(char* out, size_t size, const char* text) {
-    snprintf(out, size, "%s", text);
+    size_t n = strnlen(text, size - 1);
+    if (text[n] != '\0') {
+        // Cut before a sequence the buffer cannot hold whole.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+            --n;
+        }
+    }
+    memcpy(out, text, n);
+    out[n] = '\0';
 }
 
 void cleanFullName(ListedFont& f) {

@@ -79,6 +79,13 @@ TEST_F(FontMatch, StageExamples) {
     EXPECT_STREQ(family, "DejaVu Sans");
     EXPECT_STREQ(file, "/f.ttf");
     EXPECT_EQ(index, 0);
+    // A full name cut to its 128-byte field keeps whole characters.
+    std::string song;
+    for (int i = 0; i < 41; ++i) {
+        song += "\xE5\xAE\x8B"; // U+5B8B
+    }
+    jx_system_fonts_set_for_testing({font(song.c_str(), "x\xE5\xAE\x8B")});
+    EXPECT_EQ(match((song + " x").c_str()), song + " x");
     // A name longer than every buffer is matched, not overrun.
     std::string huge(5000, 'x');
     EXPECT_EQ(match(huge.c_str()), "");
