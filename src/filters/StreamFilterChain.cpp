@@ -9,6 +9,7 @@
 #include "filters/ASCII85Stream.h"
 #include "filters/ASCIIHexStream.h"
 #include "filters/FlateStream.h"
+#include "filters/JPXStream.h"
 #include "filters/LZWStream.h"
 #include "filters/RunLengthStream.h"
 
@@ -98,6 +99,9 @@ Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
         return new FlateStream(str, intParam(params, "Predictor", 1),
                                intParam(params, "Columns", 1), intParam(params, "Colors", 1),
                                intParam(params, "BitsPerComponent", 8));
+    }
+    if (!strcmp(name, "JPXDecode")) {
+        return new JPXStream(str);
     }
     error(catSyntaxError, getPos(), "Unknown filter '{0:s}'", name);
     return new EOFStream(str);
