@@ -75,6 +75,8 @@ void JPXStream::clearDecodeState() {
     haveChannelDefinitions = false;
     grid = JPXGrid();
     haveSIZ = haveCOD = haveQCD = false;
+    dataLength = 0;
+    consumed = 0;
     samplesAllocated = 0;
     passWork = 0;
     bitBuf = 0;
@@ -89,6 +91,11 @@ void JPXStream::clearDecodeState() {
 void JPXStream::reset() {
     // Nothing of an earlier decode may leak into this one.
     clearDecodeState();
+    input->reset();
+    char block[4096];
+    for (int n; (n = input->getBlock(block, (int)sizeof(block))) > 0;) {
+        dataLength += (unsigned int)n;
+    }
     peekStream->reset();
     bool ok;
     try {
@@ -139,7 +146,7 @@ bool JPXStream::isBinary(bool) {
 //------------------------------------------------------------------------
 
 bool JPXStream::readUByte(unsigned int* x) {
-    int c = peekStream->getChar();
+    int c = nextByte();
     if (c == EOF) {
         return false;
     }
@@ -148,7 +155,7 @@ bool JPXStream::readUByte(unsigned int* x) {
 }
 
 bool JPXStream::readByte(int* x) {
-    int c = peekStream->getChar();
+    int c = nextByte();
     if (c == EOF) {
         return false;
     }
@@ -157,8 +164,8 @@ bool JPXStream::readByte(int* x) {
 }
 
 bool JPXStream::readUWord(unsigned int* x) {
-    int c0 = peekStream->getChar();
-    int c1 = peekStream->getChar();
+    int c0 = nextByte();
+    int c1 = nextByte();
     if (c0 == EOF || c1 == EOF) {
         return false;
     }
@@ -169,7 +176,7 @@ bool JPXStream::readUWord(unsigned int* x) {
 bool JPXStream::readULong(unsigned int* x) {
     unsigned int v = 0;
     for (int i = 0; i < 4; ++i) {
-        int c = peekStream->getChar();
+        int c = nextByte();
         if (c == EOF) {
             return false;
         }
@@ -185,7 +192,7 @@ bool JPXStream::readNBytes(int nBytes, bool signd, int* x) {
     }
     unsigned int v = 0;
     for (int i = 0; i < nBytes; ++i) {
-        int c = peekStream->getChar();
+        int c = nextByte();
         if (c == EOF) {
             return false;
         }
@@ -200,7 +207,7 @@ bool JPXStream::readNBytes(int nBytes, bool signd, int* x) {
 
 bool JPXStream::skipBytes(unsigned int n) {
     for (unsigned int i = 0; i < n; ++i) {
-        if (peekStream->getChar() == EOF) {
+        if (nextByte() == EOF) {
             return false;
         }
     }

@@ -181,6 +181,12 @@ private:
     bool skipSegment(unsigned int len, const char* message);
     bool readBoxHdr(unsigned int* boxType, unsigned int* boxLen, unsigned int* dataLen);
     int readMarkerHdr(int* segType, unsigned int* segLen);
+    // The next input byte or EOF; every byte the decoder itself reads passes here.
+    int nextByte() {
+        int c = peekStream->getChar();
+        consumed += c != EOF;
+        return c;
+    }
     bool readUByte(unsigned int* x);
     bool readByte(int* x);
     bool readUWord(unsigned int* x);
@@ -211,6 +217,10 @@ private:
     bool haveChannelDefinitions = false;
     JPXGrid grid;
     bool haveSIZ = false, haveCOD = false, haveQCD = false;
+    // Length of the encoded data, and the bytes read so far (code-block data included):
+    // declared lengths are checked against what is really there.
+    unsigned long long dataLength = 0;
+    unsigned long long consumed = 0;
     // Samples allocated for the current decode, bounded to keep memory in check.
     unsigned long long samplesAllocated = 0;
     // Coefficient visits of the bit-plane coder, bounded to keep time in check.

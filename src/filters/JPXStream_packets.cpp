@@ -252,7 +252,7 @@ bool JPXStream::readBits(int nBits, unsigned int* x) {
         if (byteCount == 0) {
             return false;
         }
-        int c = peekStream->getChar();
+        int c = nextByte();
         if (c == EOF) {
             return false;
         }
@@ -283,15 +283,15 @@ bool JPXStream::skipSOP() {
 
 bool JPXStream::skipEPH() {
     if (bitBufSkip) {
-        if (byteCount == 0 || peekStream->getChar() == EOF) {
+        if (byteCount == 0 || nextByte() == EOF) {
             return false;
         }
         --byteCount;
         bitBufSkip = false;
     }
     if (byteCount >= 2 && peekStream->lookChar(0) == 0xff && peekStream->lookChar(1) == 0x92) {
-        peekStream->getChar();
-        peekStream->getChar();
+        nextByte();
+        nextByte();
         byteCount -= 2;
         bitBufLen = 0;
     }
@@ -300,7 +300,7 @@ bool JPXStream::skipEPH() {
 
 unsigned int JPXStream::finishBitBuf() {
     if (bitBufSkip && byteCount > 0) {
-        peekStream->getChar();
+        nextByte();
         --byteCount;
     }
     bitBufSkip = false;
@@ -509,7 +509,7 @@ bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                     }
                 }
             }
-            if (!tilePartToEOC && total > tilePartLen) {
+            if ((!tilePartToEOC && total > tilePartLen) || total > dataLength - consumed) {
                 goto err;
             }
             for (unsigned int sbi = 0; sbi < nSubbands; ++sbi) {
@@ -523,6 +523,9 @@ bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                         goto err;
                     }
                     cb.seen = true;
+                    for (unsigned int len : cb.segmentLengths) {
+                        consumed += len;
+                    }
                 }
             }
             if (!tilePartToEOC) {
@@ -607,7 +610,7 @@ bool JPXStream::readCodeBlockData(JPXTileComp* tileComp, JPXResLevel*, JPXPrecin
         if (cb->zeroPlanes + cb->planesDone < jpxMaxBitPlanes &&
             cb->planesDone < jpxMaxBitPlanes) {
             passWork += area;
-            if (passWork > jpxMaxPassWork) {
+            if (passWork > jpxBasePassWork + jpxPassWorkPerByte * dataLength) {
                 cb->decoder->cleanup();
                 return false;
             }

@@ -8,8 +8,11 @@ const unsigned long long jpxMaxTiles = 65535;
 const unsigned long long jpxMaxTileComps = 1 << 18;
 // Samples held for one image (4 bytes each).
 const unsigned long long jpxMaxSamples = 1ull << 26;
-// Bit-plane coder work for one image: coefficient visits over all coding passes.
-const unsigned long long jpxMaxPassWork = 1ull << 32;
+// Bit-plane coder work for one image, in coefficient visits over all coding passes: a base
+// amount plus an amount per byte of encoded data. Passes decoded from padding past the real
+// data would otherwise cost time without bound.
+const unsigned long long jpxBasePassWork = 1ull << 25;
+const unsigned long long jpxPassWorkPerByte = 1ull << 13;
 // Samples are held in 32-bit integers with room for the level shift.
 const unsigned int jpxMaxPrecision = 31;
 // Bit-planes a code block may decode before its magnitudes would overflow.
