@@ -42,8 +42,62 @@ bool has(const std::vector<std::string>& messages, const std::string& text) {
 struct Damage {
     const char* name;
     std::function<void(Codestream&)> edit;
-    const char* message; // expected report
+    const char* message; // expected report, or null when the failure is silent
 };
+
+// Packet-header bits, with the bit after each 0xFF byte left out (stuffed as 0).
+class HeaderBits {
+public:
+    void put(unsigned int value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            acc = (acc << 1) | ((value >> i) & 1);
+            if (++n == width) {
+                flush();
+            }
+        }
+    }
+    std::string finish() {
+        if (n) {
+            acc <<= width - n;
+            flush();
+        }
+        return out;
+    }
+
+private:
+    void flush() {
+        out.push_back((char)acc);
+        width = (acc & 0xff) == 0xff ? 7 : 8;
+        acc = 0;
+        n = 0;
+    }
+    std::string out;
+    unsigned int acc = 0;
+    int n = 0, width = 8;
+};
+
+// A 4x4 grey codestream without decomposition, one code block and one packet, whose header
+// grows Lblock by lblockIncrease and declares a zero-length segment.
+std::string oneBlockCodestream(int lblockIncrease) {
+    Codestream cs;
+    cs.mainHeader.push_back({0x51, be16(0) + be32(4) + be32(4) + be32(0) + be32(0) + be32(4) +
+                                       be32(4) + be32(0) + be32(0) + be16(1) +
+                                       std::string("\x07\x01\x01", 3)});
+    cs.mainHeader.push_back({0x52, std::string("\x00\x00\x00\x01\x00\x00\x04\x04\x00\x01", 10)});
+    cs.mainHeader.push_back({0x5c, std::string("\x20\x40", 2)});
+    HeaderBits bits;
+    bits.put(1, 1); // not empty
+    bits.put(1, 1); // included in layer 0
+    bits.put(1, 1); // no missing bit-planes
+    bits.put(0, 1); // one coding pass
+    for (int i = 0; i < lblockIncrease; ++i) {
+        bits.put(1, 1);
+    }
+    bits.put(0, 1);
+    bits.put(0, 3 + lblockIncrease); // segment length 0
+    cs.tileParts.push_back({0, 0, 1, {}, bits.finish()});
+    return cs.bytes();
+}
 
 } // namespace
 
@@ -116,6 +170,8 @@ TEST(JPXCodestreamTest, DamagedHeadersFailTheImage) {
          },
          "Uninitialized tile in JPX codestream"},
         {"no EOC", [](Codestream& c) { c.withEOC = false; }, "Error in JPX codestream"},
+        {"colour transform on one component", [](Codestream& c) { c.find(0x52)->body[4] = 1; },
+         nullptr},
         {"code-block data beyond the tile-part",
          [](Codestream& c) { c.tileParts[0].data.resize(c.tileParts[0].data.size() / 2); },
          "Error in JPX stream"},
@@ -128,8 +184,18 @@ TEST(JPXCodestreamTest, DamagedHeadersFailTheImage) {
         d.edit(cs);
         std::vector<std::string> messages;
         EXPECT_EQ("", decodeJpx(cs.bytes(), &messages));
-        EXPECT_TRUE(has(messages, d.message)) << d.message;
+        if (d.message) {
+            EXPECT_TRUE(has(messages, d.message)) << d.message;
+        }
     }
+}
+
+TEST(JPXCodestreamTest, SegmentLengthFieldsAreBounded) {
+    // Lblock 25 still fits the packet-header reader; 26 fails the image.
+    EXPECT_EQ(16u, decodeJpx(oneBlockCodestream(22)).size());
+    std::vector<std::string> messages;
+    EXPECT_EQ("", decodeJpx(oneBlockCodestream(23), &messages));
+    EXPECT_TRUE(has(messages, "Error in JPX stream"));
 }
 
 TEST(JPXCodestreamTest, SkippedSegmentsChangeNothing) {

@@ -225,6 +225,12 @@ TEST(JPXStreamTest, FileBoxes) {
         {"plain JP2", sig + box("jp2h", ihdr + colr(0, 17)) + box("jp2c", cs), true, nullptr},
         {"codestream box running to the end (LBox 0)",
          sig + box("jp2h", ihdr + colr(0, 17)) + be32(0) + "jp2c" + cs, true, nullptr},
+        {"palette and component mapping are not applied",
+         sig + box("jp2h", ihdr + colr(0, 16) +
+                               box("pclr", be16(2) + std::string("\x01\x07\x0a\x0b", 4)) +
+                               box("cmap", std::string("\x00\x00\x01\x00", 4))) +
+             box("jp2c", cs),
+         true, nullptr},
         {"ICC only", sig + box("jp2h", ihdr + icc) + box("jp2c", cs), true,
          "JPX stream has no supported color spec"},
         {"CIELab with default parameters", sig + box("jp2h", ihdr + lab7) + box("jp2c", cs), true,
