@@ -5,37 +5,47 @@
 
 #include <cstring>
 
+//------------------------------------------------------------------------
+// JArithmeticDecoderStats
+//------------------------------------------------------------------------
+
 JArithmeticDecoderStats::JArithmeticDecoderStats(int contextSizeA) {
-    contextSize = contextSizeA < 1 ? 1 : contextSizeA;
+    contextSize = contextSizeA;
     contextTable = (unsigned char*)gmallocn(contextSize, 1);
     reset();
 }
 
-JArithmeticDecoderStats::~JArithmeticDecoderStats() {
-    gfree(contextTable);
-}
+JArithmeticDecoderStats::~JArithmeticDecoderStats() { gfree(contextTable); }
 
 JArithmeticDecoderStats* JArithmeticDecoderStats::copy() {
     JArithmeticDecoderStats* stats = new JArithmeticDecoderStats(contextSize);
-    memcpy(stats->contextTable, contextTable, contextSize);
+    if (contextSize > 0) {
+        memcpy(stats->contextTable, contextTable, contextSize);
+    }
     return stats;
 }
 
 void JArithmeticDecoderStats::reset() {
-    memset(contextTable, 0, contextSize);
-}
-
-void JArithmeticDecoderStats::copyFrom(JArithmeticDecoderStats* stats) {
-    memcpy(contextTable, stats->contextTable, contextSize);
-}
-
-void JArithmeticDecoderStats::setEntry(unsigned int cx, int i, int mps) {
-    if (cx < (unsigned int)contextSize) {
-        contextTable[cx] = (unsigned char)((i << 1) + mps);
+    if (contextSize > 0) {
+        memset(contextTable, 0, contextSize);
     }
 }
 
-// Probability estimation: Qe (shifted left by 16), next index after MPS and LPS, switch flag.
+void JArithmeticDecoderStats::copyFrom(JArithmeticDecoderStats* stats) {
+    if (contextSize > 0) {
+        memcpy(contextTable, stats->contextTable, contextSize);
+    }
+}
+
+void JArithmeticDecoderStats::setEntry(unsigned int cx, int i, int mps) {
+    contextTable[cx] = (unsigned char)((i << 1) + mps);
+}
+
+//------------------------------------------------------------------------
+// JArithmeticDecoder
+//------------------------------------------------------------------------
+
+// Probability estimation table (Qe scaled by 2^16, next states and the MPS switch).
 const unsigned int JArithmeticDecoder::qeTab[47] = {
     0x56010000, 0x34010000, 0x18010000, 0x0AC10000, 0x05210000, 0x02210000, 0x56010000,
     0x54010000, 0x48010000, 0x38010000, 0x30010000, 0x24010000, 0x1C010000, 0x16010000,
@@ -63,10 +73,22 @@ JArithmeticDecoder::JArithmeticDecoder()
     : curByte(0), nextByte(0), codeReg(0), intervalReg(0), bitCount(0), intContext(0),
       source(nullptr), bytesRead(0), bytesLeft(0), limited(false) {}
 
-JArithmeticDecoder::~JArithmeticDecoder() {
-    cleanup();
+JArithmeticDecoder::~JArithmeticDecoder() { cleanup(); }
+
+void JArithmeticDecoder::setStream(Stream* str) {
+    source = str;
+    bytesLeft = 0;
+    limited = false;
 }
 
+void JArithmeticDecoder::setStream(Stream* str, int dataLenA) {
+    source = str;
+    bytesLeft = dataLenA;
+    limited = true;
+}
+
+// Past the end of a limited segment the data continues as 0xFF without touching the
+// source; an open-ended source at its end also reads as 0xFF.
 unsigned int JArithmeticDecoder::readByte() {
     if (limited) {
         --bytesLeft;
@@ -91,41 +113,39 @@ void JArithmeticDecoder::start() {
 void JArithmeticDecoder::restart(int dataLenA) {
     if (bytesLeft >= 0) {
         bytesLeft = dataLenA;
-        return;
-    }
-    if (bytesLeft == -1) {
+    } else if (bytesLeft == -1) {
         bytesLeft = dataLenA;
         nextByte = readByte();
-        return;
-    }
-    // The 0xFF bytes supplied past the old segment added nothing to C: add the real bytes'
-    // complements at the bit positions those bytes occupied.
-    int k = (-bytesLeft - 1) * 8 - bitCount;
-    bytesLeft = dataLenA;
-    unsigned int add = 0;
-    bool afterFF = false;
-    while (k > 0) {
-        curByte = readByte();
-        int w;
-        if (afterFF) {
-            add += 0xfe00 - (curByte << 9);
-            w = 7;
-        } else {
-            add += 0xff00 - (curByte << 8);
-            w = 8;
+    } else {
+        // The supplied 0xFF bytes added nothing to C: add the real bytes' complements at
+        // the bit positions they would have taken.
+        int k = (-bytesLeft - 1) * 8 - bitCount;
+        bytesLeft = dataLenA;
+        unsigned int add = 0;
+        bool afterFF = false;
+        while (k > 0) {
+            curByte = readByte();
+            int w;
+            if (afterFF) {
+                add += 0xfe00 - (curByte << 9);
+                w = 7;
+            } else {
+                add += 0xff00 - (curByte << 8);
+                w = 8;
+            }
+            afterFF = curByte == 0xff;
+            if (k > w) {
+                add <<= w;
+                k -= w;
+            } else {
+                add <<= k;
+                bitCount = w - k;
+                k = 0;
+            }
         }
-        afterFF = curByte == 0xff;
-        if (k > w) {
-            add <<= w;
-            k -= w;
-        } else {
-            add <<= k;
-            bitCount = w - k;
-            k = 0;
-        }
+        codeReg += add;
+        nextByte = readByte();
     }
-    codeReg += add;
-    nextByte = readByte();
 }
 
 void JArithmeticDecoder::cleanup() {
@@ -137,9 +157,62 @@ void JArithmeticDecoder::cleanup() {
     }
 }
 
+int JArithmeticDecoder::decodeBit(unsigned int cx, JArithmeticDecoderStats* stats) {
+    unsigned char* entry = &stats->contextTable[cx];
+    int iCX = *entry >> 1;
+    int mpsCX = *entry & 1;
+    unsigned int qe = qeTab[iCX];
+    int bit;
+    intervalReg -= qe;
+    if (codeReg < intervalReg) {
+        if (intervalReg & 0x80000000) {
+            return mpsCX;
+        }
+        // MPS_EXCHANGE
+        if (intervalReg < qe) {
+            bit = 1 - mpsCX;
+            *entry = (unsigned char)((nlpsTab[iCX] << 1) | (switchTab[iCX] ? 1 - mpsCX : mpsCX));
+        } else {
+            bit = mpsCX;
+            *entry = (unsigned char)((nmpsTab[iCX] << 1) | mpsCX);
+        }
+    } else {
+        codeReg -= intervalReg;
+        // LPS_EXCHANGE
+        if (intervalReg < qe) {
+            bit = mpsCX;
+            *entry = (unsigned char)((nmpsTab[iCX] << 1) | mpsCX);
+        } else {
+            bit = 1 - mpsCX;
+            *entry = (unsigned char)((nlpsTab[iCX] << 1) | (switchTab[iCX] ? 1 - mpsCX : mpsCX));
+        }
+        intervalReg = qe;
+    }
+    // RENORMD
+    do {
+        if (bitCount == 0) {
+            byteIn();
+        }
+        intervalReg <<= 1;
+        codeReg <<= 1;
+        --bitCount;
+    } while (!(intervalReg & 0x80000000));
+    return bit;
+}
+
+int JArithmeticDecoder::decodeByte(unsigned int cx, JArithmeticDecoderStats* stats) {
+    int byte = 0;
+    for (int i = 0; i < 8; ++i) {
+        byte = (byte << 1) | decodeBit(cx, stats);
+    }
+    return byte;
+}
+
 void JArithmeticDecoder::byteIn() {
     if (curByte == 0xff) {
         if (nextByte > 0x8f) {
+            // A marker: an open-ended decoder stops reading and shifts in 1-bits; a limited
+            // one takes the pair as data, since its length already bounds the segment.
             if (limited) {
                 curByte = nextByte;
                 nextByte = readByte();
@@ -160,63 +233,12 @@ void JArithmeticDecoder::byteIn() {
     }
 }
 
-int JArithmeticDecoder::decodeBit(unsigned int cx, JArithmeticDecoderStats* stats) {
-    if (cx >= (unsigned int)stats->contextSize) {
-        cx = 0;
-    }
-    unsigned char& entry = stats->contextTable[cx];
-    int i = entry >> 1;
-    int mps = entry & 1;
-    unsigned int qe = qeTab[i];
-    int bit;
-    intervalReg -= qe;
-    if (codeReg < intervalReg) {
-        if (intervalReg & 0x80000000) {
-            return mps;
-        }
-        if (intervalReg < qe) {
-            bit = 1 - mps;
-            entry = (unsigned char)((nlpsTab[i] << 1) | (switchTab[i] ? 1 - mps : mps));
-        } else {
-            bit = mps;
-            entry = (unsigned char)((nmpsTab[i] << 1) | mps);
-        }
-    } else {
-        codeReg -= intervalReg;
-        if (intervalReg < qe) {
-            bit = mps;
-            entry = (unsigned char)((nmpsTab[i] << 1) | mps);
-        } else {
-            bit = 1 - mps;
-            entry = (unsigned char)((nlpsTab[i] << 1) | (switchTab[i] ? 1 - mps : mps));
-        }
-        intervalReg = qe;
-    }
-    do {
-        if (bitCount == 0) {
-            byteIn();
-        }
-        intervalReg <<= 1;
-        codeReg <<= 1;
-        --bitCount;
-    } while (!(intervalReg & 0x80000000));
-    return bit;
-}
-
-int JArithmeticDecoder::decodeByte(unsigned int cx, JArithmeticDecoderStats* stats) {
-    int byte = 0;
-    for (int i = 0; i < 8; ++i) {
-        byte = (byte << 1) | decodeBit(cx, stats);
-    }
-    return byte;
-}
-
 int JArithmeticDecoder::decodeIntBit(JArithmeticDecoderStats* stats) {
     int bit = decodeBit(intContext, stats);
-    if (intContext < 256) {
+    if (intContext < 0x100) {
         intContext = (intContext << 1) | bit;
     } else {
-        intContext = (((intContext << 1) | bit) & 511) | 256;
+        intContext = (((intContext << 1) | bit) & 0x1ff) | 0x100;
     }
     return bit;
 }
@@ -224,44 +246,56 @@ int JArithmeticDecoder::decodeIntBit(JArithmeticDecoderStats* stats) {
 bool JArithmeticDecoder::decodeInt(int* x, JArithmeticDecoderStats* stats) {
     intContext = 1;
     int s = decodeIntBit(stats);
-    int bits;
+    int nBits;
     unsigned int offset;
-    if (!decodeIntBit(stats)) {
-        bits = 2;
-        offset = 0;
-    } else if (!decodeIntBit(stats)) {
-        bits = 4;
-        offset = 4;
-    } else if (!decodeIntBit(stats)) {
-        bits = 6;
-        offset = 20;
-    } else if (!decodeIntBit(stats)) {
-        bits = 8;
-        offset = 84;
-    } else if (!decodeIntBit(stats)) {
-        bits = 12;
-        offset = 340;
+    if (decodeIntBit(stats)) {
+        if (decodeIntBit(stats)) {
+            if (decodeIntBit(stats)) {
+                if (decodeIntBit(stats)) {
+                    if (decodeIntBit(stats)) {
+                        nBits = 32;
+                        offset = 4436;
+                    } else {
+                        nBits = 12;
+                        offset = 340;
+                    }
+                } else {
+                    nBits = 8;
+                    offset = 84;
+                }
+            } else {
+                nBits = 6;
+                offset = 20;
+            }
+        } else {
+            nBits = 4;
+            offset = 4;
+        }
     } else {
-        bits = 32;
-        offset = 4436;
+        nBits = 2;
+        offset = 0;
     }
     unsigned int v = 0;
-    for (int i = 0; i < bits; ++i) {
+    for (int i = 0; i < nBits; ++i) {
         v = (v << 1) | (unsigned int)decodeIntBit(stats);
     }
+    // Unsigned arithmetic: a 32-bit value plus the offset wraps instead of overflowing.
     v += offset;
-    if (s && v == 0) {
-        return false;
+    if (s) {
+        if (v == 0) {
+            return false;
+        }
+        *x = (int)(0u - v);
+    } else {
+        *x = (int)v;
     }
-    *x = s ? (int)(0u - v) : (int)v;
     return true;
 }
 
 unsigned int JArithmeticDecoder::decodeIAID(unsigned int codeLen, JArithmeticDecoderStats* stats) {
-    intContext = 1;
+    unsigned int prev = 1;
     for (unsigned int i = 0; i < codeLen; ++i) {
-        int bit = decodeBit(intContext, stats);
-        intContext = (intContext << 1) | bit;
+        prev = (prev << 1) | (unsigned int)decodeBit(prev, stats);
     }
-    return intContext - (1u << codeLen);
+    return prev - (1u << codeLen);
 }

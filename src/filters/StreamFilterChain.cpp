@@ -9,6 +9,7 @@
 #include "filters/ASCII85Stream.h"
 #include "filters/ASCIIHexStream.h"
 #include "filters/FlateStream.h"
+#include "filters/JBIG2Stream.h"
 #include "filters/JPXStream.h"
 #include "filters/LZWStream.h"
 #include "filters/RunLengthStream.h"
@@ -99,6 +100,17 @@ Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
         return new FlateStream(str, intParam(params, "Predictor", 1),
                                intParam(params, "Columns", 1), intParam(params, "Colors", 1),
                                intParam(params, "BitsPerComponent", 8));
+    }
+    if (!strcmp(name, "JBIG2Decode")) {
+        Object globals;
+        if (params->isDict()) {
+            params->dictLookup("JBIG2Globals", &globals);
+        } else {
+            globals.initNull();
+        }
+        Stream* jbig2 = new JBIG2Stream(str, &globals);
+        globals.free();
+        return jbig2;
     }
     if (!strcmp(name, "JPXDecode")) {
         return new JPXStream(str);
