@@ -26,8 +26,23 @@ const unsigned int jpxBoxContigCodestream = boxType('j', 'p', '2', 'c');
 
 bool acceptedEnumCS(unsigned int cs) {
     switch (cs) {
-    case 0: case 1: case 3: case 4: case 9: case 11: case 12: case 13: case 14: case 16:
-    case 17: case 18: case 20: case 21: case 22: case 23: case 24:
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 9:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
         return true;
     default:
         return false;
@@ -269,8 +284,8 @@ bool JPXStream::readBoxes() {
         } else if (bt == jpxBoxImageHeader) {
             unsigned int height, width, nComps, bpc, compression, unknownColorspace, ipr;
             if (!readULong(&height) || !readULong(&width) || !readUWord(&nComps) ||
-                !readUByte(&bpc) || !readUByte(&compression) ||
-                !readUByte(&unknownColorspace) || !readUByte(&ipr)) {
+                !readUByte(&bpc) || !readUByte(&compression) || !readUByte(&unknownColorspace) ||
+                !readUByte(&ipr)) {
                 error(catSyntaxError, getPos(), "Unexpected EOF in JPX stream");
                 return false;
             }

@@ -62,8 +62,11 @@ struct JPXCodeBlock {
     // first inclusion: set for coefficients visited in the current, unfinished bit-plane.
     std::vector<unsigned char> touched;
     unsigned int planesDone = 0;
-    std::unique_ptr<JArithmeticDecoder> decoder;
-    std::unique_ptr<JArithmeticDecoderStats> stats;
+    // Coded data of all packets so far, the coding passes it holds, and with every pass
+    // terminated the length of each pass's segment; decoded once the tile is complete.
+    std::vector<unsigned char> codedData;
+    unsigned int totalPasses = 0;
+    std::vector<unsigned int> passLengths;
     JPXCodeBlock();
     ~JPXCodeBlock();
     JPXCodeBlock(JPXCodeBlock&&) noexcept;
@@ -164,12 +167,13 @@ private:
     bool readCodeBlockData(JPXTileComp* tileComp, JPXResLevel* resLevel, JPXPrecinct* precinct,
                            JPXSubband* subband, unsigned int res, unsigned int sb,
                            JPXCodeBlock* cb);
-    void decodePasses(JPXCodeBlock* cb, unsigned int band, unsigned int cbStyle,
-                      size_t rowStride);
-    void inverseTransform(JPXTileComp* tileComp);
+    bool decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigned int sb,
+                         JPXCodeBlock* cb);
+    void decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec, JArithmeticDecoderStats* stats,
+                      unsigned int band, unsigned int cbStyle, size_t rowStride);
+    bool inverseTransform(JPXTileComp* tileComp);
     void inverseTransformLevel(JPXTileComp* tileComp, unsigned int r, JPXResLevel* resLevel);
-    void inverseTransform1D(JPXTileComp* tileComp, int* data, unsigned int offset,
-                            unsigned int n);
+    void inverseTransform1D(JPXTileComp* tileComp, int* data, unsigned int offset, unsigned int n);
     void dequantiseSubband(JPXTileComp* tileComp, JPXSubband* subband, unsigned int r,
                            unsigned int sb);
     bool inverseMultiCompAndDC(JPXTile* tile);

@@ -1,6 +1,5 @@
 // JPXStream: the codestream's marker segments, main header and tile-part headers.
 #include "filters/JPXStream.h"
-
 #include "filters/internal/JPXLimits.h"
 #include "pdf/Error.h"
 
@@ -44,8 +43,7 @@ bool JPXStream::readSIZ() {
         return false;
     }
     if (haveImageHeader && grid.componentCount != headerComponentCount) {
-        error(catSyntaxError, getPos(),
-              "Different number of components in JPX SIZ marker segment");
+        error(catSyntaxError, getPos(), "Different number of components in JPX SIZ marker segment");
         return false;
     }
     // A codestream without components has nothing to deliver.
@@ -59,8 +57,7 @@ bool JPXStream::readSIZ() {
         return false;
     }
     unsigned long long across =
-        ((unsigned long long)grid.extentX - grid.tileOriginX + grid.tileWidth - 1) /
-        grid.tileWidth;
+        ((unsigned long long)grid.extentX - grid.tileOriginX + grid.tileWidth - 1) / grid.tileWidth;
     unsigned long long down =
         ((unsigned long long)grid.extentY - grid.tileOriginY + grid.tileHeight - 1) /
         grid.tileHeight;
@@ -120,9 +117,8 @@ bool readPrecinctSizes(JPXStream* str, unsigned int style, JPXTileComp* tc,
 bool JPXStream::readCOD(bool mainHeader, JPXTile* tileA, unsigned int) {
     unsigned int style, progOrder, nLayers, multiComp, nDecomp, xcb, ycb, cbStyle, transform;
     if (!readUByte(&style) || !readUByte(&progOrder) || !readUWord(&nLayers) ||
-        !readUByte(&multiComp) || !readUByte(&nDecomp) || !readUByte(&xcb) ||
-        !readUByte(&ycb) || !readUByte(&cbStyle) || !readUByte(&transform) ||
-        nDecomp > 32 || xcb > 8 || ycb > 8) {
+        !readUByte(&multiComp) || !readUByte(&nDecomp) || !readUByte(&xcb) || !readUByte(&ycb) ||
+        !readUByte(&cbStyle) || !readUByte(&transform) || nDecomp > 32 || xcb > 8 || ycb > 8) {
         error(catSyntaxError, getPos(), "Error in JPX COD marker segment");
         return false;
     }
@@ -168,8 +164,8 @@ bool JPXStream::readCOC(bool mainHeader, JPXTile* tileA, unsigned int) {
     unsigned int comp, style, nDecomp, xcb, ycb, cbStyle, transform;
     bool ok = grid.componentCount > 256 ? readUWord(&comp) : readUByte(&comp);
     if (!ok || comp >= grid.componentCount || !readUByte(&style) || !readUByte(&nDecomp) ||
-        !readUByte(&xcb) || !readUByte(&ycb) || !readUByte(&cbStyle) ||
-        !readUByte(&transform) || nDecomp > 32 || xcb > 8 || ycb > 8) {
+        !readUByte(&xcb) || !readUByte(&ycb) || !readUByte(&cbStyle) || !readUByte(&transform) ||
+        nDecomp > 32 || xcb > 8 || ycb > 8) {
         error(catSyntaxError, getPos(), "Error in JPX COC marker segment");
         return false;
     }
@@ -458,7 +454,9 @@ tileParts:
             return false;
         }
         for (JPXTileComp& tc : tile.tileComps) {
-            inverseTransform(&tc);
+            if (!inverseTransform(&tc)) {
+                return false;
+            }
         }
         if (!inverseMultiCompAndDC(&tile)) {
             return false;
@@ -570,8 +568,8 @@ bool JPXStream::readTilePart() {
             haveSOD = true;
             break;
         default:
-            error(catSyntaxError, getPos(), "Unknown marker segment {0:02x} in JPX tile-part stream",
-                  segType);
+            error(catSyntaxError, getPos(),
+                  "Unknown marker segment {0:02x} in JPX tile-part stream", segType);
             if (segLen > 2) {
                 skipBytes(segLen - 2);
             }

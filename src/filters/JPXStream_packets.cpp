@@ -1,9 +1,9 @@
 // JPXStream: tile structures, packet headers (tier 2) and code-block coding passes (tier 1).
-#include "filters/JPXStream.h"
-
 #include "filters/JArithmeticDecoder.h"
+#include "filters/JPXStream.h"
 #include "filters/internal/JPXLimits.h"
 #include "pdf/Error.h"
+#include "pdf/Object.h"
 
 #include <algorithm>
 
@@ -213,8 +213,10 @@ bool JPXStream::initTile(JPXTile* tile) {
                 for (unsigned int cbY = 0; cbY < down; ++cbY) {
                     for (unsigned int cbX = 0; cbX < across; ++cbX) {
                         JPXCodeBlock& cb = band.codeBlocks[(size_t)cbY * across + cbX];
-                        unsigned long long sx = ((unsigned long long)band.x0 / tc.cbW + cbX) * tc.cbW;
-                        unsigned long long sy = ((unsigned long long)band.y0 / tc.cbH + cbY) * tc.cbH;
+                        unsigned long long sx =
+                            ((unsigned long long)band.x0 / tc.cbW + cbX) * tc.cbW;
+                        unsigned long long sy =
+                            ((unsigned long long)band.y0 / tc.cbH + cbY) * tc.cbH;
                         cb.x0 = (unsigned int)std::max<unsigned long long>(sx, band.x0);
                         cb.x1 = (unsigned int)std::min<unsigned long long>(sx + tc.cbW, band.x1);
                         cb.y0 = (unsigned int)std::max<unsigned long long>(sy, band.y0);
@@ -225,8 +227,8 @@ bool JPXStream::initTile(JPXTile* tile) {
                         if (cb.y1 < cb.y0) {
                             cb.y1 = cb.y0;
                         }
-                        cb.coefficients = band.data + (size_t)(cb.y0 - band.y0) * tc.w +
-                                          (cb.x0 - band.x0);
+                        cb.coefficients =
+                            band.data + (size_t)(cb.y0 - band.y0) * tc.w + (cb.x0 - band.x0);
                         cb.segmentLengths.assign(1, 0);
                     }
                 }
@@ -315,8 +317,8 @@ unsigned int JPXStream::finishBitBuf() {
 bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                                  bool tilePartToEOC) {
     JPXTile* tile = &grid.tiles[tileIdx];
-    unsigned long long totalPackets = (unsigned long long)tile->nLayers *
-                                      (tile->maxNDecompLevels + 1) * tile->tileComps.size();
+    unsigned long long totalPackets =
+        (unsigned long long)tile->nLayers * (tile->maxNDecompLevels + 1) * tile->tileComps.size();
 
     while (tilePartLen > 0 || tilePartToEOC) {
         if (tilePartToEOC && peekStream->lookChar(0) == 0xff && peekStream->lookChar(1) == 0xd9) {
@@ -354,7 +356,8 @@ bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                 JPXSubband* sb = &precinct->subbands[sbi];
                 for (unsigned int cbY = 0; cbY < sb->codeBlocksDown; ++cbY) {
                     for (unsigned int cbX = 0; cbX < sb->codeBlocksAcross; ++cbX) {
-                        JPXCodeBlock* cb = &sb->codeBlocks[(size_t)cbY * sb->codeBlocksAcross + cbX];
+                        JPXCodeBlock* cb =
+                            &sb->codeBlocks[(size_t)cbY * sb->codeBlocksAcross + cbX];
                         if (cb->x0 >= cb->x1 || cb->y0 >= cb->y1) {
                             cb->included = false;
                             continue;
@@ -370,8 +373,8 @@ bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                             for (int l = (int)sb->treeDepth; l >= 0; --l) {
                                 unsigned int across = ceilDivPow2(sb->codeBlocksAcross, l);
                                 JPXTreeNode& node =
-                                    sb->inclusionTree[sb->treeLevelStart[l] +
-                                                      (cbY >> l) * across + (cbX >> l)];
+                                    sb->inclusionTree[sb->treeLevelStart[l] + (cbY >> l) * across +
+                                                      (cbX >> l)];
                                 if (!node.finished && node.value == 0) {
                                     node.value = running;
                                 } else {
@@ -402,8 +405,8 @@ bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                             for (int l = (int)sb->treeDepth; l >= 0; --l) {
                                 unsigned int across = ceilDivPow2(sb->codeBlocksAcross, l);
                                 JPXTreeNode& node =
-                                    sb->zeroPlaneTree[sb->treeLevelStart[l] +
-                                                      (cbY >> l) * across + (cbX >> l)];
+                                    sb->zeroPlaneTree[sb->treeLevelStart[l] + (cbY >> l) * across +
+                                                      (cbX >> l)];
                                 if (!node.finished && node.value == 0) {
                                     node.value = running;
                                 } else {
@@ -518,14 +521,10 @@ bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                     if (!cb.included) {
                         continue;
                     }
-                    if (!readCodeBlockData(tileComp, resLevel, precinct, sb, tile->res, sbi,
-                                           &cb)) {
+                    if (!readCodeBlockData(tileComp, resLevel, precinct, sb, tile->res, sbi, &cb)) {
                         goto err;
                     }
                     cb.seen = true;
-                    for (unsigned int len : cb.segmentLengths) {
-                        consumed += len;
-                    }
                 }
             }
             if (!tilePartToEOC) {
@@ -585,57 +584,83 @@ err:
 // code blocks
 //------------------------------------------------------------------------
 
-bool JPXStream::readCodeBlockData(JPXTileComp* tileComp, JPXResLevel*, JPXPrecinct*,
-                                  JPXSubband*, unsigned int res, unsigned int sb,
-                                  JPXCodeBlock* cb) {
+bool JPXStream::readCodeBlockData(JPXTileComp* tileComp, JPXResLevel*, JPXPrecinct*, JPXSubband*,
+                                  unsigned int, unsigned int, JPXCodeBlock* cb) {
+    // The block's coded data is gathered over all its packets and decoded in one run once
+    // the tile is complete: continuing an arithmetic decoder across pieces of a codeword
+    // loses bits when a piece ends inside a byte pair that the decoder reads together.
     bool termAll = (tileComp->codeBlockStyle & 0x04) != 0;
-    if (!cb->decoder) {
-        cb->decoder.reset(new JArithmeticDecoder());
-        cb->stats.reset(new JArithmeticDecoderStats(jpxNContexts));
-        setInitialStates(cb->stats.get());
-        cb->touched.assign((size_t)(cb->x1 - cb->x0) * (cb->y1 - cb->y0), 0);
-        cb->decoder->setStream(peekStream, (int)cb->segmentLengths[0]);
-        cb->decoder->start();
-    } else if (termAll) {
-        // every pass is a segment of its own
-        cb->decoder->setStream(peekStream, (int)cb->segmentLengths[0]);
-        cb->decoder->start();
-    } else {
-        cb->decoder->restart((int)cb->segmentLengths[0]);
-    }
-    unsigned int band = res == 0 ? 1 : sb;
-    unsigned long long area = (unsigned long long)(cb->x1 - cb->x0) * (cb->y1 - cb->y0);
-    for (unsigned int i = 0; i < cb->passCount; ++i) {
-        // Passes past the magnitudes a 32-bit coefficient holds are read but not decoded.
-        if (cb->zeroPlanes + cb->planesDone < jpxMaxBitPlanes &&
-            cb->planesDone < jpxMaxBitPlanes) {
-            passWork += area;
-            if (passWork > jpxBasePassWork + jpxPassWorkPerByte * dataLength) {
-                cb->decoder->cleanup();
-                return false;
+    for (unsigned int len : cb->segmentLengths) {
+        for (unsigned int i = 0; i < len; ++i) {
+            int c = nextByte();
+            if (c == EOF) {
+                break;
             }
-            decodePasses(cb, band, tileComp->codeBlockStyle, tileComp->w);
-        }
-        if (tileComp->codeBlockStyle & 0x02) {
-            setInitialStates(cb->stats.get());
+            cb->codedData.push_back((unsigned char)c);
         }
         if (termAll) {
-            cb->decoder->cleanup();
-            if (i + 1 < cb->passCount) {
-                cb->decoder->setStream(peekStream, (int)cb->segmentLengths[i + 1]);
-                cb->decoder->start();
-            }
+            cb->passLengths.push_back(len);
         }
     }
-    cb->decoder->cleanup();
+    cb->totalPasses += cb->passCount;
     return true;
 }
 
+bool JPXStream::decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigned int sb,
+                                JPXCodeBlock* cb) {
+    if (cb->totalPasses == 0) {
+        return true;
+    }
+    unsigned int cbStyle = tileComp->codeBlockStyle;
+    bool termAll = (cbStyle & 0x04) != 0;
+    Object dict;
+    dict.initNull();
+    MemStream data(reinterpret_cast<char*>(cb->codedData.data()), 0,
+                   (unsigned int)cb->codedData.size(), &dict);
+    data.reset();
+    JArithmeticDecoderStats stats(jpxNContexts);
+    setInitialStates(&stats);
+    cb->touched.assign((size_t)(cb->x1 - cb->x0) * (cb->y1 - cb->y0), 0);
+    bool ok = true;
+    {
+        JArithmeticDecoder decoder;
+        decoder.setStream(&data, termAll ? (int)cb->passLengths[0] : (int)cb->codedData.size());
+        decoder.start();
+        unsigned int band = res == 0 ? 1 : sb;
+        unsigned long long area = (unsigned long long)(cb->x1 - cb->x0) * (cb->y1 - cb->y0);
+        for (unsigned int i = 0; i < cb->totalPasses; ++i) {
+            // Passes past the magnitudes a 32-bit coefficient holds are not decoded.
+            if (cb->zeroPlanes + cb->planesDone < jpxMaxBitPlanes &&
+                cb->planesDone < jpxMaxBitPlanes) {
+                passWork += area;
+                if (passWork > jpxBasePassWork + jpxPassWorkPerByte * dataLength) {
+                    ok = false;
+                    break;
+                }
+                decodePasses(cb, &decoder, &stats, band, cbStyle, tileComp->w);
+            }
+            if (cbStyle & 0x02) {
+                setInitialStates(&stats);
+            }
+            if (termAll && i + 1 < cb->totalPasses) {
+                decoder.cleanup();
+                decoder.setStream(&data, (int)cb->passLengths[i + 1]);
+                decoder.start();
+            }
+        }
+        decoder.cleanup();
+    }
+    data.close();
+    // The coded data is no longer needed.
+    std::vector<unsigned char>().swap(cb->codedData);
+    std::vector<unsigned int>().swap(cb->passLengths);
+    return ok;
+}
+
 // Decodes the block's next coding pass (by nextPass) and moves to the following one.
-void JPXStream::decodePasses(JPXCodeBlock* cb, unsigned int band, unsigned int cbStyle,
-                             size_t rowStride) {
-    JArithmeticDecoder* dec = cb->decoder.get();
-    JArithmeticDecoderStats* stats = cb->stats.get();
+void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
+                             JArithmeticDecoderStats* stats, unsigned int band,
+                             unsigned int cbStyle, size_t rowStride) {
     const int bw = (int)(cb->x1 - cb->x0), bh = (int)(cb->y1 - cb->y0);
     int* coef = cb->coefficients;
     unsigned char* touched = cb->touched.data();

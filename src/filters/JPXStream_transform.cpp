@@ -1,5 +1,6 @@
 // JPXStream: dequantisation, inverse wavelet and component transforms, and the byte output.
 #include "filters/JPXStream.h"
+#include "pdf/Error.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,14 +82,26 @@ void JPXStream::dequantiseSubband(JPXTileComp* tc, JPXSubband* band, unsigned in
     }
 }
 
-void JPXStream::inverseTransform(JPXTileComp* tc) {
+bool JPXStream::inverseTransform(JPXTileComp* tc) {
     if (tc->resLevels.empty() || !tc->resLevels[0].precincts) {
-        return;
+        return true;
+    }
+    for (unsigned int r = 0; r <= tc->nDecompLevels; ++r) {
+        std::vector<JPXSubband>& bands = tc->resLevels[r].precincts->subbands;
+        for (unsigned int sb = 0; sb < bands.size(); ++sb) {
+            for (JPXCodeBlock& cb : bands[sb].codeBlocks) {
+                if (!decodeCodeBlock(tc, r, sb, &cb)) {
+                    error(catSyntaxError, getPos(), "Error in JPX stream");
+                    return false;
+                }
+            }
+        }
     }
     dequantiseSubband(tc, &tc->resLevels[0].precincts->subbands[0], 0, 0);
     for (unsigned int r = 1; r <= tc->nDecompLevels; ++r) {
         inverseTransformLevel(tc, r, &tc->resLevels[r]);
     }
+    return true;
 }
 
 void JPXStream::inverseTransformLevel(JPXTileComp* tc, unsigned int r, JPXResLevel* rl) {
@@ -200,9 +213,8 @@ void JPXStream::inverseTransform1D(JPXTileComp* tc, int* data, unsigned int offs
 bool JPXStream::inverseMultiCompAndDC(JPXTile* tile) {
     std::vector<JPXTileComp>& comps = tile->tileComps;
     if (tile->multiComp == 1) {
-        if (comps.size() < 3 || comps[1].hSep != comps[0].hSep ||
-            comps[2].hSep != comps[0].hSep || comps[1].vSep != comps[0].vSep ||
-            comps[2].vSep != comps[0].vSep) {
+        if (comps.size() < 3 || comps[1].hSep != comps[0].hSep || comps[2].hSep != comps[0].hSep ||
+            comps[1].vSep != comps[0].vSep || comps[2].vSep != comps[0].vSep) {
             return false;
         }
         size_t n = comps[0].data.size();
