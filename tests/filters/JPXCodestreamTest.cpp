@@ -1,15 +1,13 @@
 // Damaged or hostile codestreams: each fails the image (no bytes at all) with its report,
 // or, for the segments that are only skipped, still decodes.
 #include "filters/JPXStream.h"
-
 #include "support/FilterTestSupport.h"
 #include "support/JPXFixtures.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace jpxtest;
 
@@ -136,8 +134,7 @@ TEST(JPXCodestreamTest, DamagedHeadersFailTheImage) {
          "Error in JPX COD marker segment"},
         {"quantisation style 3", [](Codestream& c) { c.find(0x5c)->body[0] = 3; },
          "Error in JPX QCD marker segment"},
-        {"too few quantisation steps",
-         [](Codestream& c) { c.find(0x5c)->body.resize(3); },
+        {"too few quantisation steps", [](Codestream& c) { c.find(0x5c)->body.resize(3); },
          "Missing quantization steps in JPX stream"},
         {"COC for component 5",
          [](Codestream& c) {

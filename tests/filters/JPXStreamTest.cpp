@@ -3,13 +3,15 @@
 // empty with the matching report.
 #include "filters/JPXStream.h"
 
+#include "pdf/GString.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/XRef.h"
 #include "support/FilterTestSupport.h"
 #include "support/JPXFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace jpxtest;
 
@@ -17,9 +19,9 @@ namespace {
 
 const int W = 17, H = 13;
 
-#define REQUIRE_OPJ()                                                                           \
-    if (!haveOpenJpegTools()) {                                                                 \
-        GTEST_SKIP() << "opj_compress/opj_decompress not available";                            \
+#define REQUIRE_OPJ()                                                                              \
+    if (!haveOpenJpegTools()) {                                                                    \
+        GTEST_SKIP() << "opj_compress/opj_decompress not available";                               \
     }
 
 bool hasMessage(const std::vector<std::string>& messages, const std::string& text) {
@@ -181,10 +183,11 @@ TEST(JPXStreamTest, ImageParamsWithoutDecoding) {
     std::string rgb = encodePnm(W, H, 3, false, randomSamples(W * H * 3, 2), ".jp2", "-n 2");
     std::string cmyk = encodeRaw(randomSamples(8 * 8 * 4, 4), "8,8,4,8,u", "-n 1");
     // A JP2 header that says 7 bits and sRGB, in front of the grey codestream
-    std::string jp2 = box("jP  ", "\r\n\x87\n") +
-                      box("jp2h", box("ihdr", be32(H) + be32(W) + be16(1) + std::string("\x06\x07\x00\x00", 4)) +
-                                      box("colr", std::string("\x01\x00\x00", 3) + be32(16))) +
-                      box("jp2c", greyCodestream());
+    std::string jp2 =
+        box("jP  ", "\r\n\x87\n") +
+        box("jp2h", box("ihdr", be32(H) + be32(W) + be16(1) + std::string("\x06\x07\x00\x00", 4)) +
+                        box("colr", std::string("\x01\x00\x00", 3) + be32(16))) +
+        box("jp2c", greyCodestream());
     const Case cases[] = {
         {"JP2 with sRGB", rgb, 8, streamCSDeviceRGB},
         {"bare 4-component codestream", cmyk, 8, streamCSDeviceCMYK},
@@ -208,7 +211,8 @@ TEST(JPXStreamTest, FileBoxes) {
     REQUIRE_OPJ();
     const std::string& cs = greyCodestream();
     std::string sig = box("jP  ", "\r\n\x87\n") + box("ftyp", "jp2 " + be32(0) + "jp2 ");
-    std::string ihdr = box("ihdr", be32(H) + be32(W) + be16(1) + std::string("\x07\x07\x00\x00", 4));
+    std::string ihdr =
+        box("ihdr", be32(H) + be32(W) + be16(1) + std::string("\x07\x07\x00\x00", 4));
     auto colr = [](int prec, unsigned int enumCS) {
         return box("colr", std::string{'\x01', (char)prec, '\x00'} + be32(enumCS));
     };
@@ -226,9 +230,10 @@ TEST(JPXStreamTest, FileBoxes) {
         {"codestream box running to the end (LBox 0)",
          sig + box("jp2h", ihdr + colr(0, 17)) + be32(0) + "jp2c" + cs, true, nullptr},
         {"palette and component mapping are not applied",
-         sig + box("jp2h", ihdr + colr(0, 16) +
-                               box("pclr", be16(2) + std::string("\x01\x07\x0a\x0b", 4)) +
-                               box("cmap", std::string("\x00\x00\x01\x00", 4))) +
+         sig +
+             box("jp2h", ihdr + colr(0, 16) +
+                             box("pclr", be16(2) + std::string("\x01\x07\x0a\x0b", 4)) +
+                             box("cmap", std::string("\x00\x00\x01\x00", 4))) +
              box("jp2c", cs),
          true, nullptr},
         {"ICC only", sig + box("jp2h", ihdr + icc) + box("jp2c", cs), true,
@@ -237,22 +242,23 @@ TEST(JPXStreamTest, FileBoxes) {
          nullptr},
         {"CIELab of a wrong length", sig + box("jp2h", ihdr + lab20) + box("jp2c", cs), false,
          "Error in JPX color spec"},
-        {"unknown enumerated space", sig + box("jp2h", ihdr + colr(0, 99)) + box("jp2c", cs),
-         false, "Error in JPX color spec"},
+        {"unknown enumerated space", sig + box("jp2h", ihdr + colr(0, 99)) + box("jp2c", cs), false,
+         "Error in JPX color spec"},
         {"bits per component before the image header",
          sig + box("jp2h", box("bpcc", "\x07") + ihdr + colr(0, 17)) + box("jp2c", cs), false,
          "Found bits per component box before image header box in JPX stream"},
         {"bits per component box of the wrong size",
          sig + box("jp2h", ihdr + box("bpcc", "\x07\x07") + colr(0, 17)) + box("jp2c", cs), false,
          "Invalid bits per component box in JPX stream"},
-        {"box larger than 4 GiB",
-         sig + be32(1) + "uuid" + be32(1) + be32(20) + box("jp2c", cs), false,
-         "JPX stream contains a box larger than 2^32 bytes"},
+        {"box larger than 4 GiB", sig + be32(1) + "uuid" + be32(1) + be32(20) + box("jp2c", cs),
+         false, "JPX stream contains a box larger than 2^32 bytes"},
         {"no image header", sig + box("jp2c", cs), true,
          "JPX stream is missing the image header box"},
         {"component count differs from the header",
-         sig + box("jp2h", box("ihdr", be32(H) + be32(W) + be16(3) + std::string("\x07\x07\x00\x00", 4)) +
-                               colr(0, 16)) +
+         sig +
+             box("jp2h",
+                 box("ihdr", be32(H) + be32(W) + be16(3) + std::string("\x07\x07\x00\x00", 4)) +
+                     colr(0, 16)) +
              box("jp2c", cs),
          false, "Different number of components in JPX SIZ marker segment"},
         {"truncated skipped box", sig + box("xml ", "<a/>").substr(0, 10), false,
@@ -280,13 +286,14 @@ TEST(JPXStreamTest, ColourSpecPrecedence) {
         StreamColorSpaceMode expected;
     };
     const Case cases[] = {
-        {colr(0, 17) + colr(1, 16), streamCSDeviceRGB}, // higher precedence wins
+        {colr(0, 17) + colr(1, 16), streamCSDeviceRGB},  // higher precedence wins
         {colr(0, 17) + colr(0, 16), streamCSDeviceGray}, // the first of equal precedence wins
         {colr(1, 12) + colr(0, 16), streamCSDeviceCMYK},
     };
     for (const Case& c : cases) {
-        std::string bytes =
-            box("jp2h", box("ihdr", be32(1) + be32(1) + be16(1) + std::string("\x07\x07\x00\x00", 4)) + c.boxes);
+        std::string bytes = box(
+            "jp2h", box("ihdr", be32(1) + be32(1) + be16(1) + std::string("\x07\x07\x00\x00", 4)) +
+                        c.boxes);
         JPXStream str(filtertest::memStream(bytes));
         int bpc = 0;
         StreamColorSpaceMode cs = streamCSNone;
@@ -294,4 +301,44 @@ TEST(JPXStreamTest, ColourSpecPrecedence) {
         EXPECT_EQ(c.expected, cs);
         EXPECT_EQ(8, bpc);
     }
+}
+
+TEST(JPXStreamTest, CorpusImageMatchesReferenceDecoder) {
+    REQUIRE_OPJ();
+    std::string path = std::string(JX_CORPUS_DIR) + "/lichtenstein.pdf";
+    FILE* probe = fopen(path.c_str(), "rb");
+    if (!probe) {
+        GTEST_SKIP() << "corpus file missing";
+    }
+    fclose(probe);
+    PDFDoc doc(new GString(path.c_str()));
+    ASSERT_TRUE(doc.isOk());
+    int images = 0;
+    for (int num = 1; num < doc.getXRef()->getNumObjects(); ++num) {
+        Object obj;
+        doc.getXRef()->fetch(num, 0, &obj);
+        if (obj.isStream() && obj.getStream()->getKind() == strJPX) {
+            ++images;
+            Stream* str = obj.getStream();
+            int bpc = 0;
+            StreamColorSpaceMode cs = streamCSNone;
+            str->getImageParams(&bpc, &cs);
+            EXPECT_EQ(8, bpc);
+            EXPECT_EQ(streamCSDeviceGray, cs);
+            std::string decoded = filtertest::readByChars(str);
+            EXPECT_EQ((size_t)512 * 512, decoded.size());
+            std::string raw = filtertest::readByChars(str->getUndecodedStream());
+            std::string reference = decodeWithOpenJpeg(raw, ".jp2", decoded.size());
+            ASSERT_EQ(reference.size(), decoded.size());
+            int worst = 0;
+            for (size_t i = 0; i < decoded.size(); ++i) {
+                worst = std::max(worst,
+                                 std::abs((unsigned char)decoded[i] - (unsigned char)reference[i]));
+            }
+            // 9-7 samples are floored where the reference decoder rounds
+            EXPECT_LE(worst, 1);
+        }
+        obj.free();
+    }
+    EXPECT_EQ(1, images);
 }

@@ -62,8 +62,7 @@ bool run(const std::string& cmd) {
 } // namespace
 
 bool haveOpenJpegTools() {
-    return !scratch().empty() && run("command -v opj_compress") &&
-           run("command -v opj_decompress");
+    return !scratch().empty() && run("command -v opj_compress") && run("command -v opj_decompress");
 }
 
 std::string randomSamples(size_t count, unsigned int seed, unsigned int limit) {
