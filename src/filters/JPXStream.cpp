@@ -202,7 +202,8 @@ bool JPXStream::readULong(unsigned int* x) {
 }
 
 bool JPXStream::readNBytes(int nBytes, bool signd, int* x) {
-    if (nBytes < 1 || nBytes > 4) {
+    // Wider values (palette columns above 32 bits) keep their low 32 bits.
+    if (nBytes < 1 || nBytes > 8) {
         return false;
     }
     unsigned int v = 0;

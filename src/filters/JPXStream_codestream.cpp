@@ -67,6 +67,11 @@ bool JPXStream::readSIZ() {
         error(catSyntaxError, getPos(), "Bad tile count in JPX SIZ marker segment");
         return false;
     }
+    // Every tile needs a tile-part of at least 14 bytes.
+    if (consumed > dataLength || across * down * 14 > dataLength - consumed) {
+        error(catSyntaxError, getPos(), "Bad tile count in JPX SIZ marker segment");
+        return false;
+    }
     grid.tilesAcross = (unsigned int)across;
     grid.tilesDown = (unsigned int)down;
     std::vector<JPXTileComp> comps(grid.componentCount);
@@ -296,7 +301,7 @@ bool JPXStream::readQCC(bool mainHeader, JPXTile* tileA, unsigned int len) {
     return true;
 }
 
-bool JPXStream::readCodestream(unsigned int len) {
+bool JPXStream::readCodestream(unsigned int) {
     int segType;
     unsigned int segLen;
     haveSIZ = haveCOD = haveQCD = false;
@@ -320,11 +325,6 @@ bool JPXStream::readCodestream(unsigned int len) {
                 return false;
             }
             if (!readSIZ()) {
-                return false;
-            }
-            // Every tile needs a tile-part of at least 14 bytes.
-            if (len > 0 && (unsigned long long)grid.tiles.size() * 14 > len) {
-                error(catSyntaxError, getPos(), "Bad tile count in JPX SIZ marker segment");
                 return false;
             }
             haveSIZ = true;

@@ -512,7 +512,8 @@ bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                     }
                 }
             }
-            if ((!tilePartToEOC && total > tilePartLen) || total > dataLength - consumed) {
+            if ((!tilePartToEOC && total > tilePartLen) || consumed > dataLength ||
+                total > dataLength - consumed) {
                 goto err;
             }
             for (unsigned int sbi = 0; sbi < nSubbands; ++sbi) {
