@@ -184,7 +184,8 @@ bool JPXStream::initTile(JPXTile* tile) {
                         offset = (size_t)lowH * tc.w + lowW;
                     }
                 }
-                band.data = tc.data.data() + offset;
+                // An empty tile-component has no samples and its bands no code blocks.
+                band.data = tc.data.empty() ? nullptr : tc.data.data() + offset;
                 unsigned int across = band.x1 == band.x0 && band.x0 % tc.cbW == 0
                                           ? 0
                                           : ceilDiv(band.x1, tc.cbW) - band.x0 / tc.cbW;
