@@ -93,6 +93,7 @@ void JPXStream::clearDecodeState() {
     dataLength = 0;
     consumed = 0;
     samplesAllocated = 0;
+    codeBlocksAllocated = 0;
     passWork = 0;
     bitBuf = 0;
     bitBufLen = 0;

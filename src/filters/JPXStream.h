@@ -227,6 +227,7 @@ private:
     unsigned long long consumed = 0;
     // Samples allocated for the current decode, bounded to keep memory in check.
     unsigned long long samplesAllocated = 0;
+    unsigned long long codeBlocksAllocated = 0;
     // Coefficient visits of the bit-plane coder, bounded to keep time in check.
     unsigned long long passWork = 0;
 

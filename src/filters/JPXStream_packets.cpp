@@ -124,6 +124,12 @@ bool JPXStream::initTile(JPXTile* tile) {
         }
         tc.cbW = 1u << tc.codeBlockW;
         tc.cbH = 1u << tc.codeBlockH;
+        // The bands hold at least this many code blocks: refuse before allocating the samples.
+        if (codeBlocksAllocated + samples / ((unsigned long long)tc.cbW * tc.cbH) >
+            jpxMaxCodeBlocks) {
+            error(catSyntaxError, getPos(), "JPX image is too large");
+            return false;
+        }
         tc.data.assign(samples, 0);
         tc.buf.assign(std::max<unsigned long long>(tc.w, h) + 8, 0);
 
@@ -194,6 +200,11 @@ bool JPXStream::initTile(JPXTile* tile) {
                                         : ceilDiv(band.y1, tc.cbH) - band.y0 / tc.cbH;
                 if (band.x1 == band.x0 || band.y1 == band.y0) {
                     across = down = 0;
+                }
+                codeBlocksAllocated += (unsigned long long)across * down;
+                if (codeBlocksAllocated > jpxMaxCodeBlocks) {
+                    error(catSyntaxError, getPos(), "JPX image is too large");
+                    return false;
                 }
                 band.codeBlocksAcross = across;
                 band.codeBlocksDown = down;

@@ -234,11 +234,12 @@ TEST(JPXCodestreamTest, HostileSizesFailQuickly) {
     }
     struct Case {
         const char* name;
-        unsigned int width, height, tileW, tileH;
+        unsigned int width, height, tileW, tileH, codeBlockExponent;
     };
     const Case cases[] = {
-        {"one huge tile", 60000, 60000, 60000, 60000},
-        {"largest extent", 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu},
+        {"one huge tile", 60000, 60000, 60000, 60000, 4},
+        {"largest extent", 0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 4},
+        {"four million 4x4 code blocks", 8000, 8000, 8000, 8000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +250,8 @@ TEST(JPXCodestreamTest, HostileSizesFailQuickly) {
         putBE32(&siz, 6, c.height);
         putBE32(&siz, 18, c.tileW);
         putBE32(&siz, 22, c.tileH);
+        cs.find(0x52)->body[6] = (char)c.codeBlockExponent;
+        cs.find(0x52)->body[7] = (char)c.codeBlockExponent;
         auto start = std::chrono::steady_clock::now();
         std::vector<std::string> messages;
         EXPECT_EQ("", decodeJpx(cs.bytes(), &messages));
