@@ -241,7 +241,6 @@ bool JPXStream::initTile(JPXTile* tile) {
                         }
                         cb.coefficients =
                             band.data + (size_t)(cb.y0 - band.y0) * tc.w + (cb.x0 - band.x0);
-                        cb.segmentLengths.assign(1, 0);
                     }
                 }
             }
