@@ -58,8 +58,8 @@ struct JPXCodeBlock {
     unsigned int passCount = 0;
     std::vector<unsigned int> segmentLengths;
     int* coefficients = nullptr; // inside the tile-component data, not owned
-    // One flag per coefficient of the block (stride = block width), allocated at the block's
-    // first inclusion: set for coefficients visited in the current, unfinished bit-plane.
+    // One flag per coefficient of the block (stride = block width), allocated when the block
+    // is decoded: set for coefficients visited in the last, unfinished bit-plane.
     std::vector<unsigned char> touched;
     unsigned int planesDone = 0;
     // Coded data of all packets so far, the coding passes it holds, and with every pass

@@ -9,7 +9,7 @@ const unsigned long long jpxMaxTileComps = 1 << 18;
 // Samples held for one image (4 bytes each).
 const unsigned long long jpxMaxSamples = 1ull << 26;
 // Code blocks of one image (each costs a record of about 160 bytes).
-const unsigned long long jpxMaxCodeBlocks = 1 << 19;
+const unsigned long long jpxMaxCodeBlocks = 1 << 18;
 // Bit-plane coder work for one image, in coefficient visits over all coding passes: a base
 // amount plus an amount per byte of encoded data. Passes decoded from padding past the real
 // data would otherwise cost time without bound.
