@@ -599,8 +599,8 @@ err:
 bool JPXStream::readCodeBlockData(JPXTileComp* tileComp, JPXResLevel*, JPXPrecinct*, JPXSubband*,
                                   unsigned int, unsigned int, JPXCodeBlock* cb) {
     // The block's coded data is gathered over all its packets and decoded in one run once
-    // the tile is complete: continuing an arithmetic decoder across pieces of a codeword
-    // loses bits when a piece ends inside a byte pair that the decoder reads together.
+    // the tile is complete: continuing an arithmetic decoder across the packets that carry
+    // parts of one codeword lost bits at the joins in real files.
     bool termAll = (tileComp->codeBlockStyle & 0x04) != 0;
     for (unsigned int len : cb->segmentLengths) {
         for (unsigned int i = 0; i < len; ++i) {

@@ -276,8 +276,8 @@ TEST(JPXStreamTest, FileBoxes) {
 }
 
 TEST(JPXStreamTest, ColourSpecPrecedence) {
-    // The kept specification is internal; getImageParams follows the same rule, so it shows
-    // which box won.
+    // The colour box kept by a decode is internal; getImageParams follows the same rule, so it
+    // shows which box won.
     auto colr = [](int prec, unsigned int enumCS) {
         return box("colr", std::string{'\x01', (char)prec, '\x00'} + be32(enumCS));
     };
