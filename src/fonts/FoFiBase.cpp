@@ -1,6 +1,5 @@
 #include "fonts/FoFiBase.h"
 
-#include <climits>
 #include <cstdio>
 
 #include "pdf/gfile.h"
@@ -16,6 +15,16 @@ FoFiBase::~FoFiBase() {
     }
 }
 
+void FoFiBase::replaceBuffer(char* buf, int length) {
+    if (ownsFileBuffer && buf != fileBuffer) {
+        gfree(fileBuffer);
+    }
+    fileBuffer = buf;
+    file = reinterpret_cast<unsigned char*>(buf);
+    len = length;
+    ownsFileBuffer = 1;
+}
+
 char* FoFiBase::readFile(char* fileName, int* fileLen) {
     FILE* f = fopen(fileName, "rb");
     if (!f) {
@@ -29,29 +38,32 @@ char* FoFiBase::readFile(char* fileName, int* fileLen) {
         return nullptr;
     }
     long n = ftell(f);
-    if (n < 0 || n > INT_MAX) {
+    if (n < 0 || n > maxFontFileLength) {
         fclose(f);
         return nullptr;
     }
-    fseek(f, 0, SEEK_SET);
-    char* buf = nullptr;
-    try {
-        buf = static_cast<char*>(gmalloc(static_cast<int>(n)));
-    } catch (...) {
+    if (fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
-        throw;
+        return nullptr;
     }
-    if (n > 0 && fread(buf, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
+    int length = static_cast<int>(n);
+    *fileLen = length;
+    char* buf = static_cast<char*>(gmalloc(length));
+    if (!buf) {
+        fclose(f);
+        return nullptr;
+    }
+    if (fread(buf, 1, static_cast<size_t>(length), f) != static_cast<size_t>(length)) {
         gfree(buf);
         fclose(f);
         return nullptr;
     }
     fclose(f);
-    *fileLen = static_cast<int>(n);
     return buf;
 }
 
 int FoFiBase::checkRegion(int pos, int size) {
+    // Compare against the room left so that pos + size cannot overflow.
     return pos >= 0 && size >= 0 && pos <= len && size <= len - pos;
 }
 
@@ -61,7 +73,7 @@ int FoFiBase::getS8(int pos, int* ok) {
         return 0;
     }
     int x = file[pos];
-    return x & 0x80 ? x - 0x100 : x;
+    return (x & 0x80) ? x - 0x100 : x;
 }
 
 int FoFiBase::getU8(int pos, int* ok) {
@@ -78,7 +90,7 @@ int FoFiBase::getS16BE(int pos, int* ok) {
         return 0;
     }
     int x = (file[pos] << 8) | file[pos + 1];
-    return x & 0x8000 ? x - 0x10000 : x;
+    return (x & 0x8000) ? x - 0x10000 : x;
 }
 
 int FoFiBase::getU16BE(int pos, int* ok) {
@@ -90,7 +102,12 @@ int FoFiBase::getU16BE(int pos, int* ok) {
 }
 
 int FoFiBase::getS32BE(int pos, int* ok) {
-    return static_cast<int>(getU32BE(pos, ok));
+    if (!checkRegion(pos, 4)) {
+        *ok = 0;
+        return 0;
+    }
+    unsigned int x = getU32BE(pos, ok);
+    return static_cast<int>(x);
 }
 
 unsigned int FoFiBase::getU32BE(int pos, int* ok) {
@@ -118,7 +135,7 @@ unsigned int FoFiBase::getUVarBE(int pos, int size, int* ok) {
     }
     unsigned int x = 0;
     for (int i = 0; i < size; ++i) {
-        x = (x << 8) | file[pos + i];
+        x = (x << 8) + file[pos + i];
     }
     return x;
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fonts/FoFiLimits.h"
 #include "fonts/internal/FoFiTables.h"
 #include "pdf/gmem.h"
 
@@ -28,7 +27,7 @@ const char* skipBlanks(const char* p) {
 } // namespace
 
 FoFiType1* FoFiType1::make(char* buffer, int length) {
-    if (length < 0 || length > fofiMaxFontFileLength) {
+    if (length < 0 || length > maxFontFileLength) {
         return nullptr;
     }
     return new FoFiType1(buffer, length, 0);
@@ -40,7 +39,7 @@ FoFiType1* FoFiType1::load(char* fileName) {
     if (!buffer) {
         return nullptr;
     }
-    if (length > fofiMaxFontFileLength) {
+    if (length > maxFontFileLength) {
         gfree(buffer);
         return nullptr;
     }
@@ -111,13 +110,7 @@ void FoFiType1::undoPFB() {
         outLen += static_cast<int>(segLen);
         pos += static_cast<int>(segLen);
     }
-    if (ownsFileBuffer) {
-        gfree(fileBuffer);
-    }
-    fileBuffer = out;
-    file = reinterpret_cast<unsigned char*>(out);
-    len = outLen;
-    ownsFileBuffer = 1;
+    replaceBuffer(out, outLen);
 }
 
 int FoFiType1::getNextLine(int pos) {

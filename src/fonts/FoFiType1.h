@@ -9,7 +9,7 @@ class FoFiType1 : public FoFiBase {
 public:
     // Wraps the caller's bytes (unless PFB segments had to be unwrapped into a copy the
     // object owns); the caller keeps its buffer alive until the getters have run once.
-    // Null for a buffer above fofiMaxFontFileLength.
+    // Null for a buffer above maxFontFileLength.
     static FoFiType1* make(char* buffer, int length);
     // Null when the file cannot be read or is too large.
     static FoFiType1* load(char* fileName);

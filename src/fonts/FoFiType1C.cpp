@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fonts/FoFiLimits.h"
 #include "fonts/internal/FoFiTables.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
@@ -18,7 +17,7 @@ const int kOpSyntheticBase = 0x0C14;
 } // namespace
 
 FoFiType1C* FoFiType1C::make(char* buffer, int length) {
-    if (length < 0 || length > fofiMaxFontFileLength) {
+    if (length < 0 || length > maxFontFileLength) {
         return nullptr;
     }
     FoFiType1C* ff = new FoFiType1C(buffer, length, 0);
@@ -35,7 +34,7 @@ FoFiType1C* FoFiType1C::load(char* fileName) {
     if (!buffer) {
         return nullptr;
     }
-    if (length > fofiMaxFontFileLength) {
+    if (length > maxFontFileLength) {
         gfree(buffer);
         return nullptr;
     }

@@ -98,7 +98,7 @@ struct Type1COperand {
 class FoFiType1C : public FoFiBase {
 public:
     // Wraps the caller's bytes (not taken over) and parses; null when the parse fails or
-    // the buffer is above fofiMaxFontFileLength. Name, encoding, charset, FDSelect and the
+    // the buffer is above maxFontFileLength. Name, encoding, charset, FDSelect and the
     // Private DICTs are copies: after make only getGlyphName and getString read the bytes.
     static FoFiType1C* make(char* buffer, int length);
     // Reads the file and owns its bytes; null on a read or parse failure.
