@@ -36,3 +36,7 @@ extern const int timesBoldItalicWidthsTabSize;
 extern const int timesItalicWidthsTabSize;
 extern const int timesRomanWidthsTabSize;
 extern const int zapfDingbatsWidthsTabSize;
+
+// Builds and frees the width hashes of the 14 standard fonts (also declared in BuiltinFont.h).
+void initBuiltinFontTables();
+void freeBuiltinFontTables();

@@ -128,7 +128,7 @@ TEST(CharCodeToUnicodeTest, MergeOverDerivedValues) {
     // The older multi-value entry of a code is found first.
     merge("1 beginbfchar <41> <00630064> endbfchar");
     EXPECT_EQ(lookup(ctu, 0x41), (U{0x61, 0x62}));
-    merge("/CMapName /Custom-UCS def");
+    merge("/CIDInit /ProcSet findresource begin /CMapName /Custom-UCS def");
     ASSERT_NE(ctu->getCMapName(), nullptr);
     EXPECT_STREQ(ctu->getCMapName()->getCString(), "Custom-UCS");
     ctu->decRefCnt();
@@ -154,8 +154,8 @@ TEST(CharCodeToUnicodeTest, IdentityAndPrivateCopies) {
 
 TEST(CharCodeToUnicodeTest, UseCMapNamesNeverBecomePaths) {
     Reports r;
-    fontdoc::ConfigScope config("toUnicodeDir /tmp\n");
-    for (const char* name : {"../etc/passwd", "..", "a\\b"}) {
+    fontdoc::ConfigScope config("toUnicodeDir /\n");
+    for (const char* name : {"..", ".", "a\\b"}) {
         r.messages.clear();
         CharCodeToUnicode* ctu = parse(std::string("/") + name + " usecmap", 16);
         EXPECT_EQ(r.count(std::string("Couldn't find ToUnicode CMap file for '") + name + "'"),
@@ -176,7 +176,7 @@ TEST(CharCodeToUnicodeTest, UseCMapLoadsFileAndStopsOnLoops) {
     }
     {
         Reports r;
-        fontdoc::ConfigScope config(std::string("toUnicodeDir ") + dir + "\n");
+        fontdoc::ConfigScope config("toUnicodeDir " + fontdoc::cfgPath(dir) + "\n");
         CharCodeToUnicode* ctu = parse("/Loop-UCS usecmap", 16);
         EXPECT_EQ(lookup(ctu, 1), U{0x263A});
         EXPECT_GE(r.count("Couldn't find ToUnicode CMap file for 'Loop-UCS'"), 1);

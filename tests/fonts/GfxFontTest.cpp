@@ -90,7 +90,7 @@ TEST_F(GfxFontTest, TypeDetection) {
     };
     const std::vector<Case> cases = {
         {"<< /Type /Font /BaseFont /X >>", {}, fontUnknownType, 0,
-         "Unknown font type: '???'"},
+         "Unknown font type: '??" "?'"},
         {"<< /Type /Font /Subtype /Type0 /BaseFont /X >>", {}, fontUnknownType, 0, nullptr},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
          {{11, "<< /Type /FontDescriptor /FontFile3 12 0 R >>"},

@@ -117,7 +117,12 @@ struct OneFont {
     std::unique_ptr<GfxFont> font;
 };
 
+// A configuration path for an absolute path: the configuration puts its own folder (/tmp)
+// in front of the paths it reads.
+inline std::string cfgPath(const std::string& absolute) { return "/.." + absolute; }
+
 // The process-wide configuration for one test, from configuration text (empty: defaults).
+// The file lies in /tmp: paths in it go through cfgPath.
 class ConfigScope {
 public:
     explicit ConfigScope(const std::string& configText = "") {
