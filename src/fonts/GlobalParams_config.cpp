@@ -58,13 +58,14 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
     {
         const char* s = fileName->getCString();
         int cut = -1;
-        for (int i = fileName->getLength() - 1; i > 0; --i) {
+        for (int i = fileName->getLength() - 1; i >= 0; --i) {
             if (s[i] == '/' || s[i] == '\\') {
                 cut = i;
                 break;
             }
         }
-        folder = cut > 0 ? new GString(s, cut) : new GString(".");
+        // "/cmapfile" lies in the root folder: its prefix is empty, so "/CMap" stays "/CMap".
+        folder = cut >= 0 ? new GString(s, cut) : new GString(".");
     }
 
     GList* tokens = new GList();

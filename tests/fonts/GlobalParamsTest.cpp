@@ -164,3 +164,60 @@ TEST(GlobalParamsTest, UnicodeToUnicodeByFontNameFragment) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GlobalParamsTest, FontFilesFromEntriesAndFolders) {
+    ScratchDir dir;
+    dir.write("fonts/Foo.ttf", "ttf");
+    dir.write("fonts/Foo.pfb", "pfb");
+    dir.write("fonts/Bar.ttc", "ttc");
+    std::string cfg = dir.write("cmapfile", "fontDir " + dir.path + "/fonts\n" +
+                                                "fontFile Named /named.pfb\n" +
+                                                "fontFile Named /later.pfb\n");
+    GlobalParams gp(cfg.c_str());
+    struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"Named", "/later.pfb"}, // the later entry is found first
+        {"Foo", dir.path + "/fonts/Foo.pfb"}, // .pfa, .pfb, .ttf, .ttc in that order
+        {"Bar", dir.path + "/fonts/Bar.ttc"},
+        {"Missing", "(none)"},
+        {"../fonts/Foo", "(none)"},
+    };
+    for (const auto& c : cases) {
+        GString n(c.name);
+        GString* p = gp.findFontFile(&n);
+        EXPECT_EQ(p ? std::string(p->getCString()) : "(none)", c.path) << c.name;
+        delete p;
+    }
+}
+
+TEST(GlobalParamsTest, SystemFontListMatchesStyleSuffixes) {
+    SysFontList list;
+    list.addFont(new SysFontInfo(new GString("Arial"), 0, 0, new GString("/a.ttf"), sysFontTTF, 0));
+    list.addFont(new SysFontInfo(new GString("Arial"), 1, 0, new GString("/ab.ttf"), sysFontTTF, 0));
+    list.addFont(new SysFontInfo(new GString("Times"), 0, 1, new GString("/ti.ttf"), sysFontTTF, 0));
+    struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"Arial", "/a.ttf"},           {"Arial,Bold", "/ab.ttf"},
+        {"Arial-BoldMT", "/ab.ttf"},   {"arial bold", nullptr}, // "bold" is no style suffix
+        {"Arial-Italic", "/a.ttf"},    // no italic Arial: falls back to the plain face
+        {"Times-BoldItalic", "/ti.ttf"}, {"TimesNewRoman", nullptr},
+    };
+    for (const auto& c : cases) {
+        GString n(c.name);
+        SysFontInfo* fi = list.find(&n);
+        if (!c.path) {
+            EXPECT_EQ(fi, nullptr) << c.name;
+        } else {
+            ASSERT_NE(fi, nullptr) << c.name;
+            EXPECT_STREQ(fi->path->getCString(), c.path) << c.name;
+        }
+    }
+}
+
+} // namespace
