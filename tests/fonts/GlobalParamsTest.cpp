@@ -221,3 +221,22 @@ TEST(GlobalParamsTest, SystemFontListMatchesStyleSuffixes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GlobalParamsTest, LaterCIDToUnicodeLineReplacesTheEarlier) {
+    ScratchDir dir;
+    dir.write("first", "0041\n");
+    dir.write("second", "0042\n0043\n");
+    std::string cfg = dir.write("cmapfile", "cidToUnicode X /first\ncidToUnicode X /second\n");
+    GlobalParams gp(cfg.c_str());
+    GString coll("X");
+    CharCodeToUnicode* ctu = gp.getCIDToUnicode(&coll);
+    ASSERT_NE(ctu, nullptr);
+    Unicode u[8];
+    ASSERT_EQ(ctu->mapToUnicode(1, u, 8), 1);
+    EXPECT_EQ(u[0], 0x43u);
+    ctu->decRefCnt();
+}
+
+} // namespace
