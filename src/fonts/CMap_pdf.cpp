@@ -1,9 +1,5 @@
 #include "fonts/CMap_pdf.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "filters/Stream.h"
 #include "fonts/GlobalParams.h"
 #include "fonts/PSTokenizer.h"
@@ -12,6 +8,10 @@
 #include "pdf/GString.h"
 #include "pdf/Object.h"
 #include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,13 +25,16 @@ struct NestingGuard {
     ~NestingGuard() { --cMapNesting; }
 };
 
-int getCharFromFile(void* data) { return fgetc(static_cast<FILE*>(data)); }
+int getCharFromFile(void* data) {
+    return fgetc(static_cast<FILE*>(data));
+}
 
-int getCharFromStream(void* data) { return static_cast<Stream*>(data)->getChar(); }
+int getCharFromStream(void* data) {
+    return static_cast<Stream*>(data)->getChar();
+}
 
 CMapVectorEntry* newVector() {
-    CMapVectorEntry* vec =
-        static_cast<CMapVectorEntry*>(gmallocn(256, sizeof(CMapVectorEntry)));
+    CMapVectorEntry* vec = static_cast<CMapVectorEntry*>(gmallocn(256, sizeof(CMapVectorEntry)));
     for (int i = 0; i < 256; ++i) {
         vec[i].isVector = 0;
         vec[i].vector = nullptr;
@@ -64,7 +67,9 @@ bool parseHexCode(const char* tok, int n, unsigned int* code) {
     return true;
 }
 
-CID decimal(const char* tok) { return static_cast<CID>(strtoul(tok, nullptr, 10)); }
+CID decimal(const char* tok) {
+    return static_cast<CID>(strtoul(tok, nullptr, 10));
+}
 
 } // namespace
 
@@ -153,8 +158,8 @@ CMap_pdf::CMap_pdf(GString* collectionA, GString* cMapNameA)
       refCnt(1) {}
 
 CMap_pdf::CMap_pdf(GString* collectionA, GString* cMapNameA, int wModeA)
-    : collection(collectionA), cMapName(cMapNameA), isIdent(1), wMode(wModeA),
-      vector(nullptr), refCnt(1) {}
+    : collection(collectionA), cMapName(cMapNameA), isIdent(1), wMode(wModeA), vector(nullptr),
+      refCnt(1) {}
 
 CMap_pdf::~CMap_pdf() {
     delete collection;
@@ -354,7 +359,8 @@ CID CMap_pdf::getCID(char* s, int len, unsigned int* c, int* nUsed) {
         }
     }
     if (isIdent && len >= 2) {
-        unsigned int cid = (static_cast<unsigned char>(s[0]) << 8) | static_cast<unsigned char>(s[1]);
+        unsigned int cid =
+            (static_cast<unsigned char>(s[0]) << 8) | static_cast<unsigned char>(s[1]);
         *c = cid;
         *nUsed = 2;
         return cid;

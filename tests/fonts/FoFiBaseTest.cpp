@@ -1,14 +1,13 @@
 #include "fonts/FoFiBase.h"
 
-#include <gtest/gtest.h>
+#include "pdf/gmem.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
-
-#include "pdf/gmem.h"
 
 namespace {
 

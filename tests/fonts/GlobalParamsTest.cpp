@@ -1,18 +1,17 @@
 #include "fonts/GlobalParams.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
 #include "fonts/CMap_pdf.h"
 #include "fonts/CharCodeToUnicode.h"
 #include "fonts/UnicodeMap.h"
 #include "pdf/GString.h"
 #include "support/FontsTestUtil.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -172,15 +171,15 @@ TEST(GlobalParamsTest, FontFilesFromEntriesAndFolders) {
     dir.write("fonts/Foo.ttf", "ttf");
     dir.write("fonts/Foo.pfb", "pfb");
     dir.write("fonts/Bar.ttc", "ttc");
-    std::string cfg = dir.write("cmapfile", "fontDir " + dir.path + "/fonts\n" +
-                                                "fontFile Named /named.pfb\n" +
-                                                "fontFile Named /later.pfb\n");
+    std::string cfg =
+        dir.write("cmapfile", "fontDir " + dir.path + "/fonts\n" + "fontFile Named /named.pfb\n" +
+                                  "fontFile Named /later.pfb\n");
     GlobalParams gp(cfg.c_str());
     struct {
         const char* name;
         std::string path;
     } cases[] = {
-        {"Named", "/later.pfb"}, // the later entry is found first
+        {"Named", "/later.pfb"},              // the later entry is found first
         {"Foo", dir.path + "/fonts/Foo.pfb"}, // .pfa, .pfb, .ttf, .ttc in that order
         {"Bar", dir.path + "/fonts/Bar.ttc"},
         {"Missing", "(none)"},
@@ -197,16 +196,21 @@ TEST(GlobalParamsTest, FontFilesFromEntriesAndFolders) {
 TEST(GlobalParamsTest, SystemFontListMatchesStyleSuffixes) {
     SysFontList list;
     list.addFont(new SysFontInfo(new GString("Arial"), 0, 0, new GString("/a.ttf"), sysFontTTF, 0));
-    list.addFont(new SysFontInfo(new GString("Arial"), 1, 0, new GString("/ab.ttf"), sysFontTTF, 0));
-    list.addFont(new SysFontInfo(new GString("Times"), 0, 1, new GString("/ti.ttf"), sysFontTTF, 0));
+    list.addFont(
+        new SysFontInfo(new GString("Arial"), 1, 0, new GString("/ab.ttf"), sysFontTTF, 0));
+    list.addFont(
+        new SysFontInfo(new GString("Times"), 0, 1, new GString("/ti.ttf"), sysFontTTF, 0));
     struct {
         const char* name;
         const char* path;
     } cases[] = {
-        {"Arial", "/a.ttf"},           {"Arial,Bold", "/ab.ttf"},
-        {"Arial-BoldMT", "/ab.ttf"},   {"arial bold", nullptr}, // "bold" is no style suffix
-        {"Arial-Italic", "/a.ttf"},    // no italic Arial: falls back to the plain face
-        {"Times-BoldItalic", "/ti.ttf"}, {"TimesNewRoman", nullptr},
+        {"Arial", "/a.ttf"},
+        {"Arial,Bold", "/ab.ttf"},
+        {"Arial-BoldMT", "/ab.ttf"},
+        {"arial bold", nullptr},    // "bold" is no style suffix
+        {"Arial-Italic", "/a.ttf"}, // no italic Arial: falls back to the plain face
+        {"Times-BoldItalic", "/ti.ttf"},
+        {"TimesNewRoman", nullptr},
     };
     for (const auto& c : cases) {
         GString n(c.name);
