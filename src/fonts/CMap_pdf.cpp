@@ -18,6 +18,9 @@ namespace {
 // usecmap chains in real CMaps are two or three deep; this stops a CMap that uses itself,
 // directly or through others, long before the stack is at risk.
 const int maxCMapNesting = 16;
+// The largest predefined CMaps need about 1,200 arrays of 256 entries; a hostile stream could
+// otherwise make each 20-byte entry cost three 4 KB arrays.
+const int maxCMapVectors = 8192;
 thread_local int cMapNesting = 0;
 
 struct NestingGuard {
@@ -155,11 +158,11 @@ CMap_pdf* CMap_pdf::parse(CMapCache* cache, GString* collectionA, Object* obj) {
 
 CMap_pdf::CMap_pdf(GString* collectionA, GString* cMapNameA)
     : collection(collectionA), cMapName(cMapNameA), isIdent(0), wMode(0), vector(newVector()),
-      refCnt(1) {}
+      refCnt(1), nVectors(1) {}
 
 CMap_pdf::CMap_pdf(GString* collectionA, GString* cMapNameA, int wModeA)
     : collection(collectionA), cMapName(cMapNameA), isIdent(1), wMode(wModeA), vector(nullptr),
-      refCnt(1) {}
+      refCnt(1), nVectors(0) {}
 
 CMap_pdf::~CMap_pdf() {
     delete collection;
@@ -167,6 +170,17 @@ CMap_pdf::~CMap_pdf() {
     if (vector) {
         freeCMapVector(vector);
     }
+}
+
+bool CMap_pdf::allowNewVector() {
+    if (nVectors >= maxCMapVectors) {
+        if (nVectors++ == maxCMapVectors) {
+            error(catSyntaxError, -1, "Too many codes in CMap_pdf; the rest are ignored");
+        }
+        return false;
+    }
+    ++nVectors;
+    return true;
 }
 
 void CMap_pdf::freeCMapVector(CMapVectorEntry* vec) {
@@ -288,6 +302,9 @@ void CMap_pdf::copyVector(CMapVectorEntry* dest, CMapVectorEntry* src) {
     for (int i = 0; i < 256; ++i) {
         if (src[i].isVector) {
             if (!dest[i].isVector) {
+                if (!allowNewVector()) {
+                    continue;
+                }
                 dest[i].isVector = 1;
                 dest[i].vector = newVector();
             }
@@ -305,6 +322,9 @@ void CMap_pdf::addCIDs(unsigned int start, unsigned int end, unsigned int nBytes
     for (int i = static_cast<int>(nBytes) - 1; i >= 1; --i) {
         unsigned int byte = (start >> (8 * i)) & 0xff;
         if (!vec[byte].isVector) {
+            if (!allowNewVector()) {
+                return;
+            }
             vec[byte].isVector = 1;
             vec[byte].vector = newVector();
         }

@@ -311,3 +311,31 @@ TEST_F(CMapTest, ManyThreadsShareTheCache) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CMapTest, HostileStreamCannotGrowTheTreeWithoutBound) {
+    // 40,000 four-byte codes with distinct three-byte prefixes.
+    std::string body = "begincmap 40000 begincidchar\n";
+    char line[32];
+    for (int i = 0; i < 40000; ++i) {
+        snprintf(line, sizeof line, "<%06x00> 1\n", i);
+        body += line;
+    }
+    body += "endcidchar\n";
+    Object dict;
+    dict.initDict(static_cast<XRef*>(nullptr));
+    MemStream* str = new MemStream(&body[0], 0, static_cast<unsigned int>(body.size()), &dict);
+    Object obj;
+    obj.initStream(str);
+    Errors errors;
+    GString coll("Test");
+    CMap_pdf* m = CMap_pdf::parse(nullptr, &coll, &obj);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(errors.count("Too many codes in CMap_pdf"), 1);
+    EXPECT_EQ(decode(m, std::string("\x00\x00\x00\x00", 4)).cid, 1u) << "early codes kept";
+    m->decRefCnt();
+    obj.free();
+}
+
+} // namespace
