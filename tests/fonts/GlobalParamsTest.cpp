@@ -244,3 +244,16 @@ TEST(GlobalParamsTest, LaterCIDToUnicodeLineReplacesTheEarlier) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GlobalParamsTest, MacRomanCodesOfGlyphNames) {
+    GlobalParams gp("/nonexistent/cmapfile");
+    char space[] = "space", a[] = "A", apple[] = "apple", none[] = "nosuchglyph";
+    EXPECT_EQ(gp.getMacRomanCharCode(space), 32u) << "the lower of two codes";
+    EXPECT_EQ(gp.getMacRomanCharCode(a), 65u);
+    EXPECT_EQ(gp.getMacRomanCharCode(apple), 0xF0u);
+    EXPECT_EQ(gp.getMacRomanCharCode(none), 0u);
+}
+
+} // namespace
