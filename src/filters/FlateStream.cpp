@@ -2,6 +2,7 @@
 
 #include "filters/StreamPredictor.h"
 #include "pdf/Error.h"
+#include "pdf/GString.h"
 #include "pdf/gmem.h"
 
 #include <cstring>
@@ -29,6 +30,17 @@ FlateStream::~FlateStream() {
 
 StreamFilterKind FlateStream::getKind() {
     return strFlate;
+}
+
+GString* FlateStream::getPSFilter(int psLevel, const char* indent) {
+    if (psLevel < 3 || rowPredictor) {
+        return nullptr;
+    }
+    GString* s = input->getPSFilter(psLevel, indent);
+    if (s) {
+        s->append(indent)->append("<< >> /FlateDecode filter\n");
+    }
+    return s;
 }
 
 bool FlateStream::isBinary(bool /*last*/) {

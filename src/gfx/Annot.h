@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_GFX_ANNOT_H
+#define JX_GFX_ANNOT_H
 
 #include "pdf/Object.h"
 
@@ -41,3 +42,5 @@ private:
     PDFDoc* doc;
     GList* annots;
 };
+
+#endif

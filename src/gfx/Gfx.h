@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_GFX_GFX_H
+#define JX_GFX_GFX_H
 
 class PDFDoc;
 class PDFRectangle;
@@ -33,3 +34,5 @@ private:
     int (*abortCheckCbk)(void*);
     void* abortCheckCbkData;
 };
+
+#endif

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_CATALOG_H
+#define JX_PDF_CATALOG_H
 
 #include "pdf/Object.h"
 
@@ -105,3 +106,5 @@ private:
     GList* embeddedFiles = nullptr;
     bool ok = true;
 };
+
+#endif

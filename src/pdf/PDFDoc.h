@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_PDFDOC_H
+#define JX_PDF_PDFDOC_H
 
 #include "pdf/Object.h"
 
@@ -113,3 +114,5 @@ private:
     GString* userPassword = nullptr;
     int lastDisplayedPage = 0;
 };
+
+#endif

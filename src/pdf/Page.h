@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_PAGE_H
+#define JX_PDF_PAGE_H
 
 #include "pdf/Object.h"
 
@@ -134,3 +135,5 @@ private:
     Object contents;
     bool ok;
 };
+
+#endif

@@ -170,7 +170,7 @@ XRef::XRef(BaseStream* str, int rebuild)
     int endPos = str->getPos();
     fileLength = endPos > (int)startOffset ? (unsigned int)endPos - startOffset : 0;
     unsigned int limit = fileLength < (1u << 20) ? (1u << 20) : fileLength;
-    maxSlots = limit > (1u << 28) ? (1 << 28) : (int)limit;
+    maxSlots = limit > (1u << 27) ? (1 << 27) : (int)limit;
 
     if (rebuild) {
         if (!constructXRef()) {

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_XREF_H
+#define JX_PDF_XREF_H
 
 #include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
@@ -103,3 +104,5 @@ private:
     CryptAlgorithm encAlgorithm;
     int fetchNesting;
 };
+
+#endif

@@ -49,14 +49,14 @@ TEST(OutlineTest, TopLevelChains) {
         const char* name;
         std::string outlines;
         std::vector<PdfObj> items;
-        int count;
+        int count; // -1: no list read at all
         int loopMessages;
     } cases[] = {
         {"three items", "<< /First 11 0 R /Last 13 0 R >>", chain, 3, 0},
         {"First without Last", "<< /First 11 0 R >>", chain, -1, 0},
         {"Next back to the first item", "<< /First 11 0 R /Last 99 0 R >>", loop, 2, 1},
         {"Next to a non-dictionary", "<< /First 11 0 R /Last 99 0 R >>", toNonDict, 1, 0},
-        {"Outlines not a dictionary", "[11 0 R]", chain, -2, 0},
+        {"Outlines not a dictionary", "[11 0 R]", chain, -1, 0},
     };
     for (auto& c : cases) {
         ErrorCapture errors;
@@ -64,9 +64,7 @@ TEST(OutlineTest, TopLevelChains) {
         PDFDoc* doc = opened->doc.get();
         ASSERT_TRUE(doc->isOk()) << c.name;
         ASSERT_NE(doc->getOutline(), nullptr) << c.name;
-        int n = itemCount(doc);
-        // An Outlines dictionary without both ends reads no list; a non-dictionary neither.
-        EXPECT_EQ(n, c.count < 0 ? -1 : c.count) << c.name;
+        EXPECT_EQ(itemCount(doc), c.count) << c.name;
         EXPECT_EQ(errors.count("Loop detected in outline item list"), c.loopMessages) << c.name;
     }
 
