@@ -86,8 +86,8 @@ public:
     // CFF forms, for OpenType CFF fonts only.
     void convertToType1(char* psFontName, const char** newEncoding, int ascii,
                         FoFiOutputFunc outputFunc, void* outputStream);
-    void convertToCIDType0(char* psFontName, int* codeMap, int nCodes,
-                           FoFiOutputFunc outputFunc, void* outputStream);
+    void convertToCIDType0(char* psFontName, int* codeMap, int nCodes, FoFiOutputFunc outputFunc,
+                           void* outputStream);
     void convertToType0(char* psFontName, int* codeMap, int nCodes, FoFiOutputFunc outputFunc,
                         void* outputStream);
 
@@ -105,8 +105,7 @@ private:
                         void* outputStream);
     void cvtSfnts(FoFiOutputFunc outputFunc, void* outputStream, GString* name,
                   int wantVerticalMetrics, int* lastUsedGlyph);
-    void dumpString(unsigned char* s, int length, FoFiOutputFunc outputFunc,
-                    void* outputStream);
+    void dumpString(unsigned char* s, int length, FoFiOutputFunc outputFunc, void* outputStream);
     unsigned int computeTableChecksum(unsigned char* data, int length);
     // Reads the 'loca' entries 0..glyphCount; with clampToGlyf, offsets beyond the 'glyf'
     // length are lowered to it. The caller gfree's the result.

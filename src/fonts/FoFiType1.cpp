@@ -1,11 +1,11 @@
 #include "fonts/FoFiType1.h"
 
+#include "fonts/internal/FoFiTables.h"
+#include "pdf/gmem.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "fonts/internal/FoFiTables.h"
-#include "pdf/gmem.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ FoFiType1* FoFiType1::load(char* fileName) {
 }
 
 FoFiType1::FoFiType1(char* fileA, int lenA, int freeFileDataA)
-    : FoFiBase(fileA, lenA, freeFileDataA), name(nullptr), encoding(nullptr),
-      fontMatrix{0.001, 0, 0, 0.001, 0, 0}, parsed(0) {
+    : FoFiBase(fileA, lenA, freeFileDataA), name(nullptr),
+      encoding(nullptr), fontMatrix{0.001, 0, 0, 0.001, 0, 0}, parsed(0) {
     undoPFB();
 }
 

@@ -99,9 +99,9 @@ struct Type1COperand {
 struct Type1CEexecBuf {
     void (*outputFunc)(void* stream, const char* data, int len);
     void* outputStream;
-    int ascii;          // hexadecimal output, else binary
-    unsigned short r;   // running key
-    int line;           // hex digits on the current output line
+    int ascii;        // hexadecimal output, else binary
+    unsigned short r; // running key
+    int line;         // hex digits on the current output line
 };
 
 class FoFiType1C : public FoFiBase {

@@ -1,11 +1,5 @@
 // The readers over the embedded font programs of the shared corpus PDFs: every program is
 // identified as the kind its font descriptor key says and parses.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <unistd.h>
-
 #include "fonts/FoFiIdentifier.h"
 #include "fonts/FoFiTrueType.h"
 #include "fonts/FoFiType1.h"
@@ -16,6 +10,11 @@
 #include "pdf/PDFDoc.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -91,11 +90,11 @@ TEST(EmbeddedFontCorpusTest, IdentifiesAndParsesEveryEmbeddedProgram) {
         const char* file;
         const char* password;
     } files[] = {
-        {"multicolumn.pdf", nullptr},     {"google-doc-document.pdf", nullptr},
-        {"habibi-rotated.pdf", nullptr},  {"word365_structure.pdf", nullptr},
-        {"pdflatex-forms.pdf", nullptr},  {"zen_of_python_corrupted.pdf", nullptr},
-        {"vertical.pdf", nullptr},        {"nics-background-checks-2015-11.pdf", nullptr},
-        {"dmca.pdf", nullptr},            {"aes-128.pdf", "baz"},
+        {"multicolumn.pdf", nullptr},    {"google-doc-document.pdf", nullptr},
+        {"habibi-rotated.pdf", nullptr}, {"word365_structure.pdf", nullptr},
+        {"pdflatex-forms.pdf", nullptr}, {"zen_of_python_corrupted.pdf", nullptr},
+        {"vertical.pdf", nullptr},       {"nics-background-checks-2015-11.pdf", nullptr},
+        {"dmca.pdf", nullptr},           {"aes-128.pdf", "baz"},
     };
     Tally tally;
     int opened = 0;
@@ -124,8 +123,7 @@ TEST(EmbeddedFontCorpusTest, IdentifiesAndParsesEveryEmbeddedProgram) {
                 for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
                     Object prog;
                     if (obj.dictLookup(key, &prog)->isStream()) {
-                        checkProgram(std::string(f.file) + " obj " + std::to_string(i) + " " +
-                                         key,
+                        checkProgram(std::string(f.file) + " obj " + std::to_string(i) + " " + key,
                                      key, &prog, &tally);
                     }
                     prog.free();

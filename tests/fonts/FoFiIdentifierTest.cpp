@@ -1,12 +1,11 @@
 #include "fonts/FoFiIdentifier.h"
 
-#include <gtest/gtest.h>
+#include "support/FontFixtures.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
-
-#include "support/FontFixtures.h"
 
 using namespace fixtures;
 
@@ -45,9 +44,8 @@ std::string cffCID() {
 }
 
 std::string otto(const std::string& cff, size_t gap = 0) {
-    return buildSfnt("OTTO", {{"head", std::string(54, '\0')},
-                              {"glyf", std::string(gap, '\0')},
-                              {"CFF ", cff}});
+    return buildSfnt(
+        "OTTO", {{"head", std::string(54, '\0')}, {"glyf", std::string(gap, '\0')}, {"CFF ", cff}});
 }
 
 std::string pfb(uint32_t segLen, const std::string& text) {
@@ -66,8 +64,7 @@ TEST(FoFiIdentifierTest, IdentifiesEachKindFromMemoryAndStream) {
     // The first Top DICT ends after one byte of the ROS operator; the second byte (30)
     // follows in the next DICT and must not count.
     std::string shortTop = std::string{1, 0, 4, 1} + cffIndex({"F"}) +
-                           cffIndex({dictInt(100) + dictInt(101) + dictInt(0) + "\x0c",
-                                     "\x1e"}) +
+                           cffIndex({dictInt(100) + dictInt(101) + dictInt(0) + "\x0c", "\x1e"}) +
                            cffIndex({}) + cffIndex({});
 
     struct Case {

@@ -1,13 +1,11 @@
 // The TrueType converters to PostScript and the TrueType writer.
 #include "fonts/FoFiTrueType.h"
+#include "support/TrueTypeFixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
-
-#include "support/TrueTypeFixtures.h"
 
 using namespace fixtures;
 
@@ -175,8 +173,8 @@ TEST(FoFiTrueTypeWriteTest, Type42RebuildsLocaAndChecksums) {
 }
 
 TEST(FoFiTrueTypeWriteTest, Type42CharStringsAndVerticalMetrics) {
-    std::string cmap = cmapTable({{{3, 1}, cmapFormat4({{65, 67, -64, 0}, {0xFFFF, 0xFFFF, 1, 0}},
-                                                       {})}});
+    std::string cmap =
+        cmapTable({{{3, 1}, cmapFormat4({{65, 67, -64, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {})}});
     Tables t = basicTables();
     t.push_back({"cmap", cmap});
     auto f = makeFont(ttf(t));
@@ -314,8 +312,11 @@ TEST(FoFiTrueTypeWriteTest, WriteTTF) {
     bare.pop_back();
     bare.push_back({"cvt ", std::string(4, '\0')});
     bare.push_back({"fpgm", "\1\2"});
-    bare.push_back({"zero", ""});                  // length 0: dropped
-    bare.push_back({std::string("b\x01" "ad", 4), "xxxx"}); // control byte in the tag
+    bare.push_back({"zero", ""}); // length 0: dropped
+    bare.push_back({std::string("b\x01"
+                                "ad",
+                                4),
+                    "xxxx"}); // control byte in the tag
     auto b = makeFont(ttf(bare));
     ASSERT_TRUE(b->ff);
     Output fixed;

@@ -1,12 +1,10 @@
 #include "fonts/FoFiType1C.h"
+#include "support/FontFixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include "support/FontFixtures.h"
 
 using namespace fixtures;
 
@@ -66,11 +64,11 @@ std::string decodeType1(const std::string& s) {
             out << (x == 6 ? "seac " : x == 12 ? "div " : "esc" + std::to_string(x) + " ");
         } else {
             static const char* names[32] = {
-                "?0",    "hstem",     "?2",      "vstem",     "vmoveto", "rlineto",  "hlineto",
-                "vlineto", "rrcurveto", "closepath", "?10",    "?11",     "?12",      "hsbw",
-                "endchar", "?15",      "?16",     "?17",       "?18",     "?19",      "?20",
-                "rmoveto", "hmoveto",  "?23",     "?24",       "?25",     "?26",      "?27",
-                "?28",     "?29",      "vhcurveto", "hvcurveto"};
+                "?0",      "hstem",     "?2",        "vstem",    "vmoveto", "rlineto", "hlineto",
+                "vlineto", "rrcurveto", "closepath", "?10",      "?11",     "?12",     "hsbw",
+                "endchar", "?15",       "?16",       "?17",      "?18",     "?19",     "?20",
+                "rmoveto", "hmoveto",   "?23",       "?24",      "?25",     "?26",     "?27",
+                "?28",     "?29",       "vhcurveto", "hvcurveto"};
             out << names[b] << " ";
         }
     }
@@ -82,7 +80,7 @@ std::string decodeType1(const std::string& s) {
 }
 
 struct Converted {
-    std::string text;    // the clear text before eexec
+    std::string text;     // the clear text before eexec
     std::string private_; // the decrypted eexec section
 };
 
@@ -167,17 +165,14 @@ TEST(FoFiType1CConvertTest, CharstringConversion) {
         {"endchar with five: width and seac", n(300) + n(1) + n(2) + n(65) + n(66) + o(14),
          "0 400 hsbw 0 1 2 65 66 seac"},
         {"stems are absolute, negative widths turned round",
-         n(10) + n(20) + n(5) + n(-4) + o(1) + o(14),
-         "0 500 hsbw 10 20 hstem 31 4 hstem endchar"},
+         n(10) + n(20) + n(5) + n(-4) + o(1) + o(14), "0 500 hsbw 10 20 hstem 31 4 hstem endchar"},
         {"hintmask skips its mask bytes",
-         n(1) + n(2) + n(3) + n(4) + o(18) + o(19) + std::string(1, '\x0e') + n(0) + o(4) +
-             o(14),
+         n(1) + n(2) + n(3) + n(4) + o(18) + o(19) + std::string(1, '\x0e') + n(0) + o(4) + o(14),
          "0 500 hsbw 0 vmoveto endchar"},
         {"lines alternate", n(0) + o(4) + n(1) + n(2) + n(3) + o(6) + o(14),
          "0 500 hsbw 0 vmoveto 1 hlineto 2 vlineto 3 hlineto closepath endchar"},
         {"hvcurveto with a fifth operand ends in rrcurveto",
-         n(0) + o(4) + n(1) + n(2) + n(3) + n(4) + n(5) + n(6) + n(7) + n(8) + n(9) + o(31) +
-             o(14),
+         n(0) + o(4) + n(1) + n(2) + n(3) + n(4) + n(5) + n(6) + n(7) + n(8) + n(9) + o(31) + o(14),
          "0 500 hsbw 0 vmoveto 1 2 3 4 hvcurveto 0 5 6 7 8 9 rrcurveto closepath endchar"},
         {"hhcurveto with an odd count swaps the first two",
          n(0) + o(4) + n(9) + n(1) + n(2) + n(3) + n(4) + o(27) + o(14),
@@ -185,8 +180,8 @@ TEST(FoFiType1CConvertTest, CharstringConversion) {
         {"a real stem edge outside -32768..32767 is dropped",
          fixed(30000) + fixed(1000) + fixed(10000) + fixed(5) + o(1) + o(14),
          "0 500 hsbw 7680000 256 div 256000 256 div hstem 1280 256 div hstem endchar"},
-        {"a real operand in range becomes a division",
-         fixed(1.5) + n(7) + o(21) + o(14), "0 500 hsbw 384 256 div 7 rmoveto endchar"},
+        {"a real operand in range becomes a division", fixed(1.5) + n(7) + o(21) + o(14),
+         "0 500 hsbw 384 256 div 7 rmoveto endchar"},
     };
     for (const auto& c : cases) {
         auto ff = font({n(0) + o(14), c.type2});

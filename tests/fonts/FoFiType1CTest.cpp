@@ -1,14 +1,13 @@
 #include "fonts/FoFiType1C.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-
 #include "fonts/internal/FoFiTables.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 #include "support/FontFixtures.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 using namespace fixtures;
 
@@ -20,8 +19,7 @@ std::unique_ptr<FoFiType1C> makeFont(std::string bytes) {
     static int next = 0;
     std::string& slot = keep[next++ % 64];
     slot = std::move(bytes);
-    return std::unique_ptr<FoFiType1C>(
-        FoFiType1C::make(&slot[0], static_cast<int>(slot.size())));
+    return std::unique_ptr<FoFiType1C>(FoFiType1C::make(&slot[0], static_cast<int>(slot.size())));
 }
 
 // Three glyphs: .notdef, "A" (SID 34) and "myglyph" (SID 391, from the String INDEX);
@@ -121,10 +119,10 @@ TEST(FoFiType1CTest, RefusesBrokenFonts) {
     CffSpec fdSelectPastEnd = cidFont();
     fdSelectPastEnd.fdSelect =
         std::string(1, '\3') + be16(1) + be16(0) + std::string(1, '\0') + be16(9);
-    std::string emptyName = std::string{1, 0, 4, 1} + cffIndex({}) + cffIndex({"x"}) +
-                            cffIndex({}) + cffIndex({});
-    std::string emptyTop = std::string{1, 0, 4, 1} + cffIndex({"F"}) + cffIndex({}) +
-                           cffIndex({}) + cffIndex({});
+    std::string emptyName =
+        std::string{1, 0, 4, 1} + cffIndex({}) + cffIndex({"x"}) + cffIndex({}) + cffIndex({});
+    std::string emptyTop =
+        std::string{1, 0, 4, 1} + cffIndex({"F"}) + cffIndex({}) + cffIndex({}) + cffIndex({});
     std::string cut = buildCff(simpleFont());
     cut.resize(cut.size() - 8);
 
@@ -148,8 +146,8 @@ TEST(FoFiType1CTest, RefusesBrokenFonts) {
 
 TEST(FoFiType1CTest, CIDKeyedFont) {
     CffSpec s = cidFont();
-    s.topPrefix += dictInt(2) + dictInt(0) + dictInt(0) + dictInt(2) + dictInt(0) +
-                   dictInt(0) + op(0x0C07);
+    s.topPrefix +=
+        dictInt(2) + dictInt(0) + dictInt(0) + dictInt(2) + dictInt(0) + dictInt(0) + op(0x0C07);
     s.fdArray = {std::string("\x1e\x1a\x5f", 3) + dictInt(0) + dictInt(0) +
                  std::string("\x1e\x1a\x5f", 3) + dictInt(0) + dictInt(0) + op(0x0C07) +
                  dictInt(0) + dictInt(0) + op(18)};
@@ -181,8 +179,8 @@ TEST(FoFiType1CTest, DictOperandLimits) {
     }
     longReal += "\xff";
     CffSpec s = simpleFont();
-    s.topPrefix = longReal + dictInt(0) + dictInt(0) + dictInt(1) + dictInt(0) + dictInt(0) +
-                  op(0x0C07);
+    s.topPrefix =
+        longReal + dictInt(0) + dictInt(0) + dictInt(1) + dictInt(0) + dictInt(0) + op(0x0C07);
     auto ff = makeFont(buildCff(s));
     ASSERT_TRUE(ff);
     double mat[6];

@@ -1,12 +1,6 @@
 // Damaged font programs: small fixtures with bytes overwritten, cut short or extended go
 // through every parser and converter. Nothing may read outside the data (ASan), loop
 // without end, or crash; results are not checked.
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <memory>
-#include <string>
-
 #include "fonts/FoFiIdentifier.h"
 #include "fonts/FoFiTrueType.h"
 #include "fonts/FoFiType1.h"
@@ -14,6 +8,11 @@
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 #include "support/TrueTypeFixtures.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 using namespace fixtures;
 
@@ -118,8 +117,7 @@ std::string cffFixture() {
                      "\x8b\x8b\x8b\x8b\x12\x13\xff\x8b\x04\x0e", "\x8b\x04\x20\x0a\x0e"};
     std::string priv = dictInt(500) + op(20) + dictInt(10) + op(21);
     std::string withSubrs = priv + dictInt5(0) + op(19);
-    s.privateDict = priv + dictInt5(static_cast<int>(withSubrs.size())) + op(19) +
-                    cffIndex({sub});
+    s.privateDict = priv + dictInt5(static_cast<int>(withSubrs.size())) + op(19) + cffIndex({sub});
     return buildCff(s);
 }
 
@@ -137,10 +135,11 @@ std::string cidFixture() {
 
 std::string ttFixture() {
     Tables t = basicTables();
-    t.push_back({"cmap", cmapTable({{{3, 1}, cmapFormat4({{32, 90, 3, 0}, {0xFFFF, 0xFFFF, 1, 0}},
-                                                         {})},
-                                    {{1, 0}, be16(6) + be16(14) + be16(0) + be16(65) + be16(2) +
-                                                 be16(1) + be16(2)}})});
+    t.push_back(
+        {"cmap",
+         cmapTable(
+             {{{3, 1}, cmapFormat4({{32, 90, 3, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {})},
+              {{1, 0}, be16(6) + be16(14) + be16(0) + be16(65) + be16(2) + be16(1) + be16(2)}})});
     t.push_back({"name", nameTable({{3, 1, 0x409, 4, utf16be("Rob")}})});
     t.push_back({"post", postFormat2({0, 258, 36, 259}, {"aa", "bb"})});
     t.push_back({"OS/2", be16(1) + std::string(84, '\0')});
@@ -172,8 +171,7 @@ TEST(FontProgramRobustnessTest, MutatedProgramsAreHandledSafely) {
         m = mutate(otf, rng);
         FoFiIdentifier::identifyMem(&m[0], static_cast<int>(m.size()));
         exerciseTrueType(m);
-        std::unique_ptr<FoFiTrueType> ot(
-            FoFiTrueType::make(&m[0], static_cast<int>(m.size())));
+        std::unique_ptr<FoFiTrueType> ot(FoFiTrueType::make(&m[0], static_cast<int>(m.size())));
         if (ot) {
             long sink = 0;
             int nCIDs;

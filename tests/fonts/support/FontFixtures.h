@@ -73,14 +73,14 @@ inline std::string op(int code) {
 
 struct CffSpec {
     std::string name = "TestFont";
-    std::string topPrefix;                 // Top DICT bytes before the offset operators
-    std::vector<std::string> strings;      // String INDEX (SIDs from 391)
-    std::string charset;                   // raw charset data; empty: predefined ISOAdobe
-    std::string encoding;                  // raw encoding data; empty: StandardEncoding
-    std::vector<std::string> charStrings;  // one per glyph
-    std::string privateDict;               // empty: no Private operator
-    std::vector<std::string> fdArray;      // Font DICTs of a CID-keyed font (no FDArray if empty)
-    std::string fdSelect;                  // raw FDSelect data
+    std::string topPrefix;                // Top DICT bytes before the offset operators
+    std::vector<std::string> strings;     // String INDEX (SIDs from 391)
+    std::string charset;                  // raw charset data; empty: predefined ISOAdobe
+    std::string encoding;                 // raw encoding data; empty: StandardEncoding
+    std::vector<std::string> charStrings; // one per glyph
+    std::string privateDict;              // empty: no Private operator
+    std::vector<std::string> fdArray;     // Font DICTs of a CID-keyed font (no FDArray if empty)
+    std::string fdSelect;                 // raw FDSelect data
     bool omitCharStrings = false;
 };
 
@@ -126,8 +126,8 @@ inline std::string buildCff(const CffSpec& s) {
     int fdsOff = pos;
     pos += static_cast<int>(s.fdSelect.size());
     int fdaOff = pos;
-    std::string out = head + cffIndex({topDictWith(charsetOff, encOff, csOff, privOff, fdaOff,
-                                                   fdsOff)}) +
+    std::string out = head +
+                      cffIndex({topDictWith(charsetOff, encOff, csOff, privOff, fdaOff, fdsOff)}) +
                       rest + s.charset + s.encoding + cs + s.privateDict + s.fdSelect;
     if (!s.fdArray.empty()) {
         out += cffIndex(s.fdArray);
