@@ -52,9 +52,9 @@ public:
     char* getName();
 
     int getNumCmaps() { return cmapCount; }
-    // i must lie in 0..getNumCmaps() - 1.
-    int getCmapPlatform(int i) { return cmaps[i].platform; }
-    int getCmapEncoding(int i) { return cmaps[i].encoding; }
+    // 0 for an index outside 0..getNumCmaps() - 1.
+    int getCmapPlatform(int i) { return i >= 0 && i < cmapCount ? cmaps[i].platform : 0; }
+    int getCmapEncoding(int i) { return i >= 0 && i < cmapCount ? cmaps[i].encoding : 0; }
     // -1 when no record has both values.
     int findCmap(int platform, int encoding);
     // 0 when unmapped, for a bad index or an unreadable subtable.

@@ -471,8 +471,8 @@ void FoFiTrueType::convertToType0(char* psFontName, int* cidMap, int nCIDs, int 
     }
     GString* sfntsName = new GString(psFontName);
     sfntsName->append("_sfnts");
-    // Without an sfnts array (a damaged 'head') every glyph counts as used.
-    int lastUsed = glyphCount - 1;
+    // Stays -1 when no sfnts array could be written (a damaged 'head').
+    int lastUsed = -1;
     cvtSfnts(outputFunc, outputStream, sfntsName, wantVerticalMetrics, &lastUsed);
     delete sfntsName;
 

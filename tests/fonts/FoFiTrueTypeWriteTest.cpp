@@ -250,6 +250,23 @@ TEST(FoFiTrueTypeWriteTest, LargeCIDMapsAndType0Blocks) {
     EXPECT_EQ(std::string::npos, t0.bytes.find("/FontName /F_01 def\n"));
     EXPECT_NE(std::string::npos, t0.bytes.find("/cff 255 def\nend readonly def\n"));
     EXPECT_NE(std::string::npos, t0.bytes.find("/Encoding [\n0\n] def\n"));
+
+    // A 'head' cut to 52 bytes at the end of the file: no sfnts array, and the last used
+    // glyph stays -1, so 300 glyphs give one block of 256.
+    Tables cut = big;
+    cut[2].second = maxpTable(300);
+    cut[4].second = locaTable(std::vector<int>(301, 0), false);
+    cut[5].second = "";
+    std::string head = headTable(0).substr(0, 52);
+    cut.erase(cut.begin());
+    cut.push_back({"head", head});
+    auto h = makeFont(ttf(cut));
+    ASSERT_TRUE(h->ff);
+    Output noSfnts;
+    h->ff->convertToType0(name, nullptr, 0, 0, collect, &noSfnts);
+    EXPECT_EQ(std::string::npos, noSfnts.bytes.find("/F_sfnts ["));
+    EXPECT_NE(std::string::npos, noSfnts.bytes.find("/cff 255 def\n"));
+    EXPECT_EQ(std::string::npos, noSfnts.bytes.find("/FontName /F_01 def\n"));
 }
 
 TEST(FoFiTrueTypeWriteTest, LongTablesAreSplitIntoStrings) {

@@ -189,3 +189,14 @@ TEST(FontProgramRobustnessTest, MutatedProgramsAreHandledSafely) {
     EXPECT_TRUE(std::unique_ptr<FoFiType1C>(FoFiType1C::make(&i[0], (int)i.size())));
     EXPECT_TRUE(std::unique_ptr<FoFiTrueType>(FoFiTrueType::make(&t[0], (int)t.size())));
 }
+
+TEST(FontProgramRobustnessTest, ProgramsAboveTheSizeCapAreRefusedUnread) {
+    // The factories test the length before touching a byte, so a small buffer stands in for
+    // an oversized one.
+    char small[16] = "%!FontType1";
+    int tooLong = FoFiBase::maxFontFileLength + 1;
+    EXPECT_EQ(nullptr, FoFiType1::make(small, tooLong));
+    EXPECT_EQ(nullptr, FoFiType1C::make(small, tooLong));
+    EXPECT_EQ(nullptr, FoFiTrueType::make(small, tooLong));
+    EXPECT_EQ(nullptr, FoFiType1::make(small, -1));
+}
