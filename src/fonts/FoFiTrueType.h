@@ -32,7 +32,7 @@ struct TrueTypeLoca {
     int length;
 };
 
-// Receives every piece of converter or writer output in one call each.
+// Receives converter and writer output, each chunk in one call.
 typedef void (*FoFiOutputFunc)(void* stream, const char* data, int len);
 
 class FoFiTrueType : public FoFiBase {

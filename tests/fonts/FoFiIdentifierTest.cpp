@@ -31,13 +31,13 @@ std::string ros() {
 }
 
 std::string cff8() {
-    CffSpec s;
+    CffLayout s;
     s.charStrings = {"\x0e"};
     return buildCff(s);
 }
 
 std::string cffCID() {
-    CffSpec s;
+    CffLayout s;
     s.topPrefix = ros();
     s.charStrings = {"\x0e"};
     return buildCff(s);
@@ -58,7 +58,7 @@ TEST(FoFiIdentifierTest, IdentifiesEachKindFromMemoryAndStream) {
     std::string cffMinor1 = cff8();
     cffMinor1[1] = 1;
     // A Top DICT opening with a real number among the ROS operands is not CID-keyed.
-    CffSpec realRos;
+    CffLayout realRos;
     realRos.topPrefix = dictInt(100) + std::string("\x1e\x1f", 2) + dictInt(0) + op(0x0C1E);
     realRos.charStrings = {"\x0e"};
     // The first Top DICT ends after one byte of the ROS operator; the second byte (30)

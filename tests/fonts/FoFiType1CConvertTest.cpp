@@ -117,7 +117,7 @@ std::unique_ptr<FoFiType1C> font(const std::vector<std::string>& charStrings,
                                  const std::string& topExtra = "") {
     static std::string keep[16];
     static int next = 0;
-    CffSpec s;
+    CffLayout s;
     s.name = "Conv";
     s.topPrefix = topExtra;
     s.strings = {"g1", "Copy (c) \x01"};

@@ -108,7 +108,7 @@ void exerciseType1(std::string& s) {
 }
 
 std::string cffFixture() {
-    CffSpec s;
+    CffLayout s;
     s.strings = {"x"};
     s.charset = std::string(1, '\2') + be16(34) + be16(3);
     s.encoding = std::string{static_cast<char>(0x81), 1, 65, 2, 1, 32} + be16(391);
@@ -122,7 +122,7 @@ std::string cffFixture() {
 }
 
 std::string cidFixture() {
-    CffSpec s;
+    CffLayout s;
     s.strings = {"Adobe", "Identity"};
     s.topPrefix = dictInt(391) + dictInt(392) + dictInt(0) + op(0x0C1E);
     s.charset = std::string(1, '\0') + be16(5) + be16(9);

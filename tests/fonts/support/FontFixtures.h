@@ -71,7 +71,7 @@ inline std::string op(int code) {
     return std::string(1, static_cast<char>(code));
 }
 
-struct CffSpec {
+struct CffLayout {
     std::string name = "TestFont";
     std::string topPrefix;                // Top DICT bytes before the offset operators
     std::vector<std::string> strings;     // String INDEX (SIDs from 391)
@@ -86,7 +86,7 @@ struct CffSpec {
 
 // Lays the font out as header, Name, Top DICT, String and Global Subr INDEXes, then the
 // charset, encoding, CharStrings, Private DICT, FDSelect and FDArray.
-inline std::string buildCff(const CffSpec& s) {
+inline std::string buildCff(const CffLayout& s) {
     auto topDictWith = [&](int charsetOff, int encOff, int csOff, int privOff, int fdaOff,
                            int fdsOff) {
         std::string d = s.topPrefix;
