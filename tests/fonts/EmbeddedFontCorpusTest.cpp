@@ -37,6 +37,10 @@ std::string readAll(Object* stream) {
     return out;
 }
 
+void collect(void* stream, const char* data, int len) {
+    static_cast<std::string*>(stream)->append(data, len);
+}
+
 struct Tally {
     int type1 = 0, cff = 0, trueType = 0;
 };
@@ -61,6 +65,19 @@ void checkProgram(const std::string& where, const char* key, Object* stream, Tal
         std::unique_ptr<FoFiTrueType> ff(FoFiTrueType::make(&data[0], n));
         ASSERT_TRUE(ff) << where;
         EXPECT_GT(ff->getNumCmaps() + (ff->getName() != nullptr), 0) << where;
+        // Subset fonts from PDF producers often lack tables: the writer repairs them into a
+        // font that parses again, and the Type 42 form carries the tables.
+        std::string written;
+        char psName[] = "Corpus";
+        int codeToGID[256] = {};
+        ff->writeTTF(collect, &written, psName, codeToGID);
+        std::unique_ptr<FoFiTrueType> again(
+            FoFiTrueType::make(&written[0], static_cast<int>(written.size())));
+        ASSERT_TRUE(again) << where;
+        EXPECT_STREQ("Corpus", again->getName()) << where;
+        std::string t42;
+        ff->convertToType42(psName, nullptr, codeToGID, collect, &t42);
+        EXPECT_NE(std::string::npos, t42.find("/sfnts [\n<")) << where;
         ++tally->trueType;
     } else {
         if (kind == fofiKindOpenTypeCFF8Bit || kind == fofiKindOpenTypeCFFCID) {
@@ -78,6 +95,10 @@ void checkProgram(const std::string& where, const char* key, Object* stream, Tal
             EXPECT_EQ(kind == fofiKindCFFCID, map != nullptr) << where;
             EXPECT_EQ(kind == fofiKindCFF8Bit, ff->getEncoding() != nullptr) << where;
             gfree(map);
+            std::string t1;
+            ff->convertToType1(nullptr, nullptr, 1, collect, &t1);
+            EXPECT_NE(std::string::npos, t1.find("currentfile eexec\n")) << where;
+            EXPECT_EQ(0u, t1.compare(t1.size() - 12, 12, "cleartomark\n")) << where;
         }
         ++tally->cff;
     }
