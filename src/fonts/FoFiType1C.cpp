@@ -50,7 +50,8 @@ FoFiType1C::FoFiType1C(char* fileA, int lenA, int freeFileDataA)
     : FoFiBase(fileA, lenA, freeFileDataA), name(nullptr), encoding(nullptr), nameIdx(),
       topDictIdx(), stringIdx(), gsubrIdx(), charStringsIdx(), topDict(), privateDicts(nullptr),
       nGlyphs(0), nFDs(0), fdSelect(nullptr), charset(nullptr), charsetLength(0), gsubrBias(0),
-      parsedOk(0), ops(), nOps(0), nHints(0), firstOp(0), openPath(0), subrDepth(0) {}
+      parsedOk(0), ops(), nOps(0), nHints(0), firstOp(0), openPath(0), subrDepth(0),
+      glyphTokens(0) {}
 
 FoFiType1C::~FoFiType1C() {
     delete name;

@@ -200,7 +200,8 @@ private:
     int nHints;
     int firstOp;
     int openPath;
-    int subrDepth; // nesting of subroutine calls in the charstring converter
+    int subrDepth;   // nesting of subroutine calls in the charstring converter
+    int glyphTokens; // tokens the charstring converter has read for the current glyph
 };
 
 #endif

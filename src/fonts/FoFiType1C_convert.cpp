@@ -18,6 +18,9 @@ typedef void (*OutputFunc)(void* stream, const char* data, int len);
 // The Type 2 format allows ten levels of subroutine calls; deeper (or self-calling)
 // subroutines are not expanded.
 const int kMaxSubrDepth = 10;
+// Tokens one glyph may take, subroutines included: a subroutine calling others many times at
+// each level would otherwise multiply the work beyond any real glyph.
+const int kMaxGlyphTokens = 65536;
 // Lead bytes of each charstring and of the eexec section; the format discards them.
 const char kLeadBytes[4] = {'\x7f', '\x7f', '\x7f', '\x7f'};
 const int kOpROS = 0x0C1E;
@@ -116,6 +119,7 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
         nHints = 0;
         firstOp = 1;
         openPath = 0;
+        glyphTokens = 0;
     }
 
     // Operand i (0 when missing) and its real flag.
@@ -138,9 +142,10 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
 
     long long end = static_cast<long long>(offset) + nBytes;
     int pos = offset;
-    while (pos < end) {
+    while (pos < end && glyphTokens < kMaxGlyphTokens) {
         int ok = 1;
         int before = nOps;
+        ++glyphTokens;
         pos = getOp(pos, 1, &ok);
         if (!ok) {
             break;

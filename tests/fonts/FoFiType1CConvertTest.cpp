@@ -204,6 +204,17 @@ TEST(FoFiType1CConvertTest, SubroutinesAreExpandedAndBounded) {
     // The self-calling subroutine ends after the nesting limit instead of exhausting the stack.
     std::string g2 = glyph(conv.private_, "C");
     EXPECT_EQ(0u, g2.find("0 500 hsbw 0 vmoveto")) << g2;
+
+    // A subroutine that calls itself 200 times at each of ten levels would take 200^10
+    // steps; the glyph is cut once its token budget is spent.
+    std::string fanOut;
+    for (int i = 0; i < 200; ++i) {
+        fanOut += n(-107) + o(10);
+    }
+    auto wide = font({n(0) + o(14), n(0) + o(4) + n(-107) + o(10) + o(14)}, {fanOut + o(11)});
+    ASSERT_TRUE(wide);
+    conv = toType1(wide.get());
+    EXPECT_EQ(0u, glyph(conv.private_, "g1").find("0 500 hsbw 0 vmoveto"));
 }
 
 TEST(FoFiType1CConvertTest, Type1Text) {
