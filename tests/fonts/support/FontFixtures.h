@@ -84,6 +84,9 @@ struct CffLayout {
     bool omitCharStrings = false;
 };
 
+// The record's first name, still used by the font-object tests.
+using CffSpec = CffLayout;
+
 // Lays the font out as header, Name, Top DICT, String and Global Subr INDEXes, then the
 // charset, encoding, CharStrings, Private DICT, FDSelect and FDArray.
 inline std::string buildCff(const CffLayout& s) {
