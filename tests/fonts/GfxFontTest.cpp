@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,45 @@ TEST_F(GfxFontTest, UnicodeCompatibility) {
         EXPECT_EQ(f.font->isUnicodeCompatible(), c.compatible) << c.encoding;
         EXPECT_FALSE(f.font->isHaveChar_FullWidth());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxFontLimitsTest, OversizedEmbeddedProgramIsNotRead) {
+    fontdoc::ConfigScope config;
+    // A run-length stream that decodes to just over the cap: a header, then runs of 128 zeros.
+    std::string header = "%!PS-AdobeFont-1.0: Huge\n/FontName /Huge def\n";
+    std::string packed = std::string(1, (char)(header.size() - 1)) + header;
+    for (long n = (long)header.size(); n <= GfxFont::maxEmbeddedFontFileSize; n += 128) {
+        packed += std::string("\x81\x00", 2);
+    }
+    packed += "\x80";
+    Reports r;
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Huge /FontDescriptor 11 0 R >>",
+              {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"},
+               {12, fontdoc::stream("/Filter /RunLengthDecode", packed)}});
+    ASSERT_TRUE(f.font && f.font->isOk());
+    EXPECT_EQ(r.count("Embedded font file is too large"), 1);
+    EXPECT_EQ(f.font->getEmbeddedFontName(), nullptr);
+}
+
+TEST(GfxFontRemapTest, UnicodeToUnicodeOfSimpleFont) {
+    std::string utu = fontdoc::writeTempFile("0041 0391\n0042 0062 0063\n");
+    {
+        fontdoc::ConfigScope config("unicodeToUnicode Greekish " + fontdoc::cfgPath(utu) + "\n");
+        OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /GreekishBold "
+                  "/Encoding /WinAnsiEncoding >>");
+        EXPECT_EQ(f.text('A'), U{0x391});
+        EXPECT_EQ(f.text('B'), (U{0x62, 0x63}));
+        // Codes the configured map does not cover lose their value.
+        EXPECT_TRUE(f.text('C').empty());
+        OneFont other("<< /Type /Font /Subtype /Type1 /BaseFont /Other "
+                      "/Encoding /WinAnsiEncoding >>");
+        EXPECT_EQ(other.text('A'), U{0x41});
+    }
+    unlink(utu.c_str());
 }
 
 } // namespace
