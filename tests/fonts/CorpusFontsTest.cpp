@@ -1,15 +1,13 @@
 // Every font of every page of the shared corpus loads and decodes without a crash, and a few
 // known texts come out right.
 #include "fonts/GfxFont.h"
-
 #include "pdf/Catalog.h"
 #include "pdf/Page.h"
 #include "support/FontDocFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -97,10 +95,10 @@ protected:
         }
         cidFile = fontdoc::makeCidToUnicodeFile(japan1 + "/UniJIS-UTF32-H");
         config = std::make_unique<fontdoc::ConfigScope>(
-            cidFile.empty() ? ""
-                            : "cMapDir Adobe-Japan1 " + fontdoc::cfgPath(japan1) +
-                                  "\ncidToUnicode Adobe-Japan1 " + fontdoc::cfgPath(cidFile) +
-                                  "\n");
+            cidFile.empty()
+                ? ""
+                : "cMapDir Adobe-Japan1 " + fontdoc::cfgPath(japan1) +
+                      "\ncidToUnicode Adobe-Japan1 " + fontdoc::cfgPath(cidFile) + "\n");
     }
     void TearDown() override {
         config.reset();
@@ -124,13 +122,12 @@ protected:
             return out;
         }
         Page* p = doc->getCatalog()->getPage(page);
-        forEachFontDict(doc->getXRef(), p ? p->getResourceDict() : nullptr,
-                        [&](GfxFontDict& dict) {
-                            std::string t = tag;
-                            if (GfxFont* f = dict.lookup(&t[0])) {
-                                out = decodeAll(f, bytes);
-                            }
-                        });
+        forEachFontDict(doc->getXRef(), p ? p->getResourceDict() : nullptr, [&](GfxFontDict& dict) {
+            std::string t = tag;
+            if (GfxFont* f = dict.lookup(&t[0])) {
+                out = decodeAll(f, bytes);
+            }
+        });
         return out;
     }
     std::string cidFile;

@@ -1,9 +1,7 @@
 #include "fonts/GfxFont.h"
-
 #include "support/FontDocFixture.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +36,8 @@ std::string type0(const std::string& encoding, const std::string& fontEntries = 
 Obj descendant(const std::string& entries, const char* ordering = "Identity",
                const char* subtype = "CIDFontType2") {
     return {11, std::string("<< /Type /Font /Subtype /") + subtype +
-                    " /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) /Ordering (" +
-                    ordering + ") /Supplement 0 >> " + entries + " >>"};
+                    " /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering +
+                    ") /Supplement 0 >> " + entries + " >>"};
 }
 
 struct Glyph {
@@ -54,8 +52,8 @@ Glyph next(GfxFont* font, const std::string& bytes) {
     Unicode u[8];
     int n = 0;
     std::string copy = bytes;
-    g.used = font->getNextChar(&copy[0], (int)copy.size(), &g.code, u, 8, &n, &g.dx, &g.dy,
-                               &g.ox, &g.oy);
+    g.used = font->getNextChar(&copy[0], (int)copy.size(), &g.code, u, 8, &n, &g.dx, &g.dy, &g.ox,
+                               &g.oy);
     g.text.assign(u, u + (n > 0 ? n : 0));
     return g;
 }
@@ -96,12 +94,8 @@ TEST_F(GfxCIDFontTest, BadWidthArrays) {
         double defWidth;
     };
     const Case cases[] = {
-        {"/W [1 [500 /x 600]]", 1, 2, 1.0},
-        {"/W [5 10]", 1, 0, 1.0},
-        {"/W [5 10 /x]", 1, 0, 1.0},
-        {"/W [/x 1 2 3]", 1, 1, 1.0},
-        {"/DW 800.5", 0, 0, 1.0},
-        {"/DW 800", 0, 0, 0.8},
+        {"/W [1 [500 /x 600]]", 1, 2, 1.0}, {"/W [5 10]", 1, 0, 1.0}, {"/W [5 10 /x]", 1, 0, 1.0},
+        {"/W [/x 1 2 3]", 1, 1, 1.0},       {"/DW 800.5", 0, 0, 1.0}, {"/DW 800", 0, 0, 0.8},
     };
     for (const Case& c : cases) {
         Reports r;
@@ -146,8 +140,9 @@ TEST_F(GfxCIDFontTest, VerticalMetrics) {
 TEST_F(GfxCIDFontTest, UnicodeSources) {
     // A ToUnicode map is keyed by character code.
     OneFont withMap(type0("/Identity-H", "/ToUnicode 12 0 R"),
-                    {descendant(""), {12, fontdoc::stream("", "1 beginbfchar <0041> <263A> "
-                                                              "endbfchar")}});
+                    {descendant(""),
+                     {12, fontdoc::stream("", "1 beginbfchar <0041> <263A> "
+                                              "endbfchar")}});
     EXPECT_EQ(next(withMap.font.get(), std::string("\x00\x41", 2)).text, U{0x263A});
     EXPECT_TRUE(static_cast<GfxCIDFont*>(withMap.font.get())->getHasToUnicode());
     // Without one, Adobe-Identity gives each CID as its own value.
@@ -250,7 +245,8 @@ TEST_F(GfxCIDFontTest, FontLanguage) {
         }
         return v;
     };
-    auto join = [](std::vector<std::vector<Unicode>> a, const std::vector<std::vector<Unicode>>& b) {
+    auto join = [](std::vector<std::vector<Unicode>> a,
+                   const std::vector<std::vector<Unicode>>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
@@ -326,8 +322,8 @@ protected:
         utuFile = fontdoc::writeTempFile("3042 30A2\n");
         config = std::make_unique<fontdoc::ConfigScope>(
             "cMapDir Adobe-Japan1 " + fontdoc::cfgPath(japan1) + "\ncidToUnicode Adobe-Japan1 " +
-            fontdoc::cfgPath(cidFile) + "\nunicodeToUnicode Katakana " +
-            fontdoc::cfgPath(utuFile) + "\n");
+            fontdoc::cfgPath(cidFile) + "\nunicodeToUnicode Katakana " + fontdoc::cfgPath(utuFile) +
+            "\n");
     }
     void TearDown() override {
         config.reset();
@@ -339,14 +335,15 @@ protected:
 };
 
 std::string japaneseFont(const char* baseFont, const char* encoding) {
-    return std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + baseFont +
-           " /Encoding /" + encoding + " /DescendantFonts [11 0 R] >>";
+    return std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + baseFont + " /Encoding /" +
+           encoding + " /DescendantFonts [11 0 R] >>";
 }
 
 TEST_F(PredefinedCMapTest, ShiftJISText) {
     OneFont f(japaneseFont("MS-Gothic", "90ms-RKSJ-H"), {descendant("", "Japan1")});
     ASSERT_TRUE(f.font && f.font->isOk());
-    const std::string text = "\x82\xa0\x82\xa2" "A";
+    const std::string text = "\x82\xa0\x82\xa2"
+                             "A";
     Glyph g = next(f.font.get(), text);
     EXPECT_EQ(g.used, 2);
     EXPECT_EQ(g.text, U{0x3042});

@@ -119,7 +119,9 @@ struct OneFont {
 
 // A configuration path for an absolute path: the configuration puts its own folder (/tmp)
 // in front of the paths it reads.
-inline std::string cfgPath(const std::string& absolute) { return "/.." + absolute; }
+inline std::string cfgPath(const std::string& absolute) {
+    return "/.." + absolute;
+}
 
 // The process-wide configuration for one test, from configuration text (empty: defaults).
 // The file lies in /tmp: paths in it go through cfgPath.
