@@ -186,7 +186,7 @@ void CMap_pdf::parse2(CMapCache* cache, int (*getCharFunc)(void*), void* data) {
             }
             pst.getToken(tok1, sizeof(tok1), &n1);
         } else if (!strcmp(tok2, "/CMapName")) {
-            if (pst.getToken(tok1, sizeof(tok1), &n1)) {
+            if (pst.getToken(tok1, sizeof(tok1), &n1) && n1 > 0) {
                 delete cMapName;
                 cMapName = new GString(tok1 + 1);
             }

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "fonts/BuiltinFontTables.h"
 #include "fonts/CMap_pdf.h"
+#include "fonts/CharCodeToUnicode.h"
+#include "fonts/FontEncodingTables.h"
 #include "fonts/NameToCharCode.h"
 #include "fonts/UnicodeMap.h"
 #include "fonts/generated/NameToUnicodeTable.h"
-#include "fonts/internal/FontsCoreGlue.h"
 #include "pdf/GHash.h"
 #include "pdf/GList.h"
 #include "pdf/GString.h"
@@ -75,10 +77,15 @@ KeyBinding::~KeyBinding() { deleteGStringList(cmds); }
 //------------------------------------------------------------------------
 
 GlobalParams::GlobalParams(const char* cfgFileName) : includeDepth(0) {
-    initBuiltinFontTablesIfAvailable();
+    initBuiltinFontTables();
 
     macRomanReverseMap = new NameToCharCode();
-    fillMacRomanReverseMap(macRomanReverseMap);
+    // From 255 down, so that a name found at two codes keeps the lower one.
+    for (int i = 255; i >= 0; --i) {
+        if (MacRomanEncodingNames[i]) {
+            macRomanReverseMap->add(MacRomanEncodingNames[i], static_cast<unsigned int>(i));
+        }
+    }
     baseDir = appendToPath(getHomeDir(), ".pdx");
 
     nameToUnicode = new NameToCharCode();
@@ -152,8 +159,8 @@ GlobalParams::GlobalParams(const char* cfgFileName) : includeDepth(0) {
     printCommands = 0;
     errQuiet = 0;
 
-    cidToUnicodeCache = newCharCodeToUnicodeCache(4);
-    unicodeToUnicodeCache = newCharCodeToUnicodeCache(4);
+    cidToUnicodeCache = new CharCodeToUnicodeCache(4);
+    unicodeToUnicodeCache = new CharCodeToUnicodeCache(4);
     unicodeMapCache = new UnicodeMapCache();
     cMapCache = new CMapCache();
 
@@ -220,7 +227,7 @@ void GlobalParams::createDefaultKeyBindings() {
 }
 
 GlobalParams::~GlobalParams() {
-    freeBuiltinFontTablesIfAvailable();
+    freeBuiltinFontTables();
 
     delete macRomanReverseMap;
     delete baseDir;
@@ -272,8 +279,8 @@ GlobalParams::~GlobalParams() {
         delete static_cast<KeyBinding*>(keyBindings->get(i));
     }
     delete keyBindings;
-    deleteCharCodeToUnicodeCache(cidToUnicodeCache);
-    deleteCharCodeToUnicodeCache(unicodeToUnicodeCache);
+    delete cidToUnicodeCache;
+    delete unicodeToUnicodeCache;
     delete unicodeMapCache;
     delete cMapCache;
 }

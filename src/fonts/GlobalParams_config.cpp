@@ -81,7 +81,12 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
             char quote = *p1++;
             for (p2 = p1; *p2 && *p2 != quote; ++p2) {
             }
-            tokens->append(new GString(p1, static_cast<int>(p2 - p1)));
+            // An unclosed quote runs to the end of the line, not into its line end.
+            const char* end = p2;
+            while (!*p2 && end > p1 && (end[-1] == '\n' || end[-1] == '\r')) {
+                --end;
+            }
+            tokens->append(new GString(p1, static_cast<int>(end - p1)));
             p1 = *p2 ? p2 + 1 : p2;
         } else {
             for (p2 = p1; *p2 && !isspace(static_cast<unsigned char>(*p2)); ++p2) {

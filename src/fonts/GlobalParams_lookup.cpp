@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "fonts/CMap_pdf.h"
+#include "fonts/CharCodeToUnicode.h"
 #include "fonts/GlobalParams.h"
 #include "fonts/UnicodeMap.h"
-#include "fonts/internal/FontsCoreGlue.h"
 #include "pdf/Error.h"
 #include "pdf/GHash.h"
 #include "pdf/GList.h"
@@ -146,13 +146,13 @@ SysFontInfo* SysFontList::find(GString* name) {
 
 CharCodeToUnicode* GlobalParams::getCIDToUnicode(GString* collection) {
     std::lock_guard<std::mutex> lock(mutex);
-    CharCodeToUnicode* ctu = lookupCharCodeToUnicode(cidToUnicodeCache, collection);
+    CharCodeToUnicode* ctu = cidToUnicodeCache->getCharCodeToUnicode(collection);
     if (ctu) {
         return ctu;
     }
     GString* fileName = static_cast<GString*>(cidToUnicodes->lookup(collection));
-    if (fileName && (ctu = parseCIDToUnicodeFile(fileName, collection))) {
-        addCharCodeToUnicode(cidToUnicodeCache, ctu);
+    if (fileName && (ctu = CharCodeToUnicode::parseCIDToUnicode(fileName, collection))) {
+        cidToUnicodeCache->add(ctu);
     }
     return ctu;
 }
@@ -174,9 +174,9 @@ CharCodeToUnicode* GlobalParams::getUnicodeToUnicode(GString* fontName) {
     if (!fileName) {
         return nullptr;
     }
-    CharCodeToUnicode* ctu = lookupCharCodeToUnicode(unicodeToUnicodeCache, fileName);
-    if (!ctu && (ctu = parseUnicodeToUnicodeFile(fileName))) {
-        addCharCodeToUnicode(unicodeToUnicodeCache, ctu);
+    CharCodeToUnicode* ctu = unicodeToUnicodeCache->getCharCodeToUnicode(fileName);
+    if (!ctu && (ctu = CharCodeToUnicode::parseUnicodeToUnicode(fileName))) {
+        unicodeToUnicodeCache->add(ctu);
     }
     return ctu;
 }
