@@ -157,6 +157,11 @@ void FoFiType1::parse() {
         }
         if (!name && startsWith(line, "/FontName")) {
             copyLine(line, buf);
+            // Only this line counts: a later line's slash must not be taken.
+            int next = getNextLine(line);
+            if (next >= 0 && next - line < 256) {
+                buf[next - line] = '\0';
+            }
             char* slash = strchr(buf + 9, '/');
             if (slash) {
                 char* end = slash + 1;

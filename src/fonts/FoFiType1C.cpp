@@ -51,7 +51,7 @@ FoFiType1C::FoFiType1C(char* fileA, int lenA, int freeFileDataA)
       topDictIdx(), stringIdx(), gsubrIdx(), charStringsIdx(), topDict(),
       privateDicts(nullptr), nGlyphs(0), nFDs(0), fdSelect(nullptr), charset(nullptr),
       charsetLength(0), gsubrBias(0), parsedOk(0), ops(), nOps(0), nHints(0), firstOp(0),
-      openPath(0) {}
+      openPath(0), subrDepth(0) {}
 
 FoFiType1C::~FoFiType1C() {
     delete name;

@@ -95,6 +95,15 @@ struct Type1COperand {
     };
 };
 
+// eexec output state of the converters.
+struct Type1CEexecBuf {
+    void (*outputFunc)(void* stream, const char* data, int len);
+    void* outputStream;
+    int ascii;          // hexadecimal output, else binary
+    unsigned short r;   // running key
+    int line;           // hex digits on the current output line
+};
+
 class FoFiType1C : public FoFiBase {
 public:
     // Wraps the caller's bytes (not taken over) and parses; null when the parse fails or
@@ -118,6 +127,38 @@ public:
     // size in *nCIDs; else null with *nCIDs = 0.
     int* getCIDToGIDMap(int* nCIDs);
     void getFontMatrix(double* mat);
+
+    // PostScript forms of the font, written through outputFunc. psName null: the font's
+    // own name. newEncoding null: the font's encoding. codeMap null: the CID map comes from
+    // the font (its charset for CID-keyed fonts, else CID = glyph index).
+    void convertToType1(char* psName, const char** newEncoding, int ascii,
+                        void (*outputFunc)(void* stream, const char* data, int len),
+                        void* outputStream);
+    void convertToCIDType0(char* psName, int* codeMap, int nCodes,
+                           void (*outputFunc)(void* stream, const char* data, int len),
+                           void* outputStream);
+    void convertToType0(char* psName, int* codeMap, int nCodes,
+                        void (*outputFunc)(void* stream, const char* data, int len),
+                        void* outputStream);
+
+private:
+    void cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex* subrIdx,
+                  Type1CPrivateDict* pDict, int top);
+    void cvtGlyphWidth(int useOp, GString* charBuf, Type1CPrivateDict* pDict);
+    void cvtNum(double x, int isFP, GString* charBuf);
+    void eexecWrite(Type1CEexecBuf* eb, const char* s);
+    void eexecWriteCharstring(Type1CEexecBuf* eb, unsigned char* s, int n);
+    void eexecCvtGlyph(Type1CEexecBuf* eb, const char* glyphName, int offset, int nBytes,
+                       Type1CIndex* subrIdx, Type1CPrivateDict* pDict);
+    void writePSString(char* s, void (*outputFunc)(void* stream, const char* data, int len),
+                       void* outputStream);
+    // The Private DICT entries that differ from their defaults, as PostScript text.
+    GString* privateDictText(Type1CPrivateDict* pDict);
+    // The local Subrs INDEX of a Private DICT; pos -1 when it has none or it is unreadable.
+    void getSubrIndex(Type1CPrivateDict* pDict, Type1CIndex* subrIdx);
+    // CID -> glyph index (-1: none) for the CID-keyed converters; the caller gfree's it.
+    int* buildCIDMap(int* codeMap, int nCodes, int* nCIDs);
+    int fdOfGlyph(int gid);
 
 private:
     FoFiType1C(char* fileA, int lenA, int freeFileDataA);
@@ -159,6 +200,7 @@ private:
     int nHints;
     int firstOp;
     int openPath;
+    int subrDepth; // nesting of subroutine calls in the charstring converter
 };
 
 #endif
