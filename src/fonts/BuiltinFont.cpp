@@ -14,7 +14,9 @@ BuiltinFontWidths::BuiltinFontWidths(BuiltinFontWidth* widths, int sizeA) : size
     }
 }
 
-BuiltinFontWidths::~BuiltinFontWidths() { delete[] tab; }
+BuiltinFontWidths::~BuiltinFontWidths() {
+    delete[] tab;
+}
 
 bool BuiltinFontWidths::getWidth(const char* name, unsigned short* width) {
     if (size <= 0 || !name) {
@@ -55,8 +57,8 @@ BuiltinFont builtinFonts[14] = {
 };
 
 BuiltinFont* builtinFontSubst[12] = {
-    &builtinFonts[0], &builtinFonts[3],  &builtinFonts[1], &builtinFonts[2],
-    &builtinFonts[4], &builtinFonts[7],  &builtinFonts[5], &builtinFonts[6],
+    &builtinFonts[0],  &builtinFonts[3],  &builtinFonts[1], &builtinFonts[2],
+    &builtinFonts[4],  &builtinFonts[7],  &builtinFonts[5], &builtinFonts[6],
     &builtinFonts[12], &builtinFonts[11], &builtinFonts[9], &builtinFonts[10],
 };
 
@@ -86,7 +88,8 @@ const WidthTable widthTables[14] = {
 void initBuiltinFontTables() {
     for (int i = 0; i < 14; ++i) {
         if (!builtinFonts[i].widths) {
-            builtinFonts[i].widths = new BuiltinFontWidths(widthTables[i].tab, *widthTables[i].size);
+            builtinFonts[i].widths =
+                new BuiltinFontWidths(widthTables[i].tab, *widthTables[i].size);
         }
     }
 }

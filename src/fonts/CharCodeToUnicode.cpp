@@ -16,6 +16,10 @@ namespace {
 // must not grow it to millions of entries.
 const CharCode maxStoredCode = 0xFFFF;
 
+// Sources of a unicodeToUnicode file are Unicode values; anything larger would size the
+// direct array from a typo.
+const unsigned int maxUnicode = 0x10FFFF;
+
 // A usecmap chain deeper than this is a loop or an attack.
 const int maxUseCMapDepth = 8;
 
@@ -29,7 +33,9 @@ int getCharFromString(void* data) {
     return c;
 }
 
-int getCharFromFile(void* data) { return fgetc((FILE*)data); }
+int getCharFromFile(void* data) {
+    return fgetc((FILE*)data);
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -68,8 +74,8 @@ bool parseHexCode(const char* tok, int len, CharCode* code) {
 
 // A ToUnicode file name taken from CMap text: one plain name, never a path.
 bool isSafeMapName(const char* name) {
-    return name[0] && strcmp(name, ".") != 0 && strcmp(name, "..") != 0 &&
-           !strchr(name, '/') && !strchr(name, '\\');
+    return name[0] && strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && !strchr(name, '/') &&
+           !strchr(name, '\\');
 }
 
 } // namespace
@@ -127,7 +133,7 @@ CharCodeToUnicode* CharCodeToUnicode::parseUnicodeToUnicode(GString* fileName) {
         char* save = nullptr;
         char* tok = strtok_r(buf, " \t\r\n", &save);
         unsigned int src;
-        if (!tok || sscanf(tok, "%x", &src) != 1 || src > maxStoredCode) {
+        if (!tok || sscanf(tok, "%x", &src) != 1 || src > maxUnicode) {
             error(catSyntaxWarning, -1, "Bad line ({0:d}) in unicodeToUnicode file '{1:t}'", line,
                   fileName);
             continue;
@@ -183,7 +189,9 @@ CharCodeToUnicode* CharCodeToUnicode::make8BitToUnicode(Unicode* toUnicode) {
     return new CharCodeToUnicode(nullptr, toUnicode, 256, true, nullptr, 0, 0);
 }
 
-CharCodeToUnicode* CharCodeToUnicode::makeIdentityMapping() { return new CharCodeToUnicode(); }
+CharCodeToUnicode* CharCodeToUnicode::makeIdentityMapping() {
+    return new CharCodeToUnicode();
+}
 
 CharCodeToUnicode* CharCodeToUnicode::parseCMap(GString* buf, int nBits) {
     CharCodeToUnicode* ctu = new CharCodeToUnicode(nullptr);
@@ -256,20 +264,17 @@ void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nB
                 }
                 if (!pst.getToken(tok2, sizeof(tok2), &n2) || !strcmp(tok2, "endbfrange") ||
                     !pst.getToken(tok3, sizeof(tok3), &n3) || !strcmp(tok3, "endbfrange")) {
-                    error(catSyntaxWarning, -1,
-                          "Illegal entry in bfrange block in ToUnicode CMap");
+                    error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
                     break;
                 }
                 CharCode low, high;
                 if (!isHexToken(tok1, n1) || !isHexToken(tok2, n2) ||
                     !parseHexCode(tok1, n1, &low) || !parseHexCode(tok2, n2, &high)) {
-                    error(catSyntaxWarning, -1,
-                          "Illegal entry in bfrange block in ToUnicode CMap");
+                    error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
                     continue;
                 }
                 if (low > maxCode || high > maxCode) {
-                    error(catSyntaxWarning, -1,
-                          "Invalid entry in bfrange block in ToUnicode CMap");
+                    error(catSyntaxWarning, -1, "Invalid entry in bfrange block in ToUnicode CMap");
                     if (low > maxCode) {
                         low = maxCode;
                     }
@@ -307,8 +312,7 @@ void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nB
                         addMapping(high, tok3 + 1, n3 - 2, 0); // refused with its warning
                     }
                 } else {
-                    error(catSyntaxWarning, -1,
-                          "Illegal entry in bfrange block in ToUnicode CMap");
+                    error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
                 }
             }
             pst.getToken(tok1, sizeof(tok1), &n1);
@@ -357,8 +361,7 @@ void CharCodeToUnicode::addMapping(CharCode code, char* uStr, int n, int offset)
     map[code] = 0;
     if (sMapLen >= sMapSize) {
         sMapSize += 16;
-        sMap = (CharCodeToUnicodeString*)greallocn(sMap, sMapSize,
-                                                   sizeof(CharCodeToUnicodeString));
+        sMap = (CharCodeToUnicodeString*)greallocn(sMap, sMapSize, sizeof(CharCodeToUnicodeString));
     }
     CharCodeToUnicodeString* e = &sMap[sMapLen];
     e->c = code;
@@ -386,15 +389,13 @@ CharCodeToUnicode::CharCodeToUnicode()
       sMapSize(0), refCnt(1) {}
 
 CharCodeToUnicode::CharCodeToUnicode(GString* tagA)
-    : cMapName(nullptr), tag(tagA), mapLen(256), sMap(nullptr), sMapLen(0), sMapSize(0),
-      refCnt(1) {
+    : cMapName(nullptr), tag(tagA), mapLen(256), sMap(nullptr), sMapLen(0), sMapSize(0), refCnt(1) {
     map = (Unicode*)gmallocn(256, sizeof(Unicode));
     memset(map, 0, 256 * sizeof(Unicode));
 }
 
-CharCodeToUnicode::CharCodeToUnicode(GString* tagA, Unicode* mapA, CharCode mapLenA,
-                                     bool copyMap, CharCodeToUnicodeString* sMapA, int sMapLenA,
-                                     int sMapSizeA)
+CharCodeToUnicode::CharCodeToUnicode(GString* tagA, Unicode* mapA, CharCode mapLenA, bool copyMap,
+                                     CharCodeToUnicodeString* sMapA, int sMapLenA, int sMapSizeA)
     : cMapName(nullptr), tag(tagA), mapLen(mapLenA), sMap(sMapA), sMapLen(sMapLenA),
       sMapSize(sMapSizeA), refCnt(1) {
     if (copyMap) {
@@ -452,7 +453,9 @@ void CharCodeToUnicode::decRefCnt() {
     }
 }
 
-bool CharCodeToUnicode::match(GString* tagA) { return tag && tagA && !tag->cmp(tagA); }
+bool CharCodeToUnicode::match(GString* tagA) {
+    return tag && tagA && !tag->cmp(tagA);
+}
 
 void CharCodeToUnicode::setMapping(CharCode c, Unicode* u, int len) {
     if (!map || c >= mapLen || len <= 0) {

@@ -87,9 +87,15 @@ const Base14FontMapEntry base14FontMap[] = {
 };
 const int nBase14 = (int)(sizeof(base14FontMap) / sizeof(base14FontMap[0]));
 
-bool isHexChar(char c) { return isxdigit((unsigned char)c) != 0; }
-bool isHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexChar(char c) {
+    return isxdigit((unsigned char)c) != 0;
+}
+bool isHexLetter(char c) {
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 unsigned long hexValue(char c) {
     return isDigit(c) ? (unsigned long)(c - '0') : (unsigned long)((c | 0x20) - 'a' + 10);
 }
@@ -112,8 +118,7 @@ Unicode numericNameValue(const char* n, bool usesHex) {
     int len = (int)strlen(n);
     unsigned long v = 0;
     bool found = false;
-    if (usesHex && len == 3 && isalpha((unsigned char)n[0]) && isHexChar(n[1]) &&
-        isHexChar(n[2])) {
+    if (usesHex && len == 3 && isalpha((unsigned char)n[0]) && isHexChar(n[1]) && isHexChar(n[2])) {
         v = strtoul(n + 1, nullptr, 16);
         found = true;
     } else if (usesHex && len == 2 && isHexChar(n[0]) && isHexChar(n[1])) {
@@ -454,8 +459,8 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         if (!u) {
             missing = true;
             size_t len = strlen(n);
-            if ((len == 3 && isalpha((unsigned char)n[0]) && isHexChar(n[1]) &&
-                 isHexChar(n[2]) && (isHexLetter(n[1]) || isHexLetter(n[2]))) ||
+            if ((len == 3 && isalpha((unsigned char)n[0]) && isHexChar(n[1]) && isHexChar(n[2]) &&
+                 (isHexLetter(n[1]) || isHexLetter(n[2]))) ||
                 (len == 2 && isHexChar(n[0]) && isHexChar(n[1]) &&
                  (isHexLetter(n[0]) || isHexLetter(n[1])))) {
                 usesHex = true;
@@ -486,8 +491,8 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     readToUnicodeCMap(fontDict, 8, toUnicode);
 
     // Unicode-to-Unicode remapping configured for the font name.
-    CharCodeToUnicode* utu = (name && globalParams) ? globalParams->getUnicodeToUnicode(name)
-                                                    : nullptr;
+    CharCodeToUnicode* utu =
+        (name && globalParams) ? globalParams->getUnicodeToUnicode(name) : nullptr;
     if (utu) {
         Unicode zero[256];
         memset(zero, 0, sizeof(zero));

@@ -1,7 +1,7 @@
+#include "filters/Stream.h"
 #include "fonts/CMap_pdf.h"
 #include "fonts/GfxFont.h"
 #include "fonts/GlobalParams.h"
-#include "filters/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
@@ -105,8 +105,8 @@ GfxCIDFont::GfxCIDFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontT
 
     // Unicode-to-Unicode remapping configured for the font name. The map may be a cached one
     // that other fonts and threads read, so the remapping goes into a private copy.
-    CharCodeToUnicode* utu = (name && globalParams) ? globalParams->getUnicodeToUnicode(name)
-                                                    : nullptr;
+    CharCodeToUnicode* utu =
+        (name && globalParams) ? globalParams->getUnicodeToUnicode(name) : nullptr;
     if (utu) {
         if (toUnicode) {
             if (toUnicode->isIdentity()) {
@@ -224,8 +224,8 @@ void GfxCIDFont::readWidths(XRef* xref, Dict* desFontDict) {
                 int m = obj3.arrayGetLength();
                 if (widths.nExceps + m > excepsSize) {
                     excepsSize = roundUp16((long long)widths.nExceps + m);
-                    widths.exceps = (GfxFontCIDWidthExcep*)greallocn(
-                        widths.exceps, excepsSize, sizeof(GfxFontCIDWidthExcep));
+                    widths.exceps = (GfxFontCIDWidthExcep*)greallocn(widths.exceps, excepsSize,
+                                                                     sizeof(GfxFontCIDWidthExcep));
                 }
                 CharCode c = (CharCode)obj2.getInt();
                 for (int j = 0; j < m; ++j) {
@@ -356,7 +356,9 @@ GfxCIDFont::~GfxCIDFont() {
     gfree(cidToGID);
 }
 
-int GfxCIDFont::getWMode() { return cMap ? cMap->getWMode() : 0; }
+int GfxCIDFont::getWMode() {
+    return cMap ? cMap->getWMode() : 0;
+}
 
 int GfxCIDFont::getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
                             double* dx, double* dy, double* ox, double* oy) {
@@ -437,7 +439,9 @@ CharCodeToUnicode* GfxCIDFont::getToUnicode() {
     return toUnicode;
 }
 
-GString* GfxCIDFont::getCollection() { return cMap ? cMap->getCollection() : nullptr; }
+GString* GfxCIDFont::getCollection() {
+    return cMap ? cMap->getCollection() : nullptr;
+}
 
 //------------------------------------------------------------------------------------------------
 

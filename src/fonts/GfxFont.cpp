@@ -13,7 +13,9 @@
 
 namespace {
 
-int readFromStream(void* data) { return ((Stream*)data)->getChar(); }
+int readFromStream(void* data) {
+    return ((Stream*)data)->getChar();
+}
 
 } // namespace
 
@@ -207,9 +209,8 @@ GfxFontType GfxFont::getFontType(XRef* xref, Dict* fontDict, Ref* embID) {
 
 GfxFont::GfxFont(char* tagA, Ref idA, GString* nameA, GfxFontType typeA, Ref embeddedFontIDA)
     : tag(new GString(tagA)), id(idA), name(nameA), nameReplace(nullptr), type(typeA), flags(0),
-      embeddedFontName(nullptr), charSet(nullptr), embeddedFontID(embeddedFontIDA),
-      missingWidth(0), ascent(0), descent(0), ok(0), toUnicode(nullptr), blankSpaceWidth(0),
-      fontLanguage(0) {
+      embeddedFontName(nullptr), charSet(nullptr), embeddedFontID(embeddedFontIDA), missingWidth(0),
+      ascent(0), descent(0), ok(0), toUnicode(nullptr), blankSpaceWidth(0), fontLanguage(0) {
     resourceName[0] = '\0';
     for (int i = 0; i < 6; ++i) {
         fontMatrix[i] = (i == 0 || i == 3) ? 1 : 0;
@@ -227,7 +228,9 @@ GfxFont::~GfxFont() {
     delete charSet;
 }
 
-bool GfxFont::matches(char* tagA) { return tagA && !tag->cmp(tagA); }
+bool GfxFont::matches(char* tagA) {
+    return tagA && !tag->cmp(tagA);
+}
 
 void GfxFont::setName(GString* nameA) {
     if (nameA != name) {

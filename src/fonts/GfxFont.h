@@ -145,9 +145,11 @@ public:
     ~Gfx8BitFont() override;
 
     double getBlankSpaceWidth() override;
-    double getBlankSpaceWidth(double candidate) override { return GfxFont::getBlankSpaceWidth(candidate); }
-    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
-                    double* dx, double* dy, double* ox, double* oy) override;
+    double getBlankSpaceWidth(double candidate) override {
+        return GfxFont::getBlankSpaceWidth(candidate);
+    }
+    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+                    double* dy, double* ox, double* oy) override;
     bool isUnicodeCompatible() override;
     bool isHaveChar_ChineseSimplified(bool withExclusions) override;
     bool isHaveChar_ChineseTraditional(bool withExclusions) override;
@@ -213,8 +215,8 @@ public:
 
     bool isCIDFont() override { return true; }
     int getWMode() override;
-    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
-                    double* dx, double* dy, double* ox, double* oy) override;
+    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+                    double* dy, double* ox, double* oy) override;
     bool isUnicodeCompatible() override;
     bool isHaveChar_FullWidth() override { return true; }
     bool isHaveChar_ChineseSimplified(bool withExclusions) override;
@@ -231,9 +233,8 @@ public:
     bool getHasToUnicode() { return hasToUnicode != 0; }
     GfxFontCIDWidths* getWidths() { return &widths; }
 
-    bool isHaveChar_Language(const char** collections, int nCollections,
-                             const int (*ranges)[2], int nRanges, const int (*excludes)[2],
-                             int nExcludes);
+    bool isHaveChar_Language(const char** collections, int nCollections, const int (*ranges)[2],
+                             int nRanges, const int (*excludes)[2], int nExcludes);
 
 private:
     void readWidths(XRef* xref, Dict* desFontDict);

@@ -2,9 +2,8 @@
 
 #include "fonts/FontEncodingTables.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,14 +28,14 @@ TEST_F(BuiltinFontTest, Widths) {
         int width; // -1: no such glyph
     };
     const Case cases[] = {
-        {"Courier", "space", 600},         {"Courier-BoldOblique", "space", 600},
-        {"Helvetica", "space", 278},       {"Helvetica-Bold", "space", 278},
-        {"Times-Roman", "space", 250},     {"Times-BoldItalic", "space", 250},
-        {"Symbol", "space", 250},          {"ZapfDingbats", "space", 278},
-        {"Courier", "Euro", 600},          {"Helvetica", "Euro", 556},
-        {"Times-Roman", "Euro", 500},      {"Symbol", "Euro", 750},
-        {"Helvetica", "g65", -1},          {"Times-Roman", "", -1},
-        {"ZapfDingbats", "a1", 974},       {"Helvetica", "A", 667},
+        {"Courier", "space", 600},     {"Courier-BoldOblique", "space", 600},
+        {"Helvetica", "space", 278},   {"Helvetica-Bold", "space", 278},
+        {"Times-Roman", "space", 250}, {"Times-BoldItalic", "space", 250},
+        {"Symbol", "space", 250},      {"ZapfDingbats", "space", 278},
+        {"Courier", "Euro", 600},      {"Helvetica", "Euro", 556},
+        {"Times-Roman", "Euro", 500},  {"Symbol", "Euro", 750},
+        {"Helvetica", "g65", -1},      {"Times-Roman", "", -1},
+        {"ZapfDingbats", "a1", 974},   {"Helvetica", "A", 667},
     };
     for (const Case& c : cases) {
         BuiltinFont* f = font(c.font);
@@ -55,10 +54,10 @@ TEST_F(BuiltinFontTest, Widths) {
 }
 
 TEST_F(BuiltinFontTest, SubstitutesFollowFlagOrder) {
-    const char* expected[12] = {"Courier",         "Courier-Oblique",      "Courier-Bold",
-                                "Courier-BoldOblique", "Helvetica",        "Helvetica-Oblique",
-                                "Helvetica-Bold",  "Helvetica-BoldOblique", "Times-Roman",
-                                "Times-Italic",    "Times-Bold",           "Times-BoldItalic"};
+    const char* expected[12] = {
+        "Courier",     "Courier-Oblique",   "Courier-Bold",   "Courier-BoldOblique",
+        "Helvetica",   "Helvetica-Oblique", "Helvetica-Bold", "Helvetica-BoldOblique",
+        "Times-Roman", "Times-Italic",      "Times-Bold",     "Times-BoldItalic"};
     for (int i = 0; i < 12; ++i) {
         EXPECT_STREQ(builtinFontSubst[i]->name, expected[i]);
     }
@@ -75,11 +74,10 @@ TEST_F(BuiltinFontTest, PredefinedEncodings) {
         const char* name; // null: none
     };
     const NameCase names[] = {
-        {7, 0x20, "space"}, {7, 0x17, nullptr},        {7, 0x18, "breve"},
-        {7, 0x80, "bullet3"}, {1, 0x41, "A"},         {4, 0x27, "quoteright"},
-        {1, 0x1F, nullptr}, {1, 0x81, "bullet"},      {1, 0xA0, "space"},
-        {2, 0xCA, "space"}, {2, 0xAD, "notequal"},    {3, 0x61, "Asmall"},
-        {5, 0x44, "Delta"}, {6, 0x21, "a1"},          {9, 0x41, nullptr},
+        {7, 0x20, "space"}, {7, 0x17, nullptr},      {7, 0x18, "breve"},    {7, 0x80, "bullet3"},
+        {1, 0x41, "A"},     {4, 0x27, "quoteright"}, {1, 0x1F, nullptr},    {1, 0x81, "bullet"},
+        {1, 0xA0, "space"}, {2, 0xCA, "space"},      {2, 0xAD, "notequal"}, {3, 0x61, "Asmall"},
+        {5, 0x44, "Delta"}, {6, 0x21, "a1"},         {9, 0x41, nullptr},
     };
     for (const NameCase& c : names) {
         const char* n = PDF_CharNameFromPredefinedCharSet(c.set, c.code);

@@ -4,9 +4,8 @@
 #include "pdf/GString.h"
 #include "support/FontDocFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,13 +54,17 @@ TEST(CharCodeToUnicodeTest, ToUnicodeBlocks) {
         {"1 beginbfrange <0000> <00FF> <0041> endbfrange", 16, 0xFF, {0x140}},
         // A range with an array gives each code its own text; a short array leaves the rest.
         {"1 beginbfrange <20> <22> [<0041> <0042004300440045>] endbfrange", 8, 0x20, {0x41}},
-        {"1 beginbfrange <20> <22> [<0041> <0042004300440045>] endbfrange", 8, 0x21,
+        {"1 beginbfrange <20> <22> [<0041> <0042004300440045>] endbfrange",
+         8,
+         0x21,
          {0x42, 0x43, 0x44, 0x45}},
         {"1 beginbfrange <20> <22> [<0041> <0042004300440045>] endbfrange", 8, 0x22, {}},
         // Surrogates stay two values.
         {"1 beginbfchar <01> <D835DC00> endbfchar", 8, 1, {0xD835, 0xDC00}},
         // At most 8 values per code.
-        {"1 beginbfchar <02> <0041004200430044004500460047004800490050> endbfchar", 8, 2,
+        {"1 beginbfchar <02> <0041004200430044004500460047004800490050> endbfchar",
+         8,
+         2,
          {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48}},
         // A code past an 8-bit font's range is still kept.
         {"1 beginbfchar <0100> <0041> endbfchar", 8, 0x100, {0x41}},
@@ -76,10 +79,10 @@ TEST(CharCodeToUnicodeTest, ToUnicodeBlocks) {
         ctu->decRefCnt();
     }
     // Parsing stops at a NUL byte.
-    CharCodeToUnicode* ctu = parse(
-        std::string("1 beginbfchar <03> <0041> endbfchar\0 1 beginbfchar <04> <0042> endbfchar",
-                    72),
-        8);
+    CharCodeToUnicode* ctu =
+        parse(std::string(
+                  "1 beginbfchar <03> <0041> endbfchar\0 1 beginbfchar <04> <0042> endbfchar", 72),
+              8);
     EXPECT_EQ(lookup(ctu, 3), U{0x41});
     EXPECT_TRUE(lookup(ctu, 4).empty());
     ctu->decRefCnt();
@@ -158,8 +161,7 @@ TEST(CharCodeToUnicodeTest, UseCMapNamesNeverBecomePaths) {
     for (const char* name : {"..", ".", "a\\b"}) {
         r.messages.clear();
         CharCodeToUnicode* ctu = parse(std::string("/") + name + " usecmap", 16);
-        EXPECT_EQ(r.count(std::string("Couldn't find ToUnicode CMap file for '") + name + "'"),
-                  1)
+        EXPECT_EQ(r.count(std::string("Couldn't find ToUnicode CMap file for '") + name + "'"), 1)
             << name;
         ctu->decRefCnt();
     }
@@ -201,16 +203,18 @@ TEST(CharCodeToUnicodeTest, ConfiguredFiles) {
     ctu->decRefCnt();
 
     r.messages.clear();
-    std::string utu = fontdoc::writeTempFile("0041 0061\n0042 0062 0063\nxyz 0041\n0043\n"
-                                             "0044 0064 q\n");
+    std::string utu =
+        fontdoc::writeTempFile("0041 0061\n0042 0062 0063\nxyz 0041\n0043\n1F600 263A\n"
+                               "0044 0064 q\nFFFFFFFF 0041\n");
     GString utuName(utu.c_str());
     ctu = CharCodeToUnicode::parseUnicodeToUnicode(&utuName);
     ASSERT_NE(ctu, nullptr);
     EXPECT_EQ(lookup(ctu, 0x41), U{0x61});
     EXPECT_EQ(lookup(ctu, 0x42), (U{0x62, 0x63}));
     EXPECT_EQ(lookup(ctu, 0x44), U{0x64});
-    EXPECT_EQ(ctu->getLength(), 0x45u);
-    EXPECT_EQ(r.messages.size(), 3u);
+    EXPECT_EQ(ctu->getLength(), 0x1F601u); // one past the largest source
+    EXPECT_EQ(lookup(ctu, 0x1F600), U{0x263A});
+    EXPECT_EQ(r.messages.size(), 4u);
     ctu->decRefCnt();
     unlink(cid.c_str());
     unlink(utu.c_str());

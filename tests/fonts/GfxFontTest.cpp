@@ -3,9 +3,9 @@
 #include "support/FontDocFixture.h"
 #include "support/FontFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -52,8 +52,8 @@ std::string trueType() {
 
 std::string type1(const std::string& fontName, const std::string& encodingLines) {
     return "%!PS-AdobeFont-1.0: " + fontName + "\n/FontName /" + fontName +
-           " def\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n" +
-           encodingLines + "readonly def\ncurrentdict end\ncurrentfile eexec\n";
+           " def\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n" + encodingLines +
+           "readonly def\ncurrentdict end\ncurrentfile eexec\n";
 }
 
 class GfxFontTest : public ::testing::Test {
@@ -66,8 +66,10 @@ TEST_F(GfxFontTest, BaseFontNames) {
         const char* baseFont;
         const char* name; // null: no name
     };
-    const Case cases[] = {
-        {"/Helvetica", "Helvetica"}, {"/*ABC", "ABC"}, {"/AB*C*D", "C*D"}, {"(Helvetica)", nullptr}};
+    const Case cases[] = {{"/Helvetica", "Helvetica"},
+                          {"/*ABC", "ABC"},
+                          {"/AB*C*D", "C*D"},
+                          {"(Helvetica)", nullptr}};
     for (const Case& c : cases) {
         OneFont f(std::string("<< /Type /Font /Subtype /Type1 /BaseFont ") + c.baseFont + " >>");
         ASSERT_TRUE(f.font && f.font->isOk());
@@ -89,25 +91,37 @@ TEST_F(GfxFontTest, TypeDetection) {
         const char* otherMessage; // a further message expected once, or null
     };
     const std::vector<Case> cases = {
-        {"<< /Type /Font /BaseFont /X >>", {}, fontUnknownType, 0,
-         "Unknown font type: '??" "?'"},
+        {"<< /Type /Font /BaseFont /X >>",
+         {},
+         fontUnknownType,
+         0,
+         "Unknown font type: '??"
+         "?'"},
         {"<< /Type /Font /Subtype /Type0 /BaseFont /X >>", {}, fontUnknownType, 0, nullptr},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
          {{11, "<< /Type /FontDescriptor /FontFile3 12 0 R >>"},
           {12, fontdoc::stream("/Subtype /Type1C", cff8Bit())}},
-         fontType1C, 0, nullptr},
+         fontType1C,
+         0,
+         nullptr},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
          {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"},
           {12, fontdoc::stream("", trueType())}},
-         fontTrueType, 1, nullptr},
+         fontTrueType,
+         1,
+         nullptr},
         {"<< /Type /Font /Subtype /TrueType /BaseFont /X /FontDescriptor 11 0 R >>",
          {{11, "<< /Type /FontDescriptor /FontFile2 12 0 R >>"},
           {12, fontdoc::stream("", trueType())}},
-         fontTrueType, 0, nullptr},
+         fontTrueType,
+         0,
+         nullptr},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
          {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"},
           {12, fontdoc::stream("", type1("X", ""))}},
-         fontType1, 0, nullptr},
+         fontType1,
+         0,
+         nullptr},
     };
     for (const Case& c : cases) {
         Reports r;
@@ -245,10 +259,8 @@ TEST_F(GfxFontTest, FontDescriptor) {
         int flags;
     };
     const Case cases[] = {
-        {"/Ascent 0 /Descent 0", 0.95, -0.35, 0x2},
-        {"/Ascent 3000", 0.95, -0.35, 0x2},
-        {"/Ascent -800 /Descent 200", 0.8, -0.2, 0x2},
-        {"/Flags 4.0", 0.95, -0.35, 0x2},
+        {"/Ascent 0 /Descent 0", 0.95, -0.35, 0x2},    {"/Ascent 3000", 0.95, -0.35, 0x2},
+        {"/Ascent -800 /Descent 200", 0.8, -0.2, 0x2}, {"/Flags 4.0", 0.95, -0.35, 0x2},
         {"/Flags 262212", 0.95, -0.35, 0x40044},
     };
     for (const Case& c : cases) {
@@ -284,8 +296,8 @@ TEST_F(GfxFontTest, Widths) {
         {"/FirstChar 300 /LastChar 1 /Widths [700]", true, 0, 0.7},
     };
     for (const Case& c : cases) {
-        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Custom ") +
-                  c.entries + " >>");
+        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Custom ") + c.entries +
+                  " >>");
         EXPECT_EQ(f.font->isFixedWidth() != 0, c.fixed) << c.entries;
         EXPECT_NEAR(simple(f)->getWidth((unsigned char)c.code), c.width, 1e-9) << c.entries;
     }
@@ -324,8 +336,8 @@ TEST_F(GfxFontTest, BlankSpaceWidth) {
         {"/FirstChar 32 /LastChar 32 /Widths [1200]", 1.0}, // a one-entry array is fixed-width
     };
     for (const Case& c : cases) {
-        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Custom ") +
-                  c.entries + " >>");
+        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Custom ") + c.entries +
+                  " >>");
         EXPECT_DOUBLE_EQ(f.font->getBlankSpaceWidth(), c.expected) << c.entries;
     }
     OneFont f("<< /Type /Font /Subtype /TrueType /BaseFont /Custom /FirstChar 32 /LastChar 32 "
@@ -350,6 +362,45 @@ TEST_F(GfxFontTest, UnicodeCompatibility) {
         EXPECT_EQ(f.font->isUnicodeCompatible(), c.compatible) << c.encoding;
         EXPECT_FALSE(f.font->isHaveChar_FullWidth());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxFontLimitsTest, OversizedEmbeddedProgramIsNotRead) {
+    fontdoc::ConfigScope config;
+    // A run-length stream that decodes to just over the cap: a header, then runs of 128 zeros.
+    std::string header = "%!PS-AdobeFont-1.0: Huge\n/FontName /Huge def\n";
+    std::string packed = std::string(1, (char)(header.size() - 1)) + header;
+    for (long n = (long)header.size(); n <= GfxFont::maxEmbeddedFontFileSize; n += 128) {
+        packed += std::string("\x81\x00", 2);
+    }
+    packed += "\x80";
+    Reports r;
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Huge /FontDescriptor 11 0 R >>",
+              {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"},
+               {12, fontdoc::stream("/Filter /RunLengthDecode", packed)}});
+    ASSERT_TRUE(f.font && f.font->isOk());
+    EXPECT_EQ(r.count("Embedded font file is too large"), 1);
+    EXPECT_EQ(f.font->getEmbeddedFontName(), nullptr);
+}
+
+TEST(GfxFontRemapTest, UnicodeToUnicodeOfSimpleFont) {
+    std::string utu = fontdoc::writeTempFile("0041 0391\n0042 0062 0063\n");
+    {
+        fontdoc::ConfigScope config("unicodeToUnicode Greekish " + fontdoc::cfgPath(utu) + "\n");
+        OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /GreekishBold "
+                  "/Encoding /WinAnsiEncoding >>");
+        EXPECT_EQ(f.text('A'), U{0x391});
+        EXPECT_EQ(f.text('B'), (U{0x62, 0x63}));
+        // Codes the configured map does not cover lose their value.
+        EXPECT_TRUE(f.text('C').empty());
+        OneFont other("<< /Type /Font /Subtype /Type1 /BaseFont /Other "
+                      "/Encoding /WinAnsiEncoding >>");
+        EXPECT_EQ(other.text('A'), U{0x41});
+    }
+    unlink(utu.c_str());
 }
 
 } // namespace

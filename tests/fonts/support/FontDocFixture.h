@@ -119,7 +119,9 @@ struct OneFont {
 
 // A configuration path for an absolute path: the configuration puts its own folder (/tmp)
 // in front of the paths it reads.
-inline std::string cfgPath(const std::string& absolute) { return "/.." + absolute; }
+inline std::string cfgPath(const std::string& absolute) {
+    return "/.." + absolute;
+}
 
 // The process-wide configuration for one test, from configuration text (empty: defaults).
 // The file lies in /tmp: paths in it go through cfgPath.
@@ -169,3 +171,47 @@ inline std::string writeTempFile(const std::string& text) {
 } // namespace fontdoc
 
 #endif
+
+namespace fontdoc {
+
+// A cidToUnicode file (one hexadecimal value per CID line) made by inverting a Unicode CMap
+// of the collection (such as UniJIS-UTF32-H): the lowest code of each CID wins. Empty when the
+// CMap cannot be read.
+inline std::string makeCidToUnicodeFile(const std::string& unicodeCMap) {
+    std::ifstream in(unicodeCMap);
+    if (!in) {
+        return "";
+    }
+    std::vector<unsigned> byCid;
+    auto put = [&](unsigned cid, unsigned u) {
+        if (cid >= 0x10000) {
+            return;
+        }
+        if (cid >= byCid.size()) {
+            byCid.resize(cid + 1, 0);
+        }
+        if (!byCid[cid] || u < byCid[cid]) {
+            byCid[cid] = u;
+        }
+    };
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned lo, hi, cid;
+        if (sscanf(line.c_str(), "<%x> <%x> %u", &lo, &hi, &cid) == 3) {
+            for (unsigned u = lo; u <= hi && u - lo < 0x10000; ++u) {
+                put(cid + (u - lo), u);
+            }
+        } else if (sscanf(line.c_str(), "<%x> %u", &lo, &cid) == 2) {
+            put(cid, lo);
+        }
+    }
+    std::string text;
+    char buf[16];
+    for (unsigned u : byCid) {
+        snprintf(buf, sizeof(buf), "%04x\n", u);
+        text += buf;
+    }
+    return writeTempFile(text);
+}
+
+} // namespace fontdoc
