@@ -95,8 +95,13 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
         return false;
     }
     // Counts are checked before anything is sized by them.
-    if (numInputSyms + numNewSyms > maxSymbols || numExSyms > numInputSyms + numNewSyms) {
+    if (numInputSyms + numNewSyms > maxSymbols) {
         error(catSyntaxError, getPos(), "Too many symbols in JBIG2 symbol dictionary");
+        return false;
+    }
+    // More exports than symbols can never be met; fail before sizing the export array.
+    if (numExSyms > numInputSyms + numNewSyms) {
+        error(catSyntaxError, getPos(), "Too few symbols in JBIG2 symbol dictionary");
         return false;
     }
     unsigned int symCodeLen = symbolCodeLength(numInputSyms + numNewSyms, huff);

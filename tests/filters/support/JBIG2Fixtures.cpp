@@ -152,6 +152,12 @@ void encodeGenericInto(MQEncoder& enc, int table, const Bits& b, int templ, bool
 std::string encodeRefinement(const Bits& b, const Bits& ref, int dx, int dy, int templ,
                              bool tpgr, const std::vector<int>& at) {
     MQEncoder enc;
+    encodeRefinementInto(enc, 0, b, ref, dx, dy, templ, tpgr, at);
+    return enc.finish();
+}
+
+void encodeRefinementInto(MQEncoder& enc, int table, const Bits& b, const Bits& ref, int dx,
+                          int dy, int templ, bool tpgr, const std::vector<int>& at) {
     Bits partial(b.w, b.h);
     bool ltp = false;
     auto typical = [&](int x, int y, int* value) {
@@ -174,7 +180,7 @@ std::string encodeRefinement(const Bits& b, const Bits& ref, int dx, int dy, int
                     rowTypical = false;
                 }
             }
-            enc.encodeBit(0, templ ? 0x008 : 0x0010, rowTypical != ltp);
+            enc.encodeBit(table, templ ? 0x008 : 0x0010, rowTypical != ltp);
             ltp = rowTypical;
         }
         for (int x = 0; x < b.w; ++x) {
@@ -197,11 +203,10 @@ std::string encodeRefinement(const Bits& b, const Bits& ref, int dx, int dy, int
                      (r(1, 1) << 5) | (r(0, 1) << 4) | (r(1, 0) << 3) | (r(0, 0) << 2) |
                      (r(-1, 0) << 1) | r(0, -1);
             }
-            enc.encodeBit(0, cx, b.get(x, y));
+            enc.encodeBit(table, cx, b.get(x, y));
             partial.set(x, y, b.get(x, y));
         }
     }
-    return enc.finish();
 }
 
 void BitWriter::put(unsigned int value, int nBits) {

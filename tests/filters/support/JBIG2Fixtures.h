@@ -44,6 +44,8 @@ void encodeGenericInto(MQEncoder& enc, int table, const Bits& b, int templ, bool
 // Arithmetic refinement data of `b` against `ref` with offsets (dx, dy); at holds 2 pairs.
 std::string encodeRefinement(const Bits& b, const Bits& ref, int dx, int dy, int templ,
                              bool tpgr, const std::vector<int>& at);
+void encodeRefinementInto(MQEncoder& enc, int table, const Bits& b, const Bits& ref, int dx,
+                          int dy, int templ, bool tpgr, const std::vector<int>& at);
 
 // Most significant bit first.
 class BitWriter {
