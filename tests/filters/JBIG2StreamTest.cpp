@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <memory>
 
 using namespace filtertest;
@@ -385,6 +387,34 @@ TEST(JBIG2StreamTest, HostileCountsEndQuickly) {
 
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 5);
+}
+
+TEST(JBIG2StreamTest, CorpusHuffmanSymbolsAndText) {
+    // A Huffman-coded symbol dictionary and text region from a real file. The expected page
+    // is jbig2dec's decoding of the same stream: its FNV-1a hash and black pixel count.
+    std::ifstream f(std::string(JX_CORPUS_DIR) + "/bitmap-symbol-symhuff-texthuff.pdf",
+                    std::ios::binary);
+    if (!f) {
+        GTEST_SKIP() << "corpus file missing";
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string pdf = ss.str();
+    size_t start = pdf.find("stream\n", pdf.find("/JBIG2Decode"));
+    ASSERT_NE(std::string::npos, start);
+    Decoded d = decode(pdf.substr(start + 7, 471));
+    ASSERT_EQ(20000u, d.bytes.size()); // 400 rows of 50 bytes
+    unsigned long long hash = 0xcbf29ce484222325ULL;
+    int black = 0;
+    for (unsigned char c : d.bytes) {
+        hash = (hash ^ c) * 0x100000001b3ULL;
+        for (int k = 0; k < 8; ++k) {
+            black += (c >> k) & 1;
+        }
+    }
+    EXPECT_EQ(0xa559fc277eb2f538ULL, hash);
+    EXPECT_EQ(10950, black);
+    EXPECT_TRUE(d.errors.empty());
 }
 
 } // namespace
