@@ -11,6 +11,9 @@
 
 namespace {
 
+// Output beyond this is not read: it bounds the time spent on one input.
+const size_t maxOutput = 1 << 20;
+
 std::string decodeOnce(JBIG2Stream* str) {
     std::string out;
     try {
@@ -21,7 +24,7 @@ std::string decodeOnce(JBIG2Stream* str) {
     }
     char buf[4096];
     int n;
-    while ((n = str->getBlock(buf, (int)sizeof(buf))) > 0) {
+    while (out.size() < maxOutput && (n = str->getBlock(buf, (int)sizeof(buf))) > 0) {
         out.append(buf, n);
     }
     str->close();

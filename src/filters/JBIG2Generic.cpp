@@ -1,6 +1,5 @@
 // Generic regions (arithmetic and MMR) and generic refinement regions.
 #include "filters/JBIG2Stream.h"
-
 #include "filters/internal/JBIG2MMRDecoder.h"
 #include "filters/internal/JBIG2Segments.h"
 #include "pdf/Error.h"
@@ -37,8 +36,8 @@ void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsign
     if (w > (unsigned int)INT_MAX || h > (unsigned int)INT_MAX) {
         throw GMemException();
     }
-    JBIG2Bitmap* bitmap = readGenericBitmap(mmr, (int)w, (int)h, templ, tpgdOn, false, nullptr,
-                                            atx, aty, mmr ? (int)(length - 18) : 0);
+    JBIG2Bitmap* bitmap = readGenericBitmap(mmr, (int)w, (int)h, templ, tpgdOn, false, nullptr, atx,
+                                            aty, mmr ? (int)(length - 18) : 0);
     if (imm) {
         growPage(y, h);
         pageBitmap->combine(bitmap, (int)x, (int)y, extCombOp);
@@ -72,12 +71,15 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
     };
     int nAT = templ == 0 ? 4 : 1;
 
-    unsigned int rowWork = 0;
-    for (int y = 0; y < h; ++y) {
-        if (segmentDataEnded(rowWork)) {
+    // Decisions since the last check of the segment's data, which runs at every row and
+    // every few thousand pixels of a wide one.
+    unsigned int work = 0;
+    bool ended = false;
+    for (int y = 0; y < h && !ended; ++y) {
+        if (segmentDataEnded(work)) {
             break;
         }
-        rowWork = 1;
+        work = 1;
         if (tpgdOn) {
             if (arithDecoder->decodeBit(sltpContext[templ], genericRegionStats)) {
                 ltp = !ltp;
@@ -89,7 +91,6 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
                 continue;
             }
         }
-        rowWork = (unsigned int)w + 1;
         unsigned char* row0 = data + y * line;
         const unsigned char* row1 = y >= 1 ? row0 - line : nullptr;
         const unsigned char* row2 = y >= 2 ? row0 - 2 * line : nullptr;
@@ -117,6 +118,13 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
             break;
         }
         for (int x = 0; x < w; ++x) {
+            if (++work >= 8192) {
+                if (segmentDataEnded(work)) {
+                    ended = true;
+                    break;
+                }
+                work = 0;
+            }
             if (useSkip && skip->getPixel(x, y)) {
                 // Not coded: stays 0, but still moves through the windows.
                 r0 <<= 1;
@@ -296,9 +304,8 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
 // Refinement
 //------------------------------------------------------------------------
 
-void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, int,
-                                                 unsigned int, unsigned int* refSegs,
-                                                 unsigned int nRefSegs) {
+void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, int, unsigned int,
+                                                 unsigned int* refSegs, unsigned int nRefSegs) {
     unsigned int w, h, x, y, segInfoFlags, flags;
     int atx[2], aty[2];
 
@@ -311,8 +318,7 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
     int templ = flags & 1;
     int tpgrOn = (flags >> 1) & 1;
     if (!templ) {
-        if (!readByte(&atx[0]) || !readByte(&aty[0]) || !readByte(&atx[1]) ||
-            !readByte(&aty[1])) {
+        if (!readByte(&atx[0]) || !readByte(&aty[0]) || !readByte(&atx[1]) || !readByte(&aty[1])) {
             error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
             return;
         }
@@ -347,8 +353,8 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
     arithDecoder->start();
     JBIG2Bitmap* bitmap;
     try {
-        bitmap = readGenericRefinementRegion((int)w, (int)h, templ, tpgrOn, refBitmap, 0, 0, atx,
-                                             aty);
+        bitmap =
+            readGenericRefinementRegion((int)w, (int)h, templ, tpgrOn, refBitmap, 0, 0, atx, aty);
     } catch (...) {
         if (ownRef) {
             delete refBitmap;
@@ -372,8 +378,8 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
 }
 
 JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, int tpgrOn,
-                                                      JBIG2Bitmap* refBitmap, int refDX,
-                                                      int refDY, int* atx, int* aty) {
+                                                      JBIG2Bitmap* refBitmap, int refDX, int refDY,
+                                                      int* atx, int* aty) {
     JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h);
     bitmap->clearToZero();
     unsigned char* data = bitmap->getDataPtr();
@@ -391,10 +397,13 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
         return (unsigned int)refBitmap->getPixel(px, py);
     };
 
-    for (int y = 0; y < h; ++y) {
-        if (segmentDataEnded(y > 0 ? (unsigned int)w : 0)) {
+    unsigned int work = 0;
+    bool ended = false;
+    for (int y = 0; y < h && !ended; ++y) {
+        if (segmentDataEnded(work)) {
             break;
         }
+        work = 1;
         if (tpgrOn) {
             if (arithDecoder->decodeBit(sltpContext, refinementRegionStats)) {
                 ltp = !ltp;
@@ -402,6 +411,13 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
         }
         int ry = y - refDY;
         for (int x = 0; x < w; ++x) {
+            if (++work >= 8192) {
+                if (segmentDataEnded(work)) {
+                    ended = true;
+                    break;
+                }
+                work = 0;
+            }
             int rx = x - refDX;
             if (ltp) {
                 // A pixel whose 3 x 3 reference block is uniform takes its value uncoded.
@@ -421,12 +437,12 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
             }
             unsigned int cx;
             if (templ == 0) {
-                cx = (npix(x - 1, y) << 12) | (npix(x + 1, y - 1) << 11) |
-                     (npix(x, y - 1) << 10) | (npix(x + atx[0], y + aty[0]) << 9) |
-                     (rpix(rx + 1, ry + 1) << 8) | (rpix(rx, ry + 1) << 7) |
-                     (rpix(rx - 1, ry + 1) << 6) | (rpix(rx + 1, ry) << 5) | (rpix(rx, ry) << 4) |
-                     (rpix(rx - 1, ry) << 3) | (rpix(rx + 1, ry - 1) << 2) |
-                     (rpix(rx, ry - 1) << 1) | rpix(rx + atx[1], ry + aty[1]);
+                cx = (npix(x - 1, y) << 12) | (npix(x + 1, y - 1) << 11) | (npix(x, y - 1) << 10) |
+                     (npix(x + atx[0], y + aty[0]) << 9) | (rpix(rx + 1, ry + 1) << 8) |
+                     (rpix(rx, ry + 1) << 7) | (rpix(rx - 1, ry + 1) << 6) |
+                     (rpix(rx + 1, ry) << 5) | (rpix(rx, ry) << 4) | (rpix(rx - 1, ry) << 3) |
+                     (rpix(rx + 1, ry - 1) << 2) | (rpix(rx, ry - 1) << 1) |
+                     rpix(rx + atx[1], ry + aty[1]);
             } else {
                 cx = (npix(x - 1, y) << 9) | (npix(x + 1, y - 1) << 8) | (npix(x, y - 1) << 7) |
                      (npix(x - 1, y - 1) << 6) | (rpix(rx + 1, ry + 1) << 5) |

@@ -1,6 +1,5 @@
 // Symbol dictionaries and text regions.
 #include "filters/JBIG2Stream.h"
-
 #include "filters/internal/JBIG2MMRDecoder.h"
 #include "filters/internal/JBIG2Segments.h"
 #include "pdf/Error.h"
@@ -252,20 +251,19 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
                               "Invalid symbol ID in JBIG2 symbol dictionary");
                         return false;
                     }
-                    bitmaps[slot] = readGenericRefinementRegion(
-                        (int)symWidth, (int)symHeight, sdrTemplate, false, bitmaps[symID], refDX,
-                        refDY, sdrATX, sdrATY);
+                    bitmaps[slot] = readGenericRefinementRegion((int)symWidth, (int)symHeight,
+                                                                sdrTemplate, false, bitmaps[symID],
+                                                                refDX, refDY, sdrATX, sdrATY);
                 } else {
                     bitmaps[slot] = readTextRegion(
                         huff, true, (int)symWidth, (int)symHeight, (unsigned int)refAggNum, 0,
-                        (int)(numInputSyms + i), nullptr, symCodeLen, bitmaps.data(), 0, 0, 0, 1,
-                        0, huffTableF, huffTableH, huffTableK, huffTableO, huffTableO, huffTableO,
+                        (int)(numInputSyms + i), nullptr, symCodeLen, bitmaps.data(), 0, 0, 0, 1, 0,
+                        huffTableF, huffTableH, huffTableK, huffTableO, huffTableO, huffTableO,
                         huffTableO, huffTableA, sdrTemplate, sdrATX, sdrATY);
                 }
             } else {
-                bitmaps[slot] = readGenericBitmap(false, (int)symWidth, (int)symHeight,
-                                                  sdTemplate, false, false, nullptr, sdATX,
-                                                  sdATY, 0);
+                bitmaps[slot] = readGenericBitmap(false, (int)symWidth, (int)symHeight, sdTemplate,
+                                                  false, false, nullptr, sdATX, sdATY, 0);
             }
             ++i;
         }
@@ -293,9 +291,8 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
                     p[k] = (unsigned char)c;
                 }
             } else {
-                collBitmap.reset(readGenericBitmap(true, (int)totalWidth, (int)symHeight, 0,
-                                                   false, false, nullptr, nullptr, nullptr,
-                                                   bmSize));
+                collBitmap.reset(readGenericBitmap(true, (int)totalWidth, (int)symHeight, 0, false,
+                                                   false, nullptr, nullptr, nullptr, bmSize));
             }
             unsigned int x = 0;
             for (; j < i; ++j) {
@@ -324,8 +321,7 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
         // A negative run would move the position back and could loop for ever.
         if (run < 0 || pos + (unsigned long long)run > total ||
             (ex && exported + (unsigned long long)run > numExSyms)) {
-            error(catSyntaxError, getPos(),
-                  "Too many exported symbols in JBIG2 symbol dictionary");
+            error(catSyntaxError, getPos(), "Too many exported symbols in JBIG2 symbol dictionary");
             return false;
         }
         if (ex) {
@@ -388,8 +384,7 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
         return;
     }
     if (refine && templ == 0) {
-        if (!readByte(&atx[0]) || !readByte(&aty[0]) || !readByte(&atx[1]) ||
-            !readByte(&aty[1])) {
+        if (!readByte(&atx[0]) || !readByte(&aty[0]) || !readByte(&atx[1]) || !readByte(&aty[1])) {
             error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
             return;
         }
@@ -430,10 +425,10 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
     }
     unsigned int symCodeLen = symbolCodeLength(numSyms, huff);
 
-    const JBIG2HuffmanTable *huffFSTable = nullptr, *huffDSTable = nullptr,
-                            *huffDTTable = nullptr, *huffRDWTable = nullptr,
-                            *huffRDHTable = nullptr, *huffRDXTable = nullptr,
-                            *huffRDYTable = nullptr, *huffRSizeTable = nullptr;
+    const JBIG2HuffmanTable *huffFSTable = nullptr, *huffDSTable = nullptr, *huffDTTable = nullptr,
+                            *huffRDWTable = nullptr, *huffRDHTable = nullptr,
+                            *huffRDXTable = nullptr, *huffRDYTable = nullptr,
+                            *huffRSizeTable = nullptr;
     if (huff) {
         size_t nextTable = 0;
         auto userTable = [&]() -> const JBIG2HuffmanTable* {
@@ -446,10 +441,7 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
         // Table B.10 is not provided; selecting it fails like a missing table.
         huffDSTable = v == 0 ? huffTableH : v == 1 ? huffTableI : v == 2 ? nullptr : userTable();
         v = (huffFlags >> 4) & 3;
-        huffDTTable = v == 0   ? huffTableK
-                      : v == 1 ? huffTableL
-                      : v == 2 ? huffTableM
-                               : userTable();
+        huffDTTable = v == 0 ? huffTableK : v == 1 ? huffTableL : v == 2 ? huffTableM : userTable();
         const JBIG2HuffmanTable** refTables[4] = {&huffRDWTable, &huffRDHTable, &huffRDXTable,
                                                   &huffRDYTable};
         for (int k = 0; k < 4; ++k) {
@@ -520,9 +512,9 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
     }
     JBIG2Bitmap* bitmap = readTextRegion(
         huff, refine, (int)w, (int)h, numInstances, logStrips, (int)numSyms,
-        huff ? symCodeTab.data() : nullptr, symCodeLen, syms.data(), defPixel, combOp,
-        transposed, refCorner, sOffset, huffFSTable, huffDSTable, huffDTTable, huffRDWTable,
-        huffRDHTable, huffRDXTable, huffRDYTable, huffRSizeTable, templ, atx, aty);
+        huff ? symCodeTab.data() : nullptr, symCodeLen, syms.data(), defPixel, combOp, transposed,
+        refCorner, sOffset, huffFSTable, huffDSTable, huffDTTable, huffRDWTable, huffRDHTable,
+        huffRDXTable, huffRDYTable, huffRSizeTable, templ, atx, aty);
 
     if (imm) {
         growPage(y, h);
@@ -595,8 +587,7 @@ JBIG2Bitmap* JBIG2Stream::readTextRegion(
             if (huff) {
                 if (symCodeTab) {
                     int id = -1;
-                    symID = huffDecoder->decodeInt(&id, symCodeTab) ? (unsigned int)id
-                                                                    : 0xffffffff;
+                    symID = huffDecoder->decodeInt(&id, symCodeTab) ? (unsigned int)id : 0xffffffff;
                 } else {
                     symID = huffDecoder->readBits(symCodeLen);
                 }
@@ -636,9 +627,9 @@ JBIG2Bitmap* JBIG2Stream::readTextRegion(
                     // floor(rdw / 2) also for negative values.
                     long long dx = ((long long)rdw >> 1) + rdx;
                     long long dy = ((long long)rdh >> 1) + rdy;
-                    refined.reset(readGenericRefinementRegion(
-                        (int)rw, (int)rh, (int)templ, false, symbolBitmap, clampInt(dx),
-                        clampInt(dy), atx, aty));
+                    refined.reset(readGenericRefinementRegion((int)rw, (int)rh, (int)templ, false,
+                                                              symbolBitmap, clampInt(dx),
+                                                              clampInt(dy), atx, aty));
                     symbolBitmap = refined.get();
                 }
                 int bw = symbolBitmap->getWidth();

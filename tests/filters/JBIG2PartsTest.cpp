@@ -2,14 +2,12 @@
 #include "filters/JBIG2Stream.h"
 #include "filters/internal/JBIG2Huffman.h"
 #include "filters/internal/JBIG2Segments.h"
-
 #include "pdf/gmem.h"
 #include "support/FilterTestSupport.h"
 #include "support/JBIG2Fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace filtertest;
@@ -118,7 +116,7 @@ TEST(JBIG2HuffmanTest, StandardTables) {
         {huffTableB, {{0xe, 4}, {7, 3}}, true, 10},
         {huffTableC, {{0xff, 8}, {3, 32}}, true, -260},
         {huffTableC, {{0x7e, 7}, {5, 32}}, true, 80},
-        {huffTableH, {{1, 2}}, false, 0},               // out-of-band
+        {huffTableH, {{1, 2}}, false, 0}, // out-of-band
         {huffTableH, {{0, 2}, {1, 1}}, true, 1},
         {huffTableN, {{0, 1}}, true, 0},
         {huffTableN, {{7, 3}}, true, 2},
@@ -151,19 +149,15 @@ TEST(JBIG2HuffmanTest, BitReaderAndTableBuilding) {
     EXPECT_EQ(0u, dec.readBits(0));
     EXPECT_EQ(0u, dec.getByteCounter());
     EXPECT_EQ(1u, dec.readBit());
-    EXPECT_EQ(0x12u, dec.readBits(6)); // 010010
+    EXPECT_EQ(0x12u, dec.readBits(6));  // 010010
     EXPECT_EQ(0x13cu, dec.readBits(9)); // 1 00111100
     // Past the end every bit is 1.
     EXPECT_EQ(0xffffffffu, dec.readBits(32));
     dec.reset();
     EXPECT_EQ(1u, dec.readBit());
 
-    JBIG2HuffmanTable lines[] = {{10, 2, 0, 0},
-                                 {20, 1, 0, 0},
-                                 {30, 0, 0, 0}, // no code: dropped
-                                 {40, 3, 0, 0},
-                                 {50, 3, 0, 0},
-                                 {0, 0, jbig2HuffmanEOT, 0}};
+    JBIG2HuffmanTable lines[] = {{10, 2, 0, 0}, {20, 1, 0, 0}, {30, 0, 0, 0}, // no code: dropped
+                                 {40, 3, 0, 0}, {50, 3, 0, 0}, {0, 0, jbig2HuffmanEOT, 0}};
     JBIG2HuffmanDecoder::buildTable(lines, 5);
     EXPECT_EQ(20, lines[0].val);
     EXPECT_EQ(0u, lines[0].prefix);
@@ -200,8 +194,8 @@ TEST(JBIG2HuffmanTest, CodeTableSegments) {
     BitWriter big;
     big.put(1, 1);
     big.put(40, 6);
-    std::vector<std::string> bad = messages(std::string(1, (char)(5 << 4)) + be32(0) +
-                                            be32(100) + big.bytes());
+    std::vector<std::string> bad =
+        messages(std::string(1, (char)(5 << 4)) + be32(0) + be32(100) + big.bytes());
     ASSERT_EQ(1u, bad.size());
     EXPECT_EQ("Bad code table in JBIG2 stream", bad[0]);
 }

@@ -5,12 +5,11 @@
 #include "support/JBIG2Fixtures.h"
 #include "support/MQEncoder.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
-#include <sstream>
+#include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 using namespace filtertest;
 
@@ -176,16 +175,15 @@ TEST(JBIG2StreamTest, MmrWithUnknownLengthNeedsItsEndOfBlock) {
     w.put(0x001001, 24);
     std::string withEOFB = w.bytes();
     std::string data = regionInfo(8, 2, 0, 0) + (char)1;
-    Decoded ok = decode(page(8, 2) + segment(1, 38, {}, data + withEOFB, 0xffffffffLL) +
-                        be32(2));
+    Decoded ok = decode(page(8, 2) + segment(1, 38, {}, data + withEOFB, 0xffffffffLL) + be32(2));
     EXPECT_EQ(std::string(2, '\0'), ok.bytes);
     EXPECT_FALSE(hasError(ok, "Missing EOFB"));
     EXPECT_TRUE(ok.errors.empty());
 
     BitWriter v;
     v.put(3, 2); // two V0 codes and then zero bits
-    Decoded bad = decode(page(8, 2) + segment(1, 38, {}, data + v.bytes() + std::string(3, '\0'),
-                                              0xffffffffLL));
+    Decoded bad = decode(page(8, 2) +
+                         segment(1, 38, {}, data + v.bytes() + std::string(3, '\0'), 0xffffffffLL));
     EXPECT_TRUE(hasError(bad, "Missing EOFB in JBIG2 MMR bitmap data"));
     EXPECT_EQ(std::string(2, '\0'), bad.bytes);
 }
@@ -215,8 +213,7 @@ TEST(JBIG2StreamTest, RefinementRegions) {
                                segment(2, 42, {}, r));
             EXPECT_EQ(target.packed(), d.bytes);
             // Refining a stored region, which is consumed: a second refinement of it fails.
-            Decoded d2 = decode(page(w, h) +
-                                genericRegion(1, ref, 0, false, nominalAT0, 0, 0, 36) +
+            Decoded d2 = decode(page(w, h) + genericRegion(1, ref, 0, false, nominalAT0, 0, 0, 36) +
                                 segment(2, 42, {1}, r) + segment(3, 42, {1}, r));
             EXPECT_EQ(target.packed(), d2.bytes);
             EXPECT_TRUE(hasError(d2, "Bad bitmap reference in JBIG2 generic refinement"));
@@ -225,8 +222,8 @@ TEST(JBIG2StreamTest, RefinementRegions) {
 }
 
 TEST(JBIG2StreamTest, RefinementReferenceErrors) {
-    std::string r = regionInfo(4, 4, 0, 0, 4) + (char)1 + encodeRefinement(Bits(4, 4), Bits(4, 4),
-                                                                           0, 0, 1, false, {});
+    std::string r = regionInfo(4, 4, 0, 0, 4) + (char)1 +
+                    encodeRefinement(Bits(4, 4), Bits(4, 4), 0, 0, 1, false, {});
     Decoded two = decode(page(4, 4) + segment(2, 42, {0, 0}, r));
     EXPECT_TRUE(hasError(two, "Bad reference in JBIG2 generic refinement segment"));
 }
@@ -251,8 +248,8 @@ TEST(JBIG2StreamTest, CombinationIntoThePageAndStripedGrowth) {
         char expected;
     } cases[] = {{0, '\xff'}, {1, '\xff'}, {2, '\0'}, {3, '\xff'}, {4, '\xff'}, {5, '\xff'}};
     for (const Case& c : cases) {
-        Decoded r = decode(page(8, 4, 1) + genericRegion(1, b, 0, false, nominalAT0, 0, 0, 38,
-                                                         c.op));
+        Decoded r =
+            decode(page(8, 4, 1) + genericRegion(1, b, 0, false, nominalAT0, 0, 0, 38, c.op));
         EXPECT_EQ(std::string(4, c.expected), r.bytes) << c.op;
     }
 }
@@ -270,9 +267,8 @@ TEST(JBIG2StreamTest, SegmentHeaderForms) {
         // Number 70000: four bytes.
         {"four-byte refs", be32(70000) + (char)38 + (char)(1 << 5) + be32(5) + (char)1},
         // Long form: 20 references and 3 retention bytes.
-        {"long form",
-         be32(3) + (char)38 + be32(0xE0000000u | 20) + std::string(3, '\0') +
-             std::string(20, '\x01') + (char)1},
+        {"long form", be32(3) + (char)38 + be32(0xE0000000u | 20) + std::string(3, '\0') +
+                          std::string(20, '\x01') + (char)1},
         // Four-byte page association.
         {"long page", be32(3) + (char)(38 | 0x40) + (char)0 + be32(1)},
     };
@@ -302,14 +298,12 @@ TEST(JBIG2StreamTest, SegmentLoopErrors) {
     // A page information whose length leaves more than 65536 bytes unread ends the loop; one
     // that leaves fewer is skipped to its end.
     std::string info = pageInfo(16, 4);
-    Decoded tooLong = decode(segment(0, 48, {}, info + std::string(70000 - info.size(), '\0'),
-                                     70000) +
-                             region);
+    Decoded tooLong =
+        decode(segment(0, 48, {}, info + std::string(70000 - info.size(), '\0'), 70000) + region);
     EXPECT_TRUE(hasError(tooLong, "Invalid segment length in JBIG2 stream"));
     EXPECT_EQ(std::string(8, '\0'), tooLong.bytes);
-    Decoded skipped = decode(segment(0, 48, {}, info + std::string(60000 - info.size(), '\0'),
-                                     60000) +
-                             region);
+    Decoded skipped =
+        decode(segment(0, 48, {}, info + std::string(60000 - info.size(), '\0'), 60000) + region);
     EXPECT_EQ(b.packed(), skipped.bytes);
 
     // A header cut short.
@@ -341,8 +335,8 @@ TEST(JBIG2StreamTest, ResetDecodesAgainFromAClearState) {
 }
 
 TEST(JBIG2StreamTest, ImpossibleSizesThrowBeforeAllocating) {
-    const unsigned int sizes[][2] = {{0, 10}, {10, 0}, {0x7fffffff, 0x7fffffff},
-                                     {0xffffffff, 4}, {1 << 20, 1 << 12}};
+    const unsigned int sizes[][2] = {
+        {0, 10}, {10, 0}, {0x7fffffff, 0x7fffffff}, {0xffffffff, 4}, {1 << 20, 1 << 12}};
     for (const auto& s : sizes) {
         Object none;
         none.initNull();
@@ -367,12 +361,12 @@ TEST(JBIG2StreamTest, HostileCountsEndQuickly) {
 
     // A text region with 2^32 - 1 instances referring to a one-symbol dictionary.
     MQEncoder enc;
-    enc.encodeInt(1, 1);   // height class delta 1
-    enc.encodeInt(2, 1);   // width delta 1
+    enc.encodeInt(1, 1); // height class delta 1
+    enc.encodeInt(2, 1); // width delta 1
     encodeGenericInto(enc, 0, Bits({"1"}), 0, false, nominalAT0);
-    enc.encodeOOB(2);      // end of class
-    enc.encodeInt(3, 0);   // export runs: none skipped
-    enc.encodeInt(3, 1);   // one exported
+    enc.encodeOOB(2);    // end of class
+    enc.encodeInt(3, 0); // export runs: none skipped
+    enc.encodeInt(3, 1); // one exported
     std::string dict = be16(0) + std::string((const char*)"\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8) +
                        be32(1) + be32(1) + enc.finish();
     std::string text = regionInfo(64, 64, 0, 0) + be16(0) + be32(0xffffffff) + "\x12\x34";
@@ -380,9 +374,9 @@ TEST(JBIG2StreamTest, HostileCountsEndQuickly) {
     EXPECT_EQ(64u * 8, d.bytes.size());
 
     // A symbol dictionary claiming 2^31 new symbols.
-    Decoded many =
-        decode(page(8, 8) + segment(1, 0, {}, be16(0) + std::string(8, '\0') + be32(1) +
-                                                  be32(0x80000000u) + "\x01\x02"));
+    Decoded many = decode(page(8, 8) + segment(1, 0, {},
+                                               be16(0) + std::string(8, '\0') + be32(1) +
+                                                   be32(0x80000000u) + "\x01\x02"));
     EXPECT_TRUE(hasError(many, "Too many symbols in JBIG2 symbol dictionary"));
 
     auto elapsed = std::chrono::steady_clock::now() - start;

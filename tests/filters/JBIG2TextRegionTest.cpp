@@ -2,23 +2,37 @@
 // were checked once with the independent jbig2dec; set JX_DUMP_JBIG2 to a folder to write
 // them out again.
 #include "filters/JBIG2Stream.h"
-
 #include "support/FilterTestSupport.h"
 #include "support/JBIG2Fixtures.h"
 #include "support/MQEncoder.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace filtertest;
 
 namespace {
 
-enum Table { GEN = 0, IADH, IADW, IAEX, IAAI, IADT, IAFS, IADS, IAIT, IAID, IARI, IARDW, IARDH,
-             IARDX, IARDY, REF };
+enum Table {
+    GEN = 0,
+    IADH,
+    IADW,
+    IAEX,
+    IAAI,
+    IADT,
+    IAFS,
+    IADS,
+    IAIT,
+    IAID,
+    IARI,
+    IARDW,
+    IARDH,
+    IARDX,
+    IARDY,
+    REF
+};
 
 const std::vector<int> nominalAT0 = {3, -1, -3, -1, 2, -2, -2, -2};
 
@@ -53,7 +67,9 @@ void dump(const char* name, const std::string& data) {
     }
 }
 
-std::string page(unsigned int w, unsigned int h) { return segment(0, 48, {}, pageInfo(w, h)); }
+std::string page(unsigned int w, unsigned int h) {
+    return segment(0, 48, {}, pageInfo(w, h));
+}
 
 // Three symbols in three height classes: 0 is 4 x 2, 1 is 2 x 3, 2 is 3 x 5.
 std::vector<Bits> symbols() {
@@ -102,9 +118,8 @@ struct TextParams {
     int combOp = 0;
 };
 
-std::string textRegion(unsigned int num, unsigned int dictNum, int w, int h,
-                       const TextParams& p, int firstT, const std::vector<Strip>& strips,
-                       unsigned int codeLen) {
+std::string textRegion(unsigned int num, unsigned int dictNum, int w, int h, const TextParams& p,
+                       int firstT, const std::vector<Strip>& strips, unsigned int codeLen) {
     MQEncoder enc;
     unsigned int n = 0;
     enc.encodeInt(IADT, firstT);
@@ -215,9 +230,8 @@ TEST(JBIG2TextRegionTest, InvalidSymbolNumberSkipsOnlyThatInstance) {
     std::vector<Strip> strips = {{1, 0, {{0, 3, 1}, {0, 1, INT_MIN}}}};
     TextParams p;
     std::vector<std::string> errors;
-    std::string out =
-        decodePage(page(16, 8) + symbolDict(1, syms) + textRegion(2, 1, 16, 8, p, 0, strips, 2),
-                   &errors);
+    std::string out = decodePage(
+        page(16, 8) + symbolDict(1, syms) + textRegion(2, 1, 16, 8, p, 0, strips, 2), &errors);
     // The skipped instance still counts, and moves nothing: symbol 1 lands at S = 1.
     std::vector<Strip> placed = {{1, 1, {{0, 1, INT_MIN}}}};
     EXPECT_EQ(expectedText(16, 8, p, 0, placed, syms).packed(), out);
@@ -233,9 +247,11 @@ TEST(JBIG2TextRegionTest, DictionaryFailures) {
         const char* message;
     } cases[] = {
         // No input and no new symbols, but one to export.
-        {"too few", segment(1, 0, {}, be16(0) + std::string((const char*)nominalAT0.data(), 0) +
-                                          std::string("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8) +
-                                          be32(1) + be32(0) + "\x00\x00"),
+        {"too few",
+         segment(1, 0, {},
+                 be16(0) + std::string((const char*)nominalAT0.data(), 0) +
+                     std::string("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8) + be32(1) + be32(0) +
+                     "\x00\x00"),
          "Too few symbols in JBIG2 symbol dictionary"},
         {"missing user table", segment(1, 0, {}, be16(1 | (2 << 2)) + be32(0) + be32(0)),
          "Missing code table in JBIG2 symbol dictionary"},
@@ -322,8 +338,8 @@ TEST(JBIG2TextRegionTest, PatternDictionaryAndHalftone) {
         }
     }
     std::vector<int> patAT = {-4, 0, -3, -1, 2, -2, -2, -2};
-    std::string pd = std::string(1, '\0') + (char)4 + (char)4 + be32(3) +
-                     encodeGeneric(coll, 0, false, patAT);
+    std::string pd =
+        std::string(1, '\0') + (char)4 + (char)4 + be32(3) + encodeGeneric(coll, 0, false, patAT);
 
     unsigned int grays[2][3] = {{0, 1, 2}, {3, 2, 1}};
     MQEncoder enc;
@@ -375,8 +391,8 @@ TEST(JBIG2TextRegionTest, GrayValuesBeyondThePatternsPaintNothing) {
         }
     }
     std::vector<int> patAT = {-2, 0, -3, -1, 2, -2, -2, -2};
-    std::string pd = std::string(1, '\0') + (char)2 + (char)2 + be32(2) +
-                     encodeGeneric(coll, 0, false, patAT);
+    std::string pd =
+        std::string(1, '\0') + (char)2 + (char)2 + be32(2) + encodeGeneric(coll, 0, false, patAT);
     MQEncoder enc;
     std::vector<int> planeAT = {3, -1, -3, -1, 2, -2, -2, -2};
     unsigned int grays[2] = {3, 2};

@@ -81,8 +81,7 @@ std::string pageInfo(unsigned int w, unsigned int h, int defPixel, unsigned int 
     return be32(w) + be32(h) + be32(0) + be32(0) + (char)(defPixel ? 4 : 0) + be16(striping);
 }
 
-std::string regionInfo(unsigned int w, unsigned int h, unsigned int x, unsigned int y,
-                       int combOp) {
+std::string regionInfo(unsigned int w, unsigned int h, unsigned int x, unsigned int y, int combOp) {
     return be32(w) + be32(h) + be32(x) + be32(y) + (char)combOp;
 }
 
@@ -96,9 +95,9 @@ unsigned int genericContext(const Bits& b, int x, int y, int templ, const std::v
     switch (templ) {
     case 0:
         return (a(3) << 15) | (p(-1, -2) << 14) | (p(0, -2) << 13) | (p(1, -2) << 12) |
-               (a(2) << 11) | (a(1) << 10) | (p(-2, -1) << 9) | (p(-1, -1) << 8) |
-               (p(0, -1) << 7) | (p(1, -1) << 6) | (p(2, -1) << 5) | (a(0) << 4) |
-               (p(-4, 0) << 3) | (p(-3, 0) << 2) | (p(-2, 0) << 1) | p(-1, 0);
+               (a(2) << 11) | (a(1) << 10) | (p(-2, -1) << 9) | (p(-1, -1) << 8) | (p(0, -1) << 7) |
+               (p(1, -1) << 6) | (p(2, -1) << 5) | (a(0) << 4) | (p(-4, 0) << 3) | (p(-3, 0) << 2) |
+               (p(-2, 0) << 1) | p(-1, 0);
     case 1:
         return (p(-1, -2) << 12) | (p(0, -2) << 11) | (p(1, -2) << 10) | (p(2, -2) << 9) |
                (p(-2, -1) << 8) | (p(-1, -1) << 7) | (p(0, -1) << 6) | (p(1, -1) << 5) |
@@ -109,8 +108,8 @@ unsigned int genericContext(const Bits& b, int x, int y, int templ, const std::v
                (p(-2, 0) << 1) | p(-1, 0);
     default:
         return (p(-3, -1) << 9) | (p(-2, -1) << 8) | (p(-1, -1) << 7) | (p(0, -1) << 6) |
-               (p(1, -1) << 5) | (a(0) << 4) | (p(-4, 0) << 3) | (p(-3, 0) << 2) |
-               (p(-2, 0) << 1) | p(-1, 0);
+               (p(1, -1) << 5) | (a(0) << 4) | (p(-4, 0) << 3) | (p(-3, 0) << 2) | (p(-2, 0) << 1) |
+               p(-1, 0);
     }
 }
 
@@ -149,15 +148,15 @@ void encodeGenericInto(MQEncoder& enc, int table, const Bits& b, int templ, bool
     }
 }
 
-std::string encodeRefinement(const Bits& b, const Bits& ref, int dx, int dy, int templ,
-                             bool tpgr, const std::vector<int>& at) {
+std::string encodeRefinement(const Bits& b, const Bits& ref, int dx, int dy, int templ, bool tpgr,
+                             const std::vector<int>& at) {
     MQEncoder enc;
     encodeRefinementInto(enc, 0, b, ref, dx, dy, templ, tpgr, at);
     return enc.finish();
 }
 
-void encodeRefinementInto(MQEncoder& enc, int table, const Bits& b, const Bits& ref, int dx,
-                          int dy, int templ, bool tpgr, const std::vector<int>& at) {
+void encodeRefinementInto(MQEncoder& enc, int table, const Bits& b, const Bits& ref, int dx, int dy,
+                          int templ, bool tpgr, const std::vector<int>& at) {
     Bits partial(b.w, b.h);
     bool ltp = false;
     auto typical = [&](int x, int y, int* value) {
@@ -222,6 +221,8 @@ void BitWriter::put(unsigned int value, int nBits) {
     }
 }
 
-std::string BitWriter::bytes() const { return out; }
+std::string BitWriter::bytes() const {
+    return out;
+}
 
 } // namespace filtertest

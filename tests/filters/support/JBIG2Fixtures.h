@@ -29,8 +29,7 @@ std::string be16(unsigned int v);
 // A segment header (short forms) followed by the data; dataLength overrides the length field.
 std::string segment(unsigned int num, unsigned int type, const std::vector<unsigned int>& refs,
                     const std::string& data, long long dataLength = -1);
-std::string pageInfo(unsigned int w, unsigned int h, int defPixel = 0,
-                     unsigned int striping = 0);
+std::string pageInfo(unsigned int w, unsigned int h, int defPixel = 0, unsigned int striping = 0);
 std::string regionInfo(unsigned int w, unsigned int h, unsigned int x, unsigned int y,
                        int combOp = 0);
 
@@ -42,10 +41,10 @@ std::string encodeGeneric(const Bits& b, int templ, bool tpgd, const std::vector
 void encodeGenericInto(MQEncoder& enc, int table, const Bits& b, int templ, bool tpgd,
                        const std::vector<int>& at);
 // Arithmetic refinement data of `b` against `ref` with offsets (dx, dy); at holds 2 pairs.
-std::string encodeRefinement(const Bits& b, const Bits& ref, int dx, int dy, int templ,
-                             bool tpgr, const std::vector<int>& at);
-void encodeRefinementInto(MQEncoder& enc, int table, const Bits& b, const Bits& ref, int dx,
-                          int dy, int templ, bool tpgr, const std::vector<int>& at);
+std::string encodeRefinement(const Bits& b, const Bits& ref, int dx, int dy, int templ, bool tpgr,
+                             const std::vector<int>& at);
+void encodeRefinementInto(MQEncoder& enc, int table, const Bits& b, const Bits& ref, int dx, int dy,
+                          int templ, bool tpgr, const std::vector<int>& at);
 
 // Most significant bit first.
 class BitWriter {
