@@ -2,6 +2,7 @@
 // were checked once with the independent jbig2dec; set JX_DUMP_JBIG2 to a folder to write
 // them out again.
 #include "filters/JBIG2Stream.h"
+#include "pdf/gmem.h"
 #include "support/FilterTestSupport.h"
 #include "support/JBIG2Fixtures.h"
 #include "support/MQEncoder.h"
@@ -249,9 +250,8 @@ TEST(JBIG2TextRegionTest, DictionaryFailures) {
         // No input and no new symbols, but one to export.
         {"too few",
          segment(1, 0, {},
-                 be16(0) + std::string((const char*)nominalAT0.data(), 0) +
-                     std::string("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8) + be32(1) + be32(0) +
-                     "\x00\x00"),
+                 be16(0) + std::string("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8) + be32(1) + be32(0) +
+                     std::string(2, '\0')),
          "Too few symbols in JBIG2 symbol dictionary"},
         {"missing user table", segment(1, 0, {}, be16(1 | (2 << 2)) + be32(0) + be32(0)),
          "Missing code table in JBIG2 symbol dictionary"},
@@ -412,6 +412,49 @@ TEST(JBIG2TextRegionTest, GrayValuesBeyondThePatternsPaintNothing) {
     EXPECT_EQ(std::string("\x30\x30", 2), out);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ("Bad gray value in JBIG2 halftone segment", errors[0]);
+}
+
+TEST(JBIG2TextRegionTest, GlobalSegmentsThroughTheFilterChain) {
+    // The globals hold dictionary 1; the page data holds another dictionary numbered 1, which
+    // references to 1 never find. The filter is built by name with its JBIG2Globals entry.
+    std::vector<Bits> syms = symbols();
+    std::vector<Bits> others = {Bits({"####", "####"}), Bits({"##", "##", "##"}),
+                                Bits({"###", "###", "###", "###", "###"})};
+    std::vector<Strip> strips = {{2, 1, {{0, 2, 1}, {0, 0, 0}, {0, 1, INT_MIN}}}};
+    TextParams p;
+    p.logStrips = 0;
+    std::string globals = symbolDict(1, syms);
+    std::string pageData =
+        page(16, 8) + symbolDict(1, others) + textRegion(2, 1, 16, 8, p, 0, strips, 2);
+
+    Object parms, globalsObj, filter, dict;
+    parms.initDict((XRef*)nullptr);
+    globalsObj.initStream(memStream(globals));
+    parms.dictAdd(copyString("JBIG2Globals"), &globalsObj);
+    filter.initName("JBIG2Decode");
+    dict.initDict((XRef*)nullptr);
+    dict.dictAdd(copyString("Filter"), &filter);
+    dict.dictAdd(copyString("DecodeParms"), &parms);
+    Stream* str = memStream(pageData)->addFilters(&dict);
+    ASSERT_EQ(strJBIG2, str->getKind());
+    std::string out;
+    for (int pass = 0; pass < 2; ++pass) {
+        str->reset();
+        std::string bytes;
+        int c;
+        while ((c = str->getChar()) != EOF) {
+            bytes += (char)(c ^ 0xff);
+        }
+        str->close();
+        if (pass == 0) {
+            out = bytes;
+        } else {
+            EXPECT_EQ(out, bytes); // the globals are read again on every reset
+        }
+    }
+    EXPECT_EQ(expectedText(16, 8, p, 0, strips, syms).packed(), out);
+    delete str;
+    dict.free();
 }
 
 } // namespace
