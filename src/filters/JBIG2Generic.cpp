@@ -9,6 +9,9 @@
 #include <climits>
 #include <vector>
 
+// Work units of one MMR code, against one for an arithmetic decision.
+static const unsigned int mmrCodeWork = 1024;
+
 void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsigned int length) {
     unsigned int w, h, x, y, segInfoFlags, flags, rowCount;
     int atx[4], aty[4];
@@ -210,8 +213,12 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
         }
     };
 
-    for (int y = 0; y < h; ++y) {
-        if (segmentDataEnded(1)) {
+    bool ended = false;
+    long long steps = 0;
+    for (int y = 0; y < h && !ended; ++y) {
+        // The codes of the previous row count as work. A run code carries at least one bit
+        // where an arithmetic decision may carry almost nothing, so each weighs more.
+        if (segmentDataEnded(((unsigned int)(steps & 1023) + 1) * mmrCodeWork)) {
             break;
         }
         refLine.clear();
@@ -231,8 +238,13 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
         size_t refI = 0;
         // Every valid code moves a0 right; a bounded number of steps keeps damaged data from
         // looping on a row.
-        long long steps = 0;
+        steps = 0;
         while (a0 < w && steps++ <= 2LL * w + 8) {
+            // Each code takes at least one bit, so the data bounds a row's codes too.
+            if ((steps & 1023) == 0 && segmentDataEnded(1024 * mmrCodeWork)) {
+                ended = true;
+                break;
+            }
             int start = a0 < 0 ? 0 : a0;
             while (refI > 0 && refLine[refI - 1] > a0) {
                 --refI;

@@ -28,6 +28,10 @@ unsigned int symbolCodeLength(unsigned long long n, bool huff) {
 // decision, so far more than any page can show.
 const unsigned long long maxSymbols = 1 << 22;
 
+// Work units of one Huffman-coded item (a symbol, an instance), which takes whole bits,
+// against 32 for an arithmetic-coded one.
+const unsigned int huffmanItemWork = 4096;
+
 } // namespace
 
 bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned int* refSegs,
@@ -170,7 +174,7 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
     unsigned int symHeight = 0;
     size_t i = 0; // new symbols made so far
     while (i < numNewSyms) {
-        if (segmentDataEnded(32)) {
+        if (segmentDataEnded(huff ? huffmanItemWork : 32)) {
             error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
             return false;
         }
@@ -209,7 +213,7 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
                 error(catSyntaxError, getPos(), "Too many symbols in JBIG2 symbol dictionary");
                 return false;
             }
-            if (segmentDataEnded(32)) {
+            if (segmentDataEnded(huff ? huffmanItemWork : 32)) {
                 error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
                 return false;
             }
@@ -474,7 +478,8 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
         size_t i = 0;
         while (i < numSyms) {
             int code;
-            if (!huffDecoder->decodeInt(&code, runLengthTab) || segmentDataEnded(32)) {
+            if (!huffDecoder->decodeInt(&code, runLengthTab) ||
+                segmentDataEnded(huff ? huffmanItemWork : 32)) {
                 // No usable code: the remaining symbols get no code.
                 for (; i < numSyms; ++i) {
                     symCodeTab[i] = {(int)i, 0, 0, 0};
@@ -558,7 +563,7 @@ JBIG2Bitmap* JBIG2Stream::readTextRegion(
     long long firstS = 0;
     unsigned int inst = 0;
     while (inst < numInstances) {
-        if (segmentDataEnded(32)) {
+        if (segmentDataEnded(huff ? huffmanItemWork : 32)) {
             break;
         }
         t = 0;
@@ -569,7 +574,7 @@ JBIG2Bitmap* JBIG2Stream::readTextRegion(
         firstS += ds;
         long long curS = firstS;
         while (true) {
-            if (segmentDataEnded(32)) {
+            if (segmentDataEnded(huff ? huffmanItemWork : 32)) {
                 inst = numInstances;
                 break;
             }
