@@ -98,7 +98,8 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
         return false;
     }
     // Counts are checked before anything is sized by them.
-    if (numInputSyms + numNewSyms > maxSymbols) {
+    // Every Huffman-coded symbol takes at least one bit of the segment's data.
+    if (numInputSyms + numNewSyms > maxSymbols || (huff && numNewSyms > 8ULL * segDataLength + 8)) {
         error(catSyntaxError, getPos(), "Too many symbols in JBIG2 symbol dictionary");
         return false;
     }
