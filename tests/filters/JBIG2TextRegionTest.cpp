@@ -2,6 +2,7 @@
 // were checked once with the independent jbig2dec; set JX_DUMP_JBIG2 to a folder to write
 // them out again.
 #include "filters/JBIG2Stream.h"
+#include "filters/internal/JBIG2Huffman.h"
 #include "pdf/gmem.h"
 #include "support/FilterTestSupport.h"
 #include "support/JBIG2Fixtures.h"
@@ -455,6 +456,92 @@ TEST(JBIG2TextRegionTest, GlobalSegmentsThroughTheFilterChain) {
     EXPECT_EQ(expectedText(16, 8, p, 0, strips, syms).packed(), out);
     delete str;
     dict.free();
+}
+
+} // namespace
+
+namespace {
+
+// Writes a value (or the out-of-band code) with a Huffman table, as the decoder reads it.
+void putHuff(BitWriter& w, const JBIG2HuffmanTable* table, int v, bool oob = false) {
+    const JBIG2HuffmanTable* line = nullptr;
+    for (const JBIG2HuffmanTable* t = table; t->rangeLen != jbig2HuffmanEOT; ++t) {
+        if (oob ? t->rangeLen == jbig2HuffmanOOB
+                : (t->rangeLen < 32 && v >= t->val &&
+                   (long long)v < (long long)t->val + (1LL << t->rangeLen))) {
+            line = t;
+            break;
+        }
+    }
+    for (const JBIG2HuffmanTable* t = table; !line && t->rangeLen != jbig2HuffmanEOT; ++t) {
+        if ((t->rangeLen == 32 && v >= t->val) || (t->rangeLen == jbig2HuffmanLOW && v <= t->val)) {
+            line = t;
+        }
+    }
+    ASSERT_TRUE(line != nullptr) << v;
+    w.put(line->prefix, (int)line->prefixLen);
+    if (line->rangeLen == jbig2HuffmanLOW) {
+        w.put((unsigned int)(line->val - v), 32);
+    } else if (line->rangeLen != jbig2HuffmanOOB && line->rangeLen > 0) {
+        w.put((unsigned int)(v - line->val), (int)line->rangeLen);
+    }
+}
+
+TEST(JBIG2TextRegionTest, HuffmanTextRegionWithRefinedInstance) {
+    // Symbol IDs through a symbol ID table (lengths 1, 2, 2), standard tables for the rest,
+    // and one instance refined with arithmetic-coded data in the middle of the Huffman data.
+    // The Huffman data goes on where the arithmetic decoder stopped (its end marker), which
+    // here is also RSIZE bytes after the refinement data starts. (jbig2dec places the
+    // instances after the refinement differently; without refinement it agrees.)
+    std::vector<Bits> syms = symbols();
+    Bits refinedSym({"###", "###", "###", "#..", "#.."});
+    std::vector<int> rat;
+
+    BitWriter table;
+    for (int code = 0; code < 35; ++code) {
+        table.put(code == 1 ? 1 : code == 2 ? 2 : 0, 4);
+    }
+    table.put(0, 1); // symbol 0: run code 1 (length 1)
+    table.put(2, 2); // symbol 1: run code 2 (length 2)
+    table.put(2, 2); // symbol 2: run code 2
+    std::string data = table.bytes();
+
+    BitWriter w;
+    putHuff(w, huffTableK, 1); // first DT: STRIPT = -1
+    putHuff(w, huffTableK, 3); // strip DT: STRIPT = 2
+    putHuff(w, huffTableF, 1); // FS
+    w.put(0, 1);               // symbol 0 (code 0)
+    w.put(0, 1);               // not refined
+    putHuff(w, huffTableH, 2); // IDS
+    w.put(3, 2);               // symbol 2 (code 11)
+    w.put(1, 1);               // refined
+    for (int k = 0; k < 4; ++k) {
+        putHuff(w, huffTableN, 0); // RDW, RDH, RDX, RDY
+    }
+    MQEncoder enc;
+    encodeRefinementInto(enc, 0, refinedSym, syms[2], 0, 0, 1, false, rat);
+    std::string refData = enc.finish();
+    putHuff(w, huffTableA, (int)refData.size()); // RSIZE
+    data += w.bytes() + refData;
+    BitWriter rest;
+    putHuff(rest, huffTableH, 1);       // IDS
+    rest.put(2, 2);                     // symbol 1 (code 10)
+    rest.put(0, 1);                     // not refined
+    putHuff(rest, huffTableH, 0, true); // end of strip
+    data += rest.bytes();
+
+    unsigned int flags = 1 | 2 | (1 << 4) | (1u << 15); // SBHUFF, SBREFINE, top-left, template 1
+    std::string region = regionInfo(20, 10, 0, 0) + be16(flags) + be16(0);
+    region += be32(3) + data;
+    std::string stream = page(20, 10) + symbolDict(1, syms) + segment(2, 6, {1}, region);
+    dump("hufftext.jb2", stream);
+
+    std::vector<Bits> placed = {syms[0], refinedSym, syms[1]};
+    std::vector<Strip> strips = {{3, 1, {{0, 0, 2}, {0, 1, 1}, {0, 2, INT_MIN}}}};
+    TextParams p;
+    std::vector<std::string> errors;
+    EXPECT_EQ(expectedText(20, 10, p, 1, strips, placed).packed(), decodePage(stream, &errors));
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace
