@@ -3,11 +3,6 @@
 //   pdfprobe obj FILE NUM [-w PASSWORD]   one object; for a stream, its decoded bytes follow
 // Exit status 0 when the document opened, 2 otherwise, 1 for a usage error.
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-
 #include "filters/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/GString.h"
@@ -16,6 +11,11 @@
 #include "pdf/Page.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace {
 

@@ -19,10 +19,14 @@ struct Chain {
 };
 
 const Chain chains[8] = {
-    {{"FlateDecode", nullptr}, false}, {{"LZWDecode", nullptr}, false},
-    {{"AHx", "Fl"}, false},            {{"A85", "LZW"}, false},
-    {{"RunLengthDecode", nullptr}, false}, {{"ASCII85Decode", "RL"}, false},
-    {{"FlateDecode", nullptr}, true},  {{"ASCIIHexDecode", "LZWDecode"}, true},
+    {{"FlateDecode", nullptr}, false},
+    {{"LZWDecode", nullptr}, false},
+    {{"AHx", "Fl"}, false},
+    {{"A85", "LZW"}, false},
+    {{"RunLengthDecode", nullptr}, false},
+    {{"ASCII85Decode", "RL"}, false},
+    {{"FlateDecode", nullptr}, true},
+    {{"ASCIIHexDecode", "LZWDecode"}, true},
 };
 
 void addInt(Object* dict, const char* key, int value) {

@@ -1,5 +1,7 @@
 #include "filters/ASCII85Stream.h"
 
+#include "pdf/GString.h"
+
 namespace {
 
 // PDF white space (ISO 32000-1 table 1).
@@ -17,6 +19,17 @@ ASCII85Stream::~ASCII85Stream() {
 
 StreamFilterKind ASCII85Stream::getKind() {
     return strASCII85;
+}
+
+GString* ASCII85Stream::getPSFilter(int psLevel, const char* indent) {
+    if (psLevel < 2) {
+        return nullptr;
+    }
+    GString* s = input->getPSFilter(psLevel, indent);
+    if (s) {
+        s->append(indent)->append("/ASCII85Decode filter\n");
+    }
+    return s;
 }
 
 bool ASCII85Stream::isBinary(bool /*last*/) {

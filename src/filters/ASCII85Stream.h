@@ -13,6 +13,9 @@ public:
     void reset() override;
     int getChar() override;
     int lookChar() override;
+    // PostScript that re-creates the decoding, owned by the caller; null when the language
+    // level or a predictor rules it out.
+    GString* getPSFilter(int psLevel, const char* indent) override;
     bool isBinary(bool last = true) override;
 
 private:

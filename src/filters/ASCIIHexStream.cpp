@@ -1,6 +1,7 @@
 #include "filters/ASCIIHexStream.h"
 
 #include "pdf/Error.h"
+#include "pdf/GString.h"
 
 namespace {
 
@@ -18,6 +19,17 @@ ASCIIHexStream::~ASCIIHexStream() {
 
 StreamFilterKind ASCIIHexStream::getKind() {
     return strASCIIHex;
+}
+
+GString* ASCIIHexStream::getPSFilter(int psLevel, const char* indent) {
+    if (psLevel < 2) {
+        return nullptr;
+    }
+    GString* s = input->getPSFilter(psLevel, indent);
+    if (s) {
+        s->append(indent)->append("/ASCIIHexDecode filter\n");
+    }
+    return s;
 }
 
 bool ASCIIHexStream::isBinary(bool /*last*/) {

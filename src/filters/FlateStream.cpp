@@ -2,6 +2,7 @@
 
 #include "filters/StreamPredictor.h"
 #include "pdf/Error.h"
+#include "pdf/GString.h"
 #include "pdf/gmem.h"
 
 #include <cstring>
@@ -20,7 +21,9 @@ FlateStream::FlateStream(Stream* strA, int predictor, int columns, int colors, i
 }
 
 FlateStream::~FlateStream() {
-    freeCodeTables();
+    gfree(litStore.codes);
+    gfree(distStore.codes);
+    gfree(codeLenStore.codes);
     delete rowPredictor;
     delete input;
 }
@@ -29,17 +32,22 @@ StreamFilterKind FlateStream::getKind() {
     return strFlate;
 }
 
+GString* FlateStream::getPSFilter(int psLevel, const char* indent) {
+    if (psLevel < 3 || rowPredictor) {
+        return nullptr;
+    }
+    GString* s = input->getPSFilter(psLevel, indent);
+    if (s) {
+        s->append(indent)->append("<< >> /FlateDecode filter\n");
+    }
+    return s;
+}
+
 bool FlateStream::isBinary(bool /*last*/) {
     return input->isBinary(true);
 }
 
-void FlateStream::freeCodeTables() {
-    if (litCodeTab.codes && litCodeTab.codes != fixedLitCodeTab.codes) {
-        gfree(const_cast<FlateCodeEntry*>(litCodeTab.codes));
-    }
-    if (distCodeTab.codes && distCodeTab.codes != fixedDistCodeTab.codes) {
-        gfree(const_cast<FlateCodeEntry*>(distCodeTab.codes));
-    }
+void FlateStream::clearCodeTables() {
     litCodeTab = {nullptr, 0};
     distCodeTab = {nullptr, 0};
 }
@@ -51,7 +59,7 @@ void FlateStream::reset() {
     // A back-reference that reaches before the first byte would otherwise read the previous
     // pass's data, and a second read would differ from the first.
     memset(window, 0, sizeof(window));
-    freeCodeTables();
+    clearCodeTables();
     windowIndex = 0;
     pending = 0;
     bitBuf = 0;
@@ -237,7 +245,7 @@ eofError:
 }
 
 bool FlateStream::startBlock() {
-    freeCodeTables();
+    clearCodeTables();
 
     int header = getCodeWord(3);
     if (header < 0) {
@@ -317,7 +325,9 @@ bool FlateStream::readDynamicCodes() {
         }
         codeLenCodeLengths[codeLenCodeMap[i]] = l;
     }
-    compHuffmanCodes(codeLenCodeLengths, 19, &codeLenCodeTab);
+    if (!compHuffmanCodes(codeLenCodeLengths, 19, &codeLenCodeTab, &codeLenStore)) {
+        goto err;
+    }
 
     len = 0;
     for (int i = 0; i < numLitCodes + numDistCodes;) {
@@ -352,26 +362,47 @@ bool FlateStream::readDynamicCodes() {
         }
     }
 
-    compHuffmanCodes(codeLengths, numLitCodes, &litCodeTab);
-    compHuffmanCodes(codeLengths + numLitCodes, numDistCodes, &distCodeTab);
-    gfree(const_cast<FlateCodeEntry*>(codeLenCodeTab.codes));
+    if (!compHuffmanCodes(codeLengths, numLitCodes, &litCodeTab, &litStore) ||
+        !compHuffmanCodes(codeLengths + numLitCodes, numDistCodes, &distCodeTab, &distStore)) {
+        goto err;
+    }
     return true;
 
 err:
     error(catSyntaxError, getPos(), "Bad dynamic code table in flate stream");
-    gfree(const_cast<FlateCodeEntry*>(codeLenCodeTab.codes));
     return false;
 }
 
-void FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* tab) {
+bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* tab,
+                                   TableStore* store) {
     int maxLen = 0;
+    int lengthCount[16] = {0};
     for (int i = 0; i < n; ++i) {
         if (lengths[i] > maxLen) {
             maxLen = lengths[i];
         }
+        ++lengthCount[lengths[i]];
     }
+    // An over-subscribed set is no prefix code; filling its table costs up to 2^15 slots per
+    // symbol, so a few bytes of such blocks could keep the decoder busy for minutes. Incomplete
+    // sets are fine: their missing codes fail when met.
+    long long space = 1;
+    for (int len = 1; len <= maxLen; ++len) {
+        space = 2 * space - lengthCount[len];
+        if (space < 0) {
+            return false;
+        }
+    }
+
     int tabSize = 1 << maxLen;
-    FlateCodeEntry* codes = (FlateCodeEntry*)gmallocn(tabSize, sizeof(FlateCodeEntry));
+    if (store->capacity < tabSize) {
+        gfree(store->codes);
+        store->codes = nullptr;
+        store->capacity = 0;
+        store->codes = (FlateCodeEntry*)gmallocn(tabSize, sizeof(FlateCodeEntry));
+        store->capacity = tabSize;
+    }
+    FlateCodeEntry* codes = store->codes;
     memset(codes, 0, tabSize * sizeof(FlateCodeEntry));
     tab->codes = codes;
     tab->maxLen = maxLen;
@@ -382,8 +413,6 @@ void FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
             if (lengths[sym] != len) {
                 continue;
             }
-            // Over-subscribed sets are not rejected: a later code overwrites the slots of an
-            // earlier one, and only the low len bits of an overflowing code are used.
             int reversed = 0;
             for (int b = 0; b < len; ++b) {
                 reversed = (reversed << 1) | ((code >> b) & 1);
@@ -396,6 +425,7 @@ void FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
         }
         code <<= 1;
     }
+    return true;
 }
 
 bool FlateStream::fetchByte() {

@@ -38,6 +38,9 @@ public:
     int lookChar() override;
     int getRawChar() override;
     int getBlock(char* buf, int size) override;
+    // PostScript that re-creates the decoding, owned by the caller; null when the language
+    // level or a predictor rules it out.
+    GString* getPSFilter(int psLevel, const char* indent) override;
     bool isBinary(bool last = true) override;
 
     static const FlateRangeEntry lengthDecode[31];
@@ -54,10 +57,18 @@ private:
     bool startBlock();
     void loadFixedCodes();
     bool readDynamicCodes();
-    void compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* tab);
+    // Room for one dynamic table, kept from block to block: allocating (and faulting in) up to
+    // 128 KiB per block would let tiny blocks cost far more than their size.
+    struct TableStore {
+        FlateCodeEntry* codes = nullptr;
+        int capacity = 0;
+    };
+
+    // Builds tab in store's memory; false, building nothing, for an over-subscribed set.
+    bool compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* tab, TableStore* store);
     int getHuffmanCodeWord(FlateHuffmanTab* tab);
     int getCodeWord(int bits);
-    void freeCodeTables();
+    void clearCodeTables();
     bool fetchByte();
 
     StreamPredictor* rowPredictor = nullptr;
@@ -69,6 +80,9 @@ private:
     int codeLengths[288 + 30];
     FlateHuffmanTab litCodeTab = {nullptr, 0};
     FlateHuffmanTab distCodeTab = {nullptr, 0};
+    TableStore litStore;
+    TableStore distStore;
+    TableStore codeLenStore;
     bool compressedBlock = false;
     int storedLeft = 0;
     bool endOfBlock = true;

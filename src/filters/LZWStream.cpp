@@ -2,6 +2,7 @@
 
 #include "filters/StreamPredictor.h"
 #include "pdf/Error.h"
+#include "pdf/GString.h"
 
 #include <cstring>
 
@@ -27,6 +28,21 @@ LZWStream::~LZWStream() {
 
 StreamFilterKind LZWStream::getKind() {
     return strLZW;
+}
+
+GString* LZWStream::getPSFilter(int psLevel, const char* indent) {
+    if (psLevel < 2 || rowPredictor) {
+        return nullptr;
+    }
+    GString* s = input->getPSFilter(psLevel, indent);
+    if (s) {
+        s->append(indent)->append("<< ");
+        if (earlyChange == 0) {
+            s->append("/EarlyChange 0 ");
+        }
+        s->append(">> /LZWDecode filter\n");
+    }
+    return s;
 }
 
 bool LZWStream::isBinary(bool /*last*/) {

@@ -24,6 +24,9 @@ public:
     int lookChar() override;
     int getRawChar() override;
     int getBlock(char* buf, int size) override;
+    // PostScript that re-creates the decoding, owned by the caller; null when the language
+    // level or a predictor rules it out.
+    GString* getPSFilter(int psLevel, const char* indent) override;
     bool isBinary(bool last = true) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "filters/RunLengthStream.h"
 
+#include "pdf/GString.h"
+
 #include <cstring>
 
 RunLengthStream::RunLengthStream(Stream* strA) : FilterStream(strA) {
@@ -12,6 +14,17 @@ RunLengthStream::~RunLengthStream() {
 
 StreamFilterKind RunLengthStream::getKind() {
     return strRunLength;
+}
+
+GString* RunLengthStream::getPSFilter(int psLevel, const char* indent) {
+    if (psLevel < 2) {
+        return nullptr;
+    }
+    GString* s = input->getPSFilter(psLevel, indent);
+    if (s) {
+        s->append(indent)->append("/RunLengthDecode filter\n");
+    }
+    return s;
 }
 
 bool RunLengthStream::isBinary(bool /*last*/) {

@@ -8,8 +8,11 @@
 
 #include "filters/ASCII85Stream.h"
 #include "filters/ASCIIHexStream.h"
+#include "filters/CCITTFaxStream.h"
+#include "filters/DCTStream.h"
 #include "filters/FlateStream.h"
 #include "filters/JBIG2Stream.h"
+#include "filters/JPXStream.h"
 #include "filters/LZWStream.h"
 #include "filters/RunLengthStream.h"
 
@@ -24,6 +27,18 @@ int intParam(Object* params, const char* key, int defaultValue) {
     Object obj;
     params->dictLookup(key, &obj);
     int value = obj.isInt() ? obj.getInt() : defaultValue;
+    obj.free();
+    return value;
+}
+
+// A boolean DecodeParms entry, or the default when it is missing or of another type.
+bool boolParam(Object* params, const char* key, bool defaultValue) {
+    if (!params->isDict()) {
+        return defaultValue;
+    }
+    Object obj;
+    params->dictLookup(key, &obj);
+    bool value = obj.isBool() ? obj.getBool() : defaultValue;
     obj.free();
     return value;
 }
@@ -100,6 +115,16 @@ Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
                                intParam(params, "Columns", 1), intParam(params, "Colors", 1),
                                intParam(params, "BitsPerComponent", 8));
     }
+    if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
+        return new CCITTFaxStream(
+            str, intParam(params, "K", 0), boolParam(params, "EndOfLine", false),
+            boolParam(params, "EncodedByteAlign", false), intParam(params, "Columns", 1728),
+            intParam(params, "Rows", 0), boolParam(params, "EndOfBlock", true),
+            boolParam(params, "BlackIs1", false));
+    }
+    if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
+        return new DCTStream(str, intParam(params, "ColorTransform", -1));
+    }
     if (!strcmp(name, "JBIG2Decode")) {
         Object globals;
         if (params->isDict()) {
@@ -110,6 +135,9 @@ Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
         Stream* jbig2 = new JBIG2Stream(str, &globals);
         globals.free();
         return jbig2;
+    }
+    if (!strcmp(name, "JPXDecode")) {
+        return new JPXStream(str);
     }
     error(catSyntaxError, getPos(), "Unknown filter '{0:s}'", name);
     return new EOFStream(str);

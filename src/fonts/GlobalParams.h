@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_FONTS_GLOBALPARAMS_H
+#define JX_FONTS_GLOBALPARAMS_H
 
 #include <mutex>
 
@@ -24,3 +25,5 @@ private:
 
 // The process-wide configuration; null until it has been set up.
 extern GlobalParams* globalParams;
+
+#endif

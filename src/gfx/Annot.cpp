@@ -1,10 +1,9 @@
 #include "gfx/Annot.h"
 
 #include "pdf/Error.h"
-#include "pdf/gmem.h"
-
 #include "pdf/GList.h"
 #include "pdf/PDFDoc.h"
+#include "pdf/gmem.h"
 
 Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA) : doc(docA), ref(*refA), ok(dict != nullptr) {}
 
@@ -48,6 +47,10 @@ Annots::~Annots() {
 
 void Annots::generateAppearances() {}
 
-int Annots::getNumAnnots() { return annots->getLength(); }
+int Annots::getNumAnnots() {
+    return annots->getLength();
+}
 
-Annot* Annots::getAnnot(int i) { return (Annot*)annots->get(i); }
+Annot* Annots::getAnnot(int i) {
+    return (Annot*)annots->get(i);
+}

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_GFX_ANNOT_H
+#define JX_GFX_ANNOT_H
 
 #include "pdf/Object.h"
 
@@ -16,6 +17,7 @@ public:
 
     bool isOk() const { return ok; }
     Ref getRef() const { return ref; }
+    PDFDoc* getDoc() { return doc; }
     void draw(Gfx* gfx, int printing, int index);
 
 private:
@@ -40,3 +42,5 @@ private:
     PDFDoc* doc;
     GList* annots;
 };
+
+#endif

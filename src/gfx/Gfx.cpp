@@ -1,15 +1,13 @@
 #include "gfx/Gfx.h"
 
-#include "pdf/Error.h"
-#include "pdf/gmem.h"
-
 #include "gfx/GfxState.h"
+#include "pdf/Error.h"
 #include "pdf/Object.h"
 #include "pdf/Page.h"
+#include "pdf/gmem.h"
 
 Gfx::Gfx(PDFDoc* docA, int pageNumA, Dict* resDict, double hDPI, double vDPI, PDFRectangle* box,
-         PDFRectangle* cropBox, int rotate, int (*abortCheckCbkA)(void*),
-         void* abortCheckCbkDataA)
+         PDFRectangle* cropBox, int rotate, int (*abortCheckCbkA)(void*), void* abortCheckCbkDataA)
     : doc(docA), pageNum(pageNumA), state(new GfxState(hDPI, vDPI, box, rotate, 1)),
       abortCheckCbk(abortCheckCbkA), abortCheckCbkData(abortCheckCbkDataA) {
     (void)resDict;
@@ -38,7 +36,10 @@ void Gfx::display(Object* obj, int topLevel) {
     }
     if (!good) {
         error(catSyntaxError, -1, "Weird page contents");
+        return;
     }
+    // Nothing is interpreted yet; a stop request is still honoured before any work.
+    (void)checkAbort();
 }
 
 GfxState* Gfx::saveState() {

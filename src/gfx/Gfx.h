@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_GFX_GFX_H
+#define JX_GFX_GFX_H
 
 class PDFDoc;
 class PDFRectangle;
@@ -20,6 +21,11 @@ public:
     GfxState* saveState();
     void restoreState();
     GfxState* getState() { return state; }
+    PDFDoc* getDoc() { return doc; }
+    // The page being displayed; the interpreter finds the page's scanner through it.
+    int getPageNum() const { return pageNum; }
+    // True when the abort callback asks to stop.
+    bool checkAbort() { return abortCheckCbk && abortCheckCbk(abortCheckCbkData); }
 
 private:
     PDFDoc* doc;
@@ -28,3 +34,5 @@ private:
     int (*abortCheckCbk)(void*);
     void* abortCheckCbkData;
 };
+
+#endif

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_GFX_GFXSTATE_H
+#define JX_GFX_GFXSTATE_H
 
 class PDFRectangle;
 
@@ -21,3 +22,5 @@ public:
 private:
     double ctm[6];
 };
+
+#endif

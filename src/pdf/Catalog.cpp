@@ -1,6 +1,14 @@
 #include "pdf/Catalog.h"
 
+#include "filters/Stream.h"
 #include "pdf/Error.h"
+#include "pdf/GList.h"
+#include "pdf/Link.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFDocEncoding.h"
+#include "pdf/Page.h"
+#include "pdf/XRef.h"
+#include "pdf/gfile.h"
 #include "pdf/gmem.h"
 
 #include <algorithm>
@@ -9,21 +17,14 @@
 #include <set>
 #include <vector>
 
-#include "filters/Stream.h"
-#include "pdf/GList.h"
-#include "pdf/Link.h"
-#include "pdf/PDFDoc.h"
-#include "pdf/PDFDocEncoding.h"
-#include "pdf/Page.h"
-#include "pdf/XRef.h"
-#include "pdf/gfile.h"
-
 namespace {
 
 // Trees deeper than this are damaged or hostile; real page and name trees stay shallow.
 const int kMaxTreeDepth = 256;
 
-bool refEquals(Ref a, Ref b) { return a.num == b.num && a.gen == b.gen; }
+bool refEquals(Ref a, Ref b) {
+    return a.num == b.num && a.gen == b.gen;
+}
 
 } // namespace
 
@@ -515,7 +516,9 @@ GString* Catalog::readMetadata() {
     return s;
 }
 
-int Catalog::getNumEmbeddedFiles() { return embeddedFiles ? embeddedFiles->getLength() : 0; }
+int Catalog::getNumEmbeddedFiles() {
+    return embeddedFiles ? embeddedFiles->getLength() : 0;
+}
 
 unsigned int* Catalog::getEmbeddedFileName(int i) {
     return ((EmbeddedFile*)embeddedFiles->get(i))->nameChars;
@@ -664,8 +667,7 @@ void Catalog::readEmbeddedFile(Object* fileSpec, Object* name2) {
     int nameLen = 0;
     unsigned int* chars = decodePDFTextString(nameStr ? nameStr : &unknown, &nameLen);
     name.free();
-    if (fileSpec->dictLookup("EF", &ef)->isDict() &&
-        ef.dictLookupNF("F", &streamRef)->isRef()) {
+    if (fileSpec->dictLookup("EF", &ef)->isDict() && ef.dictLookupNF("F", &streamRef)->isRef()) {
         if (!embeddedFiles) {
             embeddedFiles = new GList();
         }

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_CATALOG_H
+#define JX_PDF_CATALOG_H
 
 #include "pdf/Object.h"
 
@@ -21,7 +22,7 @@ public:
     Ref nodeRef;
     int pageCount;
     PageTreeNode* parentNode;
-    GList* children = nullptr;          // PageTreeNode*, owned; null until read with Kids
+    GList* children = nullptr;           // PageTreeNode*, owned; null until read with Kids
     PageAttrs* inheritedAttrs = nullptr; // owned
 };
 
@@ -105,3 +106,5 @@ private:
     GList* embeddedFiles = nullptr;
     bool ok = true;
 };
+
+#endif

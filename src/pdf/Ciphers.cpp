@@ -40,21 +40,36 @@ unsigned char rc4DecryptByte(unsigned char* state, unsigned char* x, unsigned ch
 
 namespace {
 
-inline unsigned char xtime(unsigned char a) {
-    return (unsigned char)((a << 1) ^ ((a & 0x80) ? 0x1b : 0));
-}
+// Products in GF(2^8) by the four InvMixColumns coefficients, built at compile time so that
+// decryption is table lookups only.
+struct InvMixTables {
+    unsigned char m9[256], m11[256], m13[256], m14[256];
+};
 
-inline unsigned char gmul(unsigned char a, unsigned char b) {
+constexpr unsigned char gmul(unsigned char a, unsigned char b) {
     unsigned char r = 0;
     while (b) {
         if (b & 1) {
             r ^= a;
         }
-        a = xtime(a);
+        a = (unsigned char)((a << 1) ^ ((a & 0x80) ? 0x1b : 0));
         b >>= 1;
     }
     return r;
 }
+
+constexpr InvMixTables makeInvMixTables() {
+    InvMixTables t = {};
+    for (int i = 0; i < 256; ++i) {
+        t.m9[i] = gmul((unsigned char)i, 9);
+        t.m11[i] = gmul((unsigned char)i, 11);
+        t.m13[i] = gmul((unsigned char)i, 13);
+        t.m14[i] = gmul((unsigned char)i, 14);
+    }
+    return t;
+}
+
+constexpr InvMixTables invMix = makeInvMixTables();
 
 inline unsigned int subWord(unsigned int w) {
     return ((unsigned int)aesSbox[(w >> 24) & 0xff] << 24) |
@@ -68,10 +83,10 @@ inline unsigned int rotWord(unsigned int w) {
 
 void invMixColumn(unsigned char* c) {
     unsigned char a0 = c[0], a1 = c[1], a2 = c[2], a3 = c[3];
-    c[0] = gmul(a0, 0x0e) ^ gmul(a1, 0x0b) ^ gmul(a2, 0x0d) ^ gmul(a3, 0x09);
-    c[1] = gmul(a0, 0x09) ^ gmul(a1, 0x0e) ^ gmul(a2, 0x0b) ^ gmul(a3, 0x0d);
-    c[2] = gmul(a0, 0x0d) ^ gmul(a1, 0x09) ^ gmul(a2, 0x0e) ^ gmul(a3, 0x0b);
-    c[3] = gmul(a0, 0x0b) ^ gmul(a1, 0x0d) ^ gmul(a2, 0x09) ^ gmul(a3, 0x0e);
+    c[0] = invMix.m14[a0] ^ invMix.m11[a1] ^ invMix.m13[a2] ^ invMix.m9[a3];
+    c[1] = invMix.m9[a0] ^ invMix.m14[a1] ^ invMix.m11[a2] ^ invMix.m13[a3];
+    c[2] = invMix.m13[a0] ^ invMix.m9[a1] ^ invMix.m14[a2] ^ invMix.m11[a3];
+    c[3] = invMix.m11[a0] ^ invMix.m13[a1] ^ invMix.m9[a2] ^ invMix.m14[a3];
 }
 
 unsigned int invMixWord(unsigned int w) {

@@ -202,7 +202,9 @@ void readDest(Object* destObj, LinkDest** dest, GString** namedDest) {
 
 } // namespace
 
-LinkGoTo::LinkGoTo(Object* destObj) { readDest(destObj, &dest, &namedDest); }
+LinkGoTo::LinkGoTo(Object* destObj) {
+    readDest(destObj, &dest, &namedDest);
+}
 
 LinkGoTo::~LinkGoTo() {
     delete dest;
@@ -280,7 +282,9 @@ LinkURI::LinkURI(Object* uriObj, GString* baseURI) {
     }
 }
 
-LinkURI::~LinkURI() { delete uri; }
+LinkURI::~LinkURI() {
+    delete uri;
+}
 
 LinkNamed::LinkNamed(Object* nameObj) {
     if (nameObj->isName()) {
@@ -288,7 +292,9 @@ LinkNamed::LinkNamed(Object* nameObj) {
     }
 }
 
-LinkNamed::~LinkNamed() { delete name; }
+LinkNamed::~LinkNamed() {
+    delete name;
+}
 
 LinkMovie::LinkMovie(Object* annotObj, Object* titleObj) {
     if (annotObj->isRef()) {
@@ -300,11 +306,15 @@ LinkMovie::LinkMovie(Object* annotObj, Object* titleObj) {
     }
 }
 
-LinkMovie::~LinkMovie() { delete title; }
+LinkMovie::~LinkMovie() {
+    delete title;
+}
 
 LinkUnknown::LinkUnknown(const char* actionA) : action(new GString(actionA)) {}
 
-LinkUnknown::~LinkUnknown() { delete action; }
+LinkUnknown::~LinkUnknown() {
+    delete action;
+}
 
 //------------------------------------------------------------------------
 
@@ -344,7 +354,9 @@ Link::Link(Dict* dict, GString* baseURI) {
     ok = action != nullptr;
 }
 
-Link::~Link() { delete action; }
+Link::~Link() {
+    delete action;
+}
 
 Links::Links(Object* annots, GString* baseURI) {
     if (!annots->isArray()) {

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_LINK_H
+#define JX_PDF_LINK_H
 
 #include "pdf/Object.h"
 
@@ -208,3 +209,5 @@ private:
     int size = 0;
     int numLinks = 0;
 };
+
+#endif

@@ -1,15 +1,14 @@
 #include "pdf/OptionalContent.h"
 
-#include "pdf/Error.h"
-#include "pdf/gmem.h"
-
-#include <cstring>
-
 #include "pdf/Catalog.h"
+#include "pdf/Error.h"
 #include "pdf/GList.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/PDFDocEncoding.h"
 #include "pdf/XRef.h"
+#include "pdf/gmem.h"
+
+#include <cstring>
 
 namespace {
 
@@ -96,7 +95,9 @@ OptionalContent::~OptionalContent() {
     delete displayRoot;
 }
 
-int OptionalContent::getNumOCGs() { return ocgs->getLength(); }
+int OptionalContent::getNumOCGs() {
+    return ocgs->getLength();
+}
 
 OptionalContentGroup* OptionalContent::getOCG(int idx) {
     return (OptionalContentGroup*)ocgs->get(idx);
@@ -301,10 +302,12 @@ OptionalContentGroup* OptionalContentGroup::parse(Ref* refA, Object* obj) {
 
 OptionalContentGroup::OptionalContentGroup(Ref* refA, unsigned int* nameA, int nameLenA,
                                            OCUsageState viewStateA, OCUsageState printStateA)
-    : ref(*refA), name(nameA), nameLen(nameLenA), viewState(viewStateA),
-      printState(printStateA), state(true) {}
+    : ref(*refA), name(nameA), nameLen(nameLenA), viewState(viewStateA), printState(printStateA),
+      state(true) {}
 
-OptionalContentGroup::~OptionalContentGroup() { gfree(name); }
+OptionalContentGroup::~OptionalContentGroup() {
+    gfree(name);
+}
 
 //------------------------------------------------------------------------
 
@@ -358,7 +361,9 @@ OCDisplayNode* OCDisplayNode::parse(Object* obj, OptionalContent* oc, XRef* xref
 
 OCDisplayNode::OCDisplayNode() = default;
 
-OCDisplayNode::OCDisplayNode(GString* label) { name = decodePDFTextString(label, &nameLen); }
+OCDisplayNode::OCDisplayNode(GString* label) {
+    name = decodePDFTextString(label, &nameLen);
+}
 
 OCDisplayNode::OCDisplayNode(OptionalContentGroup* ocgA) : ocg(ocgA) {
     nameLen = ocgA->getNameLength();
@@ -378,7 +383,9 @@ OCDisplayNode::~OCDisplayNode() {
     }
 }
 
-int OCDisplayNode::getNumChildren() { return children ? children->getLength() : 0; }
+int OCDisplayNode::getNumChildren() {
+    return children ? children->getLength() : 0;
+}
 
 OCDisplayNode* OCDisplayNode::getChild(int idx) {
     return children ? (OCDisplayNode*)children->get(idx) : nullptr;

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_OPTIONALCONTENT_H
+#define JX_PDF_OPTIONALCONTENT_H
 
 #include "pdf/Object.h"
 
@@ -94,3 +95,5 @@ private:
     OptionalContentGroup* ocg = nullptr;
     GList* children = nullptr;
 };
+
+#endif

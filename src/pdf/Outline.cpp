@@ -1,15 +1,14 @@
 #include "pdf/Outline.h"
 
 #include "pdf/Error.h"
-#include "pdf/gmem.h"
-
-#include <set>
-#include <utility>
-
 #include "pdf/GList.h"
 #include "pdf/Link.h"
 #include "pdf/PDFDocEncoding.h"
 #include "pdf/XRef.h"
+#include "pdf/gmem.h"
+
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -39,7 +38,9 @@ Outline::Outline(Object* outlineObj, XRef* xref) {
     last.free();
 }
 
-Outline::~Outline() { deleteItems(items); }
+Outline::~Outline() {
+    deleteItems(items);
+}
 
 OutlineItem::OutlineItem(Dict* dict, XRef* xrefA) : xref(xrefA) {
     Object obj;

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_OUTLINE_H
+#define JX_PDF_OUTLINE_H
 
 #include "pdf/Object.h"
 
@@ -55,3 +56,5 @@ private:
 
     friend class Outline;
 };
+
+#endif

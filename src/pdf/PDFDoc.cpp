@@ -1,17 +1,9 @@
 #include "pdf/PDFDoc.h"
 
-#include "pdf/Error.h"
-#include "pdf/gmem.h"
-
-#include <cctype>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-
 #include "filters/Stream.h"
 #include "fonts/GlobalParams.h"
 #include "pdf/Catalog.h"
+#include "pdf/Error.h"
 #include "pdf/Lexer.h"
 #include "pdf/Link.h"
 #include "pdf/OptionalContent.h"
@@ -20,6 +12,13 @@
 #include "pdf/Parser.h"
 #include "pdf/SecurityHandler.h"
 #include "pdf/XRef.h"
+#include "pdf/gmem.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -28,8 +27,7 @@ const char* const kSupportedVersionStr = "1.7";
 
 } // namespace
 
-PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswordA,
-               PDFCore* coreA)
+PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswordA, PDFCore* coreA)
     : fileName(fileNameA), core(coreA) {
     // Opened under its own name only: a retry under another spelling could open a different
     // file than the one the user named.
@@ -45,8 +43,7 @@ PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswor
     ok = setup(ownerPasswordA, userPasswordA);
 }
 
-PDFDoc::PDFDoc(BaseStream* strA, GString* ownerPasswordA, GString* userPasswordA,
-               PDFCore* coreA)
+PDFDoc::PDFDoc(BaseStream* strA, GString* ownerPasswordA, GString* userPasswordA, PDFCore* coreA)
     : baseStream(strA), core(coreA) {
     if (strA->getFileName()) {
         fileName = new GString(strA->getFileName());
@@ -165,8 +162,8 @@ void PDFDoc::checkHeader() {
     *end = '\0';
     pdfVersion = atof(p);
     if (!isdigit((unsigned char)*p) || pdfVersion > kSupportedVersion + 0.0001) {
-        error(catSyntaxWarning, -1, "PDF version {0:s} -- reading may fail (supported is {1:s})",
-              p, kSupportedVersionStr);
+        error(catSyntaxWarning, -1, "PDF version {0:s} -- reading may fail (supported is {1:s})", p,
+              kSupportedVersionStr);
     }
 }
 
@@ -207,13 +204,21 @@ bool PDFDoc::checkEncryption(GString* ownerPasswordA, GString* userPasswordA) {
     return granted;
 }
 
-int PDFDoc::getNumPages() { return catalog ? catalog->getNumPages() : 0; }
+int PDFDoc::getNumPages() {
+    return catalog ? catalog->getNumPages() : 0;
+}
 
-GString* PDFDoc::readMetadata() { return catalog ? catalog->readMetadata() : nullptr; }
+GString* PDFDoc::readMetadata() {
+    return catalog ? catalog->readMetadata() : nullptr;
+}
 
-Object* PDFDoc::getStructTreeRoot() { return catalog ? catalog->getStructTreeRoot() : nullptr; }
+Object* PDFDoc::getStructTreeRoot() {
+    return catalog ? catalog->getStructTreeRoot() : nullptr;
+}
 
-bool PDFDoc::isEncrypted() { return xref ? xref->isEncrypted() : false; }
+bool PDFDoc::isEncrypted() {
+    return xref ? xref->isEncrypted() : false;
+}
 
 bool PDFDoc::okToPrint(int ignoreOwnerPassword) {
     return xref ? xref->okToPrint(ignoreOwnerPassword) : false;
@@ -231,33 +236,56 @@ bool PDFDoc::okToAddNotes(int ignoreOwnerPassword) {
     return xref ? xref->okToAddNotes(ignoreOwnerPassword) : false;
 }
 
-double PDFDoc::getPageMediaWidth(int page) { return catalog->getPage(page)->getMediaWidth(); }
+double PDFDoc::getPageMediaWidth(int page) {
+    return catalog->getPage(page)->getMediaWidth();
+}
 
-double PDFDoc::getPageMediaHeight(int page) { return catalog->getPage(page)->getMediaHeight(); }
+double PDFDoc::getPageMediaHeight(int page) {
+    return catalog->getPage(page)->getMediaHeight();
+}
 
-double PDFDoc::getPageCropWidth(int page) { return catalog->getPage(page)->getCropWidth(); }
+double PDFDoc::getPageCropWidth(int page) {
+    return catalog->getPage(page)->getCropWidth();
+}
 
-double PDFDoc::getPageCropHeight(int page) { return catalog->getPage(page)->getCropHeight(); }
+double PDFDoc::getPageCropHeight(int page) {
+    return catalog->getPage(page)->getCropHeight();
+}
 
-int PDFDoc::getPageRotate(int page) { return catalog->getPage(page)->getRotate(); }
+int PDFDoc::getPageRotate(int page) {
+    return catalog->getPage(page)->getRotate();
+}
 
-int PDFDoc::findPage(int num, int gen) { return catalog->findPage(num, gen); }
+int PDFDoc::findPage(int num, int gen) {
+    return catalog->findPage(num, gen);
+}
 
-LinkDest* PDFDoc::findDest(GString* name) { return catalog->findDest(name); }
+LinkDest* PDFDoc::findDest(GString* name) {
+    return catalog->findDest(name);
+}
 
-int PDFDoc::getNumEmbeddedFiles() { return catalog->getNumEmbeddedFiles(); }
+int PDFDoc::getNumEmbeddedFiles() {
+    return catalog->getNumEmbeddedFiles();
+}
 
-unsigned int* PDFDoc::getEmbeddedFileName(int i) { return catalog->getEmbeddedFileName(i); }
+unsigned int* PDFDoc::getEmbeddedFileName(int i) {
+    return catalog->getEmbeddedFileName(i);
+}
 
-int PDFDoc::getEmbeddedFileNameLength(int i) { return catalog->getEmbeddedFileNameLength(i); }
+int PDFDoc::getEmbeddedFileNameLength(int i) {
+    return catalog->getEmbeddedFileNameLength(i);
+}
 
-Object* PDFDoc::getDocInfo(Object* obj) { return xref->getDocInfo(obj); }
+Object* PDFDoc::getDocInfo(Object* obj) {
+    return xref->getDocInfo(obj);
+}
 
-Object* PDFDoc::getDocInfoNF(Object* obj) { return xref->getDocInfoNF(obj); }
+Object* PDFDoc::getDocInfoNF(Object* obj) {
+    return xref->getDocInfoNF(obj);
+}
 
-void PDFDoc::displayPage(int page, double hDPI, double vDPI, int rotate, int useMediaBox,
-                         int crop, int printing, int (*abortCheckCbk)(void*),
-                         void* abortCheckCbkData) {
+void PDFDoc::displayPage(int page, double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
+                         int printing, int (*abortCheckCbk)(void*), void* abortCheckCbkData) {
     if (globalParams && globalParams->getPrintCommands()) {
         printf("***** page %d *****\n", page);
     }
@@ -283,8 +311,7 @@ void PDFDoc::displayPages(int firstPage, int lastPage, double hDPI, double vDPI,
 
 void PDFDoc::displayPageSlice(int page, double hDPI, double vDPI, int rotate, int useMediaBox,
                               int crop, int sliceX, int sliceY, int sliceW, int sliceH,
-                              int printing, int (*abortCheckCbk)(void*),
-                              void* abortCheckCbkData) {
+                              int printing, int (*abortCheckCbk)(void*), void* abortCheckCbkData) {
     Page* p = catalog ? catalog->getPage(page) : nullptr;
     if (p) {
         p->displaySlice(hDPI, vDPI, rotate, useMediaBox, crop, sliceX, sliceY, sliceW, sliceH,
@@ -303,10 +330,9 @@ bool PDFDoc::isLinearized() {
     }
     Object noDict;
     noDict.initNull();
-    Parser parser(nullptr,
-                  new Lexer(nullptr, baseStream->makeSubStream(baseStream->getStart(), 0, 0,
-                                                               &noDict)),
-                  1);
+    Parser parser(
+        nullptr,
+        new Lexer(nullptr, baseStream->makeSubStream(baseStream->getStart(), 0, 0, &noDict)), 1);
     Object obj1, obj2, obj3, obj4, obj5;
     bool lin = false;
     if (parser.getObj(&obj1)->isInt() && parser.getObj(&obj2)->isInt() &&

@@ -1,8 +1,9 @@
-#pragma once
-
-#include <cstdio>
+#ifndef JX_PDF_PDFDOC_H
+#define JX_PDF_PDFDOC_H
 
 #include "pdf/Object.h"
+
+#include <cstdio>
 
 class GString;
 class BaseStream;
@@ -78,10 +79,9 @@ public:
     void displayPages(int firstPage, int lastPage, double hDPI, double vDPI, int rotate,
                       int useMediaBox, int crop, int printing,
                       int (*abortCheckCbk)(void*) = nullptr, void* abortCheckCbkData = nullptr);
-    void displayPageSlice(int page, double hDPI, double vDPI, int rotate, int useMediaBox,
-                          int crop, int sliceX, int sliceY, int sliceW, int sliceH, int printing,
-                          int (*abortCheckCbk)(void*) = nullptr,
-                          void* abortCheckCbkData = nullptr);
+    void displayPageSlice(int page, double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
+                          int sliceX, int sliceY, int sliceW, int sliceH, int printing,
+                          int (*abortCheckCbk)(void*) = nullptr, void* abortCheckCbkData = nullptr);
 
     // A new list of the page's links (the caller deletes it), or null for a bad page number.
     Links* getLinks(int page);
@@ -114,3 +114,5 @@ private:
     GString* userPassword = nullptr;
     int lastDisplayedPage = 0;
 };
+
+#endif

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_PDFDOCENCODING_H
+#define JX_PDF_PDFDOCENCODING_H
 
 class GString;
 
@@ -9,3 +10,5 @@ extern const unsigned int pdfDocEncoding[256];
 // two units), else PDFDocEncoding. Returns a gmallocn'd array and its length, or null with
 // length 0 for an empty text.
 unsigned int* decodePDFTextString(GString* s, int* length);
+
+#endif

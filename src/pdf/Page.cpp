@@ -1,18 +1,17 @@
 #include "pdf/Page.h"
 
-#include "pdf/Error.h"
-#include "pdf/gmem.h"
-
-#include <cstdio>
-
 #include "fonts/GlobalParams.h"
 #include "gfx/Annot.h"
 #include "gfx/Gfx.h"
 #include "gfx/GfxState.h"
 #include "pdf/Catalog.h"
+#include "pdf/Error.h"
 #include "pdf/Link.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/XRef.h"
+#include "pdf/gmem.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -153,13 +152,21 @@ GString* PageAttrs::getLastModified() {
 Dict* PageAttrs::getBoxColorInfo() {
     return boxColorInfo.isDict() ? boxColorInfo.getDict() : nullptr;
 }
-Dict* PageAttrs::getGroup() { return group.isDict() ? group.getDict() : nullptr; }
-Stream* PageAttrs::getMetadata() { return metadata.isStream() ? metadata.getStream() : nullptr; }
-Dict* PageAttrs::getPieceInfo() { return pieceInfo.isDict() ? pieceInfo.getDict() : nullptr; }
+Dict* PageAttrs::getGroup() {
+    return group.isDict() ? group.getDict() : nullptr;
+}
+Stream* PageAttrs::getMetadata() {
+    return metadata.isStream() ? metadata.getStream() : nullptr;
+}
+Dict* PageAttrs::getPieceInfo() {
+    return pieceInfo.isDict() ? pieceInfo.getDict() : nullptr;
+}
 Dict* PageAttrs::getSeparationInfo() {
     return separationInfo.isDict() ? separationInfo.getDict() : nullptr;
 }
-Dict* PageAttrs::getResourceDict() { return resources.isDict() ? resources.getDict() : nullptr; }
+Dict* PageAttrs::getResourceDict() {
+    return resources.isDict() ? resources.getDict() : nullptr;
+}
 
 //------------------------------------------------------------------------
 
@@ -169,8 +176,8 @@ Page::Page(PDFDoc* docA, int numA, Dict* pageDict, PageAttrs* attrsA)
 
     pageDict->lookupNF("Annots", &annots);
     if (!(annots.isRef() || annots.isArray() || annots.isDict() || annots.isNull())) {
-        error(catSyntaxError, -1, "Page annotations object (page {0:d}) is wrong type ({1:s})",
-              num, annots.getTypeName());
+        error(catSyntaxError, -1, "Page annotations object (page {0:d}) is wrong type ({1:s})", num,
+              annots.getTypeName());
         annots.free();
         annots.initNull();
         contents.initNull();
@@ -200,9 +207,13 @@ Page::~Page() {
     contents.free();
 }
 
-Object* Page::getAnnots(Object* obj) { return annots.fetch(xref, obj); }
+Object* Page::getAnnots(Object* obj) {
+    return annots.fetch(xref, obj);
+}
 
-Object* Page::getContents(Object* obj) { return contents.fetch(xref, obj); }
+Object* Page::getContents(Object* obj) {
+    return contents.fetch(xref, obj);
+}
 
 Links* Page::getLinks() {
     Object obj;
@@ -217,9 +228,9 @@ void Page::display(double hDPI, double vDPI, int rotate, int useMediaBox, int cr
                  abortData, drawAnnots);
 }
 
-void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
-                        int sliceX, int sliceY, int sliceW, int sliceH, int printing,
-                        int (*abortCheck)(void*), void* abortData, int drawAnnots) {
+void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, int crop, int sliceX,
+                        int sliceY, int sliceW, int sliceH, int printing, int (*abortCheck)(void*),
+                        void* abortData, int drawAnnots) {
     rotate += getRotate();
     if (rotate >= 360) {
         rotate -= 360;

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef JX_PDF_PAGE_H
+#define JX_PDF_PAGE_H
 
 #include "pdf/Object.h"
 
@@ -116,9 +117,9 @@ public:
 
     void display(double hDPI, double vDPI, int rotate, int useMediaBox, int crop, int printing,
                  int (*abortCheck)(void*), void* abortData, int drawAnnots);
-    void displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
-                      int sliceX, int sliceY, int sliceW, int sliceH, int printing,
-                      int (*abortCheck)(void*), void* abortData, int drawAnnots);
+    void displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, int crop, int sliceX,
+                      int sliceY, int sliceW, int sliceH, int printing, int (*abortCheck)(void*),
+                      void* abortData, int drawAnnots);
     void makeBox(double hDPI, double vDPI, int rotate, int useMediaBox, int upsideDown,
                  double sliceX, double sliceY, double sliceW, double sliceH, PDFRectangle* box,
                  int* crop);
@@ -134,3 +135,5 @@ private:
     Object contents;
     bool ok;
 };
+
+#endif

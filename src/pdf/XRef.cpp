@@ -1,16 +1,15 @@
 #include "pdf/XRef.h"
 
+#include "filters/Stream.h"
 #include "pdf/Error.h"
+#include "pdf/Lexer.h"
+#include "pdf/Parser.h"
 #include "pdf/gmem.h"
 
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <vector>
-
-#include "pdf/Lexer.h"
-#include "filters/Stream.h"
-#include "pdf/Parser.h"
 
 namespace {
 
@@ -158,11 +157,11 @@ Object* ObjectStream::getObject(int index, int num, Object* obj) {
 //------------------------------------------------------------------------
 
 XRef::XRef(BaseStream* str, int rebuild)
-    : baseStream(str), startOffset(str->getStart()), fileLength(0), maxSlots(0),
-      entries(nullptr), size(0), lastNum(-1), rootNum(-1), rootGen(-1), ok(true), errorCode(0),
-      lastXRefPos(0), streamEndPositions(nullptr), streamEndCount(0), cachedObjStream(nullptr),
-      encrypted(false), permFlags(0xFFFC), ownerPasswordOk(false), fileKeyLength(0),
-      encVersion(0), encAlgorithm((CryptAlgorithm)0), fetchNesting(0) {
+    : baseStream(str), startOffset(str->getStart()), fileLength(0), maxSlots(0), entries(nullptr),
+      size(0), lastNum(-1), rootNum(-1), rootGen(-1), ok(true), errorCode(0), lastXRefPos(0),
+      streamEndPositions(nullptr), streamEndCount(0), cachedObjStream(nullptr), encrypted(false),
+      permFlags(0xFFFC), ownerPasswordOk(false), fileKeyLength(0), encVersion(0),
+      encAlgorithm((CryptAlgorithm)0), fetchNesting(0) {
     memset(fileKey, 0, sizeof(fileKey));
 
     // The table can hold no more objects than the file could describe; a Size or object
@@ -171,7 +170,7 @@ XRef::XRef(BaseStream* str, int rebuild)
     int endPos = str->getPos();
     fileLength = endPos > (int)startOffset ? (unsigned int)endPos - startOffset : 0;
     unsigned int limit = fileLength < (1u << 20) ? (1u << 20) : fileLength;
-    maxSlots = limit > (1u << 28) ? (1 << 28) : (int)limit;
+    maxSlots = limit > (1u << 27) ? (1 << 27) : (int)limit;
 
     if (rebuild) {
         if (!constructXRef()) {
@@ -267,7 +266,8 @@ bool XRef::readXRef(unsigned int pos, unsigned int* prevPos, bool* hasPrev) {
     if (pos >= fileLength) {
         return false;
     }
-    Parser* parser = new Parser(nullptr, new Lexer(nullptr, openWindow(baseStream, startOffset + pos)), 1);
+    Parser* parser =
+        new Parser(nullptr, new Lexer(nullptr, openWindow(baseStream, startOffset + pos)), 1);
     Object obj;
     bool more = false;
     parser->getObj(&obj, 1);
@@ -538,8 +538,11 @@ bool XRef::constructXRef() {
         }
         if (!strncmp(p, "trailer", 7)) {
             int resumePos = baseStream->getPos();
-            Parser parser(nullptr,
-                          new Lexer(nullptr, openWindow(baseStream, (unsigned int)pos + (unsigned int)(p - buf) + 7)), 0);
+            Parser parser(
+                nullptr,
+                new Lexer(nullptr,
+                          openWindow(baseStream, (unsigned int)pos + (unsigned int)(p - buf) + 7)),
+                0);
             Object obj, root;
             parser.getObj(&obj);
             if (obj.isDict() && obj.dictLookupNF("Root", &root)->isRef()) {
@@ -606,8 +609,8 @@ bool XRef::constructXRef() {
         } else if (!strncmp(p, "endstream", 9)) {
             if (streamEndCount == streamEndCapacity) {
                 streamEndCapacity += 64;
-                streamEndPositions = (unsigned int*)greallocn(
-                    streamEndPositions, streamEndCapacity, sizeof(unsigned int));
+                streamEndPositions = (unsigned int*)greallocn(streamEndPositions, streamEndCapacity,
+                                                              sizeof(unsigned int));
             }
             streamEndPositions[streamEndCount++] = (unsigned int)pos;
         }
@@ -642,8 +645,8 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
         parser.getObj(&o3, 1);
         if (o1.isInt() && o1.getInt() == num && o2.isInt() && o2.getInt() == gen &&
             o3.isCmd("obj")) {
-            parser.getObj(obj, 0, encrypted ? fileKey : nullptr, encAlgorithm, fileKeyLength,
-                          num, gen, depth);
+            parser.getObj(obj, 0, encrypted ? fileKey : nullptr, encAlgorithm, fileKeyLength, num,
+                          gen, depth);
         } else {
             obj->initNull();
         }

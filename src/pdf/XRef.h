@@ -1,9 +1,10 @@
-#pragma once
-
-#include <set>
+#ifndef JX_PDF_XREF_H
+#define JX_PDF_XREF_H
 
 #include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
+
+#include <set>
 
 class BaseStream;
 class Stream;
@@ -103,3 +104,5 @@ private:
     CryptAlgorithm encAlgorithm;
     int fetchNesting;
 };
+
+#endif

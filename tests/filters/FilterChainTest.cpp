@@ -1,5 +1,11 @@
 // From a stream dictionary's Filter and DecodeParms entries to decoded bytes, through the parser
 // that builds the chain.
+#include "filters/ASCII85Stream.h"
+#include "filters/ASCIIHexStream.h"
+#include "filters/FlateStream.h"
+#include "filters/LZWStream.h"
+#include "filters/RunLengthStream.h"
+#include "pdf/GString.h"
 #include "pdf/Lexer.h"
 #include "pdf/Object.h"
 #include "pdf/Parser.h"
@@ -8,6 +14,7 @@
 #include "support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace filtertest;
 
@@ -86,6 +93,41 @@ TEST(FilterChain, DictionaryEntriesPickTheFilters) {
         EXPECT_EQ(c.expected, decodeStreamObject(c.entries, c.data));
         if (c.error) {
             EXPECT_TRUE(log.has(c.error));
+        }
+    }
+}
+
+TEST(FilterChain, PostScriptTextOfAChain) {
+    const struct {
+        const char* what;
+        int psLevel;
+        Stream* (*make)(Stream*);
+        const char* expected; // null: no text
+    } cases[] = {
+        {"hex, 85 and Flate at level 3", 3,
+         [](Stream* s) -> Stream* {
+             return new FlateStream(new ASCII85Stream(new ASCIIHexStream(s)), 1, 1, 1, 8);
+         },
+         "  /ASCIIHexDecode filter\n  /ASCII85Decode filter\n  << >> /FlateDecode filter\n"},
+        {"Flate needs level 3", 2,
+         [](Stream* s) -> Stream* { return new FlateStream(s, 1, 1, 1, 8); }, nullptr},
+        {"a predictor has no PostScript form", 3,
+         [](Stream* s) -> Stream* { return new FlateStream(s, 12, 3, 1, 8); }, nullptr},
+        {"LZW with EarlyChange 0 over RunLength", 2,
+         [](Stream* s) -> Stream* { return new LZWStream(new RunLengthStream(s), 1, 1, 1, 8, 0); },
+         "  /RunLengthDecode filter\n  << /EarlyChange 0 >> /LZWDecode filter\n"},
+        {"level 1 has no filters", 1, [](Stream* s) -> Stream* { return new ASCIIHexStream(s); },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Stream> str(c.make(memStream("")));
+        std::unique_ptr<GString> text(str->getPSFilter(c.psLevel, "  "));
+        if (c.expected) {
+            ASSERT_NE(nullptr, text);
+            EXPECT_STREQ(c.expected, text->getCString());
+        } else {
+            EXPECT_EQ(nullptr, text);
         }
     }
 }

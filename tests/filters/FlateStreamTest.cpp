@@ -127,6 +127,17 @@ TEST(FlateStream, HandMadeStreams) {
         badRepeat.bits(127, 7); // 138 zeros each: 414 > 258
     }
 
+    DeflateWriter overSubscribed; // three code-length codes of one bit each
+    overSubscribed.bits(1, 1);
+    overSubscribed.bits(2, 2);
+    overSubscribed.bits(0, 5);
+    overSubscribed.bits(0, 5);
+    overSubscribed.bits(0, 4);
+    for (int len : {1, 1, 1, 0}) {
+        overSubscribed.bits((unsigned)len, 3);
+    }
+    overSubscribed.bits(0, 16);
+
     DeflateWriter storedAfterFixed;
     storedAfterFixed.bits(0, 1);
     storedAfterFixed.bits(1, 2);
@@ -173,6 +184,10 @@ TEST(FlateStream, HandMadeStreams) {
          {"Bad dynamic code table in flate stream", "Bad block header in flate stream"}},
         {"repeat past the end of the lengths",
          badRepeat.bytes(),
+         "",
+         {"Bad dynamic code table in flate stream", "Bad block header in flate stream"}},
+        {"over-subscribed code lengths",
+         overSubscribed.bytes(),
          "",
          {"Bad dynamic code table in flate stream", "Bad block header in flate stream"}},
         {"block type 3", type3.bytes(), "", {"Bad block header in flate stream"}},

@@ -9,6 +9,7 @@
 #include "pdf/GString.h"
 #include "pdf/Object.h"
 #include "pdf/gmem.h"
+#include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -267,32 +268,14 @@ void addCryptFilter(DictBuilder& d, const char* cfm, int length = -1000, const c
     d.dict("CF", cf).name("StmF", stmF).name("StrF", strF);
 }
 
-std::vector<std::string>* capturedMessages = nullptr;
-
-void captureError(void*, ErrorCategory, int, char* msg) {
-    if (capturedMessages) {
-        capturedMessages->push_back(msg);
+// Every reported message, one per line.
+std::string allMessages(const ErrorCapture& errors) {
+    std::string s;
+    for (const CapturedError& e : errors.errors) {
+        s += e.message + "\n";
     }
+    return s;
 }
-
-struct CaptureErrors {
-    std::vector<std::string> messages;
-    CaptureErrors() {
-        capturedMessages = &messages;
-        setErrorCallback(captureError, nullptr);
-    }
-    ~CaptureErrors() {
-        setErrorCallback(nullptr, nullptr);
-        capturedMessages = nullptr;
-    }
-    std::string all() const {
-        std::string s;
-        for (const std::string& m : messages) {
-            s += m + "\n";
-        }
-        return s;
-    }
-};
 
 const std::string o32(32, 'o'), u32(32, 'u'), o48(48, 'o'), u48(48, 'u'), k32(32, 'k');
 
@@ -414,11 +397,11 @@ TEST(SecurityHandlerTest, ReadsTheEncryptDictionary) {
         c.build(d);
         // The first O and U added win, so the defaults go last.
         d.bytes("O", o32).bytes("U", u32);
-        CaptureErrors errors;
+        ErrorCapture errors;
         std::unique_ptr<SecurityHandler> h(SecurityHandler::make(nullptr, &d.obj));
         ASSERT_TRUE(h) << c.what;
         EXPECT_FALSE(h->isUnencrypted()) << c.what;
-        std::string messages = errors.all();
+        std::string messages = allMessages(errors);
         if (*c.message) {
             EXPECT_NE(messages.find(c.message), std::string::npos) << c.what << ": " << messages;
             EXPECT_FALSE(h->authorize(nullptr)) << c.what;
@@ -436,11 +419,11 @@ TEST(SecurityHandlerTest, IdentityCryptFilterMeansUnencrypted) {
     d.name("Filter", "Standard").num("V", 4).num("R", 4).num("P", -4);
     d.bytes("O", o32).bytes("U", u32);
     addCryptFilter(d, "AESV2", 16, "Identity", "Identity");
-    CaptureErrors errors;
+    ErrorCapture errors;
     std::unique_ptr<SecurityHandler> h(SecurityHandler::make(nullptr, &d.obj));
     ASSERT_TRUE(h);
     EXPECT_TRUE(h->isUnencrypted());
-    EXPECT_EQ(errors.all(), "");
+    EXPECT_EQ(allMessages(errors), "");
 }
 
 TEST(SecurityHandlerTest, MakeWantsTheStandardFilter) {
@@ -459,9 +442,9 @@ TEST(SecurityHandlerTest, MakeWantsTheStandardFilter) {
             d.name("Filter", c.filter);
         }
         d.num("V", 2).num("R", 3).num("P", -4).bytes("O", o32).bytes("U", u32);
-        CaptureErrors errors;
+        ErrorCapture errors;
         EXPECT_EQ(SecurityHandler::make(nullptr, &d.obj), nullptr);
-        EXPECT_EQ(errors.all(), std::string(c.message) + "\n");
+        EXPECT_EQ(allMessages(errors), std::string(c.message) + "\n");
     }
 }
 
@@ -483,7 +466,7 @@ TEST(SecurityHandlerTest, CheckEncryptionOfARevision5Dictionary) {
         d.bytes("O", fromHex(aes256.o)).bytes("U", fromHex(aes256.u));
         d.bytes("OE", fromHex(aes256.oe)).bytes("UE", fromHex(aes256.ue));
         addCryptFilter(d, "AESV3", 32);
-        CaptureErrors errors;
+        ErrorCapture errors;
         std::unique_ptr<SecurityHandler> h(SecurityHandler::make(nullptr, &d.obj));
         ASSERT_TRUE(h);
         auto owner = c.owner ? gstr(c.owner) : nullptr;
@@ -495,10 +478,10 @@ TEST(SecurityHandlerTest, CheckEncryptionOfARevision5Dictionary) {
                       "563f1d119b6174bf3759f95ff1193dc4a8f5f18652c71b47171d08e49b619e91");
             EXPECT_EQ(h->getEncAlgorithm(), cryptAES256);
             EXPECT_EQ(h->getPermissionFlags(), -4);
-            EXPECT_EQ(errors.all(), "");
+            EXPECT_EQ(allMessages(errors), "");
         } else {
             // Refused with the one message, which never carries what was typed.
-            EXPECT_EQ(errors.all(), "Incorrect password\n");
+            EXPECT_EQ(allMessages(errors), "Incorrect password\n");
         }
     }
 }

@@ -1,14 +1,13 @@
 #include "pdf/XRef.h"
 
-#include <gtest/gtest.h>
-
-#include <map>
-
-#include "support/PdfFileBuilder.h"
 #include "filters/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
+#include "support/PdfFileBuilder.h"
+
+#include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -197,6 +196,32 @@ TEST(XRefTest, IncrementalUpdateNewestSectionWins) {
     EXPECT_EQ(doc->getNumPages(), 2);
     EXPECT_EQ(mediaWidth(doc, 1), 400);
     EXPECT_EQ(mediaWidth(doc, 2), 50);
+}
+
+TEST(XRefTest, HybridFileReadsItsXRefStm) {
+    // Object 6 exists only in the cross-reference stream named by the trailer's XRefStm; it
+    // lives in object stream 4.
+    std::string objStm = "6 0 << /Type /Page /Parent 2 0 R /MediaBox [0 0 600 10] >>";
+    std::string entry = std::string("\x02\x00\x00\x00\x04\x00\x00", 7);
+    std::string pdf =
+        buildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+                  {4, pdfStream("/Type /ObjStm /N 1 /First 4", objStm)},
+                  {5, pdfStream("/Type /XRef /Size 7 /W [1 4 2] /Index [6 1]", entry)}},
+                 "/Root 1 0 R /XRefStm 0000000000");
+    char padded[16];
+    snprintf(padded, sizeof(padded), "%010zu", objectOffset(pdf, 5));
+    pdf.replace(pdf.find("/XRefStm 0000000000"), 19, std::string("/XRefStm ") + padded);
+
+    ErrorCapture errors;
+    auto opened = openPdf(pdf);
+    PDFDoc* doc = opened->doc.get();
+    ASSERT_TRUE(doc->isOk());
+    EXPECT_EQ(errors.count(kDamaged), 0);
+    ASSERT_EQ(doc->getNumPages(), 2);
+    EXPECT_EQ(mediaWidth(doc, 1), 200);
+    EXPECT_EQ(mediaWidth(doc, 2), 600);
 }
 
 TEST(XRefTest, CrossReferenceStreams) {

@@ -1,15 +1,15 @@
 #include "PdfFileBuilder.h"
 
+#include "filters/Stream.h"
+#include "pdf/Error.h"
+#include "pdf/GString.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <unistd.h>
-
-#include "filters/Stream.h"
-#include "pdf/Error.h"
-#include "pdf/GString.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ std::string buildPdf(const std::vector<PdfObj>& objs, const std::string& trailer
     int maxNum = 0;
     for (const PdfObj& o : objs) {
         offsets[o.num] = {out.size(), o.gen};
-        out += std::to_string(o.num) + " " + std::to_string(o.gen) + " obj\n" + o.body +
-               "\nendobj\n";
+        out +=
+            std::to_string(o.num) + " " + std::to_string(o.gen) + " obj\n" + o.body + "\nendobj\n";
         maxNum = std::max(maxNum, o.num);
     }
     size_t xrefPos = out.size();
@@ -63,8 +63,8 @@ std::string appendUpdate(const std::string& base, const std::vector<PdfObj>& obj
     int maxNum = 0;
     for (const PdfObj& o : objs) {
         offsets.push_back({o.num, out.size()});
-        out += std::to_string(o.num) + " " + std::to_string(o.gen) + " obj\n" + o.body +
-               "\nendobj\n";
+        out +=
+            std::to_string(o.num) + " " + std::to_string(o.gen) + " obj\n" + o.body + "\nendobj\n";
         maxNum = std::max(maxNum, o.num);
     }
     size_t xrefPos = out.size();
@@ -121,8 +121,8 @@ std::unique_ptr<OpenedPdf> openPdf(const std::string& pdf, const char* ownerPass
     opened->bytes.assign(pdf.begin(), pdf.end());
     Object noDict;
     noDict.initNull();
-    MemStream* str = new MemStream(opened->bytes.data(), 0, (unsigned int)opened->bytes.size(),
-                                   &noDict);
+    MemStream* str =
+        new MemStream(opened->bytes.data(), 0, (unsigned int)opened->bytes.size(), &noDict);
     GString* owner = ownerPassword ? new GString(ownerPassword) : nullptr;
     GString* user = userPassword ? new GString(userPassword) : nullptr;
     opened->doc = std::make_unique<PDFDoc>(str, owner, user);

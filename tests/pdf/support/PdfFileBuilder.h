@@ -1,14 +1,15 @@
-#pragma once
+#ifndef JX_TESTS_PDFFILEBUILDER_H
+#define JX_TESTS_PDFFILEBUILDER_H
 
 // Builds small PDF files in memory for the document-layer tests: objects are given as text,
 // offsets and cross-reference sections are computed.
 
+#include "pdf/PDFDoc.h"
+#include "support/ErrorCapture.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "pdf/PDFDoc.h"
-#include "support/ErrorCapture.h"
 
 struct PdfObj {
     int num;
@@ -42,3 +43,5 @@ struct OpenedPdf {
 };
 std::unique_ptr<OpenedPdf> openPdf(const std::string& pdf, const char* ownerPassword = nullptr,
                                    const char* userPassword = nullptr);
+
+#endif

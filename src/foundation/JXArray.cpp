@@ -1,0 +1,395 @@
+#include "foundation/JXArray.h"
+
+#include "foundation/JXNumber.h"
+#include "foundation/JXString.h"
+#include "foundation/jx_alloc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <typeinfo>
+
+namespace {
+
+const long kDefaultCapacity = 8;
+
+JXObject** allocateSlots(long capacity) {
+    return static_cast<JXObject**>(jxmallocn(capacity, sizeof(JXObject*)));
+}
+
+bool isExactly(JXObject* object, std::type_info const& type) {
+    return object != nullptr && object->isKindOfClass(type);
+}
+
+} // namespace
+
+JXArray::JXArray() : count(0), capacity(kDefaultCapacity), slots(allocateSlots(kDefaultCapacity)) {}
+
+JXArray::JXArray(int n)
+    : count(0), capacity(n < 1 ? kDefaultCapacity : n), slots(allocateSlots(capacity)) {}
+
+JXArray::JXArray(JXArray const* source) : count(0), capacity(kDefaultCapacity), slots(nullptr) {
+    if (source != nullptr && source->capacity > 0) {
+        capacity = std::max(source->capacity, source->count);
+    }
+    slots = allocateSlots(capacity);
+    if (source != nullptr) {
+        for (long i = 0; i < source->count; i++) {
+            slots[i] = source->slots[i]->retain();
+        }
+        count = source->count;
+    }
+}
+
+JXArray::~JXArray() {
+    // Detach first: an element's destructor must never find a half-released array.
+    JXObject** old = slots;
+    long n = count;
+    slots = nullptr;
+    count = 0;
+    capacity = 0;
+    for (long i = 0; i < n; i++) {
+        if (!JXObject::IsDestroy(old[i])) {
+            old[i]->release(true);
+        }
+    }
+    jxfree(old);
+}
+
+JXArray* JXArray::NewArrayWithObjects(JXObject* o1, JXObject* o2, JXObject* o3) {
+    JXArray* array = new JXArray();
+    array->addObject(o1);
+    array->addObject(o2);
+    array->addObject(o3);
+    return array;
+}
+
+JXObject* JXArray::copy() {
+    JXArray* array = new JXArray();
+    array->addObjectsFromArray(this);
+    return array;
+}
+
+JXArray* JXArray::retain() {
+    JXObject::retain();
+    return this;
+}
+
+const char* JXArray::idClassName() {
+    return "P7JXArray";
+}
+
+const char* JXArray::className() {
+    return "JXArray";
+}
+
+const char* JXArray::descriptionN(int) {
+    return idClassName();
+}
+
+JXObject* JXArray::objectAtIndex(int index) const {
+    if (index < 0 || index >= count) {
+        return nullptr;
+    }
+    return slots[index];
+}
+
+JXObject* JXArray::objectAtIndex(int i, int j) const {
+    JXObject* inner = objectAtIndex(i);
+    if (!isExactly(inner, typeid(JXArray))) {
+        return nullptr;
+    }
+    return static_cast<JXArray*>(inner)->objectAtIndex(j);
+}
+
+JXObject* JXArray::firstObject() const {
+    return count > 0 ? slots[0] : nullptr;
+}
+
+JXObject* JXArray::lastObject() const {
+    return count > 0 ? slots[count - 1] : nullptr;
+}
+
+JXObject* const& JXArray::operator[](int index) const {
+    static JXObject* const outOfRange = nullptr;
+    if (index < 0 || index >= count) {
+        fputs("JXArray: Outof range\n", stderr);
+        return outOfRange;
+    }
+    return slots[index];
+}
+
+JXArray* JXArray::subarrayWithRange(_JXRange range) {
+    JXArray* array = new JXArray();
+    if (range.length > 0) {
+        // Clamp before adding so that a huge length cannot overflow the end index.
+        int64_t start = std::max<int64_t>(range.location, 0);
+        int64_t end =
+            range.location > INT64_MAX - range.length ? INT64_MAX : range.location + range.length;
+        end = std::min<int64_t>(end, count);
+        for (int64_t i = start; i < end; i++) {
+            array->addObject(slots[i]);
+        }
+    }
+    array->autorelease();
+    return array;
+}
+
+int JXArray::indexOfObject(JXObject* object, bool byValue) {
+    if (object == nullptr) {
+        return -1;
+    }
+    for (long i = 0; i < count; i++) {
+        if (slots[i] == object) {
+            return static_cast<int>(i);
+        }
+    }
+    if (!byValue) {
+        return -1;
+    }
+    if (isExactly(object, typeid(JXString))) {
+        JXString* text = static_cast<JXString*>(object);
+        for (long i = 0; i < count; i++) {
+            if (isExactly(slots[i], typeid(JXString)) &&
+                static_cast<JXString*>(slots[i])->isEqualToString(text)) {
+                return static_cast<int>(i);
+            }
+        }
+    } else if (isExactly(object, typeid(JXNumber))) {
+        JXNumber* number = static_cast<JXNumber*>(object);
+        for (long i = 0; i < count; i++) {
+            if (isExactly(slots[i], typeid(JXNumber)) &&
+                static_cast<JXNumber*>(slots[i])->isEqualToNumber(number)) {
+                return static_cast<int>(i);
+            }
+        }
+    }
+    return -1;
+}
+
+bool JXArray::containObject(JXObject* object, bool byValue) {
+    return indexOfObject(object, byValue) >= 0;
+}
+
+void JXArray::growTo(long needed) {
+    if (needed <= capacity) {
+        return;
+    }
+    long newCapacity = capacity < 1 ? 1 : capacity;
+    while (newCapacity < needed) {
+        newCapacity *= 2;
+    }
+    slots = static_cast<JXObject**>(jxreallocn(slots, newCapacity, sizeof(JXObject*)));
+    capacity = newCapacity;
+}
+
+void JXArray::shrinkStep() {
+    long half = capacity / 2;
+    if (half > 0 && capacity - count >= half) {
+        slots = static_cast<JXObject**>(jxreallocn(slots, capacity - half, sizeof(JXObject*)));
+        capacity -= half;
+    }
+}
+
+void JXArray::addObject(JXObject* object) {
+    if (object == nullptr) {
+        return;
+    }
+    growTo(count + 1);
+    slots[count++] = object->retain();
+}
+
+void JXArray::addObjectsFromArray(JXArray* other) {
+    if (other == nullptr || other->count == 0) {
+        return;
+    }
+    // Bound taken before growing, so that appending an array to itself appends the elements
+    // it had at the start.
+    long n = other->count;
+    growTo(count + n);
+    for (long i = 0; i < n; i++) {
+        slots[count++] = other->slots[i]->retain();
+    }
+}
+
+void JXArray::insertObjectAtIndex(long index, JXObject* object) {
+    if (object == nullptr) {
+        return;
+    }
+    if (index < 0) {
+        index = 0;
+    }
+    if (index > count) {
+        index = count;
+    }
+    growTo(count + 1);
+    memmove(slots + index + 1, slots + index, static_cast<size_t>(count - index) * sizeof *slots);
+    slots[index] = object->retain();
+    count++;
+}
+
+static void addOwned(JXArray* array, JXObject* object) {
+    array->addObject(object);
+    object->release(true);
+}
+
+void JXArray::addObject(int v) {
+    addOwned(this, new JXNumber(v));
+}
+
+void JXArray::addObject(long v) {
+    addOwned(this, new JXNumber(v));
+}
+
+void JXArray::addObject(float v) {
+    addOwned(this, new JXNumber(v));
+}
+
+void JXArray::addObject(double v) {
+    addOwned(this, new JXNumber(v));
+}
+
+void JXArray::addObject(bool v) {
+    addOwned(this, new JXNumber(v));
+}
+
+void JXArray::addObject(char const* text) {
+    addObject(text, -1);
+}
+
+void JXArray::addObject(char const* text, long length) {
+    if (text == nullptr || text[0] == '\0') {
+        return;
+    }
+    addOwned(this, new JXString(length, text));
+}
+
+void JXArray::releaseAt(long index) {
+    JXObject* object = slots[index];
+    memmove(slots + index, slots + index + 1,
+            static_cast<size_t>(count - index - 1) * sizeof *slots);
+    count--;
+    // Released after the slots are consistent again, in case its destructor looks here.
+    if (!JXObject::IsDestroy(object)) {
+        object->release(true);
+    }
+}
+
+void JXArray::removeObject(JXObject* object, bool byValue, bool shrink) {
+    if (object == nullptr || count == 0) {
+        return;
+    }
+    // Keep the object alive while searching again after each release.
+    object->retain();
+    for (int i = indexOfObject(object, byValue); i >= 0; i = indexOfObject(object, byValue)) {
+        releaseAt(i);
+        if (shrink) {
+            shrinkStep();
+        }
+    }
+    object->release(true);
+}
+
+bool JXArray::removeObjectAtIndex(long index, bool shrink) {
+    if (index < 0 || index >= count) {
+        return false;
+    }
+    releaseAt(index);
+    if (shrink) {
+        shrinkStep();
+    }
+    return true;
+}
+
+bool JXArray::removeLastObject() {
+    if (count > 0) {
+        releaseAt(count - 1);
+        shrinkStep();
+    }
+    return true;
+}
+
+bool JXArray::removeObjectsInArray(JXArray* other) {
+    if (other == nullptr || other->count == 0 || count == 0) {
+        return false;
+    }
+    // Walk a copy: the other array may be this one, or lose elements as they are released.
+    JXArray* snapshot = new JXArray(other);
+    for (long k = 0; k < snapshot->count; k++) {
+        for (long i = 0; i < count; i++) {
+            if (slots[i] == snapshot->slots[k]) {
+                releaseAt(i);
+                break;
+            }
+        }
+    }
+    snapshot->release(true);
+    shrinkStep();
+    return true;
+}
+
+bool JXArray::removeAllObjects() {
+    if (count == 0) {
+        return false;
+    }
+    JXObject** old = slots;
+    long n = count;
+    slots = allocateSlots(kDefaultCapacity);
+    capacity = kDefaultCapacity;
+    count = 0;
+    for (long i = 0; i < n; i++) {
+        if (!JXObject::IsDestroy(old[i])) {
+            old[i]->release(true);
+        }
+    }
+    jxfree(old);
+    return true;
+}
+
+void JXArray::sortUsingComparator(int (*comparator)(void const*, void const*)) {
+    if (count < 2 || comparator == nullptr) {
+        return;
+    }
+    // A stable sort: qsort would reorder equal runs, glyphs or cells at random.
+    std::stable_sort(slots, slots + count, [comparator](JXObject* const& a, JXObject* const& b) {
+        return comparator(&a, &b) < 0;
+    });
+}
+
+void JXArray::reverseOrder() {
+    if (count > 1) {
+        std::reverse(slots, slots + count);
+    }
+}
+
+template <typename T> static int compareValues(T x, T y) {
+    return (x > y) - (x < y);
+}
+
+int JXSortComparator_int(void const* a, void const* b) {
+    return compareValues(*static_cast<int const*>(a), *static_cast<int const*>(b));
+}
+
+int JXSortComparator_double(void const* a, void const* b) {
+    return compareValues(*static_cast<double const*>(a), *static_cast<double const*>(b));
+}
+
+int JXSortComparator_char(void const* a, void const* b) {
+    return compareValues(*static_cast<unsigned char const*>(a),
+                         *static_cast<unsigned char const*>(b));
+}
+
+int JXSortComparator_string(void const* a, void const* b) {
+    return strcmp(static_cast<char const*>(a), static_cast<char const*>(b));
+}
+
+int JXSortComparator_JXNumber(void const* a, void const* b) {
+    return compareValues(static_cast<JXNumber const*>(a)->value,
+                         static_cast<JXNumber const*>(b)->value);
+}
+
+int JXSortComparator_JXString(void const* a, void const* b) {
+    JXString* x = const_cast<JXString*>(static_cast<JXString const*>(a));
+    JXString* y = const_cast<JXString*>(static_cast<JXString const*>(b));
+    return x->compareString(y);
+}

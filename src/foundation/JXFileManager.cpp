@@ -1,0 +1,395 @@
+#include "foundation/JXFileManager.h"
+
+#include "foundation/JXString.h"
+#include "foundation/jx_utf8.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Deeper trees than this are left in place rather than risk running out of descriptors.
+const int kMaxRemoveDepth = 128;
+const int kLastFreeNameNumber = 99999999;
+
+char const* textOf(JXString* s) {
+    return s != nullptr && s->buffer != nullptr && s->byteLength > 0 ? s->buffer : nullptr;
+}
+
+bool isFolder(char const* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// Creates every missing folder of the path; true when the whole path is a folder afterwards.
+bool createTree(char const* source, mode_t mode) {
+    if (source == nullptr || source[0] == '\0') {
+        return false;
+    }
+    std::string path(source);
+    while (!path.empty() && isSeparator(path.back())) {
+        path.pop_back();
+    }
+    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    for (size_t i = start; i < path.size(); i++) {
+        if (!isSeparator(path[i])) {
+            continue;
+        }
+        std::string prefix = path.substr(0, i);
+        if (!prefix.empty() && prefix != "/" && !isFolder(prefix.c_str())) {
+            if (mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+        path[i] = '/';
+    }
+    if (path.empty()) {
+        return false;
+    }
+    if (isFolder(path.c_str())) {
+        return true;
+    }
+    if (mkdir(path.c_str(), mode) == 0) {
+        return true;
+    }
+    // EEXIST alone is not success: a regular file of that name is no folder.
+    return errno == EEXIST && isFolder(path.c_str());
+}
+
+bool pathExists(std::string const& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// Splits a path into the part before the extension (backslashes turned into '/') and the
+// extension. Only a '.' in the last path component starts an extension, so a dotted folder
+// name never becomes one.
+void splitExtension(char const* path, std::string& base, std::string& ext) {
+    std::string normal(path);
+    for (char& c : normal) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    size_t dot = normal.rfind('.');
+    size_t slash = normal.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        base = normal;
+        ext.clear();
+        return;
+    }
+    base = normal.substr(0, dot);
+    ext = normal.substr(dot + 1);
+}
+
+JXString* newAutoreleased(std::string const& text) {
+    // The text is a path: taken literally, never as a format.
+    JXString* s = new JXString(static_cast<long>(text.size()), text.c_str());
+    s->autorelease();
+    return s;
+}
+
+JXString* freeName(char const* path, char const* ext2) {
+    std::string base, ext;
+    splitExtension(path, base, ext);
+    std::string candidate = path;
+    if (ext2 != nullptr) {
+        candidate += ".";
+        candidate += ext2;
+    }
+    for (int n = 2; pathExists(candidate); n++) {
+        if (n > kLastFreeNameNumber) {
+            return nullptr;
+        }
+        std::string number = std::to_string(n);
+        if (ext2 != nullptr) {
+            candidate = ext.empty() ? base + number + "." + ext2
+                                    : base + " (" + number + ")." + ext + "." + ext2;
+        } else {
+            candidate = ext.empty() ? base + number : base + " (" + number + ")." + ext;
+        }
+    }
+    return newAutoreleased(candidate);
+}
+
+int removeContents(int fd, std::string const& display, int depth);
+
+int removeFolderAt(int parentFd, char const* name, std::string const& display, int depth) {
+    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fprintf(stderr, "Error opening directory %s\n", display.c_str());
+        return -1;
+    }
+    if (removeContents(fd, display, depth) != 0) {
+        return -1;
+    }
+    return unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+// Removes everything inside the folder open at fd (fd is consumed). Entries are examined
+// without following links, so a link to a folder is removed as a link.
+int removeContents(int fd, std::string const& display, int depth) {
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        fprintf(stderr, "Error opening directory %s\n", display.c_str());
+        return -1;
+    }
+    int dfd = dirfd(dir);
+    while (struct dirent* entry = readdir(dir)) {
+        char const* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+            continue;
+        }
+        struct stat st;
+        if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue; // gone meanwhile
+        }
+        if (S_ISDIR(st.st_mode)) {
+            // A failing sub-folder shows up when its parent cannot be removed.
+            if (depth < kMaxRemoveDepth) {
+                removeFolderAt(dfd, name, display + "/" + name, depth + 1);
+            }
+        } else if (unlinkat(dfd, name, 0) != 0) {
+            fputs("Error deleting file\n", stderr);
+            closedir(dir);
+            return -1;
+        }
+    }
+    closedir(dir);
+    return 0;
+}
+
+bool copyStream(FILE* in, FILE* out) {
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) {
+        if (fwrite(chunk, 1, n, out) != n) {
+            return false;
+        }
+    }
+    return !ferror(in);
+}
+
+} // namespace
+
+bool jx_copy_dynamic(char const* from, char const* to) {
+    if (from == nullptr || to == nullptr) {
+        return false;
+    }
+    struct stat a, b;
+    if (stat(from, &a) == 0 && stat(to, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+        // Opening the target for writing would empty the source.
+        return true;
+    }
+    FILE* in = jx_fopen_utf8(from, "rb");
+    if (in == nullptr) {
+        return false;
+    }
+    FILE* out = jx_fopen_utf8(to, "wb+");
+    if (out == nullptr) {
+        fclose(in);
+        return false;
+    }
+    bool ok = copyStream(in, out);
+    fclose(in);
+    if (fclose(out) != 0) {
+        ok = false;
+    }
+    struct stat target;
+    if (!ok && lstat(to, &target) == 0 && S_ISREG(target.st_mode)) {
+        unlink(to); // a truncated copy must not pass for the file; devices are left alone
+    }
+    return ok;
+}
+
+int jx_removeDir(char const* path) {
+    if (path == nullptr) {
+        return -1;
+    }
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        fprintf(stderr, "Error opening directory %s\n", path);
+        return -1;
+    }
+    if (removeContents(fd, path, 0) != 0) {
+        return -1;
+    }
+    return rmdir(path);
+}
+
+bool JXFileManagerCreateDirectoryIfNeed(char const* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    return isFolder(path) || createTree(path, 0755);
+}
+
+bool JXFileManagerCreateDirectoryIfNeedS(JXString* path) {
+    return JXFileManagerCreateDirectoryIfNeed(textOf(path));
+}
+
+bool JXFileManagerCreateDirectory(char const* path, unsigned int mode) {
+    return createTree(path, static_cast<mode_t>(mode));
+}
+
+bool JXFileManagerCreateDirectoryS(JXString* path) {
+    return createTree(textOf(path), 0755);
+}
+
+bool JXMakeSureFolderPathExists(JXString* path) {
+    return createTree(textOf(path), 0755);
+}
+
+bool JXMakeSureFolderPathExists(JXString path) {
+    return createTree(textOf(&path), 0755);
+}
+
+bool JXFileManagerIsExistItem(char const* path, bool* isDirectory) {
+    if (path == nullptr || path[0] == '\0' || access(path, F_OK) != 0) {
+        return false;
+    }
+    struct stat st;
+    if (isDirectory != nullptr && stat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            *isDirectory = true;
+        } else if (S_ISREG(st.st_mode)) {
+            *isDirectory = false;
+        }
+    }
+    return true;
+}
+
+bool JXFileManagerIsExistItemS(JXString* path, bool* isDirectory) {
+    return JXFileManagerIsExistItem(textOf(path), isDirectory);
+}
+
+bool JXFileManagerCopyItem(char const* from, char const* to) {
+    if (from == nullptr || from[0] == '\0' || to == nullptr || to[0] == '\0') {
+        return false;
+    }
+    return jx_copy_dynamic(from, to);
+}
+
+bool JXFileManagerCopyItemS(JXString* from, JXString* to) {
+    return JXFileManagerCopyItem(textOf(from), textOf(to));
+}
+
+bool JXFileManagerMoveItem(char const* from, char const* to) {
+    if (from == nullptr || from[0] == '\0' || to == nullptr || to[0] == '\0') {
+        return false;
+    }
+    if (rename(from, to) == 0) {
+        return true;
+    }
+    // The temporary folder is often on another file system than the output.
+    struct stat st;
+    if (errno != EXDEV || lstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    return jx_copy_dynamic(from, to) && unlink(from) == 0;
+}
+
+bool JXFileManagerMoveItemS(JXString* from, JXString* to) {
+    return JXFileManagerMoveItem(textOf(from), textOf(to));
+}
+
+bool JXFileManagerDeleteItem(char const* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        return errno == ENOENT;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return jx_removeDir(path) == 0;
+    }
+    return remove(path) == 0;
+}
+
+bool JXFileManagerDeleteItemS(JXString* path) {
+    return JXFileManagerDeleteItem(textOf(path));
+}
+
+bool JXFileManagerIsPathValid(char const* path) {
+    struct stat st;
+    return path != nullptr && stat(path, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
+bool JXFileManagerIsPathValidS(JXString* path) {
+    return JXFileManagerIsPathValid(textOf(path));
+}
+
+off_t JXFileManagerFileSize(char const* path) {
+    struct stat st;
+    if (path == nullptr || stat(path, &st) != 0) {
+        return 0;
+    }
+    return st.st_size;
+}
+
+off_t JXFileManagerFileSizeC(char const* path) {
+    return JXFileManagerFileSize(path);
+}
+
+off_t JXFileManagerFileSizeS(JXString* path) {
+    return JXFileManagerFileSize(textOf(path));
+}
+
+JXString* JXFileManagerNewPathWithSubPathS(JXString* path, char* ext2) {
+    char const* text = textOf(path);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    return freeName(text, ext2);
+}
+
+JXString* JXFileManagerNewPathWithPathS(JXString* path) {
+    char const* text = textOf(path);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    return freeName(text, nullptr);
+}
+
+JXString* JXFileManagerTempDirectory() {
+    char const* dir = getenv("TMPDIR");
+    if (dir == nullptr || dir[0] == '\0') {
+        dir = "/tmp";
+    }
+    if (!isFolder(dir)) {
+        return nullptr;
+    }
+    return newAutoreleased(dir);
+}
+
+JXString* JXFileManagerCreateTempDirectory() {
+    JXString* parent = JXFileManagerTempDirectory();
+    if (parent == nullptr) {
+        return nullptr;
+    }
+    for (int attempt = 0; attempt < 16; attempt++) {
+        char name[33];
+        jx_get_rand_str(name, 32);
+        std::string path = std::string(parent->buffer) + "/" + name;
+        // Private and new: an existing folder of that name is never reused.
+        if (mkdir(path.c_str(), 0700) == 0) {
+            return newAutoreleased(path);
+        }
+        if (errno != EEXIST) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,283 @@
+#include "foundation/JXObject.h"
+
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXLog.h"
+#include "foundation/jx_alloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
+
+namespace {
+
+#ifndef NDEBUG
+// Debug builds keep the address of every live object so that a release of an object that no
+// longer exists stops the program at the faulty call instead of corrupting the heap.
+struct LiveRegistry {
+    std::mutex mutex;
+    std::unordered_set<JXObject const*> objects;
+};
+
+LiveRegistry& liveRegistry() {
+    static LiveRegistry* registry = new LiveRegistry; // outlives every static object
+    return *registry;
+}
+
+void registerLive(JXObject const* object) {
+    LiveRegistry& r = liveRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.objects.insert(object);
+}
+
+int64_t liveCount() {
+    LiveRegistry& r = liveRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return static_cast<int64_t>(r.objects.size());
+}
+
+void unregisterLive(JXObject const* object) {
+    LiveRegistry& r = liveRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.objects.erase(object);
+}
+
+void checkLive(JXObject const* object, char const* operation) {
+    LiveRegistry& r = liveRegistry();
+    bool live;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        live = r.objects.count(object) != 0;
+    }
+    if (!live) {
+        fprintf(stderr, "JXObject %p: %s of an object that was already destroyed\n",
+                static_cast<void const*>(object), operation);
+        abort();
+    }
+}
+#else
+// Release builds keep no shared count: a counter touched by every construction would make all
+// worker threads contend for one cache line.
+int64_t liveCount() {
+    return -1;
+}
+void registerLive(JXObject const*) {}
+void unregisterLive(JXObject const*) {}
+void checkLive(JXObject const*, char const*) {}
+#endif
+
+char const* skipStar(char const* name) {
+    return name[0] == '*' ? name + 1 : name;
+}
+
+} // namespace
+
+int64_t JXObjectLiveCount() {
+    return liveCount();
+}
+
+JXObject::JXObject() : refCount(1), pooled(false), classNameBuffer{}, descriptionBuffer(nullptr) {
+    registerLive(this);
+}
+
+JXObject::JXObject(JXObject*) : JXObject() {}
+
+JXObject::JXObject(JXObject const&) : JXObject() {}
+
+JXObject::~JXObject() {
+    if (pooled.load())
+        leaveAllPools();
+    refCount.store(0);
+    pooled.store(false);
+    free(descriptionBuffer);
+    descriptionBuffer = nullptr;
+    unregisterLive(this);
+}
+
+void* JXObject::operator new(size_t size) {
+    void* p = malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void JXObject::operator delete(void* p) {
+    if (p)
+        jxfree(p);
+}
+
+JXObject* JXObject::Init() {
+    return new JXObject();
+}
+
+JXObject* JXObject::copy() {
+    return new JXObject();
+}
+
+JXObject* JXObject::retain() {
+    checkLive(this, "retain");
+    refCount.fetch_add(1);
+    return this;
+}
+
+void JXObject::unretain() {
+    checkLive(this, "unretain");
+    refCount.fetch_sub(1);
+}
+
+bool JXObject::autorelease() {
+    checkLive(this, "autorelease");
+    JXAutoReleasePoolManager* manager = JXAutoReleasePoolManager::SharedInstance();
+    JXAutoReleasePool* pool = manager->currentPool();
+    if (!pool) {
+        manager->beginPool();
+        pool = manager->currentPool();
+    }
+    pooled.store(true);
+    pool->addObject(this);
+    return true;
+}
+
+void JXObject::release(bool) {
+    checkLive(this, "release");
+    if (refCount.fetch_sub(1) - 1 > 0)
+        return;
+    delete this;
+}
+
+void JXObject::lockHolders() {
+    while (holderLock_.test_and_set(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+void JXObject::unlockHolders() {
+    holderLock_.clear(std::memory_order_release);
+}
+
+void JXObject::addHolder(JXAutoReleasePool* pool) {
+    if (!holderPool_) {
+        holderPool_ = pool;
+        return;
+    }
+    auto* grown = static_cast<JXAutoReleasePool**>(
+        realloc(extraHolders_, sizeof(JXAutoReleasePool*) * (extraHolderCount_ + 1)));
+    if (!grown)
+        throw std::bad_alloc();
+    extraHolders_ = grown;
+    extraHolders_[extraHolderCount_++] = pool;
+}
+
+void JXObject::forgetHolder(JXAutoReleasePool* pool) {
+    if (holderPool_ == pool) {
+        holderPool_ = extraHolderCount_ > 0 ? extraHolders_[--extraHolderCount_] : nullptr;
+        return;
+    }
+    for (int i = 0; i < extraHolderCount_; i++) {
+        if (extraHolders_[i] == pool) {
+            extraHolders_[i] = extraHolders_[--extraHolderCount_];
+            return;
+        }
+    }
+}
+
+void JXObject::leaveAllPools() {
+    // Pools are locked before objects elsewhere, so here the pool's lock is only tried while
+    // the holder record is held; on failure both are let go and the step is retried. A pool
+    // named in the record cannot go away meanwhile: it must take this object out first.
+    for (;;) {
+        lockHolders();
+        JXAutoReleasePool* pool = holderPool_;
+        if (!pool) {
+            free(extraHolders_);
+            extraHolders_ = nullptr;
+            extraHolderCount_ = 0;
+            unlockHolders();
+            return;
+        }
+        if (pool->mutex_.try_lock()) {
+            pool->objects_.erase(this);
+            forgetHolder(pool);
+            pool->mutex_.unlock();
+            unlockHolders();
+            continue;
+        }
+        unlockHolders();
+        std::this_thread::yield();
+    }
+}
+
+int32_t JXObject::retainCount() {
+    return refCount.load();
+}
+
+char const* JXObject::idClassName() {
+    return skipStar(typeid(*this).name());
+}
+
+std::type_info const* JXObject::classInfo() {
+    return &typeid(*this);
+}
+
+char const* JXObject::className() {
+    return "JXObject";
+}
+
+bool JXObject::isKindOfClass(std::type_info const& info) {
+    std::hash<std::string_view> hash;
+    return hash(typeid(*this).name()) == hash(info.name());
+}
+
+char const* JXObject::description() {
+    return descriptionN(0);
+}
+
+char const* JXObject::descriptionN(int level) {
+    return _descriptionN(level);
+}
+
+char const* JXObject::_descriptionN(int level) {
+    if (!JXLogIsEnabled())
+        return idClassName();
+    char* tab = _newTabSpace(level);
+    free(descriptionBuffer);
+    size_t size = strlen(tab) + strlen(idClassName()) + 64;
+    descriptionBuffer = static_cast<char*>(malloc(size));
+    if (descriptionBuffer)
+        snprintf(descriptionBuffer, size, "%s<%s 0x%p>", tab, idClassName(),
+                 static_cast<void*>(this));
+    free(tab);
+    return descriptionBuffer ? descriptionBuffer : idClassName();
+}
+
+bool JXObject::isEqual(JXObject* other) {
+    return other == this;
+}
+
+JXObject* JXObject::self() {
+    return this;
+}
+
+char* JXObject::_newTabSpace(int level) {
+    size_t n = level > 0 ? static_cast<size_t>(level) * 4 : 0;
+    char* tab = static_cast<char*>(malloc(n + 1));
+    if (!tab)
+        throw std::bad_alloc();
+    memset(tab, ' ', n);
+    tab[n] = '\0';
+    return tab;
+}
+
+char* JXObject::_className() {
+    snprintf(classNameBuffer, sizeof classNameBuffer, "%s", skipStar(typeid(*this).name()));
+    if (strchr(classNameBuffer, ' ')) {
+        char* colon = strrchr(classNameBuffer, ':');
+        if (colon)
+            memmove(classNameBuffer, colon + 1, strlen(colon + 1) + 1);
+    }
+    return classNameBuffer;
+}

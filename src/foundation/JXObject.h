@@ -1,0 +1,88 @@
+// Root of the reference-counted object model.
+//
+// A new object has one reference, owned by its creator. retain adds one, release drops one and
+// destroys the object when none is left, autorelease hands one reference to the calling
+// thread's innermost pool (see JXAutoReleasePool.h), which drops it when that pool ends.
+// Counting is atomic, so objects may be retained and released from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <typeinfo>
+
+class JXAutoReleasePool;
+
+class JXObject {
+public:
+    JXObject();
+    // Builds a fresh object (count 1); the argument is ignored.
+    explicit JXObject(JXObject* ignored);
+    // Copying a value makes a fresh object: counts and pool membership are never copied.
+    JXObject(JXObject const& other);
+    JXObject& operator=(JXObject const&) { return *this; }
+
+    virtual ~JXObject();
+    // A new object with count 1 owned by the caller; the base copies nothing.
+    virtual JXObject* copy();
+    virtual JXObject* retain();
+    // Drops one reference without ever destroying the object.
+    virtual void unretain();
+    // Hands one reference to the calling thread's innermost pool (opening a default pool when
+    // the thread has none). An object already in that pool is not added again. Always true.
+    virtual bool autorelease();
+    // Drops one reference; at 0 or below the object is destroyed. A destroyed object is first
+    // taken out of every pool that still holds it, so no pool releases it a second time.
+    // leavePool is kept for callers; removal no longer depends on it.
+    virtual void release(bool leavePool = true);
+    virtual int32_t retainCount();
+    // Run-time type name of the dynamic class, e.g. "8JXObject"; subclasses give the name of a
+    // pointer to themselves ("P8JXString").
+    virtual char const* idClassName();
+    virtual std::type_info const* classInfo();
+    virtual char const* className();
+    // True only for exactly this class, never for a subclass.
+    virtual bool isKindOfClass(std::type_info const& info);
+    virtual char const* description();
+    // Diagnostic text (the class id while logging is off); valid until the next call.
+    virtual char const* descriptionN(int level);
+    virtual bool isEqual(JXObject* other);
+    virtual JXObject* self();
+
+    static JXObject* Init();
+    static bool IsDestroy(void* p) { return p == nullptr; }
+
+    // Objects live on the C heap, so the storage is handed back through jxfree.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+
+    // 4 × level spaces from the C allocator; the caller frees it.
+    char* _newTabSpace(int level);
+    char* _className();
+    char const* _descriptionN(int level);
+
+    std::atomic<int32_t> refCount;
+    std::atomic<bool> pooled;
+    char classNameBuffer[256];
+    char* descriptionBuffer;
+
+private:
+    friend class JXAutoReleasePool;
+    // Pools that hold this object. Changed only with the holding pool's lock and then
+    // holderLock_ taken, in that order; an object may sit in pools of several threads.
+    JXAutoReleasePool* holderPool_ = nullptr;
+    JXAutoReleasePool** extraHolders_ = nullptr;
+    int extraHolderCount_ = 0;
+    std::atomic_flag holderLock_ = ATOMIC_FLAG_INIT;
+
+    void lockHolders();
+    void unlockHolders();
+    // Adds or forgets one holder; the caller holds that pool's lock and holderLock_.
+    void addHolder(JXAutoReleasePool* pool);
+    void forgetHolder(JXAutoReleasePool* pool);
+    void leaveAllPools();
+};
+
+// Number of JX objects alive in the process (all threads) in debug builds, where tests check
+// it to catch lost releases; -1 in release builds, which do not count.
+int64_t JXObjectLiveCount();

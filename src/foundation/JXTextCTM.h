@@ -1,0 +1,61 @@
+// Placement of glyphs from their text rendering matrix: glyph-box corners, frame, rotation and
+// em sizes. All functions are pure, single precision, and may run on any thread.
+#pragma once
+
+#include "foundation/JXGeometry.h"
+#include "foundation/JXTransform.h"
+
+// A glyph (or run) box. P_A, P_0, P_D and P_R name the images of the text-space points (0, A),
+// (0, 0), (0, D) and (1, 0), A and D being the ascent and descent scaled to the font size.
+struct JXPDFCTMInfo {
+    bool isFlip;    // mirrored glyph (see JXPDFTransformGetFlip)
+    float rotation; // degrees of the text's x axis, in [0, 360)
+    float yTop;     // P_A.y
+    float yTop2;    // P_A.y
+    float yBase;    // P_0.y
+    float yBottom2; // P_D.y
+    float yBottom;  // P_D.y
+    float xTop;     // P_A.x
+    float xTop2;    // P_A.x
+    float xBase;    // P_0.x
+    float xBottom2; // P_D.x
+    float xBottom;  // P_D.x
+    float xLeft;    // P_0.x
+    float xRight;   // P_R.x
+    float yLeft;    // P_0.y
+    float yRight;   // P_R.y
+    JXRect frame;   // origin (P_0.x, P_A.y)
+    JXPoint topLeft;
+    JXPoint bottomLeft;
+    JXSize fontSize; // em width and em height, each at least 3
+};
+
+// Box of a glyph drawn with the matrix. Ascent and descent are scaled so that they span one
+// unit; when they are equal (no usable metrics) the box spans the em above the baseline.
+JXPDFCTMInfo JXPDFTransformGetFontCTMInfo(JXTransform m, float fontSize, float ascent,
+                                          float descent);
+// The record with the new frame width, its left-side x values moved left by the growth.
+JXPDFCTMInfo JXPDFCTMInfo_UpdateWithNewTextWidthFront(JXPDFCTMInfo info, float width);
+// The record with the frame width grown by the space and xRight = xLeft + width.
+JXPDFCTMInfo JXPDFCTMInfo_AddSpaceBehind(JXPDFCTMInfo info, float space);
+// Box from the glyph's start matrix m1 to the matrix m2 after it; a non-positive size swaps
+// their roles.
+JXRect JXPDFTransformGetFontFrame(JXTransform m1, JXTransform m2, float fontSize, float ascent,
+                                  float descent);
+// Em width (along the descent line) and em height (descent to ascent) through the matrix; the
+// metrics are used as passed.
+JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent, float descent);
+// Angle of the image of (0, -1) minus the rotation, in whole degrees in [0, 360].
+float JXPDFTransformGetShear(JXTransform m, float unused, float rotation);
+// Direction from p1 to p2 in whole degrees in [0, 360].
+float JXPDFTwoPointDirectionAngle(JXPoint p1, JXPoint p2);
+// Page space (y up) to the upright top-down output space for a page size and rotation.
+JXTransform JXPDFTransformGetTransfromForRotatedPage(JXSize pageSize, int rotation);
+
+float JXPDFTransformGetRotation(JXTransform m, float unused1, float unused2, float unused3);
+// True when the matrix reverses orientation (negative determinant): for a text rendering matrix
+// in y-up page space, a mirrored glyph.
+bool JXPDFTransformGetFlip(JXTransform m, float fontSize, float unused1, float unused2);
+JXTransform _JXPDFTransformGetFontTransform(JXTransform m, float fontSize);
+// 0 not right of and not above p2, 1 not right but above, 2 right and above, 3 right, not above.
+int RectPointIndex(JXPoint p1, JXPoint p2);

@@ -1,0 +1,384 @@
+#include "foundation/JXTextEncoding.h"
+
+#include "foundation/jx_utf8.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <mutex>
+#include <set>
+#include <string>
+#include <uchardet/uchardet.h>
+
+namespace {
+
+constexpr size_t kDetectBytes = 2048;
+
+// Charset names outlive the detector that produced them: callers keep the returned pointer for
+// the rest of the run, so each distinct name is kept once in a process-wide set (node storage
+// never moves).
+const char* internCharsetName(const char* name) {
+    static std::mutex mutex;
+    static std::set<std::string> names;
+    std::lock_guard<std::mutex> lock(mutex);
+    return names.insert(name).first->c_str();
+}
+
+} // namespace
+
+const char* JXStringDetectEncodeFile(FILE* file) {
+    if (file == nullptr || fseek(file, 0, SEEK_SET) != 0) {
+        return nullptr;
+    }
+    char buffer[kDetectBytes] = {};
+    size_t got = fread(buffer, 1, sizeof(buffer), file);
+    if (got == 0) {
+        return nullptr;
+    }
+    uchardet_t detector = uchardet_new();
+    if (detector == nullptr) {
+        return nullptr;
+    }
+    const char* result = nullptr;
+    if (uchardet_handle_data(detector, buffer, got) == 0) {
+        uchardet_data_end(detector);
+        const char* name = uchardet_get_charset(detector);
+        // An empty name is uchardet's way of saying it reached no decision.
+        if (name != nullptr && name[0] != '\0') {
+            result = internCharsetName(name);
+        }
+    }
+    uchardet_delete(detector);
+    return result;
+}
+
+const char* JXStringDetectEncodePath(const char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    FILE* file = jx_fopen_utf8(path, "rt");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    const char* name = JXStringDetectEncodeFile(file);
+    fclose(file);
+    return name;
+}
+
+char* charReadFile(FILE* file, unsigned long* length) {
+    if (length != nullptr) {
+        *length = 0;
+    }
+    if (file == nullptr || fseek(file, 0, SEEK_END) != 0) {
+        return nullptr;
+    }
+    long size = ftell(file);
+    if (size < 0 || fseek(file, 0, SEEK_SET) != 0 ||
+        static_cast<unsigned long>(size) >= ULONG_MAX) {
+        return nullptr;
+    }
+    char* data = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
+    if (data == nullptr) {
+        return nullptr;
+    }
+    size_t total = 0;
+    while (total < static_cast<size_t>(size)) {
+        size_t want = static_cast<size_t>(size) - total;
+        if (want > 1024) {
+            want = 1024;
+        }
+        size_t got = fread(data + total, 1, want, file);
+        if (got == 0) {
+            break;
+        }
+        total += got;
+    }
+    data[total] = '\0';
+    if (length != nullptr) {
+        *length = total;
+    }
+    fseek(file, 0, SEEK_SET);
+    return data;
+}
+
+namespace {
+
+// Converts length bytes from one charset to another in one pass. The output buffer starts at
+// four bytes per input byte plus room for a terminator and grows if a converter needs more, so
+// no text is cut. Returns a zero-filled malloc'd buffer or null; "Error, iconv, ..." is printed
+// when the bytes are invalid in the source charset.
+char* convertData(const char* data, unsigned long length, unsigned long* outLength,
+                  const char* from, const char* to) {
+    if (outLength != nullptr) {
+        *outLength = 0;
+    }
+    if (from == nullptr || (data == nullptr && length > 0)) {
+        return nullptr;
+    }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return nullptr;
+    }
+    if (length > (ULONG_MAX - 16) / 4) {
+        iconv_close(cd);
+        return nullptr;
+    }
+    size_t capacity = static_cast<size_t>(length) * 4 + 16;
+    char* out = static_cast<char*>(calloc(capacity, 1));
+    if (out == nullptr) {
+        iconv_close(cd);
+        return nullptr;
+    }
+    char* in = const_cast<char*>(data);
+    size_t inLeft = length;
+    size_t used = 0;
+    bool flushing = false;
+    bool ok = true;
+    for (;;) {
+        char* outPtr = out + used;
+        size_t outLeft = capacity - used - 4; // keep a zero code unit behind the text
+        size_t rc = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                             : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        used = static_cast<size_t>(outPtr - out);
+        if (rc != static_cast<size_t>(-1)) {
+            if (flushing) {
+                break;
+            }
+            flushing = true; // emit the shift sequence a stateful charset may still owe
+            continue;
+        }
+        if (errno != E2BIG || capacity > SIZE_MAX / 2) {
+            ok = false;
+            break;
+        }
+        char* grown = static_cast<char*>(realloc(out, capacity * 2));
+        if (grown == nullptr) {
+            ok = false;
+            errno = ENOMEM;
+            break;
+        }
+        memset(grown + capacity, 0, capacity);
+        out = grown;
+        capacity *= 2;
+    }
+    if (!ok) {
+        fprintf(stdout, "Error, iconv, %s\n", strerror(errno));
+        free(out);
+        iconv_close(cd);
+        return nullptr;
+    }
+    iconv_close(cd);
+    if (outLength != nullptr) {
+        *outLength = used;
+    }
+    return out;
+}
+
+// UTF-32 in the machine's byte order, without byte-order mark, so that the units read as
+// plain unsigned values.
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+const char kNativeUTF32[] = "UTF-32BE";
+#else
+const char kNativeUTF32[] = "UTF-32LE";
+#endif
+
+} // namespace
+
+char* _convertData2UTF8(char* data, unsigned long length, unsigned long* outLength,
+                        const char* charset) {
+    return convertData(data, length, outLength, charset, "UTF-8");
+}
+
+const char* JXStringDetectEncodeData(char* text) {
+    if (text == nullptr || text[0] == '\0') {
+        return nullptr;
+    }
+    size_t len = strlen(text);
+    char buffer[kDetectBytes] = {};
+    size_t used = 0;
+    if (len < 512) {
+        // A short text is repeated to give the detector more to go on.
+        while (used < 512 - len) {
+            memcpy(buffer + used, text, len);
+            used += len;
+        }
+    } else {
+        used = len < sizeof(buffer) ? len : sizeof(buffer);
+        memcpy(buffer, text, used);
+    }
+    uchardet_t detector = uchardet_new();
+    if (detector == nullptr) {
+        return nullptr;
+    }
+    const char* result = nullptr;
+    if (uchardet_handle_data(detector, buffer, used) == 0) {
+        uchardet_data_end(detector);
+        const char* name = uchardet_get_charset(detector);
+        if (name != nullptr && name[0] != '\0') {
+            result = internCharsetName(name);
+        }
+    }
+    uchardet_delete(detector);
+    return result;
+}
+
+int code_convert(const char* fromCharset, const char* toCharset, char* in, unsigned long inLength,
+                 char* out, unsigned long outSize) {
+    if (out == nullptr || outSize == 0 || (in == nullptr && inLength > 0)) {
+        return -1;
+    }
+    memset(out, 0, outSize);
+    iconv_t cd = iconv_open(toCharset, fromCharset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return -1;
+    }
+    char* src = in;
+    size_t srcLeft = inLength;
+    char* dst = out;
+    size_t dstLeft = outSize - 1; // the zero behind the text stays
+    size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    return rc == static_cast<size_t>(-1) ? -1 : 0;
+}
+
+int u2g(char* in, unsigned long inLength, char* out, unsigned long outSize) {
+    return code_convert("utf-8", "gb2312", in, inLength, out, outSize);
+}
+
+int g2u(char* in, unsigned long inLength, char* out, unsigned long outSize) {
+    return code_convert("gb2312", "utf-8", in, inLength, out, outSize);
+}
+
+std::string GBKToUTF8(const std::string& gbk) {
+    std::string out(gbk.size() * 2 + 1, '\0');
+    if (code_convert("gb2312", "utf-8", const_cast<char*>(gbk.data()), gbk.size(), &out[0],
+                     out.size()) != 0) {
+        return std::string();
+    }
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+std::string UTFtoGBK(const char* utf8) {
+    if (utf8 == nullptr) {
+        return std::string();
+    }
+    size_t len = strlen(utf8);
+    // One byte more than the input: an all-ASCII text keeps its length and needs a terminator.
+    std::string out(len + 1, '\0');
+    if (code_convert("utf-8", "gb2312", const_cast<char*>(utf8), len, &out[0], out.size()) != 0) {
+        return std::string();
+    }
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+unsigned* _convertData2Echar(char* data, unsigned long length, unsigned long* outLength,
+                             const char* charset) {
+    return reinterpret_cast<unsigned*>(convertData(data, length, outLength, charset, kNativeUTF32));
+}
+
+unsigned* utf8conv2echar(char* data, unsigned long length, unsigned long* outLength) {
+    return _convertData2Echar(data, length, outLength, "UTF-8");
+}
+
+unsigned* echarReadChar(char* data, unsigned long length, unsigned long* outLength) {
+    if (outLength != nullptr) {
+        *outLength = 0;
+    }
+    const char* charset = JXStringDetectEncodeData(data);
+    if (charset == nullptr) {
+        return nullptr;
+    }
+    return _convertData2Echar(data, length, outLength, charset);
+}
+
+unsigned long estrlen(const unsigned* text) {
+    unsigned long n = 0;
+    while (text != nullptr && text[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+char* _convertEchar2Code(unsigned* text, unsigned long* outLength, const char* charset) {
+    unsigned long units = estrlen(text);
+    if (units > ULONG_MAX / 4) {
+        return nullptr;
+    }
+    return convertData(reinterpret_cast<char*>(text), units * 4, outLength, kNativeUTF32, charset);
+}
+
+char* convert2UTF8(unsigned* text, unsigned long* outLength) {
+    return _convertEchar2Code(text, outLength, "UTF-8");
+}
+
+unsigned* echarReadFile(FILE* file, unsigned long* length) {
+    unsigned long size = 0;
+    char* data = charReadFile(file, &size);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    unsigned* result = nullptr;
+    const char* charset = JXStringDetectEncodeFile(file);
+    if (charset != nullptr) {
+        result = _convertData2Echar(data, size, length, charset);
+    }
+    free(data);
+    return result;
+}
+
+void free_str(void** block) {
+    if (block != nullptr) {
+        free(*block);
+        *block = nullptr;
+    }
+}
+
+long getFileSize(FILE* file) {
+    if (file == nullptr || fseek(file, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    long size = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    return size;
+}
+
+bool JXStringConvert2UTF8File(const char* inPath, const char* outPath) {
+    if (inPath == nullptr || outPath == nullptr) {
+        return false;
+    }
+    FILE* input = jx_fopen_utf8(inPath, "rb");
+    if (input == nullptr) {
+        return false;
+    }
+    unsigned long length = 0;
+    char* data = charReadFile(input, &length);
+    const char* charset = JXStringDetectEncodeFile(input);
+    fprintf(stdout, "input file(%s), length = %d\n", charset != nullptr ? charset : "(null)",
+            static_cast<int>(length));
+
+    bool result = false;
+    char* converted = nullptr;
+    unsigned long convertedLength = 0;
+    if (charset != nullptr && data != nullptr) {
+        converted = _convertData2UTF8(data, length, &convertedLength, charset);
+    }
+    free(data);
+    if (converted != nullptr && convertedLength > 0) {
+        FILE* output = jx_fopen_utf8(outPath, "w+");
+        if (output != nullptr) {
+            // Written by count: a U+0000 in the text must not cut the rest of the file.
+            size_t written = fwrite(converted, 1, convertedLength, output);
+            result = written == convertedLength;
+            if (fclose(output) != 0) {
+                result = false;
+            }
+        }
+    }
+    free(converted);
+    fclose(input);
+    return result;
+}

@@ -1,0 +1,61 @@
+// Charset detection (uchardet) and conversion to UTF-8 (iconv) of plain-text files.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Name of the charset detected in the first 2048 bytes of the file at the path, as uchardet
+// spells it ("UTF-8", "GB18030", ...). Null when the file cannot be opened, is empty or no
+// charset was recognised. The name stays valid for the rest of the run; do not free it.
+const char* JXStringDetectEncodePath(const char* path);
+
+// The same for an open file: reads from its start; the position is left behind the bytes read.
+const char* JXStringDetectEncodeFile(FILE* file);
+
+// Writes a UTF-8 copy of the file at inPath to outPath. True when the whole copy was written.
+// Prints "input file(<charset>), length = <bytes>" to standard output. No output file is left
+// behind when the input cannot be read, its charset is unknown or its bytes are invalid in it.
+bool JXStringConvert2UTF8File(const char* inPath, const char* outPath);
+
+// The whole content of an open file, NUL-terminated, from malloc (the caller frees it); the
+// number of bytes read goes to *length. Null when the size cannot be had or memory runs out.
+// The file is left at its start.
+char* charReadFile(FILE* file, unsigned long* length);
+
+// Converts length bytes in the named charset to UTF-8. Returns a malloc'd buffer (the caller
+// frees it) holding *outLength converted bytes followed by zeros, or null when the charset is
+// unknown or the bytes are invalid in it ("Error, iconv, ..." is printed to standard output).
+char* _convertData2UTF8(char* data, unsigned long length, unsigned long* outLength,
+                        const char* charset);
+
+// Charset of a short C text (repeated to 512 bytes before detection), or null.
+const char* JXStringDetectEncodeData(char* text);
+
+// One iconv pass into the caller's buffer (zeroed first, its last byte kept as a terminator):
+// 0 on success, -1 when the converter cannot be opened or the bytes do not convert whole.
+int code_convert(const char* fromCharset, const char* toCharset, char* in, unsigned long inLength,
+                 char* out, unsigned long outSize);
+int u2g(char* in, unsigned long inLength, char* out, unsigned long outSize); // UTF-8 to GB2312
+// GB2312 to UTF-8 and back as byte strings; empty on failure.
+std::string GBKToUTF8(const std::string& gbk);
+std::string UTFtoGBK(const char* utf8);
+int g2u(char* in, unsigned long inLength, char* out, unsigned long outSize); // GB2312 to UTF-8
+
+// Bytes in a charset (named, UTF-8, or detected) as zero-terminated UTF-32 code points in the
+// machine's byte order; *outLength gets the byte count. malloc'd, the caller frees; null on
+// failure.
+unsigned* _convertData2Echar(char* data, unsigned long length, unsigned long* outLength,
+                             const char* charset);
+unsigned* utf8conv2echar(char* data, unsigned long length, unsigned long* outLength);
+unsigned* echarReadChar(char* data, unsigned long length, unsigned long* outLength);
+// A whole open file converted from its detected charset to UTF-32.
+unsigned* echarReadFile(FILE* file, unsigned long* length);
+// Zero-terminated UTF-32 text converted to a charset or to UTF-8; malloc'd, zero-terminated.
+char* _convertEchar2Code(unsigned* text, unsigned long* outLength, const char* charset);
+char* convert2UTF8(unsigned* text, unsigned long* outLength);
+
+unsigned long estrlen(const unsigned* text);
+// Frees the block and clears the pointer.
+void free_str(void** block);
+// Size by seeking to the end; the file is left at its start. -1 when seeking fails.
+long getFileSize(FILE* file);

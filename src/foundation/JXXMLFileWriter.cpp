@@ -1,0 +1,575 @@
+#include "foundation/JXXMLFileWriter.h"
+
+#include "foundation/JXString.h"
+#include "foundation/internal/JXFileWriterSupport.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+const char kXMLNamespace[] = "http://www.w3.org/XML/1998/namespace";
+const char kXMLNSNamespace[] = "http://www.w3.org/2000/xmlns/";
+
+constexpr size_t kAttributeBuffer = 10240;
+constexpr size_t kTextBuffer = 1024;
+
+} // namespace
+
+JXXMLFileWriter::JXXMLFileWriter() : filePath(nullptr), fileHandle(nullptr) {
+    init();
+}
+
+JXXMLFileWriter::JXXMLFileWriter(JXString* path, bool byteOrderMark)
+    : filePath(nullptr), fileHandle(nullptr) {
+    initWithPath(path, byteOrderMark);
+}
+
+JXXMLFileWriter::~JXXMLFileWriter() {
+    closeFile();
+    if (filePath != nullptr) {
+        filePath->release(true);
+        filePath = nullptr;
+    }
+}
+
+void JXXMLFileWriter::init() {
+    depth = 0;
+    startElementOpen = false;
+    endElementOnNewLine = false;
+    elementNames.clear();
+    elementNamespaces.clear();
+    namespaceURIs.clear();
+    namespaceDeclared.clear();
+    namespaceLevels.clear();
+    prefixForURI.clear();
+    uriForPrefix.clear();
+    indentString = "\t";
+    newLineString = "\n";
+    selfCloseEmptyElement = true;
+    writeError = false;
+    // The two reserved prefixes resolve everywhere and are never declared.
+    bind("xml", kXMLNamespace);
+    bind("xmlns", kXMLNSNamespace);
+    namespaceLevels.push_back(namespaceURIs.size());
+}
+
+void JXXMLFileWriter::initWithPath(JXString* path, bool byteOrderMark) {
+    init();
+    if (path != nullptr) {
+        path->retain();
+    }
+    if (filePath != nullptr) {
+        filePath->release(true);
+    }
+    filePath = path;
+    fileHandle = jxwriter::openOutput(path, byteOrderMark, &writeError);
+}
+
+JXObject* JXXMLFileWriter::copy() {
+    JXXMLFileWriter* other = new JXXMLFileWriter();
+    if (filePath != nullptr) {
+        other->filePath = new JXString(filePath);
+    }
+    other->depth = depth;
+    other->startElementOpen = startElementOpen;
+    other->endElementOnNewLine = endElementOnNewLine;
+    other->elementNames = elementNames;
+    other->elementNamespaces = elementNamespaces;
+    other->namespaceURIs = namespaceURIs;
+    other->namespaceDeclared = namespaceDeclared;
+    other->namespaceLevels = namespaceLevels;
+    other->prefixForURI = prefixForURI;
+    other->uriForPrefix = uriForPrefix;
+    other->indentString = indentString;
+    other->newLineString = newLineString;
+    other->selfCloseEmptyElement = selfCloseEmptyElement;
+    return other;
+}
+
+JXXMLFileWriter* JXXMLFileWriter::retain() {
+    JXObject::retain();
+    return this;
+}
+
+const char* JXXMLFileWriter::idClassName() {
+    return "P15JXXMLFileWriter";
+}
+
+const char* JXXMLFileWriter::className() {
+    return "JXXMLFileWriter";
+}
+
+const char* JXXMLFileWriter::descriptionN(int) {
+    return idClassName();
+}
+
+bool JXXMLFileWriter::isOk() {
+    return fileHandle != nullptr;
+}
+
+bool JXXMLFileWriter::hasError() {
+    return writeError;
+}
+
+void JXXMLFileWriter::closeFile() {
+    jxwriter::closeOutput(fileHandle, &writeError);
+    fileHandle = nullptr;
+}
+
+void JXXMLFileWriter::writeEndDocument() {
+    while (depth > 0 && !elementNames.empty()) {
+        writeEndElement();
+    }
+    closeFile();
+}
+
+void JXXMLFileWriter::put(const char* text) {
+    jxwriter::put(fileHandle, text, &writeError);
+}
+
+void JXXMLFileWriter::put(const char* data, size_t n) {
+    jxwriter::put(fileHandle, data, n, &writeError);
+}
+
+void JXXMLFileWriter::putEscaped(const char* text) {
+    if (text != nullptr) {
+        jxwriter::putEscaped(fileHandle, text, strlen(text), &writeError);
+    }
+}
+
+void JXXMLFileWriter::putNewLineAndIndent() {
+    put(newLineString);
+    for (int32_t i = 0; i < depth; ++i) {
+        put(indentString);
+    }
+}
+
+void JXXMLFileWriter::closeOpenStartTag() {
+    if (startElementOpen) {
+        put(">");
+        startElementOpen = false;
+    }
+}
+
+bool JXXMLFileWriter::seekToEnd() {
+    return fileHandle != nullptr && fseek(fileHandle, 0, SEEK_END) == 0;
+}
+
+void JXXMLFileWriter::writeStartDocumentWithEncodingAndVersion(char* encoding, char* version,
+                                                               char* standalone) {
+    if (!seekToEnd()) {
+        return;
+    }
+    put("<?xml version=\"");
+    put(encoding != nullptr && version != nullptr ? version : "1.0");
+    put("\"");
+    if (encoding != nullptr) {
+        put(" encoding=\"");
+        put(encoding);
+        put("\"");
+    }
+    if (standalone != nullptr) {
+        put(" standalone=\"");
+        put(standalone);
+        put("\"");
+    }
+    put(" ?>");
+}
+
+void JXXMLFileWriter::writeStartDocumentWithEncodingAndVersion(char* encoding, char* version) {
+    writeStartDocumentWithEncodingAndVersion(encoding, version, nullptr);
+}
+
+void JXXMLFileWriter::writeStartDocument() {
+    writeStartDocumentWithEncodingAndVersion(nullptr, nullptr, nullptr);
+}
+
+void JXXMLFileWriter::writeStartDocumentWithVersion(char*) {
+    writeStartDocumentWithEncodingAndVersion(nullptr, nullptr, nullptr);
+}
+
+std::string JXXMLFileWriter::qualifiedName(const char* namespaceURI, const char* localName) {
+    std::string name;
+    if (namespaceURI != nullptr && namespaceURI[0] != '\0') {
+        auto it = prefixForURI.find(namespaceURI);
+        if (it != prefixForURI.end() && !it->second.empty()) {
+            name = it->second + ":";
+        }
+    }
+    if (localName != nullptr) {
+        name += localName;
+    }
+    return name;
+}
+
+void JXXMLFileWriter::writeStartElementWithNamespace(char* namespaceURI, char* localName) {
+    if (localName == nullptr) {
+        return;
+    }
+    closeOpenStartTag();
+    putNewLineAndIndent();
+    put("<");
+    std::string name = qualifiedName(namespaceURI, localName);
+    put(name.data(), name.size());
+    elementNames.push_back(localName);
+    elementNamespaces.push_back(namespaceURI != nullptr ? namespaceURI : "");
+    startElementOpen = true;
+    endElementOnNewLine = true;
+    depth += 1;
+    writeNamespaceAttributes();
+    pushNamespaceStack();
+}
+
+void JXXMLFileWriter::writeStartElement(char* localName) {
+    writeStartElementWithNamespace(nullptr, localName);
+}
+
+void JXXMLFileWriter::writeEndElement() {
+    if (elementNames.empty()) {
+        return; // nothing open: no end tag to write
+    }
+    if (startElementOpen && selfCloseEmptyElement) {
+        put("/>");
+        startElementOpen = false;
+        popNamespaceLevel();
+        popElementStack();
+        endElementOnNewLine = true;
+        depth -= 1;
+        return;
+    }
+    std::string uri = elementNamespaces.back();
+    std::string name = elementNames.back();
+    writeEndElementWithNamespace(&uri[0], &name[0]);
+}
+
+void JXXMLFileWriter::writeEndElementWithNamespace(char* namespaceURI, char* localName) {
+    depth -= 1;
+    if (startElementOpen) {
+        put(">");
+        startElementOpen = false;
+    } else if (endElementOnNewLine) {
+        putNewLineAndIndent();
+    }
+    put("</");
+    std::string name = qualifiedName(namespaceURI, localName);
+    put(name.data(), name.size());
+    put(">");
+    popNamespaceLevel();
+    popElementStack();
+    startElementOpen = false;
+    endElementOnNewLine = true;
+}
+
+void JXXMLFileWriter::writeEndElement(char* localName) {
+    writeEndElementWithNamespace(nullptr, localName);
+}
+
+void JXXMLFileWriter::writeEmptyElementWithNamespace(char* namespaceURI, char* localName) {
+    if (localName == nullptr) {
+        return;
+    }
+    closeOpenStartTag();
+    putNewLineAndIndent();
+    put("<");
+    std::string name = qualifiedName(namespaceURI, localName);
+    put(name.data(), name.size());
+    put("/>");
+    startElementOpen = false;
+    endElementOnNewLine = true;
+}
+
+void JXXMLFileWriter::writeEmptyElement(char* localName) {
+    writeEmptyElementWithNamespace(nullptr, localName);
+}
+
+void JXXMLFileWriter::writeCloseElement(bool selfClose) {
+    put(selfClose ? "/>" : ">");
+    startElementOpen = false;
+}
+
+void JXXMLFileWriter::writeCloseStartElement() {
+    closeOpenStartTag();
+}
+
+void JXXMLFileWriter::writeAttributeText(const std::string& name, const char* value,
+                                         size_t length) {
+    if (!startElementOpen) {
+        return;
+    }
+    put(" ");
+    put(name.data(), name.size());
+    put("=\"");
+    if (value != nullptr) {
+        jxwriter::putEscaped(fileHandle, value, length, &writeError);
+    }
+    put("\"");
+}
+
+void JXXMLFileWriter::writeAttribute(char* name, char* value) {
+    if (name == nullptr) {
+        return;
+    }
+    writeAttributeText(name, value, value != nullptr ? strlen(value) : 0);
+}
+
+void JXXMLFileWriter::writeAttribute(char* name, const char* format, ...) {
+    if (name == nullptr || format == nullptr || format[0] == '\0') {
+        return;
+    }
+    char buf[kAttributeBuffer];
+    va_list args;
+    va_start(args, format);
+    size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
+    va_end(args);
+    writeAttributeText(name, buf, n);
+}
+
+void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* localName,
+                                                  char* value) {
+    if (localName == nullptr) {
+        return;
+    }
+    writeAttributeText(qualifiedName(namespaceURI, localName), value,
+                       value != nullptr ? strlen(value) : 0);
+}
+
+void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* localName,
+                                                  const char* format, ...) {
+    if (localName == nullptr || format == nullptr || format[0] == '\0') {
+        return;
+    }
+    char buf[kAttributeBuffer];
+    va_list args;
+    va_start(args, format);
+    size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
+    va_end(args);
+    writeAttributeText(qualifiedName(namespaceURI, localName), buf, n);
+}
+
+void JXXMLFileWriter::writeCharacters(char* text) {
+    closeOpenStartTag();
+    putEscaped(text);
+    endElementOnNewLine = false;
+}
+
+void JXXMLFileWriter::writeCharactersFormat(const char* format, ...) {
+    if (format == nullptr || format[0] == '\0') {
+        return;
+    }
+    closeOpenStartTag();
+    char buf[kTextBuffer];
+    va_list args;
+    va_start(args, format);
+    size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
+    va_end(args);
+    jxwriter::putEscaped(fileHandle, buf, n, &writeError);
+    endElementOnNewLine = false;
+}
+
+void JXXMLFileWriter::writeComment(char* text) {
+    closeOpenStartTag();
+    put("<!--");
+    put(text);
+    put("-->");
+    endElementOnNewLine = false;
+}
+
+void JXXMLFileWriter::writeCData(char* text) {
+    closeOpenStartTag();
+    put("<![CDATA[");
+    if (text != nullptr) {
+        // "]]>" cannot stand inside a section: end it after "]]" and start a new one.
+        const char* p = text;
+        const char* hit;
+        while ((hit = strstr(p, "]]>")) != nullptr) {
+            put(p, static_cast<size_t>(hit - p) + 2);
+            put("]]><![CDATA[");
+            p = hit + 2;
+        }
+        put(p);
+    }
+    put("]]>");
+    endElementOnNewLine = false;
+}
+
+void JXXMLFileWriter::writeProcessingInstruction(char* target, char* data) {
+    if (target == nullptr) {
+        return;
+    }
+    closeOpenStartTag();
+    put("<?");
+    put(target);
+    if (data != nullptr && data[0] != '\0') {
+        put(" ");
+        put(data);
+    }
+    put("?>");
+    endElementOnNewLine = false;
+}
+
+void JXXMLFileWriter::writeEscape(char* text) {
+    putEscaped(text);
+}
+
+void JXXMLFileWriter::writeEscapeCharacters(char* text, int length) {
+    if (text != nullptr && length > 0) {
+        jxwriter::putEscaped(fileHandle, text, static_cast<size_t>(length), &writeError);
+    }
+}
+
+void JXXMLFileWriter::write(JXString* text) {
+    if (text != nullptr && text->buffer != nullptr && text->byteLength > 0) {
+        put(text->buffer, static_cast<size_t>(text->byteLength));
+    }
+}
+
+void JXXMLFileWriter::write(char* text) {
+    put(text);
+}
+
+void JXXMLFileWriter::writeNChars(char* text, int count) {
+    if (text != nullptr && count > 0) {
+        put(text, static_cast<size_t>(count));
+    }
+}
+
+bool JXXMLFileWriter::writeFile(char* path) {
+    return jxwriter::appendFile(fileHandle, path, &writeError);
+}
+
+void JXXMLFileWriter::writeLineBreak() {
+    put(newLineString);
+}
+
+void JXXMLFileWriter::writeIndentation() {
+    for (int32_t i = 0; i < depth; ++i) {
+        put(indentString);
+    }
+}
+
+void JXXMLFileWriter::synchronizeFile() {}
+
+void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
+    if (prefix == nullptr || namespaceURI == nullptr) {
+        return;
+    }
+    namespaceURIs.push_back(namespaceURI);
+    namespaceDeclared.push_back(false);
+    prefixForURI[namespaceURI] = prefix;
+    uriForPrefix[prefix] = namespaceURI;
+}
+
+void JXXMLFileWriter::setPrefix(char* prefix, char* namespaceURI) {
+    bind(prefix, namespaceURI);
+}
+
+void JXXMLFileWriter::setDefaultNamespace(char* namespaceURI) {
+    bind("", namespaceURI);
+}
+
+void JXXMLFileWriter::writeNamespace(char* prefix, char* namespaceURI) {
+    if (startElementOpen) {
+        bind(prefix, namespaceURI);
+    }
+}
+
+void JXXMLFileWriter::writeDefaultNamespace(char* namespaceURI) {
+    if (startElementOpen) {
+        bind("", namespaceURI);
+    }
+}
+
+JXString* JXXMLFileWriter::getPrefix(char* namespaceURI) {
+    if (namespaceURI == nullptr) {
+        return nullptr;
+    }
+    auto it = prefixForURI.find(namespaceURI);
+    if (it == prefixForURI.end()) {
+        return nullptr;
+    }
+    return _JXString(static_cast<long>(it->second.size()), it->second.c_str());
+}
+
+JXString* JXXMLFileWriter::getNamespaceURI(char* prefix) {
+    if (prefix == nullptr) {
+        return nullptr;
+    }
+    auto it = uriForPrefix.find(prefix);
+    if (it == uriForPrefix.end()) {
+        return nullptr;
+    }
+    return _JXString(static_cast<long>(it->second.size()), it->second.c_str());
+}
+
+void JXXMLFileWriter::writeNamespaceToStream(const char* prefix, const char* namespaceURI) {
+    put(" xmlns");
+    if (prefix[0] != '\0') {
+        put(":");
+        put(prefix);
+    }
+    put("=\"");
+    putEscaped(namespaceURI);
+    put("\"");
+}
+
+void JXXMLFileWriter::writeNamespaceAttributes() {
+    size_t from = namespaceLevels.empty() ? 0 : namespaceLevels.back();
+    for (size_t i = from; i < namespaceURIs.size(); ++i) {
+        if (namespaceDeclared[i]) {
+            continue;
+        }
+        auto it = prefixForURI.find(namespaceURIs[i]);
+        if (it != prefixForURI.end()) {
+            std::string prefix = it->second;
+            writeNamespaceToStream(prefix.c_str(), namespaceURIs[i].c_str());
+        }
+        namespaceDeclared[i] = true;
+    }
+}
+
+void JXXMLFileWriter::pushNamespaceStack() {
+    namespaceLevels.push_back(namespaceURIs.size());
+}
+
+void JXXMLFileWriter::popNamespaceLevel() {
+    // The base level holds the reserved bindings and is never popped.
+    if (namespaceLevels.size() < 2) {
+        return;
+    }
+    size_t top = namespaceLevels.back();
+    size_t below = namespaceLevels[namespaceLevels.size() - 2];
+    if (top > namespaceURIs.size()) {
+        top = namespaceURIs.size();
+    }
+    for (size_t i = below; i < top; ++i) {
+        auto it = prefixForURI.find(namespaceURIs[i]);
+        if (it != prefixForURI.end()) {
+            uriForPrefix.erase(it->second);
+            prefixForURI.erase(it);
+        }
+    }
+    if (below < top) {
+        namespaceURIs.erase(namespaceURIs.begin() + static_cast<long>(below),
+                            namespaceURIs.begin() + static_cast<long>(top));
+        namespaceDeclared.erase(namespaceDeclared.begin() + static_cast<long>(below),
+                                namespaceDeclared.begin() + static_cast<long>(top));
+    }
+    namespaceLevels.pop_back();
+}
+
+void JXXMLFileWriter::popNamespaceStack() {
+    popNamespaceLevel();
+}
+
+void JXXMLFileWriter::pushElementStack(char* namespaceURI, char* localName) {
+    elementNames.push_back(localName != nullptr ? localName : "");
+    elementNamespaces.push_back(namespaceURI != nullptr ? namespaceURI : "");
+}
+
+void JXXMLFileWriter::popElementStack() {
+    if (!elementNames.empty()) {
+        elementNames.pop_back();
+        elementNamespaces.pop_back();
+    }
+}

@@ -1,0 +1,140 @@
+// Streaming XML writer of every package part: writes straight to the file as calls arrive, one
+// element per line with tab indentation, and declares namespace prefixes on the element where
+// they are first used. It validates nothing beyond what is described here.
+//
+// Layout is part of the output format: page fragments written by separate writers are pasted
+// byte for byte into one document, so their callers preset `depth` before the first element.
+// A writer belongs to one thread at a time. Without a file every write is skipped, while
+// depth, flags and bindings still change.
+#pragma once
+
+#include "foundation/JXObject.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class JXString;
+
+class JXXMLFileWriter : public JXObject {
+public:
+    // A writer without file.
+    JXXMLFileWriter();
+    // Opens the path ("wb"); writes EF BB BF first when byteOrderMark is set. Test isOk().
+    JXXMLFileWriter(JXString* path, bool byteOrderMark);
+    ~JXXMLFileWriter() override;
+
+    // A writer with the same state and bindings but no file: two writers never share a stream.
+    JXObject* copy() override;
+    JXXMLFileWriter* retain() override;
+    const char* idClassName() override;
+    const char* className() override;
+    const char* descriptionN(int level) override;
+
+    void init();
+    void initWithPath(JXString* path, bool byteOrderMark);
+    bool isOk();
+    // True once opening, a write or closing failed; stays set.
+    bool hasError();
+    // Closes the file (never standard output); open elements stay open.
+    void closeFile();
+    // Closes every open element, then the file. No line break follows the last end tag.
+    void writeEndDocument();
+
+    // The XML declaration, e.g. <?xml version="1.0" encoding="UTF-8" standalone="yes" ?>.
+    // A null encoding writes version 1.0 alone; a null standalone leaves it out.
+    void writeStartDocumentWithEncodingAndVersion(char* encoding, char* version, char* standalone);
+    void writeStartDocumentWithEncodingAndVersion(char* encoding, char* version);
+    void writeStartDocument();
+    void writeStartDocumentWithVersion(char* version);
+
+    void writeStartElementWithNamespace(char* namespaceURI, char* localName);
+    // The name is written unchanged (callers pass qualified names such as "a:latin").
+    void writeStartElement(char* localName);
+    // "/>" when the start tag is still open, else an end tag on its own line.
+    void writeEndElement();
+    // An explicit end tag for the innermost element (which is popped whatever the names say).
+    void writeEndElementWithNamespace(char* namespaceURI, char* localName);
+    void writeEndElement(char* localName);
+    void writeEmptyElementWithNamespace(char* namespaceURI, char* localName);
+    void writeEmptyElement(char* localName);
+    // Writes ">" or "/>" unconditionally and marks no start tag open.
+    void writeCloseElement(bool selfClose);
+    void writeCloseStartElement();
+
+    // Attributes are written only while a start tag is open; values are escaped. A null value is
+    // an empty value. The printf forms keep at most 10238 bytes, cut on a character boundary,
+    // and write nothing for a null or empty format.
+    void writeAttribute(char* name, char* value);
+    void writeAttribute(char* name, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void writeAttributeWithNamespace(char* namespaceURI, char* localName, char* value);
+    void writeAttributeWithNamespace(char* namespaceURI, char* localName, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+
+    // Escaped character data; the printf form keeps at most 1022 bytes.
+    void writeCharacters(char* text);
+    void writeCharactersFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The comment text is written as given: only for text the program builds.
+    void writeComment(char* text);
+    void writeCData(char* text);
+    void writeProcessingInstruction(char* target, char* data);
+    void writeEscape(char* text);
+    void writeEscapeCharacters(char* text, int length);
+
+    // Raw output, no escaping and no tag handling: only for markup the program builds.
+    void write(JXString* text);
+    void write(char* text);
+    void writeNChars(char* text, int count);
+    // Appends the whole file at the path byte for byte; false when it cannot be opened.
+    bool writeFile(char* path);
+    void writeLineBreak();
+    void writeIndentation();
+    void synchronizeFile();
+
+    // Bindings are declared by the next start element.
+    void setPrefix(char* prefix, char* namespaceURI);
+    void setDefaultNamespace(char* namespaceURI);
+    void writeNamespace(char* prefix, char* namespaceURI);
+    void writeDefaultNamespace(char* namespaceURI);
+    // New autoreleased strings, or null when unbound.
+    JXString* getPrefix(char* namespaceURI);
+    JXString* getNamespaceURI(char* prefix);
+    // A level opened by hand: bindings made before it resolve but are never declared.
+    void pushNamespaceStack();
+    void popNamespaceStack();
+    void pushElementStack(char* namespaceURI, char* localName);
+    void popElementStack();
+
+    JXString* filePath;
+    FILE* fileHandle;
+    int32_t depth; // open elements, also the indentation level; callers may preset it
+    bool startElementOpen;
+    bool endElementOnNewLine;
+    std::vector<std::string> elementNames;
+    std::vector<std::string> elementNamespaces;
+    std::vector<std::string> namespaceURIs;
+    std::vector<bool> namespaceDeclared;
+    std::vector<size_t> namespaceLevels;
+    std::map<std::string, std::string> prefixForURI;
+    std::map<std::string, std::string> uriForPrefix;
+    const char* indentString;
+    const char* newLineString;
+    bool selfCloseEmptyElement;
+    bool writeError;
+
+private:
+    void put(const char* text);
+    void put(const char* data, size_t n);
+    void putEscaped(const char* text);
+    void putNewLineAndIndent();
+    void closeOpenStartTag();
+    void bind(const char* prefix, const char* namespaceURI);
+    std::string qualifiedName(const char* namespaceURI, const char* localName);
+    void writeNamespaceAttributes();
+    void writeNamespaceToStream(const char* prefix, const char* namespaceURI);
+    void popNamespaceLevel();
+    void writeAttributeText(const std::string& name, const char* value, size_t length);
+    bool seekToEnd();
+};

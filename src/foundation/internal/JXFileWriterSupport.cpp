@@ -1,0 +1,202 @@
+#include "foundation/internal/JXFileWriterSupport.h"
+
+#include "foundation/JXString.h"
+#include "foundation/jx_utf8.h"
+
+#include <cstring>
+
+namespace jxwriter {
+
+FILE* openOutput(JXString* path, bool byteOrderMark, bool* error) {
+    if (path == nullptr || path->buffer == nullptr || path->byteLength <= 0) {
+        *error = true;
+        return nullptr;
+    }
+    FILE* file = jx_fopen_utf8(path->buffer, "wb");
+    if (file == nullptr) {
+        *error = true;
+        return nullptr;
+    }
+    if (byteOrderMark) {
+        put(file, "\xEF\xBB\xBF", 3, error);
+    }
+    return file;
+}
+
+void closeOutput(FILE* file, bool* error) {
+    if (file == nullptr || file == stdout) {
+        return;
+    }
+    if (fclose(file) != 0) {
+        *error = true;
+    }
+}
+
+void put(FILE* file, const char* data, size_t n, bool* error) {
+    if (file == nullptr || data == nullptr || n == 0) {
+        return;
+    }
+    if (fwrite(data, 1, n, file) != n) {
+        *error = true;
+    }
+}
+
+void put(FILE* file, const char* text, bool* error) {
+    if (text != nullptr) {
+        put(file, text, strlen(text), error);
+    }
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at p (at most n bytes available) holding a character
+// that XML 1.0 allows, or 0 when the bytes there must be dropped.
+size_t allowedSequence(const unsigned char* p, size_t n) {
+    unsigned char c = p[0];
+    size_t len;
+    unsigned int cp;
+    if (c < 0xC2) {
+        return 0; // continuation byte or overlong two-byte lead
+    } else if (c < 0xE0) {
+        len = 2;
+        cp = c & 0x1Fu;
+    } else if (c < 0xF0) {
+        len = 3;
+        cp = c & 0x0Fu;
+    } else if (c < 0xF5) {
+        len = 4;
+        cp = c & 0x07u;
+    } else {
+        return 0;
+    }
+    if (n < len) {
+        return 0;
+    }
+    for (size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        cp = (cp << 6) | (p[i] & 0x3Fu);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        return 0; // overlong or beyond Unicode
+    }
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
+        return 0;
+    }
+    return len;
+}
+
+} // namespace
+
+void putEscaped(FILE* file, const char* data, size_t n, bool* error) {
+    if (file == nullptr || data == nullptr) {
+        return;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+    size_t runStart = 0;
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        const char* entity = nullptr;
+        size_t skip = 0; // bytes dropped or replaced at i
+        if (c < 0x80) {
+            switch (c) {
+            case '"':
+                entity = "&quot;";
+                break;
+            case '&':
+                entity = "&amp;";
+                break;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            default:
+                break;
+            }
+            if (entity != nullptr || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+                skip = 1;
+            }
+        } else {
+            size_t len = allowedSequence(p + i, n - i);
+            if (len == 0) {
+                skip = 1;
+            } else {
+                i += len;
+                continue;
+            }
+        }
+        if (skip == 0) {
+            ++i;
+            continue;
+        }
+        put(file, data + runStart, i - runStart, error);
+        if (entity != nullptr) {
+            put(file, entity, error);
+        }
+        i += skip;
+        runStart = i;
+    }
+    put(file, data + runStart, n - runStart, error);
+}
+
+size_t formatText(char* buf, size_t size, const char* format, va_list args) {
+    buf[0] = '\0';
+    size_t limit = size - 1; // vsnprintf keeps at most size - 2 bytes and a NUL
+    int n = vsnprintf(buf, limit, format, args);
+    if (n < 0) {
+        return strnlen(buf, limit - 1);
+    }
+    size_t len = static_cast<size_t>(n);
+    if (len <= limit - 1) {
+        return len;
+    }
+    len = limit - 1;
+    // Do not keep the front of a character whose tail was cut off.
+    size_t lead = len;
+    while (lead > 0 && len - lead < 4) {
+        --lead;
+        unsigned char c = static_cast<unsigned char>(buf[lead]);
+        if ((c & 0xC0u) != 0x80u) {
+            size_t need = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            if (lead + need > len) {
+                len = lead;
+            }
+            break;
+        }
+    }
+    buf[len] = '\0';
+    return len;
+}
+
+bool appendFile(FILE* file, const char* path, bool* error) {
+    if (file == nullptr || path == nullptr) {
+        return false;
+    }
+    FILE* in = jx_fopen_utf8(path, "rb");
+    if (in == nullptr) {
+        return false;
+    }
+    char block[16384];
+    for (;;) {
+        size_t got = fread(block, 1, sizeof(block), in);
+        if (got == 0) {
+            break;
+        }
+        size_t wrote = fwrite(block, 1, got, file);
+        if (wrote != got) {
+            *error = true;
+            break;
+        }
+    }
+    if (ferror(in)) {
+        *error = true;
+    }
+    fclose(in);
+    return true;
+}
+
+} // namespace jxwriter

@@ -1,0 +1,280 @@
+#include "foundation/JXFileManager.h"
+
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
+#include "foundation/JXSystem.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every test works in a private folder of its own, removed afterwards.
+class JXFileManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        live_ = JXObjectLiveCount();
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        char pattern[] = "/tmp/jxfm-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
+    }
+
+    std::string P(std::string const& name) const { return dir_ + "/" + name; }
+    // An autoreleased string of a path in the test folder.
+    JXString* S(std::string const& name) const { return _JXString("%s", P(name).c_str()); }
+    void Write(std::string const& name, std::string const& content) const {
+        std::ofstream(P(name), std::ios::binary) << content;
+    }
+    std::string Read(std::string const& name) const {
+        std::ifstream in(P(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Exists(std::string const& name) const {
+        struct stat st;
+        return lstat(P(name).c_str(), &st) == 0;
+    }
+
+    std::string dir_;
+    int64_t live_ = 0;
+};
+
+TEST_F(JXFileManagerTest, CreatesFolderTrees) {
+    EXPECT_TRUE(JXFileManagerCreateDirectoryIfNeedS(S("a\\b/c/")));
+    bool isDir = false;
+    EXPECT_TRUE(JXFileManagerIsExistItemS(S("a/b/c"), &isDir));
+    EXPECT_TRUE(isDir);
+    struct stat st;
+    ASSERT_EQ(stat(P("a/b").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0755u & ~mask);
+
+    Write("file", "x");
+    isDir = true;
+    EXPECT_TRUE(JXFileManagerIsExistItemS(S("file"), &isDir));
+    EXPECT_FALSE(isDir);
+    EXPECT_FALSE(JXFileManagerIsExistItemS(S("missing"), nullptr));
+
+    struct {
+        const char* name;
+        bool created;
+    } cases[] = {
+        {"file", false},       // an existing file is no folder
+        {"file/below", false}, // nor can it hold one
+        {"a/b/c", true},       // already there
+        {"d/e//", true},       // trailing separators dropped
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(JXFileManagerCreateDirectoryIfNeedS(S(c.name)), c.created) << c.name;
+    }
+    EXPECT_FALSE(JXFileManagerCreateDirectoryS(S("file")));
+    EXPECT_TRUE(JXMakeSureFolderPathExists(JXString(-1L, P("m/n").c_str())));
+    EXPECT_TRUE(JXFileManagerCreateDirectory(P("m/o/p").c_str(), 0700));
+    EXPECT_TRUE(JXFileManagerCreateDirectoryIfNeed("/"));
+    EXPECT_FALSE(JXFileManagerCreateDirectoryIfNeedS(nullptr));
+    EXPECT_FALSE(JXFileManagerCreateDirectoryIfNeedS(_JXString(0L, "")));
+    EXPECT_TRUE(JXFileManagerIsPathValid(dir_.c_str()));
+    EXPECT_TRUE(JXFileManagerIsPathValid("/dev/null"));
+    EXPECT_FALSE(JXFileManagerIsPathValid(P("file").c_str()));
+    EXPECT_EQ(JXFileManagerFileSizeS(S("file")), 1);
+}
+
+TEST_F(JXFileManagerTest, CopiesAndMovesReportFailures) {
+    std::string content(10000, 'q');
+    content[5000] = '\0'; // copied by byte count, not up to a NUL
+    Write("src.bin", content);
+    EXPECT_TRUE(JXFileManagerCopyItemS(S("src.bin"), S("copy.bin")));
+    EXPECT_EQ(Read("copy.bin"), content);
+
+    // Copying a file onto itself leaves it whole.
+    EXPECT_TRUE(JXFileManagerCopyItemS(S("src.bin"), S("src.bin")));
+    EXPECT_EQ(Read("src.bin"), content);
+
+    EXPECT_FALSE(JXFileManagerCopyItemS(S("missing"), S("x")));
+    EXPECT_FALSE(Exists("x"));
+    EXPECT_FALSE(JXFileManagerCopyItemS(S("src.bin"), S("no/such/folder")));
+    EXPECT_FALSE(JXFileManagerCopyItemS(nullptr, S("x")));
+    // A folder opens but cannot be read: a read error, and no partial copy stays behind.
+    EXPECT_FALSE(JXFileManagerCopyItemS(_JXString("%s", dir_.c_str()), S("fromdir")));
+    EXPECT_FALSE(Exists("fromdir"));
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_FALSE(jx_copy_dynamic(P("src.bin").c_str(), "/dev/full")); // write error
+        EXPECT_EQ(access("/dev/full", F_OK), 0);
+    }
+
+    EXPECT_TRUE(JXFileManagerMoveItemS(S("copy.bin"), S("moved.bin")));
+    EXPECT_FALSE(Exists("copy.bin"));
+    EXPECT_EQ(Read("moved.bin"), content);
+    EXPECT_FALSE(JXFileManagerMoveItemS(S("copy.bin"), S("again.bin")));
+
+    // Across file systems a rename fails; the file is copied and the source removed.
+    char shm[] = "/dev/shm/jxfm-XXXXXX";
+    int fd = mkstemp(shm);
+    struct stat a, b;
+    if (fd >= 0 && stat(shm, &a) == 0 && stat(dir_.c_str(), &b) == 0 && a.st_dev != b.st_dev) {
+        EXPECT_EQ(write(fd, "moved", 5), 5);
+        close(fd);
+        EXPECT_TRUE(JXFileManagerMoveItem(shm, P("across").c_str()));
+        EXPECT_EQ(Read("across"), "moved");
+        EXPECT_NE(access(shm, F_OK), 0);
+    } else if (fd >= 0) {
+        close(fd);
+        unlink(shm);
+    }
+}
+
+TEST_F(JXFileManagerTest, DeletesTreesWithoutFollowingLinks) {
+    ASSERT_TRUE(JXFileManagerCreateDirectoryIfNeedS(S("outside/keep")));
+    Write("outside/keep/precious", "p");
+    // A tree deeper than a fixed path buffer would hold, with links out of it.
+    std::string deep = "tree";
+    for (int i = 0; i < 12; i++) {
+        deep += "/" + std::string(200, static_cast<char>('a' + i));
+    }
+    ASSERT_TRUE(JXFileManagerCreateDirectoryIfNeedS(S(deep)));
+    Write(deep + "/leaf 100%d.txt", "l");
+    ASSERT_EQ(symlink(P("outside").c_str(), P("tree/link-to-folder").c_str()), 0);
+    ASSERT_EQ(symlink(P("outside/keep/precious").c_str(), P("tree/link-to-file").c_str()), 0);
+    ASSERT_EQ(symlink(P("nowhere").c_str(), P("tree/dangling").c_str()), 0);
+
+    EXPECT_TRUE(JXFileManagerDeleteItemS(S("tree")));
+    EXPECT_FALSE(Exists("tree"));
+    EXPECT_EQ(Read("outside/keep/precious"), "p");
+
+    // A link to a folder is removed as a link; jx_removeDir refuses to enter it.
+    ASSERT_EQ(symlink(P("outside").c_str(), P("link").c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(jx_removeDir(P("link").c_str()), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error opening directory"),
+              std::string::npos);
+    EXPECT_TRUE(JXFileManagerDeleteItemS(S("link")));
+    EXPECT_FALSE(Exists("link"));
+    EXPECT_TRUE(Exists("outside/keep/precious"));
+
+    EXPECT_TRUE(JXFileManagerDeleteItemS(S("never-existed")));
+    EXPECT_FALSE(JXFileManagerDeleteItemS(nullptr));
+    Write("plain", "x");
+    EXPECT_TRUE(JXFileManagerDeleteItemS(S("plain")));
+    EXPECT_FALSE(Exists("plain"));
+}
+
+TEST_F(JXFileManagerTest, FreeNames) {
+    char zip[] = "zip";
+    auto freeName = [&](std::string const& name) -> std::string {
+        JXString* s = JXFileManagerNewPathWithSubPathS(S(name), zip);
+        return s != nullptr ? std::string(s->buffer).substr(dir_.size() + 1) : "(null)";
+    };
+    EXPECT_EQ(freeName("book.html"), "book.html.zip");
+    Write("book.html.zip", "");
+    EXPECT_EQ(freeName("book.html"), "book (2).html.zip");
+    Write("book (2).html.zip", "");
+    EXPECT_EQ(freeName("book.html"), "book (3).html.zip");
+
+    ASSERT_TRUE(JXFileManagerCreateDirectoryIfNeedS(S("out")));
+    EXPECT_EQ(freeName("out/report"), "out/report.zip");
+    Write("out/report.zip", "");
+    EXPECT_EQ(freeName("out/report"), "out/report2.zip");
+
+    // A dot in a folder name is no extension.
+    ASSERT_TRUE(JXFileManagerCreateDirectoryIfNeedS(S("v1.2")));
+    Write("v1.2/notes.zip", "");
+    EXPECT_EQ(freeName("v1.2/notes"), "v1.2/notes2.zip");
+
+    // Percent signs are text, never formats.
+    EXPECT_EQ(freeName("100%s%n.html"), "100%s%n.html.zip");
+    Write("100%s%n.html.zip", "");
+    EXPECT_EQ(freeName("100%s%n.html"), "100%s%n (2).html.zip");
+
+    Write("a.txt", "");
+    JXString* next = JXFileManagerNewPathWithPathS(S("a.txt"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(std::string(next->buffer), P("a (2).txt"));
+    EXPECT_EQ(JXFileManagerNewPathWithSubPathS(nullptr, zip), nullptr);
+}
+
+TEST_F(JXFileManagerTest, TemporaryFoldersArePrivate) {
+    char const* saved = getenv("TMPDIR");
+    std::string keep = saved != nullptr ? saved : "";
+    setenv("TMPDIR", dir_.c_str(), 1);
+    JXString* tmp = JXFileManagerTempDirectory();
+    ASSERT_NE(tmp, nullptr);
+    EXPECT_EQ(std::string(tmp->buffer), dir_);
+    JXString* made = JXFileManagerCreateTempDirectory();
+    ASSERT_NE(made, nullptr);
+    std::string path = made->buffer;
+    EXPECT_EQ(path.size(), dir_.size() + 33);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    if (saved != nullptr) {
+        setenv("TMPDIR", keep.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+}
+
+TEST(JXSystemTest, ExecutableFolderAndHome) {
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    std::string self(exe, static_cast<size_t>(n));
+    std::string folder = self.substr(0, self.rfind('/'));
+
+    char buffer[PATH_MAX];
+    EXPECT_EQ(std::string(JXSystemGetAppExePath(buffer, sizeof buffer)), folder);
+    // The folder must fit with its terminator, or the buffer stays empty.
+    std::string exact(folder.size(), '#');
+    EXPECT_STREQ(JXSystemGetAppExePath(&exact[0], static_cast<int>(folder.size())), "");
+    std::string roomy(folder.size() + 1, '#');
+    EXPECT_EQ(std::string(JXSystemGetAppExePath(&roomy[0], static_cast<int>(roomy.size()))),
+              folder);
+    EXPECT_EQ(JXSystemGetAppExePath(nullptr, 10), nullptr);
+
+    JXString* relative = new JXString(-1L, "/Resources.bundle/%s");
+    JXString* resource = JXSystemResourceForPath(relative, 65001);
+    EXPECT_EQ(std::string(resource->buffer), folder + "/Resources.bundle/%s");
+    JXString* root = JXSystemResourceRootFolder(0);
+    EXPECT_EQ(std::string(root->buffer), folder);
+    for (JXString* s : {relative, resource, root}) {
+        s->release(true);
+    }
+
+    char* home = JXSystemGetHomePath();
+    ASSERT_NE(home, nullptr);
+    EXPECT_NE(home[0], '\0');
+    EXPECT_EQ(JXSystemGetHomePathSTD(), home);
+    free(home);
+
+    struct {
+        const char* path;
+        const char* dir;
+    } cases[] = {{"/opt/conv/bin/app", "/opt/conv/bin"},
+                 {"/app", "/"},
+                 {"app", "."},
+                 {"a\\b", "a"},
+                 {nullptr, "."}};
+    for (auto const& c : cases) {
+        char* d = jx_get_dirname(c.path);
+        EXPECT_STREQ(d, c.dir);
+        free(d);
+    }
+}
+
+} // namespace

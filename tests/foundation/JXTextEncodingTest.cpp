@@ -1,0 +1,248 @@
+#include "foundation/JXTextEncoding.h"
+
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
+#include "foundation/JXString2Encoding.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Chinese prose, repeated to a few kilobytes so that the detector has real statistics.
+const char kChinese[] =
+    "\xE4\xBB\x8A\xE5\xA4\xA9\xE5\xA4\xA9\xE6\xB0\x94\xE5\xBE\x88\xE5\xA5\xBD\xEF\xBC\x8C"
+    "\xE6\x88\x91\xE4\xBB\xAC\xE4\xB8\x80\xE8\xB5\xB7\xE5\x8E\xBB\xE5\x85\xAC\xE5\x9B\xAD"
+    "\xE6\x95\xA3\xE6\xAD\xA5\xE3\x80\x82\xE8\xBF\x99\xE4\xB8\xAA\xE7\xA8\x8B\xE5\xBA\x8F"
+    "\xE5\x8F\xAF\xE4\xBB\xA5\xE6\x8A\x8A\xE6\x96\x87\xE6\x9C\xAC\xE6\x96\x87\xE4\xBB\xB6"
+    "\xE8\xBD\xAC\xE6\x8D\xA2\xE6\x88\x90\xE6\x96\x87\xE6\xA1\xA3\xEF\xBC\x8C\xE4\xB9\x9F"
+    "\xE5\x8F\xAF\xE4\xBB\xA5\xE6\xA3\x80\xE6\xB5\x8B\xE5\xAD\x97\xE7\xAC\xA6\xE7\xBC\x96"
+    "\xE7\xA0\x81\xE3\x80\x82\xE4\xB8\xAD\xE5\x9B\xBD\xE7\x9A\x84\xE5\x8E\x86\xE5\x8F\xB2"
+    "\xE5\xBE\x88\xE6\x82\xA0\xE4\xB9\x85\xEF\xBC\x8C\xE6\x96\x87\xE5\x8C\x96\xE4\xB9\x9F"
+    "\xE9\x9D\x9E\xE5\xB8\xB8\xE4\xB8\xB0\xE5\xAF\x8C\xE3\x80\x82\n";
+
+std::string convert(const std::string& in, const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = &out[0];
+    size_t dstLeft = out.size();
+    EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+std::string readFile(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool exists(const std::string& p) {
+    return access(p.c_str(), F_OK) == 0;
+}
+
+class JXTextEncodingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/jxencXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    // Converts and returns what went to standard output.
+    std::string convertFile(const std::string& in, const std::string& out, bool* ok) {
+        testing::internal::CaptureStdout();
+        *ok = JXStringConvert2UTF8File(in.c_str(), out.c_str());
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string dir_;
+};
+
+TEST_F(JXTextEncodingTest, GB18030FileIsDetectedAndConverted) {
+    std::string text;
+    while (text.size() < 6000) {
+        text += kChinese;
+    }
+    std::string gb = convert(text, "GB18030", "UTF-8");
+    ASSERT_NE(gb, text);
+    std::string in = dir_ + "/gb.txt";
+    std::string out = in + ".utf-8.txt";
+    writeFile(in, gb);
+
+    const char* name = JXStringDetectEncodePath(in.c_str());
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "GB18030");
+
+    bool ok = false;
+    std::string printed = convertFile(in, out, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(printed, "input file(GB18030), length = " + std::to_string(gb.size()) + "\n");
+    EXPECT_EQ(readFile(out), text); // the whole file, not just the detected head
+}
+
+TEST_F(JXTextEncodingTest, UTF16FileIsDetectedAndConverted) {
+    // A U+0000 in the middle must not cut the converted file.
+    std::string text = std::string("Hello, ") + kChinese + std::string("\0tail\n", 6);
+    std::string utf16 = "\xFF\xFE" + convert(text, "UTF-16LE", "UTF-8");
+    std::string in = dir_ + "/u16.txt";
+    std::string out = dir_ + "/u16.out";
+    writeFile(in, utf16);
+
+    const char* name = JXStringDetectEncodePath(in.c_str());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name).compare(0, 6, "UTF-16"), 0) << name;
+
+    bool ok = false;
+    convertFile(in, out, &ok);
+    EXPECT_TRUE(ok);
+    std::string converted = readFile(out);
+    if (converted.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        converted.erase(0, 3); // the byte-order mark as a character, when the name has an order
+    }
+    EXPECT_EQ(converted, text);
+}
+
+TEST_F(JXTextEncodingTest, InvalidBytesBeyondTheDetectedHeadFail) {
+    std::string text;
+    while (text.size() < 3000) {
+        text += "caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 ";
+    }
+    text += "\xFF";
+    std::string in = dir_ + "/mixed.txt";
+    std::string out = dir_ + "/mixed.out";
+    writeFile(in, text);
+    const char* name = JXStringDetectEncodePath(in.c_str());
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "UTF-8");
+
+    bool ok = true;
+    std::string printed = convertFile(in, out, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(printed.find("Error, iconv, "), std::string::npos) << printed;
+    EXPECT_FALSE(exists(out));
+}
+
+TEST_F(JXTextEncodingTest, MissingAndEmptyInputs) {
+    std::string missing = dir_ + "/none.txt";
+    std::string empty = dir_ + "/empty.txt";
+    std::string out = dir_ + "/out.txt";
+    writeFile(empty, "");
+    EXPECT_EQ(JXStringDetectEncodePath(missing.c_str()), nullptr);
+    EXPECT_EQ(JXStringDetectEncodePath(empty.c_str()), nullptr);
+    EXPECT_EQ(JXStringDetectEncodePath(nullptr), nullptr);
+
+    bool ok = true;
+    EXPECT_EQ(convertFile(missing, out, &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(convertFile(empty, out, &ok), "input file((null)), length = 0\n");
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(exists(out));
+
+    unsigned long n = 99;
+    EXPECT_EQ(_convertData2UTF8(const_cast<char*>("x"), 1, &n, "no-such-charset"), nullptr);
+    EXPECT_EQ(n, 0u);
+}
+
+TEST_F(JXTextEncodingTest, NamesStayValidAcrossThreads) {
+    std::string in = dir_ + "/ascii.txt";
+    writeFile(in, "plain text\n");
+    std::vector<const char*> names(4, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < names.size(); ++i) {
+        threads.emplace_back([&, i] { names[i] = JXStringDetectEncodePath(in.c_str()); });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    ASSERT_NE(names[0], nullptr);
+    for (const char* name : names) {
+        EXPECT_EQ(name, names[0]); // one kept copy per distinct name
+    }
+    EXPECT_GT(strlen(names[0]), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(JXTextEncodingHelpersTest, UTF32AndGB2312RoundTrips) {
+    std::string text = std::string("A\xC3\xA9") + kChinese;
+    unsigned long bytes = 0;
+    unsigned* units = utf8conv2echar(&text[0], text.size(), &bytes);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units[0], 0x41u);
+    EXPECT_EQ(units[1], 0xE9u);
+    EXPECT_EQ(estrlen(units) * 4, bytes);
+    unsigned long back = 0;
+    char* utf8 = convert2UTF8(units, &back);
+    ASSERT_NE(utf8, nullptr);
+    EXPECT_EQ(std::string(utf8, back), text);
+    free_str(reinterpret_cast<void**>(&utf8));
+    EXPECT_EQ(utf8, nullptr);
+    free(units);
+
+    std::string chinese = kChinese;
+    char gb[512];
+    char round[512];
+    ASSERT_EQ(u2g(&chinese[0], chinese.size(), gb, sizeof(gb)), 0);
+    EXPECT_NE(std::string(gb), chinese);
+    ASSERT_EQ(g2u(gb, strlen(gb), round, sizeof(round)), 0);
+    EXPECT_EQ(std::string(round), chinese);
+    EXPECT_EQ(GBKToUTF8(UTFtoGBK(chinese.c_str())), chinese);
+    EXPECT_EQ(UTFtoGBK("ascii"), "ascii");
+    char tiny[4];
+    EXPECT_EQ(u2g(&chinese[0], chinese.size(), tiny, sizeof(tiny)), -1); // does not fit
+
+    EXPECT_EQ(JXStringDetectEncodeData(nullptr), nullptr);
+    EXPECT_NE(JXStringDetectEncodeData(const_cast<char*>("plain ascii words")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JXTextEncodingTest, CoreFoundationNumbers) {
+    std::string text;
+    while (text.size() < 6000) {
+        text += kChinese;
+    }
+    std::string in = dir_ + "/gb.txt";
+    writeFile(in, convert(text, "GB18030", "UTF-8"));
+    EXPECT_EQ(JXString2Encoding::FileEncodingAtPath(in.c_str()), 0x632);
+    EXPECT_EQ(JXString2Encoding::FileEncodingAtPath((dir_ + "/none").c_str()), -1);
+    EXPECT_EQ(JXString2Encoding::FileEncodingOfChar(""), -1);
+
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    JXString* path = _JXString("%s", in.c_str());
+    JXString* name = JXString2Encoding::ContentTextCharSet(path);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isEqualToChars("GB18030"));
+    EXPECT_EQ(JXString2Encoding::ContentTextEncoding(path), 0x632u);
+    EXPECT_EQ(JXString2Encoding::ContentTextEncoding(_JXString("%s", "/no/such")), 0x08000100u);
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    EXPECT_EQ(CFStringConvertEncodingToJXString2Encoding(0x632), 4);
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+#include "foundation/JXXMLFileWriter.h"
+
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXObject.h"
+#include "foundation/JXString.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+char* C(const char* s) {
+    return const_cast<char*>(s);
+}
+
+const char kXMLNS[] = "http://www.w3.org/XML/1998/namespace";
+
+class JXXMLFileWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/jxxmlXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        live_ = JXObjectLiveCount();
+    }
+    void TearDown() override {
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+        EXPECT_EQ(JXObjectLiveCount(), live_ - 0) << "a JX object was leaked";
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+
+    std::string path(const char* name) const { return dir_ + "/" + name; }
+
+    // Runs the calls on a fresh writer over a new file and returns the bytes written.
+    std::string written(const std::function<void(JXXMLFileWriter*)>& calls, bool bom = false) {
+        std::string p = path("out.xml");
+        JXString* s = new JXString(static_cast<long>(-1), p.c_str());
+        JXXMLFileWriter* w = new JXXMLFileWriter(s, bom);
+        s->release(true);
+        EXPECT_TRUE(w->isOk());
+        calls(w);
+        w->closeFile();
+        EXPECT_FALSE(w->hasError());
+        w->release(true);
+        return readFile(p);
+    }
+
+    static std::string readFile(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    std::string dir_;
+    int64_t live_ = 0;
+};
+
+TEST_F(JXXMLFileWriterTest, LayoutExamples) {
+    // One element per line, tab indentation, "/>" for an element closed right away.
+    EXPECT_EQ(written([](JXXMLFileWriter* w) {
+                  w->writeStartElement(C("Relationships"));
+                  w->writeAttribute(C("xmlns"), C("U"));
+                  w->writeStartElement(C("Relationship"));
+                  w->writeAttribute(C("Id"), C("rId1"));
+                  w->writeEndElement();
+                  w->writeEndElement();
+              }),
+              "\n<Relationships xmlns=\"U\">\n\t<Relationship Id=\"rId1\"/>\n</Relationships>");
+
+    // Prefix declared on the first element; text keeps its end tag on the same line.
+    EXPECT_EQ(written([](JXXMLFileWriter* w) {
+                  w->setPrefix(C("w"), C("W"));
+                  w->writeStartElementWithNamespace(C("W"), C("p"));
+                  w->writeStartElementWithNamespace(C("W"), C("r"));
+                  w->writeStartElementWithNamespace(C("W"), C("t"));
+                  w->writeCharacters(C("a<b"));
+                  w->writeEndElement();
+                  w->writeEndElement();
+                  w->writeEndElement();
+              }),
+              "\n<w:p xmlns:w=\"W\">\n\t<w:r>\n\t\t<w:t>a&lt;b</w:t>\n\t</w:r>\n</w:p>");
+
+    // An explicit end tag right after the start tag stays on its line.
+    EXPECT_EQ(written([](JXXMLFileWriter* w) {
+                  w->setPrefix(C("a"), C("A"));
+                  w->writeStartElementWithNamespace(C("A"), C("p"));
+                  w->pushNamespaceStack();
+                  w->popNamespaceStack();
+                  w->writeEndElementWithNamespace(C("A"), C("p"));
+              }),
+              "\n<a:p xmlns:a=\"A\"></a:p>");
+}
+
+TEST_F(JXXMLFileWriterTest, DeclarationAndByteOrderMark) {
+    std::string out = written(
+        [](JXXMLFileWriter* w) {
+            w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
+            w->writeStartElement(C("Types"));
+            w->writeEndDocument();
+        },
+        true);
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>";
+    EXPECT_EQ(decl.size(), 56u);
+    EXPECT_EQ(out, "\xEF\xBB\xBF" + decl + "\n<Types/>");
+
+    EXPECT_EQ(written([](JXXMLFileWriter* w) {
+                  w->writeStartDocumentWithEncodingAndVersion(nullptr, C("2.0"), nullptr);
+                  w->writeStartDocumentWithVersion(C("9"));
+              }),
+              "<?xml version=\"1.0\" ?><?xml version=\"1.0\" ?>");
+}
+
+TEST_F(JXXMLFileWriterTest, NamespaceScopes) {
+    // A binding made inside an element is declared on the next child and gone once it ends;
+    // the reserved xml prefix resolves without a declaration.
+    EXPECT_EQ(written([](JXXMLFileWriter* w) {
+                  w->setPrefix(C("w"), C("W"));
+                  w->setDefaultNamespace(C("D"));
+                  w->writeStartElementWithNamespace(C("W"), C("body"));
+                  w->setPrefix(C("m"), C("M"));
+                  w->writeStartElementWithNamespace(C("M"), C("x"));
+                  w->writeAttributeWithNamespace(C(kXMLNS), C("space"), C("preserve"));
+                  w->writeEndElement();
+                  w->writeStartElementWithNamespace(C("M"), C("y"));
+                  w->writeEndElement();
+                  w->writeEndElement();
+              }),
+              "\n<w:body xmlns:w=\"W\" xmlns=\"D\">\n\t<m:x xmlns:m=\"M\" xml:space=\"preserve\"/>"
+              "\n\t<y/>\n</w:body>");
+}
+
+TEST_F(JXXMLFileWriterTest, FragmentWriterAtPresetDepth) {
+    // Page fragments resolve the document's prefixes without declaring them.
+    EXPECT_EQ(written([](JXXMLFileWriter* w) {
+                  w->depth = 3;
+                  w->setPrefix(C("w"), C("W"));
+                  w->pushNamespaceStack();
+                  w->writeStartElementWithNamespace(C("W"), C("p"));
+                  w->writeStartElementWithNamespace(C("W"), C("r"));
+                  w->writeEndElement();
+                  w->writeEndElement();
+                  w->writeEndDocument();
+              }),
+              "\n\t\t\t<w:p>\n\t\t\t\t<w:r/>\n\t\t\t</w:p>");
+}
+
+TEST_F(JXXMLFileWriterTest, Escaping) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a\tb\nc\rd", "a\tb\nc\rd"},               // kept whitespace
+        {"x\x01y\x1f\x0bz", "xyz"},                 // other C0 controls dropped
+        {"\"&<>'\x7f", "&quot;&amp;&lt;&gt;'\x7f"}, // entities; apostrophe, DEL kept
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"}, // valid UTF-8 kept
+        {"bad\xC3(", "bad("},                                             // cut sequence
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF", "|"},                               // U+FFFE, U+FFFF
+        {"\xED\xA0\x80|\xC0\xAF|\xF4\x90\x80\x80", "||"}, // surrogate, overlong, > U+10FFFF
+        {"\x80\xBF"
+         "a\xFF",
+         "a"}, // stray bytes
+    };
+    for (const Case& c : cases) {
+        std::string expected = std::string("\n<t v=\"") + c.out + "\">" + c.out + "</t>";
+        EXPECT_EQ(written([&c](JXXMLFileWriter* w) {
+                      w->writeStartElement(C("t"));
+                      w->writeAttribute(C("v"), C(c.in));
+                      w->writeCharacters(C(c.in));
+                      w->writeEndElement();
+                  }),
+                  expected)
+            << c.in;
+    }
+}
+
+TEST_F(JXXMLFileWriterTest, AttributeRules) {
+    std::string emptyFormat;
+    EXPECT_EQ(written([&emptyFormat](JXXMLFileWriter* w) {
+                  w->writeStartElement(C("e"));
+                  w->writeAttribute(C("none"), emptyFormat.c_str(), 0); // empty format: nothing
+                  w->writeAttribute(C("fmt"), "%s", "");                // formats to empty: written
+                  w->writeAttribute(C("plain"), C(""));                 // empty value: written
+                  w->writeAttribute(C("null"), static_cast<char*>(nullptr));
+                  w->writeAttribute(C("n"), "%d-%s", 7, "%s"); // data is never a format
+                  w->writeCharacters(C("x"));
+                  w->writeAttribute(C("late"), C("dropped")); // start tag already closed
+                  w->writeEndElement();
+              }),
+              "\n<e fmt=\"\" plain=\"\" null=\"\" n=\"7-%s\">x</e>");
+}
+
+TEST_F(JXXMLFileWriterTest, PrintfFormsCutOnCharacterBoundary) {
+    std::string attr(10237, 'a');
+    std::string text(1021, 'b');
+    std::string out = written([&](JXXMLFileWriter* w) {
+        w->writeStartElement(C("e"));
+        w->writeAttribute(C("v"), "%s\xC3\xA9", attr.c_str());
+        w->writeCharactersFormat("%s\xE2\x82\xAC", text.c_str());
+        w->writeEndElement();
+    });
+    // 10238 and 1022 bytes would end inside the last character: it is left out whole.
+    EXPECT_EQ(out, "\n<e v=\"" + attr + "\">" + text + "</e>");
+}
+
+TEST_F(JXXMLFileWriterTest, WriteFileCopiesWholeFile) {
+    std::string src = path("src.bin");
+    {
+        std::ofstream f(src, std::ios::binary);
+        f.write("ab\0cd", 5);
+    }
+    std::string empty = path("empty.bin");
+    { std::ofstream f(empty, std::ios::binary); }
+    std::string missing = path("missing.bin");
+    bool results[3] = {};
+    std::string out = written([&](JXXMLFileWriter* w) {
+        results[0] = w->writeFile(C(src.c_str()));
+        results[1] = w->writeFile(C(empty.c_str()));
+        results[2] = w->writeFile(C(missing.c_str()));
+    });
+    EXPECT_EQ(out, std::string("ab\0cd", 5));
+    EXPECT_TRUE(results[0]);
+    EXPECT_TRUE(results[1]);
+    EXPECT_FALSE(results[2]);
+}
+
+TEST_F(JXXMLFileWriterTest, FailuresAreReported) {
+    // An unopenable path accepts a whole document silently and says so through its flags.
+    JXString* bad = new JXString(static_cast<long>(-1), "/nonexistent-dir/x.xml");
+    JXXMLFileWriter* w = new JXXMLFileWriter(bad, true);
+    bad->release(true);
+    EXPECT_FALSE(w->isOk());
+    w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
+    w->writeStartElement(C("a"));
+    w->writeCharacters(C("x"));
+    w->writeEndDocument();
+    EXPECT_EQ(w->depth, 0);
+    EXPECT_TRUE(w->hasError());
+    w->release(true);
+
+    // A full device: the buffered bytes fail at the checked close.
+    JXString* full = new JXString(static_cast<long>(-1), "/dev/full");
+    JXXMLFileWriter* f = new JXXMLFileWriter(full, false);
+    full->release(true);
+    if (!f->isOk()) {
+        f->release(true);
+        GTEST_SKIP() << "/dev/full not available";
+    }
+    f->writeStartElement(C("a"));
+    f->writeEndDocument();
+    EXPECT_FALSE(f->isOk());
+    EXPECT_TRUE(f->hasError());
+    f->release(true);
+}
+
+TEST_F(JXXMLFileWriterTest, PrefixLookups) {
+    JXXMLFileWriter* w = new JXXMLFileWriter();
+    w->setPrefix(C("r"), C("R"));
+    JXString* prefix = w->getPrefix(C("R"));
+    ASSERT_NE(prefix, nullptr);
+    EXPECT_TRUE(prefix->isEqualToChars("r"));
+    JXString* xml = w->getPrefix(C(kXMLNS));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->isEqualToChars("xml"));
+    EXPECT_EQ(w->getNamespaceURI(C("q")), nullptr);
+    JXXMLFileWriter* copy = static_cast<JXXMLFileWriter*>(w->copy());
+    EXPECT_FALSE(copy->isOk());
+    EXPECT_NE(copy->getNamespaceURI(C("r")), nullptr);
+    copy->release(true);
+    w->release(true);
+}
+
+} // namespace

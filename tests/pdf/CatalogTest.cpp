@@ -1,0 +1,192 @@
+#include "pdf/Catalog.h"
+
+#include "pdf/GString.h"
+#include "pdf/Link.h"
+#include "pdf/Page.h"
+#include "pdf/XRef.h"
+#include "pdf/gmem.h"
+#include "support/PdfFileBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+
+std::string leaf(int parent, const std::string& extra = "") {
+    return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R " + extra + " >>";
+}
+
+bool isEmptyPage(Page* p) {
+    return p && p->getMediaWidth() == 50 && p->getMediaHeight() == 50 &&
+           p->getResourceDict() == nullptr;
+}
+
+} // namespace
+
+TEST(CatalogTest, PageTreeShapes) {
+    struct {
+        const char* name;
+        std::vector<PdfObj> objs;
+        int pages;
+        int emptyPage;       // a page number that must come out empty, or 0
+        const char* message; // the report that goes with it, or null
+    } cases[] = {
+        {"Count 0 is counted from the leaves",
+         {{1, kCatalog},
+          {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 0 >>"},
+          {3, leaf(2)},
+          {4, leaf(2)}},
+         2,
+         0,
+         nullptr},
+        {"root Pages that is itself a page",
+         {{1, kCatalog}, {2, "<< /Type /Page /MediaBox [0 0 10 10] >>"}},
+         1,
+         0,
+         nullptr},
+        {"kid counts short of the root Count",
+         {{1, kCatalog},
+          {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>"},
+          {3, leaf(2)},
+          {4, leaf(2)}},
+         3,
+         3,
+         "Invalid page count in page tree"},
+        {"node that lists itself among its kids",
+         {{1, kCatalog},
+          {2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 >>"},
+          {3, leaf(2)},
+          {4, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"}},
+         2,
+         1,
+         "Loop in Pages tree"},
+        {"Count far beyond the file is counted instead",
+         {{1, kCatalog},
+          {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1000000000 >>"},
+          {3, leaf(2)},
+          {4, leaf(2)}},
+         2,
+         0,
+         nullptr},
+        {"cycle met while counting ends",
+         {{1, kCatalog},
+          {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 0 >>"},
+          {3, leaf(2)},
+          {4, "<< /Type /Pages /Kids [2 0 R 3 0 R] >>"}},
+         2,
+         0,
+         nullptr},
+        {"kid of the wrong type is skipped",
+         {{1, kCatalog},
+          {2, "<< /Type /Pages /Kids [7 3 0 R] /Count 1 >>"},
+          {3, leaf(2, "/MediaBox [0 0 70 70]")}},
+         1,
+         0,
+         "Page tree reference is wrong type (Integer)"},
+    };
+    for (auto& c : cases) {
+        ErrorCapture errors;
+        auto opened = openPdf(buildPdf(c.objs, "/Root 1 0 R"));
+        PDFDoc* doc = opened->doc.get();
+        ASSERT_TRUE(doc->isOk()) << c.name;
+        Catalog* cat = doc->getCatalog();
+        ASSERT_EQ(cat->getNumPages(), c.pages) << c.name;
+        for (int i = 1; i <= c.pages; ++i) {
+            Page* p = cat->getPage(i);
+            ASSERT_NE(p, nullptr) << c.name;
+            EXPECT_EQ(p->getNum(), i) << c.name;
+            EXPECT_EQ(isEmptyPage(p), i == c.emptyPage) << c.name << " page " << i;
+        }
+        if (c.message) {
+            EXPECT_EQ(errors.count(c.message), 1) << c.name;
+        }
+    }
+}
+
+TEST(CatalogTest, PageCacheAndLookups) {
+    auto opened = openPdf(buildPdf({{1, kCatalog},
+                                    {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 >>"},
+                                    {3, leaf(2)},
+                                    {5, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R] "
+                                        "/Count 2 >>"},
+                                    {6, leaf(5)},
+                                    {7, leaf(5)}},
+                                   "/Root 1 0 R"));
+    Catalog* cat = opened->doc->getCatalog();
+    ASSERT_EQ(cat->getNumPages(), 3);
+    // Out of range: no page rather than a read past the cache.
+    EXPECT_EQ(cat->getPage(0), nullptr);
+    EXPECT_EQ(cat->getPage(4), nullptr);
+    EXPECT_EQ(cat->getPage(-7), nullptr);
+    EXPECT_EQ(cat->getPageRef(4), nullptr);
+
+    Page* first = cat->getPage(2);
+    EXPECT_EQ(cat->getPage(2), first);
+    cat->doneWithPage(2);
+    cat->doneWithPage(99); // ignored
+    Page* second = cat->getPage(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getNum(), 2);
+
+    EXPECT_EQ(cat->findPage(7, 0), 3);
+    EXPECT_EQ(cat->findPage(5, 0), 0);
+    EXPECT_EQ(cat->getPageRef(1)->num, 3);
+    // With no file name and no URI Base.
+    ASSERT_NE(cat->getBaseURI(), nullptr);
+    EXPECT_STREQ(cat->getBaseURI()->getCString(), "file://localhost/");
+}
+
+TEST(CatalogTest, NamedDestinationsAndEmbeddedFiles) {
+    std::string ef = pdfStream("/Type /EmbeddedFile", "hello");
+    auto opened = openPdf(buildPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R /Dests << /top [3 0 R /Fit] >> "
+             "/Names << /Dests 4 0 R /EmbeddedFiles 8 0 R >> /URI << /Base (http://x.org/) >> >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+         {3, leaf(2, "/Annots [<< /Subtype /FileAttachment /Contents (fallback) "
+                     "/FS << /EF << /F 7 0 R >> >> >>]")},
+         // A name tree whose second kid refers back to the root.
+         {4, "<< /Kids [5 0 R 4 0 R] >>"},
+         {5, "<< /Limits [(a) (m)] /Names [(alpha) [3 0 R /XYZ null 700 null] "
+             "(beta) << /D [0 /FitH 10] >> (gamma) 42] >>"},
+         {7, ef},
+         {8, "<< /Names [(x) << /UF <FEFF00410042> /EF << /F 7 0 R >> >> "
+             "(y) << /F (noStream) >>] >>"}},
+        "/Root 1 0 R"));
+    PDFDoc* doc = opened->doc.get();
+    ASSERT_TRUE(doc->isOk());
+    Catalog* cat = doc->getCatalog();
+    EXPECT_STREQ(cat->getBaseURI()->getCString(), "http://x.org/");
+
+    struct {
+        const char* name;
+        bool found;
+        int kind;
+    } dests[] = {
+        {"top", true, destFit}, {"alpha", true, destXYZ}, {"beta", true, destFitH},
+        {"gamma", false, 0},    {"zeta", false, 0},
+    };
+    for (auto& d : dests) {
+        ErrorCapture errors;
+        GString name(d.name);
+        LinkDest* dest = cat->findDest(&name);
+        EXPECT_EQ(dest != nullptr, d.found) << d.name;
+        if (dest) {
+            EXPECT_EQ(dest->getKind(), d.kind) << d.name;
+            delete dest;
+        }
+    }
+
+    // The tree entry with a stream, then the page's file attachment; "y" has no stream.
+    ASSERT_EQ(doc->getNumEmbeddedFiles(), 2);
+    ASSERT_EQ(doc->getEmbeddedFileNameLength(0), 2);
+    EXPECT_EQ(doc->getEmbeddedFileName(0)[0], 0x41u);
+    EXPECT_EQ(doc->getEmbeddedFileName(0)[1], 0x42u);
+    EXPECT_EQ(doc->getEmbeddedFileNameLength(1), 8); // "fallback"
+    int size = 0;
+    char* bytes = doc->getEmbeddedFileMem(0, &size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, size), "hello");
+    gfree(bytes);
+    EXPECT_EQ(doc->getEmbeddedFileMem(5, &size), nullptr);
+}

@@ -1,0 +1,138 @@
+// pdfprobe over the shared corpus: page counts agree with qpdf where qpdf reads the file,
+// a file ours cannot open exits with 2, and no file takes more than two seconds.
+
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+RunResult run(const std::string& cmd) {
+    RunResult r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        return r;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
+        r.out.append(buf, n);
+    }
+    int rc = pclose(p);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return r;
+}
+
+// Single-quoted for the shell.
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+std::map<std::string, std::string> passwords() {
+    std::map<std::string, std::string> pw;
+    std::ifstream f(std::string(JX_CORPUS_DIR) + "/MANIFEST.tsv");
+    std::string line;
+    while (std::getline(f, line)) {
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        std::string col;
+        while (std::getline(ss, col, '\t')) {
+            cols.push_back(col);
+        }
+        if (cols.size() > 4 && !cols[4].empty()) {
+            pw[cols[0]] = cols[4];
+        }
+    }
+    return pw;
+}
+
+int field(const std::string& out, const std::string& key) {
+    size_t p = out.find(key + ": ");
+    return p == std::string::npos ? -1 : atoi(out.c_str() + p + key.size() + 2);
+}
+
+} // namespace
+
+TEST(PdfProbeTest, CorpusPageCountsMatchQpdf) {
+    std::string probe = std::string(JX_BIN_DIR) + "/pdfprobe";
+    DIR* dir = opendir(JX_CORPUS_DIR);
+    if (!dir) {
+        GTEST_SKIP() << "corpus missing";
+    }
+    bool haveQpdf = run("qpdf --version >/dev/null 2>&1; echo $?").out == "0\n";
+    std::map<std::string, std::string> pw = passwords();
+    std::vector<std::string> files;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") {
+            files.push_back(name);
+        }
+    }
+    closedir(dir);
+    ASSERT_FALSE(files.empty());
+
+    for (const std::string& name : files) {
+        std::string path = std::string(JX_CORPUS_DIR) + "/" + name;
+        std::string pwArg = pw.count(name) ? " -w " + quote(pw[name]) : "";
+        auto start = std::chrono::steady_clock::now();
+        RunResult ours = run(quote(probe) + " info " + quote(path) + pwArg + " 2>/dev/null");
+        double secs =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(secs, 2.0) << name;
+        ASSERT_TRUE(ours.status == 0 || ours.status == 2) << name << " exit " << ours.status;
+        int ourPages = field(ours.out, "pages");
+        if (ours.status == 2) {
+            EXPECT_NE(field(ours.out, "error"), 0) << name;
+            EXPECT_EQ(ourPages, 0) << name;
+        } else {
+            EXPECT_EQ(field(ours.out, "error"), 0) << name;
+            // One line per page.
+            int lines = 0;
+            for (size_t p = ours.out.find("\npage "); p != std::string::npos;
+                 p = ours.out.find("\npage ", p + 1)) {
+                ++lines;
+            }
+            EXPECT_EQ(lines, ourPages) << name;
+        }
+        if (!haveQpdf || ours.status != 0) {
+            continue;
+        }
+        std::string qpw = pw.count(name) ? " --password=" + quote(pw[name]) : "";
+        RunResult theirs = run("qpdf" + qpw + " --show-npages " + quote(path) + " 2>/dev/null");
+        if (theirs.status == 0 || theirs.status == 3) {
+            EXPECT_EQ(ourPages, atoi(theirs.out.c_str())) << name;
+        }
+    }
+}
+
+TEST(PdfProbeTest, ObjAndBadArguments) {
+    std::string probe = std::string(JX_BIN_DIR) + "/pdfprobe";
+    std::string path = std::string(JX_CORPUS_DIR) + "/vertical.pdf";
+    std::ifstream f(path);
+    if (!f) {
+        GTEST_SKIP() << "corpus file missing";
+    }
+    RunResult obj = run(quote(probe) + " obj " + quote(path) + " 1 2>/dev/null");
+    EXPECT_EQ(obj.status, 0);
+    EXPECT_FALSE(obj.out.empty());
+    RunResult missing = run(quote(probe) + " info /nonexistent/file.pdf 2>/dev/null");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(field(missing.out, "error"), 1);
+    RunResult usage = run(quote(probe) + " bogus 2>/dev/null");
+    EXPECT_EQ(usage.status, 1);
+}
