@@ -17,11 +17,70 @@
 #include "agg_scanline_u.h"
 #include "agg_trans_affine.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace agg {
 
 // One engine belongs to one thread. FreeType failures come back as false results and are kept
 // in last_error(); nothing is printed. The engine owns its open faces (at most max_faces; the
 // oldest is closed when a new one would overflow the list).
+// Integer outline in AGG's serialized vertex layout (coordinates in 1/64 pixel). Written here
+// rather than through path_storage_integer, whose vertex packing shifts negative values.
+template<class T> class glyph_outline_storage {
+public:
+    typedef vertex_integer<T, 6> vertex_type;
+    typedef serialized_integer_path_adaptor<T, 6> reader_type;
+
+    void remove_all() { m_vertices.clear(); }
+    void add(T x, T y, unsigned cmd)
+    {
+        vertex_type v;
+        v.x = T((unsigned(int(x)) << 1) | (cmd & 1));
+        v.y = T((unsigned(int(y)) << 1) | ((cmd >> 1) & 1));
+        m_vertices.push_back(v);
+    }
+    void move_to(T x, T y) { add(x, y, vertex_type::cmd_move_to); }
+    void line_to(T x, T y) { add(x, y, vertex_type::cmd_line_to); }
+    void curve3(T cx, T cy, T x, T y)
+    {
+        add(cx, cy, vertex_type::cmd_curve3);
+        add(x, y, vertex_type::cmd_curve3);
+    }
+    void curve4(T cx1, T cy1, T cx2, T cy2, T x, T y)
+    {
+        add(cx1, cy1, vertex_type::cmd_curve4);
+        add(cx2, cy2, vertex_type::cmd_curve4);
+        add(x, y, vertex_type::cmd_curve4);
+    }
+    unsigned size() const { return unsigned(m_vertices.size()); }
+    unsigned byte_size() const { return unsigned(m_vertices.size() * sizeof(vertex_type)); }
+    const int8u* data() const { return reinterpret_cast<const int8u*>(m_vertices.data()); }
+    void serialize(int8u* ptr) const
+    {
+        if (!m_vertices.empty())
+            std::memcpy(ptr, m_vertices.data(), byte_size());
+    }
+    // Smallest rectangle, in pixels, around every stored point (control points included).
+    rect_d bounding_rect() const
+    {
+        rect_d r(1e100, 1e100, -1e100, -1e100);
+        for (const vertex_type& v : m_vertices) {
+            double x, y;
+            v.vertex(&x, &y);
+            r.x1 = std::min(r.x1, x);
+            r.y1 = std::min(r.y1, y);
+            r.x2 = std::max(r.x2, x);
+            r.y2 = std::max(r.y2, y);
+        }
+        return r;
+    }
+
+private:
+    std::vector<vertex_type> m_vertices;
+};
+
 class font_engine_freetype_base {
 public:
     typedef serialized_scanlines_adaptor_aa<int8u> gray8_adaptor_type;
@@ -128,10 +187,12 @@ private:
     double m_advance_y;
     trans_affine m_affine;
 
-    path_storage_integer<int16, 6> m_path16;
-    path_storage_integer<int32, 6> m_path32;
-    conv_curve<path_storage_integer<int16, 6>> m_curves16;
-    conv_curve<path_storage_integer<int32, 6>> m_curves32;
+    glyph_outline_storage<int16> m_path16;
+    glyph_outline_storage<int32> m_path32;
+    serialized_integer_path_adaptor<int16, 6> m_reader16;
+    serialized_integer_path_adaptor<int32, 6> m_reader32;
+    conv_curve<serialized_integer_path_adaptor<int16, 6>> m_curves16;
+    conv_curve<serialized_integer_path_adaptor<int32, 6>> m_curves32;
     scanline_u8 m_scanline_aa;
     scanline_bin m_scanline_bin;
     scanlines_aa_type m_scanlines_aa;
