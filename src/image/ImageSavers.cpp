@@ -139,13 +139,15 @@ void jpegSaveErrorExit(j_common_ptr cinfo)
 int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigned width,
              int height, int quality, unsigned format)
 {
+    // A zero size is left to the encoder, which rejects it through the error exit.
+    const bool empty = width == 0 || height == 0;
     if (!path || !rows || format > JXImagePixelFormatCMYK || format == JXImagePixelFormatRGBX ||
-        !sizeAccepted(long(width), height, int(format)) || width > JPEG_MAX_DIMENSION ||
-        height > JPEG_MAX_DIMENSION)
+        height < 0 || (!empty && !sizeAccepted(long(width), height, int(format))) ||
+        width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
         return 0;
     unsigned char* converted = nullptr;
-    if (format == JXImagePixelFormatBGR || format == JXImagePixelFormatRGBA ||
-        format == JXImagePixelFormatCMYK) {
+    if (!empty && (format == JXImagePixelFormatBGR || format == JXImagePixelFormatRGBA ||
+                   format == JXImagePixelFormatCMYK)) {
         converted = convertToRGB(rows, stride, width, size_t(height), int(format), true);
         if (!converted)
             return 0;
