@@ -107,6 +107,8 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
         longjmp(err.jump, 1);
     }
     const J_COLOR_SPACE space = cinfo.out_color_space;
+    // Adobe's four-component files store inverted ink (0 is full ink); others store plain ink.
+    const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
         size_t i = cinfo.output_scanline;
         JSAMPROW rows[1] = {row};
@@ -122,7 +124,11 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
                 d[1] = s[1];
                 d[2] = s[2];
             } else if (space == JCS_CMYK && comps == 4) {
-                agg_cmyk_to_rgb(s[0], s[1], s[2], s[3], &d[0], &d[1], &d[2]);
+                if (inverted)
+                    agg_cmyk_to_rgb(s[0], s[1], s[2], s[3], &d[0], &d[1], &d[2]);
+                else
+                    agg_cmyk_to_rgb(255 - s[0], 255 - s[1], 255 - s[2], 255 - s[3], &d[0], &d[1],
+                                    &d[2]);
             }
         }
     }
@@ -415,10 +421,10 @@ void agg_jpeg_error_exit(jpeg_common_struct* cinfo)
 void agg_cmyk_to_rgb(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
                      unsigned char* r, unsigned char* g, unsigned char* b)
 {
-    const double key = 1.0 - k / 255.0;
-    *r = (unsigned char)((1.0 - ((255.0 - c) / 255.0) * key) * 255.0);
-    *g = (unsigned char)((1.0 - ((255.0 - m) / 255.0) * key) * 255.0);
-    *b = (unsigned char)((1.0 - ((255.0 - y) / 255.0) * key) * 255.0);
+    // Each colour is what its ink and the black ink leave of the paper's light.
+    *r = (unsigned char)(c * (k / 255.0));
+    *g = (unsigned char)(m * (k / 255.0));
+    *b = (unsigned char)(y * (k / 255.0));
 }
 
 void agg_rgba_to_rgb(unsigned char r, unsigned char g, unsigned char b, unsigned char /*a*/,
