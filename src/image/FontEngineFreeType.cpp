@@ -201,8 +201,12 @@ void bitmap_to_storage(const FT_Bitmap& bitmap, int x, int y, bool flip_y, Scanl
     }
 }
 
+// A glyph without coverage (a space) gets empty bounds at the origin, as an outline without
+// points does, instead of the storage's sentinel extremes.
 template<class Storage> rect_i storage_bounds(const Storage& s)
 {
+    if (s.min_x() > s.max_x())
+        return rect_i(0, 0, 0, 0);
     return rect_i(s.min_x(), s.min_y(), s.max_x() + 1, s.max_y() + 1);
 }
 

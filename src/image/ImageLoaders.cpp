@@ -195,6 +195,9 @@ int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t cha
             result[p * 3 + 1] = decoded[p * 4 + 1];
             result[p * 3 + 2] = decoded[p * 4 + 2];
         }
+        if (unsigned char* shrunk =
+                static_cast<unsigned char*>(std::realloc(decoded, width * height * 3)))
+            result = shrunk;
     }
     attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
     return 1;

@@ -166,23 +166,31 @@ TEST(FontEngineFreeType, GlyphDataReadsBackThroughTheCacheAdaptors)
     }
 }
 
-TEST(FontEngineFreeType, SpaceHasNoOutline)
+TEST(FontEngineFreeType, SpaceHasEmptyBoundsAndNoOutline)
 {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
-    agg::font_engine_freetype_int16 engine;
-    ASSERT_TRUE(engine.load_font(sans.c_str(), 0, agg::glyph_ren_outline));
-    engine.resolution(1440);
-    engine.height(12.0);
-    ASSERT_TRUE(engine.prepare_glyph(' '));
-    EXPECT_EQ(0u, engine.data_size());
-    EXPECT_EQ(0, engine.bounds().x1);
-    EXPECT_EQ(0, engine.bounds().x2);
-    EXPECT_EQ(0, engine.bounds().y2);
-    EXPECT_GT(engine.advance_x(), 0.0);
-    unsigned char sentinel = 0xAB;
-    engine.write_glyph_to(&sentinel);
-    EXPECT_EQ(0xAB, sentinel);
+    const agg::glyph_rendering renderings[] = {agg::glyph_ren_outline, agg::glyph_ren_agg_gray8,
+                                               agg::glyph_ren_native_gray8,
+                                               agg::glyph_ren_native_mono};
+    for (agg::glyph_rendering ren : renderings) {
+        SCOPED_TRACE(int(ren));
+        agg::font_engine_freetype_int16 engine;
+        ASSERT_TRUE(engine.load_font(sans.c_str(), 0, ren));
+        engine.resolution(1440);
+        engine.height(12.0);
+        ASSERT_TRUE(engine.prepare_glyph(' '));
+        EXPECT_EQ(0, engine.bounds().x1);
+        EXPECT_EQ(0, engine.bounds().x2);
+        EXPECT_EQ(0, engine.bounds().y2);
+        EXPECT_GT(engine.advance_x(), 0.0);
+        if (ren == agg::glyph_ren_outline) {
+            EXPECT_EQ(0u, engine.data_size());
+            unsigned char sentinel = 0xAB;
+            engine.write_glyph_to(&sentinel);
+            EXPECT_EQ(0xAB, sentinel);
+        }
+    }
 }
 
 TEST(FontEngineFreeType, KerningFollowsTheTransformOnlyForScalableRenderings)

@@ -42,6 +42,7 @@ struct PngSpec {
     Bytes rows; // packed rows as libpng takes them
     std::vector<png_color> palette;
     Bytes trns;
+    bool interlaced = false;
 };
 
 void writePng(const std::string& path, const PngSpec& s)
@@ -51,7 +52,8 @@ void writePng(const std::string& path, const PngSpec& s)
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, s.w, s.h, s.depth, s.colorType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, s.w, s.h, s.depth, s.colorType,
+                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!s.palette.empty())
         png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
@@ -59,8 +61,10 @@ void writePng(const std::string& path, const PngSpec& s)
         png_set_tRNS(png, info, s.trns.data(), int(s.trns.size()), nullptr);
     png_write_info(png, info);
     size_t rowBytes = s.rows.size() / s.h;
+    std::vector<png_bytep> rows;
     for (unsigned i = 0; i < s.h; ++i)
-        png_write_row(png, s.rows.data() + i * rowBytes);
+        rows.push_back(const_cast<png_bytep>(s.rows.data() + i * rowBytes));
+    png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
@@ -204,6 +208,8 @@ TEST(ImageLoaders, PngColourTypesExpandToEightBitRGBA)
          {0xAB, 0, 255, 255, 0, 0x12, 0, 255}},
         {"rgba", {2, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}},
          {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"interlaced", {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}, {}, {}, true},
+         {1, 2, 3, 255, 4, 5, 6, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
