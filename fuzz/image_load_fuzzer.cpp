@@ -1,5 +1,8 @@
 // Fuzz target for image file loading: the bytes are written to a file and loaded as RGB and
 // RGBA, with and without flip, and read by the BMP object from memory.
+#include "image/CBmp.h"
+#include "image/ImageLoaders.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,11 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "image/CBmp.h"
-#include "image/ImageLoaders.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/jx_image_load_fuzz_" + std::to_string(getpid());
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)

@@ -12,7 +12,6 @@
 #include "agg_basics.h"
 #include "agg_rendering_buffer.h"
 
-
 struct jpeg_common_struct;
 
 // File type codes, shared by detection by content and by name.

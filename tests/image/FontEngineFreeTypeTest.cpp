@@ -1,9 +1,8 @@
 #include "image/FontEngineFreeType.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,16 +12,19 @@ namespace {
 
 const char* kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
 
-std::string font(const char* name) { return std::string(kDejaVuDir) + name; }
+std::string font(const char* name) {
+    return std::string(kDejaVuDir) + name;
+}
 
-bool have(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+bool have(const std::string& path) {
+    return access(path.c_str(), R_OK) == 0;
+}
 
-#define REQUIRE_FONT(path)                                                                        \
-    if (!have(path))                                                                              \
+#define REQUIRE_FONT(path)                                                                         \
+    if (!have(path))                                                                               \
     GTEST_SKIP() << "missing font " << (path)
 
-TEST(FontEngineFreeType, SignatureNamesEverySettingThatShapesGlyphs)
-{
+TEST(FontEngineFreeType, SignatureNamesEverySettingThatShapesGlyphs) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     agg::font_engine_freetype_int32 engine(32);
@@ -48,8 +50,7 @@ TEST(FontEngineFreeType, SignatureNamesEverySettingThatShapesGlyphs)
     EXPECT_EQ(grey.size() - 8, grey.rfind("29058C73"));
 }
 
-TEST(FontEngineFreeType, FacesAreKeyedByPathAndIndexAndTheOldestIsClosed)
-{
+TEST(FontEngineFreeType, FacesAreKeyedByPathAndIndexAndTheOldestIsClosed) {
     std::vector<std::string> files = {font("DejaVuSans.ttf"), font("DejaVuSerif.ttf"),
                                       font("DejaVuSansMono.ttf")};
     for (auto& f : files)
@@ -76,8 +77,7 @@ TEST(FontEngineFreeType, FacesAreKeyedByPathAndIndexAndTheOldestIsClosed)
     EXPECT_FALSE(engine.load_font("/nonexistent/font.ttf", 0, agg::glyph_ren_outline));
 }
 
-TEST(FontEngineFreeType, LongNameGrowsTheSignatureBuffer)
-{
+TEST(FontEngineFreeType, LongNameGrowsTheSignatureBuffer) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     std::string dir = "/tmp/jx_glyph_" + std::to_string(getpid()) + "/";
@@ -99,8 +99,7 @@ TEST(FontEngineFreeType, LongNameGrowsTheSignatureBuffer)
     EXPECT_EQ(0u, std::string(engine.font_signature()).find(link + "?index=0,"));
 }
 
-TEST(FontEngineFreeType, GlyphDataReadsBackThroughTheCacheAdaptors)
-{
+TEST(FontEngineFreeType, GlyphDataReadsBackThroughTheCacheAdaptors) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     struct Case {
@@ -166,8 +165,7 @@ TEST(FontEngineFreeType, GlyphDataReadsBackThroughTheCacheAdaptors)
     }
 }
 
-TEST(FontEngineFreeType, SpaceHasEmptyBoundsAndNoOutline)
-{
+TEST(FontEngineFreeType, SpaceHasEmptyBoundsAndNoOutline) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     const agg::glyph_rendering renderings[] = {agg::glyph_ren_outline, agg::glyph_ren_agg_gray8,
@@ -193,8 +191,7 @@ TEST(FontEngineFreeType, SpaceHasEmptyBoundsAndNoOutline)
     }
 }
 
-TEST(FontEngineFreeType, KerningFollowsTheTransformOnlyForScalableRenderings)
-{
+TEST(FontEngineFreeType, KerningFollowsTheTransformOnlyForScalableRenderings) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     agg::font_engine_freetype_int32 engine(4);

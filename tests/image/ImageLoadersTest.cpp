@@ -3,16 +3,14 @@
 #include "image/ImageSavers.h"
 #include "support/ImageTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
-
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <string>
 #include <tiffio.h>
+#include <vector>
 
 using jx_test::readFile;
 using jx_test::TempDir;
@@ -26,12 +24,10 @@ typedef std::vector<unsigned char> Bytes;
 struct Loaded {
     agg::rendering_buffer image;
     ~Loaded() { std::free(image.buf()); }
-    const unsigned char* px(unsigned x, unsigned y, unsigned channels) const
-    {
+    const unsigned char* px(unsigned x, unsigned y, unsigned channels) const {
         return image.row_ptr(int(y)) + x * channels;
     }
-    Bytes all() const
-    {
+    Bytes all() const {
         return Bytes(image.buf(), image.buf() + size_t(image.stride_abs()) * image.height());
     }
 };
@@ -45,8 +41,7 @@ struct PngSpec {
     bool interlaced = false;
 };
 
-void writePng(const std::string& path, const PngSpec& s)
-{
+void writePng(const std::string& path, const PngSpec& s) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -77,8 +72,7 @@ struct TiffSpec {
     std::vector<uint16_t> colormap; // 3 x 2^bps entries for palettes
 };
 
-void writeTiff(const std::string& path, const TiffSpec& s)
-{
+void writeTiff(const std::string& path, const TiffSpec& s) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(nullptr, tif);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.w);
@@ -103,8 +97,7 @@ void writeTiff(const std::string& path, const TiffSpec& s)
 }
 
 // An 8 x 8 four-component JPEG of one flat colour, values stored as given.
-void writeCmykJpeg(const std::string& path, const unsigned char cmyk[4], bool adobe)
-{
+void writeCmykJpeg(const std::string& path, const unsigned char cmyk[4], bool adobe) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     jpeg_compress_struct c;
@@ -132,8 +125,7 @@ void writeCmykJpeg(const std::string& path, const unsigned char cmyk[4], bool ad
     std::fclose(f);
 }
 
-TEST(ImageLoaders, DetectsTypeFromTheFirstBytes)
-{
+TEST(ImageLoaders, DetectsTypeFromTheFirstBytes) {
     TempDir dir;
     const struct {
         Bytes bytes;
@@ -171,44 +163,54 @@ TEST(ImageLoaders, DetectsTypeFromTheFirstBytes)
     EXPECT_EQ(nullptr, l.image.buf());
 }
 
-TEST(ImageLoaders, TypeFromTheNameUsesAtMostFourCharacters)
-{
+TEST(ImageLoaders, TypeFromTheNameUsesAtMostFourCharacters) {
     const struct {
         const char* name;
         int type;
     } cases[] = {
-        {"a.png", 1},       {"a.JPEG", 2},     {"a.jpg", 2},       {"x.y/a.Bmp", 3},
-        {"a.TIFF", 4},      {"a.tif", 4},      {"a.tiffany", 4},   {"a.ppm", 5},
-        {"a.pdf", 6},       {"a.ps", 7},       {"a.heic", 8},      {"a.urf", 9},
-        {"noextension", 0}, {"a.gif", 0},      {"a.", 0},          {"a.pngx", 0},
+        {"a.png", 1},       {"a.JPEG", 2}, {"a.jpg", 2},     {"x.y/a.Bmp", 3},
+        {"a.TIFF", 4},      {"a.tif", 4},  {"a.tiffany", 4}, {"a.ppm", 5},
+        {"a.pdf", 6},       {"a.ps", 7},   {"a.heic", 8},    {"a.urf", 9},
+        {"noextension", 0}, {"a.gif", 0},  {"a.", 0},        {"a.pngx", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.type, agg_getFileType(c.name)) << c.name;
     EXPECT_EQ(0, agg_getFileType(nullptr));
 }
 
-TEST(ImageLoaders, PngColourTypesExpandToEightBitRGBA)
-{
+TEST(ImageLoaders, PngColourTypesExpandToEightBitRGBA) {
     TempDir dir;
     const struct {
         const char* name;
         PngSpec spec;
         Bytes rgba; // the two pixels expected
     } cases[] = {
-        {"grey", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {9, 250}, {}, {}}, {9, 9, 9, 255, 250, 250, 250, 255}},
-        {"grey 1-bit", {2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x40}, {}, {}},
+        {"grey",
+         {2, 1, PNG_COLOR_TYPE_GRAY, 8, {9, 250}, {}, {}},
+         {9, 9, 9, 255, 250, 250, 250, 255}},
+        {"grey 1-bit",
+         {2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x40}, {}, {}},
          {0, 0, 0, 255, 255, 255, 255, 255}},
-        {"grey alpha", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 10, 250, 200}, {}, {}},
+        {"grey alpha",
+         {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 10, 250, 200}, {}, {}},
          {9, 9, 9, 10, 250, 250, 250, 200}},
         {"palette with transparency",
          {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {{10, 20, 30}, {40, 50, 60}}, {77}},
          {40, 50, 60, 255, 10, 20, 30, 77}},
         {"rgb 16-bit",
-         {2, 1, PNG_COLOR_TYPE_RGB, 16, {0xAB, 0xCD, 0, 0, 0xFF, 0xFF, 0, 0, 0x12, 0x34, 0, 1}, {}, {}},
+         {2,
+          1,
+          PNG_COLOR_TYPE_RGB,
+          16,
+          {0xAB, 0xCD, 0, 0, 0xFF, 0xFF, 0, 0, 0x12, 0x34, 0, 1},
+          {},
+          {}},
          {0xAB, 0, 255, 255, 0, 0x12, 0, 255}},
-        {"rgba", {2, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}},
+        {"rgba",
+         {2, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}},
          {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"interlaced", {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}, {}, {}, true},
+        {"interlaced",
+         {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}, {}, {}, true},
          {1, 2, 3, 255, 4, 5, 6, 255}},
     };
     for (const auto& c : cases) {
@@ -229,8 +231,7 @@ TEST(ImageLoaders, PngColourTypesExpandToEightBitRGBA)
     }
 }
 
-TEST(ImageLoaders, FlipReversesTheRowsOfEveryFormat)
-{
+TEST(ImageLoaders, FlipReversesTheRowsOfEveryFormat) {
     TempDir dir;
     const unsigned w = 5, h = 4;
     // Rows differ strongly so that even a JPEG keeps them apart.
@@ -273,12 +274,11 @@ TEST(ImageLoaders, FlipReversesTheRowsOfEveryFormat)
     }
 }
 
-TEST(ImageLoaders, BmpOfWidthFiveLoadsWithoutSkew)
-{
+TEST(ImageLoaders, BmpOfWidthFiveLoadsWithoutSkew) {
     TempDir dir;
     // Stored rows (bottom first) of 16 bytes: 15 pixel bytes and one pad byte.
-    Bytes file = {'B', 'M', 86, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 5, 0, 0, 0,
-                  2, 0, 0, 0, 1, 0, 24, 0};
+    Bytes file = {'B', 'M', 86, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                  0,   0,   0,  5, 0, 0, 0, 2, 0, 0, 0,  1, 0, 24, 0};
     file.resize(54, 0);
     for (int row = 0; row < 2; ++row) {
         for (int x = 0; x < 5; ++x)
@@ -302,8 +302,7 @@ TEST(ImageLoaders, BmpOfWidthFiveLoadsWithoutSkew)
     }
 }
 
-TEST(ImageLoaders, JpegColourSpaces)
-{
+TEST(ImageLoaders, JpegColourSpaces) {
     TempDir dir;
     // Adobe's four-component JPEGs hold inverted ink (0 is full ink); without its marker the
     // values are plain ink.
@@ -312,12 +311,9 @@ TEST(ImageLoaders, JpegColourSpaces)
         bool adobe;
         unsigned char rgb[3];
     } cmykCases[] = {
-        {{0, 0, 0, 0}, true, {0, 0, 0}},
-        {{255, 255, 255, 255}, true, {255, 255, 255}},
-        {{0, 255, 255, 255}, true, {0, 255, 255}},
-        {{255, 255, 255, 0}, true, {0, 0, 0}},
-        {{0, 0, 0, 0}, false, {255, 255, 255}},
-        {{0, 255, 0, 0}, false, {255, 0, 255}},
+        {{0, 0, 0, 0}, true, {0, 0, 0}},           {{255, 255, 255, 255}, true, {255, 255, 255}},
+        {{0, 255, 255, 255}, true, {0, 255, 255}}, {{255, 255, 255, 0}, true, {0, 0, 0}},
+        {{0, 0, 0, 0}, false, {255, 255, 255}},    {{0, 255, 0, 0}, false, {255, 0, 255}},
     };
     for (const auto& c : cmykCases) {
         writeCmykJpeg(dir.path("c.jpg"), c.cmyk, c.adobe);
@@ -336,24 +332,26 @@ TEST(ImageLoaders, JpegColourSpaces)
     EXPECT_NEAR(90, g.px(1, 1, 3)[1], 1);
 }
 
-TEST(ImageLoaders, TiffLayouts)
-{
+TEST(ImageLoaders, TiffLayouts) {
     TempDir dir;
     std::vector<uint16_t> map(3 * 256, 0);
-    map[1] = 0xFFFF;         // entry 1: red
-    map[256 + 2] = 0xFFFF;   // entry 2: green
+    map[1] = 0xFFFF;       // entry 1: red
+    map[256 + 2] = 0xFFFF; // entry 2: green
     const struct {
         const char* name;
         TiffSpec spec;
         Bytes rgb; // the two pixels expected
     } cases[] = {
         {"grey", {2, 1, 1, 8, PHOTOMETRIC_MINISBLACK, {10, 240}, {}}, {10, 10, 10, 240, 240, 240}},
-        {"white is zero", {2, 1, 1, 8, PHOTOMETRIC_MINISWHITE, {0, 255}, {}}, {255, 255, 255, 0, 0, 0}},
+        {"white is zero",
+         {2, 1, 1, 8, PHOTOMETRIC_MINISWHITE, {0, 255}, {}},
+         {255, 255, 255, 0, 0, 0}},
         {"rgb", {2, 1, 3, 8, PHOTOMETRIC_RGB, {1, 2, 3, 4, 5, 6}, {}}, {1, 2, 3, 4, 5, 6}},
-        {"rgba, alpha skipped", {2, 1, 4, 8, PHOTOMETRIC_RGB, {1, 2, 3, 255, 4, 5, 6, 255}, {}},
+        {"rgba, alpha skipped",
+         {2, 1, 4, 8, PHOTOMETRIC_RGB, {1, 2, 3, 255, 4, 5, 6, 255}, {}},
          {1, 2, 3, 4, 5, 6}},
-        {"rgb 16-bit", {2, 1, 3, 16, PHOTOMETRIC_RGB,
-                        {0, 0xFF, 0, 0, 0, 0x80, 0xFF, 0xFF, 0, 0, 0, 0}, {}},
+        {"rgb 16-bit",
+         {2, 1, 3, 16, PHOTOMETRIC_RGB, {0, 0xFF, 0, 0, 0, 0x80, 0xFF, 0xFF, 0, 0, 0, 0}, {}},
          {255, 0, 128, 255, 0, 0}},
         {"palette", {2, 1, 1, 8, PHOTOMETRIC_PALETTE, {1, 2}, map}, {255, 0, 0, 0, 255, 0}},
         {"bilevel", {8, 1, 1, 1, PHOTOMETRIC_MINISBLACK, {0x80}, {}}, {255, 255, 255, 0, 0, 0}},
@@ -373,13 +371,12 @@ TEST(ImageLoaders, TiffLayouts)
     }
 }
 
-TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor)
-{
+TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
     TempDir dir;
     Bytes px(16 * 16 * 3, 77);
     ASSERT_EQ(1, png_utils_save_buffer_to_png(dir.path("ok.png").c_str(), px.data(), 16, 16, 2));
-    ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(dir.path("ok.jpg").c_str(), px.data(), 16, 16, 90,
-                                                2));
+    ASSERT_EQ(1,
+              jpeg_utils_save_buffer_to_jpeg(dir.path("ok.jpg").c_str(), px.data(), 16, 16, 90, 2));
     ASSERT_EQ(1, tiff_utils_save_buffer_to_tiff(dir.path("ok.tif").c_str(), px.data(), 16, 16, 2));
     Bytes png = readFile(dir.path("ok.png"));
     Bytes jpg = readFile(dir.path("ok.jpg"));
@@ -417,12 +414,11 @@ TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor)
     EXPECT_EQ(nullptr, image.buf());
 }
 
-TEST(ImageLoaders, MaskLuminanceBecomesAlpha)
-{
+TEST(ImageLoaders, MaskLuminanceBecomesAlpha) {
     const struct {
         unsigned char r, g, b, grey;
-    } greys[] = {{128, 128, 128, 127}, {1, 1, 1, 0}, {255, 255, 255, 255}, {255, 0, 0, 76},
-                 {0, 255, 0, 149},     {0, 0, 255, 29}};
+    } greys[] = {{128, 128, 128, 127}, {1, 1, 1, 0},     {255, 255, 255, 255},
+                 {255, 0, 0, 76},      {0, 255, 0, 149}, {0, 0, 255, 29}};
     for (const auto& c : greys)
         EXPECT_EQ(c.grey, agg_rgbToGray(c.r, c.g, c.b)) << int(c.r) << "," << int(c.g);
 
@@ -460,8 +456,7 @@ TEST(ImageLoaders, MaskLuminanceBecomesAlpha)
     EXPECT_FALSE(jx_test::fileExists(dir.path("x.png")));
 }
 
-TEST(ImageLoaders, CopyRectangleClipsToTheSource)
-{
+TEST(ImageLoaders, CopyRectangleClipsToTheSource) {
     Bytes px(100 * 100 * 4);
     for (unsigned y = 0; y < 100; ++y)
         for (unsigned x = 0; x < 100; ++x) {
@@ -475,14 +470,10 @@ TEST(ImageLoaders, CopyRectangleClipsToTheSource)
         unsigned w, h;
         unsigned char firstX, firstY;
     } cases[] = {
-        {{10, 10, 0, 0}, false, 10, 10, 0, 0},
-        {{10, 10, 0, 0}, true, 10, 10, 0, 9},
-        {{90, 0, 120, 10}, false, 10, 10, 90, 0},
-        {{5, 95, 15, 200}, false, 10, 5, 5, 95},
-        {{-5, 0, 10, 10}, false, 0, 0, 0, 0},
-        {{0, -1, 10, 10}, false, 0, 0, 0, 0},
-        {{101, 0, 120, 10}, false, 0, 0, 0, 0},
-        {{100, 0, 120, 10}, false, 0, 0, 0, 0},
+        {{10, 10, 0, 0}, false, 10, 10, 0, 0},    {{10, 10, 0, 0}, true, 10, 10, 0, 9},
+        {{90, 0, 120, 10}, false, 10, 10, 90, 0}, {{5, 95, 15, 200}, false, 10, 5, 5, 95},
+        {{-5, 0, 10, 10}, false, 0, 0, 0, 0},     {{0, -1, 10, 10}, false, 0, 0, 0, 0},
+        {{101, 0, 120, 10}, false, 0, 0, 0, 0},   {{100, 0, 120, 10}, false, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rect.x1);
