@@ -1,5 +1,6 @@
 #include "image/FontEngineFreeType.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,15 @@ unsigned crc32_of(const unsigned char* data, size_t n) {
     return crc ^ 0xFFFFFFFFu;
 }
 
+// Truncates toward zero like a cast, but keeps values from extreme transforms within int.
+inline int to_int_clamped(double v) {
+    if (!(v > -2147483648.0))
+        return v != v ? 0 : INT_MIN;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    return int(v);
+}
+
 // Integer division that truncates toward zero, as C does, for FreeType's 26.6 values.
 inline int to_pixels(FT_Pos v) {
     return int(v / 64);
@@ -49,8 +59,8 @@ template <class T> struct outline_sink {
         if (flip_y)
             y = -y;
         mtx.transform(&x, &y);
-        *ox = coord_type(int(x * 64.0 + 0.5));
-        *oy = coord_type(int(y * 64.0 + 0.5));
+        *ox = coord_type(to_int_clamped(x * 64.0 + 0.5));
+        *oy = coord_type(to_int_clamped(y * 64.0 + 0.5));
     }
     void move_to(const FT_Vector& v) {
         coord_type x, y;
@@ -361,7 +371,7 @@ bool font_engine_freetype_base::char_map(FT_Encoding map) {
 }
 
 bool font_engine_freetype_base::height(double h) {
-    m_height = unsigned(int(h * 64.0));
+    m_height = unsigned(to_int_clamped(h * 64.0));
     if (m_cur_face == 0)
         return false;
     update_char_size();
@@ -369,7 +379,7 @@ bool font_engine_freetype_base::height(double h) {
 }
 
 bool font_engine_freetype_base::width(double w) {
-    m_width = unsigned(int(w * 64.0));
+    m_width = unsigned(to_int_clamped(w * 64.0));
     if (m_cur_face == 0)
         return false;
     update_char_size();
@@ -433,10 +443,11 @@ void font_engine_freetype_base::update_signature() {
          m_glyph_rendering == glyph_ren_agg_gray8)) {
         double mtx[6];
         m_affine.store_to(mtx);
-        std::snprintf(m_signature + n, cap - size_t(n), ",%08X%08X%08X%08X%08X%08X",
-                      unsigned(int(mtx[0] * 65536.0)), unsigned(int(mtx[1] * 65536.0)),
-                      unsigned(int(mtx[2] * 65536.0)), unsigned(int(mtx[3] * 65536.0)),
-                      unsigned(int(mtx[4] * 65536.0)), unsigned(int(mtx[5] * 65536.0)));
+        std::snprintf(
+            m_signature + n, cap - size_t(n), ",%08X%08X%08X%08X%08X%08X",
+            unsigned(to_int_clamped(mtx[0] * 65536.0)), unsigned(to_int_clamped(mtx[1] * 65536.0)),
+            unsigned(to_int_clamped(mtx[2] * 65536.0)), unsigned(to_int_clamped(mtx[3] * 65536.0)),
+            unsigned(to_int_clamped(mtx[4] * 65536.0)), unsigned(to_int_clamped(mtx[5] * 65536.0)));
     }
     ++m_change_stamp;
 }
