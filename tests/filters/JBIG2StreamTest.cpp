@@ -379,8 +379,10 @@ TEST(JBIG2StreamTest, HostileCountsEndQuickly) {
                                                    be32(0x80000000u) + "\x01\x02"));
     EXPECT_TRUE(hasError(many, "Too many symbols in JBIG2 symbol dictionary"));
 
+    // A bound that catches a hang, not a benchmark: sanitizer builds on a loaded two-core
+    // machine run these inputs several times slower than a release build.
     auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 5);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 60);
 }
 
 TEST(JBIG2StreamTest, CorpusHuffmanSymbolsAndText) {

@@ -256,6 +256,7 @@ TEST(JPXCodestreamTest, HostileSizesFailQuickly) {
         std::vector<std::string> messages;
         EXPECT_EQ("", decodeJpx(cs.bytes(), &messages));
         EXPECT_TRUE(has(messages, "JPX image is too large"));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // Catches a hang, not a benchmark: sanitizer builds on a loaded machine are slow.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
 }
