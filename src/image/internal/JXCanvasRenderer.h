@@ -7,21 +7,11 @@
 #include "agg_image_accessors.h"
 #include "agg_renderer_scanline.h"
 #include "agg_scanline_boolean_algebra.h"
-#include "agg_span_converter.h"
+#include "agg_pixfmt_rgb.h"
+#include "agg_span_image_filter_rgb.h"
 #include "agg_span_image_filter_rgba.h"
 
 namespace jx_canvas {
-
-// Forces every span pixel opaque; pattern tiles are painted without their alpha.
-struct OpaqueSpan {
-    void prepare() {}
-    void generate(JXCanvas::Color* span, int, int, unsigned len)
-    {
-        for (unsigned i = 0; i < len; ++i) {
-            span[i].a = 255;
-        }
-    }
-};
 
 // Copies every scanline of one storage into another (the target is emptied first).
 inline void copyStorage(agg::scanline_storage_aa8& from, agg::scanline_storage_aa8& to)
@@ -125,21 +115,20 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill)
         if (p.tile.width() == 0 || p.tile.height() == 0 || p.tile.buf() == nullptr) {
             return;
         }
-        typedef agg::image_accessor_wrap<agg::pixfmt_rgba32, agg::wrap_mode_repeat_auto_pow2,
+        // The tile is read as RGB (its fourth byte skipped), so the pattern paints opaque.
+        typedef agg::image_accessor_wrap<agg::pixfmt_rgbx32, agg::wrap_mode_repeat_auto_pow2,
                                          agg::wrap_mode_repeat_auto_pow2>
             PatternSource;
-        typedef agg::span_image_filter_rgba_2x2<PatternSource, Interpolator> PatternSpan;
+        typedef agg::span_image_filter_rgb_2x2<PatternSource, Interpolator> PatternSpan;
         agg::rendering_buffer rb(p.tile);
-        agg::pixfmt_rgba32 pf(rb);
+        agg::pixfmt_rgbx32 pf(rb);
         PatternSource source(pf);
         agg::trans_affine m = p.matrix;
         m *= currentTransform;
         m.invert();
         Interpolator inter(m);
         agg::image_filter_lut hanning(agg::image_filter_hanning(), true);
-        PatternSpan spans(source, inter, hanning);
-        jx_canvas::OpaqueSpan opaque;
-        agg::span_converter<PatternSpan, jx_canvas::OpaqueSpan> sg(spans, opaque);
+        PatternSpan sg(source, inter, hanning);
         agg::render_scanlines_aa(src, sl, base, spanAllocator, sg);
         return;
     }
