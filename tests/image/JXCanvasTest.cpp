@@ -4,11 +4,10 @@
 #include "image/ImageSavers.h"
 #include "support/ImageTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -20,16 +19,14 @@ struct Picture {
     std::vector<unsigned char> pixels;
     JXCanvas canvas;
 
-    Picture(unsigned width, unsigned height) : w(width), h(height), pixels(width * height * 4)
-    {
+    Picture(unsigned width, unsigned height) : w(width), h(height), pixels(width * height * 4) {
         canvas.attachBuffer(pixels.data(), w, h, int(w * 4));
         canvas.clearAll(0, 0, 0, 0);
     }
     const unsigned char* at(unsigned x, unsigned y) const { return &pixels[(y * w + x) * 4]; }
     unsigned alpha(unsigned x, unsigned y) const { return at(x, y)[3]; }
     // Fills the whole buffer with an opaque colour through the canvas.
-    void fillAll(unsigned r, unsigned g, unsigned b)
-    {
+    void fillAll(unsigned r, unsigned g, unsigned b) {
         canvas.setFillColor(r, g, b, 255);
         canvas.addRectangle(0, 0, w, h);
         canvas.drawPath(JXCanvas::FillOnly, false);
@@ -38,8 +35,7 @@ struct Picture {
 
 const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-bool fileMissing(const char* path)
-{
+bool fileMissing(const char* path) {
     return !jx_test::fileExists(path);
 }
 
@@ -47,8 +43,7 @@ bool fileMissing(const char* path)
 
 // A circle clip over a filled rectangle: only the disc shows, its rim is anti-aliased in plain
 // (straight) alpha, and the picture survives a PNG round trip pixel for pixel.
-TEST(JXCanvasTest, CircleClipOverRectangleSavedAsPng)
-{
+TEST(JXCanvasTest, CircleClipOverRectangleSavedAsPng) {
     Picture pic(40, 40);
     pic.canvas.addEllipse(20, 20, 10, 10);
     pic.canvas.clip(JXCanvas::NonZeroRule);
@@ -88,8 +83,7 @@ TEST(JXCanvasTest, CircleClipOverRectangleSavedAsPng)
     std::free(loaded.buf());
 }
 
-TEST(JXCanvasTest, PremultiplyAndDemultiply)
-{
+TEST(JXCanvasTest, PremultiplyAndDemultiply) {
     struct Case {
         unsigned char in[4];
         unsigned char pre[4];
@@ -97,9 +91,9 @@ TEST(JXCanvasTest, PremultiplyAndDemultiply)
     };
     const Case cases[] = {
         {{200, 100, 50, 128}, {100, 50, 25, 128}, {199, 100, 50, 128}},
-        {{255, 255, 255, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},       // fully transparent
+        {{255, 255, 255, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},          // fully transparent
         {{10, 20, 30, 255}, {10, 20, 30, 255}, {10, 20, 30, 255}}, // opaque stays
-        {{255, 0, 1, 1}, {1, 0, 0, 1}, {255, 0, 0, 1}},         // c >= a saturates
+        {{255, 0, 1, 1}, {1, 0, 0, 1}, {255, 0, 0, 1}},            // c >= a saturates
     };
     for (const Case& c : cases) {
         unsigned char px[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
@@ -112,8 +106,7 @@ TEST(JXCanvasTest, PremultiplyAndDemultiply)
 }
 
 // New matrices apply before the old CTM; scalar lengths use the diagonal.
-TEST(JXCanvasTest, TransformsApplyBeforeTheOldCtm)
-{
+TEST(JXCanvasTest, TransformsApplyBeforeTheOldCtm) {
     JXCanvas c;
     c.translateTransformCTM(10, 0);
     c.scaleTransformCTM(2, 3);
@@ -142,8 +135,7 @@ TEST(JXCanvasTest, TransformsApplyBeforeTheOldCtm)
     EXPECT_DOUBLE_EQ(25.0, m.transformCTM().tx); // 50 wide, centred in 100
 }
 
-TEST(JXCanvasTest, DrawingFollowsTheCtm)
-{
+TEST(JXCanvasTest, DrawingFollowsTheCtm) {
     Picture pic(20, 20);
     pic.canvas.concatTransformCTM(agg::trans_affine_translation(10, 10));
     pic.canvas.concatTransformCTM(agg::trans_affine_scaling(2, 2));
@@ -156,8 +148,7 @@ TEST(JXCanvasTest, DrawingFollowsTheCtm)
     EXPECT_EQ(0u, pic.alpha(9, 10));
 }
 
-TEST(JXCanvasTest, GradientTables)
-{
+TEST(JXCanvasTest, GradientTables) {
     JXCanvas c;
     const JXCanvas::Color red(255, 0, 0, 255), blue(0, 0, 255, 255);
     c.setFillColorLinearGradient(0, 0, 100, 0, red, blue, 0.0);
@@ -188,8 +179,7 @@ TEST(JXCanvasTest, GradientTables)
     EXPECT_EQ(4, c.fillColor().a);
 }
 
-TEST(JXCanvasTest, LinearAndRadialGradientsRender)
-{
+TEST(JXCanvasTest, LinearAndRadialGradientsRender) {
     Picture pic(100, 10);
     pic.canvas.setFillColorLinearGradient(0, 0, 100, 0, JXCanvas::Color(0, 0, 0, 255),
                                           JXCanvas::Color(255, 255, 255, 255), 1.0);
@@ -210,8 +200,7 @@ TEST(JXCanvasTest, LinearAndRadialGradientsRender)
     EXPECT_GT(disc.at(1, 1)[2], 250); // beyond the radius: the last entry
 }
 
-TEST(JXCanvasTest, ClipRegions)
-{
+TEST(JXCanvasTest, ClipRegions) {
     struct Case {
         const char* name;
         double r1[4]; // first clip rectangle x, y, w, h
@@ -271,8 +260,7 @@ TEST(JXCanvasTest, ClipRegions)
 }
 
 // A second attach resets paint, CTM and clip bounds but keeps the clip region and the dashes.
-TEST(JXCanvasTest, SecondAttachKeepsClipRegionAndDashes)
-{
+TEST(JXCanvasTest, SecondAttachKeepsClipRegionAndDashes) {
     std::vector<unsigned char> first(20 * 20 * 4), second(20 * 20 * 4, 0);
     JXCanvas c;
     c.attachBuffer(first.data(), 20, 20, 80);
@@ -295,8 +283,7 @@ TEST(JXCanvasTest, SecondAttachKeepsClipRegionAndDashes)
     EXPECT_EQ(0, second[(10 * 20 + 10) * 4 + 3]);
 }
 
-TEST(JXCanvasTest, StrokesDashesAndPathLifetime)
-{
+TEST(JXCanvasTest, StrokesDashesAndPathLifetime) {
     Picture pic(40, 10);
     pic.canvas.setLineWidth(2);
     pic.canvas.setLineCap(JXCanvas::ButtCap);
@@ -338,8 +325,7 @@ TEST(JXCanvasTest, StrokesDashesAndPathLifetime)
     }
 }
 
-TEST(JXCanvasTest, ShapeBuilders)
-{
+TEST(JXCanvasTest, ShapeBuilders) {
     JXCanvas c;
     c.addStar(0, 0, 10, 20, 0, 5);
     agg::path_storage p = c.copyPath();
@@ -376,8 +362,7 @@ TEST(JXCanvasTest, ShapeBuilders)
     EXPECT_EQ(0u, e.copyPath().total_vertices());
 }
 
-TEST(JXCanvasTest, MasterAlphaScalesCoverage)
-{
+TEST(JXCanvasTest, MasterAlphaScalesCoverage) {
     Picture pic(10, 10);
     pic.canvas.setMasterAlpha(0.5);
     pic.fillAll(255, 255, 255);
@@ -385,8 +370,7 @@ TEST(JXCanvasTest, MasterAlphaScalesCoverage)
 }
 
 // A 2x2 image with four colours drawn on a 20x20 square, through the CTM and the clip.
-TEST(JXCanvasTest, DrawImage)
-{
+TEST(JXCanvasTest, DrawImage) {
     unsigned char src[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
     JXCanvas::Image img(src, 2, 2, 8);
     for (int filter : {0, 1}) {
@@ -414,8 +398,7 @@ TEST(JXCanvasTest, DrawImage)
     EXPECT_EQ(0u, clipped.alpha(30, 10));
 }
 
-TEST(JXCanvasTest, PatternPaintTilesFillAndStroke)
-{
+TEST(JXCanvasTest, PatternPaintTilesFillAndStroke) {
     // 2x2 checker tile of red and blue (with transparent alpha, which the pattern ignores).
     unsigned char tile[16] = {255, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 0, 0, 0};
     JXCanvas::Pattern pat(0, 0, 2, 2, agg::trans_affine_scaling(4, 4), agg::point_d(2, 2), 1,
@@ -426,9 +409,9 @@ TEST(JXCanvasTest, PatternPaintTilesFillAndStroke)
     pic.canvas.addRectangle(0, 0, 32, 32);
     pic.canvas.drawPath(JXCanvas::FillOnly, false);
     EXPECT_EQ(255u, pic.alpha(1, 1));
-    EXPECT_GT(pic.at(1, 1)[0], 200);  // tile pixel (0,0): red
-    EXPECT_GT(pic.at(5, 1)[2], 200);  // tile pixel (1,0): blue
-    EXPECT_GT(pic.at(9, 1)[0], 200);  // repeats
+    EXPECT_GT(pic.at(1, 1)[0], 200); // tile pixel (0,0): red
+    EXPECT_GT(pic.at(5, 1)[2], 200); // tile pixel (1,0): blue
+    EXPECT_GT(pic.at(9, 1)[0], 200); // repeats
     EXPECT_GT(pic.at(1, 5)[2], 200);
 
     Picture stroke(32, 32);
@@ -440,8 +423,7 @@ TEST(JXCanvasTest, PatternPaintTilesFillAndStroke)
     EXPECT_EQ(0u, stroke.alpha(16, 16));
 }
 
-TEST(JXCanvasTest, Utf8ToUtf16)
-{
+TEST(JXCanvasTest, Utf8ToUtf16) {
     struct Case {
         const char* in;
         std::vector<unsigned short> out;
@@ -451,8 +433,10 @@ TEST(JXCanvasTest, Utf8ToUtf16)
         {"\xC3\xA9", {0xE9}},
         {"\xE2\x82\xAC", {0x20AC}},
         {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
-        {"ab\xFF" "cd", {0x61, 0x62}}, // a bad lead byte ends the text
-        {"a\xC3", {0x61}},             // a truncated sequence too
+        {"ab\xFF"
+         "cd",
+         {0x61, 0x62}},    // a bad lead byte ends the text
+        {"a\xC3", {0x61}}, // a truncated sequence too
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -481,8 +465,7 @@ TEST(JXCanvasTest, Utf8ToUtf16)
 }
 
 // Measuring works on a canvas that was never attached.
-TEST(JXCanvasTest, TextWidthWithKerning)
-{
+TEST(JXCanvasTest, TextWidthWithKerning) {
     if (fileMissing(kSans)) {
         GTEST_SKIP() << "missing " << kSans;
     }
@@ -506,8 +489,7 @@ TEST(JXCanvasTest, TextWidthWithKerning)
     EXPECT_NEAR(av, c.textWidth_old("AV"), 0.5);
 }
 
-TEST(JXCanvasTest, DrawTextPaintsGlyphs)
-{
+TEST(JXCanvasTest, DrawTextPaintsGlyphs) {
     if (fileMissing(kSans)) {
         GTEST_SKIP() << "missing " << kSans;
     }
@@ -521,4 +503,79 @@ TEST(JXCanvasTest, DrawTextPaintsGlyphs)
         painted += pic.pixels[i] != 0;
     }
     EXPECT_GT(painted, 10u);
+}
+
+// Blend modes over an opaque white background, drawing opaque red.
+TEST(JXCanvasTest, BlendModes) {
+    struct Case {
+        JXCanvas::BlendMode mode;
+        unsigned char expect[4];
+    };
+    const Case cases[] = {
+        {JXCanvas::PlainAlphaBlend, {255, 0, 0, 255}},
+        {JXCanvas::BlendSrcOver, {255, 0, 0, 255}},
+        {JXCanvas::BlendClear, {0, 0, 0, 0}},
+        {JXCanvas::BlendDst, {255, 255, 255, 255}},
+        {JXCanvas::BlendMultiply, {255, 0, 0, 255}},
+        {JXCanvas::BlendScreen, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        Picture pic(8, 8);
+        pic.canvas.clearAll(255, 255, 255, 255);
+        pic.canvas.setBlendMode(c.mode);
+        pic.fillAll(255, 0, 0);
+        EXPECT_EQ(0, std::memcmp(pic.at(4, 4), c.expect, 4)) << int(c.mode);
+    }
+}
+
+// drawGradient fills a band from p1 to p2 that is wide enough for any picture.
+TEST(JXCanvasTest, DrawGradientBand) {
+    Picture pic(50, 50);
+    pic.canvas.setFillColorLinearGradient(0, 0, 0, 50, JXCanvas::Color(0, 0, 0, 255),
+                                          JXCanvas::Color(0, 0, 255, 255), 1.0);
+    pic.canvas.drawGradient(agg::point_d(0, 0), agg::point_d(0, 50), JXCanvas::GradientNoOptions,
+                            JXCanvas::FillOnly, false);
+    for (unsigned x : {0u, 25u, 49u}) {
+        EXPECT_EQ(255u, pic.alpha(x, 1));
+        EXPECT_EQ(255u, pic.alpha(x, 48));
+    }
+    EXPECT_LT(pic.at(25, 2)[2], pic.at(25, 47)[2]);
+
+    agg::point_d corners[4];
+    calculateRotatedRectangleNew(agg::point_d(0, 0), agg::point_d(10, 0), 5120, corners);
+    EXPECT_DOUBLE_EQ(5120, corners[0].y);
+    EXPECT_DOUBLE_EQ(-5120, corners[1].y);
+    EXPECT_DOUBLE_EQ(10, corners[2].x);
+    calculateRotatedRectangleNew(agg::point_d(3, 3), agg::point_d(3, 3), 5120, corners);
+    EXPECT_DOUBLE_EQ(3 - 5120, corners[0].x);
+    EXPECT_DOUBLE_EQ(3 + 5120, corners[2].y);
+}
+
+TEST(JXCanvasTest, CopyBlendAndDegenerateImages) {
+    unsigned char src[16] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 255};
+    JXCanvas::Image img(src, 2, 2, 8);
+    Picture pic(8, 8);
+    pic.canvas.translateTransformCTM(3, 4);
+    pic.canvas.copyImage(img, 0.0, 0.0);
+    EXPECT_EQ(0, std::memcmp(pic.at(3, 4), src, 4));
+    EXPECT_EQ(0, std::memcmp(pic.at(4, 5), src + 12, 4));
+    EXPECT_EQ(0u, pic.alpha(2, 4));
+    // Copies are clipped to the buffer, not written past it.
+    pic.canvas.copyImage(img, 4.0, 3.0);
+    EXPECT_EQ(0, std::memcmp(pic.at(7, 7), src, 4));
+
+    Picture blend(4, 4);
+    blend.canvas.setBlendImage(img, 0.0, 0.0, 128);
+    EXPECT_NEAR(128, int(blend.alpha(0, 0)), 1);
+    EXPECT_NEAR(5, int(blend.at(0, 0)[0]), 1);
+
+    // A collapsed source rectangle or destination draws nothing and does not crash.
+    Picture none(8, 8);
+    none.canvas.drawImage(img, 1, 1, 1, 2, 0.0, 0.0, 8.0, 8.0);
+    none.canvas.drawImage(img, 0.0, 0.0, 0.0, 8.0);
+    JXCanvas::Image empty;
+    none.canvas.drawImage(empty, 0.0, 0.0, 8.0, 8.0);
+    for (size_t i = 3; i < none.pixels.size(); i += 4) {
+        ASSERT_EQ(0, none.pixels[i]);
+    }
 }

@@ -2,20 +2,18 @@
 #ifndef JX_IMAGE_INTERNAL_JXCANVASRENDERER_H
 #define JX_IMAGE_INTERNAL_JXCANVASRENDERER_H
 
-#include "image/JXCanvas.h"
-
 #include "agg_image_accessors.h"
+#include "agg_pixfmt_rgb.h"
 #include "agg_renderer_scanline.h"
 #include "agg_scanline_boolean_algebra.h"
-#include "agg_pixfmt_rgb.h"
 #include "agg_span_image_filter_rgb.h"
 #include "agg_span_image_filter_rgba.h"
+#include "image/JXCanvas.h"
 
 namespace jx_canvas {
 
 // Copies every scanline of one storage into another (the target is emptied first).
-inline void copyStorage(agg::scanline_storage_aa8& from, agg::scanline_storage_aa8& to)
-{
+inline void copyStorage(agg::scanline_storage_aa8& from, agg::scanline_storage_aa8& to) {
     to.prepare();
     if (from.rewind_scanlines()) {
         agg::scanline_p8 sl;
@@ -36,11 +34,10 @@ public:
     typedef agg::span_interpolator_linear<> ImageInterpolator;
 
     // Samples the image for the scanlines of src with the canvas's filter and resampling choice.
-    template<class Base, class ScanlineSource>
+    template <class Base, class ScanlineSource>
     static void renderImage(JXCanvas& canvas, const JXCanvas::Image& img, Base& base,
                             ImageInterpolator& interpolator, ScanlineSource& src,
-                            const agg::trans_affine& imageMatrix)
-    {
+                            const agg::trans_affine& imageMatrix) {
         agg::rendering_buffer rb(img.renBuf);
         ImageSourceFormat pf(rb);
         ImageSource source(pf);
@@ -49,38 +46,36 @@ public:
         double sx = 1.0, sy = 1.0;
         sx = std::sqrt(imageMatrix.sx * imageMatrix.sx + imageMatrix.shx * imageMatrix.shx);
         sy = std::sqrt(imageMatrix.shy * imageMatrix.shy + imageMatrix.sy * imageMatrix.sy);
-        const bool resample = canvas.imageResampleKind == JXCanvas::ResampleAlways ||
-                              (canvas.imageResampleKind == JXCanvas::ResampleOnZoomOut &&
-                               (sx > 1.125 || sy > 1.125));
+        const bool resample =
+            canvas.imageResampleKind == JXCanvas::ResampleAlways ||
+            (canvas.imageResampleKind == JXCanvas::ResampleOnZoomOut && (sx > 1.125 || sy > 1.125));
         if (canvas.imageFilterKind == JXCanvas::NoFilter) {
-            agg::span_image_filter_rgba_nn<ImageSource, ImageInterpolator> sg(source,
-                                                                              interpolator);
+            agg::span_image_filter_rgba_nn<ImageSource, ImageInterpolator> sg(source, interpolator);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         } else if (resample) {
             agg::span_image_resample_rgba_affine<ImageSource> sg(source, interpolator,
                                                                  canvas.imageFilterTable);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         } else if (canvas.imageFilterKind == JXCanvas::Bilinear) {
-            agg::span_image_filter_rgba_bilinear<ImageSource, ImageInterpolator> sg(
-                source, interpolator);
+            agg::span_image_filter_rgba_bilinear<ImageSource, ImageInterpolator> sg(source,
+                                                                                    interpolator);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         } else if (canvas.imageFilterTable.diameter() == 2) {
             agg::span_image_filter_rgba_2x2<ImageSource, ImageInterpolator> sg(
                 source, interpolator, canvas.imageFilterTable);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         } else {
-            agg::span_image_filter_rgba<ImageSource, ImageInterpolator> sg(
-                source, interpolator, canvas.imageFilterTable);
+            agg::span_image_filter_rgba<ImageSource, ImageInterpolator> sg(source, interpolator,
+                                                                           canvas.imageFilterTable);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         }
     }
 
     // Renders a glyph coverage with the fill paint (gradients through their span, any other
     // paint with the solid fill colour).
-    template<class Base, class Solid, class ScanlineAdaptor, class Scanline>
+    template <class Base, class Solid, class ScanlineAdaptor, class Scanline>
     static void renderText(JXCanvas& canvas, Base& base, Solid& solid, ScanlineAdaptor& sa,
-                           Scanline& sl)
-    {
+                           Scanline& sl) {
         if (canvas.fillPaintKind == 1 || canvas.fillPaintKind == 2) {
             canvas.renderPaintOn(sa, sl, base, true);
         } else {
@@ -90,9 +85,8 @@ public:
     }
 };
 
-template<class Source, class Scanline, class Base>
-void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill)
-{
+template <class Source, class Scanline, class Base>
+void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill) {
     const int kind = fill ? fillPaintKind : strokePaintKind;
     if (kind == 1 || kind == 2) {
         Interpolator& inter = fill ? fillGradientSpan : strokeGradientSpan;
@@ -135,8 +129,7 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill)
     agg::render_scanlines_aa_solid(src, sl, base, fill ? fillSolidColor : strokeSolidColor);
 }
 
-template<class Source> void JXCanvas::renderWithPaint(Source& src, bool fill)
-{
+template <class Source> void JXCanvas::renderWithPaint(Source& src, bool fill) {
     if (pathBlendMode == PlainAlphaBlend) {
         renderPaintOn(src, scanlineBuffer, baseRenderer, fill);
     } else {
