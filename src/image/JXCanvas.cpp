@@ -143,6 +143,8 @@ void JXCanvas::setClipBox(double x1, double y1, double x2, double y2) {
     premultipliedCompositingBaseRenderer.clip_box(ix1, iy1, ix2, iy2);
     pathRasterizer.reset();
     pathRasterizer.clip_box(x1, y1, x2, y2);
+    // Clip coverage outside the buffer can never show.
+    clipRasterizer.clip_box(0, 0, renderingBuffer.width(), renderingBuffer.height());
 }
 
 // ---- Blending, alpha, gamma ------------------------------------------------------------------

@@ -336,7 +336,9 @@ public:
     bool hasClip() const { return clipActive; }
     const agg::scanline_storage_aa8& clipRegion() const { return clipCoverage; }
 
-    typedef agg::rasterizer_scanline_aa<> Rasterizer;
+    // Shapes are clipped to the buffer in double precision before they become integer subpixel
+    // cells, so page coordinates far outside the picture cannot overflow the cell arithmetic.
+    typedef agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> Rasterizer;
     typedef agg::scanline_storage_aa8 ScanlineStorage;
     void BooleanScanlineStroage(Rasterizer& ras, ScanlineStorage& out, int kind);
     void BooleanCombineScanlineStroage(ScanlineStorage& a, Rasterizer& b, ScanlineStorage& out,

@@ -579,3 +579,18 @@ TEST(JXCanvasTest, CopyBlendAndDegenerateImages) {
         ASSERT_EQ(0, none.pixels[i]);
     }
 }
+
+// Page coordinates far outside the picture are clipped before they reach the cell arithmetic.
+TEST(JXCanvasTest, HugeCoordinates) {
+    Picture pic(16, 16);
+    pic.canvas.addRectangle(-1e12, -1e12, 1e12, 1e12);
+    pic.canvas.clip(JXCanvas::NonZeroRule);
+    pic.canvas.setFillColor(0, 0, 0, 255);
+    pic.canvas.addTriangle(-1e11, -1e11, 3e11, -1e11, -1e11, 3e11);
+    pic.canvas.drawPath(JXCanvas::FillOnly, false);
+    EXPECT_EQ(255u, pic.alpha(0, 0));
+    EXPECT_EQ(255u, pic.alpha(15, 15));
+    JXCanvas::Rect b = pic.canvas.clipBoundingBox();
+    EXPECT_DOUBLE_EQ(0, b.x1);
+    EXPECT_DOUBLE_EQ(16, b.x2);
+}
