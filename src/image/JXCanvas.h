@@ -24,6 +24,7 @@
 #include "agg_span_gradient.h"
 #include "agg_span_interpolator_linear.h"
 #include "agg_trans_affine.h"
+#include "image/AggGradientLinear.h"
 #include "image/FontEngineFreeType.h"
 
 class JXCanvasRenderer;
@@ -423,11 +424,6 @@ private:
     typedef agg::font_engine_freetype_int32 FontEngine;
     typedef agg::font_cache_manager<FontEngine> FontCacheManager;
 
-    // The 'x' coordinate in gradient space (mixing coefficient 1.0).
-    struct LinearGradientShape {
-        static int calculate(int x, int, int) { return x; }
-    };
-
     void updateApproximationScale();
     void makeGradientTable(GradientArray& table, Color c1, Color c2, double profile);
     void makeGradientTable3(GradientArray& table, Color c1, Color c2, Color c3);
@@ -493,7 +489,8 @@ private:
     agg::image_filter_lut imageFilterTable;
     Interpolator fillGradientSpan;
     Interpolator strokeGradientSpan;
-    LinearGradientShape linearGradientShape;
+    // Mix value 1.0: the gradient parameter is x in gradient space.
+    agg::gradient_linear linearGradientShape;
     agg::gradient_circle radialGradientShape;
     double strokeWidth;
     bool evenOddFill;

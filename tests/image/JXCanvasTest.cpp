@@ -594,3 +594,23 @@ TEST(JXCanvasTest, HugeCoordinates) {
     EXPECT_DOUBLE_EQ(0, b.x1);
     EXPECT_DOUBLE_EQ(16, b.x2);
 }
+
+TEST(JXCanvasTest, GradientLinearMix) {
+    struct Case {
+        double h;
+        int x, y, d2;
+        int expect;
+    };
+    const Case cases[] = {
+        {1.0, 37, 99, 160, 37},   // along x
+        {0.0, 37, 99, 160, 99},   // along y
+        {-1.0, 37, 99, 160, 123}, // along x reversed: d2 - x
+        {0.5, 3, 4, 160, 4},      // 3.5 rounds away from zero
+        {0.5, -3, -4, 160, -4},   // -3.5 too
+        {-0.5, 10, 20, 100, 55},  // 0.5 * 90 + 0.5 * 20
+    };
+    for (const Case& c : cases) {
+        agg::gradient_linear g(c.h);
+        EXPECT_EQ(c.expect, g.calculate(c.x, c.y, c.d2)) << c.h << " " << c.x;
+    }
+}

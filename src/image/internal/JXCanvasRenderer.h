@@ -94,7 +94,7 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill) {
         const double d1 = fill ? fillGradientStart : strokeGradientStart;
         const double d2 = fill ? fillGradientEnd : strokeGradientEnd;
         if (kind == 1) {
-            agg::span_gradient<Color, Interpolator, LinearGradientShape, GradientArray> sg(
+            agg::span_gradient<Color, Interpolator, agg::gradient_linear, GradientArray> sg(
                 inter, linearGradientShape, table, d1, d2);
             agg::render_scanlines_aa(src, sl, base, spanAllocator, sg);
         } else {
