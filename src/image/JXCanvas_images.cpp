@@ -178,7 +178,8 @@ void JXCanvas::renderImage(const Image& img, int x1, int y1, int x2, int y2, con
 void JXCanvas::copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
                          double dstY) {
     worldToScreen(dstX, dstY);
-    agg::rect_i r(imgX1, imgY1, imgX2, imgY2);
+    // AGG takes the last column and row; ours end before imgX2 and imgY2.
+    agg::rect_i r(imgX1, imgY1, imgX2 - 1, imgY2 - 1);
     baseRenderer.copy_from(img.renBuf, &r, int(dstX) - imgX1, int(dstY) - imgY1);
 }
 
@@ -190,7 +191,8 @@ void JXCanvas::copyImage(Image& img, double dstX, double dstY) {
 void JXCanvas::setBlendImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
                              double dstY, unsigned alpha) {
     worldToScreen(dstX, dstY);
-    agg::rect_i r(imgX1, imgY1, imgX2, imgY2);
+    // AGG takes the last column and row; ours end before imgX2 and imgY2.
+    agg::rect_i r(imgX1, imgY1, imgX2 - 1, imgY2 - 1);
     agg::pixfmt_rgba32 source(img.renBuf);
     const agg::cover_type cover = agg::cover_type(alpha > 255 ? 255 : alpha);
     const int dx = int(dstX) - imgX1, dy = int(dstY) - imgY1;

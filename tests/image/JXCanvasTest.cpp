@@ -493,16 +493,40 @@ TEST(JXCanvasTest, DrawTextPaintsGlyphs) {
     if (fileMissing(kSans)) {
         GTEST_SKIP() << "missing " << kSans;
     }
-    Picture pic(60, 40);
-    pic.canvas.setFontFlipY(true);
-    ASSERT_TRUE(pic.canvas.setFont(kSans, 1.2, false, false, 0, JXCanvas::RasterFontCache, 0));
-    pic.canvas.setFillColor(0, 0, 0, 255);
-    pic.canvas.drawText(2, 30, "H");
-    unsigned painted = 0;
-    for (size_t i = 3; i < pic.pixels.size(); i += 4) {
-        painted += pic.pixels[i] != 0;
+    struct Case {
+        JXCanvas::FontCacheType cache;
+        bool gradient;
+    };
+    const Case cases[] = {
+        {JXCanvas::RasterFontCache, false},
+        {JXCanvas::RasterFontCache, true},
+        {JXCanvas::VectorFontCache, false},
+    };
+    for (const Case& c : cases) {
+        Picture pic(60, 40);
+        pic.canvas.setFontFlipY(true);
+        ASSERT_TRUE(pic.canvas.setFont(kSans, 1.2, false, false, 0, c.cache, 0));
+        if (c.gradient) {
+            pic.canvas.setFillColorLinearGradient(0, 0, 60, 0, JXCanvas::Color(255, 0, 0, 255),
+                                                  JXCanvas::Color(0, 0, 255, 255), 1.0);
+        } else {
+            pic.canvas.setFillColor(0, 0, 0, 255);
+        }
+        pic.canvas.setStrokeColorTransparent();
+        pic.canvas.drawText(2, 30, "H");
+        unsigned painted = 0, above = 0;
+        for (unsigned y = 0; y < 40; ++y) {
+            for (unsigned x = 0; x < 60; ++x) {
+                painted += pic.alpha(x, y) != 0;
+                above += y < 30 && pic.alpha(x, y) != 0;
+            }
+        }
+        EXPECT_GT(painted, 10u) << c.cache << c.gradient;
+        EXPECT_GT(above * 10, painted * 9) << c.cache << c.gradient; // upright above the baseline
+        if (c.gradient) {
+            EXPECT_EQ(0, pic.at(4, 25)[1]);
+        }
     }
-    EXPECT_GT(painted, 10u);
 }
 
 // Blend modes over an opaque white background, drawing opaque red.
@@ -613,4 +637,15 @@ TEST(JXCanvasTest, GradientLinearMix) {
         agg::gradient_linear g(c.h);
         EXPECT_EQ(c.expect, g.calculate(c.x, c.y, c.d2)) << c.h << " " << c.x;
     }
+}
+
+// Image rectangles end before their second corner, as in drawImage.
+TEST(JXCanvasTest, CopyImagePart) {
+    unsigned char src[16] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 255};
+    JXCanvas::Image img(src, 2, 2, 8);
+    Picture pic(4, 4);
+    pic.canvas.copyImage(img, 1, 0, 2, 1, 0.0, 0.0); // the single pixel (1, 0)
+    EXPECT_EQ(0, std::memcmp(pic.at(0, 0), src + 4, 4));
+    EXPECT_EQ(0u, pic.alpha(1, 0));
+    EXPECT_EQ(0u, pic.alpha(0, 1));
 }
