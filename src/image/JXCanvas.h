@@ -130,6 +130,7 @@ public:
         Image() {}
         Image(unsigned char* buf, unsigned width, unsigned height, int stride)
             : renBuf(buf, width, height, stride) {}
+        explicit Image(const RenderingBuffer& rb) : renBuf(rb) {}
         bool attach(unsigned char* buf, unsigned width, unsigned height, int stride) {
             renBuf.attach(buf, width, height, stride);
             return true;
