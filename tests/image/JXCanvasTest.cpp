@@ -649,3 +649,30 @@ TEST(JXCanvasTest, CopyImagePart) {
     EXPECT_EQ(0u, pic.alpha(1, 0));
     EXPECT_EQ(0u, pic.alpha(0, 1));
 }
+
+// Fill red, stroke blue (width 4) on the square 8..32; the centre and the edge show which paint
+// each flag uses.
+TEST(JXCanvasTest, DrawPathFlags) {
+    struct Case {
+        int flag;
+        unsigned char centre[4];
+        unsigned char edge[4];
+    };
+    const Case cases[] = {
+        {JXCanvas::FillOnly, {255, 0, 0, 255}, {255, 0, 0, 255}},
+        {JXCanvas::StrokeOnly, {0, 0, 0, 0}, {0, 0, 255, 255}},
+        {JXCanvas::FillThenStroke, {255, 0, 0, 255}, {0, 0, 255, 255}},
+        {JXCanvas::FillWithStrokePaint, {0, 0, 255, 255}, {0, 0, 255, 255}},
+        {7, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Picture pic(40, 40);
+        pic.canvas.setFillColor(255, 0, 0, 255);
+        pic.canvas.setStrokeColor(0, 0, 255, 255);
+        pic.canvas.setLineWidth(4);
+        pic.canvas.addRectangle(8, 8, 32, 32);
+        pic.canvas.drawPath(JXCanvas::DrawPathFlag(c.flag), false);
+        EXPECT_EQ(0, std::memcmp(pic.at(20, 20), c.centre, 4)) << c.flag;
+        EXPECT_EQ(0, std::memcmp(pic.at(9, 20), c.edge, 4)) << c.flag;
+    }
+}
