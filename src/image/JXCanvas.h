@@ -101,13 +101,8 @@ public:
         Blackman144
     };
     enum ImageResample { NoResample = 0, ResampleOnZoomOut = 1, ResampleAlways = 2 };
-    enum TextAlignment {
-        AlignLeft = 0,
-        AlignRight = 1,
-        AlignCenter = 2,
-        AlignTop = AlignRight,
-        AlignBottom = AlignLeft
-    };
+    // 1 shifts the start by minus the whole text width (x) or height (y), 2 by minus half of it.
+    enum TextAlignment { AlignLeft = 0, AlignRight = 1, AlignCenter = 2 };
     enum FontCacheType { RasterFontCache = 0, VectorFontCache = 1 };
     enum Direction { NegativeSweep = 0, PositiveSweep = 1 };
     enum GradientDrawingOptions { GradientNoOptions = 0 };
