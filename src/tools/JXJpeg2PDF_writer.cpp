@@ -179,11 +179,11 @@ int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsig
     if (document->currentOffset + static_cast<int64_t>(size) + 4096 > kMaxOffset)
         return 1;
     JXJpeg2PDFPage* page = nullptr;
-    JXJpeg2PDFDocument saved;
+    // A page only sets entries of its own new objects, so cutting the table back undoes it.
+    const size_t savedSlots = document->xrefSlots.size();
+    const int64_t savedOffset = document->currentOffset;
     try {
         page = new JXJpeg2PDFPage;
-        saved.xrefSlots = document->xrefSlots;
-        saved.currentOffset = document->currentOffset;
         page->data.assign(data, data + size);
         page->dataSize = size;
         page->width = width;
@@ -234,8 +234,8 @@ int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsig
     } catch (const std::bad_alloc&) {
         // The document stays as it was.
         delete page;
-        document->xrefSlots.swap(saved.xrefSlots);
-        document->currentOffset = saved.currentOffset;
+        document->xrefSlots.resize(savedSlots);
+        document->currentOffset = savedOffset;
         return 1;
     }
     document->nextObjectNumber += 5;
