@@ -61,9 +61,8 @@ struct JXJpeg2PDFPlacement {
 
 JXJpeg2PDFPlacement JXJpeg2PDF_ComputePlacement(const JXJpeg2PDFDocument* document, uint64_t width,
                                                 uint64_t height, JXPageOrientation orientation,
-                                                JXScaleMethod scaleMethod, double xdpi,
-                                                double ydpi, int pageHeightFromImage,
-                                                int pageWidthFromImage);
+                                                JXScaleMethod scaleMethod, double xdpi, double ydpi,
+                                                int pageHeightFromImage, int pageWidthFromImage);
 
 // Page size and margin in inches. Null without memory, or when the margin leaves no room.
 JXJpeg2PDFDocument* JXJpeg2PDF_BeginDocument(double pageWidth, double pageHeight, double margin);
@@ -111,8 +110,7 @@ int JXJpeg2PDF_BMP_GetBitsData(const unsigned char* data, size_t size, uint64_t 
                                unsigned char* buffer, unsigned width, unsigned height,
                                unsigned bitCount);
 // Reverses the row order and turns BGR into RGB for 24 bits. False without memory.
-bool JXJpeg2PDF_BMP_TurnBits(unsigned char* data, uint64_t size, unsigned width,
-                             unsigned bitCount);
+bool JXJpeg2PDF_BMP_TurnBits(unsigned char* data, uint64_t size, unsigned width, unsigned bitCount);
 uint64_t JXJpeg2PDF_BMP_GetBitsSize(unsigned width, unsigned height, unsigned bitCount);
 
 // Reads the file and adds its page. 0 when handled (a file that is neither JPEG nor BMP adds
@@ -129,9 +127,9 @@ int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, do
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod,
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
-                      double pageHeight, double pageMargin, const char* title,
-                      const char* author, const char* keywords, const char* subject,
-                      const char* creator, long* stop, char* errorInfo);
+                      double pageHeight, double pageMargin, const char* title, const char* author,
+                      const char* keywords, const char* subject, const char* creator, long* stop,
+                      char* errorInfo);
 
 // Size of the message buffers the facade hands in.
 const size_t JXJpeg2PDFErrorInfoSize = 1024;

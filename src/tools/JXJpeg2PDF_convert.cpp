@@ -59,7 +59,9 @@ int jpegColour(const JXJpegHeaderInfo& info) {
     return JXJpeg2PDFColourGray;
 }
 
-long readStop(long* stop) { return stop ? __atomic_load_n(stop, __ATOMIC_ACQUIRE) : 0; }
+long readStop(long* stop) {
+    return stop ? __atomic_load_n(stop, __ATOMIC_ACQUIRE) : 0;
+}
 
 // Writes the document under a fresh name beside the output and renames it over the output,
 // so that a failure leaves any earlier file whole. Frees the document in every case.
@@ -188,9 +190,9 @@ int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, do
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod,
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
-                      double pageHeight, double pageMargin, const char* title,
-                      const char* author, const char* keywords, const char* subject,
-                      const char* creator, long* stop, char* errorInfo) {
+                      double pageHeight, double pageMargin, const char* title, const char* author,
+                      const char* keywords, const char* subject, const char* creator, long* stop,
+                      char* errorInfo) {
     if (!inputFiles || inputCount <= 0) {
         setError(errorInfo, "error, no input file");
         return 0;
@@ -237,7 +239,8 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
     char date[40] = {0};
     time_t now = time(nullptr);
     struct tm tmNow;
-    if (!gmtime_r(&now, &tmNow) || strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S+00:00", &tmNow) == 0) {
+    if (!gmtime_r(&now, &tmNow) ||
+        strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S+00:00", &tmNow) == 0) {
         setError(errorInfo, "strftime failed");
         return 0;
     }
@@ -264,9 +267,8 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         struct stat st;
         if (stat(path, &st) != 0) {
             snprintf(message, sizeof message, "The image is not exist: %s", path);
-        } else if (JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation,
-                                              scaleMethod, pageHeightFromImage,
-                                              pageWidthFromImage) != 0) {
+        } else if (JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
+                                              pageHeightFromImage, pageWidthFromImage) != 0) {
             snprintf(message, sizeof message, "Failed to insert image: %s", path);
         } else {
             continue;

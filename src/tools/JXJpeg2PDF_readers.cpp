@@ -7,7 +7,9 @@
 
 namespace {
 
-unsigned be16(const unsigned char* p) { return (static_cast<unsigned>(p[0]) << 8) | p[1]; }
+unsigned be16(const unsigned char* p) {
+    return (static_cast<unsigned>(p[0]) << 8) | p[1];
+}
 uint32_t le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -46,7 +48,8 @@ int JXJpeg2PDF_ReadJpegHeader(const unsigned char* data, size_t size, JXJpegHead
     }
     int found = 0;
     if (size > 5) {
-        size_t pos = 4 + static_cast<size_t>(be16(data + 4));
+        // From the first segment, so that an APP14 written first is seen too.
+        size_t pos = 2;
         while (pos + 1 < size && data[pos] == 0xFF) {
             const unsigned char marker = data[pos + 1];
             if (marker >= 0xC0 && marker <= 0xC2) {

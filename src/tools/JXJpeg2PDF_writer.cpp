@@ -62,8 +62,11 @@ std::vector<uint32_t> decodeUtf8(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
-                                 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = c < 0x80             ? 0
+                    : (c & 0xE0) == 0xC0 ? 1
+                    : (c & 0xF0) == 0xE0 ? 2
+                    : (c & 0xF8) == 0xF0 ? 3
+                                         : -1;
         uint32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 7);
         bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
         for (int k = 1; ok && k <= extra; ++k) {
@@ -195,28 +198,31 @@ int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsig
         if (colour == JXJpeg2PDFColourCMYKInverted)
             extra = jpeg ? "/Decode[1 0 1 0 1 0 1 0]" : "\n/Decode [1 0 1 0 1 0 1 0]";
         if (jpeg) {
-            page->headText = format("\n%" PRIu64 " 0 obj\n<</Type/XObject/Subtype/Image/Name/Im%" PRId64
-                                    "/Filter/DCTDecode/BitsPerComponent 8/ColorSpace/%s%s/Width "
-                                    "%lu/Height %lu/Length %lu>>\nstream\n",
-                                    g, k, colourSpace(colour), extra.c_str(), width, height, size);
+            page->headText =
+                format("\n%" PRIu64 " 0 obj\n<</Type/XObject/Subtype/Image/Name/Im%" PRId64
+                       "/Filter/DCTDecode/BitsPerComponent 8/ColorSpace/%s%s/Width "
+                       "%lu/Height %lu/Length %lu>>\nstream\n",
+                       g, k, colourSpace(colour), extra.c_str(), width, height, size);
         } else {
-            page->headText = format("\n%" PRIu64 " 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Name /Im%" PRId64
-                                    "\n/Filter []\n/BitsPerComponent 8\n/ColorSpace /%s%s\n/Width "
-                                    "%lu\n/Height %lu\n/Length %lu>>\nstream\n",
-                                    g, k, colourSpace(colour), extra.c_str(), width, height, size);
+            page->headText =
+                format("\n%" PRIu64 " 0 obj\n<<\n/Type /XObject\n/Subtype /Image\n/Name /Im%" PRId64
+                       "\n/Filter []\n/BitsPerComponent 8\n/ColorSpace /%s%s\n/Width "
+                       "%lu\n/Height %lu\n/Length %lu>>\nstream\n",
+                       g, k, colourSpace(colour), extra.c_str(), width, height, size);
         }
         // The entry points at "N 0 obj", past the line feed that ends the previous object.
         setXref(document, g, document->currentOffset + 1);
         page->tailText = "\nendstream\nendobj\n";
         document->currentOffset += static_cast<int64_t>(page->headText.size() + size) + 18;
 
-        JXJpeg2PDFPlacement p = JXJpeg2PDF_ComputePlacement(
-            document, width, height, orientation, scaleMethod, xdpi, ydpi, pageHeightFromImage,
-            pageWidthFromImage);
+        JXJpeg2PDFPlacement p =
+            JXJpeg2PDF_ComputePlacement(document, width, height, orientation, scaleMethod, xdpi,
+                                        ydpi, pageHeightFromImage, pageWidthFromImage);
 
         page->pageObjectNumber = static_cast<int64_t>(g + 1);
         appendObject(document, page->tailText, g + 1,
-                     format("%" PRIu64 " 0 obj\n<</Type/Page/Parent 1 0 R/MediaBox[0 0 %.2f %.2f]/Contents "
+                     format("%" PRIu64
+                            " 0 obj\n<</Type/Page/Parent 1 0 R/MediaBox[0 0 %.2f %.2f]/Contents "
                             "%" PRIu64 " 0 R/Resources %" PRIu64 " 0 R>>\nendobj\n",
                             g + 1, p.pageWidth, p.pageHeight, g + 2, g + 4));
         std::string content =
@@ -224,12 +230,14 @@ int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsig
                    (p.pageWidth - p.placedWidth) * 0.5, (p.pageHeight - p.placedHeight) * 0.5,
                    p.placedWidth, p.placedHeight, k);
         appendObject(document, page->tailText, g + 2,
-                     format("%" PRIu64 " 0 obj\n<</Length %" PRIu64 " 0 R>>stream\n%sendstream\nendobj\n", g + 2,
-                            g + 3, content.c_str()));
+                     format("%" PRIu64 " 0 obj\n<</Length %" PRIu64
+                            " 0 R>>stream\n%sendstream\nendobj\n",
+                            g + 2, g + 3, content.c_str()));
         appendObject(document, page->tailText, g + 3,
                      format("%" PRIu64 " 0 obj\n%zu\nendobj\n", g + 3, content.size()));
         appendObject(document, page->tailText, g + 4,
-                     format("%" PRIu64 " 0 obj\n<</ProcSet[/PDF/%s]/XObject<</Im%" PRId64 " %" PRIu64 " 0 R>>>>\nendobj\n",
+                     format("%" PRIu64 " 0 obj\n<</ProcSet[/PDF/%s]/XObject<</Im%" PRId64
+                            " %" PRIu64 " 0 R>>>>\nendobj\n",
                             g + 4, colour == JXJpeg2PDFColourGray ? "ImageB" : "ImageC", k, g));
     } catch (const std::bad_alloc&) {
         // The document stays as it was.
@@ -253,9 +261,8 @@ int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsig
 
 JXJpeg2PDFPlacement JXJpeg2PDF_ComputePlacement(const JXJpeg2PDFDocument* document, uint64_t width,
                                                 uint64_t height, JXPageOrientation orientation,
-                                                JXScaleMethod scaleMethod, double xdpi,
-                                                double ydpi, int pageHeightFromImage,
-                                                int pageWidthFromImage) {
+                                                JXScaleMethod scaleMethod, double xdpi, double ydpi,
+                                                int pageHeightFromImage, int pageWidthFromImage) {
     const double u = static_cast<double>(width) * 72.0 / xdpi;
     const double t = static_cast<double>(height) * 72.0 / ydpi;
     const double r = u / t;
@@ -388,7 +395,8 @@ int64_t JXJpeg2PDF_EndDocument(JXJpeg2PDFDocument* document, char* date, const c
         packet += "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
         packet += "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n";
         packet += "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
-        packet += "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\">\n";
+        packet +=
+            "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"\">\n";
         packet += "<dc:title>" + xmlEscape(title) + "</dc:title>\n";
         packet += "<dc:subject>" + xmlEscape(subject) + "</dc:subject>\n";
         packet += "<dc:creator>" + xmlEscape(creator) + "</dc:creator>\n";
@@ -411,7 +419,8 @@ int64_t JXJpeg2PDF_EndDocument(JXJpeg2PDFDocument* document, char* date, const c
         std::string& out = document->trailerText;
         out.clear();
         appendObject(document, out, n,
-                     format("%" PRIu64 " 0 obj\n<</Type/Metadata /Subtype/XML /Length %zu>>\nstream\n",
+                     format("%" PRIu64
+                            " 0 obj\n<</Type/Metadata /Subtype/XML /Length %zu>>\nstream\n",
                             n, packet.size()) +
                          packet + "endstream\nendobj\n");
 
@@ -419,13 +428,14 @@ int64_t JXJpeg2PDF_EndDocument(JXJpeg2PDFDocument* document, char* date, const c
         std::string pdfDate = infoString((std::string("D:") + (date ? date : "")).c_str());
         appendObject(document, out, n + 1,
                      format("%" PRIu64 " 0 obj\n<<\n", n + 1) + "/Title " + infoString(title) +
-                         "\n/Author " + infoString(author) + "\n/Keywords " +
-                         infoString(keywords) + "\n/Subject " + infoString(subject) +
-                         "\n/Producer " + infoString(kProducer) + "\n/Creator " +
-                         infoString(creator) + "\n/CreationDate " + pdfDate + "\n/ModDate " +
-                         pdfDate + "\n>>\nendobj\n");
+                         "\n/Author " + infoString(author) + "\n/Keywords " + infoString(keywords) +
+                         "\n/Subject " + infoString(subject) + "\n/Producer " +
+                         infoString(kProducer) + "\n/Creator " + infoString(creator) +
+                         "\n/CreationDate " + pdfDate + "\n/ModDate " + pdfDate + "\n>>\nendobj\n");
         appendObject(document, out, n + 2,
-                     format("%" PRIu64 " 0 obj\n<</Type/Catalog /Pages 1 0 R /Metadata %" PRIu64 " 0 R>>\nendobj\n", n + 2, n));
+                     format("%" PRIu64 " 0 obj\n<</Type/Catalog /Pages 1 0 R /Metadata %" PRIu64
+                            " 0 R>>\nendobj\n",
+                            n + 2, n));
         std::string kids;
         for (JXJpeg2PDFPage* p = document->firstPage; p; p = p->next)
             kids += format("%" PRId64 " 0 R ", p->pageObjectNumber);
@@ -440,7 +450,9 @@ int64_t JXJpeg2PDF_EndDocument(JXJpeg2PDFDocument* document, char* date, const c
         xref += format("%010d 65535 f \n", 0);
         for (uint64_t i = 1; i < n + 3; ++i)
             xref += format("%010" PRId64 " 00000 %c \n", document->xrefSlots[i], 'n');
-        xref += format("trailer\n<</Root %" PRIu64 " 0 R /Info %" PRIu64 " 0 R /Size %" PRIu64 ">>\n", n + 2, n + 1, n + 3);
+        xref +=
+            format("trailer\n<</Root %" PRIu64 " 0 R /Info %" PRIu64 " 0 R /Size %" PRIu64 ">>\n",
+                   n + 2, n + 1, n + 3);
         xref += format("startxref\n%" PRId64 "\n%%%%EOF\n", x);
         out += xref;
         document->currentOffset += static_cast<int64_t>(xref.size());

@@ -42,7 +42,8 @@ public:
     std::string fileFor(int n) {
         if (m_dir.empty()) {
             const char* base = getenv("TMPDIR");
-            std::string templ = std::string(base && *base ? base : "/tmp") + "/jx-images2pdf-XXXXXX";
+            std::string templ =
+                std::string(base && *base ? base : "/tmp") + "/jx-images2pdf-XXXXXX";
             std::vector<char> buf(templ.begin(), templ.end());
             buf.push_back('\0');
             if (!mkdtemp(buf.data()))
@@ -74,20 +75,18 @@ bool JXToolsImageToPDF::isSupportImageType(char* extension) {
     if (!extension || !*extension)
         return false;
     const std::string ext = lowerAscii(extension);
-    for (const char* known : {"jpg", "jpeg", "png", "bmp", "gif", "tif", "tiff", "jp2", "jpe", "jfif"})
+    for (const char* known :
+         {"jpg", "jpeg", "png", "bmp", "gif", "tif", "tiff", "jp2", "jpe", "jfif"})
         if (ext == known)
             return true;
     return false;
 }
 
-int JXToolsImageToPDF::ConvertImages2PDFPro(char** inputFiles, int inputCount, char* outputFile,
-                                            bool pageSizeFromImages, double pageWidth,
-                                            double pageHeight, double pageMargin,
-                                            JXPageOrientation orientation,
-                                            JXScaleMethod scaleMethod, bool pageWidthFromImage,
-                                            bool pageHeightFromImage, char* title, char* author,
-                                            char* keywords, char* subject, char* creator,
-                                            long* stop, char* errorInfo) {
+int JXToolsImageToPDF::ConvertImages2PDFPro(
+    char** inputFiles, int inputCount, char* outputFile, bool pageSizeFromImages, double pageWidth,
+    double pageHeight, double pageMargin, JXPageOrientation orientation, JXScaleMethod scaleMethod,
+    bool pageWidthFromImage, bool pageHeightFromImage, char* title, char* author, char* keywords,
+    char* subject, char* creator, long* stop, char* errorInfo) {
     PrivateTempFolder temp;
     std::vector<std::string> accepted;
     std::string firstFailure;

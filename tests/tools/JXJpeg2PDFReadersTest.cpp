@@ -1,9 +1,8 @@
 // JPEG and BMP header readers over hand-made byte sequences, short and hostile ones included.
 #include "tools/JXJpeg2PDF.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -13,9 +12,26 @@ typedef std::vector<unsigned char> Bytes;
 // SOI, a JFIF APP0 of the given unit and densities, then the extra segments and a SOF.
 Bytes jfif(unsigned char unit, unsigned xd, unsigned yd, const Bytes& middle,
            unsigned char sof = 0xC0, unsigned char comps = 3) {
-    Bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, unit,
-               static_cast<unsigned char>(xd >> 8), static_cast<unsigned char>(xd),
-               static_cast<unsigned char>(yd >> 8), static_cast<unsigned char>(yd), 0, 0};
+    Bytes b = {0xFF,
+               0xD8,
+               0xFF,
+               0xE0,
+               0x00,
+               0x10,
+               'J',
+               'F',
+               'I',
+               'F',
+               0,
+               1,
+               1,
+               unit,
+               static_cast<unsigned char>(xd >> 8),
+               static_cast<unsigned char>(xd),
+               static_cast<unsigned char>(yd >> 8),
+               static_cast<unsigned char>(yd),
+               0,
+               0};
     b.insert(b.end(), middle.begin(), middle.end());
     Bytes frame = {0xFF, sof, 0x00, 0x11, 8, 0x01, 0x2C /*300*/, 0x02, 0x58 /*600*/, comps};
     b.insert(b.end(), frame.begin(), frame.end());
@@ -24,6 +40,16 @@ Bytes jfif(unsigned char unit, unsigned xd, unsigned yd, const Bytes& middle,
 }
 
 const Bytes kAdobe = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+// SOI, APP14 first (no JFIF), then a four-component frame.
+Bytes adobeFirst() {
+    Bytes b = {0xFF, 0xD8};
+    b.insert(b.end(), kAdobe.begin(), kAdobe.end());
+    Bytes frame = {0xFF, 0xC0, 0x00, 0x14, 8, 0x00, 0x10, 0x00, 0x20, 4};
+    b.insert(b.end(), frame.begin(), frame.end());
+    b.resize(b.size() + 12, 0x11);
+    return b;
+}
+
 const Bytes kComment = {0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
 
 TEST(JXJpegHeader, FrameAndDensityTable) {
@@ -41,13 +67,16 @@ TEST(JXJpegHeader, FrameAndDensityTable) {
         {"density 0", jfif(1, 0, 96, {}), 1, 600, 300, 3, 72, 96, false},
         {"progressive", jfif(1, 72, 72, {}, 0xC2, 1), 1, 600, 300, 1, 72, 72, false},
         {"Adobe CMYK", jfif(1, 72, 72, kAdobe, 0xC0, 4), 1, 600, 300, 4, 72, 72, true},
-        {"no frame", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0xFF, 0xD9}, 0, 0, 0, 0, 300, 300, false},
+        {"Adobe first", adobeFirst(), 1, 32, 16, 4, 300, 300, true},
+        {"no frame", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0xFF, 0xD9}, 0, 0, 0, 0, 300, 300,
+         false},
         {"too short", Bytes{0xFF, 0xD8, 0xFF}, 0, 0, 0, 0, 300, 300, false},
         {"not JPEG", Bytes{'B', 'M', 0, 0, 0, 0}, 0, 0, 0, 0, 300, 300, false},
     };
     for (const Case& c : cases) {
         JXJpegHeaderInfo info;
-        EXPECT_EQ(c.found, JXJpeg2PDF_ReadJpegHeader(c.data.data(), c.data.size(), &info)) << c.what;
+        EXPECT_EQ(c.found, JXJpeg2PDF_ReadJpegHeader(c.data.data(), c.data.size(), &info))
+            << c.what;
         EXPECT_EQ(c.width, info.width) << c.what;
         EXPECT_EQ(c.height, info.height) << c.what;
         EXPECT_EQ(c.comps, info.components) << c.what;
@@ -157,8 +186,10 @@ TEST(JXBmpHeader, RowsComeOutTopFirstInRgbOrder) {
     ASSERT_TRUE(JXJpeg2PDF_BMP_TurnBits(pixels.data(), pixels.size(), 3, 24));
     EXPECT_EQ((Bytes{13, 12, 11, 16, 15, 14, 19, 18, 17, 3, 2, 1, 6, 5, 4, 9, 8, 7}), pixels);
     // Rows that run past the end are refused rather than read.
-    EXPECT_EQ(0, JXJpeg2PDF_BMP_GetBitsData(file.data(), file.size() - 1, 54, pixels.data(), 3, 2, 24));
-    EXPECT_EQ(0, JXJpeg2PDF_BMP_GetBitsData(file.data(), file.size(), 1000, pixels.data(), 3, 2, 24));
+    EXPECT_EQ(
+        0, JXJpeg2PDF_BMP_GetBitsData(file.data(), file.size() - 1, 54, pixels.data(), 3, 2, 24));
+    EXPECT_EQ(0,
+              JXJpeg2PDF_BMP_GetBitsData(file.data(), file.size(), 1000, pixels.data(), 3, 2, 24));
 
     // 8 bits, width 5: 3 bytes of padding per row.
     Bytes grey = bmp(5, 2, 8, 0, 16);

@@ -2,10 +2,9 @@
 // and page geometry over the paper, orientation and scaling choices.
 #include "tools/JXJpeg2PDF.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <string>
@@ -53,8 +52,8 @@ void expectTrueOffsets(const std::string& pdf, int expectedSize) {
     }
     std::string trailer = pdf.substr(pos + 20 * static_cast<size_t>(count));
     EXPECT_EQ(0u, trailer.find("trailer\n<</Root " + std::to_string(count - 1) + " 0 R /Info " +
-                               std::to_string(count - 2) + " 0 R /Size " +
-                               std::to_string(count) + ">>\n"));
+                               std::to_string(count - 2) + " 0 R /Size " + std::to_string(count) +
+                               ">>\n"));
 }
 
 TEST(JXJpeg2PDFWriter, WideImageOnA4TurnsThePageAndCentres) {
@@ -64,10 +63,11 @@ TEST(JXJpeg2PDFWriter, WideImageOnA4TurnsThePageAndCentres) {
                                     JXPageOrientationAuto, JXScaleMethodFit, 300, 300, 0, 0));
     std::string pdf = finish(doc);
     EXPECT_EQ(0u, pdf.find("%PDF-1.4\n%\xFFRerez2IVO by Tarnwick\xFF\n"));
-    EXPECT_NE(std::string::npos, pdf.find("\n2 0 obj\n<</Type/XObject/Subtype/Image/Name/Im0/Filter/"
-                                          "DCTDecode/BitsPerComponent 8/ColorSpace/DeviceRGB/"
-                                          "Width 600/Height 400/Length 4>>\nstream\n\xFF\xD8\xFF\xD9"
-                                          "\nendstream\nendobj\n"));
+    EXPECT_NE(std::string::npos,
+              pdf.find("\n2 0 obj\n<</Type/XObject/Subtype/Image/Name/Im0/Filter/"
+                       "DCTDecode/BitsPerComponent 8/ColorSpace/DeviceRGB/"
+                       "Width 600/Height 400/Length 4>>\nstream\n\xFF\xD8\xFF\xD9"
+                       "\nendstream\nendobj\n"));
     EXPECT_NE(std::string::npos,
               pdf.find("3 0 obj\n<</Type/Page/Parent 1 0 R/MediaBox[0 0 841.00 595.00]/Contents 4 "
                        "0 R/Resources 6 0 R>>\nendobj\n"));
@@ -78,8 +78,10 @@ TEST(JXJpeg2PDFWriter, WideImageOnA4TurnsThePageAndCentres) {
               pdf.find("5 0 obj\n" + std::to_string(content.size()) + "\nendobj\n"));
     EXPECT_NE(std::string::npos,
               pdf.find("6 0 obj\n<</ProcSet[/PDF/ImageC]/XObject<</Im0 2 0 R>>>>\nendobj\n"));
-    EXPECT_NE(std::string::npos, pdf.find("9 0 obj\n<</Type/Catalog /Pages 1 0 R /Metadata 7 0 R>>"));
-    EXPECT_NE(std::string::npos, pdf.find("1 0 obj\n<</Type/Pages /Kids [3 0 R] /Count 1>>\nendobj\n"));
+    EXPECT_NE(std::string::npos,
+              pdf.find("9 0 obj\n<</Type/Catalog /Pages 1 0 R /Metadata 7 0 R>>"));
+    EXPECT_NE(std::string::npos,
+              pdf.find("1 0 obj\n<</Type/Pages /Kids [3 0 R] /Count 1>>\nendobj\n"));
     EXPECT_NE(std::string::npos, pdf.find("/CreationDate (D:20260301090500+01'00')"));
     expectTrueOffsets(pdf, 10);
     EXPECT_EQ(pdf.size() - 6, pdf.rfind("%%EOF\n"));
@@ -103,8 +105,9 @@ TEST(JXJpeg2PDFWriter, MixedPagesKeepOffsetsAndColourSpaces) {
                                    JXPageOrientationPortrait, JXScaleMethodNone, 72, 72, 0, 0));
     std::string pdf = finish(doc);
     EXPECT_NE(std::string::npos, pdf.find("/ColorSpace/DeviceGray/Width 10/Height 20/Length 4>>"));
-    EXPECT_NE(std::string::npos, pdf.find("/Name /Im1\n/Filter []\n/BitsPerComponent 8\n"
-                                          "/ColorSpace /DeviceRGB\n/Width 2\n/Height 2\n/Length 12>>"));
+    EXPECT_NE(std::string::npos,
+              pdf.find("/Name /Im1\n/Filter []\n/BitsPerComponent 8\n"
+                       "/ColorSpace /DeviceRGB\n/Width 2\n/Height 2\n/Length 12>>"));
     EXPECT_NE(std::string::npos,
               pdf.find("/ColorSpace/DeviceCMYK/Decode[1 0 1 0 1 0 1 0]/Width 10/Height 20"));
     EXPECT_NE(std::string::npos, pdf.find("/ColorSpace/DeviceCMYK/Width 10/Height 20"));
@@ -121,7 +124,9 @@ TEST(JXJpeg2PDFWriter, InfoAndMetadataTextsAreEscaped) {
         const char* info;
     } cases[] = {
         {"a(b)\\c", "/Title (a\\(b\\)\\\\c)"},
-        {"Gr\xC3\xBC\xC3\x9F" "e", "/Title <FEFF0047007200FC00DF0065>"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "/Title <FEFF0047007200FC00DF0065>"},
         {"\xF0\x9F\x98\x80", "/Title <FEFFD83DDE00>"},
         {"bad\xFF", "/Title <FEFF006200610064FFFD>"},
         {"", "/Title ()"},
@@ -130,7 +135,8 @@ TEST(JXJpeg2PDFWriter, InfoAndMetadataTextsAreEscaped) {
         JXJpeg2PDFDocument* doc = JXJpeg2PDF_BeginDocument(2, 2, 0);
         ASSERT_NE(nullptr, doc);
         std::string pdf = finish(doc, c.title, "x<&>y");
-        EXPECT_NE(std::string::npos, pdf.find(std::string(c.info) + "\n/Author (x<&>y)\n")) << c.info;
+        EXPECT_NE(std::string::npos, pdf.find(std::string(c.info) + "\n/Author (x<&>y)\n"))
+            << c.info;
         EXPECT_NE(std::string::npos, pdf.find("<dc:creator>C</dc:creator>"));
         // The packet's length must cover it exactly.
         size_t m = pdf.find("/Length ", pdf.find("/Type/Metadata"));
@@ -198,28 +204,41 @@ struct Geometry {
 
 // Hand-worked placements: 8 x 6 in = 576 x 432 pt; 18 x 12 in = 1296 x 864 pt; 1 x 0.67 in.
 const Geometry kGeometry[] = {
-    {"fit on Letter portrait", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait, JXScaleMethodFit, 0, 0, 612, 792, 612, 459},
-    {"fit width", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait, JXScaleMethodFitWidth, 0, 0, 612, 792, 612, 459},
-    {"fit height overflows", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait, JXScaleMethodFitHeight, 0, 0, 612, 792, 1056, 792},
-    {"reduce keeps a small image", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait, JXScaleMethodReduce, 0, 0, 612, 792, 576, 432},
-    {"none", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait, JXScaleMethodNone, 0, 0, 612, 792, 576, 432},
-    {"landscape fit", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationLandscape, JXScaleMethodFit, 0, 0, 792, 612, 792, 594},
-    {"landscape fit height", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationLandscape, JXScaleMethodFitHeight, 0, 0, 792, 612, 816, 612},
-    {"auto turns a wide image", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationAuto, JXScaleMethodFit, 0, 0, 792, 612, 792, 594},
-    {"reduce a large image", 8.27, 11.69, 0, 1800, 1200, 100, JXPageOrientationPortrait, JXScaleMethodReduce, 0, 0, 595, 841, 595, 396.67},
-    {"reduce width", 8.27, 11.69, 0, 1800, 1200, 100, JXPageOrientationPortrait, JXScaleMethodReduceWidth, 0, 0, 595, 841, 595, 396.67},
-    {"reduce height", 8.27, 11.69, 0, 1800, 1200, 100, JXPageOrientationPortrait, JXScaleMethodReduceHeight, 0, 0, 595, 841, 1261.5, 841},
-    {"auto none keeps a small wide image upright", 8.27, 11.69, 0, 300, 200, 300, JXPageOrientationAuto, JXScaleMethodNone, 0, 0, 595, 841, 72, 48},
-    {"page from image adds the margin number", 8.5, 11, 0.5, 1200, 900, 150, JXPageOrientationPortrait, JXScaleMethodFit, 1, 1, 540.5, 405.5, 540, 405},
+    {"fit on Letter portrait", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait,
+     JXScaleMethodFit, 0, 0, 612, 792, 612, 459},
+    {"fit width", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait, JXScaleMethodFitWidth, 0,
+     0, 612, 792, 612, 459},
+    {"fit height overflows", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait,
+     JXScaleMethodFitHeight, 0, 0, 612, 792, 1056, 792},
+    {"reduce keeps a small image", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait,
+     JXScaleMethodReduce, 0, 0, 612, 792, 576, 432},
+    {"none", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationPortrait, JXScaleMethodNone, 0, 0, 612,
+     792, 576, 432},
+    {"landscape fit", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationLandscape, JXScaleMethodFit, 0,
+     0, 792, 612, 792, 594},
+    {"landscape fit height", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationLandscape,
+     JXScaleMethodFitHeight, 0, 0, 792, 612, 816, 612},
+    {"auto turns a wide image", 8.5, 11, 0, 1200, 900, 150, JXPageOrientationAuto, JXScaleMethodFit,
+     0, 0, 792, 612, 792, 594},
+    {"reduce a large image", 8.27, 11.69, 0, 1800, 1200, 100, JXPageOrientationPortrait,
+     JXScaleMethodReduce, 0, 0, 595, 841, 595, 396.67},
+    {"reduce width", 8.27, 11.69, 0, 1800, 1200, 100, JXPageOrientationPortrait,
+     JXScaleMethodReduceWidth, 0, 0, 595, 841, 595, 396.67},
+    {"reduce height", 8.27, 11.69, 0, 1800, 1200, 100, JXPageOrientationPortrait,
+     JXScaleMethodReduceHeight, 0, 0, 595, 841, 1261.5, 841},
+    {"auto none keeps a small wide image upright", 8.27, 11.69, 0, 300, 200, 300,
+     JXPageOrientationAuto, JXScaleMethodNone, 0, 0, 595, 841, 72, 48},
+    {"page from image adds the margin number", 8.5, 11, 0.5, 1200, 900, 150,
+     JXPageOrientationPortrait, JXScaleMethodFit, 1, 1, 540.5, 405.5, 540, 405},
 };
 
 TEST(JXJpeg2PDFWriter, PlacementTable) {
     for (const Geometry& g : kGeometry) {
         JXJpeg2PDFDocument* doc = JXJpeg2PDF_BeginDocument(g.paperW, g.paperH, g.margin);
         ASSERT_NE(nullptr, doc);
-        JXJpeg2PDFPlacement p = JXJpeg2PDF_ComputePlacement(
-            doc, g.w, g.h, g.orientation, g.scale, g.dpi, g.dpi, g.heightFromImage,
-            g.widthFromImage);
+        JXJpeg2PDFPlacement p =
+            JXJpeg2PDF_ComputePlacement(doc, g.w, g.h, g.orientation, g.scale, g.dpi, g.dpi,
+                                        g.heightFromImage, g.widthFromImage);
         EXPECT_NEAR(g.pageW, p.pageWidth, 0.01) << g.what;
         EXPECT_NEAR(g.pageH, p.pageHeight, 0.01) << g.what;
         EXPECT_NEAR(g.placedW, p.placedWidth, 0.01) << g.what;
@@ -240,9 +259,7 @@ TEST(JXJpeg2PDFWriter, EveryPaperOrientationAndScale) {
         {"4x6", {4, 6}},        {"5x7", {5, 7}},        {"Letter", {8.5, 11}},
         {"Legal", {8.5, 14}},   {"Junior", {8.5, 5}},   {"Ledger", {17, 11}},
         {"Tabloid", {11, 17}}};
-    const struct {
-        unsigned long w, h;
-    } images[] = {{400, 300}, {300, 400}, {30, 20}};
+    const struct { unsigned long w, h; } images[] = {{400, 300}, {300, 400}, {30, 20}};
     for (const auto& paper : papers) {
         const double pw = std::floor(paper.second.first * 72);
         const double ph = std::floor(paper.second.second * 72);
