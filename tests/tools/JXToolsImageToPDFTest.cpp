@@ -182,6 +182,9 @@ TEST(JXToolsImageToPDF, EveryImageKindBecomesACheckedPage) {
         fixtures.push_back({"cmyk.jpg", {p[0], p[1], p[2]}});
         free(ref.buf());
     }
+    // BMP data under a JPEG name goes in as raw samples.
+    writeText(in.path("raw-bmp.jpg"), readText(in.path("blue.bmp")));
+    fixtures.push_back({"raw-bmp.jpg", {30, 30, 220}});
     writeText(in.path("anim.gif"), "GIF89a not really");
     writeText(in.path("icon.ico"), std::string("\0\0\1\0", 4));
 
