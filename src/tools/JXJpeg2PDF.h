@@ -1,0 +1,137 @@
+// The Images to PDF writer and its driver: an in-memory PDF 1.4 of one page per image, JPEG
+// data embedded unchanged and BMP samples embedded raw. Plain functions over byte buffers; a
+// document belongs to one thread at a time.
+#ifndef JX_TOOLS_JXJPEG2PDF_H
+#define JX_TOOLS_JXJPEG2PDF_H
+
+#include "tools/JXToolsImageToPDF.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The writer's colour argument: which colour space the image samples use.
+enum JXJpeg2PDFColour {
+    JXJpeg2PDFColourGray = 0,
+    JXJpeg2PDFColourRGB = 1,
+    JXJpeg2PDFColourCMYK = 2,
+    JXJpeg2PDFColourCMYKInverted = 3, // Adobe's APP14 convention: 0 is full ink
+};
+
+const uint64_t JXJpeg2PDFMaxPages = 15256;
+
+struct JXJpeg2PDFPage {
+    JXJpeg2PDFPage* next = nullptr;
+    std::vector<unsigned char> data;
+    uint64_t dataSize = 0;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    int64_t pageObjectNumber = 0;
+    std::string headText;
+    std::string tailText;
+};
+
+struct JXJpeg2PDFDocument {
+    JXJpeg2PDFPage* firstPage = nullptr;
+    JXJpeg2PDFPage* lastPage = nullptr;
+    uint64_t pageCount = 0;
+    std::string headerText;
+    std::string trailerText;
+    std::vector<int64_t> xrefSlots; // offset of each object's "N 0 obj", by object number
+    uint64_t pageWidth = 0;
+    uint64_t pageHeight = 0;
+    uint64_t nextObjectNumber = 0;
+    int64_t currentOffset = 0;
+    int64_t imageCount = 0;
+    double margin = 0;
+    double contentWidth = 0;
+    double contentHeight = 0;
+    bool ended = false;
+};
+
+// Where one image goes, in points.
+struct JXJpeg2PDFPlacement {
+    double placedWidth;
+    double placedHeight;
+    double pageWidth;
+    double pageHeight;
+};
+
+JXJpeg2PDFPlacement JXJpeg2PDF_ComputePlacement(const JXJpeg2PDFDocument* document, uint64_t width,
+                                                uint64_t height, JXPageOrientation orientation,
+                                                JXScaleMethod scaleMethod, double xdpi, double ydpi,
+                                                int pageHeightFromImage, int pageWidthFromImage);
+
+// Page size and margin in inches. Null without memory, or when the margin leaves no room.
+JXJpeg2PDFDocument* JXJpeg2PDF_BeginDocument(double pageWidth, double pageHeight, double margin);
+// 0 when a page was added, 1 otherwise (null or ended document, page limit, no memory, bad
+// size). AddJpeg takes a whole JPEG file; AddBmp packed 8-bit grey or 24-bit RGB rows, top first.
+int JXJpeg2PDF_AddJpeg(JXJpeg2PDFDocument* document, unsigned long width, unsigned long height,
+                       unsigned long size, const unsigned char* data, int colour,
+                       JXPageOrientation orientation, JXScaleMethod scaleMethod, double xdpi,
+                       double ydpi, int pageHeightFromImage, int pageWidthFromImage);
+int JXJpeg2PDF_AddBmp(JXJpeg2PDFDocument* document, unsigned long width, unsigned long height,
+                      unsigned long size, const unsigned char* data, int colour,
+                      JXPageOrientation orientation, JXScaleMethod scaleMethod, double xdpi,
+                      double ydpi, int pageHeightFromImage, int pageWidthFromImage);
+// date: "YYYY-MM-DDTHH:MM:SS+hh:mm", rewritten in place to "YYYYMMDDHHMMSS+hh'mm'". Null texts
+// count as empty. Returns the document's total length, 0 for a null or already ended document.
+int64_t JXJpeg2PDF_EndDocument(JXJpeg2PDFDocument* document, char* date, const char* title,
+                               const char* author, const char* keywords, const char* subject,
+                               const char* creator);
+// Writes the document to file when file is not null, then frees it. 0 when every byte was
+// written; 1 for a null file or document, or a write error.
+int JXJpeg2PDF_GetFinalDocumentAndCleanup(JXJpeg2PDFDocument* document, FILE* file);
+
+// JPEG header facts. Densities of unit 1 (inch) or 2 (cm) at the fixed JFIF offsets; 300 dpi
+// for any other unit, 72 for a density of 0.
+struct JXJpegHeaderInfo {
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned components = 0;
+    double xdpi = 300;
+    double ydpi = 300;
+    bool adobe = false; // an APP14 "Adobe" segment came before the frame header
+};
+// 1 when a SOF0/1/2 frame header lies wholly inside the data, 0 otherwise. Never reads past size.
+int JXJpeg2PDF_ReadJpegHeader(const unsigned char* data, size_t size, JXJpegHeaderInfo* info);
+int get_jpeg_size(const unsigned char* data, int size, unsigned short* width,
+                  unsigned short* height, unsigned char* bitsPerPixel, double* xdpi, double* ydpi);
+
+// BMP with the 40-byte header, positive sizes up to 65535, whose pixel rows lie within the
+// data. 1 when accepted.
+int get_bmp_size(const unsigned char* data, size_t size, unsigned* width, unsigned* height,
+                 double* xdpi, double* ydpi, unsigned* bitCount, uint64_t* pixelOffset);
+// Copies height rows (padding dropped) from data at offset into buffer; 0 when the data ends
+// before the last row.
+int JXJpeg2PDF_BMP_GetBitsData(const unsigned char* data, size_t size, uint64_t offset,
+                               unsigned char* buffer, unsigned width, unsigned height,
+                               unsigned bitCount);
+// Reverses the row order and turns BGR into RGB for 24 bits. False without memory.
+bool JXJpeg2PDF_BMP_TurnBits(unsigned char* data, uint64_t size, unsigned width, unsigned bitCount);
+uint64_t JXJpeg2PDF_BMP_GetBitsSize(unsigned width, unsigned height, unsigned bitCount);
+
+// Reads the file and adds its page. 0 when handled (a file that is neither JPEG nor BMP adds
+// nothing), 1 when it cannot be read or its header is refused.
+int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDocument* document,
+                               JXPageOrientation orientation, JXScaleMethod scaleMethod,
+                               int pageHeightFromImage, int pageWidthFromImage);
+// Sizes in inches. 0 on success, 1 when a file cannot be read or measured.
+int getImageDimension(const char* path, int64_t fileSize, double* width, double* height);
+int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, double* maxWidth,
+                               double* maxHeight);
+
+// 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro.
+int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
+                      JXPageOrientation orientation, JXScaleMethod scaleMethod,
+                      int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
+                      double pageHeight, double pageMargin, const char* title, const char* author,
+                      const char* keywords, const char* subject, const char* creator, long* stop,
+                      char* errorInfo);
+
+// Size of the message buffers the facade hands in.
+const size_t JXJpeg2PDFErrorInfoSize = 1024;
+
+#endif

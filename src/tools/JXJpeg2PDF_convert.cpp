@@ -1,0 +1,304 @@
+// The Images to PDF driver: reads each image, adds its page and writes the document.
+#include "tools/JXJpeg2PDF.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void setError(char* errorInfo, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void setError(char* errorInfo, const char* fmt, ...) {
+    if (!errorInfo)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(errorInfo, JXJpeg2PDFErrorInfoSize, fmt, ap);
+    va_end(ap);
+}
+
+// The whole file, or false when it cannot be opened, allocated or read to its end.
+bool readWholeFile(const char* path, int64_t fileSize, std::vector<unsigned char>& out) {
+    if (fileSize < 0)
+        return false;
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return false;
+    bool ok = true;
+    try {
+        out.resize(static_cast<size_t>(fileSize));
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok && fileSize > 0)
+        ok = fread(out.data(), 1, out.size(), f) == out.size();
+    fclose(f);
+    return ok;
+}
+
+bool isJpeg(const std::vector<unsigned char>& d) {
+    return d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+}
+bool isBmp(const std::vector<unsigned char>& d) {
+    return d.size() >= 2 && d[0] == 'B' && d[1] == 'M';
+}
+
+int jpegColour(const JXJpegHeaderInfo& info) {
+    if (info.components == 3)
+        return JXJpeg2PDFColourRGB;
+    if (info.components == 4)
+        return info.adobe ? JXJpeg2PDFColourCMYKInverted : JXJpeg2PDFColourCMYK;
+    return JXJpeg2PDFColourGray;
+}
+
+long readStop(long* stop) {
+    return stop ? __atomic_load_n(stop, __ATOMIC_ACQUIRE) : 0;
+}
+
+// Writes the document under a fresh name beside the output and renames it over the output,
+// so that a failure leaves any earlier file whole. Frees the document in every case.
+bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool* created) {
+    *created = false;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = std::string(outputFile) + ".tmp-" + std::to_string(getpid()) + "-" +
+               std::to_string(attempt);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp.c_str());
+        }
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return false;
+    }
+    *created = true;
+    bool ok = JXJpeg2PDF_GetFinalDocumentAndCleanup(document, f) == 0;
+    ok = fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = fclose(f) == 0 && ok;
+    ok = ok && rename(temp.c_str(), outputFile) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDocument* document,
+                               JXPageOrientation orientation, JXScaleMethod scaleMethod,
+                               int pageHeightFromImage, int pageWidthFromImage) {
+    std::vector<unsigned char> data;
+    if (!path || !readWholeFile(path, fileSize, data))
+        return 1;
+    if (isJpeg(data)) {
+        JXJpegHeaderInfo info;
+        if (!JXJpeg2PDF_ReadJpegHeader(data.data(), data.size(), &info))
+            return 1;
+        // A refused page (the page limit) is skipped without failing the run.
+        JXJpeg2PDF_AddJpeg(document, info.width, info.height, data.size(), data.data(),
+                           jpegColour(info), orientation, scaleMethod, info.xdpi, info.ydpi,
+                           pageHeightFromImage, pageWidthFromImage);
+        return 0;
+    }
+    if (isBmp(data)) {
+        unsigned w = 0, h = 0, bits = 0;
+        double xdpi = 72, ydpi = 72;
+        uint64_t offset = 0;
+        if (!get_bmp_size(data.data(), data.size(), &w, &h, &xdpi, &ydpi, &bits, &offset))
+            return 1;
+        if (bits != 8 && bits != 24)
+            return 1;
+        std::vector<unsigned char> pixels;
+        try {
+            pixels.resize(JXJpeg2PDF_BMP_GetBitsSize(w, h, bits));
+        } catch (const std::exception&) {
+            return 1;
+        }
+        if (!JXJpeg2PDF_BMP_GetBitsData(data.data(), data.size(), offset, pixels.data(), w, h,
+                                        bits) ||
+            !JXJpeg2PDF_BMP_TurnBits(pixels.data(), pixels.size(), w, bits))
+            return 1;
+        JXJpeg2PDF_AddBmp(document, w, h, pixels.size(), pixels.data(),
+                          bits == 24 ? JXJpeg2PDFColourRGB : JXJpeg2PDFColourGray, orientation,
+                          scaleMethod, xdpi, ydpi, pageHeightFromImage, pageWidthFromImage);
+        return 0;
+    }
+    return 0;
+}
+
+int getImageDimension(const char* path, int64_t fileSize, double* width, double* height) {
+    std::vector<unsigned char> data;
+    if (!path || !readWholeFile(path, fileSize, data))
+        return 1;
+    if (isJpeg(data)) {
+        JXJpegHeaderInfo info;
+        if (!JXJpeg2PDF_ReadJpegHeader(data.data(), data.size(), &info))
+            return 1;
+        *width = info.width / info.xdpi;
+        *height = info.height / info.ydpi;
+        return 0;
+    }
+    if (isBmp(data)) {
+        unsigned w = 0, h = 0, bits = 0;
+        double xdpi = 72, ydpi = 72;
+        if (!get_bmp_size(data.data(), data.size(), &w, &h, &xdpi, &ydpi, &bits, nullptr))
+            return 1;
+        *width = w / xdpi;
+        *height = h / ydpi;
+    }
+    return 0;
+}
+
+int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, double* maxWidth,
+                               double* maxHeight) {
+    *maxWidth = 0;
+    *maxHeight = 0;
+    for (int i = 0; paths && i < count; ++i) {
+        struct stat st;
+        if (!paths[i] || stat(paths[i], &st) != 0)
+            return 1;
+        double w = -1, h = -1;
+        if (getImageDimension(paths[i], st.st_size, &w, &h) != 0)
+            return 1;
+        if (w < 0 || h < 0)
+            continue; // neither JPEG nor BMP
+        if (fixedOrientation) {
+            *maxWidth = std::max(*maxWidth, w);
+            *maxHeight = std::max(*maxHeight, h);
+        } else {
+            *maxWidth = std::max(*maxWidth, std::min(w, h));
+            *maxHeight = std::max(*maxHeight, std::max(w, h));
+        }
+    }
+    return 0;
+}
+
+int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
+                      JXPageOrientation orientation, JXScaleMethod scaleMethod,
+                      int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
+                      double pageHeight, double pageMargin, const char* title, const char* author,
+                      const char* keywords, const char* subject, const char* creator, long* stop,
+                      char* errorInfo) {
+    if (!inputFiles || inputCount <= 0) {
+        setError(errorInfo, "error, no input file");
+        return 0;
+    }
+    std::vector<std::string> paths;
+    for (int i = 0; i < inputCount; ++i)
+        paths.push_back(inputFiles[i] ? inputFiles[i] : "");
+    if (!outputFile) {
+        setError(errorInfo, "error, no output file");
+        return 0;
+    }
+    if (!title)
+        title = "";
+    if (!keywords)
+        keywords = "";
+    if (!subject)
+        subject = "Generated from images";
+    if (!creator)
+        creator = "Rerez2IVO by Tarnwick";
+    if (!author) {
+        author = "";
+        for (const char* name : {"SUDO_USER", "USER", "USERNAME", "LOGNAME"}) {
+            const char* v = getenv(name);
+            if (v) {
+                author = v;
+                break;
+            }
+        }
+    }
+    if (pageSizeFromImages) {
+        std::vector<char*> list;
+        for (std::string& p : paths)
+            list.push_back(&p[0]);
+        if (findImagesMaximumDimension(list.data(), inputCount,
+                                       orientation == JXPageOrientationPortrait ||
+                                           orientation == JXPageOrientationLandscape,
+                                       &pageWidth, &pageHeight) != 0) {
+            setError(errorInfo, "Find Maximum Dimensions error.");
+            return 0;
+        }
+    }
+
+    // UTC, so that no process-wide time-zone state is read or changed from this thread.
+    char date[40] = {0};
+    time_t now = time(nullptr);
+    struct tm tmNow;
+    if (!gmtime_r(&now, &tmNow) ||
+        strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S+00:00", &tmNow) == 0) {
+        setError(errorInfo, "strftime failed");
+        return 0;
+    }
+
+    if (!(pageMargin * 2 < pageWidth) || !(pageMargin * 2 < pageHeight)) {
+        setError(errorInfo, "The page margin must be less than half the page size.");
+        return 0;
+    }
+    JXJpeg2PDFDocument* document = JXJpeg2PDF_BeginDocument(pageWidth, pageHeight, pageMargin);
+    if (!document) {
+        setError(errorInfo, "Can't start the PDF document.");
+        return 0;
+    }
+
+    std::string firstFailure;
+    for (int i = 0; i < inputCount; ++i) {
+        if (readStop(stop) != 0) {
+            setError(errorInfo, "Error, We need cancel (%d / %d)....", i, inputCount);
+            JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+            return 0;
+        }
+        const char* path = paths[static_cast<size_t>(i)].c_str();
+        char message[JXJpeg2PDFErrorInfoSize];
+        struct stat st;
+        if (stat(path, &st) != 0) {
+            snprintf(message, sizeof message, "The image is not exist: %s", path);
+        } else if (JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
+                                              pageHeightFromImage, pageWidthFromImage) != 0) {
+            snprintf(message, sizeof message, "Failed to insert image: %s", path);
+        } else {
+            continue;
+        }
+        // One bad image costs its page, not the whole document.
+        fprintf(stderr, "Warning: %s. Skipped.\n", message);
+        if (firstFailure.empty())
+            firstFailure = message;
+    }
+    if (document->pageCount == 0) {
+        if (firstFailure.empty())
+            setError(errorInfo, "No image could be added to the PDF.");
+        else
+            setError(errorInfo, "%s", firstFailure.c_str());
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return 0;
+    }
+
+    if (JXJpeg2PDF_EndDocument(document, date, title, author, keywords, subject, creator) == 0) {
+        setError(errorInfo, "Can't create file '%s'. Aborted.", outputFile);
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return 0;
+    }
+    bool created = false;
+    if (!writeAtomically(document, outputFile, &created)) {
+        if (created)
+            setError(errorInfo, "Can't write file '%s'. Aborted.", outputFile);
+        else
+            setError(errorInfo, "Can't create file '%s'. Aborted.", outputFile);
+        return 0;
+    }
+    return 1;
+}

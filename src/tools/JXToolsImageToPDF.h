@@ -1,0 +1,45 @@
+// Images to PDF: one PDF page per image file.
+#ifndef JX_TOOLS_JXTOOLSIMAGETOPDF_H
+#define JX_TOOLS_JXTOOLSIMAGETOPDF_H
+
+enum JXPageOrientation {
+    JXPageOrientationAuto = 0, // each page upright or turned to suit its image
+    JXPageOrientationPortrait = 1,
+    JXPageOrientationLandscape = 2,
+};
+
+enum JXScaleMethod {
+    JXScaleMethodFit = 0,
+    JXScaleMethodFitWidth = 1,
+    JXScaleMethodFitHeight = 2,
+    JXScaleMethodReduce = 3,       // fit, only when the image is larger than the box
+    JXScaleMethodReduceWidth = 4,  // fit width, only when wider
+    JXScaleMethodReduceHeight = 5, // fit height, only when taller
+    JXScaleMethodNone = 6,         // natural size
+};
+
+class JXToolsImageToPDF {
+public:
+    JXToolsImageToPDF() {}
+    ~JXToolsImageToPDF() {}
+
+    // Writes one page per image of inputFiles into outputFile. Inputs not named .jpg/.jpeg are
+    // re-encoded as JPEG in a private temporary folder that is removed before returning. An
+    // input that cannot be read or decoded is skipped with a warning on standard error; the
+    // run fails only when no page was added, when stopped or when the PDF cannot be written.
+    // Returns 1 when the PDF was written, else 0 with a message in errorInfo (when not null,
+    // a caller buffer of at least 1024 bytes). An existing outputFile survives any failure.
+    // stop is read atomically before each image; non-zero cancels. Sizes are in inches.
+    static int ConvertImages2PDFPro(char** inputFiles, int inputCount, char* outputFile,
+                                    bool pageSizeFromImages, double pageWidth, double pageHeight,
+                                    double pageMargin, JXPageOrientation orientation,
+                                    JXScaleMethod scaleMethod, bool pageWidthFromImage,
+                                    bool pageHeightFromImage, char* title, char* author,
+                                    char* keywords, char* subject, char* creator, long* stop,
+                                    char* errorInfo);
+
+    // True for the extensions (without the dot, any case) of the image types offered.
+    static bool isSupportImageType(char* extension);
+};
+
+#endif

@@ -1,0 +1,358 @@
+// Images to PDF end to end: generated images of every loadable kind go through the entry, and
+// qpdf and mutool check and draw the result.
+#include "tools/JXToolsImageToPDF.h"
+
+#include "image/ImageLoaders.h"
+#include "image/ImageSavers.h"
+#include "tools/JXJpeg2PDF.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class Folder {
+public:
+    Folder() {
+        char templ[] = "/tmp/jx-i2p-test-XXXXXX";
+        m_dir = mkdtemp(templ);
+    }
+    ~Folder() { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        if (DIR* d = opendir(m_dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.')
+                    out.push_back(e->d_name);
+            closedir(d);
+        }
+        return out;
+    }
+
+private:
+    std::string m_dir;
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+int run(const std::string& command, std::string* out = nullptr) {
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return -1;
+    char buf[512];
+    std::string text;
+    while (fgets(buf, sizeof buf, p))
+        text += buf;
+    if (out)
+        *out = text;
+    return pclose(p);
+}
+
+bool haveTool(const char* name) {
+    return run(std::string("command -v ") + name + " >/dev/null") == 0;
+}
+
+std::vector<unsigned char> solid(int w, int h, int channels, const std::vector<int>& value) {
+    std::vector<unsigned char> px(static_cast<size_t>(w * h * channels));
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<unsigned char>(value[i % static_cast<size_t>(channels)]);
+    return px;
+}
+
+// Sets the JFIF density that libjpeg wrote (unit byte at offset 13) to dpi dots per inch.
+void setJfifDpi(const std::string& path, unsigned dpi) {
+    std::string data = readText(path);
+    ASSERT_GT(data.size(), 18u);
+    ASSERT_EQ("JFIF", data.substr(6, 4));
+    data[13] = 1;
+    data[14] = data[16] = static_cast<char>(dpi >> 8);
+    data[15] = data[17] = static_cast<char>(dpi & 0xFF);
+    writeText(path, data);
+}
+
+struct Converted {
+    int result;
+    std::string error;
+    std::string warnings;
+};
+
+Converted convert(const std::vector<std::string>& inputs, const std::string& output, double w = 2,
+                  double h = 2, double margin = 0, JXPageOrientation o = JXPageOrientationAuto,
+                  JXScaleMethod s = JXScaleMethodFit, bool fromImages = false, long stop = 0,
+                  char* author = const_cast<char*>("")) {
+    std::vector<std::string> copies = inputs;
+    std::vector<char*> list;
+    for (std::string& c : copies)
+        list.push_back(&c[0]);
+    std::string out = output;
+    char error[1024] = {0};
+    testing::internal::CaptureStderr();
+    int r = JXToolsImageToPDF::ConvertImages2PDFPro(
+        list.data(), static_cast<int>(list.size()), &out[0], fromImages, w, h, margin, o, s, false,
+        false, const_cast<char*>("Title"), author, const_cast<char*>(""), nullptr, nullptr, &stop,
+        error);
+    std::string warnings = testing::internal::GetCapturedStderr();
+    return {r, error, warnings};
+}
+
+struct Pixel {
+    int r, g, b;
+};
+
+// Centre pixel of every page, drawn by mutool at 36 dpi.
+std::vector<Pixel> pageCentres(const Folder& folder, const std::string& pdf, int pages) {
+    std::vector<Pixel> out;
+    std::string log;
+    if (run("mutool draw -q -r 36 -o '" + folder.path("page%d.png") + "' '" + pdf + "'", &log) !=
+        0) {
+        ADD_FAILURE() << log;
+        return out;
+    }
+    for (int i = 1; i <= pages; ++i) {
+        agg::rendering_buffer buf;
+        if (!agg_load_png_rgb24(folder.path("page" + std::to_string(i) + ".png").c_str(), buf, 0)) {
+            ADD_FAILURE() << "page " << i;
+            continue;
+        }
+        const unsigned char* p =
+            buf.row_ptr(static_cast<int>(buf.height() / 2)) + 3 * (buf.width() / 2);
+        out.push_back({p[0], p[1], p[2]});
+        free(buf.buf());
+    }
+    return out;
+}
+
+TEST(JXToolsImageToPDF, EveryImageKindBecomesACheckedPage) {
+    if (!haveTool("qpdf") || !haveTool("mutool"))
+        GTEST_SKIP() << "qpdf and mutool are the oracles";
+    Folder in;
+    struct Fixture {
+        std::string name;
+        Pixel expected;
+    };
+    std::vector<Fixture> fixtures;
+    std::vector<unsigned char> px = solid(60, 40, 3, {220, 30, 30});
+    ASSERT_EQ(1,
+              jpeg_utils_save_buffer_to_jpeg(in.path("red.JPG").c_str(), px.data(), 60, 40, 95, 2));
+    fixtures.push_back({"red.JPG", {220, 30, 30}});
+    px = solid(40, 60, 1, {128});
+    ASSERT_EQ(
+        1, jpeg_utils_save_buffer_to_jpeg(in.path("grey.jpeg").c_str(), px.data(), 40, 60, 95, 0));
+    fixtures.push_back({"grey.jpeg", {128, 128, 128}});
+    px = solid(50, 50, 4, {30, 200, 30, 255});
+    ASSERT_EQ(1, png_utils_save_buffer_to_png(in.path("green.png").c_str(), px.data(), 50, 50, 3));
+    fixtures.push_back({"green.png", {30, 200, 30}});
+    px = solid(30, 20, 3, {30, 30, 220});
+    agg::rendering_buffer rb(px.data(), 30, 20, 90);
+    ASSERT_EQ(1, agg_save_bmp(in.path("blue.bmp").c_str(), rb));
+    fixtures.push_back({"blue.bmp", {30, 30, 220}});
+    px = solid(20, 30, 3, {220, 220, 30});
+    ASSERT_EQ(1,
+              tiff_utils_save_buffer_to_tiff(in.path("yellow.tif").c_str(), px.data(), 20, 30, 2));
+    fixtures.push_back({"yellow.tif", {220, 220, 30}});
+    // CMYK as Adobe writes it; mutool's own drawing of the JPEG is the expected colour.
+    bool cmyk = run("/usr/bin/python3 -c \"from PIL import Image; Image.new('CMYK', (40, 30), "
+                    "(200, 0, 50, 0)).save('" +
+                    in.path("cmyk.jpg") + "', quality=95)\"") == 0;
+    if (cmyk) {
+        ASSERT_EQ(0, run("mutool draw -q -r 72 -o '" + in.path("cmyk-ref.png") + "' '" +
+                         in.path("cmyk.jpg") + "'"));
+        agg::rendering_buffer ref;
+        ASSERT_TRUE(agg_load_png_rgb24(in.path("cmyk-ref.png").c_str(), ref, 0));
+        const unsigned char* p = ref.row_ptr(15) + 3 * 20;
+        fixtures.push_back({"cmyk.jpg", {p[0], p[1], p[2]}});
+        free(ref.buf());
+    }
+    // BMP data under a JPEG name goes in as raw samples.
+    writeText(in.path("raw-bmp.jpg"), readText(in.path("blue.bmp")));
+    fixtures.push_back({"raw-bmp.jpg", {30, 30, 220}});
+    writeText(in.path("anim.gif"), "GIF89a not really");
+    writeText(in.path("icon.ico"), std::string("\0\0\1\0", 4));
+
+    std::vector<std::string> inputs;
+    for (const Fixture& f : fixtures)
+        inputs.push_back(in.path(f.name));
+    inputs.insert(inputs.begin() + 2, in.path("anim.gif"));
+    inputs.push_back(in.path("icon.ico"));
+    const std::string pdf = in.path("out.pdf");
+    Converted c = convert(inputs, pdf);
+    ASSERT_EQ(1, c.result) << c.error;
+    EXPECT_NE(std::string::npos,
+              c.warnings.find("Failed to convert image to jpeg: " + in.path("anim.gif")));
+    EXPECT_NE(std::string::npos,
+              c.warnings.find("Failed to convert image to jpeg: " + in.path("icon.ico")));
+
+    std::string log;
+    EXPECT_EQ(0, run("qpdf --check '" + pdf + "'", &log)) << log;
+    ASSERT_EQ(0, run("qpdf --show-npages '" + pdf + "'", &log));
+    EXPECT_EQ(fixtures.size(), static_cast<size_t>(atoi(log.c_str())));
+    if (cmyk) {
+        EXPECT_NE(std::string::npos,
+                  readText(pdf).find("/ColorSpace/DeviceCMYK/Decode[1 0 1 0 1 0 1 0]"));
+    }
+
+    std::vector<Pixel> centres = pageCentres(in, pdf, static_cast<int>(fixtures.size()));
+    ASSERT_EQ(fixtures.size(), centres.size());
+    for (size_t i = 0; i < fixtures.size(); ++i) {
+        EXPECT_NEAR(fixtures[i].expected.r, centres[i].r, 24) << fixtures[i].name;
+        EXPECT_NEAR(fixtures[i].expected.g, centres[i].g, 24) << fixtures[i].name;
+        EXPECT_NEAR(fixtures[i].expected.b, centres[i].b, 24) << fixtures[i].name;
+    }
+    // Re-encoded copies never land beside the inputs.
+    for (const std::string& name : in.names())
+        EXPECT_EQ(std::string::npos, name.find("Image2JPEG")) << name;
+}
+
+TEST(JXToolsImageToPDF, PageSizeFromTheLargestImages) {
+    Folder in;
+    std::vector<unsigned char> a = solid(288, 432, 1, {90}); // 4 x 6 in at 72 dpi
+    std::vector<unsigned char> b = solid(504, 360, 1, {90}); // 7 x 5 in
+    ASSERT_EQ(1,
+              jpeg_utils_save_buffer_to_jpeg(in.path("a.jpg").c_str(), a.data(), 288, 432, 50, 0));
+    ASSERT_EQ(1,
+              jpeg_utils_save_buffer_to_jpeg(in.path("b.jpg").c_str(), b.data(), 504, 360, 50, 0));
+    setJfifDpi(in.path("a.jpg"), 72);
+    setJfifDpi(in.path("b.jpg"), 72);
+    struct Case {
+        JXPageOrientation o;
+        const char* firstBox;
+    } cases[] = {
+        {JXPageOrientationAuto, "/MediaBox[0 0 360.00 504.00]"},     // 5 x 7, upright
+        {JXPageOrientationPortrait, "/MediaBox[0 0 504.00 432.00]"}, // 7 x 6
+    };
+    for (const Case& c : cases) {
+        Converted r = convert({in.path("a.jpg"), in.path("b.jpg")}, in.path("o.pdf"), 8.27, 11.69,
+                              0, c.o, JXScaleMethodFit, true);
+        ASSERT_EQ(1, r.result) << r.error;
+        EXPECT_NE(std::string::npos, readText(in.path("o.pdf")).find(c.firstBox)) << c.firstBox;
+    }
+}
+
+TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
+    Folder in;
+    Folder tmp;
+    const char* oldTmp = getenv("TMPDIR");
+    std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.path("").c_str(), 1);
+
+    std::vector<unsigned char> px = solid(8, 8, 3, {10, 20, 30});
+    ASSERT_EQ(1, png_utils_save_buffer_to_png(in.path("ok.png").c_str(), px.data(), 8, 8, 2));
+    writeText(in.path("text.jpg"), "plain text, not an image");
+    writeText(in.path("bad.gif"), "GIF89a");
+    const std::string out = in.path("keep.pdf");
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        std::string output;
+        double margin;
+        long stop;
+        std::string error;
+    } cases[] = {
+        {"stopped", {in.path("ok.png")}, out, 0, 1, "Error, We need cancel (0 / 1)...."},
+        {"nothing decodes",
+         {in.path("bad.gif")},
+         out,
+         0,
+         0,
+         "Failed to convert image to jpeg: " + in.path("bad.gif")},
+        {"no image data", {in.path("text.jpg")}, out, 0, 0, "No image could be added to the PDF."},
+        {"missing file",
+         {in.path("gone.jpg")},
+         out,
+         0,
+         0,
+         "The image is not exist: " + in.path("gone.jpg")},
+        {"short paths only", {"a.j", "b"}, out, 0, 0, "error, no input file"},
+        {"margin of half the page",
+         {in.path("ok.png")},
+         out,
+         1,
+         0,
+         "The page margin must be less than half the page size."},
+        {"no output folder",
+         {in.path("ok.png")},
+         in.path("none/x.pdf"),
+         0,
+         0,
+         "Can't create file '" + in.path("none/x.pdf") + "'. Aborted."},
+    };
+    for (const Case& c : cases) {
+        writeText(out, "previous");
+        Converted r = convert(c.inputs, c.output, 2, 2, c.margin, JXPageOrientationAuto,
+                              JXScaleMethodFit, false, c.stop);
+        EXPECT_EQ(0, r.result) << c.what;
+        EXPECT_EQ(c.error, r.error) << c.what;
+        EXPECT_EQ("previous", readText(out)) << c.what;
+        EXPECT_TRUE(tmp.names().empty()) << c.what;
+    }
+    // A bad input among good ones costs only its own page; the old file is replaced whole.
+    Converted r = convert({in.path("gone.jpg"), in.path("ok.png"), in.path("text.jpg")}, out);
+    EXPECT_EQ(1, r.result) << r.error;
+    EXPECT_NE(std::string::npos, r.warnings.find("The image is not exist: " + in.path("gone.jpg")));
+    EXPECT_NE(std::string::npos, readText(out).find("/Count 1>>"));
+    EXPECT_TRUE(tmp.names().empty());
+    for (const std::string& name : in.names())
+        EXPECT_TRUE(name == "ok.png" || name == "text.jpg" || name == "bad.gif" ||
+                    name == "keep.pdf")
+            << name;
+
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST(JXToolsImageToPDF, DefaultTextsAndSupportedTypes) {
+    Folder in;
+    std::vector<unsigned char> px = solid(8, 8, 1, {0});
+    ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(in.path("k.jpg").c_str(), px.data(), 8, 8, 50, 0));
+    const char* names[] = {"SUDO_USER", "USER", "USERNAME", "LOGNAME"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* n : names) {
+        if (const char* v = getenv(n))
+            saved.push_back({n, v});
+        unsetenv(n);
+    }
+    setenv("LOGNAME", "tester", 1);
+    Converted r = convert({in.path("k.jpg")}, in.path("d.pdf"), 2, 2, 0, JXPageOrientationAuto,
+                          JXScaleMethodFit, false, 0, nullptr);
+    unsetenv("LOGNAME");
+    for (const auto& s : saved)
+        setenv(s.first.c_str(), s.second.c_str(), 1);
+    ASSERT_EQ(1, r.result) << r.error;
+    const std::string pdf = readText(in.path("d.pdf"));
+    EXPECT_NE(std::string::npos, pdf.find("/Author (tester)"));
+    EXPECT_NE(std::string::npos, pdf.find("/Subject (Generated from images)"));
+    EXPECT_NE(std::string::npos, pdf.find("/Creator (Rerez2IVO by Tarnwick)"));
+    EXPECT_NE(std::string::npos, pdf.find("+00'00')"));
+
+    struct Ext {
+        const char* ext;
+        bool ok;
+    } exts[] = {{"JPG", true}, {"jpeg", true}, {"Png", true},  {"tiff", true}, {"jfif", true},
+                {"jp2", true}, {"ico", false}, {"pdf", false}, {"", false}};
+    for (const Ext& e : exts)
+        EXPECT_EQ(e.ok, JXToolsImageToPDF::isSupportImageType(const_cast<char*>(e.ext))) << e.ext;
+    EXPECT_FALSE(JXToolsImageToPDF::isSupportImageType(nullptr));
+}
+
+} // namespace
