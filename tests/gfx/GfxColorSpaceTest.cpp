@@ -3,7 +3,6 @@
 #include "support/GfxTestDoc.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -34,12 +33,16 @@ TEST(GfxColorSpaceTest, DeviceAndCIEConversions) {
     struct Case {
         const char* space;
         GfxColor in;
-        int gray;        // -1: not checked
-        GfxRGB rgb;      // r -1: not checked
-        GfxCMYK cmyk;    // c -1: not checked
+        int gray;     // -1: not checked
+        GfxRGB rgb;   // r -1: not checked
+        GfxCMYK cmyk; // c -1: not checked
     };
     const Case cases[] = {
-        {"/DeviceRGB", makeColor({65536, 65536, 65536}), 65536, {65536, 65536, 65536}, {0, 0, 0, 0}},
+        {"/DeviceRGB",
+         makeColor({65536, 65536, 65536}),
+         65536,
+         {65536, 65536, 65536},
+         {0, 0, 0, 0}},
         {"/DeviceRGB", makeColor({65536, 0, 0}), 19661, {65536, 0, 0}, {0, 65536, 65536, 0}},
         {"/DeviceRGB", makeColor({65536, 32768, 0}), -1, {-1, 0, 0}, {0, 32768, 65536, 0}},
         {"/DeviceRGB", makeColor({70000, -5, 0}), -1, {65536, 0, 0}, {-1, 0, 0, 0}},
@@ -51,8 +54,11 @@ TEST(GfxColorSpaceTest, DeviceAndCIEConversions) {
         {"/DeviceCMYK", makeColor({0, 0, 0, 0}), 65536, {65536, 65536, 65536}, {0, 0, 0, 0}},
         // Components above 1 are blended as they are; only the result is clipped.
         {"/DeviceCMYK", makeColor({0, 0, 0, 131072}), 0, {0, 0, 0}, {0, 0, 0, 65536}},
-        {"[/Lab << /WhitePoint [1 1 1] >>]", makeColor({100 * 65536, 0, 0}), -1,
-         {65535, 65535, 65535}, {-1, 0, 0, 0}},
+        {"[/Lab << /WhitePoint [1 1 1] >>]",
+         makeColor({100 * 65536, 0, 0}),
+         -1,
+         {65535, 65535, 65535},
+         {-1, 0, 0, 0}},
         {"/Pattern", makeColor({}), 0, {0, 0, 0}, {0, 0, 0, 65536}},
     };
     for (const Case& c : cases) {
