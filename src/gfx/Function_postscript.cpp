@@ -285,7 +285,7 @@ PostScriptFunction::PostScriptFunction(Object* funcObj, Dict* dict)
 
     GString* tok = getToken(str);
     if (!tok || tok->getLength() != 1 || tok->getChar(0) != '{') {
-        error(catSyntaxError, -1, "Expected '{' at start of PostScript function");
+        error(catSyntaxError, -1, "Expected '{{' at start of PostScript function");
         delete tok;
         str->close();
         return;
@@ -498,7 +498,8 @@ int PostScriptFunction::parseCode(Stream* str, int* codePtr, int depth) {
 //------------------------------------------------------------------------ evaluation
 
 void PostScriptFunction::transform(double* in, double* out) {
-    bool same = true;
+    // Without inputs there is nothing to compare: construction would never fill the cache.
+    bool same = m > 0;
     for (int i = 0; i < m; ++i) {
         if (in[i] != lastInput[i]) {
             same = false;

@@ -206,7 +206,8 @@ SampledFunction::~SampledFunction() {
 }
 
 void SampledFunction::transform(double* in, double* out) {
-    bool same = true;
+    // Without inputs there is nothing to compare: construction would never fill the cache.
+    bool same = m > 0;
     for (int i = 0; i < m; ++i) {
         if (in[i] != lastInput[i]) {
             same = false;
