@@ -232,3 +232,172 @@ TEST(GfxInterpTest, WeirdContentsRunNothing) {
 }
 
 } // namespace
+
+namespace {
+
+const char* kAxial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] /BBox [0 0 5 5] "
+                     "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>";
+
+TEST(GfxInterpTest, ShadingsAreKeyedAndLeaveTheStateAlone) {
+    PageSpec spec;
+    std::string fm1 = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+        "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f");
+    spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>", fm1};
+    spec.resources = "<< /Shading << /Sh0 5 0 R >> /Pattern << /SP 6 0 R >> "
+                     "/XObject << /Fm1 7 0 R >> >>";
+    spec.content = "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f /Fm1 Do 0 0 1 1 re f /Nope sh";
+    PageRunner r(spec);
+    // Painting with a shading pattern reports the pattern path; the scanner reads the pattern.
+    EXPECT_EQ(r.run(), (Events{"shading key=Sh0", "pattern-path F key=Pattern",
+                               "shading key=Depth1_Fm1_ShadingFill_Sh0",
+                               "pattern-path F key=Depth1_Fm1_PathPattern_Pattern",
+                               "pattern-path F key=Pattern"}));
+    EXPECT_EQ(r.scanner.lastClipPathCount, 0) << "the shading's clip stays in its state copy";
+    EXPECT_EQ(r.errors.count("Unknown shading 'Nope'"), 1);
+}
+
+TEST(GfxInterpTest, ShadingWithBoundingBoxClipsItsEvent) {
+    PageSpec spec;
+    spec.objects = {kAxial};
+    spec.resources = "<< /Shading << /Sh0 5 0 R >> >>";
+    spec.content = "/Sh0 sh";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(), (Events{"shading key=Sh0"}));
+    EXPECT_EQ(r.scanner.lastClipPathCount, 1);
+    EXPECT_DOUBLE_EQ(r.scanner.lastClipBox[2], 5);
+}
+
+TEST(GfxInterpTest, ExtGStateOpacityAndSoftMask) {
+    struct Case {
+        const char* gs;
+        double fillOpacity;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<< /ca 1.5 >>", 1, nullptr},
+        {"<< /ca 0.8 /SMask << /S /Luminosity /G 5 0 R >> >>", 0.4, nullptr},
+        {"<< /ca 0.8 /SMask /None >>", 0.8, nullptr},
+        {"<< /SMask 5 >>", 1, "Invalid soft mask in ExtGState"},
+        {"<< /TR [/Identity /Identity /Identity] >>", 1, "Invalid transfer function in ExtGState"},
+        {"<< /BM /Nonsense >>", 1, "Invalid blend mode in ExtGState"},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.objects = {PdfBuilder::streamText(
+            "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Group << /S /Transparency >>", "")};
+        spec.resources = std::string("<< /ExtGState << /G1 ") + c.gs + " >> >>";
+        spec.content = "/G1 gs 0 0 1 1 re f /G2 gs";
+        PageRunner r(spec);
+        EXPECT_EQ(r.run(), (Events{"path F"})) << c.gs;
+        EXPECT_DOUBLE_EQ(r.scanner.lastFillOpacity, c.fillOpacity) << c.gs;
+        if (c.message) {
+            EXPECT_EQ(r.errors.count(c.message), 1) << c.gs;
+        }
+        EXPECT_EQ(r.errors.count("ExtGState 'G2' is unknown"), 1);
+    }
+}
+
+TEST(GfxInterpTest, ImageMasksAndColorKeys) {
+    struct Case {
+        std::string imageDict;
+        std::string event;
+    };
+    const std::string base = "/Type /XObject /Subtype /Image /Width 2 /Height 2 ";
+    const Case cases[] = {
+        {base + "/ImageMask true /Decode [1 0]", "stencil 2x2 invert=1 key=Im0_5_0"},
+        {base + "/ImageMask true", "stencil 2x2 invert=0 key=Im0_5_0"},
+        {base + "/ImageMask true /BitsPerComponent 8", ""},
+        {base + "/ImageMask true /Decode /Foo", ""},
+        {base + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 0 255 255 0 0]",
+         "image 2x2 ref key=Im0_5_0 colorkey=0-0"},
+        {base + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [10 5]",
+         "image 2x2 ref key=Im0_5_0"},
+        {base + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [3]",
+         "image 2x2 ref key=Im0_5_0"},
+        {base + "/ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R /Mask 7 0 R",
+         "image-smask 2x2 mask 1x1 matte key=Im0_5_0"},
+        {base + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask 7 0 R",
+         "image-masked 2x2 mask 1x1 invert=1 key=Im0_5_0"},
+        {base + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 8 0 R", ""},
+        {base + "/ColorSpace /DeviceGray /BitsPerComponent 3", ""},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.objects = {
+            PdfBuilder::streamText(c.imageDict, std::string(12, '\0')),
+            PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                   "/ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [0]",
+                                   "x"),
+            PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                   "/ImageMask true /BitsPerComponent 1 /Decode [1 0]",
+                                   "x"),
+            PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                   "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                   "xxx")};
+        spec.resources = "<< /XObject << /Im0 5 0 R >> >>";
+        spec.content = "/Im0 Do";
+        PageRunner r(spec);
+        Events expected;
+        if (!c.event.empty()) {
+            expected.push_back(c.event);
+        }
+        EXPECT_EQ(r.run(), expected) << c.imageDict;
+        EXPECT_EQ(r.errors.count("Bad image parameters"), c.event.empty() ? 1 : 0) << c.imageDict;
+    }
+}
+
+TEST(GfxInterpTest, FormNamesAndVisibility) {
+    PageSpec spec;
+    std::string img = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8",
+        "x");
+    std::string fm10 = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /F 7 0 R >> >>",
+        "/Im0 Do /F Do /Im0 Do");
+    std::string f = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                                           "/Im0 Do");
+    std::string hidden = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 9 0 R", "/Im0 Do 0 0 1 1 re f");
+    std::string noBox = PdfBuilder::streamText("/Type /XObject /Subtype /Form", "/Im0 Do");
+    spec.objects = {img, fm10, f, hidden, "<< /Type /OCG /Name (h) >>", noBox};
+    spec.catalogExtra = "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>";
+    spec.resources = "<< /XObject << /Im0 5 0 R /Fm10 6 0 R /F 7 0 R /H 8 0 R /NB 10 0 R >> >>";
+    spec.content = "/Fm10 Do /F Do /H Do /NB Do /Im0 Do";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(), (Events{"image 1x1 ref key=Depth1_Fm10_Im0_5_0",
+                               "image 1x1 ref key=Depth2_F_Im0_5_0",
+                               "image 1x1 ref key=Depth1_Fm10_Im0_5_0",
+                               "image 1x1 ref key=Depth1_F_Im0_5_0", "image 1x1 ref key=Im0_5_0"}));
+    EXPECT_EQ(r.errors.count("Bad form bounding box"), 1);
+}
+
+TEST(GfxInterpTest, AnnotationAppearanceIsFittedIntoItsRectangle) {
+    PageSpec spec;
+    spec.objects = {PdfBuilder::streamText("/BBox [0 0 10 20] /Matrix [1 0 0 1 5 5]",
+                                           "0 0 10 20 re f")};
+    spec.content = "";
+    PageRunner r(spec);
+    Object ap;
+    r.doc->getXRef()->fetch(5, 0, &ap);
+    Page* page = r.doc->getCatalog()->getPage(1);
+    page->scanner = &r.scanner;
+    {
+        Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        char name[] = "Annot0";
+        gfx.drawAnnot(&ap, nullptr, 100, 100, 100, 150, name);
+        EXPECT_TRUE(r.scanner.events.empty()) << "empty rectangle";
+        gfx.drawAnnot(&ap, nullptr, 100, 100, 120, 120, name);
+    }
+    page->scanner = nullptr;
+    ap.free();
+    EXPECT_EQ(r.scanner.events, (Events{"path F"}));
+    const double expected[6] = {2, 0, 0, 1, 100, 100};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(r.scanner.lastCTM[i], expected[i]) << i;
+    }
+}
+
+} // namespace

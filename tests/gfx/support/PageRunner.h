@@ -12,6 +12,7 @@
 #include "pdf/Catalog.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
+#include "pdf/XRef.h"
 #include "gfx/Gfx.h"
 
 #include <memory>
