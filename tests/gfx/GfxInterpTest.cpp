@@ -401,3 +401,55 @@ TEST(GfxInterpTest, AnnotationAppearanceIsFittedIntoItsRectangle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GfxInterpTest, ShadingPatternFillsOfMasksAndText) {
+    struct Case {
+        const char* content;
+        Events events;
+    };
+    const Case cases[] = {
+        {"/Pattern cs /SP scn /Im0 Do", {"shading key="}},
+        // a singular CTM is not inverted; the fill is still reported
+        {"/Pattern cs /SP scn 0 0 0 0 0 0 cm /Im0 Do", {"shading key="}},
+        {"BT /F1 10 Tf /Pattern cs /SP scn (A) Tj ET",
+         {"font F1 10", "text 41 x=0 dx=6.67 dy=0", "shading key="}},
+        {"BT /F1 10 Tf /Pattern cs /SP scn 1 Tr (A) Tj ET",
+         {"font F1 10", "text 41 x=0 dx=6.67 dy=0"}},
+        {"/Fm1 Do", {"shading key=Depth1_Fm1_ShadingFill_"}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>",
+                        PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                               "/ImageMask true",
+                                               "x"),
+                        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9]",
+                                               "/Pattern cs /SP scn /Im0 Do")};
+        spec.resources = "<< /Font << /F1 4 0 R >> /Pattern << /SP 6 0 R >> "
+                         "/XObject << /Im0 7 0 R /Fm1 8 0 R >> >>";
+        spec.content = c.content;
+        EXPECT_EQ(runPage(spec), c.events) << c.content;
+    }
+}
+
+TEST(GfxInterpTest, ColorOperators) {
+    PageSpec spec;
+    spec.content = "0.5 g 0 0 1 1 re f";
+    PageRunner r(spec);
+    r.run();
+    Page* page = r.doc->getCatalog()->getPage(1);
+    page->scanner = &r.scanner;
+    Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+            &RecordingScanner::abortCheck, &r.scanner);
+    Object contents;
+    r.doc->getXRef()->fetch(5, 0, &contents);
+    gfx.display(&contents);
+    contents.free();
+    EXPECT_EQ(gfx.getState()->getFillColorSpace()->getMode(), csDeviceGray);
+    EXPECT_EQ(gfx.getState()->getFillColor()->c[0], 32768);
+    page->scanner = nullptr;
+}
+
+} // namespace
