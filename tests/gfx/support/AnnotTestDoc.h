@@ -1,6 +1,6 @@
 // A small in-memory document for the annotation tests: the catalog takes extra entries (an
-// AcroForm, OCProperties), objects given as text are numbered from 3, and object literals can
-// be parsed against it so that references resolve.
+// AcroForm, OCProperties), the page tree may be given, objects given as text are numbered
+// from 3, and object literals can be parsed against it so that references resolve.
 #ifndef JX_TESTS_ANNOTTESTDOC_H
 #define JX_TESTS_ANNOTTESTDOC_H
 
@@ -20,10 +20,11 @@
 class AnnotTestDoc {
 public:
     explicit AnnotTestDoc(const std::vector<std::string>& objects = {},
-                          const std::string& catalogEntries = "") {
+                          const std::string& catalogEntries = "",
+                          const std::string& pages = "<< /Type /Pages /Kids [] /Count 0 >>") {
         PdfBuilder b;
         b.addObject(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
-        b.addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+        b.addObject(2, pages);
         for (size_t i = 0; i < objects.size(); ++i) {
             b.addObject((int)i + 3, objects[i]);
         }
@@ -52,5 +53,10 @@ private:
     std::deque<std::string> texts;
     std::unique_ptr<PDFDoc> pdf;
 };
+
+// An appearance stream object's text: a form over [0 0 1 1].
+inline std::string gfxAnnotStream(const std::string& data) {
+    return PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", data);
+}
 
 #endif
