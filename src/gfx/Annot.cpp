@@ -52,8 +52,8 @@ AnnotBorderStyle::~AnnotBorderStyle() {
 
 Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     : doc(docA), xref(docA ? docA->getXRef() : nullptr), ref(*refA), type(nullptr),
-      appearanceState(nullptr), appearBuf(nullptr), xMin(0), yMin(0), xMax(0), yMax(0),
-      flags(0), borderStyle(nullptr), ok(true) {
+      appearanceState(nullptr), appearBuf(nullptr), xMin(0), yMin(0), xMax(0), yMax(0), flags(0),
+      borderStyle(nullptr), ok(true) {
     Object obj1, obj2, obj3;
     appearance.initNull();
     ocObj.initNull();
@@ -240,8 +240,7 @@ Object* Annot::getAppearance(Object* obj) {
 // Annots
 //------------------------------------------------------------------------
 
-Annots::Annots(PDFDoc* docA, Object* annotsObj)
-    : doc(docA), annots(nullptr), nAnnots(0), size(0) {
+Annots::Annots(PDFDoc* docA, Object* annotsObj) : doc(docA), annots(nullptr), nAnnots(0), size(0) {
     if (!annotsObj->isArray()) {
         return;
     }

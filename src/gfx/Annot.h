@@ -63,8 +63,6 @@ public:
 
     bool isOk() { return ok; }
     void draw(Gfx* gfx, int printing, int index);
-    // True when draw would hand the annotation to the interpreter.
-    bool isVisible(int printing);
 
     GString* getType() { return type; }
     double getXMin() { return xMin; }
@@ -86,6 +84,8 @@ public:
     void generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm);
 
 private:
+    // True when draw hands the annotation to the interpreter: flags, then optional content.
+    bool isVisible(int printing);
     Object* fieldLookup(Dict* field, Dict* acroForm, const char* key, Object* obj);
     void setColor(Array* a, int fill, int adjust);
     void drawText(GString* text, GString* da, GfxFontDict* fontDict, int multiline, int comb,

@@ -137,8 +137,8 @@ void Annot::setColor(Array* a, int fill, int adjust) {
         }
     }
     if (n >= 4) {
-        appearBuf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:c}\n", color[0], color[1],
-                           color[2], color[3], fill ? 'k' : 'K');
+        appearBuf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:c}\n", color[0], color[1], color[2],
+                           color[3], fill ? 'k' : 'K');
     } else if (n == 3) {
         appearBuf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:s}\n", color[0], color[1], color[2],
                            fill ? "rg" : "RG");
@@ -466,8 +466,8 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
         appearDict.dictAdd(copyString("Resources"), &obj1);
     }
     drObj.free();
-    MemStream* str =
-        new MemStream(appearBuf->getCString(), 0, (unsigned int)appearBuf->getLength(), &appearDict);
+    MemStream* str = new MemStream(appearBuf->getCString(), 0, (unsigned int)appearBuf->getLength(),
+                                   &appearDict);
     appearance.initStream(str);
 
     ftObj.free();
@@ -618,8 +618,8 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
         (unsigned char)text->getChar(1) == 0xff) {
         latin1 = new GString();
         for (int i = 2; i + 1 < text->getLength(); i += 2) {
-            const int u = ((unsigned char)text->getChar(i) << 8) |
-                          (unsigned char)text->getChar(i + 1);
+            const int u =
+                ((unsigned char)text->getChar(i) << 8) | (unsigned char)text->getChar(i + 1);
             latin1->append(u < 256 ? (char)u : '?');
         }
         text = latin1;

@@ -1,13 +1,10 @@
 // Generated appearance streams of form fields, compared as content-stream text.
 #include "gfx/Annot.h"
-
-#include "support/AnnotTestDoc.h"
-
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
+#include "support/AnnotTestDoc.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -101,9 +98,10 @@ TEST_F(FieldAppearance, MultilineBreaks) {
     };
     for (const Case& c : cases) {
         std::string widget = "/Subtype /Widget /FT /Tx /Rect [0 0 100 50] /Border [0 0 0] "
-                             "/Ff 4096 /DA (/Helv 10 Tf) /V (" + c.value + ")";
-        EXPECT_EQ(generate(widget), "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 0 47.00 Tm\n" + c.lines +
-                                        "ET\nQ\nEMC\n")
+                             "/Ff 4096 /DA (/Helv 10 Tf) /V (" +
+                             c.value + ")";
+        EXPECT_EQ(generate(widget),
+                  "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 0 47.00 Tm\n" + c.lines + "ET\nQ\nEMC\n")
             << c.name;
     }
     // Centred lines move by the difference of their starts.
@@ -181,19 +179,19 @@ TEST_F(FieldAppearance, BorderStyles) {
          "[ 3.00 1.00] 0 d\n2.00 w\n1.00 0.00 0.00 RG\n1.00 1.00 98.00 18.00 re s\n" + clip},
         {"underlined", "/BS << /S /U /W 2 >> /MK << /BC [0.5] >>",
          "2.00 w\n0.50 G\n0 0 m 100.00 0 l s\n" + clip},
-        {"beveled in CMYK darkens the light side",
-         "/BS << /S /B /W 2 >> /MK << /BC [0 0 0 1] >>",
+        {"beveled in CMYK darkens the light side", "/BS << /S /B /W 2 >> /MK << /BC [0 0 0 1] >>",
          "0.00 0.00 0.00 0.50 k\n0 0 m\n0 20.00 l\n100.00 20.00 l\n98.00 18.00 l\n"
          "2.00 18.00 l\n2.00 2.00 l\nf\n0.50 0.50 0.50 1.00 k\n0 0 m\n100.00 0 l\n"
-         "100.00 20.00 l\n98.00 18.00 l\n98.00 2.00 l\n2.00 2.00 l\nf\n" + clip},
+         "100.00 20.00 l\n98.00 18.00 l\n98.00 2.00 l\n2.00 2.00 l\nf\n" +
+             clip},
         {"inset in RGB", "/BS << /S /I /W 2 >> /MK << /BC [0 1 0] >>",
          "0.00 0.50 0.00 rg\n0 0 m\n0 20.00 l\n100.00 20.00 l\n98.00 18.00 l\n"
          "2.00 18.00 l\n2.00 2.00 l\nf\n0.50 1.00 0.50 rg\n0 0 m\n100.00 0 l\n"
-         "100.00 20.00 l\n98.00 18.00 l\n98.00 2.00 l\n2.00 2.00 l\nf\n" + clip},
+         "100.00 20.00 l\n98.00 18.00 l\n98.00 2.00 l\n2.00 2.00 l\nf\n" +
+             clip},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(generate("/Subtype /Widget /FT /Tx /Rect [0 0 100 20] " + c.entries),
-                  c.expected)
+        EXPECT_EQ(generate("/Subtype /Widget /FT /Tx /Rect [0 0 100 20] " + c.entries), c.expected)
             << c.name;
     }
 }
@@ -203,13 +201,14 @@ TEST_F(FieldAppearance, ListBox) {
     EXPECT_EQ(generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 40] /DA (/Helv 10 Tf 0 g) "
                        "/Opt [(a) [(x) (b)] 5] /V (b)"),
               "q\n" + row + "29.00 Tm\n(a) Tj\nET\nQ\n" +
-                  "q\n0 g f\n1.00 16.00 98.00 11.00 re f\n" + row + "18.00 Tm\n1 g\n(b) Tj\nET\nQ\n" +
-                  "q\n" + row + "7.00 Tm\n() Tj\nET\nQ\n");
+                  "q\n0 g f\n1.00 16.00 98.00 11.00 re f\n" + row +
+                  "18.00 Tm\n1 g\n(b) Tj\nET\nQ\n" + "q\n" + row + "7.00 Tm\n() Tj\nET\nQ\n");
     // A selection array, a top index and an index below zero.
     std::string text = generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 40] "
                                 "/DA (/Helv 10 Tf 0 g) /Opt [(a) (b) (c)] /V [(c) (a)] /TI 1");
-    EXPECT_EQ(text, "q\n" + row + "29.00 Tm\n(b) Tj\nET\nQ\nq\n0 g f\n1.00 16.00 98.00 11.00 re f\n" +
-                        row + "18.00 Tm\n1 g\n(c) Tj\nET\nQ\n");
+    EXPECT_EQ(text, "q\n" + row +
+                        "29.00 Tm\n(b) Tj\nET\nQ\nq\n0 g f\n1.00 16.00 98.00 11.00 re f\n" + row +
+                        "18.00 Tm\n1 g\n(c) Tj\nET\nQ\n");
     text = generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 40] /DA (/Helv 10 Tf 0 g) "
                     "/Opt [(a)] /TI -5");
     EXPECT_EQ(text, "q\n" + row + "29.00 Tm\n(a) Tj\nET\nQ\n");

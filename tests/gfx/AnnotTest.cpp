@@ -2,18 +2,16 @@
 // interpreter, and walking form-field trees (including hostile ones).
 #include "gfx/Annot.h"
 
-#include "support/AnnotTestDoc.h"
-
 #include "fonts/GlobalParams.h"
 #include "gfx/GfxState.h"
 #include "gfx/PDXScannerCallbacks.h"
 #include "pdf/Catalog.h"
 #include "pdf/GString.h"
 #include "pdf/Page.h"
-
-#include <gtest/gtest.h>
+#include "support/AnnotTestDoc.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -33,30 +31,102 @@ struct ReadCase {
 TEST(Annot, ReadsItsDictionary) {
     const ReadCase cases[] = {
         {"defaults", "/Rect [0 0 1 1]", {0, 0, 1, 1}, annotBorderSolid, 1, {}, {0, 0, 1}, "Off"},
-        {"rectangle normalised", "/Rect [300 700 100 500]", {100, 500, 300, 700},
-         annotBorderSolid, 1, {}, {0, 0, 1}, "Off"},
-        {"non-numbers leave 0", "/Rect [/a 2 (b) 4]", {0, 2, 0, 4}, annotBorderSolid, 1, {},
-         {0, 0, 1}, "Off"},
-        {"Border width", "/Rect [0 0 1 1] /Border [0 0 2]", {0, 0, 1, 1}, annotBorderSolid, 2, {},
-         {0, 0, 1}, "Off"},
-        {"Border dash", "/Rect [0 0 1 1] /Border [0 0 2 [3 /x]]", {0, 0, 1, 1},
-         annotBorderDashed, 2, {3, 1}, {0, 0, 1}, "Off"},
-        {"Border fourth element not an array", "/Rect [0 0 1 1] /Border [0 0 2 5]", {0, 0, 1, 1},
-         annotBorderSolid, 0, {}, {0, 0, 1}, "Off"},
-        {"BS wins over Border", "/Rect [0 0 1 1] /BS << /S /U /W 3 >> /Border [0 0 7]",
-         {0, 0, 1, 1}, annotBorderUnderlined, 3, {}, {0, 0, 1}, "Off"},
-        {"BS dash and unknown style", "/Rect [0 0 1 1] /BS << /S /Q /D [2 4] >>", {0, 0, 1, 1},
-         annotBorderSolid, 1, {2, 4}, {0, 0, 1}, "Off"},
-        {"colour", "/Rect [0 0 1 1] /C [1 0.5 /x]", {0, 0, 1, 1}, annotBorderSolid, 1, {},
-         {1, 0.5, 1}, "Off"},
-        {"colour of 4 ignored", "/Rect [0 0 1 1] /C [1 1 1 1]", {0, 0, 1, 1}, annotBorderSolid, 1,
-         {}, {0, 0, 1}, "Off"},
-        {"AS", "/Rect [0 0 1 1] /AS /Yes /AP << /N << /On 3 0 R >> >>", {0, 0, 1, 1},
-         annotBorderSolid, 1, {}, {0, 0, 1}, "Yes"},
-        {"lone N entry is the state", "/Rect [0 0 1 1] /AP << /N << /On 3 0 R >> >>",
-         {0, 0, 1, 1}, annotBorderSolid, 1, {}, {0, 0, 1}, "On"},
-        {"two N entries give Off", "/Rect [0 0 1 1] /AP << /N << /On 3 0 R /Off 3 0 R >> >>",
-         {0, 0, 1, 1}, annotBorderSolid, 1, {}, {0, 0, 1}, "Off"},
+        {"rectangle normalised",
+         "/Rect [300 700 100 500]",
+         {100, 500, 300, 700},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"non-numbers leave 0",
+         "/Rect [/a 2 (b) 4]",
+         {0, 2, 0, 4},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"Border width",
+         "/Rect [0 0 1 1] /Border [0 0 2]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         2,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"Border dash",
+         "/Rect [0 0 1 1] /Border [0 0 2 [3 /x]]",
+         {0, 0, 1, 1},
+         annotBorderDashed,
+         2,
+         {3, 1},
+         {0, 0, 1},
+         "Off"},
+        {"Border fourth element not an array",
+         "/Rect [0 0 1 1] /Border [0 0 2 5]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         0,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"BS wins over Border",
+         "/Rect [0 0 1 1] /BS << /S /U /W 3 >> /Border [0 0 7]",
+         {0, 0, 1, 1},
+         annotBorderUnderlined,
+         3,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"BS dash and unknown style",
+         "/Rect [0 0 1 1] /BS << /S /Q /D [2 4] >>",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {2, 4},
+         {0, 0, 1},
+         "Off"},
+        {"colour",
+         "/Rect [0 0 1 1] /C [1 0.5 /x]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {1, 0.5, 1},
+         "Off"},
+        {"colour of 4 ignored",
+         "/Rect [0 0 1 1] /C [1 1 1 1]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"AS",
+         "/Rect [0 0 1 1] /AS /Yes /AP << /N << /On 3 0 R >> >>",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Yes"},
+        {"lone N entry is the state",
+         "/Rect [0 0 1 1] /AP << /N << /On 3 0 R >> >>",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "On"},
+        {"two N entries give Off",
+         "/Rect [0 0 1 1] /AP << /N << /On 3 0 R /Off 3 0 R >> >>",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
     };
     AnnotTestDoc doc({"<< /Length 0 >>"});
     for (const ReadCase& c : cases) {
@@ -125,26 +195,23 @@ public:
         paths.push_back(state->formName);
         return 1;
     }
-    int pdx_callBack_didScanPathPattern(GfxState*, bool, bool, bool, char*) override {
-        return 1;
-    }
+    int pdx_callBack_didScanPathPattern(GfxState*, bool, bool, bool, char*) override { return 1; }
     int pdx_callBack_didScanShadingFill(GfxState*, GfxShading*, char*) override { return 1; }
     int pdx_callBack_didScanImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, int*,
                                   int, char*) override {
         return 1;
     }
     int pdx_callBack_didScanImageMasked(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*,
-                                        Stream*, int, int, GfxImageColorMap*, int,
-                                        char*) override {
+                                        Stream*, int, int, GfxImageColorMap*, int, char*) override {
         return 1;
     }
     int pdx_callBack_didScanImageMaskedSoft(GfxState*, Object*, Stream*, int, int,
-                                            GfxImageColorMap*, Stream*, int, int,
-                                            GfxImageColorMap*, double*, char*) override {
+                                            GfxImageColorMap*, Stream*, int, int, GfxImageColorMap*,
+                                            double*, char*) override {
         return 1;
     }
-    int pdx_callBack_didScanImageMask(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*,
-                                      int, int, GfxRGB, char*) override {
+    int pdx_callBack_didScanImageMask(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, int,
+                                      int, GfxRGB, char*) override {
         return 1;
     }
     int pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) override { return 1; }
@@ -200,21 +267,37 @@ std::string annotPage(std::vector<std::string>* objects, const std::string& anno
 TEST_F(AnnotPage, FlagsOptionalContentAndNames) {
     // 3: appearance; 4: a hidden optional-content group, 5: a visible one.
     const std::string ap = "/AP << /N 3 0 R >>";
-    std::vector<std::string> objects{gfxAnnotStream("0 0 1 1 re f"),
-                                     "<< /Type /OCG /Name (off) >>",
+    std::vector<std::string> objects{gfxAnnotStream("0 0 1 1 re f"), "<< /Type /OCG /Name (off) >>",
                                      "<< /Type /OCG /Name (on) >>"};
-    std::string pages = annotPage(&objects, "[<< /Rect [0 0 10 10] /F 4 " + ap + " >>"
-                               " << /Rect [0 0 10] /F 4 " + ap + " >>"
-                               " << /Rect [0 0 10 10] " + ap + " >>"
-                               " << /Rect [0 0 10 10] /F 6 " + ap + " >>"
-                               " << /Rect [0 0 10 10] /F 32 " + ap + " >>"
-                               " << /Rect [0 0 10 10] /F 36 " + ap + " >>"
-                               " << /Rect [0 0 10 10] /F 4 /OC 4 0 R " + ap + " >>"
-                               " << /Rect [0 0 10 10] /F 4 /OC 5 0 R " + ap + " >>"
-                               " << /Subtype /Link /Rect [0 0 10 10] /F 4 /Border [0 0 2] >>"
-                               " << /Subtype /Square /Rect [0 0 10 10] /F 4 /Border [0 0 2] >>"
-                               " 7 (x)]");
-    AnnotTestDoc doc(objects, "/OCProperties << /OCGs [4 0 R 5 0 R] /D << /OFF [4 0 R] >> >>", pages);
+    std::string pages =
+        annotPage(&objects, "[<< /Rect [0 0 10 10] /F 4 " + ap +
+                                " >>"
+                                " << /Rect [0 0 10] /F 4 " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 6 " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 32 " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 36 " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 4 /OC 4 0 R " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 4 /OC 5 0 R " +
+                                ap +
+                                " >>"
+                                " << /Subtype /Link /Rect [0 0 10 10] /F 4 /Border [0 0 2] >>"
+                                " << /Subtype /Square /Rect [0 0 10 10] /F 4 /Border [0 0 2] >>"
+                                " 7 (x)]");
+    AnnotTestDoc doc(objects, "/OCProperties << /OCGs [4 0 R 5 0 R] /D << /OFF [4 0 R] >> >>",
+                     pages);
     ErrorCapture errors;
     // The bad rectangle drops the second entry, so the third is Annot1; the Link's border is
     // drawn outside any form, the Square's not at all; non-dictionaries are skipped quietly.
@@ -265,15 +348,17 @@ TEST(AnnotFields, HostileTreesEnd) {
     // Every level lists the next one twice: 2^40 paths without the visited set.
     std::vector<std::string> diamond{widget};
     for (int i = 0; i < 40; ++i) {
-        diamond.push_back("<< /Kids [" + std::to_string(i + 3) + " 0 R " +
-                          std::to_string(i + 3) + " 0 R] >>");
+        diamond.push_back("<< /Kids [" + std::to_string(i + 3) + " 0 R " + std::to_string(i + 3) +
+                          " 0 R] >>");
     }
     const Case cases[] = {
         {"Kids loop", {widget, "<< /Kids [5 0 R] >>", "<< /Kids [4 0 R 3 0 R] >>"}, 4, true, 0},
         {"node listing itself", {widget, "<< /Kids [4 0 R 3 0 R] >>"}, 4, true, 0},
         {"Parent loop through inheritance",
-         {"<< /Subtype /Widget /Rect [0 0 10 10] /Parent 4 0 R >>", "<< /Parent 3 0 R >>"}, 3,
-         true, 0},
+         {"<< /Subtype /Widget /Rect [0 0 10 10] /Parent 4 0 R >>", "<< /Parent 3 0 R >>"},
+         3,
+         true,
+         0},
         {"shallow chain", shallow, (int)shallow.size() + 2, true, 0},
         {"chain deeper than the limit", deep, (int)deep.size() + 2, false, 1},
         {"shared subtrees", diamond, (int)diamond.size() + 2, true, 0},
@@ -324,6 +409,56 @@ TEST(AnnotFields, WidgetTakesItsFieldFromTheWalk) {
     obj.free();
     EXPECT_TRUE(annots.getAnnot(2)->getObject(&obj)->isNull());
     obj.free();
+}
+
+} // namespace
+
+namespace {
+
+// A LaTeX form with NeedAppearances: a text field, a check box and a push button.
+TEST_F(AnnotPage, CorpusFormGetsAppearances) {
+    std::string path = std::string(JX_CORPUS_DIR) + "/pdflatex-forms.pdf";
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        GTEST_SKIP() << "missing " << path;
+    }
+    fclose(f);
+    PDFDoc doc(new GString(path.c_str()));
+    ASSERT_TRUE(doc.isOk());
+    Page* page = doc.getCatalog()->getPage(1);
+    ASSERT_NE(page, nullptr);
+    Object annotsObj;
+    Annots annots(&doc, page->getAnnots(&annotsObj));
+    annotsObj.free();
+    annots.generateAppearances();
+    Ref textRef = {15, 0}, checkRef = {16, 0}, buttonRef = {17, 0};
+    Annot* text = annots.findAnnot(&textRef);
+    Annot* check = annots.findAnnot(&checkRef);
+    Annot* button = annots.findAnnot(&buttonRef);
+    ASSERT_TRUE(text && check && button);
+    const std::string frame = "1.00 w\n1.00 0.00 0.00 RG\n";
+    ASSERT_NE(text->getAppearBuf(), nullptr);
+    EXPECT_STREQ(text->getAppearBuf()->getCString(),
+                 ("1.00 1.00 1.00 rg\n0 0 87.03 17.53 re f\n" + frame +
+                  "0.50 0.50 86.03 16.53 re s\n1.00 1.00 85.03 15.53 re W n\n"
+                  "/Tx BMC\nq\nBT\n/Helv 10 Tf 0 0 0 rg 1 0 0 1 3.00 4.77 Tm\n() Tj\nET\nQ\nEMC\n")
+                     .c_str());
+    // The check box is off and the button has no caption: frames only.
+    ASSERT_NE(check->getAppearBuf(), nullptr);
+    EXPECT_EQ(std::string(check->getAppearBuf()->getCString()).find("Tj"), std::string::npos);
+    ASSERT_NE(button->getAppearBuf(), nullptr);
+    EXPECT_EQ(std::string(button->getAppearBuf()->getCString()).rfind(frame, 0), 0u);
+
+    // The whole page runs with the generated appearances.
+    EventLog log;
+    page->scanner = &log;
+    page->display(72, 72, 0, 1, 0, 0, nullptr, nullptr, 1);
+    page->scanner = nullptr;
+    int annotPaths = 0;
+    for (const std::string& name : log.paths) {
+        annotPaths += name.rfind("Annot", 0) == 0;
+    }
+    EXPECT_GE(annotPaths, 3);
 }
 
 } // namespace
