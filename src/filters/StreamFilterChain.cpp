@@ -8,6 +8,8 @@
 
 #include "filters/ASCII85Stream.h"
 #include "filters/ASCIIHexStream.h"
+#include "filters/CCITTFaxStream.h"
+#include "filters/DCTStream.h"
 #include "filters/FlateStream.h"
 #include "filters/LZWStream.h"
 #include "filters/RunLengthStream.h"
@@ -23,6 +25,18 @@ int intParam(Object* params, const char* key, int defaultValue) {
     Object obj;
     params->dictLookup(key, &obj);
     int value = obj.isInt() ? obj.getInt() : defaultValue;
+    obj.free();
+    return value;
+}
+
+// A boolean DecodeParms entry, or the default when it is missing or of another type.
+bool boolParam(Object* params, const char* key, bool defaultValue) {
+    if (!params->isDict()) {
+        return defaultValue;
+    }
+    Object obj;
+    params->dictLookup(key, &obj);
+    bool value = obj.isBool() ? obj.getBool() : defaultValue;
     obj.free();
     return value;
 }
@@ -98,6 +112,16 @@ Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
         return new FlateStream(str, intParam(params, "Predictor", 1),
                                intParam(params, "Columns", 1), intParam(params, "Colors", 1),
                                intParam(params, "BitsPerComponent", 8));
+    }
+    if (!strcmp(name, "CCITTFaxDecode") || !strcmp(name, "CCF")) {
+        return new CCITTFaxStream(
+            str, intParam(params, "K", 0), boolParam(params, "EndOfLine", false),
+            boolParam(params, "EncodedByteAlign", false), intParam(params, "Columns", 1728),
+            intParam(params, "Rows", 0), boolParam(params, "EndOfBlock", true),
+            boolParam(params, "BlackIs1", false));
+    }
+    if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
+        return new DCTStream(str, intParam(params, "ColorTransform", -1));
     }
     error(catSyntaxError, getPos(), "Unknown filter '{0:s}'", name);
     return new EOFStream(str);

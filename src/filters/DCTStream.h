@@ -1,0 +1,122 @@
+// DCTDecode filter: baseline, extended-sequential (8-bit) and progressive Huffman-coded JPEG.
+#pragma once
+
+#include "filters/Stream.h"
+
+#include <cstdint>
+
+struct DCTComponentInfo {
+    int componentId;
+    int hSampling;     // 1..4
+    int vSampling;     // 1..4
+    int quantSelector; // 0..3
+    int dcPredictor;   // DC value of the previous block
+};
+
+struct DCTScanDescriptor {
+    bool inScan[4]; // by frame component
+    int scanComponentCount;
+    int dcTableSelector[4]; // by frame component
+    int acTableSelector[4];
+    int spectralStart, spectralEnd; // Ss, Se
+    int approxHigh, approxLow;      // Ah, Al
+};
+
+// Entry n (1..16) describes the codes of n bits; entry 0 is unused.
+struct DCTHuffTable {
+    uint8_t firstSymbolIndex[17];
+    uint16_t firstCode[17];
+    uint16_t codeCount[17];
+    uint8_t symbols[256];
+};
+
+// Decodes JPEG data into 8-bit samples, pixel by pixel (components of a pixel in frame order),
+// rows from the top. Three components are turned from YCbCr into RGB and four from YCCK into
+// CMYK when the colour transform applies. Bad data is reported through error() and ends or
+// shortens the output; nothing throws except allocation failure (GMemException).
+class DCTStream : public FilterStream {
+public:
+    // colorTransformA: the DecodeParms ColorTransform value, -1 when absent (decide from data).
+    DCTStream(Stream* strA, int colorTransformA);
+    ~DCTStream() override;
+
+    StreamFilterKind getKind() override { return strDCT; }
+    // Reads the headers; a progressive or multi-scan image is decoded completely here.
+    void reset() override;
+    // Frees the image buffers, then closes the input.
+    void close() override;
+    int getChar() override;
+    int lookChar() override;
+    bool isBinary(bool last = true) override;
+    // The undecoded JPEG data, as stored; owned by this filter.
+    Stream* getRawStream() { return input; }
+
+private:
+    static constexpr int failValue = 9999;
+
+    void restart();
+    bool readHeader();
+    bool readBaselineSOF();
+    bool readProgressiveSOF();
+    bool readFrameHeader();
+    bool readScanInfo();
+    bool readQuantTables();
+    bool readHuffmanTables();
+    bool readRestartInterval();
+    bool readJFIFMarker();
+    bool readAdobeMarker();
+    bool readTrailer();
+    bool skipSegment();
+    int readMarker();
+    int read16();
+    int readByte();
+
+    bool handleRestart();
+    void readScan();
+    bool readMCURow();
+    bool readDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor, int data[64]);
+    bool readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor,
+                                 int data[64]);
+    bool refineNonZero(int* coef, int bitValue);
+    int readHuffSym(DCTHuffTable* table);
+    int readAmp(int size);
+    int readBit();
+    void decodeImage();
+    void transformDataUnit(const uint16_t* quantTable, const int dataIn[64], uint8_t dataOut[64]);
+    void colorTransformPixels(uint8_t* c0, uint8_t* c1, uint8_t* c2, uint8_t* c3, int count);
+    void freeBuffers();
+    int blockOrigin(int comp, int blockX, int blockY, int* x, int* y) const;
+
+    bool progressiveMode;
+    bool interleavedScan;
+    int imageWidth, imageHeight;
+    int mcuWidth, mcuHeight;
+    int bufferWidth, bufferHeight;
+    DCTComponentInfo componentInfo[4];
+    DCTScanDescriptor scan;
+    int componentCount;
+    int colorTransform;
+    int colorTransformParam; // the DecodeParms value, restored by every reset
+    bool sawJFIF;
+    bool sawAdobe;
+    int restartEvery;
+    uint16_t quantMatrices[4][64];
+    int quantTableCount;
+    DCTHuffTable dcTables[4];
+    DCTHuffTable acTables[4];
+    int dcTableCount, acTableCount;
+    // Bit i set: table i was defined since the last reset. A scan that uses a table the data
+    // never defined is refused rather than decoded with stale or zero contents.
+    int quantTablesDefined, dcTablesDefined, acTablesDefined;
+    uint8_t* rowBuffers[4][32];
+    int* frameBuffers[4];
+    int outComponent, outX, outY;
+    int rowInMcu;
+    int restartsLeft;
+    int expectedRestartMarker;
+    int eobRunLeft;
+    int bitByte;
+    int bitsLeft;
+    // A marker met inside entropy-coded data, handed to the next readMarker (-1: none).
+    int pendingMarker;
+};
