@@ -14,6 +14,9 @@
 namespace gfxbridge {
 
 #ifdef JX_GFX_HAVE_FUNCTION
+bool functionsAvailable() {
+    return true;
+}
 Function* parseFunction(Object* obj) {
     return Function::parse(obj, 0);
 }
@@ -31,6 +34,9 @@ void transformFunction(Function* func, double* in, double* out) {
 }
 #else
 // Without function support no function can exist: parsing fails and the rest is unreachable.
+bool functionsAvailable() {
+    return false;
+}
 Function* parseFunction(Object*) {
     error(catUnimplemented, -1, "PDF functions are not supported");
     return nullptr;

@@ -9,6 +9,9 @@ class Object;
 
 namespace gfxbridge {
 
+// False while this build has no PDF functions (every parse then fails).
+bool functionsAvailable();
+
 // A new function owned by the caller, or null after a report.
 Function* parseFunction(Object* obj);
 Function* copyFunction(Function* func);
