@@ -1,7 +1,6 @@
 // Separation and DeviceN spaces, which convert through their tint transform.
 #include "gfx/GfxColorSpace.h"
 #include "gfx/GfxImageColorMap.h"
-#include "gfx/internal/FunctionBridge.h"
 #include "support/GfxTestDoc.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +22,9 @@ std::unique_ptr<GfxColorSpace> parseSpace(GfxTestDoc& doc, const std::string& te
     return cs;
 }
 
-class GfxSpecialColorSpaceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!gfxbridge::functionsAvailable()) {
-            GTEST_SKIP() << "built without PDF functions";
-        }
-    }
-};
-
 } // namespace
 
-TEST_F(GfxSpecialColorSpaceTest, SeparationConvertsThroughItsTint) {
+TEST(GfxSpecialColorSpaceTest, SeparationConvertsThroughItsTint) {
     GfxTestDoc doc;
     std::unique_ptr<GfxColorSpace> cs =
         parseSpace(doc, std::string("[/Separation /Cyan /DeviceCMYK ") + cyanTint + "]");
@@ -69,7 +59,7 @@ TEST_F(GfxSpecialColorSpaceTest, SeparationConvertsThroughItsTint) {
     EXPECT_GE(errors.errors.size(), 1u);
 }
 
-TEST_F(GfxSpecialColorSpaceTest, DeviceNMasksAndMarking) {
+TEST(GfxSpecialColorSpaceTest, DeviceNMasksAndMarking) {
     GfxTestDoc doc;
     struct Case {
         const char* names;
@@ -113,7 +103,7 @@ TEST_F(GfxSpecialColorSpaceTest, DeviceNMasksAndMarking) {
     EXPECT_EQ(cmyk.m, 16384);
 }
 
-TEST_F(GfxSpecialColorSpaceTest, SeparationImageMapGoesStraightToTheAlternate) {
+TEST(GfxSpecialColorSpaceTest, SeparationImageMapGoesStraightToTheAlternate) {
     GfxTestDoc doc;
     Object decode, space;
     doc.parse("[0 1]", &decode);
