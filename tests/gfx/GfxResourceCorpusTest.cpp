@@ -115,6 +115,12 @@ void exerciseObject(Object* obj, Tally* tally) {
         }
     }
     patterns.free();
+    // Pages and forms usually hold their resources inline.
+    Object res;
+    if (dict->lookup("Resources", &res)->isDict()) {
+        exerciseObject(&res, tally);
+    }
+    res.free();
 }
 
 } // namespace
@@ -148,8 +154,7 @@ TEST(GfxResourceCorpusTest, ParsesEveryColourSpaceImageMapAndPattern) {
         }
     }
     closedir(d);
-    // The corpus holds images and resource colour spaces; patterns are optional.
+    // The corpus holds images and resource colour spaces; it has no patterns today.
     EXPECT_GT(tally.maps, 0);
     EXPECT_GT(tally.spaces, 0);
-    RecordProperty("patterns", tally.patterns);
 }
