@@ -273,8 +273,7 @@ void Gfx::execOp(Object* cmd, Object args[], int numArgs) {
             numArgs = op->argCount;
         }
     } else if (numArgs > -op->argCount) {
-        error(catSyntaxError, getPos(), "Too many ({0:d}) args to '{1:s}' operator", numArgs,
-              name);
+        error(catSyntaxError, getPos(), "Too many ({0:d}) args to '{1:s}' operator", numArgs, name);
         return;
     }
     for (int i = 0; i < numArgs; ++i) {
@@ -396,8 +395,7 @@ void Gfx::buildKey(char* key, const char* pattern, const char* resName) {
     }
 }
 
-void Gfx::sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx,
-                                   double dy) {
+void Gfx::sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx, double dy) {
     if (checkAbort() || !st->getFont()) {
         return;
     }
@@ -447,9 +445,9 @@ void Gfx::sendCallback_didScanShadingFill(GfxState* st, GfxShading* shading, cha
     }
 }
 
-void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int width,
-                                    int height, GfxImageColorMap* colorMap, int* maskColors,
-                                    int inlineImg, char* name) {
+void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int width, int height,
+                                    GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
+                                    char* name) {
     if (checkAbort()) {
         return;
     }
@@ -462,8 +460,8 @@ void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int 
 }
 
 void Gfx::sendCallback_didScanImageMasked(GfxState* st, Object* ref, Stream* str, int width,
-                                          int height, GfxImageColorMap* colorMap,
-                                          Stream* maskStr, int maskWidth, int maskHeight,
+                                          int height, GfxImageColorMap* colorMap, Stream* maskStr,
+                                          int maskWidth, int maskHeight,
                                           GfxImageColorMap* maskColorMap, int maskInvert,
                                           char* name) {
     if (checkAbort()) {
@@ -473,8 +471,8 @@ void Gfx::sendCallback_didScanImageMasked(GfxState* st, Object* ref, Stream* str
         char key[1024];
         buildKey(key, "Depth%d_%s_%s", name);
         scanner->pdx_callBack_didScanImageMasked(st, ref, str, width, height, colorMap, maskStr,
-                                                 maskWidth, maskHeight, maskColorMap,
-                                                 maskInvert, key);
+                                                 maskWidth, maskHeight, maskColorMap, maskInvert,
+                                                 key);
     }
 }
 
@@ -489,9 +487,9 @@ void Gfx::sendCallback_didScanImageMaskedSoft(GfxState* st, Object* ref, Stream*
     if (PDXScannerCallbacks* scanner = getScanner()) {
         char key[1024];
         buildKey(key, "Depth%d_%s_%s", name);
-        scanner->pdx_callBack_didScanImageMaskedSoft(st, ref, str, width, height, colorMap,
-                                                     maskStr, maskWidth, maskHeight,
-                                                     maskColorMap, matte, key);
+        scanner->pdx_callBack_didScanImageMaskedSoft(st, ref, str, width, height, colorMap, maskStr,
+                                                     maskWidth, maskHeight, maskColorMap, matte,
+                                                     key);
     }
 }
 

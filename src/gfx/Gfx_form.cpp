@@ -1,7 +1,6 @@
 // XObject dispatch, form XObjects and annotation appearances.
-#include "gfx/Gfx.h"
-
 #include "gfx/Annot.h"
+#include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"
@@ -11,7 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
@@ -28,9 +26,6 @@ void readNums(Object* arr, double* out, int n) {
         obj.free();
     }
 }
-
-template <class T, class = void> struct IsComplete : std::false_type {};
-template <class T> struct IsComplete<T, decltype(void(sizeof(T)))> : std::true_type {};
 
 } // namespace
 
@@ -195,48 +190,40 @@ void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int
     popResources();
 }
 
-template <class T>
-void Gfx::drawAnnotBorder(T* borderStyle, double xMin, double yMin, double xMax, double yMax) {
-    if constexpr (IsComplete<T>::value) {
-        if (!borderStyle || borderStyle->getWidth() <= 0) {
-            return;
-        }
-        if (state->getStrokeColorSpace()->getMode() != csDeviceRGB) {
-            state->setStrokePattern(nullptr);
-            state->setStrokeColorSpace(new GfxDeviceRGBColorSpace());
-        }
-        double r, g, b;
-        borderStyle->getColor(&r, &g, &b);
-        GfxColor color = *state->getStrokeColor();
-        color.c[0] = dblToCol(r);
-        color.c[1] = dblToCol(g);
-        color.c[2] = dblToCol(b);
-        state->setStrokeColor(&color);
-        state->setLineWidth(borderStyle->getWidth());
-        double* dash;
-        int dashLength;
-        borderStyle->getDash(&dash, &dashLength);
-        if ((int)borderStyle->getType() == 1 && dash && dashLength > 0) {
-            double* dash2 = (double*)gmallocn(dashLength, (int)sizeof(double));
-            memcpy(dash2, dash, (size_t)dashLength * sizeof(double));
-            state->setLineDash(dash2, dashLength, 0);
-        }
-        state->clearPath();
-        state->moveTo(xMin, yMin);
-        state->lineTo(xMax, yMin);
-        if ((int)borderStyle->getType() != 4) {
-            state->lineTo(xMax, yMax);
-            state->lineTo(xMin, yMax);
-            state->closePath();
-        }
-        sendCallback_didScanPath(state, true, false, false);
-    } else {
-        (void)borderStyle;
-        (void)xMin;
-        (void)yMin;
-        (void)xMax;
-        (void)yMax;
+void Gfx::drawAnnotBorder(AnnotBorderStyle* borderStyle, double xMin, double yMin, double xMax,
+                          double yMax) {
+    if (!borderStyle || borderStyle->getWidth() <= 0) {
+        return;
     }
+    if (state->getStrokeColorSpace()->getMode() != csDeviceRGB) {
+        state->setStrokePattern(nullptr);
+        state->setStrokeColorSpace(new GfxDeviceRGBColorSpace());
+    }
+    double r, g, b;
+    borderStyle->getColor(&r, &g, &b);
+    GfxColor color = *state->getStrokeColor();
+    color.c[0] = dblToCol(r);
+    color.c[1] = dblToCol(g);
+    color.c[2] = dblToCol(b);
+    state->setStrokeColor(&color);
+    state->setLineWidth(borderStyle->getWidth());
+    double* dash;
+    int dashLength;
+    borderStyle->getDash(&dash, &dashLength);
+    if (borderStyle->getType() == annotBorderDashed && dash && dashLength > 0) {
+        double* dash2 = (double*)gmallocn(dashLength, (int)sizeof(double));
+        memcpy(dash2, dash, (size_t)dashLength * sizeof(double));
+        state->setLineDash(dash2, dashLength, 0);
+    }
+    state->clearPath();
+    state->moveTo(xMin, yMin);
+    state->lineTo(xMax, yMin);
+    if (borderStyle->getType() != annotBorderUnderlined) {
+        state->lineTo(xMax, yMax);
+        state->lineTo(xMin, yMax);
+        state->closePath();
+    }
+    sendCallback_didScanPath(state, true, false, false);
 }
 
 void Gfx::drawAnnot(Object* str, AnnotBorderStyle* borderStyle, double xMin, double yMin,

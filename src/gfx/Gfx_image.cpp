@@ -1,7 +1,6 @@
 // Images and inline images.
-#include "gfx/Gfx.h"
-
 #include "filters/Stream.h"
+#include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
 #include "pdf/Error.h"
 #include "pdf/Parser.h"
@@ -242,9 +241,8 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                 obj1.free();
                 if (contentVisible) {
                     sendCallback_didScanImageMaskedSoft(state, ref, str, width, height, colorMap,
-                                                        smaskObj.getStream(), mw, mh,
-                                                        maskColorMap, haveMatte ? matte : nullptr,
-                                                        name);
+                                                        smaskObj.getStream(), mw, mh, maskColorMap,
+                                                        haveMatte ? matte : nullptr, name);
                 } else {
                     skipImageData(str, dataBytes);
                 }
@@ -338,8 +336,7 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
             bool keyOk = true;
             int maxVal = (bits >= 31) ? 0x7fffffff : (1 << bits) - 1;
             // Only complete pairs are read.
-            for (int i = 0; i + 1 < maskObj.arrayGetLength() && n < 2 * gfxColorMaxComps;
-                 i += 2) {
+            for (int i = 0; i + 1 < maskObj.arrayGetLength() && n < 2 * gfxColorMaxComps; i += 2) {
                 Object lo, hi;
                 maskObj.arrayGet(i, &lo);
                 maskObj.arrayGet(i + 1, &hi);
@@ -364,8 +361,7 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
             }
             if (contentVisible) {
                 sendCallback_didScanImage(state, ref, str, width, height, colorMap,
-                                          (keyOk && n > 0) ? maskColors : nullptr, inlineImg,
-                                          name);
+                                          (keyOk && n > 0) ? maskColors : nullptr, inlineImg, name);
             } else {
                 skipImageData(str, dataBytes);
             }

@@ -95,8 +95,7 @@ TEST(CorpusTextTest, WordsAgreeWithAnIndependentExtractor) {
         auto t0 = std::chrono::steady_clock::now();
         RunResult r = run(quote(probe) + " text " + quote(path) + pw + " > " + quote(ours) +
                           " 2>/dev/null; echo $?");
-        double secs =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_EQ(r.out, "0\n") << file;
         EXPECT_LT(secs, 5.0) << file;
 

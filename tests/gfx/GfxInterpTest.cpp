@@ -44,7 +44,8 @@ TEST(GfxInterpTest, PatternFillGivesPathThenPatternPath) {
     spec.objects = {kTiling};
     spec.content = "/Pattern cs /P1 scn 1 0 0 RG 0 0 10 10 re B 0 0 5 5 re f";
     PageRunner r(spec);
-    EXPECT_EQ(r.run(), (Events{"path S", "pattern-path F key=Pattern", "pattern-path F key=Pattern"}));
+    EXPECT_EQ(r.run(),
+              (Events{"path S", "pattern-path F key=Pattern", "pattern-path F key=Pattern"}));
 }
 
 TEST(GfxInterpTest, ClipWithEndPathStoresOneClipPath) {
@@ -63,7 +64,8 @@ TEST(GfxInterpTest, TextShowingAdvancesAndReportsGlyphs) {
     // Helvetica: A 667, B 667, space 278
     spec.content = "BT /F1 10 Tf 0 0 Td [(A) 120 (B)] TJ ET";
     PageRunner r(spec);
-    EXPECT_EQ(r.run(), (Events{"font F1 10", "text 41 x=0 dx=6.67 dy=0", "text 42 x=5.47 dx=6.67 dy=0"}));
+    EXPECT_EQ(r.run(),
+              (Events{"font F1 10", "text 41 x=0 dx=6.67 dy=0", "text 42 x=5.47 dx=6.67 dy=0"}));
 }
 
 TEST(GfxInterpTest, TextSpacingAndScaling) {
@@ -140,16 +142,16 @@ TEST(GfxInterpTest, ImageKeysCarryFormAndObject) {
         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
         "/BitsPerComponent 8",
         "\x7f");
-    std::string fm1 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
-                                             "/Resources << /XObject << /Im0 5 0 R /Fm3 7 0 R >> >>",
-                                             "/Im0 Do /Fm3 Do /Im0 Do");
+    std::string fm1 =
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
+                               "/Resources << /XObject << /Im0 5 0 R /Fm3 7 0 R >> >>",
+                               "/Im0 Do /Fm3 Do /Im0 Do");
     std::string fm3 = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /ImX 5 0 R "
         ">> >>",
         "/ImX Do");
     std::string fm2 = PdfBuilder::streamText(
-        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>",
-        "/Im0 Do");
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>", "/Im0 Do");
     spec.objects = {img, fm1, fm3, fm2};
     spec.content = "/Im0 Do /Fm1 Do /GS gs /Fm2 Do";
     spec.resources = "<< /XObject << /Im0 5 0 R /Fm1 6 0 R /Fm2 8 0 R >> "
@@ -235,14 +237,14 @@ TEST(GfxInterpTest, WeirdContentsRunNothing) {
 
 namespace {
 
-const char* kAxial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] /BBox [0 0 5 5] "
-                     "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>";
+const char* kAxial =
+    "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] /BBox [0 0 5 5] "
+    "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>";
 
 TEST(GfxInterpTest, ShadingsAreKeyedAndLeaveTheStateAlone) {
     PageSpec spec;
-    std::string fm1 = PdfBuilder::streamText(
-        "/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
-        "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f");
+    std::string fm1 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                                             "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f");
     spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>", fm1};
     spec.resources = "<< /Shading << /Sh0 5 0 R >> /Pattern << /SP 6 0 R >> "
                      "/XObject << /Fm1 7 0 R >> >>";
@@ -356,8 +358,8 @@ TEST(GfxInterpTest, FormNamesAndVisibility) {
     std::string fm10 = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /F 7 0 R >> >>",
         "/Im0 Do /F Do /Im0 Do");
-    std::string f = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
-                                           "/Im0 Do");
+    std::string f =
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "/Im0 Do");
     std::string hidden = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 9 0 R", "/Im0 Do 0 0 1 1 re f");
     std::string noBox = PdfBuilder::streamText("/Type /XObject /Subtype /Form", "/Im0 Do");
@@ -366,17 +368,17 @@ TEST(GfxInterpTest, FormNamesAndVisibility) {
     spec.resources = "<< /XObject << /Im0 5 0 R /Fm10 6 0 R /F 7 0 R /H 8 0 R /NB 10 0 R >> >>";
     spec.content = "/Fm10 Do /F Do /H Do /NB Do /Im0 Do";
     PageRunner r(spec);
-    EXPECT_EQ(r.run(), (Events{"image 1x1 ref key=Depth1_Fm10_Im0_5_0",
-                               "image 1x1 ref key=Depth2_F_Im0_5_0",
-                               "image 1x1 ref key=Depth1_Fm10_Im0_5_0",
-                               "image 1x1 ref key=Depth1_F_Im0_5_0", "image 1x1 ref key=Im0_5_0"}));
+    EXPECT_EQ(r.run(),
+              (Events{"image 1x1 ref key=Depth1_Fm10_Im0_5_0", "image 1x1 ref key=Depth2_F_Im0_5_0",
+                      "image 1x1 ref key=Depth1_Fm10_Im0_5_0", "image 1x1 ref key=Depth1_F_Im0_5_0",
+                      "image 1x1 ref key=Im0_5_0"}));
     EXPECT_EQ(r.errors.count("Bad form bounding box"), 1);
 }
 
 TEST(GfxInterpTest, AnnotationAppearanceIsFittedIntoItsRectangle) {
     PageSpec spec;
-    spec.objects = {PdfBuilder::streamText("/BBox [0 0 10 20] /Matrix [1 0 0 1 5 5]",
-                                           "0 0 10 20 re f")};
+    spec.objects = {
+        PdfBuilder::streamText("/BBox [0 0 10 20] /Matrix [1 0 0 1 5 5]", "0 0 10 20 re f")};
     spec.content = "";
     PageRunner r(spec);
     Object ap;

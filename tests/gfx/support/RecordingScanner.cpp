@@ -114,9 +114,8 @@ int RecordingScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, 
 }
 
 int RecordingScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, Stream*,
-                                                          int width, int height,
-                                                          GfxImageColorMap*, Stream*,
-                                                          int maskWidth, int maskHeight,
+                                                          int width, int height, GfxImageColorMap*,
+                                                          Stream*, int maskWidth, int maskHeight,
                                                           GfxImageColorMap*, double* matte,
                                                           char* key) {
     note(state);
