@@ -78,7 +78,9 @@ TEST(CorpusTextTest, WordsAgreeWithAnIndependentExtractor) {
     if (access("/usr/bin/mutool", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) {
         GTEST_SKIP() << "mutool or python3 missing";
     }
-    // Its words are in a push button's appearance stream: they come with annotation drawing.
+    // One of its words is the caption of a push button without an appearance stream, which
+    // mutool synthesises and this system's field appearances do not draw; its score is
+    // recorded only.
     const std::set<std::string> needsWidgetAppearances = {"pdflatex-forms.pdf"};
 
     char tmpl[] = "/tmp/jxcorpustextXXXXXX";

@@ -1,6 +1,9 @@
 // Golden event lists of small generated pages run through the interpreter.
 #include "support/PageRunner.h"
 
+#include "gfx/Annot.h"
+#include "pdf/gmem.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -452,6 +455,54 @@ TEST(GfxInterpTest, ColorOperators) {
     EXPECT_EQ(gfx.getState()->getFillColorSpace()->getMode(), csDeviceGray);
     EXPECT_EQ(gfx.getState()->getFillColor()->c[0], 32768);
     page->scanner = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxInterpTest, AnnotationBorders) {
+    struct Case {
+        AnnotBorderType type;
+        double width;
+        int points;
+        int dashLength;
+        Events events;
+    };
+    const Case cases[] = {
+        {annotBorderSolid, 2, 4, 0, {"path S"}},
+        {annotBorderDashed, 1, 4, 2, {"path S"}},
+        {annotBorderUnderlined, 1, 2, 0, {"path S"}},
+        {annotBorderSolid, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.content = "";
+        PageRunner r(spec);
+        Page* page = r.doc->getCatalog()->getPage(1);
+        page->scanner = &r.scanner;
+        Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        double* dash = (double*)gmallocn(2, (int)sizeof(double));
+        dash[0] = 3;
+        dash[1] = 1;
+        AnnotBorderStyle style(c.type, c.width, dash, 2, 1, 0, 0);
+        Object none;
+        none.initNull();
+        char name[] = "Annot0";
+        gfx.drawAnnot(&none, &style, 10, 10, 50, 30, name);
+        page->scanner = nullptr;
+        EXPECT_EQ(r.scanner.events, c.events) << c.type;
+        if (c.events.empty()) {
+            continue;
+        }
+        GfxState* st = gfx.getState();
+        ASSERT_EQ(st->getPath()->getNumSubpaths(), 1);
+        EXPECT_EQ(st->getPath()->getSubpath(0)->getNumPoints(), c.points) << c.type;
+        EXPECT_DOUBLE_EQ(st->getLineWidth(), c.width);
+        EXPECT_EQ(st->getStrokeColor()->c[0], 65536);
+        EXPECT_EQ(st->lineDashLength, c.dashLength) << c.type;
+    }
 }
 
 } // namespace
