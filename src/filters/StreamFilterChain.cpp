@@ -11,6 +11,8 @@
 #include "filters/CCITTFaxStream.h"
 #include "filters/DCTStream.h"
 #include "filters/FlateStream.h"
+#include "filters/JBIG2Stream.h"
+#include "filters/JPXStream.h"
 #include "filters/LZWStream.h"
 #include "filters/RunLengthStream.h"
 
@@ -122,6 +124,20 @@ Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
     }
     if (!strcmp(name, "DCTDecode") || !strcmp(name, "DCT")) {
         return new DCTStream(str, intParam(params, "ColorTransform", -1));
+    }
+    if (!strcmp(name, "JBIG2Decode")) {
+        Object globals;
+        if (params->isDict()) {
+            params->dictLookup("JBIG2Globals", &globals);
+        } else {
+            globals.initNull();
+        }
+        Stream* jbig2 = new JBIG2Stream(str, &globals);
+        globals.free();
+        return jbig2;
+    }
+    if (!strcmp(name, "JPXDecode")) {
+        return new JPXStream(str);
     }
     error(catSyntaxError, getPos(), "Unknown filter '{0:s}'", name);
     return new EOFStream(str);

@@ -1,0 +1,188 @@
+// Pattern dictionaries and halftone regions.
+#include "filters/JBIG2Stream.h"
+#include "filters/internal/JBIG2Segments.h"
+#include "pdf/Error.h"
+#include "pdf/GList.h"
+#include "pdf/gmem.h"
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const unsigned int maxPatterns = 1 << 16;
+// Most grid cells, and most byte operations spent painting them, that a halftone region may
+// ask for; real halftones stay far below both.
+const unsigned long long maxGridCells = 1 << 24;
+const unsigned long long maxPaintWork = 1ULL << 28;
+
+} // namespace
+
+void JBIG2Stream::readPatternDictSeg(unsigned int segNum, unsigned int length) {
+    unsigned int flags, patternW, patternH, grayMax;
+    if (!readUByte(&flags) || !readUByte(&patternW) || !readUByte(&patternH) ||
+        !readULong(&grayMax)) {
+        error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
+        return;
+    }
+    int mmr = flags & 1;
+    int templ = (flags >> 1) & 3;
+    if (!mmr) {
+        resetGenericStats(templ, nullptr);
+        arithDecoder->start();
+    }
+    // The collective bitmap is (GRAYMAX + 1) patterns wide; a size beyond the limits fails
+    // before anything is allocated.
+    unsigned long long collW = ((unsigned long long)grayMax + 1) * patternW;
+    if (patternW == 0 || patternH == 0 || collW > (unsigned long long)INT_MAX) {
+        throw GMemException();
+    }
+    // Gray levels of real halftones are far fewer; each pattern is a separate bitmap.
+    if (grayMax >= maxPatterns) {
+        error(catSyntaxError, getPos(), "Too many patterns in JBIG2 pattern dictionary");
+        return;
+    }
+    int atx[4] = {-(int)patternW, -3, 2, -2};
+    int aty[4] = {0, -1, -2, -2};
+    std::unique_ptr<JBIG2Bitmap> bitmap(readGenericBitmap(
+        mmr, (int)collW, (int)patternH, templ, false, false, nullptr, atx, aty, (int)(length - 7)));
+    std::unique_ptr<JBIG2PatternDict> patternDict(new JBIG2PatternDict(segNum, grayMax + 1));
+    unsigned int x = 0;
+    for (unsigned int i = 0; i <= grayMax; ++i) {
+        patternDict->setBitmap(i, bitmap->getSlice(x, 0, patternW, patternH));
+        x += patternW;
+    }
+    segments->append(patternDict.release());
+}
+
+void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsigned int,
+                                        unsigned int* refSegs, unsigned int nRefSegs) {
+    unsigned int w, h, x, y, segInfoFlags, flags, gridW, gridH, stepX, stepY;
+    int gridX, gridY;
+
+    if (!readULong(&w) || !readULong(&h) || !readULong(&x) || !readULong(&y) ||
+        !readUByte(&segInfoFlags) || !readUByte(&flags) || !readULong(&gridW) ||
+        !readULong(&gridH) || !readLong(&gridX) || !readLong(&gridY) || !readUWord(&stepX) ||
+        !readUWord(&stepY)) {
+        error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
+        return;
+    }
+    if (w == 0 || h == 0 || w >= 0x7fffffff / h) {
+        error(catSyntaxError, getPos(), "Bad bitmap size in JBIG2 halftone segment");
+        return;
+    }
+    if (gridH == 0 || gridW >= 0x7fffffff / gridH) {
+        error(catSyntaxError, getPos(), "Bad grid size in JBIG2 halftone segment");
+        return;
+    }
+    unsigned int extCombOp = segInfoFlags & 7;
+    int mmr = flags & 1;
+    int templ = (flags >> 1) & 3;
+    int enableSkip = (flags >> 3) & 1;
+    unsigned int combOp = (flags >> 4) & 7;
+    unsigned int defPixel = (flags >> 7) & 1;
+
+    JBIG2Segment* seg = nRefSegs == 1 ? findSegment(refSegs[0]) : nullptr;
+    if (!seg || seg->getType() != jbig2SegPatternDict) {
+        error(catSyntaxError, getPos(),
+              "Bad symbol dictionary reference in JBIG2 halftone segment");
+        return;
+    }
+    JBIG2PatternDict* patternDict = (JBIG2PatternDict*)seg;
+    unsigned int bpp = 0;
+    while (bpp < 32 && (1ULL << bpp) < patternDict->getSize()) {
+        ++bpp;
+    }
+    int patternW = patternDict->getBitmap(0)->getWidth();
+    int patternH = patternDict->getBitmap(0)->getHeight();
+    unsigned long long cells = (unsigned long long)gridW * gridH;
+    if (cells > maxGridCells ||
+        cells * (unsigned long long)patternH * (unsigned long long)(patternW / 8 + 2) >
+            maxPaintWork) {
+        error(catSyntaxError, getPos(), "Bad grid size in JBIG2 halftone segment");
+        return;
+    }
+
+    if (!mmr) {
+        resetGenericStats(templ, nullptr);
+        arithDecoder->start();
+    }
+
+    std::unique_ptr<JBIG2Bitmap> bitmap(new JBIG2Bitmap(segNum, (int)w, (int)h));
+    if (defPixel) {
+        bitmap->clearToOne();
+    } else {
+        bitmap->clearToZero();
+    }
+
+    // Cell origins in 1/256 pixel, with the 32-bit wrap-around of the format.
+    auto cellX = [&](unsigned int m, unsigned int n) {
+        return (int)((unsigned int)gridX + m * stepY + n * stepX);
+    };
+    auto cellY = [&](unsigned int m, unsigned int n) {
+        return (int)((unsigned int)gridY + m * stepX - n * stepY);
+    };
+
+    std::unique_ptr<JBIG2Bitmap> skipBitmap;
+    if (enableSkip) {
+        skipBitmap.reset(new JBIG2Bitmap(0, (int)gridW, (int)gridH));
+        skipBitmap->clearToZero();
+        for (unsigned int m = 0; m < gridH; ++m) {
+            for (unsigned int n = 0; n < gridW; ++n) {
+                long long xx = cellX(m, n) >> 8;
+                long long yy = cellY(m, n) >> 8;
+                if (xx + patternW <= 0 || xx >= (long long)w || yy + patternH <= 0 ||
+                    yy >= (long long)h) {
+                    skipBitmap->setPixel((int)n, (int)m);
+                }
+            }
+        }
+    }
+
+    // Gray values are built one bit plane at a time, most significant first, undoing the
+    // Gray code as they go.
+    std::vector<unsigned int> grayImg((size_t)gridW * gridH, 0);
+    int atx[4] = {templ <= 1 ? 3 : 2, -3, 2, -2};
+    int aty[4] = {-1, -1, -2, -2};
+    for (int j = (int)bpp - 1; j >= 0; --j) {
+        std::unique_ptr<JBIG2Bitmap> grayBitmap(readGenericBitmap(
+            mmr, (int)gridW, (int)gridH, templ, false, enableSkip, skipBitmap.get(), atx, aty, -1));
+        size_t i = 0;
+        for (unsigned int m = 0; m < gridH; ++m) {
+            for (unsigned int n = 0; n < gridW; ++n, ++i) {
+                unsigned int bit =
+                    (unsigned int)grayBitmap->getPixel((int)n, (int)m) ^ (grayImg[i] & 1);
+                grayImg[i] = (grayImg[i] << 1) | bit;
+            }
+        }
+    }
+
+    size_t i = 0;
+    bool reported = false;
+    for (unsigned int m = 0; m < gridH; ++m) {
+        for (unsigned int n = 0; n < gridW; ++n, ++i) {
+            if (enableSkip && skipBitmap->getPixel((int)n, (int)m)) {
+                continue;
+            }
+            // Gray values reach 2^HBPP - 1, which may pass the last pattern: such a cell is
+            // left unpainted.
+            if (grayImg[i] >= patternDict->getSize()) {
+                if (!reported) {
+                    error(catSyntaxError, getPos(), "Bad gray value in JBIG2 halftone segment");
+                    reported = true;
+                }
+                continue;
+            }
+            JBIG2Bitmap* pattern = patternDict->getBitmap(grayImg[i]);
+            bitmap->combine(pattern, cellX(m, n) >> 8, cellY(m, n) >> 8, combOp);
+        }
+    }
+
+    if (imm) {
+        growPage(y, h);
+        pageBitmap->combine(bitmap.get(), (int)x, (int)y, extCombOp);
+    } else {
+        segments->append(bitmap.release());
+    }
+}

@@ -1,0 +1,832 @@
+// JPXStream: tile structures, packet headers (tier 2) and code-block coding passes (tier 1).
+#include "filters/JArithmeticDecoder.h"
+#include "filters/JPXStream.h"
+#include "filters/internal/JPXLimits.h"
+#include "pdf/Error.h"
+#include "pdf/Object.h"
+
+#include <algorithm>
+
+namespace {
+
+// Context numbers of the bit-plane coder.
+const unsigned int jpxCtxRunLength = 17;
+const unsigned int jpxCtxUniform = 18;
+const unsigned int jpxNContexts = 19;
+
+unsigned int ceilDivPow2(unsigned long long x, unsigned int k) {
+    return (unsigned int)((x + (1ull << k) - 1) >> k);
+}
+
+unsigned int ceilDiv(unsigned long long x, unsigned long long d) {
+    return (unsigned int)((x + d - 1) / d);
+}
+
+void setInitialStates(JArithmeticDecoderStats* stats) {
+    stats->reset();
+    stats->setEntry(0, 4, 0);
+    stats->setEntry(jpxCtxRunLength, 3, 0);
+    stats->setEntry(jpxCtxUniform, 46, 0);
+}
+
+// Significance context from the counts of significant horizontal, vertical and diagonal
+// neighbours; band 0 HL, 1 LL and LH, 2 HH.
+unsigned int sigPropContext(unsigned int h, unsigned int v, unsigned int d, unsigned int band) {
+    if (band == 0) {
+        std::swap(h, v);
+    }
+    if (band == 2) {
+        unsigned int hv = h + v;
+        if (d >= 3) {
+            return 8;
+        }
+        if (d == 2) {
+            return hv >= 1 ? 7 : 6;
+        }
+        if (d == 1) {
+            return hv >= 2 ? 5 : hv == 1 ? 4 : 3;
+        }
+        return hv >= 2 ? 2 : hv == 1 ? 1 : 0;
+    }
+    if (h == 2) {
+        return 8;
+    }
+    if (h == 1) {
+        return v >= 1 ? 7 : d >= 1 ? 6 : 5;
+    }
+    if (v == 2) {
+        return 4;
+    }
+    if (v == 1) {
+        return 3;
+    }
+    return d >= 2 ? 2 : d == 1 ? 1 : 0;
+}
+
+// Sign context and XOR bit from the clipped horizontal and vertical sign contributions.
+void signContext(int hc, int vc, unsigned int* cx, int* xorBit) {
+    static const unsigned char ctx[3][3] = {{13, 12, 11}, {10, 9, 10}, {11, 12, 13}};
+    static const unsigned char xr[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 0, 0}};
+    *cx = ctx[hc + 1][vc + 1];
+    *xorBit = xr[hc + 1][vc + 1];
+}
+
+} // namespace
+
+//------------------------------------------------------------------------
+// tile structures
+//------------------------------------------------------------------------
+
+bool JPXStream::initTile(JPXTile* tile) {
+    unsigned int tileIdx = (unsigned int)(tile - grid.tiles.data());
+    unsigned int i = tileIdx / grid.tilesAcross;
+    unsigned int j = tileIdx % grid.tilesAcross;
+    tile->init = true;
+    tile->x0 = (unsigned int)std::max<unsigned long long>(
+        grid.tileOriginX + (unsigned long long)j * grid.tileWidth, grid.originX);
+    tile->y0 = (unsigned int)std::max<unsigned long long>(
+        grid.tileOriginY + (unsigned long long)i * grid.tileHeight, grid.originY);
+    tile->x1 = (unsigned int)std::min<unsigned long long>(
+        grid.tileOriginX + (unsigned long long)(j + 1) * grid.tileWidth, grid.extentX);
+    tile->y1 = (unsigned int)std::min<unsigned long long>(
+        grid.tileOriginY + (unsigned long long)(i + 1) * grid.tileHeight, grid.extentY);
+    tile->comp = tile->res = tile->precinct = tile->layer = 0;
+    tile->maxNDecompLevels = 0;
+    for (JPXTileComp& tc : tile->tileComps) {
+        tile->maxNDecompLevels = std::max(tile->maxNDecompLevels, tc.nDecompLevels);
+    }
+    tile->packetsRead = 0;
+    tile->done = tile->nLayers == 0;
+
+    for (JPXTileComp& tc : tile->tileComps) {
+        // The packet order visits every resolution level of every component.
+        if (tc.nDecompLevels != tile->maxNDecompLevels) {
+            error(catSyntaxError, getPos(),
+                  "Components with different decomposition levels in JPX stream");
+            return false;
+        }
+        size_t neededSteps = (tc.quantStyle & 0x1f) == 1 ? 1 : 3 * tc.nDecompLevels + 1;
+        if (tc.quantSteps.size() < neededSteps) {
+            error(catSyntaxError, getPos(), "Missing quantization steps in JPX stream");
+            return false;
+        }
+        tc.x0 = ceilDiv(tile->x0, tc.hSep);
+        tc.y0 = ceilDiv(tile->y0, tc.vSep);
+        tc.x1 = ceilDiv(tile->x1, tc.hSep);
+        tc.y1 = ceilDiv(tile->y1, tc.vSep);
+        tc.w = tc.x1 - tc.x0;
+        unsigned long long h = tc.y1 - tc.y0;
+        unsigned long long samples = (unsigned long long)tc.w * h;
+        samplesAllocated += samples;
+        if (samplesAllocated > jpxMaxSamples) {
+            error(catSyntaxError, getPos(), "JPX image is too large");
+            return false;
+        }
+        tc.cbW = 1u << tc.codeBlockW;
+        tc.cbH = 1u << tc.codeBlockH;
+        // The bands hold at least this many code blocks: refuse before allocating the samples.
+        if (codeBlocksAllocated + samples / ((unsigned long long)tc.cbW * tc.cbH) >
+            jpxMaxCodeBlocks) {
+            error(catSyntaxError, getPos(), "JPX image is too large");
+            return false;
+        }
+        tc.data.assign(samples, 0);
+        tc.buf.assign(std::max<unsigned long long>(tc.w, h) + 8, 0);
+
+        unsigned int nl = tc.nDecompLevels;
+        for (unsigned int r = 0; r <= nl; ++r) {
+            JPXResLevel& rl = tc.resLevels[r];
+            unsigned int k = r == 0 ? nl : nl - r + 1;
+            rl.x0 = ceilDivPow2(tc.x0, k);
+            rl.y0 = ceilDivPow2(tc.y0, k);
+            rl.x1 = ceilDivPow2(tc.x1, k);
+            rl.y1 = ceilDivPow2(tc.y1, k);
+            unsigned int nSubbands = r == 0 ? 1 : 3;
+            if (r == 0) {
+                rl.bx0[0] = rl.x0;
+                rl.by0[0] = rl.y0;
+                rl.bx1[0] = rl.x1;
+                rl.by1[0] = rl.y1;
+            } else {
+                // Bands shifted by half a step: ceil((x - 2^(k-1)) / 2^k).
+                unsigned long long half = 1ull << (k - 1);
+                unsigned int sx0 = (unsigned int)((tc.x0 + half - 1) >> k);
+                unsigned int sx1 = (unsigned int)((tc.x1 + half - 1) >> k);
+                unsigned int sy0 = (unsigned int)((tc.y0 + half - 1) >> k);
+                unsigned int sy1 = (unsigned int)((tc.y1 + half - 1) >> k);
+                rl.bx0[0] = sx0, rl.bx1[0] = sx1, rl.by0[0] = rl.y0, rl.by1[0] = rl.y1;
+                rl.bx0[1] = rl.x0, rl.bx1[1] = rl.x1, rl.by0[1] = sy0, rl.by1[1] = sy1;
+                rl.bx0[2] = sx0, rl.bx1[2] = sx1, rl.by0[2] = sy0, rl.by1[2] = sy1;
+            }
+            rl.precincts.reset(new JPXPrecinct());
+            JPXPrecinct& pre = *rl.precincts;
+            pre.x0 = rl.x0;
+            pre.y0 = rl.y0;
+            pre.x1 = rl.x1;
+            pre.y1 = rl.y1;
+            pre.subbands.resize(nSubbands);
+            for (unsigned int sb = 0; sb < nSubbands; ++sb) {
+                JPXSubband& band = pre.subbands[sb];
+                band.x0 = rl.bx0[sb];
+                band.y0 = rl.by0[sb];
+                band.x1 = rl.bx1[sb];
+                band.y1 = rl.by1[sb];
+                if (band.x1 < band.x0) {
+                    band.x1 = band.x0;
+                }
+                if (band.y1 < band.y0) {
+                    band.y1 = band.y0;
+                }
+                // Quadrants of the level's part of the array: LL top left, HL right of the
+                // low-pass part, LH below it, HH both.
+                unsigned int lowW = rl.x1 - rl.x0, lowH = rl.y1 - rl.y0;
+                size_t offset = 0;
+                if (r > 0) {
+                    if (sb == 0) {
+                        offset = lowW;
+                    } else if (sb == 1) {
+                        offset = (size_t)lowH * tc.w;
+                    } else {
+                        offset = (size_t)lowH * tc.w + lowW;
+                    }
+                }
+                // An empty tile-component has no samples and its bands no code blocks.
+                band.data = tc.data.empty() ? nullptr : tc.data.data() + offset;
+                unsigned int across = band.x1 == band.x0 && band.x0 % tc.cbW == 0
+                                          ? 0
+                                          : ceilDiv(band.x1, tc.cbW) - band.x0 / tc.cbW;
+                unsigned int down = band.y1 == band.y0 && band.y0 % tc.cbH == 0
+                                        ? 0
+                                        : ceilDiv(band.y1, tc.cbH) - band.y0 / tc.cbH;
+                if (band.x1 == band.x0 || band.y1 == band.y0) {
+                    across = down = 0;
+                }
+                codeBlocksAllocated += (unsigned long long)across * down;
+                if (codeBlocksAllocated > jpxMaxCodeBlocks) {
+                    error(catSyntaxError, getPos(), "JPX image is too large");
+                    return false;
+                }
+                band.codeBlocksAcross = across;
+                band.codeBlocksDown = down;
+                band.treeDepth = 0;
+                for (unsigned int m = std::max(across, down); m > 1; m = (m + 1) / 2) {
+                    ++band.treeDepth;
+                }
+                band.treeLevelStart.clear();
+                size_t nodes = 0;
+                for (unsigned int l = 0; l <= band.treeDepth; ++l) {
+                    band.treeLevelStart.push_back((unsigned int)nodes);
+                    nodes += (size_t)ceilDivPow2(across, l) * ceilDivPow2(down, l);
+                }
+                band.inclusionTree.assign(nodes, JPXTreeNode());
+                band.zeroPlaneTree.assign(nodes, JPXTreeNode());
+                band.codeBlocks.clear();
+                band.codeBlocks.resize((size_t)across * down);
+                for (unsigned int cbY = 0; cbY < down; ++cbY) {
+                    for (unsigned int cbX = 0; cbX < across; ++cbX) {
+                        JPXCodeBlock& cb = band.codeBlocks[(size_t)cbY * across + cbX];
+                        unsigned long long sx =
+                            ((unsigned long long)band.x0 / tc.cbW + cbX) * tc.cbW;
+                        unsigned long long sy =
+                            ((unsigned long long)band.y0 / tc.cbH + cbY) * tc.cbH;
+                        cb.x0 = (unsigned int)std::max<unsigned long long>(sx, band.x0);
+                        cb.x1 = (unsigned int)std::min<unsigned long long>(sx + tc.cbW, band.x1);
+                        cb.y0 = (unsigned int)std::max<unsigned long long>(sy, band.y0);
+                        cb.y1 = (unsigned int)std::min<unsigned long long>(sy + tc.cbH, band.y1);
+                        if (cb.x1 < cb.x0) {
+                            cb.x1 = cb.x0;
+                        }
+                        if (cb.y1 < cb.y0) {
+                            cb.y1 = cb.y0;
+                        }
+                        cb.coefficients =
+                            band.data + (size_t)(cb.y0 - band.y0) * tc.w + (cb.x0 - band.x0);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+//------------------------------------------------------------------------
+// packet-header bit reader
+//------------------------------------------------------------------------
+
+void JPXStream::startBitBuf(unsigned int byteCountA) {
+    bitBufLen = 0;
+    bitBufSkip = false;
+    bitBuf = 0;
+    byteCount = byteCountA;
+}
+
+bool JPXStream::readBits(int nBits, unsigned int* x) {
+    while (bitBufLen < nBits) {
+        if (byteCount == 0) {
+            return false;
+        }
+        int c = nextByte();
+        if (c == EOF) {
+            return false;
+        }
+        --byteCount;
+        if (bitBufSkip) {
+            bitBuf = (bitBuf << 7) | (unsigned int)(c & 0x7f);
+            bitBufLen += 7;
+        } else {
+            bitBuf = (bitBuf << 8) | (unsigned int)c;
+            bitBufLen += 8;
+        }
+        bitBufSkip = c == 0xff;
+    }
+    *x = (unsigned int)((bitBuf >> (bitBufLen - nBits)) & ((1ull << nBits) - 1));
+    bitBufLen -= nBits;
+    return true;
+}
+
+bool JPXStream::skipSOP() {
+    if (byteCount > 5 && peekStream->lookChar(0) == 0xff && peekStream->lookChar(1) == 0x91) {
+        skipBytes(6);
+        byteCount -= 6;
+        bitBufLen = 0;
+        bitBufSkip = false;
+    }
+    return true;
+}
+
+bool JPXStream::skipEPH() {
+    if (bitBufSkip) {
+        if (byteCount == 0 || nextByte() == EOF) {
+            return false;
+        }
+        --byteCount;
+        bitBufSkip = false;
+    }
+    if (byteCount >= 2 && peekStream->lookChar(0) == 0xff && peekStream->lookChar(1) == 0x92) {
+        nextByte();
+        nextByte();
+        byteCount -= 2;
+        bitBufLen = 0;
+    }
+    return true;
+}
+
+unsigned int JPXStream::finishBitBuf() {
+    if (bitBufSkip && byteCount > 0) {
+        nextByte();
+        --byteCount;
+    }
+    bitBufSkip = false;
+    bitBufLen = 0;
+    return byteCount;
+}
+
+//------------------------------------------------------------------------
+// packets
+//------------------------------------------------------------------------
+
+bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
+                                 bool tilePartToEOC) {
+    JPXTile* tile = &grid.tiles[tileIdx];
+    unsigned long long totalPackets =
+        (unsigned long long)tile->nLayers * (tile->maxNDecompLevels + 1) * tile->tileComps.size();
+
+    while (tilePartLen > 0 || tilePartToEOC) {
+        if (tilePartToEOC && peekStream->lookChar(0) == 0xff && peekStream->lookChar(1) == 0xd9) {
+            break;
+        }
+        if (tile->done) {
+            // Bytes after the tile's last packet are padding.
+            if (!tilePartToEOC && !skipBytes(tilePartLen)) {
+                error(catSyntaxError, getPos(), "Error in JPX stream");
+                return false;
+            }
+            break;
+        }
+        JPXTileComp* tileComp = &tile->tileComps[tile->comp];
+        JPXResLevel* resLevel = &tileComp->resLevels[tile->res];
+        JPXPrecinct* precinct = resLevel->precincts.get();
+        unsigned int nSubbands = tile->res == 0 ? 1 : 3;
+
+        startBitBuf(tilePartLen);
+        if (tileComp->style & 0x02) {
+            skipSOP();
+        }
+        unsigned int bits;
+        if (!readBits(1, &bits)) {
+            goto err;
+        }
+        if (!bits) {
+            for (JPXSubband& sb : precinct->subbands) {
+                for (JPXCodeBlock& cb : sb.codeBlocks) {
+                    cb.included = false;
+                }
+            }
+        } else {
+            for (unsigned int sbi = 0; sbi < nSubbands; ++sbi) {
+                JPXSubband* sb = &precinct->subbands[sbi];
+                for (unsigned int cbY = 0; cbY < sb->codeBlocksDown; ++cbY) {
+                    for (unsigned int cbX = 0; cbX < sb->codeBlocksAcross; ++cbX) {
+                        JPXCodeBlock* cb =
+                            &sb->codeBlocks[(size_t)cbY * sb->codeBlocksAcross + cbX];
+                        if (cb->x0 >= cb->x1 || cb->y0 >= cb->y1) {
+                            cb->included = false;
+                            continue;
+                        }
+                        if (cb->seen) {
+                            if (!readBits(1, &bits)) {
+                                goto err;
+                            }
+                            cb->included = bits != 0;
+                        } else {
+                            unsigned int running = 0;
+                            cb->included = true;
+                            for (int l = (int)sb->treeDepth; l >= 0; --l) {
+                                unsigned int across = ceilDivPow2(sb->codeBlocksAcross, l);
+                                JPXTreeNode& node =
+                                    sb->inclusionTree[sb->treeLevelStart[l] + (cbY >> l) * across +
+                                                      (cbX >> l)];
+                                if (!node.finished && node.value == 0) {
+                                    node.value = running;
+                                } else {
+                                    running = node.value;
+                                }
+                                while (!node.finished && running <= tile->layer) {
+                                    if (!readBits(1, &bits)) {
+                                        goto err;
+                                    }
+                                    if (bits) {
+                                        node.finished = true;
+                                    } else {
+                                        ++running;
+                                    }
+                                }
+                                node.value = running;
+                                if (running > tile->layer) {
+                                    cb->included = false;
+                                    break;
+                                }
+                            }
+                        }
+                        if (!cb->included) {
+                            continue;
+                        }
+                        if (!cb->seen) {
+                            unsigned int running = 0;
+                            for (int l = (int)sb->treeDepth; l >= 0; --l) {
+                                unsigned int across = ceilDivPow2(sb->codeBlocksAcross, l);
+                                JPXTreeNode& node =
+                                    sb->zeroPlaneTree[sb->treeLevelStart[l] + (cbY >> l) * across +
+                                                      (cbX >> l)];
+                                if (!node.finished && node.value == 0) {
+                                    node.value = running;
+                                } else {
+                                    running = node.value;
+                                }
+                                while (!node.finished) {
+                                    if (!readBits(1, &bits)) {
+                                        goto err;
+                                    }
+                                    if (bits) {
+                                        node.finished = true;
+                                    } else {
+                                        ++running;
+                                    }
+                                }
+                                node.value = running;
+                            }
+                            cb->zeroPlanes = running;
+                        }
+                        // number of coding passes
+                        if (!readBits(1, &bits)) {
+                            goto err;
+                        }
+                        if (!bits) {
+                            cb->passCount = 1;
+                        } else {
+                            if (!readBits(1, &bits)) {
+                                goto err;
+                            }
+                            if (!bits) {
+                                cb->passCount = 2;
+                            } else {
+                                if (!readBits(2, &bits)) {
+                                    goto err;
+                                }
+                                if (bits < 3) {
+                                    cb->passCount = 3 + bits;
+                                } else {
+                                    if (!readBits(5, &bits)) {
+                                        goto err;
+                                    }
+                                    if (bits < 31) {
+                                        cb->passCount = 6 + bits;
+                                    } else {
+                                        if (!readBits(7, &bits)) {
+                                            goto err;
+                                        }
+                                        cb->passCount = 37 + bits;
+                                    }
+                                }
+                            }
+                        }
+                        // Lblock
+                        do {
+                            if (!readBits(1, &bits)) {
+                                goto err;
+                            }
+                            if (bits) {
+                                ++cb->lengthBits;
+                            }
+                        } while (bits && cb->lengthBits <= jpxMaxLengthBits);
+                        // The lengths must fit the bit reader's exact range.
+                        if (cb->lengthBits > jpxMaxLengthBits) {
+                            goto err;
+                        }
+                        if (tileComp->codeBlockStyle & 0x04) {
+                            cb->segmentLengths.assign(cb->passCount, 0);
+                            for (unsigned int p = 0; p < cb->passCount; ++p) {
+                                if (!readBits((int)cb->lengthBits, &cb->segmentLengths[p])) {
+                                    goto err;
+                                }
+                            }
+                        } else {
+                            unsigned int n = cb->lengthBits;
+                            for (unsigned int p = cb->passCount; p > 1; p >>= 1) {
+                                ++n;
+                            }
+                            cb->segmentLengths.assign(1, 0);
+                            if (!readBits((int)n, &cb->segmentLengths[0])) {
+                                goto err;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        if (tileComp->style & 0x04) {
+            if (!skipEPH()) {
+                goto err;
+            }
+        }
+        tilePartLen = finishBitBuf();
+
+        // Code-block data must lie inside the tile-part.
+        {
+            unsigned long long total = 0;
+            for (JPXSubband& sb : precinct->subbands) {
+                for (JPXCodeBlock& cb : sb.codeBlocks) {
+                    if (cb.included) {
+                        for (unsigned int len : cb.segmentLengths) {
+                            total += len;
+                        }
+                    }
+                }
+            }
+            if ((!tilePartToEOC && total > tilePartLen) || consumed > dataLength ||
+                total > dataLength - consumed) {
+                goto err;
+            }
+            for (unsigned int sbi = 0; sbi < nSubbands; ++sbi) {
+                JPXSubband* sb = &precinct->subbands[sbi];
+                for (JPXCodeBlock& cb : sb->codeBlocks) {
+                    if (!cb.included) {
+                        continue;
+                    }
+                    if (!readCodeBlockData(tileComp, resLevel, precinct, sb, tile->res, sbi, &cb)) {
+                        goto err;
+                    }
+                    cb.seen = true;
+                }
+            }
+            if (!tilePartToEOC) {
+                tilePartLen -= (unsigned int)total;
+            }
+        }
+
+        // next packet position
+        {
+            unsigned int nComps = (unsigned int)tile->tileComps.size();
+            unsigned int maxRes = tile->maxNDecompLevels;
+            auto advance = [](unsigned int& counter, unsigned int limit) {
+                if (++counter >= limit) {
+                    counter = 0;
+                    return true;
+                }
+                return false;
+            };
+            switch (tile->progOrder) {
+            case 0: // LRCP
+                if (advance(tile->comp, nComps) && advance(tile->res, maxRes + 1)) {
+                    advance(tile->layer, tile->nLayers);
+                }
+                break;
+            case 1: // RLCP
+                if (advance(tile->comp, nComps) && advance(tile->layer, tile->nLayers)) {
+                    advance(tile->res, maxRes + 1);
+                }
+                break;
+            case 2: // RPCL
+                if (advance(tile->layer, tile->nLayers) && advance(tile->comp, nComps)) {
+                    advance(tile->res, maxRes + 1);
+                }
+                break;
+            case 3: // PCRL
+            case 4: // CPRL
+                if (advance(tile->layer, tile->nLayers) && advance(tile->res, maxRes + 1)) {
+                    advance(tile->comp, nComps);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        if (++tile->packetsRead >= totalPackets) {
+            tile->done = true;
+        }
+    }
+    return true;
+
+err:
+    error(catSyntaxError, getPos(), "Error in JPX stream");
+    return false;
+}
+
+//------------------------------------------------------------------------
+// code blocks
+//------------------------------------------------------------------------
+
+bool JPXStream::readCodeBlockData(JPXTileComp* tileComp, JPXResLevel*, JPXPrecinct*, JPXSubband*,
+                                  unsigned int, unsigned int, JPXCodeBlock* cb) {
+    // The block's coded data is gathered over all its packets and decoded in one run once
+    // the tile is complete: continuing an arithmetic decoder across the packets that carry
+    // parts of one codeword lost bits at the joins in real files.
+    bool termAll = (tileComp->codeBlockStyle & 0x04) != 0;
+    for (unsigned int len : cb->segmentLengths) {
+        for (unsigned int i = 0; i < len; ++i) {
+            int c = nextByte();
+            if (c == EOF) {
+                break;
+            }
+            cb->codedData.push_back((unsigned char)c);
+        }
+        if (termAll) {
+            cb->passLengths.push_back(len);
+        }
+    }
+    cb->totalPasses += cb->passCount;
+    return true;
+}
+
+bool JPXStream::decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigned int sb,
+                                JPXCodeBlock* cb) {
+    if (cb->totalPasses == 0) {
+        return true;
+    }
+    unsigned int cbStyle = tileComp->codeBlockStyle;
+    bool termAll = (cbStyle & 0x04) != 0;
+    Object dict;
+    dict.initNull();
+    MemStream data(reinterpret_cast<char*>(cb->codedData.data()), 0,
+                   (unsigned int)cb->codedData.size(), &dict);
+    data.reset();
+    JArithmeticDecoderStats stats(jpxNContexts);
+    setInitialStates(&stats);
+    cb->touched.assign((size_t)(cb->x1 - cb->x0) * (cb->y1 - cb->y0), 0);
+    bool ok = true;
+    {
+        JArithmeticDecoder decoder;
+        decoder.setStream(&data, termAll ? (int)cb->passLengths[0] : (int)cb->codedData.size());
+        decoder.start();
+        unsigned int band = res == 0 ? 1 : sb;
+        unsigned long long area = (unsigned long long)(cb->x1 - cb->x0) * (cb->y1 - cb->y0);
+        for (unsigned int i = 0; i < cb->totalPasses; ++i) {
+            // Passes past the magnitudes a 32-bit coefficient holds are not decoded.
+            if (cb->zeroPlanes + cb->planesDone < jpxMaxBitPlanes &&
+                cb->planesDone < jpxMaxBitPlanes) {
+                passWork += area;
+                if (passWork > jpxBasePassWork + jpxPassWorkPerByte * dataLength) {
+                    ok = false;
+                    break;
+                }
+                decodePasses(cb, &decoder, &stats, band, cbStyle, tileComp->w);
+            }
+            if (cbStyle & 0x02) {
+                setInitialStates(&stats);
+            }
+            if (termAll && i + 1 < cb->totalPasses) {
+                decoder.cleanup();
+                decoder.setStream(&data, (int)cb->passLengths[i + 1]);
+                decoder.start();
+            }
+        }
+        decoder.cleanup();
+    }
+    data.close();
+    // The coded data is no longer needed.
+    std::vector<unsigned char>().swap(cb->codedData);
+    std::vector<unsigned int>().swap(cb->passLengths);
+    return ok;
+}
+
+// Decodes the block's next coding pass (by nextPass) and moves to the following one.
+void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
+                             JArithmeticDecoderStats* stats, unsigned int band,
+                             unsigned int cbStyle, size_t rowStride) {
+    const int bw = (int)(cb->x1 - cb->x0), bh = (int)(cb->y1 - cb->y0);
+    int* coef = cb->coefficients;
+    unsigned char* touched = cb->touched.data();
+    const bool causal = (cbStyle & 0x08) != 0;
+    const size_t rs = rowStride;
+
+    auto at = [&](int x, int y) -> int& { return coef[(size_t)y * rs + x]; };
+    // Value of a neighbour for context purposes: 0 outside the block, and below a stripe
+    // when vertically causal (y0 is the row being coded).
+    auto nb = [&](int x, int y, int yCur) -> int {
+        if (x < 0 || x >= bw || y < 0 || y >= bh) {
+            return 0;
+        }
+        if (causal && y > yCur && (y & 3) == 0) {
+            return 0;
+        }
+        return at(x, y);
+    };
+    auto sigCtx = [&](int x, int y) {
+        unsigned int h = (nb(x - 1, y, y) != 0) + (nb(x + 1, y, y) != 0);
+        unsigned int v = (nb(x, y - 1, y) != 0) + (nb(x, y + 1, y) != 0);
+        unsigned int d = (nb(x - 1, y - 1, y) != 0) + (nb(x + 1, y - 1, y) != 0) +
+                         (nb(x - 1, y + 1, y) != 0) + (nb(x + 1, y + 1, y) != 0);
+        return sigPropContext(h, v, d, band);
+    };
+    auto sgn = [](int c) { return c > 0 ? 1 : c < 0 ? -1 : 0; };
+    auto decodeSign = [&](int x, int y) {
+        int hc = sgn(nb(x - 1, y, y)) + sgn(nb(x + 1, y, y));
+        int vc = sgn(nb(x, y - 1, y)) + sgn(nb(x, y + 1, y));
+        hc = hc > 1 ? 1 : hc < -1 ? -1 : hc;
+        vc = vc > 1 ? 1 : vc < -1 ? -1 : vc;
+        unsigned int cx;
+        int xorBit;
+        signContext(hc, vc, &cx, &xorBit);
+        int bit = dec->decodeBit(cx, stats);
+        at(x, y) = (bit != xorBit) ? -1 : 1;
+    };
+
+    switch (cb->nextPass) {
+    case 0: // significance propagation
+        for (int y0 = 0; y0 < bh; y0 += 4) {
+            for (int x = 0; x < bw; ++x) {
+                for (int y = y0; y < y0 + 4 && y < bh; ++y) {
+                    if (at(x, y) != 0) {
+                        continue;
+                    }
+                    unsigned int cx = sigCtx(x, y);
+                    if (cx == 0) {
+                        continue;
+                    }
+                    touched[(size_t)y * bw + x] = 1;
+                    if (dec->decodeBit(cx, stats)) {
+                        decodeSign(x, y);
+                    }
+                }
+            }
+        }
+        cb->nextPass = 1;
+        break;
+
+    case 1: // magnitude refinement
+        for (int y0 = 0; y0 < bh; y0 += 4) {
+            for (int x = 0; x < bw; ++x) {
+                for (int y = y0; y < y0 + 4 && y < bh; ++y) {
+                    int& c = at(x, y);
+                    unsigned char& t = touched[(size_t)y * bw + x];
+                    if (c == 0 || t) {
+                        continue;
+                    }
+                    unsigned int cx;
+                    if (c > 1 || c < -1) {
+                        cx = 16;
+                    } else {
+                        bool any = false;
+                        for (int dy = -1; dy <= 1 && !any; ++dy) {
+                            for (int dx = -1; dx <= 1; ++dx) {
+                                if ((dx || dy) && nb(x + dx, y + dy, y) != 0) {
+                                    any = true;
+                                    break;
+                                }
+                            }
+                        }
+                        cx = any ? 15 : 14;
+                    }
+                    int bit = dec->decodeBit(cx, stats);
+                    c = c >= 0 ? 2 * c + bit : 2 * c - bit;
+                    t = 1;
+                }
+            }
+        }
+        cb->nextPass = 2;
+        break;
+
+    default: // cleanup
+        for (int y0 = 0; y0 < bh; y0 += 4) {
+            for (int x = 0; x < bw; ++x) {
+                int yStart = y0;
+                if (y0 + 4 <= bh) {
+                    bool run = true;
+                    for (int y = y0; y < y0 + 4 && run; ++y) {
+                        run = !touched[(size_t)y * bw + x];
+                    }
+                    // all neighbours of the stripe column (and the column itself) are 0
+                    int yLo = y0 > 0 ? y0 - 1 : y0;
+                    int yHi = y0 + 4;
+                    if (causal || yHi >= bh) {
+                        yHi = y0 + 3;
+                    }
+                    for (int y = yLo; y <= yHi && run; ++y) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            int xx = x + dx;
+                            if (xx >= 0 && xx < bw && at(xx, y) != 0) {
+                                run = false;
+                                break;
+                            }
+                        }
+                    }
+                    if (run) {
+                        if (!dec->decodeBit(jpxCtxRunLength, stats)) {
+                            continue;
+                        }
+                        int r = dec->decodeBit(jpxCtxUniform, stats) << 1;
+                        r |= dec->decodeBit(jpxCtxUniform, stats);
+                        at(x, y0 + r) = dec->decodeBit(9, stats) ? -1 : 1;
+                        yStart = y0 + r + 1;
+                    }
+                }
+                for (int y = yStart; y < y0 + 4 && y < bh; ++y) {
+                    unsigned char& t = touched[(size_t)y * bw + x];
+                    if (t) {
+                        t = 0;
+                        continue;
+                    }
+                    if (at(x, y) != 0) {
+                        continue;
+                    }
+                    if (dec->decodeBit(sigCtx(x, y), stats)) {
+                        decodeSign(x, y);
+                    }
+                }
+            }
+        }
+        ++cb->planesDone;
+        if (cbStyle & 0x20) {
+            unsigned int sym = 0;
+            for (int i = 0; i < 4; ++i) {
+                sym = (sym << 1) | (unsigned int)dec->decodeBit(jpxCtxUniform, stats);
+            }
+            if (sym != 0xa) {
+                error(catSyntaxWarning, getPos(),
+                      "Missing or invalid segmentation symbol in JPX stream");
+            }
+        }
+        cb->nextPass = 0;
+        break;
+    }
+}
