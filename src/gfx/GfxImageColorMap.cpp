@@ -172,6 +172,13 @@ int GfxImageColorMap::sampleIndex(unsigned char x) {
 
 // The colour of one pixel as the tables give it, and the space that converts it.
 void GfxImageColorMap::toColor(unsigned char* x, GfxColor* color, GfxColorSpace** space) {
+    if (!ok) {
+        // A caller that skipped isOk() gets black rather than a read through a missing table.
+        memset(color, 0, sizeof(*color));
+        static GfxDeviceGrayColorSpace black;
+        *space = &black;
+        return;
+    }
     if (colorSpace2) {
         int k = sampleIndex(x[0]);
         for (int j = 0; j < nComps2; ++j) {
@@ -208,6 +215,10 @@ void GfxImageColorMap::getCMYK(unsigned char* x, GfxCMYK* cmyk) {
 }
 
 void GfxImageColorMap::getColor(unsigned char* x, GfxColor* color) {
+    if (!ok) {
+        memset(color, 0, sizeof(*color));
+        return;
+    }
     int maxPixel = (1 << bits) - 1;
     int scale = sampleScaleFor(bits);
     for (int i = 0; i < nComps; ++i) {

@@ -13,9 +13,7 @@ const double identityMatrix[6] = {1, 0, 0, 1, 0, 0};
 GfxSubpath::GfxSubpath(double x1, double y1)
     : clipType(clipNone), x(nullptr), y(nullptr), curve(nullptr), n(1), size(16), closed(0) {
     memcpy(clipMatrix, identityMatrix, sizeof(clipMatrix));
-    x = (double*)gmallocn(size, sizeof(double));
-    y = (double*)gmallocn(size, sizeof(double));
-    curve = (int*)gmallocn(size, sizeof(int));
+    allocate();
     x[0] = x1;
     y[0] = y1;
     curve[0] = 0;
@@ -25,12 +23,24 @@ GfxSubpath::GfxSubpath(GfxSubpath* subpath)
     : clipType(subpath->clipType), x(nullptr), y(nullptr), curve(nullptr), n(subpath->n),
       size(subpath->size), closed(subpath->closed) {
     memcpy(clipMatrix, subpath->clipMatrix, sizeof(clipMatrix));
-    x = (double*)gmallocn(size, sizeof(double));
-    y = (double*)gmallocn(size, sizeof(double));
-    curve = (int*)gmallocn(size, sizeof(int));
+    allocate();
     memcpy(x, subpath->x, n * sizeof(double));
     memcpy(y, subpath->y, n * sizeof(double));
     memcpy(curve, subpath->curve, n * sizeof(int));
+}
+
+// The three arrays for size points; nothing is left allocated when one of them fails.
+void GfxSubpath::allocate() {
+    try {
+        x = (double*)gmallocn(size, sizeof(double));
+        y = (double*)gmallocn(size, sizeof(double));
+        curve = (int*)gmallocn(size, sizeof(int));
+    } catch (...) {
+        gfree(x);
+        gfree(y);
+        x = y = nullptr;
+        throw;
+    }
 }
 
 GfxSubpath::~GfxSubpath() {

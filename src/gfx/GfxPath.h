@@ -42,6 +42,7 @@ public:
     void setClipCTM(const double* m);
 
 private:
+    void allocate();
     void grow(int minSize);
 
     double* x;

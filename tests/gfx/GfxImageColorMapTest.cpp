@@ -91,6 +91,11 @@ TEST(GfxImageColorMapTest, RefusesBadParameters) {
         ErrorCapture errors;
         std::unique_ptr<GfxImageColorMap> map = makeMap(doc, c.bits, c.decode, c.space);
         EXPECT_FALSE(map->isOk()) << c.bits << " " << c.decode << " " << c.space;
+        // Used anyway, it gives black instead of reading a missing table.
+        unsigned char pixel[4] = {255, 255, 255, 255};
+        GfxRGB rgb = {1, 1, 1};
+        map->getRGB(pixel, &rgb);
+        EXPECT_EQ(rgb.r + rgb.g + rgb.b, 0);
         EXPECT_EQ(errors.count("Too many elements in Decode array"), 0);
     }
     ErrorCapture errors;
