@@ -6,10 +6,7 @@
 #include <cstdarg>
 
 // The diagnostic log lives in the foundation; a build without it reports to callbacks only.
-#if __has_include("foundation/JXLog.h")
 #include "foundation/JXLog.h"
-#define JX_HAVE_LOG 1
-#endif
 
 const char* const errorCategoryNames[8] = {
     "Syntax Warning", "Syntax Error",     "Config Error",          "Command Line Error",
@@ -29,14 +26,10 @@ void error(ErrorCategory category, int pos, const char* msg, ...) {
         return;
     }
     if (!errorCbk) {
-#ifdef JX_HAVE_LOG
+        // Without a callback only the diagnostic log would receive the text.
         if (!JXLogIsEnabled()) {
             return;
         }
-#else
-        // Without the diagnostic log nobody would receive the text.
-        return;
-#endif
     }
     va_list args;
     va_start(args, msg);
@@ -55,13 +48,11 @@ void error(ErrorCategory category, int pos, const char* msg, ...) {
     if (errorCbk) {
         (*errorCbk)(errorCbkData, category, pos, s->getCString());
     }
-#ifdef JX_HAVE_LOG
     else if (pos >= 0) {
         // The message goes in as an argument: it may hold text taken from the file.
         JXLog("[PDF]%s (%d): %s", errorCategoryNames[category], pos, s->getCString());
     } else {
         JXLog("[PDF]%s: %s", errorCategoryNames[category], s->getCString());
     }
-#endif
     delete s;
 }

@@ -1,5 +1,7 @@
 #include "pdf/Page.h"
 
+#include <memory>
+
 #include "fonts/GlobalParams.h"
 #include "gfx/Annot.h"
 #include "gfx/Gfx.h"
@@ -252,8 +254,11 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
         printf("***** Rotate = %d\n", attrs->getRotate());
     }
 
-    Gfx* gfx = new Gfx(doc, num, attrs->getResourceDict(), hDPI, vDPI, &box,
-                       crop ? cropBox : nullptr, rotate, abortCheck, abortData);
+    // Owned here so that an allocation failure while the page runs does not leak it.
+    std::unique_ptr<Gfx> gfxOwner(new Gfx(doc, num, attrs->getResourceDict(), hDPI, vDPI, &box,
+                                          crop ? cropBox : nullptr, rotate, abortCheck,
+                                          abortData));
+    Gfx* gfx = gfxOwner.get();
     Object obj;
     contents.fetch(xref, &obj);
     if (!obj.isNull()) {
@@ -269,7 +274,8 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
         GfxState* state = gfx->getState();
         state->inAnnotation = 1;
         annots.fetch(xref, &obj);
-        Annots* annotList = new Annots(doc, &obj);
+        std::unique_ptr<Annots> annotOwner(new Annots(doc, &obj));
+        Annots* annotList = annotOwner.get();
         obj.free();
         Object* acroForm = doc->getCatalog()->getAcroForm();
         if (acroForm->isDict()) {
@@ -288,10 +294,8 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
                 annotList->getAnnot(i)->draw(gfx, printing, i);
             }
         }
-        delete annotList;
         state->inAnnotation = 0;
     }
-    delete gfx;
 }
 
 void Page::makeBox(double hDPI, double vDPI, int rotate, int useMediaBox, int upsideDown,
