@@ -1,0 +1,559 @@
+#include "fonts/CharCodeToUnicode.h"
+
+#include "fonts/GlobalParams.h"
+#include "fonts/PSTokenizer.h"
+#include "pdf/Error.h"
+#include "pdf/GString.h"
+#include "pdf/gfile.h"
+#include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Codes above this are never stored: a ToUnicode map is a direct array, and one hostile entry
+// must not grow it to millions of entries.
+const CharCode maxStoredCode = 0xFFFF;
+
+// Sources of a unicodeToUnicode file are Unicode values; anything larger would size the
+// direct array from a typo.
+const unsigned int maxUnicode = 0x10FFFF;
+
+// A usecmap chain deeper than this is a loop or an attack.
+const int maxUseCMapDepth = 8;
+
+int getCharFromString(void* data) {
+    char** p = (char**)data;
+    int c = (unsigned char)**p;
+    if (c == 0) {
+        return -1;
+    }
+    ++*p;
+    return c;
+}
+
+int getCharFromFile(void* data) {
+    return fgetc((FILE*)data);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+bool isHexToken(const char* tok, int len) {
+    return len >= 2 && tok[0] == '<' && tok[len - 1] == '>';
+}
+
+// The value of a <...> token; false when a character is not a hexadecimal digit or the value
+// does not fit 32 bits.
+bool parseHexCode(const char* tok, int len, CharCode* code) {
+    unsigned long long v = 0;
+    for (int i = 1; i < len - 1; ++i) {
+        int d = hexDigit(tok[i]);
+        if (d < 0) {
+            return false;
+        }
+        v = (v << 4) | (unsigned)d;
+        if (v > 0xFFFFFFFFull) {
+            return false;
+        }
+    }
+    *code = (CharCode)v;
+    return true;
+}
+
+// A ToUnicode file name taken from CMap text: one plain name, never a path.
+bool isSafeMapName(const char* name) {
+    return name[0] && strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && !strchr(name, '/') &&
+           !strchr(name, '\\');
+}
+
+} // namespace
+
+//------------------------------------------------------------------------------------------------
+
+CharCodeToUnicode* CharCodeToUnicode::parseCIDToUnicode(GString* fileName, GString* collection) {
+    FILE* f = openFile(fileName->getCString(), "r");
+    if (!f) {
+        error(catSyntaxError, -1, "Couldn't open cidToUnicode file '{0:t}'", fileName);
+        return nullptr;
+    }
+    CharCode size = 32768;
+    Unicode* mapA = (Unicode*)gmallocn((int)size, sizeof(Unicode));
+    CharCode len = 0;
+    char buf[64];
+    while (getLine(buf, sizeof(buf), f)) {
+        if (len == size) {
+            if (size >= 0x1000000) {
+                break; // far beyond any collection
+            }
+            size *= 2;
+            mapA = (Unicode*)greallocn(mapA, (int)size, sizeof(Unicode));
+        }
+        unsigned int u;
+        if (sscanf(buf, "%x", &u) == 1) {
+            mapA[len] = u;
+        } else {
+            error(catSyntaxWarning, -1, "Bad line ({0:d}) in cidToUnicode file '{1:t}'",
+                  (int)(len + 1), fileName);
+            mapA[len] = 0;
+        }
+        ++len;
+    }
+    fclose(f);
+    return new CharCodeToUnicode(collection->copy(), mapA, len, false, nullptr, 0, 0);
+}
+
+CharCodeToUnicode* CharCodeToUnicode::parseUnicodeToUnicode(GString* fileName) {
+    FILE* f = openFile(fileName->getCString(), "r");
+    if (!f) {
+        error(catSyntaxError, -1, "Couldn't open unicodeToUnicode file '{0:t}'", fileName);
+        return nullptr;
+    }
+    CharCode size = 4096;
+    Unicode* mapA = (Unicode*)gmallocn((int)size, sizeof(Unicode));
+    memset(mapA, 0, size * sizeof(Unicode));
+    CharCode len = 0;
+    CharCodeToUnicodeString* sMapA = nullptr;
+    int sMapLenA = 0, sMapSizeA = 0;
+    char buf[256];
+    int line = 0;
+    while (getLine(buf, sizeof(buf), f)) {
+        ++line;
+        char* save = nullptr;
+        char* tok = strtok_r(buf, " \t\r\n", &save);
+        unsigned int src;
+        if (!tok || sscanf(tok, "%x", &src) != 1 || src > maxUnicode) {
+            error(catSyntaxWarning, -1, "Bad line ({0:d}) in unicodeToUnicode file '{1:t}'", line,
+                  fileName);
+            continue;
+        }
+        Unicode u[8];
+        int n = 0;
+        while (n < 8 && (tok = strtok_r(nullptr, " \t\r\n", &save))) {
+            if (sscanf(tok, "%x", &u[n]) != 1) {
+                error(catSyntaxWarning, -1, "Bad line ({0:d}) in unicodeToUnicode file '{1:t}'",
+                      line, fileName);
+                break;
+            }
+            ++n;
+        }
+        if (n == 0) {
+            error(catSyntaxWarning, -1, "Bad line ({0:d}) in unicodeToUnicode file '{1:t}'", line,
+                  fileName);
+            continue;
+        }
+        if (src >= size) {
+            CharCode oldSize = size;
+            while (src >= size) {
+                size *= 2;
+            }
+            mapA = (Unicode*)greallocn(mapA, (int)size, sizeof(Unicode));
+            memset(mapA + oldSize, 0, (size - oldSize) * sizeof(Unicode));
+        }
+        if (n == 1) {
+            mapA[src] = u[0];
+        } else {
+            mapA[src] = 0;
+            if (sMapLenA == sMapSizeA) {
+                sMapSizeA += 16;
+                sMapA = (CharCodeToUnicodeString*)greallocn(sMapA, sMapSizeA,
+                                                            sizeof(CharCodeToUnicodeString));
+            }
+            sMapA[sMapLenA].c = src;
+            for (int i = 0; i < n; ++i) {
+                sMapA[sMapLenA].u[i] = u[i];
+            }
+            sMapA[sMapLenA].len = n;
+            ++sMapLenA;
+        }
+        if (src >= len) {
+            len = src + 1;
+        }
+    }
+    fclose(f);
+    return new CharCodeToUnicode(fileName->copy(), mapA, len, false, sMapA, sMapLenA, sMapSizeA);
+}
+
+CharCodeToUnicode* CharCodeToUnicode::make8BitToUnicode(Unicode* toUnicode) {
+    return new CharCodeToUnicode(nullptr, toUnicode, 256, true, nullptr, 0, 0);
+}
+
+CharCodeToUnicode* CharCodeToUnicode::makeIdentityMapping() {
+    return new CharCodeToUnicode();
+}
+
+CharCodeToUnicode* CharCodeToUnicode::parseCMap(GString* buf, int nBits) {
+    CharCodeToUnicode* ctu = new CharCodeToUnicode(nullptr);
+    ctu->mergeCMap(buf, nBits);
+    return ctu;
+}
+
+void CharCodeToUnicode::mergeCMap(GString* buf, int nBits) {
+    if (!map) {
+        return; // the identity map has nothing to merge into
+    }
+    char* p = buf->getCString();
+    parseCMap1(&getCharFromString, &p, nBits, 0);
+}
+
+void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nBits, int depth) {
+    const CharCode maxCode = nBits == 8 ? 0xFF : nBits == 16 ? 0xFFFF : 0xFFFFFFFF;
+    PSTokenizer pst(getCharFunc, data);
+    char tok1[256], tok2[256], tok3[256];
+    int n1, n2, n3;
+    pst.getToken(tok1, sizeof(tok1), &n1);
+    while (pst.getToken(tok2, sizeof(tok2), &n2)) {
+        if (!strcmp(tok2, "usecmap")) {
+            if (tok1[0] == '/') {
+                GString name(tok1 + 1);
+                FILE* f = nullptr;
+                if (depth < maxUseCMapDepth && isSafeMapName(tok1 + 1) && globalParams) {
+                    f = globalParams->findToUnicodeFile(&name);
+                }
+                if (f) {
+                    parseCMap1(&getCharFromFile, f, nBits, depth + 1);
+                    fclose(f);
+                } else {
+                    error(catSyntaxError, -1, "Couldn't find ToUnicode CMap file for '{0:t}'",
+                          &name);
+                }
+            }
+            pst.getToken(tok1, sizeof(tok1), &n1);
+        } else if (!strcmp(tok2, "/CMapName")) {
+            if (pst.getToken(tok1, sizeof(tok1), &n1) && tok1[0] == '/') {
+                delete cMapName;
+                cMapName = new GString(tok1 + 1);
+            }
+        } else if (!strcmp(tok2, "beginbfchar")) {
+            while (pst.getToken(tok1, sizeof(tok1), &n1)) {
+                if (!strcmp(tok1, "endbfchar")) {
+                    break;
+                }
+                if (!pst.getToken(tok2, sizeof(tok2), &n2) || !strcmp(tok2, "endbfchar")) {
+                    error(catSyntaxWarning, -1, "Illegal entry in bfchar block in ToUnicode CMap");
+                    break;
+                }
+                CharCode code;
+                if (!isHexToken(tok1, n1) || !isHexToken(tok2, n2) ||
+                    !parseHexCode(tok1, n1, &code)) {
+                    error(catSyntaxWarning, -1, "Illegal entry in bfchar block in ToUnicode CMap");
+                    continue;
+                }
+                if (code > maxCode) {
+                    error(catSyntaxWarning, -1, "Invalid entry in bfchar block in ToUnicode CMap");
+                }
+                tok2[n2 - 1] = '\0';
+                addMapping(code, tok2 + 1, n2 - 2, 0);
+            }
+            pst.getToken(tok1, sizeof(tok1), &n1);
+        } else if (!strcmp(tok2, "beginbfrange")) {
+            while (pst.getToken(tok1, sizeof(tok1), &n1)) {
+                if (!strcmp(tok1, "endbfrange")) {
+                    break;
+                }
+                if (!pst.getToken(tok2, sizeof(tok2), &n2) || !strcmp(tok2, "endbfrange") ||
+                    !pst.getToken(tok3, sizeof(tok3), &n3) || !strcmp(tok3, "endbfrange")) {
+                    error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
+                    break;
+                }
+                CharCode low, high;
+                if (!isHexToken(tok1, n1) || !isHexToken(tok2, n2) ||
+                    !parseHexCode(tok1, n1, &low) || !parseHexCode(tok2, n2, &high)) {
+                    error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
+                    continue;
+                }
+                if (low > maxCode || high > maxCode) {
+                    error(catSyntaxWarning, -1, "Invalid entry in bfrange block in ToUnicode CMap");
+                    if (low > maxCode) {
+                        low = maxCode;
+                    }
+                    if (high > maxCode) {
+                        high = maxCode;
+                    }
+                }
+                if (!strcmp(tok3, "[")) {
+                    // 64-bit counter: high may be 0xFFFFFFFF.
+                    unsigned long long code = low;
+                    while (pst.getToken(tok1, sizeof(tok1), &n1) && code <= high &&
+                           strcmp(tok1, "]")) {
+                        if (isHexToken(tok1, n1)) {
+                            tok1[n1 - 1] = '\0';
+                            addMapping((CharCode)code, tok1 + 1, n1 - 2, 0);
+                        } else {
+                            error(catSyntaxWarning, -1,
+                                  "Illegal entry in bfrange block in ToUnicode CMap");
+                        }
+                        ++code;
+                    }
+                } else if (isHexToken(tok3, n3)) {
+                    tok3[n3 - 1] = '\0';
+                    // Codes that could never be stored are not walked one by one.
+                    CharCode last = high > maxStoredCode ? maxStoredCode : high;
+                    if (low <= last) {
+                        for (CharCode code = low;; ++code) {
+                            addMapping(code, tok3 + 1, n3 - 2, (int)(code - low));
+                            if (code == last) {
+                                break;
+                            }
+                        }
+                    }
+                    if (high > maxStoredCode) {
+                        addMapping(high, tok3 + 1, n3 - 2, 0); // refused with its warning
+                    }
+                } else {
+                    error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
+                }
+            }
+            pst.getToken(tok1, sizeof(tok1), &n1);
+        } else {
+            memcpy(tok1, tok2, (size_t)n2 + 1);
+            n1 = n2;
+        }
+    }
+}
+
+bool CharCodeToUnicode::growTo(CharCode code) {
+    if (code < mapLen) {
+        return true;
+    }
+    CharCode oldLen = mapLen;
+    CharCode newLen = mapLen ? mapLen * 2 : 256;
+    if (code >= newLen) {
+        newLen = (code + 256) & ~(CharCode)255;
+    }
+    map = (Unicode*)greallocn(map, (int)newLen, sizeof(Unicode));
+    memset(map + oldLen, 0, (newLen - oldLen) * sizeof(Unicode));
+    mapLen = newLen;
+    return true;
+}
+
+void CharCodeToUnicode::addMapping(CharCode code, char* uStr, int n, int offset) {
+    if (code > maxStoredCode) {
+        // Refused rather than growing the map to millions of entries.
+        error(catSyntaxWarning, -1, "Invalid entry in ToUnicode CMap");
+        return;
+    }
+    growTo(code);
+    if (n <= 4) {
+        Unicode u = 0;
+        for (int i = 0; i < n; ++i) {
+            int d = hexDigit(uStr[i]);
+            if (d < 0) {
+                error(catSyntaxWarning, -1, "Illegal entry in ToUnicode CMap");
+                return;
+            }
+            u = (u << 4) | (unsigned)d;
+        }
+        map[code] = u + (Unicode)offset;
+        return;
+    }
+    map[code] = 0;
+    if (sMapLen >= sMapSize) {
+        sMapSize += 16;
+        sMap = (CharCodeToUnicodeString*)greallocn(sMap, sMapSize, sizeof(CharCodeToUnicodeString));
+    }
+    CharCodeToUnicodeString* e = &sMap[sMapLen];
+    e->c = code;
+    e->len = n / 4 > 8 ? 8 : n / 4;
+    for (int j = 0; j < e->len; ++j) {
+        Unicode u = 0;
+        for (int i = 0; i < 4; ++i) {
+            int d = hexDigit(uStr[j * 4 + i]);
+            if (d < 0) {
+                error(catSyntaxWarning, -1, "Illegal entry in ToUnicode CMap");
+                return;
+            }
+            u = (u << 4) | (unsigned)d;
+        }
+        e->u[j] = u;
+    }
+    e->u[e->len - 1] += (Unicode)offset;
+    ++sMapLen;
+}
+
+//------------------------------------------------------------------------------------------------
+
+CharCodeToUnicode::CharCodeToUnicode()
+    : cMapName(nullptr), tag(nullptr), map(nullptr), mapLen(0), sMap(nullptr), sMapLen(0),
+      sMapSize(0), refCnt(1) {}
+
+CharCodeToUnicode::CharCodeToUnicode(GString* tagA)
+    : cMapName(nullptr), tag(tagA), mapLen(256), sMap(nullptr), sMapLen(0), sMapSize(0), refCnt(1) {
+    map = (Unicode*)gmallocn(256, sizeof(Unicode));
+    memset(map, 0, 256 * sizeof(Unicode));
+}
+
+CharCodeToUnicode::CharCodeToUnicode(GString* tagA, Unicode* mapA, CharCode mapLenA, bool copyMap,
+                                     CharCodeToUnicodeString* sMapA, int sMapLenA, int sMapSizeA)
+    : cMapName(nullptr), tag(tagA), mapLen(mapLenA), sMap(sMapA), sMapLen(sMapLenA),
+      sMapSize(sMapSizeA), refCnt(1) {
+    if (copyMap) {
+        // A zero-length map still gets an array: no array means the identity map.
+        map = (Unicode*)gmallocn(mapLen ? (int)mapLen : 1, sizeof(Unicode));
+        if (mapLen) {
+            memcpy(map, mapA, mapLen * sizeof(Unicode));
+        }
+    } else {
+        map = mapA;
+        if (!map) {
+            map = (Unicode*)gmalloc(sizeof(Unicode));
+            mapLen = 0;
+        }
+    }
+}
+
+CharCodeToUnicode::~CharCodeToUnicode() {
+    delete tag;
+    delete cMapName;
+    gfree(map);
+    gfree(sMap);
+}
+
+CharCodeToUnicode* CharCodeToUnicode::copy() {
+    if (!map) {
+        CharCodeToUnicode* id = new CharCodeToUnicode();
+        id->tag = tag ? tag->copy() : nullptr;
+        return id;
+    }
+    CharCodeToUnicodeString* sMapA = nullptr;
+    if (sMapLen > 0) {
+        sMapA = (CharCodeToUnicodeString*)gmallocn(sMapLen, sizeof(CharCodeToUnicodeString));
+        memcpy(sMapA, sMap, (size_t)sMapLen * sizeof(CharCodeToUnicodeString));
+    }
+    CharCodeToUnicode* ctu = new CharCodeToUnicode(tag ? tag->copy() : nullptr, map, mapLen, true,
+                                                   sMapA, sMapLen, sMapLen);
+    ctu->cMapName = cMapName ? cMapName->copy() : nullptr;
+    return ctu;
+}
+
+void CharCodeToUnicode::incRefCnt() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++refCnt;
+}
+
+void CharCodeToUnicode::decRefCnt() {
+    bool done;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = --refCnt == 0;
+    }
+    if (done) {
+        delete this;
+    }
+}
+
+bool CharCodeToUnicode::match(GString* tagA) {
+    return tag && tagA && !tag->cmp(tagA);
+}
+
+void CharCodeToUnicode::setMapping(CharCode c, Unicode* u, int len) {
+    if (!map || c >= mapLen || len <= 0) {
+        return;
+    }
+    if (len == 1) {
+        map[c] = u[0];
+        return;
+    }
+    int i;
+    for (i = 0; i < sMapLen; ++i) {
+        if (sMap[i].c == c) {
+            break;
+        }
+    }
+    if (i == sMapLen) {
+        if (sMapLen == sMapSize) {
+            sMapSize += 8;
+            sMap = (CharCodeToUnicodeString*)greallocn(sMap, sMapSize,
+                                                       sizeof(CharCodeToUnicodeString));
+        }
+        ++sMapLen;
+    }
+    map[c] = 0;
+    sMap[i].c = c;
+    sMap[i].len = len > 8 ? 8 : len;
+    for (int j = 0; j < sMap[i].len; ++j) {
+        sMap[i].u[j] = u[j];
+    }
+}
+
+int CharCodeToUnicode::mapToUnicode(CharCode c, Unicode* u, int size) {
+    if (!map) {
+        if (size < 1) {
+            return 0;
+        }
+        u[0] = (Unicode)c;
+        return 1;
+    }
+    if (c >= mapLen) {
+        return 0;
+    }
+    if (map[c]) {
+        if (size < 1) {
+            return 0;
+        }
+        u[0] = map[c];
+        return 1;
+    }
+    for (int i = 0; i < sMapLen; ++i) {
+        if (sMap[i].c == c) {
+            int n = sMap[i].len < size ? sMap[i].len : size;
+            for (int j = 0; j < n; ++j) {
+                u[j] = sMap[i].u[j];
+            }
+            return n;
+        }
+    }
+    return 0;
+}
+
+//------------------------------------------------------------------------------------------------
+
+CharCodeToUnicodeCache::CharCodeToUnicodeCache(int sizeA) : size(sizeA > 0 ? sizeA : 1) {
+    cache = new CharCodeToUnicode*[size]();
+}
+
+CharCodeToUnicodeCache::~CharCodeToUnicodeCache() {
+    for (int i = 0; i < size; ++i) {
+        if (cache[i]) {
+            cache[i]->decRefCnt();
+        }
+    }
+    delete[] cache;
+}
+
+CharCodeToUnicode* CharCodeToUnicodeCache::getCharCodeToUnicode(GString* tag) {
+    for (int i = 0; i < size; ++i) {
+        if (cache[i] && cache[i]->match(tag)) {
+            CharCodeToUnicode* ctu = cache[i];
+            for (int j = i; j > 0; --j) {
+                cache[j] = cache[j - 1];
+            }
+            cache[0] = ctu;
+            ctu->incRefCnt();
+            return ctu;
+        }
+    }
+    return nullptr;
+}
+
+void CharCodeToUnicodeCache::add(CharCodeToUnicode* ctu) {
+    if (cache[size - 1]) {
+        cache[size - 1]->decRefCnt();
+    }
+    for (int j = size - 1; j > 0; --j) {
+        cache[j] = cache[j - 1];
+    }
+    ctu->incRefCnt();
+    cache[0] = ctu;
+}

@@ -1,0 +1,96 @@
+// Character code (or CID) to Unicode text. Maps are reference counted: every factory and cache
+// lookup hands out one reference, released with decRefCnt. The count is locked; the contents are
+// not, so a map must not be changed (setMapping, mergeCMap) once other threads can reach it.
+#pragma once
+
+#include <mutex>
+
+class GString;
+
+typedef unsigned int CharCode;
+typedef unsigned int Unicode;
+
+struct CharCodeToUnicodeString {
+    CharCode c;
+    Unicode u[8];
+    int len; // 1 to 8
+};
+
+class CharCodeToUnicode {
+public:
+    // A cidToUnicode file: one hexadecimal value per line, CID = line index. tag = collection.
+    // Null when the file cannot be opened.
+    static CharCodeToUnicode* parseCIDToUnicode(GString* fileName, GString* collection);
+    // A unicodeToUnicode file: "src dst [dst...]" per line, hexadecimal. tag = file name.
+    static CharCodeToUnicode* parseUnicodeToUnicode(GString* fileName);
+    // 256 entries copied from toUnicode.
+    static CharCodeToUnicode* make8BitToUnicode(Unicode* toUnicode);
+    // Every code maps to itself.
+    static CharCodeToUnicode* makeIdentityMapping();
+    // A new map filled from ToUnicode CMap text (nBits bounds the valid codes: 8, 16 or 32).
+    static CharCodeToUnicode* parseCMap(GString* buf, int nBits);
+
+    // Parses ToUnicode CMap text into this map, over what it holds.
+    void mergeCMap(GString* buf, int nBits);
+
+    CharCodeToUnicode();
+    explicit CharCodeToUnicode(GString* tagA);
+    CharCodeToUnicode(GString* tagA, Unicode* mapA, CharCode mapLenA, bool copyMap,
+                      CharCodeToUnicodeString* sMapA, int sMapLenA, int sMapSizeA);
+    CharCodeToUnicode(const CharCodeToUnicode&) = delete;
+    CharCodeToUnicode& operator=(const CharCodeToUnicode&) = delete;
+
+    // A private deep copy with a count of 1 (tag and name copied too).
+    CharCodeToUnicode* copy();
+
+    void incRefCnt();
+    void decRefCnt();
+
+    // True when the map has a tag equal to tagA.
+    bool match(GString* tagA);
+
+    // Replaces the mapping of c; c must be below getLength(). No effect on the identity map.
+    void setMapping(CharCode c, Unicode* u, int len);
+
+    // Up to size values for c in u; returns their number (0 when c has none).
+    int mapToUnicode(CharCode c, Unicode* u, int size);
+
+    CharCode getLength() { return mapLen; }
+    GString* getCMapName() { return cMapName; }
+    bool isIdentity() { return map == nullptr; }
+
+private:
+    ~CharCodeToUnicode();
+    void parseCMap1(int (*getCharFunc)(void*), void* data, int nBits, int depth);
+    void addMapping(CharCode code, char* uStr, int n, int offset);
+    bool growTo(CharCode code);
+
+    GString* cMapName;
+    GString* tag;
+    Unicode* map;
+    CharCode mapLen;
+    CharCodeToUnicodeString* sMap;
+    int sMapLen;
+    int sMapSize;
+    int refCnt;
+    std::mutex mutex;
+};
+
+// Recently used file-based maps, most recent first. Not locked: the configuration calls it
+// under its own mutex.
+class CharCodeToUnicodeCache {
+public:
+    explicit CharCodeToUnicodeCache(int sizeA);
+    ~CharCodeToUnicodeCache();
+    CharCodeToUnicodeCache(const CharCodeToUnicodeCache&) = delete;
+    CharCodeToUnicodeCache& operator=(const CharCodeToUnicodeCache&) = delete;
+
+    // The map with that tag, moved to the front, with one reference for the caller; or null.
+    CharCodeToUnicode* getCharCodeToUnicode(GString* tag);
+    // Puts ctu at the front with a reference of the cache's own; the last entry is released.
+    void add(CharCodeToUnicode* ctu);
+
+private:
+    CharCodeToUnicode** cache;
+    int size;
+};

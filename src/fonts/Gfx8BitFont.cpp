@@ -1,0 +1,613 @@
+#include "fonts/BuiltinFont.h"
+#include "fonts/FoFiType1.h"
+#include "fonts/FoFiType1C.h"
+#include "fonts/FontEncodingTables.h"
+#include "fonts/GfxFont.h"
+#include "fonts/GlobalParams.h"
+#include "pdf/Array.h"
+#include "pdf/Dict.h"
+#include "pdf/Error.h"
+#include "pdf/GString.h"
+#include "pdf/gmem.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Alternate names of the 14 standard fonts, sorted in byte order for the halving search.
+const Base14FontMapEntry base14FontMap[] = {
+    {"Arial", "Helvetica"},
+    {"Arial,Bold", "Helvetica-Bold"},
+    {"Arial,BoldItalic", "Helvetica-BoldOblique"},
+    {"Arial,Italic", "Helvetica-Oblique"},
+    {"Arial-Bold", "Helvetica-Bold"},
+    {"Arial-BoldItalic", "Helvetica-BoldOblique"},
+    {"Arial-BoldItalicMT", "Helvetica-BoldOblique"},
+    {"Arial-BoldMT", "Helvetica-Bold"},
+    {"Arial-Italic", "Helvetica-Oblique"},
+    {"Arial-ItalicMT", "Helvetica-Oblique"},
+    {"ArialMT", "Helvetica"},
+    {"Courier", "Courier"},
+    {"Courier,Bold", "Courier-Bold"},
+    {"Courier,BoldItalic", "Courier-BoldOblique"},
+    {"Courier,Italic", "Courier-Oblique"},
+    {"Courier-Bold", "Courier-Bold"},
+    {"Courier-BoldOblique", "Courier-BoldOblique"},
+    {"Courier-Oblique", "Courier-Oblique"},
+    {"CourierNew", "Courier"},
+    {"CourierNew,Bold", "Courier-Bold"},
+    {"CourierNew,BoldItalic", "Courier-BoldOblique"},
+    {"CourierNew,Italic", "Courier-Oblique"},
+    {"CourierNew-Bold", "Courier-Bold"},
+    {"CourierNew-BoldItalic", "Courier-BoldOblique"},
+    {"CourierNew-Italic", "Courier-Oblique"},
+    {"CourierNewPS-BoldItalicMT", "Courier-BoldOblique"},
+    {"CourierNewPS-BoldMT", "Courier-Bold"},
+    {"CourierNewPS-ItalicMT", "Courier-Oblique"},
+    {"CourierNewPSMT", "Courier"},
+    {"Helvetica", "Helvetica"},
+    {"Helvetica,Bold", "Helvetica-Bold"},
+    {"Helvetica,BoldItalic", "Helvetica-BoldOblique"},
+    {"Helvetica,Italic", "Helvetica-Oblique"},
+    {"Helvetica-Bold", "Helvetica-Bold"},
+    {"Helvetica-BoldItalic", "Helvetica-BoldOblique"},
+    {"Helvetica-BoldOblique", "Helvetica-BoldOblique"},
+    {"Helvetica-Italic", "Helvetica-Oblique"},
+    {"Helvetica-Oblique", "Helvetica-Oblique"},
+    {"Symbol", "Symbol"},
+    {"Symbol,Bold", "Symbol"},
+    {"Symbol,BoldItalic", "Symbol"},
+    {"Symbol,Italic", "Symbol"},
+    {"Times-Bold", "Times-Bold"},
+    {"Times-BoldItalic", "Times-BoldItalic"},
+    {"Times-Italic", "Times-Italic"},
+    {"Times-Roman", "Times-Roman"},
+    {"TimesNewRoman", "Times-Roman"},
+    {"TimesNewRoman,Bold", "Times-Bold"},
+    {"TimesNewRoman,BoldItalic", "Times-BoldItalic"},
+    {"TimesNewRoman,Italic", "Times-Italic"},
+    {"TimesNewRoman-Bold", "Times-Bold"},
+    {"TimesNewRoman-BoldItalic", "Times-BoldItalic"},
+    {"TimesNewRoman-Italic", "Times-Italic"},
+    {"TimesNewRomanPS", "Times-Roman"},
+    {"TimesNewRomanPS-Bold", "Times-Bold"},
+    {"TimesNewRomanPS-BoldItalic", "Times-BoldItalic"},
+    {"TimesNewRomanPS-BoldItalicMT", "Times-BoldItalic"},
+    {"TimesNewRomanPS-BoldMT", "Times-Bold"},
+    {"TimesNewRomanPS-Italic", "Times-Italic"},
+    {"TimesNewRomanPS-ItalicMT", "Times-Italic"},
+    {"TimesNewRomanPSMT", "Times-Roman"},
+    {"TimesNewRomanPSMT,Bold", "Times-Bold"},
+    {"TimesNewRomanPSMT,BoldItalic", "Times-BoldItalic"},
+    {"TimesNewRomanPSMT,Italic", "Times-Italic"},
+    {"ZapfDingbats", "ZapfDingbats"},
+};
+const int nBase14 = (int)(sizeof(base14FontMap) / sizeof(base14FontMap[0]));
+
+bool isHexChar(char c) {
+    return isxdigit((unsigned char)c) != 0;
+}
+bool isHexLetter(char c) {
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+unsigned long hexValue(char c) {
+    return isDigit(c) ? (unsigned long)(c - '0') : (unsigned long)((c | 0x20) - 'a' + 10);
+}
+
+// Decimal digits at the start of s (stops at the first non-digit); false when the value
+// overflows.
+bool readDecimal(const char* s, unsigned long* v) {
+    *v = 0;
+    for (; isDigit(*s); ++s) {
+        *v = *v * 10 + (unsigned long)(*s - '0');
+        if (*v > 0xFFFFFFFFul) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The numeric-name rules for a glyph name the glyph list does not know; 0 when none fits.
+Unicode numericNameValue(const char* n, bool usesHex) {
+    int len = (int)strlen(n);
+    unsigned long v = 0;
+    bool found = false;
+    if (usesHex && len == 3 && isalpha((unsigned char)n[0]) && isHexChar(n[1]) && isHexChar(n[2])) {
+        v = strtoul(n + 1, nullptr, 16);
+        found = true;
+    } else if (usesHex && len == 2 && isHexChar(n[0]) && isHexChar(n[1])) {
+        v = strtoul(n, nullptr, 16);
+        found = true;
+    } else if (!usesHex && len >= 2 && len <= 4 && isDigit(n[0]) && isDigit(n[1])) {
+        found = readDecimal(n, &v);
+    } else if (len >= 3 && len <= 5 && isDigit(n[1]) && isDigit(n[2])) {
+        found = readDecimal(n + 1, &v);
+    } else if (len >= 4 && len <= 6 && isDigit(n[2]) && isDigit(n[3])) {
+        found = readDecimal(n + 2, &v);
+    } else if (len >= 7 && !strncmp(n, "uni", 3) && isHexChar(n[3]) && isHexChar(n[4]) &&
+               isHexChar(n[5]) && isHexChar(n[6])) {
+        // All hexadecimal digits after "uni"; more than eight cannot fit.
+        v = 0;
+        found = true;
+        for (const char* p = n + 3; isHexChar(*p); ++p) {
+            if (p - (n + 3) >= 8) {
+                found = false;
+                break;
+            }
+            v = (v << 4) | hexValue(*p);
+        }
+    }
+    if (!found || v > 0xFFFF) {
+        return 0;
+    }
+    return (Unicode)v;
+}
+
+void applyBuiltinWidths(BuiltinFont* bf, char** encoding, double* widths) {
+    if (!bf || !bf->widths) {
+        return;
+    }
+    unsigned short w;
+    if (bf->widths->getWidth("space", &w)) {
+        widths[32] = 0.001 * w;
+    }
+    for (int code = 0; code < 256; ++code) {
+        if (encoding[code] && bf->widths->getWidth(encoding[code], &w)) {
+            widths[code] = 0.001 * w;
+        }
+    }
+}
+
+} // namespace
+
+Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
+                         Ref embeddedFontIDA, Dict* fontDict)
+    : GfxFont(tagA, idA, nameA, typeA, embeddedFontIDA), predefinedCharSet(0), base14(nullptr),
+      hasEncoding(0), usesMacRomanEnc(0) {
+    Object obj1, obj2;
+    charProcs.initNull();
+    resources.initNull();
+    for (int i = 0; i < 256; ++i) {
+        encoding[i] = nullptr;
+        encodingOwned[i] = false;
+        widths[i] = 0;
+    }
+
+    // Base-14 name: "ABCDEF+Arial, Bold" stands for Helvetica-Bold.
+    if (name) {
+        GString* name2 = name->copy();
+        for (int i = 0; i < name2->getLength();) {
+            if (name2->getChar(i) == ' ') {
+                name2->del(i);
+            } else {
+                ++i;
+            }
+        }
+        const char* s = name2->getCString();
+        const char* plus = strchr(s, '+');
+        if (plus) {
+            s = plus + 1;
+        }
+        const char* star = strchr(s, '*');
+        if (star) {
+            s = star + 1;
+        }
+        int a = 0, b = nBase14;
+        while (b - a > 1) {
+            int m = (a + b) / 2;
+            if (strcmp(base14FontMap[m].altName, s) <= 0) {
+                a = m;
+            } else {
+                b = m;
+            }
+        }
+        if (!strcmp(s, base14FontMap[a].altName)) {
+            base14 = &base14FontMap[a];
+        }
+        delete name2;
+    }
+
+    // Metrics defaults.
+    BuiltinFont* builtinFont = nullptr;
+    if (base14) {
+        for (int i = 0; i < 14; ++i) {
+            if (!strcmp(base14->base14Name, builtinFonts[i].name)) {
+                builtinFont = &builtinFonts[i];
+                break;
+            }
+        }
+    }
+    if (builtinFont) {
+        ascent = 0.001 * builtinFont->ascent;
+        descent = 0.001 * builtinFont->descent;
+        for (int i = 0; i < 4; ++i) {
+            fontBBox[i] = 0.001 * builtinFont->bbox[i];
+        }
+        readFontDescriptor(xref, fontDict);
+        if (embeddedFontID.num < 0) {
+            ascent = 0.001 * builtinFont->ascent;
+            descent = 0.001 * builtinFont->descent;
+            for (int i = 0; i < 4; ++i) {
+                fontBBox[i] = 0.001 * builtinFont->bbox[i];
+            }
+        }
+    } else {
+        ascent = 0.95;
+        descent = -0.35;
+        readFontDescriptor(xref, fontDict);
+    }
+
+    // Font matrix.
+    if (fontDict->lookup("FontMatrix", &obj1)->isArray()) {
+        for (int i = 0; i < 6 && i < obj1.arrayGetLength(); ++i) {
+            if (obj1.arrayGet(i, &obj2)->isNum()) {
+                fontMatrix[i] = obj2.getNum();
+            }
+            obj2.free();
+        }
+    }
+    obj1.free();
+
+    // Type 3 specifics.
+    if (type == fontType3) {
+        if (fontDict->lookup("FontBBox", &obj1)->isArray()) {
+            for (int i = 0; i < 4 && i < obj1.arrayGetLength(); ++i) {
+                if (obj1.arrayGet(i, &obj2)->isNum()) {
+                    fontBBox[i] = obj2.getNum();
+                }
+                obj2.free();
+            }
+        }
+        obj1.free();
+        charProcs.free();
+        if (!fontDict->lookup("CharProcs", &charProcs)->isDict()) {
+            error(catSyntaxError, -1, "Missing or invalid CharProcs dictionary in Type 3 font");
+            charProcs.free();
+            charProcs.initNull();
+        }
+        resources.free();
+        if (!fontDict->lookup("Resources", &resources)->isDict()) {
+            resources.free();
+            resources.initNull();
+        }
+    }
+
+    // Base encoding.
+    const char** baseEnc = nullptr;
+    bool baseEncFromFontFile = false;
+    bool baseIsPDFDoc = false;
+    fontDict->lookup("Encoding", &obj1);
+    if (obj1.isDict()) {
+        obj1.getDict()->lookup("BaseEncoding", &obj2);
+    } else if (obj1.isName()) {
+        obj1.copy(&obj2);
+    } else {
+        obj2.initNull();
+    }
+    if (obj2.isName("MacRomanEncoding")) {
+        baseEnc = MacRomanEncodingNames;
+        predefinedCharSet = 2;
+        hasEncoding = usesMacRomanEnc = 1;
+    } else if (obj2.isName("MacExpertEncoding")) {
+        baseEnc = MacExpertEncodingNames;
+        predefinedCharSet = 3;
+        hasEncoding = 1;
+    } else if (obj2.isName("WinAnsiEncoding")) {
+        baseEnc = AdobeWinAnsiEncodingNames;
+        predefinedCharSet = 1;
+        hasEncoding = 1;
+    } else if (obj2.isName("PDFDocEncoding")) {
+        baseEnc = PDFDocEncodingNames;
+        baseIsPDFDoc = true;
+        predefinedCharSet = 7;
+        hasEncoding = 1;
+    } else if (obj2.isName("Symbol")) {
+        baseEnc = AdobeSymbolEncodingNames;
+        predefinedCharSet = 5;
+        hasEncoding = 1;
+    } else if (obj2.isName("ZapfDingbats")) {
+        baseEnc = ZapfEncodingNames;
+        predefinedCharSet = 6;
+        hasEncoding = 1;
+    }
+    obj2.free();
+    obj1.free();
+    if (base14 && !strcmp(base14->base14Name, "Symbol")) {
+        flags |= fontSymbolic;
+        baseEnc = AdobeSymbolEncodingNames;
+        baseIsPDFDoc = false;
+        predefinedCharSet = 5;
+        hasEncoding = 1;
+    } else if (base14 && !strcmp(base14->base14Name, "ZapfDingbats")) {
+        flags |= fontSymbolic;
+        baseEnc = ZapfEncodingNames;
+        baseIsPDFDoc = false;
+        predefinedCharSet = 6;
+        hasEncoding = 1;
+    }
+
+    // Embedded Type 1 / CFF program: its own name and, failing a named encoding, its built-in
+    // encoding.
+    FoFiType1* ffT1 = nullptr;
+    FoFiType1C* ffT1C = nullptr;
+    if ((type == fontType1 || type == fontType1C) && embeddedFontID.num >= 0) {
+        int len = 0;
+        char* buf = readEmbFontFile(xref, &len);
+        if (buf) {
+            char* progName = nullptr;
+            char** progEnc = nullptr;
+            if (type == fontType1) {
+                if ((ffT1 = FoFiType1::make(buf, len))) {
+                    progName = ffT1->getName();
+                    progEnc = ffT1->getEncoding();
+                }
+            } else {
+                if ((ffT1C = FoFiType1C::make(buf, len))) {
+                    progName = ffT1C->getName();
+                    progEnc = ffT1C->getEncoding();
+                }
+            }
+            if (progName) {
+                delete embeddedFontName;
+                embeddedFontName = new GString(progName);
+            }
+            if (!baseEnc && progEnc) {
+                baseEnc = (const char**)progEnc;
+                baseEncFromFontFile = true;
+            }
+            // The parsers keep what they hand out; the buffer is no longer needed only once
+            // the names have been copied below, so it is freed after them.
+            for (int code = 0; code < 256 && baseEncFromFontFile; ++code) {
+                if (baseEnc[code]) {
+                    encoding[code] = copyString(baseEnc[code]);
+                    encodingOwned[code] = true;
+                }
+            }
+            delete ffT1;
+            delete ffT1C;
+            ffT1 = nullptr;
+            ffT1C = nullptr;
+            gfree(buf);
+        }
+    }
+
+    // Default base encoding.
+    if (!baseEnc) {
+        if (builtinFont && embeddedFontID.num < 0) {
+            baseEnc = builtinFont->defaultBaseEnc;
+            hasEncoding = 1;
+        } else if (type == fontTrueType) {
+            baseEnc = AdobeWinAnsiEncodingNames;
+        } else {
+            baseEnc = StandardEncodingNames;
+        }
+    }
+
+    // Code names.
+    if (baseEncFromFontFile) {
+        if (type == fontType1C) {
+            for (int code = 0; code < 256; ++code) {
+                if (!encoding[code] && StandardEncodingNames[code]) {
+                    encoding[code] = (char*)StandardEncodingNames[code];
+                }
+            }
+        }
+    } else if (baseIsPDFDoc) {
+        for (int code = 24; code < 256; ++code) {
+            encoding[code] = (char*)baseEnc[code - 24];
+        }
+    } else {
+        for (int code = 0; code < 256; ++code) {
+            encoding[code] = (char*)baseEnc[code];
+        }
+    }
+
+    // Differences.
+    fontDict->lookup("Encoding", &obj1);
+    if (obj1.isDict()) {
+        obj1.getDict()->lookup("Differences", &obj2);
+        if (obj2.isArray()) {
+            hasEncoding = 1;
+            long code = 0;
+            Object obj3;
+            for (int i = 0; i < obj2.arrayGetLength(); ++i) {
+                obj2.arrayGet(i, &obj3);
+                if (obj3.isInt()) {
+                    code = obj3.getInt();
+                } else if (obj3.isName()) {
+                    if (code >= 0 && code < 256) {
+                        if (encodingOwned[code]) {
+                            gfree(encoding[code]);
+                        }
+                        encoding[code] = copyString(obj3.getName());
+                        encodingOwned[code] = true;
+                    }
+                    ++code;
+                } else {
+                    error(catSyntaxError, -1,
+                          "Wrong type in font encoding resource differences ({0:s})",
+                          obj3.getTypeName());
+                }
+                obj3.free();
+            }
+        }
+        obj2.free();
+    }
+    obj1.free();
+
+    // Unicode values, pass 1: the glyph list, then the predefined table of the encoding.
+    Unicode toUnicodeVals[256];
+    const unsigned short* predef = PDF_UnicodesForPredefinedCharSet(predefinedCharSet);
+    bool missing = false, usesHex = false;
+    for (int code = 0; code < 256; ++code) {
+        toUnicodeVals[code] = 0;
+        char* n = encoding[code];
+        if (!n) {
+            continue;
+        }
+        Unicode u = globalParams ? globalParams->mapNameToUnicode(n) : 0;
+        if (!u && strcmp(n, ".notdef") != 0 && predef) {
+            u = predef[code];
+        }
+        toUnicodeVals[code] = u;
+        if (!u) {
+            missing = true;
+            size_t len = strlen(n);
+            if ((len == 3 && isalpha((unsigned char)n[0]) && isHexChar(n[1]) && isHexChar(n[2]) &&
+                 (isHexLetter(n[1]) || isHexLetter(n[2]))) ||
+                (len == 2 && isHexChar(n[0]) && isHexChar(n[1]) &&
+                 (isHexLetter(n[0]) || isHexLetter(n[1])))) {
+                usesHex = true;
+            }
+        }
+    }
+
+    // Pass 2: numeric glyph names, or the code itself.
+    if (missing) {
+        if (!globalParams || globalParams->getMapNumericCharNames()) {
+            for (int code = 0; code < 256; ++code) {
+                char* n = encoding[code];
+                if (n && !toUnicodeVals[code] && strcmp(n, ".notdef") != 0) {
+                    toUnicodeVals[code] = numericNameValue(n, usesHex);
+                }
+            }
+        } else if (globalParams->getMapUnknownCharNames()) {
+            for (int code = 0; code < 256; ++code) {
+                if (!toUnicodeVals[code]) {
+                    toUnicodeVals[code] = (Unicode)code;
+                }
+            }
+        }
+    }
+
+    // The Unicode map: derived values, overridden by the font's ToUnicode stream.
+    toUnicode = CharCodeToUnicode::make8BitToUnicode(toUnicodeVals);
+    readToUnicodeCMap(fontDict, 8, toUnicode);
+
+    // Unicode-to-Unicode remapping configured for the font name.
+    CharCodeToUnicode* utu =
+        (name && globalParams) ? globalParams->getUnicodeToUnicode(name) : nullptr;
+    if (utu) {
+        Unicode zero[256];
+        memset(zero, 0, sizeof(zero));
+        CharCodeToUnicode* ctu = CharCodeToUnicode::make8BitToUnicode(zero);
+        Unicode uBuf[8], uBuf2[8];
+        for (int code = 0; code < 256; ++code) {
+            if (toUnicode->mapToUnicode((CharCode)code, uBuf, 8) > 0) {
+                int n = utu->mapToUnicode(uBuf[0], uBuf2, 8);
+                if (n > 0) {
+                    ctu->setMapping((CharCode)code, uBuf2, n);
+                }
+            }
+        }
+        utu->decRefCnt();
+        toUnicode->decRefCnt();
+        toUnicode = ctu;
+    }
+
+    // Widths.
+    for (int code = 0; code < 256; ++code) {
+        widths[code] = 0.001 * missingWidth;
+    }
+    applyBuiltinWidths(builtinFont, encoding, widths);
+    int firstChar = 0, lastChar = 255;
+    if (fontDict->lookup("FirstChar", &obj1)->isInt()) {
+        firstChar = obj1.getInt();
+        if (firstChar < 0 || firstChar > 255) {
+            firstChar = 0;
+        }
+    }
+    obj1.free();
+    if (fontDict->lookup("LastChar", &obj1)->isInt()) {
+        lastChar = obj1.getInt();
+        if (lastChar < 0 || lastChar > 255) {
+            lastChar = 255;
+        }
+    }
+    obj1.free();
+    double mul = (type == fontType3) ? fontMatrix[0] : 0.001;
+    fontDict->lookup("Widths", &obj1);
+    if (obj1.isArray()) {
+        flags |= fontFixedWidth;
+        int n = obj1.arrayGetLength();
+        if (lastChar - firstChar >= n) {
+            lastChar = firstChar + n - 1;
+        }
+        for (int code = firstChar; code <= lastChar; ++code) {
+            if (obj1.arrayGet(code - firstChar, &obj2)->isNum()) {
+                widths[code] = obj2.getNum() * mul;
+                if (fabs(widths[code] - widths[firstChar]) > 0.00001) {
+                    flags &= ~fontFixedWidth;
+                }
+            }
+            obj2.free();
+        }
+    } else if (builtinFont) {
+        applyBuiltinWidths(builtinFont, encoding, widths);
+    } else {
+        int i;
+        if (flags & fontFixedWidth) {
+            i = 0;
+        } else if (flags & fontSerif) {
+            i = 8;
+        } else {
+            i = 4;
+        }
+        if (flags & fontBold) {
+            i += 2;
+        }
+        if (flags & fontItalic) {
+            i += 1;
+        }
+        applyBuiltinWidths(builtinFontSubst[i], encoding, widths);
+    }
+    obj1.free();
+
+    ok = 1;
+}
+
+Gfx8BitFont::~Gfx8BitFont() {
+    for (int i = 0; i < 256; ++i) {
+        if (encodingOwned[i]) {
+            gfree(encoding[i]);
+        }
+    }
+    if (toUnicode) {
+        toUnicode->decRefCnt();
+    }
+    charProcs.free();
+    resources.free();
+}
+
+int Gfx8BitFont::getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
+                             double* dx, double* dy, double* ox, double* oy) {
+    (void)len;
+    CharCode c = (unsigned char)s[0];
+    *code = c;
+    *uLen = toUnicode ? toUnicode->mapToUnicode(c, u, uSize) : 0;
+    *dx = widths[c];
+    *dy = *ox = *oy = 0;
+    return 1;
+}
+
+CharCodeToUnicode* Gfx8BitFont::getToUnicode() {
+    if (toUnicode) {
+        toUnicode->incRefCnt();
+    }
+    return toUnicode;
+}
+
+Object* Gfx8BitFont::getCharProc(int code, Object* proc) {
+    if (code >= 0 && code < 256 && encoding[code] && charProcs.isDict()) {
+        charProcs.getDict()->lookup(encoding[code], proc);
+    } else {
+        proc->initNull();
+    }
+    return proc;
+}

@@ -1,0 +1,494 @@
+#include "filters/Stream.h"
+#include "fonts/CMap_pdf.h"
+#include "fonts/GfxFont.h"
+#include "fonts/GlobalParams.h"
+#include "pdf/Array.h"
+#include "pdf/Dict.h"
+#include "pdf/Error.h"
+#include "pdf/GString.h"
+#include "pdf/gmem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct cmpWidthExcepFunctor {
+    bool operator()(const GfxFontCIDWidthExcep& w1, const GfxFontCIDWidthExcep& w2) const {
+        return w1.first < w2.first;
+    }
+};
+
+struct cmpWidthExcepVFunctor {
+    bool operator()(const GfxFontCIDWidthExcepV& w1, const GfxFontCIDWidthExcepV& w2) const {
+        return w1.first < w2.first;
+    }
+};
+
+// Array sizes rounded up to a multiple of 16, with overflow refused.
+int roundUp16(long long n) {
+    long long r = (n + 15) & ~15LL;
+    if (r > 0x7FFFFFF) {
+        throw GMemException();
+    }
+    return (int)r;
+}
+
+} // namespace
+
+GfxCIDFont::GfxCIDFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
+                       Ref embeddedFontIDA, Dict* fontDict)
+    : GfxFont(tagA, idA, nameA, typeA, embeddedFontIDA), collection(nullptr), cMap(nullptr),
+      hasToUnicode(1), cidToGID(nullptr), cidToGIDLen(0) {
+    widths.defWidth = 1.0;
+    widths.defHeight = -1.0;
+    widths.defVY = 0.880;
+    widths.exceps = nullptr;
+    widths.nExceps = 0;
+    widths.excepsV = nullptr;
+    widths.nExcepsV = 0;
+    ascent = 0.95;
+    descent = -0.35;
+
+    Object obj1, desFontDictObj, obj2, obj3;
+
+    // Descendant font.
+    if (!fontDict->lookup("DescendantFonts", &obj1)->isArray() || obj1.arrayGetLength() == 0) {
+        error(catSyntaxError, -1, "Missing or empty DescendantFonts entry in Type 0 font");
+        obj1.free();
+        return;
+    }
+    if (!obj1.arrayGet(0, &desFontDictObj)->isDict()) {
+        error(catSyntaxError, -1, "Bad descendant font in Type 0 font");
+        desFontDictObj.free();
+        obj1.free();
+        return;
+    }
+    obj1.free();
+    Dict* desFontDict = desFontDictObj.getDict();
+
+    readFontDescriptor(xref, desFontDict);
+
+    // Character collection.
+    if (!desFontDict->lookup("CIDSystemInfo", &obj1)->isDict()) {
+        error(catSyntaxError, -1, "Missing CIDSystemInfo dictionary in Type 0 descendant font");
+        obj1.free();
+        desFontDictObj.free();
+        return;
+    }
+    obj1.getDict()->lookup("Registry", &obj2);
+    obj1.getDict()->lookup("Ordering", &obj3);
+    if (!obj2.isString() || !obj3.isString()) {
+        error(catSyntaxError, -1, "Invalid CIDSystemInfo dictionary in Type 0 descendant font");
+        obj3.free();
+        obj2.free();
+        obj1.free();
+        desFontDictObj.free();
+        return;
+    }
+    collection = obj2.getString()->copy()->append('-')->append(obj3.getString());
+    obj3.free();
+    obj2.free();
+    obj1.free();
+
+    // Unicode map: the font's ToUnicode keyed by code, else a collection map keyed by CID.
+    if (!(toUnicode = readToUnicodeCMap(fontDict, 16, nullptr))) {
+        hasToUnicode = 0;
+        if (!collection->cmp("Adobe-Identity") || !collection->cmp("Adobe-UCS")) {
+            toUnicode = CharCodeToUnicode::makeIdentityMapping();
+        } else if (globalParams && (toUnicode = globalParams->getCIDToUnicode(collection))) {
+            // a counted reference of the configuration's cached map
+        } else {
+            error(catSyntaxError, -1, "Unknown character collection '{0:t}'", collection);
+        }
+    }
+
+    // Unicode-to-Unicode remapping configured for the font name. The map may be a cached one
+    // that other fonts and threads read, so the remapping goes into a private copy.
+    CharCodeToUnicode* utu =
+        (name && globalParams) ? globalParams->getUnicodeToUnicode(name) : nullptr;
+    if (utu) {
+        if (toUnicode) {
+            if (toUnicode->isIdentity()) {
+                // The identity map has no table to remap; the configured map replaces it.
+                toUnicode->decRefCnt();
+                toUnicode = utu;
+                utu = nullptr;
+            } else {
+                CharCodeToUnicode* own = toUnicode->copy();
+                toUnicode->decRefCnt();
+                toUnicode = own;
+                Unicode uBuf[8], uBuf2[8];
+                for (CharCode c = 0; c < toUnicode->getLength(); ++c) {
+                    if (toUnicode->mapToUnicode(c, uBuf, 8) > 0) {
+                        int n = utu->mapToUnicode(uBuf[0], uBuf2, 8);
+                        if (n > 0) {
+                            toUnicode->setMapping(c, uBuf2, n);
+                        }
+                    }
+                }
+            }
+        } else {
+            toUnicode = utu;
+            utu = nullptr;
+        }
+        if (utu) {
+            utu->decRefCnt();
+        }
+    }
+
+    // Encoding CMap.
+    if (fontDict->lookup("Encoding", &obj1)->isNull()) {
+        error(catSyntaxError, -1, "Missing Encoding entry in Type 0 font");
+        obj1.free();
+        desFontDictObj.free();
+        return;
+    }
+    cMap = CMap_pdf::parse(nullptr, collection, &obj1);
+    obj1.free();
+    if (!cMap) {
+        desFontDictObj.free();
+        return;
+    }
+
+    // CIDToGIDMap (TrueType-based fonts only).
+    if (type == fontCIDType2 || type == fontCIDType2OT) {
+        desFontDict->lookup("CIDToGIDMap", &obj1);
+        if (obj1.isStream()) {
+            int size = 64;
+            cidToGID = (int*)gmallocn(size, sizeof(int));
+            cidToGIDLen = 0;
+            Stream* str = obj1.getStream();
+            str->reset();
+            int c1, c2;
+            while ((c1 = str->getChar()) != -1 && (c2 = str->getChar()) != -1) {
+                if (cidToGIDLen == size) {
+                    if (size >= 0x1000000) {
+                        break; // 16 million CIDs: far past any real font
+                    }
+                    size *= 2;
+                    cidToGID = (int*)greallocn(cidToGID, size, sizeof(int));
+                }
+                cidToGID[cidToGIDLen++] = (c1 << 8) + c2;
+            }
+            str->close();
+        } else if (!obj1.isName("Identity") && !obj1.isNull()) {
+            error(catSyntaxError, -1, "Invalid CIDToGIDMap entry in CID font");
+        }
+        obj1.free();
+    }
+
+    readWidths(xref, desFontDict);
+    readVerticalWidths(xref, desFontDict);
+
+    desFontDictObj.free();
+    ok = 1;
+}
+
+void GfxCIDFont::readWidths(XRef* xref, Dict* desFontDict) {
+    (void)xref;
+    Object obj1, obj2, obj3, obj4, obj5;
+    if (desFontDict->lookup("DW", &obj1)->isInt()) {
+        widths.defWidth = obj1.getInt() * 0.001;
+    }
+    obj1.free();
+    if (desFontDict->lookup("W", &obj1)->isArray()) {
+        int excepsSize = 0;
+        int n = obj1.arrayGetLength();
+        int i = 0;
+        while (i + 1 < n) {
+            obj1.arrayGet(i, &obj2);
+            obj1.arrayGet(i + 1, &obj3);
+            if (obj2.isInt() && obj3.isInt()) {
+                if (i + 2 < n) {
+                    if (obj1.arrayGet(i + 2, &obj4)->isNum()) {
+                        if (widths.nExceps == excepsSize) {
+                            excepsSize = roundUp16((long long)excepsSize + 16);
+                            widths.exceps = (GfxFontCIDWidthExcep*)greallocn(
+                                widths.exceps, excepsSize, sizeof(GfxFontCIDWidthExcep));
+                        }
+                        widths.exceps[widths.nExceps].first = (CharCode)obj2.getInt();
+                        widths.exceps[widths.nExceps].last = (CharCode)obj3.getInt();
+                        widths.exceps[widths.nExceps].width = obj4.getNum() * 0.001;
+                        ++widths.nExceps;
+                    } else {
+                        error(catSyntaxError, -1, "Bad widths array in Type 0 font");
+                    }
+                    obj4.free();
+                    i += 3;
+                } else {
+                    error(catSyntaxError, -1, "Bad widths array in Type 0 font");
+                    ++i;
+                }
+            } else if (obj2.isInt() && obj3.isArray()) {
+                int m = obj3.arrayGetLength();
+                if (widths.nExceps + m > excepsSize) {
+                    excepsSize = roundUp16((long long)widths.nExceps + m);
+                    widths.exceps = (GfxFontCIDWidthExcep*)greallocn(widths.exceps, excepsSize,
+                                                                     sizeof(GfxFontCIDWidthExcep));
+                }
+                CharCode c = (CharCode)obj2.getInt();
+                for (int j = 0; j < m; ++j) {
+                    if (obj3.arrayGet(j, &obj4)->isNum()) {
+                        widths.exceps[widths.nExceps].first = c;
+                        widths.exceps[widths.nExceps].last = c;
+                        widths.exceps[widths.nExceps].width = obj4.getNum() * 0.001;
+                        ++widths.nExceps;
+                        ++c;
+                    } else {
+                        error(catSyntaxError, -1, "Bad widths array in Type 0 font");
+                    }
+                    obj4.free();
+                }
+                i += 2;
+            } else {
+                error(catSyntaxError, -1, "Bad widths array in Type 0 font");
+                ++i;
+            }
+            obj3.free();
+            obj2.free();
+        }
+        std::sort(widths.exceps, widths.exceps + widths.nExceps, cmpWidthExcepFunctor());
+    }
+    obj1.free();
+}
+
+void GfxCIDFont::readVerticalWidths(XRef* xref, Dict* desFontDict) {
+    (void)xref;
+    Object obj1, obj2, obj3, obj4, obj5, obj6;
+    if (desFontDict->lookup("DW2", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
+        if (obj1.arrayGet(0, &obj2)->isNum()) {
+            widths.defVY = obj2.getNum() * 0.001;
+        }
+        obj2.free();
+        if (obj1.arrayGet(1, &obj2)->isNum()) {
+            widths.defHeight = obj2.getNum() * 0.001;
+        }
+        obj2.free();
+    }
+    obj1.free();
+    if (desFontDict->lookup("W2", &obj1)->isArray()) {
+        int excepsSize = 0;
+        int n = obj1.arrayGetLength();
+        int i = 0;
+        while (i + 1 < n) {
+            obj1.arrayGet(i, &obj2);
+            obj1.arrayGet(i + 1, &obj3);
+            if (obj2.isInt() && obj3.isInt()) {
+                if (i + 4 < n) {
+                    obj1.arrayGet(i + 2, &obj4);
+                    obj1.arrayGet(i + 3, &obj5);
+                    obj1.arrayGet(i + 4, &obj6);
+                    if (obj4.isNum() && obj5.isNum() && obj6.isNum()) {
+                        if (widths.nExcepsV == excepsSize) {
+                            excepsSize = roundUp16((long long)excepsSize + 16);
+                            widths.excepsV = (GfxFontCIDWidthExcepV*)greallocn(
+                                widths.excepsV, excepsSize, sizeof(GfxFontCIDWidthExcepV));
+                        }
+                        GfxFontCIDWidthExcepV* e = &widths.excepsV[widths.nExcepsV];
+                        e->first = (CharCode)obj2.getInt();
+                        e->last = (CharCode)obj3.getInt();
+                        e->height = obj4.getNum() * 0.001;
+                        e->vx = obj5.getNum() * 0.001;
+                        e->vy = obj6.getNum() * 0.001;
+                        ++widths.nExcepsV;
+                    } else {
+                        error(catSyntaxError, -1, "Bad widths (W2) array in Type 0 font");
+                    }
+                    obj6.free();
+                    obj5.free();
+                    obj4.free();
+                    i += 5;
+                } else {
+                    error(catSyntaxError, -1, "Bad widths (W2) array in Type 0 font");
+                    ++i;
+                }
+            } else if (obj2.isInt() && obj3.isArray()) {
+                int m = obj3.arrayGetLength();
+                if (widths.nExcepsV + m / 3 > excepsSize) {
+                    excepsSize = roundUp16((long long)widths.nExcepsV + m / 3);
+                    widths.excepsV = (GfxFontCIDWidthExcepV*)greallocn(
+                        widths.excepsV, excepsSize, sizeof(GfxFontCIDWidthExcepV));
+                }
+                CharCode c = (CharCode)obj2.getInt();
+                for (int j = 0; j + 2 < m; j += 3) {
+                    obj3.arrayGet(j, &obj4);
+                    obj3.arrayGet(j + 1, &obj5);
+                    obj3.arrayGet(j + 2, &obj6);
+                    if (obj4.isNum() && obj5.isNum() && obj6.isNum()) {
+                        GfxFontCIDWidthExcepV* e = &widths.excepsV[widths.nExcepsV];
+                        e->first = e->last = c;
+                        e->height = obj4.getNum() * 0.001;
+                        e->vx = obj5.getNum() * 0.001;
+                        e->vy = obj6.getNum() * 0.001;
+                        ++widths.nExcepsV;
+                        ++c;
+                    } else {
+                        error(catSyntaxError, -1, "Bad widths (W2) array in Type 0 font");
+                    }
+                    obj6.free();
+                    obj5.free();
+                    obj4.free();
+                }
+                i += 2;
+            } else {
+                error(catSyntaxError, -1, "Bad widths (W2) array in Type 0 font");
+                ++i;
+            }
+            obj3.free();
+            obj2.free();
+        }
+        std::sort(widths.excepsV, widths.excepsV + widths.nExcepsV, cmpWidthExcepVFunctor());
+    }
+    obj1.free();
+}
+
+GfxCIDFont::~GfxCIDFont() {
+    delete collection;
+    if (cMap) {
+        cMap->decRefCnt();
+    }
+    if (toUnicode) {
+        toUnicode->decRefCnt();
+    }
+    gfree(widths.exceps);
+    gfree(widths.excepsV);
+    gfree(cidToGID);
+}
+
+int GfxCIDFont::getWMode() {
+    return cMap ? cMap->getWMode() : 0;
+}
+
+int GfxCIDFont::getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
+                            double* dx, double* dy, double* ox, double* oy) {
+    if (!cMap) {
+        *code = 0;
+        *uLen = 0;
+        *dx = *dy = 0;
+        return 1;
+    }
+    CharCode c;
+    int n;
+    CharCode cid = cMap->getCID(s, len, &c, &n);
+    *code = cid;
+    if (toUnicode) {
+        *uLen = toUnicode->mapToUnicode(hasToUnicode ? c : cid, u, uSize);
+    } else {
+        *uLen = 0;
+        if (uSize > 0) {
+            u[0] = cid;
+        }
+    }
+    if (uSize > 0 && *uLen == 0 && globalParams && globalParams->getMapUnknownCharNames()) {
+        u[0] = cid;
+        *uLen = 1;
+    }
+
+    double w, h, vx, vy;
+    if (cMap->getWMode() == 0) {
+        w = widths.defWidth;
+        h = vx = vy = 0;
+        if (widths.nExceps > 0 && cid >= widths.exceps[0].first) {
+            int a = 0, b = widths.nExceps;
+            while (b - a > 1) {
+                int m = (a + b) / 2;
+                if (widths.exceps[m].first <= cid) {
+                    a = m;
+                } else {
+                    b = m;
+                }
+            }
+            if (cid <= widths.exceps[a].last) {
+                w = widths.exceps[a].width;
+            }
+        }
+    } else {
+        w = 0;
+        h = widths.defHeight;
+        vx = widths.defWidth / 2;
+        vy = widths.defVY;
+        if (widths.nExcepsV > 0 && cid >= widths.excepsV[0].first) {
+            int a = 0, b = widths.nExcepsV;
+            while (b - a > 1) {
+                int m = (a + b) / 2;
+                if (widths.excepsV[m].first <= cid) {
+                    a = m;
+                } else {
+                    b = m;
+                }
+            }
+            if (cid <= widths.excepsV[a].last) {
+                h = widths.excepsV[a].height;
+                vx = widths.excepsV[a].vx;
+                vy = widths.excepsV[a].vy;
+            }
+        }
+    }
+    *dx = w;
+    *dy = h;
+    *ox = vx;
+    *oy = vy;
+    return n;
+}
+
+CharCodeToUnicode* GfxCIDFont::getToUnicode() {
+    if (toUnicode) {
+        toUnicode->incRefCnt();
+    }
+    return toUnicode;
+}
+
+GString* GfxCIDFont::getCollection() {
+    return cMap ? cMap->getCollection() : nullptr;
+}
+
+//------------------------------------------------------------------------------------------------
+
+GfxFontDict::GfxFontDict(XRef* xref, Ref* fontDictRef, Dict* fontDict) {
+    numFonts = fontDict->getLength();
+    fonts = numFonts > 0 ? new GfxFont*[numFonts]() : nullptr;
+    for (int i = 0; i < numFonts; ++i) {
+        Object obj1, obj2;
+        fontDict->getValNF(i, &obj1);
+        obj1.fetch(xref, &obj2);
+        if (!obj2.isDict()) {
+            error(catSyntaxError, -1, "font resource is not a dictionary");
+        } else {
+            Ref r;
+            if (obj1.isRef()) {
+                r = obj1.getRef();
+            } else if (fontDictRef) {
+                r.num = i;
+                r.gen = 100000 + fontDictRef->num;
+            } else {
+                r.num = i;
+                r.gen = 999999;
+            }
+            GfxFont* font = GfxFont::makeFont(xref, fontDict->getKey(i), r, obj2.getDict());
+            if (font && !font->isOk()) {
+                delete font;
+                font = nullptr;
+            }
+            fonts[i] = font;
+        }
+        obj2.free();
+        obj1.free();
+    }
+}
+
+GfxFontDict::~GfxFontDict() {
+    for (int i = 0; i < numFonts; ++i) {
+        delete fonts[i];
+    }
+    delete[] fonts;
+}
+
+GfxFont* GfxFontDict::lookup(char* tag) {
+    for (int i = 0; i < numFonts; ++i) {
+        if (fonts[i] && fonts[i]->matches(tag)) {
+            return fonts[i];
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,389 @@
+#include "fonts/GfxFont.h"
+
+#include "filters/Stream.h"
+#include "fonts/FoFiIdentifier.h"
+#include "pdf/Array.h"
+#include "pdf/Dict.h"
+#include "pdf/Error.h"
+#include "pdf/GString.h"
+#include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int readFromStream(void* data) {
+    return ((Stream*)data)->getChar();
+}
+
+} // namespace
+
+GfxFont* GfxFont::makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict) {
+    GString* nameA = nullptr;
+    Object obj1;
+    fontDict->lookup("BaseFont", &obj1);
+    if (obj1.isName()) {
+        const char* n = obj1.getName();
+        const char* star = strchr(n, '*');
+        nameA = new GString(star ? star + 1 : n);
+    }
+    obj1.free();
+
+    Ref embID;
+    GfxFontType typeA = getFontType(xref, fontDict, &embID);
+    if (typeA > fontTrueTypeOT) {
+        return new GfxCIDFont(xref, tagA, idA, nameA, typeA, embID, fontDict);
+    }
+    return new Gfx8BitFont(xref, tagA, idA, nameA, typeA, embID, fontDict);
+}
+
+GfxFontType GfxFont::getFontType(XRef* xref, Dict* fontDict, Ref* embID) {
+    GfxFontType t = fontUnknownType;
+    bool err = false;
+    bool isType0 = false;
+    Object subtype, fontDict2, obj1, obj2, fontDesc;
+
+    embID->num = embID->gen = -1;
+
+    fontDict->lookup("Subtype", &subtype);
+    if (subtype.isName("Type1") || subtype.isName("MMType1")) {
+        t = fontType1;
+    } else if (subtype.isName("Type1C")) {
+        t = fontType1C;
+    } else if (subtype.isName("Type3")) {
+        t = fontType3;
+    } else if (subtype.isName("TrueType")) {
+        t = fontTrueType;
+    } else if (subtype.isName("Type0")) {
+        isType0 = true;
+    } else {
+        error(catSyntaxWarning, -1, "Unknown font type: '{0:s}'",
+              subtype.isName() ? subtype.getName() : "???");
+    }
+    subtype.free();
+
+    Dict* dict = fontDict;
+    fontDict->lookup("DescendantFonts", &obj1);
+    if (obj1.isArray()) {
+        if (obj1.arrayGetLength() == 0) {
+            error(catSyntaxWarning, -1, "Empty DescendantFonts array in font");
+        } else if (obj1.arrayGet(0, &fontDict2)->isDict()) {
+            if (!isType0) {
+                error(catSyntaxWarning, -1, "Non-CID font with DescendantFonts array");
+            }
+            dict = fontDict2.getDict();
+            dict->lookup("Subtype", &subtype);
+            if (isType0) {
+                if (subtype.isName("CIDFontType0")) {
+                    t = fontCIDType0;
+                } else if (subtype.isName("CIDFontType2")) {
+                    t = fontCIDType2;
+                }
+            }
+            subtype.free();
+        }
+    }
+    obj1.free();
+
+    if (dict->lookup("FontDescriptor", &fontDesc)->isDict()) {
+        Dict* fd = fontDesc.getDict();
+        if (fd->lookupNF("FontFile", &obj2)->isRef()) {
+            *embID = obj2.getRef();
+            if (t != fontType1) {
+                err = true;
+            }
+        } else if (obj2.free(), fd->lookupNF("FontFile2", &obj2)->isRef()) {
+            *embID = obj2.getRef();
+            if (isType0) {
+                t = fontCIDType2;
+            } else if (t != fontTrueType) {
+                err = true;
+            }
+        } else if (obj2.free(), fd->lookupNF("FontFile3", &obj2)->isRef()) {
+            *embID = obj2.getRef();
+            Object stream3, sub3;
+            if (obj2.fetch(xref, &stream3)->isStream()) {
+                stream3.getStream()->getDict()->lookup("Subtype", &sub3);
+                if (sub3.isName("Type1")) {
+                    if (t != fontType1) {
+                        err = true;
+                        t = isType0 ? fontCIDType0 : fontType1;
+                    }
+                } else if (sub3.isName("Type1C")) {
+                    if (t == fontType1 || t == fontType1C) {
+                        t = fontType1C;
+                    } else {
+                        err = true;
+                        t = isType0 ? fontCIDType0C : fontType1C;
+                    }
+                } else if (sub3.isName("TrueType")) {
+                    if (t != fontTrueType) {
+                        err = true;
+                        t = isType0 ? fontCIDType2 : fontTrueType;
+                    }
+                } else if (sub3.isName("CIDFontType0C")) {
+                    if (t == fontCIDType0) {
+                        t = fontCIDType0C;
+                    } else {
+                        err = true;
+                        t = isType0 ? fontCIDType0C : fontType1C;
+                    }
+                } else if (sub3.isName("OpenType")) {
+                    if (t == fontTrueType) {
+                        t = fontTrueTypeOT;
+                    } else if (t == fontType1) {
+                        t = fontType1COT;
+                    } else if (t == fontCIDType0) {
+                        t = fontCIDType0COT;
+                    } else if (t == fontCIDType2) {
+                        t = fontCIDType2OT;
+                    } else {
+                        err = true;
+                    }
+                } else {
+                    error(catSyntaxError, -1, "Unknown font type '{0:s}'",
+                          sub3.isName() ? sub3.getName() : "???");
+                }
+                sub3.free();
+            } else {
+                error(catSyntaxError, -1, "Unknown font type '{0:s}'", "???");
+            }
+            stream3.free();
+        }
+        obj2.free();
+    }
+    fontDesc.free();
+    fontDict2.free();
+
+    if (embID->num >= 0) {
+        Object embObj;
+        Ref r = *embID;
+        if (xref && embObj.initRef(r.num, r.gen)->fetch(xref, &obj1)->isStream()) {
+            Stream* str = obj1.getStream();
+            str->reset();
+            int kind = FoFiIdentifier::identifyStream(&readFromStream, str);
+            str->close();
+            GfxFontType found = fontUnknownType;
+            bool known = true;
+            switch (kind) {
+            case fofiKindType1PFA:
+            case fofiKindType1PFB:
+                found = fontType1;
+                break;
+            case fofiKindCFF8Bit:
+                found = isType0 ? fontCIDType0C : fontType1C;
+                break;
+            case fofiKindCFFCID:
+                found = fontCIDType0C;
+                break;
+            case fofiKindTrueType:
+            case fofiKindTrueTypeCollection:
+                found = isType0 ? fontCIDType2 : fontTrueType;
+                break;
+            case fofiKindOpenTypeCFF8Bit:
+                found = isType0 ? fontCIDType0COT : fontType1COT;
+                break;
+            case fofiKindOpenTypeCFFCID:
+                found = fontCIDType0COT;
+                break;
+            default:
+                error(catSyntaxError, -1, "Embedded font file may be invalid");
+                known = false;
+                break;
+            }
+            if (known && found != t) {
+                err = true;
+                t = found;
+            }
+        }
+        obj1.free();
+        embObj.free();
+    }
+
+    if (err) {
+        error(catSyntaxWarning, -1, "Mismatch between font type and embedded font file");
+    }
+    return t;
+}
+
+GfxFont::GfxFont(char* tagA, Ref idA, GString* nameA, GfxFontType typeA, Ref embeddedFontIDA)
+    : tag(new GString(tagA)), id(idA), name(nameA), nameReplace(nullptr), type(typeA), flags(0),
+      embeddedFontName(nullptr), charSet(nullptr), embeddedFontID(embeddedFontIDA), missingWidth(0),
+      ascent(0), descent(0), ok(0), toUnicode(nullptr), blankSpaceWidth(0), fontLanguage(0) {
+    resourceName[0] = '\0';
+    for (int i = 0; i < 6; ++i) {
+        fontMatrix[i] = (i == 0 || i == 3) ? 1 : 0;
+    }
+    for (int i = 0; i < 4; ++i) {
+        fontBBox[i] = 0;
+    }
+}
+
+GfxFont::~GfxFont() {
+    delete tag;
+    delete name;
+    delete nameReplace;
+    delete embeddedFontName;
+    delete charSet;
+}
+
+bool GfxFont::matches(char* tagA) {
+    return tagA && !tag->cmp(tagA);
+}
+
+void GfxFont::setName(GString* nameA) {
+    if (nameA != name) {
+        delete name;
+        name = nameA;
+    }
+}
+
+void GfxFont::setNameReplace(GString* nameA) {
+    if (nameA != nameReplace) {
+        delete nameReplace;
+        nameReplace = nameA;
+    }
+}
+
+bool GfxFont::getEmbeddedFontID(Ref* embID) {
+    *embID = embeddedFontID;
+    return embeddedFontID.num >= 0;
+}
+
+void GfxFont::readFontDescriptor(XRef* xref, Dict* fontDict) {
+    (void)xref;
+    flags = fontSerif;
+    missingWidth = 0;
+
+    Object fontDesc, obj1, obj2;
+    if (fontDict->lookup("FontDescriptor", &fontDesc)->isDict()) {
+        Dict* fd = fontDesc.getDict();
+        if (fd->lookup("Flags", &obj1)->isInt()) {
+            flags = obj1.getInt();
+        }
+        obj1.free();
+        if (fd->lookup("FontName", &obj1)->isName()) {
+            delete embeddedFontName;
+            embeddedFontName = new GString(obj1.getName());
+        }
+        obj1.free();
+        fd->lookup("CharSet", &obj1);
+        if (obj1.isName() || obj1.isString()) {
+            delete charSet;
+            charSet = obj1.isName() ? new GString(obj1.getName()) : obj1.getString()->copy();
+        }
+        obj1.free();
+        if (fd->lookup("MissingWidth", &obj1)->isNum()) {
+            missingWidth = obj1.getNum();
+        }
+        obj1.free();
+
+        if (fd->lookup("Ascent", &obj1)->isNum()) {
+            double t = 0.001 * obj1.getNum();
+            if (t < 0) {
+                t = -t;
+            }
+            if (t != 0 && t < 3) {
+                ascent = t;
+            }
+        }
+        obj1.free();
+        if (fd->lookup("Descent", &obj1)->isNum()) {
+            double t = 0.001 * obj1.getNum();
+            if (t > 0) {
+                t = -t;
+            }
+            if (t != 0 && t > -3) {
+                descent = t;
+            }
+        }
+        obj1.free();
+        if (fd->lookup("FontBBox", &obj1)->isArray()) {
+            for (int i = 0; i < 4 && i < obj1.arrayGetLength(); ++i) {
+                if (obj1.arrayGet(i, &obj2)->isNum()) {
+                    fontBBox[i] = 0.001 * obj2.getNum();
+                }
+                obj2.free();
+            }
+        }
+        obj1.free();
+    }
+    fontDesc.free();
+}
+
+CharCodeToUnicode* GfxFont::readToUnicodeCMap(Dict* fontDict, int nBits, CharCodeToUnicode* ctu) {
+    Object obj1;
+    if (!fontDict->lookup("ToUnicode", &obj1)->isStream()) {
+        obj1.free();
+        return nullptr;
+    }
+    GString* buf = new GString();
+    Stream* str = obj1.getStream();
+    str->reset();
+    char block[4096];
+    int n;
+    while ((n = str->getBlock(block, sizeof(block))) > 0) {
+        buf->append(block, n);
+        if (buf->getLength() > maxEmbeddedFontFileSize) {
+            break; // no real ToUnicode map comes near this
+        }
+    }
+    str->close();
+    obj1.free();
+    if (ctu) {
+        ctu->mergeCMap(buf, nBits);
+    } else {
+        ctu = CharCodeToUnicode::parseCMap(buf, nBits);
+    }
+    delete buf;
+    return ctu;
+}
+
+char* GfxFont::readEmbFontFile(XRef* xref, int* len) {
+    *len = 0;
+    Object refObj, strObj;
+    refObj.initRef(embeddedFontID.num, embeddedFontID.gen);
+    if (!xref || !refObj.fetch(xref, &strObj)->isStream()) {
+        error(catSyntaxError, -1, "Embedded font file is not a stream");
+        strObj.free();
+        refObj.free();
+        embeddedFontID.num = -1;
+        return nullptr;
+    }
+    Stream* str = strObj.getStream();
+    str->reset();
+    char* buf = nullptr;
+    int size = 0, n = 0;
+    bool tooLarge = false;
+    while (true) {
+        if (n == size) {
+            if (size >= maxEmbeddedFontFileSize) {
+                tooLarge = str->getChar() != EOF;
+                break;
+            }
+            // Doubling keeps large programs from being copied thousands of times.
+            size = size ? size * 2 : 4096;
+            if (size > maxEmbeddedFontFileSize) {
+                size = maxEmbeddedFontFileSize;
+            }
+            buf = (char*)grealloc(buf, size);
+        }
+        int got = str->getBlock(buf + n, size - n);
+        if (got <= 0) {
+            break;
+        }
+        n += got;
+    }
+    str->close();
+    strObj.free();
+    refObj.free();
+    if (tooLarge) {
+        // A font program this big is damage or an attack; the font keeps its other data.
+        error(catSyntaxError, -1, "Embedded font file is too large");
+        gfree(buf);
+        return nullptr;
+    }
+    *len = n;
+    return buf;
+}

@@ -1,0 +1,268 @@
+// PDF fonts as the interpreter and the page parsers see them: character codes to Unicode text,
+// advances, names, style flags and metrics. A font belongs to one worker thread's copy of the
+// document; only its Unicode map may be shared (through the configuration's caches).
+#pragma once
+
+#include "fonts/CharCodeToUnicode.h"
+#include "pdf/Object.h"
+
+class Dict;
+class XRef;
+class CMap_pdf;
+class GString;
+
+enum GfxFontType {
+    fontUnknownType = 0,
+    fontType1 = 1,
+    fontType1C = 2,
+    fontType1COT = 3,
+    fontType3 = 4,
+    fontTrueType = 5,
+    fontTrueTypeOT = 6,
+    fontCIDType0 = 7,
+    fontCIDType0C = 8,
+    fontCIDType0COT = 9,
+    fontCIDType2 = 10,
+    fontCIDType2OT = 11
+};
+
+// Flag bits of GfxFont::flags.
+enum {
+    fontFixedWidth = 0x1,
+    fontSerif = 0x2,
+    fontSymbolic = 0x4,
+    fontItalic = 0x40,
+    fontAllCap = 0x400,
+    fontBold = 0x40000
+};
+
+class GfxFont {
+public:
+    // The font of one /Font entry; never null: test isOk().
+    static GfxFont* makeFont(XRef* xref, char* tagA, Ref idA, Dict* fontDict);
+    // The font's program type; *embID is the embedded file reference, or {-1, -1}.
+    static GfxFontType getFontType(XRef* xref, Dict* fontDict, Ref* embID);
+
+    GfxFont(char* tagA, Ref idA, GString* nameA, GfxFontType typeA, Ref embeddedFontIDA);
+    virtual ~GfxFont();
+    GfxFont(const GfxFont&) = delete;
+    GfxFont& operator=(const GfxFont&) = delete;
+
+    virtual bool isCIDFont() { return false; }
+    virtual double getBlankSpaceWidth();
+    virtual double getBlankSpaceWidth(double candidate);
+    virtual int getWMode() { return 0; }
+    // Decodes one character of s (len bytes): returns the bytes used; up to uSize code points
+    // in u with their count in *uLen; the advance in *dx, *dy (text space, size 1).
+    virtual int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
+                            double* dx, double* dy, double* ox, double* oy) = 0;
+    virtual bool isUnicodeCompatible() { return false; }
+    virtual bool isHaveChar_FullWidth() { return false; }
+    virtual bool isHaveChar_ChineseSimplified(bool) { return false; }
+    virtual bool isHaveChar_ChineseTraditional(bool) { return false; }
+    virtual bool isHaveChar_Korean(bool) { return false; }
+    virtual bool isHaveChar_Japanese(bool) { return false; }
+
+    // The dominant script of the font's Unicode values (ids of the language table; 1 none
+    // found, 25 no Unicode map). Cached.
+    unsigned getFontLanguage();
+
+    bool isOk() { return ok != 0; }
+    GString* getTag() { return tag; }
+    Ref* getID() { return &id; }
+    bool matches(char* tagA);
+    GString* getName() { return name; }
+    // Each frees the old string and takes the new one over (null allowed).
+    void setName(GString* nameA);
+    void setNameReplace(GString* nameA);
+    GString* getNameReplace() { return nameReplace; }
+    GfxFontType getType() { return type; }
+    bool getEmbeddedFontID(Ref* embID);
+    GString* getEmbeddedFontName() { return embeddedFontName; }
+    int getFlags() { return flags; }
+    int isFixedWidth() { return flags & fontFixedWidth; }
+    int isSerif() { return flags & fontSerif; }
+    int isSymbolic() { return flags & fontSymbolic; }
+    int isItalic() { return flags & fontItalic; }
+    int isAllCap() { return flags & fontAllCap; }
+    int isBold() { return flags & fontBold; }
+    void setFontFixedWidth(int on) { setFlag(fontFixedWidth, on); }
+    void setFontSerif(int on) { setFlag(fontSerif, on); }
+    void setFontSymbolic(int on) { setFlag(fontSymbolic, on); }
+    void setFontItalic(int on) { setFlag(fontItalic, on); }
+    void setFontAllCap(int on) { setFlag(fontAllCap, on); }
+    void setFontBold(int on) { setFlag(fontBold, on); }
+    double* getFontMatrix() { return fontMatrix; }
+    double* getFontBBox() { return fontBBox; }
+    double getAscent() { return ascent; }
+    double getDescent() { return descent; }
+    // The Unicode map (borrowed; may be null).
+    CharCodeToUnicode* getUnicodeMap() { return toUnicode; }
+
+    // Filled by the resource lookups and Tf with the resource key (63 bytes at most).
+    char resourceName[64];
+    GString* tag;
+    Ref id;
+    GString* name;
+    GString* nameReplace;
+    GfxFontType type;
+    int flags;
+    GString* embeddedFontName;
+    GString* charSet;
+    Ref embeddedFontID;
+    double fontMatrix[6];
+    double fontBBox[4];
+    double missingWidth;
+    double ascent;
+    double descent;
+    int ok;
+    CharCodeToUnicode* toUnicode;
+    double blankSpaceWidth;
+    int fontLanguage;
+
+    // Embedded font files larger than this are not read.
+    static const int maxEmbeddedFontFileSize = 64 * 1024 * 1024;
+
+protected:
+    void readFontDescriptor(XRef* xref, Dict* fontDict);
+    CharCodeToUnicode* readToUnicodeCMap(Dict* fontDict, int nBits, CharCodeToUnicode* ctu);
+    // The whole embedded font file (gfree it) and its length; null on failure.
+    char* readEmbFontFile(XRef* xref, int* len);
+
+private:
+    void setFlag(int bit, int on) { flags = on ? (flags | bit) : (flags & ~bit); }
+};
+
+struct Base14FontMapEntry {
+    const char* altName;
+    const char* base14Name;
+};
+
+class Gfx8BitFont : public GfxFont {
+public:
+    Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
+                Ref embeddedFontIDA, Dict* fontDict);
+    ~Gfx8BitFont() override;
+
+    double getBlankSpaceWidth() override;
+    double getBlankSpaceWidth(double candidate) override {
+        return GfxFont::getBlankSpaceWidth(candidate);
+    }
+    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+                    double* dy, double* ox, double* oy) override;
+    bool isUnicodeCompatible() override;
+    bool isHaveChar_ChineseSimplified(bool withExclusions) override;
+    bool isHaveChar_ChineseTraditional(bool withExclusions) override;
+    bool isHaveChar_Korean(bool withExclusions) override;
+    bool isHaveChar_Japanese(bool withExclusions) override;
+
+    char** getEncoding() { return encoding; }
+    char* getCharName(int code) { return (code >= 0 && code < 256) ? encoding[code] : nullptr; }
+    int getHasEncoding() { return hasEncoding; }
+    int getUsesMacRomanEnc() { return usesMacRomanEnc; }
+    double getWidth(unsigned char c) { return widths[c]; }
+    // With one more reference for the caller; null when none.
+    CharCodeToUnicode* getToUnicode();
+    Dict* getCharProcs() { return charProcs.isDict() ? charProcs.getDict() : nullptr; }
+    Object* getCharProc(int code, Object* proc);
+    Dict* getResources() { return resources.isDict() ? resources.getDict() : nullptr; }
+    int getPredefinedCharSet() { return predefinedCharSet; }
+    const Base14FontMapEntry* getBase14() { return base14; }
+
+    bool isHaveChar_Language(const int (*ranges)[2], int nRanges, const int (*excludes)[2],
+                             int nExcludes);
+
+private:
+    int predefinedCharSet;
+    const Base14FontMapEntry* base14;
+    char* encoding[256];
+    bool encodingOwned[256];
+    int hasEncoding;
+    int usesMacRomanEnc;
+    double widths[256];
+    Object charProcs;
+    Object resources;
+};
+
+struct GfxFontCIDWidthExcep {
+    CharCode first;
+    CharCode last;
+    double width;
+};
+
+struct GfxFontCIDWidthExcepV {
+    CharCode first;
+    CharCode last;
+    double height;
+    double vx, vy;
+};
+
+struct GfxFontCIDWidths {
+    double defWidth;
+    double defHeight;
+    double defVY;
+    GfxFontCIDWidthExcep* exceps;
+    int nExceps;
+    GfxFontCIDWidthExcepV* excepsV;
+    int nExcepsV;
+};
+
+class GfxCIDFont : public GfxFont {
+public:
+    GfxCIDFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
+               Ref embeddedFontIDA, Dict* fontDict);
+    ~GfxCIDFont() override;
+
+    bool isCIDFont() override { return true; }
+    int getWMode() override;
+    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+                    double* dy, double* ox, double* oy) override;
+    bool isUnicodeCompatible() override;
+    bool isHaveChar_FullWidth() override { return true; }
+    bool isHaveChar_ChineseSimplified(bool withExclusions) override;
+    bool isHaveChar_ChineseTraditional(bool withExclusions) override;
+    bool isHaveChar_Korean(bool withExclusions) override;
+    bool isHaveChar_Japanese(bool withExclusions) override;
+
+    // With one more reference for the caller; null when none.
+    CharCodeToUnicode* getToUnicode();
+    // The CMap's collection; null without a CMap.
+    GString* getCollection();
+    int* getCIDToGID() { return cidToGID; }
+    int getCIDToGIDLen() { return cidToGIDLen; }
+    bool getHasToUnicode() { return hasToUnicode != 0; }
+    GfxFontCIDWidths* getWidths() { return &widths; }
+
+    bool isHaveChar_Language(const char** collections, int nCollections, const int (*ranges)[2],
+                             int nRanges, const int (*excludes)[2], int nExcludes);
+
+private:
+    void readWidths(XRef* xref, Dict* desFontDict);
+    void readVerticalWidths(XRef* xref, Dict* desFontDict);
+
+    GString* collection;
+    CMap_pdf* cMap;
+    int hasToUnicode;
+    GfxFontCIDWidths widths;
+    int* cidToGID;
+    int cidToGIDLen;
+};
+
+// The fonts of one /Font resource dictionary.
+class GfxFontDict {
+public:
+    GfxFontDict(XRef* xref, Ref* fontDictRef, Dict* fontDict);
+    ~GfxFontDict();
+    GfxFontDict(const GfxFontDict&) = delete;
+    GfxFontDict& operator=(const GfxFontDict&) = delete;
+
+    // The first font whose tag equals tag; null when none (borrowed).
+    GfxFont* lookup(char* tag);
+    int getNumFonts() { return numFonts; }
+    // May be null where an entry gave no usable font.
+    GfxFont* getFont(int i) { return (i >= 0 && i < numFonts) ? fonts[i] : nullptr; }
+
+private:
+    GfxFont** fonts;
+    int numFonts;
+};

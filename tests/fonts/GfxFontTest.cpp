@@ -1,0 +1,406 @@
+#include "fonts/GfxFont.h"
+
+#include "support/FontDocFixture.h"
+#include "support/FontFixtures.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fontdoc::Obj;
+using fontdoc::OneFont;
+using U = std::vector<Unicode>;
+
+struct Reports {
+    Reports() { setErrorCallback(&Reports::record, this); }
+    ~Reports() { setErrorCallback(nullptr, nullptr); }
+    int count(const std::string& m) const {
+        int n = 0;
+        for (const std::string& s : messages) {
+            n += s == m;
+        }
+        return n;
+    }
+    static void record(void* data, ErrorCategory, int, char* msg) {
+        static_cast<Reports*>(data)->messages.push_back(msg);
+    }
+    std::vector<std::string> messages;
+};
+
+Gfx8BitFont* simple(OneFont& f) {
+    EXPECT_FALSE(f.font->isCIDFont());
+    return static_cast<Gfx8BitFont*>(f.font.get());
+}
+
+std::string cff8Bit() {
+    fixtures::CffSpec spec;
+    spec.charStrings = {"\x0e"};
+    return fixtures::buildCff(spec);
+}
+
+std::string trueType() {
+    return fixtures::buildSfnt(std::string("\x00\x01\x00\x00", 4),
+                               {{"cmap", std::string(4, '\0')},
+                                {"glyf", std::string(4, '\0')},
+                                {"head", std::string(54, '\0')},
+                                {"loca", std::string(4, '\0')}});
+}
+
+std::string type1(const std::string& fontName, const std::string& encodingLines) {
+    return "%!PS-AdobeFont-1.0: " + fontName + "\n/FontName /" + fontName +
+           " def\n/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n" + encodingLines +
+           "readonly def\ncurrentdict end\ncurrentfile eexec\n";
+}
+
+class GfxFontTest : public ::testing::Test {
+protected:
+    fontdoc::ConfigScope config;
+};
+
+TEST_F(GfxFontTest, BaseFontNames) {
+    struct Case {
+        const char* baseFont;
+        const char* name; // null: no name
+    };
+    const Case cases[] = {{"/Helvetica", "Helvetica"},
+                          {"/*ABC", "ABC"},
+                          {"/AB*C*D", "C*D"},
+                          {"(Helvetica)", nullptr}};
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font /Subtype /Type1 /BaseFont ") + c.baseFont + " >>");
+        ASSERT_TRUE(f.font && f.font->isOk());
+        if (c.name) {
+            ASSERT_NE(f.font->getName(), nullptr);
+            EXPECT_STREQ(f.font->getName()->getCString(), c.name);
+        } else {
+            EXPECT_EQ(f.font->getName(), nullptr);
+        }
+    }
+}
+
+TEST_F(GfxFontTest, TypeDetection) {
+    struct Case {
+        std::string dict;
+        std::vector<Obj> more;
+        GfxFontType type;
+        int mismatches;
+        const char* otherMessage; // a further message expected once, or null
+    };
+    const std::vector<Case> cases = {
+        {"<< /Type /Font /BaseFont /X >>",
+         {},
+         fontUnknownType,
+         0,
+         "Unknown font type: '??"
+         "?'"},
+        {"<< /Type /Font /Subtype /Type0 /BaseFont /X >>", {}, fontUnknownType, 0, nullptr},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
+         {{11, "<< /Type /FontDescriptor /FontFile3 12 0 R >>"},
+          {12, fontdoc::stream("/Subtype /Type1C", cff8Bit())}},
+         fontType1C,
+         0,
+         nullptr},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
+         {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"},
+          {12, fontdoc::stream("", trueType())}},
+         fontTrueType,
+         1,
+         nullptr},
+        {"<< /Type /Font /Subtype /TrueType /BaseFont /X /FontDescriptor 11 0 R >>",
+         {{11, "<< /Type /FontDescriptor /FontFile2 12 0 R >>"},
+          {12, fontdoc::stream("", trueType())}},
+         fontTrueType,
+         0,
+         nullptr},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
+         {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"},
+          {12, fontdoc::stream("", type1("X", ""))}},
+         fontType1,
+         0,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        Reports r;
+        OneFont f(c.dict, c.more);
+        ASSERT_TRUE(f.font) << c.dict;
+        EXPECT_EQ(f.font->getType(), c.type) << c.dict;
+        EXPECT_FALSE(f.font->isCIDFont()) << c.dict;
+        EXPECT_EQ(r.count("Mismatch between font type and embedded font file"), c.mismatches)
+            << c.dict;
+        if (c.otherMessage) {
+            EXPECT_EQ(r.count(c.otherMessage), 1) << c.dict;
+        }
+    }
+}
+
+TEST_F(GfxFontTest, StandardFontAliasesGiveBuiltinMetrics) {
+    for (const char* base : {"/ABCDEF+Arial,Bold", "/Arial#2C#20Bold", "/Helvetica-Bold"}) {
+        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont ") + base + " >>");
+        Gfx8BitFont* font = simple(f);
+        ASSERT_NE(font->getBase14(), nullptr) << base;
+        EXPECT_STREQ(font->getBase14()->base14Name, "Helvetica-Bold");
+        EXPECT_DOUBLE_EQ(font->getAscent(), 0.718) << base;
+        EXPECT_DOUBLE_EQ(font->getDescent(), -0.207) << base;
+        EXPECT_DOUBLE_EQ(font->getWidth(32), 0.278) << base;
+        EXPECT_DOUBLE_EQ(font->getWidth('A'), 0.722) << base;
+    }
+}
+
+TEST_F(GfxFontTest, SymbolFontKeepsItsEncoding) {
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding >>");
+    Gfx8BitFont* font = simple(f);
+    EXPECT_EQ(font->getPredefinedCharSet(), 5);
+    EXPECT_TRUE(font->isSymbolic());
+    EXPECT_STREQ(font->getCharName(0x44), "Delta");
+    EXPECT_EQ(f.text(0x61), U{0x3B1});
+    EXPECT_FALSE(font->isUnicodeCompatible());
+}
+
+TEST_F(GfxFontTest, Differences) {
+    {
+        Reports r;
+        OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /X "
+                  "/Encoding << /Differences [ 65 /A /B 300 /x /y ] >> >>");
+        Gfx8BitFont* font = simple(f);
+        EXPECT_STREQ(font->getCharName(65), "A");
+        EXPECT_STREQ(font->getCharName(66), "B");
+        EXPECT_TRUE(font->getHasEncoding());
+        EXPECT_TRUE(r.messages.empty());
+    }
+    {
+        Reports r;
+        OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /X "
+                  "/Encoding << /Differences [ 32.0 /space ] >> >>");
+        EXPECT_STREQ(simple(f)->getCharName(0), "space");
+        EXPECT_EQ(r.count("Wrong type in font encoding resource differences (Real)"), 1);
+    }
+}
+
+TEST_F(GfxFontTest, GlyphNamesToUnicode) {
+    struct Case {
+        const char* encoding;
+        unsigned char code;
+        U expected;
+    };
+    const Case cases[] = {
+        // Unknown names in a WinAnsi font fall back on the encoding's own value.
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [65 /g65] >>", 65, {0x41}},
+        {"/WinAnsiEncoding", 0x80, {0x20AC}},
+        {"/MacRomanEncoding", 0x8A, {0xE4}},
+        // Hex-like names make the two-digit names hexadecimal.
+        {"<< /Differences [1 /G41 /g7f] >>", 1, {0x41}},
+        {"<< /Differences [1 /G41 /g7f] >>", 2, {0x7F}},
+        // Without hex-like names, digits are decimal.
+        {"<< /Differences [1 /G65 /c32] >>", 1, {0x41}},
+        {"<< /Differences [1 /G65 /c32] >>", 2, {0x20}},
+        {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 1, {0x20AC}},
+        {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 2, {0x20AC}},
+        {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 3, {}},
+        {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 4, {}},
+        {"<< /Differences [1 /Alpha /fi /.notdef] >>", 1, {0x391}},
+        {"<< /Differences [1 /Alpha /fi /.notdef] >>", 2, {0xFB01}},
+        {"<< /Differences [1 /Alpha /fi /.notdef] >>", 3, {}},
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /NotStandard "
+                              "/Encoding ") +
+                  c.encoding + " >>");
+        EXPECT_EQ(f.text(c.code), c.expected) << c.encoding << " code " << (int)c.code;
+    }
+}
+
+TEST_F(GfxFontTest, ToUnicodeOverridesGlyphNames) {
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding /WinAnsiEncoding "
+              "/ToUnicode 11 0 R >>",
+              {{11, fontdoc::stream("", "1 beginbfchar <41> <00660069> endbfchar")}});
+    EXPECT_EQ(f.text('A'), (U{0x66, 0x69}));
+    EXPECT_EQ(f.text('B'), U{0x42});
+}
+
+TEST_F(GfxFontTest, EmbeddedType1GivesNameAndEncoding) {
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Other /FontDescriptor 11 0 R >>",
+              {{11, "<< /Type /FontDescriptor /FontName /ABCDEF+Other /FontFile 12 0 R >>"},
+               {12, fontdoc::stream("", type1("RealName", "dup 65 /Alpha put\n"))}});
+    Gfx8BitFont* font = simple(f);
+    ASSERT_NE(font->getEmbeddedFontName(), nullptr);
+    EXPECT_STREQ(font->getEmbeddedFontName()->getCString(), "RealName");
+    EXPECT_STREQ(font->getCharName(65), "Alpha");
+    EXPECT_EQ(f.text(65), U{0x391});
+}
+
+TEST_F(GfxFontTest, EmbeddedTrueTypeWithoutEncoding) {
+    OneFont f("<< /Type /Font /Subtype /TrueType /BaseFont /Custom /FontDescriptor 11 0 R >>",
+              {{11, "<< /Type /FontDescriptor /Flags 32 /FontFile2 12 0 R >>"},
+               {12, fontdoc::stream("", trueType())}});
+    Gfx8BitFont* font = simple(f);
+    EXPECT_FALSE(font->getHasEncoding());
+    EXPECT_EQ(font->getPredefinedCharSet(), 0);
+    EXPECT_STREQ(font->getCharName(0x80), "Euro");
+    EXPECT_FALSE(font->isUnicodeCompatible());
+}
+
+TEST_F(GfxFontTest, EmbeddedFileThatIsNoStream) {
+    Reports r;
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
+              {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"}, {12, "<< /A 1 >>"}});
+    Ref emb;
+    EXPECT_FALSE(f.font->getEmbeddedFontID(&emb));
+    EXPECT_EQ(r.count("Embedded font file is not a stream"), 1);
+}
+
+TEST_F(GfxFontTest, FontDescriptor) {
+    struct Case {
+        const char* entries;
+        double ascent, descent;
+        int flags;
+    };
+    const Case cases[] = {
+        {"/Ascent 0 /Descent 0", 0.95, -0.35, 0x2},    {"/Ascent 3000", 0.95, -0.35, 0x2},
+        {"/Ascent -800 /Descent 200", 0.8, -0.2, 0x2}, {"/Flags 4.0", 0.95, -0.35, 0x2},
+        {"/Flags 262212", 0.95, -0.35, 0x40044},
+    };
+    for (const Case& c : cases) {
+        OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Custom /FontDescriptor 11 0 R >>",
+                  {{11, std::string("<< /Type /FontDescriptor ") + c.entries + " >>"}});
+        EXPECT_DOUBLE_EQ(f.font->getAscent(), c.ascent) << c.entries;
+        EXPECT_DOUBLE_EQ(f.font->getDescent(), c.descent) << c.entries;
+        EXPECT_EQ(f.font->getFlags(), c.flags) << c.entries;
+    }
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Custom /FontDescriptor 11 0 R >>",
+              {{11, "<< /Type /FontDescriptor /Flags 262212 >>"}});
+    EXPECT_TRUE(f.font->isBold());
+    EXPECT_TRUE(f.font->isItalic());
+    EXPECT_TRUE(f.font->isSymbolic());
+    f.font->setFontBold(0);
+    f.font->setFontAllCap(1);
+    EXPECT_EQ(f.font->getFlags(), 0x444);
+}
+
+TEST_F(GfxFontTest, Widths) {
+    struct Case {
+        const char* entries;
+        bool fixed;
+        int code;
+        double width;
+    };
+    const Case cases[] = {
+        {"/FirstChar 32 /LastChar 34 /Widths [500 500 500]", true, 33, 0.5},
+        {"/FirstChar 32 /LastChar 34 /Widths [500 500 600]", false, 34, 0.6},
+        {"/FirstChar 34 /LastChar 32 /Widths [500 500 600]", true, 34, 0.0},
+        // A short array shortens the range; a non-number is skipped.
+        {"/FirstChar 65 /LastChar 90 /Widths [400 /x]", true, 65, 0.4},
+        {"/FirstChar 300 /LastChar 1 /Widths [700]", true, 0, 0.7},
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Custom ") + c.entries +
+                  " >>");
+        EXPECT_EQ(f.font->isFixedWidth() != 0, c.fixed) << c.entries;
+        EXPECT_NEAR(simple(f)->getWidth((unsigned char)c.code), c.width, 1e-9) << c.entries;
+    }
+    // No widths and no standard name: the substitute chosen by the flags.
+    OneFont courier("<< /Type /Font /Subtype /TrueType /BaseFont /Mono /FontDescriptor 11 0 R >>",
+                    {{11, "<< /Type /FontDescriptor /Flags 1 >>"}});
+    EXPECT_DOUBLE_EQ(simple(courier)->getWidth('x'), 0.6);
+    OneFont times("<< /Type /Font /Subtype /TrueType /BaseFont /Serif >>");
+    EXPECT_DOUBLE_EQ(simple(times)->getWidth(32), 0.25);
+}
+
+TEST_F(GfxFontTest, Type3Font) {
+    OneFont f("<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] "
+              "/FontBBox [0 0 100 100] /FirstChar 0 /LastChar 0 /Widths [50] "
+              "/Encoding << /Differences [0 /square] >> /CharProcs << /square 11 0 R >> >>",
+              {{11, fontdoc::stream("", "0 0 100 100 re f")}});
+    Gfx8BitFont* font = simple(f);
+    EXPECT_EQ(font->getType(), fontType3);
+    EXPECT_DOUBLE_EQ(font->getWidth(0), 0.5);
+    EXPECT_DOUBLE_EQ(font->getFontBBox()[2], 100);
+    Object proc;
+    EXPECT_TRUE(font->getCharProc(0, &proc)->isStream());
+    proc.free();
+    EXPECT_TRUE(font->getCharProc(1, &proc)->isNull());
+    proc.free();
+}
+
+TEST_F(GfxFontTest, BlankSpaceWidth) {
+    struct Case {
+        const char* entries;
+        double expected;
+    };
+    const Case cases[] = {
+        {"/FirstChar 32 /LastChar 32 /Widths [250]", 0.25},
+        {"/FirstChar 32 /LastChar 33 /Widths [1200 500]", 0.5},
+        {"/FirstChar 32 /LastChar 32 /Widths [1200]", 1.0}, // a one-entry array is fixed-width
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Custom ") + c.entries +
+                  " >>");
+        EXPECT_DOUBLE_EQ(f.font->getBlankSpaceWidth(), c.expected) << c.entries;
+    }
+    OneFont f("<< /Type /Font /Subtype /TrueType /BaseFont /Custom /FirstChar 32 /LastChar 32 "
+              "/Widths [250] >>");
+    EXPECT_DOUBLE_EQ(f.font->getBlankSpaceWidth(0.2), 0.2);
+    EXPECT_DOUBLE_EQ(f.font->getBlankSpaceWidth(0.3), 0.2);
+    EXPECT_DOUBLE_EQ(f.font->getBlankSpaceWidth(0), 0.2);
+}
+
+TEST_F(GfxFontTest, UnicodeCompatibility) {
+    struct Case {
+        const char* encoding;
+        bool compatible;
+    };
+    const Case cases[] = {{"/Encoding /WinAnsiEncoding", true},
+                          {"/Encoding /MacRomanEncoding", true},
+                          {"/Encoding /Symbol", false},
+                          {"", false}};
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Custom ") + c.encoding +
+                  " >>");
+        EXPECT_EQ(f.font->isUnicodeCompatible(), c.compatible) << c.encoding;
+        EXPECT_FALSE(f.font->isHaveChar_FullWidth());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxFontLimitsTest, OversizedEmbeddedProgramIsNotRead) {
+    fontdoc::ConfigScope config;
+    // A run-length stream that decodes to just over the cap: a header, then runs of 128 zeros.
+    std::string header = "%!PS-AdobeFont-1.0: Huge\n/FontName /Huge def\n";
+    std::string packed = std::string(1, (char)(header.size() - 1)) + header;
+    for (long n = (long)header.size(); n <= GfxFont::maxEmbeddedFontFileSize; n += 128) {
+        packed += std::string("\x81\x00", 2);
+    }
+    packed += "\x80";
+    Reports r;
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Huge /FontDescriptor 11 0 R >>",
+              {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"},
+               {12, fontdoc::stream("/Filter /RunLengthDecode", packed)}});
+    ASSERT_TRUE(f.font && f.font->isOk());
+    EXPECT_EQ(r.count("Embedded font file is too large"), 1);
+    EXPECT_EQ(f.font->getEmbeddedFontName(), nullptr);
+}
+
+TEST(GfxFontRemapTest, UnicodeToUnicodeOfSimpleFont) {
+    std::string utu = fontdoc::writeTempFile("0041 0391\n0042 0062 0063\n");
+    {
+        fontdoc::ConfigScope config("unicodeToUnicode Greekish " + fontdoc::cfgPath(utu) + "\n");
+        OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /GreekishBold "
+                  "/Encoding /WinAnsiEncoding >>");
+        EXPECT_EQ(f.text('A'), U{0x391});
+        EXPECT_EQ(f.text('B'), (U{0x62, 0x63}));
+        // Codes the configured map does not cover lose their value.
+        EXPECT_TRUE(f.text('C').empty());
+        OneFont other("<< /Type /Font /Subtype /Type1 /BaseFont /Other "
+                      "/Encoding /WinAnsiEncoding >>");
+        EXPECT_EQ(other.text('A'), U{0x41});
+    }
+    unlink(utu.c_str());
+}
+
+} // namespace

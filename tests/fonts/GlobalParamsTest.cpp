@@ -1,0 +1,166 @@
+#include "fonts/GlobalParams.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "fonts/CMap_pdf.h"
+#include "fonts/CharCodeToUnicode.h"
+#include "fonts/UnicodeMap.h"
+#include "pdf/GString.h"
+#include "support/FontsTestUtil.h"
+
+namespace {
+
+const std::string shippedConfig =
+    std::string(JX_BIN_DIR) + "/Resources.bundle/JXPDFParser.bundle/PDFCMap/cmapfile";
+
+struct Collection {
+    const char* name;
+    const char* cmap; // a predefined CMap of the collection
+};
+const Collection collections[] = {
+    {"Adobe-CNS1", "UniCNS-UTF16-H"},   {"Adobe-GB1", "UniGB-UTF16-H"},
+    {"Adobe-Japan1", "UniJIS-UTF16-H"}, {"Adobe-Korea1", "UniKS-UTF16-H"},
+    {"Adobe-KR", "UniAKR-UTF16-H"},
+};
+
+// The configuration as the program ships it, installed process-wide for one test.
+class ShippedConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access(shippedConfig.c_str(), R_OK) != 0 ||
+            access((shippedConfig.substr(0, shippedConfig.size() - 8) +
+                    "cidToUnicode/Adobe-Japan1.cidToUnicode")
+                       .c_str(),
+                   R_OK) != 0) {
+            GTEST_SKIP() << "bundled CMaps not built (target jx_cmap_resources)";
+        }
+        params = new GlobalParams(shippedConfig.c_str());
+        saved = globalParams;
+        globalParams = params;
+    }
+    void TearDown() override {
+        if (params) {
+            globalParams = saved;
+            delete params;
+        }
+    }
+    static Unicode unicodeOf(CharCodeToUnicode* ctu, CharCode c) {
+        Unicode u[8] = {0};
+        return ctu->mapToUnicode(c, u, 8) > 0 ? u[0] : 0;
+    }
+
+    GlobalParams* params = nullptr;
+    GlobalParams* saved = nullptr;
+};
+
+TEST_F(ShippedConfigTest, EveryCollectionHasItsCMapsAndCIDToUnicodeFile) {
+    for (const Collection& c : collections) {
+        GString coll(c.name), name(c.cmap);
+        CMap_pdf* cmap = params->getCMap(&coll, &name);
+        ASSERT_NE(cmap, nullptr) << c.name;
+        unsigned int code;
+        int used;
+        char a[] = {0, 'A'};
+        CID cid = cmap->getCID(a, 2, &code, &used);
+        EXPECT_EQ(cid, 34u) << c.name;
+        cmap->decRefCnt();
+        CharCodeToUnicode* ctu = params->getCIDToUnicode(&coll);
+        ASSERT_NE(ctu, nullptr) << c.name;
+        EXPECT_EQ(unicodeOf(ctu, cid), static_cast<Unicode>('A')) << c.name;
+        ctu->decRefCnt();
+    }
+    GString japan("Adobe-Japan1");
+    CharCodeToUnicode* ctu = params->getCIDToUnicode(&japan);
+    EXPECT_EQ(unicodeOf(ctu, 842), 0x3041u); // small hiragana a
+    ctu->decRefCnt();
+    GString unknown("Adobe-Unknown");
+    EXPECT_EQ(params->getCIDToUnicode(&unknown), nullptr);
+}
+
+TEST_F(ShippedConfigTest, CIDToUnicodeCacheKeepsFourAndParsesOnce) {
+    GString first(collections[0].name);
+    CharCodeToUnicode* held = params->getCIDToUnicode(&first);
+    CharCodeToUnicode* again = params->getCIDToUnicode(&first);
+    EXPECT_EQ(held, again) << "parsed once, then cached";
+    again->decRefCnt();
+    for (int i = 1; i < 5; ++i) { // the fifth collection evicts the first
+        GString coll(collections[i].name);
+        params->getCIDToUnicode(&coll)->decRefCnt();
+    }
+    CharCodeToUnicode* reparsed = params->getCIDToUnicode(&first);
+    EXPECT_NE(reparsed, held);
+    EXPECT_EQ(unicodeOf(held, 34), static_cast<Unicode>('A')) << "still alive for its holder";
+    held->decRefCnt();
+    reparsed->decRefCnt();
+}
+
+TEST_F(ShippedConfigTest, EightThreadsLookUpConcurrently) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 12; ++k) {
+                const Collection& c = collections[(t + k) % 5];
+                GString coll(c.name), name(c.cmap), enc(k % 2 ? "UTF-8" : "Latin1");
+                CMap_pdf* cmap = params->getCMap(&coll, &name);
+                CharCodeToUnicode* ctu = params->getCIDToUnicode(&coll);
+                UnicodeMap* map = params->getUnicodeMap(&enc);
+                char a[] = {0, 'A'}, out[8];
+                unsigned int code;
+                int used;
+                if (!cmap || !ctu || !map || cmap->getCID(a, 2, &code, &used) != 34 ||
+                    unicodeOf(ctu, 34) != 'A' || map->mapUnicode('A', out, 8) != 1 ||
+                    params->mapNameToUnicode("Euro") != 0x20AC) {
+                    ++wrong;
+                }
+                if (cmap) {
+                    cmap->decRefCnt();
+                }
+                if (ctu) {
+                    ctu->decRefCnt();
+                }
+                if (map) {
+                    map->decRefCnt();
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(GlobalParamsTest, UnicodeToUnicodeByFontNameFragment) {
+    ScratchDir dir;
+    dir.write("u2u/gothic", "0041 0061\n");
+    std::string cfg = dir.write("cmapfile", "unicodeToUnicode Gothic /u2u/gothic\n");
+    GlobalParams gp(cfg.c_str());
+    GString* names[] = {new GString("MS-Gothic"), new GString("ABCDEF+MS-Gothic,Bold")};
+    CharCodeToUnicode* first = nullptr;
+    for (GString* n : names) {
+        CharCodeToUnicode* ctu = gp.getUnicodeToUnicode(n);
+        ASSERT_NE(ctu, nullptr) << n->getCString();
+        Unicode u[8];
+        ASSERT_EQ(ctu->mapToUnicode(0x41, u, 8), 1);
+        EXPECT_EQ(u[0], 0x61u);
+        if (!first) {
+            first = ctu;
+        } else {
+            EXPECT_EQ(ctu, first) << "cached by path";
+            ctu->decRefCnt();
+        }
+        delete n;
+    }
+    first->decRefCnt();
+    GString other("Mincho");
+    EXPECT_EQ(gp.getUnicodeToUnicode(&other), nullptr);
+}
+
+} // namespace
