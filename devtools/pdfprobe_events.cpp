@@ -64,17 +64,16 @@ public:
         return 0;
     }
     int pdx_callBack_didScanImageMasked(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*,
-                                        Stream*, int, int, GfxImageColorMap*, int,
-                                        char*) override {
+                                        Stream*, int, int, GfxImageColorMap*, int, char*) override {
         return 0;
     }
     int pdx_callBack_didScanImageMaskedSoft(GfxState*, Object*, Stream*, int, int,
-                                            GfxImageColorMap*, Stream*, int, int,
-                                            GfxImageColorMap*, double*, char*) override {
+                                            GfxImageColorMap*, Stream*, int, int, GfxImageColorMap*,
+                                            double*, char*) override {
         return 0;
     }
-    int pdx_callBack_didScanImageMask(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*,
-                                      int, int, GfxRGB, char*) override {
+    int pdx_callBack_didScanImageMask(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, int,
+                                      int, GfxRGB, char*) override {
         return 0;
     }
     int pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) override { return 0; }
@@ -128,21 +127,19 @@ public:
     int pdx_callBack_didScanImageMasked(GfxState*, Object*, Stream*, int w, int h,
                                         GfxImageColorMap*, Stream*, int mw, int mh,
                                         GfxImageColorMap*, int invert, char* key) override {
-        printf("image-masked flags=invert:%d key=%s size=%dx%d mask=%dx%d\n", invert, key, w, h,
-               mw, mh);
+        printf("image-masked flags=invert:%d key=%s size=%dx%d mask=%dx%d\n", invert, key, w, h, mw,
+               mh);
         return 0;
     }
     int pdx_callBack_didScanImageMaskedSoft(GfxState*, Object*, Stream*, int w, int h,
                                             GfxImageColorMap*, Stream*, int mw, int mh,
-                                            GfxImageColorMap*, double* matte,
-                                            char* key) override {
-        printf("image-smask flags=%s key=%s size=%dx%d mask=%dx%d\n", matte ? "matte" : "-", key,
-               w, h, mw, mh);
+                                            GfxImageColorMap*, double* matte, char* key) override {
+        printf("image-smask flags=%s key=%s size=%dx%d mask=%dx%d\n", matte ? "matte" : "-", key, w,
+               h, mw, mh);
         return 0;
     }
-    int pdx_callBack_didScanImageMask(GfxState*, Object*, Stream*, int w, int h,
-                                      GfxImageColorMap*, int invert, int inlineImg, GfxRGB,
-                                      char* key) override {
+    int pdx_callBack_didScanImageMask(GfxState*, Object*, Stream*, int w, int h, GfxImageColorMap*,
+                                      int invert, int inlineImg, GfxRGB, char* key) override {
         printf("stencil flags=invert:%d%s key=%s size=%dx%d\n", invert, inlineImg ? ",inline" : "",
                key, w, h);
         return 0;
@@ -276,7 +273,8 @@ private:
 
     bool haveLast = false;
     bool lastWasSpace = false;
-    double lastX = 0, lastY = 0, lastEndX = 0, lastEndY = 0, lastDirX = 1, lastDirY = 0, lastSize = 1;
+    double lastX = 0, lastY = 0, lastEndX = 0, lastEndY = 0, lastDirX = 1, lastDirY = 0,
+           lastSize = 1;
 };
 
 int neverAbort(void*) {

@@ -35,8 +35,7 @@ public:
             }
         }
     }
-    int pdx_callBack_didScanText(GfxState* s, unsigned int* u, int n, double dx,
-                                 double) override {
+    int pdx_callBack_didScanText(GfxState* s, unsigned int* u, int n, double dx, double) override {
         touch(s);
         for (int i = 0; i < n; ++i) {
             sink += u[i];
@@ -81,8 +80,7 @@ public:
     }
     int pdx_callBack_didScanImageMaskedSoft(GfxState* s, Object*, Stream* str, int, int,
                                             GfxImageColorMap*, Stream* maskStr, int, int,
-                                            GfxImageColorMap*, double* matte,
-                                            char* key) override {
+                                            GfxImageColorMap*, double* matte, char* key) override {
         touch(s);
         readSome(str);
         readSome(maskStr);
@@ -90,8 +88,7 @@ public:
         return 0;
     }
     int pdx_callBack_didScanImageMask(GfxState* s, Object*, Stream* str, int, int,
-                                      GfxImageColorMap*, int, int, GfxRGB rgb,
-                                      char* key) override {
+                                      GfxImageColorMap*, int, int, GfxRGB rgb, char* key) override {
         touch(s);
         readSome(str);
         sink += key[0] + rgb.r;
@@ -128,8 +125,9 @@ void addObject(std::string& pdf, std::vector<size_t>& offsets, const std::string
 std::string buildDocument(const uint8_t* data, size_t size) {
     std::string pdf = "%PDF-1.7\n";
     std::vector<size_t> offsets;
-    addObject(pdf, offsets, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [9 0 R] "
-                            "/D << /OFF [9 0 R] >> >> >>");
+    addObject(pdf, offsets,
+              "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [9 0 R] "
+              "/D << /OFF [9 0 R] >> >> >>");
     addObject(pdf, offsets, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     addObject(pdf, offsets,
               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 10 0 R "

@@ -15,7 +15,9 @@ JArithmeticDecoderStats::JArithmeticDecoderStats(int contextSizeA) {
     reset();
 }
 
-JArithmeticDecoderStats::~JArithmeticDecoderStats() { gfree(contextTable); }
+JArithmeticDecoderStats::~JArithmeticDecoderStats() {
+    gfree(contextTable);
+}
 
 JArithmeticDecoderStats* JArithmeticDecoderStats::copy() {
     JArithmeticDecoderStats* stats = new JArithmeticDecoderStats(contextSize);
@@ -47,23 +49,20 @@ void JArithmeticDecoderStats::setEntry(unsigned int cx, int i, int mps) {
 
 // Probability estimation table (Qe scaled by 2^16, next states and the MPS switch).
 const unsigned int JArithmeticDecoder::qeTab[47] = {
-    0x56010000, 0x34010000, 0x18010000, 0x0AC10000, 0x05210000, 0x02210000, 0x56010000,
-    0x54010000, 0x48010000, 0x38010000, 0x30010000, 0x24010000, 0x1C010000, 0x16010000,
-    0x56010000, 0x54010000, 0x51010000, 0x48010000, 0x38010000, 0x34010000, 0x30010000,
-    0x28010000, 0x24010000, 0x22010000, 0x1C010000, 0x18010000, 0x16010000, 0x14010000,
-    0x12010000, 0x11010000, 0x0AC10000, 0x09C10000, 0x08A10000, 0x05210000, 0x04410000,
-    0x02A10000, 0x02210000, 0x01410000, 0x01110000, 0x00850000, 0x00490000, 0x00250000,
-    0x00150000, 0x00090000, 0x00050000, 0x00010000, 0x56010000};
+    0x56010000, 0x34010000, 0x18010000, 0x0AC10000, 0x05210000, 0x02210000, 0x56010000, 0x54010000,
+    0x48010000, 0x38010000, 0x30010000, 0x24010000, 0x1C010000, 0x16010000, 0x56010000, 0x54010000,
+    0x51010000, 0x48010000, 0x38010000, 0x34010000, 0x30010000, 0x28010000, 0x24010000, 0x22010000,
+    0x1C010000, 0x18010000, 0x16010000, 0x14010000, 0x12010000, 0x11010000, 0x0AC10000, 0x09C10000,
+    0x08A10000, 0x05210000, 0x04410000, 0x02A10000, 0x02210000, 0x01410000, 0x01110000, 0x00850000,
+    0x00490000, 0x00250000, 0x00150000, 0x00090000, 0x00050000, 0x00010000, 0x56010000};
 
-const int JArithmeticDecoder::nmpsTab[47] = {1,  2,  3,  4,  5,  38, 7,  8,  9,  10, 11, 12,
-                                             13, 29, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                                             25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
-                                             37, 38, 39, 40, 41, 42, 43, 44, 45, 45, 46};
+const int JArithmeticDecoder::nmpsTab[47] = {
+    1,  2,  3,  4,  5,  38, 7,  8,  9,  10, 11, 12, 13, 29, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+    25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 45, 46};
 
-const int JArithmeticDecoder::nlpsTab[47] = {1,  6,  9,  12, 29, 33, 6,  14, 14, 14, 17, 18,
-                                             20, 21, 14, 14, 15, 16, 17, 18, 19, 19, 20, 21,
-                                             22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
-                                             34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 46};
+const int JArithmeticDecoder::nlpsTab[47] = {
+    1,  6,  9,  12, 29, 33, 6,  14, 14, 14, 17, 18, 20, 21, 14, 14, 15, 16, 17, 18, 19, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 46};
 
 const int JArithmeticDecoder::switchTab[47] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0,
                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -73,7 +72,9 @@ JArithmeticDecoder::JArithmeticDecoder()
     : curByte(0), nextByte(0), codeReg(0), intervalReg(0), bitCount(0), intContext(0),
       source(nullptr), bytesRead(0), bytesLeft(0), limited(false) {}
 
-JArithmeticDecoder::~JArithmeticDecoder() { cleanup(); }
+JArithmeticDecoder::~JArithmeticDecoder() {
+    cleanup();
+}
 
 void JArithmeticDecoder::setStream(Stream* str) {
     source = str;

@@ -1,6 +1,5 @@
-#include "filters/internal/JBIG2Segments.h"
-
 #include "filters/JArithmeticDecoder.h"
+#include "filters/internal/JBIG2Segments.h"
 #include "pdf/gmem.h"
 
 #include <climits>
@@ -40,7 +39,9 @@ JBIG2Bitmap::JBIG2Bitmap(unsigned int segNumA, JBIG2Bitmap* bitmap) : JBIG2Segme
     data[h * line] = 0;
 }
 
-JBIG2Bitmap::~JBIG2Bitmap() { gfree(data); }
+JBIG2Bitmap::~JBIG2Bitmap() {
+    gfree(data);
+}
 
 JBIG2Bitmap* JBIG2Bitmap::getSlice(unsigned int x, unsigned int y, unsigned int wA,
                                    unsigned int hA) {
@@ -65,9 +66,13 @@ void JBIG2Bitmap::expand(int newH, unsigned int pixel) {
     data[h * line] = 0;
 }
 
-void JBIG2Bitmap::clearToZero() { memset(data, 0, h * line); }
+void JBIG2Bitmap::clearToZero() {
+    memset(data, 0, h * line);
+}
 
-void JBIG2Bitmap::clearToOne() { memset(data, 0xff, h * line); }
+void JBIG2Bitmap::clearToOne() {
+    memset(data, 0xff, h * line);
+}
 
 void JBIG2Bitmap::duplicateRow(int yDest, int ySrc) {
     memcpy(data + yDest * line, data + ySrc * line, line);
@@ -216,4 +221,6 @@ JBIG2PatternDict::~JBIG2PatternDict() {
     gfree(bitmaps);
 }
 
-JBIG2CodeTable::~JBIG2CodeTable() { gfree(table); }
+JBIG2CodeTable::~JBIG2CodeTable() {
+    gfree(table);
+}

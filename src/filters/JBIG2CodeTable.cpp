@@ -1,6 +1,5 @@
 // User-defined Huffman tables (code table segments).
 #include "filters/JBIG2Stream.h"
-
 #include "filters/internal/JBIG2Segments.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"
@@ -25,7 +24,7 @@ void JBIG2Stream::readCodeTableSeg(unsigned int segNum, unsigned int length) {
     unsigned long long maxLines = (unsigned long long)length * 4 + 4;
     long long val = lowVal;
     while (val < highVal) {
-        if (lines.size() >= maxLines) {
+        if (lines.size() >= maxLines || segmentDataEnded(64)) {
             error(catSyntaxError, getPos(), "Bad code table in JBIG2 stream");
             return;
         }
@@ -39,8 +38,8 @@ void JBIG2Stream::readCodeTableSeg(unsigned int segNum, unsigned int length) {
         lines.push_back({(int)val, prefixLen, rangeLen, 0});
         val += 1LL << rangeLen;
     }
-    lines.push_back({(int)((unsigned int)lowVal - 1u),
-                     huffDecoder->readBits(prefixBits), jbig2HuffmanLOW, 0});
+    lines.push_back(
+        {(int)((unsigned int)lowVal - 1u), huffDecoder->readBits(prefixBits), jbig2HuffmanLOW, 0});
     lines.push_back({highVal, huffDecoder->readBits(prefixBits), 32, 0});
     if (oob) {
         lines.push_back({0, huffDecoder->readBits(prefixBits), jbig2HuffmanOOB, 0});
@@ -48,8 +47,8 @@ void JBIG2Stream::readCodeTableSeg(unsigned int segNum, unsigned int length) {
     lines.push_back({0, 0, jbig2HuffmanEOT, 0});
 
     unsigned int n = (unsigned int)lines.size() - 1;
-    JBIG2HuffmanTable* table = (JBIG2HuffmanTable*)gmallocn((int)lines.size(),
-                                                           sizeof(JBIG2HuffmanTable));
+    JBIG2HuffmanTable* table =
+        (JBIG2HuffmanTable*)gmallocn((int)lines.size(), sizeof(JBIG2HuffmanTable));
     for (size_t i = 0; i < lines.size(); ++i) {
         table[i] = lines[i];
     }

@@ -1,6 +1,5 @@
 // Generic regions (arithmetic and MMR) and generic refinement regions.
 #include "filters/JBIG2Stream.h"
-
 #include "filters/internal/JBIG2MMRDecoder.h"
 #include "filters/internal/JBIG2Segments.h"
 #include "pdf/Error.h"
@@ -9,6 +8,9 @@
 
 #include <climits>
 #include <vector>
+
+// Work units of one MMR code, against one for an arithmetic decision.
+static const unsigned int mmrCodeWork = 1024;
 
 void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsigned int length) {
     unsigned int w, h, x, y, segInfoFlags, flags, rowCount;
@@ -37,8 +39,8 @@ void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsign
     if (w > (unsigned int)INT_MAX || h > (unsigned int)INT_MAX) {
         throw GMemException();
     }
-    JBIG2Bitmap* bitmap = readGenericBitmap(mmr, (int)w, (int)h, templ, tpgdOn, false, nullptr,
-                                            atx, aty, mmr ? (int)(length - 18) : 0);
+    JBIG2Bitmap* bitmap = readGenericBitmap(mmr, (int)w, (int)h, templ, tpgdOn, false, nullptr, atx,
+                                            aty, mmr ? (int)(length - 18) : 0);
     if (imm) {
         growPage(y, h);
         pageBitmap->combine(bitmap, (int)x, (int)y, extCombOp);
@@ -72,12 +74,15 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
     };
     int nAT = templ == 0 ? 4 : 1;
 
-    unsigned int rowWork = 0;
-    for (int y = 0; y < h; ++y) {
-        if (segmentDataEnded(rowWork)) {
+    // Decisions since the last check of the segment's data, which runs at every row and
+    // every few thousand pixels of a wide one.
+    unsigned int work = 0;
+    bool ended = false;
+    for (int y = 0; y < h && !ended; ++y) {
+        if (segmentDataEnded(work)) {
             break;
         }
-        rowWork = 1;
+        work = 1;
         if (tpgdOn) {
             if (arithDecoder->decodeBit(sltpContext[templ], genericRegionStats)) {
                 ltp = !ltp;
@@ -89,7 +94,6 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
                 continue;
             }
         }
-        rowWork = (unsigned int)w + 1;
         unsigned char* row0 = data + y * line;
         const unsigned char* row1 = y >= 1 ? row0 - line : nullptr;
         const unsigned char* row2 = y >= 2 ? row0 - 2 * line : nullptr;
@@ -117,6 +121,13 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
             break;
         }
         for (int x = 0; x < w; ++x) {
+            if (++work >= 8192) {
+                if (segmentDataEnded(work)) {
+                    ended = true;
+                    break;
+                }
+                work = 0;
+            }
             if (useSkip && skip->getPixel(x, y)) {
                 // Not coded: stays 0, but still moves through the windows.
                 r0 <<= 1;
@@ -202,8 +213,12 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
         }
     };
 
-    for (int y = 0; y < h; ++y) {
-        if (segmentDataEnded(1)) {
+    bool ended = false;
+    long long steps = 0;
+    for (int y = 0; y < h && !ended; ++y) {
+        // The codes of the previous row count as work. A run code carries at least one bit
+        // where an arithmetic decision may carry almost nothing, so each weighs more.
+        if (segmentDataEnded(((unsigned int)(steps & 1023) + 1) * mmrCodeWork)) {
             break;
         }
         refLine.clear();
@@ -223,8 +238,13 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
         size_t refI = 0;
         // Every valid code moves a0 right; a bounded number of steps keeps damaged data from
         // looping on a row.
-        long long steps = 0;
+        steps = 0;
         while (a0 < w && steps++ <= 2LL * w + 8) {
+            // Each code takes at least one bit, so the data bounds a row's codes too.
+            if ((steps & 1023) == 0 && segmentDataEnded(1024 * mmrCodeWork)) {
+                ended = true;
+                break;
+            }
             int start = a0 < 0 ? 0 : a0;
             while (refI > 0 && refLine[refI - 1] > a0) {
                 --refI;
@@ -296,9 +316,8 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
 // Refinement
 //------------------------------------------------------------------------
 
-void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, int,
-                                                 unsigned int, unsigned int* refSegs,
-                                                 unsigned int nRefSegs) {
+void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, int, unsigned int,
+                                                 unsigned int* refSegs, unsigned int nRefSegs) {
     unsigned int w, h, x, y, segInfoFlags, flags;
     int atx[2], aty[2];
 
@@ -311,8 +330,7 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
     int templ = flags & 1;
     int tpgrOn = (flags >> 1) & 1;
     if (!templ) {
-        if (!readByte(&atx[0]) || !readByte(&aty[0]) || !readByte(&atx[1]) ||
-            !readByte(&aty[1])) {
+        if (!readByte(&atx[0]) || !readByte(&aty[0]) || !readByte(&atx[1]) || !readByte(&aty[1])) {
             error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
             return;
         }
@@ -347,8 +365,8 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
     arithDecoder->start();
     JBIG2Bitmap* bitmap;
     try {
-        bitmap = readGenericRefinementRegion((int)w, (int)h, templ, tpgrOn, refBitmap, 0, 0, atx,
-                                             aty);
+        bitmap =
+            readGenericRefinementRegion((int)w, (int)h, templ, tpgrOn, refBitmap, 0, 0, atx, aty);
     } catch (...) {
         if (ownRef) {
             delete refBitmap;
@@ -372,8 +390,8 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
 }
 
 JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, int tpgrOn,
-                                                      JBIG2Bitmap* refBitmap, int refDX,
-                                                      int refDY, int* atx, int* aty) {
+                                                      JBIG2Bitmap* refBitmap, int refDX, int refDY,
+                                                      int* atx, int* aty) {
     JBIG2Bitmap* bitmap = new JBIG2Bitmap(0, w, h);
     bitmap->clearToZero();
     unsigned char* data = bitmap->getDataPtr();
@@ -391,10 +409,13 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
         return (unsigned int)refBitmap->getPixel(px, py);
     };
 
-    for (int y = 0; y < h; ++y) {
-        if (segmentDataEnded(y > 0 ? (unsigned int)w : 0)) {
+    unsigned int work = 0;
+    bool ended = false;
+    for (int y = 0; y < h && !ended; ++y) {
+        if (segmentDataEnded(work)) {
             break;
         }
+        work = 1;
         if (tpgrOn) {
             if (arithDecoder->decodeBit(sltpContext, refinementRegionStats)) {
                 ltp = !ltp;
@@ -402,6 +423,13 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
         }
         int ry = y - refDY;
         for (int x = 0; x < w; ++x) {
+            if (++work >= 8192) {
+                if (segmentDataEnded(work)) {
+                    ended = true;
+                    break;
+                }
+                work = 0;
+            }
             int rx = x - refDX;
             if (ltp) {
                 // A pixel whose 3 x 3 reference block is uniform takes its value uncoded.
@@ -421,12 +449,12 @@ JBIG2Bitmap* JBIG2Stream::readGenericRefinementRegion(int w, int h, int templ, i
             }
             unsigned int cx;
             if (templ == 0) {
-                cx = (npix(x - 1, y) << 12) | (npix(x + 1, y - 1) << 11) |
-                     (npix(x, y - 1) << 10) | (npix(x + atx[0], y + aty[0]) << 9) |
-                     (rpix(rx + 1, ry + 1) << 8) | (rpix(rx, ry + 1) << 7) |
-                     (rpix(rx - 1, ry + 1) << 6) | (rpix(rx + 1, ry) << 5) | (rpix(rx, ry) << 4) |
-                     (rpix(rx - 1, ry) << 3) | (rpix(rx + 1, ry - 1) << 2) |
-                     (rpix(rx, ry - 1) << 1) | rpix(rx + atx[1], ry + aty[1]);
+                cx = (npix(x - 1, y) << 12) | (npix(x + 1, y - 1) << 11) | (npix(x, y - 1) << 10) |
+                     (npix(x + atx[0], y + aty[0]) << 9) | (rpix(rx + 1, ry + 1) << 8) |
+                     (rpix(rx, ry + 1) << 7) | (rpix(rx - 1, ry + 1) << 6) |
+                     (rpix(rx + 1, ry) << 5) | (rpix(rx, ry) << 4) | (rpix(rx - 1, ry) << 3) |
+                     (rpix(rx + 1, ry - 1) << 2) | (rpix(rx, ry - 1) << 1) |
+                     rpix(rx + atx[1], ry + aty[1]);
             } else {
                 cx = (npix(x - 1, y) << 9) | (npix(x + 1, y - 1) << 8) | (npix(x, y - 1) << 7) |
                      (npix(x - 1, y - 1) << 6) | (rpix(rx + 1, ry + 1) << 5) |

@@ -1,6 +1,5 @@
 // Pattern dictionaries and halftone regions.
 #include "filters/JBIG2Stream.h"
-
 #include "filters/internal/JBIG2Segments.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"
@@ -46,9 +45,8 @@ void JBIG2Stream::readPatternDictSeg(unsigned int segNum, unsigned int length) {
     }
     int atx[4] = {-(int)patternW, -3, 2, -2};
     int aty[4] = {0, -1, -2, -2};
-    std::unique_ptr<JBIG2Bitmap> bitmap(readGenericBitmap(mmr, (int)collW, (int)patternH, templ,
-                                                          false, false, nullptr, atx, aty,
-                                                          (int)(length - 7)));
+    std::unique_ptr<JBIG2Bitmap> bitmap(readGenericBitmap(
+        mmr, (int)collW, (int)patternH, templ, false, false, nullptr, atx, aty, (int)(length - 7)));
     std::unique_ptr<JBIG2PatternDict> patternDict(new JBIG2PatternDict(segNum, grayMax + 1));
     unsigned int x = 0;
     for (unsigned int i = 0; i <= grayMax; ++i) {
@@ -148,15 +146,13 @@ void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsig
     int atx[4] = {templ <= 1 ? 3 : 2, -3, 2, -2};
     int aty[4] = {-1, -1, -2, -2};
     for (int j = (int)bpp - 1; j >= 0; --j) {
-        std::unique_ptr<JBIG2Bitmap> grayBitmap(readGenericBitmap(mmr, (int)gridW, (int)gridH,
-                                                                  templ, false, enableSkip,
-                                                                  skipBitmap.get(), atx, aty,
-                                                                  -1));
+        std::unique_ptr<JBIG2Bitmap> grayBitmap(readGenericBitmap(
+            mmr, (int)gridW, (int)gridH, templ, false, enableSkip, skipBitmap.get(), atx, aty, -1));
         size_t i = 0;
         for (unsigned int m = 0; m < gridH; ++m) {
             for (unsigned int n = 0; n < gridW; ++n, ++i) {
-                unsigned int bit = (unsigned int)grayBitmap->getPixel((int)n, (int)m) ^
-                                   (grayImg[i] & 1);
+                unsigned int bit =
+                    (unsigned int)grayBitmap->getPixel((int)n, (int)m) ^ (grayImg[i] & 1);
                 grayImg[i] = (grayImg[i] << 1) | bit;
             }
         }

@@ -2,6 +2,8 @@
 
 #include "filters/Stream.h"
 
+#include <algorithm>
+
 JBIG2HuffmanDecoder::JBIG2HuffmanDecoder() : str(nullptr), buf(0), bufLen(0), byteCounter(0) {}
 
 void JBIG2HuffmanDecoder::reset() {
@@ -73,28 +75,16 @@ unsigned int JBIG2HuffmanDecoder::readBit() {
 }
 
 void JBIG2HuffmanDecoder::buildTable(JBIG2HuffmanTable* table, unsigned int len) {
-    // Stable selection sort by prefix length; lines of length 0 fall behind the end line.
-    unsigned int i, j, k;
-    for (i = 0; i < len; ++i) {
-        for (j = i; j < len && table[j].prefixLen == 0; ++j) {
-        }
-        if (j == len) {
-            break;
-        }
-        for (k = j + 1; k < len; ++k) {
-            if (table[k].prefixLen > 0 && table[k].prefixLen < table[j].prefixLen) {
-                j = k;
-            }
-        }
-        if (j != i) {
-            JBIG2HuffmanTable tab = table[j];
-            for (k = j; k > i; --k) {
-                table[k] = table[k - 1];
-            }
-            table[i] = tab;
-        }
-    }
-    table[i] = table[len];
+    // Lines with a code, ascending by prefix length, equal lengths keeping their order; lines
+    // of length 0 fall behind the end line.
+    JBIG2HuffmanTable* end = std::stable_partition(
+        table, table + len, [](const JBIG2HuffmanTable& t) { return t.prefixLen > 0; });
+    std::stable_sort(table, end, [](const JBIG2HuffmanTable& a, const JBIG2HuffmanTable& b) {
+        return a.prefixLen < b.prefixLen;
+    });
+    unsigned int i = (unsigned int)(end - table);
+    JBIG2HuffmanTable eot = {0, 0, jbig2HuffmanEOT, 0};
+    table[i] = eot;
     if (table[0].rangeLen != jbig2HuffmanEOT) {
         unsigned int prefix = 0;
         table[0].prefix = prefix++;

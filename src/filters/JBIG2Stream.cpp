@@ -167,9 +167,13 @@ int JBIG2Stream::getBlock(char* blk, int size) {
     return n;
 }
 
-GString* JBIG2Stream::getPSFilter(int, const char*) { return nullptr; }
+GString* JBIG2Stream::getPSFilter(int, const char*) {
+    return nullptr;
+}
 
-bool JBIG2Stream::isBinary(bool) { return input->isBinary(true); }
+bool JBIG2Stream::isBinary(bool) {
+    return input->isBinary(true);
+}
 
 //------------------------------------------------------------------------
 // Segment loop
@@ -241,7 +245,7 @@ void JBIG2Stream::readSegments() {
             error(catSyntaxError, getPos(),
                   "First JBIG2 segment associated with a page must be a page information "
                   "segment");
-                        return;
+            return;
         }
 
         arithDecoder->resetByteCounter();
@@ -255,7 +259,7 @@ void JBIG2Stream::readSegments() {
         switch (segType) {
         case 0:
             if (!readSymbolDictSeg(segNum, segLength, refSegs, nRefSegs)) {
-                                return;
+                return;
             }
             break;
         case 4:
@@ -324,13 +328,12 @@ void JBIG2Stream::readSegments() {
         }
 
         if (!(segType == 38 && segLength == 0xffffffff)) {
-            unsigned long long consumed = (unsigned long long)byteCounter +
-                                          arithDecoder->getByteCounter() +
-                                          huffDecoder->getByteCounter() +
-                                          mmrDecoder->getByteCounter();
+            unsigned long long consumed =
+                (unsigned long long)byteCounter + arithDecoder->getByteCounter() +
+                huffDecoder->getByteCounter() + mmrDecoder->getByteCounter();
             if (consumed > segLength || segLength - consumed > 65536) {
                 error(catSyntaxError, getPos(), "Invalid segment length in JBIG2 stream");
-                                return;
+                return;
             }
             while (consumed < segLength) {
                 if (curStr->getChar() == EOF) {
@@ -339,29 +342,29 @@ void JBIG2Stream::readSegments() {
                 ++consumed;
             }
         }
-
-            }
+    }
     return;
 
 eofError2:
-    eofError1:
+eofError1:
     error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
 }
 
 // Once the source ends, or the arithmetic decoder stops at a marker, the decoders supply
-// bits without reading. Real data never needs more than a few hundred thousand decisions
-// from what they still hold, so a stall far beyond that ends the segment.
-static const unsigned long long maxStallWork = 1 << 22;
+// bits without reading. What they still hold is at most a few dozen bits, and one bit codes
+// at most 32768 decisions, so real data never needs a million decisions from a stall; twice
+// that ends the segment.
+static const unsigned long long maxStallWork = 1 << 21;
 
 bool JBIG2Stream::segmentDataEnded(unsigned int work) {
-    unsigned long long consumed = (unsigned long long)byteCounter +
-                                  arithDecoder->getByteCounter() +
+    unsigned long long consumed = (unsigned long long)byteCounter + arithDecoder->getByteCounter() +
                                   huffDecoder->getByteCounter() + mmrDecoder->getByteCounter();
     // The arithmetic decoder reads two bytes ahead of the bits it has delivered.
     if (segDataLength != 0xffffffff && consumed > (unsigned long long)segDataLength + 2) {
         return true;
     }
-    if (consumed != lastConsumed) {
+    // Bytes read past the end of the source are counted but carry nothing.
+    if (consumed != lastConsumed && curStr->lookChar() != EOF) {
         lastConsumed = consumed;
         stallWork = 0;
         return false;
@@ -413,11 +416,17 @@ void JBIG2Stream::skipSegmentData(unsigned int length) {
     }
 }
 
-void JBIG2Stream::readEndOfStripeSeg(unsigned int length) { skipSegmentData(length); }
+void JBIG2Stream::readEndOfStripeSeg(unsigned int length) {
+    skipSegmentData(length);
+}
 
-void JBIG2Stream::readProfilesSeg(unsigned int length) { skipSegmentData(length); }
+void JBIG2Stream::readProfilesSeg(unsigned int length) {
+    skipSegmentData(length);
+}
 
-void JBIG2Stream::readExtensionSeg(unsigned int length) { skipSegmentData(length); }
+void JBIG2Stream::readExtensionSeg(unsigned int length) {
+    skipSegmentData(length);
+}
 
 JBIG2Segment* JBIG2Stream::findSegment(unsigned int segNum) {
     for (GList* list : {globalSegments, segments}) {

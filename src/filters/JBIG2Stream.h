@@ -36,20 +36,16 @@ private:
                            unsigned int nRefSegs);
     void readTextRegionSeg(unsigned int segNum, int imm, int lossless, unsigned int length,
                            unsigned int* refSegs, unsigned int nRefSegs);
-    JBIG2Bitmap* readTextRegion(int huff, int refine, int w, int h, unsigned int numInstances,
-                                unsigned int logStrips, int numSyms,
-                                const JBIG2HuffmanTable* symCodeTab, unsigned int symCodeLen,
-                                JBIG2Bitmap** syms, unsigned int defPixel, unsigned int combOp,
-                                unsigned int transposed, unsigned int refCorner, int sOffset,
-                                const JBIG2HuffmanTable* huffFSTable,
-                                const JBIG2HuffmanTable* huffDSTable,
-                                const JBIG2HuffmanTable* huffDTTable,
-                                const JBIG2HuffmanTable* huffRDWTable,
-                                const JBIG2HuffmanTable* huffRDHTable,
-                                const JBIG2HuffmanTable* huffRDXTable,
-                                const JBIG2HuffmanTable* huffRDYTable,
-                                const JBIG2HuffmanTable* huffRSizeTable, unsigned int templ,
-                                int* atx, int* aty);
+    JBIG2Bitmap*
+    readTextRegion(int huff, int refine, int w, int h, unsigned int numInstances,
+                   unsigned int logStrips, int numSyms, const JBIG2HuffmanTable* symCodeTab,
+                   unsigned int symCodeLen, JBIG2Bitmap** syms, unsigned int defPixel,
+                   unsigned int combOp, unsigned int transposed, unsigned int refCorner,
+                   int sOffset, const JBIG2HuffmanTable* huffFSTable,
+                   const JBIG2HuffmanTable* huffDSTable, const JBIG2HuffmanTable* huffDTTable,
+                   const JBIG2HuffmanTable* huffRDWTable, const JBIG2HuffmanTable* huffRDHTable,
+                   const JBIG2HuffmanTable* huffRDXTable, const JBIG2HuffmanTable* huffRDYTable,
+                   const JBIG2HuffmanTable* huffRSizeTable, unsigned int templ, int* atx, int* aty);
     void readPatternDictSeg(unsigned int segNum, unsigned int length);
     void readHalftoneRegionSeg(unsigned int segNum, int imm, int lossless, unsigned int length,
                                unsigned int* refSegs, unsigned int nRefSegs);
@@ -61,8 +57,8 @@ private:
                                         unsigned int length, unsigned int* refSegs,
                                         unsigned int nRefSegs);
     JBIG2Bitmap* readGenericRefinementRegion(int w, int h, int templ, int tpgrOn,
-                                             JBIG2Bitmap* refBitmap, int refDX, int refDY,
-                                             int* atx, int* aty);
+                                             JBIG2Bitmap* refBitmap, int refDX, int refDY, int* atx,
+                                             int* aty);
     void readPageInfoSeg(unsigned int length);
     void readEndOfStripeSeg(unsigned int length);
     void readProfilesSeg(unsigned int length);

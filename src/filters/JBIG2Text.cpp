@@ -1,6 +1,5 @@
 // Symbol dictionaries and text regions.
 #include "filters/JBIG2Stream.h"
-
 #include "filters/internal/JBIG2MMRDecoder.h"
 #include "filters/internal/JBIG2Segments.h"
 #include "pdf/Error.h"
@@ -28,6 +27,10 @@ unsigned int symbolCodeLength(unsigned long long n, bool huff) {
 // Most symbols a dictionary or text region may hold; each is at least one pixel and one
 // decision, so far more than any page can show.
 const unsigned long long maxSymbols = 1 << 22;
+
+// Work units of one Huffman-coded item (a symbol, an instance), which takes whole bits,
+// against 32 for an arithmetic-coded one.
+const unsigned int huffmanItemWork = 4096;
 
 } // namespace
 
@@ -95,8 +98,14 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
         return false;
     }
     // Counts are checked before anything is sized by them.
-    if (numInputSyms + numNewSyms > maxSymbols || numExSyms > numInputSyms + numNewSyms) {
+    // Every Huffman-coded symbol takes at least one bit of the segment's data.
+    if (numInputSyms + numNewSyms > maxSymbols || (huff && numNewSyms > 8ULL * segDataLength + 8)) {
         error(catSyntaxError, getPos(), "Too many symbols in JBIG2 symbol dictionary");
+        return false;
+    }
+    // More exports than symbols can never be met; fail before sizing the export array.
+    if (numExSyms > numInputSyms + numNewSyms) {
+        error(catSyntaxError, getPos(), "Too few symbols in JBIG2 symbol dictionary");
         return false;
     }
     unsigned int symCodeLen = symbolCodeLength(numInputSyms + numNewSyms, huff);
@@ -166,7 +175,7 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
     unsigned int symHeight = 0;
     size_t i = 0; // new symbols made so far
     while (i < numNewSyms) {
-        if (segmentDataEnded(32)) {
+        if (segmentDataEnded(huff ? huffmanItemWork : 32)) {
             error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
             return false;
         }
@@ -205,7 +214,7 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
                 error(catSyntaxError, getPos(), "Too many symbols in JBIG2 symbol dictionary");
                 return false;
             }
-            if (segmentDataEnded(32)) {
+            if (segmentDataEnded(huff ? huffmanItemWork : 32)) {
                 error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
                 return false;
             }
@@ -247,20 +256,19 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
                               "Invalid symbol ID in JBIG2 symbol dictionary");
                         return false;
                     }
-                    bitmaps[slot] = readGenericRefinementRegion(
-                        (int)symWidth, (int)symHeight, sdrTemplate, false, bitmaps[symID], refDX,
-                        refDY, sdrATX, sdrATY);
+                    bitmaps[slot] = readGenericRefinementRegion((int)symWidth, (int)symHeight,
+                                                                sdrTemplate, false, bitmaps[symID],
+                                                                refDX, refDY, sdrATX, sdrATY);
                 } else {
                     bitmaps[slot] = readTextRegion(
                         huff, true, (int)symWidth, (int)symHeight, (unsigned int)refAggNum, 0,
-                        (int)(numInputSyms + i), nullptr, symCodeLen, bitmaps.data(), 0, 0, 0, 1,
-                        0, huffTableF, huffTableH, huffTableK, huffTableO, huffTableO, huffTableO,
+                        (int)(numInputSyms + i), nullptr, symCodeLen, bitmaps.data(), 0, 0, 0, 1, 0,
+                        huffTableF, huffTableH, huffTableK, huffTableO, huffTableO, huffTableO,
                         huffTableO, huffTableA, sdrTemplate, sdrATX, sdrATY);
                 }
             } else {
-                bitmaps[slot] = readGenericBitmap(false, (int)symWidth, (int)symHeight,
-                                                  sdTemplate, false, false, nullptr, sdATX,
-                                                  sdATY, 0);
+                bitmaps[slot] = readGenericBitmap(false, (int)symWidth, (int)symHeight, sdTemplate,
+                                                  false, false, nullptr, sdATX, sdATY, 0);
             }
             ++i;
         }
@@ -288,9 +296,8 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
                     p[k] = (unsigned char)c;
                 }
             } else {
-                collBitmap.reset(readGenericBitmap(true, (int)totalWidth, (int)symHeight, 0,
-                                                   false, false, nullptr, nullptr, nullptr,
-                                                   bmSize));
+                collBitmap.reset(readGenericBitmap(true, (int)totalWidth, (int)symHeight, 0, false,
+                                                   false, nullptr, nullptr, nullptr, bmSize));
             }
             unsigned int x = 0;
             for (; j < i; ++j) {
@@ -319,8 +326,7 @@ bool JBIG2Stream::readSymbolDictSeg(unsigned int segNum, unsigned int, unsigned 
         // A negative run would move the position back and could loop for ever.
         if (run < 0 || pos + (unsigned long long)run > total ||
             (ex && exported + (unsigned long long)run > numExSyms)) {
-            error(catSyntaxError, getPos(),
-                  "Too many exported symbols in JBIG2 symbol dictionary");
+            error(catSyntaxError, getPos(), "Too many exported symbols in JBIG2 symbol dictionary");
             return false;
         }
         if (ex) {
@@ -383,8 +389,7 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
         return;
     }
     if (refine && templ == 0) {
-        if (!readByte(&atx[0]) || !readByte(&aty[0]) || !readByte(&atx[1]) ||
-            !readByte(&aty[1])) {
+        if (!readByte(&atx[0]) || !readByte(&aty[0]) || !readByte(&atx[1]) || !readByte(&aty[1])) {
             error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
             return;
         }
@@ -425,10 +430,10 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
     }
     unsigned int symCodeLen = symbolCodeLength(numSyms, huff);
 
-    const JBIG2HuffmanTable *huffFSTable = nullptr, *huffDSTable = nullptr,
-                            *huffDTTable = nullptr, *huffRDWTable = nullptr,
-                            *huffRDHTable = nullptr, *huffRDXTable = nullptr,
-                            *huffRDYTable = nullptr, *huffRSizeTable = nullptr;
+    const JBIG2HuffmanTable *huffFSTable = nullptr, *huffDSTable = nullptr, *huffDTTable = nullptr,
+                            *huffRDWTable = nullptr, *huffRDHTable = nullptr,
+                            *huffRDXTable = nullptr, *huffRDYTable = nullptr,
+                            *huffRSizeTable = nullptr;
     if (huff) {
         size_t nextTable = 0;
         auto userTable = [&]() -> const JBIG2HuffmanTable* {
@@ -441,10 +446,7 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
         // Table B.10 is not provided; selecting it fails like a missing table.
         huffDSTable = v == 0 ? huffTableH : v == 1 ? huffTableI : v == 2 ? nullptr : userTable();
         v = (huffFlags >> 4) & 3;
-        huffDTTable = v == 0   ? huffTableK
-                      : v == 1 ? huffTableL
-                      : v == 2 ? huffTableM
-                               : userTable();
+        huffDTTable = v == 0 ? huffTableK : v == 1 ? huffTableL : v == 2 ? huffTableM : userTable();
         const JBIG2HuffmanTable** refTables[4] = {&huffRDWTable, &huffRDHTable, &huffRDXTable,
                                                   &huffRDYTable};
         for (int k = 0; k < 4; ++k) {
@@ -477,7 +479,8 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
         size_t i = 0;
         while (i < numSyms) {
             int code;
-            if (!huffDecoder->decodeInt(&code, runLengthTab) || segmentDataEnded(32)) {
+            if (!huffDecoder->decodeInt(&code, runLengthTab) ||
+                segmentDataEnded(huff ? huffmanItemWork : 32)) {
                 // No usable code: the remaining symbols get no code.
                 for (; i < numSyms; ++i) {
                     symCodeTab[i] = {(int)i, 0, 0, 0};
@@ -515,9 +518,9 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
     }
     JBIG2Bitmap* bitmap = readTextRegion(
         huff, refine, (int)w, (int)h, numInstances, logStrips, (int)numSyms,
-        huff ? symCodeTab.data() : nullptr, symCodeLen, syms.data(), defPixel, combOp,
-        transposed, refCorner, sOffset, huffFSTable, huffDSTable, huffDTTable, huffRDWTable,
-        huffRDHTable, huffRDXTable, huffRDYTable, huffRSizeTable, templ, atx, aty);
+        huff ? symCodeTab.data() : nullptr, symCodeLen, syms.data(), defPixel, combOp, transposed,
+        refCorner, sOffset, huffFSTable, huffDSTable, huffDTTable, huffRDWTable, huffRDHTable,
+        huffRDXTable, huffRDYTable, huffRSizeTable, templ, atx, aty);
 
     if (imm) {
         growPage(y, h);
@@ -561,7 +564,7 @@ JBIG2Bitmap* JBIG2Stream::readTextRegion(
     long long firstS = 0;
     unsigned int inst = 0;
     while (inst < numInstances) {
-        if (segmentDataEnded(32)) {
+        if (segmentDataEnded(huff ? huffmanItemWork : 32)) {
             break;
         }
         t = 0;
@@ -572,7 +575,7 @@ JBIG2Bitmap* JBIG2Stream::readTextRegion(
         firstS += ds;
         long long curS = firstS;
         while (true) {
-            if (segmentDataEnded(32)) {
+            if (segmentDataEnded(huff ? huffmanItemWork : 32)) {
                 inst = numInstances;
                 break;
             }
@@ -590,8 +593,7 @@ JBIG2Bitmap* JBIG2Stream::readTextRegion(
             if (huff) {
                 if (symCodeTab) {
                     int id = -1;
-                    symID = huffDecoder->decodeInt(&id, symCodeTab) ? (unsigned int)id
-                                                                    : 0xffffffff;
+                    symID = huffDecoder->decodeInt(&id, symCodeTab) ? (unsigned int)id : 0xffffffff;
                 } else {
                     symID = huffDecoder->readBits(symCodeLen);
                 }
@@ -631,9 +633,9 @@ JBIG2Bitmap* JBIG2Stream::readTextRegion(
                     // floor(rdw / 2) also for negative values.
                     long long dx = ((long long)rdw >> 1) + rdx;
                     long long dy = ((long long)rdh >> 1) + rdy;
-                    refined.reset(readGenericRefinementRegion(
-                        (int)rw, (int)rh, (int)templ, false, symbolBitmap, clampInt(dx),
-                        clampInt(dy), atx, aty));
+                    refined.reset(readGenericRefinementRegion((int)rw, (int)rh, (int)templ, false,
+                                                              symbolBitmap, clampInt(dx),
+                                                              clampInt(dy), atx, aty));
                     symbolBitmap = refined.get();
                 }
                 int bw = symbolBitmap->getWidth();

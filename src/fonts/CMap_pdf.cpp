@@ -1,9 +1,5 @@
 #include "fonts/CMap_pdf.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "filters/Stream.h"
 #include "fonts/GlobalParams.h"
 #include "fonts/PSTokenizer.h"
@@ -13,11 +9,18 @@
 #include "pdf/Object.h"
 #include "pdf/gmem.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 // usecmap chains in real CMaps are two or three deep; this stops a CMap that uses itself,
 // directly or through others, long before the stack is at risk.
 const int maxCMapNesting = 16;
+// The largest predefined CMaps need about 1,200 arrays of 256 entries; a hostile stream could
+// otherwise make each 20-byte entry cost three 4 KB arrays.
+const int maxCMapVectors = 8192;
 thread_local int cMapNesting = 0;
 
 struct NestingGuard {
@@ -25,13 +28,16 @@ struct NestingGuard {
     ~NestingGuard() { --cMapNesting; }
 };
 
-int getCharFromFile(void* data) { return fgetc(static_cast<FILE*>(data)); }
+int getCharFromFile(void* data) {
+    return fgetc(static_cast<FILE*>(data));
+}
 
-int getCharFromStream(void* data) { return static_cast<Stream*>(data)->getChar(); }
+int getCharFromStream(void* data) {
+    return static_cast<Stream*>(data)->getChar();
+}
 
 CMapVectorEntry* newVector() {
-    CMapVectorEntry* vec =
-        static_cast<CMapVectorEntry*>(gmallocn(256, sizeof(CMapVectorEntry)));
+    CMapVectorEntry* vec = static_cast<CMapVectorEntry*>(gmallocn(256, sizeof(CMapVectorEntry)));
     for (int i = 0; i < 256; ++i) {
         vec[i].isVector = 0;
         vec[i].vector = nullptr;
@@ -64,7 +70,9 @@ bool parseHexCode(const char* tok, int n, unsigned int* code) {
     return true;
 }
 
-CID decimal(const char* tok) { return static_cast<CID>(strtoul(tok, nullptr, 10)); }
+CID decimal(const char* tok) {
+    return static_cast<CID>(strtoul(tok, nullptr, 10));
+}
 
 } // namespace
 
@@ -150,11 +158,11 @@ CMap_pdf* CMap_pdf::parse(CMapCache* cache, GString* collectionA, Object* obj) {
 
 CMap_pdf::CMap_pdf(GString* collectionA, GString* cMapNameA)
     : collection(collectionA), cMapName(cMapNameA), isIdent(0), wMode(0), vector(newVector()),
-      refCnt(1) {}
+      refCnt(1), nVectors(1) {}
 
 CMap_pdf::CMap_pdf(GString* collectionA, GString* cMapNameA, int wModeA)
-    : collection(collectionA), cMapName(cMapNameA), isIdent(1), wMode(wModeA),
-      vector(nullptr), refCnt(1) {}
+    : collection(collectionA), cMapName(cMapNameA), isIdent(1), wMode(wModeA), vector(nullptr),
+      refCnt(1), nVectors(0) {}
 
 CMap_pdf::~CMap_pdf() {
     delete collection;
@@ -162,6 +170,17 @@ CMap_pdf::~CMap_pdf() {
     if (vector) {
         freeCMapVector(vector);
     }
+}
+
+bool CMap_pdf::allowNewVector() {
+    if (nVectors >= maxCMapVectors) {
+        if (nVectors++ == maxCMapVectors) {
+            error(catSyntaxError, -1, "Too many codes in CMap_pdf; the rest are ignored");
+        }
+        return false;
+    }
+    ++nVectors;
+    return true;
 }
 
 void CMap_pdf::freeCMapVector(CMapVectorEntry* vec) {
@@ -283,6 +302,9 @@ void CMap_pdf::copyVector(CMapVectorEntry* dest, CMapVectorEntry* src) {
     for (int i = 0; i < 256; ++i) {
         if (src[i].isVector) {
             if (!dest[i].isVector) {
+                if (!allowNewVector()) {
+                    continue;
+                }
                 dest[i].isVector = 1;
                 dest[i].vector = newVector();
             }
@@ -300,6 +322,9 @@ void CMap_pdf::addCIDs(unsigned int start, unsigned int end, unsigned int nBytes
     for (int i = static_cast<int>(nBytes) - 1; i >= 1; --i) {
         unsigned int byte = (start >> (8 * i)) & 0xff;
         if (!vec[byte].isVector) {
+            if (!allowNewVector()) {
+                return;
+            }
             vec[byte].isVector = 1;
             vec[byte].vector = newVector();
         }
@@ -354,7 +379,8 @@ CID CMap_pdf::getCID(char* s, int len, unsigned int* c, int* nUsed) {
         }
     }
     if (isIdent && len >= 2) {
-        unsigned int cid = (static_cast<unsigned char>(s[0]) << 8) | static_cast<unsigned char>(s[1]);
+        unsigned int cid =
+            (static_cast<unsigned char>(s[0]) << 8) | static_cast<unsigned char>(s[1]);
         *c = cid;
         *nUsed = 2;
         return cid;

@@ -69,6 +69,8 @@ private:
     void copyVector(CMapVectorEntry* dest, CMapVectorEntry* src);
     void addCIDs(unsigned int start, unsigned int end, unsigned int nBytes, CID firstCID);
     void freeCMapVector(CMapVectorEntry* vec);
+    // False, reported once, when the CMap already holds as many arrays as any real one needs.
+    bool allowNewVector();
 
     GString* collection;
     GString* cMapName;
@@ -77,6 +79,7 @@ private:
     CMapVectorEntry* vector;
     int refCnt;
     std::mutex mutex;
+    int nVectors; // arrays of 256 entries in the tree
 };
 
 // The four most recently used named CMaps, most recent first. Not locked: the configuration

@@ -1,9 +1,9 @@
 #include "fonts/FoFiBase.h"
 
-#include <cstdio>
-
 #include "pdf/gfile.h"
 #include "pdf/gmem.h"
+
+#include <cstdio>
 
 FoFiBase::FoFiBase(char* buffer, int length, int ownsBuffer)
     : fileBuffer(buffer), file(reinterpret_cast<unsigned char*>(buffer)), len(length),

@@ -1,10 +1,10 @@
 #include "fonts/FoFiIdentifier.h"
 
+#include "pdf/gfile.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
-
-#include "pdf/gfile.h"
 
 namespace {
 
@@ -253,8 +253,8 @@ int identifyCFF(Reader* reader, int start) {
         }
         long long at = pos + 3 + static_cast<long long>(count) * offSize;
         unsigned int lastOff;
-        if (at > INT_MAX ||
-            !reader->getUVarBE(static_cast<int>(at), offSize, &lastOff) || lastOff > INT_MAX) {
+        if (at > INT_MAX || !reader->getUVarBE(static_cast<int>(at), offSize, &lastOff) ||
+            lastOff > INT_MAX) {
             return fofiKindUnknown;
         }
         pos = pos + 3 + static_cast<long long>(count + 1) * offSize + lastOff - 1;
@@ -273,8 +273,8 @@ int identifyCFF(Reader* reader, int start) {
     }
     unsigned int off0, off1;
     if (!reader->getUVarBE(static_cast<int>(pos) + 3, offSize, &off0) || off0 > INT_MAX ||
-        !reader->getUVarBE(static_cast<int>(pos) + 3 + offSize, offSize, &off1) ||
-        off1 > INT_MAX || off1 < off0) {
+        !reader->getUVarBE(static_cast<int>(pos) + 3 + offSize, offSize, &off1) || off1 > INT_MAX ||
+        off1 < off0) {
         return fofiKindUnknown;
     }
     long long base = pos + 3 + static_cast<long long>(count + 1) * offSize - 1;

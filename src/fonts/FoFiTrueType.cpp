@@ -1,20 +1,20 @@
 #include "fonts/FoFiTrueType.h"
 
-#include <cstring>
-#include <vector>
-
 #include "fonts/FoFiType1C.h"
 #include "fonts/internal/FoFiTables.h"
 #include "pdf/GHash.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 unsigned int tagValue(const char* tag) {
     return (static_cast<unsigned int>(static_cast<unsigned char>(tag[0])) << 24) |
-           (static_cast<unsigned char>(tag[1]) << 16) |
-           (static_cast<unsigned char>(tag[2]) << 8) | static_cast<unsigned char>(tag[3]);
+           (static_cast<unsigned char>(tag[1]) << 16) | (static_cast<unsigned char>(tag[2]) << 8) |
+           static_cast<unsigned char>(tag[3]);
 }
 
 // Writes one code point as UTF-8; returns the byte count.
@@ -134,8 +134,8 @@ FoFiTrueType* FoFiTrueType::load(char* fileName) {
 
 FoFiTrueType::FoFiTrueType(char* buffer, int length, int ownsBuffer)
     : FoFiBase(buffer, length, ownsBuffer), tables(nullptr), tableCount(0), cmaps(nullptr),
-      cmapCount(0), glyphCount(0), locaFormat(0), fontBBox{0, 0, 0, 0},
-      glyphNameToGID(nullptr), openTypeCFF(0), parseOk(0), fontName(nullptr) {
+      cmapCount(0), glyphCount(0), locaFormat(0), fontBBox{0, 0, 0, 0}, glyphNameToGID(nullptr),
+      openTypeCFF(0), parseOk(0), fontName(nullptr) {
     parse();
 }
 
@@ -324,8 +324,8 @@ void FoFiTrueType::parse() {
     if (!parseOk) {
         return;
     }
-    tables = static_cast<TrueTypeTable*>(gmallocn(nTables > 0 ? nTables : 1,
-                                                  sizeof(TrueTypeTable)));
+    tables =
+        static_cast<TrueTypeTable*>(gmallocn(nTables > 0 ? nTables : 1, sizeof(TrueTypeTable)));
     pos += 12;
     int j = 0;
     for (int i = 0; i < nTables; ++i) {

@@ -32,7 +32,7 @@ struct TrueTypeLoca {
     int length;
 };
 
-// Receives every piece of converter or writer output in one call each.
+// Receives converter and writer output, each chunk in one call.
 typedef void (*FoFiOutputFunc)(void* stream, const char* data, int len);
 
 class FoFiTrueType : public FoFiBase {
@@ -52,9 +52,9 @@ public:
     char* getName();
 
     int getNumCmaps() { return cmapCount; }
-    // i must lie in 0..getNumCmaps() - 1.
-    int getCmapPlatform(int i) { return cmaps[i].platform; }
-    int getCmapEncoding(int i) { return cmaps[i].encoding; }
+    // 0 for an index outside 0..getNumCmaps() - 1.
+    int getCmapPlatform(int i) { return i >= 0 && i < cmapCount ? cmaps[i].platform : 0; }
+    int getCmapEncoding(int i) { return i >= 0 && i < cmapCount ? cmaps[i].encoding : 0; }
     // -1 when no record has both values.
     int findCmap(int platform, int encoding);
     // 0 when unmapped, for a bad index or an unreadable subtable.
@@ -86,8 +86,8 @@ public:
     // CFF forms, for OpenType CFF fonts only.
     void convertToType1(char* psFontName, const char** newEncoding, int ascii,
                         FoFiOutputFunc outputFunc, void* outputStream);
-    void convertToCIDType0(char* psFontName, int* codeMap, int nCodes,
-                           FoFiOutputFunc outputFunc, void* outputStream);
+    void convertToCIDType0(char* psFontName, int* codeMap, int nCodes, FoFiOutputFunc outputFunc,
+                           void* outputStream);
     void convertToType0(char* psFontName, int* codeMap, int nCodes, FoFiOutputFunc outputFunc,
                         void* outputStream);
 
@@ -105,8 +105,7 @@ private:
                         void* outputStream);
     void cvtSfnts(FoFiOutputFunc outputFunc, void* outputStream, GString* name,
                   int wantVerticalMetrics, int* lastUsedGlyph);
-    void dumpString(unsigned char* s, int length, FoFiOutputFunc outputFunc,
-                    void* outputStream);
+    void dumpString(unsigned char* s, int length, FoFiOutputFunc outputFunc, void* outputStream);
     unsigned int computeTableChecksum(unsigned char* data, int length);
     // Reads the 'loca' entries 0..glyphCount; with clampToGlyf, offsets beyond the 'glyf'
     // length are lowered to it. The caller gfree's the result.

@@ -1,15 +1,15 @@
 // PostScript forms of a TrueType font: Type 42, CIDFontType 2 and Type 0 over Type 42
 // descendants, each carrying the font's tables as an /sfnts array of hex strings. OpenType
 // CFF fonts are handed to the CFF converters.
-#include <algorithm>
-#include <cstdio>
-#include <vector>
-
 #include "fonts/FoFiTrueType.h"
 #include "fonts/FoFiType1C.h"
 #include "fonts/internal/FoFiOutput.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 using fofi::put;
 using fofi::putf;
@@ -24,9 +24,9 @@ struct T42Table {
 
 // The tables an /sfnts array may carry, in the order written.
 const T42Table t42Tables[] = {
-    {"cvt ", true}, {"fpgm", true}, {"glyf", true}, {"head", true},  {"hhea", true},
-    {"hmtx", true}, {"loca", true}, {"maxp", true}, {"prep", true},  {"vhea", false},
-    {"vmtx", false},
+    {"cvt ", true}, {"fpgm", true},  {"glyf", true},  {"head", true},
+    {"hhea", true}, {"hmtx", true},  {"loca", true},  {"maxp", true},
+    {"prep", true}, {"vhea", false}, {"vmtx", false},
 };
 const int nT42Tables = 11;
 const int t42GlyfTable = 2;
@@ -250,11 +250,11 @@ void FoFiTrueType::cvtSfnts(FoFiOutputFunc outputFunc, void* outputStream, GStri
         }
         Entry e;
         e.row = k;
-        e.t.tag = (static_cast<unsigned int>(static_cast<unsigned char>(t42Tables[k].tag[0]))
-                   << 24) |
-                  (static_cast<unsigned char>(t42Tables[k].tag[1]) << 16) |
-                  (static_cast<unsigned char>(t42Tables[k].tag[2]) << 8) |
-                  static_cast<unsigned char>(t42Tables[k].tag[3]);
+        e.t.tag =
+            (static_cast<unsigned int>(static_cast<unsigned char>(t42Tables[k].tag[0])) << 24) |
+            (static_cast<unsigned char>(t42Tables[k].tag[1]) << 16) |
+            (static_cast<unsigned char>(t42Tables[k].tag[2]) << 8) |
+            static_cast<unsigned char>(t42Tables[k].tag[3]);
         e.t.sourceOffset = idx >= 0 ? tables[idx].offset : 0;
         if (k == t42HeadTable) {
             e.t.length = 54;
@@ -464,16 +464,15 @@ void FoFiTrueType::convertToCIDType2(char* psFontName, int* cidMap, int nCIDs,
     put(outputFunc, outputStream, "CIDFontName currentdict end /CIDFont defineresource pop\n");
 }
 
-void FoFiTrueType::convertToType0(char* psFontName, int* cidMap, int nCIDs,
-                                  int wantVerticalMetrics, FoFiOutputFunc outputFunc,
-                                  void* outputStream) {
+void FoFiTrueType::convertToType0(char* psFontName, int* cidMap, int nCIDs, int wantVerticalMetrics,
+                                  FoFiOutputFunc outputFunc, void* outputStream) {
     if (openTypeCFF) {
         return;
     }
     GString* sfntsName = new GString(psFontName);
     sfntsName->append("_sfnts");
-    // Without an sfnts array (a damaged 'head') every glyph counts as used.
-    int lastUsed = glyphCount - 1;
+    // Stays -1 when no sfnts array could be written (a damaged 'head').
+    int lastUsed = -1;
     cvtSfnts(outputFunc, outputStream, sfntsName, wantVerticalMetrics, &lastUsed);
     delete sfntsName;
 
@@ -537,8 +536,7 @@ void FoFiTrueType::convertToType0(char* psFontName, int* cidMap, int nCIDs,
 namespace {
 
 // Runs one CFF conversion over the 'CFF ' table of an OpenType CFF font.
-template <typename F>
-void withCFF(FoFiTrueType* tt, F convert) {
+template <typename F> void withCFF(FoFiTrueType* tt, F convert) {
     char* start;
     int length;
     if (!tt->getCFFBlock(&start, &length)) {

@@ -1,23 +1,23 @@
 // Writes a parsed TrueType font back as a TrueType file, repairing what printers and
 // rasterisers reject: unsorted or tiny-glyph 'loca' tables, short 'cmap' tables, short
 // 'hmtx' tables and missing required tables.
+#include "fonts/FoFiTrueType.h"
+#include "pdf/gmem.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include "fonts/FoFiTrueType.h"
-#include "pdf/gmem.h"
 
 void fofiRebuildLoca(TrueTypeLoca* locaTable, int n);
 
 namespace {
 
 const unsigned char cmapTab[44] = {
-    0, 0, 0, 2,                                                 // version, two records
-    0, 1, 0, 0, 0, 0, 0, 20,                                    // Macintosh Roman
-    0, 3, 0, 1, 0, 0, 0, 20,                                    // Windows Unicode
-    0, 4, 0, 24, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0,                  // format 4 header
-    0xff, 0xff, 0, 0, 0xff, 0xff, 0, 1, 0, 0,                   // end, pad, start, delta, range
+    0,    0,    0, 2,                                       // version, two records
+    0,    1,    0, 0,  0,    0,    0, 20,                   // Macintosh Roman
+    0,    3,    0, 1,  0,    0,    0, 20,                   // Windows Unicode
+    0,    4,    0, 24, 0,    0,    0, 2,  0, 2, 0, 0, 0, 0, // format 4 header
+    0xff, 0xff, 0, 0,  0xff, 0xff, 0, 1,  0, 0,             // end, pad, start, delta, range
 };
 
 const unsigned char nameTab[8] = {0, 0, 0, 0, 0, 6, 0, 0};
@@ -25,17 +25,17 @@ const unsigned char nameTab[8] = {0, 0, 0, 0, 0, 6, 0, 0};
 const unsigned char postTab[32] = {0, 1, 0, 0};
 
 const unsigned char os2Tab[86] = {
-    0, 1,       // version
-    0, 1,       // xAvgCharWidth
+    0,    1,    // version
+    0,    1,    // xAvgCharWidth
     0x01, 0x90, // usWeightClass 400
-    0, 5,       // usWidthClass
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 8..31
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 32..55
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                   // 56..73
-    0x20, 0x00, // usWinAscent 8192
-    0x20, 0x00, // usWinDescent 8192
-    0, 0, 0, 1, // ulCodePageRange1
-    0, 0, 0, 0, // ulCodePageRange2
+    0,    5,    // usWidthClass
+    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 8..31
+    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 32..55
+    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                   // 56..73
+    0x20, 0x00,       // usWinAscent 8192
+    0x20, 0x00,       // usWinDescent 8192
+    0,    0,    0, 1, // ulCodePageRange1
+    0,    0,    0, 0, // ulCodePageRange2
 };
 
 unsigned int tagOf(const char* t) {
@@ -212,14 +212,14 @@ void FoFiTrueType::writeTTF(FoFiOutputFunc outputFunc, void* outputStream, char*
         storeBE16(p + 6, 1);
         storeBE32(p + 8, 12);
         unsigned char* s = p + 12;
-        const unsigned int head[16] = {4, 544, 0, 4, 4, 1, 0, 0x00FF, 0xFFFF, 0, 0, 0xFFFF, 0, 1,
-                                       4, 0};
+        const unsigned int head[16] = {4,      544, 0, 4,      4, 1, 0, 0x00FF,
+                                       0xFFFF, 0,   0, 0xFFFF, 0, 1, 4, 0};
         for (int k = 0; k < 16; ++k) {
             storeBE16(s + 2 * k, head[k]);
         }
         for (int c = 0; c < 256; ++c) {
-            storeBE16(s + 32 + 2 * c, codeToGID[c] < 0 ? 0u
-                                                        : static_cast<unsigned int>(codeToGID[c]));
+            storeBE16(s + 32 + 2 * c,
+                      codeToGID[c] < 0 ? 0u : static_cast<unsigned int>(codeToGID[c]));
         }
     }
 
@@ -358,8 +358,7 @@ void FoFiTrueType::writeTTF(FoFiOutputFunc outputFunc, void* outputStream, char*
     }
     unsigned int checksumAdjustment = 0xB1B0AFBA - checksum;
 
-    (*outputFunc)(outputStream, reinterpret_cast<char*>(dir.data()),
-                  static_cast<int>(dir.size()));
+    (*outputFunc)(outputStream, reinterpret_cast<char*>(dir.data()), static_cast<int>(dir.size()));
     static const char zeros[4] = {0, 0, 0, 0};
     std::vector<char> blank;
     auto writeBytes = [&](const unsigned char* data, int length) {

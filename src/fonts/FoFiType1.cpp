@@ -1,11 +1,11 @@
 #include "fonts/FoFiType1.h"
 
+#include "fonts/internal/FoFiTables.h"
+#include "pdf/gmem.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "fonts/internal/FoFiTables.h"
-#include "pdf/gmem.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ FoFiType1* FoFiType1::load(char* fileName) {
 }
 
 FoFiType1::FoFiType1(char* fileA, int lenA, int freeFileDataA)
-    : FoFiBase(fileA, lenA, freeFileDataA), name(nullptr), encoding(nullptr),
-      fontMatrix{0.001, 0, 0, 0.001, 0, 0}, parsed(0) {
+    : FoFiBase(fileA, lenA, freeFileDataA), name(nullptr),
+      encoding(nullptr), fontMatrix{0.001, 0, 0, 0.001, 0, 0}, parsed(0) {
     undoPFB();
 }
 
@@ -134,14 +134,13 @@ bool FoFiType1::startsWith(int pos, const char* key) {
 }
 
 int FoFiType1::copyLine(int pos, char* buf) {
-    int n = len - pos;
+    int n = pos >= 0 && pos < len ? len - pos : 0;
     if (n > 255) {
         n = 255;
     }
-    if (n < 0) {
-        n = 0;
+    if (n > 0) {
+        memcpy(buf, file + pos, n);
     }
-    memcpy(buf, file + pos, n);
     buf[n] = '\0';
     return n;
 }
@@ -318,7 +317,7 @@ void FoFiType1::writeEncoded(const char** newEncoding,
     (*outputFunc)(outputStream, head, static_cast<int>(strlen(head)));
     char buf[300];
     for (int i = 0; i < 256; ++i) {
-        if (newEncoding[i]) {
+        if (newEncoding && newEncoding[i]) {
             int n = snprintf(buf, sizeof(buf), "dup %d /", i);
             (*outputFunc)(outputStream, buf, n);
             (*outputFunc)(outputStream, newEncoding[i], static_cast<int>(strlen(newEncoding[i])));

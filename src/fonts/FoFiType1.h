@@ -24,7 +24,7 @@ public:
     void getFontMatrix(double* mat);
 
     // Writes the program with its encoding replaced by newEncoding (256 names, null entries
-    // left out).
+    // left out; a null array gives an encoding of .notdef only).
     void writeEncoded(const char** newEncoding,
                       void (*outputFunc)(void* stream, const char* data, int len),
                       void* outputStream);

@@ -1,11 +1,11 @@
 #include "fonts/FoFiType1C.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "fonts/internal/FoFiTables.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -48,15 +48,14 @@ FoFiType1C* FoFiType1C::load(char* fileName) {
 
 FoFiType1C::FoFiType1C(char* fileA, int lenA, int freeFileDataA)
     : FoFiBase(fileA, lenA, freeFileDataA), name(nullptr), encoding(nullptr), nameIdx(),
-      topDictIdx(), stringIdx(), gsubrIdx(), charStringsIdx(), topDict(),
-      privateDicts(nullptr), nGlyphs(0), nFDs(0), fdSelect(nullptr), charset(nullptr),
-      charsetLength(0), gsubrBias(0), parsedOk(0), ops(), nOps(0), nHints(0), firstOp(0),
-      openPath(0), subrDepth(0) {}
+      topDictIdx(), stringIdx(), gsubrIdx(), charStringsIdx(), topDict(), privateDicts(nullptr),
+      nGlyphs(0), nFDs(0), fdSelect(nullptr), charset(nullptr), charsetLength(0), gsubrBias(0),
+      parsedOk(0), ops(), nOps(0), nHints(0), firstOp(0), openPath(0), subrDepth(0),
+      glyphTokens(0) {}
 
 FoFiType1C::~FoFiType1C() {
     delete name;
-    if (encoding && encoding != fofiType1StandardEncoding &&
-        encoding != fofiType1ExpertEncoding) {
+    if (encoding && encoding != fofiType1StandardEncoding && encoding != fofiType1ExpertEncoding) {
         for (int i = 0; i < 256; ++i) {
             gfree(encoding[i]);
         }
@@ -718,16 +717,15 @@ void FoFiType1C::getIndex(int pos, Type1CIndex* idx, int* ok) {
         idx->dataStart = idx->dataEnd = pos + 2;
         return;
     }
-    long long dataStart = static_cast<long long>(pos) + 3 +
-                          static_cast<long long>(idx->count + 1) * idx->offSize - 1;
+    long long dataStart =
+        static_cast<long long>(pos) + 3 + static_cast<long long>(idx->count + 1) * idx->offSize - 1;
     if (dataStart < 0 || dataStart >= len) {
         *ok = 0;
         idx->dataStart = idx->dataEnd = pos + 2;
         return;
     }
     idx->dataStart = static_cast<int>(dataStart);
-    long long lastOff =
-        getUVarBE(pos + 3 + idx->count * idx->offSize, idx->offSize, ok);
+    long long lastOff = getUVarBE(pos + 3 + idx->count * idx->offSize, idx->offSize, ok);
     long long dataEnd = dataStart + lastOff;
     if (dataEnd < dataStart || dataEnd > len) {
         *ok = 0;

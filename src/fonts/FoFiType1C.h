@@ -99,9 +99,9 @@ struct Type1COperand {
 struct Type1CEexecBuf {
     void (*outputFunc)(void* stream, const char* data, int len);
     void* outputStream;
-    int ascii;          // hexadecimal output, else binary
-    unsigned short r;   // running key
-    int line;           // hex digits on the current output line
+    int ascii;        // hexadecimal output, else binary
+    unsigned short r; // running key
+    int line;         // hex digits on the current output line
 };
 
 class FoFiType1C : public FoFiBase {
@@ -200,7 +200,8 @@ private:
     int nHints;
     int firstOp;
     int openPath;
-    int subrDepth; // nesting of subroutine calls in the charstring converter
+    int subrDepth;   // nesting of subroutine calls in the charstring converter
+    int glyphTokens; // tokens the charstring converter has read for the current glyph
 };
 
 #endif

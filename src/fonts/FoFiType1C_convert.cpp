@@ -1,15 +1,15 @@
 // PostScript forms of a parsed CFF font: Type 1, CIDFontType 0, and Type 0 over Type 1
 // descendants of 256 glyphs. Type 2 charstrings become encrypted Type 1 charstrings.
+#include "fonts/FoFiType1C.h"
+#include "fonts/internal/FoFiTables.h"
+#include "pdf/GString.h"
+#include "pdf/gmem.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "fonts/FoFiType1C.h"
-#include "fonts/internal/FoFiTables.h"
-#include "pdf/GString.h"
-#include "pdf/gmem.h"
 
 namespace {
 
@@ -18,6 +18,9 @@ typedef void (*OutputFunc)(void* stream, const char* data, int len);
 // The Type 2 format allows ten levels of subroutine calls; deeper (or self-calling)
 // subroutines are not expanded.
 const int kMaxSubrDepth = 10;
+// Tokens one glyph may take, subroutines included: a subroutine calling others many times at
+// each level would otherwise multiply the work beyond any real glyph.
+const int kMaxGlyphTokens = 65536;
 // Lead bytes of each charstring and of the eexec section; the format discards them.
 const char kLeadBytes[4] = {'\x7f', '\x7f', '\x7f', '\x7f'};
 const int kOpROS = 0x0C1E;
@@ -116,6 +119,7 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
         nHints = 0;
         firstOp = 1;
         openPath = 0;
+        glyphTokens = 0;
     }
 
     // Operand i (0 when missing) and its real flag.
@@ -138,9 +142,10 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
 
     long long end = static_cast<long long>(offset) + nBytes;
     int pos = offset;
-    while (pos < end) {
+    while (pos < end && glyphTokens < kMaxGlyphTokens) {
         int ok = 1;
         int before = nOps;
+        ++glyphTokens;
         pos = getOp(pos, 1, &ok);
         if (!ok) {
             break;
@@ -151,7 +156,7 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
         int op = ops[--nOps].op;
         bool clear = true;
         switch (op) {
-        case 1:  // hstem
+        case 1:   // hstem
         case 3: { // vstem
             widthFirst(nOps & 1);
             double e = 0;
@@ -206,7 +211,7 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
             }
             openPath = 1;
             break;
-        case 6: // hlineto
+        case 6:   // hlineto
         case 7: { // vlineto
             bool horiz = op == 6;
             for (int k = 0; k < nOps; ++k) {
@@ -302,7 +307,7 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
             openPath = 1;
             break;
         }
-        case 30: // vhcurveto
+        case 30:   // vhcurveto
         case 31: { // hvcurveto
             bool vert = op == 30;
             for (int k = 0; k + 3 < nOps;) {
@@ -419,7 +424,7 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
                 opByte(14);
             }
             break;
-        case 10: // callsubr
+        case 10:   // callsubr
         case 29: { // callgsubr
             clear = false;
             if (nOps < 1) {
@@ -430,8 +435,8 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
             if (idx->pos < 0) {
                 break;
             }
-            long long sub = static_cast<long long>(k) +
-                            (op == 10 ? subrBias(idx->count) : gsubrBias);
+            long long sub =
+                static_cast<long long>(k) + (op == 10 ? subrBias(idx->count) : gsubrBias);
             if (sub < 0 || sub >= idx->count || subrDepth >= kMaxSubrDepth) {
                 break;
             }
@@ -502,8 +507,8 @@ void FoFiType1C::eexecWriteCharstring(Type1CEexecBuf* eb, unsigned char* s, int 
     }
 }
 
-void FoFiType1C::eexecCvtGlyph(Type1CEexecBuf* eb, const char* glyphName, int offset,
-                               int nBytes, Type1CIndex* subrIdx, Type1CPrivateDict* pDict) {
+void FoFiType1C::eexecCvtGlyph(Type1CEexecBuf* eb, const char* glyphName, int offset, int nBytes,
+                               Type1CIndex* subrIdx, Type1CPrivateDict* pDict) {
     GString* charBuf = new GString();
     cvtGlyph(offset, nBytes, charBuf, subrIdx, pDict, 1);
     GString* head = GString::format("/{0:s} {1:d} RD ", glyphName, charBuf->getLength());
@@ -704,7 +709,7 @@ void FoFiType1C::convertToType1(char* psName, const char** newEncoding, int asci
     struct {
         int sid;
         const char* key;
-    } infos[] = {{topDict.versionSID, "/version "},      {topDict.noticeSID, "/Notice "},
+    } infos[] = {{topDict.versionSID, "/version "},       {topDict.noticeSID, "/Notice "},
                  {topDict.legalNoticeSID, "/Copyright "}, {topDict.fullNameSID, "/FullName "},
                  {topDict.familyNameSID, "/FamilyName "}, {topDict.weightSID, "/Weight "}};
     for (const auto& info : infos) {
@@ -739,8 +744,7 @@ void FoFiType1C::convertToType1(char* psName, const char** newEncoding, int asci
     putGS(outputFunc, outputStream,
           GString::format("/StrokeWidth {0:.4g} def\n", topDict.strokeWidth));
     if (topDict.uniqueID != 0) {
-        putGS(outputFunc, outputStream,
-              GString::format("/UniqueID {0:d} def\n", topDict.uniqueID));
+        putGS(outputFunc, outputStream, GString::format("/UniqueID {0:d} def\n", topDict.uniqueID));
     }
 
     put(outputFunc, outputStream, "/Encoding ");
@@ -763,8 +767,7 @@ void FoFiType1C::convertToType1(char* psName, const char** newEncoding, int asci
     put(outputFunc, outputStream, "currentfile eexec\n");
 
     Type1CEexecBuf eb = {outputFunc, outputStream, ascii, 55665, 0};
-    eexecWriteCharstring(&eb, reinterpret_cast<unsigned char*>(const_cast<char*>(kLeadBytes)),
-                         4);
+    eexecWriteCharstring(&eb, reinterpret_cast<unsigned char*>(const_cast<char*>(kLeadBytes)), 4);
     for (const char* line : privateHead) {
         eexecWrite(&eb, line);
     }
@@ -797,8 +800,8 @@ void FoFiType1C::convertToType1(char* psName, const char** newEncoding, int asci
     putZeroLines(outputFunc, outputStream);
 }
 
-void FoFiType1C::convertToCIDType0(char* psName, int* codeMap, int nCodes,
-                                   OutputFunc outputFunc, void* outputStream) {
+void FoFiType1C::convertToCIDType0(char* psName, int* codeMap, int nCodes, OutputFunc outputFunc,
+                                   void* outputStream) {
     const char* fontName = psName ? psName : (name ? name->getCString() : "");
     int nCIDs = 0;
     int* cidMap = buildCIDMap(codeMap, nCodes, &nCIDs);
@@ -863,9 +866,8 @@ void FoFiType1C::convertToCIDType0(char* psName, int* codeMap, int nCodes,
         put(outputFunc, outputStream, "/FontMatrix [0.001 0 0 0.001 0 0] def\n");
     }
     putGS(outputFunc, outputStream,
-          GString::format("/FontBBox [{0:.4g} {1:.4g} {2:.4g} {3:.4g}] def\n",
-                          topDict.fontBBox[0], topDict.fontBBox[1], topDict.fontBBox[2],
-                          topDict.fontBBox[3]));
+          GString::format("/FontBBox [{0:.4g} {1:.4g} {2:.4g} {3:.4g}] def\n", topDict.fontBBox[0],
+                          topDict.fontBBox[1], topDict.fontBBox[2], topDict.fontBBox[3]));
     put(outputFunc, outputStream, "/FontInfo 1 dict dup begin\n");
     put(outputFunc, outputStream, "  /FSType 8 def\n");
     put(outputFunc, outputStream, "end def\n");
@@ -981,8 +983,8 @@ void FoFiType1C::convertToType0(char* psName, int* codeMap, int nCodes, OutputFu
         put(outputFunc, outputStream, "currentfile eexec\n");
 
         Type1CEexecBuf eb = {outputFunc, outputStream, 1, 55665, 0};
-        eexecWriteCharstring(&eb,
-                             reinterpret_cast<unsigned char*>(const_cast<char*>(kLeadBytes)), 4);
+        eexecWriteCharstring(&eb, reinterpret_cast<unsigned char*>(const_cast<char*>(kLeadBytes)),
+                             4);
         for (const char* l : privateHead) {
             eexecWrite(&eb, l);
         }

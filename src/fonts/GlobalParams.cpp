@@ -1,8 +1,5 @@
 #include "fonts/GlobalParams.h"
 
-#include <cstring>
-#include <iostream>
-
 #include "fonts/BuiltinFontTables.h"
 #include "fonts/CMap_pdf.h"
 #include "fonts/CharCodeToUnicode.h"
@@ -16,6 +13,9 @@
 #include "pdf/Object.h"
 #include "pdf/gfile.h"
 #include "pdf/gmem.h"
+
+#include <cstring>
+#include <iostream>
 
 GlobalParams* globalParams = nullptr;
 
@@ -48,8 +48,7 @@ void deleteHashOfStrings(GHash* hash) {
 
 //------------------------------------------------------------------------
 
-PSFontParam16::PSFontParam16(GString* nameA, int wModeA, GString* psFontNameA,
-                             GString* encodingA)
+PSFontParam16::PSFontParam16(GString* nameA, int wModeA, GString* psFontNameA, GString* encodingA)
     : name(nameA), wMode(wModeA), psFontName(psFontNameA), encoding(encodingA) {}
 
 PSFontParam16::~PSFontParam16() {
@@ -72,7 +71,9 @@ KeyBinding::KeyBinding(int codeA, int modsA, int contextA, const char* cmd0, con
 KeyBinding::KeyBinding(int codeA, int modsA, int contextA, GList* cmdsA)
     : code(codeA), mods(modsA), context(contextA), cmds(cmdsA) {}
 
-KeyBinding::~KeyBinding() { deleteGStringList(cmds); }
+KeyBinding::~KeyBinding() {
+    deleteGStringList(cmds);
+}
 
 //------------------------------------------------------------------------
 
@@ -175,8 +176,8 @@ GlobalParams::GlobalParams(const char* cfgFileName) : includeDepth(0) {
     residentUnicodeMaps->add(map->getEncodingName(), map);
     map = new UnicodeMap("Symbol", 0, symbolUnicodeMapRanges, symbolUnicodeMapLen);
     residentUnicodeMaps->add(map->getEncodingName(), map);
-    map = new UnicodeMap("ZapfDingbats", 0, zapfDingbatsUnicodeMapRanges,
-                         zapfDingbatsUnicodeMapLen);
+    map =
+        new UnicodeMap("ZapfDingbats", 0, zapfDingbatsUnicodeMapRanges, zapfDingbatsUnicodeMapLen);
     residentUnicodeMaps->add(map->getEncodingName(), map);
     map = new UnicodeMap("UTF-8", 1, &mapUTF8);
     residentUnicodeMaps->add(map->getEncodingName(), map);

@@ -298,10 +298,9 @@ private:
     void parseYesNo(const char* cmdName, int* flag, GList* tokens, GString* fileName, int line);
     bool parseYesNo2(char* token, int* flag);
     void parseInteger(const char* cmdName, int* val, GList* tokens, GString* fileName, int line);
-    void parseFloat(const char* cmdName, double* val, GList* tokens, GString* fileName,
-                    int line);
-    // Path of a file to search, joined from a folder and a name from outside; null when
-    // the name could leave the folder.
+    void parseFloat(const char* cmdName, double* val, GList* tokens, GString* fileName, int line);
+    // The first of dirs holding a file called name, opened for reading; null when there is
+    // none or the name could leave its folder.
     FILE* findFileInDirs(GList* dirs, GString* name);
 
     NameToCharCode* macRomanReverseMap;
@@ -313,7 +312,7 @@ private:
     GHash* unicodeMaps;         // encoding name -> path
     GHash* cMapDirs;            // collection -> GList of folders
     GList* toUnicodeDirs;
-    GHash* fontFiles;   // font name -> path
+    GHash* fontFiles; // font name -> path
     GList* fontDirs;
     GHash* ccFontFiles; // collection -> path
     SysFontList* sysFonts;
@@ -327,7 +326,7 @@ private:
     int psCenter;
     int psDuplex;
     PSLevel psLevel;
-    GHash* psFonts;      // PDF font name -> PostScript font name
+    GHash* psFonts; // PDF font name -> PostScript font name
     GList* psNamedFonts16;
     GList* psFonts16;
     int psEmbedType1;

@@ -1,9 +1,4 @@
 // The configuration file reader: one command per line, a keyword and its arguments.
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "fonts/GlobalParams.h"
 #include "fonts/NameToCharCode.h"
 #include "pdf/Error.h"
@@ -12,13 +7,20 @@
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 // "include" chains in a real configuration are one or two deep; this stops a file that
 // includes itself, directly or through others.
 const int maxIncludeDepth = 8;
 
-GString* tok(GList* tokens, int i) { return static_cast<GString*>(tokens->get(i)); }
+GString* tok(GList* tokens, int i) {
+    return static_cast<GString*>(tokens->get(i));
+}
 
 void deleteTokens(GList* tokens) {
     for (int i = 0; i < tokens->getLength(); ++i) {
@@ -29,8 +31,7 @@ void deleteTokens(GList* tokens) {
 
 // A plain message: Bad '<cmd>' config file command (<file>:<line>).
 void badCommand(const char* cmdName, GString* fileName, int line) {
-    error(catConfig, -1, "Bad '{0:s}' config file command ({1:t}:{2:d})", cmdName, fileName,
-          line);
+    error(catConfig, -1, "Bad '{0:s}' config file command ({1:t}:{2:d})", cmdName, fileName, line);
 }
 
 // Replaces (and deletes) the value of an equal key, else adds; takes key and value.
@@ -58,13 +59,14 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
     {
         const char* s = fileName->getCString();
         int cut = -1;
-        for (int i = fileName->getLength() - 1; i > 0; --i) {
+        for (int i = fileName->getLength() - 1; i >= 0; --i) {
             if (s[i] == '/' || s[i] == '\\') {
                 cut = i;
                 break;
             }
         }
-        folder = cut > 0 ? new GString(s, cut) : new GString(".");
+        // "/cmapfile" lies in the root folder: its prefix is empty, so "/CMap" stays "/CMap".
+        folder = cut >= 0 ? new GString(s, cut) : new GString(".");
     }
 
     GList* tokens = new GList();
@@ -212,11 +214,9 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
             } else if (!strcmp(c, "screenGamma")) {
                 parseFloat("screenGamma", &screenGamma, tokens, fileName, line);
             } else if (!strcmp(c, "screenBlackThreshold")) {
-                parseFloat("screenBlackThreshold", &screenBlackThreshold, tokens, fileName,
-                           line);
+                parseFloat("screenBlackThreshold", &screenBlackThreshold, tokens, fileName, line);
             } else if (!strcmp(c, "screenWhiteThreshold")) {
-                parseFloat("screenWhiteThreshold", &screenWhiteThreshold, tokens, fileName,
-                           line);
+                parseFloat("screenWhiteThreshold", &screenWhiteThreshold, tokens, fileName, line);
             } else if (!strcmp(c, "minLineWidth")) {
                 parseFloat("minLineWidth", &minLineWidth, tokens, fileName, line);
             } else if (!strcmp(c, "launchCommand")) {
@@ -230,8 +230,8 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
             }
         }
         if (!done) {
-            error(catConfig, -1, "Unknown config file command '{0:t}' ({1:t}:{2:d})", cmd,
-                  fileName, line);
+            error(catConfig, -1, "Unknown config file command '{0:t}' ({1:t}:{2:d})", cmd, fileName,
+                  line);
             if (!strcmp(c, "displayFontX") || !strcmp(c, "displayNamedCIDFontX") ||
                 !strcmp(c, "displayCIDFontX")) {
                 error(catConfig, -1, "X fonts are no longer supported");
@@ -429,8 +429,8 @@ void GlobalParams::parsePSResidentFont(GList* tokens, GString* fileName, int lin
     psFonts->add(tok(tokens, 1)->copy(), tok(tokens, 2)->copy());
 }
 
-static bool parsePSFontParam16(GList* tokens, GList* list, const char* cmdName,
-                               GString* fileName, int line) {
+static bool parsePSFontParam16(GList* tokens, GList* list, const char* cmdName, GString* fileName,
+                               int line) {
     if (tokens->getLength() != 5) {
         badCommand(cmdName, fileName, line);
         return false;
@@ -521,8 +521,8 @@ void GlobalParams::parseBind(GList* tokens, GString* fileName, int line) {
         return;
     }
     int code, mods, context;
-    if (!parseKey(tok(tokens, 1), tok(tokens, 2), &code, &mods, &context, "bind", tokens,
-                  fileName, line)) {
+    if (!parseKey(tok(tokens, 1), tok(tokens, 2), &code, &mods, &context, "bind", tokens, fileName,
+                  line)) {
         return;
     }
     for (int i = 0; i < keyBindings->getLength(); ++i) {
@@ -581,11 +581,10 @@ bool GlobalParams::parseKey(GString* modKeyStr, GString* contextStr, int* code, 
     static const struct {
         const char* name;
         int code;
-    } named[] = {{"space", 32},       {"tab", 0x1000},     {"return", 0x1001},
-                 {"enter", 0x1002},   {"backspace", 0x1003}, {"insert", 0x1004},
-                 {"delete", 0x1005},  {"home", 0x1006},    {"end", 0x1007},
-                 {"pgup", 0x1008},    {"pgdn", 0x1009},    {"left", 0x100a},
-                 {"right", 0x100b},   {"up", 0x100c},      {"down", 0x100d}};
+    } named[] = {{"space", 32},         {"tab", 0x1000},    {"return", 0x1001}, {"enter", 0x1002},
+                 {"backspace", 0x1003}, {"insert", 0x1004}, {"delete", 0x1005}, {"home", 0x1006},
+                 {"end", 0x1007},       {"pgup", 0x1008},   {"pgdn", 0x1009},   {"left", 0x100a},
+                 {"right", 0x100b},     {"up", 0x100c},     {"down", 0x100d}};
     // n from lo to hi, decimal without a leading zero; -1 otherwise.
     auto number = [](const char* s, int lo, int hi) {
         if (!*s || *s == '0' || strlen(s) > 2) {
@@ -631,8 +630,8 @@ bool GlobalParams::parseKey(GString* modKeyStr, GString* contextStr, int* code, 
     static const struct {
         const char* name;
         int bit;
-    } contexts[] = {{"fullScreen", 1}, {"window", 2},     {"continuous", 4},   {"singlePage", 8},
-                    {"overLink", 16},  {"offLink", 32},   {"outline", 64},     {"mainWin", 128},
+    } contexts[] = {{"fullScreen", 1},  {"window", 2},      {"continuous", 4}, {"singlePage", 8},
+                    {"overLink", 16},   {"offLink", 32},    {"outline", 64},   {"mainWin", 128},
                     {"scrLockOn", 256}, {"scrLockOff", 512}};
     *context = 0;
     while (true) {
@@ -708,8 +707,8 @@ void GlobalParams::parseInteger(const char* cmdName, int* val, GList* tokens, GS
     *val = static_cast<int>(strtol(t->getCString(), nullptr, 10));
 }
 
-void GlobalParams::parseFloat(const char* cmdName, double* val, GList* tokens,
-                              GString* fileName, int line) {
+void GlobalParams::parseFloat(const char* cmdName, double* val, GList* tokens, GString* fileName,
+                              int line) {
     if (tokens->getLength() != 2) {
         badCommand(cmdName, fileName, line);
         return;

@@ -1,7 +1,4 @@
 // Lookups of the configuration: folders and files searched, and the caches of parsed maps.
-#include <cctype>
-#include <cstring>
-
 #include "fonts/CMap_pdf.h"
 #include "fonts/CharCodeToUnicode.h"
 #include "fonts/GlobalParams.h"
@@ -11,6 +8,9 @@
 #include "pdf/GList.h"
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
+
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -67,8 +67,8 @@ bool equalIgnoringCase(GString* a, GString* b) {
 
 //------------------------------------------------------------------------
 
-SysFontInfo::SysFontInfo(GString* nameA, int boldA, int italicA, GString* pathA,
-                         SysFontType typeA, int fontNumA)
+SysFontInfo::SysFontInfo(GString* nameA, int boldA, int italicA, GString* pathA, SysFontType typeA,
+                         int fontNumA)
     : name(nameA), bold(boldA), italic(italicA), path(pathA), type(typeA), fontNum(fontNumA) {}
 
 SysFontInfo::~SysFontInfo() {
@@ -93,7 +93,9 @@ SysFontList::~SysFontList() {
     delete fonts;
 }
 
-void SysFontList::addFont(SysFontInfo* fi) { fonts->append(fi); }
+void SysFontList::addFont(SysFontInfo* fi) {
+    fonts->append(fi);
+}
 
 SysFontInfo* SysFontList::find(GString* name) {
     GString* name2 = name->copy();
@@ -109,9 +111,8 @@ SysFontInfo* SysFontList::find(GString* name) {
     struct Suffix {
         const char* text;
         int* flag;
-    } suffixes[] = {{"MT", nullptr},   {"Regular", nullptr}, {"Italic", &italic},
-                    {"Bold", &bold},   {"MT", nullptr},      {"PS", nullptr},
-                    {"IdentityH", nullptr}};
+    } suffixes[] = {{"MT", nullptr}, {"Regular", nullptr}, {"Italic", &italic},   {"Bold", &bold},
+                    {"MT", nullptr}, {"PS", nullptr},      {"IdentityH", nullptr}};
     for (const Suffix& s : suffixes) {
         int n = static_cast<int>(strlen(s.text));
         if (name2->getLength() > n && endsWith(name2, s.text)) {
@@ -191,8 +192,8 @@ FILE* GlobalParams::findFileInDirs(GList* dirs, GString* name) {
         return nullptr;
     }
     for (int i = 0; i < dirs->getLength(); ++i) {
-        GString* fileName = appendToPath(static_cast<GString*>(dirs->get(i))->copy(),
-                                         name->getCString());
+        GString* fileName =
+            appendToPath(static_cast<GString*>(dirs->get(i))->copy(), name->getCString());
         FILE* f = openFile(fileName->getCString(), "r");
         delete fileName;
         if (f) {
@@ -243,7 +244,9 @@ UnicodeMap* GlobalParams::getUnicodeMap2(GString* encodingName) {
     return getUnicodeMap(encodingName);
 }
 
-UnicodeMap* GlobalParams::getTextEncoding() { return getUnicodeMap2(textEncoding); }
+UnicodeMap* GlobalParams::getTextEncoding() {
+    return getUnicodeMap2(textEncoding);
+}
 
 GString* GlobalParams::findFontFile(GString* fontName) {
     std::lock_guard<std::mutex> lock(mutex);

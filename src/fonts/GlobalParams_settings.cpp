@@ -1,11 +1,11 @@
 // Settings that the configuration file can change but the system does not read, with their
 // getters and setters.
-#include <cstring>
-
 #include "fonts/GlobalParams.h"
 #include "pdf/GHash.h"
 #include "pdf/GList.h"
 #include "pdf/GString.h"
+
+#include <cstring>
 
 namespace {
 
@@ -547,4 +547,6 @@ void GlobalParams::addFontFile(GString* fontName, GString* path) {
 
 void GlobalParams::addSecurityHandler(PdxSecurityHandler*) {}
 
-PdxSecurityHandler* GlobalParams::getSecurityHandler(char*) { return nullptr; }
+PdxSecurityHandler* GlobalParams::getSecurityHandler(char*) {
+    return nullptr;
+}

@@ -1,8 +1,8 @@
 #include "fonts/NameToCharCode.h"
 
-#include <cstring>
-
 #include "pdf/gmem.h"
+
+#include <cstring>
 
 NameToCharCode::NameToCharCode() : size(31), len(0) {
     tab = static_cast<NameToCharCodeEntry*>(gmallocn(size, sizeof(NameToCharCodeEntry)));

@@ -1,14 +1,14 @@
 #include "fonts/UnicodeMap.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "fonts/GlobalParams.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
 #include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -104,8 +104,9 @@ UnicodeMap* UnicodeMap::parse(GString* encodingNameA) {
             }
         }
         if (!ok) {
-            error(catSyntaxError, -1, "Bad line ({0:d}) in unicodeMap file for the '{1:t}' encoding",
-                  line, encodingNameA);
+            error(catSyntaxError, -1,
+                  "Bad line ({0:d}) in unicodeMap file for the '{1:t}' encoding", line,
+                  encodingNameA);
         }
         ++line;
     }
@@ -118,11 +119,10 @@ UnicodeMap::UnicodeMap(GString* encodingNameA)
     : encodingName(encodingNameA), kind(unicodeMapUser), unicodeOut(0), ranges(nullptr),
       func(nullptr), len(0), eMaps(nullptr), eMapsLen(0), refCnt(1) {}
 
-UnicodeMap::UnicodeMap(const char* encodingNameA, int unicodeOutA,
-                       const UnicodeMapRange* rangesA, int lenA)
-    : encodingName(new GString(encodingNameA)), kind(unicodeMapResident),
-      unicodeOut(unicodeOutA), ranges(rangesA), func(nullptr), len(lenA), eMaps(nullptr),
-      eMapsLen(0), refCnt(1) {}
+UnicodeMap::UnicodeMap(const char* encodingNameA, int unicodeOutA, const UnicodeMapRange* rangesA,
+                       int lenA)
+    : encodingName(new GString(encodingNameA)), kind(unicodeMapResident), unicodeOut(unicodeOutA),
+      ranges(rangesA), func(nullptr), len(lenA), eMaps(nullptr), eMapsLen(0), refCnt(1) {}
 
 UnicodeMap::UnicodeMap(const char* encodingNameA, int unicodeOutA, UnicodeMapFunc funcA)
     : encodingName(new GString(encodingNameA)), kind(unicodeMapFunc), unicodeOut(unicodeOutA),
@@ -152,7 +152,9 @@ void UnicodeMap::decRefCnt() {
     }
 }
 
-bool UnicodeMap::match(GString* encodingNameA) { return !encodingName->cmp(encodingNameA); }
+bool UnicodeMap::match(GString* encodingNameA) {
+    return !encodingName->cmp(encodingNameA);
+}
 
 int UnicodeMap::mapUnicode(Unicode u, char* buf, int bufSize) {
     if (kind == unicodeMapFunc) {

@@ -69,7 +69,7 @@ class SampledFunction : public Function {
 public:
     // Fewer samples than this (n times the product of the sizes) are accepted; more are refused
     // rather than allocated.
-    static const long long maxSampleCount = 1 << 26;
+    static const long long maxSampleCount = 1 << 22;
 
     SampledFunction(Object* funcObj, Dict* dict);
     ~SampledFunction() override;

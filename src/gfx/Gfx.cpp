@@ -175,7 +175,14 @@ void Gfx::display(Object* obj, int topLevel) {
         return;
     }
     parser = new Parser(xref, new Lexer(xref, obj), 0);
-    go(topLevel);
+    try {
+        go(topLevel);
+    } catch (...) {
+        // A failed allocation fails the run; the interpreter stays consistent for its owner.
+        delete parser;
+        parser = nullptr;
+        throw;
+    }
     delete parser;
     parser = nullptr;
 }
@@ -187,51 +194,59 @@ void Gfx::go(int) {
     int lastPoll = 0;
     workCount = 1;
 
-    parser->getObj(&obj);
-    while (!obj.isEOF()) {
-        if (checkAbort()) {
-            break;
-        }
-        if (obj.isCmd()) {
-            if (printCommands) {
-                obj.print(stdout);
-                for (int i = 0; i < numArgs; ++i) {
-                    printf(" ");
-                    args[i].print(stdout);
-                }
-                printf("\n");
-                fflush(stdout);
-            }
-            execOp(&obj, args, numArgs);
-            obj.free();
-            for (int i = 0; i < numArgs; ++i) {
-                args[i].free();
-            }
-            numArgs = 0;
-            if (++workCount > 19999) {
-                workCount = 0;
-            }
-            if (workCount - lastPoll > 10) {
-                if (checkAbort()) {
-                    break;
-                }
-                lastPoll = workCount;
-            }
-        } else if (numArgs < maxOperands) {
-            args[numArgs++] = obj;
-            obj.initNull();
-        } else {
-            error(catSyntaxError, getPos(), "Too many args in content stream");
-            if (printCommands) {
-                printf("throwing away arg: ");
-                obj.print(stdout);
-                printf("\n");
-                fflush(stdout);
-            }
-            obj.free();
-        }
-        obj.free();
+    try {
         parser->getObj(&obj);
+        while (!obj.isEOF()) {
+            if (checkAbort()) {
+                break;
+            }
+            if (obj.isCmd()) {
+                if (printCommands) {
+                    obj.print(stdout);
+                    for (int i = 0; i < numArgs; ++i) {
+                        printf(" ");
+                        args[i].print(stdout);
+                    }
+                    printf("\n");
+                    fflush(stdout);
+                }
+                execOp(&obj, args, numArgs);
+                obj.free();
+                for (int i = 0; i < numArgs; ++i) {
+                    args[i].free();
+                }
+                numArgs = 0;
+                if (++workCount > 19999) {
+                    workCount = 0;
+                }
+                if (workCount - lastPoll > 10) {
+                    if (checkAbort()) {
+                        break;
+                    }
+                    lastPoll = workCount;
+                }
+            } else if (numArgs < maxOperands) {
+                args[numArgs++] = obj;
+                obj.initNull();
+            } else {
+                error(catSyntaxError, getPos(), "Too many args in content stream");
+                if (printCommands) {
+                    printf("throwing away arg: ");
+                    obj.print(stdout);
+                    printf("\n");
+                    fflush(stdout);
+                }
+                obj.free();
+            }
+            obj.free();
+            parser->getObj(&obj);
+        }
+    } catch (...) {
+        obj.free();
+        for (int i = 0; i < numArgs; ++i) {
+            args[i].free();
+        }
+        throw;
     }
     obj.free();
 
@@ -273,8 +288,7 @@ void Gfx::execOp(Object* cmd, Object args[], int numArgs) {
             numArgs = op->argCount;
         }
     } else if (numArgs > -op->argCount) {
-        error(catSyntaxError, getPos(), "Too many ({0:d}) args to '{1:s}' operator", numArgs,
-              name);
+        error(catSyntaxError, getPos(), "Too many ({0:d}) args to '{1:s}' operator", numArgs, name);
         return;
     }
     for (int i = 0; i < numArgs; ++i) {
@@ -396,8 +410,7 @@ void Gfx::buildKey(char* key, const char* pattern, const char* resName) {
     }
 }
 
-void Gfx::sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx,
-                                   double dy) {
+void Gfx::sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx, double dy) {
     if (checkAbort() || !st->getFont()) {
         return;
     }
@@ -447,9 +460,9 @@ void Gfx::sendCallback_didScanShadingFill(GfxState* st, GfxShading* shading, cha
     }
 }
 
-void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int width,
-                                    int height, GfxImageColorMap* colorMap, int* maskColors,
-                                    int inlineImg, char* name) {
+void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int width, int height,
+                                    GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
+                                    char* name) {
     if (checkAbort()) {
         return;
     }
@@ -462,8 +475,8 @@ void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int 
 }
 
 void Gfx::sendCallback_didScanImageMasked(GfxState* st, Object* ref, Stream* str, int width,
-                                          int height, GfxImageColorMap* colorMap,
-                                          Stream* maskStr, int maskWidth, int maskHeight,
+                                          int height, GfxImageColorMap* colorMap, Stream* maskStr,
+                                          int maskWidth, int maskHeight,
                                           GfxImageColorMap* maskColorMap, int maskInvert,
                                           char* name) {
     if (checkAbort()) {
@@ -473,8 +486,8 @@ void Gfx::sendCallback_didScanImageMasked(GfxState* st, Object* ref, Stream* str
         char key[1024];
         buildKey(key, "Depth%d_%s_%s", name);
         scanner->pdx_callBack_didScanImageMasked(st, ref, str, width, height, colorMap, maskStr,
-                                                 maskWidth, maskHeight, maskColorMap,
-                                                 maskInvert, key);
+                                                 maskWidth, maskHeight, maskColorMap, maskInvert,
+                                                 key);
     }
 }
 
@@ -489,9 +502,9 @@ void Gfx::sendCallback_didScanImageMaskedSoft(GfxState* st, Object* ref, Stream*
     if (PDXScannerCallbacks* scanner = getScanner()) {
         char key[1024];
         buildKey(key, "Depth%d_%s_%s", name);
-        scanner->pdx_callBack_didScanImageMaskedSoft(st, ref, str, width, height, colorMap,
-                                                     maskStr, maskWidth, maskHeight,
-                                                     maskColorMap, matte, key);
+        scanner->pdx_callBack_didScanImageMaskedSoft(st, ref, str, width, height, colorMap, maskStr,
+                                                     maskWidth, maskHeight, maskColorMap, matte,
+                                                     key);
     }
 }
 

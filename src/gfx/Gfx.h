@@ -236,8 +236,8 @@ private:
     void skipImageData(Stream* str, long long nBytes);
     void opBeginIgnoreUndef(Object args[], int numArgs);
     void opEndIgnoreUndef(Object args[], int numArgs);
-    template <class T> void drawAnnotBorder(T* borderStyle, double xMin, double yMin,
-                                            double xMax, double yMax);
+    void drawAnnotBorder(AnnotBorderStyle* borderStyle, double xMin, double yMin, double xMax,
+                         double yMax);
 
     PDFDoc* doc;
     XRef* xref;

@@ -1,7 +1,7 @@
 // ICCBased, Indexed, Separation, DeviceN and Pattern spaces, and the colour-space parser.
 #include "filters/Stream.h"
+#include "gfx/Function.h"
 #include "gfx/GfxColorSpace.h"
-#include "gfx/internal/FunctionBridge.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
@@ -403,12 +403,12 @@ GfxSeparationColorSpace::GfxSeparationColorSpace(GString* nameA, GfxColorSpace* 
 GfxSeparationColorSpace::~GfxSeparationColorSpace() {
     delete name;
     delete alt;
-    gfxbridge::deleteFunction(func);
+    delete func;
 }
 
 GfxColorSpace* GfxSeparationColorSpace::copy() {
-    return new GfxSeparationColorSpace(name->copy(), alt->copy(), gfxbridge::copyFunction(func),
-                                       nonMarking, overprintMask);
+    return new GfxSeparationColorSpace(name->copy(), alt->copy(), func->copy(), nonMarking,
+                                       overprintMask);
 }
 
 GfxColorSpace* GfxSeparationColorSpace::parse(Array* arr, int recursion) {
@@ -433,7 +433,7 @@ GfxColorSpace* GfxSeparationColorSpace::parse(Array* arr, int recursion) {
         return nullptr;
     }
     arr->get(3, &obj1);
-    Function* funcA = gfxbridge::parseFunction(&obj1);
+    Function* funcA = Function::parse(&obj1, 0);
     obj1.free();
     if (!funcA) {
         delete altA;
@@ -441,9 +441,9 @@ GfxColorSpace* GfxSeparationColorSpace::parse(Array* arr, int recursion) {
         return nullptr;
     }
     // The outputs land in a colour of the alternate space.
-    if (gfxbridge::functionOutputSize(funcA) > gfxColorMaxComps) {
+    if (funcA->getOutputSize() > gfxColorMaxComps) {
         error(catSyntaxError, -1, "Bad Separation color space (function)");
-        gfxbridge::deleteFunction(funcA);
+        delete funcA;
         delete altA;
         delete nameA;
         return nullptr;
@@ -454,7 +454,7 @@ GfxColorSpace* GfxSeparationColorSpace::parse(Array* arr, int recursion) {
 void GfxSeparationColorSpace::mapTintToAlt(double tint, GfxColor* altColor) {
     double in[gfxColorMaxComps] = {tint};
     double out[gfxColorMaxComps] = {0};
-    gfxbridge::transformFunction(func, in, out);
+    func->transform(in, out);
     int n = alt->getNComps();
     for (int i = 0; i < n && i < gfxColorMaxComps; ++i) {
         altColor->c[i] = dblToCol(out[i]);
@@ -521,12 +521,12 @@ GfxDeviceNColorSpace::~GfxDeviceNColorSpace() {
         delete names[i];
     }
     delete alt;
-    gfxbridge::deleteFunction(func);
+    delete func;
 }
 
 GfxColorSpace* GfxDeviceNColorSpace::copy() {
-    return new GfxDeviceNColorSpace(nComps, names, alt->copy(), gfxbridge::copyFunction(func),
-                                    nonMarking, overprintMask);
+    return new GfxDeviceNColorSpace(nComps, names, alt->copy(), func->copy(), nonMarking,
+                                    overprintMask);
 }
 
 GfxColorSpace* GfxDeviceNColorSpace::parse(Array* arr, int recursion) {
@@ -576,16 +576,16 @@ GfxColorSpace* GfxDeviceNColorSpace::parse(Array* arr, int recursion) {
         return nullptr;
     }
     arr->get(3, &obj1);
-    Function* funcA = gfxbridge::parseFunction(&obj1);
+    Function* funcA = Function::parse(&obj1, 0);
     obj1.free();
     if (!funcA) {
         delete altA;
         freeNames();
         return nullptr;
     }
-    if (gfxbridge::functionOutputSize(funcA) > gfxColorMaxComps) {
+    if (funcA->getOutputSize() > gfxColorMaxComps) {
         error(catSyntaxError, -1, "Bad DeviceN color space (function)");
-        gfxbridge::deleteFunction(funcA);
+        delete funcA;
         delete altA;
         freeNames();
         return nullptr;
@@ -599,7 +599,7 @@ void GfxDeviceNColorSpace::toAlt(GfxColor* color, GfxColor* altColor) {
     for (int i = 0; i < nComps; ++i) {
         in[i] = colToDbl(color->c[i]);
     }
-    gfxbridge::transformFunction(func, in, out);
+    func->transform(in, out);
     memset(altColor, 0, sizeof(*altColor));
     int n = alt->getNComps();
     for (int i = 0; i < n && i < gfxColorMaxComps; ++i) {

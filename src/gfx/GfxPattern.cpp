@@ -1,6 +1,6 @@
 #include "gfx/GfxPattern.h"
 
-#include "gfx/internal/FunctionBridge.h"
+#include "gfx/GfxShading.h"
 #include "pdf/Error.h"
 
 #include <cstring>
@@ -164,7 +164,7 @@ GfxShadingPattern* GfxShadingPattern::parse(Object* patObj) {
     Dict* dict = patObj->getDict();
     Object obj1;
     dict->lookup("Shading", &obj1);
-    GfxShading* shadingA = gfxbridge::parseShading(&obj1);
+    GfxShading* shadingA = GfxShading::parse(&obj1);
     obj1.free();
     if (!shadingA) {
         return nullptr;
@@ -183,9 +183,9 @@ GfxShadingPattern::GfxShadingPattern(GfxShading* shadingA, double* matrixA, cons
 }
 
 GfxShadingPattern::~GfxShadingPattern() {
-    gfxbridge::deleteShading(shading);
+    delete shading;
 }
 
 GfxPattern* GfxShadingPattern::copy() {
-    return new GfxShadingPattern(gfxbridge::copyShading(shading), matrix, name);
+    return new GfxShadingPattern(shading ? shading->copy() : nullptr, matrix, name);
 }

@@ -2,14 +2,9 @@
 
 #include "fonts/GfxFont.h"
 #include "gfx/GfxPattern.h"
-#include "gfx/internal/FunctionBridge.h"
+#include "gfx/GfxShading.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
-
-#if __has_include("gfx/GfxShading.h")
-#include "gfx/GfxShading.h"
-#define JX_GFX_RES_HAVE_SHADING 1
-#endif
 
 #include <cstring>
 
@@ -132,15 +127,13 @@ GfxShading* GfxResources::lookupShading(char* name) {
         error(catSyntaxError, -1, "Unknown shading '{0:s}'", name);
         return nullptr;
     }
-    GfxShading* shading = gfxbridge::parseShading(&obj);
+    GfxShading* shading = GfxShading::parse(&obj);
     obj.free();
-#ifdef JX_GFX_RES_HAVE_SHADING
     if (shading) {
         // Bounded copy: resource names may be longer than the buffer.
         strncpy(shading->name, name, sizeof(shading->name) - 1);
         shading->name[sizeof(shading->name) - 1] = '\0';
     }
-#endif
     return shading;
 }
 

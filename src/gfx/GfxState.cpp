@@ -1,6 +1,6 @@
 #include "gfx/GfxState.h"
 
-#include "gfx/internal/FunctionBridge.h"
+#include "gfx/Function.h"
 #include "pdf/Error.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
@@ -244,7 +244,11 @@ GfxState::GfxState(GfxState* state, int copyPath) {
             while (j < i && state->transfer[j] != state->transfer[i]) {
                 ++j;
             }
-            transfer[i] = j < i ? transfer[j] : gfxbridge::copyFunction(state->transfer[i]);
+            if (j < i) {
+                transfer[i] = transfer[j];
+            } else if (state->transfer[i]) {
+                transfer[i] = state->transfer[i]->copy();
+            }
         }
         if (state->lineDashLength > 0 && state->lineDash) {
             lineDash = (double*)gmallocn(state->lineDashLength, sizeof(double));
@@ -418,7 +422,7 @@ void GfxState::deleteTransfer(Function** keep) {
             skip = keep[j] == f;
         }
         if (!skip) {
-            gfxbridge::deleteFunction(f);
+            delete f;
         }
     }
     for (int i = 0; i < 4; ++i) {

@@ -1,14 +1,8 @@
 // Path construction, painting, clipping, and pattern and shading fills.
 #include "gfx/Gfx.h"
-
 #include "gfx/GfxResources.h"
-#include "gfx/internal/FunctionBridge.h"
-#include "pdf/Error.h"
-
-#if __has_include("gfx/GfxShading.h")
 #include "gfx/GfxShading.h"
-#define JX_GFX_PATH_HAVE_SHADING 1
-#endif
+#include "pdf/Error.h"
 
 #include <cmath>
 #include <cstring>
@@ -168,7 +162,6 @@ void Gfx::opShFill(Object args[], int) {
     if (!shading) {
         return;
     }
-#ifdef JX_GFX_PATH_HAVE_SHADING
     GfxState* savedState = saveStateStack();
     if (shading->getHasBBox()) {
         double xMin, yMin, xMax, yMax;
@@ -181,8 +174,7 @@ void Gfx::opShFill(Object args[], int) {
     state->setFillColorSpace(shading->getColorSpace()->copy());
     sendCallback_didScanShadingFill(state, shading, shading->name);
     restoreStateStack(savedState);
-#endif
-    gfxbridge::deleteShading(shading);
+    delete shading;
 }
 
 void Gfx::doPatternFill(int eoFill) {
@@ -195,8 +187,7 @@ void Gfx::doPatternFill(int eoFill) {
     } else if (pattern->getType() == 2) {
         doShadingPatternFill((GfxShadingPattern*)pattern, 0, eoFill, 0);
     } else {
-        error(catSyntaxError, getPos(), "Unknown pattern type ({0:d}) in fill",
-              pattern->getType());
+        error(catSyntaxError, getPos(), "Unknown pattern type ({0:d}) in fill", pattern->getType());
     }
 }
 
@@ -225,8 +216,7 @@ void Gfx::doPatternText() {
     } else if (pattern->getType() == 2) {
         doShadingPatternFill((GfxShadingPattern*)pattern, 0, 0, 1);
     } else {
-        error(catSyntaxError, getPos(), "Unknown pattern type ({0:d}) in fill",
-              pattern->getType());
+        error(catSyntaxError, getPos(), "Unknown pattern type ({0:d}) in fill", pattern->getType());
     }
 }
 
@@ -267,7 +257,6 @@ void Gfx::doTilingPatternFill(GfxTilingPattern* tPat, int stroke, int, int text)
 }
 
 void Gfx::doShadingPatternFill(GfxShadingPattern* sPat, int stroke, int, int text) {
-#ifdef JX_GFX_PATH_HAVE_SHADING
     GfxShading* shading = sPat->getShading();
     if (!shading) {
         return;
@@ -324,9 +313,4 @@ void Gfx::doShadingPatternFill(GfxShadingPattern* sPat, int stroke, int, int tex
     }
     sendCallback_didScanShadingFill(state, shading, shading->name);
     restoreStateStack(savedState);
-#else
-    (void)sPat;
-    (void)stroke;
-    (void)text;
-#endif
 }

@@ -1,15 +1,9 @@
 // Graphics-state, colour and ExtGState operators.
+#include "gfx/Function.h"
 #include "gfx/Gfx.h"
-
 #include "gfx/GfxResources.h"
-#include "gfx/internal/FunctionBridge.h"
 #include "pdf/Error.h"
 #include "pdf/gmem.h"
-
-#if __has_include("gfx/Function.h")
-#include "gfx/Function.h"
-#define JX_GFX_STATE_HAVE_FUNCTION 1
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -192,7 +186,8 @@ void Gfx::setColorSpace(Object args[], bool stroke) {
         obj.isNull() ? GfxColorSpace::parse(&args[0], 0) : GfxColorSpace::parse(&obj, 0);
     obj.free();
     if (!colorSpace) {
-        error(catSyntaxError, getPos(), stroke ? "Bad color space (stroke)" : "Bad color space (fill)");
+        error(catSyntaxError, getPos(),
+              stroke ? "Bad color space (stroke)" : "Bad color space (fill)");
         return;
     }
     GfxColor color;
@@ -403,7 +398,7 @@ void Gfx::opSetExtGState(Object args[], int) {
             for (int i = 0; i < 4 && ok; ++i) {
                 Object f;
                 obj2.arrayGet(i, &f);
-                funcs[i] = gfxbridge::parseFunction(&f);
+                funcs[i] = Function::parse(&f);
                 f.free();
                 ok = funcs[i] != nullptr;
             }
@@ -411,14 +406,14 @@ void Gfx::opSetExtGState(Object args[], int) {
                 state->setTransfer(funcs);
             } else {
                 for (int i = 0; i < 4; ++i) {
-                    gfxbridge::deleteFunction(funcs[i]);
+                    delete funcs[i];
                 }
             }
         } else {
             error(catSyntaxError, getPos(), "Invalid transfer function in ExtGState");
         }
     } else if (obj2.isName() || obj2.isDict() || obj2.isStream()) {
-        if (Function* f = gfxbridge::parseFunction(&obj2)) {
+        if (Function* f = Function::parse(&obj2)) {
             Function* funcs[4] = {f, nullptr, nullptr, nullptr};
             state->setTransfer(funcs);
         }
@@ -436,18 +431,14 @@ void Gfx::opSetExtGState(Object args[], int) {
             Function* transferFunc = nullptr;
             if (!obj2.dictLookup("TR", &obj3)->isNull() && !obj3.isName("Default") &&
                 !obj3.isName("Identity")) {
-                transferFunc = gfxbridge::parseFunction(&obj3);
+                transferFunc = Function::parse(&obj3);
                 bool good = transferFunc != nullptr;
-#ifdef JX_GFX_STATE_HAVE_FUNCTION
-                good = good && transferFunc->getInputSize() == 1 &&
-                       transferFunc->getOutputSize() == 1;
-#else
-                good = good && gfxbridge::functionOutputSize(transferFunc) == 1;
-#endif
+                good =
+                    good && transferFunc->getInputSize() == 1 && transferFunc->getOutputSize() == 1;
                 if (!good) {
                     error(catSyntaxError, getPos(),
                           "Invalid transfer function in soft mask in ExtGState");
-                    gfxbridge::deleteFunction(transferFunc);
+                    delete transferFunc;
                     transferFunc = nullptr;
                 }
             }
@@ -486,7 +477,7 @@ void Gfx::opSetExtGState(Object args[], int) {
                 error(catSyntaxError, getPos(), "Invalid soft mask in ExtGState - missing group");
             }
             obj3.free();
-            gfxbridge::deleteFunction(transferFunc);
+            delete transferFunc;
         } else {
             error(catSyntaxError, getPos(), "Invalid soft mask in ExtGState");
         }

@@ -1,7 +1,6 @@
 // Text operators, glyph reporting and marked content.
-#include "gfx/Gfx.h"
-
 #include "fonts/GfxFont.h"
+#include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"

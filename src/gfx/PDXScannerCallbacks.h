@@ -26,31 +26,28 @@ public:
                                          double dx, double dy) = 0;
     virtual int pdx_callBack_didScanFont(GfxState* state, GfxFont* font, float fontSize) = 0;
     // The state's current path was painted.
-    virtual int pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill,
-                                         bool eoFill) = 0;
+    virtual int pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) = 0;
     virtual int pdx_callBack_didScanPathPattern(GfxState* state, bool patternStroke,
                                                 bool patternFill, bool eoFill, char* key) = 0;
     virtual int pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading,
                                                 char* key) = 0;
     virtual int pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width,
-                                          int height, GfxImageColorMap* colorMap,
-                                          int* maskColors, int inlineImg, char* key) = 0;
+                                          int height, GfxImageColorMap* colorMap, int* maskColors,
+                                          int inlineImg, char* key) = 0;
     virtual int pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, Stream* str,
-                                                int width, int height,
-                                                GfxImageColorMap* colorMap, Stream* maskStr,
-                                                int maskWidth, int maskHeight,
+                                                int width, int height, GfxImageColorMap* colorMap,
+                                                Stream* maskStr, int maskWidth, int maskHeight,
                                                 GfxImageColorMap* maskColorMap, int maskInvert,
                                                 char* key) = 0;
     virtual int pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref, Stream* str,
                                                     int width, int height,
                                                     GfxImageColorMap* colorMap, Stream* maskStr,
                                                     int maskWidth, int maskHeight,
-                                                    GfxImageColorMap* maskColorMap,
-                                                    double* matte, char* key) = 0;
-    virtual int pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str,
-                                              int width, int height, GfxImageColorMap* colorMap,
-                                              int invert, int inlineImg, GfxRGB fillRGB,
-                                              char* key) = 0;
+                                                    GfxImageColorMap* maskColorMap, double* matte,
+                                                    char* key) = 0;
+    virtual int pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
+                                              int height, GfxImageColorMap* colorMap, int invert,
+                                              int inlineImg, GfxRGB fillRGB, char* key) = 0;
     // Never sent by the interpreter.
     virtual int pdx_callBack_didScanOperator(char* name, GfxState* state, Object* args,
                                              int numArgs) = 0;

@@ -4,7 +4,6 @@
 #include "support/MQEncoder.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <random>
 
@@ -64,8 +63,8 @@ TEST(JArithmeticDecoderTest, TestEncoderReproducesTheStandardSequence) {
 TEST(JArithmeticDecoderTest, RoundTripsBitsIntegersAndIds) {
     std::mt19937 rng(7);
     std::vector<int> bits, ctxs;
-    std::vector<int> ints = {0, 1, -1, 3, 4, -19, 20, 83, 84, 339, 340, -4435, 4436, 2000000000,
-                             -2000000000};
+    std::vector<int> ints = {0,  1,   -1,  3,     4,    -19,        20,         83,
+                             84, 339, 340, -4435, 4436, 2000000000, -2000000000};
     MQEncoder enc;
     for (int i = 0; i < 3000; ++i) {
         int cx = rng() % 16;

@@ -1,20 +1,18 @@
-#include "fonts/CMap_pdf.h"
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
 #include "filters/Stream.h"
+#include "fonts/CMap_pdf.h"
 #include "fonts/GlobalParams.h"
 #include "pdf/Dict.h"
 #include "pdf/GString.h"
 #include "pdf/Object.h"
 #include "pdf/gmem.h"
 #include "support/FontsTestUtil.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -98,11 +96,9 @@ TEST_F(CMapTest, RangesAndSingleCodes) {
         unsigned int code;
         int used;
     } cases[] = {
-        {"\x81\x40", 633, 0x8140, 2},
-        {"\x81\x7e", 695, 0x817e, 2},
+        {"\x81\x40", 633, 0x8140, 2}, {"\x81\x7e", 695, 0x817e, 2},
         {"\x82\x40", 900, 0x8240, 2}, // the range's end <827e> does not reach the 0x82 array
-        {"\x82\x41", 0, 0x8241, 2},
-        {"A", 34, 0x41, 1},
+        {"\x82\x41", 0, 0x8241, 2},   {"A", 34, 0x41, 1},
         {"\x90\x40", 0, 0x90, 1}, // a byte with no entry
         {"\x81", 0, 0x81, 1},     // ends inside the tree: one byte, CID 0
     };
@@ -134,9 +130,9 @@ TEST_F(CMapTest, UnknownAndUnsafeNamesFindNothing) {
     cmap("secret", "1 begincidchar\n<41> 99\nendcidchar\n", ".");
     cmap("sub/x", "1 begincidchar\n<41> 99\nendcidchar\n");
     std::string nul("a\0b", 3);
-    std::vector<GString*> names = {new GString("Missing"), new GString("../secret"),
-                                   new GString("sub/x"),   new GString("sub\\x"),
-                                   new GString("."),       new GString(".."),
+    std::vector<GString*> names = {new GString("Missing"),    new GString("../secret"),
+                                   new GString("sub/x"),      new GString("sub\\x"),
+                                   new GString("."),          new GString(".."),
                                    new GString(nul.data(), 3)};
     GString coll("Test");
     for (GString* n : names) {
@@ -206,8 +202,7 @@ TEST_F(CMapTest, EmbeddedStreamWithUseCMap) {
     Object use;
     use.initName("Identity-H");
     dict.getDict()->add(copyString("UseCMap"), &use);
-    MemStream* str =
-        new MemStream(&body[0], 0, static_cast<unsigned int>(body.size()), &dict);
+    MemStream* str = new MemStream(&body[0], 0, static_cast<unsigned int>(body.size()), &dict);
     Object obj;
     obj.initStream(str);
     GString coll("Test");
@@ -313,6 +308,34 @@ TEST_F(CMapTest, ManyThreadsShareTheCache) {
         th.join();
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CMapTest, HostileStreamCannotGrowTheTreeWithoutBound) {
+    // 40,000 four-byte codes with distinct three-byte prefixes.
+    std::string body = "begincmap 40000 begincidchar\n";
+    char line[32];
+    for (int i = 0; i < 40000; ++i) {
+        snprintf(line, sizeof line, "<%06x00> 1\n", i);
+        body += line;
+    }
+    body += "endcidchar\n";
+    Object dict;
+    dict.initDict(static_cast<XRef*>(nullptr));
+    MemStream* str = new MemStream(&body[0], 0, static_cast<unsigned int>(body.size()), &dict);
+    Object obj;
+    obj.initStream(str);
+    Errors errors;
+    GString coll("Test");
+    CMap_pdf* m = CMap_pdf::parse(nullptr, &coll, &obj);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(errors.count("Too many codes in CMap_pdf"), 1);
+    EXPECT_EQ(decode(m, std::string("\x00\x00\x00\x00", 4)).cid, 1u) << "early codes kept";
+    m->decRefCnt();
+    obj.free();
 }
 
 } // namespace

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
 #include "fonts/GlobalParams.h"
 #include "pdf/GList.h"
 #include "pdf/GString.h"
 #include "support/FontsTestUtil.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -109,33 +108,31 @@ TEST_F(ConfigFileTest, TokensCommentsAndValues) {
     std::string longLine = "fontFile Long /long.pfb";
     longLine += std::string(510 - longLine.size(), ' ');
     longLine += "psLevel level1\n"; // the rest of a 510+ line counts as the next line
-    std::string cfg = dir.write(
-        "c/cmapfile",
-        "# a comment\n"
-        "\n"
-        "psCrop no\n"
-        "psCrop yes # note\n"
-        "fontFile \"My Font\" '/x y/z.pfb'\n"
-        "fontFile Open \"/p q\n"
-        "fontFile \"\" /empty.pfb\n"
-        "fontFile A#B /hash.pfb\n"
-        "psLevel level3sep\n"
-        "screenSize -\n"
-        "screenDotRadius 12a\n"
-        "screenGamma 1.5.2\n"
-        "minLineWidth -0.25\n"
-        "psEmbedType1Fonts maybe\n"
-        "drawAnnotations no\n"
-        "mapUnknownCharNames yes\n"
-        "printCommands yes\n"
-        "errQuiet no\n"
-        "psPaperSize A4\n"
-        "psImageableArea 1 2 3 4 5\n"
-        "textEOL dos\n"
-        "psResidentFont16 F X PSF enc\n"
-        "displayFontX a b\n"
-        "launchCommand 'touch /tmp/jx-should-not-exist'\n" +
-            longLine + "bogus\n");
+    std::string cfg = dir.write("c/cmapfile", "# a comment\n"
+                                              "\n"
+                                              "psCrop no\n"
+                                              "psCrop yes # note\n"
+                                              "fontFile \"My Font\" '/x y/z.pfb'\n"
+                                              "fontFile Open \"/p q\n"
+                                              "fontFile \"\" /empty.pfb\n"
+                                              "fontFile A#B /hash.pfb\n"
+                                              "psLevel level3sep\n"
+                                              "screenSize -\n"
+                                              "screenDotRadius 12a\n"
+                                              "screenGamma 1.5.2\n"
+                                              "minLineWidth -0.25\n"
+                                              "psEmbedType1Fonts maybe\n"
+                                              "drawAnnotations no\n"
+                                              "mapUnknownCharNames yes\n"
+                                              "printCommands yes\n"
+                                              "errQuiet no\n"
+                                              "psPaperSize A4\n"
+                                              "psImageableArea 1 2 3 4 5\n"
+                                              "textEOL dos\n"
+                                              "psResidentFont16 F X PSF enc\n"
+                                              "displayFontX a b\n"
+                                              "launchCommand 'touch /tmp/jx-should-not-exist'\n" +
+                                                  longLine + "bogus\n");
     GlobalParams gp(cfg.c_str());
     std::string file = cfg;
     EXPECT_EQ(gp.getPSCrop(), 0);

@@ -1,11 +1,5 @@
 // The readers over the embedded font programs of the shared corpus PDFs: every program is
 // identified as the kind its font descriptor key says and parses.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <unistd.h>
-
 #include "fonts/FoFiIdentifier.h"
 #include "fonts/FoFiTrueType.h"
 #include "fonts/FoFiType1.h"
@@ -16,6 +10,11 @@
 #include "pdf/PDFDoc.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +35,10 @@ std::string readAll(Object* stream) {
     }
     stream->streamClose();
     return out;
+}
+
+void collect(void* stream, const char* data, int len) {
+    static_cast<std::string*>(stream)->append(data, len);
 }
 
 struct Tally {
@@ -62,6 +65,19 @@ void checkProgram(const std::string& where, const char* key, Object* stream, Tal
         std::unique_ptr<FoFiTrueType> ff(FoFiTrueType::make(&data[0], n));
         ASSERT_TRUE(ff) << where;
         EXPECT_GT(ff->getNumCmaps() + (ff->getName() != nullptr), 0) << where;
+        // Subset fonts from PDF producers often lack tables: the writer repairs them into a
+        // font that parses again, and the Type 42 form carries the tables.
+        std::string written;
+        char psName[] = "Corpus";
+        int codeToGID[256] = {};
+        ff->writeTTF(collect, &written, psName, codeToGID);
+        std::unique_ptr<FoFiTrueType> again(
+            FoFiTrueType::make(&written[0], static_cast<int>(written.size())));
+        ASSERT_TRUE(again) << where;
+        EXPECT_STREQ("Corpus", again->getName()) << where;
+        std::string t42;
+        ff->convertToType42(psName, nullptr, codeToGID, collect, &t42);
+        EXPECT_NE(std::string::npos, t42.find("/sfnts [\n<")) << where;
         ++tally->trueType;
     } else {
         if (kind == fofiKindOpenTypeCFF8Bit || kind == fofiKindOpenTypeCFFCID) {
@@ -79,6 +95,10 @@ void checkProgram(const std::string& where, const char* key, Object* stream, Tal
             EXPECT_EQ(kind == fofiKindCFFCID, map != nullptr) << where;
             EXPECT_EQ(kind == fofiKindCFF8Bit, ff->getEncoding() != nullptr) << where;
             gfree(map);
+            std::string t1;
+            ff->convertToType1(nullptr, nullptr, 1, collect, &t1);
+            EXPECT_NE(std::string::npos, t1.find("currentfile eexec\n")) << where;
+            EXPECT_EQ(0u, t1.compare(t1.size() - 12, 12, "cleartomark\n")) << where;
         }
         ++tally->cff;
     }
@@ -91,11 +111,11 @@ TEST(EmbeddedFontCorpusTest, IdentifiesAndParsesEveryEmbeddedProgram) {
         const char* file;
         const char* password;
     } files[] = {
-        {"multicolumn.pdf", nullptr},     {"google-doc-document.pdf", nullptr},
-        {"habibi-rotated.pdf", nullptr},  {"word365_structure.pdf", nullptr},
-        {"pdflatex-forms.pdf", nullptr},  {"zen_of_python_corrupted.pdf", nullptr},
-        {"vertical.pdf", nullptr},        {"nics-background-checks-2015-11.pdf", nullptr},
-        {"dmca.pdf", nullptr},            {"aes-128.pdf", "baz"},
+        {"multicolumn.pdf", nullptr},    {"google-doc-document.pdf", nullptr},
+        {"habibi-rotated.pdf", nullptr}, {"word365_structure.pdf", nullptr},
+        {"pdflatex-forms.pdf", nullptr}, {"zen_of_python_corrupted.pdf", nullptr},
+        {"vertical.pdf", nullptr},       {"nics-background-checks-2015-11.pdf", nullptr},
+        {"dmca.pdf", nullptr},           {"aes-128.pdf", "baz"},
     };
     Tally tally;
     int opened = 0;
@@ -124,8 +144,7 @@ TEST(EmbeddedFontCorpusTest, IdentifiesAndParsesEveryEmbeddedProgram) {
                 for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
                     Object prog;
                     if (obj.dictLookup(key, &prog)->isStream()) {
-                        checkProgram(std::string(f.file) + " obj " + std::to_string(i) + " " +
-                                         key,
+                        checkProgram(std::string(f.file) + " obj " + std::to_string(i) + " " + key,
                                      key, &prog, &tally);
                     }
                     prog.free();

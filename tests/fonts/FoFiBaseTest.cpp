@@ -1,14 +1,13 @@
 #include "fonts/FoFiBase.h"
 
-#include <gtest/gtest.h>
+#include "pdf/gmem.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
-
-#include "pdf/gmem.h"
 
 namespace {
 
@@ -137,6 +136,9 @@ TEST(FoFiBaseTest, ReadFile) {
     EXPECT_EQ(n, 3);
     EXPECT_EQ(std::string(buf, 3), "abc");
     gfree(buf);
+    // A program over the cap is not read (a sparse file: nothing is written).
+    ASSERT_EQ(truncate(path, FoFiBase::maxFontFileLength + 1), 0);
+    EXPECT_EQ(FoFiBase::readFile(path, &n), nullptr) << "too large";
     unlink(path);
     char missing[] = "/nonexistent/jx/font.pfb";
     EXPECT_EQ(FoFiBase::readFile(missing, &n), nullptr);

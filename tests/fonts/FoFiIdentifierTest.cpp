@@ -1,12 +1,11 @@
 #include "fonts/FoFiIdentifier.h"
 
-#include <gtest/gtest.h>
+#include "support/FontFixtures.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
-
-#include "support/FontFixtures.h"
 
 using namespace fixtures;
 
@@ -32,22 +31,21 @@ std::string ros() {
 }
 
 std::string cff8() {
-    CffSpec s;
+    CffLayout s;
     s.charStrings = {"\x0e"};
     return buildCff(s);
 }
 
 std::string cffCID() {
-    CffSpec s;
+    CffLayout s;
     s.topPrefix = ros();
     s.charStrings = {"\x0e"};
     return buildCff(s);
 }
 
 std::string otto(const std::string& cff, size_t gap = 0) {
-    return buildSfnt("OTTO", {{"head", std::string(54, '\0')},
-                              {"glyf", std::string(gap, '\0')},
-                              {"CFF ", cff}});
+    return buildSfnt(
+        "OTTO", {{"head", std::string(54, '\0')}, {"glyf", std::string(gap, '\0')}, {"CFF ", cff}});
 }
 
 std::string pfb(uint32_t segLen, const std::string& text) {
@@ -60,14 +58,13 @@ TEST(FoFiIdentifierTest, IdentifiesEachKindFromMemoryAndStream) {
     std::string cffMinor1 = cff8();
     cffMinor1[1] = 1;
     // A Top DICT opening with a real number among the ROS operands is not CID-keyed.
-    CffSpec realRos;
+    CffLayout realRos;
     realRos.topPrefix = dictInt(100) + std::string("\x1e\x1f", 2) + dictInt(0) + op(0x0C1E);
     realRos.charStrings = {"\x0e"};
     // The first Top DICT ends after one byte of the ROS operator; the second byte (30)
     // follows in the next DICT and must not count.
     std::string shortTop = std::string{1, 0, 4, 1} + cffIndex({"F"}) +
-                           cffIndex({dictInt(100) + dictInt(101) + dictInt(0) + "\x0c",
-                                     "\x1e"}) +
+                           cffIndex({dictInt(100) + dictInt(101) + dictInt(0) + "\x0c", "\x1e"}) +
                            cffIndex({}) + cffIndex({});
 
     struct Case {

@@ -1,13 +1,12 @@
 #include "fonts/FoFiTrueType.h"
 
-#include <gtest/gtest.h>
+#include "pdf/gmem.h"
+#include "support/TrueTypeFixtures.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
-
-#include "pdf/gmem.h"
-#include "support/TrueTypeFixtures.h"
 
 using namespace fixtures;
 
@@ -42,11 +41,11 @@ TEST(FoFiTrueTypeTest, MapsCodesThroughEachCmapFormat) {
     }
     // Segments: 32..40 delta 1 (range offset 0); 100..101 through the glyph id array with
     // delta 2 (the second id is 0 and stays unmapped); 0xFFFF end.
-    std::string f4 = cmapFormat4(
-        {{32, 40, 1, 0}, {100, 101, 2, 4}, {0xFFFF, 0xFFFF, 1, 0}}, {7, 0});
+    std::string f4 =
+        cmapFormat4({{32, 40, 1, 0}, {100, 101, 2, 4}, {0xFFFF, 0xFFFF, 1, 0}}, {7, 0});
     std::string f4wrap = cmapFormat4({{0xFFF0, 0xFFFE, 0x20, 0}}, {});
-    std::string f6 = be16(6) + be16(16) + be16(0) + be16(200) + be16(3) + be16(9) + be16(8) +
-                     be16(7);
+    std::string f6 =
+        be16(6) + be16(16) + be16(0) + be16(200) + be16(3) + be16(9) + be16(8) + be16(7);
     auto font = makeFont(buildSfnt(
         std::string("\0\1\0\0", 4),
         withTable(basicTables(), "cmap",
@@ -62,12 +61,12 @@ TEST(FoFiTrueTypeTest, MapsCodesThroughEachCmapFormat) {
     struct Case {
         int cmap, code, gid;
     } cases[] = {
-        {0, 65, 3},   {0, 255, 0},  {0, 256, 0},   {0, -1, 0}, // format 0, length 262
-        {1, 32, 33},  {1, 40, 41},  {1, 41, 0},    {1, 31, 0}, // format 4, delta 1
-        {1, 100, 9},  {1, 101, 0},  {1, 0x10000, 0},           // glyph id array; past the end
-        {2, 200, 9},  {2, 202, 7},  {2, 203, 0},   {2, 199, 0}, // format 6
-        {3, 0xFFF0, 0x10},                                      // (c + delta) mod 65536
-        {4, 65, 0},   {-1, 65, 0},                              // bad indexes
+        {0, 65, 3},        {0, 255, 0}, {0, 256, 0},     {0, -1, 0}, // format 0, length 262
+        {1, 32, 33},       {1, 40, 41}, {1, 41, 0},      {1, 31, 0}, // format 4, delta 1
+        {1, 100, 9},       {1, 101, 0}, {1, 0x10000, 0},             // glyph id array; past the end
+        {2, 200, 9},       {2, 202, 7}, {2, 203, 0},     {2, 199, 0}, // format 6
+        {3, 0xFFF0, 0x10},                                            // (c + delta) mod 65536
+        {4, 65, 0},        {-1, 65, 0},                               // bad indexes
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.gid, ff->mapCodeToGID(c.cmap, c.code)) << c.cmap << " " << c.code;
@@ -157,9 +156,8 @@ TEST(FoFiTrueTypeTest, FontNameChoice) {
     // A string outside the file fails the parse.
     std::string bad = nameTable({{3, 1, 0x409, 4, utf16be("X")}});
     bad.replace(6 + 10, 2, be16(0x7000));
-    EXPECT_FALSE(makeFont(buildSfnt(std::string("\0\1\0\0", 4),
-                                    withTable(basicTables(), "name", bad)))
-                     ->ff);
+    EXPECT_FALSE(
+        makeFont(buildSfnt(std::string("\0\1\0\0", 4), withTable(basicTables(), "name", bad)))->ff);
 }
 
 TEST(FoFiTrueTypeTest, GlyphNamesFromPost) {
@@ -224,7 +222,9 @@ TEST(FoFiTrueTypeTest, Utf16Conversions) {
     unsigned char out[16];
     const unsigned short pair[] = {0xD840, 0xDC00, 0x41};
     EXPECT_EQ(5, UTF16::toUTF8(pair, 3, out));
-    EXPECT_STREQ("\xF0\xA0\x80\x80" "A", reinterpret_cast<char*>(out));
+    EXPECT_STREQ("\xF0\xA0\x80\x80"
+                 "A",
+                 reinterpret_cast<char*>(out));
     const unsigned short highLast[] = {0x42, 0xD840};
     EXPECT_EQ(1, UTF16::toUTF8(highLast, 2, out));
     EXPECT_EQ(0, UTF16::toUTF8(highLast, 0, out));

@@ -1,14 +1,13 @@
 #include "fonts/FoFiType1C.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-
 #include "fonts/internal/FoFiTables.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 #include "support/FontFixtures.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 using namespace fixtures;
 
@@ -20,14 +19,13 @@ std::unique_ptr<FoFiType1C> makeFont(std::string bytes) {
     static int next = 0;
     std::string& slot = keep[next++ % 64];
     slot = std::move(bytes);
-    return std::unique_ptr<FoFiType1C>(
-        FoFiType1C::make(&slot[0], static_cast<int>(slot.size())));
+    return std::unique_ptr<FoFiType1C>(FoFiType1C::make(&slot[0], static_cast<int>(slot.size())));
 }
 
 // Three glyphs: .notdef, "A" (SID 34) and "myglyph" (SID 391, from the String INDEX);
 // codes 65 and 66 by a format 0 encoding.
-CffSpec simpleFont() {
-    CffSpec s;
+CffLayout simpleFont() {
+    CffLayout s;
     s.name = "ABCDEF+Simple";
     s.strings = {"myglyph"};
     s.charset = std::string(1, '\0') + be16(34) + be16(391);
@@ -37,8 +35,8 @@ CffSpec simpleFont() {
     return s;
 }
 
-CffSpec cidFont() {
-    CffSpec s;
+CffLayout cidFont() {
+    CffLayout s;
     s.name = "CIDFont";
     s.strings = {"Adobe", "Japan1"};
     s.topPrefix = dictInt(391) + dictInt(392) + dictInt(2) + op(0x0C1E);
@@ -79,13 +77,13 @@ TEST(FoFiType1CTest, ParsesNameEncodingCharsetAndWidths) {
 }
 
 TEST(FoFiType1CTest, EncodingVariants) {
-    CffSpec standard = simpleFont();
+    CffLayout standard = simpleFont();
     standard.encoding.clear();
     auto ff = makeFont(buildCff(standard));
     ASSERT_TRUE(ff);
     EXPECT_EQ(fofiType1StandardEncoding, ff->getEncoding());
 
-    CffSpec expert = simpleFont();
+    CffLayout expert = simpleFont();
     expert.encoding.clear();
     expert.topPrefix = dictInt(1) + op(16);
     ff = makeFont(buildCff(expert));
@@ -94,7 +92,7 @@ TEST(FoFiType1CTest, EncodingVariants) {
 
     // Format 1 with a supplement: range of codes 70..71 for glyphs 1..2, then code 32 named
     // by SID 391.
-    CffSpec ranges = simpleFont();
+    CffLayout ranges = simpleFont();
     ranges.encoding = std::string{static_cast<char>(0x81), 1, 70, 1, 1, 32} + be16(391);
     ff = makeFont(buildCff(ranges));
     ASSERT_TRUE(ff);
@@ -103,7 +101,7 @@ TEST(FoFiType1CTest, EncodingVariants) {
     EXPECT_STREQ("myglyph", ff->getEncoding()[32]);
 
     // An unknown charset format leaves every glyph .notdef and still parses.
-    CffSpec unknownCharset = simpleFont();
+    CffLayout unknownCharset = simpleFont();
     unknownCharset.charset = std::string{9, 0, 0};
     ff = makeFont(buildCff(unknownCharset));
     ASSERT_TRUE(ff);
@@ -112,19 +110,19 @@ TEST(FoFiType1CTest, EncodingVariants) {
 }
 
 TEST(FoFiType1CTest, RefusesBrokenFonts) {
-    CffSpec noCharStrings = simpleFont();
+    CffLayout noCharStrings = simpleFont();
     noCharStrings.omitCharStrings = true;
-    CffSpec badSid = simpleFont();
+    CffLayout badSid = simpleFont();
     badSid.charset = std::string(1, '\0') + be16(34) + be16(392); // past the String INDEX
-    CffSpec shortPrivate = cidFont();
+    CffLayout shortPrivate = cidFont();
     shortPrivate.fdArray = {dictInt(0) + op(18)};
-    CffSpec fdSelectPastEnd = cidFont();
+    CffLayout fdSelectPastEnd = cidFont();
     fdSelectPastEnd.fdSelect =
         std::string(1, '\3') + be16(1) + be16(0) + std::string(1, '\0') + be16(9);
-    std::string emptyName = std::string{1, 0, 4, 1} + cffIndex({}) + cffIndex({"x"}) +
-                            cffIndex({}) + cffIndex({});
-    std::string emptyTop = std::string{1, 0, 4, 1} + cffIndex({"F"}) + cffIndex({}) +
-                           cffIndex({}) + cffIndex({});
+    std::string emptyName =
+        std::string{1, 0, 4, 1} + cffIndex({}) + cffIndex({"x"}) + cffIndex({}) + cffIndex({});
+    std::string emptyTop =
+        std::string{1, 0, 4, 1} + cffIndex({"F"}) + cffIndex({}) + cffIndex({}) + cffIndex({});
     std::string cut = buildCff(simpleFont());
     cut.resize(cut.size() - 8);
 
@@ -147,9 +145,9 @@ TEST(FoFiType1CTest, RefusesBrokenFonts) {
 }
 
 TEST(FoFiType1CTest, CIDKeyedFont) {
-    CffSpec s = cidFont();
-    s.topPrefix += dictInt(2) + dictInt(0) + dictInt(0) + dictInt(2) + dictInt(0) +
-                   dictInt(0) + op(0x0C07);
+    CffLayout s = cidFont();
+    s.topPrefix +=
+        dictInt(2) + dictInt(0) + dictInt(0) + dictInt(2) + dictInt(0) + dictInt(0) + op(0x0C07);
     s.fdArray = {std::string("\x1e\x1a\x5f", 3) + dictInt(0) + dictInt(0) +
                  std::string("\x1e\x1a\x5f", 3) + dictInt(0) + dictInt(0) + op(0x0C07) +
                  dictInt(0) + dictInt(0) + op(18)};
@@ -180,9 +178,9 @@ TEST(FoFiType1CTest, DictOperandLimits) {
         longReal += '\0';
     }
     longReal += "\xff";
-    CffSpec s = simpleFont();
-    s.topPrefix = longReal + dictInt(0) + dictInt(0) + dictInt(1) + dictInt(0) + dictInt(0) +
-                  op(0x0C07);
+    CffLayout s = simpleFont();
+    s.topPrefix =
+        longReal + dictInt(0) + dictInt(0) + dictInt(1) + dictInt(0) + dictInt(0) + op(0x0C07);
     auto ff = makeFont(buildCff(s));
     ASSERT_TRUE(ff);
     double mat[6];
@@ -192,7 +190,7 @@ TEST(FoFiType1CTest, DictOperandLimits) {
     // 48 operands and an operator fit the stack; with 49 the operator and everything after
     // it in the DICT are lost, the CharStrings offset included.
     for (int count : {48, 49}) {
-        CffSpec many = simpleFont();
+        CffLayout many = simpleFont();
         many.topPrefix.clear();
         for (int i = 0; i < count; ++i) {
             many.topPrefix += dictInt(i % 7 + 1);

@@ -1,18 +1,16 @@
 #include "fonts/FoFiType1.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-
 #include "fonts/internal/FoFiTables.h"
 #include "support/FontFixtures.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 namespace {
 
 std::unique_ptr<FoFiType1> makeFont(std::string& bytes) {
-    return std::unique_ptr<FoFiType1>(
-        FoFiType1::make(&bytes[0], static_cast<int>(bytes.size())));
+    return std::unique_ptr<FoFiType1>(FoFiType1::make(&bytes[0], static_cast<int>(bytes.size())));
 }
 
 void collect(void* stream, const char* data, int len) {
@@ -73,8 +71,7 @@ TEST(FoFiType1Test, NameAndEncodingLineForms) {
          "/FontName /L def\n/Encoding 256 array\ndup 66 /B put\ndup 65 /A put", "L", false,
          nullptr},
         {"array line read when a line follows",
-         "/FontName /L def\n/Encoding 256 array\ndup 65 /A put\nreadonly def\n", "L", false,
-         "A"},
+         "/FontName /L def\n/Encoding 256 array\ndup 65 /A put\nreadonly def\n", "L", false, "A"},
     };
     for (auto& c : cases) {
         auto ff = makeFont(c.font);
@@ -110,9 +107,8 @@ TEST(FoFiType1Test, UnwrapsPfbSegments) {
     using fixtures::le32;
     std::string text = "%!PS-AdobeFont-1.0: P\n/FontName /P def\n";
     std::string bin = "\x01\x02\x03";
-    std::string pfb = std::string("\x80\x01", 2) + le32(static_cast<uint32_t>(text.size())) +
-                      text + std::string("\x80\x02", 2) + le32(3) + bin +
-                      std::string("\x80\x03", 2);
+    std::string pfb = std::string("\x80\x01", 2) + le32(static_cast<uint32_t>(text.size())) + text +
+                      std::string("\x80\x02", 2) + le32(3) + bin + std::string("\x80\x03", 2);
     auto ff = makeFont(pfb);
     EXPECT_STREQ("P", ff->getName());
     std::string out;
@@ -121,8 +117,8 @@ TEST(FoFiType1Test, UnwrapsPfbSegments) {
 
     // A segment running past the end is dropped with everything after it; a first segment
     // of type 3 leaves no data at all.
-    std::string cut = std::string("\x80\x01", 2) + le32(static_cast<uint32_t>(text.size())) +
-                      text + std::string("\x80\x02", 2) + le32(1000) + bin;
+    std::string cut = std::string("\x80\x01", 2) + le32(static_cast<uint32_t>(text.size())) + text +
+                      std::string("\x80\x02", 2) + le32(1000) + bin;
     ff = makeFont(cut);
     out.clear();
     ff->writeEncoded(nullptr, collect, &out);

@@ -1,11 +1,9 @@
 // Set-up and deletion happen once per process, so this file holds a single sequence.
 #include "fonts/GlobalParams.h"
+#include "support/FontsTestUtil.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
-
-#include "support/FontsTestUtil.h"
 
 namespace {
 

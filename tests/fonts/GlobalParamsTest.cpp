@@ -1,18 +1,17 @@
 #include "fonts/GlobalParams.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
 #include "fonts/CMap_pdf.h"
 #include "fonts/CharCodeToUnicode.h"
 #include "fonts/UnicodeMap.h"
 #include "pdf/GString.h"
 #include "support/FontsTestUtil.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -161,6 +160,100 @@ TEST(GlobalParamsTest, UnicodeToUnicodeByFontNameFragment) {
     first->decRefCnt();
     GString other("Mincho");
     EXPECT_EQ(gp.getUnicodeToUnicode(&other), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GlobalParamsTest, FontFilesFromEntriesAndFolders) {
+    ScratchDir dir;
+    dir.write("fonts/Foo.ttf", "ttf");
+    dir.write("fonts/Foo.pfb", "pfb");
+    dir.write("fonts/Bar.ttc", "ttc");
+    std::string cfg =
+        dir.write("cmapfile", "fontDir " + dir.path + "/fonts\n" + "fontFile Named /named.pfb\n" +
+                                  "fontFile Named /later.pfb\n");
+    GlobalParams gp(cfg.c_str());
+    struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"Named", "/later.pfb"},              // the later entry is found first
+        {"Foo", dir.path + "/fonts/Foo.pfb"}, // .pfa, .pfb, .ttf, .ttc in that order
+        {"Bar", dir.path + "/fonts/Bar.ttc"},
+        {"Missing", "(none)"},
+        {"../fonts/Foo", "(none)"},
+    };
+    for (const auto& c : cases) {
+        GString n(c.name);
+        GString* p = gp.findFontFile(&n);
+        EXPECT_EQ(p ? std::string(p->getCString()) : "(none)", c.path) << c.name;
+        delete p;
+    }
+}
+
+TEST(GlobalParamsTest, SystemFontListMatchesStyleSuffixes) {
+    SysFontList list;
+    list.addFont(new SysFontInfo(new GString("Arial"), 0, 0, new GString("/a.ttf"), sysFontTTF, 0));
+    list.addFont(
+        new SysFontInfo(new GString("Arial"), 1, 0, new GString("/ab.ttf"), sysFontTTF, 0));
+    list.addFont(
+        new SysFontInfo(new GString("Times"), 0, 1, new GString("/ti.ttf"), sysFontTTF, 0));
+    struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"Arial", "/a.ttf"},
+        {"Arial,Bold", "/ab.ttf"},
+        {"Arial-BoldMT", "/ab.ttf"},
+        {"arial bold", nullptr},    // "bold" is no style suffix
+        {"Arial-Italic", "/a.ttf"}, // no italic Arial: falls back to the plain face
+        {"Times-BoldItalic", "/ti.ttf"},
+        {"TimesNewRoman", nullptr},
+    };
+    for (const auto& c : cases) {
+        GString n(c.name);
+        SysFontInfo* fi = list.find(&n);
+        if (!c.path) {
+            EXPECT_EQ(fi, nullptr) << c.name;
+        } else {
+            ASSERT_NE(fi, nullptr) << c.name;
+            EXPECT_STREQ(fi->path->getCString(), c.path) << c.name;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GlobalParamsTest, LaterCIDToUnicodeLineReplacesTheEarlier) {
+    ScratchDir dir;
+    dir.write("first", "0041\n");
+    dir.write("second", "0042\n0043\n");
+    std::string cfg = dir.write("cmapfile", "cidToUnicode X /first\ncidToUnicode X /second\n");
+    GlobalParams gp(cfg.c_str());
+    GString coll("X");
+    CharCodeToUnicode* ctu = gp.getCIDToUnicode(&coll);
+    ASSERT_NE(ctu, nullptr);
+    Unicode u[8];
+    ASSERT_EQ(ctu->mapToUnicode(1, u, 8), 1);
+    EXPECT_EQ(u[0], 0x43u);
+    ctu->decRefCnt();
+}
+
+} // namespace
+
+namespace {
+
+TEST(GlobalParamsTest, MacRomanCodesOfGlyphNames) {
+    GlobalParams gp("/nonexistent/cmapfile");
+    char space[] = "space", a[] = "A", apple[] = "apple", none[] = "nosuchglyph";
+    EXPECT_EQ(gp.getMacRomanCharCode(space), 32u) << "the lower of two codes";
+    EXPECT_EQ(gp.getMacRomanCharCode(a), 65u);
+    EXPECT_EQ(gp.getMacRomanCharCode(apple), 0xF0u);
+    EXPECT_EQ(gp.getMacRomanCharCode(none), 0u);
 }
 
 } // namespace

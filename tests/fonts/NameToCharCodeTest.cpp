@@ -1,10 +1,9 @@
 #include "fonts/NameToCharCode.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "fonts/generated/NameToUnicodeTable.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -44,10 +43,10 @@ TEST(NameToCharCodeTest, BuiltInGlyphList) {
     struct {
         const char* name;
         unsigned int u;
-    } rows[] = {{"space", 0x20},    {"nbspace", 0xA0}, {"Delta", 0x2206}, {"Deltagreek", 0x394},
-                {"Omega", 0x2126},  {"Euro", 0x20AC},  {"ff", 0xFB00},    {"fi", 0xFB01},
-                {"apple", 0xF8FF},  {"controlCR", 0xD}, {"dalet", 0x5D3}, {"A", 0x41},
-                {"~", 0x7E},        {"[", 0},          {"!", 0x21}};
+    } rows[] = {{"space", 0x20},   {"nbspace", 0xA0},  {"Delta", 0x2206}, {"Deltagreek", 0x394},
+                {"Omega", 0x2126}, {"Euro", 0x20AC},   {"ff", 0xFB00},    {"fi", 0xFB01},
+                {"apple", 0xF8FF}, {"controlCR", 0xD}, {"dalet", 0x5D3},  {"A", 0x41},
+                {"~", 0x7E},       {"[", 0},           {"!", 0x21}};
     for (const auto& r : rows) {
         EXPECT_EQ(t.lookup(r.name), r.u) << r.name;
     }

@@ -1,7 +1,6 @@
 #include "fonts/PSTokenizer.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

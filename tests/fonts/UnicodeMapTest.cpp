@@ -1,12 +1,11 @@
 #include "fonts/UnicodeMap.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "fonts/GlobalParams.h"
 #include "pdf/GString.h"
 #include "support/FontsTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

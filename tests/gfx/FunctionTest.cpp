@@ -289,7 +289,7 @@ TEST(FunctionTest, SampledBadSizesAreRefused) {
         // The product overflows 32 bits; it is refused instead of allocated.
         {"/Size [65536 65536] /BitsPerSample 8 /Domain [0 1 0 1]",
          "Sampled function has too many samples"},
-        {"/Size [100000000] /BitsPerSample 8", "Sampled function has too many samples"},
+        {"/Size [5000000] /BitsPerSample 8", "Sampled function has too many samples"},
         {"/Size [2] /BitsPerSample 0", "Function has missing or invalid BitsPerSample"},
         {"/Size [2] /BitsPerSample 33", "Function has missing or invalid BitsPerSample"},
         {"/Size [2]", "Function has missing or invalid BitsPerSample"},

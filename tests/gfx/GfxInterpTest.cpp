@@ -1,6 +1,9 @@
 // Golden event lists of small generated pages run through the interpreter.
 #include "support/PageRunner.h"
 
+#include "gfx/Annot.h"
+#include "pdf/gmem.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,7 +47,8 @@ TEST(GfxInterpTest, PatternFillGivesPathThenPatternPath) {
     spec.objects = {kTiling};
     spec.content = "/Pattern cs /P1 scn 1 0 0 RG 0 0 10 10 re B 0 0 5 5 re f";
     PageRunner r(spec);
-    EXPECT_EQ(r.run(), (Events{"path S", "pattern-path F key=Pattern", "pattern-path F key=Pattern"}));
+    EXPECT_EQ(r.run(),
+              (Events{"path S", "pattern-path F key=Pattern", "pattern-path F key=Pattern"}));
 }
 
 TEST(GfxInterpTest, ClipWithEndPathStoresOneClipPath) {
@@ -63,7 +67,8 @@ TEST(GfxInterpTest, TextShowingAdvancesAndReportsGlyphs) {
     // Helvetica: A 667, B 667, space 278
     spec.content = "BT /F1 10 Tf 0 0 Td [(A) 120 (B)] TJ ET";
     PageRunner r(spec);
-    EXPECT_EQ(r.run(), (Events{"font F1 10", "text 41 x=0 dx=6.67 dy=0", "text 42 x=5.47 dx=6.67 dy=0"}));
+    EXPECT_EQ(r.run(),
+              (Events{"font F1 10", "text 41 x=0 dx=6.67 dy=0", "text 42 x=5.47 dx=6.67 dy=0"}));
 }
 
 TEST(GfxInterpTest, TextSpacingAndScaling) {
@@ -140,16 +145,16 @@ TEST(GfxInterpTest, ImageKeysCarryFormAndObject) {
         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
         "/BitsPerComponent 8",
         "\x7f");
-    std::string fm1 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
-                                             "/Resources << /XObject << /Im0 5 0 R /Fm3 7 0 R >> >>",
-                                             "/Im0 Do /Fm3 Do /Im0 Do");
+    std::string fm1 =
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
+                               "/Resources << /XObject << /Im0 5 0 R /Fm3 7 0 R >> >>",
+                               "/Im0 Do /Fm3 Do /Im0 Do");
     std::string fm3 = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /ImX 5 0 R "
         ">> >>",
         "/ImX Do");
     std::string fm2 = PdfBuilder::streamText(
-        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>",
-        "/Im0 Do");
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>", "/Im0 Do");
     spec.objects = {img, fm1, fm3, fm2};
     spec.content = "/Im0 Do /Fm1 Do /GS gs /Fm2 Do";
     spec.resources = "<< /XObject << /Im0 5 0 R /Fm1 6 0 R /Fm2 8 0 R >> "
@@ -235,14 +240,14 @@ TEST(GfxInterpTest, WeirdContentsRunNothing) {
 
 namespace {
 
-const char* kAxial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] /BBox [0 0 5 5] "
-                     "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>";
+const char* kAxial =
+    "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] /BBox [0 0 5 5] "
+    "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>";
 
 TEST(GfxInterpTest, ShadingsAreKeyedAndLeaveTheStateAlone) {
     PageSpec spec;
-    std::string fm1 = PdfBuilder::streamText(
-        "/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
-        "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f");
+    std::string fm1 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                                             "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f");
     spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>", fm1};
     spec.resources = "<< /Shading << /Sh0 5 0 R >> /Pattern << /SP 6 0 R >> "
                      "/XObject << /Fm1 7 0 R >> >>";
@@ -356,8 +361,8 @@ TEST(GfxInterpTest, FormNamesAndVisibility) {
     std::string fm10 = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /F 7 0 R >> >>",
         "/Im0 Do /F Do /Im0 Do");
-    std::string f = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
-                                           "/Im0 Do");
+    std::string f =
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "/Im0 Do");
     std::string hidden = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 9 0 R", "/Im0 Do 0 0 1 1 re f");
     std::string noBox = PdfBuilder::streamText("/Type /XObject /Subtype /Form", "/Im0 Do");
@@ -366,17 +371,17 @@ TEST(GfxInterpTest, FormNamesAndVisibility) {
     spec.resources = "<< /XObject << /Im0 5 0 R /Fm10 6 0 R /F 7 0 R /H 8 0 R /NB 10 0 R >> >>";
     spec.content = "/Fm10 Do /F Do /H Do /NB Do /Im0 Do";
     PageRunner r(spec);
-    EXPECT_EQ(r.run(), (Events{"image 1x1 ref key=Depth1_Fm10_Im0_5_0",
-                               "image 1x1 ref key=Depth2_F_Im0_5_0",
-                               "image 1x1 ref key=Depth1_Fm10_Im0_5_0",
-                               "image 1x1 ref key=Depth1_F_Im0_5_0", "image 1x1 ref key=Im0_5_0"}));
+    EXPECT_EQ(r.run(),
+              (Events{"image 1x1 ref key=Depth1_Fm10_Im0_5_0", "image 1x1 ref key=Depth2_F_Im0_5_0",
+                      "image 1x1 ref key=Depth1_Fm10_Im0_5_0", "image 1x1 ref key=Depth1_F_Im0_5_0",
+                      "image 1x1 ref key=Im0_5_0"}));
     EXPECT_EQ(r.errors.count("Bad form bounding box"), 1);
 }
 
 TEST(GfxInterpTest, AnnotationAppearanceIsFittedIntoItsRectangle) {
     PageSpec spec;
-    spec.objects = {PdfBuilder::streamText("/BBox [0 0 10 20] /Matrix [1 0 0 1 5 5]",
-                                           "0 0 10 20 re f")};
+    spec.objects = {
+        PdfBuilder::streamText("/BBox [0 0 10 20] /Matrix [1 0 0 1 5 5]", "0 0 10 20 re f")};
     spec.content = "";
     PageRunner r(spec);
     Object ap;
@@ -398,6 +403,142 @@ TEST(GfxInterpTest, AnnotationAppearanceIsFittedIntoItsRectangle) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_DOUBLE_EQ(r.scanner.lastCTM[i], expected[i]) << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxInterpTest, ShadingPatternFillsOfMasksAndText) {
+    struct Case {
+        const char* content;
+        Events events;
+    };
+    const Case cases[] = {
+        {"/Pattern cs /SP scn /Im0 Do", {"shading key="}},
+        // a singular CTM is not inverted; the fill is still reported
+        {"/Pattern cs /SP scn 0 0 0 0 0 0 cm /Im0 Do", {"shading key="}},
+        {"BT /F1 10 Tf /Pattern cs /SP scn (A) Tj ET",
+         {"font F1 10", "text 41 x=0 dx=6.67 dy=0", "shading key="}},
+        {"BT /F1 10 Tf /Pattern cs /SP scn 1 Tr (A) Tj ET",
+         {"font F1 10", "text 41 x=0 dx=6.67 dy=0"}},
+        {"/Fm1 Do", {"shading key=Depth1_Fm1_ShadingFill_"}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>",
+                        PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                               "/ImageMask true",
+                                               "x"),
+                        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9]",
+                                               "/Pattern cs /SP scn /Im0 Do")};
+        spec.resources = "<< /Font << /F1 4 0 R >> /Pattern << /SP 6 0 R >> "
+                         "/XObject << /Im0 7 0 R /Fm1 8 0 R >> >>";
+        spec.content = c.content;
+        EXPECT_EQ(runPage(spec), c.events) << c.content;
+    }
+}
+
+TEST(GfxInterpTest, ColorOperators) {
+    PageSpec spec;
+    spec.content = "0.5 g 0 0 1 1 re f";
+    PageRunner r(spec);
+    r.run();
+    Page* page = r.doc->getCatalog()->getPage(1);
+    page->scanner = &r.scanner;
+    Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+            &RecordingScanner::abortCheck, &r.scanner);
+    Object contents;
+    r.doc->getXRef()->fetch(5, 0, &contents);
+    gfx.display(&contents);
+    contents.free();
+    EXPECT_EQ(gfx.getState()->getFillColorSpace()->getMode(), csDeviceGray);
+    EXPECT_EQ(gfx.getState()->getFillColor()->c[0], 32768);
+    page->scanner = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxInterpTest, AnnotationBorders) {
+    struct Case {
+        AnnotBorderType type;
+        double width;
+        int points;
+        int dashLength;
+        Events events;
+    };
+    const Case cases[] = {
+        {annotBorderSolid, 2, 4, 0, {"path S"}},
+        {annotBorderDashed, 1, 4, 2, {"path S"}},
+        {annotBorderUnderlined, 1, 2, 0, {"path S"}},
+        {annotBorderSolid, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.content = "";
+        PageRunner r(spec);
+        Page* page = r.doc->getCatalog()->getPage(1);
+        page->scanner = &r.scanner;
+        Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        double* dash = (double*)gmallocn(2, (int)sizeof(double));
+        dash[0] = 3;
+        dash[1] = 1;
+        AnnotBorderStyle style(c.type, c.width, dash, 2, 1, 0, 0);
+        Object none;
+        none.initNull();
+        char name[] = "Annot0";
+        gfx.drawAnnot(&none, &style, 10, 10, 50, 30, name);
+        page->scanner = nullptr;
+        EXPECT_EQ(r.scanner.events, c.events) << c.type;
+        if (c.events.empty()) {
+            continue;
+        }
+        GfxState* st = gfx.getState();
+        ASSERT_EQ(st->getPath()->getNumSubpaths(), 1);
+        EXPECT_EQ(st->getPath()->getSubpath(0)->getNumPoints(), c.points) << c.type;
+        EXPECT_DOUBLE_EQ(st->getLineWidth(), c.width);
+        EXPECT_EQ(st->getStrokeColor()->c[0], 65536);
+        EXPECT_EQ(st->lineDashLength, c.dashLength) << c.type;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxInterpTest, AllocationFailureInsideFormsUnwindsCleanly) {
+    PageSpec spec;
+    std::string fm2 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9]",
+                                             "q q 0 0 1 1 re f 0 0 2 2 re f");
+    std::string fm1 = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /Fm2 5 0 R >> >>",
+        "q /Fm2 Do");
+    spec.objects = {fm2, fm1};
+    spec.resources = "<< /XObject << /Fm1 6 0 R >> >>";
+    spec.content = "q 1 0 0 1 5 5 cm /Fm1 Do Q 0 0 3 3 re f";
+    PageRunner r(spec);
+    r.scanner.failAt = 1;
+    Page* page = r.doc->getCatalog()->getPage(1);
+    page->scanner = &r.scanner;
+    {
+        Gfx gfx(r.doc.get(), 1, page->getResourceDict(), 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        GfxState* before = gfx.getState();
+        Object contents;
+        r.doc->getXRef()->fetch(7, 0, &contents);
+        EXPECT_THROW(gfx.display(&contents), GMemException);
+        contents.free();
+        // Back in the page's own state chain, outside every form.
+        GfxState* st = gfx.getState();
+        EXPECT_EQ(st->formDepth, 0);
+        EXPECT_STREQ(st->formName, "");
+        EXPECT_EQ(st->getSaved(), before) << "only the page's own q is still open";
+    }
+    page->scanner = nullptr;
+    EXPECT_EQ(r.scanner.events, (Events{"path F"}));
 }
 
 } // namespace

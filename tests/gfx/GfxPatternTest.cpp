@@ -1,5 +1,6 @@
 #include "gfx/GfxPattern.h"
 
+#include "gfx/GfxShading.h"
 #include "support/GfxTestDoc.h"
 
 #include <gtest/gtest.h>
@@ -125,4 +126,44 @@ TEST(GfxPatternTest, NameBufferIsBounded) {
     EXPECT_EQ(std::string(pat->name), std::string(63, 'x'));
     pat->setName(nullptr);
     EXPECT_STREQ(pat->name, "");
+}
+
+TEST(GfxPatternTest, ShadingPatterns) {
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] "
+                              "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] "
+                              "/C1 [1 1 1] /N 1 >> >>";
+    GfxTestDoc doc({
+        "<< /PatternType 2 /Shading " + axial + " /Matrix [1 0 0 1 7 8] >>", // 3
+        "<< /PatternType 2 /Shading << /ShadingType 9 /ColorSpace /DeviceRGB >> >>",
+        gfxStream("/PatternType 2 /Shading " + axial, ""), // 5: a stream
+        "<< /PatternType 2 >>",                            // 6: no shading
+    });
+    {
+        ErrorCapture errors;
+        std::unique_ptr<GfxPattern> pat = parsePattern(doc, 3);
+        ASSERT_TRUE(pat);
+        EXPECT_EQ(errors.errors.size(), 0u);
+        ASSERT_EQ(pat->getType(), 2);
+        GfxShadingPattern* s = (GfxShadingPattern*)pat.get();
+        EXPECT_STREQ(s->name, "ShadingPattern");
+        ASSERT_NE(s->getShading(), nullptr);
+        EXPECT_EQ(s->getShading()->getType(), 2);
+        EXPECT_EQ(s->getMatrix()[4], 7);
+        s->setName("Sh0");
+        std::unique_ptr<GfxPattern> copy(pat->copy());
+        pat.reset();
+        GfxShadingPattern* c = (GfxShadingPattern*)copy.get();
+        EXPECT_STREQ(c->name, "Sh0");
+        ASSERT_NE(c->getShading(), nullptr);
+        EXPECT_EQ(c->getShading()->getType(), 2);
+        EXPECT_EQ(c->getMatrix()[5], 8);
+    }
+    {
+        ErrorCapture errors;
+        EXPECT_FALSE(parsePattern(doc, 4));
+        EXPECT_EQ(errors.count("Unknown shading type 9"), 1);
+    }
+    for (int num : {5, 6}) {
+        EXPECT_FALSE(parsePattern(doc, num)) << num;
+    }
 }

@@ -1,5 +1,6 @@
 #include "gfx/GfxState.h"
 
+#include "gfx/Function.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
 #include "support/GfxTestDoc.h"
@@ -285,4 +286,27 @@ TEST(GfxStateTest, CopyOwnsEverything) {
     GfxRGB rgb;
     c->getFillRGB(&rgb);
     delete c;
+}
+
+TEST(GfxStateTest, TransferFunctionsMayShareOneFunction) {
+    GfxTestDoc doc;
+    Object obj;
+    doc.parse("<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>", &obj);
+    Function* f = Function::parse(&obj, 0);
+    Function* g = Function::parse(&obj, 0);
+    obj.free();
+    ASSERT_TRUE(f && g);
+    GfxState* s = newState();
+    Function* shared[4] = {f, f, f, f};
+    s->setTransfer(shared);
+    GfxState* inner = s->save();
+    EXPECT_NE(inner->getTransfer()[0], f);
+    EXPECT_EQ(inner->getTransfer()[0], inner->getTransfer()[3]);
+    // Replacing a set that still holds one of the functions keeps that one alive.
+    Function* mixed[4] = {f, g, nullptr, nullptr};
+    s->setTransfer(mixed);
+    EXPECT_EQ(s->getTransfer()[0], f);
+    GfxState* back = inner->restore();
+    EXPECT_EQ(back->getTransfer()[1], g);
+    delete back;
 }

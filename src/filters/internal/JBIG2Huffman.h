@@ -17,9 +17,9 @@ struct JBIG2HuffmanTable {
     unsigned int prefix;
 };
 
-extern const JBIG2HuffmanTable huffTableA[], huffTableB[], huffTableC[], huffTableD[],
-    huffTableE[], huffTableF[], huffTableG[], huffTableH[], huffTableI[],
-    huffTableK[], huffTableL[], huffTableM[], huffTableN[], huffTableO[];
+extern const JBIG2HuffmanTable huffTableA[], huffTableB[], huffTableC[], huffTableD[], huffTableE[],
+    huffTableF[], huffTableG[], huffTableH[], huffTableI[], huffTableK[], huffTableL[],
+    huffTableM[], huffTableN[], huffTableO[];
 
 class JBIG2HuffmanDecoder {
 public:

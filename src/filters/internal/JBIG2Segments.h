@@ -29,9 +29,9 @@ private:
     unsigned int segNum;
 };
 
-// Largest bitmap the decoder makes, in data bytes: a 1200 dpi A3 page fits many times over,
-// while a hostile size fails before anything is allocated.
-const int jbig2MaxBitmapBytes = 1 << 27;
+// Largest bitmap the decoder makes, in data bytes (512 million pixels): a 1200 dpi A3 page
+// fits, while a hostile size fails before anything is allocated.
+const int jbig2MaxBitmapBytes = 1 << 26;
 
 struct JBIG2BitmapPtr {
     unsigned char* p;
@@ -67,7 +67,9 @@ public:
                    ? 0
                    : (data[y * line + (x >> 3)] >> (7 - (x & 7))) & 1;
     }
-    void setPixel(int x, int y) { data[y * line + (x >> 3)] |= (unsigned char)(1 << (7 - (x & 7))); }
+    void setPixel(int x, int y) {
+        data[y * line + (x >> 3)] |= (unsigned char)(1 << (7 - (x & 7)));
+    }
     void clearPixel(int x, int y) {
         data[y * line + (x >> 3)] &= (unsigned char)(0x7f7f >> (x & 7));
     }

@@ -2,11 +2,11 @@
 #ifndef JX_FONTS_FOFIOUTPUT_H
 #define JX_FONTS_FOFIOUTPUT_H
 
-#include <cstdarg>
-#include <cstring>
-
 #include "fonts/FoFiTrueType.h"
 #include "pdf/GString.h"
+
+#include <cstdarg>
+#include <cstring>
 
 namespace fofi {
 

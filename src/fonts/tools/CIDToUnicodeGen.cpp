@@ -3,16 +3,18 @@
 // Where several values share a CID, the lowest one outside the private-use area is kept.
 //
 // Usage: jx_gen_cidtounicode UniXXX-UTF32-H OUTPUT
+#include "fonts/PSTokenizer.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "fonts/PSTokenizer.h"
-
 namespace {
 
-int getCharFromFile(void* data) { return fgetc(static_cast<FILE*>(data)); }
+int getCharFromFile(void* data) {
+    return fgetc(static_cast<FILE*>(data));
+}
 
 bool hexToken(const char* tok, int n, unsigned int* v) {
     if (n < 3 || tok[0] != '<' || tok[n - 1] != '>' || n - 2 > 8) {

@@ -4,7 +4,9 @@
 
 namespace filtertest {
 
-MQEncoder::MQEncoder() : a(0x8000), c(0), ct(12) { out.push_back(0); }
+MQEncoder::MQEncoder() : a(0x8000), c(0), ct(12) {
+    out.push_back(0);
+}
 
 unsigned char& MQEncoder::entry(int table, unsigned int cx) {
     if ((int)tables.size() <= table) {
@@ -127,8 +129,8 @@ void MQEncoder::encodeInt(int table, int value, bool oob) {
         unsigned int prefix;
         int nBits;
         unsigned int offset;
-    } ranges[] = {{1, 0, 2, 0},      {2, 2, 4, 4},       {3, 6, 6, 20},
-                  {4, 14, 8, 84},    {5, 30, 12, 340},   {5, 31, 32, 4436}};
+    } ranges[] = {{1, 0, 2, 0},   {2, 2, 4, 4},     {3, 6, 6, 20},
+                  {4, 14, 8, 84}, {5, 30, 12, 340}, {5, 31, 32, 4436}};
     int r = 0;
     while (r < 5 && v >= ranges[r + 1].offset) {
         ++r;

@@ -71,22 +71,25 @@ inline std::string op(int code) {
     return std::string(1, static_cast<char>(code));
 }
 
-struct CffSpec {
+struct CffLayout {
     std::string name = "TestFont";
-    std::string topPrefix;                 // Top DICT bytes before the offset operators
-    std::vector<std::string> strings;      // String INDEX (SIDs from 391)
-    std::string charset;                   // raw charset data; empty: predefined ISOAdobe
-    std::string encoding;                  // raw encoding data; empty: StandardEncoding
-    std::vector<std::string> charStrings;  // one per glyph
-    std::string privateDict;               // empty: no Private operator
-    std::vector<std::string> fdArray;      // Font DICTs of a CID-keyed font (no FDArray if empty)
-    std::string fdSelect;                  // raw FDSelect data
+    std::string topPrefix;                // Top DICT bytes before the offset operators
+    std::vector<std::string> strings;     // String INDEX (SIDs from 391)
+    std::string charset;                  // raw charset data; empty: predefined ISOAdobe
+    std::string encoding;                 // raw encoding data; empty: StandardEncoding
+    std::vector<std::string> charStrings; // one per glyph
+    std::string privateDict;              // empty: no Private operator
+    std::vector<std::string> fdArray;     // Font DICTs of a CID-keyed font (no FDArray if empty)
+    std::string fdSelect;                 // raw FDSelect data
     bool omitCharStrings = false;
 };
 
+// The record's first name, still used by the font-object tests.
+using CffSpec = CffLayout;
+
 // Lays the font out as header, Name, Top DICT, String and Global Subr INDEXes, then the
 // charset, encoding, CharStrings, Private DICT, FDSelect and FDArray.
-inline std::string buildCff(const CffSpec& s) {
+inline std::string buildCff(const CffLayout& s) {
     auto topDictWith = [&](int charsetOff, int encOff, int csOff, int privOff, int fdaOff,
                            int fdsOff) {
         std::string d = s.topPrefix;
@@ -126,8 +129,8 @@ inline std::string buildCff(const CffSpec& s) {
     int fdsOff = pos;
     pos += static_cast<int>(s.fdSelect.size());
     int fdaOff = pos;
-    std::string out = head + cffIndex({topDictWith(charsetOff, encOff, csOff, privOff, fdaOff,
-                                                   fdsOff)}) +
+    std::string out = head +
+                      cffIndex({topDictWith(charsetOff, encOff, csOff, privOff, fdaOff, fdsOff)}) +
                       rest + s.charset + s.encoding + cs + s.privateDict + s.fdSelect;
     if (!s.fdArray.empty()) {
         out += cffIndex(s.fdArray);

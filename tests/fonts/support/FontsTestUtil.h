@@ -2,13 +2,13 @@
 #ifndef JX_TESTS_FONTS_FONTSTESTUTIL_H
 #define JX_TESTS_FONTS_FONTSTESTUTIL_H
 
+#include "pdf/Error.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-
-#include "pdf/Error.h"
 
 // A fresh folder under /tmp, removed with its contents at the end of the test.
 class ScratchDir {
@@ -68,8 +68,9 @@ private:
 inline std::string cmapText(const std::string& name, const std::string& body) {
     return "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin\n"
            "12 dict begin\nbegincmap\n/CMapName /" +
-           name + " def\n" + body + "\nendcmap\nCMapName currentdict /CMap defineresource pop\n"
-                                    "end\nend\n";
+           name + " def\n" + body +
+           "\nendcmap\nCMapName currentdict /CMap defineresource pop\n"
+           "end\nend\n";
 }
 
 #endif

@@ -2,11 +2,11 @@
 #ifndef JX_TESTS_FONTS_TRUETYPEFIXTURES_H
 #define JX_TESTS_FONTS_TRUETYPEFIXTURES_H
 
+#include "FontFixtures.h"
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "FontFixtures.h"
 
 namespace fixtures {
 
@@ -68,8 +68,8 @@ inline std::string cmapFormat4(const std::vector<Seg>& segs, const std::vector<i
     for (int g : glyphIds) {
         ids += be16(g);
     }
-    std::string body = be16(2 * n) + be16(0) + be16(0) + be16(0) + ends + be16(0) + starts +
-                       deltas + ranges + ids;
+    std::string body =
+        be16(2 * n) + be16(0) + be16(0) + be16(0) + ends + be16(0) + starts + deltas + ranges + ids;
     return be16(4) + be16(static_cast<unsigned>(body.size() + 6)) + be16(0) + body;
 }
 
@@ -114,8 +114,8 @@ inline std::string utf16be(const std::string& ascii) {
 // A post table of format 2 naming glyphs by index into the Mac names or own strings.
 inline std::string postFormat2(const std::vector<int>& indexes,
                                const std::vector<std::string>& strings) {
-    std::string p = be32(0x00020000) + std::string(28, '\0') +
-                    be16(static_cast<unsigned>(indexes.size()));
+    std::string p =
+        be32(0x00020000) + std::string(28, '\0') + be16(static_cast<unsigned>(indexes.size()));
     for (int i : indexes) {
         p += be16(i);
     }
@@ -131,8 +131,8 @@ inline std::vector<std::pair<std::string, std::string>> basicTables(bool longLoc
     return {{"head", headTable(longLoca ? 1 : 0)},
             {"hhea", hheaTable(4)},
             {"maxp", maxpTable(4)},
-            {"hmtx", be16(500) + be16(0) + be16(600) + be16(0) + be16(700) + be16(0) +
-                         be16(800) + be16(0)},
+            {"hmtx",
+             be16(500) + be16(0) + be16(600) + be16(0) + be16(700) + be16(0) + be16(800) + be16(0)},
             {"loca", locaTable(offsetsOf(lengths), longLoca)},
             {"glyf", glyfTable(lengths)}};
 }

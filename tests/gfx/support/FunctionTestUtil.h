@@ -3,6 +3,7 @@
 #define JX_TESTS_FUNCTIONTESTUTIL_H
 
 #include "gfx/Function.h"
+#include "gfx/GfxShading.h"
 #include "support/GfxTestDoc.h"
 
 #include <memory>
@@ -50,6 +51,27 @@ inline std::unique_ptr<Function> calculator(const std::string& code, const std::
                                             const std::string& range) {
     return functionFromStream("/FunctionType 4 /Domain [" + domain + "] /Range [" + range + "]",
                               code);
+}
+
+// A shading from a dictionary's text, or null.
+inline std::unique_ptr<GfxShading> shadingFromText(const std::string& text) {
+    ObjectFixture fx;
+    Object obj;
+    fx.parse(text, &obj);
+    std::unique_ptr<GfxShading> sh(GfxShading::parse(&obj));
+    obj.free();
+    return sh;
+}
+
+// A shading from a stream with these dictionary entries and data, or null.
+inline std::unique_ptr<GfxShading> shadingFromStream(const std::string& dictEntries,
+                                                     const std::string& data) {
+    ObjectFixture fx(dictEntries, data);
+    Object obj;
+    fx.stream(&obj);
+    std::unique_ptr<GfxShading> sh(GfxShading::parse(&obj));
+    obj.free();
+    return sh;
 }
 
 #endif

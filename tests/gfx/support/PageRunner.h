@@ -9,11 +9,11 @@
 #include "filters/Stream.h"
 #include "fonts/BuiltinFont.h"
 #include "fonts/GlobalParams.h"
+#include "gfx/Gfx.h"
 #include "pdf/Catalog.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
 #include "pdf/XRef.h"
-#include "gfx/Gfx.h"
 
 #include <memory>
 #include <string>

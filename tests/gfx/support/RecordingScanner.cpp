@@ -3,6 +3,7 @@
 #include "fonts/GfxFont.h"
 #include "gfx/GfxState.h"
 #include "pdf/GString.h"
+#include "pdf/gmem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,9 @@ int RecordingScanner::abortCheck(void* data) {
 }
 
 void RecordingScanner::note(GfxState* state) {
+    if (failAt >= 0 && (int)events.size() == failAt) {
+        throw GMemException();
+    }
     memcpy(lastCTM, state->getCTM(), sizeof(lastCTM));
     lastClipPathCount = state->getClipPathCount();
     state->getClipBBox(&lastClipBox[0], &lastClipBox[1], &lastClipBox[2], &lastClipBox[3]);
@@ -114,9 +118,8 @@ int RecordingScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, 
 }
 
 int RecordingScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, Stream*,
-                                                          int width, int height,
-                                                          GfxImageColorMap*, Stream*,
-                                                          int maskWidth, int maskHeight,
+                                                          int width, int height, GfxImageColorMap*,
+                                                          Stream*, int maskWidth, int maskHeight,
                                                           GfxImageColorMap*, double* matte,
                                                           char* key) {
     note(state);

@@ -14,6 +14,8 @@ public:
     // Answer of the abort callback; abortAfter >= 0 starts answering 1 after that many events.
     int abortAnswer = 0;
     int abortAfter = -1;
+    // Throws an allocation failure from the event with this index (-1: never).
+    int failAt = -1;
     // Copies of the states of the last events (only what tests read).
     double lastCTM[6] = {1, 0, 0, 1, 0, 0};
     int lastClipPathCount = 0;
@@ -32,17 +34,17 @@ public:
     int pdx_callBack_didScanPathPattern(GfxState* state, bool patternStroke, bool patternFill,
                                         bool eoFill, char* key) override;
     int pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char* key) override;
-    int pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width,
-                                  int height, GfxImageColorMap* colorMap, int* maskColors,
-                                  int inlineImg, char* key) override;
+    int pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                  GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
+                                  char* key) override;
     int pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, Stream* str, int width,
                                         int height, GfxImageColorMap* colorMap, Stream* maskStr,
                                         int maskWidth, int maskHeight,
                                         GfxImageColorMap* maskColorMap, int maskInvert,
                                         char* key) override;
     int pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref, Stream* str, int width,
-                                            int height, GfxImageColorMap* colorMap,
-                                            Stream* maskStr, int maskWidth, int maskHeight,
+                                            int height, GfxImageColorMap* colorMap, Stream* maskStr,
+                                            int maskWidth, int maskHeight,
                                             GfxImageColorMap* maskColorMap, double* matte,
                                             char* key) override;
     int pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
@@ -50,8 +52,8 @@ public:
                                       int inlineImg, GfxRGB fillRGB, char* key) override;
     int pdx_callBack_didScanOperator(char* name, GfxState* state, Object* args,
                                      int numArgs) override;
-    int pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str,
-                                         int inlineImg, char* key) override;
+    int pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str, int inlineImg,
+                                         char* key) override;
 
 private:
     void note(GfxState* state);
