@@ -1,8 +1,11 @@
 // The document wrapper's conversions, the page-box helpers and the page items.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "driver/JXPDFExporter.h"
 #include "driver/PDXDocument.h"
@@ -13,6 +16,7 @@
 #include "foundation/JXString.h"
 #include "gfx/GfxColorSpace.h"
 #include "pdf/GString.h"
+#include "pdf/Page.h"
 
 TEST(DocumentWrapper, TextAndColourConversions) {
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
@@ -131,4 +135,67 @@ TEST(PageItems, CopiesAndSetters) {
     fileCopy->release();
     file->release();
     path->release();
+}
+
+namespace {
+
+// A one-page PDF with the given page dictionary entries, offsets computed.
+std::string writePagePDF(const std::string& entries) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R " + entries + " >>",
+    };
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 4\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+           "\n%%EOF\n";
+    char path[] = "/tmp/jx_box_XXXXXX.pdf";
+    int fd = mkstemps(path, 4);
+    EXPECT_EQ(write(fd, out.data(), out.size()), (ssize_t)out.size());
+    close(fd);
+    return path;
+}
+
+}  // namespace
+
+TEST(ExporterBases, PageBoxesAfterRotation) {
+    struct Case {
+        const char* entries;
+        float x, y, w, h;
+    } cases[] = {
+        {"/MediaBox [0 0 612 792] /Rotate 90", 0, 0, 792, 612},
+        {"/MediaBox [0 0 612 792] /Rotate -270", 0, 0, 792, 612},
+        {"/MediaBox [0 0 612 792] /Rotate 180", 0, 0, 612, 792},
+        {"/MediaBox [10 20 10 20]", 0, 0, 595, 842},
+        {"/MediaBox [10 20 10 20] /Rotate 90", 0, 0, 842, 595},
+        {"/MediaBox [100 50 300 250] /Rotate 270", 50, 100, 200, 200},
+    };
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    for (const auto& c : cases) {
+        std::string file = writePagePDF(c.entries);
+        auto* path = new JXString(-1L, file.c_str());
+        PDXDocument doc(path, nullptr, nullptr, nullptr);
+        path->release();
+        Page* page = doc.getPage(1);
+        ASSERT_NE(page, nullptr) << c.entries;
+        JXRect r = JXPDFUtilities::MediaBoxOfPDFPageRotated(page);
+        EXPECT_EQ(r.origin.x, c.x) << c.entries;
+        EXPECT_EQ(r.origin.y, c.y) << c.entries;
+        EXPECT_EQ(r.size.width, c.w) << c.entries;
+        EXPECT_EQ(r.size.height, c.h) << c.entries;
+        unlink(file.c_str());
+    }
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
 }
