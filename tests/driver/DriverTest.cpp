@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +65,7 @@ class RecordingExporter : public JXPDFExporter {
 public:
     int failPage = 0;        // this page number fails
     int stopAtPage = 0;      // converting this page asks the driver to stop
+    int throwPage = 0;       // converting this page runs out of memory
     VIVIZOzovavariMultiThread* driver = nullptr;
 
     std::mutex mutex;
@@ -83,6 +85,7 @@ public:
         EXPECT_NE(page, nullptr);
         stopFlag = stop;
         if (pageNumber == stopAtPage && driver) driver->stopConversionIfNeed();
+        if (pageNumber == throwPage) throw std::bad_alloc();
         std::lock_guard<std::mutex> lock(mutex);
         pages.push_back({pageNumber, order, total});
         if (pageNumber == failPage) return false;
@@ -236,6 +239,17 @@ TEST(Driver, FailuresEndWithoutSaving) {
         // The other pages are still converted and reported.
         EXPECT_EQ(exporter.pages.size(), 6u);
         EXPECT_EQ(r.delegate->totals.size(), 6u);
+    }
+    {
+        // Running out of memory fails the page, not the process.
+        RecordingExporter exporter;
+        exporter.throwPage = 2;
+        RunResult r = runDriver(exporter, pdf, {1, 2, 3}, 2);
+        EXPECT_FALSE(r.delegate->success);
+        EXPECT_NE(r.delegate->message.find("Out of memory"), std::string::npos)
+            << r.delegate->message;
+        EXPECT_FALSE(exporter.ended);
+        EXPECT_EQ(r.delegate->totals.size(), 3u);
     }
     struct Case {
         std::vector<int> pages;
