@@ -1,10 +1,10 @@
 // The program's entry point: banner, one mode, closing line; the exit status tells a script
 // whether the mode succeeded.
-#include <cstdio>
-
 #include "driver/JXAppMainCLI.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXSystem.h"
+
+#include <cstdio>
 
 // Never destroyed: the facade and the parser configuration live until the process ends.
 static JXAppMainCLI* g_cli = nullptr;

@@ -1,5 +1,7 @@
 #include "driver/JXAppMainCLI.h"
 
+#include "foundation/JXAutoReleasePool.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,8 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "foundation/JXAutoReleasePool.h"
-
 char* g_optarg = nullptr;
 int g_optind = 0;
 char* g_scan = nullptr;
@@ -21,10 +21,13 @@ char* g_scan = nullptr;
 int g_getopt(int argc, const char** argv, const char* optstring) {
     g_optarg = nullptr;
     if (!g_scan || !*g_scan) {
-        if (g_optind == 0) g_optind = 1;
-        if (g_optind >= argc) return -1;
+        if (g_optind == 0)
+            g_optind = 1;
+        if (g_optind >= argc)
+            return -1;
         const char* arg = argv[g_optind];
-        if (!arg || arg[0] != '-' || arg[1] == '\0') return -1;
+        if (!arg || arg[0] != '-' || arg[1] == '\0')
+            return -1;
         if (strcmp(arg, "--") == 0) {
             ++g_optind;
             return -1;
@@ -71,35 +74,41 @@ bool readPositive(const std::string& text, long* out) {
     char* end = nullptr;
     errno = 0;
     long v = strtol(s, &end, 10);
-    if (end == s || errno == ERANGE || v <= 0) return false;
+    if (end == s || errno == ERANGE || v <= 0)
+        return false;
     *out = v;
     return true;
 }
 
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && isspace((unsigned char)s[b])) ++b;
-    while (e > b && isspace((unsigned char)s[e - 1])) --e;
+    while (b < e && isspace((unsigned char)s[b]))
+        ++b;
+    while (e > b && isspace((unsigned char)s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
-}  // namespace
+} // namespace
 
 int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count) {
-    if (!text || !pages || !count || capacity < 1 || pageCount < 1) return -1;
+    if (!text || !pages || !count || capacity < 1 || pageCount < 1)
+        return -1;
     *count = 0;
     std::string copy(text, strnlen(text, 1022));
     size_t pos = 0;
     while (pos <= copy.size() && *count < capacity) {
         size_t comma = copy.find(',', pos);
-        std::string piece = trim(copy.substr(pos, comma == std::string::npos ? std::string::npos
-                                                                              : comma - pos));
+        std::string piece =
+            trim(copy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
         pos = comma == std::string::npos ? copy.size() + 1 : comma + 1;
-        if (piece.empty()) continue;
+        if (piece.empty())
+            continue;
 
         long first = 0, last = -1, step = 1;
         std::string key = piece.substr(0, 63);
-        for (auto& ch : key) ch = (char)tolower((unsigned char)ch);
+        for (auto& ch : key)
+            ch = (char)tolower((unsigned char)ch);
         if (key == "odd") {
             first = 1, last = pageCount, step = 2;
         } else if (key == "even") {
@@ -121,9 +130,11 @@ int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCoun
                 first = last = v;
             }
         }
-        if (first > pageCount || last < first) continue;
+        if (first > pageCount || last < first)
+            continue;
         for (long p = first; p <= last; p += step) {
-            if (*count >= capacity) return -1;
+            if (*count >= capacity)
+                return -1;
             pages[(*count)++] = (int32_t)p;
         }
     }
@@ -133,19 +144,23 @@ int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCoun
 // ---------------------------------------------------------------- image folder
 
 bool str_ends_with(const char* text, const char* suffix) {
-    if (!text || !suffix) return false;
+    if (!text || !suffix)
+        return false;
     size_t n = strlen(text), m = strlen(suffix);
     return n >= m && memcmp(text + n - m, suffix, m) == 0;
 }
 
 bool is_absolute_path(const char* path) {
-    if (!path) return false;
-    if (path[0] == '/' || path[0] == '\\') return true;
+    if (!path)
+        return false;
+    if (path[0] == '/' || path[0] == '\\')
+        return true;
     return isalpha((unsigned char)path[0]) && path[1] == ':';
 }
 
 void removeTrailingSlash(const char* path, char* output, size_t size) {
-    if (!path || !output || size == 0) return;
+    if (!path || !output || size == 0)
+        return;
     size_t n = strlen(path);
     if (n > 0 && (path[n - 1] == '/' || path[n - 1] == '\\')) {
         if (n >= size) {
@@ -163,9 +178,12 @@ void removeTrailingSlash(const char* path, char* output, size_t size) {
 
 int scanImageFiles(const char* folder, char*** paths, int* count, const char* const* suffixes,
                    int suffixCount) {
-    if (paths) *paths = nullptr;
-    if (count) *count = 0;
-    if (!folder || !paths || !count) return 1;
+    if (paths)
+        *paths = nullptr;
+    if (count)
+        *count = 0;
+    if (!folder || !paths || !count)
+        return 1;
     char base[2048] = {0};
     removeTrailingSlash(folder, base, sizeof(base));
     DIR* dir = opendir(base);
@@ -177,18 +195,22 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
         const char* name = entry->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strcmp(name, ".DS_Store") == 0)
             continue;
-        if (entry->d_type == DT_DIR) continue;
+        if (entry->d_type == DT_DIR)
+            continue;
         std::string lower(name);
-        for (auto& ch : lower) ch = (char)tolower((unsigned char)ch);
+        for (auto& ch : lower)
+            ch = (char)tolower((unsigned char)ch);
         bool match = false;
         for (int i = 0; i < suffixCount && !match; ++i)
             match = str_ends_with(lower.c_str(), suffixes[i]);
-        if (!match) continue;
+        if (!match)
+            continue;
         char full[2048];
         if ((size_t)snprintf(full, sizeof(full), "%s%s%s", base, "/", name) >= sizeof(full))
-            continue;  // a cut path would name another file
+            continue; // a cut path would name another file
         char** grown = (char**)realloc(*paths, sizeof(char*) * (size_t)(*count + 1));
-        if (!grown) break;
+        if (!grown)
+            break;
         *paths = grown;
         (*paths)[(*count)++] = strdup(full);
     }
@@ -303,9 +325,9 @@ const char* const kUsageText2Word[] = {
     kOpen,
 };
 
-template <size_t N>
-void printLines(const char* const (&lines)[N]) {
-    for (const char* line : lines) printf("%s\n", line);
+template <size_t N> void printLines(const char* const (&lines)[N]) {
+    for (const char* line : lines)
+        printf("%s\n", line);
 }
 
 struct Paper {
@@ -322,7 +344,8 @@ const Paper kPapers[] = {
 
 // 1 for a paper of the table (sizes set), 2 for "auto", 0 for an unknown name.
 int lookUpPaper(const char* name, double* width, double* height) {
-    if (strcmp(name, "auto") == 0) return 2;
+    if (strcmp(name, "auto") == 0)
+        return 2;
     for (const auto& p : kPapers) {
         if (strcasecmp(name, p.name) == 0) {
             *width = p.width;
@@ -338,16 +361,26 @@ double marginInches(const char* text) {
     return strchr(text, 'm') ? v / 25.4 : v;
 }
 
-int clampInt(long v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : (int)v); }
+int clampInt(long v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : (int)v);
+}
 
-}  // namespace
+} // namespace
 
 void JXAppMainCLI::usage(JXPDF2AllConverterType type) {
     switch (type) {
-    case JXPDF2AllConverterType_VAD2Ivivi: printLines(kUsageVAD2Ivivi); break;
-    case JXPDF2AllConverterType_Images2PDF: printLines(kUsageImages2PDF); break;
-    case JXPDF2AllConverterType_Text2Word: printLines(kUsageText2Word); break;
-    default: printLines(kUsageGeneral); break;
+    case JXPDF2AllConverterType_VAD2Ivivi:
+        printLines(kUsageVAD2Ivivi);
+        break;
+    case JXPDF2AllConverterType_Images2PDF:
+        printLines(kUsageImages2PDF);
+        break;
+    case JXPDF2AllConverterType_Text2Word:
+        printLines(kUsageText2Word);
+        break;
+    default:
+        printLines(kUsageGeneral);
+        break;
     }
     printf("\n");
     fflush(stdout);
@@ -370,16 +403,20 @@ int JXAppMainCLI::runMain(int argc, const char** argv) {
     g_optind = 0;
     for (;;) {
         int c = g_getopt(argc, argv, "a:h");
-        if (c == 'a') break;
+        if (c == 'a')
+            break;
         if (c == 'h' || c == -1) {
             usage(JXPDF2AllConverterType_General);
             return c == 'h' ? 0 : 1;
         }
     }
     const char* mode = g_optarg ? g_optarg : "";
-    if (strcasecmp(mode, "VAD2Ivivi") == 0) return runMain_VAD2Ivivi(argc, argv);
-    if (strcasecmp(mode, "Images2PDF") == 0) return runMain_Images2PDF(argc, argv);
-    if (strcasecmp(mode, "Text2Word") == 0) return runMain_Text2Word(argc, argv);
+    if (strcasecmp(mode, "VAD2Ivivi") == 0)
+        return runMain_VAD2Ivivi(argc, argv);
+    if (strcasecmp(mode, "Images2PDF") == 0)
+        return runMain_Images2PDF(argc, argv);
+    if (strcasecmp(mode, "Text2Word") == 0)
+        return runMain_Text2Word(argc, argv);
     usage(JXPDF2AllConverterType_General);
     return 1;
 }
@@ -396,22 +433,53 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:w:o:p:f:t:d:l:e:b:m:zchx")) != -1;) {
         switch (c) {
-        case 'a': printf("Cmd: %s\n", g_optarg); break;
-        case 'i': input = g_optarg; break;
-        case 'w': password = g_optarg; break;
-        case 'o': output = g_optarg; break;
-        case 'p': pageText = g_optarg; break;
-        case 'f': format = g_optarg; break;
-        case 't': cl.threadCount = clampInt(strtol(g_optarg, nullptr, 10), 1, 20); break;
-        case 'd': cl.dpi = clampInt(strtol(g_optarg, nullptr, 10), 72, 600); break;
-        case 'l': cl.htmlLayoutMode = (int)strtol(g_optarg, nullptr, 10); break;
-        case 'e': cl.htmlTextFlowParagraph = (int)strtol(g_optarg, nullptr, 10); break;
-        case 'b': cl.htmlNavigationBar = (int)strtol(g_optarg, nullptr, 10); break;
-        case 'm': cl.htmlMergeResources = (int)strtol(g_optarg, nullptr, 10); break;
-        case 'z': cl.htmlZip = true; break;
-        case 'x': cl.excelAllInOneSheet = true; break;
-        case 'h': usage(JXPDF2AllConverterType_VAD2Ivivi); return 0;
-        default: break;
+        case 'a':
+            printf("Cmd: %s\n", g_optarg);
+            break;
+        case 'i':
+            input = g_optarg;
+            break;
+        case 'w':
+            password = g_optarg;
+            break;
+        case 'o':
+            output = g_optarg;
+            break;
+        case 'p':
+            pageText = g_optarg;
+            break;
+        case 'f':
+            format = g_optarg;
+            break;
+        case 't':
+            cl.threadCount = clampInt(strtol(g_optarg, nullptr, 10), 1, 20);
+            break;
+        case 'd':
+            cl.dpi = clampInt(strtol(g_optarg, nullptr, 10), 72, 600);
+            break;
+        case 'l':
+            cl.htmlLayoutMode = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'e':
+            cl.htmlTextFlowParagraph = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'b':
+            cl.htmlNavigationBar = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'm':
+            cl.htmlMergeResources = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'z':
+            cl.htmlZip = true;
+            break;
+        case 'x':
+            cl.excelAllInOneSheet = true;
+            break;
+        case 'h':
+            usage(JXPDF2AllConverterType_VAD2Ivivi);
+            return 0;
+        default:
+            break;
         }
     }
     if (!input) {
@@ -431,7 +499,8 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     }
     printf("srcPath: %s\n", srcPath.c_str());
     // The password itself never reaches any output.
-    if (password) printf("pdfPassword: ***\n");
+    if (password)
+        printf("pdfPassword: ***\n");
     if (!format || !*format) {
         fprintf(stderr, "Error, The output format is null.\n");
         return 1;
@@ -461,7 +530,8 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         std::string folder = slash == std::string::npos ? std::string() : srcPath.substr(0, slash);
         std::string name = slash == std::string::npos ? srcPath : srcPath.substr(slash + 1);
         size_t dot = name.find_last_of('.');
-        if (dot != std::string::npos && dot > 0) name.resize(dot);
+        if (dot != std::string::npos && dot > 0)
+            name.resize(dot);
         desPath = (folder.empty() ? name : folder + "/" + name) + "." + format;
     }
     if (cl.htmlZip && strcmp(format, "html") == 0)
@@ -505,19 +575,33 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:t:u:k:s:c:r:h")) != -1;) {
         switch (c) {
-        case 'a': printf("CMD: %s\n", g_optarg); break;
-        case 'i': input = g_optarg; break;
-        case 'o': output = g_optarg; break;
+        case 'a':
+            printf("CMD: %s\n", g_optarg);
+            break;
+        case 'i':
+            input = g_optarg;
+            break;
+        case 'o':
+            output = g_optarg;
+            break;
         case 'p': {
             printf("Paper size: \"%s\"\n", g_optarg);
             int kind = lookUpPaper(g_optarg, &width, &height);
-            if (kind == 2) autoPaper = true;
-            if (kind == 0) usage(JXPDF2AllConverterType_Images2PDF);
+            if (kind == 2)
+                autoPaper = true;
+            if (kind == 0)
+                usage(JXPDF2AllConverterType_Images2PDF);
             break;
         }
-        case 'w': width = strtod(g_optarg, nullptr); break;
-        case 'l': height = strtod(g_optarg, nullptr); break;
-        case 'm': margin = marginInches(g_optarg); break;
+        case 'w':
+            width = strtod(g_optarg, nullptr);
+            break;
+        case 'l':
+            height = strtod(g_optarg, nullptr);
+            break;
+        case 'm':
+            margin = marginInches(g_optarg);
+            break;
         case 'n':
             if (strcmp(g_optarg, "portrait") == 0)
                 orientation = JXPDFOptions_PageOrientation_Portrait;
@@ -537,16 +621,30 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
                     found = true;
                 }
             }
-            if (!found) usage(JXPDF2AllConverterType_Images2PDF);
+            if (!found)
+                usage(JXPDF2AllConverterType_Images2PDF);
             break;
         }
-        case 't': title = g_optarg; break;
-        case 'u': author = g_optarg; break;
-        case 'k': keywords = g_optarg; break;
-        case 's': subject = g_optarg; break;
-        case 'c': creator = g_optarg; break;
-        case 'h': usage(JXPDF2AllConverterType_Images2PDF); return 0;
-        default: break;
+        case 't':
+            title = g_optarg;
+            break;
+        case 'u':
+            author = g_optarg;
+            break;
+        case 'k':
+            keywords = g_optarg;
+            break;
+        case 's':
+            subject = g_optarg;
+            break;
+        case 'c':
+            creator = g_optarg;
+            break;
+        case 'h':
+            usage(JXPDF2AllConverterType_Images2PDF);
+            return 0;
+        default:
+            break;
         }
     }
     printf("outputFilePath: \"%s\"\n", output ? output : "");
@@ -567,14 +665,16 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
         fprintf(stderr, "Failed to scan directory.\n");
         return 1;
     }
-    for (int i = 0; i < fileCount; ++i) printf("Found: %s\n", files[i]);
+    for (int i = 0; i < fileCount; ++i)
+        printf("Found: %s\n", files[i]);
     printf("filesCount: %d\n", fileCount);
     ended_ = false;
     succeeded_ = false;
     converter_->convertImages2PDF(files, fileCount, output, autoPaper, width, height, margin,
                                   orientation, scale, false, false, title, author, keywords,
                                   subject, creator, false);
-    for (int i = 0; i < fileCount; ++i) free(files[i]);
+    for (int i = 0; i < fileCount; ++i)
+        free(files[i]);
     free(files);
     return conversionStatus();
 }
@@ -593,19 +693,33 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:r:b:d:t:e:h")) != -1;) {
         switch (c) {
-        case 'a': printf("CMD: %s\n", g_optarg); break;
-        case 'i': input = g_optarg; break;
-        case 'o': output = g_optarg; break;
+        case 'a':
+            printf("CMD: %s\n", g_optarg);
+            break;
+        case 'i':
+            input = g_optarg;
+            break;
+        case 'o':
+            output = g_optarg;
+            break;
         case 'p': {
             printf("Paper size: \"%s\"\n", g_optarg);
             int kind = lookUpPaper(g_optarg, &width, &height);
-            if (kind == 2) autoPaper = true;
-            if (kind == 0) usage(JXPDF2AllConverterType_Text2Word);
+            if (kind == 2)
+                autoPaper = true;
+            if (kind == 0)
+                usage(JXPDF2AllConverterType_Text2Word);
             break;
         }
-        case 'w': width = strtod(g_optarg, nullptr); break;
-        case 'l': height = strtod(g_optarg, nullptr); break;
-        case 'm': margin = marginInches(g_optarg); break;
+        case 'w':
+            width = strtod(g_optarg, nullptr);
+            break;
+        case 'l':
+            height = strtod(g_optarg, nullptr);
+            break;
+        case 'm':
+            margin = marginInches(g_optarg);
+            break;
         case 'n':
             if (strcmp(g_optarg, "landscape") == 0)
                 landscape = true;
@@ -614,12 +728,23 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
             else
                 usage(JXPDF2AllConverterType_Text2Word);
             break;
-        case 'b': fontName = g_optarg; break;
-        case 'd': fontSize = strtof(g_optarg, nullptr); break;
-        case 'e': columns = (int)strtol(g_optarg, nullptr, 10); break;
-        case 't': (void)strtol(g_optarg, nullptr, 10); break;
-        case 'h': usage(JXPDF2AllConverterType_Text2Word); return 0;
-        default: break;
+        case 'b':
+            fontName = g_optarg;
+            break;
+        case 'd':
+            fontSize = strtof(g_optarg, nullptr);
+            break;
+        case 'e':
+            columns = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 't':
+            (void)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'h':
+            usage(JXPDF2AllConverterType_Text2Word);
+            return 0;
+        default:
+            break;
         }
     }
     printf("inputFilePath: \"%s\"\n", input ? input : "");
@@ -662,8 +787,7 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_catchException(JXPDF2AllConverter*
     printf("The converter catch exception.\n");
 }
 
-void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter*,
-                                                               bool success,
+void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter*, bool success,
                                                                const char* message) {
     ended_ = true;
     succeeded_ = success;
@@ -673,8 +797,7 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverte
         printf("Time for Conversion: %d seconds\n", seconds);
         if (seconds > 300)
             printf("Time for Conversion: %d days, %d hours, %d minutes, %d seconds\n",
-                   seconds / 86400, (seconds % 86400) / 3600, (seconds % 3600) / 60,
-                   seconds % 60);
+                   seconds / 86400, (seconds % 86400) / 3600, (seconds % 3600) / 60, seconds % 60);
         printf("Successfully converted!\n");
     } else {
         fflush(stdout);

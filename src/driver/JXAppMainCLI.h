@@ -2,11 +2,11 @@
 #ifndef JX_DRIVER_JXAPPMAINCLI_H
 #define JX_DRIVER_JXAPPMAINCLI_H
 
+#include "driver/JXPDF2AllConverter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-
-#include "driver/JXPDF2AllConverter.h"
 
 enum JXPDF2AllConverterType {
     JXPDF2AllConverterType_General = 0,
@@ -50,8 +50,7 @@ public:
 
     void JXPDF2AllConverterDelegate_didStartConversion(JXPDF2AllConverter* converter, bool flag,
                                                        const char* message) override;
-    void JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter* converter,
-                                                     bool success,
+    void JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter* converter, bool success,
                                                      const char* message) override;
     void JXPDF2AllConverterDelegate_didEndPageIndex(JXPDF2AllConverter* converter, int done,
                                                     int total, bool success,

@@ -1,14 +1,5 @@
 #include "driver/JXPDF2AllConverter.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <initializer_list>
-#include <new>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "driver/JXPDFExporter.h"
 #include "driver/JXPDFFontUtilities.h"
 #include "driver/PDXDocument.h"
@@ -20,13 +11,23 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
 // ---------------------------------------------------------------- JXPDFDocument
 
 JXPDFDocument::JXPDFDocument(const wchar_t* path, const wchar_t* ownerPassword,
                              const wchar_t* userPassword) {
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     auto utf8 = [](const wchar_t* w) -> std::string {
-        if (!w) return std::string();
+        if (!w)
+            return std::string();
         std::string out;
         for (; *w; ++w) {
             unsigned int c = (unsigned int)*w;
@@ -67,7 +68,8 @@ void JXPDFDocument::open(const char* path, const char* ownerPassword, const char
     JXString* u = userPassword ? new JXString(-1L, userPassword) : nullptr;
     *cell_ = new (std::nothrow) PDXDocument(p, cmap, o, u);
     for (JXString* s : {p, cmap, o, u})
-        if (s) s->release();
+        if (s)
+            s->release();
 }
 
 JXPDFDocument::~JXPDFDocument() {
@@ -76,28 +78,38 @@ JXPDFDocument::~JXPDFDocument() {
 }
 
 void JXPDFDocument::deletePDFDocument() {
-    if (!cell_) return;
+    if (!cell_)
+        return;
     delete *cell_;
     *cell_ = nullptr;
 }
 
-bool JXPDFDocument::isOpenSuccess() { return cell_ && *cell_ && (*cell_)->isOpenSuccess(); }
-bool JXPDFDocument::isEncrypted() { return cell_ && *cell_ && (*cell_)->isEncrypted(); }
-bool JXPDFDocument::isHavePassword() { return cell_ && *cell_ && (*cell_)->isHavePassword(); }
-int JXPDFDocument::pageCount() { return cell_ && *cell_ ? (*cell_)->pageCount() : 0; }
+bool JXPDFDocument::isOpenSuccess() {
+    return cell_ && *cell_ && (*cell_)->isOpenSuccess();
+}
+bool JXPDFDocument::isEncrypted() {
+    return cell_ && *cell_ && (*cell_)->isEncrypted();
+}
+bool JXPDFDocument::isHavePassword() {
+    return cell_ && *cell_ && (*cell_)->isHavePassword();
+}
+int JXPDFDocument::pageCount() {
+    return cell_ && *cell_ ? (*cell_)->pageCount() : 0;
+}
 
 // ---------------------------------------------------------------- delegate defaults
 
-void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didStartConversion(
-    JXPDF2AllConverter*, bool, const char*) {
+void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didStartConversion(JXPDF2AllConverter*,
+                                                                               bool, const char*) {
     fprintf(stderr, "No inherited method yet");
 }
-void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didEndConversion(
-    JXPDF2AllConverter*, bool, const char*) {
+void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter*,
+                                                                             bool, const char*) {
     fprintf(stderr, "No inherited method yet");
 }
-void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didEndPageIndex(
-    JXPDF2AllConverter*, int, int, bool, const char*) {
+void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didEndPageIndex(JXPDF2AllConverter*,
+                                                                            int, int, bool,
+                                                                            const char*) {
     fprintf(stderr, "No inherited method yet");
 }
 void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_willSaveDoc(JXPDF2AllConverter*) {
@@ -115,10 +127,10 @@ public:
     JXPDF2AllConverterImpl(JXPDF2AllConverterDelegate* d, JXPDF2AllConverter* owner)
         : delegate(d), facade(owner) {}
 
-    void VIVIZOzovavariMultiThreadDelegate_didStartConversion(VIVIZOzovavariMultiThread*,
-                                                              bool flag,
+    void VIVIZOzovavariMultiThreadDelegate_didStartConversion(VIVIZOzovavariMultiThread*, bool flag,
                                                               const char* message) override {
-        if (delegate) delegate->JXPDF2AllConverterDelegate_didStartConversion(facade, flag, message);
+        if (delegate)
+            delegate->JXPDF2AllConverterDelegate_didStartConversion(facade, flag, message);
     }
     void VIVIZOzovavariMultiThreadDelegate_didEndConversion(VIVIZOzovavariMultiThread*,
                                                             bool success,
@@ -134,15 +146,18 @@ public:
                                                                  message);
     }
     void VIVIZOzovavariMultiThreadDelegate_willSaveDoc(VIVIZOzovavariMultiThread*) override {
-        if (delegate) delegate->JXPDF2AllConverterDelegate_willSaveDoc(facade);
+        if (delegate)
+            delegate->JXPDF2AllConverterDelegate_willSaveDoc(facade);
     }
     void VIVIZOzovavariMultiThreadDelegate_catchException(VIVIZOzovavariMultiThread*,
                                                           void* exception) override {
-        if (delegate) delegate->JXPDF2AllConverterDelegate_catchException(facade, exception);
+        if (delegate)
+            delegate->JXPDF2AllConverterDelegate_catchException(facade, exception);
     }
 
     void fail(const char* message) {
-        if (delegate) delegate->JXPDF2AllConverterDelegate_didEndConversion(facade, false, message);
+        if (delegate)
+            delegate->JXPDF2AllConverterDelegate_didEndConversion(facade, false, message);
     }
 
     JXPDF2AllConverterDelegate* delegate = nullptr;
@@ -176,10 +191,13 @@ JXPDF2AllConverter::~JXPDF2AllConverter() {
     delete impl_;
 }
 
-VIVIZOzovavariMultiThread* JXPDF2AllConverter::driver() { return impl_->driver; }
+VIVIZOzovavariMultiThread* JXPDF2AllConverter::driver() {
+    return impl_->driver;
+}
 
 bool JXPDF2AllConverter::cancelConversion() {
-    if (impl_->driver) impl_->driver->stopConversionIfNeed();
+    if (impl_->driver)
+        impl_->driver->stopConversionIfNeed();
     return true;
 }
 
@@ -203,7 +221,8 @@ bool JXPDF2AllConverter::convertPDFItem(const char* pdfPath, const char* passwor
     impl_->options = options;
     delete impl_->exporter;
     impl_->exporter = JXPDF2AllConverterCreateExporter(format, options);
-    if (impl_->exporter) impl_->exporter->options = options;
+    if (impl_->exporter)
+        impl_->exporter->options = options;
 
     if (impl_->exporter && format && strcmp(format, "html") == 0 && options &&
         options->wordOptions && options->wordOptions->htmlPackageAsZip == 1 && outputText) {
@@ -218,8 +237,7 @@ bool JXPDF2AllConverter::convertPDFItem(const char* pdfPath, const char* passwor
     if (!impl_->exporter) {
         char message[kVIVIZOzovavariMessageSize];
         snprintf(message, sizeof(message),
-                 "The output format \"%s\" is not supported by this build.",
-                 format ? format : "");
+                 "The output format \"%s\" is not supported by this build.", format ? format : "");
         impl_->fail(message);
     } else if (!pdfText) {
         impl_->fail("The input file is null.");
@@ -228,28 +246,29 @@ bool JXPDF2AllConverter::convertPDFItem(const char* pdfPath, const char* passwor
         JXPDFFontUtilities::SystemFont_Initialize();
         if (inBackground)
             impl_->driver->convertPDFAtPathInBackground(impl_->exporter, pdfText, passwordText,
-                                                        pageArray, formatText, outputText,
-                                                        options);
+                                                        pageArray, formatText, outputText, options);
         else
             impl_->driver->convertPDFAtPath(impl_->exporter, pdfText, passwordText, pageArray,
                                             formatText, outputText, options);
     }
-    for (JXObject* o : std::initializer_list<JXObject*>{pageArray, formatText, pdfText,
-                                                        passwordText, outputText})
-        if (o) o->release();
+    for (JXObject* o :
+         std::initializer_list<JXObject*>{pageArray, formatText, pdfText, passwordText, outputText})
+        if (o)
+            o->release();
     JXAutoReleasePoolManager::SharedInstance()->endPool();
     return true;
 }
 
 namespace {
 
-std::string copyText(const char* s) { return s ? std::string(s) : std::string(); }
+std::string copyText(const char* s) {
+    return s ? std::string(s) : std::string();
+}
 
 // The creation tools are not part of this build; their requests end with a clear failure.
 void runUnavailableTool(JXPDF2AllConverterImpl* impl, const char* what) {
     if (impl->delegate)
-        impl->delegate->JXPDF2AllConverterDelegate_didStartConversion(impl->facade, true,
-                                                                      nullptr);
+        impl->delegate->JXPDF2AllConverterDelegate_didStartConversion(impl->facade, true, nullptr);
     char message[kVIVIZOzovavariMessageSize];
     snprintf(message, sizeof(message), "%s is not available in this build.", what);
     impl->fail(message);
@@ -265,8 +284,7 @@ struct ToolRequest {
 
 bool startToolThread(ToolRequest request) {
     try {
-        std::thread([request] { runUnavailableTool(request.impl, request.tool.c_str()); })
-            .detach();
+        std::thread([request] { runUnavailableTool(request.impl, request.tool.c_str()); }).detach();
     } catch (const std::exception&) {
         printf("Error: pthread_create failed\n");
         return false;
@@ -274,7 +292,7 @@ bool startToolThread(ToolRequest request) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool JXPDF2AllConverter::convertImages2PDF(char** files, int fileCount, const char* outputPath,
                                            bool, double, double, double,
@@ -287,20 +305,22 @@ bool JXPDF2AllConverter::convertImages2PDF(char** files, int fileCount, const ch
         return true;
     }
     ToolRequest r{impl_, "Images to PDF", {}};
-    for (int i = 0; files && i < fileCount; ++i) r.texts.push_back(copyText(files[i]));
+    for (int i = 0; files && i < fileCount; ++i)
+        r.texts.push_back(copyText(files[i]));
     for (const char* t : {outputPath, title, author, keywords, subject, creator})
         r.texts.push_back(copyText(t));
     return startToolThread(std::move(r));
 }
 
 bool JXPDF2AllConverter::convertText2Word(const char* inputPath, const char* outputPath, bool,
-                                          double, double, double, bool, const char* fontName,
-                                          float, int, bool inBackground) {
+                                          double, double, double, bool, const char* fontName, float,
+                                          int, bool inBackground) {
     if (!inBackground) {
         runUnavailableTool(impl_, "Text to Word");
         return true;
     }
     ToolRequest r{impl_, "Text to Word", {}};
-    for (const char* t : {inputPath, outputPath, fontName}) r.texts.push_back(copyText(t));
+    for (const char* t : {inputPath, outputPath, fontName})
+        r.texts.push_back(copyText(t));
     return startToolThread(std::move(r));
 }

@@ -3,9 +3,9 @@
 #ifndef JX_DRIVER_JXPDF2ALLCONVERTER_H
 #define JX_DRIVER_JXPDF2ALLCONVERTER_H
 
-#include <cstdint>
-
 #include "driver/JXPDFOptions.h"
+
+#include <cstdint>
 
 class PDXDocument;
 class JXPDFExporter;
@@ -16,8 +16,7 @@ class VIVIZOzovavariMultiThread;
 // Opens a PDF to check its password and count its pages.
 class JXPDFDocument {
 public:
-    JXPDFDocument(const wchar_t* path, const wchar_t* ownerPassword,
-                  const wchar_t* userPassword);
+    JXPDFDocument(const wchar_t* path, const wchar_t* ownerPassword, const wchar_t* userPassword);
     // UTF-8 texts; the caller has an autorelease pool.
     JXPDFDocument(const char* path, const char* ownerPassword, const char* userPassword);
     ~JXPDFDocument();
@@ -42,8 +41,8 @@ public:
                                                                bool flag, const char* message);
     virtual void JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter* converter,
                                                              bool success, const char* message);
-    virtual void JXPDF2AllConverterDelegate_didEndPageIndex(JXPDF2AllConverter* converter,
-                                                            int done, int total, bool success,
+    virtual void JXPDF2AllConverterDelegate_didEndPageIndex(JXPDF2AllConverter* converter, int done,
+                                                            int total, bool success,
                                                             const char* message);
     virtual void JXPDF2AllConverterDelegate_willSaveDoc(JXPDF2AllConverter* converter);
     virtual void JXPDF2AllConverterDelegate_catchException(JXPDF2AllConverter* converter,

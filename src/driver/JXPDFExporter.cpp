@@ -1,30 +1,42 @@
 #include "driver/JXPDFExporter.h"
 
-#include <cmath>
-#include <strings.h>
-
 #include "driver/JXZipUtils.h"
 #include "foundation/JXString.h"
 #include "pdf/Page.h"
+
+#include <cmath>
+#include <strings.h>
 
 JXPDFExporter::JXPDFExporter() = default;
 
 JXPDFExporter::JXPDFExporter(JXString* name) : exporterName(name) {}
 
 JXPDFExporter::~JXPDFExporter() {
-    if (outputFormat) outputFormat->release();
-    if (outputPath) outputPath->release();
+    if (outputFormat)
+        outputFormat->release();
+    if (outputPath)
+        outputPath->release();
 }
 
-int JXPDFExporter::getWritePagesCount() { return 0; }
-int JXPDFExporter::getMergePagesCount() { return 0; }
-bool JXPDFExporter::mergeDocumentPageTempFileInOrderIfReady() { return false; }
+int JXPDFExporter::getWritePagesCount() {
+    return 0;
+}
+int JXPDFExporter::getMergePagesCount() {
+    return 0;
+}
+bool JXPDFExporter::mergeDocumentPageTempFileInOrderIfReady() {
+    return false;
+}
 
 void JXPDFExporter::convertPDFBegin(JXString* format, JXString* path, int) {
-    if (format) format->retain();
-    if (path) path->retain();
-    if (outputFormat) outputFormat->release();
-    if (outputPath) outputPath->release();
+    if (format)
+        format->retain();
+    if (path)
+        path->retain();
+    if (outputFormat)
+        outputFormat->release();
+    if (outputPath)
+        outputPath->release();
     outputFormat = format;
     outputPath = path;
 }
@@ -33,15 +45,19 @@ bool JXPDFExporter::convertPDFPage(Page*, int, int, int, std::atomic<bool>*, boo
     return false;
 }
 void JXPDFExporter::convertPDFEnd(JXPDFInfo*) {}
-bool JXPDFExporter::convertPDFAllPages() { return false; }
+bool JXPDFExporter::convertPDFAllPages() {
+    return false;
+}
 void JXPDFExporter::convertPDFCancel() {}
 
 bool JXImagePDFExporter::isSupportImageType(const char* format) {
-    if (!format || !*format) return false;
+    if (!format || !*format)
+        return false;
     static const char* const kTypes[] = {"jpg", "jpeg", "png", "bmp", "gif",
                                          "tif", "tiff", "jp2", "jpe", "jfif"};
     for (const char* t : kTypes)
-        if (strcasecmp(format, t) == 0) return true;
+        if (strcasecmp(format, t) == 0)
+            return true;
     return false;
 }
 
@@ -51,13 +67,15 @@ void JXPDFOutputWriter::updateDocumentPageSize(JXSize size) {
 }
 
 bool JXPDFOutputWriter::CreateZipFolderAtPath(JXString* folderPath, JXString* zipPath) {
-    if (!folderPath || !zipPath) return false;
+    if (!folderPath || !zipPath)
+        return false;
     return jx_zip_folder(folderPath->UTF8String(), zipPath->UTF8String()) == 0;
 }
 
 JXRect JXRectFromPDFRectangle(PDFRectangle* r) {
     JXRect out{};
-    if (!r) return out;
+    if (!r)
+        return out;
     out.origin.x = (float)r->x1;
     out.origin.y = (float)r->y1;
     out.size.width = (float)(r->x2 - r->x1);
@@ -67,15 +85,26 @@ JXRect JXRectFromPDFRectangle(PDFRectangle* r) {
 
 JXRect JXPDFUtilities::GetPDFPageRectRotated(Page* page, JXPDFMediaBoxType kind, int rotation) {
     rotation %= 360;
-    if (rotation < 0) rotation += 360;
+    if (rotation < 0)
+        rotation += 360;
     PDFRectangle* box = nullptr;
     if (page) {
         switch (kind) {
-        case JXPDFMediaBoxType_Media: box = page->getMediaBox(); break;
-        case JXPDFMediaBoxType_Bleed: box = page->getBleedBox(); break;
-        case JXPDFMediaBoxType_Trim: box = page->getTrimBox(); break;
-        case JXPDFMediaBoxType_Art: box = page->getArtBox(); break;
-        default: box = page->getCropBox(); break;
+        case JXPDFMediaBoxType_Media:
+            box = page->getMediaBox();
+            break;
+        case JXPDFMediaBoxType_Bleed:
+            box = page->getBleedBox();
+            break;
+        case JXPDFMediaBoxType_Trim:
+            box = page->getTrimBox();
+            break;
+        case JXPDFMediaBoxType_Art:
+            box = page->getArtBox();
+            break;
+        default:
+            box = page->getCropBox();
+            break;
         }
     }
     JXRect r = JXRectFromPDFRectangle(box);
@@ -113,13 +142,15 @@ float VIVIZOzovavariUtilities::PecentAreaOfIntersectRect(JXRect a, JXRect b) {
 
 float VIVIZOzovavariUtilities::WidthOfNoneIntersectRect(JXRect a, JXRect b) {
     JXRect i = JXRectIntersection(a, b);
-    if (i.size.width > 0 && i.size.height > 0) return a.size.width - i.size.width;
+    if (i.size.width > 0 && i.size.height > 0)
+        return a.size.width - i.size.width;
     return 0;
 }
 
 float VIVIZOzovavariUtilities::PecentHeightOfIntersectRect(JXRect a, JXRect b) {
     JXRect i = JXRectIntersection(a, b);
-    if (i.size.width > 0 && i.size.height > 0) return i.size.height / a.size.height;
+    if (i.size.width > 0 && i.size.height > 0)
+        return i.size.height / a.size.height;
     return 0;
 }
 

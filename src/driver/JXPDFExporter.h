@@ -2,9 +2,9 @@
 #ifndef JX_DRIVER_JXPDFEXPORTER_H
 #define JX_DRIVER_JXPDFEXPORTER_H
 
-#include <atomic>
-
 #include "foundation/JXGeometry.h"
+
+#include <atomic>
 
 class JXString;
 class JXPDFOptions;
@@ -49,9 +49,7 @@ public:
     int getWritePagesCount() override { return 0; }
     int getMergePagesCount() override { return 0; }
     bool mergeDocumentPageTempFileInOrderIfReady() override { return true; }
-    bool convertPDFPage(Page*, int, int, int, std::atomic<bool>*, bool) override {
-        return false;
-    }
+    bool convertPDFPage(Page*, int, int, int, std::atomic<bool>*, bool) override { return false; }
     void convertPDFEnd(JXPDFInfo*) override {}
     bool convertPDFAllPages() override { return false; }
     void convertPDFCancel() override {}

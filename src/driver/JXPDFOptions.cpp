@@ -17,21 +17,24 @@ JXPDFOptions::~JXPDFOptions() {
 }
 
 int JXPDF2ImageOptions_TypeForFormat(const char* format) {
-    if (!format) return -1;
+    if (!format)
+        return -1;
     static const struct {
         const char* name;
         int type;
     } kTypes[] = {{"jpg", 0}, {"jpeg", 0}, {"png", 1}, {"bmp", 2},
                   {"gif", 3}, {"tif", 4},  {"tiff", 4}};
     for (const auto& t : kTypes)
-        if (strcmp(format, t.name) == 0) return t.type;
+        if (strcmp(format, t.name) == 0)
+            return t.type;
     return -1;
 }
 
 JXPDFOptions* JXPDFOptionsCreateForFormat(const char* format, const JXPDFOptionsCommandLine& cl) {
     auto* options = new JXPDFOptions();
     options->threadCount = cl.threadCount;
-    if (!format) return options;
+    if (!format)
+        return options;
     if (strcmp(format, "docx") == 0 || strcmp(format, "txt") == 0) {
         options->wordOptions = new JXDED2IdirOptions();
     } else if (strcmp(format, "html") == 0) {

@@ -5,17 +5,21 @@
 
 #include <cstdint>
 
-enum JXPDFOptions_PageOrientation { JXPDFOptions_PageOrientation_Auto = 0,
-                                    JXPDFOptions_PageOrientation_Portrait = 1,
-                                    JXPDFOptions_PageOrientation_Landscape = 2 };
+enum JXPDFOptions_PageOrientation {
+    JXPDFOptions_PageOrientation_Auto = 0,
+    JXPDFOptions_PageOrientation_Portrait = 1,
+    JXPDFOptions_PageOrientation_Landscape = 2
+};
 
-enum JXPDFOptions_ScaleMethod { JXPDFOptions_ScaleMethod_Fit = 0,
-                                JXPDFOptions_ScaleMethod_FitWidth = 1,
-                                JXPDFOptions_ScaleMethod_FitHeight = 2,
-                                JXPDFOptions_ScaleMethod_Reduce = 3,
-                                JXPDFOptions_ScaleMethod_ReduceWidth = 4,
-                                JXPDFOptions_ScaleMethod_ReduceHeight = 5,
-                                JXPDFOptions_ScaleMethod_None = 6 };
+enum JXPDFOptions_ScaleMethod {
+    JXPDFOptions_ScaleMethod_Fit = 0,
+    JXPDFOptions_ScaleMethod_FitWidth = 1,
+    JXPDFOptions_ScaleMethod_FitHeight = 2,
+    JXPDFOptions_ScaleMethod_Reduce = 3,
+    JXPDFOptions_ScaleMethod_ReduceWidth = 4,
+    JXPDFOptions_ScaleMethod_ReduceHeight = 5,
+    JXPDFOptions_ScaleMethod_None = 6
+};
 
 class JXDED2IdirOptions {
 public:

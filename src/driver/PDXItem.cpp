@@ -1,24 +1,23 @@
 #include "driver/PDXItem.h"
 
-#include <initializer_list>
-
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXNumber.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 
+#include <initializer_list>
+
 namespace {
-template <typename T>
-T* retained(T* o) {
-    if (o) o->retain();
+template <typename T> T* retained(T* o) {
+    if (o)
+        o->retain();
     return o;
 }
-template <typename T>
-T* copied(T* o) {
+template <typename T> T* copied(T* o) {
     return o ? static_cast<T*>(o->copy()) : nullptr;
 }
-}  // namespace
+} // namespace
 
 PDXItem::PDXItem() : transform(JXTransformIdentity) {}
 
@@ -36,13 +35,18 @@ PDXItem* PDXItem::retain() {
     return this;
 }
 
-JXRect PDXItem::displayRect() const { return JXRect{displayOrigin, displaySize}; }
+JXRect PDXItem::displayRect() const {
+    return JXRect{displayOrigin, displaySize};
+}
 
-PDXImageFile::PDXImageFile(JXString* path) { filePath = copied(path); }
+PDXImageFile::PDXImageFile(JXString* path) {
+    filePath = copied(path);
+}
 
 PDXImageFile::~PDXImageFile() {
     for (JXObject* o : {(JXObject*)filePath, (JXObject*)relationshipId, (JXObject*)title})
-        if (o) o->release();
+        if (o)
+            o->release();
 }
 
 JXObject* PDXImageFile::copy() {
@@ -65,12 +69,15 @@ PDXImageFile* PDXImageFile::retain() {
     return this;
 }
 
-PDXShapePath::PDXShapePath(JXPath* p) { path = retained(p); }
+PDXShapePath::PDXShapePath(JXPath* p) {
+    path = retained(p);
+}
 
 PDXShapePath::~PDXShapePath() {
     for (JXObject* o : {(JXObject*)path, (JXObject*)clipPaths, (JXObject*)dashLengths,
                         (JXObject*)fillColor, (JXObject*)strokeColor})
-        if (o) o->release();
+        if (o)
+            o->release();
 }
 
 JXObject* PDXShapePath::copy() {
@@ -95,18 +102,21 @@ PDXShapePath* PDXShapePath::retain() {
 
 void PDXShapePath::setFillcolor(JXColor* color) {
     JXColor* next = color ? new JXColor(color) : new JXColor();
-    if (fillColor) fillColor->release();
+    if (fillColor)
+        fillColor->release();
     fillColor = next;
 }
 
 void PDXShapePath::setStrokecolor(JXColor* color) {
     JXColor* next = color ? new JXColor(color) : new JXColor();
-    if (strokeColor) strokeColor->release();
+    if (strokeColor)
+        strokeColor->release();
     strokeColor = next;
 }
 
 void PDXShapePath::setStrokeDash(const double* lengths, int count, double phase) {
-    if (dashLengths) dashLengths->release();
+    if (dashLengths)
+        dashLengths->release();
     dashLengths = nullptr;
     if (count >= 1 && lengths) {
         dashLengths = new JXArray();

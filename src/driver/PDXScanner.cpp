@@ -1,9 +1,5 @@
 #include "driver/PDXScanner.h"
 
-#include <cstring>
-#include <exception>
-#include <new>
-
 #include "driver/JXPDFFontUtilities.h"
 #include "driver/PDXDocument.h"
 #include "driver/PDXUnicode.h"
@@ -21,15 +17,23 @@
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
 
+#include <cstring>
+#include <exception>
+#include <new>
+
 namespace {
 
 // Below one percent, in single precision, counts as transparent.
-bool isTransparent(double opacity) { return (float)opacity < 0.01f; }
+bool isTransparent(double opacity) {
+    return (float)opacity < 0.01f;
+}
 
 int PDXScanner_Callback_isCancelled(void* data) {
-    if (!data) return 1;
+    if (!data)
+        return 1;
     std::atomic<bool>* stop = static_cast<PDXScanner*>(data)->stopFlag();
-    if (!stop) return 0;
+    if (!stop)
+        return 0;
     return stop->load(std::memory_order_acquire) ? 1 : 0;
 }
 
@@ -37,9 +41,12 @@ int PDXScanner_Callback_isCancelled(void* data) {
 bool paintIsTransparent(GfxState* state, bool stroke, bool fill) {
     bool strokeClear = isTransparent(state->getStrokeOpacity());
     bool fillClear = isTransparent(state->getFillOpacity());
-    if (stroke && fill) return strokeClear && fillClear;
-    if (stroke) return strokeClear;
-    if (fill) return fillClear;
+    if (stroke && fill)
+        return strokeClear && fillClear;
+    if (stroke)
+        return strokeClear;
+    if (fill)
+        return fillClear;
     return false;
 }
 
@@ -53,30 +60,35 @@ GString* newGString(JXString* s) {
     return new GString(t ? t : "");
 }
 
-}  // namespace
+} // namespace
 
-PDXScanner::PDXScanner(PDXScannerDelegate* delegate, JXString* tempFolder,
-                       std::atomic<bool>* stop)
+PDXScanner::PDXScanner(PDXScannerDelegate* delegate, JXString* tempFolder, std::atomic<bool>* stop)
     : stop_(stop), delegate_(delegate) {
-    if (tempFolder) tempFolder->retain();
+    if (tempFolder)
+        tempFolder->retain();
     tempFolder_ = tempFolder;
     const char* base = tempFolder && tempFolder->UTF8String() ? tempFolder->UTF8String() : "";
     mediaFolder_ = new JXString("%s/tempMedia", base);
-    if (tempFolder) JXFileManagerCreateDirectoryIfNeedS(mediaFolder_);
+    if (tempFolder)
+        JXFileManagerCreateDirectoryIfNeedS(mediaFolder_);
     images_ = new JXDictionary();
 }
 
 PDXScanner::~PDXScanner() {
-    if (tempFolder_) tempFolder_->release();
-    if (mediaFolder_) mediaFolder_->release();
-    if (images_) images_->release();
+    if (tempFolder_)
+        tempFolder_->release();
+    if (mediaFolder_)
+        mediaFolder_->release();
+    if (images_)
+        images_->release();
 }
 
-int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages,
-                                bool drawAnnotations) {
-    if (images_) images_->release();
+int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool drawAnnotations) {
+    if (images_)
+        images_->release();
     images_ = new JXDictionary();
-    if (!page || !page->isOk()) return -1;
+    if (!page || !page->isOk())
+        return -1;
     pageIndex_ = pageIndex;
     skipImages_ = skipImages;
     page->scanner = this;
@@ -96,7 +108,8 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages,
 }
 
 int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
-    if (!font || font->getNameReplace()) return 0;
+    if (!font || font->getNameReplace())
+        return 0;
     GString* n = font->getName();
     GString* m = font->getEmbeddedFontName();
     bool hasN = n && n->getLength() > 0;
@@ -111,7 +124,8 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
     JXString* prefixFree = nullptr;
     JXString* embedded = nullptr;
     JXString* name = JXPDFFontUtilities::FontName_Normalize(a, e, &prefixFree, &embedded);
-    if (!name) name = a;
+    if (!name)
+        name = a;
     font->setName(newGString(name));
 
     JXString* standard = JXPDFFontUtilities::FontBook_FindStandardNameByFontName(name);
@@ -135,12 +149,12 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
         JXString* localized = nullptr;
         switch (font->getFontLanguage()) {
         case 14:
-            localized = JXPDFFontUtilities::GetLocalizedFontNameDict_ChineseSimplified(
-                replacement, true);
+            localized =
+                JXPDFFontUtilities::GetLocalizedFontNameDict_ChineseSimplified(replacement, true);
             break;
         case 15:
-            localized = JXPDFFontUtilities::GetLocalizedFontNameDict_ChineseTraditional(
-                replacement, true);
+            localized =
+                JXPDFFontUtilities::GetLocalizedFontNameDict_ChineseTraditional(replacement, true);
             break;
         case 16:
             localized = JXPDFFontUtilities::GetLocalizedFontNameDict_Korean(replacement, true);
@@ -148,7 +162,8 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
         case 17:
             localized = JXPDFFontUtilities::GetLocalizedFontNameDict_Japanese(replacement, true);
             break;
-        default: break;
+        default:
+            break;
         }
         const char* l = localized ? localized->UTF8String() : nullptr;
         if (l && *l) {
@@ -170,18 +185,23 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
 
 int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
                                          double dx, double dy) {
-    if (!delegate_ || !state || isTransparent(state->formAlpha)) return 0;
-    if (count <= 0 || !unicode) return 0;
+    if (!delegate_ || !state || isTransparent(state->formAlpha))
+        return 0;
+    if (count <= 0 || !unicode)
+        return 0;
     // The cleaning may rewrite the codes; work on a copy of at most 16 units.
     unsigned int cells[16];
     int n = count < 16 ? count : 16;
     memcpy(cells, unicode, sizeof(unsigned int) * (size_t)n);
     FixUnusualUnicodeMap(cells, &n);
-    if (n <= 0 || (dx <= 0 && dy <= 0)) return 0;
+    if (n <= 0 || (dx <= 0 && dy <= 0))
+        return 0;
     char buffer[17] = {0};
-    if (PDXUTF162UTF8(cells, n, buffer, 16) <= 0 || !buffer[0]) return 0;
+    if (PDXUTF162UTF8(cells, n, buffer, 16) <= 0 || !buffer[0])
+        return 0;
     PDXReplaceAndCleanControlChars_UTF8(buffer);
-    if (!buffer[0]) return 0;
+    if (!buffer[0])
+        return 0;
     auto* text = new JXString(-1L, buffer);
     delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
     text->release();
@@ -189,14 +209,20 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
 }
 
 int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) {
-    if (!delegate_ || !state) return 0;
+    if (!delegate_ || !state)
+        return 0;
     GfxColorSpace* fillSpace = state->getFillColorSpace();
-    if (fillSpace && fillSpace->isNonMarking()) return 0;
-    if (isTransparent(state->formAlpha)) return 0;
-    if (paintIsTransparent(state, stroke, fill)) return 0;
-    if (!hasSubpath(state)) return 0;
+    if (fillSpace && fillSpace->isNonMarking())
+        return 0;
+    if (isTransparent(state->formAlpha))
+        return 0;
+    if (paintIsTransparent(state, stroke, fill))
+        return 0;
+    if (!hasSubpath(state))
+        return 0;
     JXPath* path = PDXPathFromGfxPath(state->getPath());
-    if (!path) return 0;
+    if (!path)
+        return 0;
     path->fillMode = eoFill ? 1 : 0;
 
     JXArray* pieces = nullptr;
@@ -211,38 +237,45 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
         for (long i = 0; i < pieces->count; ++i) {
             auto* piece = static_cast<JXPath*>(pieces->objectAtIndex((int)i));
             if (piece)
-                delegate_->PDXScannerDelegate_didScanPath(this, state, piece, stroke, fill,
-                                                          eoFill);
+                delegate_->PDXScannerDelegate_didScanPath(this, state, piece, stroke, fill, eoFill);
         }
     } else {
         delegate_->PDXScannerDelegate_didScanPath(this, state, path, stroke, fill, eoFill);
     }
-    if (pieces) pieces->release();
+    if (pieces)
+        pieces->release();
     path->release();
     return 0;
 }
 
 int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bool fill,
                                                 bool eoFill, char*) {
-    if (!delegate_ || !state || skipImages_) return 0;
-    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state)) return 0;
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
+        return 0;
     JXPath* path = PDXPathFromGfxPath(state->getPath());
     delegate_->PDXScannerDelegate_didScanPathPattern(this, state, path, stroke, fill, eoFill);
-    if (path) path->release();
+    if (path)
+        path->release();
     return 0;
 }
 
 int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char*) {
-    if (!delegate_ || !state || skipImages_) return 0;
-    if (isTransparent(state->getFillOpacity())) return 0;
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    if (isTransparent(state->getFillOpacity()))
+        return 0;
     delegate_->PDXScannerDelegate_didScanShadingFill(this, state, shading);
     return 0;
 }
 
 bool PDXScanner::sendStoredImage(GfxState* state, const char* key) {
-    if (!key || !images_) return false;
+    if (!key || !images_)
+        return false;
     auto* image = static_cast<PDXXObjectImage*>(images_->objectForKey(key));
-    if (!image) return false;
+    if (!image)
+        return false;
     delegate_->PDXScannerDelegate_didScanImage(this, state, image);
     return true;
 }
@@ -251,7 +284,8 @@ bool PDXScanner::sendStoredImage(GfxState* state, const char* key) {
 // was not exported is dropped, as any failed export is.
 int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object*, Stream*, int, int,
                                           GfxImageColorMap*, int*, int, char* key) {
-    if (!delegate_ || !state || skipImages_ || isTransparent(state->formAlpha)) return 0;
+    if (!delegate_ || !state || skipImages_ || isTransparent(state->formAlpha))
+        return 0;
     sendStoredImage(state, key);
     return 0;
 }
@@ -259,7 +293,8 @@ int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object*, Stream*, int
 int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, Stream*, int, int,
                                                 GfxImageColorMap*, Stream*, int, int,
                                                 GfxImageColorMap*, int, char* key) {
-    if (!delegate_ || !state || skipImages_) return 0;
+    if (!delegate_ || !state || skipImages_)
+        return 0;
     sendStoredImage(state, key);
     return 0;
 }
@@ -267,25 +302,31 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, Stream
 int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, Stream*, int, int,
                                                     GfxImageColorMap*, Stream*, int, int,
                                                     GfxImageColorMap*, double*, char* key) {
-    if (!delegate_ || !state || skipImages_) return 0;
+    if (!delegate_ || !state || skipImages_)
+        return 0;
     sendStoredImage(state, key);
     return 0;
 }
 
 int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object*, Stream*, int, int,
                                               GfxImageColorMap*, int, int, GfxRGB, char* key) {
-    if (!delegate_ || !state || skipImages_) return 0;
+    if (!delegate_ || !state || skipImages_)
+        return 0;
     GfxColorSpace* fillSpace = state->getFillColorSpace();
-    if (fillSpace && fillSpace->isNonMarking()) return 0;
+    if (fillSpace && fillSpace->isNonMarking())
+        return 0;
     sendStoredImage(state, key);
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) { return 0; }
+int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) {
+    return 0;
+}
 
 int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object*, Stream*, int,
                                                  char* key) {
-    if (!delegate_ || !state || skipImages_ || isTransparent(state->formAlpha)) return 0;
+    if (!delegate_ || !state || skipImages_ || isTransparent(state->formAlpha))
+        return 0;
     sendStoredImage(state, key);
     return 0;
 }

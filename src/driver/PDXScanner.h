@@ -3,10 +3,10 @@
 #ifndef JX_DRIVER_PDXSCANNER_H
 #define JX_DRIVER_PDXSCANNER_H
 
-#include <atomic>
-
 #include "foundation/JXGeometry.h"
 #include "gfx/PDXScannerCallbacks.h"
+
+#include <atomic>
 
 class JXString;
 class JXPath;
@@ -23,10 +23,10 @@ public:
     virtual void PDXScannerDelegate_didScanTextBox(PDXScanner*, JXRect, JXString*, JXString*,
                                                    JXColor*, float, int, bool, bool) {}
     virtual void PDXScannerDelegate_didScanPaintShading(PDXScanner*, void*) {}
-    virtual void PDXScannerDelegate_didScanPath(PDXScanner*, GfxState*, JXPath*, bool, bool,
-                                                bool) {}
-    virtual void PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxState*, JXPath*, bool,
-                                                       bool, bool) {}
+    virtual void PDXScannerDelegate_didScanPath(PDXScanner*, GfxState*, JXPath*, bool, bool, bool) {
+    }
+    virtual void PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxState*, JXPath*, bool, bool,
+                                                       bool) {}
     virtual void PDXScannerDelegate_didScanShadingFill(PDXScanner*, GfxState*, GfxShading*) {}
 
 protected:
@@ -53,19 +53,18 @@ public:
     int pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) override;
     int pdx_callBack_didScanPathPattern(GfxState* state, bool patternStroke, bool patternFill,
                                         bool eoFill, char* key) override;
-    int pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading,
-                                        char* key) override;
-    int pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width,
-                                  int height, GfxImageColorMap* colorMap, int* maskColors,
-                                  int inlineImg, char* key) override;
+    int pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char* key) override;
+    int pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                  GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
+                                  char* key) override;
     int pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, Stream* str, int width,
                                         int height, GfxImageColorMap* colorMap, Stream* maskStr,
                                         int maskWidth, int maskHeight,
                                         GfxImageColorMap* maskColorMap, int maskInvert,
                                         char* key) override;
     int pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref, Stream* str, int width,
-                                            int height, GfxImageColorMap* colorMap,
-                                            Stream* maskStr, int maskWidth, int maskHeight,
+                                            int height, GfxImageColorMap* colorMap, Stream* maskStr,
+                                            int maskWidth, int maskHeight,
                                             GfxImageColorMap* maskColorMap, double* matte,
                                             char* key) override;
     int pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
@@ -73,8 +72,8 @@ public:
                                       int inlineImg, GfxRGB fillRGB, char* key) override;
     int pdx_callBack_didScanOperator(char* name, GfxState* state, Object* args,
                                      int numArgs) override;
-    int pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str,
-                                         int inlineImg, char* key) override;
+    int pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str, int inlineImg,
+                                         char* key) override;
 
 private:
     // The stored item of an image key, or null when the image has not been exported.

@@ -1,12 +1,16 @@
 #include "driver/PDXXObject.h"
 
-#include <cstring>
-
 #include "foundation/JXString.h"
 
-PDXXObject::PDXXObject() : transform(JXTransformIdentity) { memset(name, 0, sizeof(name)); }
+#include <cstring>
 
-PDXXObject::~PDXXObject() { memset(name, 0, sizeof(name)); }
+PDXXObject::PDXXObject() : transform(JXTransformIdentity) {
+    memset(name, 0, sizeof(name));
+}
+
+PDXXObject::~PDXXObject() {
+    memset(name, 0, sizeof(name));
+}
 
 PDXXObject* PDXXObject::retain() {
     JXObject::retain();
@@ -15,11 +19,13 @@ PDXXObject* PDXXObject::retain() {
 
 void PDXXObject::setName(const char* text) {
     memset(name, 0, sizeof(name));
-    if (text) strncpy(name, text, sizeof(name) - 1);
+    if (text)
+        strncpy(name, text, sizeof(name) - 1);
 }
 
 PDXXObjectImage::~PDXXObjectImage() {
-    if (filePath) filePath->release();
+    if (filePath)
+        filePath->release();
 }
 
 PDXXObjectImage* PDXXObjectImage::retain() {
@@ -28,7 +34,9 @@ PDXXObjectImage* PDXXObjectImage::retain() {
 }
 
 void PDXXObjectImage::setFilePath(JXString* path) {
-    if (path) path->retain();
-    if (filePath) filePath->release();
+    if (path)
+        path->retain();
+    if (filePath)
+        filePath->release();
     filePath = path;
 }

@@ -1,13 +1,5 @@
 #include "driver/VIVIZOzovavariMultiThread.h"
 
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <deque>
-#include <new>
-#include <thread>
-#include <vector>
-
 #include "driver/JXPDFExporter.h"
 #include "driver/JXPDFFontUtilities.h"
 #include "driver/JXPDFOptions.h"
@@ -23,6 +15,14 @@
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr int kMaxWorkers = 16;
@@ -31,18 +31,20 @@ const struct {
     const char* key;
     const char* name;
 } kSupportedTypes[] = {
-    {"docx", "Microsoft Word(.docx)"},    {"pptx", "Microsoft PowerPoint(.pptx)"},
-    {"xlsx", "Microsoft Excel(.xlsx)"},   {"csv", "Comma-Separated Values(.csv)"},
-    {"txt", "UTF-8 Plain Text(.txt)"},    {"rtf", "Rich Text File(.rtf)"},
-    {"html", "Web Source File(.html)"},   {"pdf", "Adobe PDF File(.pdf)"},
-    {"jpeg", "Image JPEG File(.jpeg)"},   {"png", "Image PNG File(.png)"},
-    {"bmp", "Image BMP File(.bmp)"},      {"tiff", "Image TIFF File(.tiff)"},
-    {"gif", "Image GIF File(.gif)"},      {"tga", "Image TGA File(.tga)"},
+    {"docx", "Microsoft Word(.docx)"},  {"pptx", "Microsoft PowerPoint(.pptx)"},
+    {"xlsx", "Microsoft Excel(.xlsx)"}, {"csv", "Comma-Separated Values(.csv)"},
+    {"txt", "UTF-8 Plain Text(.txt)"},  {"rtf", "Rich Text File(.rtf)"},
+    {"html", "Web Source File(.html)"}, {"pdf", "Adobe PDF File(.pdf)"},
+    {"jpeg", "Image JPEG File(.jpeg)"}, {"png", "Image PNG File(.png)"},
+    {"bmp", "Image BMP File(.bmp)"},    {"tiff", "Image TIFF File(.tiff)"},
+    {"gif", "Image GIF File(.gif)"},    {"tga", "Image TGA File(.tga)"},
 };
 
 void replaceRetained(JXString*& field, JXString* value) {
-    if (value) value->retain();
-    if (field) field->release();
+    if (value)
+        value->retain();
+    if (field)
+        field->release();
     field = value;
 }
 
@@ -60,7 +62,8 @@ struct RunQueue {
     void fail(const char* text) {
         failed.store(true);
         std::lock_guard<std::mutex> lock(messageMutex);
-        if (!failure[0]) snprintf(failure, sizeof(failure), "%s", text);
+        if (!failure[0])
+            snprintf(failure, sizeof(failure), "%s", text);
     }
 };
 
@@ -76,9 +79,8 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
             run.fail(text);
             return false;
         }
-        if (page->isOk() &&
-            exporter->convertPDFPage(page, task.pageNumber, task.order + 1, task.total, stop,
-                                     false)) {
+        if (page->isOk() && exporter->convertPDFPage(page, task.pageNumber, task.order + 1,
+                                                     task.total, stop, false)) {
             exporter->mergeDocumentPageTempFileInOrderIfReady();
             return true;
         }
@@ -94,7 +96,8 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
         snprintf(text, sizeof(text), "Failed to convert page %d.", task.pageNumber);
     }
     // A stop request makes pages fail on purpose; the end report names the stop instead.
-    if (!stop->load()) run.fail(text);
+    if (!stop->load())
+        run.fail(text);
     return false;
 }
 
@@ -114,12 +117,13 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
     }
     for (;;) {
         std::unique_lock<std::mutex> lock(run.mutex);
-        run.cv.wait(lock, [&] {
-            return !run.tasks.empty() || run.allQueued.load() || stop->load();
-        });
-        if (stop->load()) break;
+        run.cv.wait(lock,
+                    [&] { return !run.tasks.empty() || run.allQueued.load() || stop->load(); });
+        if (stop->load())
+            break;
         if (run.tasks.empty()) {
-            if (run.allQueued.load()) break;
+            if (run.allQueued.load())
+                break;
             continue;
         }
         VIVIZOzovavariMultiThread_ConversionPageTask task = run.tasks.front();
@@ -137,14 +141,14 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
             } catch (...) {
                 merged = 0;
             }
-            delegate->VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(driver, merged,
-                                                                       task.total, ok, message);
+            delegate->VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(driver, merged, task.total,
+                                                                        ok, message);
         }
     }
     delete copy;
 }
 
-}  // namespace
+} // namespace
 
 VIVIZOzovavariMultiThread::VIVIZOzovavariMultiThread() = default;
 
@@ -164,28 +168,35 @@ VIVIZOzovavariMultiThread::~VIVIZOzovavariMultiThread() {
     replaceRetained(password_, nullptr);
     replaceRetained(format_, nullptr);
     replaceRetained(outputPath_, nullptr);
-    if (pages_) pages_->release();
+    if (pages_)
+        pages_->release();
     pages_ = nullptr;
-    if (JXPDFExporter* e = currentExporter_.load()) e->convertPDFCancel();
+    if (JXPDFExporter* e = currentExporter_.load())
+        e->convertPDFCancel();
     replaceRetained(cmapPath_, nullptr);
     GlobalParams::PDXDeleteGlobalParams();
 }
 
-void VIVIZOzovavariMultiThread::setCmapPath(JXString* path) { replaceRetained(cmapPath_, path); }
+void VIVIZOzovavariMultiThread::setCmapPath(JXString* path) {
+    replaceRetained(cmapPath_, path);
+}
 
 bool VIVIZOzovavariMultiThread::acceptRequest(JXPDFExporter* exporter, JXString* inputPath,
-                                              JXString* password, JXArray* pages,
-                                              JXString* format, JXString* outputPath,
-                                              JXPDFOptions* options) {
-    if (!exporter || !inputPath) return false;
+                                              JXString* password, JXArray* pages, JXString* format,
+                                              JXString* outputPath, JXPDFOptions* options) {
+    if (!exporter || !inputPath)
+        return false;
     bool expected = false;
-    if (!isConverting_.compare_exchange_strong(expected, true)) return false;
+    if (!isConverting_.compare_exchange_strong(expected, true))
+        return false;
     replaceRetained(inputPath_, inputPath);
     replaceRetained(password_, password);
     replaceRetained(format_, format);
     replaceRetained(outputPath_, outputPath);
-    if (pages) pages->retain();
-    if (pages_) pages_->release();
+    if (pages)
+        pages->retain();
+    if (pages_)
+        pages_->release();
     pages_ = pages;
     options_ = options;
     stop_.store(false);
@@ -199,16 +210,20 @@ void VIVIZOzovavariMultiThread::convertPDFAtPath(JXPDFExporter* exporter, JXStri
                                                  JXString* password, JXArray* pages,
                                                  JXString* format, JXString* outputPath,
                                                  JXPDFOptions* options) {
-    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options)) return;
+    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options))
+        return;
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     performWork(exporter);
     JXAutoReleasePoolManager::SharedInstance()->endPool();
 }
 
-void VIVIZOzovavariMultiThread::convertPDFAtPathInBackground(
-    JXPDFExporter* exporter, JXString* inputPath, JXString* password, JXArray* pages,
-    JXString* format, JXString* outputPath, JXPDFOptions* options) {
-    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options)) return;
+void VIVIZOzovavariMultiThread::convertPDFAtPathInBackground(JXPDFExporter* exporter,
+                                                             JXString* inputPath,
+                                                             JXString* password, JXArray* pages,
+                                                             JXString* format, JXString* outputPath,
+                                                             JXPDFOptions* options) {
+    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options))
+        return;
     try {
         std::thread([this, exporter] {
             JXAutoReleasePoolManager::SharedInstance()->beginPool();
@@ -228,7 +243,8 @@ void VIVIZOzovavariMultiThread::convertPDFAtPathInBackground(
 
 void VIVIZOzovavariMultiThread::stopConversionIfNeed() {
     stop_.store(true);
-    if (JXPDFExporter* e = currentExporter_.load()) e->convertPDFCancel();
+    if (JXPDFExporter* e = currentExporter_.load())
+        e->convertPDFCancel();
 }
 
 void VIVIZOzovavariMultiThread::performWork(JXPDFExporter* exporter) {
@@ -238,14 +254,13 @@ void VIVIZOzovavariMultiThread::performWork(JXPDFExporter* exporter) {
     if (!JXFileManagerIsExistItemS(inputPath_, &isFolder) || isFolder) {
         snprintf(message, sizeof(message), "Source File doesn't exist.");
     } else {
-        PDXDocument* document = new (std::nothrow)
-            PDXDocument(inputPath_, cmapPath_, password_, nullptr);
+        PDXDocument* document =
+            new (std::nothrow) PDXDocument(inputPath_, cmapPath_, password_, nullptr);
         if (!document || !document->isOpenSuccess()) {
             snprintf(message, sizeof(message), "Can't read the PDF Document.");
         } else {
             int limit = options_ ? options_->threadCount : 1;
-            success = _startConvertPDFQueue_MultiThread(exporter, document, pages_, limit,
-                                                        message);
+            success = _startConvertPDFQueue_MultiThread(exporter, document, pages_, limit, message);
             if (stop_.load()) {
                 success = false;
                 snprintf(message, sizeof(message), "Conversion has been canceled.");
@@ -263,8 +278,7 @@ void VIVIZOzovavariMultiThread::performWork(JXPDFExporter* exporter) {
 
 bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter* exporter,
                                                                   PDXDocument* document,
-                                                                  JXArray* pages,
-                                                                  int threadLimit,
+                                                                  JXArray* pages, int threadLimit,
                                                                   char* message) {
     startedWorkers_.store(0);
     RunQueue run;
@@ -272,7 +286,8 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     if (pages) {
         for (long i = 0; i < pages->count; ++i) {
             auto* number = static_cast<JXNumber*>(pages->objectAtIndex((int)i));
-            if (!number) continue;
+            if (!number)
+                continue;
             double v = number->value;
             if (v >= 1 && v <= pageCount)
                 run.tasks.push_back({(int)v, (int)run.tasks.size(), 0});
@@ -281,12 +296,12 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     // Nothing to convert is a failure, not an empty document reported as a success.
     if (run.tasks.empty()) {
         snprintf(message, kVIVIZOzovavariMessageSize,
-                 "No valid page to convert: the page list is empty or outside 1-%d.",
-                 pageCount);
+                 "No valid page to convert: the page list is empty or outside 1-%d.", pageCount);
         return false;
     }
     int total = (int)run.tasks.size();
-    for (auto& t : run.tasks) t.total = total;
+    for (auto& t : run.tasks)
+        t.total = total;
 
     currentExporter_.store(exporter);
     try {
@@ -300,8 +315,10 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     JXPDFFontUtilities::SystemFont_Initialize();
 
     int workers = threadLimit < 1 ? 1 : threadLimit;
-    if (workers > kMaxWorkers) workers = kMaxWorkers;
-    if (workers > total) workers = total;
+    if (workers > kMaxWorkers)
+        workers = kMaxWorkers;
+    if (workers > total)
+        workers = total;
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) {
         try {
@@ -318,15 +335,18 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         run.allQueued.store(true);
     }
     run.cv.notify_all();
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     currentExporter_.store(nullptr);
 
-    if (stop_.load()) return false;
+    if (stop_.load())
+        return false;
     if (run.failed.load()) {
         snprintf(message, kVIVIZOzovavariMessageSize, "%s", run.failure);
         return false;
     }
-    if (delegate_) delegate_->VIVIZOzovavariMultiThreadDelegate_willSaveDoc(this);
+    if (delegate_)
+        delegate_->VIVIZOzovavariMultiThreadDelegate_willSaveDoc(this);
     try {
         exporter->convertPDFEnd(nullptr);
     } catch (...) {
@@ -338,13 +358,16 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
 
 JXDictionary* VIVIZOzovavariMultiThread::supportDocTypes() {
     auto* dict = new JXDictionary();
-    for (const auto& t : kSupportedTypes) dict->setObjectForKey(t.name, t.key);
+    for (const auto& t : kSupportedTypes)
+        dict->setObjectForKey(t.name, t.key);
     return dict;
 }
 
 const char* VIVIZOzovavariMultiThread::supportDocTypeNameForKey(const char* key) {
-    if (!key) return nullptr;
+    if (!key)
+        return nullptr;
     for (const auto& t : kSupportedTypes)
-        if (strcmp(t.key, key) == 0) return t.name;
+        if (strcmp(t.key, key) == 0)
+            return t.name;
     return nullptr;
 }

@@ -15,9 +15,9 @@ class JXPDFOptions;
 class PDXDocument;
 
 struct VIVIZOzovavariMultiThread_ConversionPageTask {
-    int pageNumber;  // from 1
-    int order;       // position among the queued tasks, from 0
-    int total;       // number of tasks queued
+    int pageNumber; // from 1
+    int order;      // position among the queued tasks, from 0
+    int total;      // number of tasks queued
 };
 
 class VIVIZOzovavariMultiThread;
@@ -25,13 +25,12 @@ class VIVIZOzovavariMultiThread;
 class VIVIZOzovavariMultiThreadDelegate {
 public:
     virtual ~VIVIZOzovavariMultiThreadDelegate() = default;
-    virtual void VIVIZOzovavariMultiThreadDelegate_didStartConversion(
-        VIVIZOzovavariMultiThread*, bool, const char*) {}
+    virtual void VIVIZOzovavariMultiThreadDelegate_didStartConversion(VIVIZOzovavariMultiThread*,
+                                                                      bool, const char*) {}
     virtual void VIVIZOzovavariMultiThreadDelegate_didEndConversion(VIVIZOzovavariMultiThread*,
                                                                     bool, const char*) {}
-    virtual void VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(VIVIZOzovavariMultiThread*,
-                                                                   int, int, bool,
-                                                                   const char*) {}
+    virtual void VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(VIVIZOzovavariMultiThread*, int,
+                                                                   int, bool, const char*) {}
     virtual void VIVIZOzovavariMultiThreadDelegate_willSaveDoc(VIVIZOzovavariMultiThread*) {}
     virtual void VIVIZOzovavariMultiThreadDelegate_catchException(VIVIZOzovavariMultiThread*,
                                                                   void* exception) = 0;

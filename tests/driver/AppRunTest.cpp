@@ -1,8 +1,7 @@
 // Runs the built program the way a user does and checks its output and exit status.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -26,7 +25,8 @@ std::string readFile(const std::string& path) {
 // Arguments are passed through argv (no shell), output captured in files.
 Result runProgram(const std::vector<std::string>& args) {
     std::string exe = std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
-    if (access(exe.c_str(), X_OK) != 0) return {};
+    if (access(exe.c_str(), X_OK) != 0)
+        return {};
     char outPath[] = "/tmp/jx_app_out_XXXXXX";
     char errPath[] = "/tmp/jx_app_err_XXXXXX";
     int outFd = mkstemp(outPath);
@@ -37,7 +37,8 @@ Result runProgram(const std::vector<std::string>& args) {
         dup2(errFd, 2);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(exe.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(exe.c_str(), argv.data());
         _exit(127);
@@ -59,11 +60,11 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-#define SKIP_WITHOUT_PROGRAM()                                                                  \
-    if (access((std::string(JX_BIN_DIR) + "/VIVIZOzovavari").c_str(), X_OK) != 0)               \
+#define SKIP_WITHOUT_PROGRAM()                                                                     \
+    if (access((std::string(JX_BIN_DIR) + "/VIVIZOzovavari").c_str(), X_OK) != 0)                  \
     GTEST_SKIP() << "program not built"
 
-}  // namespace
+} // namespace
 
 TEST(AppRun, NoArgumentsPrintsBannerAndUsage) {
     SKIP_WITHOUT_PROGRAM();
@@ -94,14 +95,18 @@ TEST(AppRun, ModeDispatchAndHelp) {
         const char* inErr;
         int status;
     } cases[] = {
-        {{"-i", "x.pdf", "-a", "VAD2Ivivi"}, "Usage: VIVIZOzovavari -a CMD_Name", "unknown option -i",
+        {{"-i", "x.pdf", "-a", "VAD2Ivivi"},
+         "Usage: VIVIZOzovavari -a CMD_Name",
+         "unknown option -i",
          1},
         {{"-a", "nosuchmode"}, "Usage: VIVIZOzovavari -a CMD_Name", "", 1},
         {{"-aText2Word", "-h"}, "Usage: VIVIZOzovavari -a Text2Word", "", 0},
         {{"-a", "vad2ivivi", "-h"}, "Usage: VIVIZOzovavari -a VAD2Ivivi", "", 0},
         {{"-a", "VAD2Ivivi", "-f", "docx"}, "", "Error, The input file is null.", 1},
         {{"-a", "Images2PDF", "-i", "/tmp"}, "Usage: VIVIZOzovavari -a Images2PDF", "", 1},
-        {{"-a", "Text2Word", "-i", "in.txt", "-o", "/tmp/out.docx"}, "", "Error, Failed to convert.",
+        {{"-a", "Text2Word", "-i", "in.txt", "-o", "/tmp/out.docx"},
+         "",
+         "Error, Failed to convert.",
          1},
     };
     for (const auto& c : cases) {
@@ -119,7 +124,8 @@ TEST(AppRun, ConversionErrorsAreReported) {
     EXPECT_TRUE(contains(missing.err, "Error, Can't open the PDF Document.\n")) << missing.err;
 
     std::string plain = std::string(JX_CORPUS_DIR) + "/multicolumn.pdf";
-    if (access(plain.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus file missing";
+    if (access(plain.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "corpus file missing";
     struct Case {
         std::vector<std::string> args;
         const char* info;
@@ -142,7 +148,8 @@ TEST(AppRun, ConversionErrorsAreReported) {
 TEST(AppRun, EncryptedFileAsksForPasswordAndNeverShowsIt) {
     SKIP_WITHOUT_PROGRAM();
     std::string file = std::string(JX_CORPUS_DIR) + "/aes-128.pdf";
-    if (access(file.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus file missing";
+    if (access(file.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "corpus file missing";
     Result none = runProgram({"-a", "VAD2Ivivi", "-i", file, "-f", "docx"});
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(contains(none.err, "Error, The PDF file requires the correct password to open."))

@@ -1,11 +1,10 @@
 // Option scanning, the page-range grammar and the options records of the command line.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "driver/JXAppMainCLI.h"
 #include "driver/JXPDFOptions.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,14 +16,16 @@ std::vector<std::string> scanAll(std::vector<const char*> argv, const char* opts
     std::vector<std::string> out;
     for (int c; (c = g_getopt((int)argv.size(), argv.data(), opts)) != -1;) {
         std::string e(1, (char)c);
-        if (g_optarg) e += "=" + std::string(g_optarg);
+        if (g_optarg)
+            e += "=" + std::string(g_optarg);
         out.push_back(e);
     }
-    if (stoppedAt) *stoppedAt = g_optind;
+    if (stoppedAt)
+        *stoppedAt = g_optind;
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(OptionScanner, ReadsOptionsAsTheyStand) {
     struct Case {
@@ -63,9 +64,8 @@ TEST(PageRanges, ExpandsTheGrammar) {
         int pageCount;
         std::vector<int> expected;
     } cases[] = {
-        {"4,1, -3, 5-,odd, even, 3, all",
-         8,
-         {4, 1, 1, 2, 3, 5, 6, 7, 8, 1, 3, 5, 7, 2, 4, 6, 8, 3, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"4,1, -3, 5-,odd, even, 3, all", 8, {4, 1, 1, 2, 3, 5, 6, 7, 8, 1, 3, 5, 7,
+                                              2, 4, 6, 8, 3, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"ODD", 5, {1, 3, 5}},
         {"2 - 4", 5, {2, 3, 4}},
         {"-", 3, {1, 2, 3}},

@@ -1,12 +1,4 @@
 // The document wrapper's conversions, the page-box helpers and the page items.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "driver/JXPDFExporter.h"
 #include "driver/PDXDocument.h"
 #include "driver/PDXItem.h"
@@ -18,11 +10,18 @@
 #include "pdf/GString.h"
 #include "pdf/Page.h"
 
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 TEST(DocumentWrapper, TextAndColourConversions) {
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     struct Case {
         std::string bytes;
-        const char* expected;  // null: no string
+        const char* expected; // null: no string
     } cases[] = {
         {"%s", "%s"},
         {"\xE9t\xE9", ""},
@@ -159,8 +158,7 @@ std::string writePagePDF(const std::string& entries) {
         snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
         out += line;
     }
-    out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
+    out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     char path[] = "/tmp/jx_box_XXXXXX.pdf";
     int fd = mkstemps(path, 4);
     EXPECT_EQ(write(fd, out.data(), out.size()), (ssize_t)out.size());
@@ -168,7 +166,7 @@ std::string writePagePDF(const std::string& entries) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ExporterBases, PageBoxesAfterRotation) {
     struct Case {

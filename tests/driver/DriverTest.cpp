@@ -1,14 +1,4 @@
 // The multi-threaded driver with a recording exporter over generated documents.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fstream>
-#include <mutex>
-#include <new>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "driver/JXPDFExporter.h"
 #include "driver/JXPDFOptions.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
@@ -18,6 +8,15 @@
 #include "foundation/JXString.h"
 #include "pdf/Page.h"
 
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 // A PDF with `pages` empty pages, offsets computed.
@@ -25,7 +24,8 @@ std::string makePDF(int pages) {
     std::vector<std::string> objects;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
-    for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(3 + i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
                       " >>");
     for (int i = 0; i < pages; ++i)
@@ -63,14 +63,14 @@ struct PageCall {
 
 class RecordingExporter : public JXPDFExporter {
 public:
-    int failPage = 0;        // this page number fails
-    int stopAtPage = 0;      // converting this page asks the driver to stop
-    int throwPage = 0;       // converting this page runs out of memory
+    int failPage = 0;   // this page number fails
+    int stopAtPage = 0; // converting this page asks the driver to stop
+    int throwPage = 0;  // converting this page runs out of memory
     VIVIZOzovavariMultiThread* driver = nullptr;
 
     std::mutex mutex;
     std::vector<PageCall> pages;
-    std::vector<int> merged;  // page numbers in merge order
+    std::vector<int> merged; // page numbers in merge order
     std::vector<PageCall> done;
     int beginCount = -1;
     bool ended = false;
@@ -84,11 +84,14 @@ public:
                         bool) override {
         EXPECT_NE(page, nullptr);
         stopFlag = stop;
-        if (pageNumber == stopAtPage && driver) driver->stopConversionIfNeed();
-        if (pageNumber == throwPage) throw std::bad_alloc();
+        if (pageNumber == stopAtPage && driver)
+            driver->stopConversionIfNeed();
+        if (pageNumber == throwPage)
+            throw std::bad_alloc();
         std::lock_guard<std::mutex> lock(mutex);
         pages.push_back({pageNumber, order, total});
-        if (pageNumber == failPage) return false;
+        if (pageNumber == failPage)
+            return false;
         done.push_back({pageNumber, order, total});
         return true;
     }
@@ -167,7 +170,7 @@ struct RunResult {
 };
 
 RunResult runDriver(RecordingExporter& exporter, const std::string& pdf, std::vector<int> pages,
-              int threads) {
+                    int threads) {
     VIVIZOzovavariMultiThread* driver = sharedDriver();
     g_delegate->reset();
     exporter.driver = driver;
@@ -185,12 +188,13 @@ RunResult runDriver(RecordingExporter& exporter, const std::string& pdf, std::ve
     auto* format = new JXString(-1L, "docx");
     auto* out = new JXString(-1L, "/tmp/never-written.docx");
     driver->convertPDFAtPath(&exporter, path, nullptr, array, format, out, &options);
-    for (JXObject* o : std::initializer_list<JXObject*>{array, path, format, out}) o->release();
+    for (JXObject* o : std::initializer_list<JXObject*>{array, path, format, out})
+        o->release();
     JXAutoReleasePoolManager::SharedInstance()->endPool();
     return {g_delegate, driver->startedWorkerCount()};
 }
 
-}  // namespace
+} // namespace
 
 TEST(Driver, WorkerCountFollowsTasksAndLimit) {
     std::string pdf = writeTempPDF(100);
@@ -200,7 +204,8 @@ TEST(Driver, WorkerCountFollowsTasksAndLimit) {
     for (const auto& c : cases) {
         RecordingExporter exporter;
         std::vector<int> pages;
-        for (int i = 1; i <= c.tasks; ++i) pages.push_back(i);
+        for (int i = 1; i <= c.tasks; ++i)
+            pages.push_back(i);
         RunResult r = runDriver(exporter, pdf, pages, c.threads);
         EXPECT_EQ(r.workers, c.workers) << c.tasks << " tasks, " << c.threads << " threads";
         EXPECT_TRUE(r.delegate->success) << r.delegate->message;
@@ -222,7 +227,8 @@ TEST(Driver, MergesInRequestOrderAndCountsQueuedTasks) {
     EXPECT_EQ(exporter.beginCount, 6);
     EXPECT_EQ(exporter.merged, (std::vector<int>{3, 5, 1, 3, 2, 4}));
     EXPECT_EQ(r.delegate->totals, std::vector<int>(6, 6));
-    for (const auto& p : exporter.pages) EXPECT_EQ(p.total, 6);
+    for (const auto& p : exporter.pages)
+        EXPECT_EQ(p.total, 6);
     unlink(pdf.c_str());
 }
 

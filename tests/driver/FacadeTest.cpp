@@ -1,14 +1,13 @@
 // The converter facade: format selection failures and tool runs report through the delegate.
-#include <gtest/gtest.h>
+#include "driver/JXPDF2AllConverter.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include "driver/JXPDF2AllConverter.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ public:
 Recorder* g_recorder = new Recorder();
 JXPDF2AllConverter* g_converter = new JXPDF2AllConverter(g_recorder);
 
-}  // namespace
+} // namespace
 
 TEST(Facade, UnavailableFormatsAndToolsFailClearly) {
     Recorder& recorder = *g_recorder;
@@ -57,16 +56,16 @@ TEST(Facade, UnavailableFormatsAndToolsFailClearly) {
     };
     for (const auto& c : cases) {
         recorder.ends = 0;
-        EXPECT_TRUE(converter.convertPDFItem("/tmp/in.pdf", nullptr, pages, 1, c.format,
-                                             "/tmp/out", new JXPDFOptions(), false));
+        EXPECT_TRUE(converter.convertPDFItem("/tmp/in.pdf", nullptr, pages, 1, c.format, "/tmp/out",
+                                             new JXPDFOptions(), false));
         EXPECT_EQ(recorder.ends, 1) << c.format;
         EXPECT_FALSE(recorder.success);
         EXPECT_NE(recorder.message.find(c.message), std::string::npos) << recorder.message;
     }
 
     recorder.ends = 0;
-    converter.convertText2Word("/tmp/in.txt", "/tmp/out.docx", false, 612, 792, 36, false,
-                               "Arial", 12, 1, false);
+    converter.convertText2Word("/tmp/in.txt", "/tmp/out.docx", false, 612, 792, 36, false, "Arial",
+                               12, 1, false);
     EXPECT_EQ(recorder.ends, 1);
     EXPECT_FALSE(recorder.success);
     EXPECT_NE(recorder.message.find("Text to Word"), std::string::npos);
@@ -80,8 +79,8 @@ TEST(Facade, BackgroundToolRunOwnsItsTexts) {
     char* input = strdup("/tmp/in.txt");
     char* output = strdup("/tmp/out.docx");
     char* font = strdup("Arial");
-    ASSERT_TRUE(converter.convertText2Word(input, output, false, 612, 792, 36, false, font, 12,
-                                           1, true));
+    ASSERT_TRUE(
+        converter.convertText2Word(input, output, false, 612, 792, 36, false, font, 12, 1, true));
     free(input);
     free(output);
     free(font);

@@ -1,11 +1,4 @@
 // The page scanner over generated pages: fonts, glyph text, path filtering and splitting.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "driver/PDXDocument.h"
 #include "driver/PDXScanner.h"
 #include "fonts/GfxFont.h"
@@ -17,6 +10,12 @@
 #include "pdf/GString.h"
 #include "pdf/Page.h"
 
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 // One page with the given content and a Helvetica font resource named F1, offsets computed.
@@ -26,8 +25,7 @@ std::string makePage(const std::string& content, const std::string& fontDict) {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
         "/Resources << /Font << /F1 5 0 R >> /ExtGState << /G1 << /ca 0.005 >> >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-            "\nendstream",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         fontDict,
     };
     std::string out = "%PDF-1.4\n";
@@ -96,7 +94,8 @@ protected:
             tmp->release();
             EXPECT_EQ(scanner.scanPageAtIndex(nullptr, 1, false, true), -1);
             int r = scanner.scanPageAtIndex(doc.getPage(1), 1, false, true);
-            if (ok) *ok = r == -3;
+            if (ok)
+                *ok = r == -3;
         }
         JXAutoReleasePoolManager::SharedInstance()->endPool();
         unlink(path);
@@ -107,7 +106,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ScannerTest, TextAndFontNames) {
     bool ok = false;

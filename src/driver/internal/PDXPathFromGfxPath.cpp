@@ -4,13 +4,15 @@
 #include "gfx/GfxPath.h"
 
 JXPath* PDXPathFromGfxPath(GfxPath* path) {
-    if (!path || path->getNumSubpaths() < 1) return nullptr;
+    if (!path || path->getNumSubpaths() < 1)
+        return nullptr;
     auto* out = new JXPath();
     bool any = false;
     for (int i = 0; i < path->getNumSubpaths(); ++i) {
         GfxSubpath* sub = path->getSubpath(i);
         int n = sub->getNumPoints();
-        if (n < 2) continue;
+        if (n < 2)
+            continue;
         out->moveTo((float)sub->getX(0), (float)sub->getY(0));
         for (int j = 1; j < n;) {
             if (sub->getCurve(j) && j + 2 < n) {
@@ -23,7 +25,8 @@ JXPath* PDXPathFromGfxPath(GfxPath* path) {
                 ++j;
             }
         }
-        if (sub->isClosed()) out->close(false);
+        if (sub->isClosed())
+            out->close(false);
         any = true;
     }
     if (!any) {
