@@ -165,3 +165,27 @@ TEST(AppRun, EncryptedFileAsksForPasswordAndNeverShowsIt) {
     EXPECT_TRUE(contains(right.out, "The number of pages in this PDF document: 1")) << right.out;
     EXPECT_FALSE(contains(right.out + right.err, "baz"));
 }
+
+TEST(AppRun, PrintsWhatItUnderstood) {
+    SKIP_WITHOUT_PROGRAM();
+    std::string plain = std::string(JX_CORPUS_DIR) + "/multicolumn.pdf";
+    if (access(plain.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "corpus file missing";
+    std::string base = plain.substr(0, plain.size() - 4);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"-f", "DOCX", "-t", "0"}, {"Number of threads: 1\n", "desPath: " + base + ".DOCX\n"}},
+        {{"-f", "DOCX", "-t", "50"}, {"Number of threads: 20\n"}},
+        {{"-f", "DOCX"}, {"Number of threads: 2\n", "Let's convert PDF to DOCX\n"}},
+        {{"-f", "html", "-z", "-o", "/tmp/x.html"}, {"desPath: /tmp/x.html.zip\n"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", plain};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = runProgram(args);
+        for (const auto& line : c.lines)
+            EXPECT_TRUE(contains(r.out, line)) << line << r.out;
+    }
+}
