@@ -69,8 +69,10 @@ PDXScanner::PDXScanner(PDXScannerDelegate* delegate, JXString* tempFolder, std::
     tempFolder_ = tempFolder;
     const char* base = tempFolder && tempFolder->UTF8String() ? tempFolder->UTF8String() : "";
     mediaFolder_ = new JXString("%s/tempMedia", base);
-    if (tempFolder)
-        JXFileManagerCreateDirectoryIfNeedS(mediaFolder_);
+    // Work folders are private to the user running the conversion.
+    bool isFolder = false;
+    if (tempFolder && !JXFileManagerIsExistItemS(mediaFolder_, &isFolder))
+        JXFileManagerCreateDirectory(mediaFolder_->UTF8String(), 0700);
     images_ = new JXDictionary();
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +101,9 @@ protected:
         JXAutoReleasePoolManager::SharedInstance()->endPool();
         unlink(path);
         std::string media = std::string(folder) + "/tempMedia";
+        struct stat st {};
+        EXPECT_EQ(stat(media.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
         rmdir(media.c_str());
         rmdir(folder);
         return rec;
