@@ -1,6 +1,8 @@
 // pdfprobe: a developer's view of how the document layer reads a PDF file.
 //   pdfprobe info FILE [-w PASSWORD]      version, error code, encryption, pages and boxes
 //   pdfprobe obj FILE NUM [-w PASSWORD]   one object; for a stream, its decoded bytes follow
+//   pdfprobe events FILE PAGE [-w PASSWORD]  the interpreter's events of one page
+//   pdfprobe text FILE [-w PASSWORD]      the text of every page, pages ended by a form feed
 // Exit status 0 when the document opened, 2 otherwise, 1 for a usage error.
 
 #include "filters/Stream.h"
@@ -11,6 +13,7 @@
 #include "pdf/Page.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
+#include "pdfprobe_events.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +24,9 @@ namespace {
 
 int usage() {
     fprintf(stderr, "usage: pdfprobe info FILE [-w PASSWORD]\n"
-                    "       pdfprobe obj FILE NUM [-w PASSWORD]\n");
+                    "       pdfprobe obj FILE NUM [-w PASSWORD]\n"
+                    "       pdfprobe events FILE PAGE [-w PASSWORD]\n"
+                    "       pdfprobe text FILE [-w PASSWORD]\n");
     return 1;
 }
 
@@ -80,7 +85,9 @@ int run(int argc, char** argv) {
     const char* file = argv[2];
     int objNum = -1;
     int argi = 3;
-    if (!strcmp(cmd, "obj")) {
+    bool isEvents = !strcmp(cmd, "events");
+    bool isText = !strcmp(cmd, "text");
+    if (!strcmp(cmd, "obj") || isEvents) {
         if (argc < 4) {
             return usage();
         }
@@ -91,7 +98,7 @@ int run(int argc, char** argv) {
         }
         objNum = (int)v;
         argi = 4;
-    } else if (strcmp(cmd, "info")) {
+    } else if (strcmp(cmd, "info") && !isText) {
         return usage();
     }
     const char* password = nullptr;
@@ -108,7 +115,14 @@ int run(int argc, char** argv) {
     PDFDoc* doc = new PDFDoc(new GString(file), nullptr, pw);
     delete pw;
     int status = doc->isOk() ? 0 : 2;
-    if (objNum >= 0) {
+    if (isEvents || isText) {
+        if (doc->isOk()) {
+            probeSetupConfig(argv[0]);
+            status = isEvents ? probeEvents(doc, objNum) : probeText(doc);
+        } else {
+            printf("error: %d\n", doc->getErrorCode());
+        }
+    } else if (objNum >= 0) {
         if (doc->isOk()) {
             printObject(doc, objNum);
         } else {
@@ -119,6 +133,9 @@ int run(int argc, char** argv) {
     }
     fflush(stdout);
     delete doc;
+    if (isEvents || isText) {
+        probeTeardownConfig();
+    }
     return status;
 }
 

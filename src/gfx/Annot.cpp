@@ -1,56 +1,354 @@
 #include "gfx/Annot.h"
 
+#include "gfx/Gfx.h"
+#include "pdf/Catalog.h"
 #include "pdf/Error.h"
-#include "pdf/GList.h"
+#include "pdf/GString.h"
+#include "pdf/OptionalContent.h"
 #include "pdf/PDFDoc.h"
+#include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
-Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA) : doc(docA), ref(*refA), ok(dict != nullptr) {}
+#include <cstdio>
+#include <cstring>
 
-Annot::~Annot() = default;
+namespace {
 
-void Annot::draw(Gfx* gfx, int printing, int index) {
-    (void)gfx;
-    (void)printing;
-    (void)index;
+// Deeper field trees than this are taken as malformed.
+const int maxFieldTreeDepth = 64;
+
+double* readDash(Object* arr, int* len) {
+    int n = arr->arrayGetLength();
+    *len = n;
+    if (n <= 0) {
+        return nullptr;
+    }
+    double* dash = (double*)gmallocn(n, (int)sizeof(double));
+    for (int i = 0; i < n; ++i) {
+        Object obj;
+        dash[i] = arr->arrayGet(i, &obj)->isNum() ? obj.getNum() : 1;
+        obj.free();
+    }
+    return dash;
 }
 
-Annots::Annots(PDFDoc* docA, Object* annotsObj) : doc(docA), annots(new GList()) {
+} // namespace
+
+//------------------------------------------------------------------------
+// AnnotBorderStyle
+//------------------------------------------------------------------------
+
+AnnotBorderStyle::AnnotBorderStyle(AnnotBorderType typeA, double widthA, double* dashA,
+                                   int dashLengthA, double rA, double gA, double bA)
+    : type(typeA), width(widthA), dash(dashA), dashLength(dashLengthA), r(rA), g(gA), b(bA) {}
+
+AnnotBorderStyle::~AnnotBorderStyle() {
+    gfree(dash);
+}
+
+//------------------------------------------------------------------------
+// Annot
+//------------------------------------------------------------------------
+
+Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
+    : doc(docA), xref(docA ? docA->getXRef() : nullptr), ref(*refA), type(nullptr),
+      appearanceState(nullptr), appearBuf(nullptr), xMin(0), yMin(0), xMax(0), yMax(0), flags(0),
+      borderStyle(nullptr), ok(true) {
+    Object obj1, obj2, obj3;
+    appearance.initNull();
+    ocObj.initNull();
+
+    if (dict->lookup("Subtype", &obj1)->isName()) {
+        type = new GString(obj1.getName());
+    }
+    obj1.free();
+
+    if (dict->lookup("Rect", &obj1)->isArray() && obj1.arrayGetLength() == 4) {
+        double* coords[4] = {&xMin, &yMin, &xMax, &yMax};
+        for (int i = 0; i < 4; ++i) {
+            if (obj1.arrayGet(i, &obj2)->isNum()) {
+                *coords[i] = obj2.getNum();
+            }
+            obj2.free();
+        }
+        if (xMin > xMax) {
+            double t = xMin;
+            xMin = xMax;
+            xMax = t;
+        }
+        if (yMin > yMax) {
+            double t = yMin;
+            yMin = yMax;
+            yMax = t;
+        }
+    } else {
+        error(catSyntaxError, -1, "Bad bounding box for annotation");
+        ok = false;
+    }
+    obj1.free();
+
+    if (dict->lookup("F", &obj1)->isInt()) {
+        flags = obj1.getInt();
+    }
+    obj1.free();
+
+    // Border style: BS wins over Border.
+    AnnotBorderType borderType = annotBorderSolid;
+    double borderWidth = 1;
+    double* dash = nullptr;
+    int dashLength = 0;
+    if (dict->lookup("BS", &obj1)->isDict()) {
+        if (obj1.dictLookup("S", &obj2)->isName()) {
+            static const char* const names[] = {"S", "D", "B", "I", "U"};
+            for (int i = 0; i < 5; ++i) {
+                if (obj2.isName(names[i])) {
+                    borderType = (AnnotBorderType)i;
+                }
+            }
+        }
+        obj2.free();
+        if (obj1.dictLookup("W", &obj2)->isNum()) {
+            borderWidth = obj2.getNum();
+        }
+        obj2.free();
+        if (obj1.dictLookup("D", &obj2)->isArray()) {
+            dash = readDash(&obj2, &dashLength);
+        }
+        obj2.free();
+    } else {
+        obj1.free();
+        if (dict->lookup("Border", &obj1)->isArray() && obj1.arrayGetLength() >= 3) {
+            if (obj1.arrayGet(2, &obj2)->isNum()) {
+                borderWidth = obj2.getNum();
+            }
+            obj2.free();
+            if (obj1.arrayGetLength() >= 4) {
+                if (obj1.arrayGet(3, &obj2)->isArray()) {
+                    borderType = annotBorderDashed;
+                    dash = readDash(&obj2, &dashLength);
+                } else {
+                    borderWidth = 0;
+                }
+                obj2.free();
+            }
+        }
+    }
+    obj1.free();
+    double r = 0, g = 0, b = 1;
+    if (dict->lookup("C", &obj1)->isArray() && obj1.arrayGetLength() == 3) {
+        double* comps[3] = {&r, &g, &b};
+        const double fallback[3] = {0, 0, 1};
+        for (int i = 0; i < 3; ++i) {
+            *comps[i] = obj1.arrayGet(i, &obj2)->isNum() ? obj2.getNum() : fallback[i];
+            obj2.free();
+        }
+    }
+    obj1.free();
+    borderStyle = new AnnotBorderStyle(borderType, borderWidth, dash, dashLength, r, g, b);
+
+    // Appearance state.
+    if (dict->lookup("AS", &obj1)->isName()) {
+        appearanceState = new GString(obj1.getName());
+    } else {
+        obj1.free();
+        if (dict->lookup("AP", &obj1)->isDict()) {
+            if (obj1.dictLookup("N", &obj2)->isDict() && obj2.dictGetLength() == 1) {
+                appearanceState = new GString(obj2.getDict()->getKey(0));
+            }
+            obj2.free();
+        }
+    }
+    obj1.free();
+    if (!appearanceState) {
+        appearanceState = new GString("Off");
+    }
+
+    // Appearance stream: only an indirect one can serve.
+    if (dict->lookup("AP", &obj1)->isDict()) {
+        if (obj1.dictLookup("N", &obj2)->isDict()) {
+            if (obj2.dictLookupNF(appearanceState->getCString(), &obj3)->isRef()) {
+                obj3.copy(&appearance);
+            }
+            obj3.free();
+        } else if (obj1.dictLookupNF("N", &obj3)->isRef()) {
+            obj3.copy(&appearance);
+            obj3.free();
+        } else {
+            obj3.free();
+        }
+        obj2.free();
+    }
+    obj1.free();
+
+    dict->lookupNF("OC", &ocObj);
+}
+
+Annot::~Annot() {
+    delete type;
+    delete appearanceState;
+    // The generated stream reads appearBuf: it goes first.
+    appearance.free();
+    delete appearBuf;
+    delete borderStyle;
+    ocObj.free();
+}
+
+bool Annot::isVisible(int printing) {
+    if (flags & 0x02) {
+        return false;
+    }
+    if (printing && !(flags & 0x04)) {
+        return false;
+    }
+    if (!printing && (flags & 0x20)) {
+        return false;
+    }
+    OptionalContent* oc = doc ? doc->getOptionalContent() : nullptr;
+    int visible = 1;
+    if (oc && !ocObj.isNull() && oc->evalOCObject(&ocObj, &visible) && !visible) {
+        return false;
+    }
+    return true;
+}
+
+void Annot::draw(Gfx* gfx, int printing, int index) {
+    if (!isVisible(printing)) {
+        return;
+    }
+    char name[128];
+    memset(name, 0, sizeof(name));
+    snprintf(name, sizeof(name), "Annot%d", index);
+    Object obj;
+    getAppearance(&obj);
+    bool isLink = type && !type->cmp("Link");
+    gfx->drawAnnot(&obj, isLink ? borderStyle : nullptr, xMin, yMin, xMax, yMax, name);
+    obj.free();
+}
+
+Object* Annot::getObject(Object* obj) {
+    if (ref.num < 0 || !xref) {
+        return obj->initNull();
+    }
+    return xref->fetch(ref.num, ref.gen, obj);
+}
+
+Object* Annot::getAppearance(Object* obj) {
+    return appearance.fetch(xref, obj);
+}
+
+//------------------------------------------------------------------------
+// Annots
+//------------------------------------------------------------------------
+
+Annots::Annots(PDFDoc* docA, Object* annotsObj) : doc(docA), annots(nullptr), nAnnots(0), size(0) {
     if (!annotsObj->isArray()) {
         return;
     }
     for (int i = 0; i < annotsObj->arrayGetLength(); ++i) {
         Object obj, objNF;
+        Ref ref = {-1, -1};
+        if (annotsObj->arrayGetNF(i, &objNF)->isRef()) {
+            ref = objNF.getRef();
+        }
+        objNF.free();
         if (annotsObj->arrayGet(i, &obj)->isDict()) {
-            Ref ref = {-1, 0};
-            if (annotsObj->arrayGetNF(i, &objNF)->isRef()) {
-                ref = objNF.getRef();
-            }
             Annot* annot = new Annot(doc, obj.getDict(), &ref);
             if (annot->isOk()) {
-                annots->append(annot);
+                if (nAnnots == size) {
+                    size += 16;
+                    annots = (Annot**)greallocn(annots, size, (int)sizeof(Annot*));
+                }
+                annots[nAnnots++] = annot;
             } else {
                 delete annot;
             }
         }
-        objNF.free();
         obj.free();
     }
 }
 
 Annots::~Annots() {
-    for (int i = 0; i < annots->getLength(); ++i) {
-        delete (Annot*)annots->get(i);
+    for (int i = 0; i < nAnnots; ++i) {
+        delete annots[i];
     }
-    delete annots;
+    gfree(annots);
 }
 
-void Annots::generateAppearances() {}
-
-int Annots::getNumAnnots() {
-    return annots->getLength();
+Annot* Annots::findAnnot(Ref* ref) {
+    for (int i = 0; i < nAnnots; ++i) {
+        if (annots[i]->match(ref)) {
+            return annots[i];
+        }
+    }
+    return nullptr;
 }
 
-Annot* Annots::getAnnot(int i) {
-    return (Annot*)annots->get(i);
+void Annots::generateAppearances() {
+    Object* acroFormObj = doc ? doc->getCatalog()->getAcroForm() : nullptr;
+    if (!acroFormObj || !acroFormObj->isDict()) {
+        return;
+    }
+    Dict* acroForm = acroFormObj->getDict();
+    Object fields, obj, objNF;
+    std::set<std::pair<int, int>> seen;
+    if (acroForm->lookup("Fields", &fields)->isArray()) {
+        for (int i = 0; i < fields.arrayGetLength(); ++i) {
+            Ref ref = {-1, -1};
+            if (fields.arrayGetNF(i, &objNF)->isRef()) {
+                ref = objNF.getRef();
+            }
+            objNF.free();
+            if (fields.arrayGet(i, &obj)->isDict()) {
+                scanFieldAppearances(obj.getDict(), &ref, nullptr, acroForm, 0, &seen);
+            }
+            obj.free();
+        }
+    }
+    fields.free();
+}
+
+void Annots::scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm) {
+    std::set<std::pair<int, int>> seen;
+    scanFieldAppearances(node, ref, parent, acroForm, 0, &seen);
+}
+
+void Annots::scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm, int depth,
+                                  std::set<std::pair<int, int>>* seen) {
+    Object kids, obj, objNF;
+    if (node->lookup("Kids", &kids)->isArray()) {
+        // An interior node is walked once: this ends loops and keeps shared subtrees from
+        // multiplying the work.
+        bool walk = depth < maxFieldTreeDepth;
+        if (!walk) {
+            error(catSyntaxError, -1, "Form field tree is too deep");
+        } else if (ref->num >= 0) {
+            walk = seen->insert(std::make_pair(ref->num, ref->gen)).second;
+        }
+        for (int i = 0; walk && i < kids.arrayGetLength(); ++i) {
+            Ref kidRef = {-1, -1};
+            if (kids.arrayGetNF(i, &objNF)->isRef()) {
+                kidRef = objNF.getRef();
+            }
+            objNF.free();
+            if (kids.arrayGet(i, &obj)->isDict()) {
+                scanFieldAppearances(obj.getDict(), &kidRef, node, acroForm, depth + 1, seen);
+            }
+            obj.free();
+        }
+        kids.free();
+        return;
+    }
+    kids.free();
+
+    Annot* annot = ref->num >= 0 ? findAnnot(ref) : nullptr;
+    if (!annot) {
+        return;
+    }
+    node->lookupNF("Parent", &objNF);
+    if (!parent || !objNF.isNull()) {
+        annot->generateFieldAppearance(node, node, acroForm);
+    } else {
+        annot->generateFieldAppearance(parent, node, acroForm);
+    }
+    objNF.free();
 }

@@ -1,13 +1,59 @@
+// A page's annotations: read from their dictionaries, chosen for display and handed to the
+// interpreter with their appearance streams, which are generated for form fields when the
+// document's form asks for it.
 #ifndef JX_GFX_ANNOT_H
 #define JX_GFX_ANNOT_H
 
 #include "pdf/Object.h"
 
+#include <set>
+#include <utility>
+
 class PDFDoc;
+class XRef;
 class Gfx;
+class GString;
+class GfxFont;
+class GfxFontDict;
 class GList;
 
-// One annotation (placeholder: it keeps its dictionary and draws nothing).
+enum AnnotBorderType {
+    annotBorderSolid = 0,
+    annotBorderDashed = 1,
+    annotBorderBeveled = 2,
+    annotBorderInset = 3,
+    annotBorderUnderlined = 4
+};
+
+class AnnotBorderStyle {
+public:
+    // Takes over dashA (gmalloc'ed, may be null).
+    AnnotBorderStyle(AnnotBorderType typeA, double widthA, double* dashA, int dashLengthA,
+                     double rA, double gA, double bA);
+    ~AnnotBorderStyle();
+    AnnotBorderStyle(const AnnotBorderStyle&) = delete;
+    AnnotBorderStyle& operator=(const AnnotBorderStyle&) = delete;
+
+    AnnotBorderType getType() { return type; }
+    double getWidth() { return width; }
+    void getDash(double** dashA, int* dashLengthA) {
+        *dashA = dash;
+        *dashLengthA = dashLength;
+    }
+    void getColor(double* rA, double* gA, double* bA) {
+        *rA = r;
+        *gA = g;
+        *bA = b;
+    }
+
+private:
+    AnnotBorderType type;
+    double width;
+    double* dash;
+    int dashLength;
+    double r, g, b;
+};
+
 class Annot {
 public:
     Annot(PDFDoc* docA, Dict* dict, Ref* refA);
@@ -15,32 +61,92 @@ public:
     Annot(const Annot&) = delete;
     Annot& operator=(const Annot&) = delete;
 
-    bool isOk() const { return ok; }
-    Ref getRef() const { return ref; }
-    PDFDoc* getDoc() { return doc; }
+    bool isOk() { return ok; }
     void draw(Gfx* gfx, int printing, int index);
 
+    GString* getType() { return type; }
+    double getXMin() { return xMin; }
+    double getYMin() { return yMin; }
+    double getXMax() { return xMax; }
+    double getYMax() { return yMax; }
+    AnnotBorderStyle* getBorderStyle() { return borderStyle; }
+    GString* getAppearanceState() { return appearanceState; }
+    // The generated appearance's content text; null when none was generated.
+    GString* getAppearBuf() { return appearBuf; }
+    int getFlags() { return flags; }
+    Ref getRef() { return ref; }
+    PDFDoc* getDoc() { return doc; }
+
+    Object* getObject(Object* obj);
+    Object* getAppearance(Object* obj);
+    bool match(Ref* refA) { return refA->num == ref.num && refA->gen == ref.gen; }
+
+    void generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm);
+
 private:
+    // True when draw hands the annotation to the interpreter: flags, then optional content.
+    bool isVisible(int printing);
+    Object* fieldLookup(Dict* field, Dict* acroForm, const char* key, Object* obj);
+    void setColor(Array* a, int fill, int adjust);
+    void drawText(GString* text, GString* da, GfxFontDict* fontDict, int multiline, int comb,
+                  int quadding, int txField, int forceZapfDingbats, int rot);
+    void drawListBox(GString** text, int* selection, int nOptions, int topIdx, GString* da,
+                     GfxFontDict* fontDict, int quadding);
+    void getNextLine(GString* text, int start, GfxFont* font, double fontSize, double wMax,
+                     int* end, double* width, int* next);
+    void drawCircle(double cx, double cy, double r, int fill);
+    void drawCircleTopLeft(double cx, double cy, double r);
+    void drawCircleBottomRight(double cx, double cy, double r);
+
+    // Layout helpers shared by drawText and drawListBox.
+    GfxFont* parseDA(GString* da, GfxFontDict* fontDict, int forceZapfDingbats, GList* tok,
+                     int* tfPos, int* tmPos, double* fontSize);
+    void writeTokens(GList* tok);
+    void writeString(const char* s, int n);
+    void drawRectBorder(Array* color, double w, double h, double bw);
+    void drawCircleBorder(Array* color, double w, double h, double bw);
+    void writeDash();
+
     PDFDoc* doc;
+    XRef* xref;
     Ref ref;
+    GString* type;
+    GString* appearanceState;
+    Object appearance;
+    GString* appearBuf;
+    double xMin, yMin, xMax, yMax;
+    int flags;
+    AnnotBorderStyle* borderStyle;
+    Object ocObj;
     bool ok;
 };
 
-// The annotations of one page, in Annots order.
 class Annots {
 public:
+    // annotsObj: the page's Annots entry, resolved.
     Annots(PDFDoc* docA, Object* annotsObj);
     ~Annots();
     Annots(const Annots&) = delete;
     Annots& operator=(const Annots&) = delete;
 
+    int getNumAnnots() { return nAnnots; }
+    Annot* getAnnot(int i) { return (i >= 0 && i < nAnnots) ? annots[i] : nullptr; }
+    Annot* findAnnot(Ref* ref);
+
     void generateAppearances();
-    int getNumAnnots();
-    Annot* getAnnot(int i);
+    // Walks one field-tree node; acroForm may be null.
+    void scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm);
 
 private:
+    // The walk's own state: the depth below the Fields array and the interior nodes already
+    // walked (a malformed form may share or loop its Kids).
+    void scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm, int depth,
+                              std::set<std::pair<int, int>>* seen);
+
     PDFDoc* doc;
-    GList* annots;
+    Annot** annots;
+    int nAnnots;
+    int size;
 };
 
 #endif

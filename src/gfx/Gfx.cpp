@@ -1,59 +1,508 @@
+// The interpreter object, its operator table, the operator loop, the state stack and the
+// event senders.
 #include "gfx/Gfx.h"
 
-#include "gfx/GfxState.h"
+#include "fonts/GfxFont.h"
+#include "fonts/GlobalParams.h"
+#include "gfx/GfxResources.h"
+#include "gfx/PDXScannerCallbacks.h"
+#include "pdf/Catalog.h"
 #include "pdf/Error.h"
-#include "pdf/Object.h"
+#include "pdf/GList.h"
+#include "pdf/Lexer.h"
+#include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
+#include "pdf/Parser.h"
 #include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstring>
+
+#define N_ argNone
+#define NONE8 N_, N_, N_, N_, N_, N_, N_, N_
+#define NONE32 NONE8, NONE8, NONE8, NONE8
+#define S8 argSCN, argSCN, argSCN, argSCN, argSCN, argSCN, argSCN, argSCN
+
+// Sorted by strcmp of the names: execOp searches it by bisection.
+GfxOperator Gfx::opTab[] = {
+    {"\"", 3, {argNum, argNum, argString}, &Gfx::opMoveSetShowText},
+    {"'", 1, {argString}, &Gfx::opMoveShowText},
+    {"B", 0, {N_}, &Gfx::opFillStroke},
+    {"B*", 0, {N_}, &Gfx::opEOFillStroke},
+    {"BDC", 2, {argName, argProps}, &Gfx::opBeginMarkedContent},
+    {"BI", 0, {N_}, &Gfx::opBeginImage},
+    {"BMC", 1, {argName}, &Gfx::opBeginMarkedContent},
+    {"BT", 0, {N_}, &Gfx::opBeginText},
+    {"BX", 0, {N_}, &Gfx::opBeginIgnoreUndef},
+    {"CS", 1, {argName}, &Gfx::opSetStrokeColorSpace},
+    {"DP", 2, {argName, argProps}, &Gfx::opMarkPoint},
+    {"Do", 1, {argName}, &Gfx::opXObject},
+    {"EI", 0, {N_}, &Gfx::opEndImage},
+    {"EMC", 0, {N_}, &Gfx::opEndMarkedContent},
+    {"ET", 0, {N_}, &Gfx::opEndText},
+    {"EX", 0, {N_}, &Gfx::opEndIgnoreUndef},
+    {"F", 0, {N_}, &Gfx::opFill},
+    {"G", 1, {argNum}, &Gfx::opSetStrokeGray},
+    {"ID", 0, {N_}, &Gfx::opImageData},
+    {"J", 1, {argInt}, &Gfx::opSetLineCap},
+    {"K", 4, {argNum, argNum, argNum, argNum}, &Gfx::opSetStrokeCMYKColor},
+    {"M", 1, {argNum}, &Gfx::opSetMiterLimit},
+    {"MP", 1, {argName}, &Gfx::opMarkPoint},
+    {"Q", 0, {N_}, &Gfx::opRestore},
+    {"RG", 3, {argNum, argNum, argNum}, &Gfx::opSetStrokeRGBColor},
+    {"S", 0, {N_}, &Gfx::opStroke},
+    {"SC", -4, {argNum, argNum, argNum, argNum}, &Gfx::opSetStrokeColor},
+    {"SCN", -33, {S8, S8, S8, S8, argSCN}, &Gfx::opSetStrokeColorN},
+    {"T*", 0, {N_}, &Gfx::opTextNextLine},
+    {"TD", 2, {argNum, argNum}, &Gfx::opTextMoveSet},
+    {"TJ", 1, {argArray}, &Gfx::opShowSpaceText},
+    {"TL", 1, {argNum}, &Gfx::opSetTextLeading},
+    {"Tc", 1, {argNum}, &Gfx::opSetCharSpacing},
+    {"Td", 2, {argNum, argNum}, &Gfx::opTextMove},
+    {"Tf", 2, {argName, argNum}, &Gfx::opSetFont},
+    {"Tj", 1, {argString}, &Gfx::opShowText},
+    {"Tm", 6, {argNum, argNum, argNum, argNum, argNum, argNum}, &Gfx::opSetTextMatrix},
+    {"Tr", 1, {argInt}, &Gfx::opSetTextRender},
+    {"Ts", 1, {argNum}, &Gfx::opSetTextRise},
+    {"Tw", 1, {argNum}, &Gfx::opSetWordSpacing},
+    {"Tz", 1, {argNum}, &Gfx::opSetHorizScaling},
+    {"W", 0, {N_}, &Gfx::opClip},
+    {"W*", 0, {N_}, &Gfx::opEOClip},
+    {"b", 0, {N_}, &Gfx::opCloseFillStroke},
+    {"b*", 0, {N_}, &Gfx::opCloseEOFillStroke},
+    {"c", 6, {argNum, argNum, argNum, argNum, argNum, argNum}, &Gfx::opCurveTo},
+    {"cm", 6, {argNum, argNum, argNum, argNum, argNum, argNum}, &Gfx::opConcat},
+    {"cs", 1, {argName}, &Gfx::opSetFillColorSpace},
+    {"d", 2, {argArray, argNum}, &Gfx::opSetDash},
+    {"d0", 2, {argNum, argNum}, &Gfx::opSetCharWidth},
+    {"d1", 6, {argNum, argNum, argNum, argNum, argNum, argNum}, &Gfx::opSetCacheDevice},
+    {"f", 0, {N_}, &Gfx::opFill},
+    {"f*", 0, {N_}, &Gfx::opEOFill},
+    {"g", 1, {argNum}, &Gfx::opSetFillGray},
+    {"gs", 1, {argName}, &Gfx::opSetExtGState},
+    {"h", 0, {N_}, &Gfx::opClosePath},
+    {"i", 1, {argNum}, &Gfx::opSetFlat},
+    {"j", 1, {argInt}, &Gfx::opSetLineJoin},
+    {"k", 4, {argNum, argNum, argNum, argNum}, &Gfx::opSetFillCMYKColor},
+    {"l", 2, {argNum, argNum}, &Gfx::opLineTo},
+    {"m", 2, {argNum, argNum}, &Gfx::opMoveTo},
+    {"n", 0, {N_}, &Gfx::opEndPath},
+    {"q", 0, {N_}, &Gfx::opSave},
+    {"re", 4, {argNum, argNum, argNum, argNum}, &Gfx::opRectangle},
+    {"rg", 3, {argNum, argNum, argNum}, &Gfx::opSetFillRGBColor},
+    {"ri", 1, {argName}, &Gfx::opSetRenderingIntent},
+    {"s", 0, {N_}, &Gfx::opCloseStroke},
+    {"sc", -4, {argNum, argNum, argNum, argNum}, &Gfx::opSetFillColor},
+    {"scn", -33, {S8, S8, S8, S8, argSCN}, &Gfx::opSetFillColorN},
+    {"sh", 1, {argName}, &Gfx::opShFill},
+    {"v", 4, {argNum, argNum, argNum, argNum}, &Gfx::opCurveTo1},
+    {"w", 1, {argNum}, &Gfx::opSetLineWidth},
+    {"y", 4, {argNum, argNum, argNum, argNum}, &Gfx::opCurveTo2},
+};
+
+const int Gfx::numOps = (int)(sizeof(Gfx::opTab) / sizeof(Gfx::opTab[0]));
 
 Gfx::Gfx(PDFDoc* docA, int pageNumA, Dict* resDict, double hDPI, double vDPI, PDFRectangle* box,
          PDFRectangle* cropBox, int rotate, int (*abortCheckCbkA)(void*), void* abortCheckCbkDataA)
-    : doc(docA), pageNum(pageNumA), state(new GfxState(hDPI, vDPI, box, rotate, 1)),
-      abortCheckCbk(abortCheckCbkA), abortCheckCbkData(abortCheckCbkDataA) {
-    (void)resDict;
-    (void)cropBox;
+    : state(new GfxState(hDPI, vDPI, box, rotate, 1)), abortCheck(abortCheckCbkA),
+      abortCheckData(abortCheckCbkDataA), pageNum(pageNumA) {
+    init(docA, resDict, cropBox);
+}
+
+Gfx::Gfx(PDFDoc* docA, Dict* resDict, PDFRectangle* box, PDFRectangle* cropBox,
+         int (*abortCheckCbkA)(void*), void* abortCheckCbkDataA)
+    : state(new GfxState(72, 72, box, 0, 1)), abortCheck(abortCheckCbkA),
+      abortCheckData(abortCheckCbkDataA), pageNum(0) {
+    init(docA, resDict, cropBox);
+}
+
+void Gfx::init(PDFDoc* docA, Dict* resDict, PDFRectangle* cropBox) {
+    doc = docA;
+    xref = doc ? doc->getXRef() : nullptr;
+    printCommands = globalParams ? globalParams->getPrintCommands() : 0;
+    resources = new GfxResources(xref, resDict, nullptr);
+    workCount = 0;
+    pendingClip = clipNone;
+    compatDepth = 0;
+    memcpy(baseCTM, state->getCTM(), sizeof(baseCTM));
+    formDepth = 0;
+    contentVisible = 1;
+    markedContentStack = new GList();
+    parser = nullptr;
+    inlineImageCount = 0;
+    formRef.num = -1;
+    formRef.gen = -1;
+    if (cropBox) {
+        state->moveTo(cropBox->x1, cropBox->y1);
+        state->lineTo(cropBox->x2, cropBox->y1);
+        state->lineTo(cropBox->x2, cropBox->y2);
+        state->lineTo(cropBox->x1, cropBox->y2);
+        state->closePath();
+        state->clip();
+        state->clearPath();
+    }
 }
 
 Gfx::~Gfx() {
-    while (state->saved) {
+    while (state->hasSaves()) {
         restoreState();
     }
     delete state;
+    while (resources) {
+        GfxResources* next = resources->getNext();
+        delete resources;
+        resources = next;
+    }
+    for (int i = 0; i < markedContentStack->getLength(); ++i) {
+        delete (GfxMarkedContent*)markedContentStack->get(i);
+    }
+    delete markedContentStack;
 }
 
 void Gfx::display(Object* obj, int topLevel) {
-    (void)topLevel;
-    bool good = obj->isStream();
     if (obj->isArray()) {
-        good = true;
         for (int i = 0; i < obj->arrayGetLength(); ++i) {
             Object elem;
-            if (!obj->arrayGet(i, &elem)->isStream()) {
-                good = false;
-            }
+            bool isStream = obj->arrayGet(i, &elem)->isStream();
             elem.free();
+            if (!isStream) {
+                error(catSyntaxError, -1, "Weird page contents");
+                return;
+            }
         }
-    }
-    if (!good) {
+    } else if (!obj->isStream()) {
         error(catSyntaxError, -1, "Weird page contents");
         return;
     }
-    // Nothing is interpreted yet; a stop request is still honoured before any work.
-    (void)checkAbort();
+    parser = new Parser(xref, new Lexer(xref, obj), 0);
+    go(topLevel);
+    delete parser;
+    parser = nullptr;
+}
+
+void Gfx::go(int) {
+    Object obj;
+    Object args[maxOperands];
+    int numArgs = 0;
+    int lastPoll = 0;
+    workCount = 1;
+
+    parser->getObj(&obj);
+    while (!obj.isEOF()) {
+        if (checkAbort()) {
+            break;
+        }
+        if (obj.isCmd()) {
+            if (printCommands) {
+                obj.print(stdout);
+                for (int i = 0; i < numArgs; ++i) {
+                    printf(" ");
+                    args[i].print(stdout);
+                }
+                printf("\n");
+                fflush(stdout);
+            }
+            execOp(&obj, args, numArgs);
+            obj.free();
+            for (int i = 0; i < numArgs; ++i) {
+                args[i].free();
+            }
+            numArgs = 0;
+            if (++workCount > 19999) {
+                workCount = 0;
+            }
+            if (workCount - lastPoll > 10) {
+                if (checkAbort()) {
+                    break;
+                }
+                lastPoll = workCount;
+            }
+        } else if (numArgs < maxOperands) {
+            args[numArgs++] = obj;
+            obj.initNull();
+        } else {
+            error(catSyntaxError, getPos(), "Too many args in content stream");
+            if (printCommands) {
+                printf("throwing away arg: ");
+                obj.print(stdout);
+                printf("\n");
+                fflush(stdout);
+            }
+            obj.free();
+        }
+        obj.free();
+        parser->getObj(&obj);
+    }
+    obj.free();
+
+    if (numArgs > 0) {
+        error(catSyntaxError, getPos(), "Leftover args in content stream");
+        if (printCommands) {
+            printf("%d leftovers:", numArgs);
+            for (int i = 0; i < numArgs; ++i) {
+                printf(" ");
+                args[i].print(stdout);
+            }
+            printf("\n");
+            fflush(stdout);
+        }
+        for (int i = 0; i < numArgs; ++i) {
+            args[i].free();
+        }
+    }
+}
+
+void Gfx::execOp(Object* cmd, Object args[], int numArgs) {
+    char* name = cmd->getCmd();
+    GfxOperator* op = findOp(name);
+    if (!op) {
+        if (compatDepth == 0) {
+            error(catSyntaxError, getPos(), "Unknown operator '{0:s}'", name);
+        }
+        return;
+    }
+    Object* argPtr = args;
+    if (op->argCount >= 0) {
+        if (numArgs < op->argCount) {
+            error(catSyntaxError, getPos(), "Too few ({0:d}) args to '{1:s}' operator", numArgs,
+                  name);
+            return;
+        }
+        if (numArgs > op->argCount) {
+            argPtr += numArgs - op->argCount;
+            numArgs = op->argCount;
+        }
+    } else if (numArgs > -op->argCount) {
+        error(catSyntaxError, getPos(), "Too many ({0:d}) args to '{1:s}' operator", numArgs, name);
+        return;
+    }
+    for (int i = 0; i < numArgs; ++i) {
+        if (!checkArg(&argPtr[i], op->argTypes[i])) {
+            error(catSyntaxError, getPos(), "Arg #{0:d} to '{1:s}' operator is wrong type ({2:s})",
+                  i, name, argPtr[i].getTypeName());
+            return;
+        }
+    }
+    (this->*op->handler)(argPtr, numArgs);
+}
+
+GfxOperator* Gfx::findOp(char* name) {
+    int lo = -1, hi = numOps;
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        int cmp = strcmp(opTab[mid].name, name);
+        if (cmp == 0) {
+            return &opTab[mid];
+        }
+        if (cmp > 0) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+    }
+    return nullptr;
+}
+
+bool Gfx::checkArg(Object* arg, TchkType type) {
+    switch (type) {
+    case argBool:
+        return arg->isBool();
+    case argInt:
+        return arg->isInt();
+    case argNum:
+        return arg->isNum();
+    case argString:
+        return arg->isString();
+    case argName:
+        return arg->isName();
+    case argArray:
+        return arg->isArray();
+    case argProps:
+        return arg->isDict() || arg->isName();
+    case argSCN:
+        return arg->isNum() || arg->isName();
+    case argNone:
+        return false;
+    }
+    return false;
+}
+
+int Gfx::getPos() {
+    return parser ? parser->getPos() : -1;
 }
 
 GfxState* Gfx::saveState() {
-    GfxState* newState = state->copy();
-    newState->saved = state;
-    state = newState;
+    state = state->save();
     return state;
 }
 
 void Gfx::restoreState() {
-    if (!state->saved) {
+    state = state->restore();
+}
+
+GfxState* Gfx::saveStateStack() {
+    GfxState* oldState = state;
+    state = state->copy(1);
+    return oldState;
+}
+
+void Gfx::restoreStateStack(GfxState* oldState) {
+    while (state->hasSaves()) {
+        restoreState();
+    }
+    delete state;
+    state = oldState;
+}
+
+void Gfx::pushResources(Dict* resDict) {
+    resources = new GfxResources(xref, resDict, resources);
+}
+
+void Gfx::popResources() {
+    GfxResources* next = resources->getNext();
+    delete resources;
+    resources = next;
+}
+
+void Gfx::opBeginIgnoreUndef(Object[], int) {
+    ++compatDepth;
+}
+
+void Gfx::opEndIgnoreUndef(Object[], int) {
+    if (compatDepth > 0) {
+        --compatDepth;
+    }
+}
+
+//------------------------------------------------------------------------
+// events
+
+PDXScannerCallbacks* Gfx::getScanner() {
+    if (!doc || !doc->getCatalog() || pageNum < 1) {
+        return nullptr;
+    }
+    Page* page = doc->getCatalog()->getPage(pageNum);
+    return page ? page->scanner : nullptr;
+}
+
+void Gfx::buildKey(char* key, const char* pattern, const char* resName) {
+    memset(key, 0, 1024);
+    if (state->formDepth < 1) {
+        // Cut to the buffer; the cleared buffer terminates it.
+        strncpy(key, resName, 1023);
+    } else {
+        snprintf(key, 1024, pattern, state->formDepth, state->formName, resName);
+    }
+}
+
+void Gfx::sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx, double dy) {
+    if (checkAbort() || !st->getFont()) {
         return;
     }
-    GfxState* old = state;
-    state = state->saved;
-    delete old;
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        scanner->pdx_callBack_didScanText(st, u, uLen, dx, dy);
+    }
+}
+
+void Gfx::sendCallback_didScanFont(GfxState* st, GfxFont* font, float size) {
+    if (checkAbort()) {
+        return;
+    }
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        scanner->pdx_callBack_didScanFont(st, font, size);
+    }
+}
+
+void Gfx::sendCallback_didScanPath(GfxState* st, bool stroke, bool fill, bool eoFill) {
+    if (checkAbort()) {
+        return;
+    }
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        scanner->pdx_callBack_didScanPath(st, stroke, fill, eoFill);
+    }
+}
+
+void Gfx::sendCallback_didScanPathPattern(GfxState* st, bool stroke, bool fill, bool eoFill,
+                                          char* name) {
+    if (checkAbort()) {
+        return;
+    }
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        char key[1024];
+        buildKey(key, "Depth%d_%s_PathPattern_%s", name);
+        scanner->pdx_callBack_didScanPathPattern(st, stroke, fill, eoFill, key);
+    }
+}
+
+void Gfx::sendCallback_didScanShadingFill(GfxState* st, GfxShading* shading, char* name) {
+    if (checkAbort()) {
+        return;
+    }
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        char key[1024];
+        buildKey(key, "Depth%d_%s_ShadingFill_%s", name);
+        scanner->pdx_callBack_didScanShadingFill(st, shading, key);
+    }
+}
+
+void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int width, int height,
+                                    GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
+                                    char* name) {
+    if (checkAbort()) {
+        return;
+    }
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        char key[1024];
+        buildKey(key, "Depth%d_%s_%s", name);
+        scanner->pdx_callBack_didScanImage(st, ref, str, width, height, colorMap, maskColors,
+                                           inlineImg, key);
+    }
+}
+
+void Gfx::sendCallback_didScanImageMasked(GfxState* st, Object* ref, Stream* str, int width,
+                                          int height, GfxImageColorMap* colorMap, Stream* maskStr,
+                                          int maskWidth, int maskHeight,
+                                          GfxImageColorMap* maskColorMap, int maskInvert,
+                                          char* name) {
+    if (checkAbort()) {
+        return;
+    }
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        char key[1024];
+        buildKey(key, "Depth%d_%s_%s", name);
+        scanner->pdx_callBack_didScanImageMasked(st, ref, str, width, height, colorMap, maskStr,
+                                                 maskWidth, maskHeight, maskColorMap, maskInvert,
+                                                 key);
+    }
+}
+
+void Gfx::sendCallback_didScanImageMaskedSoft(GfxState* st, Object* ref, Stream* str, int width,
+                                              int height, GfxImageColorMap* colorMap,
+                                              Stream* maskStr, int maskWidth, int maskHeight,
+                                              GfxImageColorMap* maskColorMap, double* matte,
+                                              char* name) {
+    if (checkAbort()) {
+        return;
+    }
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        char key[1024];
+        buildKey(key, "Depth%d_%s_%s", name);
+        scanner->pdx_callBack_didScanImageMaskedSoft(st, ref, str, width, height, colorMap, maskStr,
+                                                     maskWidth, maskHeight, maskColorMap, matte,
+                                                     key);
+    }
+}
+
+void Gfx::sendCallback_didScanImageMask(GfxState* st, Object* ref, Stream* str, int width,
+                                        int height, GfxImageColorMap* colorMap, int invert,
+                                        int inlineImg, GfxRGB rgb, char* name) {
+    if (checkAbort()) {
+        return;
+    }
+    if (PDXScannerCallbacks* scanner = getScanner()) {
+        char key[1024];
+        buildKey(key, "Depth%d_%s_%s", name);
+        scanner->pdx_callBack_didScanImageMask(st, ref, str, width, height, colorMap, invert,
+                                               inlineImg, rgb, key);
+    }
 }

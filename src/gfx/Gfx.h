@@ -1,38 +1,267 @@
+// The content interpreter: runs the content streams of a page, of its form XObjects and of its
+// annotation appearances, keeps the graphics state and the resource stack, and reports every
+// glyph, painted path, image and shading to the page scanner. It paints nothing.
 #ifndef JX_GFX_GFX_H
 #define JX_GFX_GFX_H
 
+#include "gfx/GfxState.h"
+#include "pdf/Object.h"
+
+#include <vector>
+
 class PDFDoc;
 class PDFRectangle;
+class XRef;
 class Dict;
-class Object;
-class GfxState;
+class Parser;
+class GList;
+class GString;
+class GfxFont;
+class GfxResources;
+class GfxShading;
+class GfxPattern;
+class GfxTilingPattern;
+class GfxShadingPattern;
+class GfxImageColorMap;
+class AnnotBorderStyle;
+class Function;
+class PDXScannerCallbacks;
+class Gfx;
 
-// The content interpreter (placeholder: it keeps the state stack and interprets nothing).
+enum TchkType {
+    argBool = 0,
+    argInt = 1,
+    argNum = 2,
+    argString = 3,
+    argName = 4,
+    argArray = 5,
+    argProps = 6,
+    argSCN = 7,
+    argNone = 8
+};
+
+#define maxOperands 33
+
+struct GfxOperator {
+    char name[4];
+    int argCount;
+    TchkType argTypes[maxOperands];
+    void (Gfx::*handler)(Object args[], int numArgs);
+};
+
+enum GfxMarkedContentKind { mcOptionalContent = 0, mcActualText = 1, mcOther = 2 };
+
+class GfxMarkedContent {
+public:
+    GfxMarkedContent(GfxMarkedContentKind kindA, int visibleA, int outerVisibleA = 1)
+        : kind(kindA), visible(visibleA), outerVisible(outerVisibleA) {}
+    ~GfxMarkedContent() {}
+
+    GfxMarkedContentKind kind;
+    // Visibility right after the entry was opened.
+    int visible;
+    // Visibility before it was opened, put back by its EMC.
+    int outerVisible;
+};
+
 class Gfx {
 public:
+    // A page run: the page's resources (may be null), the page box, the crop box (may be
+    // null) and the abort callback, which must not be null.
     Gfx(PDFDoc* docA, int pageNumA, Dict* resDict, double hDPI, double vDPI, PDFRectangle* box,
         PDFRectangle* cropBox, int rotate, int (*abortCheckCbkA)(void*), void* abortCheckCbkDataA);
+    // A run without a page: 72 DPI, no rotation, no page number.
+    Gfx(PDFDoc* docA, Dict* resDict, PDFRectangle* box, PDFRectangle* cropBox,
+        int (*abortCheckCbkA)(void*), void* abortCheckCbkDataA);
     ~Gfx();
     Gfx(const Gfx&) = delete;
     Gfx& operator=(const Gfx&) = delete;
 
-    // Interprets a page content: a stream or an array of streams.
+    // Runs a content stream or an array of content streams.
     void display(Object* obj, int topLevel = 1);
+    // An annotation's appearance fitted into its rectangle, then its border.
+    void drawAnnot(Object* str, AnnotBorderStyle* borderStyle, double xMin, double yMin,
+                   double xMax, double yMax, char* name);
+
     GfxState* saveState();
     void restoreState();
     GfxState* getState() { return state; }
     PDFDoc* getDoc() { return doc; }
-    // The page being displayed; the interpreter finds the page's scanner through it.
     int getPageNum() const { return pageNum; }
     // True when the abort callback asks to stop.
-    bool checkAbort() { return abortCheckCbk && abortCheckCbk(abortCheckCbkData); }
+    bool checkAbort() { return abortCheck && abortCheck(abortCheckData); }
+
+    void pushResources(Dict* resDict);
+    void popResources();
+
+    static GfxOperator opTab[];
+    static const int numOps;
 
 private:
+    void init(PDFDoc* docA, Dict* resDict, PDFRectangle* cropBox);
+    void go(int topLevel);
+    void execOp(Object* cmd, Object args[], int numArgs);
+    GfxOperator* findOp(char* name);
+    bool checkArg(Object* arg, TchkType type);
+    int getPos();
+    GfxState* saveStateStack();
+    void restoreStateStack(GfxState* oldState);
+
+    // The page's scanner, or null when nothing listens.
+    PDXScannerCallbacks* getScanner();
+    // Fills key (1024 bytes) for an event.
+    void buildKey(char* key, const char* pattern, const char* resName);
+
+public:
+    void sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx, double dy);
+    void sendCallback_didScanFont(GfxState* st, GfxFont* font, float size);
+    void sendCallback_didScanPath(GfxState* st, bool stroke, bool fill, bool eoFill);
+    void sendCallback_didScanPathPattern(GfxState* st, bool stroke, bool fill, bool eoFill,
+                                         char* name);
+    void sendCallback_didScanShadingFill(GfxState* st, GfxShading* shading, char* name);
+    void sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int width, int height,
+                                   GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
+                                   char* name);
+    void sendCallback_didScanImageMasked(GfxState* st, Object* ref, Stream* str, int width,
+                                         int height, GfxImageColorMap* colorMap, Stream* maskStr,
+                                         int maskWidth, int maskHeight,
+                                         GfxImageColorMap* maskColorMap, int maskInvert,
+                                         char* name);
+    void sendCallback_didScanImageMaskedSoft(GfxState* st, Object* ref, Stream* str, int width,
+                                             int height, GfxImageColorMap* colorMap,
+                                             Stream* maskStr, int maskWidth, int maskHeight,
+                                             GfxImageColorMap* maskColorMap, double* matte,
+                                             char* name);
+    void sendCallback_didScanImageMask(GfxState* st, Object* ref, Stream* str, int width,
+                                       int height, GfxImageColorMap* colorMap, int invert,
+                                       int inlineImg, GfxRGB rgb, char* name);
+
+private:
+    // graphics state and colour
+    void opSave(Object args[], int numArgs);
+    void opRestore(Object args[], int numArgs);
+    void opConcat(Object args[], int numArgs);
+    void opSetDash(Object args[], int numArgs);
+    void opSetFlat(Object args[], int numArgs);
+    void opSetLineJoin(Object args[], int numArgs);
+    void opSetLineCap(Object args[], int numArgs);
+    void opSetMiterLimit(Object args[], int numArgs);
+    void opSetLineWidth(Object args[], int numArgs);
+    void opSetExtGState(Object args[], int numArgs);
+    void opSetRenderingIntent(Object args[], int numArgs);
+    void opSetFillGray(Object args[], int numArgs);
+    void opSetStrokeGray(Object args[], int numArgs);
+    void opSetFillCMYKColor(Object args[], int numArgs);
+    void opSetStrokeCMYKColor(Object args[], int numArgs);
+    void opSetFillRGBColor(Object args[], int numArgs);
+    void opSetStrokeRGBColor(Object args[], int numArgs);
+    void opSetFillColorSpace(Object args[], int numArgs);
+    void opSetStrokeColorSpace(Object args[], int numArgs);
+    void opSetFillColor(Object args[], int numArgs);
+    void opSetStrokeColor(Object args[], int numArgs);
+    void opSetFillColorN(Object args[], int numArgs);
+    void opSetStrokeColorN(Object args[], int numArgs);
+    void setColorSpace(Object args[], bool stroke);
+    void setColorN(Object args[], int numArgs, bool stroke);
+    bool colorOpsIgnored();
+    GfxRenderingIntent parseRenderingIntent(const char* name);
+    void readDash(Array* arr, double** dash, int* length);
+
+    // paths
+    void opMoveTo(Object args[], int numArgs);
+    void opLineTo(Object args[], int numArgs);
+    void opCurveTo(Object args[], int numArgs);
+    void opCurveTo1(Object args[], int numArgs);
+    void opCurveTo2(Object args[], int numArgs);
+    void opRectangle(Object args[], int numArgs);
+    void opClosePath(Object args[], int numArgs);
+    void opEndPath(Object args[], int numArgs);
+    void opStroke(Object args[], int numArgs);
+    void opCloseStroke(Object args[], int numArgs);
+    void opFill(Object args[], int numArgs);
+    void opEOFill(Object args[], int numArgs);
+    void opFillStroke(Object args[], int numArgs);
+    void opCloseFillStroke(Object args[], int numArgs);
+    void opEOFillStroke(Object args[], int numArgs);
+    void opCloseEOFillStroke(Object args[], int numArgs);
+    void opShFill(Object args[], int numArgs);
+    void opClip(Object args[], int numArgs);
+    void opEOClip(Object args[], int numArgs);
+    void paintPath(bool close, bool stroke, bool fill, bool eoFill);
+    void doDrawPath(bool stroke, bool fill, bool eoFill, char* name);
+    void doEndPath();
+    void setUnitPathRect(double x0, double y0, double x1, double y1);
+    void doPatternFill(int eoFill);
+    void doPatternStroke();
+    void doPatternText();
+    void doPatternImageMask(Object* ref, Stream* str, int width, int height, int invert,
+                            int inlineImg);
+    void doTilingPatternFill(GfxTilingPattern* tPat, int stroke, int eoFill, int text);
+    void doShadingPatternFill(GfxShadingPattern* sPat, int stroke, int eoFill, int text);
+
+    // text
+    void opBeginText(Object args[], int numArgs);
+    void opEndText(Object args[], int numArgs);
+    void opSetCharSpacing(Object args[], int numArgs);
+    void opSetFont(Object args[], int numArgs);
+    void opSetTextLeading(Object args[], int numArgs);
+    void opSetTextRender(Object args[], int numArgs);
+    void opSetTextRise(Object args[], int numArgs);
+    void opSetWordSpacing(Object args[], int numArgs);
+    void opSetHorizScaling(Object args[], int numArgs);
+    void opTextMove(Object args[], int numArgs);
+    void opTextMoveSet(Object args[], int numArgs);
+    void opSetTextMatrix(Object args[], int numArgs);
+    void opTextNextLine(Object args[], int numArgs);
+    void opShowText(Object args[], int numArgs);
+    void opMoveShowText(Object args[], int numArgs);
+    void opMoveSetShowText(Object args[], int numArgs);
+    void opShowSpaceText(Object args[], int numArgs);
+    void opSetCharWidth(Object args[], int numArgs);
+    void opSetCacheDevice(Object args[], int numArgs);
+    void opBeginMarkedContent(Object args[], int numArgs);
+    void opEndMarkedContent(Object args[], int numArgs);
+    void opMarkPoint(Object args[], int numArgs);
+    void doShowText(GString* s);
+
+    // XObjects, forms and images
+    void opXObject(Object args[], int numArgs);
+    void doForm(Object* str, char* name);
+    void drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int transpGroup);
+    void opBeginImage(Object args[], int numArgs);
+    Stream* buildImageStream();
+    void opImageData(Object args[], int numArgs);
+    void opEndImage(Object args[], int numArgs);
+    void doImage(Object* ref, Stream* str, int inlineImg, char* name);
+    void skipImageData(Stream* str, long long nBytes);
+    void opBeginIgnoreUndef(Object args[], int numArgs);
+    void opEndIgnoreUndef(Object args[], int numArgs);
+    void drawAnnotBorder(AnnotBorderStyle* borderStyle, double xMin, double yMin, double xMax,
+                         double yMax);
+
     PDFDoc* doc;
-    int pageNum;
+    XRef* xref;
+    int printCommands;
+    GfxResources* resources;
+    int workCount;
     GfxState* state;
-    int (*abortCheckCbk)(void*);
-    void* abortCheckCbkData;
+    GfxClipType pendingClip;
+    int compatDepth;
+    double baseCTM[6];
+    int formDepth;
+    int contentVisible;
+    GList* markedContentStack;
+    Parser* parser;
+    int (*abortCheck)(void*);
+    void* abortCheckData;
+    int pageNum;
+    // Counts inline images so that each gets a key of its own.
+    int inlineImageCount;
+    // Forms on the current drawing chain (object number and generation); a form that is
+    // already running is refused.
+    std::vector<Ref> formChain;
+    // The reference of the form that opXObject hands to doForm.
+    Ref formRef;
 };
 
 #endif

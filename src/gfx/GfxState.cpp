@@ -1,19 +1,672 @@
 #include "gfx/GfxState.h"
 
+#include "gfx/Function.h"
 #include "pdf/Error.h"
+#include "pdf/Page.h"
 #include "pdf/gmem.h"
 
-GfxState::GfxState(double hDPI, double vDPI, PDFRectangle* pageBox, int rotate, int upsideDown) {
-    // The interpreter's own transform arrives with it; until then the state is the identity.
-    (void)hDPI;
-    (void)vDPI;
-    (void)pageBox;
-    (void)rotate;
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const double matrixLimit = 1e10;
+
+void clampMatrix(double* m) {
+    for (int i = 0; i < 6; ++i) {
+        if (m[i] > matrixLimit) {
+            m[i] = matrixLimit;
+        } else if (m[i] < -matrixLimit) {
+            m[i] = -matrixLimit;
+        }
+    }
+}
+
+// m x t (m applies first) into t.
+void concatOnto(double* t, double a, double b, double c, double d, double e, double f) {
+    double a1 = t[0], b1 = t[1], c1 = t[2], d1 = t[3];
+    t[0] = a * a1 + b * c1;
+    t[1] = a * b1 + b * d1;
+    t[2] = c * a1 + d * c1;
+    t[3] = c * b1 + d * d1;
+    t[4] = e * a1 + f * c1 + t[4];
+    t[5] = e * b1 + f * d1 + t[5];
+}
+
+struct BlendModeName {
+    const char* name;
+    GfxBlendMode mode;
+};
+
+const BlendModeName blendModeNames[] = {
+    {"Normal", gfxBlendNormal},         {"Compatible", gfxBlendNormal},
+    {"Multiply", gfxBlendMultiply},     {"Screen", gfxBlendScreen},
+    {"Overlay", gfxBlendOverlay},       {"Darken", gfxBlendDarken},
+    {"Lighten", gfxBlendLighten},       {"ColorDodge", gfxBlendColorDodge},
+    {"ColorBurn", gfxBlendColorBurn},   {"HardLight", gfxBlendHardLight},
+    {"SoftLight", gfxBlendSoftLight},   {"Difference", gfxBlendDifference},
+    {"Exclusion", gfxBlendExclusion},   {"Hue", gfxBlendHue},
+    {"Saturation", gfxBlendSaturation}, {"Color", gfxBlendColor},
+    {"Luminosity", gfxBlendLuminosity},
+};
+
+bool lookupBlendMode(const char* name, GfxBlendMode* mode) {
+    for (const BlendModeName& entry : blendModeNames) {
+        if (!strcmp(entry.name, name)) {
+            *mode = entry.mode;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotateA, int upsideDown) {
+    (void)hDPIA;
+    (void)vDPIA;
     (void)upsideDown;
+    memset(formName, 0, sizeof(formName));
+    formDepth = 0;
+    formAlpha = 1.0f;
+    inSoftMask = 0;
+    hDPI = 72;
+    vDPI = 72;
     ctm[0] = 1;
     ctm[1] = 0;
     ctm[2] = 0;
     ctm[3] = 1;
     ctm[4] = 0;
     ctm[5] = 0;
+    px1 = pageBox ? pageBox->x1 : 0;
+    py1 = pageBox ? pageBox->y1 : 0;
+    px2 = pageBox ? pageBox->x2 : 0;
+    py2 = pageBox ? pageBox->y2 : 0;
+    rotate = rotateA;
+    if (rotate == 90 || rotate == 270) {
+        pageWidth = py2 - py1;
+        pageHeight = px2 - px1;
+    } else {
+        pageWidth = px2 - px1;
+        pageHeight = py2 - py1;
+    }
+
+    fillColorSpace = nullptr;
+    strokeColorSpace = nullptr;
+    fillPattern = nullptr;
+    strokePattern = nullptr;
+    path = nullptr;
+    lineDash = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        transfer[i] = nullptr;
+    }
+    for (int i = 0; i < gfxClipPathRingSize; ++i) {
+        clipPathArray[i] = nullptr;
+    }
+    memset(&fillColor, 0, sizeof(fillColor));
+    memset(&strokeColor, 0, sizeof(strokeColor));
+    fillColorSpace = new GfxDeviceGrayColorSpace();
+    strokeColorSpace = new GfxDeviceGrayColorSpace();
+    blendMode = gfxBlendNormal;
+    fillOpacity = 1;
+    strokeOpacity = 1;
+    fillOverprint = 0;
+    strokeOverprint = 0;
+    overprintMode = 0;
+    renderingIntent = gfxRenderingIntentRelativeColorimetric;
+
+    lineWidth = 1;
+    lineDashLength = 0;
+    lineDashStart = 0;
+    flatness = 1;
+    lineJoin = 0;
+    lineCap = 0;
+    miterLimit = 10;
+    strokeAdjust = 0;
+
+    font = nullptr;
+    fontSize = 0;
+    textMat[0] = 1;
+    textMat[1] = 0;
+    textMat[2] = 0;
+    textMat[3] = 1;
+    textMat[4] = 0;
+    textMat[5] = 0;
+    charSpace = 0;
+    wordSpace = 0;
+    horizScaling = 1;
+    leading = 0;
+    rise = 0;
+    render = 0;
+
+    path = new GfxPath();
+    curX = curY = 0;
+    lineX = lineY = 0;
+
+    clipPathCount = 0;
+    clipXMin = 0;
+    clipYMin = 0;
+    clipXMax = pageWidth;
+    clipYMax = pageHeight;
+
+    ignoreColorOps = 0;
+    saved = nullptr;
+    textRenderMode = 0;
+    objectFlag = 0;
+    inAnnotation = 0;
+    annotationIndex = 0;
+    beginTextCount = 0;
+    showTextCount = 0;
+}
+
+GfxState::GfxState(GfxState* state, int copyPath) {
+    // Plain fields first; every owned pointer is cleared before any copy can throw, so the
+    // destructor of a half-built copy frees only what this copy made.
+    memcpy(formName, state->formName, sizeof(formName));
+    formDepth = state->formDepth;
+    formAlpha = state->formAlpha;
+    inSoftMask = state->inSoftMask;
+    hDPI = state->hDPI;
+    vDPI = state->vDPI;
+    memcpy(ctm, state->ctm, sizeof(ctm));
+    px1 = state->px1;
+    py1 = state->py1;
+    px2 = state->px2;
+    py2 = state->py2;
+    pageWidth = state->pageWidth;
+    pageHeight = state->pageHeight;
+    rotate = state->rotate;
+    fillColor = state->fillColor;
+    strokeColor = state->strokeColor;
+    blendMode = state->blendMode;
+    fillOpacity = state->fillOpacity;
+    strokeOpacity = state->strokeOpacity;
+    fillOverprint = state->fillOverprint;
+    strokeOverprint = state->strokeOverprint;
+    overprintMode = state->overprintMode;
+    renderingIntent = state->renderingIntent;
+    lineWidth = state->lineWidth;
+    lineDashLength = 0;
+    lineDashStart = state->lineDashStart;
+    flatness = state->flatness;
+    lineJoin = state->lineJoin;
+    lineCap = state->lineCap;
+    miterLimit = state->miterLimit;
+    strokeAdjust = state->strokeAdjust;
+    font = state->font;
+    fontSize = state->fontSize;
+    memcpy(textMat, state->textMat, sizeof(textMat));
+    charSpace = state->charSpace;
+    wordSpace = state->wordSpace;
+    horizScaling = state->horizScaling;
+    leading = state->leading;
+    rise = state->rise;
+    render = state->render;
+    curX = state->curX;
+    curY = state->curY;
+    lineX = state->lineX;
+    lineY = state->lineY;
+    clipPathCount = 0;
+    clipXMin = state->clipXMin;
+    clipYMin = state->clipYMin;
+    clipXMax = state->clipXMax;
+    clipYMax = state->clipYMax;
+    ignoreColorOps = state->ignoreColorOps;
+    saved = nullptr;
+    textRenderMode = state->textRenderMode;
+    objectFlag = state->objectFlag;
+    inAnnotation = state->inAnnotation;
+    annotationIndex = state->annotationIndex;
+    beginTextCount = state->beginTextCount;
+    showTextCount = state->showTextCount;
+
+    fillColorSpace = nullptr;
+    strokeColorSpace = nullptr;
+    fillPattern = nullptr;
+    strokePattern = nullptr;
+    lineDash = nullptr;
+    path = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        transfer[i] = nullptr;
+    }
+    for (int i = 0; i < gfxClipPathRingSize; ++i) {
+        clipPathArray[i] = nullptr;
+    }
+
+    try {
+        fillColorSpace = state->fillColorSpace ? state->fillColorSpace->copy() : nullptr;
+        strokeColorSpace = state->strokeColorSpace ? state->strokeColorSpace->copy() : nullptr;
+        fillPattern = state->fillPattern ? state->fillPattern->copy() : nullptr;
+        strokePattern = state->strokePattern ? state->strokePattern->copy() : nullptr;
+        for (int i = 0; i < 4; ++i) {
+            // A function serving several channels stays shared in the copy.
+            int j = 0;
+            while (j < i && state->transfer[j] != state->transfer[i]) {
+                ++j;
+            }
+            if (j < i) {
+                transfer[i] = transfer[j];
+            } else if (state->transfer[i]) {
+                transfer[i] = state->transfer[i]->copy();
+            }
+        }
+        if (state->lineDashLength > 0 && state->lineDash) {
+            lineDash = (double*)gmallocn(state->lineDashLength, sizeof(double));
+            memcpy(lineDash, state->lineDash, state->lineDashLength * sizeof(double));
+            lineDashLength = state->lineDashLength;
+        }
+        path = (copyPath && state->path) ? state->path->copy() : new GfxPath();
+        for (int i = 0; i < gfxClipPathRingSize; ++i) {
+            if (state->clipPathArray[i]) {
+                clipPathArray[i] = state->clipPathArray[i]->copy();
+            }
+        }
+        clipPathCount = state->clipPathCount;
+    } catch (...) {
+        this->~GfxState();
+        throw;
+    }
+}
+
+GfxState::~GfxState() {
+    delete fillColorSpace;
+    delete strokeColorSpace;
+    delete fillPattern;
+    delete strokePattern;
+    deleteTransfer();
+    gfree(lineDash);
+    delete path;
+    clipPathCount = 0;
+    for (int i = 0; i < gfxClipPathRingSize; ++i) {
+        delete clipPathArray[i];
+        clipPathArray[i] = nullptr;
+    }
+    fillColorSpace = strokeColorSpace = nullptr;
+    fillPattern = strokePattern = nullptr;
+    lineDash = nullptr;
+    path = nullptr;
+}
+
+GfxState* GfxState::save() {
+    GfxState* newState = copy(1);
+    newState->saved = this;
+    return newState;
+}
+
+GfxState* GfxState::restore() {
+    if (!saved) {
+        return this;
+    }
+    GfxState* oldState = saved;
+    // The path and the current and text positions are not part of what Q restores.
+    if (oldState->path != path) {
+        delete oldState->path;
+    }
+    oldState->path = path;
+    oldState->curX = curX;
+    oldState->curY = curY;
+    oldState->lineX = lineX;
+    oldState->lineY = lineY;
+    path = nullptr;
+    saved = nullptr;
+    delete this;
+    return oldState;
+}
+
+void GfxState::setCTM(double a, double b, double c, double d, double e, double f) {
+    ctm[0] = a;
+    ctm[1] = b;
+    ctm[2] = c;
+    ctm[3] = d;
+    ctm[4] = e;
+    ctm[5] = f;
+    clampMatrix(ctm);
+}
+
+void GfxState::concatCTM(double a, double b, double c, double d, double e, double f) {
+    concatOnto(ctm, a, b, c, d, e, f);
+    clampMatrix(ctm);
+}
+
+void GfxState::shiftCTM(double tx, double ty) {
+    ctm[4] += tx;
+    ctm[5] += ty;
+    clipXMin += tx;
+    clipYMin += ty;
+    clipXMax += tx;
+    clipYMax += ty;
+}
+
+void GfxState::setTextMat(double a, double b, double c, double d, double e, double f) {
+    textMat[0] = a;
+    textMat[1] = b;
+    textMat[2] = c;
+    textMat[3] = d;
+    textMat[4] = e;
+    textMat[5] = f;
+}
+
+void GfxState::concatTextMat(double a, double b, double c, double d, double e, double f) {
+    concatOnto(textMat, a, b, c, d, e, f);
+    clampMatrix(textMat);
+}
+
+void GfxState::CurTransformDelta_wend(double x1, double y1, double* x2, double* y2) {
+    double p0 = textMat[0] * ctm[0] + textMat[1] * ctm[2];
+    double p1 = textMat[0] * ctm[1] + textMat[1] * ctm[3];
+    double p2 = textMat[2] * ctm[0] + textMat[3] * ctm[2];
+    double p3 = textMat[2] * ctm[1] + textMat[3] * ctm[3];
+    *x2 = p0 * x1 + p2 * y1;
+    *y2 = p1 * x1 + p3 * y1;
+}
+
+double GfxState::transformWidth(double w) {
+    double sx = ctm[0] + ctm[2];
+    double sy = ctm[1] + ctm[3];
+    return w * sqrt((sx * sx + sy * sy) * 0.5);
+}
+
+double GfxState::getTransformedFontSize() {
+    double x1 = textMat[2] * fontSize;
+    double y1 = textMat[3] * fontSize;
+    double x2 = ctm[0] * x1 + ctm[2] * y1;
+    double y2 = ctm[1] * x1 + ctm[3] * y1;
+    return sqrt(x2 * x2 + y2 * y2);
+}
+
+void GfxState::getFontTransMat(double* m11, double* m12, double* m21, double* m22) {
+    *m11 = (textMat[0] * ctm[0] + textMat[1] * ctm[2]) * fontSize;
+    *m12 = (textMat[0] * ctm[1] + textMat[1] * ctm[3]) * fontSize;
+    *m21 = (textMat[2] * ctm[0] + textMat[3] * ctm[2]) * fontSize;
+    *m22 = (textMat[2] * ctm[1] + textMat[3] * ctm[3]) * fontSize;
+}
+
+void GfxState::setFillColorSpace(GfxColorSpace* colorSpace) {
+    if (colorSpace != fillColorSpace) {
+        delete fillColorSpace;
+    }
+    fillColorSpace = colorSpace;
+}
+
+void GfxState::setStrokeColorSpace(GfxColorSpace* colorSpace) {
+    if (colorSpace != strokeColorSpace) {
+        delete strokeColorSpace;
+    }
+    strokeColorSpace = colorSpace;
+}
+
+void GfxState::setFillPattern(GfxPattern* pattern) {
+    if (pattern != fillPattern) {
+        delete fillPattern;
+    }
+    fillPattern = pattern;
+}
+
+void GfxState::setStrokePattern(GfxPattern* pattern) {
+    if (pattern != strokePattern) {
+        delete strokePattern;
+    }
+    strokePattern = pattern;
+}
+
+// One function may serve several channels: each distinct one is deleted once, and none that
+// the new set still holds.
+void GfxState::deleteTransfer(Function** keep) {
+    for (int i = 0; i < 4; ++i) {
+        Function* f = transfer[i];
+        bool skip = !f;
+        for (int j = 0; j < i && !skip; ++j) {
+            skip = transfer[j] == f;
+        }
+        for (int j = 0; keep && j < 4 && !skip; ++j) {
+            skip = keep[j] == f;
+        }
+        if (!skip) {
+            delete f;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        transfer[i] = nullptr;
+    }
+}
+
+void GfxState::setTransfer(Function** funcs) {
+    deleteTransfer(funcs);
+    for (int i = 0; i < 4; ++i) {
+        transfer[i] = funcs ? funcs[i] : nullptr;
+    }
+}
+
+void GfxState::setLineDash(double* dash, int length, double start) {
+    if (dash != lineDash) {
+        gfree(lineDash);
+    }
+    lineDash = dash;
+    lineDashLength = dash ? length : 0;
+    lineDashStart = start;
+}
+
+void GfxState::setPath(GfxPath* pathA) {
+    if (pathA == path) {
+        return;
+    }
+    delete path;
+    path = pathA ? pathA : new GfxPath();
+}
+
+void GfxState::moveTo(double x, double y) {
+    curX = x;
+    curY = y;
+    path->moveTo(x, y);
+}
+
+void GfxState::lineTo(double x, double y) {
+    curX = x;
+    curY = y;
+    path->lineTo(x, y);
+}
+
+void GfxState::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    curX = x3;
+    curY = y3;
+    path->curveTo(x1, y1, x2, y2, x3, y3);
+}
+
+void GfxState::closePath() {
+    path->close();
+    if (path->isPath()) {
+        curX = path->getLastX();
+        curY = path->getLastY();
+    }
+}
+
+void GfxState::clearPath() {
+    delete path;
+    path = nullptr;
+    path = new GfxPath();
+}
+
+namespace {
+
+// Device bounding box of every point of the path; (0, 0, 0, 0) without subpaths.
+void pathDeviceBox(GfxState* state, GfxPath* path, double* xMin, double* yMin, double* xMax,
+                   double* yMax) {
+    *xMin = *yMin = *xMax = *yMax = 0;
+    bool first = true;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* sub = path->getSubpath(i);
+        for (int j = 0; j < sub->getNumPoints(); ++j) {
+            double x, y;
+            state->transform(sub->getX(j), sub->getY(j), &x, &y);
+            if (first) {
+                *xMin = *xMax = x;
+                *yMin = *yMax = y;
+                first = false;
+                continue;
+            }
+            if (x < *xMin) {
+                *xMin = x;
+            } else if (x > *xMax) {
+                *xMax = x;
+            }
+            if (y < *yMin) {
+                *yMin = y;
+            } else if (y > *yMax) {
+                *yMax = y;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void GfxState::clip() {
+    double xMin, yMin, xMax, yMax;
+    pathDeviceBox(this, path, &xMin, &yMin, &xMax, &yMax);
+    if (xMin > clipXMin) {
+        clipXMin = xMin;
+    }
+    if (yMin > clipYMin) {
+        clipYMin = yMin;
+    }
+    if (xMax < clipXMax) {
+        clipXMax = xMax;
+    }
+    if (yMax < clipYMax) {
+        clipYMax = yMax;
+    }
+}
+
+void GfxState::clipToStrokePath() {
+    double xMin, yMin, xMax, yMax;
+    pathDeviceBox(this, path, &xMin, &yMin, &xMax, &yMax);
+    double h = 0.5 * lineWidth;
+    double tx = fabs(ctm[0]) > fabs(ctm[2]) ? fabs(ctm[0]) : fabs(ctm[2]);
+    xMin -= tx * h;
+    xMax += tx * h;
+    double ty = fabs(ctm[0]) > fabs(ctm[3]) ? fabs(ctm[0]) : fabs(ctm[3]);
+    yMin -= ty * h;
+    yMax += ty * h;
+    if (xMin > clipXMin) {
+        clipXMin = xMin;
+    }
+    if (yMin > clipYMin) {
+        clipYMin = yMin;
+    }
+    if (xMax < clipXMax) {
+        clipXMax = xMax;
+    }
+    if (yMax < clipYMax) {
+        clipYMax = yMax;
+    }
+}
+
+void GfxState::clipToRect(double xMin, double yMin, double xMax, double yMax) {
+    double xs[4], ys[4];
+    transform(xMin, yMin, &xs[0], &ys[0]);
+    transform(xMax, yMin, &xs[1], &ys[1]);
+    transform(xMax, yMax, &xs[2], &ys[2]);
+    transform(xMin, yMax, &xs[3], &ys[3]);
+    double bx0 = xs[0], by0 = ys[0], bx1 = xs[0], by1 = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        bx0 = xs[i] < bx0 ? xs[i] : bx0;
+        by0 = ys[i] < by0 ? ys[i] : by0;
+        bx1 = xs[i] > bx1 ? xs[i] : bx1;
+        by1 = ys[i] > by1 ? ys[i] : by1;
+    }
+    if (bx0 > clipXMin) {
+        clipXMin = bx0;
+    }
+    if (by0 > clipYMin) {
+        clipYMin = by0;
+    }
+    if (bx1 < clipXMax) {
+        clipXMax = bx1;
+    }
+    if (by1 < clipYMax) {
+        clipYMax = by1;
+    }
+}
+
+void GfxState::getUserClipBBox(double* xMin, double* yMin, double* xMax, double* yMax) {
+    double det = ctm[0] * ctm[3] - ctm[1] * ctm[2];
+    if (det == 0 || !std::isfinite(det)) {
+        // Nothing maps back through a singular CTM: report the device box unchanged.
+        getClipBBox(xMin, yMin, xMax, yMax);
+        return;
+    }
+    double ictm[6];
+    ictm[0] = ctm[3] / det;
+    ictm[1] = -ctm[1] / det;
+    ictm[2] = -ctm[2] / det;
+    ictm[3] = ctm[0] / det;
+    ictm[4] = (ctm[2] * ctm[5] - ctm[3] * ctm[4]) / det;
+    ictm[5] = (ctm[1] * ctm[4] - ctm[0] * ctm[5]) / det;
+    const double cx[4] = {clipXMin, clipXMax, clipXMax, clipXMin};
+    const double cy[4] = {clipYMin, clipYMin, clipYMax, clipYMax};
+    for (int i = 0; i < 4; ++i) {
+        double x = ictm[0] * cx[i] + ictm[2] * cy[i] + ictm[4];
+        double y = ictm[1] * cx[i] + ictm[3] * cy[i] + ictm[5];
+        if (i == 0 || x < *xMin) {
+            *xMin = x;
+        }
+        if (i == 0 || x > *xMax) {
+            *xMax = x;
+        }
+        if (i == 0 || y < *yMin) {
+            *yMin = y;
+        }
+        if (i == 0 || y > *yMax) {
+            *yMax = y;
+        }
+    }
+}
+
+void GfxState::saveClipPath(GfxClipType clipType) {
+    if (clipType == clipNone) {
+        return;
+    }
+    if (!path) {
+        error(catSyntaxError, -1, "clip path is null.");
+        return;
+    }
+    path->setClipCTM(ctm);
+    path->setClipType(clipType);
+    if (!path->isPath()) {
+        error(catSyntaxError, -1, "clip path is empty.");
+        return;
+    }
+    GfxPath* copyPath = path->copy();
+    int slot = clipPathCount;
+    if (slot > gfxClipPathRingSize - 1) {
+        slot = 0;
+        clipPathCount = 0;
+    }
+    delete clipPathArray[slot];
+    clipPathArray[slot] = copyPath;
+    clipPathCount = slot + 1;
+}
+
+bool GfxState::parseBlendMode(Object* obj, GfxBlendMode* mode) {
+    if (obj->isName()) {
+        return lookupBlendMode(obj->getName(), mode);
+    }
+    if (obj->isArray()) {
+        for (int i = 0; i < obj->arrayGetLength(); ++i) {
+            Object elem;
+            obj->arrayGet(i, &elem);
+            if (!elem.isName()) {
+                elem.free();
+                return false;
+            }
+            bool found = lookupBlendMode(elem.getName(), mode);
+            elem.free();
+            if (found) {
+                return true;
+            }
+        }
+        *mode = gfxBlendNormal;
+        return true;
+    }
+    return false;
 }

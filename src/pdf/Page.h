@@ -6,7 +6,7 @@
 class PDFDoc;
 class XRef;
 class Links;
-class PDXScanner;
+class PDXScannerCallbacks;
 
 // A box in PDF user space: lower left (x1, y1), upper right (x2, y2).
 class PDFRectangle {
@@ -74,7 +74,7 @@ private:
 class Page {
 public:
     // The page scanner displaying this page; the page only stores it for the interpreter.
-    PDXScanner* scanner;
+    PDXScannerCallbacks* scanner;
 
     // Takes ownership of `attrsA`.
     Page(PDFDoc* docA, int numA, Dict* pageDict, PageAttrs* attrsA);

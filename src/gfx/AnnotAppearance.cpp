@@ -1,0 +1,825 @@
+// Appearance streams for form fields: background, border, then the field's value, caption or
+// mark as content-stream text in appearBuf.
+#include "filters/Stream.h"
+#include "fonts/GfxFont.h"
+#include "gfx/Annot.h"
+#include "pdf/Error.h"
+#include "pdf/GList.h"
+#include "pdf/GString.h"
+#include "pdf/Lexer.h"
+#include "pdf/gmem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bezier control-point distance for a quarter circle.
+const double bezierCircle = 0.55228475;
+
+// Parent chains longer than this are taken as malformed.
+const int maxParentDepth = 64;
+
+// Field flag bits (Ff).
+const int fieldFlagMultiline = 1 << 12;
+const int fieldFlagRadio = 1 << 15;
+const int fieldFlagPushbutton = 1 << 16;
+const int fieldFlagCombo = 1 << 17;
+const int fieldFlagComb = 1 << 24;
+
+bool nonEmptyArray(Object* obj) {
+    return obj->isArray() && obj->arrayGetLength() > 0;
+}
+
+double byteWidth(GfxFont* font, unsigned char c) {
+    if (font && !font->isCIDFont()) {
+        return static_cast<Gfx8BitFont*>(font)->getWidth(c);
+    }
+    return 0.5;
+}
+
+double textWidth(GString* text, GfxFont* font) {
+    if (font && !font->isCIDFont()) {
+        double w = 0;
+        for (int i = 0; i < text->getLength(); ++i) {
+            w += byteWidth(font, (unsigned char)text->getChar(i));
+        }
+        return w;
+    }
+    return 0.5 * text->getLength();
+}
+
+double quaddedX(int quadding, double dx, double bw, double width) {
+    switch (quadding) {
+    case 1:
+        return (dx - width) / 2;
+    case 2:
+        return dx - bw - 2 - width;
+    default:
+        return bw + 2;
+    }
+}
+
+// The automatic font size for text of the given unscaled width.
+double autoSize(double h, double w, double bw, double width) {
+    double size = h - 2 * bw;
+    if (width > 0) {
+        size = std::min(size, (w - 4 - 2 * bw) / width);
+    }
+    return floor(size);
+}
+
+void setToken(GList* tok, int i, GString* s) {
+    delete (GString*)tok->get(i);
+    tok->put(i, s);
+}
+
+} // namespace
+
+Object* Annot::fieldLookup(Dict* field, Dict* acroForm, const char* key, Object* obj) {
+    std::vector<Ref> chain;
+    Object parent, parentNF;
+    Dict* dict = field;
+    for (int depth = 0; depth <= maxParentDepth; ++depth) {
+        if (!dict->lookup(key, obj)->isNull()) {
+            parent.free();
+            return obj;
+        }
+        obj->free();
+        dict->lookupNF("Parent", &parentNF);
+        bool loop = false;
+        if (parentNF.isRef()) {
+            Ref r = parentNF.getRef();
+            for (const Ref& seen : chain) {
+                loop = loop || (seen.num == r.num && seen.gen == r.gen);
+            }
+            chain.push_back(r);
+        }
+        parentNF.free();
+        Object next;
+        if (loop || !dict->lookup("Parent", &next)->isDict()) {
+            next.free();
+            break;
+        }
+        parent.free();
+        parent = next;
+        dict = parent.getDict();
+    }
+    parent.free();
+    if (acroForm) {
+        return acroForm->lookup(key, obj);
+    }
+    return obj->initNull();
+}
+
+void Annot::setColor(Array* a, int fill, int adjust) {
+    int n = a->getLength();
+    double color[4] = {0, 0, 0, 0};
+    for (int i = 0; i < n && i < 4; ++i) {
+        Object obj;
+        if (a->get(i, &obj)->isNum()) {
+            color[i] = obj.getNum();
+        }
+        obj.free();
+    }
+    if (n >= 4) {
+        adjust = -adjust;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (adjust > 0) {
+            color[i] = 0.5 * color[i] + 0.5;
+        } else if (adjust < 0) {
+            color[i] = 0.5 * color[i];
+        }
+    }
+    if (n >= 4) {
+        appearBuf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:c}\n", color[0], color[1], color[2],
+                           color[3], fill ? 'k' : 'K');
+    } else if (n == 3) {
+        appearBuf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:s}\n", color[0], color[1], color[2],
+                           fill ? "rg" : "RG");
+    } else if (n >= 1) {
+        appearBuf->appendf("{0:.2f} {1:c}\n", color[0], fill ? 'g' : 'G');
+    }
+}
+
+void Annot::drawCircle(double cx, double cy, double r, int fill) {
+    const double kr = bezierCircle * r;
+    appearBuf->appendf("{0:.2f} {1:.2f} m\n", cx + r, cy);
+    const char* arc = "{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n";
+    appearBuf->appendf(arc, cx + r, cy + kr, cx + kr, cy + r, cx, cy + r);
+    appearBuf->appendf(arc, cx - kr, cy + r, cx - r, cy + kr, cx - r, cy);
+    appearBuf->appendf(arc, cx - r, cy - kr, cx - kr, cy - r, cx, cy - r);
+    appearBuf->appendf(arc, cx + kr, cy - r, cx + r, cy - kr, cx + r, cy);
+    appearBuf->append(fill ? "f\n" : "s\n");
+}
+
+void Annot::drawCircleTopLeft(double cx, double cy, double r) {
+    const double r2 = r / 1.4142135623730951;
+    const double a = (1 - bezierCircle) * r2, b = (1 + bezierCircle) * r2;
+    const char* arc = "{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n";
+    appearBuf->appendf("{0:.2f} {1:.2f} m\n", cx + r2, cy + r2);
+    appearBuf->appendf(arc, cx + a, cy + b, cx - a, cy + b, cx - r2, cy + r2);
+    appearBuf->appendf(arc, cx - b, cy + a, cx - b, cy - a, cx - r2, cy - r2);
+    appearBuf->append("S\n");
+}
+
+void Annot::drawCircleBottomRight(double cx, double cy, double r) {
+    const double r2 = r / 1.4142135623730951;
+    const double a = (1 - bezierCircle) * r2, b = (1 + bezierCircle) * r2;
+    const char* arc = "{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n";
+    appearBuf->appendf("{0:.2f} {1:.2f} m\n", cx - r2, cy - r2);
+    appearBuf->appendf(arc, cx - a, cy - b, cx + a, cy - b, cx + r2, cy - r2);
+    appearBuf->appendf(arc, cx + b, cy - a, cx + b, cy + a, cx + r2, cy + r2);
+    appearBuf->append("S\n");
+}
+
+void Annot::writeDash() {
+    double* dash;
+    int dashLength;
+    borderStyle->getDash(&dash, &dashLength);
+    appearBuf->append("[");
+    for (int i = 0; i < dashLength; ++i) {
+        appearBuf->appendf(" {0:.2f}", dash[i]);
+    }
+    appearBuf->append("] 0 d\n");
+}
+
+void Annot::drawCircleBorder(Array* color, double w, double h, double bw) {
+    const double r = 0.5 * std::min(w, h);
+    switch (borderStyle->getType()) {
+    case annotBorderDashed:
+        writeDash();
+        // A dashed circle is drawn as a solid one.
+        [[fallthrough]];
+    case annotBorderSolid:
+    case annotBorderUnderlined:
+        appearBuf->appendf("{0:.2f} w\n", bw);
+        setColor(color, 0, 0);
+        drawCircle(0.5 * w, 0.5 * h, r - 0.5 * bw, 0);
+        break;
+    case annotBorderBeveled:
+    case annotBorderInset: {
+        const int light = borderStyle->getType() == annotBorderBeveled ? 1 : -1;
+        appearBuf->appendf("{0:.2f} w\n", 0.5 * bw);
+        setColor(color, 0, 0);
+        drawCircle(0.5 * w, 0.5 * h, r - 0.25 * bw, 0);
+        setColor(color, 0, light);
+        drawCircleTopLeft(0.5 * w, 0.5 * h, r - 0.75 * bw);
+        setColor(color, 0, -light);
+        drawCircleBottomRight(0.5 * w, 0.5 * h, r - 0.75 * bw);
+        break;
+    }
+    }
+}
+
+void Annot::drawRectBorder(Array* color, double w, double h, double bw) {
+    switch (borderStyle->getType()) {
+    case annotBorderDashed:
+        writeDash();
+        // Then as a solid border.
+        [[fallthrough]];
+    case annotBorderSolid:
+        appearBuf->appendf("{0:.2f} w\n", bw);
+        setColor(color, 0, 0);
+        appearBuf->appendf("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re s\n", 0.5 * bw, w - bw, h - bw);
+        break;
+    case annotBorderBeveled:
+    case annotBorderInset: {
+        const int light = borderStyle->getType() == annotBorderBeveled ? 1 : -1;
+        setColor(color, 1, light);
+        appearBuf->append("0 0 m\n");
+        appearBuf->appendf("0 {0:.2f} l\n", h);
+        appearBuf->appendf("{0:.2f} {1:.2f} l\n", w, h);
+        appearBuf->appendf("{0:.2f} {1:.2f} l\n", w - bw, h - bw);
+        appearBuf->appendf("{0:.2f} {1:.2f} l\n", bw, h - bw);
+        appearBuf->appendf("{0:.2f} {0:.2f} l\n", bw);
+        appearBuf->append("f\n");
+        setColor(color, 1, -light);
+        appearBuf->append("0 0 m\n");
+        appearBuf->appendf("{0:.2f} 0 l\n", w);
+        appearBuf->appendf("{0:.2f} {1:.2f} l\n", w, h);
+        appearBuf->appendf("{0:.2f} {1:.2f} l\n", w - bw, h - bw);
+        appearBuf->appendf("{0:.2f} {1:.2f} l\n", w - bw, bw);
+        appearBuf->appendf("{0:.2f} {0:.2f} l\n", bw);
+        appearBuf->append("f\n");
+        break;
+    }
+    case annotBorderUnderlined:
+        appearBuf->appendf("{0:.2f} w\n", bw);
+        setColor(color, 0, 0);
+        appearBuf->appendf("0 0 m {0:.2f} 0 l s\n", w);
+        break;
+    }
+    appearBuf->appendf("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re W n\n", bw, w - 2 * bw, h - 2 * bw);
+}
+
+void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
+    if (type && type->cmp("Widget")) {
+        return;
+    }
+    // The old stream reads the old buffer: drop the stream first.
+    appearance.free();
+    appearance.initNull();
+    delete appearBuf;
+    appearBuf = new GString();
+
+    const double w = xMax - xMin, h = yMax - yMin;
+    const double bw = borderStyle->getWidth();
+    Object mkObj, ftObj, obj1, obj2;
+
+    Dict* mk = nullptr;
+    if (annot->lookup("MK", &mkObj)->isDict()) {
+        mk = mkObj.getDict();
+    }
+
+    if (mk) {
+        if (mk->lookup("BG", &obj1)->isArray() && obj1.arrayGetLength() > 0) {
+            setColor(obj1.getArray(), 1, 0);
+            appearBuf->appendf("0 0 {0:.2f} {1:.2f} re f\n", w, h);
+        }
+        obj1.free();
+    }
+    fieldLookup(field, acroForm, "FT", &ftObj);
+    int ff = fieldLookup(field, acroForm, "Ff", &obj1)->isInt() ? obj1.getInt() : 0;
+    obj1.free();
+
+    if (mk && bw > 0) {
+        Object color;
+        if (!nonEmptyArray(mk->lookup("BC", &color))) {
+            color.free();
+            mk->lookup("BG", &color);
+        }
+        if (nonEmptyArray(&color)) {
+            bool circle = false;
+            if (ftObj.isName("Btn") && (ff & fieldFlagRadio)) {
+                circle = !mk->lookup("CA", &obj1)->isString();
+                obj1.free();
+            }
+            if (circle) {
+                drawCircleBorder(color.getArray(), w, h, bw);
+            } else {
+                drawRectBorder(color.getArray(), w, h, bw);
+            }
+        }
+        color.free();
+    }
+
+    GfxFontDict* fontDict = nullptr;
+    Object drObj;
+    if (fieldLookup(field, acroForm, "DR", &drObj)->isDict()) {
+        if (drObj.dictLookup("Font", &obj1)->isDict()) {
+            fontDict = new GfxFontDict(xref, nullptr, obj1.getDict());
+        }
+        obj1.free();
+    }
+
+    GString* da = nullptr;
+    if (fieldLookup(field, acroForm, "DA", &obj1)->isNull() && acroForm) {
+        obj1.free();
+        acroForm->lookup("DA", &obj1);
+    }
+    if (obj1.isString()) {
+        da = obj1.getString()->copy();
+    }
+    obj1.free();
+
+    int rot = 0;
+    if (mk) {
+        if (mk->lookup("R", &obj1)->isInt()) {
+            rot = obj1.getInt();
+        }
+        obj1.free();
+    }
+
+    if (ftObj.isName("Btn")) {
+        GString* caption = nullptr;
+        if (mk) {
+            if (mk->lookup("CA", &obj1)->isString()) {
+                caption = obj1.getString()->copy();
+            }
+            obj1.free();
+        }
+        if (ff & fieldFlagRadio) {
+            if (fieldLookup(field, acroForm, "V", &obj1)->isName(appearanceState->getCString())) {
+                if (caption) {
+                    drawText(caption, da, fontDict, 0, 0, 1, 0, 1, rot);
+                } else if (mk) {
+                    if (nonEmptyArray(mk->lookup("BC", &obj2))) {
+                        setColor(obj2.getArray(), 1, 0);
+                        drawCircle(0.5 * w, 0.5 * h, 0.2 * std::min(w, h), 1);
+                    }
+                    obj2.free();
+                }
+            }
+            obj1.free();
+        } else if (ff & fieldFlagPushbutton) {
+            if (caption) {
+                drawText(caption, da, fontDict, 0, 0, 1, 0, 0, rot);
+            }
+        } else {
+            if (fieldLookup(field, acroForm, "V", &obj1)->isName() && !obj1.isName("Off")) {
+                GString check("3");
+                drawText(caption ? caption : &check, da, fontDict, 0, 0, 1, 0, 1, rot);
+            }
+            obj1.free();
+        }
+        delete caption;
+    } else if (ftObj.isName("Tx")) {
+        if (!fieldLookup(field, acroForm, "V", &obj1)->isString()) {
+            obj1.free();
+            fieldLookup(field, acroForm, "DV", &obj1);
+        }
+        if (obj1.isString()) {
+            int quadding = fieldLookup(field, acroForm, "Q", &obj2)->isInt() ? obj2.getInt() : 0;
+            obj2.free();
+            int comb = 0;
+            if (ff & fieldFlagComb) {
+                comb = fieldLookup(field, acroForm, "MaxLen", &obj2)->isInt() ? obj2.getInt() : 0;
+                obj2.free();
+            }
+            drawText(obj1.getString(), da, fontDict, (ff & fieldFlagMultiline) ? 1 : 0, comb,
+                     quadding, 1, 0, rot);
+        }
+        obj1.free();
+    } else if (ftObj.isName("Ch")) {
+        int quadding = fieldLookup(field, acroForm, "Q", &obj1)->isInt() ? obj1.getInt() : 0;
+        obj1.free();
+        if (ff & fieldFlagCombo) {
+            if (fieldLookup(field, acroForm, "V", &obj1)->isString()) {
+                drawText(obj1.getString(), da, fontDict, 0, 0, quadding, 1, 0, rot);
+            }
+            obj1.free();
+        } else if (field->lookup("Opt", &obj1)->isArray()) {
+            const int n = obj1.arrayGetLength();
+            std::vector<GString*> texts((size_t)n, nullptr);
+            std::vector<int> selected((size_t)n, 0);
+            for (int i = 0; i < n; ++i) {
+                Object opt, second;
+                if (obj1.arrayGet(i, &opt)->isString()) {
+                    texts[(size_t)i] = opt.getString()->copy();
+                } else if (opt.isArray() && opt.arrayGetLength() == 2 &&
+                           opt.arrayGet(1, &second)->isString()) {
+                    texts[(size_t)i] = second.getString()->copy();
+                } else {
+                    texts[(size_t)i] = new GString();
+                }
+                second.free();
+                opt.free();
+            }
+            Object value;
+            fieldLookup(field, acroForm, "V", &value);
+            for (int i = 0; i < n; ++i) {
+                GString* t = texts[(size_t)i];
+                if (value.isString()) {
+                    selected[(size_t)i] = !value.getString()->cmp(t);
+                } else if (value.isArray()) {
+                    for (int j = 0; j < value.arrayGetLength() && !selected[(size_t)i]; ++j) {
+                        Object v;
+                        if (value.arrayGet(j, &v)->isString() && !v.getString()->cmp(t)) {
+                            selected[(size_t)i] = 1;
+                        }
+                        v.free();
+                    }
+                }
+            }
+            value.free();
+            int topIdx = field->lookup("TI", &obj2)->isInt() ? obj2.getInt() : 0;
+            obj2.free();
+            if (n > 0) {
+                drawListBox(texts.data(), selected.data(), n, topIdx, da, fontDict, quadding);
+            }
+            for (GString* t : texts) {
+                delete t;
+            }
+        }
+        obj1.free();
+    } else if (ftObj.isName("Sig")) {
+        // Signatures keep no generated appearance of their own.
+    } else {
+        error(catSyntaxError, -1, "Unknown field type");
+    }
+
+    delete da;
+    delete fontDict;
+
+    // The finished text becomes a form stream over appearBuf.
+    Object appearDict;
+    appearDict.initDict(xref);
+    obj1.initInt(appearBuf->getLength());
+    appearDict.dictAdd(copyString("Length"), &obj1);
+    obj1.initName("Form");
+    appearDict.dictAdd(copyString("Subtype"), &obj1);
+    obj1.initArray(xref);
+    const double bbox[4] = {0, 0, w, h};
+    for (double v : bbox) {
+        obj2.initReal(v);
+        obj1.arrayAdd(&obj2);
+    }
+    appearDict.dictAdd(copyString("BBox"), &obj1);
+    if (drObj.isDict()) {
+        drObj.copy(&obj1);
+        appearDict.dictAdd(copyString("Resources"), &obj1);
+    }
+    drObj.free();
+    MemStream* str = new MemStream(appearBuf->getCString(), 0, (unsigned int)appearBuf->getLength(),
+                                   &appearDict);
+    appearance.initStream(str);
+
+    ftObj.free();
+    mkObj.free();
+}
+
+//------------------------------------------------------------------------
+// Field text layout
+//------------------------------------------------------------------------
+
+GfxFont* Annot::parseDA(GString* da, GfxFontDict* fontDict, int forceZapfDingbats, GList* tok,
+                        int* tfPos, int* tmPos, double* fontSize) {
+    *tfPos = *tmPos = -1;
+    *fontSize = 0;
+    if (da) {
+        int i = 0;
+        const int n = da->getLength();
+        while (i < n) {
+            while (i < n && Lexer::isSpace((unsigned char)da->getChar(i))) {
+                ++i;
+            }
+            int j = i;
+            while (j < n && !Lexer::isSpace((unsigned char)da->getChar(j))) {
+                ++j;
+            }
+            if (j > i) {
+                tok->append(new GString(da, i, j - i));
+            }
+            i = j;
+        }
+        for (int k = 0; k < tok->getLength(); ++k) {
+            GString* t = (GString*)tok->get(k);
+            if (k >= 2 && !t->cmp("Tf")) {
+                *tfPos = k - 2;
+            }
+            if (k >= 6 && !t->cmp("Tm")) {
+                *tmPos = k - 6;
+            }
+        }
+    }
+    if (*tfPos < 0) {
+        error(catSyntaxError, -1, "Missing 'Tf' operator in field's DA string");
+        return nullptr;
+    }
+    GString* fontTok = (GString*)tok->get(*tfPos);
+    if (forceZapfDingbats && fontTok->cmp("/ZaDb")) {
+        setToken(tok, *tfPos, new GString("/ZaDb"));
+        fontTok = (GString*)tok->get(*tfPos);
+    }
+    GfxFont* font = nullptr;
+    if (fontTok->getLength() < 1 || fontTok->getChar(0) != '/') {
+        error(catSyntaxError, -1, "Invalid font name in 'Tf' operator in field's DA string");
+    } else {
+        // A bounded copy of the name after the slash.
+        std::string tag(fontTok->getCString() + 1, (size_t)fontTok->getLength() - 1);
+        if (fontDict) {
+            font = fontDict->lookup(&tag[0]);
+        }
+        if (!font) {
+            error(catSyntaxError, -1, "Unknown font in field's DA string");
+        }
+    }
+    *fontSize = strtod(((GString*)tok->get(*tfPos + 1))->getCString(), nullptr);
+    return font;
+}
+
+void Annot::writeTokens(GList* tok) {
+    for (int i = 0; i < tok->getLength(); ++i) {
+        appearBuf->append((GString*)tok->get(i));
+        appearBuf->append(' ');
+    }
+}
+
+// Field text comes from the document: every delimiter and control byte is escaped, so it
+// can never end the string early.
+void Annot::writeString(const char* s, int n) {
+    appearBuf->append('(');
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = (unsigned char)s[i];
+        if (c == '(' || c == ')' || c == '\\') {
+            appearBuf->append('\\');
+            appearBuf->append((char)c);
+        } else if (c < 0x20 || c >= 0x80) {
+            appearBuf->appendf("\\{0:03o}", (unsigned int)c);
+        } else {
+            appearBuf->append((char)c);
+        }
+    }
+    appearBuf->append(") Tj\n");
+}
+
+void Annot::getNextLine(GString* text, int start, GfxFont* font, double fontSize, double wMax,
+                        int* end, double* width, int* next) {
+    const int n = text->getLength();
+    double w = 0;
+    int j = start;
+    while (j < n && w <= wMax) {
+        const char c = text->getChar(j);
+        if (c == '\n' || c == '\r') {
+            break;
+        }
+        w += fontSize * byteWidth(font, (unsigned char)c);
+        ++j;
+    }
+    if (w > wMax) {
+        int k = j;
+        while (k > start && text->getChar(k - 1) != ' ') {
+            --k;
+        }
+        while (k > start && text->getChar(k - 1) == ' ') {
+            --k;
+        }
+        if (k > start) {
+            j = k;
+        }
+        if (j == start) {
+            j = start + 1;
+        }
+    }
+    *end = j;
+    w = 0;
+    for (int k = start; k < j; ++k) {
+        w += fontSize * byteWidth(font, (unsigned char)text->getChar(k));
+    }
+    *width = w;
+    int k = j;
+    while (k < n && text->getChar(k) == ' ') {
+        ++k;
+    }
+    if (k < n && text->getChar(k) == '\r') {
+        ++k;
+    }
+    if (k < n && text->getChar(k) == '\n') {
+        ++k;
+    }
+    // Every call moves on, whatever the text holds.
+    *next = std::max(k, start + 1);
+}
+
+void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int multiline, int comb,
+                     int quadding, int txField, int forceZapfDingbats, int rot) {
+    const double w = xMax - xMin, h = yMax - yMin;
+    const double bw = borderStyle->getWidth();
+
+    // UTF-16BE text is laid out in Latin-1, '?' for what it cannot hold.
+    GString* latin1 = nullptr;
+    if (text->getLength() >= 2 && (unsigned char)text->getChar(0) == 0xfe &&
+        (unsigned char)text->getChar(1) == 0xff) {
+        latin1 = new GString();
+        for (int i = 2; i + 1 < text->getLength(); i += 2) {
+            const int u =
+                ((unsigned char)text->getChar(i) << 8) | (unsigned char)text->getChar(i + 1);
+            latin1->append(u < 256 ? (char)u : '?');
+        }
+        text = latin1;
+    }
+
+    GList* tok = new GList();
+    int tfPos, tmPos;
+    double fontSize;
+    GfxFont* font = parseDA(da, fontDict, forceZapfDingbats, tok, &tfPos, &tmPos, &fontSize);
+
+    if (txField) {
+        appearBuf->append("/Tx BMC\n");
+    }
+    appearBuf->append("q\n");
+    double dx, dy;
+    switch (rot) {
+    case 90:
+        appearBuf->appendf("0 1 -1 0 {0:.2f} 0 cm\n", w);
+        dx = h;
+        dy = w;
+        break;
+    case 180:
+        appearBuf->appendf("-1 0 0 -1 {0:.2f} {1:.2f} cm\n", w, h);
+        dx = w;
+        dy = h;
+        break;
+    case 270:
+        appearBuf->appendf("0 -1 1 0 0 {0:.2f} cm\n", h);
+        dx = h;
+        dy = w;
+        break;
+    default:
+        dx = w;
+        dy = h;
+        break;
+    }
+    appearBuf->append("BT\n");
+
+    if (multiline) {
+        const double wMax = dx - 2 * bw - 4;
+        if (fontSize == 0) {
+            fontSize = 1;
+            for (int size = 20; size >= 2; --size) {
+                double y = dy - 3;
+                for (int i = 0; i < text->getLength();) {
+                    int end, next;
+                    double lw;
+                    getNextLine(text, i, font, size, wMax, &end, &lw, &next);
+                    y -= size;
+                    i = next;
+                }
+                if (0.33 * size <= y) {
+                    fontSize = size;
+                    break;
+                }
+            }
+            if (tfPos >= 0) {
+                setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
+            }
+        }
+        const double y = dy - 3;
+        if (tmPos >= 0) {
+            setToken(tok, tmPos + 4, new GString("0"));
+            setToken(tok, tmPos + 5, GString::format("{0:.2f}", y));
+        }
+        writeTokens(tok);
+        if (tmPos < 0) {
+            appearBuf->appendf("1 0 0 1 0 {0:.2f} Tm\n", y);
+        }
+        double xPrev = 0;
+        for (int i = 0; i < text->getLength();) {
+            int end, next;
+            double lw;
+            getNextLine(text, i, font, fontSize, wMax, &end, &lw, &next);
+            const double x = quaddedX(quadding, dx, bw, lw);
+            appearBuf->appendf("{0:.2f} {1:.2f} Td\n", x - xPrev, -fontSize);
+            writeString(text->getCString() + i, end - i);
+            xPrev = x;
+            i = next;
+        }
+    } else if (comb > 0) {
+        const double cw = (dx - 2 * bw) / comb;
+        if (fontSize == 0) {
+            fontSize = floor(std::min(cw, dy - 2 * bw));
+            if (tfPos >= 0) {
+                setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
+            }
+        }
+        const int n = text->getLength();
+        double x;
+        switch (quadding) {
+        case 1:
+            x = bw + 2 + 0.5 * (comb - n) * cw;
+            break;
+        case 2:
+            x = bw + 2 + (comb - n) * cw;
+            break;
+        default:
+            x = bw + 2;
+            break;
+        }
+        const double y = 0.5 * dy - 0.4 * fontSize;
+        if (tmPos >= 0) {
+            setToken(tok, tmPos + 4, GString::format("{0:.2f}", x));
+            setToken(tok, tmPos + 5, GString::format("{0:.2f}", y));
+        }
+        writeTokens(tok);
+        if (tmPos < 0) {
+            appearBuf->appendf("1 0 0 1 {0:.2f} {1:.2f} Tm\n", x, y);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) {
+                appearBuf->appendf("{0:.2f} 0 Td\n", cw);
+            }
+            writeString(text->getCString() + i, 1);
+        }
+    } else {
+        const double tw = textWidth(text, font);
+        if (fontSize == 0) {
+            fontSize = autoSize(dy, dx, bw, tw);
+            if (tfPos >= 0) {
+                setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
+            }
+        }
+        const double x = quaddedX(quadding, dx, bw, tw * fontSize);
+        const double y = 0.5 * dy - 0.4 * fontSize;
+        if (tmPos >= 0) {
+            setToken(tok, tmPos + 4, GString::format("{0:.2f}", x));
+            setToken(tok, tmPos + 5, GString::format("{0:.2f}", y));
+        }
+        writeTokens(tok);
+        if (tmPos < 0) {
+            appearBuf->appendf("1 0 0 1 {0:.2f} {1:.2f} Tm\n", x, y);
+        }
+        writeString(text->getCString(), text->getLength());
+    }
+
+    appearBuf->append("ET\n");
+    appearBuf->append("Q\n");
+    if (txField) {
+        appearBuf->append("EMC\n");
+    }
+    for (int i = 0; i < tok->getLength(); ++i) {
+        delete (GString*)tok->get(i);
+    }
+    delete tok;
+    delete latin1;
+}
+
+void Annot::drawListBox(GString** text, int* selection, int nOptions, int topIdx, GString* da,
+                        GfxFontDict* fontDict, int quadding) {
+    const double w = xMax - xMin, h = yMax - yMin;
+    const double bw = borderStyle->getWidth();
+
+    GList* tok = new GList();
+    int tfPos, tmPos;
+    double fontSize;
+    GfxFont* font = parseDA(da, fontDict, 0, tok, &tfPos, &tmPos, &fontSize);
+
+    if (fontSize == 0) {
+        double widest = 0;
+        for (int i = 0; i < nOptions; ++i) {
+            widest = std::max(widest, textWidth(text[i], font));
+        }
+        fontSize = autoSize(h, w, bw, widest);
+        if (tfPos >= 0) {
+            setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
+        }
+    }
+
+    double y = h - 1.1 * fontSize;
+    // A negative top index would read before the options.
+    for (int i = std::max(topIdx, 0); i < nOptions; ++i) {
+        appearBuf->append("q\n");
+        if (selection[i]) {
+            appearBuf->append("0 g f\n");
+            appearBuf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:.2f} re f\n", bw, y - 0.2 * fontSize,
+                               w - 2 * bw, 1.1 * fontSize);
+        }
+        appearBuf->append("BT\n");
+        const double x = quaddedX(quadding, w, bw, textWidth(text[i], font) * fontSize);
+        if (tmPos >= 0) {
+            setToken(tok, tmPos + 4, GString::format("{0:.2f}", x));
+            setToken(tok, tmPos + 5, GString::format("{0:.2f}", y));
+        }
+        writeTokens(tok);
+        if (tmPos < 0) {
+            appearBuf->appendf("1 0 0 1 {0:.2f} {1:.2f} Tm\n", x, y);
+        }
+        if (selection[i]) {
+            appearBuf->append("1 g\n");
+        }
+        writeString(text[i]->getCString(), text[i]->getLength());
+        appearBuf->append("ET\n");
+        appearBuf->append("Q\n");
+        y -= 1.1 * fontSize;
+    }
+
+    for (int i = 0; i < tok->getLength(); ++i) {
+        delete (GString*)tok->get(i);
+    }
+    delete tok;
+}

@@ -1,0 +1,154 @@
+#include "gfx/GfxResources.h"
+
+#include "fonts/GfxFont.h"
+#include "gfx/GfxPattern.h"
+#include "gfx/GfxShading.h"
+#include "pdf/Dict.h"
+#include "pdf/Error.h"
+
+#include <cstring>
+
+GfxResources::GfxResources(XRef* xref, Dict* resDict, GfxResources* nextA)
+    : fonts(nullptr), next(nextA) {
+    if (resDict) {
+        Object obj1;
+        resDict->lookupNF("Font", &obj1);
+        if (obj1.isRef()) {
+            Object obj2;
+            obj1.fetch(xref, &obj2);
+            if (obj2.isDict()) {
+                Ref r = obj1.getRef();
+                fonts = new GfxFontDict(xref, &r, obj2.getDict());
+            }
+            obj2.free();
+        } else if (obj1.isDict()) {
+            fonts = new GfxFontDict(xref, nullptr, obj1.getDict());
+        }
+        obj1.free();
+        resDict->lookup("XObject", &xObjects, 0);
+        resDict->lookup("ColorSpace", &colorSpaces, 0);
+        resDict->lookup("Pattern", &patterns, 0);
+        resDict->lookup("Shading", &shadings, 0);
+        resDict->lookup("ExtGState", &extGStates, 0);
+        resDict->lookup("Properties", &properties, 0);
+    } else {
+        xObjects.initNull();
+        colorSpaces.initNull();
+        patterns.initNull();
+        shadings.initNull();
+        extGStates.initNull();
+        properties.initNull();
+    }
+}
+
+GfxResources::~GfxResources() {
+    delete fonts;
+    xObjects.free();
+    colorSpaces.free();
+    patterns.free();
+    shadings.free();
+    extGStates.free();
+    properties.free();
+}
+
+bool GfxResources::lookupEntry(Object GfxResources::*member, const char* name, Object* obj,
+                               bool fetch) {
+    for (GfxResources* res = this; res; res = res->next) {
+        Object& d = res->*member;
+        if (!d.isDict()) {
+            continue;
+        }
+        if (fetch) {
+            d.dictLookup(name, obj);
+        } else {
+            d.dictLookupNF(name, obj);
+        }
+        if (!obj->isNull()) {
+            return true;
+        }
+        obj->free();
+    }
+    obj->initNull();
+    return false;
+}
+
+GfxFont* GfxResources::lookupFont(char* name) {
+    for (GfxResources* res = this; res; res = res->next) {
+        if (res->fonts) {
+            if (GfxFont* font = res->fonts->lookup(name)) {
+                // Bounded copy: resource names may be longer than the buffer.
+                strncpy(font->resourceName, name, sizeof(font->resourceName) - 1);
+                font->resourceName[sizeof(font->resourceName) - 1] = '\0';
+                return font;
+            }
+        }
+    }
+    error(catSyntaxError, -1, "Unknown font tag '{0:s}'", name);
+    return nullptr;
+}
+
+bool GfxResources::lookupXObject(char* name, Object* obj) {
+    if (lookupEntry(&GfxResources::xObjects, name, obj, true)) {
+        return true;
+    }
+    error(catSyntaxError, -1, "XObject '{0:s}' is unknown", name);
+    return false;
+}
+
+bool GfxResources::lookupXObjectNF(char* name, Object* obj) {
+    if (lookupEntry(&GfxResources::xObjects, name, obj, false)) {
+        return true;
+    }
+    error(catSyntaxError, -1, "XObject '{0:s}' is unknown", name);
+    return false;
+}
+
+void GfxResources::lookupColorSpace(char* name, Object* obj) {
+    lookupEntry(&GfxResources::colorSpaces, name, obj, true);
+}
+
+GfxPattern* GfxResources::lookupPattern(char* name) {
+    Object obj;
+    if (!lookupEntry(&GfxResources::patterns, name, &obj, true)) {
+        error(catSyntaxError, -1, "Unknown pattern '{0:s}'", name);
+        return nullptr;
+    }
+    GfxPattern* pattern = GfxPattern::parse(&obj);
+    obj.free();
+    if (pattern) {
+        pattern->setName(name);
+    }
+    return pattern;
+}
+
+GfxShading* GfxResources::lookupShading(char* name) {
+    Object obj;
+    if (!lookupEntry(&GfxResources::shadings, name, &obj, true)) {
+        error(catSyntaxError, -1, "Unknown shading '{0:s}'", name);
+        return nullptr;
+    }
+    GfxShading* shading = GfxShading::parse(&obj);
+    obj.free();
+    if (shading) {
+        // Bounded copy: resource names may be longer than the buffer.
+        strncpy(shading->name, name, sizeof(shading->name) - 1);
+        shading->name[sizeof(shading->name) - 1] = '\0';
+    }
+    return shading;
+}
+
+bool GfxResources::lookupGState(char* name, Object* obj) {
+    if (lookupEntry(&GfxResources::extGStates, name, obj, true)) {
+        return true;
+    }
+    error(catSyntaxError, -1, "ExtGState '{0:s}' is unknown", name);
+    return false;
+}
+
+bool GfxResources::lookupPropertiesNF(char* name, Object* obj) {
+    if (lookupEntry(&GfxResources::properties, name, obj, false)) {
+        return true;
+    }
+    error(catSyntaxError, -1, "Properties '{0:s}' is unknown", name);
+    return false;
+}

@@ -1,0 +1,51 @@
+// One level of the interpreter's resource stack: the resources of a page, a form or an
+// annotation appearance. Lookups start at a level and go down the chain, so a form's own
+// entries hide the page's and missing ones are found below.
+#ifndef JX_GFX_GFXRESOURCES_H
+#define JX_GFX_GFXRESOURCES_H
+
+#include "pdf/Object.h"
+
+class XRef;
+class GfxFont;
+class GfxFontDict;
+class GfxPattern;
+class GfxShading;
+
+class GfxResources {
+public:
+    // resDict may be null; nextA is the level below (not owned).
+    GfxResources(XRef* xref, Dict* resDict, GfxResources* nextA);
+    ~GfxResources();
+    GfxResources(const GfxResources&) = delete;
+    GfxResources& operator=(const GfxResources&) = delete;
+
+    // Each lookup reports an unknown name with the messages of the interpreter.
+    GfxFont* lookupFont(char* name);
+    bool lookupXObject(char* name, Object* obj);
+    bool lookupXObjectNF(char* name, Object* obj);
+    // Null object when not found, without a message.
+    void lookupColorSpace(char* name, Object* obj);
+    // New objects owned by the caller, their name buffers set to the resource name.
+    GfxPattern* lookupPattern(char* name);
+    GfxShading* lookupShading(char* name);
+    bool lookupGState(char* name, Object* obj);
+    bool lookupPropertiesNF(char* name, Object* obj);
+
+    GfxResources* getNext() { return next; }
+
+    GfxFontDict* fonts;
+    Object xObjects;
+    Object colorSpaces;
+    Object patterns;
+    Object shadings;
+    Object extGStates;
+    Object properties;
+    GfxResources* next;
+
+private:
+    // Walks the chain for a non-null entry in the dictionaries selected by member.
+    bool lookupEntry(Object GfxResources::*member, const char* name, Object* obj, bool fetch);
+};
+
+#endif

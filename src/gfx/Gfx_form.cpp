@@ -1,0 +1,295 @@
+// XObject dispatch, form XObjects and annotation appearances.
+#include "gfx/Annot.h"
+#include "gfx/Gfx.h"
+#include "gfx/GfxResources.h"
+#include "pdf/Error.h"
+#include "pdf/GList.h"
+#include "pdf/OptionalContent.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Bounded copy into a buffer of size bytes.
+void copyName(char* dst, const char* src, size_t size) {
+    strncpy(dst, src, size - 1);
+    dst[size - 1] = '\0';
+}
+
+void readNums(Object* arr, double* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        Object obj;
+        out[i] = (i < arr->arrayGetLength() && arr->arrayGet(i, &obj)->isNum()) ? obj.getNum() : 0;
+        obj.free();
+    }
+}
+
+} // namespace
+
+void Gfx::opXObject(Object args[], int) {
+    char name[128];
+    Object obj1, obj2, refObj;
+    if (!resources->lookupXObject(args[0].getName(), &obj1)) {
+        return;
+    }
+    copyName(name, args[0].getName(), sizeof(name));
+    if (!obj1.isStream()) {
+        error(catSyntaxError, getPos(), "XObject '{0:s}' is wrong type", name);
+        obj1.free();
+        return;
+    }
+    obj1.streamGetDict()->lookup("Subtype", &obj2, 0);
+    if (!obj2.isName()) {
+        error(catSyntaxError, getPos(), "XObject subtype is missing or wrong type");
+    } else if (obj2.isName("Image")) {
+        resources->lookupXObjectNF(name, &refObj);
+        // The object number and generation make the key unique to the image.
+        char key[160];
+        if (refObj.isRef()) {
+            snprintf(key, sizeof(key), "%s_%d_%d", name, refObj.getRefNum(), refObj.getRefGen());
+        } else {
+            copyName(key, name, sizeof(key));
+        }
+        doImage(refObj.isNull() ? nullptr : &refObj, obj1.getStream(), 0, key);
+        refObj.free();
+    } else if (obj2.isName("Form")) {
+        resources->lookupXObjectNF(name, &refObj);
+        if (refObj.isRef()) {
+            formRef = refObj.getRef();
+        }
+        refObj.free();
+        doForm(&obj1, name);
+        formRef.num = formRef.gen = -1;
+    } else if (obj2.isName("PS")) {
+        Object level1;
+        obj1.streamGetDict()->lookup("Level1", &level1, 0);
+        level1.free();
+    } else {
+        error(catSyntaxError, getPos(), "Unknown XObject subtype '{0:s}'", obj2.getName());
+    }
+    obj2.free();
+    obj1.free();
+}
+
+void Gfx::doForm(Object* str, char* name) {
+    if (formDepth > 100) {
+        return;
+    }
+    // A form already being drawn would draw itself again and again.
+    Ref ref = formRef;
+    formRef.num = formRef.gen = -1;
+    if (ref.num >= 0) {
+        for (const Ref& r : formChain) {
+            if (r.num == ref.num && r.gen == ref.gen) {
+                error(catSyntaxError, getPos(), "Form '{0:s}' draws itself", name);
+                return;
+            }
+        }
+    }
+    Dict* dict = str->streamGetDict();
+    Object obj1, obj2;
+    if (!dict->lookup("FormType", &obj1, 0)->isNull() && (!obj1.isInt() || obj1.getInt() != 1)) {
+        error(catSyntaxError, getPos(), "Unknown form type");
+    }
+    obj1.free();
+
+    int savedVisible = contentVisible;
+    dict->lookupNF("OC", &obj1);
+    int visible = 1;
+    OptionalContent* oc = doc ? doc->getOptionalContent() : nullptr;
+    if (!obj1.isNull() && oc && oc->evalOCObject(&obj1, &visible) && !visible) {
+        contentVisible = 0;
+    }
+    obj1.free();
+
+    double bbox[4];
+    if (!dict->lookup("BBox", &obj1, 0)->isArray()) {
+        obj1.free();
+        error(catSyntaxError, getPos(), "Bad form bounding box");
+        contentVisible = savedVisible;
+        return;
+    }
+    readNums(&obj1, bbox, 4);
+    obj1.free();
+
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    if (dict->lookup("Matrix", &obj1, 0)->isArray()) {
+        readNums(&obj1, m, 6);
+    }
+    obj1.free();
+
+    Object resObj;
+    dict->lookup("Resources", &resObj, 0);
+    Dict* resDict = resObj.isDict() ? resObj.getDict() : nullptr;
+
+    int transpGroup = 0;
+    if (dict->lookup("Group", &obj1, 0)->isDict()) {
+        if (obj1.dictLookup("S", &obj2)->isName("Transparency")) {
+            transpGroup = 1;
+            Object cs;
+            if (!obj1.dictLookup("CS", &cs)->isNull()) {
+                delete GfxColorSpace::parse(&cs, 0);
+            }
+            cs.free();
+        }
+        obj2.free();
+    }
+    obj1.free();
+
+    // The enclosing form's name comes back after this one.
+    char savedName[sizeof(state->formName)];
+    memcpy(savedName, state->formName, sizeof(savedName));
+    ++formDepth;
+    state->formDepth = formDepth;
+    copyName(state->formName, name, sizeof(state->formName));
+    formChain.push_back(ref);
+
+    drawForm(str, resDict, m, bbox, transpGroup);
+
+    formChain.pop_back();
+    memcpy(state->formName, savedName, sizeof(savedName));
+    --formDepth;
+    state->formDepth = formDepth;
+    resObj.free();
+    contentVisible = savedVisible;
+}
+
+void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int transpGroup) {
+    pushResources(resDict);
+    GfxState* savedState = saveStateStack();
+    state->clearPath();
+    Parser* oldParser = parser;
+
+    state->concatCTM(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+    state->moveTo(bbox[0], bbox[1]);
+    state->lineTo(bbox[2], bbox[1]);
+    state->lineTo(bbox[2], bbox[3]);
+    state->lineTo(bbox[0], bbox[3]);
+    state->closePath();
+    state->clip();
+    state->saveClipPath(clipNonZero);
+    state->clearPath();
+
+    if (transpGroup && state->formAlpha > 0.8f) {
+        state->formAlpha = 0.8f;
+    }
+    state->formAlpha = (float)(state->formAlpha * state->getFillOpacity());
+
+    double oldBaseMatrix[6];
+    memcpy(oldBaseMatrix, baseCTM, sizeof(baseCTM));
+    memcpy(baseCTM, state->getCTM(), sizeof(baseCTM));
+
+    display(str, 0);
+
+    memcpy(baseCTM, oldBaseMatrix, sizeof(baseCTM));
+    parser = oldParser;
+    restoreStateStack(savedState);
+    popResources();
+}
+
+void Gfx::drawAnnotBorder(AnnotBorderStyle* borderStyle, double xMin, double yMin, double xMax,
+                          double yMax) {
+    if (!borderStyle || borderStyle->getWidth() <= 0) {
+        return;
+    }
+    if (state->getStrokeColorSpace()->getMode() != csDeviceRGB) {
+        state->setStrokePattern(nullptr);
+        state->setStrokeColorSpace(new GfxDeviceRGBColorSpace());
+    }
+    double r, g, b;
+    borderStyle->getColor(&r, &g, &b);
+    GfxColor color = *state->getStrokeColor();
+    color.c[0] = dblToCol(r);
+    color.c[1] = dblToCol(g);
+    color.c[2] = dblToCol(b);
+    state->setStrokeColor(&color);
+    state->setLineWidth(borderStyle->getWidth());
+    double* dash;
+    int dashLength;
+    borderStyle->getDash(&dash, &dashLength);
+    if (borderStyle->getType() == annotBorderDashed && dash && dashLength > 0) {
+        double* dash2 = (double*)gmallocn(dashLength, (int)sizeof(double));
+        memcpy(dash2, dash, (size_t)dashLength * sizeof(double));
+        state->setLineDash(dash2, dashLength, 0);
+    }
+    state->clearPath();
+    state->moveTo(xMin, yMin);
+    state->lineTo(xMax, yMin);
+    if (borderStyle->getType() != annotBorderUnderlined) {
+        state->lineTo(xMax, yMax);
+        state->lineTo(xMin, yMax);
+        state->closePath();
+    }
+    sendCallback_didScanPath(state, true, false, false);
+}
+
+void Gfx::drawAnnot(Object* str, AnnotBorderStyle* borderStyle, double xMin, double yMin,
+                    double xMax, double yMax, char* name) {
+    if (xMin == xMax || yMin == yMax) {
+        return;
+    }
+    if (str->isStream()) {
+        Dict* dict = str->streamGetDict();
+        Object obj1;
+        double bbox[4];
+        if (!dict->lookup("BBox", &obj1, 0)->isArray()) {
+            obj1.free();
+            error(catSyntaxError, getPos(), "Bad form bounding box");
+            return;
+        }
+        readNums(&obj1, bbox, 4);
+        obj1.free();
+        double m[6] = {1, 0, 0, 1, 0, 0};
+        if (dict->lookup("Matrix", &obj1, 0)->isArray()) {
+            readNums(&obj1, m, 6);
+        }
+        obj1.free();
+
+        double xs[4] = {bbox[0], bbox[0], bbox[2], bbox[2]};
+        double ys[4] = {bbox[1], bbox[3], bbox[1], bbox[3]};
+        double formX0 = 0, formY0 = 0, formX1 = 0, formY1 = 0;
+        for (int i = 0; i < 4; ++i) {
+            double x = m[0] * xs[i] + m[2] * ys[i] + m[4];
+            double y = m[1] * xs[i] + m[3] * ys[i] + m[5];
+            if (i == 0 || x < formX0) {
+                formX0 = x;
+            }
+            if (i == 0 || x > formX1) {
+                formX1 = x;
+            }
+            if (i == 0 || y < formY0) {
+                formY0 = y;
+            }
+            if (i == 0 || y > formY1) {
+                formY1 = y;
+            }
+        }
+        double sx = formX1 == formX0 ? 1 : (xMax - xMin) / (formX1 - formX0);
+        double sy = formY1 == formY0 ? 1 : (yMax - yMin) / (formY1 - formY0);
+        double fm[6] = {m[0] * sx,
+                        m[1] * sy,
+                        m[2] * sx,
+                        m[3] * sy,
+                        (m[4] - formX0) * sx + xMin,
+                        (m[5] - formY0) * sy + yMin};
+
+        Object resObj;
+        dict->lookup("Resources", &resObj, 0);
+        Dict* resDict = resObj.isDict() ? resObj.getDict() : nullptr;
+
+        char savedName[sizeof(state->formName)];
+        memcpy(savedName, state->formName, sizeof(savedName));
+        ++formDepth;
+        state->formDepth = formDepth;
+        copyName(state->formName, name ? name : "", sizeof(state->formName));
+        drawForm(str, resDict, fm, bbox, 0);
+        memcpy(state->formName, savedName, sizeof(savedName));
+        --formDepth;
+        state->formDepth = formDepth;
+        resObj.free();
+    }
+    drawAnnotBorder(borderStyle, xMin, yMin, xMax, yMax);
+}

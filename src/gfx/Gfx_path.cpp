@@ -1,0 +1,316 @@
+// Path construction, painting, clipping, and pattern and shading fills.
+#include "gfx/Gfx.h"
+#include "gfx/GfxResources.h"
+#include "gfx/GfxShading.h"
+#include "pdf/Error.h"
+
+#include <cmath>
+#include <cstring>
+
+void Gfx::opMoveTo(Object args[], int) {
+    state->moveTo(args[0].getNum(), args[1].getNum());
+}
+
+void Gfx::opLineTo(Object args[], int) {
+    if (!state->isCurPt()) {
+        error(catSyntaxError, getPos(), "No current point in lineto");
+        return;
+    }
+    state->lineTo(args[0].getNum(), args[1].getNum());
+}
+
+void Gfx::opCurveTo(Object args[], int) {
+    if (!state->isCurPt()) {
+        error(catSyntaxError, getPos(), "No current point in curveto");
+        return;
+    }
+    state->curveTo(args[0].getNum(), args[1].getNum(), args[2].getNum(), args[3].getNum(),
+                   args[4].getNum(), args[5].getNum());
+}
+
+void Gfx::opCurveTo1(Object args[], int) {
+    if (!state->isCurPt()) {
+        error(catSyntaxError, getPos(), "No current point in curveto1");
+        return;
+    }
+    state->curveTo(state->getCurX(), state->getCurY(), args[0].getNum(), args[1].getNum(),
+                   args[2].getNum(), args[3].getNum());
+}
+
+void Gfx::opCurveTo2(Object args[], int) {
+    if (!state->isCurPt()) {
+        error(catSyntaxError, getPos(), "No current point in curveto2");
+        return;
+    }
+    double x3 = args[2].getNum(), y3 = args[3].getNum();
+    state->curveTo(args[0].getNum(), args[1].getNum(), x3, y3, x3, y3);
+}
+
+void Gfx::opRectangle(Object args[], int) {
+    double x = args[0].getNum(), y = args[1].getNum();
+    double w = args[2].getNum(), h = args[3].getNum();
+    state->moveTo(x, y);
+    state->lineTo(x + w, y);
+    state->lineTo(x + w, y + h);
+    state->lineTo(x, y + h);
+    state->closePath();
+}
+
+void Gfx::opClosePath(Object[], int) {
+    if (!state->isCurPt()) {
+        error(catSyntaxError, getPos(), "No current point in closepath");
+        return;
+    }
+    state->closePath();
+}
+
+void Gfx::opClip(Object[], int) {
+    pendingClip = clipNonZero;
+}
+
+void Gfx::opEOClip(Object[], int) {
+    pendingClip = clipEvenOdd;
+}
+
+void Gfx::doEndPath() {
+    if (state->isCurPt() && pendingClip != clipNone) {
+        state->clip();
+    }
+    pendingClip = clipNone;
+    state->clearPath();
+}
+
+void Gfx::opEndPath(Object[], int) {
+    state->saveClipPath(pendingClip);
+    doEndPath();
+}
+
+void Gfx::paintPath(bool close, bool stroke, bool fill, bool eoFill) {
+    if (!state->isCurPt()) {
+        return;
+    }
+    if (close && state->isPath()) {
+        state->closePath();
+    }
+    if (state->isPath() && contentVisible) {
+        char name[] = "Pattern";
+        doDrawPath(stroke, fill, eoFill, name);
+    }
+    doEndPath();
+}
+
+void Gfx::opStroke(Object[], int) {
+    paintPath(false, true, false, false);
+}
+
+void Gfx::opCloseStroke(Object[], int) {
+    paintPath(true, true, false, false);
+}
+
+void Gfx::opFill(Object[], int) {
+    paintPath(false, false, true, false);
+}
+
+void Gfx::opEOFill(Object[], int) {
+    paintPath(false, false, true, true);
+}
+
+void Gfx::opFillStroke(Object[], int) {
+    paintPath(false, true, true, false);
+}
+
+void Gfx::opCloseFillStroke(Object[], int) {
+    paintPath(true, true, true, false);
+}
+
+void Gfx::opEOFillStroke(Object[], int) {
+    paintPath(false, true, true, true);
+}
+
+void Gfx::opCloseEOFillStroke(Object[], int) {
+    paintPath(true, true, true, true);
+}
+
+void Gfx::doDrawPath(bool stroke, bool fill, bool eoFill, char* name) {
+    bool patStroke = stroke && state->getStrokeColorSpace()->getMode() == csPattern;
+    bool patFill = fill && state->getFillColorSpace()->getMode() == csPattern;
+    bool plainStroke = stroke && !patStroke;
+    bool plainFill = fill && !patFill;
+    state->getPath()->clipType = eoFill ? clipEvenOdd : clipNonZero;
+    if (plainStroke || plainFill) {
+        sendCallback_didScanPath(state, plainStroke, plainFill, eoFill);
+    }
+    if (patStroke || patFill) {
+        sendCallback_didScanPathPattern(state, patStroke, patFill, eoFill, name);
+    }
+}
+
+void Gfx::setUnitPathRect(double x0, double y0, double x1, double y1) {
+    state->clearPath();
+    state->moveTo(x0, y0);
+    state->lineTo(x1, y0);
+    state->lineTo(x1, y1);
+    state->lineTo(x0, y1);
+    state->closePath();
+}
+
+void Gfx::opShFill(Object args[], int) {
+    if (!contentVisible) {
+        return;
+    }
+    GfxShading* shading = resources->lookupShading(args[0].getName());
+    if (!shading) {
+        return;
+    }
+    GfxState* savedState = saveStateStack();
+    if (shading->getHasBBox()) {
+        double xMin, yMin, xMax, yMax;
+        shading->getBBox(&xMin, &yMin, &xMax, &yMax);
+        setUnitPathRect(xMin, yMin, xMax, yMax);
+        state->clip();
+        state->saveClipPath(clipNonZero);
+        state->clearPath();
+    }
+    state->setFillColorSpace(shading->getColorSpace()->copy());
+    sendCallback_didScanShadingFill(state, shading, shading->name);
+    restoreStateStack(savedState);
+    delete shading;
+}
+
+void Gfx::doPatternFill(int eoFill) {
+    GfxPattern* pattern = state->getFillPattern();
+    if (!pattern) {
+        return;
+    }
+    if (pattern->getType() == 1) {
+        doTilingPatternFill((GfxTilingPattern*)pattern, 0, eoFill, 0);
+    } else if (pattern->getType() == 2) {
+        doShadingPatternFill((GfxShadingPattern*)pattern, 0, eoFill, 0);
+    } else {
+        error(catSyntaxError, getPos(), "Unknown pattern type ({0:d}) in fill", pattern->getType());
+    }
+}
+
+void Gfx::doPatternStroke() {
+    GfxPattern* pattern = state->getStrokePattern();
+    if (!pattern) {
+        return;
+    }
+    if (pattern->getType() == 1) {
+        doTilingPatternFill((GfxTilingPattern*)pattern, 1, 0, 0);
+    } else if (pattern->getType() == 2) {
+        doShadingPatternFill((GfxShadingPattern*)pattern, 1, 0, 0);
+    } else {
+        error(catSyntaxError, getPos(), "Unknown pattern type ({0:d}) in stroke",
+              pattern->getType());
+    }
+}
+
+void Gfx::doPatternText() {
+    GfxPattern* pattern = state->getFillPattern();
+    if (!pattern) {
+        return;
+    }
+    if (pattern->getType() == 1) {
+        doTilingPatternFill((GfxTilingPattern*)pattern, 0, 0, 1);
+    } else if (pattern->getType() == 2) {
+        doShadingPatternFill((GfxShadingPattern*)pattern, 0, 0, 1);
+    } else {
+        error(catSyntaxError, getPos(), "Unknown pattern type ({0:d}) in fill", pattern->getType());
+    }
+}
+
+void Gfx::doPatternImageMask(Object*, Stream*, int, int, int, int) {
+    saveState();
+    setUnitPathRect(0, 0, 1, 1);
+    doPatternFill(0);
+    restoreState();
+}
+
+void Gfx::doTilingPatternFill(GfxTilingPattern* tPat, int stroke, int, int text) {
+    // Works on a discarded copy: tiling patterns reach the scanner only through the state's
+    // patterns and the pattern-path events.
+    GfxState* savedState = saveStateStack();
+    state->setFillPattern(nullptr);
+    state->setStrokePattern(nullptr);
+    GfxColorSpace* cs = nullptr;
+    if (tPat->getPaintType() == 2) {
+        GfxColorSpace* fcs = savedState->getFillColorSpace();
+        if (fcs->getMode() == csPattern && ((GfxPatternColorSpace*)fcs)->getUnder()) {
+            cs = ((GfxPatternColorSpace*)fcs)->getUnder()->copy();
+            state->setIgnoreColorOps(1);
+        }
+    }
+    if (!cs) {
+        cs = new GfxDeviceGrayColorSpace();
+    }
+    state->setStrokeColorSpace(cs->copy());
+    state->setFillColorSpace(cs);
+    if (stroke) {
+        state->clipToStrokePath();
+    } else if (!text) {
+        state->setLineWidth(0);
+        state->clip();
+    }
+    state->clearPath();
+    restoreStateStack(savedState);
+}
+
+void Gfx::doShadingPatternFill(GfxShadingPattern* sPat, int stroke, int, int text) {
+    GfxShading* shading = sPat->getShading();
+    if (!shading) {
+        return;
+    }
+    GfxState* savedState = saveStateStack();
+    if (stroke) {
+        state->clipToStrokePath();
+    } else if (!text) {
+        state->clip();
+    }
+    state->clearPath();
+
+    // Pattern space: the pattern matrix under the base CTM of the page or form being run.
+    double* ctm = state->getCTM();
+    double* btm = baseCTM;
+    double* ptm = sPat->getMatrix();
+    double det = ctm[0] * ctm[3] - ctm[1] * ctm[2];
+    if (det != 0 && std::isfinite(det)) {
+        double ictm[6];
+        det = 1 / det;
+        ictm[0] = ctm[3] * det;
+        ictm[1] = -ctm[1] * det;
+        ictm[2] = -ctm[2] * det;
+        ictm[3] = ctm[0] * det;
+        ictm[4] = (ctm[2] * ctm[5] - ctm[3] * ctm[4]) * det;
+        ictm[5] = (ctm[1] * ctm[4] - ctm[0] * ctm[5]) * det;
+        double m1[6], m[6];
+        m1[0] = ptm[0] * btm[0] + ptm[1] * btm[2];
+        m1[1] = ptm[0] * btm[1] + ptm[1] * btm[3];
+        m1[2] = ptm[2] * btm[0] + ptm[3] * btm[2];
+        m1[3] = ptm[2] * btm[1] + ptm[3] * btm[3];
+        m1[4] = ptm[4] * btm[0] + ptm[5] * btm[2] + btm[4];
+        m1[5] = ptm[4] * btm[1] + ptm[5] * btm[3] + btm[5];
+        m[0] = m1[0] * ictm[0] + m1[1] * ictm[2];
+        m[1] = m1[0] * ictm[1] + m1[1] * ictm[3];
+        m[2] = m1[2] * ictm[0] + m1[3] * ictm[2];
+        m[3] = m1[2] * ictm[1] + m1[3] * ictm[3];
+        m[4] = m1[4] * ictm[0] + m1[5] * ictm[2] + ictm[4];
+        m[5] = m1[4] * ictm[1] + m1[5] * ictm[3] + ictm[5];
+        state->concatCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+    }
+
+    if (shading->getHasBBox()) {
+        double xMin, yMin, xMax, yMax;
+        shading->getBBox(&xMin, &yMin, &xMax, &yMax);
+        setUnitPathRect(xMin, yMin, xMax, yMax);
+        state->clip();
+        state->saveClipPath(clipNonZero);
+        state->clearPath();
+    }
+    state->setFillColorSpace(shading->getColorSpace()->copy());
+    if (shading->getHasBackground()) {
+        state->setFillColor(shading->getBackground());
+    }
+    sendCallback_didScanShadingFill(state, shading, shading->name);
+    restoreStateStack(savedState);
+}

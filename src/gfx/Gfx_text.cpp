@@ -1,0 +1,310 @@
+// Text operators, glyph reporting and marked content.
+#include "fonts/GfxFont.h"
+#include "gfx/Gfx.h"
+#include "gfx/GfxResources.h"
+#include "pdf/Error.h"
+#include "pdf/GList.h"
+#include "pdf/GString.h"
+#include "pdf/OptionalContent.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/PDFDocEncoding.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+void Gfx::opBeginText(Object[], int) {
+    ++state->beginTextCount;
+    state->setTextMat(1, 0, 0, 1, 0, 0);
+    state->textMoveTo(0, 0);
+}
+
+void Gfx::opEndText(Object[], int) {}
+
+void Gfx::opSetCharSpacing(Object args[], int) {
+    state->setCharSpace(args[0].getNum());
+}
+
+void Gfx::opSetWordSpacing(Object args[], int) {
+    state->setWordSpace(args[0].getNum());
+}
+
+void Gfx::opSetHorizScaling(Object args[], int) {
+    state->setHorizScaling(args[0].getNum());
+}
+
+void Gfx::opSetTextLeading(Object args[], int) {
+    state->setLeading(args[0].getNum());
+}
+
+void Gfx::opSetTextRender(Object args[], int) {
+    state->setRender(args[0].getInt());
+}
+
+void Gfx::opSetTextRise(Object args[], int) {
+    state->setRise(args[0].getNum());
+}
+
+void Gfx::opSetFont(Object args[], int) {
+    GfxFont* font = resources->lookupFont(args[0].getName());
+    if (!font) {
+        return;
+    }
+    if (printCommands) {
+        printf("  font: tag=%s name='%s' %g\n", font->getTag() ? font->getTag()->getCString() : "",
+               font->getName() ? font->getName()->getCString() : "???", args[1].getNum());
+        fflush(stdout);
+    }
+    state->setFont(font, args[1].getNum());
+    sendCallback_didScanFont(state, font, (float)args[1].getNum());
+}
+
+void Gfx::opTextMove(Object args[], int) {
+    state->concatTextMat(1, 0, 0, 1, args[0].getNum(), args[1].getNum());
+    state->textMoveTo(0, 0);
+}
+
+void Gfx::opTextMoveSet(Object args[], int) {
+    state->setLeading(-args[1].getNum());
+    state->concatTextMat(1, 0, 0, 1, args[0].getNum(), args[1].getNum());
+    state->textMoveTo(0, 0);
+}
+
+void Gfx::opSetTextMatrix(Object args[], int) {
+    state->setTextMat(args[0].getNum(), args[1].getNum(), args[2].getNum(), args[3].getNum(),
+                      args[4].getNum(), args[5].getNum());
+    state->textMoveTo(0, 0);
+}
+
+void Gfx::opTextNextLine(Object[], int) {
+    state->concatTextMat(1, 0, 0, 1, 0, -state->getLeading());
+    state->textMoveTo(0, 0);
+}
+
+void Gfx::opShowText(Object args[], int) {
+    ++state->showTextCount;
+    if (!state->getFont()) {
+        error(catSyntaxError, getPos(), "No font in show");
+        return;
+    }
+    if (contentVisible) {
+        doShowText(args[0].getString());
+    }
+}
+
+void Gfx::opMoveShowText(Object args[], int) {
+    ++state->showTextCount;
+    if (!state->getFont()) {
+        error(catSyntaxError, getPos(), "No font in move/show");
+        return;
+    }
+    opTextNextLine(nullptr, 0);
+    if (contentVisible) {
+        doShowText(args[0].getString());
+    }
+}
+
+void Gfx::opMoveSetShowText(Object args[], int) {
+    ++state->showTextCount;
+    if (!state->getFont()) {
+        error(catSyntaxError, getPos(), "No font in move/set/show");
+        return;
+    }
+    state->setWordSpace(args[0].getNum());
+    state->setCharSpace(args[1].getNum());
+    opTextNextLine(nullptr, 0);
+    if (contentVisible) {
+        doShowText(args[2].getString());
+    }
+}
+
+void Gfx::opShowSpaceText(Object args[], int) {
+    ++state->showTextCount;
+    if (!state->getFont()) {
+        error(catSyntaxError, getPos(), "No font in show/space");
+        return;
+    }
+    if (!contentVisible) {
+        return;
+    }
+    int wMode = state->getFont()->getWMode();
+    Array* a = args[0].getArray();
+    for (int i = 0; i < a->getLength(); ++i) {
+        Object obj;
+        a->get(i, &obj);
+        if (obj.isNum()) {
+            double s = -obj.getNum() * 0.001 * state->getFontSize();
+            if (wMode) {
+                state->textShift(0, s);
+            } else {
+                state->textShift(s * state->getHorizScaling(), 0);
+            }
+        } else if (obj.isString()) {
+            doShowText(obj.getString());
+        } else {
+            error(catSyntaxError, getPos(), "Element of show/space array must be number or string");
+        }
+        obj.free();
+        if (checkAbort()) {
+            break;
+        }
+    }
+}
+
+void Gfx::doShowText(GString* s) {
+    GfxFont* font = state->getFont();
+    if (!font) {
+        return;
+    }
+    int wMode = font->getWMode();
+    int render = state->getRender();
+    bool patternText = !(render & 1) && state->getFillColorSpace()->getMode() == csPattern;
+    double x0 = 0, y0 = 0;
+    if (patternText) {
+        saveState();
+        state->setRender((render == 2 || render == 6) ? 5 : 7);
+        state->textTransform(state->getLineX(), state->getLineY() + state->getRise(), &x0, &y0);
+    }
+
+    char* p = s->getCString();
+    int len = s->getLength();
+    float lastWidth = 0;
+    while (len > 0) {
+        CharCode code = 0;
+        Unicode u[8];
+        int uLen = 0;
+        double dx = 0, dy = 0, ox = 0, oy = 0;
+        int n = font->getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
+        if (n < 1) {
+            // A font that consumes nothing would loop forever.
+            n = 1;
+        }
+        if (n > len) {
+            n = len;
+        }
+        if (uLen < 1) {
+            if (lastWidth > 0) {
+                dx = lastWidth;
+            } else {
+                dx = font->isFixedWidth() ? 1.0 : 0.5;
+                lastWidth = (float)dx;
+            }
+            dy = 0;
+        } else {
+            lastWidth = (float)dx;
+        }
+        bool wordSpace = n == 1 && (unsigned char)*p == 32;
+        if (wMode) {
+            dx = dx * state->getFontSize();
+            dy = dy * state->getFontSize() + state->getCharSpace() +
+                 (wordSpace ? state->getWordSpace() : 0);
+        } else {
+            dx = (dx * state->getFontSize() + state->getCharSpace() +
+                  (wordSpace ? state->getWordSpace() : 0)) *
+                 state->getHorizScaling();
+            dy = dy * state->getFontSize();
+        }
+        sendCallback_didScanText(state, u, uLen, dx, dy);
+        state->textShift(dx, dy);
+        p += n;
+        len -= n;
+    }
+
+    if (patternText) {
+        double x1, y1;
+        state->textTransform(state->getLineX(), state->getLineY() + state->getRise(), &x1, &y1);
+        double* tm = state->getTextMat();
+        double fs = state->getFontSize();
+        double wx = 2 * std::max(std::fabs(fs * tm[0]), std::fabs(fs * tm[2]));
+        double wy = 2 * std::max(std::fabs(fs * tm[1]), std::fabs(fs * tm[3]));
+        state->clipToRect(std::min(x0, x1) - wx, std::min(y0, y1) - wy, std::max(x0, x1) + wx,
+                          std::max(y0, y1) + wy);
+        state->setRender(0);
+        doPatternText();
+        restoreState();
+    }
+    workCount += 10 * s->getLength();
+}
+
+void Gfx::opSetCharWidth(Object[], int) {}
+
+void Gfx::opSetCacheDevice(Object[], int) {
+    state->setIgnoreColorOps(1);
+}
+
+void Gfx::opBeginMarkedContent(Object args[], int numArgs) {
+    if (printCommands) {
+        printf("  marked content: %s ", args[0].getName());
+        if (numArgs == 2) {
+            args[1].print(stdout);
+        }
+        printf("\n");
+        fflush(stdout);
+    }
+    GfxMarkedContentKind kind = mcOther;
+    int outerVisible = contentVisible;
+    if (numArgs == 2 && args[0].isName("OC") && args[1].isName()) {
+        Object ocObj;
+        if (resources->lookupPropertiesNF(args[1].getName(), &ocObj)) {
+            int visible = 1;
+            OptionalContent* oc = doc ? doc->getOptionalContent() : nullptr;
+            if (oc && oc->evalOCObject(&ocObj, &visible)) {
+                // A group shown inside hidden content stays hidden.
+                contentVisible = contentVisible && visible;
+            }
+            kind = mcOptionalContent;
+        }
+        ocObj.free();
+    } else if (numArgs == 2 && args[0].isName("Span") && args[1].isDict()) {
+        Object text;
+        if (args[1].dictLookup("ActualText", &text)->isString()) {
+            kind = mcActualText;
+            GString* str = text.getString();
+            const unsigned char* b = (const unsigned char*)str->getCString();
+            int n = str->getLength();
+            unsigned int* u = nullptr;
+            int uLen = 0;
+            if (n >= 2 && b[0] == 254 && b[1] == 255) {
+                uLen = (n - 2) / 2;
+                u = new unsigned int[uLen > 0 ? uLen : 1];
+                for (int i = 0; i < uLen; ++i) {
+                    u[i] = ((unsigned int)b[2 + 2 * i] << 8) | b[3 + 2 * i];
+                }
+            } else {
+                uLen = n;
+                u = new unsigned int[n > 0 ? n : 1];
+                for (int i = 0; i < n; ++i) {
+                    u[i] = pdfDocEncoding[b[i]];
+                }
+            }
+            sendCallback_didScanText(state, u, uLen, 1.0, 0.0);
+            delete[] u;
+        }
+        text.free();
+    }
+    markedContentStack->append(new GfxMarkedContent(kind, contentVisible, outerVisible));
+}
+
+void Gfx::opEndMarkedContent(Object[], int) {
+    int n = markedContentStack->getLength();
+    if (n == 0) {
+        error(catSyntaxWarning, getPos(), "Mismatched EMC operator");
+        return;
+    }
+    GfxMarkedContent* mc = (GfxMarkedContent*)markedContentStack->del(n - 1);
+    if (mc->kind == mcOptionalContent) {
+        contentVisible = mc->outerVisible;
+    }
+    delete mc;
+}
+
+void Gfx::opMarkPoint(Object args[], int numArgs) {
+    if (printCommands) {
+        printf("  mark point: %s ", args[0].getName());
+        if (numArgs == 2) {
+            args[1].print(stdout);
+        }
+        printf("\n");
+        fflush(stdout);
+    }
+}

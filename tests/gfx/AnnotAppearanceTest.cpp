@@ -1,0 +1,296 @@
+// Generated appearance streams of form fields, compared as content-stream text.
+#include "gfx/Annot.h"
+#include "pdf/GString.h"
+#include "pdf/gmem.h"
+#include "support/AnnotTestDoc.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+const char* const helvDR = "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+                           "/BaseFont /Helvetica >> >> >>";
+
+class FieldAppearance : public ::testing::Test {
+protected:
+    // The generated text for a widget that is its own field; acroForm is a dictionary text or
+    // empty for none.
+    std::string generate(const std::string& widget, const std::string& acroForm = "") {
+        Object dict, form;
+        doc.parse("<< " + widget + " >>", &dict);
+        EXPECT_TRUE(dict.isDict());
+        if (!acroForm.empty()) {
+            doc.parse(acroForm, &form);
+        }
+        Ref ref = {-1, -1};
+        annot.reset(new Annot(doc.doc(), dict.getDict(), &ref));
+        annot->generateFieldAppearance(dict.getDict(), dict.getDict(),
+                                       form.isDict() ? form.getDict() : nullptr);
+        dict.free();
+        form.free();
+        GString* buf = annot->getAppearBuf();
+        return buf ? std::string(buf->getCString(), (size_t)buf->getLength()) : "<none>";
+    }
+
+    AnnotTestDoc doc{{"<< /Subtype /Widget /Rect [0 0 10 10] /Parent 3 0 R >>"}};
+    std::unique_ptr<Annot> annot;
+};
+
+TEST_F(FieldAppearance, TextFieldLayouts) {
+    struct Case {
+        const char* name;
+        std::string widget;
+        std::string expected;
+    };
+    const std::string box = "/Subtype /Widget /FT /Tx /Rect [0 0 100 20] ";
+    const Case cases[] = {
+        {"automatic size from a simple font", box + "/DA (/Helv 0 Tf 0 g) /V (A) " + helvDR,
+         "/Tx BMC\nq\nBT\n/Helv 18.00 Tf 0 g 1 0 0 1 3.00 2.80 Tm\n(A) Tj\nET\nQ\nEMC\n"},
+        {"text matrix in DA gets the position", box + "/DA (/Helv 12 Tf 1 0 0 1 0 0 Tm) /V (a)",
+         "/Tx BMC\nq\nBT\n/Helv 12 Tf 1 0 0 1 3.00 5.20 Tm (a) Tj\nET\nQ\nEMC\n"},
+        {"centred without a font counts half a unit per byte",
+         box + "/DA (/Helv 10 Tf) /Q 1 /V (abcd)",
+         "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 40.00 6.00 Tm\n(abcd) Tj\nET\nQ\nEMC\n"},
+        {"right quadding", box + "/DA (/Helv 10 Tf) /Q 2 /V (abcd)",
+         "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 77.00 6.00 Tm\n(abcd) Tj\nET\nQ\nEMC\n"},
+        {"default value when V is missing", box + "/DA (/Helv 10 Tf) /DV (d)",
+         "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(d) Tj\nET\nQ\nEMC\n"},
+        {"a name value writes no text", box + "/DA (/Helv 10 Tf) /V /Name", ""},
+        {"escapes keep field text inside its string",
+         box + "/DA (/Helv 10 Tf) /V (\\n\\351\\(a\\)\\\\ Tj)",
+         "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(\\012\\351\\(a\\)\\\\ Tj) Tj\n"
+         "ET\nQ\nEMC\n"},
+        {"UTF-16 text laid out in Latin-1", box + "/DA (/Helv 10 Tf) /V <FEFF00410410>",
+         "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(A?) Tj\nET\nQ\nEMC\n"},
+        {"comb field centred", box + "/DA (/Helv 10 Tf) /Ff 16777216 /MaxLen 5 /Q 1 /V (1\\()",
+         "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 32.40 6.00 Tm\n(1) Tj\n19.60 0 Td\n(\\() Tj\n"
+         "ET\nQ\nEMC\n"},
+        {"rotated by 180", box + "/DA (/Helv 10 Tf) /MK << /R 180 >> /V (x)",
+         "/Tx BMC\nq\n-1 0 0 -1 100.00 20.00 cm\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(x) Tj\n"
+         "ET\nQ\nEMC\n"},
+        {"rotated by 90 swaps the box", box + "/DA (/Helv 10 Tf) /MK << /R 90 >> /V (x)",
+         "/Tx BMC\nq\n0 1 -1 0 100.00 0 cm\nBT\n/Helv 10 Tf 1 0 0 1 3.00 46.00 Tm\n(x) Tj\n"
+         "ET\nQ\nEMC\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(generate(c.widget), c.expected) << c.name;
+    }
+}
+
+TEST_F(FieldAppearance, MultilineBreaks) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string lines;
+    };
+    // No font: 5 units per byte at size 10; lines may be 96 wide (19 bytes).
+    const Case cases[] = {
+        {"break before the blank", "aaaaaaaaaaaaaaa bbbbbbbbbb",
+         "2.00 -10.00 Td\n(aaaaaaaaaaaaaaa) Tj\n0.00 -10.00 Td\n(bbbbbbbbbb) Tj\n"},
+        {"a long word ends after the overflowing byte", "aaaaaaaaaaaaaaaaaaaaaa",
+         "2.00 -10.00 Td\n(aaaaaaaaaaaaaaaaaaaa) Tj\n0.00 -10.00 Td\n(aa) Tj\n"},
+        {"CR LF ends a line once", "ab\\r\\ncd",
+         "2.00 -10.00 Td\n(ab) Tj\n0.00 -10.00 Td\n(cd) Tj\n"},
+        {"blank run after a break is skipped", "aaaaaaaaaaaaaaa      bbb",
+         "2.00 -10.00 Td\n(aaaaaaaaaaaaaaa) Tj\n0.00 -10.00 Td\n(bbb) Tj\n"},
+        {"empty text writes no line", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string widget = "/Subtype /Widget /FT /Tx /Rect [0 0 100 50] /Border [0 0 0] "
+                             "/Ff 4096 /DA (/Helv 10 Tf) /V (" +
+                             c.value + ")";
+        EXPECT_EQ(generate(widget),
+                  "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 0 47.00 Tm\n" + c.lines + "ET\nQ\nEMC\n")
+            << c.name;
+    }
+    // Centred lines move by the difference of their starts.
+    EXPECT_EQ(generate("/Subtype /Widget /FT /Tx /Rect [0 0 100 50] /Border [0 0 0] /Ff 4096 "
+                       "/Q 1 /DA (/Helv 10 Tf) /V (aaaa\\rbb)"),
+              "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 0 47.00 Tm\n40.00 -10.00 Td\n(aaaa) Tj\n"
+              "5.00 -10.00 Td\n(bb) Tj\nET\nQ\nEMC\n");
+    // Automatic size: the largest size from 20 down whose lines leave room.
+    EXPECT_EQ(generate("/Subtype /Widget /FT /Tx /Rect [0 0 100 50] /Border [0 0 0] /Ff 4096 "
+                       "/DA (/Helv 0 Tf) /V (a\\rb\\rc)"),
+              "/Tx BMC\nq\nBT\n/Helv 14.00 Tf 1 0 0 1 0 47.00 Tm\n2.00 -14.00 Td\n(a) Tj\n"
+              "0.00 -14.00 Td\n(b) Tj\n0.00 -14.00 Td\n(c) Tj\nET\nQ\nEMC\n");
+}
+
+TEST_F(FieldAppearance, Buttons) {
+    struct Case {
+        const char* name;
+        std::string widget;
+        std::string expected;
+    };
+    const std::string box = "/Subtype /Widget /FT /Btn /Rect [0 0 100 20] /DA (/Helv 0 Tf 0 g) ";
+    const std::string checkMark =
+        "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 45.50 2.80 Tm\n(3) Tj\nET\nQ\n";
+    const std::string whiteFrame = "1.00 g\n0 0 100.00 20.00 re f\n1.00 w\n1.00 G\n"
+                                   "0.50 0.50 99.00 19.00 re s\n1.00 1.00 98.00 18.00 re W n\n";
+    const Case cases[] = {
+        {"check box on draws the ZapfDingbats check", box + "/V /Yes " + helvDR, checkMark},
+        {"check box off draws nothing", box + "/V /Off", ""},
+        {"background only colours the border too", box + "/V /Off /MK << /BG [1] >>", whiteFrame},
+        {"caption replaces the check", box + "/V /Yes /MK << /CA (4) >>",
+         "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 45.50 2.80 Tm\n(4) Tj\nET\nQ\n"},
+        {"pushbutton caption keeps its font", box + "/Ff 65536 /MK << /CA (Go) >>",
+         "q\nBT\n/Helv 18.00 Tf 0 g 1 0 0 1 41.00 2.80 Tm\n(Go) Tj\nET\nQ\n"},
+        {"pushbutton without caption", box + "/Ff 65536", ""},
+        {"radio not in the field's state", box + "/Ff 32768 /V /A /AS /B", ""},
+        {"radio on with caption", box + "/Ff 32768 /V /A /AS /A /MK << /CA (l) >>",
+         "q\nBT\n/ZaDb 18.00 Tf 0 g 1 0 0 1 45.50 2.80 Tm\n(l) Tj\nET\nQ\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(generate(c.widget), c.expected) << c.name;
+    }
+}
+
+TEST_F(FieldAppearance, RadioWithoutCaptionDrawsCircles) {
+    std::string text = generate("/Subtype /Widget /FT /Btn /Ff 32768 /Rect [0 0 20 20] /V /On "
+                                "/AS /On /MK << /BC [0 0 1] >>");
+    const std::string border = "1.00 w\n0.00 0.00 1.00 RG\n19.50 10.00 m\n"
+                               "19.50 15.25 15.25 19.50 10.00 19.50 c\n"
+                               "4.75 19.50 0.50 15.25 0.50 10.00 c\n"
+                               "0.50 4.75 4.75 0.50 10.00 0.50 c\n"
+                               "15.25 0.50 19.50 4.75 19.50 10.00 c\ns\n";
+    const std::string mark = "0.00 0.00 1.00 rg\n14.00 10.00 m\n"
+                             "14.00 12.21 12.21 14.00 10.00 14.00 c\n"
+                             "7.79 14.00 6.00 12.21 6.00 10.00 c\n"
+                             "6.00 7.79 7.79 6.00 10.00 6.00 c\n"
+                             "12.21 6.00 14.00 7.79 14.00 10.00 c\nf\n";
+    EXPECT_EQ(text, border + mark);
+    // A caption makes the border rectangular.
+    text = generate("/Subtype /Widget /FT /Btn /Ff 32768 /Rect [0 0 20 20] /V /X "
+                    "/MK << /BC [0 0 1] /CA (l) >>");
+    EXPECT_EQ(text, "1.00 w\n0.00 0.00 1.00 RG\n0.50 0.50 19.00 19.00 re s\n"
+                    "1.00 1.00 18.00 18.00 re W n\n");
+}
+
+TEST_F(FieldAppearance, BorderStyles) {
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::string expected;
+    };
+    const std::string clip = "2.00 2.00 96.00 16.00 re W n\n";
+    const Case cases[] = {
+        {"width 0 writes neither border nor clip", "/Border [0 0 0] /MK << /BC [0 0 0] >>", ""},
+        {"dashed", "/BS << /S /D /W 2 /D [3 1] >> /MK << /BC [1 0 0] >>",
+         "[ 3.00 1.00] 0 d\n2.00 w\n1.00 0.00 0.00 RG\n1.00 1.00 98.00 18.00 re s\n" + clip},
+        {"underlined", "/BS << /S /U /W 2 >> /MK << /BC [0.5] >>",
+         "2.00 w\n0.50 G\n0 0 m 100.00 0 l s\n" + clip},
+        {"beveled in CMYK darkens the light side", "/BS << /S /B /W 2 >> /MK << /BC [0 0 0 1] >>",
+         "0.00 0.00 0.00 0.50 k\n0 0 m\n0 20.00 l\n100.00 20.00 l\n98.00 18.00 l\n"
+         "2.00 18.00 l\n2.00 2.00 l\nf\n0.50 0.50 0.50 1.00 k\n0 0 m\n100.00 0 l\n"
+         "100.00 20.00 l\n98.00 18.00 l\n98.00 2.00 l\n2.00 2.00 l\nf\n" +
+             clip},
+        {"inset in RGB", "/BS << /S /I /W 2 >> /MK << /BC [0 1 0] >>",
+         "0.00 0.50 0.00 rg\n0 0 m\n0 20.00 l\n100.00 20.00 l\n98.00 18.00 l\n"
+         "2.00 18.00 l\n2.00 2.00 l\nf\n0.50 1.00 0.50 rg\n0 0 m\n100.00 0 l\n"
+         "100.00 20.00 l\n98.00 18.00 l\n98.00 2.00 l\n2.00 2.00 l\nf\n" +
+             clip},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(generate("/Subtype /Widget /FT /Tx /Rect [0 0 100 20] " + c.entries), c.expected)
+            << c.name;
+    }
+}
+
+TEST_F(FieldAppearance, ListBox) {
+    const std::string row = "BT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 ";
+    EXPECT_EQ(generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 40] /DA (/Helv 10 Tf 0 g) "
+                       "/Opt [(a) [(x) (b)] 5] /V (b)"),
+              "q\n" + row + "29.00 Tm\n(a) Tj\nET\nQ\n" +
+                  "q\n0 g f\n1.00 16.00 98.00 11.00 re f\n" + row +
+                  "18.00 Tm\n1 g\n(b) Tj\nET\nQ\n" + "q\n" + row + "7.00 Tm\n() Tj\nET\nQ\n");
+    // A selection array, a top index and an index below zero.
+    std::string text = generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 40] "
+                                "/DA (/Helv 10 Tf 0 g) /Opt [(a) (b) (c)] /V [(c) (a)] /TI 1");
+    EXPECT_EQ(text, "q\n" + row +
+                        "29.00 Tm\n(b) Tj\nET\nQ\nq\n0 g f\n1.00 16.00 98.00 11.00 re f\n" + row +
+                        "18.00 Tm\n1 g\n(c) Tj\nET\nQ\n");
+    text = generate("/Subtype /Widget /FT /Ch /Rect [0 0 100 40] /DA (/Helv 10 Tf 0 g) "
+                    "/Opt [(a)] /TI -5");
+    EXPECT_EQ(text, "q\n" + row + "29.00 Tm\n(a) Tj\nET\nQ\n");
+    // A combo box shows its value like a text field.
+    EXPECT_EQ(generate("/Subtype /Widget /FT /Ch /Ff 131072 /Rect [0 0 100 20] "
+                       "/DA (/Helv 10 Tf) /V (v)"),
+              "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(v) Tj\nET\nQ\nEMC\n");
+}
+
+TEST_F(FieldAppearance, StreamAndInheritance) {
+    ErrorCapture errors;
+    // FT, DA and DR inherited: DA from the AcroForm, the rest from the parent.
+    Object parent, widget, form;
+    doc.parse(std::string("<< /FT /Tx /V (p) ") + helvDR + " >>", &parent);
+    doc.parse("<< /Subtype /Widget /Rect [10 10 110 30] >>", &widget);
+    doc.parse("<< /DA (/Helv 10 Tf) >>", &form);
+    Object parentRef;
+    widget.dictAdd(copyString("Parent"), parent.copy(&parentRef));
+    Ref ref = {-1, -1};
+    Annot a(doc.doc(), widget.getDict(), &ref);
+    a.generateFieldAppearance(widget.getDict(), widget.getDict(), form.getDict());
+    EXPECT_STREQ(a.getAppearBuf()->getCString(),
+                 "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n(p) Tj\nET\nQ\nEMC\n");
+    Object str, obj;
+    ASSERT_TRUE(a.getAppearance(&str)->isStream());
+    EXPECT_EQ(str.streamGetDict()->lookup("Length", &obj)->getInt(), a.getAppearBuf()->getLength());
+    obj.free();
+    EXPECT_TRUE(str.streamGetDict()->lookup("Subtype", &obj)->isName("Form"));
+    obj.free();
+    ASSERT_TRUE(str.streamGetDict()->lookup("BBox", &obj)->isArray());
+    const double bbox[4] = {0, 0, 100, 20};
+    for (int i = 0; i < 4; ++i) {
+        Object v;
+        EXPECT_DOUBLE_EQ(obj.arrayGet(i, &v)->getNum(), bbox[i]);
+        v.free();
+    }
+    obj.free();
+    EXPECT_TRUE(str.streamGetDict()->lookup("Resources", &obj)->isDict());
+    obj.free();
+    std::string content;
+    str.streamReset();
+    for (int c; (c = str.streamGetChar()) != EOF;) {
+        content += (char)c;
+    }
+    EXPECT_EQ(content, a.getAppearBuf()->getCString());
+    str.free();
+    EXPECT_TRUE(errors.errors.empty());
+
+    // An unknown type still ends with a stream; a non-widget is left alone.
+    EXPECT_EQ(generate("/Subtype /Widget /FT /Zz /Rect [0 0 10 10]"), "");
+    EXPECT_EQ(errors.count("Unknown field type"), 1);
+    EXPECT_TRUE(annot->getAppearance(&str)->isStream());
+    str.free();
+    EXPECT_EQ(generate("/Subtype /Text /FT /Tx /V (x) /Rect [0 0 10 10]"), "<none>");
+    EXPECT_TRUE(annot->getAppearance(&str)->isNull());
+    str.free();
+    // A loop of Parent entries ends.
+    Object loop;
+    doc.xref()->fetch(3, 0, &loop);
+    a.generateFieldAppearance(loop.getDict(), loop.getDict(), nullptr);
+    loop.free();
+    parent.free();
+    widget.free();
+    form.free();
+}
+
+TEST_F(FieldAppearance, DAMessages) {
+    struct Case {
+        const char* da;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0 g", "Missing 'Tf' operator in field's DA string"},
+        {"Helv 10 Tf", "Invalid font name in 'Tf' operator in field's DA string"},
+        {"/Nope 10 Tf", "Unknown font in field's DA string"},
+    };
+    for (const Case& c : cases) {
+        ErrorCapture errors;
+        generate(std::string("/Subtype /Widget /FT /Tx /Rect [0 0 100 20] /V (x) /DA (") + c.da +
+                 ")");
+        EXPECT_EQ(errors.count(c.message), 1) << c.da;
+    }
+}
+
+} // namespace

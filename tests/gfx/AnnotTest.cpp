@@ -1,0 +1,464 @@
+// Annotations: reading their dictionaries, choosing the visible ones, naming them for the
+// interpreter, and walking form-field trees (including hostile ones).
+#include "gfx/Annot.h"
+
+#include "fonts/GlobalParams.h"
+#include "gfx/GfxState.h"
+#include "gfx/PDXScannerCallbacks.h"
+#include "pdf/Catalog.h"
+#include "pdf/GString.h"
+#include "pdf/Page.h"
+#include "support/AnnotTestDoc.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    const char* entries;
+    double rect[4];
+    AnnotBorderType borderType;
+    double width;
+    std::vector<double> dash;
+    double color[3];
+    const char* state;
+};
+
+TEST(Annot, ReadsItsDictionary) {
+    const ReadCase cases[] = {
+        {"defaults", "/Rect [0 0 1 1]", {0, 0, 1, 1}, annotBorderSolid, 1, {}, {0, 0, 1}, "Off"},
+        {"rectangle normalised",
+         "/Rect [300 700 100 500]",
+         {100, 500, 300, 700},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"non-numbers leave 0",
+         "/Rect [/a 2 (b) 4]",
+         {0, 2, 0, 4},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"Border width",
+         "/Rect [0 0 1 1] /Border [0 0 2]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         2,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"Border dash",
+         "/Rect [0 0 1 1] /Border [0 0 2 [3 /x]]",
+         {0, 0, 1, 1},
+         annotBorderDashed,
+         2,
+         {3, 1},
+         {0, 0, 1},
+         "Off"},
+        {"Border fourth element not an array",
+         "/Rect [0 0 1 1] /Border [0 0 2 5]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         0,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"BS wins over Border",
+         "/Rect [0 0 1 1] /BS << /S /U /W 3 >> /Border [0 0 7]",
+         {0, 0, 1, 1},
+         annotBorderUnderlined,
+         3,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"BS dash and unknown style",
+         "/Rect [0 0 1 1] /BS << /S /Q /D [2 4] >>",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {2, 4},
+         {0, 0, 1},
+         "Off"},
+        {"colour",
+         "/Rect [0 0 1 1] /C [1 0.5 /x]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {1, 0.5, 1},
+         "Off"},
+        {"colour of 4 ignored",
+         "/Rect [0 0 1 1] /C [1 1 1 1]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
+        {"AS",
+         "/Rect [0 0 1 1] /AS /Yes /AP << /N << /On 3 0 R >> >>",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Yes"},
+        {"lone N entry is the state",
+         "/Rect [0 0 1 1] /AP << /N << /On 3 0 R >> >>",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "On"},
+        {"two N entries give Off",
+         "/Rect [0 0 1 1] /AP << /N << /On 3 0 R /Off 3 0 R >> >>",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
+    };
+    AnnotTestDoc doc({"<< /Length 0 >>"});
+    for (const ReadCase& c : cases) {
+        Object dict;
+        doc.parse(std::string("<< /Subtype /Square ") + c.entries + " >>", &dict);
+        Ref ref = {-1, -1};
+        Annot a(doc.doc(), dict.getDict(), &ref);
+        dict.free();
+        ASSERT_TRUE(a.isOk()) << c.name;
+        EXPECT_STREQ(a.getType()->getCString(), "Square");
+        EXPECT_EQ(a.getXMin(), c.rect[0]) << c.name;
+        EXPECT_EQ(a.getYMin(), c.rect[1]) << c.name;
+        EXPECT_EQ(a.getXMax(), c.rect[2]) << c.name;
+        EXPECT_EQ(a.getYMax(), c.rect[3]) << c.name;
+        AnnotBorderStyle* bs = a.getBorderStyle();
+        EXPECT_EQ(bs->getType(), c.borderType) << c.name;
+        EXPECT_EQ(bs->getWidth(), c.width) << c.name;
+        double* dash;
+        int dashLength;
+        bs->getDash(&dash, &dashLength);
+        EXPECT_EQ(std::vector<double>(dash, dash + dashLength), c.dash) << c.name;
+        double r, g, b;
+        bs->getColor(&r, &g, &b);
+        EXPECT_EQ(r, c.color[0]) << c.name;
+        EXPECT_EQ(g, c.color[1]) << c.name;
+        EXPECT_EQ(b, c.color[2]) << c.name;
+        EXPECT_STREQ(a.getAppearanceState()->getCString(), c.state) << c.name;
+    }
+}
+
+TEST(Annot, AppearanceMustBeIndirect) {
+    AnnotTestDoc doc({gfxAnnotStream("0 0 1 1 re f")});
+    struct Case {
+        const char* ap;
+        bool found;
+    };
+    const Case cases[] = {
+        {"/AP << /N 3 0 R >>", true},
+        {"/AS /On /AP << /N << /On 3 0 R /Off 3 0 R >> >>", true},
+        {"/AS /Off /AP << /N << /On 3 0 R >> >>", false},
+        {"/AP << /N << /On << /Length 0 >> >> >>", false},
+        {"/AP 3 0 R", false},
+    };
+    for (const Case& c : cases) {
+        Object dict, app;
+        doc.parse(std::string("<< /Rect [0 0 1 1] ") + c.ap + " >>", &dict);
+        Ref ref = {-1, -1};
+        Annot a(doc.doc(), dict.getDict(), &ref);
+        dict.free();
+        EXPECT_EQ(a.getAppearance(&app)->isStream(), c.found) << c.ap;
+        app.free();
+    }
+}
+
+// Records the paths and glyphs the interpreter reports, with the form name they carry.
+class EventLog : public PDXScannerCallbacks {
+public:
+    int pdx_callBack_didScanText(GfxState*, unsigned int* u, int n, double, double) override {
+        for (int i = 0; i < n; ++i) {
+            text += (char)u[i];
+        }
+        return 1;
+    }
+    int pdx_callBack_didScanFont(GfxState*, GfxFont*, float) override { return 1; }
+    int pdx_callBack_didScanPath(GfxState* state, bool, bool, bool) override {
+        paths.push_back(state->formName);
+        return 1;
+    }
+    int pdx_callBack_didScanPathPattern(GfxState*, bool, bool, bool, char*) override { return 1; }
+    int pdx_callBack_didScanShadingFill(GfxState*, GfxShading*, char*) override { return 1; }
+    int pdx_callBack_didScanImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, int*,
+                                  int, char*) override {
+        return 1;
+    }
+    int pdx_callBack_didScanImageMasked(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*,
+                                        Stream*, int, int, GfxImageColorMap*, int, char*) override {
+        return 1;
+    }
+    int pdx_callBack_didScanImageMaskedSoft(GfxState*, Object*, Stream*, int, int,
+                                            GfxImageColorMap*, Stream*, int, int, GfxImageColorMap*,
+                                            double*, char*) override {
+        return 1;
+    }
+    int pdx_callBack_didScanImageMask(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, int,
+                                      int, GfxRGB, char*) override {
+        return 1;
+    }
+    int pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) override { return 1; }
+    int pdx_callBack_didScanXObjectImage(GfxState*, Object*, Stream*, int, char*) override {
+        return 1;
+    }
+
+    std::vector<std::string> paths;
+    std::string text;
+};
+
+// A page run needs the process-wide configuration; an empty one keeps every default.
+class AnnotPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cfg = PdfBuilder::writeTempFile("", ".cfg");
+        params = new GlobalParams(cfg.c_str());
+        saved = globalParams;
+        globalParams = params;
+    }
+    void TearDown() override {
+        globalParams = saved;
+        delete params;
+        remove(cfg.c_str());
+    }
+
+    // Runs page 1 of doc and returns the scanner's log.
+    EventLog run(AnnotTestDoc& doc, int printing) {
+        EventLog log;
+        Page* page = doc.doc()->getCatalog()->getPage(1);
+        EXPECT_NE(page, nullptr);
+        if (page) {
+            page->scanner = &log;
+            page->display(72, 72, 0, 1, 0, printing, nullptr, nullptr, 1);
+            page->scanner = nullptr;
+        }
+        return log;
+    }
+
+    std::string cfg;
+    GlobalParams* params = nullptr;
+    GlobalParams* saved = nullptr;
+};
+
+// Appends a page holding the annotations to objects (numbered from 3) and returns the page
+// tree over it.
+std::string annotPage(std::vector<std::string>* objects, const std::string& annots) {
+    objects->push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots " + annots +
+                       " >>");
+    return "<< /Type /Pages /Count 1 /Kids [" + std::to_string(objects->size() + 2) + " 0 R] >>";
+}
+
+TEST_F(AnnotPage, FlagsOptionalContentAndNames) {
+    // 3: appearance; 4: a hidden optional-content group, 5: a visible one.
+    const std::string ap = "/AP << /N 3 0 R >>";
+    std::vector<std::string> objects{gfxAnnotStream("0 0 1 1 re f"), "<< /Type /OCG /Name (off) >>",
+                                     "<< /Type /OCG /Name (on) >>"};
+    std::string pages =
+        annotPage(&objects, "[<< /Rect [0 0 10 10] /F 4 " + ap +
+                                " >>"
+                                " << /Rect [0 0 10] /F 4 " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 6 " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 32 " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 36 " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 4 /OC 4 0 R " +
+                                ap +
+                                " >>"
+                                " << /Rect [0 0 10 10] /F 4 /OC 5 0 R " +
+                                ap +
+                                " >>"
+                                " << /Subtype /Link /Rect [0 0 10 10] /F 4 /Border [0 0 2] >>"
+                                " << /Subtype /Square /Rect [0 0 10 10] /F 4 /Border [0 0 2] >>"
+                                " 7 (x)]");
+    AnnotTestDoc doc(objects, "/OCProperties << /OCGs [4 0 R 5 0 R] /D << /OFF [4 0 R] >> >>",
+                     pages);
+    ErrorCapture errors;
+    // The bad rectangle drops the second entry, so the third is Annot1; the Link's border is
+    // drawn outside any form, the Square's not at all; non-dictionaries are skipped quietly.
+    EXPECT_EQ(run(doc, 0).paths, (std::vector<std::string>{"Annot0", "Annot1", "Annot6", ""}));
+    EXPECT_EQ(errors.count("Bad bounding box for annotation"), 1);
+    EXPECT_EQ(run(doc, 1).paths, (std::vector<std::string>{"Annot0", "Annot4", "Annot6", ""}));
+}
+
+TEST_F(AnnotPage, NeedAppearancesGeneratesFieldText) {
+    const std::string helv = "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+                             "/BaseFont /Helvetica >> >> >>";
+    for (const char* need : {"true", "false"}) {
+        std::vector<std::string> objects{
+            "<< /Subtype /Widget /FT /Tx /Rect [10 10 110 30] /F 4 /V (Hi) /AP << /N 5 0 R >> >>",
+            "<< /FT /Tx /V (Yo) /Kids [6 0 R] >>", gfxAnnotStream("0 0 1 1 re f"),
+            "<< /Subtype /Widget /Rect [10 40 110 60] /F 4 /AP << /N 5 0 R >> >>"};
+        std::string pages = annotPage(&objects, "[3 0 R 6 0 R]");
+        AnnotTestDoc doc(objects,
+                         std::string("/AcroForm << /Fields [3 0 R 4 0 R] /DA (/Helv 0 Tf 0 g) ") +
+                             helv + " /NeedAppearances " + need + " >>",
+                         pages);
+        EventLog log = run(doc, 0);
+        if (std::string(need) == "true") {
+            EXPECT_EQ(log.text, "HiYo");
+            EXPECT_TRUE(log.paths.empty());
+        } else {
+            EXPECT_EQ(log.text, "");
+            EXPECT_EQ(log.paths, (std::vector<std::string>{"Annot0", "Annot1"}));
+        }
+    }
+}
+
+// Field trees reach widgets of the page by reference; malformed trees must end.
+TEST(AnnotFields, HostileTreesEnd) {
+    const std::string widget = "<< /Subtype /Widget /Rect [0 0 10 10] /FT /Tx /V (w) >>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects; // numbered from 3; 3 is the widget
+        int top;                          // the node the walk starts from
+        bool generated;
+        int tooDeep;
+    };
+    std::vector<std::string> deep{widget};
+    for (int i = 0; i < 100; ++i) {
+        deep.push_back("<< /Kids [" + std::to_string(i + 3) + " 0 R] >>");
+    }
+    std::vector<std::string> shallow(deep.begin(), deep.begin() + 11);
+    // Every level lists the next one twice: 2^40 paths without the visited set.
+    std::vector<std::string> diamond{widget};
+    for (int i = 0; i < 40; ++i) {
+        diamond.push_back("<< /Kids [" + std::to_string(i + 3) + " 0 R " + std::to_string(i + 3) +
+                          " 0 R] >>");
+    }
+    const Case cases[] = {
+        {"Kids loop", {widget, "<< /Kids [5 0 R] >>", "<< /Kids [4 0 R 3 0 R] >>"}, 4, true, 0},
+        {"node listing itself", {widget, "<< /Kids [4 0 R 3 0 R] >>"}, 4, true, 0},
+        {"Parent loop through inheritance",
+         {"<< /Subtype /Widget /Rect [0 0 10 10] /Parent 4 0 R >>", "<< /Parent 3 0 R >>"},
+         3,
+         true,
+         0},
+        {"shallow chain", shallow, (int)shallow.size() + 2, true, 0},
+        {"chain deeper than the limit", deep, (int)deep.size() + 2, false, 1},
+        {"shared subtrees", diamond, (int)diamond.size() + 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        AnnotTestDoc doc(c.objects);
+        ErrorCapture errors;
+        Object annotsObj, top;
+        doc.parse("[3 0 R]", &annotsObj);
+        Annots annots(doc.doc(), &annotsObj);
+        annotsObj.free();
+        ASSERT_EQ(annots.getNumAnnots(), 1) << c.name;
+        Ref ref = {c.top, 0};
+        doc.xref()->fetch(c.top, 0, &top);
+        annots.scanFieldAppearances(top.getDict(), &ref, nullptr, nullptr);
+        top.free();
+        EXPECT_EQ(annots.getAnnot(0)->getAppearBuf() != nullptr, c.generated) << c.name;
+        EXPECT_EQ(errors.count("Form field tree is too deep"), c.tooDeep) << c.name;
+    }
+}
+
+TEST(AnnotFields, WidgetTakesItsFieldFromTheWalk) {
+    // 3: field with a kid widget that has no Parent entry: the walk's node above is the
+    // field. 5: a widget with its own Parent is its own field.
+    AnnotTestDoc doc({"<< /FT /Tx /V (up) /DA (/F 9 Tf) /Kids [4 0 R 5 0 R] >>",
+                      "<< /Subtype /Widget /Rect [0 0 50 20] >>",
+                      "<< /Subtype /Widget /Rect [0 0 50 20] /Parent 6 0 R >>",
+                      "<< /FT /Tx /V (own) /DA (/F 9 Tf) >>"});
+    Object annotsObj, top;
+    doc.parse("[4 0 R 5 0 R << /Subtype /Widget /Rect [0 0 5 5] >>]", &annotsObj);
+    Annots annots(doc.doc(), &annotsObj);
+    annotsObj.free();
+    ASSERT_EQ(annots.getNumAnnots(), 3);
+    Ref ref = {3, 0};
+    EXPECT_EQ(annots.findAnnot(&ref), nullptr);
+    doc.xref()->fetch(3, 0, &top);
+    annots.scanFieldAppearances(top.getDict(), &ref, nullptr, nullptr);
+    top.free();
+    ASSERT_NE(annots.getAnnot(0)->getAppearBuf(), nullptr);
+    EXPECT_NE(std::string(annots.getAnnot(0)->getAppearBuf()->getCString()).find("(up) Tj"),
+              std::string::npos);
+    ASSERT_NE(annots.getAnnot(1)->getAppearBuf(), nullptr);
+    EXPECT_NE(std::string(annots.getAnnot(1)->getAppearBuf()->getCString()).find("(own) Tj"),
+              std::string::npos);
+    EXPECT_EQ(annots.getAnnot(2)->getAppearBuf(), nullptr);
+    Object obj;
+    EXPECT_TRUE(annots.getAnnot(0)->getObject(&obj)->isDict());
+    obj.free();
+    EXPECT_TRUE(annots.getAnnot(2)->getObject(&obj)->isNull());
+    obj.free();
+}
+
+} // namespace
+
+namespace {
+
+// A LaTeX form with NeedAppearances: a text field, a check box and a push button.
+TEST_F(AnnotPage, CorpusFormGetsAppearances) {
+    std::string path = std::string(JX_CORPUS_DIR) + "/pdflatex-forms.pdf";
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        GTEST_SKIP() << "missing " << path;
+    }
+    fclose(f);
+    PDFDoc doc(new GString(path.c_str()));
+    ASSERT_TRUE(doc.isOk());
+    Page* page = doc.getCatalog()->getPage(1);
+    ASSERT_NE(page, nullptr);
+    Object annotsObj;
+    Annots annots(&doc, page->getAnnots(&annotsObj));
+    annotsObj.free();
+    annots.generateAppearances();
+    Ref textRef = {15, 0}, checkRef = {16, 0}, buttonRef = {17, 0};
+    Annot* text = annots.findAnnot(&textRef);
+    Annot* check = annots.findAnnot(&checkRef);
+    Annot* button = annots.findAnnot(&buttonRef);
+    ASSERT_TRUE(text && check && button);
+    const std::string frame = "1.00 w\n1.00 0.00 0.00 RG\n";
+    ASSERT_NE(text->getAppearBuf(), nullptr);
+    EXPECT_STREQ(text->getAppearBuf()->getCString(),
+                 ("1.00 1.00 1.00 rg\n0 0 87.03 17.53 re f\n" + frame +
+                  "0.50 0.50 86.03 16.53 re s\n1.00 1.00 85.03 15.53 re W n\n"
+                  "/Tx BMC\nq\nBT\n/Helv 10 Tf 0 0 0 rg 1 0 0 1 3.00 4.77 Tm\n() Tj\nET\nQ\nEMC\n")
+                     .c_str());
+    // The check box is off and the button has no caption: frames only.
+    ASSERT_NE(check->getAppearBuf(), nullptr);
+    EXPECT_EQ(std::string(check->getAppearBuf()->getCString()).find("Tj"), std::string::npos);
+    ASSERT_NE(button->getAppearBuf(), nullptr);
+    EXPECT_EQ(std::string(button->getAppearBuf()->getCString()).rfind(frame, 0), 0u);
+
+    // The whole page runs with the generated appearances.
+    EventLog log;
+    page->scanner = &log;
+    page->display(72, 72, 0, 1, 0, 0, nullptr, nullptr, 1);
+    page->scanner = nullptr;
+    int annotPaths = 0;
+    for (const std::string& name : log.paths) {
+        annotPaths += name.rfind("Annot", 0) == 0;
+    }
+    EXPECT_GE(annotPaths, 3);
+}
+
+} // namespace

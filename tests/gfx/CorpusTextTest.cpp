@@ -1,0 +1,119 @@
+// pdfprobe text over the corpus: every file runs without a crash in under five seconds and its
+// words agree with an independent extractor (mutool) at a word-level F1 of at least 0.95.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+RunResult run(const std::string& cmd) {
+    RunResult r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        return r;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
+        r.out.append(buf, n);
+    }
+    int rc = pclose(p);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return r;
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            q += "'\\''";
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+// file -> password, from the manifest.
+std::map<std::string, std::string> readManifest(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    std::ifstream in(dir + "/MANIFEST.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, pages, bytes, sha, password;
+        std::getline(fields, name, '\t');
+        std::getline(fields, pages, '\t');
+        std::getline(fields, bytes, '\t');
+        std::getline(fields, sha, '\t');
+        std::getline(fields, password, '\t');
+        if (!name.empty()) {
+            files[name] = password;
+        }
+    }
+    return files;
+}
+
+TEST(CorpusTextTest, WordsAgreeWithAnIndependentExtractor) {
+    std::string dir = JX_CORPUS_DIR;
+    std::string probe = std::string(JX_BIN_DIR) + "/pdfprobe";
+    std::string f1Script = std::string(JX_SOURCE_DIR) + "/tests/gfx/support/text_f1.py";
+    if (access((dir + "/MANIFEST.tsv").c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "no corpus";
+    }
+    if (access("/usr/bin/mutool", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) {
+        GTEST_SKIP() << "mutool or python3 missing";
+    }
+    // One of its words is the caption of a push button without an appearance stream, which
+    // mutool synthesises and this system's field appearances do not draw; its score is
+    // recorded only.
+    const std::set<std::string> needsWidgetAppearances = {"pdflatex-forms.pdf"};
+
+    char tmpl[] = "/tmp/jxcorpustextXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmp = tmpl;
+    for (const auto& entry : readManifest(dir)) {
+        const std::string& file = entry.first;
+        std::string path = dir + "/" + file;
+        if (access(path.c_str(), R_OK) != 0) {
+            continue;
+        }
+        std::string pw = entry.second.empty() ? "" : " -w " + quote(entry.second);
+        std::string ours = tmp + "/ours.txt", theirs = tmp + "/theirs.txt";
+        auto t0 = std::chrono::steady_clock::now();
+        RunResult r = run(quote(probe) + " text " + quote(path) + pw + " > " + quote(ours) +
+                          " 2>/dev/null; echo $?");
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(r.out, "0\n") << file;
+        EXPECT_LT(secs, 5.0) << file;
+
+        std::string mupw = entry.second.empty() ? "" : " -p " + quote(entry.second);
+        run("/usr/bin/mutool draw -q" + mupw + " -F txt -o " + quote(theirs) + " " + quote(path) +
+            " 2>/dev/null");
+        RunResult f1 =
+            run("/usr/bin/python3 " + quote(f1Script) + " " + quote(ours) + " " + quote(theirs));
+        double score = atof(f1.out.c_str());
+        if (needsWidgetAppearances.count(file)) {
+            RecordProperty(file, f1.out);
+            continue;
+        }
+        EXPECT_GE(score, 0.95) << file;
+    }
+    run("rm -rf " + quote(tmp));
+}
+
+} // namespace

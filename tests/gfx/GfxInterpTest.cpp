@@ -1,0 +1,508 @@
+// Golden event lists of small generated pages run through the interpreter.
+#include "support/PageRunner.h"
+
+#include "gfx/Annot.h"
+#include "pdf/gmem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+const char* kTiling = "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                      "/YStep 10 /Resources << >> /Length 0 >>\nstream\n\nendstream";
+
+TEST(GfxInterpTest, PaintingOperatorsGiveTheirEvents) {
+    struct Case {
+        const char* content;
+        Events events;
+        int clipType;
+    };
+    const Case cases[] = {
+        {"0 0 10 10 re f", {"path F"}, 1},
+        {"0 0 10 10 re f*", {"path F EO"}, 2},
+        {"0 0 10 10 re S", {"path S"}, 1},
+        {"0 0 10 10 re B*", {"path S F EO"}, 2},
+        {"0 0 m 5 5 l s", {"path S"}, 1},
+        // a lone move paints nothing; a line without a current point is refused
+        {"5 5 m f 3 3 l S", {}, 0},
+        {"1 2 3 m 4 5 l S", {"path S"}, 1},
+        {"0 0 10 10 re W n 0 0 1 1 re f", {"path F"}, 1},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.content = c.content;
+        PageRunner r(spec);
+        EXPECT_EQ(r.run(), c.events) << c.content;
+        if (!c.events.empty()) {
+            EXPECT_EQ(r.scanner.lastClipType, c.clipType) << c.content;
+        }
+    }
+}
+
+TEST(GfxInterpTest, PatternFillGivesPathThenPatternPath) {
+    PageSpec spec;
+    spec.resources = "<< /Pattern << /P1 5 0 R >> >>";
+    spec.objects = {kTiling};
+    spec.content = "/Pattern cs /P1 scn 1 0 0 RG 0 0 10 10 re B 0 0 5 5 re f";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(),
+              (Events{"path S", "pattern-path F key=Pattern", "pattern-path F key=Pattern"}));
+}
+
+TEST(GfxInterpTest, ClipWithEndPathStoresOneClipPath) {
+    PageSpec spec;
+    spec.content = "20 30 40 50 re W n 0 0 200 200 re f q 0 0 1 1 re W f Q 0 0 1 1 re f";
+    PageRunner r(spec);
+    Events ev = r.run();
+    ASSERT_EQ(ev.size(), 3u);
+    EXPECT_EQ(r.scanner.lastClipPathCount, 1) << "W f narrows the box but stores no path";
+    EXPECT_DOUBLE_EQ(r.scanner.lastClipBox[0], 20);
+    EXPECT_DOUBLE_EQ(r.scanner.lastClipBox[3], 80);
+}
+
+TEST(GfxInterpTest, TextShowingAdvancesAndReportsGlyphs) {
+    PageSpec spec;
+    // Helvetica: A 667, B 667, space 278
+    spec.content = "BT /F1 10 Tf 0 0 Td [(A) 120 (B)] TJ ET";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(),
+              (Events{"font F1 10", "text 41 x=0 dx=6.67 dy=0", "text 42 x=5.47 dx=6.67 dy=0"}));
+}
+
+TEST(GfxInterpTest, TextSpacingAndScaling) {
+    struct Case {
+        const char* content;
+        Events events;
+    };
+    const Case cases[] = {
+        {"BT /F1 10 Tf 2 Tw 1 Tc (A ) Tj ET",
+         {"font F1 10", "text 41 x=0 dx=7.67 dy=0", "text 20 x=7.67 dx=5.78 dy=0"}},
+        {"BT /F1 10 Tf 50 Tz (AA) Tj ET",
+         {"font F1 10", "text 41 x=0 dx=3.335 dy=0", "text 41 x=3.335 dx=3.335 dy=0"}},
+        // an empty string shows nothing
+        {"BT /F1 10 Tf () Tj ET", {"font F1 10"}},
+        // an unknown font keeps the previous one and sends no font event
+        {"BT /F1 10 Tf /F9 12 Tf (A) Tj ET", {"font F1 10", "text 41 x=0 dx=6.67 dy=0"}},
+        {"BT (A) Tj ET", {}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.content = c.content;
+        EXPECT_EQ(runPage(spec), c.events) << c.content;
+    }
+}
+
+TEST(GfxInterpTest, ActualTextIsReportedOnce) {
+    PageSpec spec;
+    spec.content = "BT /F1 10 Tf /Span << /ActualText <FEFF00660069> >> BDC (A) Tj EMC "
+                   "/Span << /ActualText <FEFF> >> BDC EMC ET";
+    EXPECT_EQ(runPage(spec), (Events{"font F1 10", "text 66,69 x=0 dx=1 dy=0",
+                                     "text 41 x=0 dx=6.67 dy=0", "text - x=6.67 dx=1 dy=0"}));
+}
+
+TEST(GfxInterpTest, HiddenOptionalContentEmitsNothing) {
+    PageSpec spec;
+    spec.catalogExtra = "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [5 0 R] >> >>";
+    spec.resources = "<< /Properties << /off 5 0 R /on 6 0 R >> >>";
+    spec.objects = {"<< /Type /OCG /Name (off) >>", "<< /Type /OCG /Name (on) >>"};
+    spec.content = "/OC /off BDC 0 0 1 1 re f /OC /on BDC 0 0 2 2 re S EMC 0 0 3 3 re f EMC "
+                   "/OC /on BDC 0 0 4 4 re B EMC 0 0 5 5 re f EMC";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(), (Events{"path S F", "path F"}))
+        << "a shown group inside a hidden one stays hidden";
+    EXPECT_EQ(r.errors.count("Mismatched EMC operator"), 1);
+}
+
+TEST(GfxInterpTest, AbortStopsEverything) {
+    PageSpec spec;
+    spec.content = "0 0 1 1 re f BT /F1 10 Tf (AB) Tj ET";
+    PageRunner r(spec);
+    r.scanner.abortAnswer = 1;
+    EXPECT_TRUE(r.run().empty());
+
+    PageRunner r2(spec);
+    r2.scanner.abortAfter = 2;
+    EXPECT_EQ(r2.run(), (Events{"path F", "font F1 10"}));
+}
+
+TEST(GfxInterpTest, InlineImagesAreSkippedToEIAndKeyedApart) {
+    PageSpec spec;
+    spec.content = std::string("BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI 0 0 1 1 re f "
+                               "BI /W 1 /H 1 /IM true ID \x80 EI "
+                               "BI /W 2 /H 1 /BPC 7 /CS /G ID \x01\x02 EI 0 0 2 2 re S");
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(), (Events{"image 2x2 inline key=Inline1", "path F",
+                               "stencil 1x1 invert=0 inline key=Inline2", "path S"}));
+    EXPECT_EQ(r.errors.count("Bad image parameters"), 1) << "7 bits per component";
+}
+
+TEST(GfxInterpTest, ImageKeysCarryFormAndObject) {
+    PageSpec spec;
+    spec.resources = "<< /XObject << /Im0 5 0 R /Fm1 6 0 R /Fm2 8 0 R >> >>";
+    std::string img = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8",
+        "\x7f");
+    std::string fm1 =
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10] "
+                               "/Resources << /XObject << /Im0 5 0 R /Fm3 7 0 R >> >>",
+                               "/Im0 Do /Fm3 Do /Im0 Do");
+    std::string fm3 = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /ImX 5 0 R "
+        ">> >>",
+        "/ImX Do");
+    std::string fm2 = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>", "/Im0 Do");
+    spec.objects = {img, fm1, fm3, fm2};
+    spec.content = "/Im0 Do /Fm1 Do /GS gs /Fm2 Do";
+    spec.resources = "<< /XObject << /Im0 5 0 R /Fm1 6 0 R /Fm2 8 0 R >> "
+                     "/ExtGState << /GS << /ca 0.5 >> >> >>";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(), (Events{"image 1x1 ref key=Im0_5_0", "image 1x1 ref key=Depth1_Fm1_Im0_5_0",
+                               "image 1x1 ref key=Depth2_Fm3_ImX_5_0",
+                               "image 1x1 ref key=Depth1_Fm1_Im0_5_0",
+                               "image 1x1 ref key=Depth1_Fm2_Im0_5_0"}));
+    EXPECT_FLOAT_EQ(r.scanner.lastFormAlpha, 0.4f) << "transparency group at fill opacity 0.5";
+}
+
+TEST(GfxInterpTest, SelfDrawingFormIsRefused) {
+    PageSpec spec;
+    spec.resources = "<< /XObject << /Fm1 5 0 R >> >>";
+    spec.objects = {PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Fm1 5 0 R "
+        ">> >>",
+        "0 0 1 1 re f /Fm1 Do /Fm1 Do")};
+    spec.content = "/Fm1 Do";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(), (Events{"path F"}));
+}
+
+TEST(GfxInterpTest, OperandChecks) {
+    struct Case {
+        const char* content;
+        const char* message;
+        Events events;
+    };
+    const Case cases[] = {
+        {"1 0 0 m 5 5 l S", nullptr, {"path S"}},
+        {"1 m 5 5 l S", "Too few (1) args to 'm' operator", {}},
+        {"1.0 J", "Arg #0 to 'J' operator is wrong type (Real)", {}},
+        {"1 2 3 4 5 sc", "Too many (5) args to 'sc' operator", {}},
+        {"foo", "Unknown operator 'foo'", {}},
+        {"BX foo EX EX 0 0 1 1 re f", nullptr, {"path F"}},
+        {"0 0 1 1 re f 1 2", "Leftover args in content stream", {"path F"}},
+        {"0 0 1 1 re 1 1 1 sc f", "Incorrect number of arguments in 'sc' command", {"path F"}},
+        {"/Nope cs", "Bad color space (fill)", {}},
+        {"ID", "Got 'ID' operator", {}},
+        {"3 3 l", "No current point in lineto", {}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.content = c.content;
+        PageRunner r(spec);
+        EXPECT_EQ(r.run(), c.events) << c.content;
+        if (c.message) {
+            EXPECT_EQ(r.errors.count(c.message), 1) << c.content;
+        } else {
+            EXPECT_TRUE(r.errors.errors.empty()) << c.content << ": " << r.errors.errors[0].message;
+        }
+    }
+    PageSpec spec;
+    for (int i = 0; i < 34; ++i) {
+        spec.content += "0.5 ";
+    }
+    spec.content += "scn";
+    PageRunner r(spec);
+    r.run();
+    EXPECT_EQ(r.errors.count("Too many args in content stream"), 1);
+}
+
+TEST(GfxInterpTest, WeirdContentsRunNothing) {
+    PageSpec spec;
+    spec.content = "0 0 1 1 re f";
+    spec.pageExtra = "";
+    PageRunner r(spec);
+    Object contents;
+    contents.initArray(r.doc->getXRef());
+    Object elem;
+    elem.initInt(5);
+    contents.arrayAdd(&elem);
+    Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, nullptr, nullptr, 0, &RecordingScanner::abortCheck,
+            &r.scanner);
+    gfx.display(&contents);
+    contents.free();
+    EXPECT_EQ(r.errors.count("Weird page contents"), 1);
+}
+
+} // namespace
+
+namespace {
+
+const char* kAxial =
+    "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] /BBox [0 0 5 5] "
+    "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>";
+
+TEST(GfxInterpTest, ShadingsAreKeyedAndLeaveTheStateAlone) {
+    PageSpec spec;
+    std::string fm1 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                                             "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f");
+    spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>", fm1};
+    spec.resources = "<< /Shading << /Sh0 5 0 R >> /Pattern << /SP 6 0 R >> "
+                     "/XObject << /Fm1 7 0 R >> >>";
+    spec.content = "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f /Fm1 Do 0 0 1 1 re f /Nope sh";
+    PageRunner r(spec);
+    // Painting with a shading pattern reports the pattern path; the scanner reads the pattern.
+    EXPECT_EQ(r.run(), (Events{"shading key=Sh0", "pattern-path F key=Pattern",
+                               "shading key=Depth1_Fm1_ShadingFill_Sh0",
+                               "pattern-path F key=Depth1_Fm1_PathPattern_Pattern",
+                               "pattern-path F key=Pattern"}));
+    EXPECT_EQ(r.scanner.lastClipPathCount, 0) << "the shading's clip stays in its state copy";
+    EXPECT_EQ(r.errors.count("Unknown shading 'Nope'"), 1);
+}
+
+TEST(GfxInterpTest, ShadingWithBoundingBoxClipsItsEvent) {
+    PageSpec spec;
+    spec.objects = {kAxial};
+    spec.resources = "<< /Shading << /Sh0 5 0 R >> >>";
+    spec.content = "/Sh0 sh";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(), (Events{"shading key=Sh0"}));
+    EXPECT_EQ(r.scanner.lastClipPathCount, 1);
+    EXPECT_DOUBLE_EQ(r.scanner.lastClipBox[2], 5);
+}
+
+TEST(GfxInterpTest, ExtGStateOpacityAndSoftMask) {
+    struct Case {
+        const char* gs;
+        double fillOpacity;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<< /ca 1.5 >>", 1, nullptr},
+        {"<< /ca 0.8 /SMask << /S /Luminosity /G 5 0 R >> >>", 0.4, nullptr},
+        {"<< /ca 0.8 /SMask /None >>", 0.8, nullptr},
+        {"<< /SMask 5 >>", 1, "Invalid soft mask in ExtGState"},
+        {"<< /TR [/Identity /Identity /Identity] >>", 1, "Invalid transfer function in ExtGState"},
+        {"<< /BM /Nonsense >>", 1, "Invalid blend mode in ExtGState"},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.objects = {PdfBuilder::streamText(
+            "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Group << /S /Transparency >>", "")};
+        spec.resources = std::string("<< /ExtGState << /G1 ") + c.gs + " >> >>";
+        spec.content = "/G1 gs 0 0 1 1 re f /G2 gs";
+        PageRunner r(spec);
+        EXPECT_EQ(r.run(), (Events{"path F"})) << c.gs;
+        EXPECT_DOUBLE_EQ(r.scanner.lastFillOpacity, c.fillOpacity) << c.gs;
+        if (c.message) {
+            EXPECT_EQ(r.errors.count(c.message), 1) << c.gs;
+        }
+        EXPECT_EQ(r.errors.count("ExtGState 'G2' is unknown"), 1);
+    }
+}
+
+TEST(GfxInterpTest, ImageMasksAndColorKeys) {
+    struct Case {
+        std::string imageDict;
+        std::string event;
+    };
+    const std::string base = "/Type /XObject /Subtype /Image /Width 2 /Height 2 ";
+    const Case cases[] = {
+        {base + "/ImageMask true /Decode [1 0]", "stencil 2x2 invert=1 key=Im0_5_0"},
+        {base + "/ImageMask true", "stencil 2x2 invert=0 key=Im0_5_0"},
+        {base + "/ImageMask true /BitsPerComponent 8", ""},
+        {base + "/ImageMask true /Decode /Foo", ""},
+        {base + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 0 255 255 0 0]",
+         "image 2x2 ref key=Im0_5_0 colorkey=0-0"},
+        {base + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [10 5]",
+         "image 2x2 ref key=Im0_5_0"},
+        {base + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [3]",
+         "image 2x2 ref key=Im0_5_0"},
+        {base + "/ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R /Mask 7 0 R",
+         "image-smask 2x2 mask 1x1 matte key=Im0_5_0"},
+        {base + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask 7 0 R",
+         "image-masked 2x2 mask 1x1 invert=1 key=Im0_5_0"},
+        {base + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 8 0 R", ""},
+        {base + "/ColorSpace /DeviceGray /BitsPerComponent 3", ""},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.objects = {
+            PdfBuilder::streamText(c.imageDict, std::string(12, '\0')),
+            PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                   "/ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [0]",
+                                   "x"),
+            PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                   "/ImageMask true /BitsPerComponent 1 /Decode [1 0]",
+                                   "x"),
+            PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                   "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                   "xxx")};
+        spec.resources = "<< /XObject << /Im0 5 0 R >> >>";
+        spec.content = "/Im0 Do";
+        PageRunner r(spec);
+        Events expected;
+        if (!c.event.empty()) {
+            expected.push_back(c.event);
+        }
+        EXPECT_EQ(r.run(), expected) << c.imageDict;
+        EXPECT_EQ(r.errors.count("Bad image parameters"), c.event.empty() ? 1 : 0) << c.imageDict;
+    }
+}
+
+TEST(GfxInterpTest, FormNamesAndVisibility) {
+    PageSpec spec;
+    std::string img = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8",
+        "x");
+    std::string fm10 = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /F 7 0 R >> >>",
+        "/Im0 Do /F Do /Im0 Do");
+    std::string f =
+        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "/Im0 Do");
+    std::string hidden = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 9 0 R", "/Im0 Do 0 0 1 1 re f");
+    std::string noBox = PdfBuilder::streamText("/Type /XObject /Subtype /Form", "/Im0 Do");
+    spec.objects = {img, fm10, f, hidden, "<< /Type /OCG /Name (h) >>", noBox};
+    spec.catalogExtra = "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>";
+    spec.resources = "<< /XObject << /Im0 5 0 R /Fm10 6 0 R /F 7 0 R /H 8 0 R /NB 10 0 R >> >>";
+    spec.content = "/Fm10 Do /F Do /H Do /NB Do /Im0 Do";
+    PageRunner r(spec);
+    EXPECT_EQ(r.run(),
+              (Events{"image 1x1 ref key=Depth1_Fm10_Im0_5_0", "image 1x1 ref key=Depth2_F_Im0_5_0",
+                      "image 1x1 ref key=Depth1_Fm10_Im0_5_0", "image 1x1 ref key=Depth1_F_Im0_5_0",
+                      "image 1x1 ref key=Im0_5_0"}));
+    EXPECT_EQ(r.errors.count("Bad form bounding box"), 1);
+}
+
+TEST(GfxInterpTest, AnnotationAppearanceIsFittedIntoItsRectangle) {
+    PageSpec spec;
+    spec.objects = {
+        PdfBuilder::streamText("/BBox [0 0 10 20] /Matrix [1 0 0 1 5 5]", "0 0 10 20 re f")};
+    spec.content = "";
+    PageRunner r(spec);
+    Object ap;
+    r.doc->getXRef()->fetch(5, 0, &ap);
+    Page* page = r.doc->getCatalog()->getPage(1);
+    page->scanner = &r.scanner;
+    {
+        Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        char name[] = "Annot0";
+        gfx.drawAnnot(&ap, nullptr, 100, 100, 100, 150, name);
+        EXPECT_TRUE(r.scanner.events.empty()) << "empty rectangle";
+        gfx.drawAnnot(&ap, nullptr, 100, 100, 120, 120, name);
+    }
+    page->scanner = nullptr;
+    ap.free();
+    EXPECT_EQ(r.scanner.events, (Events{"path F"}));
+    const double expected[6] = {2, 0, 0, 1, 100, 100};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(r.scanner.lastCTM[i], expected[i]) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxInterpTest, ShadingPatternFillsOfMasksAndText) {
+    struct Case {
+        const char* content;
+        Events events;
+    };
+    const Case cases[] = {
+        {"/Pattern cs /SP scn /Im0 Do", {"shading key="}},
+        // a singular CTM is not inverted; the fill is still reported
+        {"/Pattern cs /SP scn 0 0 0 0 0 0 cm /Im0 Do", {"shading key="}},
+        {"BT /F1 10 Tf /Pattern cs /SP scn (A) Tj ET",
+         {"font F1 10", "text 41 x=0 dx=6.67 dy=0", "shading key="}},
+        {"BT /F1 10 Tf /Pattern cs /SP scn 1 Tr (A) Tj ET",
+         {"font F1 10", "text 41 x=0 dx=6.67 dy=0"}},
+        {"/Fm1 Do", {"shading key=Depth1_Fm1_ShadingFill_"}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>",
+                        PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+                                               "/ImageMask true",
+                                               "x"),
+                        PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9]",
+                                               "/Pattern cs /SP scn /Im0 Do")};
+        spec.resources = "<< /Font << /F1 4 0 R >> /Pattern << /SP 6 0 R >> "
+                         "/XObject << /Im0 7 0 R /Fm1 8 0 R >> >>";
+        spec.content = c.content;
+        EXPECT_EQ(runPage(spec), c.events) << c.content;
+    }
+}
+
+TEST(GfxInterpTest, ColorOperators) {
+    PageSpec spec;
+    spec.content = "0.5 g 0 0 1 1 re f";
+    PageRunner r(spec);
+    r.run();
+    Page* page = r.doc->getCatalog()->getPage(1);
+    page->scanner = &r.scanner;
+    Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+            &RecordingScanner::abortCheck, &r.scanner);
+    Object contents;
+    r.doc->getXRef()->fetch(5, 0, &contents);
+    gfx.display(&contents);
+    contents.free();
+    EXPECT_EQ(gfx.getState()->getFillColorSpace()->getMode(), csDeviceGray);
+    EXPECT_EQ(gfx.getState()->getFillColor()->c[0], 32768);
+    page->scanner = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST(GfxInterpTest, AnnotationBorders) {
+    struct Case {
+        AnnotBorderType type;
+        double width;
+        int points;
+        int dashLength;
+        Events events;
+    };
+    const Case cases[] = {
+        {annotBorderSolid, 2, 4, 0, {"path S"}},
+        {annotBorderDashed, 1, 4, 2, {"path S"}},
+        {annotBorderUnderlined, 1, 2, 0, {"path S"}},
+        {annotBorderSolid, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        PageSpec spec;
+        spec.content = "";
+        PageRunner r(spec);
+        Page* page = r.doc->getCatalog()->getPage(1);
+        page->scanner = &r.scanner;
+        Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        double* dash = (double*)gmallocn(2, (int)sizeof(double));
+        dash[0] = 3;
+        dash[1] = 1;
+        AnnotBorderStyle style(c.type, c.width, dash, 2, 1, 0, 0);
+        Object none;
+        none.initNull();
+        char name[] = "Annot0";
+        gfx.drawAnnot(&none, &style, 10, 10, 50, 30, name);
+        page->scanner = nullptr;
+        EXPECT_EQ(r.scanner.events, c.events) << c.type;
+        if (c.events.empty()) {
+            continue;
+        }
+        GfxState* st = gfx.getState();
+        ASSERT_EQ(st->getPath()->getNumSubpaths(), 1);
+        EXPECT_EQ(st->getPath()->getSubpath(0)->getNumPoints(), c.points) << c.type;
+        EXPECT_DOUBLE_EQ(st->getLineWidth(), c.width);
+        EXPECT_EQ(st->getStrokeColor()->c[0], 65536);
+        EXPECT_EQ(st->lineDashLength, c.dashLength) << c.type;
+    }
+}
+
+} // namespace
