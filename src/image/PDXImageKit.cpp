@@ -138,8 +138,8 @@ bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, in
     return true;
 }
 
-JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap* map,
-                        int channels, JXString* path) {
+JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
+                        JXString* path) {
     size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
     if (!path || width <= 0 || height <= 0 || bytes == 0) {
         return nullptr;
@@ -240,8 +240,7 @@ GfxImageColorMap* imageColorMap(Dict* dict, int bits, StreamColorSpaceMode csMod
     }
     Object decode;
     lookup2(dict, "Decode", "D", &decode);
-    GfxImageColorMap* map =
-        new GfxImageColorMap(bits, decode.isNull() ? nullptr : &decode, cs);
+    GfxImageColorMap* map = new GfxImageColorMap(bits, &decode, cs);
     decode.free();
     if (!map->isOk()) {
         delete map;
@@ -303,9 +302,8 @@ JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
 }
 
 JXString* _ExportPDFStreamToImage_Mask(Stream* stream, int width, int height,
-                                       GfxImageColorMap* /*colorMap*/, int invert,
-                                       int inlineImage, GfxRGB /*fillColor*/, char* name,
-                                       JXString* folder) {
+                                       GfxImageColorMap* /*colorMap*/, int invert, int inlineImage,
+                                       GfxRGB /*fillColor*/, char* name, JXString* folder) {
     if (!stream || !folder) {
         return nullptr;
     }
@@ -325,8 +323,7 @@ JXString* _ExportPDFStreamToImage_Mask(Stream* stream, int width, int height,
 }
 
 JXString* _CreateImageWithMaskImagePath(JXString* imagePath, JXString* maskPath,
-                                        JXTransform /*transform*/, char* name,
-                                        JXString* folder) {
+                                        JXTransform /*transform*/, char* name, JXString* folder) {
     if (!imagePath || !maskPath || !folder) {
         return nullptr;
     }
@@ -380,9 +377,8 @@ JXString* _ExportPDFStreamToImage_AfterMasked(Stream* stream, int width, int hei
 JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int height,
                                                   GfxImageColorMap* colorMap, Stream* maskStream,
                                                   int maskWidth, int maskHeight,
-                                                  GfxImageColorMap* maskColorMap,
-                                                  double* /*matte*/, char* name,
-                                                  JXString* folder) {
+                                                  GfxImageColorMap* maskColorMap, double* /*matte*/,
+                                                  char* name, JXString* folder) {
     JXString* image =
         _ExportPDFStreamToImage_Source(stream, width, height, colorMap, nullptr, 0, name, folder);
     if (!fileExists(image)) {
@@ -390,8 +386,8 @@ JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int
     }
     char maskName[kNameSize];
     suffixedName(name, "_SMask", maskName);
-    JXString* mask = _ExportPDFStreamToImage_Source(maskStream, maskWidth, maskHeight,
-                                                    maskColorMap, nullptr, 0, maskName, folder);
+    JXString* mask = _ExportPDFStreamToImage_Source(maskStream, maskWidth, maskHeight, maskColorMap,
+                                                    nullptr, 0, maskName, folder);
     return combineExported(image, mask, name, folder);
 }
 
@@ -462,9 +458,8 @@ JXString* PDXExportPDFStreamToImageXObject(Stream* stream, int inlineImage, char
             smap.reset(imageColorMap(sd, mbits, streamCSNone));
         }
         if (smap && smap->getColorSpace()->getMode() == csDeviceGray) {
-            result = _ExportPDFStreamToImage_AfterMaskedSoft(stream, width, height, map.get(), sm,
-                                                             mw, mh, smap.get(), nullptr, name,
-                                                             folder);
+            result = _ExportPDFStreamToImage_AfterMaskedSoft(
+                stream, width, height, map.get(), sm, mw, mh, smap.get(), nullptr, name, folder);
         }
     } else if (maskObj.isStream()) {
         Stream* ms = maskObj.getStream();

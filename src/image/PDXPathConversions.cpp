@@ -48,7 +48,8 @@ void stampSubpath(JXPath* out, GfxSubpath* sub) {
 }
 
 JXRect mappedBox(JXPath* path, JXTransform pageTransform) {
-    JXPath* mapped = path->copyPathByApplyTransform(JXTransformConcat(path->transform, pageTransform));
+    JXPath* mapped =
+        path->copyPathByApplyTransform(JXTransformConcat(path->transform, pageTransform));
     if (!mapped) {
         return JXRectZero;
     }
@@ -57,7 +58,9 @@ JXRect mappedBox(JXPath* path, JXTransform pageTransform) {
     return box;
 }
 
-bool hasArea(JXRect r) { return r.size.width > 0 && r.size.height > 0; }
+bool hasArea(JXRect r) {
+    return r.size.width > 0 && r.size.height > 0;
+}
 
 } // namespace
 
@@ -96,14 +99,14 @@ GfxPath* GfxPathFromJXPath(JXPath* path, int closeSubpaths) {
             break;
         case kJXPathElementTypeAddQuadCurveToPoint:
             // Control point, end, end: the shape the page models have always drawn.
-            out->curveTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
-                         e.points[1].x, e.points[1].y);
+            out->curveTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[1].x,
+                         e.points[1].y);
             last = e.points[1];
             building = true;
             break;
         case kJXPathElementTypeAddCurveToPoint:
-            out->curveTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
-                         e.points[2].x, e.points[2].y);
+            out->curveTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                         e.points[2].y);
             last = e.points[2];
             building = true;
             break;
@@ -237,7 +240,9 @@ agg::trans_affine AGGMatrixFromJXTransform(JXTransform t) {
     return agg::trans_affine(t.a, t.b, t.c, t.d, t.tx, t.ty);
 }
 
-agg::trans_affine AGGMatrixFromMatrix(agg::trans_affine m) { return m; }
+agg::trans_affine AGGMatrixFromMatrix(agg::trans_affine m) {
+    return m;
+}
 
 bool IsRectClipInContextSize(JXSize contextSize, JXTransform transform, JXArray* clipPaths,
                              JXRect contentRect) {
@@ -260,8 +265,8 @@ bool IsRectClipInContextSize(JXSize contextSize, JXTransform transform, JXArray*
 }
 
 bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTransform,
-                                          JXArray* clipPaths, JXRect contentRect,
-                                          bool* isRectClip, bool* clipContainsContent) {
+                                          JXArray* clipPaths, JXRect contentRect, bool* isRectClip,
+                                          bool* clipContainsContent) {
     if (isRectClip) {
         *isRectClip = false;
     }

@@ -4,11 +4,10 @@
 #ifndef JX_IMAGE_PDXPATHCONVERSIONS_H
 #define JX_IMAGE_PDXPATHCONVERSIONS_H
 
-#include "foundation/JXGeometry.h"
-#include "foundation/JXTransform.h"
-
 #include "agg_path_storage.h"
 #include "agg_trans_affine.h"
+#include "foundation/JXGeometry.h"
+#include "foundation/JXTransform.h"
 
 class GfxPath;
 class JXArray;
@@ -40,7 +39,7 @@ bool IsRectClipInContextSize(JXSize contextSize, JXTransform transform, JXArray*
 // clipContainsContent whether the clip region (widened by 2) holds the content, so that it
 // needs no clipping. An empty intersection of clip boxes hides the content.
 bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTransform,
-                                          JXArray* clipPaths, JXRect contentRect,
-                                          bool* isRectClip, bool* clipContainsContent);
+                                          JXArray* clipPaths, JXRect contentRect, bool* isRectClip,
+                                          bool* clipContainsContent);
 
 #endif
