@@ -9,6 +9,7 @@
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/internal/ImageLimits.h"
+#include "image/internal/PictureNames.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 #include "pdf/gmem.h"
@@ -21,31 +22,9 @@
 
 namespace {
 
-const size_t kNameSize = 128;
-
-// The name part of a picture file: the default for a null or empty name, otherwise the name
-// reduced to safe file-name characters so that no PDF name can leave the folder.
-void pictureName(const char* name, const char* fallback, char* out) {
-    if (!name || !*name) {
-        snprintf(out, kNameSize, "%s", fallback);
-        return;
-    }
-    jx_utf8_last_filename(name, out, kNameSize);
-}
-
-JXString* picturePath(JXString* folder, const char* format, const char* name, int randomLength,
-                      bool pathAlphabet) {
-    if (!folder) {
-        return nullptr;
-    }
-    char random[40];
-    if (pathAlphabet) {
-        jx_path_get_rand_str(random, randomLength);
-    } else {
-        jx_get_rand_str(random, randomLength);
-    }
-    return folder->stringByAppendingFormat(format, name, random);
-}
+using jx_image::kNameSize;
+using jx_image::pictureName;
+using jx_image::picturePath;
 
 unsigned char toByte(GfxColorComp v) {
     long b = ((long)v * 255 + 32768) >> 16;
