@@ -27,9 +27,13 @@ using jx_image::picturePath;
 
 namespace {
 
-bool hasArea(JXRect r) { return r.size.width > 0 && r.size.height > 0; }
+bool hasArea(JXRect r) {
+    return r.size.width > 0 && r.size.height > 0;
+}
 
-JXRect rectOf(float x, float y, float w, float h) { return JXRect{{x, y}, {w, h}}; }
+JXRect rectOf(float x, float y, float w, float h) {
+    return JXRect{{x, y}, {w, h}};
+}
 
 // Rounded-up context and its scaled pixel size; false when the picture has no pixel.
 bool scaledSize(JXSize contextSize, JXTransform scale, float* wp, float* hp, int* ws, int* hs) {
@@ -244,8 +248,8 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         return nullptr;
     }
     pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
-    JXRect box = pic.clipWith(clipPaths, &page) ? pic.clipBox(scale)
-                                                : rectOf(0, 0, (float)ws, (float)hs);
+    JXRect box =
+        pic.clipWith(clipPaths, &page) ? pic.clipBox(scale) : rectOf(0, 0, (float)ws, (float)hs);
     if (box.size.width < 1 || box.size.height < 1 ||
         !JXRectIntersectsRect(box, rectOf(0, 0, (float)ws, (float)hs))) {
         return nullptr;
@@ -343,12 +347,11 @@ void _DrawPattern_Tiling(JXCanvas& canvas, GfxPath* path, GfxTilingPattern* patt
     canvas.setImageResample(JXCanvas::ResampleAlways);
     agg::path_storage p = AGGPathFromGfxPath(path, stroke ? 0 : 1);
     double* bbox = pattern->getBBox();
-    JXCanvas::Pattern record(bbox[0], bbox[1], bbox[2], bbox[3],
-                             floatMatrix(pattern->getMatrix()),
+    JXCanvas::Pattern record(bbox[0], bbox[1], bbox[2], bbox[3], floatMatrix(pattern->getMatrix()),
                              agg::point_d(pattern->getXStep(), pattern->getYStep()),
                              pattern->getTilingType(), false);
-    record.attach(JXCanvas::RenderingBuffer(tile.buf(), tile.width(), tile.height(),
-                                            tile.stride()));
+    record.attach(
+        JXCanvas::RenderingBuffer(tile.buf(), tile.width(), tile.height(), tile.stride()));
     canvas.setLineJoin(JXCanvas::RoundJoin);
     canvas.setLineCap(JXCanvas::RoundCap);
     if (stroke) {
@@ -386,8 +389,8 @@ void _DrawPattern(JXCanvas& canvas, GfxPath* path, GfxPattern* pattern, bool str
 }
 
 JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPattern* fillPattern,
-                                      GfxPattern* strokePattern, bool stroke, bool fill,
-                                      bool flag, JXTransform patternTransform, JXTransform scale,
+                                      GfxPattern* strokePattern, bool stroke, bool fill, bool flag,
+                                      JXTransform patternTransform, JXTransform scale,
                                       JXTransform page, JXArray* clipPaths, JXRect* outRect,
                                       JXSize*, char* name, JXString* folder) {
     if ((!fillPattern && !strokePattern) || !path) {
@@ -444,8 +447,7 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
     }
     JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
     if (outRect) {
-        *outRect = rectOf(i.origin.x, hp - i.origin.y - i.size.height, i.size.width,
-                          i.size.height);
+        *outRect = rectOf(i.origin.x, hp - i.origin.y - i.size.height, i.size.width, i.size.height);
     }
     char safe[kNameSize];
     pictureName(nm, "Pattern", safe);
@@ -478,8 +480,7 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     }
     JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
     if (outRect) {
-        *outRect =
-            rectOf(i.origin.x, hp - i.origin.y - i.size.height, i.size.width, i.size.height);
+        *outRect = rectOf(i.origin.x, hp - i.origin.y - i.size.height, i.size.width, i.size.height);
     }
     char nm[kNameSize];
     pictureName(name, "Shading", nm);

@@ -33,8 +33,8 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
 // The path painted with its fill and/or stroke pattern; only tiling patterns whose resources
 // hold an image and axial shading patterns paint anything.
 JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPattern* fillPattern,
-                                      GfxPattern* strokePattern, bool stroke, bool fill,
-                                      bool flag, JXTransform patternTransform, JXTransform scale,
+                                      GfxPattern* strokePattern, bool stroke, bool fill, bool flag,
+                                      JXTransform patternTransform, JXTransform scale,
                                       JXTransform page, JXArray* clipPaths, JXRect* outRect,
                                       JXSize* outSize, char* name, JXString* folder);
 // The shading inside the path; only axial shadings paint, others leave a transparent picture.

@@ -4,9 +4,8 @@
 #include "foundation/JXPath.h"
 #include "gfx/GfxPath.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -37,7 +36,9 @@ JXArray* clips(std::initializer_list<JXPath*> paths) {
     return a;
 }
 
-JXRect rect(float x, float y, float w, float h) { return JXRect{{x, y}, {w, h}}; }
+JXRect rect(float x, float y, float w, float h) {
+    return JXRect{{x, y}, {w, h}};
+}
 
 } // namespace
 
@@ -132,9 +133,9 @@ TEST(PDXPathConversions, AGGPathsCarryCommandsWithoutDoubleClose) {
         cmds.push_back(c & agg::path_cmd_mask);
     }
     std::vector<unsigned> expected = {
-        agg::path_cmd_move_to, agg::path_cmd_curve3,   agg::path_cmd_curve3,
+        agg::path_cmd_move_to,  agg::path_cmd_curve3,  agg::path_cmd_curve3,
         agg::path_cmd_end_poly, agg::path_cmd_move_to, agg::path_cmd_curve4,
-        agg::path_cmd_curve4,  agg::path_cmd_curve4,   agg::path_cmd_end_poly};
+        agg::path_cmd_curve4,   agg::path_cmd_curve4,  agg::path_cmd_end_poly};
     EXPECT_EQ(cmds, expected);
     EXPECT_EQ(AGGPathFromJXPath(nullptr, 1).total_vertices(), 0u);
 
@@ -165,8 +166,8 @@ TEST(PDXClipVisibility, TableOfClipStacks) {
     Case cases[] = {
         {"outside the context", [] { return clips({}); }, rect(150, 150, 10, 10), false, false,
          false},
-        {"no clips: context widened by 2 holds it", [] { return clips({}); },
-         rect(-1, -1, 50, 50), true, true, true},
+        {"no clips: context widened by 2 holds it", [] { return clips({}); }, rect(-1, -1, 50, 50),
+         true, true, true},
         {"inside a rectangle clip", [] { return clips({rectPath(10, 10, 50, 50)}); },
          rect(20, 20, 10, 10), true, true, true},
         {"beside a clip box", [] { return clips({rectPath(10, 10, 20, 20)}); },
@@ -184,7 +185,9 @@ TEST(PDXClipVisibility, TableOfClipStacks) {
         {"6x5 under the same triangle", [] { return clips({trianglePath(0, 0, 40)}); },
          rect(10, 10, 6, 5), true, false, false},
         {"two clips that do not meet each other", // content spans both boxes
-         [] { return clips({rectPath(0, 0, 20, 20), rectPath(50, 50, 20, 20)}); },
+         [] {
+             return clips({rectPath(0, 0, 20, 20), rectPath(50, 50, 20, 20)});
+         },
          rect(10, 10, 50, 50), false, false, false},
     };
     for (const Case& c : cases) {
