@@ -22,7 +22,9 @@ template <class T> T* retainField(T* field) {
     return field;
 }
 
-JXString* copyString(JXString* s) { return s ? static_cast<JXString*>(s->copy()) : nullptr; }
+JXString* copyString(JXString* s) {
+    return s ? static_cast<JXString*>(s->copy()) : nullptr;
+}
 
 } // namespace
 
@@ -45,17 +47,27 @@ PDXItem* PDXItem::retain() {
     return this;
 }
 
-const char* PDXItem::idClassName() { return "P7PDXItem"; }
-const char* PDXItem::className() { return "PDXItem"; }
-const char* PDXItem::descriptionN(int) { return idClassName(); }
+const char* PDXItem::idClassName() {
+    return "P7PDXItem";
+}
+const char* PDXItem::className() {
+    return "PDXItem";
+}
+const char* PDXItem::descriptionN(int) {
+    return idClassName();
+}
 
-JXRect PDXItem::displayRect() { return JXRect{displayOrigin, displaySize}; }
+JXRect PDXItem::displayRect() {
+    return JXRect{displayOrigin, displaySize};
+}
 
 PDXImageFile::PDXImageFile()
     : filePath(nullptr), relationshipId(nullptr), title(nullptr), value(0), rotation(0),
       flipX(false), flipY(false), resolution{72, 72} {}
 
-PDXImageFile::PDXImageFile(JXString* path) : PDXImageFile() { filePath = copyString(path); }
+PDXImageFile::PDXImageFile(JXString* path) : PDXImageFile() {
+    filePath = copyString(path);
+}
 
 PDXImageFile::~PDXImageFile() {
     releaseField(filePath);
@@ -82,16 +94,24 @@ PDXImageFile* PDXImageFile::retain() {
     return this;
 }
 
-const char* PDXImageFile::idClassName() { return "P12PDXImageFile"; }
-const char* PDXImageFile::className() { return "PDXImageFile"; }
-const char* PDXImageFile::descriptionN(int) { return idClassName(); }
+const char* PDXImageFile::idClassName() {
+    return "P12PDXImageFile";
+}
+const char* PDXImageFile::className() {
+    return "PDXImageFile";
+}
+const char* PDXImageFile::descriptionN(int) {
+    return idClassName();
+}
 
 PDXShapePath::PDXShapePath()
-    : fillColor(nullptr), strokeColor(nullptr), path(nullptr), clipPaths(nullptr),
-      fillAlpha(1.0f), strokeAlpha(1.0f), filled(false), stroked(false), strokeWeight(0.1f),
-      lineCap(0), dashLengths(nullptr), dashPhase(0) {}
+    : fillColor(nullptr), strokeColor(nullptr), path(nullptr), clipPaths(nullptr), fillAlpha(1.0f),
+      strokeAlpha(1.0f), filled(false), stroked(false), strokeWeight(0.1f), lineCap(0),
+      dashLengths(nullptr), dashPhase(0) {}
 
-PDXShapePath::PDXShapePath(JXPath* p) : PDXShapePath() { path = retainField(p); }
+PDXShapePath::PDXShapePath(JXPath* p) : PDXShapePath() {
+    path = retainField(p);
+}
 
 PDXShapePath::~PDXShapePath() {
     releaseField(path);
@@ -121,9 +141,15 @@ PDXShapePath* PDXShapePath::retain() {
     return this;
 }
 
-const char* PDXShapePath::idClassName() { return "P12PDXShapePath"; }
-const char* PDXShapePath::className() { return "PDXShapePath"; }
-const char* PDXShapePath::descriptionN(int) { return idClassName(); }
+const char* PDXShapePath::idClassName() {
+    return "P12PDXShapePath";
+}
+const char* PDXShapePath::className() {
+    return "PDXShapePath";
+}
+const char* PDXShapePath::descriptionN(int) {
+    return idClassName();
+}
 
 void PDXShapePath::setFillcolor(JXColor* color) {
     JXColor* next = color ? new JXColor(color) : new JXColor();

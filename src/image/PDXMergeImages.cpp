@@ -23,7 +23,9 @@ using jx_image::picturePath;
 
 namespace {
 
-JXRect rectOf(float x, float y, float w, float h) { return JXRect{{x, y}, {w, h}}; }
+JXRect rectOf(float x, float y, float w, float h) {
+    return JXRect{{x, y}, {w, h}};
+}
 
 // A transparent top-down RGBA canvas of the scaled context, owning its buffer.
 struct MergeCanvas {
@@ -244,4 +246,6 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
                   picturePath(folder, "/IMG_%s_PathsMerged_%s.PNG", nm, 16, false));
 }
 
-JXString* OptimizeImageFileSize(JXString*, char*, JXString*, int, float) { return nullptr; }
+JXString* OptimizeImageFileSize(JXString*, char*, JXString*, int, float) {
+    return nullptr;
+}
