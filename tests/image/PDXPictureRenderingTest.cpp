@@ -225,6 +225,25 @@ TEST_F(PDXPictureRenderingTest, TilingPatternTilesItsImage) {
     for (size_t i = 3; i < blank.rgba.size(); i += 4) {
         ASSERT_EQ(blank.rgba[i], 0);
     }
+
+    // Filled and stroked: one picture named after the base, the fill and the stroke pattern.
+    // A clip over the top strip of the page (y up) comes back counted from the top.
+    empty->setName("P2");
+    JXPath* strip = new JXPath();
+    strip->addRect(JXRect{{0, 6}, {10, 4}});
+    JXArray* clips = new JXArray();
+    clips->addObject(strip);
+    strip->release();
+    std::string both = pathOf(PDXDrawPatternInContextSize(
+        {10, 10}, path.get(), tiling.get(), empty.get(), true, true, false, kIdentity, kIdentity,
+        kIdentity, clips, &out, nullptr, (char*)"Fill", folder));
+    EXPECT_EQ(both.find(dir + "/IMG_Fill_P1_P2_"), 0u) << both;
+    EXPECT_FLOAT_EQ(out.origin.y, 0);
+    EXPECT_FLOAT_EQ(out.size.height, 4);
+    Picture top;
+    ASSERT_TRUE(top.load(both));
+    EXPECT_EQ(top.height, 4);
+    clips->release();
 }
 
 TEST_F(PDXPictureRenderingTest, ClipPathVisibility) {
