@@ -175,7 +175,14 @@ void Gfx::display(Object* obj, int topLevel) {
         return;
     }
     parser = new Parser(xref, new Lexer(xref, obj), 0);
-    go(topLevel);
+    try {
+        go(topLevel);
+    } catch (...) {
+        // A failed allocation fails the run; the interpreter stays consistent for its owner.
+        delete parser;
+        parser = nullptr;
+        throw;
+    }
     delete parser;
     parser = nullptr;
 }
@@ -187,51 +194,59 @@ void Gfx::go(int) {
     int lastPoll = 0;
     workCount = 1;
 
-    parser->getObj(&obj);
-    while (!obj.isEOF()) {
-        if (checkAbort()) {
-            break;
-        }
-        if (obj.isCmd()) {
-            if (printCommands) {
-                obj.print(stdout);
-                for (int i = 0; i < numArgs; ++i) {
-                    printf(" ");
-                    args[i].print(stdout);
-                }
-                printf("\n");
-                fflush(stdout);
-            }
-            execOp(&obj, args, numArgs);
-            obj.free();
-            for (int i = 0; i < numArgs; ++i) {
-                args[i].free();
-            }
-            numArgs = 0;
-            if (++workCount > 19999) {
-                workCount = 0;
-            }
-            if (workCount - lastPoll > 10) {
-                if (checkAbort()) {
-                    break;
-                }
-                lastPoll = workCount;
-            }
-        } else if (numArgs < maxOperands) {
-            args[numArgs++] = obj;
-            obj.initNull();
-        } else {
-            error(catSyntaxError, getPos(), "Too many args in content stream");
-            if (printCommands) {
-                printf("throwing away arg: ");
-                obj.print(stdout);
-                printf("\n");
-                fflush(stdout);
-            }
-            obj.free();
-        }
-        obj.free();
+    try {
         parser->getObj(&obj);
+        while (!obj.isEOF()) {
+            if (checkAbort()) {
+                break;
+            }
+            if (obj.isCmd()) {
+                if (printCommands) {
+                    obj.print(stdout);
+                    for (int i = 0; i < numArgs; ++i) {
+                        printf(" ");
+                        args[i].print(stdout);
+                    }
+                    printf("\n");
+                    fflush(stdout);
+                }
+                execOp(&obj, args, numArgs);
+                obj.free();
+                for (int i = 0; i < numArgs; ++i) {
+                    args[i].free();
+                }
+                numArgs = 0;
+                if (++workCount > 19999) {
+                    workCount = 0;
+                }
+                if (workCount - lastPoll > 10) {
+                    if (checkAbort()) {
+                        break;
+                    }
+                    lastPoll = workCount;
+                }
+            } else if (numArgs < maxOperands) {
+                args[numArgs++] = obj;
+                obj.initNull();
+            } else {
+                error(catSyntaxError, getPos(), "Too many args in content stream");
+                if (printCommands) {
+                    printf("throwing away arg: ");
+                    obj.print(stdout);
+                    printf("\n");
+                    fflush(stdout);
+                }
+                obj.free();
+            }
+            obj.free();
+            parser->getObj(&obj);
+        }
+    } catch (...) {
+        obj.free();
+        for (int i = 0; i < numArgs; ++i) {
+            args[i].free();
+        }
+        throw;
     }
     obj.free();
 

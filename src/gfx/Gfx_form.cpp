@@ -41,34 +41,42 @@ void Gfx::opXObject(Object args[], int) {
         obj1.free();
         return;
     }
-    obj1.streamGetDict()->lookup("Subtype", &obj2, 0);
-    if (!obj2.isName()) {
-        error(catSyntaxError, getPos(), "XObject subtype is missing or wrong type");
-    } else if (obj2.isName("Image")) {
-        resources->lookupXObjectNF(name, &refObj);
-        // The object number and generation make the key unique to the image.
-        char key[160];
-        if (refObj.isRef()) {
-            snprintf(key, sizeof(key), "%s_%d_%d", name, refObj.getRefNum(), refObj.getRefGen());
+    try {
+        obj1.streamGetDict()->lookup("Subtype", &obj2, 0);
+        if (!obj2.isName()) {
+            error(catSyntaxError, getPos(), "XObject subtype is missing or wrong type");
+        } else if (obj2.isName("Image")) {
+            resources->lookupXObjectNF(name, &refObj);
+            // The object number and generation make the key unique to the image.
+            char key[160];
+            if (refObj.isRef()) {
+                snprintf(key, sizeof(key), "%s_%d_%d", name, refObj.getRefNum(),
+                         refObj.getRefGen());
+            } else {
+                copyName(key, name, sizeof(key));
+            }
+            doImage(refObj.isNull() ? nullptr : &refObj, obj1.getStream(), 0, key);
+            refObj.free();
+        } else if (obj2.isName("Form")) {
+            resources->lookupXObjectNF(name, &refObj);
+            if (refObj.isRef()) {
+                formRef = refObj.getRef();
+            }
+            refObj.free();
+            doForm(&obj1, name);
+            formRef.num = formRef.gen = -1;
+        } else if (obj2.isName("PS")) {
+            Object level1;
+            obj1.streamGetDict()->lookup("Level1", &level1, 0);
+            level1.free();
         } else {
-            copyName(key, name, sizeof(key));
+            error(catSyntaxError, getPos(), "Unknown XObject subtype '{0:s}'", obj2.getName());
         }
-        doImage(refObj.isNull() ? nullptr : &refObj, obj1.getStream(), 0, key);
+    } catch (...) {
         refObj.free();
-    } else if (obj2.isName("Form")) {
-        resources->lookupXObjectNF(name, &refObj);
-        if (refObj.isRef()) {
-            formRef = refObj.getRef();
-        }
-        refObj.free();
-        doForm(&obj1, name);
-        formRef.num = formRef.gen = -1;
-    } else if (obj2.isName("PS")) {
-        Object level1;
-        obj1.streamGetDict()->lookup("Level1", &level1, 0);
-        level1.free();
-    } else {
-        error(catSyntaxError, getPos(), "Unknown XObject subtype '{0:s}'", obj2.getName());
+        obj2.free();
+        obj1.free();
+        throw;
     }
     obj2.free();
     obj1.free();
@@ -147,7 +155,17 @@ void Gfx::doForm(Object* str, char* name) {
     copyName(state->formName, name, sizeof(state->formName));
     formChain.push_back(ref);
 
-    drawForm(str, resDict, m, bbox, transpGroup);
+    try {
+        drawForm(str, resDict, m, bbox, transpGroup);
+    } catch (...) {
+        formChain.pop_back();
+        memcpy(state->formName, savedName, sizeof(savedName));
+        --formDepth;
+        state->formDepth = formDepth;
+        resObj.free();
+        contentVisible = savedVisible;
+        throw;
+    }
 
     formChain.pop_back();
     memcpy(state->formName, savedName, sizeof(savedName));
@@ -182,7 +200,15 @@ void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int
     memcpy(oldBaseMatrix, baseCTM, sizeof(baseCTM));
     memcpy(baseCTM, state->getCTM(), sizeof(baseCTM));
 
-    display(str, 0);
+    try {
+        display(str, 0);
+    } catch (...) {
+        memcpy(baseCTM, oldBaseMatrix, sizeof(baseCTM));
+        parser = oldParser;
+        restoreStateStack(savedState);
+        popResources();
+        throw;
+    }
 
     memcpy(baseCTM, oldBaseMatrix, sizeof(baseCTM));
     parser = oldParser;
@@ -285,7 +311,15 @@ void Gfx::drawAnnot(Object* str, AnnotBorderStyle* borderStyle, double xMin, dou
         ++formDepth;
         state->formDepth = formDepth;
         copyName(state->formName, name ? name : "", sizeof(state->formName));
-        drawForm(str, resDict, fm, bbox, 0);
+        try {
+            drawForm(str, resDict, fm, bbox, 0);
+        } catch (...) {
+            memcpy(state->formName, savedName, sizeof(savedName));
+            --formDepth;
+            state->formDepth = formDepth;
+            resObj.free();
+            throw;
+        }
         memcpy(state->formName, savedName, sizeof(savedName));
         --formDepth;
         state->formDepth = formDepth;

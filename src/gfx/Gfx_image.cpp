@@ -49,256 +49,47 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
     int width = 0, height = 0;
     bool mask = false;
     bool ok = false;
+    Object maskObj, smaskObj;
 
-    do {
-        if (!lookup2(dict, "Width", "W", &obj1)->isInt() || obj1.getInt() <= 0) {
-            break;
-        }
-        width = obj1.getInt();
-        obj1.free();
-        if (!lookup2(dict, "Height", "H", &obj1)->isInt() || obj1.getInt() <= 0) {
-            break;
-        }
-        height = obj1.getInt();
-        obj1.free();
-        lookup2(dict, "ImageMask", "IM", &obj1);
-        if (obj1.isBool()) {
-            mask = obj1.getBool();
-        } else if (!obj1.isNull()) {
-            break;
-        }
-        obj1.free();
-        if (bits == 0) {
-            if (lookup2(dict, "BitsPerComponent", "BPC", &obj1)->isInt()) {
-                bits = obj1.getInt();
-            } else if (mask) {
-                bits = 1;
-            } else {
+    try {
+        do {
+            if (!lookup2(dict, "Width", "W", &obj1)->isInt() || obj1.getInt() <= 0) {
+                break;
+            }
+            width = obj1.getInt();
+            obj1.free();
+            if (!lookup2(dict, "Height", "H", &obj1)->isInt() || obj1.getInt() <= 0) {
+                break;
+            }
+            height = obj1.getInt();
+            obj1.free();
+            lookup2(dict, "ImageMask", "IM", &obj1);
+            if (obj1.isBool()) {
+                mask = obj1.getBool();
+            } else if (!obj1.isNull()) {
                 break;
             }
             obj1.free();
-        }
-        if (!isValidBits(bits)) {
-            break;
-        }
-
-        if (mask) {
-            if (bits != 1) {
-                break;
-            }
-            int invert = 0;
-            lookup2(dict, "Decode", "D", &obj1);
-            if (obj1.isArray()) {
-                obj1.arrayGet(0, &obj2);
-                invert = obj2.isNum() && obj2.getNum() == 1;
-                obj2.free();
-            } else if (obj1.isNull()) {
-                obj1.initArray(xref);
-                obj2.initInt(0);
-                obj1.arrayAdd(&obj2);
-                obj2.initInt(1);
-                obj1.arrayAdd(&obj2);
-            } else {
-                break;
-            }
-            colorMap = new GfxImageColorMap(1, &obj1, new GfxDeviceGrayColorSpace());
-            obj1.free();
-            if (!colorMap->isOk()) {
-                break;
-            }
-            if (!contentVisible) {
-                skipImageData(str, (long long)((width + 7) / 8) * height);
-            } else {
-                GfxRGB rgb;
-                state->getFillRGB(&rgb);
-                if (state->getFillColorSpace()->getMode() == csPattern) {
-                    doPatternImageMask(ref, str, width, height, invert, inlineImg);
+            if (bits == 0) {
+                if (lookup2(dict, "BitsPerComponent", "BPC", &obj1)->isInt()) {
+                    bits = obj1.getInt();
+                } else if (mask) {
+                    bits = 1;
                 } else {
-                    sendCallback_didScanImageMask(state, ref, str, width, height, colorMap, invert,
-                                                  inlineImg, rgb, name);
+                    break;
                 }
+                obj1.free();
             }
-            ok = true;
-            break;
-        }
+            if (!isValidBits(bits)) {
+                break;
+            }
 
-        // colour space
-        lookup2(dict, "ColorSpace", "CS", &obj1);
-        if (obj1.isName()) {
-            resources->lookupColorSpace(obj1.getName(), &obj2);
-            if (!obj2.isNull()) {
-                obj1.free();
-                obj1 = obj2;
-            } else {
-                obj2.free();
-            }
-        }
-        GfxColorSpace* colorSpace = nullptr;
-        if (obj1.isNull()) {
-            if (csMode == streamCSDeviceGray) {
-                colorSpace = new GfxDeviceGrayColorSpace();
-            } else if (csMode == streamCSDeviceRGB) {
-                colorSpace = new GfxDeviceRGBColorSpace();
-            } else if (csMode == streamCSDeviceCMYK) {
-                colorSpace = new GfxDeviceCMYKColorSpace();
-            }
-        } else {
-            colorSpace = GfxColorSpace::parse(&obj1, 0);
-        }
-        obj1.free();
-        if (!colorSpace) {
-            break;
-        }
-        lookup2(dict, "Decode", "D", &obj1);
-        colorMap = new GfxImageColorMap(bits, &obj1, colorSpace);
-        obj1.free();
-        if (!colorMap->isOk()) {
-            break;
-        }
-
-        Object maskObj, smaskObj;
-        dict->lookup("Mask", &maskObj, 0);
-        dict->lookup("SMask", &smaskObj, 0);
-        long long dataBytes =
-            (long long)height *
-            (((long long)width * colorMap->getNumPixelComps() * colorMap->getBits() + 7) / 8);
-        bool good = true;
-        if (smaskObj.isStream()) {
-            Dict* mdict = smaskObj.streamGetDict();
-            int mw = 0, mh = 0, mbits = 0;
-            good = !inlineImg;
-            if (good && lookup2(mdict, "Width", "W", &obj1)->isInt()) {
-                mw = obj1.getInt();
-            } else {
-                good = false;
-            }
-            obj1.free();
-            if (good && lookup2(mdict, "Height", "H", &obj1)->isInt()) {
-                mh = obj1.getInt();
-            } else {
-                good = false;
-            }
-            obj1.free();
-            if (good && lookup2(mdict, "BitsPerComponent", "BPC", &obj1)->isInt()) {
-                mbits = obj1.getInt();
-            } else {
-                good = false;
-            }
-            obj1.free();
-            GfxColorSpace* maskCS = nullptr;
-            if (good) {
-                lookup2(mdict, "ColorSpace", "CS", &obj1);
-                if (obj1.isName()) {
-                    resources->lookupColorSpace(obj1.getName(), &obj2);
-                    if (!obj2.isNull()) {
-                        obj1.free();
-                        obj1 = obj2;
-                    } else {
-                        obj2.free();
-                    }
+            if (mask) {
+                if (bits != 1) {
+                    break;
                 }
-                maskCS = GfxColorSpace::parse(&obj1, 0);
-                obj1.free();
-                if (!maskCS || maskCS->getMode() != csDeviceGray) {
-                    delete maskCS;
-                    maskCS = nullptr;
-                    good = false;
-                }
-            }
-            if (good) {
-                lookup2(mdict, "Decode", "D", &obj1);
-                if (obj1.isNull()) {
-                    obj1.initArray(xref);
-                    obj2.initInt(0);
-                    obj1.arrayAdd(&obj2);
-                    obj2.initInt(1);
-                    obj1.arrayAdd(&obj2);
-                }
-                maskColorMap = new GfxImageColorMap(mbits, &obj1, maskCS);
-                obj1.free();
-                good = maskColorMap->isOk();
-            }
-            if (good) {
-                double matte[gfxColorMaxComps];
-                memset(matte, 0, sizeof(matte));
-                bool haveMatte = false;
-                if (mdict->lookup("Matte", &obj1, 0)->isArray()) {
-                    int nComps = colorMap->getNumPixelComps();
-                    if (obj1.arrayGetLength() == nComps && nComps <= gfxColorMaxComps) {
-                        haveMatte = true;
-                        for (int i = 0; i < nComps; ++i) {
-                            if (obj1.arrayGet(i, &obj2)->isNum()) {
-                                matte[i] = obj2.getNum();
-                            } else {
-                                error(catSyntaxError, getPos(), "Invalid Matte entry in soft mask");
-                            }
-                            obj2.free();
-                        }
-                    } else {
-                        error(catSyntaxError, getPos(), "Invalid Matte entry in soft mask");
-                    }
-                }
-                obj1.free();
-                if (contentVisible) {
-                    sendCallback_didScanImageMaskedSoft(state, ref, str, width, height, colorMap,
-                                                        smaskObj.getStream(), mw, mh, maskColorMap,
-                                                        haveMatte ? matte : nullptr, name);
-                } else {
-                    skipImageData(str, dataBytes);
-                }
-            }
-        } else if (maskObj.isStream()) {
-            Dict* mdict = maskObj.streamGetDict();
-            int mw = 0, mh = 0, mbits = 0, invert = 0;
-            good = !inlineImg;
-            if (good && lookup2(mdict, "Width", "W", &obj1)->isInt()) {
-                mw = obj1.getInt();
-            } else {
-                good = false;
-            }
-            obj1.free();
-            if (good && lookup2(mdict, "Height", "H", &obj1)->isInt()) {
-                mh = obj1.getInt();
-            } else {
-                good = false;
-            }
-            obj1.free();
-            if (good && lookup2(mdict, "BitsPerComponent", "BPC", &obj1)->isInt()) {
-                mbits = obj1.getInt();
-            } else {
-                good = false;
-            }
-            obj1.free();
-            GfxColorSpace* maskCS = nullptr;
-            if (good) {
-                lookup2(mdict, "ColorSpace", "CS", &obj1);
-                if (obj1.isName()) {
-                    resources->lookupColorSpace(obj1.getName(), &obj2);
-                    if (!obj2.isNull()) {
-                        obj1.free();
-                        obj1 = obj2;
-                    } else {
-                        obj2.free();
-                    }
-                }
-                if (obj1.isNull()) {
-                    if (mbits == 1) {
-                        maskCS = new GfxDeviceGrayColorSpace();
-                    } else if (mbits == 8) {
-                        maskCS = new GfxDeviceRGBColorSpace();
-                    }
-                } else {
-                    maskCS = GfxColorSpace::parse(&obj1, 0);
-                }
-                obj1.free();
-                good = maskCS != nullptr;
-            }
-            if (good) {
-                good = lookup2(mdict, "ImageMask", "IM", &obj1)->isBool() && obj1.getBool();
-                obj1.free();
-            }
-            if (good) {
-                lookup2(mdict, "Decode", "D", &obj1);
+                int invert = 0;
+                lookup2(dict, "Decode", "D", &obj1);
                 if (obj1.isArray()) {
                     obj1.arrayGet(0, &obj2);
                     invert = obj2.isNum() && obj2.getNum() == 1;
@@ -310,75 +101,299 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                     obj2.initInt(1);
                     obj1.arrayAdd(&obj2);
                 } else {
+                    break;
+                }
+                colorMap = new GfxImageColorMap(1, &obj1, new GfxDeviceGrayColorSpace());
+                obj1.free();
+                if (!colorMap->isOk()) {
+                    break;
+                }
+                if (!contentVisible) {
+                    skipImageData(str, (long long)((width + 7) / 8) * height);
+                } else {
+                    GfxRGB rgb;
+                    state->getFillRGB(&rgb);
+                    if (state->getFillColorSpace()->getMode() == csPattern) {
+                        doPatternImageMask(ref, str, width, height, invert, inlineImg);
+                    } else {
+                        sendCallback_didScanImageMask(state, ref, str, width, height, colorMap,
+                                                      invert, inlineImg, rgb, name);
+                    }
+                }
+                ok = true;
+                break;
+            }
+
+            // colour space
+            lookup2(dict, "ColorSpace", "CS", &obj1);
+            if (obj1.isName()) {
+                resources->lookupColorSpace(obj1.getName(), &obj2);
+                if (!obj2.isNull()) {
+                    obj1.free();
+                    obj1 = obj2;
+                } else {
+                    obj2.free();
+                }
+            }
+            GfxColorSpace* colorSpace = nullptr;
+            if (obj1.isNull()) {
+                if (csMode == streamCSDeviceGray) {
+                    colorSpace = new GfxDeviceGrayColorSpace();
+                } else if (csMode == streamCSDeviceRGB) {
+                    colorSpace = new GfxDeviceRGBColorSpace();
+                } else if (csMode == streamCSDeviceCMYK) {
+                    colorSpace = new GfxDeviceCMYKColorSpace();
+                }
+            } else {
+                colorSpace = GfxColorSpace::parse(&obj1, 0);
+            }
+            obj1.free();
+            if (!colorSpace) {
+                break;
+            }
+            lookup2(dict, "Decode", "D", &obj1);
+            colorMap = new GfxImageColorMap(bits, &obj1, colorSpace);
+            obj1.free();
+            if (!colorMap->isOk()) {
+                break;
+            }
+
+            dict->lookup("Mask", &maskObj, 0);
+            dict->lookup("SMask", &smaskObj, 0);
+            long long dataBytes =
+                (long long)height *
+                (((long long)width * colorMap->getNumPixelComps() * colorMap->getBits() + 7) / 8);
+            bool good = true;
+            if (smaskObj.isStream()) {
+                Dict* mdict = smaskObj.streamGetDict();
+                int mw = 0, mh = 0, mbits = 0;
+                good = !inlineImg;
+                if (good && lookup2(mdict, "Width", "W", &obj1)->isInt()) {
+                    mw = obj1.getInt();
+                } else {
                     good = false;
                 }
-                if (good) {
-                    maskColorMap = new GfxImageColorMap(mbits, &obj1, maskCS);
-                    maskCS = nullptr;
-                    // A mask map that is not ok cannot describe the mask samples.
-                    good = maskColorMap->isOk();
+                obj1.free();
+                if (good && lookup2(mdict, "Height", "H", &obj1)->isInt()) {
+                    mh = obj1.getInt();
+                } else {
+                    good = false;
                 }
                 obj1.free();
-            }
-            delete maskCS;
-            if (good) {
+                if (good && lookup2(mdict, "BitsPerComponent", "BPC", &obj1)->isInt()) {
+                    mbits = obj1.getInt();
+                } else {
+                    good = false;
+                }
+                obj1.free();
+                GfxColorSpace* maskCS = nullptr;
+                if (good) {
+                    lookup2(mdict, "ColorSpace", "CS", &obj1);
+                    if (obj1.isName()) {
+                        resources->lookupColorSpace(obj1.getName(), &obj2);
+                        if (!obj2.isNull()) {
+                            obj1.free();
+                            obj1 = obj2;
+                        } else {
+                            obj2.free();
+                        }
+                    }
+                    maskCS = GfxColorSpace::parse(&obj1, 0);
+                    obj1.free();
+                    if (!maskCS || maskCS->getMode() != csDeviceGray) {
+                        delete maskCS;
+                        maskCS = nullptr;
+                        good = false;
+                    }
+                }
+                if (good) {
+                    lookup2(mdict, "Decode", "D", &obj1);
+                    if (obj1.isNull()) {
+                        obj1.initArray(xref);
+                        obj2.initInt(0);
+                        obj1.arrayAdd(&obj2);
+                        obj2.initInt(1);
+                        obj1.arrayAdd(&obj2);
+                    }
+                    maskColorMap = new GfxImageColorMap(mbits, &obj1, maskCS);
+                    obj1.free();
+                    good = maskColorMap->isOk();
+                }
+                if (good) {
+                    double matte[gfxColorMaxComps];
+                    memset(matte, 0, sizeof(matte));
+                    bool haveMatte = false;
+                    if (mdict->lookup("Matte", &obj1, 0)->isArray()) {
+                        int nComps = colorMap->getNumPixelComps();
+                        if (obj1.arrayGetLength() == nComps && nComps <= gfxColorMaxComps) {
+                            haveMatte = true;
+                            for (int i = 0; i < nComps; ++i) {
+                                if (obj1.arrayGet(i, &obj2)->isNum()) {
+                                    matte[i] = obj2.getNum();
+                                } else {
+                                    error(catSyntaxError, getPos(),
+                                          "Invalid Matte entry in soft mask");
+                                }
+                                obj2.free();
+                            }
+                        } else {
+                            error(catSyntaxError, getPos(), "Invalid Matte entry in soft mask");
+                        }
+                    }
+                    obj1.free();
+                    if (contentVisible) {
+                        sendCallback_didScanImageMaskedSoft(
+                            state, ref, str, width, height, colorMap, smaskObj.getStream(), mw, mh,
+                            maskColorMap, haveMatte ? matte : nullptr, name);
+                    } else {
+                        skipImageData(str, dataBytes);
+                    }
+                }
+            } else if (maskObj.isStream()) {
+                Dict* mdict = maskObj.streamGetDict();
+                int mw = 0, mh = 0, mbits = 0, invert = 0;
+                good = !inlineImg;
+                if (good && lookup2(mdict, "Width", "W", &obj1)->isInt()) {
+                    mw = obj1.getInt();
+                } else {
+                    good = false;
+                }
+                obj1.free();
+                if (good && lookup2(mdict, "Height", "H", &obj1)->isInt()) {
+                    mh = obj1.getInt();
+                } else {
+                    good = false;
+                }
+                obj1.free();
+                if (good && lookup2(mdict, "BitsPerComponent", "BPC", &obj1)->isInt()) {
+                    mbits = obj1.getInt();
+                } else {
+                    good = false;
+                }
+                obj1.free();
+                GfxColorSpace* maskCS = nullptr;
+                if (good) {
+                    lookup2(mdict, "ColorSpace", "CS", &obj1);
+                    if (obj1.isName()) {
+                        resources->lookupColorSpace(obj1.getName(), &obj2);
+                        if (!obj2.isNull()) {
+                            obj1.free();
+                            obj1 = obj2;
+                        } else {
+                            obj2.free();
+                        }
+                    }
+                    if (obj1.isNull()) {
+                        if (mbits == 1) {
+                            maskCS = new GfxDeviceGrayColorSpace();
+                        } else if (mbits == 8) {
+                            maskCS = new GfxDeviceRGBColorSpace();
+                        }
+                    } else {
+                        maskCS = GfxColorSpace::parse(&obj1, 0);
+                    }
+                    obj1.free();
+                    good = maskCS != nullptr;
+                }
+                if (good) {
+                    good = lookup2(mdict, "ImageMask", "IM", &obj1)->isBool() && obj1.getBool();
+                    obj1.free();
+                }
+                if (good) {
+                    lookup2(mdict, "Decode", "D", &obj1);
+                    if (obj1.isArray()) {
+                        obj1.arrayGet(0, &obj2);
+                        invert = obj2.isNum() && obj2.getNum() == 1;
+                        obj2.free();
+                    } else if (obj1.isNull()) {
+                        obj1.initArray(xref);
+                        obj2.initInt(0);
+                        obj1.arrayAdd(&obj2);
+                        obj2.initInt(1);
+                        obj1.arrayAdd(&obj2);
+                    } else {
+                        good = false;
+                    }
+                    if (good) {
+                        maskColorMap = new GfxImageColorMap(mbits, &obj1, maskCS);
+                        maskCS = nullptr;
+                        // A mask map that is not ok cannot describe the mask samples.
+                        good = maskColorMap->isOk();
+                    }
+                    obj1.free();
+                }
+                delete maskCS;
+                if (good) {
+                    if (contentVisible) {
+                        sendCallback_didScanImageMasked(state, ref, str, width, height, colorMap,
+                                                        maskObj.getStream(), mw, mh, maskColorMap,
+                                                        invert, name);
+                    } else {
+                        skipImageData(str, dataBytes);
+                    }
+                }
+            } else if (maskObj.isArray()) {
+                int maskColors[2 * gfxColorMaxComps];
+                int n = 0;
+                bool keyOk = true;
+                int maxVal = (bits >= 31) ? 0x7fffffff : (1 << bits) - 1;
+                // Only complete pairs are read.
+                for (int i = 0; i + 1 < maskObj.arrayGetLength() && n < 2 * gfxColorMaxComps;
+                     i += 2) {
+                    Object lo, hi;
+                    maskObj.arrayGet(i, &lo);
+                    maskObj.arrayGet(i + 1, &hi);
+                    if (!lo.isInt() || !hi.isInt() || lo.getInt() < 0 || lo.getInt() > maxVal ||
+                        hi.getInt() < 0 || hi.getInt() > maxVal || hi.getInt() < lo.getInt()) {
+                        keyOk = false;
+                    }
+                    if (keyOk) {
+                        maskColors[n++] = lo.getInt();
+                        maskColors[n++] = hi.getInt();
+                    }
+                    lo.free();
+                    hi.free();
+                    if (!keyOk) {
+                        break;
+                    }
+                }
+                // Unset pairs match nothing: min above max.
+                for (int i = n; i + 1 < 2 * gfxColorMaxComps; i += 2) {
+                    maskColors[i] = 1;
+                    maskColors[i + 1] = 0;
+                }
                 if (contentVisible) {
-                    sendCallback_didScanImageMasked(state, ref, str, width, height, colorMap,
-                                                    maskObj.getStream(), mw, mh, maskColorMap,
-                                                    invert, name);
+                    sendCallback_didScanImage(state, ref, str, width, height, colorMap,
+                                              (keyOk && n > 0) ? maskColors : nullptr, inlineImg,
+                                              name);
+                } else {
+                    skipImageData(str, dataBytes);
+                }
+            } else {
+                if (contentVisible) {
+                    sendCallback_didScanImage(state, ref, str, width, height, colorMap, nullptr,
+                                              inlineImg, name);
                 } else {
                     skipImageData(str, dataBytes);
                 }
             }
-        } else if (maskObj.isArray()) {
-            int maskColors[2 * gfxColorMaxComps];
-            int n = 0;
-            bool keyOk = true;
-            int maxVal = (bits >= 31) ? 0x7fffffff : (1 << bits) - 1;
-            // Only complete pairs are read.
-            for (int i = 0; i + 1 < maskObj.arrayGetLength() && n < 2 * gfxColorMaxComps; i += 2) {
-                Object lo, hi;
-                maskObj.arrayGet(i, &lo);
-                maskObj.arrayGet(i + 1, &hi);
-                if (!lo.isInt() || !hi.isInt() || lo.getInt() < 0 || lo.getInt() > maxVal ||
-                    hi.getInt() < 0 || hi.getInt() > maxVal || hi.getInt() < lo.getInt()) {
-                    keyOk = false;
-                }
-                if (keyOk) {
-                    maskColors[n++] = lo.getInt();
-                    maskColors[n++] = hi.getInt();
-                }
-                lo.free();
-                hi.free();
-                if (!keyOk) {
-                    break;
-                }
-            }
-            // Unset pairs match nothing: min above max.
-            for (int i = n; i + 1 < 2 * gfxColorMaxComps; i += 2) {
-                maskColors[i] = 1;
-                maskColors[i + 1] = 0;
-            }
-            if (contentVisible) {
-                sendCallback_didScanImage(state, ref, str, width, height, colorMap,
-                                          (keyOk && n > 0) ? maskColors : nullptr, inlineImg, name);
-            } else {
-                skipImageData(str, dataBytes);
-            }
-        } else {
-            if (contentVisible) {
-                sendCallback_didScanImage(state, ref, str, width, height, colorMap, nullptr,
-                                          inlineImg, name);
-            } else {
-                skipImageData(str, dataBytes);
-            }
-        }
+            maskObj.free();
+            smaskObj.free();
+            ok = good;
+        } while (false);
+    } catch (...) {
+        obj1.free();
+        obj2.free();
         maskObj.free();
         smaskObj.free();
-        ok = good;
-    } while (false);
+        delete colorMap;
+        delete maskColorMap;
+        throw;
+    }
 
     obj1.free();
+    maskObj.free();
+    smaskObj.free();
     delete colorMap;
     delete maskColorMap;
     if (!ok) {

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../pdf/support/PdfBuilder.h"
+
 namespace {
 
 struct RunResult {
@@ -114,6 +116,44 @@ TEST(CorpusTextTest, WordsAgreeWithAnIndependentExtractor) {
         EXPECT_GE(score, 0.95) << file;
     }
     run("rm -rf " + quote(tmp));
+}
+
+TEST(CorpusTextTest, EventsAndTextOfAGeneratedPage) {
+    PdfBuilder b;
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+                   "/Resources << /Font << /F1 4 0 R >> >> >>");
+    b.addObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.addStream(5, "",
+                "1 0 0 1 10 20 cm 0 0 30 40 re f BT /F1 10 Tf 5 5 Td (Hi) Tj [(a) -400 (b)] TJ "
+                "0 -12 Td (c) Tj ET");
+    std::string pdf = b.finish();
+    char path[] = "/tmp/jxprobeeventsXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, pdf.data(), pdf.size()), (ssize_t)pdf.size());
+    close(fd);
+    std::string probe = std::string(JX_BIN_DIR) + "/pdfprobe";
+
+    RunResult ev = run(quote(probe) + " events " + quote(path) + " 1");
+    EXPECT_EQ(ev.status, 0);
+    std::istringstream lines(ev.out);
+    std::string first, second, third;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    std::getline(lines, third);
+    EXPECT_EQ(first, "path flags=F key= bbox=10.00,20.00,40.00,60.00");
+    EXPECT_EQ(second, "font key=F1 name=Helvetica size=10");
+    EXPECT_EQ(third, "text flags=0 key=F1 text=\"H\" font=Helvetica size=10 pos=15.00,25.00 "
+                     "adv=7.220,0.000");
+
+    RunResult text = run(quote(probe) + " text " + quote(path));
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, "Hia b\nc\n\f");
+
+    EXPECT_EQ(run(quote(probe) + " events " + quote(path) + " 2 2>/dev/null").status, 2);
+    unlink(path);
 }
 
 } // namespace

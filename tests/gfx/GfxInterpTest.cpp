@@ -506,3 +506,39 @@ TEST(GfxInterpTest, AnnotationBorders) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GfxInterpTest, AllocationFailureInsideFormsUnwindsCleanly) {
+    PageSpec spec;
+    std::string fm2 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9]",
+                                             "q q 0 0 1 1 re f 0 0 2 2 re f");
+    std::string fm1 = PdfBuilder::streamText(
+        "/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /Fm2 5 0 R >> >>",
+        "q /Fm2 Do");
+    spec.objects = {fm2, fm1};
+    spec.resources = "<< /XObject << /Fm1 6 0 R >> >>";
+    spec.content = "q 1 0 0 1 5 5 cm /Fm1 Do Q 0 0 3 3 re f";
+    PageRunner r(spec);
+    r.scanner.failAt = 1;
+    Page* page = r.doc->getCatalog()->getPage(1);
+    page->scanner = &r.scanner;
+    {
+        Gfx gfx(r.doc.get(), 1, page->getResourceDict(), 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        GfxState* before = gfx.getState();
+        Object contents;
+        r.doc->getXRef()->fetch(7, 0, &contents);
+        EXPECT_THROW(gfx.display(&contents), GMemException);
+        contents.free();
+        // Back in the page's own state chain, outside every form.
+        GfxState* st = gfx.getState();
+        EXPECT_EQ(st->formDepth, 0);
+        EXPECT_STREQ(st->formName, "");
+        EXPECT_EQ(st->getSaved(), before) << "only the page's own q is still open";
+    }
+    page->scanner = nullptr;
+    EXPECT_EQ(r.scanner.events, (Events{"path F"}));
+}
+
+} // namespace

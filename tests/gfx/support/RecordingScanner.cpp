@@ -3,6 +3,7 @@
 #include "fonts/GfxFont.h"
 #include "gfx/GfxState.h"
 #include "pdf/GString.h"
+#include "pdf/gmem.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,9 @@ int RecordingScanner::abortCheck(void* data) {
 }
 
 void RecordingScanner::note(GfxState* state) {
+    if (failAt >= 0 && (int)events.size() == failAt) {
+        throw GMemException();
+    }
     memcpy(lastCTM, state->getCTM(), sizeof(lastCTM));
     lastClipPathCount = state->getClipPathCount();
     state->getClipBBox(&lastClipBox[0], &lastClipBox[1], &lastClipBox[2], &lastClipBox[3]);

@@ -14,6 +14,8 @@ public:
     // Answer of the abort callback; abortAfter >= 0 starts answering 1 after that many events.
     int abortAnswer = 0;
     int abortAfter = -1;
+    // Throws an allocation failure from the event with this index (-1: never).
+    int failAt = -1;
     // Copies of the states of the last events (only what tests read).
     double lastCTM[6] = {1, 0, 0, 1, 0, 0};
     int lastClipPathCount = 0;
