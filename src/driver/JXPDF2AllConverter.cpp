@@ -1,0 +1,306 @@
+#include "driver/JXPDF2AllConverter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/JXPDFExporter.h"
+#include "driver/JXPDFFontUtilities.h"
+#include "driver/PDXDocument.h"
+#include "driver/VIVIZOzovavariMultiThread.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXNumber.h"
+#include "foundation/JXString.h"
+#include "foundation/JXSystem.h"
+
+// ---------------------------------------------------------------- JXPDFDocument
+
+JXPDFDocument::JXPDFDocument(const wchar_t* path, const wchar_t* ownerPassword,
+                             const wchar_t* userPassword) {
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    auto utf8 = [](const wchar_t* w) -> std::string {
+        if (!w) return std::string();
+        std::string out;
+        for (; *w; ++w) {
+            unsigned int c = (unsigned int)*w;
+            if (c < 0x80) {
+                out += (char)c;
+            } else if (c < 0x800) {
+                out += (char)(0xC0 | (c >> 6));
+                out += (char)(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out += (char)(0xE0 | (c >> 12));
+                out += (char)(0x80 | ((c >> 6) & 0x3F));
+                out += (char)(0x80 | (c & 0x3F));
+            } else {
+                out += (char)(0xF0 | (c >> 18));
+                out += (char)(0x80 | ((c >> 12) & 0x3F));
+                out += (char)(0x80 | ((c >> 6) & 0x3F));
+                out += (char)(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    };
+    std::string p = utf8(path), o = utf8(ownerPassword), u = utf8(userPassword);
+    open(path ? p.c_str() : nullptr, ownerPassword ? o.c_str() : nullptr,
+         userPassword ? u.c_str() : nullptr);
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
+JXPDFDocument::JXPDFDocument(const char* path, const char* ownerPassword,
+                             const char* userPassword) {
+    open(path, ownerPassword, userPassword);
+}
+
+void JXPDFDocument::open(const char* path, const char* ownerPassword, const char* userPassword) {
+    cell_ = new PDXDocument*(nullptr);
+    JXString* p = path ? new JXString(-1L, path) : nullptr;
+    JXString* cmap = new JXString();
+    JXString* o = ownerPassword ? new JXString(-1L, ownerPassword) : nullptr;
+    JXString* u = userPassword ? new JXString(-1L, userPassword) : nullptr;
+    *cell_ = new (std::nothrow) PDXDocument(p, cmap, o, u);
+    for (JXString* s : {p, cmap, o, u})
+        if (s) s->release();
+}
+
+JXPDFDocument::~JXPDFDocument() {
+    deletePDFDocument();
+    delete cell_;
+}
+
+void JXPDFDocument::deletePDFDocument() {
+    if (!cell_) return;
+    delete *cell_;
+    *cell_ = nullptr;
+}
+
+bool JXPDFDocument::isOpenSuccess() { return cell_ && *cell_ && (*cell_)->isOpenSuccess(); }
+bool JXPDFDocument::isEncrypted() { return cell_ && *cell_ && (*cell_)->isEncrypted(); }
+bool JXPDFDocument::isHavePassword() { return cell_ && *cell_ && (*cell_)->isHavePassword(); }
+int JXPDFDocument::pageCount() { return cell_ && *cell_ ? (*cell_)->pageCount() : 0; }
+
+// ---------------------------------------------------------------- delegate defaults
+
+void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didStartConversion(
+    JXPDF2AllConverter*, bool, const char*) {
+    fprintf(stderr, "No inherited method yet");
+}
+void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didEndConversion(
+    JXPDF2AllConverter*, bool, const char*) {
+    fprintf(stderr, "No inherited method yet");
+}
+void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_didEndPageIndex(
+    JXPDF2AllConverter*, int, int, bool, const char*) {
+    fprintf(stderr, "No inherited method yet");
+}
+void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_willSaveDoc(JXPDF2AllConverter*) {
+    fprintf(stderr, "No inherited method yet");
+}
+void JXPDF2AllConverterDelegate::JXPDF2AllConverterDelegate_catchException(JXPDF2AllConverter*,
+                                                                           void*) {
+    fprintf(stderr, "No inherited method yet");
+}
+
+// ---------------------------------------------------------------- implementation object
+
+class JXPDF2AllConverterImpl : public VIVIZOzovavariMultiThreadDelegate {
+public:
+    JXPDF2AllConverterImpl(JXPDF2AllConverterDelegate* d, JXPDF2AllConverter* owner)
+        : delegate(d), facade(owner) {}
+
+    void VIVIZOzovavariMultiThreadDelegate_didStartConversion(VIVIZOzovavariMultiThread*,
+                                                              bool flag,
+                                                              const char* message) override {
+        if (delegate) delegate->JXPDF2AllConverterDelegate_didStartConversion(facade, flag, message);
+    }
+    void VIVIZOzovavariMultiThreadDelegate_didEndConversion(VIVIZOzovavariMultiThread*,
+                                                            bool success,
+                                                            const char* message) override {
+        if (delegate)
+            delegate->JXPDF2AllConverterDelegate_didEndConversion(facade, success, message);
+    }
+    void VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(VIVIZOzovavariMultiThread*, int done,
+                                                           int total, bool success,
+                                                           const char* message) override {
+        if (delegate)
+            delegate->JXPDF2AllConverterDelegate_didEndPageIndex(facade, done, total, success,
+                                                                 message);
+    }
+    void VIVIZOzovavariMultiThreadDelegate_willSaveDoc(VIVIZOzovavariMultiThread*) override {
+        if (delegate) delegate->JXPDF2AllConverterDelegate_willSaveDoc(facade);
+    }
+    void VIVIZOzovavariMultiThreadDelegate_catchException(VIVIZOzovavariMultiThread*,
+                                                          void* exception) override {
+        if (delegate) delegate->JXPDF2AllConverterDelegate_catchException(facade, exception);
+    }
+
+    void fail(const char* message) {
+        if (delegate) delegate->JXPDF2AllConverterDelegate_didEndConversion(facade, false, message);
+    }
+
+    JXPDF2AllConverterDelegate* delegate = nullptr;
+    VIVIZOzovavariMultiThread* driver = nullptr;
+    JXPDFOptions* options = nullptr;
+    JXPDFExporter* exporter = nullptr;
+    JXPDF2AllConverter* facade = nullptr;
+};
+
+JXPDF2AllConverter::JXPDF2AllConverter() : impl_(new JXPDF2AllConverterImpl(nullptr, this)) {}
+
+JXPDF2AllConverter::JXPDF2AllConverter(JXPDF2AllConverterDelegate* delegate)
+    : impl_(new JXPDF2AllConverterImpl(delegate, this)) {
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    impl_->driver = new VIVIZOzovavariMultiThread(impl_);
+    char folder[4096] = {0};
+    JXSystemGetAppExePath(folder, sizeof(folder));
+    if (folder[0]) {
+        JXString* cmap =
+            new JXString("%s/Resources.bundle/JXPDFParser.bundle/PDFCMap/cmapfile", folder);
+        impl_->driver->setCmapPath(cmap);
+        cmap->release();
+    }
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
+JXPDF2AllConverter::~JXPDF2AllConverter() {
+    delete impl_->options;
+    delete impl_->exporter;
+    // The driver and the parser configuration live until the process ends.
+    delete impl_;
+}
+
+VIVIZOzovavariMultiThread* JXPDF2AllConverter::driver() { return impl_->driver; }
+
+bool JXPDF2AllConverter::cancelConversion() {
+    if (impl_->driver) impl_->driver->stopConversionIfNeed();
+    return true;
+}
+
+bool JXPDF2AllConverter::convertPDFItem(const char* pdfPath, const char* password,
+                                        const int32_t* pages, int pageCount, const char* format,
+                                        const char* outputPath, JXPDFOptions* options,
+                                        bool inBackground) {
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    auto* pageArray = new JXArray();
+    for (int i = 0; pages && i < pageCount; ++i) {
+        auto* n = new JXNumber((int)pages[i]);
+        pageArray->addObject(n);
+        n->release();
+    }
+    JXString* formatText = format ? new JXString(-1L, format) : nullptr;
+    JXString* pdfText = pdfPath ? new JXString(-1L, pdfPath) : nullptr;
+    JXString* passwordText = password ? new JXString(-1L, password) : nullptr;
+    JXString* outputText = outputPath ? new JXString(-1L, outputPath) : nullptr;
+
+    delete impl_->options;
+    impl_->options = options;
+    delete impl_->exporter;
+    impl_->exporter = JXPDF2AllConverterCreateExporter(format, options);
+    if (impl_->exporter) impl_->exporter->options = options;
+
+    if (impl_->exporter && format && strcmp(format, "html") == 0 && options &&
+        options->wordOptions && options->wordOptions->htmlPackageAsZip == 1 && outputText) {
+        char zip[] = "zip";
+        JXString* zipped = JXFileManagerNewPathWithSubPathS(outputText, zip);
+        if (zipped) {
+            outputText->release();
+            outputText = zipped;
+        }
+    }
+
+    if (!impl_->exporter) {
+        char message[kVIVIZOzovavariMessageSize];
+        snprintf(message, sizeof(message),
+                 "The output format \"%s\" is not supported by this build.",
+                 format ? format : "");
+        impl_->fail(message);
+    } else if (!pdfText) {
+        impl_->fail("The input file is null.");
+    } else if (impl_->driver) {
+        // The system fonts are listed here, on the calling thread, before any worker starts.
+        JXPDFFontUtilities::SystemFont_Initialize();
+        if (inBackground)
+            impl_->driver->convertPDFAtPathInBackground(impl_->exporter, pdfText, passwordText,
+                                                        pageArray, formatText, outputText,
+                                                        options);
+        else
+            impl_->driver->convertPDFAtPath(impl_->exporter, pdfText, passwordText, pageArray,
+                                            formatText, outputText, options);
+    }
+    for (JXObject* o : std::initializer_list<JXObject*>{pageArray, formatText, pdfText,
+                                                        passwordText, outputText})
+        if (o) o->release();
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    return true;
+}
+
+namespace {
+
+std::string copyText(const char* s) { return s ? std::string(s) : std::string(); }
+
+// The creation tools are not part of this build; their requests end with a clear failure.
+void runUnavailableTool(JXPDF2AllConverterImpl* impl, const char* what) {
+    if (impl->delegate)
+        impl->delegate->JXPDF2AllConverterDelegate_didStartConversion(impl->facade, true,
+                                                                      nullptr);
+    char message[kVIVIZOzovavariMessageSize];
+    snprintf(message, sizeof(message), "%s is not available in this build.", what);
+    impl->fail(message);
+}
+
+// Background runs own copies of every text they were handed: the caller's may be gone by the
+// time the thread reads them.
+struct ToolRequest {
+    JXPDF2AllConverterImpl* impl;
+    std::string tool;
+    std::vector<std::string> texts;
+};
+
+bool startToolThread(ToolRequest request) {
+    try {
+        std::thread([request] { runUnavailableTool(request.impl, request.tool.c_str()); })
+            .detach();
+    } catch (const std::exception&) {
+        printf("Error: pthread_create failed\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool JXPDF2AllConverter::convertImages2PDF(char** files, int fileCount, const char* outputPath,
+                                           bool, double, double, double,
+                                           JXPDFOptions_PageOrientation, JXPDFOptions_ScaleMethod,
+                                           bool, bool, const char* title, const char* author,
+                                           const char* keywords, const char* subject,
+                                           const char* creator, bool inBackground) {
+    if (!inBackground) {
+        runUnavailableTool(impl_, "Images to PDF");
+        return true;
+    }
+    ToolRequest r{impl_, "Images to PDF", {}};
+    for (int i = 0; files && i < fileCount; ++i) r.texts.push_back(copyText(files[i]));
+    for (const char* t : {outputPath, title, author, keywords, subject, creator})
+        r.texts.push_back(copyText(t));
+    return startToolThread(std::move(r));
+}
+
+bool JXPDF2AllConverter::convertText2Word(const char* inputPath, const char* outputPath, bool,
+                                          double, double, double, bool, const char* fontName,
+                                          float, int, bool inBackground) {
+    if (!inBackground) {
+        runUnavailableTool(impl_, "Text to Word");
+        return true;
+    }
+    ToolRequest r{impl_, "Text to Word", {}};
+    for (const char* t : {inputPath, outputPath, fontName}) r.texts.push_back(copyText(t));
+    return startToolThread(std::move(r));
+}

@@ -1,0 +1,350 @@
+#include "driver/VIVIZOzovavariMultiThread.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "driver/JXPDFExporter.h"
+#include "driver/JXPDFFontUtilities.h"
+#include "driver/JXPDFOptions.h"
+#include "driver/PDXDocument.h"
+#include "fonts/GlobalParams.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXDictionary.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXNumber.h"
+#include "foundation/JXString.h"
+#include "foundation/JXSystem.h"
+#include "pdf/Page.h"
+#include "pdf/gmem.h"
+
+namespace {
+
+constexpr int kMaxWorkers = 16;
+
+const struct {
+    const char* key;
+    const char* name;
+} kSupportedTypes[] = {
+    {"docx", "Microsoft Word(.docx)"},    {"pptx", "Microsoft PowerPoint(.pptx)"},
+    {"xlsx", "Microsoft Excel(.xlsx)"},   {"csv", "Comma-Separated Values(.csv)"},
+    {"txt", "UTF-8 Plain Text(.txt)"},    {"rtf", "Rich Text File(.rtf)"},
+    {"html", "Web Source File(.html)"},   {"pdf", "Adobe PDF File(.pdf)"},
+    {"jpeg", "Image JPEG File(.jpeg)"},   {"png", "Image PNG File(.png)"},
+    {"bmp", "Image BMP File(.bmp)"},      {"tiff", "Image TIFF File(.tiff)"},
+    {"gif", "Image GIF File(.gif)"},      {"tga", "Image TGA File(.tga)"},
+};
+
+void replaceRetained(JXString*& field, JXString* value) {
+    if (value) value->retain();
+    if (field) field->release();
+    field = value;
+}
+
+// What one run shares with its workers.
+struct RunQueue {
+    std::deque<VIVIZOzovavariMultiThread_ConversionPageTask> tasks;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::atomic<bool> allQueued{false};
+    std::atomic<bool> failed{false};
+    std::mutex messageMutex;
+    char failure[kVIVIZOzovavariMessageSize] = {0};
+
+    // Keeps the first cause of failure for the end report.
+    void fail(const char* text) {
+        failed.store(true);
+        std::lock_guard<std::mutex> lock(messageMutex);
+        if (!failure[0]) snprintf(failure, sizeof(failure), "%s", text);
+    }
+};
+
+// Converts one page; no exception leaves it, so none crosses the worker thread.
+bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
+                    const VIVIZOzovavariMultiThread_ConversionPageTask& task,
+                    std::atomic<bool>* stop, RunQueue& run) {
+    char text[kVIVIZOzovavariMessageSize];
+    try {
+        Page* page = copy->getPage(task.pageNumber);
+        if (!page) {
+            snprintf(text, sizeof(text), "Can't read page %d.", task.pageNumber);
+            run.fail(text);
+            return false;
+        }
+        if (page->isOk() &&
+            exporter->convertPDFPage(page, task.pageNumber, task.order + 1, task.total, stop,
+                                     false)) {
+            exporter->mergeDocumentPageTempFileInOrderIfReady();
+            return true;
+        }
+        copy->doneWithPage(task.pageNumber);
+        snprintf(text, sizeof(text), "Failed to convert page %d.", task.pageNumber);
+    } catch (const GMemException&) {
+        snprintf(text, sizeof(text), "Out of memory while converting page %d.", task.pageNumber);
+    } catch (const std::bad_alloc&) {
+        snprintf(text, sizeof(text), "Out of memory while converting page %d.", task.pageNumber);
+    } catch (const std::exception& e) {
+        snprintf(text, sizeof(text), "Failed to convert page %d: %s", task.pageNumber, e.what());
+    } catch (...) {
+        snprintf(text, sizeof(text), "Failed to convert page %d.", task.pageNumber);
+    }
+    // A stop request makes pages fail on purpose; the end report names the stop instead.
+    if (!stop->load()) run.fail(text);
+    return false;
+}
+
+void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDelegate* delegate,
+                JXPDFExporter* exporter, PDXDocument* document, RunQueue& run,
+                std::atomic<bool>* stop) {
+    PDXDocument* copy = nullptr;
+    try {
+        copy = document->copy();
+    } catch (...) {
+        copy = nullptr;
+    }
+    if (!copy || !copy->isOpenSuccess()) {
+        delete copy;
+        run.fail("A worker could not open its copy of the PDF document.");
+        return;
+    }
+    for (;;) {
+        std::unique_lock<std::mutex> lock(run.mutex);
+        run.cv.wait(lock, [&] {
+            return !run.tasks.empty() || run.allQueued.load() || stop->load();
+        });
+        if (stop->load()) break;
+        if (run.tasks.empty()) {
+            if (run.allQueued.load()) break;
+            continue;
+        }
+        VIVIZOzovavariMultiThread_ConversionPageTask task = run.tasks.front();
+        run.tasks.pop_front();
+        lock.unlock();
+
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        char message[kVIVIZOzovavariMessageSize] = {0};
+        bool ok = convertOneTask(exporter, copy, task, stop, run);
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+        if (delegate) {
+            int merged = 0;
+            try {
+                merged = exporter->getMergePagesCount();
+            } catch (...) {
+                merged = 0;
+            }
+            delegate->VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(driver, merged,
+                                                                       task.total, ok, message);
+        }
+    }
+    delete copy;
+}
+
+}  // namespace
+
+VIVIZOzovavariMultiThread::VIVIZOzovavariMultiThread() = default;
+
+VIVIZOzovavariMultiThread::VIVIZOzovavariMultiThread(VIVIZOzovavariMultiThreadDelegate* delegate)
+    : delegate_(delegate) {
+    JXString relative("/Resources.bundle/JXPDFParser.bundle/PDFCMap/cmapfile");
+    cmapPath_ = JXSystemResourceForPath(&relative, 0);
+    if (!cmapPath_) {
+        fprintf(stderr, "error, strMapFile == NULL.\n");
+        return;
+    }
+    GlobalParams::PDXSetupGlobalParams(cmapPath_->UTF8String());
+}
+
+VIVIZOzovavariMultiThread::~VIVIZOzovavariMultiThread() {
+    replaceRetained(inputPath_, nullptr);
+    replaceRetained(password_, nullptr);
+    replaceRetained(format_, nullptr);
+    replaceRetained(outputPath_, nullptr);
+    if (pages_) pages_->release();
+    pages_ = nullptr;
+    if (JXPDFExporter* e = currentExporter_.load()) e->convertPDFCancel();
+    replaceRetained(cmapPath_, nullptr);
+    GlobalParams::PDXDeleteGlobalParams();
+}
+
+void VIVIZOzovavariMultiThread::setCmapPath(JXString* path) { replaceRetained(cmapPath_, path); }
+
+bool VIVIZOzovavariMultiThread::acceptRequest(JXPDFExporter* exporter, JXString* inputPath,
+                                              JXString* password, JXArray* pages,
+                                              JXString* format, JXString* outputPath,
+                                              JXPDFOptions* options) {
+    if (!exporter || !inputPath) return false;
+    bool expected = false;
+    if (!isConverting_.compare_exchange_strong(expected, true)) return false;
+    replaceRetained(inputPath_, inputPath);
+    replaceRetained(password_, password);
+    replaceRetained(format_, format);
+    replaceRetained(outputPath_, outputPath);
+    if (pages) pages->retain();
+    if (pages_) pages_->release();
+    pages_ = pages;
+    options_ = options;
+    stop_.store(false);
+    char message[kVIVIZOzovavariMessageSize] = {0};
+    if (delegate_)
+        delegate_->VIVIZOzovavariMultiThreadDelegate_didStartConversion(this, true, message);
+    return true;
+}
+
+void VIVIZOzovavariMultiThread::convertPDFAtPath(JXPDFExporter* exporter, JXString* inputPath,
+                                                 JXString* password, JXArray* pages,
+                                                 JXString* format, JXString* outputPath,
+                                                 JXPDFOptions* options) {
+    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options)) return;
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    performWork(exporter);
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
+void VIVIZOzovavariMultiThread::convertPDFAtPathInBackground(
+    JXPDFExporter* exporter, JXString* inputPath, JXString* password, JXArray* pages,
+    JXString* format, JXString* outputPath, JXPDFOptions* options) {
+    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options)) return;
+    try {
+        std::thread([this, exporter] {
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            performWork(exporter);
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        }).detach();
+    } catch (const std::exception&) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            isConverting_.store(false);
+        }
+        if (delegate_)
+            delegate_->VIVIZOzovavariMultiThreadDelegate_didEndConversion(
+                this, false, "Could not start the conversion thread.");
+    }
+}
+
+void VIVIZOzovavariMultiThread::stopConversionIfNeed() {
+    stop_.store(true);
+    if (JXPDFExporter* e = currentExporter_.load()) e->convertPDFCancel();
+}
+
+void VIVIZOzovavariMultiThread::performWork(JXPDFExporter* exporter) {
+    char message[kVIVIZOzovavariMessageSize] = {0};
+    bool success = false;
+    bool isFolder = false;
+    if (!JXFileManagerIsExistItemS(inputPath_, &isFolder) || isFolder) {
+        snprintf(message, sizeof(message), "Source File doesn't exist.");
+    } else {
+        PDXDocument* document = new (std::nothrow)
+            PDXDocument(inputPath_, cmapPath_, password_, nullptr);
+        if (!document || !document->isOpenSuccess()) {
+            snprintf(message, sizeof(message), "Can't read the PDF Document.");
+        } else {
+            int limit = options_ ? options_->threadCount : 1;
+            success = _startConvertPDFQueue_MultiThread(exporter, document, pages_, limit,
+                                                        message);
+            if (stop_.load()) {
+                success = false;
+                snprintf(message, sizeof(message), "Conversion has been canceled.");
+            }
+        }
+        delete document;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        isConverting_.store(false);
+    }
+    if (delegate_)
+        delegate_->VIVIZOzovavariMultiThreadDelegate_didEndConversion(this, success, message);
+}
+
+bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter* exporter,
+                                                                  PDXDocument* document,
+                                                                  JXArray* pages,
+                                                                  int threadLimit,
+                                                                  char* message) {
+    startedWorkers_.store(0);
+    RunQueue run;
+    int pageCount = document->pageCount();
+    if (pages) {
+        for (long i = 0; i < pages->count; ++i) {
+            auto* number = static_cast<JXNumber*>(pages->objectAtIndex((int)i));
+            if (!number) continue;
+            double v = number->value;
+            if (v >= 1 && v <= pageCount)
+                run.tasks.push_back({(int)v, (int)run.tasks.size(), 0});
+        }
+    }
+    // Nothing to convert is a failure, not an empty document reported as a success.
+    if (run.tasks.empty()) {
+        snprintf(message, kVIVIZOzovavariMessageSize,
+                 "No valid page to convert: the page list is empty or outside 1-%d.",
+                 pageCount);
+        return false;
+    }
+    int total = (int)run.tasks.size();
+    for (auto& t : run.tasks) t.total = total;
+
+    currentExporter_.store(exporter);
+    try {
+        exporter->convertPDFBegin(format_, outputPath_, total);
+    } catch (...) {
+        currentExporter_.store(nullptr);
+        snprintf(message, kVIVIZOzovavariMessageSize, "The output could not be prepared.");
+        return false;
+    }
+    // The font list is built once, on this thread, before any worker needs it.
+    JXPDFFontUtilities::SystemFont_Initialize();
+
+    int workers = threadLimit < 1 ? 1 : threadLimit;
+    if (workers > kMaxWorkers) workers = kMaxWorkers;
+    if (workers > total) workers = total;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i) {
+        try {
+            threads.emplace_back(workerLoop, this, delegate_, exporter, document, std::ref(run),
+                                 &stop_);
+        } catch (const std::exception&) {
+            run.fail("A worker thread could not be started.");
+            break;
+        }
+    }
+    startedWorkers_.store((int)threads.size());
+    {
+        std::lock_guard<std::mutex> lock(run.mutex);
+        run.allQueued.store(true);
+    }
+    run.cv.notify_all();
+    for (auto& t : threads) t.join();
+    currentExporter_.store(nullptr);
+
+    if (stop_.load()) return false;
+    if (run.failed.load()) {
+        snprintf(message, kVIVIZOzovavariMessageSize, "%s", run.failure);
+        return false;
+    }
+    if (delegate_) delegate_->VIVIZOzovavariMultiThreadDelegate_willSaveDoc(this);
+    try {
+        exporter->convertPDFEnd(nullptr);
+    } catch (...) {
+        snprintf(message, kVIVIZOzovavariMessageSize, "The output could not be written.");
+        return false;
+    }
+    return true;
+}
+
+JXDictionary* VIVIZOzovavariMultiThread::supportDocTypes() {
+    auto* dict = new JXDictionary();
+    for (const auto& t : kSupportedTypes) dict->setObjectForKey(t.name, t.key);
+    return dict;
+}
+
+const char* VIVIZOzovavariMultiThread::supportDocTypeNameForKey(const char* key) {
+    if (!key) return nullptr;
+    for (const auto& t : kSupportedTypes)
+        if (strcmp(t.key, key) == 0) return t.name;
+    return nullptr;
+}

@@ -1,0 +1,94 @@
+// Runs one PDF conversion: opens the document, queues one task per valid page, converts the
+// pages on worker threads (each with its own copy of the document) and lets the exporter merge
+// and save the result.
+#ifndef JX_DRIVER_VIVIZOZOVAVARIMULTITHREAD_H
+#define JX_DRIVER_VIVIZOZOVAVARIMULTITHREAD_H
+
+#include <atomic>
+#include <mutex>
+
+class JXString;
+class JXArray;
+class JXDictionary;
+class JXPDFExporter;
+class JXPDFOptions;
+class PDXDocument;
+
+struct VIVIZOzovavariMultiThread_ConversionPageTask {
+    int pageNumber;  // from 1
+    int order;       // position among the queued tasks, from 0
+    int total;       // number of tasks queued
+};
+
+class VIVIZOzovavariMultiThread;
+
+class VIVIZOzovavariMultiThreadDelegate {
+public:
+    virtual ~VIVIZOzovavariMultiThreadDelegate() = default;
+    virtual void VIVIZOzovavariMultiThreadDelegate_didStartConversion(
+        VIVIZOzovavariMultiThread*, bool, const char*) {}
+    virtual void VIVIZOzovavariMultiThreadDelegate_didEndConversion(VIVIZOzovavariMultiThread*,
+                                                                    bool, const char*) {}
+    virtual void VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(VIVIZOzovavariMultiThread*,
+                                                                   int, int, bool,
+                                                                   const char*) {}
+    virtual void VIVIZOzovavariMultiThreadDelegate_willSaveDoc(VIVIZOzovavariMultiThread*) {}
+    virtual void VIVIZOzovavariMultiThreadDelegate_catchException(VIVIZOzovavariMultiThread*,
+                                                                  void* exception) = 0;
+};
+
+// Size of the message buffers handed to the delegate.
+constexpr int kVIVIZOzovavariMessageSize = 1024;
+
+class VIVIZOzovavariMultiThread {
+public:
+    VIVIZOzovavariMultiThread();
+    explicit VIVIZOzovavariMultiThread(VIVIZOzovavariMultiThreadDelegate* delegate);
+    ~VIVIZOzovavariMultiThread();
+    VIVIZOzovavariMultiThread(const VIVIZOzovavariMultiThread&) = delete;
+    VIVIZOzovavariMultiThread& operator=(const VIVIZOzovavariMultiThread&) = delete;
+
+    void convertPDFAtPath(JXPDFExporter* exporter, JXString* inputPath, JXString* password,
+                          JXArray* pages, JXString* format, JXString* outputPath,
+                          JXPDFOptions* options);
+    void convertPDFAtPathInBackground(JXPDFExporter* exporter, JXString* inputPath,
+                                      JXString* password, JXArray* pages, JXString* format,
+                                      JXString* outputPath, JXPDFOptions* options);
+    void stopConversionIfNeed();
+
+    static JXDictionary* supportDocTypes();
+    static const char* supportDocTypeNameForKey(const char* key);
+    static JXPDFExporter* newExporter() { return nullptr; }
+
+    // Replaces the parser's resource path handed to every document the driver opens.
+    void setCmapPath(JXString* path);
+    JXString* cmapPath() const { return cmapPath_; }
+    bool isConverting() const { return isConverting_.load(); }
+    // Worker threads started by the last run.
+    int startedWorkerCount() const { return startedWorkers_.load(); }
+
+private:
+    bool acceptRequest(JXPDFExporter* exporter, JXString* inputPath, JXString* password,
+                       JXArray* pages, JXString* format, JXString* outputPath,
+                       JXPDFOptions* options);
+    void performWork(JXPDFExporter* exporter);
+    // Fills message and returns false when the run failed.
+    bool _startConvertPDFQueue_MultiThread(JXPDFExporter* exporter, PDXDocument* document,
+                                           JXArray* pages, int threadLimit, char* message);
+
+    VIVIZOzovavariMultiThreadDelegate* delegate_ = nullptr;
+    JXString* inputPath_ = nullptr;
+    JXString* password_ = nullptr;
+    JXArray* pages_ = nullptr;
+    JXString* cmapPath_ = nullptr;
+    JXString* format_ = nullptr;
+    JXString* outputPath_ = nullptr;
+    JXPDFOptions* options_ = nullptr;
+    std::atomic<bool> isConverting_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<JXPDFExporter*> currentExporter_{nullptr};
+    std::mutex mutex_;
+    std::atomic<int> startedWorkers_{0};
+};
+
+#endif

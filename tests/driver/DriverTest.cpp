@@ -1,0 +1,276 @@
+// The multi-threaded driver with a recording exporter over generated documents.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/JXPDFExporter.h"
+#include "driver/JXPDFOptions.h"
+#include "driver/VIVIZOzovavariMultiThread.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXNumber.h"
+#include "foundation/JXString.h"
+#include "pdf/Page.h"
+
+namespace {
+
+// A PDF with `pages` empty pages, offsets computed.
+std::string makePDF(int pages) {
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                      " >>");
+    for (int i = 0; i < pages; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string writeTempPDF(int pages) {
+    char path[] = "/tmp/jx_driver_XXXXXX.pdf";
+    int fd = mkstemps(path, 4);
+    std::string data = makePDF(pages);
+    EXPECT_EQ(write(fd, data.data(), data.size()), (ssize_t)data.size());
+    close(fd);
+    return path;
+}
+
+struct PageCall {
+    int pageNumber, order, total;
+};
+
+class RecordingExporter : public JXPDFExporter {
+public:
+    int failPage = 0;        // this page number fails
+    int stopAtPage = 0;      // converting this page asks the driver to stop
+    VIVIZOzovavariMultiThread* driver = nullptr;
+
+    std::mutex mutex;
+    std::vector<PageCall> pages;
+    std::vector<int> merged;  // page numbers in merge order
+    std::vector<PageCall> done;
+    int beginCount = -1;
+    bool ended = false;
+    int cancels = 0;
+
+    void convertPDFBegin(JXString* format, JXString* path, int count) override {
+        JXPDFExporter::convertPDFBegin(format, path, count);
+        beginCount = count;
+    }
+    bool convertPDFPage(Page* page, int pageNumber, int order, int total, std::atomic<bool>* stop,
+                        bool) override {
+        EXPECT_NE(page, nullptr);
+        stopFlag = stop;
+        if (pageNumber == stopAtPage && driver) driver->stopConversionIfNeed();
+        std::lock_guard<std::mutex> lock(mutex);
+        pages.push_back({pageNumber, order, total});
+        if (pageNumber == failPage) return false;
+        done.push_back({pageNumber, order, total});
+        return true;
+    }
+    // Appends every finished page that is next in request order.
+    bool mergeDocumentPageTempFileInOrderIfReady() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        bool any = false;
+        for (bool progress = true; progress;) {
+            progress = false;
+            for (const auto& d : done) {
+                if (d.order == (int)merged.size() + 1) {
+                    merged.push_back(d.pageNumber);
+                    progress = any = true;
+                }
+            }
+        }
+        return any;
+    }
+    int getMergePagesCount() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        return (int)merged.size();
+    }
+    void convertPDFEnd(JXPDFInfo*) override { ended = true; }
+    void convertPDFCancel() override { ++cancels; }
+};
+
+class RecordingDelegate : public VIVIZOzovavariMultiThreadDelegate {
+public:
+    std::mutex mutex;
+    void reset() {
+        starts = ends = saves = 0;
+        success = false;
+        message.clear();
+        totals.clear();
+    }
+    int starts = 0, ends = 0, saves = 0;
+    bool success = false;
+    std::string message;
+    std::vector<int> totals;
+
+    void VIVIZOzovavariMultiThreadDelegate_didStartConversion(VIVIZOzovavariMultiThread*, bool,
+                                                              const char*) override {
+        ++starts;
+    }
+    void VIVIZOzovavariMultiThreadDelegate_didEndConversion(VIVIZOzovavariMultiThread*, bool ok,
+                                                            const char* m) override {
+        ++ends;
+        success = ok;
+        message = m ? m : "";
+    }
+    void VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(VIVIZOzovavariMultiThread*, int,
+                                                           int total, bool, const char*) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        totals.push_back(total);
+    }
+    void VIVIZOzovavariMultiThreadDelegate_willSaveDoc(VIVIZOzovavariMultiThread*) override {
+        ++saves;
+    }
+    void VIVIZOzovavariMultiThreadDelegate_catchException(VIVIZOzovavariMultiThread*,
+                                                          void*) override {}
+};
+
+// One driver for the whole binary: destroying it ends the parser configuration for the process.
+RecordingDelegate* g_delegate = nullptr;
+VIVIZOzovavariMultiThread* sharedDriver() {
+    static VIVIZOzovavariMultiThread* driver = [] {
+        g_delegate = new RecordingDelegate();
+        return new VIVIZOzovavariMultiThread(g_delegate);
+    }();
+    return driver;
+}
+
+struct RunResult {
+    RecordingDelegate* delegate;
+    int workers;
+};
+
+RunResult runDriver(RecordingExporter& exporter, const std::string& pdf, std::vector<int> pages,
+              int threads) {
+    VIVIZOzovavariMultiThread* driver = sharedDriver();
+    g_delegate->reset();
+    exporter.driver = driver;
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    JXPDFOptions options;
+    options.threadCount = threads;
+    auto* array = new JXArray();
+    for (int p : pages) {
+        auto* n = new JXNumber(p);
+        array->addObject(n);
+        n->release();
+    }
+    // Heap texts: the driver and the exporter keep references beyond the call.
+    auto* path = new JXString(-1L, pdf.c_str());
+    auto* format = new JXString(-1L, "docx");
+    auto* out = new JXString(-1L, "/tmp/never-written.docx");
+    driver->convertPDFAtPath(&exporter, path, nullptr, array, format, out, &options);
+    for (JXObject* o : std::initializer_list<JXObject*>{array, path, format, out}) o->release();
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    return {g_delegate, driver->startedWorkerCount()};
+}
+
+}  // namespace
+
+TEST(Driver, WorkerCountFollowsTasksAndLimit) {
+    std::string pdf = writeTempPDF(100);
+    struct Case {
+        int tasks, threads, workers;
+    } cases[] = {{8, 20, 8}, {100, 20, 16}, {2, 0, 1}, {5, 3, 3}};
+    for (const auto& c : cases) {
+        RecordingExporter exporter;
+        std::vector<int> pages;
+        for (int i = 1; i <= c.tasks; ++i) pages.push_back(i);
+        RunResult r = runDriver(exporter, pdf, pages, c.threads);
+        EXPECT_EQ(r.workers, c.workers) << c.tasks << " tasks, " << c.threads << " threads";
+        EXPECT_TRUE(r.delegate->success) << r.delegate->message;
+        EXPECT_EQ((int)exporter.pages.size(), c.tasks);
+        EXPECT_TRUE(exporter.ended);
+    }
+    unlink(pdf.c_str());
+}
+
+TEST(Driver, MergesInRequestOrderAndCountsQueuedTasks) {
+    std::string pdf = writeTempPDF(5);
+    RecordingExporter exporter;
+    // 0 and 9 are outside the document: skipped, and not counted in the total.
+    RunResult r = runDriver(exporter, pdf, {3, 0, 5, 9, 1, 3, 2, 4}, 4);
+    EXPECT_TRUE(r.delegate->success) << r.delegate->message;
+    EXPECT_EQ(r.delegate->starts, 1);
+    EXPECT_EQ(r.delegate->ends, 1);
+    EXPECT_EQ(r.delegate->saves, 1);
+    EXPECT_EQ(exporter.beginCount, 6);
+    EXPECT_EQ(exporter.merged, (std::vector<int>{3, 5, 1, 3, 2, 4}));
+    EXPECT_EQ(r.delegate->totals, std::vector<int>(6, 6));
+    for (const auto& p : exporter.pages) EXPECT_EQ(p.total, 6);
+    unlink(pdf.c_str());
+}
+
+TEST(Driver, FailuresEndWithoutSaving) {
+    std::string pdf = writeTempPDF(6);
+    {
+        RecordingExporter exporter;
+        exporter.failPage = 4;
+        RunResult r = runDriver(exporter, pdf, {1, 2, 3, 4, 5, 6}, 3);
+        EXPECT_FALSE(r.delegate->success);
+        EXPECT_NE(r.delegate->message.find("page 4"), std::string::npos) << r.delegate->message;
+        EXPECT_EQ(r.delegate->saves, 0);
+        EXPECT_FALSE(exporter.ended);
+        // The other pages are still converted and reported.
+        EXPECT_EQ(exporter.pages.size(), 6u);
+        EXPECT_EQ(r.delegate->totals.size(), 6u);
+    }
+    struct Case {
+        std::vector<int> pages;
+        const char* path;
+        const char* message;
+    } cases[] = {
+        {{}, nullptr, "No valid page"},
+        {{0, 7, -1}, nullptr, "No valid page"},
+        {{1}, "/nonexistent/file.pdf", "Source File doesn't exist."},
+        {{1}, "/tmp", "Source File doesn't exist."},
+    };
+    for (const auto& c : cases) {
+        RecordingExporter exporter;
+        RunResult r = runDriver(exporter, c.path ? c.path : pdf, c.pages, 2);
+        EXPECT_FALSE(r.delegate->success);
+        EXPECT_NE(r.delegate->message.find(c.message), std::string::npos) << r.delegate->message;
+        EXPECT_EQ(exporter.beginCount, -1);
+        EXPECT_FALSE(exporter.ended);
+        EXPECT_EQ(r.workers, 0);
+    }
+    unlink(pdf.c_str());
+}
+
+TEST(Driver, StopMidRunCancels) {
+    std::string pdf = writeTempPDF(10);
+    RecordingExporter exporter;
+    exporter.stopAtPage = 3;
+    RunResult r = runDriver(exporter, pdf, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1);
+    EXPECT_FALSE(r.delegate->success);
+    EXPECT_EQ(r.delegate->message, "Conversion has been canceled.");
+    EXPECT_EQ(r.delegate->saves, 0);
+    EXPECT_FALSE(exporter.ended);
+    EXPECT_EQ(exporter.cancels, 1);
+    // One worker: the pages after the stop are never taken.
+    EXPECT_EQ(exporter.pages.size(), 3u);
+    EXPECT_FALSE(sharedDriver()->isConverting());
+    unlink(pdf.c_str());
+}
