@@ -1,5 +1,6 @@
 #include "image/PDXMergeImages.h"
 
+#include "driver/PDXItem.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXNumber.h"
@@ -8,7 +9,6 @@
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/JXCanvas.h"
-#include "image/PDXItem.h"
 #include "image/PDXPathConversions.h"
 #include "image/internal/ImageLimits.h"
 #include "image/internal/PictureNames.h"
@@ -91,11 +91,16 @@ void extendBounds(JXRect& bounds, JXRect r) {
     bounds = bounds.size.width > 0 ? JXRectUnion(bounds, r) : r;
 }
 
+// Fields only: the item classes are compiled into jx_driver, which links this library.
+JXRect displayRectOf(PDXItem* item) {
+    return JXRect{item->displayOrigin, item->displaySize};
+}
+
 JXRect itemRect(PDXImageFile* item) {
     if (item->rotation != 0) {
         return JXRectApplyAffineTransform(rectOf(0, 0, 1, 1), item->transform);
     }
-    return item->displayRect();
+    return displayRectOf(item);
 }
 
 bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
@@ -109,7 +114,7 @@ bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
     JXCanvas::Image img(image.buf(), image.width(), image.height(), image.stride());
     canvas.setImageResample(JXCanvas::ResampleAlways);
     if (item->rotation == 0) {
-        JXRect r = item->displayRect();
+        JXRect r = displayRectOf(item);
         canvas.drawImage(img, (double)r.origin.x, (double)r.origin.y,
                          (double)(r.origin.x + r.size.width), (double)(r.origin.y + r.size.height));
     } else {
@@ -124,6 +129,13 @@ bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
 unsigned channel(float c) {
     float v = c * 255.0f;
     return v <= 0 ? 0u : v >= 255 ? 255u : (unsigned)v;
+}
+
+// The item of the given class name at index i, or null; checked by name because the item
+// classes' type information lives in jx_driver.
+template <class T> T* itemAt(JXArray* items, long i, const char* className) {
+    JXObject* o = items->objectAtIndex((int)i);
+    return o && strcmp(o->className(), className) == 0 ? static_cast<T*>(o) : nullptr;
 }
 
 double numberAt(JXArray* a, long i) {
@@ -197,7 +209,7 @@ JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTrans
     }
     JXRect bounds = JXRectZero;
     for (long i = 0; i < imageItems->count; ++i) {
-        PDXImageFile* item = dynamic_cast<PDXImageFile*>(imageItems->objectAtIndex((int)i));
+        PDXImageFile* item = itemAt<PDXImageFile>(imageItems, i, "PDXImageFile");
         if (!item) {
             continue;
         }
@@ -226,11 +238,11 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     }
     JXRect bounds = JXRectZero;
     for (long i = 0; i < shapeItems->count; ++i) {
-        PDXShapePath* item = dynamic_cast<PDXShapePath*>(shapeItems->objectAtIndex((int)i));
+        PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
         if (!item) {
             continue;
         }
-        extendBounds(bounds, item->displayRect());
+        extendBounds(bounds, displayRectOf(item));
         _XShapePathDrawInContext(m.canvas, item, scale, page, crop);
     }
     JXRect out = rectOf(0, 0, m.wp, m.hp);

@@ -1,5 +1,6 @@
 #include "image/PDXMergeImages.h"
 
+#include "driver/PDXItem.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
@@ -8,7 +9,6 @@
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/JXCanvas.h"
-#include "image/PDXItem.h"
 #include "support/ImageTestSupport.h"
 
 #include <cstdlib>
@@ -181,26 +181,4 @@ TEST_F(PDXMergeImagesTest, PathMergesPaintFillStrokeAndDashes) {
 
     shape->release();
     items->release();
-}
-
-TEST(PDXItems, DefaultsAndCopies) {
-    PDXShapePath* shape = new PDXShapePath();
-    shape->setStrokeDash(nullptr, 0, 3);
-    EXPECT_EQ(shape->dashLengths, nullptr);
-    EXPECT_EQ(shape->dashPhase, 3);
-    shape->setFillcolor(nullptr);
-    EXPECT_NE(shape->fillColor, nullptr);
-    shape->filled = true;
-    shape->transform = JXTransform{2, 0, 0, 2, 0, 0};
-    PDXShapePath* copy = static_cast<PDXShapePath*>(shape->copy());
-    EXPECT_FALSE(copy->filled);
-    EXPECT_FLOAT_EQ(copy->transform.a, 1);
-    EXPECT_STREQ(copy->className(), "PDXShapePath");
-    copy->release();
-    shape->release();
-
-    PDXImageFile* image = new PDXImageFile();
-    EXPECT_EQ(image->resolution[0], 72);
-    EXPECT_STREQ(image->idClassName(), "P12PDXImageFile");
-    image->release();
 }
