@@ -14,7 +14,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -309,4 +311,41 @@ TEST_F(PDXImageKitTest, MaskFileIsScaledToTheImage) {
     missing->release();
     ip->release();
     mp->release();
+}
+
+TEST_F(PDXImageKitTest, SameNameOnSeveralThreadsGivesDistinctFiles) {
+    // Pages converted at the same time share the media folder and often the image names.
+    std::string image = gfxStream("/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace /DeviceGray",
+                                  "\x80");
+    std::vector<std::vector<std::string>> results(3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            GfxTestDoc own({image});
+            JXString* threadFolder = new JXString("%s", dir.c_str()); // strings are per thread
+            for (int i = 0; i < 10; ++i) {
+                Object o;
+                own.fetch(3, &o);
+                results[t].push_back(pathOf(PDXExportPDFStreamToImageXObject(
+                    o.getStream(), 0, (char*)"Im1", threadFolder)));
+                o.free();
+            }
+            threadFolder->release();
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    std::set<std::string> distinct;
+    for (const auto& list : results) {
+        for (const std::string& p : list) {
+            EXPECT_FALSE(p.empty());
+            distinct.insert(p);
+        }
+    }
+    EXPECT_EQ(distinct.size(), 30u);
+    EXPECT_EQ(listDir(dir).size(), 30u);
 }
