@@ -272,7 +272,9 @@ JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
     char nm[kNameSize];
     pictureName(name, "Image", nm);
     int nComps = colorMap->getNumPixelComps();
-    if (stream->getKind() == strDCT && (nComps == 1 || nComps == 3) && !inlineImage) {
+    // Without a reachable encoded stream the copy is impossible: decode instead.
+    if (stream->getKind() == strDCT && stream->getNextStream() && (nComps == 1 || nComps == 3) &&
+        !inlineImage) {
         JXString* path = picturePath(folder, "/IMG_%s_%s.JPEG", nm, 16, true);
         return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
     }
@@ -288,7 +290,7 @@ JXString* _ExportPDFStreamToImage_Mask(Stream* stream, int width, int height,
     }
     char nm[kNameSize];
     pictureName(name, "Mask", nm);
-    if (stream->getKind() == strDCT && !inlineImage) {
+    if (stream->getKind() == strDCT && stream->getNextStream() && !inlineImage) {
         JXString* path = picturePath(folder, "/IMG_%s_Mask1_%s.JPEG", nm, 32, false);
         return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
     }
