@@ -1,8 +1,8 @@
 // Every embedded image of the image-bearing corpus files must come out as a file that the
 // PNG and JPEG readers accept.
+#include "filters/Stream.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
-#include "filters/Stream.h"
 #include "image/ImageLoaders.h"
 #include "image/PDXImageKit.h"
 #include "pdf/Catalog.h"
@@ -14,6 +14,7 @@
 #include "support/ImageTestSupport.h"
 
 #include <cstdlib>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -87,6 +88,19 @@ TEST(PDXImageKitCorpus, EmbeddedImagesReadBack) {
         }
         if (c.expectImages) {
             EXPECT_GT(exported, 0);
+        }
+        // Intermediate pictures of masked images stay too: every file must read back.
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (e->d_name[0] == '.') {
+                    continue;
+                }
+                std::string file = dir + "/" + e->d_name;
+                agg::rendering_buffer rb;
+                EXPECT_TRUE(agg_load_image_rgba32(file.c_str(), rb, 0)) << file;
+                free(rb.buf());
+            }
+            closedir(d);
         }
         folder->release();
         JXAutoReleasePoolManager::SharedInstance()->endPool();
