@@ -1,0 +1,471 @@
+#include "image/PDXImageKit.h"
+
+#include "filters/ImageStream.h"
+#include "filters/Stream.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "foundation/jx_utf8.h"
+#include "gfx/GfxImageColorMap.h"
+#include "image/ImageLoaders.h"
+#include "image/ImageSavers.h"
+#include "image/internal/ImageLimits.h"
+#include "image/internal/PictureNames.h"
+#include "pdf/Dict.h"
+#include "pdf/Object.h"
+#include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using jx_image::kNameSize;
+using jx_image::pictureName;
+using jx_image::picturePath;
+
+unsigned char toByte(GfxColorComp v) {
+    long b = ((long)v * 255 + 32768) >> 16;
+    return (unsigned char)(b < 0 ? 0 : b > 255 ? 255 : b);
+}
+
+bool fileExists(JXString* path) {
+    bool isDirectory = false;
+    return path && JXFileManagerIsExistItemS(path, &isDirectory) && !isDirectory;
+}
+
+// Copies the encoded JPEG data in front of the DCT decoder to path. A copy that fails or that
+// does not start like a JPEG file is removed.
+bool copyJPEGData(Stream* stream, const char* path) {
+    Stream* encoded = stream->getNextStream();
+    if (!encoded) {
+        return false;
+    }
+    FILE* f = jx_fopen_utf8(path, "wb");
+    if (!f) {
+        return false;
+    }
+    encoded->reset();
+    unsigned char buf[4096];
+    size_t n = 0;
+    size_t total = 0;
+    bool ok = true;
+    unsigned char head[2] = {0, 0};
+    int c;
+    while ((c = encoded->getChar()) != EOF) {
+        if (total < 2) {
+            head[total] = (unsigned char)c;
+        }
+        buf[n++] = (unsigned char)c;
+        ++total;
+        if (n == sizeof(buf)) {
+            ok = ok && fwrite(buf, 1, n, f) == n;
+            n = 0;
+        }
+    }
+    if (n > 0) {
+        ok = ok && fwrite(buf, 1, n, f) == n;
+    }
+    encoded->close();
+    ok = (fclose(f) == 0) && ok;
+    ok = ok && total > 2 && head[0] == 0xff && head[1] == 0xd8;
+    if (!ok) {
+        jx_unlink_utf8(path);
+    }
+    return ok;
+}
+
+// Decodes height rows of the stream through the map into out (channels 3 for RGB, 1 for grey).
+// Rows that cannot be read stay black. False when the image stream cannot be made.
+bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
+                unsigned char* out) {
+    int nComps = map->getNumPixelComps();
+    std::unique_ptr<ImageStream> img;
+    try {
+        img.reset(new ImageStream(stream, width, nComps, map->getBits()));
+    } catch (GMemException&) {
+        return false;
+    }
+    img->reset();
+    bool greyOnly = channels == 1 || (nComps == 1 && map->getBits() == 1);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = out + (size_t)y * width * channels;
+        unsigned char* line = img->getLine();
+        if (!line) {
+            break; // the buffer is already black below
+        }
+        for (int x = 0; x < width; ++x) {
+            unsigned char* px = line + (size_t)x * nComps;
+            if (greyOnly) {
+                GfxGray g;
+                map->getGray(px, &g);
+                unsigned char v = toByte(g);
+                for (int k = 0; k < channels; ++k) {
+                    row[(size_t)x * channels + k] = v;
+                }
+            } else {
+                GfxRGB rgb;
+                map->getRGB(px, &rgb);
+                row[(size_t)x * 3] = toByte(rgb.r);
+                row[(size_t)x * 3 + 1] = toByte(rgb.g);
+                row[(size_t)x * 3 + 2] = toByte(rgb.b);
+            }
+        }
+    }
+    return true;
+}
+
+JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
+                        JXString* path) {
+    size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
+    if (!path || width <= 0 || height <= 0 || bytes == 0) {
+        return nullptr;
+    }
+    unsigned char* buf = (unsigned char*)calloc(bytes, 1);
+    if (!buf) {
+        return nullptr;
+    }
+    bool ok = decodeRows(stream, width, height, map, channels, buf);
+    ok = ok && png_utils_save_buffer_to_png(path->UTF8String(), buf, width, height,
+                                            channels == 1 ? JXImagePixelFormatGray
+                                                          : JXImagePixelFormatRGB);
+    free(buf);
+    stream->close();
+    return ok ? path : nullptr;
+}
+
+// A one-bit grey map over decode [0 1], or [1 0] when inverted; null when not valid.
+GfxImageColorMap* makeStencilMap(bool decodeOneZero) {
+    Object decode;
+    decode.initArray(nullptr);
+    Object v;
+    decode.arrayAdd(v.initInt(decodeOneZero ? 1 : 0));
+    decode.arrayAdd(v.initInt(decodeOneZero ? 0 : 1));
+    GfxImageColorMap* map = new GfxImageColorMap(1, &decode, new GfxDeviceGrayColorSpace());
+    decode.free();
+    if (!map->isOk()) {
+        delete map;
+        return nullptr;
+    }
+    return map;
+}
+
+// Dictionary entry under its full or abbreviated key; the caller frees obj.
+Object* lookup2(Dict* dict, const char* key, const char* shortKey, Object* obj) {
+    dict->lookup(key, obj);
+    if (obj->isNull() && shortKey) {
+        obj->free();
+        dict->lookup(shortKey, obj);
+    }
+    return obj;
+}
+
+bool lookupInt(Dict* dict, const char* key, const char* shortKey, int* out) {
+    Object o;
+    lookup2(dict, key, shortKey, &o);
+    bool ok = o.isInt();
+    if (ok) {
+        *out = o.getInt();
+    }
+    o.free();
+    return ok;
+}
+
+// Decode array of a mask: 0 no inversion, 1 inverted, -1 not acceptable.
+int maskInversion(Dict* dict) {
+    Object d;
+    lookup2(dict, "Decode", "D", &d);
+    int result = 0;
+    if (d.isArray()) {
+        Object first;
+        d.arrayGet(0, &first);
+        result = first.isNum() && first.getNum() == 1 ? 1 : 0;
+        first.free();
+    } else if (!d.isNull()) {
+        result = -1;
+    }
+    d.free();
+    return result;
+}
+
+// The map of an image or soft mask: colour space parsed from the dictionary, or taken from
+// the stream's own mode. Null when anything is missing or invalid.
+GfxImageColorMap* imageColorMap(Dict* dict, int bits, StreamColorSpaceMode csMode) {
+    Object csObj;
+    lookup2(dict, "ColorSpace", "CS", &csObj);
+    GfxColorSpace* cs = nullptr;
+    if (csObj.isNull()) {
+        switch (csMode) {
+        case streamCSDeviceGray:
+            cs = new GfxDeviceGrayColorSpace();
+            break;
+        case streamCSDeviceRGB:
+            cs = new GfxDeviceRGBColorSpace();
+            break;
+        case streamCSDeviceCMYK:
+            cs = new GfxDeviceCMYKColorSpace();
+            break;
+        default:
+            break;
+        }
+    } else {
+        cs = GfxColorSpace::parse(&csObj);
+    }
+    csObj.free();
+    if (!cs) {
+        return nullptr;
+    }
+    Object decode;
+    lookup2(dict, "Decode", "D", &decode);
+    GfxImageColorMap* map = new GfxImageColorMap(bits, &decode, cs);
+    decode.free();
+    if (!map->isOk()) {
+        delete map;
+        return nullptr;
+    }
+    return map;
+}
+
+// Image and mask loaded as RGBA; the result is the image with, as alpha, the mask's luminance
+// sampled at the image's size (nearest pixel), so a mask of another size still covers it.
+bool combineWithMask(const char* imagePath, const char* maskPath, const char* outPath) {
+    agg::rendering_buffer image;
+    agg::rendering_buffer mask;
+    if (!agg_load_image_rgba32(imagePath, image, 0)) {
+        return false;
+    }
+    if (!agg_load_image_rgba32(maskPath, mask, 0)) {
+        free(image.buf());
+        return false;
+    }
+    unsigned w = image.width();
+    unsigned h = image.height();
+    unsigned mw = mask.width();
+    unsigned mh = mask.height();
+    bool ok = w > 0 && h > 0 && mw > 0 && mh > 0;
+    if (ok) {
+        for (unsigned y = 0; y < h; ++y) {
+            unsigned char* row = image.row_ptr((int)y);
+            const unsigned char* mrow = mask.row_ptr((int)((unsigned long long)y * mh / h));
+            for (unsigned x = 0; x < w; ++x) {
+                const unsigned char* m = mrow + 4 * (size_t)((unsigned long long)x * mw / w);
+                row[4 * (size_t)x + 3] = agg_rgbToGray(m[0], m[1], m[2]);
+            }
+        }
+        ok = agg_save_png(outPath, image) != 0;
+    }
+    free(image.buf());
+    free(mask.buf());
+    return ok;
+}
+
+} // namespace
+
+JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
+                                         GfxImageColorMap* colorMap, int* /*maskColors*/,
+                                         int inlineImage, char* name, JXString* folder) {
+    if (!stream || !colorMap || !folder) {
+        return nullptr;
+    }
+    char nm[kNameSize];
+    pictureName(name, "Image", nm);
+    int nComps = colorMap->getNumPixelComps();
+    // Without a reachable encoded stream the copy is impossible: decode instead.
+    if (stream->getKind() == strDCT && stream->getNextStream() && (nComps == 1 || nComps == 3) &&
+        !inlineImage) {
+        JXString* path = picturePath(folder, "/IMG_%s_%s.JPEG", nm, 16, true);
+        return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
+    }
+    JXString* path = picturePath(folder, "/IMG_%s_%s.PNG", nm, 16, true);
+    return decodeAndSave(stream, width, height, colorMap, 3, path);
+}
+
+JXString* _ExportPDFStreamToImage_Mask(Stream* stream, int width, int height,
+                                       GfxImageColorMap* /*colorMap*/, int invert, int inlineImage,
+                                       GfxRGB /*fillColor*/, char* name, JXString* folder) {
+    if (!stream || !folder) {
+        return nullptr;
+    }
+    char nm[kNameSize];
+    pictureName(name, "Mask", nm);
+    if (stream->getKind() == strDCT && stream->getNextStream() && !inlineImage) {
+        JXString* path = picturePath(folder, "/IMG_%s_Mask1_%s.JPEG", nm, 32, false);
+        return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
+    }
+    // A painted sample (0 unless inverted) becomes white.
+    std::unique_ptr<GfxImageColorMap> map(makeStencilMap(!invert));
+    if (!map) {
+        return nullptr;
+    }
+    JXString* path = picturePath(folder, "/IMG_%s_Mask4_%s.PNG", nm, 32, false);
+    return decodeAndSave(stream, width, height, map.get(), 1, path);
+}
+
+JXString* _CreateImageWithMaskImagePath(JXString* imagePath, JXString* maskPath,
+                                        JXTransform /*transform*/, char* name, JXString* folder) {
+    if (!imagePath || !maskPath || !folder) {
+        return nullptr;
+    }
+    char nm[kNameSize];
+    pictureName(name, "Masked", nm);
+    JXString* path = picturePath(folder, "/IMG_%s_Masked_%s.PNG", nm, 32, false);
+    if (!path) {
+        return nullptr;
+    }
+    return combineWithMask(imagePath->UTF8String(), maskPath->UTF8String(), path->UTF8String())
+               ? path
+               : nullptr;
+}
+
+namespace {
+
+void suffixedName(const char* name, const char* suffix, char* out) {
+    char base[kNameSize];
+    pictureName(name, "Image", base);
+    snprintf(out, kNameSize, "%.100s%s", base, suffix);
+}
+
+JXString* combineExported(JXString* image, JXString* mask, char* name, JXString* folder) {
+    if (!fileExists(image) || !fileExists(mask)) {
+        return nullptr;
+    }
+    JXString* out = _CreateImageWithMaskImagePath(image, mask, JXTransformIdentity, name, folder);
+    return fileExists(out) ? out : nullptr;
+}
+
+} // namespace
+
+JXString* _ExportPDFStreamToImage_AfterMasked(Stream* stream, int width, int height,
+                                              GfxImageColorMap* colorMap, Stream* maskStream,
+                                              int maskWidth, int maskHeight,
+                                              GfxImageColorMap* maskColorMap, int maskInvert,
+                                              char* name, JXString* folder) {
+    JXString* image =
+        _ExportPDFStreamToImage_Source(stream, width, height, colorMap, nullptr, 0, name, folder);
+    if (!fileExists(image)) {
+        return nullptr;
+    }
+    char maskName[kNameSize];
+    suffixedName(name, "_Mask", maskName);
+    GfxRGB white = {65536, 65536, 65536};
+    JXString* mask = _ExportPDFStreamToImage_Mask(maskStream, maskWidth, maskHeight, maskColorMap,
+                                                  maskInvert, 0, white, maskName, folder);
+    return combineExported(image, mask, name, folder);
+}
+
+JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int height,
+                                                  GfxImageColorMap* colorMap, Stream* maskStream,
+                                                  int maskWidth, int maskHeight,
+                                                  GfxImageColorMap* maskColorMap, double* /*matte*/,
+                                                  char* name, JXString* folder) {
+    JXString* image =
+        _ExportPDFStreamToImage_Source(stream, width, height, colorMap, nullptr, 0, name, folder);
+    if (!fileExists(image)) {
+        return nullptr;
+    }
+    char maskName[kNameSize];
+    suffixedName(name, "_SMask", maskName);
+    JXString* mask = _ExportPDFStreamToImage_Source(maskStream, maskWidth, maskHeight, maskColorMap,
+                                                    nullptr, 0, maskName, folder);
+    return combineExported(image, mask, name, folder);
+}
+
+JXString* PDXExportPDFStreamToImageXObject(Stream* stream, int inlineImage, char* name,
+                                           JXString* folder) {
+    if (!stream || !folder) {
+        return nullptr;
+    }
+    int bits = 0;
+    StreamColorSpaceMode csMode = streamCSNone;
+    stream->getImageParams(&bits, &csMode);
+    Dict* dict = stream->getDict();
+    if (!dict) {
+        return nullptr;
+    }
+    int width = 0;
+    int height = 0;
+    if (!lookupInt(dict, "Width", "W", &width) || width < 1 ||
+        !lookupInt(dict, "Height", "H", &height) || height < 1) {
+        return nullptr;
+    }
+    bool stencil = false;
+    {
+        Object im;
+        lookup2(dict, "ImageMask", "IM", &im);
+        bool bad = !im.isNull() && !im.isBool();
+        stencil = im.isBool() && im.getBool();
+        im.free();
+        if (bad) {
+            return nullptr;
+        }
+    }
+    if (bits == 0 && !lookupInt(dict, "BitsPerComponent", "BPC", &bits)) {
+        if (!stencil) {
+            return nullptr;
+        }
+        bits = 1;
+    }
+    if (stencil) {
+        int invert = maskInversion(dict);
+        if (bits != 1 || invert < 0) {
+            return nullptr;
+        }
+        std::unique_ptr<GfxImageColorMap> map(makeStencilMap(invert != 0));
+        if (!map) {
+            return nullptr;
+        }
+        GfxRGB black = {0, 0, 0};
+        return _ExportPDFStreamToImage_Mask(stream, width, height, map.get(), invert, inlineImage,
+                                            black, name, folder);
+    }
+    std::unique_ptr<GfxImageColorMap> map(imageColorMap(dict, bits, csMode));
+    if (!map) {
+        return nullptr;
+    }
+    Object maskObj;
+    Object smaskObj;
+    dict->lookup("Mask", &maskObj);
+    dict->lookup("SMask", &smaskObj);
+    JXString* result = nullptr;
+    if (smaskObj.isStream()) {
+        Stream* sm = smaskObj.getStream();
+        Dict* sd = sm->getDict();
+        int mw = 0, mh = 0, mbits = 0;
+        std::unique_ptr<GfxImageColorMap> smap;
+        if (!inlineImage && sd && lookupInt(sd, "Width", "W", &mw) &&
+            lookupInt(sd, "Height", "H", &mh) && lookupInt(sd, "BitsPerComponent", "BPC", &mbits)) {
+            smap.reset(imageColorMap(sd, mbits, streamCSNone));
+        }
+        if (smap && smap->getColorSpace()->getMode() == csDeviceGray) {
+            result = _ExportPDFStreamToImage_AfterMaskedSoft(
+                stream, width, height, map.get(), sm, mw, mh, smap.get(), nullptr, name, folder);
+        }
+    } else if (maskObj.isStream()) {
+        Stream* ms = maskObj.getStream();
+        Dict* md = ms->getDict();
+        int mw = 0, mh = 0, mbits = 0;
+        bool ok = !inlineImage && md && lookupInt(md, "Width", "W", &mw) &&
+                  lookupInt(md, "Height", "H", &mh) &&
+                  lookupInt(md, "BitsPerComponent", "BPC", &mbits);
+        if (ok) {
+            Object im;
+            lookup2(md, "ImageMask", "IM", &im);
+            ok = im.isBool() && im.getBool();
+            im.free();
+        }
+        int invert = ok ? maskInversion(md) : -1;
+        if (ok && invert >= 0 && mbits == 1) {
+            std::unique_ptr<GfxImageColorMap> mmap(makeStencilMap(invert != 0));
+            result = _ExportPDFStreamToImage_AfterMasked(stream, width, height, map.get(), ms, mw,
+                                                         mh, mmap.get(), invert, name, folder);
+        }
+    } else {
+        result = _ExportPDFStreamToImage_Source(stream, width, height, map.get(), nullptr,
+                                                inlineImage, name, folder);
+    }
+    maskObj.free();
+    smaskObj.free();
+    return result;
+}

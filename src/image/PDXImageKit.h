@@ -1,0 +1,50 @@
+// Export of the images embedded in PDF pages as JPEG or PNG files in a folder that the caller
+// names. Every result is an autoreleased path of a file that was written, or null; a failed
+// save leaves no file. Names taken from the PDF are reduced to safe file-name characters.
+// Free functions without shared state: worker threads call them at the same time.
+#ifndef JX_IMAGE_PDXIMAGEKIT_H
+#define JX_IMAGE_PDXIMAGEKIT_H
+
+#include "foundation/JXTransform.h"
+#include "gfx/GfxColorSpace.h"
+
+class GfxImageColorMap;
+class JXString;
+class Stream;
+
+class PDXImageKit {
+public:
+    PDXImageKit() {}
+    ~PDXImageKit() {}
+};
+
+// An image from its stream dictionary alone (image XObjects and pattern cells).
+JXString* PDXExportPDFStreamToImageXObject(Stream* stream, int inlineImage, char* name,
+                                           JXString* folder);
+// The colours: a non-inline DCT image of 1 or 3 components is copied as it is stored, any other
+// image is decoded to an RGB PNG. maskColors has no effect.
+JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
+                                         GfxImageColorMap* colorMap, int* maskColors,
+                                         int inlineImage, char* name, JXString* folder);
+// A one-bit stencil mask as a grey picture: white where it paints, black elsewhere.
+JXString* _ExportPDFStreamToImage_Mask(Stream* stream, int width, int height,
+                                       GfxImageColorMap* colorMap, int invert, int inlineImage,
+                                       GfxRGB fillColor, char* name, JXString* folder);
+// Image with an explicit mask: a PNG whose alpha is the mask sampled at the image's size.
+JXString* _ExportPDFStreamToImage_AfterMasked(Stream* stream, int width, int height,
+                                              GfxImageColorMap* colorMap, Stream* maskStream,
+                                              int maskWidth, int maskHeight,
+                                              GfxImageColorMap* maskColorMap, int maskInvert,
+                                              char* name, JXString* folder);
+// Image with a soft mask; matte is not applied.
+JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int height,
+                                                  GfxImageColorMap* colorMap, Stream* maskStream,
+                                                  int maskWidth, int maskHeight,
+                                                  GfxImageColorMap* maskColorMap, double* matte,
+                                                  char* name, JXString* folder);
+// A PNG with the image file's colours and, as alpha, the luminance of the mask file scaled to
+// the image's size. transform has no effect.
+JXString* _CreateImageWithMaskImagePath(JXString* imagePath, JXString* maskPath,
+                                        JXTransform transform, char* name, JXString* folder);
+
+#endif

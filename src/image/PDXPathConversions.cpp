@@ -1,0 +1,314 @@
+#include "image/PDXPathConversions.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXPath.h"
+#include "gfx/GfxPath.h"
+
+namespace {
+
+bool lastIsVertex(agg::path_storage& p) {
+    double x = 0;
+    double y = 0;
+    return p.total_vertices() > 0 && agg::is_vertex(p.last_vertex(&x, &y));
+}
+
+void closeAGG(agg::path_storage& p) {
+    // Never two closes in a row, and no close on an empty path.
+    if (lastIsVertex(p)) {
+        p.close_polygon();
+    }
+}
+
+bool keepSubpath(GfxSubpath* sub, int skipSinglePoints) {
+    return sub->getNumPoints() > (skipSinglePoints ? 1 : 0);
+}
+
+void appendSubpath(JXPath* out, GfxSubpath* sub) {
+    int n = sub->getNumPoints();
+    out->moveTo((float)sub->getX(0), (float)sub->getY(0));
+    int i = 1;
+    while (i < n) {
+        if (sub->getCurve(i) && i + 2 < n) {
+            out->curveTo((float)sub->getX(i), (float)sub->getY(i), (float)sub->getX(i + 1),
+                         (float)sub->getY(i + 1), (float)sub->getX(i + 2), (float)sub->getY(i + 2));
+            i += 3;
+        } else {
+            out->lineTo((float)sub->getX(i), (float)sub->getY(i));
+            i += 1;
+        }
+    }
+    if (sub->isClosed()) {
+        out->close(false);
+    }
+}
+
+void stampSubpath(JXPath* out, GfxSubpath* sub) {
+    out->fillMode = sub->clipType == clipEvenOdd ? 1 : 0;
+    out->transform = JXTransformFromCTM(sub->clipMatrix);
+}
+
+JXRect mappedBox(JXPath* path, JXTransform pageTransform) {
+    JXPath* mapped =
+        path->copyPathByApplyTransform(JXTransformConcat(path->transform, pageTransform));
+    if (!mapped) {
+        return JXRectZero;
+    }
+    JXRect box = mapped->boundingBox();
+    mapped->release();
+    return box;
+}
+
+bool hasArea(JXRect r) {
+    return r.size.width > 0 && r.size.height > 0;
+}
+
+} // namespace
+
+GfxPath* GfxPathFromJXPath(JXPath* path, int closeSubpaths) {
+    if (!path) {
+        return nullptr;
+    }
+    GfxPath* out = new GfxPath();
+    JXPoint start = {0, 0};
+    JXPoint last = {0, 0};
+    bool building = false;
+    auto finish = [&]() {
+        if (!building) {
+            return;
+        }
+        if (last.x != start.x || last.y != start.y) {
+            out->lineTo(start.x, start.y);
+        }
+        out->close();
+        building = false;
+    };
+    for (int i = 0; i < path->elementCount; ++i) {
+        const JXPathElement& e = path->elements[i];
+        switch (e.type) {
+        case kJXPathElementTypeMoveToPoint:
+            if (closeSubpaths) {
+                finish();
+            }
+            out->moveTo(e.points[0].x, e.points[0].y);
+            start = last = e.points[0];
+            break;
+        case kJXPathElementTypeAddLineToPoint:
+            out->lineTo(e.points[0].x, e.points[0].y);
+            last = e.points[0];
+            building = true;
+            break;
+        case kJXPathElementTypeAddQuadCurveToPoint:
+            // Control point, end, end: the shape the page models have always drawn.
+            out->curveTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[1].x,
+                         e.points[1].y);
+            last = e.points[1];
+            building = true;
+            break;
+        case kJXPathElementTypeAddCurveToPoint:
+            out->curveTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                         e.points[2].y);
+            last = e.points[2];
+            building = true;
+            break;
+        case kJXPathElementTypeCloseSubpath:
+            out->close();
+            break;
+        }
+    }
+    if (closeSubpaths) {
+        finish();
+    }
+    return out;
+}
+
+JXPath* JXPathFromGfxPath(GfxPath* path, int skipSinglePoints) {
+    if (!path) {
+        return nullptr;
+    }
+    JXPath* out = new JXPath();
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* sub = path->getSubpath(i);
+        if (!keepSubpath(sub, skipSinglePoints)) {
+            continue;
+        }
+        stampSubpath(out, sub);
+        appendSubpath(out, sub);
+    }
+    return out;
+}
+
+JXArray* JXPathsFromGfxPaths(GfxPath** paths, int count, int skipSinglePoints) {
+    if (!paths) {
+        return nullptr;
+    }
+    JXArray* out = new JXArray();
+    for (int i = 0; i < count; ++i) {
+        JXPath* p = JXPathFromGfxPath(paths[i], skipSinglePoints);
+        if (p) {
+            out->addObject(p);
+            p->release();
+        }
+    }
+    return out;
+}
+
+JXArray* JXPathsFromGfxPath(GfxPath* path, int skipSinglePoints) {
+    if (!path) {
+        return nullptr;
+    }
+    JXArray* out = new JXArray();
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* sub = path->getSubpath(i);
+        if (!keepSubpath(sub, skipSinglePoints)) {
+            continue;
+        }
+        JXPath* p = new JXPath();
+        stampSubpath(p, sub);
+        appendSubpath(p, sub);
+        out->addObject(p);
+        p->release();
+    }
+    return out;
+}
+
+agg::path_storage AGGPathFromJXPath(JXPath* path, int closeSubpaths) {
+    agg::path_storage out;
+    if (!path) {
+        return out;
+    }
+    for (int i = 0; i < path->elementCount; ++i) {
+        const JXPathElement& e = path->elements[i];
+        switch (e.type) {
+        case kJXPathElementTypeMoveToPoint:
+            if (closeSubpaths) {
+                closeAGG(out);
+            }
+            out.move_to(e.points[0].x, e.points[0].y);
+            break;
+        case kJXPathElementTypeAddLineToPoint:
+            out.line_to(e.points[0].x, e.points[0].y);
+            break;
+        case kJXPathElementTypeAddQuadCurveToPoint:
+            out.curve3(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y);
+            break;
+        case kJXPathElementTypeAddCurveToPoint:
+            out.curve4(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                       e.points[2].y);
+            break;
+        case kJXPathElementTypeCloseSubpath:
+            closeAGG(out);
+            break;
+        }
+    }
+    if (closeSubpaths) {
+        closeAGG(out);
+    }
+    return out;
+}
+
+agg::path_storage AGGPathFromGfxPath(GfxPath* path, int skipSinglePoints) {
+    agg::path_storage out;
+    if (!path) {
+        return out;
+    }
+    for (int s = 0; s < path->getNumSubpaths(); ++s) {
+        GfxSubpath* sub = path->getSubpath(s);
+        if (!keepSubpath(sub, skipSinglePoints)) {
+            continue;
+        }
+        int n = sub->getNumPoints();
+        out.move_to(sub->getX(0), sub->getY(0));
+        int i = 1;
+        while (i < n) {
+            if (sub->getCurve(i) && i + 2 < n) {
+                out.curve4(sub->getX(i), sub->getY(i), sub->getX(i + 1), sub->getY(i + 1),
+                           sub->getX(i + 2), sub->getY(i + 2));
+                i += 3;
+            } else {
+                out.line_to(sub->getX(i), sub->getY(i));
+                i += 1;
+            }
+        }
+        if (sub->isClosed()) {
+            closeAGG(out);
+        }
+    }
+    return out;
+}
+
+agg::trans_affine AGGMatrixFromJXTransform(JXTransform t) {
+    return agg::trans_affine(t.a, t.b, t.c, t.d, t.tx, t.ty);
+}
+
+agg::trans_affine AGGMatrixFromMatrix(agg::trans_affine m) {
+    return m;
+}
+
+bool IsRectClipInContextSize(JXSize contextSize, JXTransform transform, JXArray* clipPaths,
+                             JXRect contentRect) {
+    JXRect context = {{0, 0}, contextSize};
+    if (!JXRectIntersectsRect(contentRect, context)) {
+        return false;
+    }
+    long n = clipPaths ? clipPaths->count : 0;
+    for (long i = 0; i < n; ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
+        if (!clip) {
+            continue;
+        }
+        JXRect box = mappedBox(clip, transform);
+        if (hasArea(box) && !JXRectIntersectsRect(box, contentRect)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTransform,
+                                          JXArray* clipPaths, JXRect contentRect, bool* isRectClip,
+                                          bool* clipContainsContent) {
+    if (isRectClip) {
+        *isRectClip = false;
+    }
+    if (clipContainsContent) {
+        *clipContainsContent = false;
+    }
+    JXRect context = {{0, 0}, contextSize};
+    if (!JXRectIntersectsRect(contentRect, context)) {
+        return false;
+    }
+    if (isRectClip) {
+        *isRectClip = true;
+    }
+    JXRect clipRect = context;
+    // Intersection of the clip boxes that have an area: when it is empty nothing can show,
+    // although each box alone meets the content.
+    JXRect areaClip = context;
+    long n = clipPaths ? clipPaths->count : 0;
+    for (long i = 0; i < n; ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
+        if (!clip) {
+            continue;
+        }
+        if (isRectClip && !clip->isRectangle(0.1f)) {
+            *isRectClip = false;
+        }
+        JXRect box = mappedBox(clip, pageTransform);
+        clipRect = JXRectIntersection(clipRect, box);
+        if (hasArea(box)) {
+            JXRect meet = JXRectIntersection(box, contentRect);
+            if (meet.size.width <= 0 || meet.size.height <= 0) {
+                return false;
+            }
+            areaClip = JXRectIntersection(areaClip, box);
+            if (!hasArea(areaClip)) {
+                return false;
+            }
+        }
+    }
+    if (isRectClip && clipContainsContent &&
+        (*isRectClip || (contentRect.size.width < 5.1f && contentRect.size.height < 5.1f))) {
+        *clipContainsContent = JXRectContainsRect(JXRectInset(clipRect, -2, -2), contentRect);
+    }
+    return true;
+}

@@ -1,0 +1,351 @@
+#include "image/PDXImageKit.h"
+
+#include "../gfx/support/GfxTestDoc.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
+#include "image/ImageLoaders.h"
+#include "image/ImageSavers.h"
+#include "pdf/Catalog.h"
+#include "pdf/Dict.h"
+#include "pdf/Page.h"
+#include "support/ImageTestSupport.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+#include <zlib.h>
+
+using jx_test::TempDir;
+
+namespace {
+
+std::string deflate(const std::string& raw) {
+    uLongf n = compressBound(raw.size());
+    std::string out(n, '\0');
+    compress((Bytef*)&out[0], &n, (const Bytef*)raw.data(), raw.size());
+    out.resize(n);
+    return out;
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') {
+                names.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// RGBA pixels of a written picture, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    bool load(const char* path) {
+        agg::rendering_buffer rb;
+        if (!agg_load_image_rgba32(path, rb, 0)) {
+            return false;
+        }
+        width = (int)rb.width();
+        height = (int)rb.height();
+        rgba.assign(rb.buf(), rb.buf() + (size_t)width * height * 4);
+        free(rb.buf());
+        return true;
+    }
+    const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+};
+
+class PDXImageKitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        dir = tmp.path("x");
+        dir.resize(dir.size() - 2);
+        folder = new JXString("%s", dir.c_str());
+    }
+    void TearDown() override {
+        folder->release();
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+    }
+
+    // Exports object 3 of a document made of the given objects.
+    JXString* exportObject(const std::vector<std::string>& objects, const char* name,
+                           int inlineImage = 0) {
+        doc.reset(new GfxTestDoc(objects));
+        obj.free();
+        doc->fetch(3, &obj);
+        if (!obj.isStream()) {
+            ADD_FAILURE() << "object 3 is no stream";
+            return nullptr;
+        }
+        return PDXExportPDFStreamToImageXObject(obj.getStream(), inlineImage, (char*)name, folder);
+    }
+
+    ~PDXImageKitTest() override { obj.free(); }
+
+    TempDir tmp;
+    std::string dir;
+    JXString* folder = nullptr;
+    std::unique_ptr<GfxTestDoc> doc;
+    Object obj;
+};
+
+std::string pathOf(JXString* s) {
+    return s ? s->UTF8String() : "";
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+TEST_F(PDXImageKitTest, DCTImageIsCopiedByteForByteUnlessInline) {
+    std::vector<unsigned char> px(16 * 8 * 3);
+    for (size_t i = 0; i < px.size(); ++i) {
+        px[i] = (unsigned char)(i * 7);
+    }
+    std::string jpgPath = tmp.path("src.jpg");
+    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpgPath.c_str(), px.data(), 16, 8, 90, 2));
+    std::vector<unsigned char> jpg = jx_test::readFile(jpgPath);
+    unlink(jpgPath.c_str());
+    std::string image = gfxStream("/Type /XObject /Subtype /Image /Width 16 /Height 8 "
+                                  "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                  std::string(jpg.begin(), jpg.end()));
+
+    std::string copied = pathOf(exportObject({image}, "Im1"));
+    ASSERT_TRUE(endsWith(copied, ".JPEG")) << copied;
+    EXPECT_EQ(copied.find(dir + "/IMG_Im1_"), 0u);
+    EXPECT_EQ(jx_test::readFile(copied), jpg);
+
+    std::string decoded = pathOf(exportObject({image}, "Im1", 1));
+    ASSERT_TRUE(endsWith(decoded, ".PNG")) << decoded;
+    Picture pic;
+    ASSERT_TRUE(pic.load(decoded.c_str()));
+    EXPECT_EQ(pic.width, 16);
+    EXPECT_EQ(pic.height, 8);
+}
+
+TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
+    // 4x2 RGB image; the soft mask is 2x1: opaque left half, transparent right half.
+    std::string rgb;
+    for (int i = 0; i < 8; ++i) {
+        rgb += std::string{(char)200, (char)100, (char)(i * 10)};
+    }
+    std::string image = gfxStream("/Type /XObject /Subtype /Image /Width 4 /Height 2 "
+                                  "/ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                                  "/Filter /FlateDecode /SMask 4 0 R",
+                                  deflate(rgb));
+    std::string smask = gfxStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 "
+                                  "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                  std::string{(char)255, (char)0});
+    std::string out = pathOf(exportObject({image, smask}, "Im1"));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.find(dir + "/IMG_Im1_Masked_"), 0u);
+    Picture pic;
+    ASSERT_TRUE(pic.load(out.c_str()));
+    ASSERT_EQ(pic.width, 4);
+    ASSERT_EQ(pic.height, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(pic.at(x, y)[0], 200);
+            EXPECT_EQ(pic.at(x, y)[2], (y * 4 + x) * 10);
+            EXPECT_EQ(pic.at(x, y)[3], x < 2 ? 255 : 0);
+        }
+    }
+    // The colours, the soft mask and the result stay in the folder.
+    EXPECT_EQ(listDir(dir).size(), 3u);
+
+    // A soft mask that is not grey gives nothing.
+    std::string rgbMask = gfxStream("/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
+                                    "/BitsPerComponent 8",
+                                    "\xff\xff\xff");
+    EXPECT_EQ(exportObject({image, rgbMask}, "Im2"), nullptr);
+}
+
+TEST_F(PDXImageKitTest, DecodedImagesTable) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> objects;
+        bool exported;
+        // expected grey/RGB of pixel (x, y) and alpha, checked when exported
+        std::vector<std::vector<int>> pixels; // {x, y, r, g, b, a}
+    };
+    const std::string img = "/Subtype /Image ";
+    Case cases[] = {
+        {"one-bit indexed two colours is grey",
+         {gfxStream(img + "/Width 8 /Height 1 /BitsPerComponent 1 "
+                          "/ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>]",
+                    "\x0f")},
+         true,
+         {{0, 0, 0, 0, 0, 255}, {7, 0, 255, 255, 255, 255}}},
+        {"data ending after half the rows gives black rows",
+         {gfxStream(img + "/Width 1 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+                    "\xff\x80\x40")},
+         true,
+         {{0, 0, 255, 128, 64, 255}, {0, 1, 0, 0, 0, 255}}},
+        {"a colour-key mask leaves the image opaque",
+         {gfxStream(img + "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                          "/Mask [0 255]",
+                    "\x40")},
+         true,
+         {{0, 0, 64, 64, 64, 255}}},
+        {"stencil mask is white where it paints",
+         {gfxStream(img + "/Width 2 /Height 1 /ImageMask true", "\x40")},
+         true,
+         {{0, 0, 255, 255, 255, 255}, {1, 0, 0, 0, 0, 255}}},
+        {"explicit mask with Decode [1 0] inverts",
+         {gfxStream(img + "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                          "/Mask 4 0 R",
+                    "\x10\x20"),
+          gfxStream(img + "/Width 2 /Height 1 /ImageMask true /BitsPerComponent 1 "
+                          "/Decode [1 0]",
+                    "\x40")},
+         true,
+         {{0, 0, 16, 16, 16, 0}, {1, 0, 32, 32, 32, 255}}},
+        {"width 0",
+         {gfxStream(img + "/Width 0 /Height 1 /BitsPerComponent 8 "
+                          "/ColorSpace /DeviceGray",
+                    "\x00")},
+         false,
+         {}},
+        {"width not an integer",
+         {gfxStream(img + "/Width 1.5 /Height 1 /BitsPerComponent 8 "
+                          "/ColorSpace /DeviceGray",
+                    "\x00")},
+         false,
+         {}},
+        {"ImageMask not a boolean",
+         {gfxStream(img + "/Width 1 /Height 1 /ImageMask 1", "\x00")},
+         false,
+         {}},
+        {"colour image without bits",
+         {gfxStream(img + "/Width 1 /Height 1 "
+                          "/ColorSpace /DeviceGray",
+                    "\x00")},
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = listDir(dir).size();
+        std::string out = pathOf(exportObject(c.objects, "Im"));
+        if (!c.exported) {
+            EXPECT_TRUE(out.empty());
+            EXPECT_EQ(listDir(dir).size(), before);
+            continue;
+        }
+        Picture pic;
+        ASSERT_TRUE(pic.load(out.c_str())) << out;
+        for (const std::vector<int>& p : c.pixels) {
+            const unsigned char* v = pic.at(p[0], p[1]);
+            EXPECT_EQ((int)v[0], p[2]);
+            EXPECT_EQ((int)v[1], p[3]);
+            EXPECT_EQ((int)v[2], p[4]);
+            EXPECT_EQ((int)v[3], p[5]);
+        }
+    }
+}
+
+TEST_F(PDXImageKitTest, NamesFromThePdfStayInsideTheFolder) {
+    std::string image = gfxStream("/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace /DeviceGray",
+                                  "\x00");
+    struct Case {
+        const char* name;
+        const char* prefix;
+    } cases[] = {
+        {"../../etc/Im1", "/IMG_Im1_"},
+        {"a b%s", "/IMG_a_b_s_"},
+        {nullptr, "/IMG_Image_"},
+        {"", "/IMG_Image_"},
+    };
+    std::vector<std::string> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::string out = pathOf(exportObject({image}, c.name));
+        EXPECT_EQ(out.find(dir + c.prefix), 0u) << out;
+        EXPECT_TRUE(jx_test::fileExists(out));
+        for (const std::string& s : seen) {
+            EXPECT_NE(s, out);
+        }
+        seen.push_back(out);
+    }
+}
+
+TEST_F(PDXImageKitTest, MaskFileIsScaledToTheImage) {
+    // A 4x4 white image and a 2x2 mask picture: every quarter takes its mask pixel.
+    std::vector<unsigned char> white(4 * 4 * 3, 255);
+    std::vector<unsigned char> mask = {255, 0, 0, 255};
+    std::string imagePath = tmp.path("image.png");
+    std::string maskPath = tmp.path("mask.png");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(imagePath.c_str(), white.data(), 4, 4, 2));
+    ASSERT_TRUE(png_utils_save_buffer_to_png(maskPath.c_str(), mask.data(), 2, 2, 0));
+    JXString* ip = new JXString("%s", imagePath.c_str());
+    JXString* mp = new JXString("%s", maskPath.c_str());
+    std::string out =
+        pathOf(_CreateImageWithMaskImagePath(ip, mp, JXTransformIdentity, nullptr, folder));
+    ASSERT_EQ(out.find(dir + "/IMG_Masked_"), 0u) << out;
+    Picture pic;
+    ASSERT_TRUE(pic.load(out.c_str()));
+    EXPECT_EQ(pic.at(1, 1)[3], 255);
+    EXPECT_EQ(pic.at(2, 1)[3], 0);
+    EXPECT_EQ(pic.at(1, 2)[3], 0);
+    EXPECT_EQ(pic.at(3, 3)[3], 255);
+
+    JXString* missing = new JXString("%s", tmp.path("none.png").c_str());
+    size_t before = listDir(dir).size();
+    EXPECT_EQ(_CreateImageWithMaskImagePath(ip, missing, JXTransformIdentity, nullptr, folder),
+              nullptr);
+    EXPECT_EQ(listDir(dir).size(), before);
+    missing->release();
+    ip->release();
+    mp->release();
+}
+
+TEST_F(PDXImageKitTest, SameNameOnSeveralThreadsGivesDistinctFiles) {
+    // Pages converted at the same time share the media folder and often the image names.
+    std::string image = gfxStream("/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace /DeviceGray",
+                                  "\x80");
+    std::vector<std::vector<std::string>> results(3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            GfxTestDoc own({image});
+            JXString* threadFolder = new JXString("%s", dir.c_str()); // strings are per thread
+            for (int i = 0; i < 10; ++i) {
+                Object o;
+                own.fetch(3, &o);
+                results[t].push_back(pathOf(PDXExportPDFStreamToImageXObject(
+                    o.getStream(), 0, (char*)"Im1", threadFolder)));
+                o.free();
+            }
+            threadFolder->release();
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    std::set<std::string> distinct;
+    for (const auto& list : results) {
+        for (const std::string& p : list) {
+            EXPECT_FALSE(p.empty());
+            distinct.insert(p);
+        }
+    }
+    EXPECT_EQ(distinct.size(), 30u);
+    EXPECT_EQ(listDir(dir).size(), 30u);
+}

@@ -1,0 +1,184 @@
+#include "image/PDXMergeImages.h"
+
+#include "driver/PDXItem.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXColor.h"
+#include "foundation/JXPath.h"
+#include "foundation/JXString.h"
+#include "image/ImageLoaders.h"
+#include "image/ImageSavers.h"
+#include "image/JXCanvas.h"
+#include "support/ImageTestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    bool load(const std::string& path) {
+        agg::rendering_buffer rb;
+        if (path.empty() || !agg_load_image_rgba32(path.c_str(), rb, 0)) {
+            return false;
+        }
+        width = (int)rb.width();
+        height = (int)rb.height();
+        rgba.assign(rb.buf(), rb.buf() + (size_t)width * height * 4);
+        free(rb.buf());
+        return true;
+    }
+    const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+};
+
+std::string pathOf(JXString* s) {
+    return s ? s->UTF8String() : "";
+}
+
+const JXTransform kIdentity = {1, 0, 0, 1, 0, 0};
+
+class PDXMergeImagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        dir = tmp.path("x");
+        dir.resize(dir.size() - 2);
+        folder = new JXString("%s", dir.c_str());
+    }
+    void TearDown() override {
+        folder->release();
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+    }
+    // A solid 4x4 PNG.
+    JXString* solid(const char* file, unsigned char r, unsigned char g, unsigned char b) {
+        std::vector<unsigned char> px;
+        for (int i = 0; i < 16; ++i) {
+            px.insert(px.end(), {r, g, b});
+        }
+        std::string p = tmp.path(file);
+        EXPECT_TRUE(png_utils_save_buffer_to_png(p.c_str(), px.data(), 4, 4, 2));
+        return new JXString("%s", p.c_str());
+    }
+    jx_test::TempDir tmp;
+    std::string dir;
+    JXString* folder = nullptr;
+};
+
+PDXImageFile* imageItem(JXString* path, float x, float y, float w, float h) {
+    PDXImageFile* item = new PDXImageFile(path);
+    item->displayOrigin = {x, y};
+    item->displaySize = {w, h};
+    return item;
+}
+
+} // namespace
+
+TEST_F(PDXMergeImagesTest, ImagesSideBySideCoverTheirUnion) {
+    JXString* red = solid("red.png", 255, 0, 0);
+    JXString* blue = solid("blue.png", 0, 0, 255);
+    JXArray* items = new JXArray();
+    PDXImageFile* a = imageItem(red, 10, 10, 10, 10);
+    PDXImageFile* b = imageItem(blue, 20, 10, 10, 10);
+    items->addObject(a);
+
+    JXRect out = JXRectZero;
+    // One item is not enough.
+    EXPECT_EQ(PDXMergeImagesToImage(items, {100, 100}, kIdentity, kIdentity, &out, nullptr,
+                                    (char*)"M", folder),
+              nullptr);
+    items->addObject(b);
+    std::string merged = pathOf(PDXMergeImagesToImage(items, {100, 100}, kIdentity, kIdentity, &out,
+                                                      nullptr, (char*)"M", folder));
+    ASSERT_EQ(merged.find(dir + "/IMG_M_ImagesMerged_"), 0u) << merged;
+    EXPECT_FLOAT_EQ(out.origin.x, 10);
+    EXPECT_FLOAT_EQ(out.size.width, 20);
+    EXPECT_FLOAT_EQ(out.size.height, 10);
+    Picture pic;
+    ASSERT_TRUE(pic.load(merged));
+    ASSERT_EQ(pic.width, 20);
+    ASSERT_EQ(pic.height, 10);
+    EXPECT_EQ(pic.at(2, 5)[0], 255);
+    EXPECT_EQ(pic.at(2, 5)[3], 255);
+    EXPECT_EQ(pic.at(17, 5)[2], 255);
+
+    // A rotated item is placed, and bounded, by its transform: the unit square mapped.
+    PDXImageFile* turned = imageItem(red, 0, 0, 0, 0);
+    turned->rotation = 90;
+    turned->transform = JXTransform{0, 10, -10, 0, 50, 50};
+    items->addObject(turned);
+    EXPECT_NE(PDXMergeImagesToImage(items, {100, 100}, kIdentity, kIdentity, &out, nullptr,
+                                    (char*)"M", folder),
+              nullptr);
+    EXPECT_FLOAT_EQ(out.origin.x, 10);
+    EXPECT_FLOAT_EQ(out.size.width, 40);
+    EXPECT_FLOAT_EQ(out.size.height, 50);
+
+    a->release();
+    b->release();
+    turned->release();
+    items->release();
+    red->release();
+    blue->release();
+    EXPECT_EQ(OptimizeImageFileSize(folder, (char*)"x", folder, 0, 0), nullptr);
+}
+
+TEST_F(PDXMergeImagesTest, PathMergesPaintFillStrokeAndDashes) {
+    JXPath* square = new JXPath();
+    square->addRect(JXRect{{10, 10}, {20, 20}});
+    PDXShapePath* shape = new PDXShapePath(square);
+    square->release();
+    shape->displayOrigin = {10, 10};
+    shape->displaySize = {20, 20};
+    JXColor green(0.0f, 1.0f, 0.0f, 1.0f);
+    JXColor black(0.0f, 0.0f, 0.0f, 1.0f);
+    shape->setFillcolor(&green);
+    shape->setStrokecolor(&black);
+    shape->filled = true;
+    shape->fillAlpha = 0; // fill paints nothing: only the outline shows
+    shape->stroked = true;
+    shape->strokeWeight = 2;
+    JXArray* items = new JXArray();
+    items->addObject(shape);
+
+    JXRect out = JXRectZero;
+    Picture whole;
+    ASSERT_TRUE(whole.load(pathOf(PDXMergePathsToImage(items, {50, 40}, kIdentity, kIdentity, false,
+                                                       &out, nullptr, (char*)"P", folder))));
+    EXPECT_EQ(whole.width, 50);
+    EXPECT_EQ(whole.height, 40);
+    EXPECT_FLOAT_EQ(out.size.width, 50);
+    EXPECT_EQ(whole.at(20, 20)[3], 0);   // inside: no fill
+    EXPECT_EQ(whole.at(10, 20)[3], 255); // on the outline
+    EXPECT_EQ(whole.at(10, 20)[1], 0);
+
+    shape->fillAlpha = 1;
+    Picture cropped;
+    std::string croppedPath = pathOf(PDXMergePathsToImage(items, {50, 40}, kIdentity, kIdentity,
+                                                          true, &out, nullptr, (char*)"P", folder));
+    ASSERT_EQ(croppedPath.find(dir + "/IMG_P_PathsMerged_"), 0u);
+    ASSERT_TRUE(cropped.load(croppedPath));
+    EXPECT_EQ(cropped.width, 20);
+    EXPECT_FLOAT_EQ(out.origin.x, 10);
+    EXPECT_EQ(cropped.at(10, 10)[1], 255);
+
+    // Three dash lengths make the pairs (d0, d1) and (d2, 0).
+    double dashes[3] = {4, 2, 1};
+    shape->setStrokeDash(dashes, 3, 0);
+    JXCanvas canvas;
+    std::vector<unsigned char> px(50 * 40 * 4, 0);
+    canvas.attach(px.data(), 50, 40, 200);
+    EXPECT_TRUE(_XShapePathDrawInContext(canvas, shape, kIdentity, kIdentity, false));
+    EXPECT_EQ(canvas.lineDashCount(), 2u);
+    shape->filled = false;
+    shape->strokeAlpha = 0;
+    EXPECT_FALSE(_XShapePathDrawInContext(canvas, shape, kIdentity, kIdentity, false));
+    EXPECT_FALSE(_XShapePathDrawInContext(canvas, nullptr, kIdentity, kIdentity, false));
+
+    shape->release();
+    items->release();
+}

@@ -1,0 +1,224 @@
+#include "image/PDXPathConversions.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXPath.h"
+#include "gfx/GfxPath.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+JXPath* rectPath(float x, float y, float w, float h) {
+    JXPath* p = new JXPath();
+    p->addRect(JXRect{{x, y}, {w, h}});
+    return p;
+}
+
+JXPath* trianglePath(float x, float y, float size) {
+    JXPath* p = new JXPath();
+    p->moveTo(x, y);
+    p->lineTo(x + size, y);
+    p->lineTo(x, y + size);
+    p->close(false);
+    return p;
+}
+
+// Array owning the given paths (each released once here).
+JXArray* clips(std::initializer_list<JXPath*> paths) {
+    JXArray* a = new JXArray();
+    for (JXPath* p : paths) {
+        a->addObject(p);
+        p->release();
+    }
+    return a;
+}
+
+JXRect rect(float x, float y, float w, float h) {
+    return JXRect{{x, y}, {w, h}};
+}
+
+} // namespace
+
+TEST(PDXPathConversions, QuadraticBecomesCubicEndingTwice) {
+    JXPath* p = new JXPath();
+    p->moveTo(0, 0);
+    p->quadCurveTo(5, 10, 10, 0);
+    std::unique_ptr<GfxPath> g(GfxPathFromJXPath(p, 0));
+    p->release();
+    ASSERT_EQ(g->getNumSubpaths(), 1);
+    GfxSubpath* s = g->getSubpath(0);
+    ASSERT_EQ(s->getNumPoints(), 4);
+    EXPECT_TRUE(s->getCurve(1));
+    EXPECT_DOUBLE_EQ(s->getX(1), 5);
+    EXPECT_DOUBLE_EQ(s->getX(2), 10);
+    EXPECT_DOUBLE_EQ(s->getY(2), 0);
+    EXPECT_DOUBLE_EQ(s->getX(3), 10);
+    EXPECT_FALSE(s->isClosed());
+    EXPECT_EQ(GfxPathFromJXPath(nullptr, 1), nullptr);
+}
+
+TEST(PDXPathConversions, CloseSubpathsAddsLineOnlyWhenOpen) {
+    JXPath* p = new JXPath();
+    p->moveTo(0, 0); // ends where it started: no extra line
+    p->lineTo(10, 0);
+    p->lineTo(0, 0);
+    p->moveTo(20, 0); // ends elsewhere: a line back
+    p->lineTo(30, 0);
+    p->lineTo(30, 10);
+    std::unique_ptr<GfxPath> g(GfxPathFromJXPath(p, 1));
+    p->release();
+    ASSERT_EQ(g->getNumSubpaths(), 2);
+    EXPECT_EQ(g->getSubpath(0)->getNumPoints(), 3);
+    EXPECT_TRUE(g->getSubpath(0)->isClosed());
+    GfxSubpath* second = g->getSubpath(1);
+    ASSERT_EQ(second->getNumPoints(), 4);
+    EXPECT_DOUBLE_EQ(second->getX(3), 20);
+    EXPECT_TRUE(second->isClosed());
+}
+
+TEST(PDXPathConversions, GfxToJXKeepsCurvesClipRuleAndMatrix) {
+    GfxPath g;
+    g.moveTo(1, 1); // a lone point closed: dropped when single points are skipped
+    g.close();
+    g.moveTo(0, 0);
+    g.curveTo(1, 2, 3, 4, 5, 6);
+    g.lineTo(7, 8);
+    g.close();
+    double m[6] = {2, 0, 0, 2, 10, 20};
+    g.setClipType(clipEvenOdd);
+    g.setClipCTM(m);
+
+    JXPath* kept = JXPathFromGfxPath(&g, 1);
+    ASSERT_EQ(kept->elementCount, 4); // move, cubic, line, close
+    EXPECT_EQ(kept->elements[1].type, kJXPathElementTypeAddCurveToPoint);
+    EXPECT_FLOAT_EQ(kept->elements[1].points[2].x, 5);
+    EXPECT_EQ(kept->elements[2].type, kJXPathElementTypeAddLineToPoint);
+    EXPECT_EQ(kept->elements[3].type, kJXPathElementTypeCloseSubpath);
+    EXPECT_EQ(kept->fillMode, 1);
+    EXPECT_FLOAT_EQ(kept->transform.tx, 10);
+    EXPECT_FLOAT_EQ(kept->transform.a, 2);
+    kept->release();
+
+    JXPath* all = JXPathFromGfxPath(&g, 0);
+    EXPECT_EQ(all->elementCount, 6); // the single point stays: move, close first
+    all->release();
+
+    JXArray* each = JXPathsFromGfxPath(&g, 0);
+    EXPECT_EQ(each->count, 2);
+    each->release();
+
+    GfxPath* list[2] = {&g, &g};
+    JXArray* many = JXPathsFromGfxPaths(list, 2, 1);
+    EXPECT_EQ(many->count, 2);
+    many->release();
+    EXPECT_EQ(JXPathsFromGfxPaths(nullptr, 2, 1), nullptr);
+}
+
+TEST(PDXPathConversions, AGGPathsCarryCommandsWithoutDoubleClose) {
+    JXPath* p = new JXPath();
+    p->moveTo(0, 0);
+    p->quadCurveTo(5, 5, 10, 0);
+    p->close(false);
+    p->moveTo(20, 20);
+    p->curveTo(21, 21, 22, 22, 23, 20);
+    agg::path_storage a = AGGPathFromJXPath(p, 1);
+    p->release();
+    std::vector<unsigned> cmds;
+    double x, y;
+    a.rewind(0);
+    for (unsigned c; !agg::is_stop(c = a.vertex(&x, &y));) {
+        cmds.push_back(c & agg::path_cmd_mask);
+    }
+    std::vector<unsigned> expected = {
+        agg::path_cmd_move_to,  agg::path_cmd_curve3,  agg::path_cmd_curve3,
+        agg::path_cmd_end_poly, agg::path_cmd_move_to, agg::path_cmd_curve4,
+        agg::path_cmd_curve4,   agg::path_cmd_curve4,  agg::path_cmd_end_poly};
+    EXPECT_EQ(cmds, expected);
+    EXPECT_EQ(AGGPathFromJXPath(nullptr, 1).total_vertices(), 0u);
+
+    GfxPath g;
+    g.moveTo(0, 0);
+    g.lineTo(1, 0);
+    g.curveTo(1, 1, 2, 2, 3, 3);
+    g.close();
+    agg::path_storage b = AGGPathFromGfxPath(&g, 1);
+    EXPECT_EQ(b.total_vertices(), 6u); // move, line, three curve4 vertices, close
+
+    agg::trans_affine m = AGGMatrixFromJXTransform(JXTransform{1, 2, 3, 4, 5, 6});
+    EXPECT_DOUBLE_EQ(m.shy, 2);
+    EXPECT_DOUBLE_EQ(m.shx, 3);
+    EXPECT_DOUBLE_EQ(m.ty, 6);
+}
+
+TEST(PDXClipVisibility, TableOfClipStacks) {
+    JXSize ctx = {100, 100};
+    struct Case {
+        const char* what;
+        std::function<JXArray*()> clipsOf;
+        JXRect content;
+        bool visible;
+        bool rectClip;
+        bool contains;
+    };
+    Case cases[] = {
+        {"outside the context", [] { return clips({}); }, rect(150, 150, 10, 10), false, false,
+         false},
+        {"no clips: context widened by 2 holds it", [] { return clips({}); }, rect(-1, -1, 50, 50),
+         true, true, true},
+        {"inside a rectangle clip", [] { return clips({rectPath(10, 10, 50, 50)}); },
+         rect(20, 20, 10, 10), true, true, true},
+        {"beside a clip box", [] { return clips({rectPath(10, 10, 20, 20)}); },
+         rect(50, 50, 10, 10), false, false, false},
+        {"degenerate clip hides nothing but collapses the rectangle",
+         [] {
+             JXPath* line = new JXPath();
+             line->moveTo(0, 50);
+             line->lineTo(100, 50);
+             return clips({line});
+         },
+         rect(20, 20, 10, 10), true, false, false},
+        {"5x5 under a triangle within its box", [] { return clips({trianglePath(0, 0, 40)}); },
+         rect(10, 10, 5, 5), true, false, true},
+        {"6x5 under the same triangle", [] { return clips({trianglePath(0, 0, 40)}); },
+         rect(10, 10, 6, 5), true, false, false},
+        {"two clips that do not meet each other", // content spans both boxes
+         [] {
+             return clips({rectPath(0, 0, 20, 20), rectPath(50, 50, 20, 20)});
+         },
+         rect(10, 10, 50, 50), false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JXArray* clipArray = c.clipsOf();
+        bool isRect = false;
+        bool contains = false;
+        EXPECT_EQ(PDXClipIsContentVisibleInClipContext(ctx, JXTransformIdentity, clipArray,
+                                                       c.content, &isRect, &contains),
+                  c.visible);
+        if (c.visible) {
+            EXPECT_EQ(isRect, c.rectClip);
+        }
+        EXPECT_EQ(contains, c.contains);
+        EXPECT_EQ(PDXClipIsContentVisibleInClipContext(ctx, JXTransformIdentity, clipArray,
+                                                       c.content, nullptr, nullptr),
+                  c.visible);
+        clipArray->release();
+    }
+}
+
+TEST(PDXClipVisibility, ClipMatrixThenPageTransformPlaceTheClip) {
+    // A 10x10 clip at the origin, moved by its own matrix to (50, 50), then the page flips y.
+    JXPath* clip = rectPath(0, 0, 10, 10);
+    clip->transform = JXTransformMakeTranslation(50, 50);
+    JXArray* a = clips({clip});
+    JXTransform flip = {1, 0, 0, -1, 0, 100};
+    EXPECT_TRUE(PDXClipIsContentVisibleInClipContext({100, 100}, flip, a, rect(52, 42, 4, 4),
+                                                     nullptr, nullptr));
+    EXPECT_FALSE(PDXClipIsContentVisibleInClipContext({100, 100}, flip, a, rect(52, 52, 4, 4),
+                                                      nullptr, nullptr));
+    EXPECT_TRUE(IsRectClipInContextSize({100, 100}, flip, a, rect(52, 42, 4, 4)));
+    a->release();
+}

@@ -1,0 +1,271 @@
+#include "image/PDXPictureRendering.h"
+
+#include "../gfx/support/GfxTestDoc.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXPath.h"
+#include "foundation/JXString.h"
+#include "gfx/GfxPath.h"
+#include "gfx/GfxPattern.h"
+#include "gfx/GfxShading.h"
+#include "image/ImageLoaders.h"
+#include "image/ImageSavers.h"
+#include "support/ImageTestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    bool load(const std::string& path) {
+        agg::rendering_buffer rb;
+        if (path.empty() || !agg_load_image_rgba32(path.c_str(), rb, 0)) {
+            return false;
+        }
+        width = (int)rb.width();
+        height = (int)rb.height();
+        rgba.assign(rb.buf(), rb.buf() + (size_t)width * height * 4);
+        free(rb.buf());
+        return true;
+    }
+    const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+};
+
+std::string pathOf(JXString* s) {
+    return s ? s->UTF8String() : "";
+}
+
+GfxPath* rectGfxPath(double x, double y, double w, double h) {
+    GfxPath* p = new GfxPath();
+    p->moveTo(x, y);
+    p->lineTo(x + w, y);
+    p->lineTo(x + w, y + h);
+    p->lineTo(x, y + h);
+    p->close();
+    return p;
+}
+
+class PDXPictureRenderingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        dir = tmp.path("x");
+        dir.resize(dir.size() - 2);
+        folder = new JXString("%s", dir.c_str());
+    }
+    void TearDown() override {
+        folder->release();
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+    }
+    jx_test::TempDir tmp;
+    std::string dir;
+    JXString* folder = nullptr;
+};
+
+const JXTransform kIdentity = {1, 0, 0, 1, 0, 0};
+
+} // namespace
+
+TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
+    std::vector<unsigned char> red(10 * 10 * 3);
+    for (size_t i = 0; i < red.size(); i += 3) {
+        red[i] = 255;
+    }
+    std::string imagePath = tmp.path("red.png");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(imagePath.c_str(), red.data(), 10, 10, 2));
+    JXString* image = new JXString("%s", imagePath.c_str());
+
+    JXPath* triangle = new JXPath();
+    triangle->moveTo(2, 2);
+    triangle->lineTo(18, 2);
+    triangle->lineTo(2, 18);
+    triangle->close(false);
+    JXArray* clips = new JXArray();
+    clips->addObject(triangle);
+    triangle->release();
+
+    JXTransform toContext = {20, 0, 0, 20, 0, 0};
+    JXRect out = JXRectZero;
+    std::string clipped = pathOf(PDXClipImageInContextSize(
+        {20, 20}, image, kIdentity, kIdentity, toContext, JXRect{{0, 0}, {20, 20}}, clips, &out,
+        nullptr, (char*)"Im1", folder, 0));
+    ASSERT_EQ(clipped.find(dir + "/IMG_Im1_Cliped_"), 0u) << clipped;
+    EXPECT_FLOAT_EQ(out.origin.x, 2);
+    EXPECT_FLOAT_EQ(out.size.width, 16);
+    Picture pic;
+    ASSERT_TRUE(pic.load(clipped));
+    ASSERT_EQ(pic.width, 16);
+    ASSERT_EQ(pic.height, 16);
+    EXPECT_EQ(pic.at(1, 1)[0], 255); // page (3, 3): inside the triangle
+    EXPECT_EQ(pic.at(1, 1)[3], 255);
+    EXPECT_EQ(pic.at(14, 14)[3], 0); // page (16, 16): beyond the hypotenuse
+
+    // Content the clip plainly contains needs no clipping; content beside it is invisible.
+    EXPECT_EQ(PDXClipImageInContextSize({20, 20}, image, kIdentity, kIdentity, toContext,
+                                        JXRect{{4, 4}, {3, 3}}, clips, &out, nullptr, nullptr,
+                                        folder, 0),
+              image);
+    EXPECT_EQ(PDXClipImageInContextSize({40, 40}, image, kIdentity, kIdentity, toContext,
+                                        JXRect{{25, 25}, {5, 5}}, clips, &out, nullptr, nullptr,
+                                        folder, 0),
+              nullptr);
+    clips->release();
+    image->release();
+}
+
+TEST_F(PDXPictureRenderingTest, ShadingsPaintAxialAndLeaveOthersTransparent) {
+    GfxTestDoc doc;
+    auto shadingOf = [&](const std::string& text) {
+        Object o;
+        doc.parse(text, &o);
+        GfxShading* s = GfxShading::parse(&o);
+        o.free();
+        return std::unique_ptr<GfxShading>(s);
+    };
+    std::unique_ptr<GfxShading> axial =
+        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 20 0] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    ASSERT_TRUE(axial);
+    std::unique_ptr<GfxPath> path(rectGfxPath(0, 0, 20, 10));
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(
+        pathOf(PDXDrawShadingInContextSize({20, 10}, path.get(), axial.get(), kIdentity, kIdentity,
+                                           kIdentity, nullptr, &out, nullptr, nullptr, folder))));
+    ASSERT_EQ(pic.width, 20);
+    ASSERT_EQ(pic.height, 10);
+    EXPECT_GT(pic.at(0, 5)[0], 200);
+    EXPECT_LT(pic.at(0, 5)[2], 55);
+    EXPECT_GT(pic.at(19, 5)[2], 200);
+    EXPECT_LT(pic.at(19, 5)[0], 55);
+    EXPECT_EQ(pic.at(10, 5)[3], 255);
+
+    std::unique_ptr<GfxShading> shortAxis =
+        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [5 5 5.001 5] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    std::unique_ptr<GfxShading> radial =
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [5 5 0 5 5 5] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
+    for (GfxShading* s : {shortAxis.get(), radial.get()}) {
+        ASSERT_TRUE(s);
+        Picture blank;
+        ASSERT_TRUE(blank.load(pathOf(
+            PDXDrawShadingInContextSize({20, 10}, path.get(), s, kIdentity, kIdentity, kIdentity,
+                                        nullptr, &out, nullptr, (char*)"S", folder))));
+        EXPECT_EQ(blank.width, 20);
+        for (size_t i = 3; i < blank.rgba.size(); i += 4) {
+            ASSERT_EQ(blank.rgba[i], 0);
+        }
+    }
+    EXPECT_EQ(PDXDrawShadingInContextSize({20, 10}, path.get(), nullptr, kIdentity, kIdentity,
+                                          kIdentity, nullptr, &out, nullptr, nullptr, folder),
+              nullptr);
+}
+
+TEST_F(PDXPictureRenderingTest, TilingPatternTilesItsImage) {
+    // A 2x2 cell image: a red row and a blue row.
+    std::string cell = std::string("\xff\0\0\xff\0\0\0\0\xff\0\0\xff", 12);
+    GfxTestDoc doc({gfxStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] "
+                              "/XStep 2 /YStep 2 /Resources << /XObject << /Im1 4 0 R >> >>",
+                              "/Im1 Do"),
+                    gfxStream("/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8",
+                              cell),
+                    gfxStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] "
+                              "/XStep 2 /YStep 2 /Resources << >>",
+                              "")});
+    auto patternOf = [&](int num) {
+        Object o;
+        doc.fetch(num, &o);
+        GfxPattern* p = GfxPattern::parse(&o);
+        o.free();
+        return std::unique_ptr<GfxPattern>(p);
+    };
+    std::unique_ptr<GfxPattern> tiling = patternOf(3);
+    ASSERT_TRUE(tiling);
+    tiling->setName("P1");
+    std::unique_ptr<GfxPath> path(rectGfxPath(0, 0, 10, 10));
+    JXRect out = JXRectZero;
+    std::string written = pathOf(PDXDrawPatternInContextSize(
+        {10, 10}, path.get(), tiling.get(), nullptr, false, true, false, kIdentity, kIdentity,
+        kIdentity, nullptr, &out, nullptr, (char*)"Fill", folder));
+    ASSERT_EQ(written.find(dir + "/IMG_Fill_P1_"), 0u) << written;
+    Picture pic;
+    ASSERT_TRUE(pic.load(written));
+    ASSERT_EQ(pic.width, 10);
+    ASSERT_EQ(pic.height, 10);
+    int red = 0;
+    int blue = 0;
+    for (int y = 1; y < 9; ++y) {
+        for (int x = 1; x < 9; ++x) {
+            const unsigned char* v = pic.at(x, y);
+            ASSERT_EQ(v[3], 255) << x << "," << y;
+            red += v[0] > 200 && v[2] < 55;
+            blue += v[2] > 200 && v[0] < 55;
+            // Rows alternate between the two cell rows.
+            EXPECT_EQ(v[0] > 128, pic.at(1, y)[0] > 128);
+            EXPECT_NE(v[0] > 128, pic.at(x, y + 1)[0] > 128);
+        }
+    }
+    EXPECT_EQ(red + blue, 64);
+
+    std::unique_ptr<GfxPattern> empty = patternOf(5);
+    ASSERT_TRUE(empty);
+    Picture blank;
+    ASSERT_TRUE(blank.load(pathOf(PDXDrawPatternInContextSize(
+        {10, 10}, path.get(), empty.get(), nullptr, false, true, false, kIdentity, kIdentity,
+        kIdentity, nullptr, &out, nullptr, nullptr, folder))));
+    for (size_t i = 3; i < blank.rgba.size(); i += 4) {
+        ASSERT_EQ(blank.rgba[i], 0);
+    }
+
+    // Filled and stroked: one picture named after the base, the fill and the stroke pattern.
+    // A clip over the top strip of the page (y up) comes back counted from the top.
+    empty->setName("P2");
+    JXPath* strip = new JXPath();
+    strip->addRect(JXRect{{0, 6}, {10, 4}});
+    JXArray* clips = new JXArray();
+    clips->addObject(strip);
+    strip->release();
+    std::string both = pathOf(PDXDrawPatternInContextSize(
+        {10, 10}, path.get(), tiling.get(), empty.get(), true, true, false, kIdentity, kIdentity,
+        kIdentity, clips, &out, nullptr, (char*)"Fill", folder));
+    EXPECT_EQ(both.find(dir + "/IMG_Fill_P1_P2_"), 0u) << both;
+    EXPECT_FLOAT_EQ(out.origin.y, 0);
+    EXPECT_FLOAT_EQ(out.size.height, 4);
+    Picture top;
+    ASSERT_TRUE(top.load(both));
+    EXPECT_EQ(top.height, 4);
+    clips->release();
+}
+
+TEST_F(PDXPictureRenderingTest, ClipPathVisibility) {
+    JXPath* clip = new JXPath();
+    clip->addRect(JXRect{{10, 10}, {20, 20}});
+    JXArray* clips = new JXArray();
+    clips->addObject(clip);
+    clip->release();
+    JXPath* hairline = new JXPath(); // vertical, width 0: widened by the line width
+    hairline->moveTo(15, 12);
+    hairline->lineTo(15, 20);
+    JXPath* outside = new JXPath();
+    outside->addRect(JXRect{{50, 50}, {5, 5}});
+    JXRect out = JXRectNull;
+    EXPECT_EQ(PDXClipPathInContextSize({100, 100}, hairline, 1, kIdentity, kIdentity, kIdentity,
+                                       clips, &out, nullptr, nullptr),
+              hairline);
+    EXPECT_EQ(out.size.width, -1); // contained: returned at once
+    EXPECT_EQ(PDXClipPathInContextSize({100, 100}, outside, 1, kIdentity, kIdentity, kIdentity,
+                                       clips, &out, nullptr, nullptr),
+              nullptr);
+    hairline->release();
+    outside->release();
+    clips->release();
+}
