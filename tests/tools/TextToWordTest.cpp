@@ -55,18 +55,21 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 // What python-docx reads back: paragraphs, page size and margins in twentieths of a point,
 // and the column count.
+// One run for every package keeps the test fast; each report ends with a "--" line.
 const char kDocxReader[] = R"PY(
 import sys, docx
-d = docx.Document(sys.argv[1])
-s = d.sections[0]
-tw = lambda v: round(v / 635)
-cols = s._sectPr.xpath('./w:cols')
-print(len(d.paragraphs))
-for p in d.paragraphs:
-    print(repr(p.text))
-print(tw(s.page_width), tw(s.page_height))
-print(tw(s.top_margin), tw(s.right_margin), tw(s.bottom_margin), tw(s.left_margin))
-print(cols[0].get('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}num') if cols else 1)
+for path in sys.argv[1:]:
+    d = docx.Document(path)
+    s = d.sections[0]
+    tw = lambda v: round(v / 635)
+    cols = s._sectPr.xpath('./w:cols')
+    print(len(d.paragraphs))
+    for p in d.paragraphs:
+        print(repr(p.text))
+    print(tw(s.page_width), tw(s.page_height))
+    print(tw(s.top_margin), tw(s.right_margin), tw(s.bottom_margin), tw(s.left_margin))
+    print(cols[0].get('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}num') if cols else 1)
+    print('--')
 )PY";
 
 std::string pyRepr(const std::string& text) {
@@ -87,6 +90,8 @@ TEST_F(TextToWordTest, EncodingsAndColumnsRoundTrip) {
     std::string utf8 = dir.path + "/source.txt";
     writeFile(utf8, joinLines(kLines));
     writeFile(dir.path + "/reader.py", kDocxReader);
+    std::string outputs;
+    std::string wantReport;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.charset) + " x" + std::to_string(c.columns));
         std::string in = dir.path + "/in-" + c.charset + ".txt";
@@ -95,22 +100,27 @@ TEST_F(TextToWordTest, EncodingsAndColumnsRoundTrip) {
             &status);
         ASSERT_EQ(status, 0);
         std::vector<std::string> before = listDir(dir.path);
-        std::string out = dir.path + "/out.docx";
+        std::string out = dir.path + "/out-" + c.charset + "-" + std::to_string(c.columns) +
+                          ".docx";
         ASSERT_EQ(convert(in, out, c.columns), 1) << errorInfo;
         // No temporary copy or work folder is left beside the input or the output.
         std::vector<std::string> after = listDir(dir.path);
-        after.erase(std::remove(after.begin(), after.end(), "out.docx"), after.end());
+        after.erase(std::remove(after.begin(), after.end(), out.substr(dir.path.size() + 1)),
+                    after.end());
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before);
 
         std::string unpacked = dir.path + "/unpacked";
-        run("rm -rf '" + unpacked + "' && mkdir '" + unpacked + "' && cd '" + unpacked +
-            "' && unzip -q '" + out + "'");
+        std::string lint;
         for (const std::string& name : entries(out)) {
-            run("xmllint --noout '" + unpacked + "/" + name + "'", &status);
-            EXPECT_EQ(status, 0) << name;
+            lint += " '" + unpacked + "/" + name + "'";
         }
+        run("rm -rf '" + unpacked + "' && mkdir '" + unpacked + "' && cd '" + unpacked +
+                "' && unzip -q '" + out + "' && xmllint --noout" + lint + " 2>&1",
+            &status);
+        EXPECT_EQ(status, 0);
+        run("rm -rf '" + unpacked + "'");
 
         std::vector<std::string> expected = kLines;
         expected[4] = " "; // an empty line is written as one space
@@ -119,17 +129,18 @@ TEST_F(TextToWordTest, EncodingsAndColumnsRoundTrip) {
         }
         EXPECT_EQ(runTexts(part(out, "word/document.xml")), expected);
 
-        std::string report = run("/usr/bin/python3 '" + dir.path + "/reader.py' '" + out + "'",
-                                 &status);
-        ASSERT_EQ(status, 0) << report;
-        std::string want = std::to_string(expected.size()) + "\n";
+        outputs += " '" + out + "'";
+        wantReport += std::to_string(expected.size()) + "\n";
         for (const auto& e : expected) {
-            want += pyRepr(e) + "\n";
+            wantReport += pyRepr(e) + "\n";
         }
-        want += "11909 16834\n720 720 720 720\n" + std::to_string(c.columns) + "\n";
-        EXPECT_EQ(report, want);
-        run("rm -f '" + out + "'");
+        wantReport += "11909 16834\n720 720 720 720\n" + std::to_string(c.columns) + "\n--\n";
     }
+    int status = 0;
+    std::string report =
+        run("/usr/bin/python3 '" + dir.path + "/reader.py'" + outputs + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_EQ(report, wantReport);
 }
 
 TEST_F(TextToWordTest, PackagePartsAndSettings) {
