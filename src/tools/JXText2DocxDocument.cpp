@@ -21,7 +21,9 @@ std::mutex gNamesMutex;
 std::string gOwnerName;
 std::string gLastModifierName;
 
-char* C(const char* text) { return const_cast<char*>(text); }
+char* C(const char* text) {
+    return const_cast<char*>(text);
+}
 
 const char kRelsNS[] = "http://schemas.openxmlformats.org/package/2006/relationships";
 const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -71,9 +73,8 @@ JXText2DocxDocument::JXText2DocxDocument(JXString* output, int count, JXString* 
         savedWorkFolder = new JXString("%s/.%s", workRoot->UTF8String(), name->UTF8String());
     } else {
         JXString* folder = output->stringByDeletingLastPathComponent();
-        savedWorkFolder = new JXString("%s/.%s", folder->byteLength > 0 ? folder->UTF8String()
-                                                                         : ".",
-                                       name->UTF8String());
+        savedWorkFolder = new JXString(
+            "%s/.%s", folder->byteLength > 0 ? folder->UTF8String() : ".", name->UTF8String());
     }
     JXFileManagerDeleteItemS(savedWorkFolder);
     if (!JXFileManagerCreateDirectoryIfNeedS(savedWorkFolder)) {
@@ -90,18 +91,22 @@ JXText2DocxDocument::~JXText2DocxDocument() {
         documentWriter->closeFile();
         documentWriter->release();
     }
-    for (JXObject* o : {(JXObject*)outputPath, (JXObject*)savedWorkFolder,
-                        (JXObject*)pageFileDictionary, (JXObject*)fontTableArray,
-                        (JXObject*)relationshipArray, (JXObject*)mediaArray,
-                        (JXObject*)numberingArray}) {
+    for (JXObject* o :
+         {(JXObject*)outputPath, (JXObject*)savedWorkFolder, (JXObject*)pageFileDictionary,
+          (JXObject*)fontTableArray, (JXObject*)relationshipArray, (JXObject*)mediaArray,
+          (JXObject*)numberingArray}) {
         if (o != nullptr) {
             o->release();
         }
     }
 }
 
-const char* JXText2DocxDocument::idClassName() { return "P19JXText2DocxDocument"; }
-const char* JXText2DocxDocument::className() { return "JXText2DocxDocument"; }
+const char* JXText2DocxDocument::idClassName() {
+    return "P19JXText2DocxDocument";
+}
+const char* JXText2DocxDocument::className() {
+    return "JXText2DocxDocument";
+}
 
 namespace {
 
@@ -161,9 +166,10 @@ void JXText2DocxDocument::writeDocumentBegin() {
         addEntry(relationshipArray, {{"Type", type.c_str()}, {"Target", part[1]}});
     }
     if (gl_wordVersion == 2009 || gl_wordVersion == 2010) {
-        addEntry(relationshipArray,
-                 {{"Type", "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects"},
-                  {"Target", "stylesWithEffects.xml"}});
+        addEntry(
+            relationshipArray,
+            {{"Type", "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects"},
+             {"Target", "stylesWithEffects.xml"}});
     }
 
     if (documentWriter != nullptr) {
@@ -377,19 +383,20 @@ void JXText2DocxDocument::partContentTypes(JXXMLFileWriter* w) {
     fileDefault("xml", "application/xml");
     const char* oo = "application/vnd.openxmlformats-officedocument.";
     partOverride("/docProps/app.xml", (std::string(oo) + "extended-properties+xml").c_str());
-    partOverride("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
+    partOverride("/docProps/core.xml",
+                 "application/vnd.openxmlformats-package.core-properties+xml");
     partOverride("/word/document.xml",
                  (std::string(oo) + "wordprocessingml.document.main+xml").c_str());
     partOverride("/word/styles.xml", (std::string(oo) + "wordprocessingml.styles+xml").c_str());
-    partOverride("/word/settings.xml",
-                 (std::string(oo) + "wordprocessingml.settings+xml").c_str());
+    partOverride("/word/settings.xml", (std::string(oo) + "wordprocessingml.settings+xml").c_str());
     partOverride("/word/theme/theme1.xml", (std::string(oo) + "theme+xml").c_str());
     partOverride("/word/fontTable.xml",
                  (std::string(oo) + "wordprocessingml.fontTable+xml").c_str());
     partOverride("/word/webSettings.xml",
                  (std::string(oo) + "wordprocessingml.webSettings+xml").c_str());
     if (gl_wordVersion == 2009 || gl_wordVersion == 2010) {
-        partOverride("/word/stylesWithEffects.xml", "application/vnd.ms-word.stylesWithEffects+xml");
+        partOverride("/word/stylesWithEffects.xml",
+                     "application/vnd.ms-word.stylesWithEffects+xml");
     }
     fileDefault("jpeg", "image/jpeg");
     fileDefault("jpg", "image/jpg");

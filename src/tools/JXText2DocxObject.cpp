@@ -13,15 +13,21 @@
 
 // ---- JXText2DocxObject ----
 
-JXObject* JXText2DocxObject::copy() { return new JXText2DocxObject(); }
+JXObject* JXText2DocxObject::copy() {
+    return new JXText2DocxObject();
+}
 
 JXText2DocxObject* JXText2DocxObject::retain() {
     JXObject::retain();
     return this;
 }
 
-const char* JXText2DocxObject::idClassName() { return "P17JXText2DocxObject"; }
-const char* JXText2DocxObject::className() { return "JXText2DocxObject"; }
+const char* JXText2DocxObject::idClassName() {
+    return "P17JXText2DocxObject";
+}
+const char* JXText2DocxObject::className() {
+    return "JXText2DocxObject";
+}
 void JXText2DocxObject::writeWithXMLWriter(JXXMLFileWriter*) {}
 void JXText2DocxObject::writeWithWriter_TXT(JXTextFileWriter*, bool) {}
 
@@ -84,9 +90,15 @@ JXText2DocxParagraph* JXText2DocxParagraph::retain() {
     return this;
 }
 
-const char* JXText2DocxParagraph::idClassName() { return "P20JXText2DocxParagraph"; }
-const char* JXText2DocxParagraph::className() { return "JXText2DocxParagraph"; }
-const char* JXText2DocxParagraph::descriptionN(int) { return idClassName(); }
+const char* JXText2DocxParagraph::idClassName() {
+    return "P20JXText2DocxParagraph";
+}
+const char* JXText2DocxParagraph::className() {
+    return "JXText2DocxParagraph";
+}
+const char* JXText2DocxParagraph::descriptionN(int) {
+    return idClassName();
+}
 
 void JXText2DocxParagraph::addTextToWriteRunArray(JXString* text) {
     if (text != paragraphText) {
@@ -133,10 +145,18 @@ bool JXText2DocxParagraph::isCanIgnore() {
     return !sectProperty.enabled;
 }
 
-void JXText2DocxParagraph::setSpaceLineBefore(float value) { pProperty.spacing.before = value; }
-void JXText2DocxParagraph::setSpaceLine(float value) { pProperty.spacing.line = value; }
-void JXText2DocxParagraph::setSpaceLineAfter(float value) { pProperty.spacing.after = value; }
-void JXText2DocxParagraph::setTextAlign(JXDocx_PPr_JC jc) { pProperty.jc = jc; }
+void JXText2DocxParagraph::setSpaceLineBefore(float value) {
+    pProperty.spacing.before = value;
+}
+void JXText2DocxParagraph::setSpaceLine(float value) {
+    pProperty.spacing.line = value;
+}
+void JXText2DocxParagraph::setSpaceLineAfter(float value) {
+    pProperty.spacing.after = value;
+}
+void JXText2DocxParagraph::setTextAlign(JXDocx_PPr_JC jc) {
+    pProperty.jc = jc;
+}
 
 void JXText2DocxParagraph::setBlankParagraphSpaceLine(float line) {
     pProperty.spacing.line = line;
@@ -274,8 +294,12 @@ JXText2DocxProperty* JXText2DocxProperty::retain() {
     return this;
 }
 
-const char* JXText2DocxProperty::idClassName() { return "P19JXText2DocxProperty"; }
-const char* JXText2DocxProperty::className() { return "JXText2DocxProperty"; }
+const char* JXText2DocxProperty::idClassName() {
+    return "P19JXText2DocxProperty";
+}
+const char* JXText2DocxProperty::className() {
+    return "JXText2DocxProperty";
+}
 
 JXText2DocxProperty* JXText2DocxProperty::NewWriteSectProperty(JXDocx_SectPr sectPr) {
     auto* p = new JXText2DocxProperty();
@@ -284,8 +308,9 @@ JXText2DocxProperty* JXText2DocxProperty::NewWriteSectProperty(JXDocx_SectPr sec
     return p;
 }
 
-JXText2DocxProperty* JXText2DocxProperty::NewWrite1BlankParagraphWithProperty(
-    JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_SectPr sectPr) {
+JXText2DocxProperty*
+JXText2DocxProperty::NewWrite1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RPr rPr,
+                                                         JXDocx_SectPr sectPr) {
     auto* p = new JXText2DocxProperty();
     p->propertyKind = 2;
     p->pProperty = pPr;

@@ -64,8 +64,8 @@ public:
     // Blank paragraphs filling a vertical gap of height points; a new array the caller
     // releases.
     static JXArray* BlankParagraphs(float height, float line, float left, float right,
-                                    JXDocx_PPr_JC jc, JXDocx_RPr rPr, JXDocx_SectPr sectPr,
-                                    float y, JXRect frame);
+                                    JXDocx_PPr_JC jc, JXDocx_RPr rPr, JXDocx_SectPr sectPr, float y,
+                                    JXRect frame);
 
     JXArray* writeRunGroupArray = nullptr;
     JXDocx_PPr pProperty;
@@ -95,8 +95,7 @@ public:
     // Kind 1: writes the section property (count 1, the caller releases it).
     static JXText2DocxProperty* NewWriteSectProperty(JXDocx_SectPr sectPr);
     // Kind 2: writes one blank paragraph with the three records.
-    static JXText2DocxProperty* NewWrite1BlankParagraphWithProperty(JXDocx_PPr pPr,
-                                                                    JXDocx_RPr rPr,
+    static JXText2DocxProperty* NewWrite1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RPr rPr,
                                                                     JXDocx_SectPr sectPr);
 
     int32_t propertyKind = 0;

@@ -79,11 +79,14 @@ JXText2DocxPage* JXText2DocxPage::retain() {
     return this;
 }
 
-const char* JXText2DocxPage::idClassName() { return "P15JXText2DocxPage"; }
-const char* JXText2DocxPage::className() { return "JXText2DocxPage"; }
+const char* JXText2DocxPage::idClassName() {
+    return "P15JXText2DocxPage";
+}
+const char* JXText2DocxPage::className() {
+    return "JXText2DocxPage";
+}
 
-bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr,
-                                      int columnCount) {
+bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr, int columnCount) {
     pageSectionArray->release();
     pageSectionArray = new JXArray();
     auto* section = new JXText2DocxPageSection(sectProperty);

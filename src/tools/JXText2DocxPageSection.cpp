@@ -33,8 +33,8 @@ JXText2DocxPageSection::JXText2DocxPageSection(JXDocx_SectPr sect) : sectPropert
 
 JXText2DocxPageSection::~JXText2DocxPageSection() {
     page = nullptr;
-    for (JXArray* a : {columnArray, headBlankParagraphArray, footBlankParagraphArray,
-                       writeObjectArray}) {
+    for (JXArray* a :
+         {columnArray, headBlankParagraphArray, footBlankParagraphArray, writeObjectArray}) {
         if (a != nullptr) {
             a->release();
         }
@@ -78,9 +78,15 @@ JXText2DocxPageSection* JXText2DocxPageSection::retain() {
     return this;
 }
 
-const char* JXText2DocxPageSection::idClassName() { return "P22JXText2DocxPageSection"; }
-const char* JXText2DocxPageSection::className() { return "JXText2DocxPageSection"; }
-const char* JXText2DocxPageSection::descriptionN(int) { return idClassName(); }
+const char* JXText2DocxPageSection::idClassName() {
+    return "P22JXText2DocxPageSection";
+}
+const char* JXText2DocxPageSection::className() {
+    return "JXText2DocxPageSection";
+}
+const char* JXText2DocxPageSection::descriptionN(int) {
+    return idClassName();
+}
 
 JXDocx_VerticalAlignment_Type JXText2DocxPageSection::verticalAlignment() {
     return sectProperty.vAlign;
@@ -139,8 +145,7 @@ void JXText2DocxPageSection::createSectProperty_Cols(int count) {
 }
 
 void JXText2DocxPageSection::addParagraphToColumWithText(JXString* text, JXDocx_RPr rPr,
-                                                         JXDocx_PPr pPr, JXRect frame,
-                                                         int column) {
+                                                         JXDocx_PPr pPr, JXRect frame, int column) {
     if (columnArray == nullptr || columnArray->count == 0) {
         return;
     }
@@ -243,14 +248,12 @@ void JXText2DocxPageSection::createXMLObjects() {
     if (several) {
         JXText2DocxProperty* before = nullptr;
         if (hasHead) {
-            auto* last =
-                static_cast<JXText2DocxParagraph*>(headBlankParagraphArray->lastObject());
+            auto* last = static_cast<JXText2DocxParagraph*>(headBlankParagraphArray->lastObject());
             before = newBreakProperty(last, true);
         } else if (previousSection != nullptr) {
             JXText2DocxPageSection* prev = previousSection;
             bool skip = (prev->isPageHeadSection && !prev->isDocumentFirstPage) ||
-                        (prev->columnArray->count > 1 &&
-                         prev->footBlankParagraphArray->count == 0);
+                        (prev->columnArray->count > 1 && prev->footBlankParagraphArray->count == 0);
             JXText2DocxParagraph* last = skip ? nullptr : prev->lastTextParagraph();
             if (last != nullptr) {
                 before = newBreakProperty(last, false);
@@ -266,8 +269,8 @@ void JXText2DocxPageSection::createXMLObjects() {
         JXText2DocxParagraph* smallest = nullptr;
         for (long c = 0; c < columnArray->count; c++) {
             auto* p = dynamic_cast<JXText2DocxParagraph*>(columnAt(columnArray, c)->lastObject());
-            if (p != nullptr &&
-                (smallest == nullptr || p->pProperty.spacing.after < smallest->pProperty.spacing.after)) {
+            if (p != nullptr && (smallest == nullptr ||
+                                 p->pProperty.spacing.after < smallest->pProperty.spacing.after)) {
                 smallest = p;
             }
         }

@@ -27,8 +27,8 @@ public:
     void createSectProperty_Cols(int count);
     // Appends a paragraph of the text to the column (clamped to the existing columns); does
     // nothing before the columns are set up.
-    void addParagraphToColumWithText(JXString* text, JXDocx_RPr rPr, JXDocx_PPr pPr,
-                                     JXRect frame, int column);
+    void addParagraphToColumWithText(JXString* text, JXDocx_RPr rPr, JXDocx_PPr pPr, JXRect frame,
+                                     int column);
     // Rebuilds the write list from the columns.
     void createXMLObjects();
     void writeBeforeBlankParagraphs(JXText2DocxParagraph* paragraph);

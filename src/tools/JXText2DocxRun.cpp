@@ -32,11 +32,17 @@ JXText2DocxRun* JXText2DocxRun::retain() {
     return this;
 }
 
-const char* JXText2DocxRun::idClassName() { return "P14JXText2DocxRun"; }
-const char* JXText2DocxRun::className() { return "JXText2DocxRun"; }
+const char* JXText2DocxRun::idClassName() {
+    return "P14JXText2DocxRun";
+}
+const char* JXText2DocxRun::className() {
+    return "JXText2DocxRun";
+}
 void JXText2DocxRun::writeWithXMLWriter(JXXMLFileWriter*) {}
 void JXText2DocxRun::writeWithWriter_TXT(JXTextFileWriter*, bool) {}
-JXRect JXText2DocxRun::displayRect() { return JXRectZero; }
+JXRect JXText2DocxRun::displayRect() {
+    return JXRectZero;
+}
 
 void JXText2DocxRun::setPdfScanIndex(int index) {
     pdfScanIndex = index;
@@ -53,7 +59,9 @@ bool JXText2DocxRun::isPDFScanIndexContinue(JXText2DocxRun* other) {
     return d >= -1 && d <= 1;
 }
 
-float JXText2DocxRun::PointToEmus(float x) { return x / 72.0f * 914400.0f; }
+float JXText2DocxRun::PointToEmus(float x) {
+    return x / 72.0f * 914400.0f;
+}
 
 // ---- JXText2DocxRunText ----
 
@@ -98,10 +106,18 @@ JXText2DocxRunText* JXText2DocxRunText::retain() {
     return this;
 }
 
-const char* JXText2DocxRunText::idClassName() { return "P18JXText2DocxRunText"; }
-const char* JXText2DocxRunText::className() { return "JXText2DocxRunText"; }
-const char* JXText2DocxRunText::descriptionN(int) { return idClassName(); }
-JXRect JXText2DocxRunText::displayRect() { return ctmInfo.frame; }
+const char* JXText2DocxRunText::idClassName() {
+    return "P18JXText2DocxRunText";
+}
+const char* JXText2DocxRunText::className() {
+    return "JXText2DocxRunText";
+}
+const char* JXText2DocxRunText::descriptionN(int) {
+    return idClassName();
+}
+JXRect JXText2DocxRunText::displayRect() {
+    return ctmInfo.frame;
+}
 
 void JXText2DocxRunText::setRunText(JXString* text) {
     if (text != Text) {
@@ -130,7 +146,9 @@ void JXText2DocxRunText::setRunText(JXString* text) {
 
 namespace {
 
-bool isXMLSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isXMLSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 } // namespace
 

@@ -8,14 +8,18 @@
 
 namespace {
 
-char* W() { return gl_namespace_xmlns_w; }
+char* W() {
+    return gl_namespace_xmlns_w;
+}
 
 void copyText(char* out, size_t size, const char* text) {
     snprintf(out, size, "%s", text);
 }
 
 // Twentieths of a point, the unit of most WordprocessingML lengths.
-double twips(double points) { return points * 20.0; }
+double twips(double points) {
+    return points * 20.0;
+}
 
 void startW(JXXMLFileWriter* w, const char* name) {
     w->writeStartElementWithNamespace(W(), const_cast<char*>(name));
@@ -80,7 +84,9 @@ JXDocx_PPr JXText2DocxUtilities::defaultPProperty() {
     return p;
 }
 
-JXDocx_Tabs JXText2DocxUtilities::defaultTabsProperty() { return JXDocx_Tabs{0, nullptr}; }
+JXDocx_Tabs JXText2DocxUtilities::defaultTabsProperty() {
+    return JXDocx_Tabs{0, nullptr};
+}
 
 JXDocx_Cols JXText2DocxUtilities::defaultColsProperty() {
     return JXDocx_Cols{1, false, 0, 0, nullptr};
@@ -117,7 +123,9 @@ JXDocx_SectPr JXText2DocxUtilities::defaultSectPropertyHidden() {
     return s;
 }
 
-const char* JXText2DocxUtilities::_BOOLValue(int value) { return value ? "on" : "off"; }
+const char* JXText2DocxUtilities::_BOOLValue(int value) {
+    return value ? "on" : "off";
+}
 
 const char* JXText2DocxUtilities::_sectTypeValue(JXDocx_PPr_SectType type) {
     switch (type) {
@@ -164,15 +172,17 @@ const char* JXText2DocxUtilities::_underlineValue(JXDocx_RPr_UnderlineStyle styl
     }
 }
 
-const char* JXText2DocxUtilities::_numFmtValue(int) { return "bullet"; }
+const char* JXText2DocxUtilities::_numFmtValue(int) {
+    return "bullet";
+}
 
 const char* JXText2DocxUtilities::_LocalFontName(const char* name) {
     static const char* const kPairs[][2] = {
-        {"SimSun", "新宋体"},         {"Songti SC", "宋体"},        {"FangSong", "仿宋"},
-        {"SimHei", "黑体"},           {"KaiTi", "楷体"},            {"STSong", "华文宋体"},
-        {"STFangsong", "华文仿宋"},   {"STXihei", "华文细黑"},      {"STXingkai", "华文行楷"},
-        {"STXinwei", "华文新魏"},     {"STLiti", "华文隶书"},       {"STZhongsong", "华文中宋"},
-        {"STKaiti", "华文楷体"},      {"STHupo", "华文琥珀"},       {"MicrosoftYaHei", "微软雅黑"},
+        {"SimSun", "新宋体"},       {"Songti SC", "宋体"},   {"FangSong", "仿宋"},
+        {"SimHei", "黑体"},         {"KaiTi", "楷体"},       {"STSong", "华文宋体"},
+        {"STFangsong", "华文仿宋"}, {"STXihei", "华文细黑"}, {"STXingkai", "华文行楷"},
+        {"STXinwei", "华文新魏"},   {"STLiti", "华文隶书"},  {"STZhongsong", "华文中宋"},
+        {"STKaiti", "华文楷体"},    {"STHupo", "华文琥珀"},  {"MicrosoftYaHei", "微软雅黑"},
     };
     if (name == nullptr) {
         return nullptr;
@@ -191,10 +201,10 @@ const char* JXText2DocxUtilities::NameFromColorValue(JXDocx_Color color) {
         const char* name;
     };
     static const Entry kTable[] = {
-        {255, 0, 0, "red"},          {0, 255, 0, "green"},         {0, 0, 255, "blue"},
-        {0, 0, 0, "black"},          {255, 255, 255, "white"},     {255, 255, 0, "yellow"},
-        {0, 255, 255, "cyan"},       {255, 0, 255, "magenta"},     {211, 211, 211, "lightGray"},
-        {169, 169, 169, "darkGray"}, {139, 139, 0, "darkYellow"},  {0, 139, 139, "darkCyan"},
+        {255, 0, 0, "red"},           {0, 255, 0, "green"},        {0, 0, 255, "blue"},
+        {0, 0, 0, "black"},           {255, 255, 255, "white"},    {255, 255, 0, "yellow"},
+        {0, 255, 255, "cyan"},        {255, 0, 255, "magenta"},    {211, 211, 211, "lightGray"},
+        {169, 169, 169, "darkGray"},  {139, 139, 0, "darkYellow"}, {0, 139, 139, "darkCyan"},
         {139, 0, 139, "darkMagenta"}, {139, 0, 0, "darkRed"},      {0, 100, 0, "darkGreen"},
         {0, 0, 139, "darkBlue"},
     };
@@ -220,17 +230,11 @@ void JXText2DocxUtilities::WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* w) {
         attrW(w, "eastAsia", name);
     }
     if (rPr.bold) {
-        {
-            JXLeafElement e(w, "b");
-        }
-        {
-            JXLeafElement e(w, "bCs");
-        }
+        { JXLeafElement e(w, "b"); }
+        { JXLeafElement e(w, "bCs"); }
     }
     if (rPr.italic) {
-        {
-            JXLeafElement e(w, "i");
-        }
+        { JXLeafElement e(w, "i"); }
     }
     if (rPr.strike > 0) {
         {
@@ -238,9 +242,7 @@ void JXText2DocxUtilities::WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* w) {
             attrW(w, "val", "true");
         }
     }
-    {
-        JXLeafElement e(w, "noProof");
-    }
+    { JXLeafElement e(w, "noProof"); }
     {
         JXLeafElement e(w, "color");
         attrColor(w, "val", rPr.color);
@@ -302,7 +304,10 @@ void JXText2DocxUtilities::WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* w) {
     if (rPr.script > 0) {
         {
             JXLeafElement e(w, "vertAlign");
-            attrW(w, "val", rPr.script == 1 ? "superscript" : rPr.script == 2 ? "subscript" : "normal");
+            attrW(w, "val",
+                  rPr.script == 1   ? "superscript"
+                  : rPr.script == 2 ? "subscript"
+                                    : "normal");
         }
     }
     endW(w, "rPr");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/JXDocxValueTypes.h"
+#include "foundation/JXRange.h"
 
 class JXXMLFileWriter;
 
@@ -35,6 +36,28 @@ public:
 
     // One of the sixteen highlight names, or null when the colour matches none.
     static const char* NameFromColorValue(JXDocx_Color color);
+
+    // ---- tables (JXText2DocxUtilities_table.cpp) ----
+    static JXDocx_Margin defaultMargin();
+    static JXDocx_Margins defaultMargins();
+    static JXDocx_Shading defaultShading();
+    static JXDocx_Borders defaultTableBorders();
+    static JXDocx_Borders defaultCellBorders();
+    static JXDocx_TblpPr defaultTblpProperty();
+    static JXDocx_TblGrid defaultTblGridProperty();
+    static JXDocx_TrPr defaultTrProperty();
+    static JXDocx_TcPr defaultTcProperty();
+    static JXDocx_TblPr defaultTblProperty();
+    static void WriteTblProperty(JXDocx_TblPr tblPr, JXXMLFileWriter* writer);
+    // Nothing for a grid of no column; at most 64 columns are written.
+    static void WriteTblGridProperty(JXDocx_TblGrid grid, JXXMLFileWriter* writer);
+    static void WriteTrProperty(JXDocx_TrPr trPr, JXXMLFileWriter* writer);
+    // The table's rowCount and colCount must be set.
+    static void WriteTcProperty(JXDocx_TcPr tcPr, _JXRange columns, _JXRange rows,
+                                JXDocx_TblPr tblPr, JXXMLFileWriter* writer);
+    // True when the cell's borders add nothing to the table's.
+    static bool _IsBorderEqualTcProperty(JXDocx_TcPr tcPr, _JXRange columns, _JXRange rows,
+                                         JXDocx_TblPr tblPr);
 
     static const char* _BOOLValue(int value);
     static const char* _sectTypeValue(JXDocx_PPr_SectType type);

@@ -112,8 +112,7 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
     JXDocx_PPr pPr = JXText2DocxUtilities::defaultPProperty();
     pPr.jc = JXDocx_PPr_JC_Left;
 
-    bool ok = page->processTextFile(const_cast<char*>(workingPath.c_str()), rPr, pPr,
-                                    columnCount);
+    bool ok = page->processTextFile(const_cast<char*>(workingPath.c_str()), rPr, pPr, columnCount);
 
     document->writeDocumentPage2TempFile(page);
     document->mergeDocumentPageTempFileInOrderIfReady();

@@ -1,13 +1,12 @@
-#include "tools/JXText2DocxObject.h"
-#include "tools/JXText2DocxPageSection.h"
-#include "tools/JXText2DocxRun.h"
-#include "tools/JXText2DocxUtilities.h"
-
 #include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/DocxTestSupport.h"
+#include "tools/JXText2DocxObject.h"
+#include "tools/JXText2DocxPageSection.h"
+#include "tools/JXText2DocxRun.h"
+#include "tools/JXText2DocxUtilities.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -114,8 +113,8 @@ TEST(Text2DocxWritersTest, SectionAndBlankParagraph) {
 
     JXDocx_SectPr hidden = U::defaultSectPropertyHidden();
     xml = written([&](JXXMLFileWriter* w) {
-        U::Write1BlankParagraphWithProperty(U::defaultPProperty(), U::defaultRProperty(),
-                                            hidden, w);
+        U::Write1BlankParagraphWithProperty(U::defaultPProperty(), U::defaultRProperty(), hidden,
+                                            w);
     });
     EXPECT_NE(xml.find("<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" "
                        "w:lineRule=\"exact\"/><w:ind w:firstLine=\"1\" w:left=\"0\"/>"),
@@ -124,8 +123,8 @@ TEST(Text2DocxWritersTest, SectionAndBlankParagraph) {
     EXPECT_EQ(xml.find("sectPr"), std::string::npos);
     hidden.enabled = true;
     xml = written([&](JXXMLFileWriter* w) {
-        U::Write1BlankParagraphWithProperty(U::defaultPProperty(), U::defaultRProperty(),
-                                            hidden, w);
+        U::Write1BlankParagraphWithProperty(U::defaultPProperty(), U::defaultRProperty(), hidden,
+                                            w);
     });
     EXPECT_NE(xml.find("<w:sectPr>"), std::string::npos);
 
@@ -214,8 +213,9 @@ TEST(Text2DocxWritersTest, RunTextSpacesAndSpacing) {
     EXPECT_FALSE(run->hasSpaceFront);
     run->outsideSpacing = 3;
     run->setRunText(b);
-    EXPECT_NE(written([&](JXXMLFileWriter* w) { run->writeWithXMLWriter(w); })
-                  .find("<w:spacing w:val=\"60\"/>"),
+    EXPECT_NE(written([&](JXXMLFileWriter* w) {
+                  run->writeWithXMLWriter(w);
+              }).find("<w:spacing w:val=\"60\"/>"),
               std::string::npos);
     JXString* ab = new JXString(-1, "a&b");
     run->setRunText(ab);
@@ -227,4 +227,89 @@ TEST(Text2DocxWritersTest, RunTextSpacesAndSpacing) {
         s->release();
     }
     run->release();
+}
+
+TEST(Text2DocxWritersTest, TableDefaults) {
+    std::string xml =
+        written([](JXXMLFileWriter* w) { U::WriteTblProperty(U::defaultTblProperty(), w); });
+    std::string border = "w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"000000\"/>";
+    std::string margin = "w:type=\"dxa\" w:w=\"0\"/>";
+    EXPECT_EQ(xml, "<w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:jc w:val=\"left\"/>"
+                   "<w:tblW w:type=\"auto\" w:w=\"0\"/><w:tblBorders><w:top " +
+                       border + "<w:left " + border + "<w:bottom " + border + "<w:right " + border +
+                       "<w:insideH " + border + "<w:insideV " + border +
+                       "</w:tblBorders><w:tblCellMar><w:top " + margin + "<w:left " + margin +
+                       "<w:bottom " + margin + "<w:right " + margin +
+                       "</w:tblCellMar><w:tblLayout w:type=\"fixed\"/>"
+                       "<w:tblLook w:val=\"01E0\"/></w:tblPr>");
+    EXPECT_EQ(written([](JXXMLFileWriter* w) { U::WriteTrProperty(U::defaultTrProperty(), w); }),
+              "<w:trPr><w:trHeight w:val=\"0\" w:hRule=\"exact\"/></w:trPr>");
+    EXPECT_EQ(written([](JXXMLFileWriter* w) {
+                  U::WriteTblGridProperty(U::defaultTblGridProperty(), w);
+              }),
+              "<w:tblGrid><w:gridCol w:w=\"1280\"/></w:tblGrid>");
+    JXDocx_TblGrid none = U::defaultTblGridProperty();
+    none.count = 0;
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) { U::WriteTblGridProperty(none, w); }), "");
+    // Anchors alone place nothing.
+    JXDocx_TblPr anchored = U::defaultTblProperty();
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) { U::WriteTblProperty(anchored, w); }).find("tblpPr"),
+              std::string::npos);
+}
+
+TEST(Text2DocxWritersTest, CellProperties) {
+    JXDocx_TblPr table = U::defaultTblProperty();
+    table.rowCount = 3;
+    table.colCount = 3;
+    struct Case {
+        const char* name;
+        _JXRange columns, rows;
+        std::function<void(JXDocx_TcPr&, JXDocx_TblPr&)> change;
+        std::string expected;
+    } cases[] = {
+        {"corner", {0, 1}, {0, 1}, [](JXDocx_TcPr&, JXDocx_TblPr&) {}, "<w:tcPr></w:tcPr>"},
+        {"middle", {1, 1}, {1, 1}, [](JXDocx_TcPr&, JXDocx_TblPr&) {}, "<w:tcPr></w:tcPr>"},
+        {"double inside rule",
+         {0, 1},
+         {1, 1},
+         [](JXDocx_TcPr&, JXDocx_TblPr& t) {
+             t.borders.insideH.style = JXDocx_Border_Style_Double;
+             t.colCount = 1;
+             t.rowCount = 2;
+         },
+         "<w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"8\" w:space=\"0\" "
+         "w:color=\"000000\"/></w:tcBorders></w:tcPr>"},
+        {"restart merge",
+         {0, 1},
+         {0, 1},
+         [](JXDocx_TcPr& c, JXDocx_TblPr&) { c.vMerge = JXDocx_Merge_Type_Restart; },
+         "<w:vMerge w:val=\"restart\"/>"},
+        {"end merge",
+         {0, 1},
+         {0, 1},
+         [](JXDocx_TcPr& c, JXDocx_TblPr&) { c.vMerge = JXDocx_Merge_Type_End; },
+         "<w:vMerge/>"},
+        {"clear shading keeps its colour",
+         {0, 1},
+         {0, 1},
+         [](JXDocx_TcPr& c, JXDocx_TblPr&) {
+             c.shading.style = JXDocx_Shading_Style_Clear;
+             c.shading.fill = {255, 0, 0, 255};
+         },
+         "<w:shd w:fill=\"FF0000\" w:color=\"000000\" w:val=\"clear\"/>"},
+    };
+    for (const Case& c : cases) {
+        JXDocx_TcPr cell = U::defaultTcProperty();
+        JXDocx_TblPr t = table;
+        c.change(cell, t);
+        std::string xml =
+            written([&](JXXMLFileWriter* w) { U::WriteTcProperty(cell, c.columns, c.rows, t, w); });
+        EXPECT_NE(xml.find(c.expected), std::string::npos) << c.name << "\n" << xml;
+    }
+    JXDocx_TblPr shaded = U::defaultTblProperty();
+    shaded.shading.style = JXDocx_Shading_Style_Clear;
+    EXPECT_NE(written([&](JXXMLFileWriter* w) {
+                  U::WriteTblProperty(shaded, w);
+              }).find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/>"),
+              std::string::npos);
 }

@@ -1,6 +1,5 @@
-#include "tools/JXToolsTextToWord.h"
-
 #include "support/DocxTestSupport.h"
+#include "tools/JXToolsTextToWord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,13 +19,12 @@ protected:
     void SetUp() override { linkResourceBundle(); }
 
     // Converts with the command line's defaults unless told otherwise.
-    int convert(const std::string& in, const std::string& out, int columns = 1,
-                double margin = 36, bool landscape = false, const char* font = "Arial") {
+    int convert(const std::string& in, const std::string& out, int columns = 1, double margin = 36,
+                bool landscape = false, const char* font = "Arial") {
         errorInfo[0] = '\0';
         return JXToolsTextToWord::ConvertTextToWord(
             const_cast<char*>(in.c_str()), const_cast<char*>(out.c_str()), false, kA4Width,
-            kA4Height, margin, landscape, const_cast<char*>(font), 12, columns, nullptr,
-            errorInfo);
+            kA4Height, margin, landscape, const_cast<char*>(font), 12, columns, nullptr, errorInfo);
     }
 
     ScratchDir dir;
@@ -85,8 +83,8 @@ TEST_F(TextToWordTest, EncodingsAndColumnsRoundTrip) {
     struct Case {
         const char* charset;
         int columns;
-    } cases[] = {{"UTF-8", 1}, {"UTF-8", 3}, {"UTF-16", 1}, {"UTF-16", 3}, {"GB18030", 1},
-                 {"GB18030", 3}};
+    } cases[] = {{"UTF-8", 1},  {"UTF-8", 3},   {"UTF-16", 1},
+                 {"UTF-16", 3}, {"GB18030", 1}, {"GB18030", 3}};
     std::string utf8 = dir.path + "/source.txt";
     writeFile(utf8, joinLines(kLines));
     writeFile(dir.path + "/reader.py", kDocxReader);
@@ -100,8 +98,8 @@ TEST_F(TextToWordTest, EncodingsAndColumnsRoundTrip) {
             &status);
         ASSERT_EQ(status, 0);
         std::vector<std::string> before = listDir(dir.path);
-        std::string out = dir.path + "/out-" + c.charset + "-" + std::to_string(c.columns) +
-                          ".docx";
+        std::string out =
+            dir.path + "/out-" + c.charset + "-" + std::to_string(c.columns) + ".docx";
         ASSERT_EQ(convert(in, out, c.columns), 1) << errorInfo;
         // No temporary copy or work folder is left beside the input or the output.
         std::vector<std::string> after = listDir(dir.path);
@@ -150,11 +148,16 @@ TEST_F(TextToWordTest, PackagePartsAndSettings) {
     ASSERT_EQ(convert(in, out), 1) << errorInfo;
     std::vector<std::string> names = entries(out);
     std::sort(names.begin(), names.end());
-    std::vector<std::string> want = {"[Content_Types].xml",  "_rels/.rels",
-                                     "docProps/app.xml",     "docProps/core.xml",
-                                     "word/_rels/document.xml.rels", "word/document.xml",
-                                     "word/fontTable.xml",   "word/settings.xml",
-                                     "word/styles.xml",      "word/theme/theme1.xml",
+    std::vector<std::string> want = {"[Content_Types].xml",
+                                     "_rels/.rels",
+                                     "docProps/app.xml",
+                                     "docProps/core.xml",
+                                     "word/_rels/document.xml.rels",
+                                     "word/document.xml",
+                                     "word/fontTable.xml",
+                                     "word/settings.xml",
+                                     "word/styles.xml",
+                                     "word/theme/theme1.xml",
                                      "word/webSettings.xml"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names, want);
@@ -204,12 +207,21 @@ TEST_F(TextToWordTest, PageSetupReachesSectionProperty) {
         std::vector<std::string> absent;
     } cases[] = {
         {1, 36, true, "Arial", {"w:w=\"16834\" w:h=\"11909\" w:orient=\"landscape\""}, {}},
-        {1, 0, false, "", {"w:top=\"0\" w:right=\"0\" w:bottom=\"0\" w:left=\"0\" w:header=\"0\" "
-                           "w:footer=\"0\" w:gutter=\"0\"", "w:ascii=\"Times New Roman\""},
+        {1,
+         0,
+         false,
+         "",
+         {"w:top=\"0\" w:right=\"0\" w:bottom=\"0\" w:left=\"0\" w:header=\"0\" "
+          "w:footer=\"0\" w:gutter=\"0\"",
+          "w:ascii=\"Times New Roman\""},
          {"orient"}},
         {0, -5, false, nullptr, {"w:top=\"0\""}, {"w:cols"}},
-        {3, 36, false, "Courier New",
-         {"<w:cols w:sep=\"0\" w:num=\"3\" w:space=\"400\"/>", "w:ascii=\"Courier New\""}, {}},
+        {3,
+         36,
+         false,
+         "Courier New",
+         {"<w:cols w:sep=\"0\" w:num=\"3\" w:space=\"400\"/>", "w:ascii=\"Courier New\""},
+         {}},
         {25, 36, false, "Arial", {"w:num=\"10\""}, {}},
     };
     std::string in = dir.path + "/in.txt";
@@ -272,9 +284,9 @@ TEST_F(TextToWordTest, FailuresReportAndKeepExistingOutput) {
         EXPECT_STREQ(info, c.message);
     }
     // A null message buffer is allowed.
-    EXPECT_EQ(JXToolsTextToWord::ConvertTextToWord(nullptr, const_cast<char*>(out.c_str()),
-                                                   false, 100, 100, 0, false, nullptr, 12, 1,
-                                                   nullptr, nullptr),
+    EXPECT_EQ(JXToolsTextToWord::ConvertTextToWord(nullptr, const_cast<char*>(out.c_str()), false,
+                                                   100, 100, 0, false, nullptr, 12, 1, nullptr,
+                                                   nullptr),
               0);
 
     // The output cannot be written where a file stands in for its folder: the run fails.
