@@ -23,6 +23,12 @@ void setError(char* errorInfo, const char* text) {
     }
 }
 
+// Objects autoreleased during the conversion are released when it returns.
+struct PoolScope {
+    PoolScope() { JXAutoReleasePoolManager::SharedInstance()->beginPool(); }
+    ~PoolScope() { JXAutoReleasePoolManager::SharedInstance()->endPool(); }
+};
+
 // Removes the private temporary folder on every way out.
 struct TempFolderGuard {
     JXString* path = nullptr;
@@ -50,7 +56,7 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
         setError(errorInfo, isFolder ? "error, no input file" : "Error, no output file.");
         return 0;
     }
-    JXAutoReleasePool pool;
+    PoolScope pool;
 
     const char* encoding = JXStringDetectEncodePath(inputFile);
     if (encoding == nullptr) {

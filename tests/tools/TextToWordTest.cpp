@@ -1,3 +1,4 @@
+#include "foundation/JXObject.h"
 #include "support/DocxTestSupport.h"
 #include "tools/JXToolsTextToWord.h"
 
@@ -16,7 +17,14 @@ const double kA4Height = 841.68;
 
 class TextToWordTest : public ::testing::Test {
 protected:
-    void SetUp() override { linkResourceBundle(); }
+    void SetUp() override {
+        linkResourceBundle();
+        liveObjects = JXObjectLiveCount();
+    }
+    // Every object a conversion makes is gone when it returns.
+    void TearDown() override { EXPECT_EQ(JXObjectLiveCount(), liveObjects); }
+
+    int64_t liveObjects = 0;
 
     // Converts with the command line's defaults unless told otherwise.
     int convert(const std::string& in, const std::string& out, int columns = 1, double margin = 36,
