@@ -1,13 +1,17 @@
 #include "tools/JXText2DocxPage.h"
 
+#include "driver/JXPDFFontUtilities.h"
 #include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
+#include "foundation/JXDictionary.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "foundation/jx_utf8.h"
 #include "tools/JXText2DocxPageSection.h"
+#include "tools/JXText2DocxRun.h"
 #include "tools/JXText2DocxUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -181,4 +185,126 @@ float JXText2DocxPage::PageMarginStepValue(float value) {
         return 72;
     }
     return 144;
+}
+
+JXDocx_PgMar JXText2DocxPage::bestPgMarWithMaxPGMar(JXDocx_PgMar m) {
+    JXDocx_PgMar r = JXText2DocxUtilities::defaultPageMarginProperty();
+    r.top = PageMarginStepValue(m.top);
+    r.right = PageMarginStepValue(m.right);
+    r.bottom = PageMarginStepValue(m.bottom);
+    r.left = PageMarginStepValue(m.left);
+    float side = std::min(r.left, r.right);
+    if (side > 35.75f) {
+        r.left = r.right = side;
+    }
+    float head = std::min(r.top, r.bottom);
+    if (head > 71.75f) {
+        r.top = r.bottom = head;
+    }
+    r.top = std::min(r.top, m.top);
+    r.bottom = std::min(r.bottom, m.bottom);
+    r.left = std::min(r.left, m.left);
+    r.right = std::min(r.right, m.right);
+    float smaller = std::min(m.left, m.right);
+    r.left = std::min(r.left, smaller);
+    r.right = std::min(r.right, smaller);
+    if (r.top >= 36) {
+        r.header = 35.4f;
+    }
+    if (r.bottom >= 36) {
+        r.footer = 35.4f;
+    }
+    return r;
+}
+
+void JXText2DocxPage::updateAllPDFScanIndex() {
+    auto* copy = new JXArray(allRunTextArray);
+    JXText2DocxRun::UpdateRunArrayPDFScanIndex(copy);
+    copy->release();
+    JXText2DocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray);
+}
+
+void JXText2DocxPage::optimizeAllRunTextPropertyIfNeed(bool replaceFonts) {
+    if (replaceFonts) {
+        _localizedFontNameReplaceIfNeed();
+    }
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = dynamic_cast<JXText2DocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (run == nullptr) {
+            continue;
+        }
+        if (language != nullptr && language->byteLength > 0) {
+            language->retain();
+            if (run->language != nullptr) {
+                run->language->release();
+            }
+            run->language = language;
+        }
+        run->optimizePropertyAtStart(replaceFonts);
+    }
+}
+
+int JXText2DocxPage::_localizedFontNameReplaceIfNeed() {
+    auto setLanguage = [this](const char* tag) {
+        language->release();
+        language = new JXString(-1, tag);
+    };
+    if (allRunTextArray == nullptr) {
+        setLanguage("en-US");
+        return 0;
+    }
+    long n = allRunTextArray->count;
+    JXString* head = _JXString(0L, "");
+    for (long i = 0; i < n && head->length() <= 20; i++) {
+        if (auto* r = dynamic_cast<JXText2DocxRunText*>(allRunTextArray->objectAtIndex((int)i))) {
+            head->appendString(r->Text);
+        }
+    }
+    JXString* tail = _JXString(0L, "");
+    for (long i = n - 1; i >= 1 && tail->length() <= 20; i--) {
+        if (auto* r = dynamic_cast<JXText2DocxRunText*>(allRunTextArray->objectAtIndex((int)i))) {
+            tail->insertStringAtIndex(r->Text, 0);
+        }
+    }
+    bool fullWidth = head->isHaveChar_FullWidthMore() || tail->isHaveChar_FullWidthMore();
+    bool simplified = head->isHaveChar_ChineseSimplified() || tail->isHaveChar_ChineseSimplified();
+    if (fullWidth && simplified) {
+        auto* fonts = new JXDictionary();
+        fonts->setObjectForKey("Simsun", "Courier");
+        fonts->setObjectForKey("SimHei", "Consolas");
+        fonts->setObjectForKey("Microsoft YaHei", "Arial");
+        fonts->setObjectForKey("Microsoft YaHei", "Arial Unicode");
+        fonts->setObjectForKey("Microsoft YaHei", "Arial Unicode MS");
+        _localizedFontNameReplace(fonts);
+        fonts->release();
+        setLanguage("zh-CN");
+    } else if (fullWidth) {
+        setLanguage("");
+    } else {
+        setLanguage("en-US");
+    }
+    return 1;
+}
+
+void JXText2DocxPage::_localizedFontNameReplace(JXDictionary* fonts) {
+    for (long i = 0; fonts != nullptr && i < allRunTextArray->count; i++) {
+        auto* run = dynamic_cast<JXText2DocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (run == nullptr) {
+            continue;
+        }
+        JXDocx_RPr& r = run->rProperty;
+        if (strcmp(r.fontNames[0], r.replaceFontNames[0]) == 0) {
+            continue;
+        }
+        auto* found = dynamic_cast<JXString*>(fonts->objectForKey(r.replaceFontNames[0]));
+        if (found == nullptr) {
+            continue;
+        }
+        const char* name = JXPDFFontUtilities::SystemFont_IsFontNameExist(found, true)
+                               ? found->UTF8String()
+                               : "Arial";
+        for (auto& slot : r.replaceFontNames) {
+            snprintf(slot, sizeof(slot), "%s", name);
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include "foundation/JXTransform.h"
 
 class JXArray;
+class JXDictionary;
 class JXString;
 class JXXMLFileWriter;
 class JXText2DocxDocument;
@@ -36,6 +37,13 @@ public:
     void writePDFPageBookmark(JXXMLFileWriter* writer);
     void createXMLObjects();
     static float PageMarginStepValue(float value);
+    // Margins stepped to 36-point grades, balanced side to side and never above the given.
+    JXDocx_PgMar bestPgMarWithMaxPGMar(JXDocx_PgMar margins);
+    void updateAllPDFScanIndex();
+    void optimizeAllRunTextPropertyIfNeed(bool replaceFonts);
+    // Decides the page language from its first and last texts; 0 without runs.
+    int _localizedFontNameReplaceIfNeed();
+    void _localizedFontNameReplace(JXDictionary* fonts);
 
     JXString* language = nullptr;
     JXText2DocxDocument* document = nullptr;

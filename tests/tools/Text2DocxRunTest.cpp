@@ -1,5 +1,6 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "tools/JXText2DocxPage.h"
 #include "tools/JXText2DocxRun.h"
 
 #include <gtest/gtest.h>
@@ -67,4 +68,26 @@ TEST(Text2DocxRunTest, BlankSpacesAndScanIndexes) {
     runs->release();
     blank->release();
     run->release();
+}
+
+TEST(Text2DocxPageTest, MarginSteps) {
+    struct Case {
+        float value, step;
+    } steps[] = {{10.2f, 11}, {35.7f, 36}, {35.75f, 36}, {71.8f, 72}, {143.75f, 144}, {500, 144}};
+    for (const Case& c : steps) {
+        EXPECT_FLOAT_EQ(JXText2DocxPage::PageMarginStepValue(c.value), c.step) << c.value;
+    }
+    auto* page = new JXText2DocxPage();
+    // Stepped values never exceed what the page had; sides are balanced to the smaller.
+    JXDocx_PgMar m = page->bestPgMarWithMaxPGMar({80, 50, 100, 40, 0, 0, 0});
+    EXPECT_FLOAT_EQ(m.top, 72);
+    EXPECT_FLOAT_EQ(m.bottom, 72);
+    EXPECT_FLOAT_EQ(m.left, 36);
+    EXPECT_FLOAT_EQ(m.right, 36);
+    EXPECT_FLOAT_EQ(m.header, 35.4f);
+    EXPECT_FLOAT_EQ(m.footer, 35.4f);
+    m = page->bestPgMarWithMaxPGMar({20, 20, 20, 20, 0, 0, 0});
+    EXPECT_FLOAT_EQ(m.top, 20);
+    EXPECT_FLOAT_EQ(m.header, 0);
+    page->release();
 }
