@@ -6,6 +6,7 @@
 #include "tools/JXText2DocxUtilities.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -363,4 +364,122 @@ void JXText2DocxPageSection::writeWithXMLWriter(JXXMLFileWriter* writer) {
             t->writeWithXMLWriter(writer);
         }
     }
+}
+
+namespace {
+
+// Paragraphs that carry no section break, in order, from the write list or the columns.
+std::vector<JXText2DocxParagraph*> paragraphsOf(JXText2DocxPageSection* s, bool fromWriteList,
+                                                bool needText) {
+    std::vector<JXText2DocxParagraph*> found;
+    auto take = [&](JXArray* a) {
+        for (long i = 0; a != nullptr && i < a->count; i++) {
+            auto* p = dynamic_cast<JXText2DocxParagraph*>(a->objectAtIndex((int)i));
+            if (p == nullptr || p->sectProperty.enabled) {
+                continue;
+            }
+            if (needText && (p->paragraphText == nullptr || p->paragraphText->byteLength == 0)) {
+                continue;
+            }
+            found.push_back(p);
+        }
+    };
+    if (fromWriteList) {
+        take(s->writeObjectArray);
+    } else {
+        for (long c = 0; s->columnArray != nullptr && c < s->columnArray->count; c++) {
+            take(columnAt(s->columnArray, c));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+JXText2DocxParagraph* JXText2DocxPageSection::firstParagraph(bool fromWriteList) {
+    auto all = paragraphsOf(this, fromWriteList, false);
+    return all.empty() ? nullptr : all.front();
+}
+
+JXText2DocxParagraph* JXText2DocxPageSection::lastParagraph(bool fromWriteList) {
+    auto all = paragraphsOf(this, fromWriteList, false);
+    return all.empty() ? nullptr : all.back();
+}
+
+JXText2DocxParagraph* JXText2DocxPageSection::firstTextParagraph(bool fromWriteList) {
+    auto all = paragraphsOf(this, fromWriteList, !fromWriteList);
+    return all.empty() ? nullptr : all.front();
+}
+
+JXArray* JXText2DocxPageSection::collectAllParagraphs() {
+    auto* result = new JXArray();
+    for (long c = 0; columnArray != nullptr && c < columnArray->count; c++) {
+        JXArray* column = columnAt(columnArray, c);
+        for (long i = 0; column != nullptr && i < column->count; i++) {
+            if (dynamic_cast<JXText2DocxParagraph*>(column->objectAtIndex((int)i)) != nullptr) {
+                result->addObject(column->objectAtIndex((int)i));
+            }
+        }
+    }
+    result->autorelease();
+    return result;
+}
+
+float JXText2DocxPageSection::moveUpParagraphIfNeed(float height) {
+    if (height < 0) {
+        return 0;
+    }
+    float left = height;
+    for (long c = 0; columnArray != nullptr && c < columnArray->count; c++) {
+        JXArray* column = columnAt(columnArray, c);
+        auto* first = dynamic_cast<JXText2DocxParagraph*>(column->firstObject());
+        auto* last = dynamic_cast<JXText2DocxParagraph*>(column->lastObject());
+        float rest = height;
+        if (first != nullptr) {
+            float take = std::min(rest, std::max(first->pProperty.spacing.before, 0.0f));
+            first->pProperty.spacing.before -= take;
+            rest -= take;
+        }
+        if (last != nullptr && rest > 0) {
+            float take = std::min(rest, std::max(last->pProperty.spacing.after, 0.0f));
+            last->pProperty.spacing.after -= take;
+            rest -= take;
+        }
+        left = c == 0 ? rest : std::min(left, rest);
+    }
+    return left;
+}
+
+void JXText2DocxPageSection::writeContentWithTableArray(JXArray*) {
+    if (writeObjectArray == nullptr) {
+        writeObjectArray = new JXArray();
+    }
+    for (long c = 0; c < columnArray->count; c++) {
+        writeObjectArray->addObjectsFromArray(columnAt(columnArray, c));
+    }
+}
+
+JXText2DocxPageSection*
+JXText2DocxPageSection::BlankPageSectionWithSectProperty(JXDocx_SectPr sect,
+                                                         JXDocx_SectionArea area) {
+    auto* section = new JXText2DocxPageSection(sect);
+    section->sectionArea = area;
+    const JXDocx_PgMar& m = sect.pgMar;
+    section->sectionFrame =
+        JXRect{{m.left, m.top},
+               {sect.pgSz.width - (m.left + m.right), sect.pgSz.height - (m.top + m.bottom)}};
+    section->columnGroupFrame = section->sectionFrame;
+    auto* p = new JXText2DocxParagraph(nullptr);
+    p->sectProperty = sect;
+    p->sectProperty.enabled = false;
+    p->sectProperty.type = JXDocx_PPr_SectType_Continuous;
+    p->sectProperty.cols.num = 1;
+    p->contentFrame = JXRect{{m.left, m.top}, {1, p->pProperty.spacing.line}};
+    auto* column = new JXArray();
+    column->addObject(p);
+    p->release();
+    section->columnArray->addObject(column);
+    column->release();
+    section->footBlankHeight = section->sectionFrame.size.height - p->pProperty.spacing.line - 1;
+    return section;
 }

@@ -34,6 +34,21 @@ public:
     void writeBeforeBlankParagraphs(JXText2DocxParagraph* paragraph);
     JXDocx_VerticalAlignment_Type verticalAlignment();
 
+    // Results are not retained; null when nothing is found. With the flag the write list is
+    // searched, else the columns in order.
+    JXText2DocxParagraph* firstParagraph(bool fromWriteList);
+    JXText2DocxParagraph* lastParagraph(bool fromWriteList);
+    JXText2DocxParagraph* firstTextParagraph(bool fromWriteList);
+    // Autoreleased array of every paragraph of every column, in column order.
+    JXArray* collectAllParagraphs();
+    // Takes the height out of each column's first space before and last space after; returns
+    // what is left over.
+    float moveUpParagraphIfNeed(float height);
+    void writeContentWithTableArray(JXArray* unused);
+    // A new section (count 1) whose one column holds one blank paragraph.
+    static JXText2DocxPageSection* BlankPageSectionWithSectProperty(JXDocx_SectPr sectProperty,
+                                                                    JXDocx_SectionArea area);
+
     JXText2DocxPage* page = nullptr;
     JXDocx_SectPr sectProperty;
     int32_t sectionArea = 0;

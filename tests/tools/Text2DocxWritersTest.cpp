@@ -313,3 +313,24 @@ TEST(Text2DocxWritersTest, CellProperties) {
               }).find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/>"),
               std::string::npos);
 }
+
+TEST(Text2DocxWritersTest, SectionQueries) {
+    JXDocx_SectPr s = U::defaultSectPropertyHidden();
+    s.pgSz = {600, 800};
+    s.pgMar = {50, 50, 50, 50, 0, 0, 0};
+    JXText2DocxPageSection* blank =
+        JXText2DocxPageSection::BlankPageSectionWithSectProperty(s, JXDocx_SectionArea_Page);
+    EXPECT_FLOAT_EQ(blank->footBlankHeight, 700 - 12 - 1);
+    ASSERT_NE(blank->firstParagraph(false), nullptr);
+    EXPECT_EQ(blank->firstParagraph(false), blank->lastParagraph(false));
+    EXPECT_EQ(blank->firstParagraph(true), nullptr); // no write list yet
+
+    JXText2DocxParagraph* p = blank->firstParagraph(false);
+    p->pProperty.spacing.before = 5;
+    p->pProperty.spacing.after = 4;
+    EXPECT_FLOAT_EQ(blank->moveUpParagraphIfNeed(12), 3);
+    EXPECT_FLOAT_EQ(p->pProperty.spacing.before, 0);
+    EXPECT_FLOAT_EQ(p->pProperty.spacing.after, 0);
+    EXPECT_FLOAT_EQ(blank->moveUpParagraphIfNeed(-1), 0);
+    blank->release();
+}
