@@ -8,6 +8,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "foundation/jx_utf8.h"
 #include "tools/JXText2DocxPage.h"
 
 #include <cstring>
@@ -531,5 +532,136 @@ bool JXText2DocxDocument::packetZipFileIfNeed(JXPDFInfo*) {
         good = jx_zip_folder(savedWorkFolder->UTF8String(), outputPath->UTF8String()) == kJXZipOK;
     }
     JXFileManagerDeleteItemS(savedWorkFolder);
+    return good;
+}
+
+void JXText2DocxDocument::writeDocumentPage(JXText2DocxPage* page) {
+    if (page == nullptr || documentWriter == nullptr) {
+        return;
+    }
+    page->writePageBegin();
+    page->writePageWithXMLWriter(documentWriter);
+    page->writePageEnd();
+    writtenPageCount++;
+    mergedPageCount++;
+}
+
+void JXText2DocxDocument::setDefaultMediaCollection() {
+    if (mediaArray != nullptr) {
+        mediaArray->release();
+    }
+    mediaArray = new JXArray();
+}
+
+namespace {
+
+bool sameEntry(JXDictionary* d, std::initializer_list<std::pair<const char*, const char*>> kv) {
+    for (const auto& p : kv) {
+        if (strcmp(textOf(d->objectForKey(p.first)), p.second != nullptr ? p.second : "") != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void addUnique(JXArray* array, std::initializer_list<std::pair<const char*, const char*>> kv) {
+    for (long i = 0; i < array->count; i++) {
+        auto* d = dynamic_cast<JXDictionary*>(array->objectAtIndex((int)i));
+        if (d != nullptr && sameEntry(d, kv)) {
+            return;
+        }
+    }
+    auto* d = new JXDictionary();
+    for (const auto& p : kv) {
+        d->setObjectForKey(p.second != nullptr ? p.second : "", p.first);
+    }
+    array->addObject(d);
+    d->release();
+}
+
+} // namespace
+
+JXString* JXText2DocxDocument::collectImageWithPath(JXString* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    if (relationshipArray == nullptr) {
+        relationshipArray = new JXArray();
+    }
+    if (mediaArray == nullptr) {
+        mediaArray = new JXArray();
+    }
+    JXString* target = _JXString("media/%s", path->lastPathComponent()->UTF8String());
+    if (mediaArray->containObject(path, true)) {
+        for (long i = 0; i < relationshipArray->count; i++) {
+            auto* d = dynamic_cast<JXDictionary*>(relationshipArray->objectAtIndex((int)i));
+            if (d != nullptr &&
+                strcmp(textOf(d->objectForKey("Target")), target->UTF8String()) == 0) {
+                return dynamic_cast<JXString*>(d->objectForKey("relationID"));
+            }
+        }
+        return nullptr;
+    }
+    mediaArray->addObject(path);
+    char random[8] = "";
+    jx_get_rand_str(random, 4);
+    JXString* id = _JXString("rId_%s", random);
+    addEntry(relationshipArray, {{"Type", "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                          "relationships/image"},
+                                 {"Target", target->UTF8String()},
+                                 {"relationID", id->UTF8String()}});
+    return id;
+}
+
+void JXText2DocxDocument::collectFontWithAltName(const char* altName, const char* family,
+                                                 const char* charset, const char* pitch) {
+    if (altName == nullptr || altName[0] == '\0' || family == nullptr || family[0] == '\0') {
+        return;
+    }
+    if (fontTableArray == nullptr) {
+        fontTableArray = new JXArray();
+    }
+    addUnique(fontTableArray,
+              {{"altName", altName}, {"family", family}, {"charset", charset}, {"pitch", pitch}});
+}
+
+void JXText2DocxDocument::collectNumberWithStart(const char* start, const char* numFmt,
+                                                 const char* lvlText, const char* lvlJc) {
+    if (numberingArray == nullptr) {
+        numberingArray = new JXArray();
+    }
+    addUnique(numberingArray,
+              {{"start", start}, {"numFmt", numFmt}, {"lvlText", lvlText}, {"lvlJc", lvlJc}});
+}
+
+bool JXText2DocxDocument::_docxWrite_Word_Numbering(JXString* folder) {
+    if (folder == nullptr) {
+        return false;
+    }
+    JXString* path = _JXString("%s/word/numbering.xml", folder->UTF8String());
+    JXFileManagerCreateDirectoryIfNeedS(path->stringByDeletingLastPathComponent());
+    auto* w = new JXXMLFileWriter(path, true);
+    char* ns = gl_namespace_xmlns_w;
+    w->setPrefix(C("ve"), gl_namespace_xmlns_mc);
+    w->setPrefix(C("o"), gl_namespace_xmlns_o);
+    w->setPrefix(C("r"), gl_namespace_xmlns_r);
+    w->setPrefix(C("m"), gl_namespace_xmlns_m);
+    w->setPrefix(C("v"), gl_namespace_xmlns_v);
+    w->setPrefix(C("wp"), gl_namespace_xmlns_wp);
+    w->setPrefix(C("w10"), gl_namespace_xmlns_w10);
+    w->setPrefix(C("w"), ns);
+    w->setPrefix(C("wne"), gl_namespace_xmlns_wne);
+    startPart(w);
+    w->writeStartElementWithNamespace(ns, C("numbering"));
+    w->writeStartElementWithNamespace(ns, C("abstractNum"));
+    w->writeAttributeWithNamespace(ns, C("abstractNumId"), C("0"));
+    w->writeStartElementWithNamespace(ns, C("multiLevelType"));
+    w->writeAttributeWithNamespace(ns, C("val"), C("hybridMultilevel"));
+    w->writeEndElement();
+    w->writeEndElementWithNamespace(ns, C("abstractNum"));
+    w->writeEndElementWithNamespace(ns, C("numbering"));
+    w->writeEndDocument();
+    bool good = !w->hasError();
+    w->release();
     return good;
 }

@@ -36,6 +36,21 @@ public:
 
     JXString* _pathForTemplatesResources_DOCX(const char* name);
 
+    // Writes the page straight into word/document.xml.
+    void writeDocumentPage(JXText2DocxPage* page);
+    void writeDocxHeaderWithPageNumber(int) {}
+    void writeDocxFooterWithPageNumber(int) {}
+    void setDefaultMediaCollection();
+    // The relationship id of the image (autoreleased), added to the media list once.
+    JXString* collectImageWithPath(JXString* path);
+    // Adds a font-table entry unless an equal one is there; nothing without name or family.
+    void collectFontWithAltName(const char* altName, const char* family, const char* charset,
+                                const char* pitch);
+    void collectNumberWithStart(const char* start, const char* numFmt, const char* lvlText,
+                                const char* lvlJc);
+    // Writes word/numbering.xml into the folder; false when it could not be written.
+    bool _docxWrite_Word_Numbering(JXString* folder);
+
     JXXMLFileWriter* documentWriter = nullptr;
     JXString* outputPath = nullptr;
     JXString* savedWorkFolder = nullptr;
