@@ -108,8 +108,15 @@ bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr
         char buffer[kLineBufferSize];
         size_t carry = 0; // bytes of a cut character kept for the next piece
         const JXRect frame = {{0, 0}, {1, 1}};
+        bool firstPiece = true;
         while (fgets(buffer + carry, (int)(sizeof(buffer) - carry), file) != nullptr) {
             size_t n = carry + strlen(buffer + carry);
+            // A byte-order mark is no text of the first line.
+            if (firstPiece && n >= 3 && memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) {
+                memmove(buffer, buffer + 3, n - 3 + 1);
+                n -= 3;
+            }
+            firstPiece = false;
             bool endOfLine = n > 0 && buffer[n - 1] == '\n';
             size_t keep = 0;
             if (endOfLine) {

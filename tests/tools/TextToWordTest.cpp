@@ -259,14 +259,15 @@ TEST_F(TextToWordTest, LineSplittingAndWhiteSpace) {
         longWide += "中"; // 3 bytes: 10023 is a multiple of 3, so shift by one byte
     }
     longWide = "x" + longWide;
-    writeFile(in, longAscii + "\n" + longWide + "\r\n  lead\ttab \n");
+    writeFile(in, "\xEF\xBB\xBF" + longAscii + "\n" + longWide + "\r\n  lead\ttab \n");
     ASSERT_EQ(convert(in, out), 1) << errorInfo;
     std::string document = part(out, "word/document.xml");
     std::vector<std::string> texts = runTexts(document);
     ASSERT_EQ(texts.size(), 6u);
-    EXPECT_EQ(texts[0].size(), 10023u);
+    // The first read of 10023 bytes held the byte-order mark, which is dropped.
+    EXPECT_EQ(texts[0], std::string(10020, 'a'));
     EXPECT_EQ(texts[1].size(), 10023u);
-    EXPECT_EQ(texts[2].size(), 4954u);
+    EXPECT_EQ(texts[2].size(), 4957u);
     EXPECT_EQ(texts[3] + texts[4], longWide);
     EXPECT_EQ(texts[3].size() % 3, 1u); // "x" plus whole characters
     EXPECT_EQ(texts[5], "  lead\ttab ");
