@@ -1,0 +1,317 @@
+#include "tools/JXText2DocxPage.h"
+
+#include "driver/JXPDFFontUtilities.h"
+#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXDictionary.h"
+#include "foundation/JXString.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "foundation/jx_utf8.h"
+#include "tools/JXText2DocxPageSection.h"
+#include "tools/JXText2DocxRun.h"
+#include "tools/JXText2DocxUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Bytes of one read; a longer line continues in the next paragraph.
+constexpr int kLineBufferSize = 10024;
+
+// Length of an incomplete UTF-8 sequence at the end of the bytes (0 when the last sequence is
+// complete or the bytes are not UTF-8 there), so a cut never splits a character.
+size_t incompleteTail(const char* data, size_t n) {
+    size_t back = 0;
+    while (back < n && back < 4) {
+        unsigned char c = (unsigned char)data[n - 1 - back];
+        if ((c & 0xC0) != 0x80) {
+            size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return need > back + 1 && c >= 0xC0 ? back + 1 : 0;
+        }
+        back++;
+    }
+    return 0;
+}
+
+} // namespace
+
+JXText2DocxPage::JXText2DocxPage()
+    : JXText2DocxPage(JXSizeZero, JXText2DocxUtilities::defaultPageMarginProperty(),
+                      JXTransformIdentity, 0, 0, false, false) {}
+
+JXText2DocxPage::JXText2DocxPage(JXSize size, JXDocx_PgMar margins, JXTransform transform,
+                                 int index, int number, bool firstPage, bool lastPage) {
+    allRunTextArray = new JXArray();
+    pageSectionArray = new JXArray();
+    language = new JXString(-1, "en-US");
+    pageBordersCount = 0;
+    pageBorders = JXText2DocxUtilities::defaultPageBordersNone();
+    sectProperty = JXText2DocxUtilities::defaultSectPropertyHidden();
+    sectProperty.enabled = true;
+    sectProperty.type = JXDocx_PPr_SectType_Continuous;
+    sectProperty.pgSz = JXDocx_PgSz{size.width, size.height};
+    sectProperty.pgMar = margins;
+    pageTransform = transform;
+    pageIndex = index;
+    pageNumber = number;
+    isDocumentFirstPage = firstPage;
+    isDocumentLastPage = lastPage;
+}
+
+JXText2DocxPage::~JXText2DocxPage() {
+    pageSectionArray->release();
+    allRunTextArray->release();
+    language->release();
+    document = nullptr;
+}
+
+JXObject* JXText2DocxPage::copy() {
+    auto* p = new JXText2DocxPage(JXSize{sectProperty.pgSz.width, sectProperty.pgSz.height},
+                                  sectProperty.pgMar, pageTransform, pageIndex, pageNumber,
+                                  isDocumentFirstPage, isDocumentLastPage);
+    p->pageBordersCount = pageBordersCount;
+    p->pageBorders = pageBorders;
+    p->sectProperty = sectProperty;
+    return p;
+}
+
+JXText2DocxPage* JXText2DocxPage::retain() {
+    JXObject::retain();
+    return this;
+}
+
+const char* JXText2DocxPage::idClassName() {
+    return "P15JXText2DocxPage";
+}
+const char* JXText2DocxPage::className() {
+    return "JXText2DocxPage";
+}
+
+bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr, int columnCount) {
+    pageSectionArray->release();
+    pageSectionArray = new JXArray();
+    auto* section = new JXText2DocxPageSection(sectProperty);
+    section->page = this;
+    section->sectionArea = 0;
+    section->isDocumentFirstPage = isDocumentFirstPage;
+    section->isDocumentLastPage = isDocumentLastPage;
+    section->isPageHeadSection = true;
+    section->isPageFootSection = true;
+    section->setupPageWithColumNumber(columnCount);
+
+    bool ok = true;
+    FILE* file = path != nullptr ? jx_fopen_utf8(path, "r") : nullptr;
+    if (file != nullptr) {
+        char buffer[kLineBufferSize];
+        size_t carry = 0; // bytes of a cut character kept for the next piece
+        const JXRect frame = {{0, 0}, {1, 1}};
+        bool firstPiece = true;
+        while (fgets(buffer + carry, (int)(sizeof(buffer) - carry), file) != nullptr) {
+            size_t n = carry + strlen(buffer + carry);
+            // A byte-order mark is no text of the first line.
+            if (firstPiece && n >= 3 && memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) {
+                memmove(buffer, buffer + 3, n - 3 + 1);
+                n -= 3;
+            }
+            firstPiece = false;
+            bool endOfLine = n > 0 && buffer[n - 1] == '\n';
+            size_t keep = 0;
+            if (endOfLine) {
+                n--;
+                // A CR-LF line end: the CR is part of the line break, not of the text.
+                if (n > 0 && buffer[n - 1] == '\r') {
+                    n--;
+                }
+            } else if (n == sizeof(buffer) - 1) {
+                keep = incompleteTail(buffer, n);
+                if (keep == n) {
+                    keep = 0;
+                }
+            }
+            JXString* text = new JXString((long)(n - keep), buffer);
+            section->addParagraphToColumWithText(text, rPr, pPr, frame, 0);
+            text->release();
+            memmove(buffer, buffer + (n - keep), keep);
+            carry = keep;
+        }
+        if (carry > 0) {
+            JXString* text = new JXString((long)carry, buffer);
+            section->addParagraphToColumWithText(text, rPr, pPr, frame, 0);
+            text->release();
+        }
+        ok = ferror(file) == 0;
+        fclose(file);
+    }
+    pageSectionArray->addObject(section);
+    section->release();
+    createXMLObjects();
+    return ok;
+}
+
+void JXText2DocxPage::createXMLObjects() {
+    for (long i = 0; i < pageSectionArray->count; i++) {
+        if (auto* s =
+                dynamic_cast<JXText2DocxPageSection*>(pageSectionArray->objectAtIndex((int)i))) {
+            s->createXMLObjects();
+        }
+    }
+}
+
+void JXText2DocxPage::writePageWithXMLWriter(JXXMLFileWriter* writer) {
+    writePDFPageBookmark(writer);
+    for (long i = 0; i < pageSectionArray->count; i++) {
+        if (auto* s =
+                dynamic_cast<JXText2DocxPageSection*>(pageSectionArray->objectAtIndex((int)i))) {
+            s->writeWithXMLWriter(writer);
+        }
+    }
+}
+
+void JXText2DocxPage::writePDFPageBookmark(JXXMLFileWriter* writer) {
+    char* w = gl_namespace_xmlns_w;
+    writer->writeStartElementWithNamespace(w, const_cast<char*>("bookmarkStart"));
+    writer->writeAttributeWithNamespace(w, const_cast<char*>("id"), "%ld", (long)pageNumber);
+    writer->writeAttributeWithNamespace(w, const_cast<char*>("name"), "%ld", (long)pageNumber);
+    writer->writeEndElement();
+    writer->writeStartElementWithNamespace(w, const_cast<char*>("bookmarkEnd"));
+    writer->writeAttributeWithNamespace(w, const_cast<char*>("id"), "%ld", (long)pageNumber);
+    writer->writeEndElement();
+}
+
+float JXText2DocxPage::PageMarginStepValue(float value) {
+    if (value < 35.75f) {
+        return std::ceil(value);
+    }
+    if (value < 71.75f) {
+        return 36;
+    }
+    if (value < 143.75f) {
+        return 72;
+    }
+    return 144;
+}
+
+JXDocx_PgMar JXText2DocxPage::bestPgMarWithMaxPGMar(JXDocx_PgMar m) {
+    JXDocx_PgMar r = JXText2DocxUtilities::defaultPageMarginProperty();
+    r.top = PageMarginStepValue(m.top);
+    r.right = PageMarginStepValue(m.right);
+    r.bottom = PageMarginStepValue(m.bottom);
+    r.left = PageMarginStepValue(m.left);
+    float side = std::min(r.left, r.right);
+    if (side > 35.75f) {
+        r.left = r.right = side;
+    }
+    float head = std::min(r.top, r.bottom);
+    if (head > 71.75f) {
+        r.top = r.bottom = head;
+    }
+    r.top = std::min(r.top, m.top);
+    r.bottom = std::min(r.bottom, m.bottom);
+    r.left = std::min(r.left, m.left);
+    r.right = std::min(r.right, m.right);
+    float smaller = std::min(m.left, m.right);
+    r.left = std::min(r.left, smaller);
+    r.right = std::min(r.right, smaller);
+    if (r.top >= 36) {
+        r.header = 35.4f;
+    }
+    if (r.bottom >= 36) {
+        r.footer = 35.4f;
+    }
+    return r;
+}
+
+void JXText2DocxPage::updateAllPDFScanIndex() {
+    auto* copy = new JXArray(allRunTextArray);
+    JXText2DocxRun::UpdateRunArrayPDFScanIndex(copy);
+    copy->release();
+    JXText2DocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray);
+}
+
+void JXText2DocxPage::optimizeAllRunTextPropertyIfNeed(bool replaceFonts) {
+    if (replaceFonts) {
+        _localizedFontNameReplaceIfNeed();
+    }
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = dynamic_cast<JXText2DocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (run == nullptr) {
+            continue;
+        }
+        if (language != nullptr && language->byteLength > 0) {
+            language->retain();
+            if (run->language != nullptr) {
+                run->language->release();
+            }
+            run->language = language;
+        }
+        run->optimizePropertyAtStart(replaceFonts);
+    }
+}
+
+int JXText2DocxPage::_localizedFontNameReplaceIfNeed() {
+    auto setLanguage = [this](const char* tag) {
+        language->release();
+        language = new JXString(-1, tag);
+    };
+    if (allRunTextArray == nullptr) {
+        setLanguage("en-US");
+        return 0;
+    }
+    long n = allRunTextArray->count;
+    JXString* head = _JXString(0L, "");
+    for (long i = 0; i < n && head->length() <= 20; i++) {
+        if (auto* r = dynamic_cast<JXText2DocxRunText*>(allRunTextArray->objectAtIndex((int)i))) {
+            head->appendString(r->Text);
+        }
+    }
+    JXString* tail = _JXString(0L, "");
+    for (long i = n - 1; i >= 1 && tail->length() <= 20; i--) {
+        if (auto* r = dynamic_cast<JXText2DocxRunText*>(allRunTextArray->objectAtIndex((int)i))) {
+            tail->insertStringAtIndex(r->Text, 0);
+        }
+    }
+    bool fullWidth = head->isHaveChar_FullWidthMore() || tail->isHaveChar_FullWidthMore();
+    bool simplified = head->isHaveChar_ChineseSimplified() || tail->isHaveChar_ChineseSimplified();
+    if (fullWidth && simplified) {
+        auto* fonts = new JXDictionary();
+        fonts->setObjectForKey("Simsun", "Courier");
+        fonts->setObjectForKey("SimHei", "Consolas");
+        fonts->setObjectForKey("Microsoft YaHei", "Arial");
+        fonts->setObjectForKey("Microsoft YaHei", "Arial Unicode");
+        fonts->setObjectForKey("Microsoft YaHei", "Arial Unicode MS");
+        _localizedFontNameReplace(fonts);
+        fonts->release();
+        setLanguage("zh-CN");
+    } else if (fullWidth) {
+        setLanguage("");
+    } else {
+        setLanguage("en-US");
+    }
+    return 1;
+}
+
+void JXText2DocxPage::_localizedFontNameReplace(JXDictionary* fonts) {
+    for (long i = 0; fonts != nullptr && i < allRunTextArray->count; i++) {
+        auto* run = dynamic_cast<JXText2DocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (run == nullptr) {
+            continue;
+        }
+        JXDocx_RPr& r = run->rProperty;
+        if (strcmp(r.fontNames[0], r.replaceFontNames[0]) == 0) {
+            continue;
+        }
+        auto* found = dynamic_cast<JXString*>(fonts->objectForKey(r.replaceFontNames[0]));
+        if (found == nullptr) {
+            continue;
+        }
+        const char* name = JXPDFFontUtilities::SystemFont_IsFontNameExist(found, true)
+                               ? found->UTF8String()
+                               : "Arial";
+        for (auto& slot : r.replaceFontNames) {
+            snprintf(slot, sizeof(slot), "%s", name);
+        }
+    }
+}

@@ -1,0 +1,136 @@
+#include "tools/JXToolsTextToWord.h"
+
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTextEncoding.h"
+#include "foundation/jx_utf8.h"
+#include "tools/JXText2DocxDocument.h"
+#include "tools/JXText2DocxPage.h"
+#include "tools/JXText2DocxUtilities.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr size_t kErrorInfoSize = 1024;
+
+void setError(char* errorInfo, const char* text) {
+    if (errorInfo != nullptr) {
+        snprintf(errorInfo, kErrorInfoSize, "%s", text);
+    }
+}
+
+// Objects autoreleased during the conversion are released when it returns.
+struct PoolScope {
+    PoolScope() { JXAutoReleasePoolManager::SharedInstance()->beginPool(); }
+    ~PoolScope() { JXAutoReleasePoolManager::SharedInstance()->endPool(); }
+};
+
+// Removes the private temporary folder on every way out.
+struct TempFolderGuard {
+    JXString* path = nullptr;
+    ~TempFolderGuard() {
+        if (path != nullptr) {
+            JXFileManagerDeleteItemS(path);
+            path->release();
+        }
+    }
+};
+
+} // namespace
+
+int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool, double pageWidth,
+                                         double pageHeight, double pageMargin, bool landscape,
+                                         char* textFontName, float textFontSize, int columnCount,
+                                         long*, char* errorInfo) {
+    if (inputFile == nullptr || inputFile[0] == '\0' || jx_access_utf8(inputFile, 0) != 0) {
+        setError(errorInfo, "error, no input file");
+        return 0;
+    }
+    bool isFolder = false;
+    if (outputFile == nullptr || outputFile[0] == '\0' ||
+        (JXFileManagerIsExistItem(inputFile, &isFolder) && isFolder)) {
+        setError(errorInfo, isFolder ? "error, no input file" : "Error, no output file.");
+        return 0;
+    }
+    PoolScope pool;
+
+    const char* encoding = JXStringDetectEncodePath(inputFile);
+    if (encoding == nullptr) {
+        if (errorInfo != nullptr) {
+            snprintf(errorInfo, kErrorInfoSize, "Error, unknow file encoding(%d).", 0);
+        }
+        return 0;
+    }
+    TempFolderGuard temp;
+    JXString* tempRoot = JXFileManagerCreateTempDirectory();
+    if (tempRoot == nullptr) {
+        setError(errorInfo, "Error, can't create a temporary folder.");
+        return 0;
+    }
+    temp.path = tempRoot->retain();
+
+    std::string workingPath = inputFile;
+    // The detector sees only the start of the file: text it calls ASCII may hold UTF-8 further
+    // on, and ASCII needs no conversion anyway.
+    if (strcmp(encoding, "UTF8") != 0 && strcmp(encoding, "UTF-8") != 0 &&
+        strcmp(encoding, "ASCII") != 0 && strcmp(encoding, "US-ASCII") != 0) {
+        // The copy stays in the private folder, never beside the user's file.
+        workingPath = std::string(tempRoot->UTF8String()) + "/text.utf-8.txt";
+        if (!JXStringConvert2UTF8File(inputFile, workingPath.c_str())) {
+            if (errorInfo != nullptr) {
+                // The charset name tells the user more than a number would.
+                snprintf(errorInfo, kErrorInfoSize,
+                         "Warring, file is not UTF-8 encoding(%s), it need convert to utf8",
+                         encoding);
+            }
+            return 0;
+        }
+    }
+
+    JXString* output = new JXString(-1, outputFile);
+    auto* document = new JXText2DocxDocument(output, 1, tempRoot);
+    output->release();
+    document->writeDocumentBegin();
+
+    JXSize size = landscape ? JXSize{(float)pageHeight, (float)pageWidth}
+                            : JXSize{(float)pageWidth, (float)pageHeight};
+    JXDocx_PgMar margins = JXText2DocxUtilities::defaultPageMarginProperty();
+    if (pageMargin > 0) {
+        float m = (float)pageMargin;
+        margins.top = margins.right = margins.bottom = margins.left = m;
+        margins.header = margins.footer = m;
+    }
+    auto* page = new JXText2DocxPage(size, margins, JXTransformIdentity, 1, 1, true, true);
+    page->document = document;
+
+    JXDocx_RPr rPr = JXText2DocxUtilities::defaultRProperty();
+    rPr.sz = textFontSize;
+    rPr.sizeCs = textFontSize;
+    if (textFontName != nullptr && textFontName[0] != '\0') {
+        for (auto& name : rPr.fontNames) {
+            snprintf(name, sizeof(name), "%s", textFontName);
+        }
+    }
+    JXDocx_PPr pPr = JXText2DocxUtilities::defaultPProperty();
+    pPr.jc = JXDocx_PPr_JC_Left;
+
+    bool ok = page->processTextFile(const_cast<char*>(workingPath.c_str()), rPr, pPr, columnCount);
+
+    document->writeDocumentPage2TempFile(page);
+    document->mergeDocumentPageTempFileInOrderIfReady();
+    document->writeDocumentEnd();
+    ok = ok && document->isOk();
+    // A failed write must not replace the user's file with a damaged package.
+    ok = ok && document->packetZipFileIfNeed(nullptr);
+    page->release();
+    document->release();
+    if (!ok) {
+        setError(errorInfo, "Error, can't write the Word document.");
+        return 0;
+    }
+    return 1;
+}

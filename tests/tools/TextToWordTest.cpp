@@ -1,0 +1,308 @@
+#include "foundation/JXObject.h"
+#include "support/DocxTestSupport.h"
+#include "tools/JXToolsTextToWord.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace t2w;
+
+namespace {
+
+const double kA4Width = 595.44;
+const double kA4Height = 841.68;
+
+class TextToWordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        linkResourceBundle();
+        liveObjects = JXObjectLiveCount();
+    }
+    // Every object a conversion makes is gone when it returns.
+    void TearDown() override { EXPECT_EQ(JXObjectLiveCount(), liveObjects); }
+
+    int64_t liveObjects = 0;
+
+    // Converts with the command line's defaults unless told otherwise.
+    int convert(const std::string& in, const std::string& out, int columns = 1, double margin = 36,
+                bool landscape = false, const char* font = "Arial") {
+        errorInfo[0] = '\0';
+        return JXToolsTextToWord::ConvertTextToWord(
+            const_cast<char*>(in.c_str()), const_cast<char*>(out.c_str()), false, kA4Width,
+            kA4Height, margin, landscape, const_cast<char*>(font), 12, columns, nullptr, errorInfo);
+    }
+
+    ScratchDir dir;
+    char errorInfo[1024];
+};
+
+const std::vector<std::string> kLines = {
+    "Hello, world",
+    "  indented line",
+    "x < y & z > \"w\"",
+    "%s %d %n",
+    "",
+    "中文段落，第一行。这是一个测试文本，用于编码检测。",
+    "第二行：编码检测与转换，简体中文的文字。",
+    "第三行：每一行成为一个段落。",
+    "trailing space ",
+};
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) {
+        text += l + "\n";
+    }
+    return text;
+}
+
+// What python-docx reads back: paragraphs, page size and margins in twentieths of a point,
+// and the column count.
+// One run for every package keeps the test fast; each report ends with a "--" line.
+const char kDocxReader[] = R"PY(
+import sys, docx
+for path in sys.argv[1:]:
+    d = docx.Document(path)
+    s = d.sections[0]
+    tw = lambda v: round(v / 635)
+    cols = s._sectPr.xpath('./w:cols')
+    print(len(d.paragraphs))
+    for p in d.paragraphs:
+        print(repr(p.text))
+    print(tw(s.page_width), tw(s.page_height))
+    print(tw(s.top_margin), tw(s.right_margin), tw(s.bottom_margin), tw(s.left_margin))
+    print(cols[0].get('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}num') if cols else 1)
+    print('--')
+)PY";
+
+std::string pyRepr(const std::string& text) {
+    // The lines above hold no quote that python would escape differently.
+    return text.find('\'') == std::string::npos ? "'" + text + "'" : "\"" + text + "\"";
+}
+
+} // namespace
+
+// Each encoding and column count gives a package whose parts are well formed, whose run
+// texts are the input lines, and which python-docx reads with the same paragraphs and layout.
+TEST_F(TextToWordTest, EncodingsAndColumnsRoundTrip) {
+    struct Case {
+        const char* charset;
+        int columns;
+    } cases[] = {{"UTF-8", 1},  {"UTF-8", 3},   {"UTF-16", 1},
+                 {"UTF-16", 3}, {"GB18030", 1}, {"GB18030", 3}};
+    std::string utf8 = dir.path + "/source.txt";
+    writeFile(utf8, joinLines(kLines));
+    writeFile(dir.path + "/reader.py", kDocxReader);
+    std::string outputs;
+    std::string wantReport;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + " x" + std::to_string(c.columns));
+        std::string in = dir.path + "/in-" + c.charset + ".txt";
+        int status = 0;
+        run("iconv -f UTF-8 -t " + std::string(c.charset) + " '" + utf8 + "' > '" + in + "'",
+            &status);
+        ASSERT_EQ(status, 0);
+        std::vector<std::string> before = listDir(dir.path);
+        std::string out =
+            dir.path + "/out-" + c.charset + "-" + std::to_string(c.columns) + ".docx";
+        ASSERT_EQ(convert(in, out, c.columns), 1) << errorInfo;
+        // No temporary copy or work folder is left beside the input or the output.
+        std::vector<std::string> after = listDir(dir.path);
+        after.erase(std::remove(after.begin(), after.end(), out.substr(dir.path.size() + 1)),
+                    after.end());
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+
+        std::string unpacked = dir.path + "/unpacked";
+        std::string lint;
+        for (const std::string& name : entries(out)) {
+            lint += " '" + unpacked + "/" + name + "'";
+        }
+        run("rm -rf '" + unpacked + "' && mkdir '" + unpacked + "' && cd '" + unpacked +
+                "' && unzip -q '" + out + "' && xmllint --noout" + lint + " 2>&1",
+            &status);
+        EXPECT_EQ(status, 0);
+        run("rm -rf '" + unpacked + "'");
+
+        std::vector<std::string> expected = kLines;
+        expected[4] = " "; // an empty line is written as one space
+        for (int i = 1; i < c.columns; i++) {
+            expected.push_back(" "); // each further column opens with a blank paragraph
+        }
+        EXPECT_EQ(runTexts(part(out, "word/document.xml")), expected);
+
+        outputs += " '" + out + "'";
+        wantReport += std::to_string(expected.size()) + "\n";
+        for (const auto& e : expected) {
+            wantReport += pyRepr(e) + "\n";
+        }
+        wantReport += "11909 16834\n720 720 720 720\n" + std::to_string(c.columns) + "\n--\n";
+    }
+    int status = 0;
+    std::string report =
+        run("/usr/bin/python3 '" + dir.path + "/reader.py'" + outputs + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_EQ(report, wantReport);
+}
+
+TEST_F(TextToWordTest, PackagePartsAndSettings) {
+    std::string in = dir.path + "/in.txt";
+    std::string out = dir.path + "/out.docx";
+    writeFile(in, "one\ntwo");
+    ASSERT_EQ(convert(in, out), 1) << errorInfo;
+    std::vector<std::string> names = entries(out);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = {"[Content_Types].xml",
+                                     "_rels/.rels",
+                                     "docProps/app.xml",
+                                     "docProps/core.xml",
+                                     "word/_rels/document.xml.rels",
+                                     "word/document.xml",
+                                     "word/fontTable.xml",
+                                     "word/settings.xml",
+                                     "word/styles.xml",
+                                     "word/theme/theme1.xml",
+                                     "word/webSettings.xml"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
+
+    std::string document = part(out, "word/document.xml");
+    EXPECT_EQ(document.compare(0, 3, "\xEF\xBB\xBF"), 0);
+    EXPECT_EQ(document.find("docPr"), std::string::npos);
+    EXPECT_NE(document.find("<w:bookmarkStart w:id=\"1\" w:name=\"1\"/>"), std::string::npos);
+    // The last line needs no line feed.
+    EXPECT_EQ(runTexts(document), (std::vector<std::string>{"one", "two"}));
+    // The body ends with the section property, which holds no columns for one column.
+    size_t sect = document.find("<w:sectPr>");
+    ASSERT_NE(sect, std::string::npos);
+    EXPECT_LT(document.rfind("</w:p>"), sect);
+    EXPECT_EQ(document.find("w:cols"), std::string::npos);
+    EXPECT_NE(document.find("<w:type w:val=\"continuous\"/>"), std::string::npos);
+
+    std::string fonts = part(out, "word/fontTable.xml");
+    size_t alt = fonts.find("w:altName"), charset = fonts.find("w:charset"),
+           family = fonts.find("w:family"), pitch = fonts.find("w:pitch");
+    EXPECT_TRUE(alt < charset && charset < family && family < pitch) << fonts;
+
+    std::string app = part(out, "docProps/app.xml");
+    EXPECT_NE(app.find("<Company>, Powered by Tarnwick PDF SDK</Company>"), std::string::npos);
+    std::string core = part(out, "docProps/core.xml");
+    EXPECT_NE(core.find("<dc:title>core.xml</dc:title>"), std::string::npos);
+    EXPECT_NE(core.find("<dc:creator></dc:creator>"), std::string::npos);
+    // UTC stamp: 2026-01-02T03:04:05Z
+    size_t created = core.find("dcterms:W3CDTF\">");
+    ASSERT_NE(created, std::string::npos);
+    std::string stamp = core.substr(created + 16, 20);
+    EXPECT_EQ(stamp.size(), 20u);
+    EXPECT_EQ(stamp[10], 'T');
+    EXPECT_EQ(stamp[19], 'Z');
+    std::string rels = part(out, "word/_rels/document.xml.rels");
+    EXPECT_NE(rels.find("Id=\"rId_5\""), std::string::npos);
+}
+
+// Page set-up choices as they reach the section property.
+TEST_F(TextToWordTest, PageSetupReachesSectionProperty) {
+    struct Case {
+        int columns;
+        double margin;
+        bool landscape;
+        const char* font;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {1, 36, true, "Arial", {"w:w=\"16834\" w:h=\"11909\" w:orient=\"landscape\""}, {}},
+        {1,
+         0,
+         false,
+         "",
+         {"w:top=\"0\" w:right=\"0\" w:bottom=\"0\" w:left=\"0\" w:header=\"0\" "
+          "w:footer=\"0\" w:gutter=\"0\"",
+          "w:ascii=\"Times New Roman\""},
+         {"orient"}},
+        {0, -5, false, nullptr, {"w:top=\"0\""}, {"w:cols"}},
+        {3,
+         36,
+         false,
+         "Courier New",
+         {"<w:cols w:sep=\"0\" w:num=\"3\" w:space=\"400\"/>", "w:ascii=\"Courier New\""},
+         {}},
+        {25, 36, false, "Arial", {"w:num=\"10\""}, {}},
+    };
+    std::string in = dir.path + "/in.txt";
+    writeFile(in, "text\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        std::string out = dir.path + "/out.docx";
+        ASSERT_EQ(convert(in, out, c.columns, c.margin, c.landscape, c.font), 1) << errorInfo;
+        std::string document = part(out, "word/document.xml");
+        for (const auto& s : c.present) {
+            EXPECT_NE(document.find(s), std::string::npos) << s << "\n" << document;
+        }
+        for (const auto& s : c.absent) {
+            EXPECT_EQ(document.find(s), std::string::npos) << s;
+        }
+    }
+}
+
+// Lines longer than one read are split on character boundaries, white space at the ends of a
+// text is kept, and CR-LF line ends leave no CR in the text.
+TEST_F(TextToWordTest, LineSplittingAndWhiteSpace) {
+    std::string in = dir.path + "/in.txt";
+    std::string out = dir.path + "/out.docx";
+    std::string longAscii(25000, 'a');
+    std::string longWide;
+    while (longWide.size() < 12000) {
+        longWide += "中"; // 3 bytes: 10023 is a multiple of 3, so shift by one byte
+    }
+    longWide = "x" + longWide;
+    writeFile(in, "\xEF\xBB\xBF" + longAscii + "\n" + longWide + "\r\n  lead\ttab \n");
+    ASSERT_EQ(convert(in, out), 1) << errorInfo;
+    std::string document = part(out, "word/document.xml");
+    std::vector<std::string> texts = runTexts(document);
+    ASSERT_EQ(texts.size(), 6u);
+    // The first read of 10023 bytes held the byte-order mark, which is dropped.
+    EXPECT_EQ(texts[0], std::string(10020, 'a'));
+    EXPECT_EQ(texts[1].size(), 10023u);
+    EXPECT_EQ(texts[2].size(), 4957u);
+    EXPECT_EQ(texts[3] + texts[4], longWide);
+    EXPECT_EQ(texts[3].size() % 3, 1u); // "x" plus whole characters
+    EXPECT_EQ(texts[5], "  lead\ttab ");
+    EXPECT_NE(document.find("<w:t xml:space=\"preserve\">  lead"), std::string::npos);
+    EXPECT_NE(document.find("<w:t>aaaa"), std::string::npos);
+}
+
+TEST_F(TextToWordTest, FailuresReportAndKeepExistingOutput) {
+    std::string missing = dir.path + "/missing.txt";
+    std::string out = dir.path + "/out.docx";
+    struct Case {
+        const char* input;
+        const char* message;
+    } cases[] = {{nullptr, "error, no input file"},
+                 {"", "error, no input file"},
+                 {missing.c_str(), "error, no input file"}};
+    for (const Case& c : cases) {
+        char info[1024] = "";
+        EXPECT_EQ(JXToolsTextToWord::ConvertTextToWord(
+                      const_cast<char*>(c.input), const_cast<char*>(out.c_str()), false, 100, 100,
+                      0, false, nullptr, 12, 1, nullptr, info),
+                  0);
+        EXPECT_STREQ(info, c.message);
+    }
+    // A null message buffer is allowed.
+    EXPECT_EQ(JXToolsTextToWord::ConvertTextToWord(nullptr, const_cast<char*>(out.c_str()), false,
+                                                   100, 100, 0, false, nullptr, 12, 1, nullptr,
+                                                   nullptr),
+              0);
+
+    // The output cannot be written where a file stands in for its folder: the run fails.
+    std::string in = dir.path + "/in.txt";
+    writeFile(in, "text\n");
+    writeFile(dir.path + "/blocker", "x");
+    EXPECT_EQ(convert(in, dir.path + "/blocker/out.docx"), 0);
+    EXPECT_NE(std::string(errorInfo), "");
+    EXPECT_EQ(readFile(dir.path + "/blocker"), "x");
+}
