@@ -1,5 +1,8 @@
 #include "driver/JXPDF2AllConverter.h"
 
+#include "tools/JXToolsImageToPDF.h"
+#include "tools/JXToolsTextToWord.h"
+
 #include "driver/JXPDFExporter.h"
 #include "driver/JXPDFFontUtilities.h"
 #include "driver/PDXDocument.h"
@@ -261,30 +264,69 @@ bool JXPDF2AllConverter::convertPDFItem(const char* pdfPath, const char* passwor
 
 namespace {
 
+// One creation-tool request. Background runs own copies of every text they were handed: the
+// caller's may be gone by the time the thread reads them.
+struct ToolRequest {
+    JXPDF2AllConverterImpl* impl;
+    bool imagesToPDF;
+    std::vector<std::string> files;
+    std::string output, title, author, keywords, subject, creator, fontName;
+    bool autoPaper = false, flag1 = false, flag2 = false, landscape = false;
+    double width = 0, height = 0, margin = 0;
+    JXPDFOptions_PageOrientation orientation = JXPDFOptions_PageOrientation_Auto;
+    JXPDFOptions_ScaleMethod scaleMethod = JXPDFOptions_ScaleMethod_Fit;
+    float fontSize = 0;
+    int columns = 1;
+};
+
 std::string copyText(const char* s) {
     return s ? std::string(s) : std::string();
 }
 
-// The creation tools are not part of this build; their requests end with a clear failure.
-void runUnavailableTool(JXPDF2AllConverterImpl* impl, const char* what) {
-    if (impl->delegate)
-        impl->delegate->JXPDF2AllConverterDelegate_didStartConversion(impl->facade, true, nullptr);
-    char message[kVIVIZOzovavariMessageSize];
-    snprintf(message, sizeof(message), "%s is not available in this build.", what);
-    impl->fail(message);
+// The tools take mutable C texts; each call gets its own copies.
+char* mutableText(std::string& s) {
+    return &s[0];
 }
 
-// Background runs own copies of every text they were handed: the caller's may be gone by the
-// time the thread reads them.
-struct ToolRequest {
-    JXPDF2AllConverterImpl* impl;
-    std::string tool;
-    std::vector<std::string> texts;
-};
+void runTool(ToolRequest& r) {
+    JXPDF2AllConverterImpl* impl = r.impl;
+    if (impl->delegate)
+        impl->delegate->JXPDF2AllConverterDelegate_didStartConversion(impl->facade, true, nullptr);
+    char message[kVIVIZOzovavariMessageSize] = {0};
+    long stop = 0;
+    int result = 0;
+    try {
+        if (r.imagesToPDF) {
+            std::vector<char*> files;
+            for (std::string& f : r.files)
+                files.push_back(mutableText(f));
+            result = JXToolsImageToPDF::ConvertImages2PDFPro(
+                files.data(), static_cast<int>(files.size()), mutableText(r.output), r.autoPaper,
+                r.width, r.height, r.margin, static_cast<JXPageOrientation>(r.orientation),
+                static_cast<JXScaleMethod>(r.scaleMethod), r.flag1, r.flag2, mutableText(r.title),
+                mutableText(r.author), mutableText(r.keywords), mutableText(r.subject),
+                mutableText(r.creator), &stop, message);
+        } else {
+            std::string input = r.files.empty() ? std::string() : r.files[0];
+            result = JXToolsTextToWord::ConvertTextToWord(
+                mutableText(input), mutableText(r.output), r.autoPaper, r.width, r.height,
+                r.margin, r.landscape, mutableText(r.fontName), r.fontSize, r.columns, &stop,
+                message);
+        }
+    } catch (const std::exception&) {
+        // An allocation failure fails the run, not the process.
+        snprintf(message, sizeof(message), "%s", "Out of memory.");
+        result = 0;
+    }
+    message[sizeof(message) - 1] = '\0';
+    if (impl->delegate)
+        impl->delegate->JXPDF2AllConverterDelegate_didEndConversion(impl->facade, result != 0,
+                                                                    message);
+}
 
 bool startToolThread(ToolRequest request) {
     try {
-        std::thread([request] { runUnavailableTool(request.impl, request.tool.c_str()); }).detach();
+        std::thread([request]() mutable { runTool(request); }).detach();
     } catch (const std::exception&) {
         printf("Error: pthread_create failed\n");
         return false;
@@ -295,32 +337,58 @@ bool startToolThread(ToolRequest request) {
 } // namespace
 
 bool JXPDF2AllConverter::convertImages2PDF(char** files, int fileCount, const char* outputPath,
-                                           bool, double, double, double,
-                                           JXPDFOptions_PageOrientation, JXPDFOptions_ScaleMethod,
-                                           bool, bool, const char* title, const char* author,
+                                           bool autoPaper, double width, double height,
+                                           double margin, JXPDFOptions_PageOrientation orientation,
+                                           JXPDFOptions_ScaleMethod scaleMethod, bool flag1,
+                                           bool flag2, const char* title, const char* author,
                                            const char* keywords, const char* subject,
                                            const char* creator, bool inBackground) {
+    ToolRequest r;
+    r.impl = impl_;
+    r.imagesToPDF = true;
+    for (int i = 0; files && i < fileCount; ++i)
+        r.files.push_back(copyText(files[i]));
+    r.output = copyText(outputPath);
+    r.title = copyText(title);
+    r.author = copyText(author);
+    r.keywords = copyText(keywords);
+    r.subject = copyText(subject);
+    r.creator = copyText(creator);
+    r.autoPaper = autoPaper;
+    r.width = width;
+    r.height = height;
+    r.margin = margin;
+    r.orientation = orientation;
+    r.scaleMethod = scaleMethod;
+    r.flag1 = flag1;
+    r.flag2 = flag2;
     if (!inBackground) {
-        runUnavailableTool(impl_, "Images to PDF");
+        runTool(r);
         return true;
     }
-    ToolRequest r{impl_, "Images to PDF", {}};
-    for (int i = 0; files && i < fileCount; ++i)
-        r.texts.push_back(copyText(files[i]));
-    for (const char* t : {outputPath, title, author, keywords, subject, creator})
-        r.texts.push_back(copyText(t));
     return startToolThread(std::move(r));
 }
 
-bool JXPDF2AllConverter::convertText2Word(const char* inputPath, const char* outputPath, bool,
-                                          double, double, double, bool, const char* fontName, float,
-                                          int, bool inBackground) {
+bool JXPDF2AllConverter::convertText2Word(const char* inputPath, const char* outputPath,
+                                          bool autoPaper, double width, double height,
+                                          double margin, bool landscape, const char* fontName,
+                                          float fontSize, int columns, bool inBackground) {
+    ToolRequest r;
+    r.impl = impl_;
+    r.imagesToPDF = false;
+    r.files.push_back(copyText(inputPath));
+    r.output = copyText(outputPath);
+    r.fontName = copyText(fontName);
+    r.autoPaper = autoPaper;
+    r.width = width;
+    r.height = height;
+    r.margin = margin;
+    r.landscape = landscape;
+    r.fontSize = fontSize;
+    r.columns = columns;
     if (!inBackground) {
-        runUnavailableTool(impl_, "Text to Word");
+        runTool(r);
         return true;
     }
-    ToolRequest r{impl_, "Text to Word", {}};
-    for (const char* t : {inputPath, outputPath, fontName})
-        r.texts.push_back(copyText(t));
     return startToolThread(std::move(r));
 }

@@ -5,6 +5,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstdio>
+#include <unistd.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,12 +66,35 @@ TEST(Facade, UnavailableFormatsAndToolsFailClearly) {
         EXPECT_NE(recorder.message.find(c.message), std::string::npos) << recorder.message;
     }
 
+    // A creation tool that fails reports its own message through the delegate.
     recorder.ends = 0;
-    converter.convertText2Word("/tmp/in.txt", "/tmp/out.docx", false, 612, 792, 36, false, "Arial",
-                               12, 1, false);
+    converter.convertText2Word("/nonexistent/in.txt", "/nonexistent/out.docx", false, 612, 792,
+                               36, false, "Arial", 12, 1, false);
     EXPECT_EQ(recorder.ends, 1);
     EXPECT_FALSE(recorder.success);
-    EXPECT_NE(recorder.message.find("Text to Word"), std::string::npos);
+    EXPECT_FALSE(recorder.message.empty());
+}
+
+TEST(Facade, ToolRunsReachTheCreationTools) {
+    Recorder& recorder = *g_recorder;
+    JXPDF2AllConverter& converter = *g_converter;
+    char dir[] = "/tmp/jx_facade_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string input = std::string(dir) + "/in.txt";
+    std::string output = std::string(dir) + "/out.docx";
+    FILE* f = fopen(input.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("first line\nsecond line\n", f);
+    fclose(f);
+    recorder.ends = 0;
+    converter.convertText2Word(input.c_str(), output.c_str(), false, 612, 792, 36, false,
+                               "Arial", 12, 1, false);
+    EXPECT_EQ(recorder.ends, 1);
+    EXPECT_TRUE(recorder.success) << recorder.message;
+    EXPECT_EQ(access(output.c_str(), F_OK), 0);
+    unlink(input.c_str());
+    unlink(output.c_str());
+    rmdir(dir);
 }
 
 TEST(Facade, BackgroundToolRunOwnsItsTexts) {
