@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -188,4 +189,38 @@ TEST(AppRun, PrintsWhatItUnderstood) {
         for (const auto& line : c.lines)
             EXPECT_TRUE(contains(r.out, line)) << line << r.out;
     }
+}
+
+TEST(AppRun, CreationModesWriteTheirDocuments) {
+    SKIP_WITHOUT_PROGRAM();
+    char dir[] = "/tmp/jx_app_create_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string d(dir);
+    std::string text = d + "/in.txt", docx = d + "/out.docx";
+    {
+        std::ofstream out(text);
+        out << "first line\nsecond line\n";
+    }
+    Result t = runProgram({"-a", "Text2Word", "-i", text, "-o", docx});
+    EXPECT_EQ(t.status, 0) << t.out << t.err;
+    EXPECT_TRUE(contains(t.out, "Successfully converted!")) << t.out;
+    EXPECT_EQ(access(docx.c_str(), F_OK), 0);
+
+    // A folder with one image that is not really a JPEG and nothing else fails clearly.
+    std::string images = d + "/images", pdf = d + "/out.pdf";
+    ASSERT_EQ(mkdir(images.c_str(), 0700), 0);
+    {
+        std::ofstream bad(images + "/broken.jpg");
+        bad << "not an image";
+    }
+    Result i = runProgram({"-a", "Images2PDF", "-i", images, "-o", pdf});
+    EXPECT_EQ(i.status, 1) << i.out << i.err;
+    EXPECT_TRUE(contains(i.err, "Error, Failed to convert.")) << i.err;
+    EXPECT_NE(access(pdf.c_str(), F_OK), 0);
+
+    unlink((images + "/broken.jpg").c_str());
+    rmdir(images.c_str());
+    unlink(text.c_str());
+    unlink(docx.c_str());
+    rmdir(dir);
 }
