@@ -10,6 +10,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -238,4 +240,28 @@ TEST_F(FontMatch, LocalizedNames) {
     // No candidate installed at all: the fixed fallback.
     EXPECT_STREQ(U::GetLocalizedFontNameDict_ChineseTraditional(S("Arial"), true)->UTF8String(),
                  "Microsoft JhengHei");
+}
+
+TEST_F(FontMatch, WidthsAreMeasuredWithTheRealFont) {
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (access(dejavu, R_OK) != 0) {
+        GTEST_SKIP() << "DejaVu Sans not installed";
+    }
+    float a = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("A"), 0);
+    float v = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("V"), 0);
+    float av = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("AV"), 0);
+    EXPECT_GT(a, 0);
+    EXPECT_GT(v, 0);
+    EXPECT_LT(av, a + v); // the pair is kerned
+    // Twice the size, twice the width; the same answer from another thread.
+    float a20 = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 20, false, S("A"), 0);
+    EXPECT_NEAR(a20, 2 * a, 0.5);
+    float other = 0;
+    std::thread([&] {
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        other = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false,
+                                                                          S("A"), 0);
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+    }).join();
+    EXPECT_FLOAT_EQ(other, a);
 }

@@ -11,6 +11,6 @@ void jx_system_fonts_set_for_testing(const std::vector<JXSystemFontRecord>& font
                                      bool keepCache = false);
 
 // The width of the text's UTF-8 bytes in the font file at that face, or 0 when the file does
-// not load. Stands in for the canvas measurement until the canvas exists.
+// not load; measured on the calling thread's canvas.
 float jx_measure_text_width(const char* file, int faceIndex, float fontSize, bool bold,
                             const char* text);
