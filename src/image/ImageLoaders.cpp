@@ -1,0 +1,440 @@
+#include "image/ImageLoaders.h"
+
+#include "image/CBmp.h"
+#include "image/internal/ImageLimits.h"
+
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+using jx_image::imageBytes;
+
+namespace {
+
+// A new array of width x height x channels bytes filled with 255 (opaque white), or null.
+unsigned char* newWhite(size_t width, size_t height, size_t channels)
+{
+    size_t bytes = imageBytes(width, height, channels);
+    if (bytes == 0)
+        return nullptr;
+    unsigned char* p = static_cast<unsigned char*>(std::malloc(bytes));
+    if (p)
+        std::memset(p, 255, bytes);
+    return p;
+}
+
+void attach(agg::rendering_buffer& image, unsigned char* pixels, unsigned width, unsigned height,
+            unsigned channels)
+{
+    image.attach(pixels, width, height, int(width * channels));
+}
+
+inline size_t destRow(size_t i, size_t height, int flip) { return flip ? height - 1 - i : i; }
+
+struct Signature {
+    const unsigned char* bytes;
+    size_t length;
+    int type;
+};
+
+const unsigned char kPng8[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+const unsigned char kJpeg[] = {0xFF, 0xD8, 0xFF};
+const unsigned char kHeicIsom[] = {0, 0, 0, 0x12, 'f', 't', 'y', 'p',
+                                   'i', 's', 'o', 'm', 0, 0, 0, 0};
+const unsigned char kHeicMoov[] = {0, 0, 0, 0x12, 'f', 't', 'y', 'p',
+                                   'm', 'o', 'o', 'v', 0, 0, 0, 0};
+#define JX_SIG(text) reinterpret_cast<const unsigned char*>(text), sizeof(text) - 1
+
+const Signature kSignatures[] = {
+    {kPng8, 4, JXImageFileTypePNG},
+    {kJpeg, 3, JXImageFileTypeJPEG},
+    {kPng8, 8, JXImageFileTypePNG},
+    {kJpeg, 2, JXImageFileTypeJPEG},
+    {JX_SIG("BM"), JXImageFileTypeBMP},
+    {JX_SIG("II"), JXImageFileTypeTIFF},
+    {JX_SIG("MM"), JXImageFileTypeTIFF},
+    {JX_SIG("P3"), JXImageFileTypePPM},
+    {JX_SIG("P6"), JXImageFileTypePPM},
+    {JX_SIG("%PDF"), JXImageFileTypePDF},
+    {JX_SIG("%!"), JXImageFileTypePostScript},
+    {kHeicIsom, 16, JXImageFileTypeHEIC},
+    {kHeicMoov, 16, JXImageFileTypeHEIC},
+    {JX_SIG("UNIRAST"), JXImageFileTypeURF},
+};
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+// Decodes a JPEG into packed RGBA (channels 4) or RGB (channels 3).
+int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
+{
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return 0;
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = agg_jpeg_error_exit;
+    unsigned char* volatile result = nullptr;
+    unsigned char* volatile row = nullptr;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        std::free(row);
+        std::free(result);
+        return 0;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    const size_t width = cinfo.output_width;
+    const size_t height = cinfo.output_height;
+    const size_t comps = size_t(cinfo.output_components);
+    result = newWhite(width, height, channels);
+    row = static_cast<unsigned char*>(std::malloc(width * comps + 1));
+    if (!result || !row) {
+        // Too large for the pixel limit, or out of memory.
+        jpeg_abort_decompress(&cinfo);
+        longjmp(err.jump, 1);
+    }
+    const J_COLOR_SPACE space = cinfo.out_color_space;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        size_t i = cinfo.output_scanline;
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
+            longjmp(err.jump, 1);
+        unsigned char* d = result + destRow(i, height, flip) * width * channels;
+        for (size_t j = 0; j < width; ++j, d += channels) {
+            const unsigned char* s = row + j * comps;
+            if (space == JCS_GRAYSCALE && comps == 1) {
+                d[0] = d[1] = d[2] = s[0];
+            } else if (space == JCS_RGB && comps == 3) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            } else if (space == JCS_CMYK && comps == 4) {
+                agg_cmyk_to_rgb(s[0], s[1], s[2], s[3], &d[0], &d[1], &d[2]);
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    std::free(row);
+    attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    return 1;
+}
+
+// Decodes any PNG to 8-bit RGBA: palettes and low-bit grey expand (with their transparency as
+// alpha), 16-bit samples are scaled to 8 bits, grey becomes RGB and opaque alpha is added.
+int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
+{
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return 0;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+        std::fclose(f);
+        return 0;
+    }
+    unsigned char* volatile decoded = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        std::free(decoded);
+        std::free(rows);
+        return 0;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const size_t width = png_get_image_width(png, info);
+    const size_t height = png_get_image_height(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    if (rowBytes != width * 4 || imageBytes(width, height, 4) == 0)
+        png_error(png, "unsupported picture size");
+    decoded = newWhite(width, height, 4);
+    rows = static_cast<png_bytep*>(std::malloc(height * sizeof(png_bytep)));
+    if (!decoded || !rows)
+        png_error(png, "out of memory");
+    for (size_t i = 0; i < height; ++i)
+        rows[i] = decoded + destRow(i, height, flip) * rowBytes;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    std::free(rows);
+    unsigned char* result = decoded;
+    if (channels == 3) {
+        // Alpha dropped in place: each RGB pixel moves down to its packed position.
+        for (size_t p = 0, n = width * height; p < n; ++p) {
+            result[p * 3] = decoded[p * 4];
+            result[p * 3 + 1] = decoded[p * 4 + 1];
+            result[p * 3 + 2] = decoded[p * 4 + 2];
+        }
+    }
+    attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    return 1;
+}
+
+int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
+{
+    if (!path)
+        return 0;
+    CBmp bmp;
+    if (!bmp.Load(path))
+        return 0;
+    const size_t width = bmp.Width();
+    const size_t height = bmp.Height();
+    unsigned char* result = newWhite(width, height, channels);
+    if (!result)
+        return 0;
+    const size_t rowLength = size_t(bmp.RowLength());
+    for (size_t i = 0; i < height; ++i) {
+        // Stored rows run bottom row first.
+        const unsigned char* s = bmp.Data() + i * rowLength;
+        unsigned char* d = result + (flip ? i : height - 1 - i) * width * channels;
+        for (size_t j = 0; j < width; ++j, s += 3, d += channels) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    }
+    attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    return 1;
+}
+
+// Reads 8-bit contiguous strips of grey (min-is-black or min-is-white) or RGB directly; every
+// other layout goes through libtiff's RGBA reader, which converts bit depths, palettes, tiles,
+// planes and colour models correctly.
+int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
+{
+    if (!path)
+        return 0;
+    TIFF* tif = TIFFOpen(path, "r");
+    if (!tif)
+        return 0;
+    uint32_t w = 0, h = 0;
+    uint16_t photometric = 0, spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    bool havePhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+    const size_t width = w, height = h;
+    unsigned char* result = newWhite(width, height, channels);
+    if (!result) {
+        TIFFClose(tif);
+        return 0;
+    }
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool direct = havePhotometric && !TIFFIsTiled(tif) && bps == 8 &&
+                        planar == PLANARCONFIG_CONTIG &&
+                        ((grey && spp >= 1) || (photometric == PHOTOMETRIC_RGB && spp >= 3));
+    bool ok = false;
+    if (direct) {
+        tmsize_t lineSize = TIFFScanlineSize(tif);
+        unsigned char* line = lineSize >= tmsize_t(width * spp)
+                                  ? static_cast<unsigned char*>(std::malloc(size_t(lineSize)))
+                                  : nullptr;
+        ok = line != nullptr;
+        const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
+        for (size_t i = 0; ok && i < height; ++i) {
+            ok = TIFFReadScanline(tif, line, uint32_t(i), 0) == 1;
+            unsigned char* d = result + destRow(i, height, flip) * width * channels;
+            for (size_t j = 0; ok && j < width; ++j, d += channels) {
+                const unsigned char* s = line + j * spp;
+                if (grey) {
+                    d[0] = d[1] = d[2] = invert ? (unsigned char)(255 - s[0]) : s[0];
+                } else {
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                }
+            }
+        }
+        std::free(line);
+    } else {
+        char message[1024];
+        uint32_t* raster = nullptr;
+        if (TIFFRGBAImageOK(tif, message) &&
+            (raster = static_cast<uint32_t*>(_TIFFmalloc(tmsize_t(width * height * 4))))) {
+            ok = TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 0) == 1;
+            for (size_t i = 0; ok && i < height; ++i) {
+                const uint32_t* s = raster + i * width;
+                unsigned char* d = result + destRow(i, height, flip) * width * channels;
+                for (size_t j = 0; j < width; ++j, d += channels) {
+                    d[0] = (unsigned char)TIFFGetR(s[j]);
+                    d[1] = (unsigned char)TIFFGetG(s[j]);
+                    d[2] = (unsigned char)TIFFGetB(s[j]);
+                }
+            }
+        }
+        _TIFFfree(raster);
+    }
+    TIFFClose(tif);
+    if (!ok) {
+        std::free(result);
+        return 0;
+    }
+    attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    return 1;
+}
+
+int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
+{
+    switch (agg_detectFileType(path)) {
+    case JXImageFileTypePNG:
+        return loadPng(path, image, flip, channels);
+    case JXImageFileTypeJPEG:
+        return loadJpeg(path, image, flip, channels);
+    case JXImageFileTypeBMP:
+        return loadBmp(path, image, flip, channels);
+    case JXImageFileTypeTIFF:
+        return loadTiff(path, image, flip, channels);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int agg_detectFileType(const char* path)
+{
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return JXImageFileTypeUnknown;
+    unsigned char head[16];
+    size_t n = std::fread(head, 1, sizeof(head), f);
+    std::fclose(f);
+    for (const Signature& s : kSignatures) {
+        if (n >= s.length && std::memcmp(head, s.bytes, s.length) == 0)
+            return s.type;
+    }
+    return JXImageFileTypeUnknown;
+}
+
+int agg_getFileType(const char* path)
+{
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
+    if (!dot)
+        return JXImageFileTypeUnknown;
+    char ext[5] = {0};
+    for (int i = 0; i < 4 && dot[1 + i]; ++i)
+        ext[i] = char(std::tolower((unsigned char)dot[1 + i]));
+    struct Name {
+        const char* ext;
+        int type;
+    };
+    static const Name kNames[] = {
+        {"png", JXImageFileTypePNG},  {"jpg", JXImageFileTypeJPEG}, {"jpeg", JXImageFileTypeJPEG},
+        {"bmp", JXImageFileTypeBMP},  {"tiff", JXImageFileTypeTIFF}, {"tif", JXImageFileTypeTIFF},
+        {"ppm", JXImageFileTypePPM},  {"urf", JXImageFileTypeURF},  {"heic", JXImageFileTypeHEIC},
+        {"pdf", JXImageFileTypePDF},  {"ps", JXImageFileTypePostScript},
+    };
+    for (const Name& n : kNames) {
+        if (std::strcmp(ext, n.ext) == 0)
+            return n.type;
+    }
+    return JXImageFileTypeUnknown;
+}
+
+int agg_load_image_rgb24(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadByContent(path, image, flip, 3);
+}
+
+int agg_load_image_rgba32(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadByContent(path, image, flip, 4);
+}
+
+int agg_load_png_rgb24(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadPng(path, image, flip, 3);
+}
+
+int agg_load_png_rgba32(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadPng(path, image, flip, 4);
+}
+
+int agg_load_jpeg_rgb24(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadJpeg(path, image, flip, 3);
+}
+
+int agg_load_jpeg_rgba32(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadJpeg(path, image, flip, 4);
+}
+
+int agg_load_bmp_rgb24(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadBmp(path, image, flip, 3);
+}
+
+int agg_load_bmp_rgba32(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadBmp(path, image, flip, 4);
+}
+
+int agg_load_tiff_rgb24(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadTiff(path, image, flip, 3);
+}
+
+int agg_load_tiff_rgba32(const char* path, agg::rendering_buffer& image, int flip)
+{
+    return loadTiff(path, image, flip, 4);
+}
+
+void agg_jpeg_error_exit(jpeg_common_struct* cinfo)
+{
+    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void agg_cmyk_to_rgb(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
+                     unsigned char* r, unsigned char* g, unsigned char* b)
+{
+    const double key = 1.0 - k / 255.0;
+    *r = (unsigned char)((1.0 - ((255.0 - c) / 255.0) * key) * 255.0);
+    *g = (unsigned char)((1.0 - ((255.0 - m) / 255.0) * key) * 255.0);
+    *b = (unsigned char)((1.0 - ((255.0 - y) / 255.0) * key) * 255.0);
+}
+
+void agg_rgba_to_rgb(unsigned char r, unsigned char g, unsigned char b, unsigned char /*a*/,
+                     unsigned char* outR, unsigned char* outG, unsigned char* outB)
+{
+    *outR = r;
+    *outG = g;
+    *outB = b;
+}
+
+void agg_rgba_to_rgb_bg(unsigned char r, unsigned char g, unsigned char b, unsigned char a,
+                        unsigned char bgR, unsigned char bgG, unsigned char bgB,
+                        unsigned char* outR, unsigned char* outG, unsigned char* outB)
+{
+    const double alpha = a / 255.0;
+    *outR = (unsigned char)(r * alpha + bgR * (1.0 - alpha));
+    *outG = (unsigned char)(g * alpha + bgG * (1.0 - alpha));
+    *outB = (unsigned char)(b * alpha + bgB * (1.0 - alpha));
+}

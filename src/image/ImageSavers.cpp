@@ -1,0 +1,326 @@
+#include "image/ImageSavers.h"
+
+#include "image/CBmp.h"
+#include "image/internal/ImageLimits.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace {
+
+int bytesPerPixel(int format)
+{
+    switch (format) {
+    case JXImagePixelFormatGray:
+        return 1;
+    case JXImagePixelFormatBGR:
+    case JXImagePixelFormatRGB:
+        return 3;
+    case JXImagePixelFormatRGBA:
+    case JXImagePixelFormatRGBX:
+    case JXImagePixelFormatCMYK:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+unsigned char pngCmykChannel(unsigned char c, unsigned char k)
+{
+    return (unsigned char)((1.0 - c / 255.0) * 255.0 * (1.0 - k / 255.0));
+}
+
+unsigned char jpegCmykChannel(unsigned char c, unsigned char k)
+{
+    return (unsigned char)((1.0 - ((255.0 - c) / 255.0) * (1.0 - k / 255.0)) * 255.0);
+}
+
+// Converts every pixel of a buffer to packed RGB; the caller frees the result. Null when memory
+// runs out. jpegCmyk selects the JPEG saver's CMYK rule.
+unsigned char* convertToRGB(const unsigned char* rows, size_t stride, size_t width, size_t height,
+                            int format, bool jpegCmyk)
+{
+    unsigned char* out = static_cast<unsigned char*>(std::malloc(width * height * 3));
+    if (!out)
+        return nullptr;
+    const size_t bpp = size_t(bytesPerPixel(format));
+    for (size_t i = 0; i < height; ++i) {
+        const unsigned char* s = rows + i * stride;
+        unsigned char* d = out + i * width * 3;
+        for (size_t j = 0; j < width; ++j, s += bpp, d += 3) {
+            switch (format) {
+            case JXImagePixelFormatBGR:
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+                break;
+            case JXImagePixelFormatCMYK:
+                for (int c = 0; c < 3; ++c)
+                    d[c] = jpegCmyk ? jpegCmykChannel(s[c], s[3]) : pngCmykChannel(s[c], s[3]);
+                break;
+            default:
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool sizeAccepted(long width, long height, int format)
+{
+    return width > 0 && height > 0 && bytesPerPixel(format) > 0 &&
+           jx_image::imageBytes(size_t(width), size_t(height), 4) != 0;
+}
+
+int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
+            int format)
+{
+    if (!path || !rows || format == JXImagePixelFormatRGBX || !sizeAccepted(width, height, format))
+        return 0;
+    unsigned char* converted = nullptr;
+    int colorType = PNG_COLOR_TYPE_RGB;
+    if (format == JXImagePixelFormatGray) {
+        colorType = PNG_COLOR_TYPE_GRAY;
+    } else if (format == JXImagePixelFormatRGBA) {
+        colorType = PNG_COLOR_TYPE_RGBA;
+    } else if (format == JXImagePixelFormatBGR || format == JXImagePixelFormatCMYK) {
+        converted = convertToRGB(rows, stride, size_t(width), size_t(height), format, false);
+        if (!converted)
+            return 0;
+        rows = converted;
+        stride = size_t(width) * 3;
+    }
+    FILE* f = std::fopen(path, "wb");
+    if (!f) {
+        std::free(converted);
+        return 0;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int i = 0; i < height; ++i)
+            png_write_row(png, rows + size_t(i) * stride);
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    ok = (std::fclose(f) == 0) && ok;
+    std::free(converted);
+    if (!ok)
+        std::remove(path);
+    return ok ? 1 : 0;
+}
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void jpegSaveErrorExit(j_common_ptr cinfo)
+{
+    // Nothing is printed: the caller sees the failed save.
+    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigned width,
+             int height, int quality, unsigned format)
+{
+    // A zero size is left to the encoder, which rejects it through the error exit.
+    const bool empty = width == 0 || height == 0;
+    if (!path || !rows || format > JXImagePixelFormatCMYK || format == JXImagePixelFormatRGBX ||
+        height < 0 || (!empty && !sizeAccepted(long(width), height, int(format))) ||
+        width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return 0;
+    unsigned char* converted = nullptr;
+    if (!empty && (format == JXImagePixelFormatBGR || format == JXImagePixelFormatRGBA ||
+                   format == JXImagePixelFormatCMYK)) {
+        converted = convertToRGB(rows, stride, width, size_t(height), int(format), true);
+        if (!converted)
+            return 0;
+        rows = converted;
+        stride = size_t(width) * 3;
+    }
+    FILE* f = std::fopen(path, "wb");
+    if (!f) {
+        std::free(converted);
+        return 0;
+    }
+    jpeg_compress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegSaveErrorExit;
+    volatile bool ok = false;
+    if (setjmp(err.jump) == 0) {
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, f);
+        cinfo.image_width = width;
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = format == JXImagePixelFormatGray ? 1 : 3;
+        cinfo.in_color_space = format == JXImagePixelFormatGray ? JCS_GRAYSCALE : JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row[16];
+            JDIMENSION n = 0;
+            while (n < 16 && cinfo.next_scanline + n < cinfo.image_height) {
+                row[n] = const_cast<JSAMPROW>(rows + size_t(cinfo.next_scanline + n) * stride);
+                ++n;
+            }
+            jpeg_write_scanlines(&cinfo, row, n);
+        }
+        jpeg_finish_compress(&cinfo);
+        ok = true;
+    }
+    jpeg_destroy_compress(&cinfo);
+    ok = (std::fclose(f) == 0) && ok;
+    std::free(converted);
+    if (!ok)
+        std::remove(path);
+    return ok ? 1 : 0;
+}
+
+int saveTiff(const char* path, const unsigned char* rows, size_t stride, int width, int height,
+             int format)
+{
+    if (!path || !rows || !sizeAccepted(width, height, format))
+        return 0;
+    unsigned char* converted = nullptr;
+    if (format != JXImagePixelFormatGray && format != JXImagePixelFormatRGB) {
+        converted = convertToRGB(rows, stride, size_t(width), size_t(height), format, false);
+        if (!converted)
+            return 0;
+        rows = converted;
+        stride = size_t(width) * 3;
+    }
+    TIFF* tif = TIFFOpen(path, "w");
+    if (!tif) {
+        std::free(converted);
+        return 0;
+    }
+    const bool gray = format == JXImagePixelFormatGray;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, gray ? 1 : 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    bool ok = true;
+    for (int i = 0; i < height && ok; ++i) {
+        ok = TIFFWriteScanline(tif, const_cast<unsigned char*>(rows + size_t(i) * stride),
+                               uint32_t(i), 0) == 1;
+    }
+    ok = TIFFFlush(tif) == 1 && ok;
+    TIFFClose(tif);
+    std::free(converted);
+    if (!ok)
+        std::remove(path);
+    return ok ? 1 : 0;
+}
+
+// The wrappers' format rule, on the stride's magnitude so that a bottom-up RGB buffer is not
+// read as RGBA past its end.
+int wrapperFormat(const agg::rendering_buffer& image)
+{
+    unsigned stride = unsigned(image.stride_abs());
+    if (image.width() == 0)
+        return JXImagePixelFormatRGB;
+    return stride / image.width() > 3 ? JXImagePixelFormatRGBA : JXImagePixelFormatRGB;
+}
+
+} // namespace
+
+int png_utils_save_buffer_to_png(const char* path, const unsigned char* pixels, int width,
+                                 int height, int format)
+{
+    return savePng(path, pixels, size_t(width > 0 ? width : 0) * size_t(bytesPerPixel(format)),
+                   width, height, format);
+}
+
+int jpeg_utils_save_buffer_to_jpeg(const char* path, const unsigned char* pixels, unsigned width,
+                                   int height, int quality, unsigned format)
+{
+    int bpp = format <= JXImagePixelFormatCMYK ? bytesPerPixel(int(format)) : 0;
+    return saveJpeg(path, pixels, size_t(width) * size_t(bpp), width, height, quality, format);
+}
+
+int tiff_utils_save_buffer_to_tiff(const char* path, const unsigned char* pixels, int width,
+                                   int height, int format)
+{
+    return saveTiff(path, pixels, size_t(width > 0 ? width : 0) * size_t(bytesPerPixel(format)),
+                    width, height, format);
+}
+
+int agg_save_png(const char* path, const agg::rendering_buffer& image)
+{
+    int format = wrapperFormat(image);
+    size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
+    if (size_t(image.stride_abs()) < rowBytes)
+        return 0;
+    return savePng(path, image.buf(), size_t(image.stride_abs()), int(image.width()),
+                   int(image.height()), format);
+}
+
+int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality)
+{
+    int format = wrapperFormat(image);
+    size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
+    if (size_t(image.stride_abs()) < rowBytes)
+        return 0;
+    return saveJpeg(path, image.buf(), size_t(image.stride_abs()), image.width(),
+                    int(image.height()), quality, unsigned(format));
+}
+
+int agg_save_tiff(const char* path, const agg::rendering_buffer& image)
+{
+    int format = wrapperFormat(image);
+    size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
+    if (size_t(image.stride_abs()) < rowBytes)
+        return 0;
+    return saveTiff(path, image.buf(), size_t(image.stride_abs()), int(image.width()),
+                    int(image.height()), format);
+}
+
+int agg_save_bmp(const char* path, const agg::rendering_buffer& image)
+{
+    if (!path || !image.buf())
+        return 0;
+    int format = wrapperFormat(image);
+    const size_t stride = size_t(image.stride_abs());
+    const size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
+    if (stride < rowBytes || jx_image::imageBytes(image.width(), image.height(), 4) == 0)
+        return 0;
+    // CBmp reads packed rows: padded rows are packed first.
+    const unsigned char* rows = image.buf();
+    unsigned char* packed = nullptr;
+    if (stride != rowBytes) {
+        packed = static_cast<unsigned char*>(std::malloc(rowBytes * image.height()));
+        if (!packed)
+            return 0;
+        for (size_t i = 0; i < image.height(); ++i)
+            std::memcpy(packed + i * rowBytes, rows + i * stride, rowBytes);
+        rows = packed;
+    }
+    CBmp bmp;
+    bool ok = bmp.LoadBuffer(rows, image.width(), image.height(), unsigned(rowBytes),
+                             format == JXImagePixelFormatRGBA ? BMPColorSpaceRGBA
+                                                              : BMPColorSpaceRGB,
+                             true) &&
+              bmp.Save(path);
+    std::free(packed);
+    return ok ? 1 : 0;
+}

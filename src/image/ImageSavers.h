@@ -1,0 +1,39 @@
+// Savers of plain pixel buffers and AGG rendering buffers as PNG, JPEG, TIFF and BMP files.
+// Every saver returns 1 when the whole file was written and 0 otherwise; a failed save leaves
+// no file behind (a partly written one is removed). No saver keeps state between calls, so they
+// may run on several threads at once, each on its own file.
+#ifndef JX_IMAGE_IMAGESAVERS_H
+#define JX_IMAGE_IMAGESAVERS_H
+
+#include "agg_rendering_buffer.h"
+
+// Pixel format codes of the buffer savers. Rows are packed (width x bytes per pixel), top first.
+enum JXImagePixelFormat {
+    JXImagePixelFormatGray = 0, // 1 byte
+    JXImagePixelFormatBGR = 1,  // 3 bytes
+    JXImagePixelFormatRGB = 2,  // 3 bytes
+    JXImagePixelFormatRGBA = 3, // 4 bytes
+    JXImagePixelFormatRGBX = 4, // 4 bytes read as RGBA; only the TIFF saver takes it
+    JXImagePixelFormatCMYK = 5, // 4 bytes
+};
+
+// 8-bit PNG: grey for format 0, RGBA for 3, RGB for 1, 2 and 5. Format 4 and unknown codes give 0.
+int png_utils_save_buffer_to_png(const char* path, const unsigned char* pixels, int width,
+                                 int height, int format);
+// Baseline JPEG of the given quality: one component for format 0, RGB for 1, 2, 3 (alpha
+// dropped) and 5. An encoder error gives 0; it never ends the process.
+int jpeg_utils_save_buffer_to_jpeg(const char* path, const unsigned char* pixels, unsigned width,
+                                   int height, int quality, unsigned format);
+// Uncompressed 8-bit TIFF: one sample for format 0, RGB for every other known code.
+int tiff_utils_save_buffer_to_tiff(const char* path, const unsigned char* pixels, int width,
+                                   int height, int format);
+
+// The wrappers write RGBA when |stride| / width is more than 3 bytes, RGB otherwise, rows in
+// memory order.
+int agg_save_png(const char* path, const agg::rendering_buffer& image);
+int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality);
+int agg_save_tiff(const char* path, const agg::rendering_buffer& image);
+// 24-bit BMP through CBmp (alpha dropped).
+int agg_save_bmp(const char* path, const agg::rendering_buffer& image);
+
+#endif

@@ -1,0 +1,533 @@
+// 2D vector canvas over a caller-owned 32-bit RGBA buffer: anti-aliased paths, gradients, tiled
+// patterns, images and text, with an anti-aliased clip region.
+#ifndef JX_IMAGE_JXCANVAS_H
+#define JX_IMAGE_JXCANVAS_H
+
+#include "agg_basics.h"
+#include "agg_color_rgba.h"
+#include "agg_conv_curve.h"
+#include "agg_conv_dash.h"
+#include "agg_conv_stroke.h"
+#include "agg_conv_transform.h"
+#include "agg_font_cache_manager.h"
+#include "agg_image_filters.h"
+#include "agg_path_storage.h"
+#include "agg_pixfmt_rgba.h"
+#include "agg_rasterizer_scanline_aa.h"
+#include "agg_renderer_base.h"
+#include "agg_renderer_scanline.h"
+#include "agg_rendering_buffer.h"
+#include "agg_scanline_p.h"
+#include "agg_scanline_storage_aa.h"
+#include "agg_scanline_u.h"
+#include "agg_span_allocator.h"
+#include "agg_span_gradient.h"
+#include "agg_span_interpolator_linear.h"
+#include "agg_trans_affine.h"
+#include "image/FontEngineFreeType.h"
+
+class JXCanvasRenderer;
+
+// A canvas serves one thread. Nothing is validated and nothing fails except where a result says
+// so (setFont, textWidth). The canvas never owns the attached pixels, images, pattern tiles or
+// the paths handed to addPath. Drawing before attach is not supported.
+class JXCanvas {
+public:
+    friend class JXCanvasRenderer;
+
+    typedef agg::rgba8T<agg::linear> Color;
+    typedef agg::rect_base<double> Rect;
+    typedef agg::row_accessor<agg::int8u> RenderingBuffer;
+
+    // Six doubles in AGG affine order: x' = sx*x + shx*y + tx, y' = shy*x + sy*y + ty.
+    struct Matrix {
+        double sx = 1, shy = 0, shx = 0, sy = 1, tx = 0, ty = 0;
+    };
+
+    enum BlendMode {
+        BlendClear,
+        BlendSrc,
+        BlendDst,
+        BlendSrcOver,
+        BlendDstOver,
+        BlendSrcIn,
+        BlendDstIn,
+        BlendSrcOut,
+        BlendDstOut,
+        BlendSrcAtop,
+        BlendDstAtop,
+        BlendXor,
+        BlendAdd,
+        BlendMultiply,
+        BlendScreen,
+        BlendOverlay,
+        BlendDarken,
+        BlendLighten,
+        BlendColorDodge,
+        BlendColorBurn,
+        BlendHardLight,
+        BlendSoftLight,
+        BlendDifference,
+        BlendExclusion,
+        PlainAlphaBlend
+    };
+    enum LineCap { ButtCap = 0, SquareCap = 1, RoundCap = 2 };
+    enum LineJoin { MiterJoin = 0, MiterRevertJoin = 1, RoundJoin = 2, BevelJoin = 3 };
+    enum DrawPathFlag { FillOnly = 0, StrokeOnly = 1, FillThenStroke = 2, FillWithStrokePaint = 3 };
+    enum FillRule { NonZeroRule = 0, EvenOddRule = 1 };
+    enum ViewportOption {
+        StretchToFit = 0,
+        XMinYMin,
+        XMidYMin,
+        XMaxYMin,
+        XMinYMid,
+        XMidYMid,
+        XMaxYMid,
+        XMinYMax,
+        XMidYMax,
+        XMaxYMax
+    };
+    enum ImageFilter {
+        NoFilter = 0,
+        Bilinear,
+        Hanning,
+        Hermite,
+        Quadric,
+        Bicubic,
+        Catrom,
+        Spline16,
+        Spline36,
+        Blackman144
+    };
+    enum ImageResample { NoResample = 0, ResampleOnZoomOut = 1, ResampleAlways = 2 };
+    enum TextAlignment { AlignLeft = 0, AlignRight = 1, AlignCenter = 2, AlignTop = AlignRight,
+                         AlignBottom = AlignLeft };
+    enum FontCacheType { RasterFontCache = 0, VectorFontCache = 1 };
+    enum Direction { NegativeSweep = 0, PositiveSweep = 1 };
+    enum GradientDrawingOptions { GradientNoOptions = 0 };
+    enum SBoolType {
+        SBoolNone = 0,
+        SBoolAnd = 1,
+        SBoolXor = 2,
+        SBoolXorSaddle = 3,
+        SBoolXorAbsDiff = 4,
+        SBoolAMinusB = 5,
+        SBoolBMinusA = 6
+    };
+    typedef int PatternTiling;
+
+    // A view of caller-owned RGBA pixels (4 bytes, R G B A); never owns them. A negative stride
+    // makes the first row the last one in memory.
+    struct Image {
+        RenderingBuffer renBuf;
+
+        Image() {}
+        Image(unsigned char* buf, unsigned width, unsigned height, int stride)
+            : renBuf(buf, width, height, stride)
+        {
+        }
+        bool attach(unsigned char* buf, unsigned width, unsigned height, int stride)
+        {
+            renBuf.attach(buf, width, height, stride);
+            return true;
+        }
+        int width() const { return int(renBuf.width()); }
+        int height() const { return int(renBuf.height()); }
+        // Straight to premultiplied alpha: each of R, G, B becomes c * a / 255 rounded.
+        void premultiply();
+        // Premultiplied to straight alpha; alpha is unchanged.
+        void demultiply();
+    };
+
+    // A tiling pattern record the caller fills; the canvas copies it whole and reads only the
+    // matrix (pattern space to user space) and the tile (one tile pixel per pattern unit).
+    struct Pattern {
+        double bbox[4] = {0, 0, 0, 0};
+        agg::trans_affine matrix;
+        double xStep = 0, yStep = 0;
+        PatternTiling tiling = 0;
+        bool flag = false;
+        RenderingBuffer tile;
+
+        Pattern() {}
+        Pattern(double x1, double y1, double x2, double y2, const agg::trans_affine& m,
+                const agg::point_d& step, PatternTiling t, bool f)
+            : bbox{x1, y1, x2, y2}, matrix(m), xStep(step.x), yStep(step.y), tiling(t), flag(f)
+        {
+        }
+        void attach(const RenderingBuffer& rb) { tile = rb; }
+    };
+
+    JXCanvas();
+    ~JXCanvas();
+    JXCanvas(const JXCanvas&) = delete;
+    JXCanvas& operator=(const JXCanvas&) = delete;
+
+    // ---- Attachment and clearing --------------------------------------------------------------
+    void attach(unsigned char* buf, unsigned width, unsigned height, int stride);
+    void attachBuffer(unsigned char* buf, unsigned width, unsigned height, int stride)
+    {
+        attach(buf, width, height, stride);
+    }
+    void attach(Image& img);
+    void attachImage(Image& img) { attach(img); }
+    void clearAll(Color c);
+    void clearAll(unsigned r, unsigned g, unsigned b, unsigned a = 255);
+    void clearClipBox(Color c);
+    void clearClipBox(unsigned r, unsigned g, unsigned b, unsigned a = 255);
+    void setClipBox(double x1, double y1, double x2, double y2);
+    Rect clipBox() const { return clipBoxRect; }
+    // Device-space box of the clip region; empty or inverted (x1 > x2 or y1 > y2) when the clip
+    // shapes do not overlap.
+    Rect clipBoundingBox() const { return clipBounds; }
+
+    // ---- Blending, alpha, gamma ---------------------------------------------------------------
+    void setBlendMode(BlendMode m);
+    BlendMode blendMode() const { return pathBlendMode; }
+    void setImageBlendMode(BlendMode m) { storedImageBlendMode = m; }
+    BlendMode imageBlendMode() const { return storedImageBlendMode; }
+    void setImageBlendColor(Color c) { storedImageBlendColor = c; }
+    void setImageBlendColor(unsigned r, unsigned g, unsigned b, unsigned a = 255)
+    {
+        setImageBlendColor(Color(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
+    }
+    Color imageBlendColor() const { return storedImageBlendColor; }
+    void setMasterAlpha(double a);
+    double masterAlpha() const { return masterAlphaValue; }
+    void setAntiAliasGamma(double g);
+    double antiAliasGamma() const { return antiAliasGammaValue; }
+    void updateRasterizerGamma();
+    void setFillEvenOdd(bool evenOdd);
+    bool fillEvenOdd() const { return evenOddFill; }
+
+    // ---- Coordinates ---------------------------------------------------------------------------
+    void worldToScreen(double& x, double& y) const;
+    void screenToWorld(double& x, double& y) const;
+    double worldToScreen(double scalar) const;
+    double screenToWorld(double scalar) const;
+    void alignPoint(double& x, double& y) const;
+    bool inBox(double worldX, double worldY) const;
+
+    // ---- CTM: each new matrix applies before the old CTM ---------------------------------------
+    void resetTransformCTM();
+    void setTransformCTM(const Matrix& m);
+    void setTransformCTM(const agg::trans_affine& m);
+    Matrix matrixCTM() const;
+    const agg::trans_affine& transformCTM() const { return currentTransform; }
+    void concatTransformCTM(const agg::trans_affine& m);
+    void concatTransformCTM(const Matrix& m);
+    void multiplyTransformCTM(const agg::trans_affine& m) { concatTransformCTM(m); }
+    void rotateTransformCTM(double angle);
+    void scaleTransformCTM(double sx, double sy);
+    void translateTransformCTM(double tx, double ty);
+    void skewTransformCTM(double ax, double ay);
+    void parallelogramTransformCTM(double x1, double y1, double x2, double y2,
+                                   const double* para);
+    void setViewport(double wx1, double wy1, double wx2, double wy2, double sx1, double sy1,
+                     double sx2, double sy2, ViewportOption opt);
+
+    // ---- Paint and lines -----------------------------------------------------------------------
+    void setFillColor(Color c);
+    void setFillColor(unsigned r, unsigned g, unsigned b, unsigned a = 255);
+    void setFillColorTransparent() { setFillColor(Color(0, 0, 0, 0)); }
+    void setStrokeColor(Color c);
+    void setStrokeColor(unsigned r, unsigned g, unsigned b, unsigned a = 255);
+    void setStrokeColorTransparent() { setStrokeColor(Color(0, 0, 0, 0)); }
+    Color fillColor() const { return fillSolidColor; }
+    Color strokeColor() const { return strokeSolidColor; }
+    void setFillColorLinearGradient(double x1, double y1, double x2, double y2, Color c1,
+                                    Color c2, double profile = 1.0);
+    void setStrokeColorLinearGradient(double x1, double y1, double x2, double y2, Color c1,
+                                      Color c2, double profile = 1.0);
+    void setFillColorRadialGradient(double x, double y, double r, Color c1, Color c2,
+                                    double profile = 1.0);
+    void setFillColorRadialGradient(double x, double y, double r, Color c1, Color c2, Color c3);
+    void setFillColorRadialGradient(double x, double y, double r);
+    void setStrokeColorRadialGradient(double x, double y, double r, Color c1, Color c2,
+                                      double profile = 1.0);
+    void setStrokeColorRadialGradient(double x, double y, double r, Color c1, Color c2, Color c3);
+    void setStrokeColorRadialGradient(double x, double y, double r);
+    void setFillColorPattern(const Pattern& p);
+    void setStrokeColorPattern(const Pattern& p);
+    int fillPaint() const { return fillPaintKind; }
+    int strokePaint() const { return strokePaintKind; }
+    // The gradient colour table of a side (256 entries).
+    const Color* fillGradientColors() const { return &fillGradientTable[0]; }
+
+    void setLineWidth(double w);
+    double lineWidth() const { return strokeWidth; }
+    void setLineCap(LineCap cap);
+    LineCap lineCap() const { return lineCapStyle; }
+    void setLineJoin(LineJoin join);
+    LineJoin lineJoin() const { return lineJoinStyle; }
+    // At most 16 dash-gap pairs are kept; further pairs are ignored.
+    void addLineDash(double dash, double gap);
+    void setLineDash(double dash, double gap);
+    void removeAllLineDashes();
+    unsigned lineDashCount() const { return dashPairCount; }
+
+    // ---- Path building (user space; nothing renders) ------------------------------------------
+    void resetPath() { currentPath.remove_all(); }
+    void moveTo(double x, double y) { currentPath.move_to(x, y); }
+    void moveToRel(double dx, double dy) { currentPath.move_rel(dx, dy); }
+    void lineTo(double x, double y) { currentPath.line_to(x, y); }
+    void lineToRel(double dx, double dy) { currentPath.line_rel(dx, dy); }
+    void horLineTo(double x) { currentPath.hline_to(x); }
+    void horLineToRel(double dx) { currentPath.hline_rel(dx); }
+    void verLineTo(double y) { currentPath.vline_to(y); }
+    void verLineToRel(double dy) { currentPath.vline_rel(dy); }
+    void quadricCurveTo(double xCtrl, double yCtrl, double xTo, double yTo);
+    void quadricCurveToRel(double dxCtrl, double dyCtrl, double dxTo, double dyTo);
+    void quadricCurveTo(double xTo, double yTo);
+    void quadricCurveToRel(double dxTo, double dyTo);
+    void cubicCurveTo(double xCtrl1, double yCtrl1, double xCtrl2, double yCtrl2, double xTo,
+                      double yTo);
+    void cubicCurveToRel(double dxCtrl1, double dyCtrl1, double dxCtrl2, double dyCtrl2,
+                         double dxTo, double dyTo);
+    void cubicCurveTo(double xCtrl2, double yCtrl2, double xTo, double yTo);
+    void cubicCurveToRel(double dxCtrl2, double dyCtrl2, double dxTo, double dyTo);
+    void arcTo(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag, double x,
+               double y);
+    void arcToRel(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag,
+                  double dx, double dy);
+    void closePolygon();
+    void addLine(double x1, double y1, double x2, double y2);
+    void addTriangle(double x1, double y1, double x2, double y2, double x3, double y3);
+    void addRectangle(double x1, double y1, double x2, double y2);
+    void addRectangleWH(double x, double y, double w, double h)
+    {
+        addRectangle(x, y, x + w, y + h);
+    }
+    void addRoundedRect(double x1, double y1, double x2, double y2, double r);
+    void addRoundedRect(double x1, double y1, double x2, double y2, double rx, double ry);
+    void addRoundedRect(double x1, double y1, double x2, double y2, double rxBottom,
+                        double ryBottom, double rxTop, double ryTop);
+    void addRoundedRectWH(double x, double y, double w, double h, double r)
+    {
+        addRoundedRect(x, y, x + w, y + h, r);
+    }
+    void addRoundedRectWH(double x, double y, double w, double h, double rx, double ry)
+    {
+        addRoundedRect(x, y, x + w, y + h, rx, ry);
+    }
+    void addRoundedRectWH(double x, double y, double w, double h, double rxBottom,
+                          double ryBottom, double rxTop, double ryTop)
+    {
+        addRoundedRect(x, y, x + w, y + h, rxBottom, ryBottom, rxTop, ryTop);
+    }
+    void addEllipse(double cx, double cy, double rx, double ry);
+    void addEllipse(double cx, double cy, double rx, double ry, Direction dir);
+    void addArc(double cx, double cy, double rx, double ry, double start, double sweep);
+    void addStar(double cx, double cy, double r1, double r2, double startAngle, int numRays);
+    void addCurve(double x1, double y1, double x2, double y2, double x3, double y3);
+    void addCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                  double y4);
+    void addPolygon(const double* xy, int numPoints);
+    void addPolyline(const double* xy, int numPoints);
+    void addPath(agg::path_storage& p);
+    agg::path_storage copyPath() const { return currentPath; }
+
+    // ---- Rendering and clipping ----------------------------------------------------------------
+    // Renders the current path with the current paint and clears it.
+    void drawPath(DrawPathFlag flag = FillThenStroke, bool evenOdd = false);
+    void renderPath(bool fill, bool noClip);
+    void drawGradient(const agg::point_d& p1, const agg::point_d& p2,
+                      GradientDrawingOptions opt, DrawPathFlag flag, bool evenOdd);
+    void drawPattern(const Pattern& stroke, const Pattern& fill, DrawPathFlag flag,
+                     bool evenOdd);
+    // Intersects the clip region with the current path and clears the path. Once a clip is
+    // set, an empty region blocks all drawing.
+    void clip(FillRule rule);
+    void eoClip() { clip(EvenOddRule); }
+    void clipToRect(double x, double y, double w, double h);
+    void resetClip();
+    bool hasClip() const { return clipActive; }
+    const agg::scanline_storage_aa8& clipRegion() const { return clipCoverage; }
+
+    typedef agg::rasterizer_scanline_aa<> Rasterizer;
+    typedef agg::scanline_storage_aa8 ScanlineStorage;
+    void BooleanScanlineStroage(Rasterizer& ras, ScanlineStorage& out, int kind);
+    void BooleanCombineScanlineStroage(ScanlineStorage& a, Rasterizer& b, ScanlineStorage& out,
+                                       SBoolType op, int kind);
+    void BooleanCombineRasterizer(Rasterizer& a, Rasterizer& b, ScanlineStorage& out,
+                                  SBoolType op, int kind);
+
+    // ---- Images --------------------------------------------------------------------------------
+    void setImageFilter(ImageFilter f);
+    ImageFilter imageFilter() const { return imageFilterKind; }
+    void setImageResample(ImageResample r) { imageResampleKind = r; }
+    ImageResample imageResample() const { return imageResampleKind; }
+    void drawImage(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX1,
+                   double dstY1, double dstX2, double dstY2);
+    void drawImage(const Image& img, double dstX1, double dstY1, double dstX2, double dstY2);
+    void drawImage(const Image& img, const Rect& dst);
+    void drawImage(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
+                   const double* parl);
+    void drawImage(const Image& img, const double* parl);
+    void drawImagePath(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
+                       double dstX1, double dstY1, double dstX2, double dstY2);
+    void drawImagePath(const Image& img, double dstX1, double dstY1, double dstX2, double dstY2);
+    void drawImagePath(const Image& img, const Rect& dst);
+    void drawImagePath(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
+                       const double* parl);
+    void drawImagePath(const Image& img, const double* parl);
+    void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl,
+                     bool noClip);
+    void copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
+                   double dstY);
+    void copyImage(Image& img, double dstX, double dstY);
+    void setBlendImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
+                       double dstY, unsigned alpha);
+    void setBlendImage(Image& img, double dstX, double dstY, unsigned alpha);
+
+    // ---- Fonts and text ------------------------------------------------------------------------
+    // False when the face cannot be opened; bold and italic are not used.
+    bool setFont(const char* fileName, double height, bool bold = false, bool italic = false,
+                 int faceIndex = 0, FontCacheType cache = RasterFontCache, double angle = 0.0);
+    void setFontFlipY(bool flip) { glyphEngine.flip_y(flip); }
+    double fontHeight() const { return currentFontHeight; }
+    void setTextAlignment(TextAlignment x, TextAlignment y)
+    {
+        textAlignHorizontal = x;
+        textAlignVertical = y;
+    }
+    bool textHints() const { return textHinting; }
+    void textHints(bool hints) { textHinting = hints; }
+    // Width in the units of the font height; 0.0 for a null text, an allocation failure or any
+    // character the font lacks.
+    double textWidth(const char* utf8);
+    double textWidth_old(const char* text);
+    double textBBbox(const char* text);
+    // Draws the bytes of the text with the fill paint.
+    void drawText(double x, double y, const char* text, bool roundOff = false, double dx = 0.0,
+                  double dy = 0.0);
+
+private:
+    typedef agg::pixfmt_rgba32_plain PixFormat;
+    typedef agg::pixfmt_custom_blend_rgba<agg::comp_op_adaptor_rgba_plain<Color, agg::order_rgba>,
+                                          agg::rendering_buffer>
+        PixFormatComp;
+    typedef agg::pixfmt_rgba32_pre PixFormatPre;
+    typedef agg::pixfmt_custom_blend_rgba<agg::comp_op_adaptor_rgba_pre<Color, agg::order_rgba>,
+                                          agg::rendering_buffer>
+        PixFormatCompPre;
+    typedef agg::renderer_base<PixFormat> RendererBase;
+    typedef agg::renderer_base<PixFormatComp> RendererBaseComp;
+    typedef agg::renderer_base<PixFormatPre> RendererBasePre;
+    typedef agg::renderer_base<PixFormatCompPre> RendererBaseCompPre;
+    typedef agg::renderer_scanline_aa_solid<RendererBase> RendererSolid;
+    typedef agg::renderer_scanline_aa_solid<RendererBaseComp> RendererSolidComp;
+    typedef agg::span_allocator<Color> SpanAllocator;
+    typedef agg::pod_auto_array<Color, 256> GradientArray;
+    typedef agg::span_interpolator_linear<> Interpolator;
+    typedef agg::conv_curve<agg::path_storage> ConvCurve;
+    typedef agg::conv_stroke<ConvCurve> ConvStroke;
+    typedef agg::conv_dash<ConvCurve> ConvDash;
+    typedef agg::conv_stroke<ConvDash> ConvDashStroke;
+    typedef agg::conv_transform<ConvCurve> PathTransform;
+    typedef agg::conv_transform<ConvStroke> StrokeTransform;
+    typedef agg::conv_transform<ConvDashStroke> DashStrokeTransform;
+    typedef agg::font_engine_freetype_int32 FontEngine;
+    typedef agg::font_cache_manager<FontEngine> FontCacheManager;
+
+    // The 'x' coordinate in gradient space (mixing coefficient 1.0).
+    struct LinearGradientShape {
+        static int calculate(int x, int, int) { return x; }
+    };
+
+    void updateApproximationScale();
+    void makeGradientTable(GradientArray& table, Color c1, Color c2, double profile);
+    void makeGradientTable3(GradientArray& table, Color c1, Color c2, Color c3);
+    void linearGradient(bool fill, double x1, double y1, double x2, double y2, Color c1,
+                        Color c2, double profile);
+    void radialGeometry(bool fill, double x, double y, double r);
+    // Renders the main rasterizer (or, through the clip region, a storage) with a paint.
+    template<class Source> void renderWithPaint(Source& src, bool fill);
+    template<class Source, class Scanline, class Base>
+    void renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill);
+    void fillToStorage(ScanlineStorage& out);
+    // An empty storage keeps its inverted initial bounds.
+    static bool hasScanlines(const ScanlineStorage& s) { return s.min_y() <= s.max_y(); }
+    bool clipBlocksAll() const { return clipActive && !hasScanlines(clipCoverage); }
+    void imagePath(int x1, int y1, int x2, int y2, const double* parl, bool replace,
+                   const Image& img);
+    double textHeightForAlignment();
+
+    RenderingBuffer renderingBuffer;
+    PixFormat pixelView;
+    PixFormatComp compositingPixelView;
+    PixFormatPre premultipliedPixelView;
+    PixFormatCompPre premultipliedCompositingPixelView;
+    RendererBase baseRenderer;
+    RendererBaseComp compositingBaseRenderer;
+    RendererBasePre premultipliedBaseRenderer;
+    RendererBaseCompPre premultipliedCompositingBaseRenderer;
+    RendererSolid solidRenderer;
+    RendererSolidComp compositingSolidRenderer;
+    SpanAllocator spanAllocator;
+    Rect clipBoxRect;
+    BlendMode pathBlendMode;
+    BlendMode storedImageBlendMode;
+    Color storedImageBlendColor;
+    agg::scanline_u8 scanlineBuffer;
+    Rasterizer pathRasterizer;
+    double masterAlphaValue;
+    double antiAliasGammaValue;
+    Color fillSolidColor;
+    Color strokeSolidColor;
+    GradientArray fillGradientTable;
+    GradientArray strokeGradientTable;
+    LineCap lineCapStyle;
+    LineJoin lineJoinStyle;
+    int fillPaintKind;
+    int strokePaintKind;
+    agg::trans_affine fillGradientTransform;
+    agg::trans_affine strokeGradientTransform;
+    double fillGradientStart;
+    double strokeGradientStart;
+    double fillGradientEnd;
+    double strokeGradientEnd;
+    double textRotation;
+    TextAlignment textAlignHorizontal;
+    TextAlignment textAlignVertical;
+    bool textHinting;
+    double currentFontHeight;
+    double currentFontAscent;
+    double currentFontDescent;
+    FontCacheType currentFontCacheType;
+    ImageFilter imageFilterKind;
+    ImageResample imageResampleKind;
+    agg::image_filter_lut imageFilterTable;
+    Interpolator fillGradientSpan;
+    Interpolator strokeGradientSpan;
+    LinearGradientShape linearGradientShape;
+    agg::gradient_circle radialGradientShape;
+    double strokeWidth;
+    bool evenOddFill;
+    agg::trans_affine currentTransform;
+    agg::path_storage currentPath;
+    ConvCurve curveConverter;
+    PathTransform pathTransformer;
+    ConvStroke strokeConverter;
+    StrokeTransform strokeTransformer;
+    ConvDash dashConverter;
+    ConvDashStroke dashStrokeConverter;
+    DashStrokeTransform dashStrokeTransformer;
+    unsigned dashPairCount;
+    Rect clipBounds;
+    Rasterizer clipRasterizer;
+    ScanlineStorage clipCoverage;
+    // Set by the first clip: from then on an empty clipCoverage means "nothing visible".
+    bool clipActive;
+    FontEngine glyphEngine;
+    FontCacheManager glyphCache;
+    Pattern strokePatternPaint;
+    Pattern fillPatternPaint;
+};
+
+// Converts zero-terminated UTF-8 to zero-terminated UTF-16 in a buffer allocated with malloc,
+// stored in *out (the caller frees it). Returns the number of units before the terminator, -1 for
+// a null input (out untouched), -2 when memory runs out (no buffer left to free).
+int agg_utf8_to_utf16(const char* utf8, unsigned short** out);
+
+#endif

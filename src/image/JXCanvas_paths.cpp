@@ -1,0 +1,432 @@
+// Paths, path rendering and the clip region of the canvas.
+#include "image/JXCanvas.h"
+
+#include "agg_bezier_arc.h"
+#include "agg_rounded_rect.h"
+#include "image/internal/JXCanvasRenderer.h"
+
+#include <cmath>
+
+namespace {
+
+const double kBandHalfWidth = 5120.0;
+
+double distance(const agg::point_d& p1, const agg::point_d& p2)
+{
+    return std::sqrt((p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y));
+}
+
+// Corners of the band of the given half width around the segment p1-p2 (a square around p1 when
+// the segment has no length).
+void calculateRotatedRectangleNew(const agg::point_d& p1, const agg::point_d& p2,
+                                  double halfWidth, agg::point_d out[4])
+{
+    const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+    const double len = distance(p1, p2);
+    if (len < 1e-6) {
+        out[0] = agg::point_d(p1.x - halfWidth, p1.y - halfWidth);
+        out[1] = agg::point_d(p1.x + halfWidth, p1.y - halfWidth);
+        out[2] = agg::point_d(p1.x + halfWidth, p1.y + halfWidth);
+        out[3] = agg::point_d(p1.x - halfWidth, p1.y + halfWidth);
+        return;
+    }
+    const double nx = -dy / len * halfWidth, ny = dx / len * halfWidth;
+    out[0] = agg::point_d(p1.x + nx, p1.y + ny);
+    out[1] = agg::point_d(p1.x - nx, p1.y - ny);
+    out[2] = agg::point_d(p2.x - nx, p2.y - ny);
+    out[3] = agg::point_d(p2.x + nx, p2.y + ny);
+}
+
+template<class Scanline>
+void sweepInto(JXCanvas::Rasterizer& ras, JXCanvas::ScanlineStorage& out)
+{
+    Scanline sl;
+    agg::render_scanlines(ras, sl, out);
+}
+
+template<class Scanline>
+void combine(JXCanvas::ScanlineStorage& a, JXCanvas::ScanlineStorage& b,
+             JXCanvas::ScanlineStorage& out, JXCanvas::SBoolType op)
+{
+    Scanline sl1, sl2, sl;
+    agg::sbool_combine_shapes_aa(agg::sbool_op_e(op), a, b, sl1, sl2, sl, out);
+}
+
+} // namespace
+
+// ---- Path building ---------------------------------------------------------------------------
+
+void JXCanvas::quadricCurveTo(double xCtrl, double yCtrl, double xTo, double yTo)
+{
+    currentPath.curve3(xCtrl, yCtrl, xTo, yTo);
+}
+
+void JXCanvas::quadricCurveToRel(double dxCtrl, double dyCtrl, double dxTo, double dyTo)
+{
+    currentPath.curve3_rel(dxCtrl, dyCtrl, dxTo, dyTo);
+}
+
+void JXCanvas::quadricCurveTo(double xTo, double yTo)
+{
+    currentPath.curve3(xTo, yTo);
+}
+
+void JXCanvas::quadricCurveToRel(double dxTo, double dyTo)
+{
+    currentPath.curve3_rel(dxTo, dyTo);
+}
+
+void JXCanvas::cubicCurveTo(double xCtrl1, double yCtrl1, double xCtrl2, double yCtrl2,
+                            double xTo, double yTo)
+{
+    currentPath.curve4(xCtrl1, yCtrl1, xCtrl2, yCtrl2, xTo, yTo);
+}
+
+void JXCanvas::cubicCurveToRel(double dxCtrl1, double dyCtrl1, double dxCtrl2, double dyCtrl2,
+                               double dxTo, double dyTo)
+{
+    currentPath.curve4_rel(dxCtrl1, dyCtrl1, dxCtrl2, dyCtrl2, dxTo, dyTo);
+}
+
+void JXCanvas::cubicCurveTo(double xCtrl2, double yCtrl2, double xTo, double yTo)
+{
+    currentPath.curve4(xCtrl2, yCtrl2, xTo, yTo);
+}
+
+void JXCanvas::cubicCurveToRel(double dxCtrl2, double dyCtrl2, double dxTo, double dyTo)
+{
+    currentPath.curve4_rel(dxCtrl2, dyCtrl2, dxTo, dyTo);
+}
+
+void JXCanvas::arcTo(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag,
+                     double x, double y)
+{
+    currentPath.arc_to(rx, ry, angle, largeArcFlag, sweepFlag, x, y);
+}
+
+void JXCanvas::arcToRel(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag,
+                        double dx, double dy)
+{
+    currentPath.arc_rel(rx, ry, angle, largeArcFlag, sweepFlag, dx, dy);
+}
+
+void JXCanvas::closePolygon()
+{
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addLine(double x1, double y1, double x2, double y2)
+{
+    currentPath.move_to(x1, y1);
+    currentPath.line_to(x2, y2);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addTriangle(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    currentPath.move_to(x1, y1);
+    currentPath.line_to(x2, y2);
+    currentPath.line_to(x3, y3);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addRectangle(double x1, double y1, double x2, double y2)
+{
+    currentPath.move_to(x1, y1);
+    currentPath.line_to(x2, y1);
+    currentPath.line_to(x2, y2);
+    currentPath.line_to(x1, y2);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double r)
+{
+    agg::rounded_rect rr(x1, y1, x2, y2, r);
+    rr.normalize_radius();
+    currentPath.concat_path(rr, 0);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double rx, double ry)
+{
+    agg::rounded_rect rr;
+    rr.rect(x1, y1, x2, y2);
+    rr.radius(rx, ry);
+    rr.normalize_radius();
+    currentPath.concat_path(rr, 0);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double rxBottom,
+                              double ryBottom, double rxTop, double ryTop)
+{
+    agg::rounded_rect rr;
+    rr.rect(x1, y1, x2, y2);
+    rr.radius(rxBottom, ryBottom, rxTop, ryTop);
+    rr.normalize_radius();
+    currentPath.concat_path(rr, 0);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addEllipse(double cx, double cy, double rx, double ry)
+{
+    addEllipse(cx, cy, rx, ry, PositiveSweep);
+}
+
+void JXCanvas::addEllipse(double cx, double cy, double rx, double ry, Direction dir)
+{
+    agg::bezier_arc arc(cx, cy, rx, ry, 0.0, dir == PositiveSweep ? 2.0 * agg::pi : -2.0 * agg::pi);
+    currentPath.concat_path(arc, 0);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addArc(double cx, double cy, double rx, double ry, double start, double sweep)
+{
+    agg::bezier_arc arc(cx, cy, rx, ry, start, sweep);
+    currentPath.concat_path(arc, 0);
+}
+
+void JXCanvas::addStar(double cx, double cy, double r1, double r2, double startAngle,
+                       int numRays)
+{
+    if (numRays <= 0) {
+        return;
+    }
+    const double step = 2.0 * agg::pi / numRays;
+    for (int k = 0; k < numRays; ++k) {
+        const double a = startAngle + k * step;
+        const double x = cx + std::cos(a) * r2, y = cy + std::sin(a) * r2;
+        if (k == 0) {
+            currentPath.move_to(x, y);
+        } else {
+            currentPath.line_to(x, y);
+        }
+        currentPath.line_to(cx + std::cos(a + step / 2) * r1, cy + std::sin(a + step / 2) * r1);
+    }
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addCurve(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    currentPath.move_to(x1, y1);
+    currentPath.curve3(x2, y2, x3, y3);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addCurve(double x1, double y1, double x2, double y2, double x3, double y3,
+                        double x4, double y4)
+{
+    currentPath.move_to(x1, y1);
+    currentPath.curve4(x2, y2, x3, y3, x4, y4);
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addPolygon(const double* xy, int numPoints)
+{
+    if (xy == nullptr || numPoints <= 0) {
+        return;
+    }
+    currentPath.move_to(xy[0], xy[1]);
+    for (int i = 1; i < numPoints; ++i) {
+        currentPath.line_to(xy[2 * i], xy[2 * i + 1]);
+    }
+    currentPath.close_polygon();
+}
+
+void JXCanvas::addPolyline(const double* xy, int numPoints)
+{
+    addPolygon(xy, numPoints);
+}
+
+void JXCanvas::addPath(agg::path_storage& p)
+{
+    currentPath.concat_path(p, 0);
+}
+
+// ---- Rendering ---------------------------------------------------------------------------------
+
+void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd)
+{
+    pathRasterizer.reset();
+    pathRasterizer.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
+    evenOddFill = evenOdd;
+    const bool fill = flag == FillOnly || flag == FillThenStroke;
+    const bool stroke = flag == StrokeOnly || flag == FillThenStroke;
+    if (fill && fillSolidColor.a != 0) {
+        pathRasterizer.add_path(pathTransformer);
+        renderPath(true, false);
+    }
+    if (flag == FillWithStrokePaint && strokeSolidColor.a != 0) {
+        pathRasterizer.add_path(pathTransformer);
+        renderPath(false, false);
+    }
+    if (stroke && strokeSolidColor.a != 0 && strokeWidth > 0.0) {
+        if (dashPairCount > 0) {
+            pathRasterizer.add_path(dashStrokeTransformer);
+        } else {
+            pathRasterizer.add_path(strokeTransformer);
+        }
+        renderPath(false, false);
+    }
+    currentPath.remove_all();
+}
+
+void JXCanvas::renderPath(bool fill, bool noClip)
+{
+    if (noClip) {
+        renderWithPaint(pathRasterizer, fill);
+        return;
+    }
+    if (clipBlocksAll()) {
+        pathRasterizer.reset();
+        return;
+    }
+    ScanlineStorage visible;
+    fillToStorage(visible);
+    renderWithPaint(visible, fill);
+}
+
+// The main rasterizer's coverage, intersected with the clip region when there is one.
+void JXCanvas::fillToStorage(ScanlineStorage& out)
+{
+    if (hasScanlines(clipCoverage)) {
+        BooleanCombineScanlineStroage(clipCoverage, pathRasterizer, out, SBoolAnd, 0);
+    } else {
+        BooleanScanlineStroage(pathRasterizer, out, 0);
+    }
+}
+
+void JXCanvas::drawGradient(const agg::point_d& p1, const agg::point_d& p2,
+                            GradientDrawingOptions, DrawPathFlag flag, bool evenOdd)
+{
+    agg::point_d corners[4];
+    calculateRotatedRectangleNew(p1, p2, kBandHalfWidth, corners);
+    currentPath.remove_all();
+    currentPath.move_to(corners[0].x, corners[0].y);
+    for (int i = 1; i < 4; ++i) {
+        currentPath.line_to(corners[i].x, corners[i].y);
+    }
+    currentPath.close_polygon();
+    drawPath(flag, evenOdd);
+}
+
+void JXCanvas::drawPattern(const Pattern& stroke, const Pattern& fill, DrawPathFlag flag,
+                           bool evenOdd)
+{
+    setStrokeColorPattern(stroke);
+    setFillColorPattern(fill);
+    drawPath(flag, evenOdd);
+}
+
+// ---- Clipping ----------------------------------------------------------------------------------
+
+void JXCanvas::clip(FillRule rule)
+{
+    double minX = 1, minY = 1, maxX = 0, maxY = 0;
+    bool any = false;
+    double x, y;
+    unsigned cmd;
+    pathTransformer.rewind(0);
+    while (!agg::is_stop(cmd = pathTransformer.vertex(&x, &y))) {
+        if (!agg::is_vertex(cmd)) {
+            continue;
+        }
+        if (!any) {
+            minX = maxX = x;
+            minY = maxY = y;
+            any = true;
+        } else {
+            minX = std::min(minX, x);
+            minY = std::min(minY, y);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        }
+    }
+    clipBounds.x1 = std::max(clipBounds.x1, minX);
+    clipBounds.y1 = std::max(clipBounds.y1, minY);
+    clipBounds.x2 = std::min(clipBounds.x2, maxX);
+    clipBounds.y2 = std::min(clipBounds.y2, maxY);
+
+    clipRasterizer.reset();
+    clipRasterizer.filling_rule(rule == EvenOddRule ? agg::fill_even_odd : agg::fill_non_zero);
+    clipRasterizer.add_path(pathTransformer);
+    ScanlineStorage next;
+    if (hasScanlines(clipCoverage)) {
+        BooleanCombineScanlineStroage(clipCoverage, clipRasterizer, next, SBoolAnd, 0);
+    } else if (!clipActive) {
+        BooleanScanlineStroage(clipRasterizer, next, 0);
+    }
+    // An already empty region stays empty: intersecting with nothing leaves nothing.
+    jx_canvas::copyStorage(next, clipCoverage);
+    clipActive = true;
+    currentPath.remove_all();
+}
+
+void JXCanvas::clipToRect(double x, double y, double w, double h)
+{
+    currentPath.remove_all();
+    addRectangle(x, y, x + w, y + h);
+    clip(NonZeroRule);
+}
+
+void JXCanvas::resetClip()
+{
+    pathRasterizer.reset();
+    clipRasterizer.reset();
+    baseRenderer.reset_clipping(true);
+    compositingBaseRenderer.reset_clipping(true);
+    premultipliedBaseRenderer.reset_clipping(true);
+    premultipliedCompositingBaseRenderer.reset_clipping(true);
+    const agg::trans_affine saved = currentTransform;
+    currentTransform.reset();
+    const double w = renderingBuffer.width(), h = renderingBuffer.height();
+    clipBounds = Rect(0, 0, w, h);
+    clipCoverage.prepare();
+    clipActive = false;
+    currentPath.remove_all();
+    addRectangle(0, 0, w, h);
+    clip(NonZeroRule);
+    currentTransform = saved;
+}
+
+// ---- Scanline boolean algebra ------------------------------------------------------------------
+
+void JXCanvas::BooleanScanlineStroage(Rasterizer& ras, ScanlineStorage& out, int kind)
+{
+    if (!ras.rewind_scanlines()) {
+        return;
+    }
+    if (kind == 0) {
+        out.prepare();
+        sweepInto<agg::scanline_p8>(ras, out);
+    } else if (kind == 1) {
+        out.prepare();
+        sweepInto<agg::scanline_u8>(ras, out);
+    }
+}
+
+void JXCanvas::BooleanCombineScanlineStroage(ScanlineStorage& a, Rasterizer& b,
+                                             ScanlineStorage& out, SBoolType op, int kind)
+{
+    if (int(op) <= 0 || int(op) > int(SBoolBMinusA) || (kind != 0 && kind != 1)) {
+        return;
+    }
+    ScanlineStorage shape;
+    BooleanScanlineStroage(b, shape, kind);
+    if (kind == 0) {
+        combine<agg::scanline_p8>(a, shape, out, op);
+    } else {
+        combine<agg::scanline_u8>(a, shape, out, op);
+    }
+}
+
+void JXCanvas::BooleanCombineRasterizer(Rasterizer& a, Rasterizer& b, ScanlineStorage& out,
+                                        SBoolType op, int kind)
+{
+    if (int(op) <= 0 || int(op) > int(SBoolBMinusA) || (kind != 0 && kind != 1)) {
+        return;
+    }
+    ScanlineStorage shapeA;
+    BooleanScanlineStroage(a, shapeA, kind);
+    BooleanCombineScanlineStroage(shapeA, b, out, op, kind);
+}

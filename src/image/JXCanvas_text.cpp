@@ -1,0 +1,270 @@
+// Fonts and text on the canvas. Fonts are opened at 1440 dpi, so every metric is 20 times its
+// 72-dpi value and is divided by 20 on the way out.
+#include "image/JXCanvas.h"
+
+#include "image/internal/JXCanvasRenderer.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const unsigned kFontResolution = 1440;
+const double kResolutionFactor = 20.0;
+
+} // namespace
+
+int agg_utf8_to_utf16(const char* utf8, unsigned short** out)
+{
+    if (utf8 == nullptr) {
+        return -1;
+    }
+    size_t capacity = 64;
+    unsigned short* buf = static_cast<unsigned short*>(std::malloc(capacity * sizeof(*buf)));
+    if (buf == nullptr) {
+        return -2;
+    }
+    *out = buf;
+    size_t n = 0;
+    // Room for one more unit (a pair needs two) and the terminator.
+    auto reserve = [&](size_t units) -> bool {
+        while (n + units + 1 > capacity) {
+            const size_t next = capacity * 3 / 2 + 1;
+            unsigned short* grown =
+                static_cast<unsigned short*>(std::realloc(buf, next * sizeof(*buf)));
+            if (grown == nullptr) {
+                std::free(buf);
+                *out = nullptr;
+                return false;
+            }
+            buf = grown;
+            *out = buf;
+            capacity = next;
+        }
+        return true;
+    };
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
+    while (*s != 0) {
+        const unsigned lead = *s;
+        unsigned cp;
+        int extra;
+        if (lead < 0x80) {
+            cp = lead;
+            extra = 0;
+        } else if ((lead & 0xE0) == 0xC0) {
+            cp = lead & 0x1F;
+            extra = 1;
+        } else if ((lead & 0xF0) == 0xE0) {
+            cp = lead & 0x0F;
+            extra = 2;
+        } else if ((lead & 0xF8) == 0xF0) {
+            cp = lead & 0x07;
+            extra = 3;
+        } else {
+            break;
+        }
+        bool complete = true;
+        for (int i = 1; i <= extra; ++i) {
+            if (s[i] == 0) {
+                complete = false;
+                break;
+            }
+            cp = (cp << 6) | (s[i] & 0x3F);
+        }
+        if (!complete) {
+            break;
+        }
+        s += extra + 1;
+        if (extra == 3) {
+            if (!reserve(2)) {
+                return -2;
+            }
+            buf[n++] = static_cast<unsigned short>(0xD800 + ((cp - 65536) >> 10));
+            buf[n++] = static_cast<unsigned short>(0xDC00 + (cp & 0x3FF));
+        } else {
+            if (!reserve(1)) {
+                return -2;
+            }
+            buf[n++] = static_cast<unsigned short>(cp);
+        }
+    }
+    buf[n] = 0;
+    return int(n);
+}
+
+bool JXCanvas::setFont(const char* fileName, double height, bool, bool, int faceIndex,
+                       FontCacheType cache, double angle)
+{
+    currentFontCacheType = cache;
+    textRotation = angle;
+    currentFontHeight = height;
+    const unsigned index = faceIndex < 0 ? 0u : unsigned(faceIndex);
+    bool opened = false;
+    if (fileName != nullptr) {
+        opened = glyphEngine.load_font(fileName, index,
+                                       cache == VectorFontCache ? agg::glyph_ren_outline
+                                                                : agg::glyph_ren_agg_gray8);
+    }
+    glyphEngine.hinting(textHinting);
+    glyphEngine.resolution(kFontResolution);
+    glyphEngine.height(cache == VectorFontCache ? height : worldToScreen(height));
+    return opened;
+}
+
+double JXCanvas::textWidth(const char* utf8)
+{
+    unsigned short* units = nullptr;
+    const int count = agg_utf8_to_utf16(utf8, &units);
+    if (count < 0) {
+        return 0.0;
+    }
+    double x = 0.0, y = 0.0;
+    bool missing = false;
+    for (int i = 0; i < count; ++i) {
+        const agg::glyph_cache* glyph = glyphCache.glyph(units[i]);
+        if (glyph == nullptr) {
+            missing = true;
+            break;
+        }
+        if (i > 0) {
+            glyphCache.add_kerning(&x, &y);
+        }
+        x += glyph->advance_x;
+        y += glyph->advance_y;
+    }
+    std::free(units);
+    if (missing) {
+        return 0.0;
+    }
+    const double w = x / kResolutionFactor;
+    return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
+}
+
+double JXCanvas::textWidth_old(const char* text)
+{
+    if (text == nullptr) {
+        return 0.0;
+    }
+    double x = 0.0, y = 0.0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const agg::glyph_cache* glyph = glyphCache.glyph(*p);
+        if (glyph == nullptr) {
+            return 0.0;
+        }
+        if (p != reinterpret_cast<const unsigned char*>(text)) {
+            glyphCache.add_kerning(&x, &y);
+        }
+        x += glyph->advance_x;
+        y += glyph->advance_y;
+    }
+    const double w = x / kResolutionFactor;
+    return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
+}
+
+double JXCanvas::textBBbox(const char* text)
+{
+    if (text == nullptr) {
+        return 0.0;
+    }
+    double x = 0.0, y = 0.0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const agg::glyph_cache* glyph = glyphCache.glyph(*p);
+        if (glyph == nullptr) {
+            return 0.0;
+        }
+        if (p != reinterpret_cast<const unsigned char*>(text)) {
+            glyphCache.add_kerning(&x, &y);
+        }
+        x += glyph->bounds.x2 - glyph->bounds.x1;
+    }
+    const double w = x / kResolutionFactor;
+    return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
+}
+
+double JXCanvas::textHeightForAlignment()
+{
+    double h = currentFontHeight;
+    const agg::glyph_cache* glyph = glyphCache.glyph('H');
+    if (glyph != nullptr) {
+        h = glyph->bounds.y2 - glyph->bounds.y1;
+    }
+    if (currentFontCacheType != VectorFontCache) {
+        h = screenToWorld(h);
+    }
+    return h;
+}
+
+void JXCanvas::drawText(double x, double y, const char* text, bool roundOff, double dx,
+                        double dy)
+{
+    if (text == nullptr) {
+        return;
+    }
+    double offX = 0.0, offY = 0.0;
+    if (textAlignHorizontal == AlignRight) {
+        offX = -textWidth(text);
+    } else if (textAlignHorizontal == AlignCenter) {
+        offX = -textWidth(text) / 2.0;
+    }
+    const double h = textHeightForAlignment();
+    if (textAlignVertical == AlignRight) {
+        offY = -h;
+    } else if (textAlignVertical == AlignCenter) {
+        offY = -h / 2.0;
+    }
+    if (glyphEngine.flip_y()) {
+        offY = -offY;
+    }
+    double startX = x + offX, startY = y + offY;
+    if (roundOff) {
+        startX = double(int(startX));
+        startY = double(int(startY));
+    }
+    startX += dx;
+    startY += dy;
+
+    agg::trans_affine textMatrix;
+    textMatrix *= agg::trans_affine_translation(-x, -y);
+    textMatrix *= agg::trans_affine_rotation(textRotation);
+    textMatrix *= agg::trans_affine_translation(x, y);
+    const bool vector = currentFontCacheType == VectorFontCache;
+    if (!vector) {
+        worldToScreen(startX, startY);
+    }
+    glyphCache.reset_last_glyph();
+    double penX = startX, penY = startY;
+    bool first = true;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const agg::glyph_cache* glyph = glyphCache.glyph(*p);
+        if (glyph == nullptr) {
+            continue;
+        }
+        if (!first) {
+            glyphCache.add_kerning(&penX, &penY);
+        }
+        first = false;
+        // setFont asks only for outlines or grey coverage, so one-bit glyphs never come here.
+        if (glyph->data_type == agg::glyph_data_gray8) {
+            glyphCache.init_embedded_adaptors(glyph, std::floor(penX + 0.5),
+                                              std::floor(penY + 0.5));
+            FontCacheManager::gray8_scanline_type sl;
+            if (pathBlendMode == PlainAlphaBlend) {
+                JXCanvasRenderer::renderText(*this, baseRenderer, solidRenderer,
+                                             glyphCache.gray8_adaptor(), sl);
+            } else {
+                JXCanvasRenderer::renderText(*this, compositingBaseRenderer,
+                                             compositingSolidRenderer, glyphCache.gray8_adaptor(),
+                                             sl);
+            }
+        } else if (glyph->data_type == agg::glyph_data_outline) {
+            glyphCache.init_embedded_adaptors(glyph, penX, penY);
+            currentPath.remove_all();
+            agg::conv_transform<FontCacheManager::path_adaptor_type> outline(
+                glyphCache.path_adaptor(), textMatrix);
+            currentPath.concat_path(outline, 0);
+            drawPath(FillThenStroke, false);
+        }
+        penX += glyph->advance_x;
+        penY += glyph->advance_y;
+    }
+}

@@ -1,0 +1,8 @@
+#include "image/JXCanvas.h"
+
+#include <gtest/gtest.h>
+
+TEST(JXCanvasTest, Builds)
+{
+    JXCanvas c;
+}
