@@ -15,10 +15,11 @@ namespace {
 const uint16_t kBmpType = 0x4D42; // "BM"
 const unsigned kHeadersSize = 54;
 
-size_t rowLengthFor(size_t width) { return (width * 3 + 3) & ~size_t(3); }
+size_t rowLengthFor(size_t width) {
+    return (width * 3 + 3) & ~size_t(3);
+}
 
-size_t bytesPerPixel(BMPColorSpace space)
-{
+size_t bytesPerPixel(BMPColorSpace space) {
     switch (space) {
     case BMPColorSpaceGray:
         return 1;
@@ -31,8 +32,7 @@ size_t bytesPerPixel(BMPColorSpace space)
 }
 
 // One source pixel to blue, green, red.
-void toBGR(const unsigned char* s, BMPColorSpace space, unsigned char* d)
-{
+void toBGR(const unsigned char* s, BMPColorSpace space, unsigned char* d) {
     switch (space) {
     case BMPColorSpaceGray:
         d[0] = d[1] = d[2] = s[0];
@@ -57,8 +57,7 @@ void toBGR(const unsigned char* s, BMPColorSpace space, unsigned char* d)
 }
 
 // Bytes of a rows x rowLength block for a picture within the pixel limit, else 0.
-size_t pixelBytes(size_t width, size_t height)
-{
+size_t pixelBytes(size_t width, size_t height) {
     if (jx_image::imageBytes(width, height, 1) == 0)
         return 0;
     return height * rowLengthFor(width);
@@ -66,18 +65,20 @@ size_t pixelBytes(size_t width, size_t height)
 
 } // namespace
 
-CBmp::CBmp() : m_rowLength(0), m_pData(nullptr)
-{
+CBmp::CBmp() : m_rowLength(0), m_pData(nullptr) {
     std::memset(&m_fileHeader, 0, sizeof(m_fileHeader));
     std::memset(&m_infoHeader, 0, sizeof(m_infoHeader));
 }
 
-CBmp::~CBmp() { FreeData(); }
+CBmp::~CBmp() {
+    FreeData();
+}
 
-CBmp::CBmp(const CBmp& other) : CBmp() { *this = other; }
+CBmp::CBmp(const CBmp& other) : CBmp() {
+    *this = other;
+}
 
-CBmp& CBmp::operator=(const CBmp& other)
-{
+CBmp& CBmp::operator=(const CBmp& other) {
     if (this == &other)
         return *this;
     if (!other.m_pData) {
@@ -91,14 +92,12 @@ CBmp& CBmp::operator=(const CBmp& other)
     return *this;
 }
 
-void CBmp::FreeData()
-{
+void CBmp::FreeData() {
     std::free(m_pData);
     m_pData = nullptr;
 }
 
-void CBmp::SetHeaders(unsigned width, unsigned height)
-{
+void CBmp::SetHeaders(unsigned width, unsigned height) {
     size_t rowLength = rowLengthFor(width);
     uint32_t imageSize = uint32_t(rowLength * height);
     std::memset(&m_fileHeader, 0, sizeof(m_fileHeader));
@@ -116,8 +115,7 @@ void CBmp::SetHeaders(unsigned width, unsigned height)
     m_rowLength = int(rowLength);
 }
 
-void CBmp::Init(unsigned width, unsigned height)
-{
+void CBmp::Init(unsigned width, unsigned height) {
     FreeData();
     m_rowLength = 0;
     size_t bytes = pixelBytes(width, height);
@@ -129,8 +127,7 @@ void CBmp::Init(unsigned width, unsigned height)
     SetHeaders(width, height);
 }
 
-bool CBmp::LoadFileData(const unsigned char* data, unsigned long length)
-{
+bool CBmp::LoadFileData(const unsigned char* data, unsigned long length) {
     if (!data || length < kHeadersSize)
         return false;
     BmpFileHeader fh;
@@ -139,8 +136,8 @@ bool CBmp::LoadFileData(const unsigned char* data, unsigned long length)
     std::memcpy(&ih, data + sizeof(fh), sizeof(ih));
     // Only plain bottom-up 24-bit rows are understood; anything else is refused rather than
     // read with a guessed layout.
-    if (fh.bfType != kBmpType || ih.biBitCount != 24 || ih.biCompression != 0 ||
-        ih.biSize < 40 || ih.biWidth <= 0 || ih.biHeight <= 0)
+    if (fh.bfType != kBmpType || ih.biBitCount != 24 || ih.biCompression != 0 || ih.biSize < 40 ||
+        ih.biWidth <= 0 || ih.biHeight <= 0)
         return false;
     size_t bytes = pixelBytes(size_t(ih.biWidth), size_t(ih.biHeight));
     size_t offset = fh.bfOffBits;
@@ -159,8 +156,7 @@ bool CBmp::LoadFileData(const unsigned char* data, unsigned long length)
     return true;
 }
 
-bool CBmp::Load(std::string path)
-{
+bool CBmp::Load(std::string path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
@@ -196,8 +192,7 @@ bool CBmp::Load(std::string path)
 }
 
 bool CBmp::LoadBuffer(const unsigned char* data, unsigned width, unsigned height,
-                      unsigned /*stride*/, BMPColorSpace space, bool flip)
-{
+                      unsigned /*stride*/, BMPColorSpace space, bool flip) {
     size_t bytes = pixelBytes(width, height);
     if (!data || bytes == 0)
         return false;
@@ -218,8 +213,7 @@ bool CBmp::LoadBuffer(const unsigned char* data, unsigned width, unsigned height
     return true;
 }
 
-bool CBmp::Save(std::string path)
-{
+bool CBmp::Save(std::string path) {
     if (!m_pData)
         return false;
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -235,16 +229,14 @@ bool CBmp::Save(std::string path)
     return ok;
 }
 
-unsigned char* CBmp::PixelAt(unsigned x, unsigned y)
-{
+unsigned char* CBmp::PixelAt(unsigned x, unsigned y) {
     if (!m_pData || x >= unsigned(m_infoHeader.biWidth) || y >= unsigned(m_infoHeader.biHeight))
         return nullptr;
     return m_pData + size_t(y) * size_t(m_rowLength) + size_t(x) * 3;
 }
 
 void CBmp::ConvertToBGR(const unsigned char* data, unsigned long width, unsigned long height,
-                        BMPColorSpace space, bool flip, unsigned char* out)
-{
+                        BMPColorSpace space, bool flip, unsigned char* out) {
     if (!out || !data)
         return;
     const size_t bpp = bytesPerPixel(space);
@@ -256,34 +248,32 @@ void CBmp::ConvertToBGR(const unsigned char* data, unsigned long width, unsigned
     }
 }
 
-void CBmp::RGBToBGR(const unsigned char* src, unsigned char* dst)
-{
+void CBmp::RGBToBGR(const unsigned char* src, unsigned char* dst) {
     unsigned char r = src[0], g = src[1], b = src[2];
     dst[0] = b;
     dst[1] = g;
     dst[2] = r;
 }
 
-void CBmp::RGBAToBGR(const unsigned char* src, unsigned char* dst) { RGBToBGR(src, dst); }
+void CBmp::RGBAToBGR(const unsigned char* src, unsigned char* dst) {
+    RGBToBGR(src, dst);
+}
 
-void CBmp::RGBAToBGRA(const unsigned char* src, unsigned char* dst)
-{
+void CBmp::RGBAToBGRA(const unsigned char* src, unsigned char* dst) {
     unsigned char a = src[3];
     RGBToBGR(src, dst);
     dst[3] = a;
 }
 
 void CBmp::CMYKToRGBApprox(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
-                           unsigned char* out)
-{
+                           unsigned char* out) {
     float x = 255.0f - float(k);
     out[0] = (unsigned char)(255.0f - float(c) * x / 255.0f);
     out[1] = (unsigned char)(255.0f - float(m) * x / 255.0f);
     out[2] = (unsigned char)(255.0f - float(y) * x / 255.0f);
 }
 
-void CBmp::bmp_reverse_memcpy(unsigned char* dst, const unsigned char* src, size_t n)
-{
+void CBmp::bmp_reverse_memcpy(unsigned char* dst, const unsigned char* src, size_t n) {
     for (size_t i = 0; i < n; ++i)
         dst[n - 1 - i] = src[i];
 }

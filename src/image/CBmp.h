@@ -70,8 +70,8 @@ public:
     static void RGBAToBGR(const unsigned char* src, unsigned char* dst);
     static void RGBAToBGRA(const unsigned char* src, unsigned char* dst);
     // out receives red, green, blue.
-    static void CMYKToRGBApprox(unsigned char c, unsigned char m, unsigned char y,
-                                unsigned char k, unsigned char* out);
+    static void CMYKToRGBApprox(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
+                                unsigned char* out);
     static void bmp_reverse_memcpy(unsigned char* dst, const unsigned char* src, size_t n);
 
     const BmpFileHeader& FileHeader() const { return m_fileHeader; }

@@ -17,8 +17,7 @@ const unsigned kInitialNameCapacity = 239;
 const unsigned kInitialSignatureSize = 496;
 const size_t kFaceKeySize = 1024;
 
-unsigned crc32_of(const unsigned char* data, size_t n)
-{
+unsigned crc32_of(const unsigned char* data, size_t n) {
     unsigned crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i) {
         crc ^= data[i];
@@ -29,19 +28,22 @@ unsigned crc32_of(const unsigned char* data, size_t n)
 }
 
 // Integer division that truncates toward zero, as C does, for FreeType's 26.6 values.
-inline int to_pixels(FT_Pos v) { return int(v / 64); }
+inline int to_pixels(FT_Pos v) {
+    return int(v / 64);
+}
 
-inline double dbl_to_plain_fx(FT_Pos d) { return double(d) / 64.0; }
+inline double dbl_to_plain_fx(FT_Pos d) {
+    return double(d) / 64.0;
+}
 
 // Stores one outline point, converted to 1/64-pixel integers through the transform.
-template<class T> struct outline_sink {
+template <class T> struct outline_sink {
     typedef T coord_type;
     glyph_outline_storage<T>& path;
     bool flip_y;
     const trans_affine& mtx;
 
-    void convert(FT_Pos px, FT_Pos py, coord_type* ox, coord_type* oy) const
-    {
+    void convert(FT_Pos px, FT_Pos py, coord_type* ox, coord_type* oy) const {
         double x = dbl_to_plain_fx(px);
         double y = dbl_to_plain_fx(py);
         if (flip_y)
@@ -50,27 +52,23 @@ template<class T> struct outline_sink {
         *ox = coord_type(int(x * 64.0 + 0.5));
         *oy = coord_type(int(y * 64.0 + 0.5));
     }
-    void move_to(const FT_Vector& v)
-    {
+    void move_to(const FT_Vector& v) {
         coord_type x, y;
         convert(v.x, v.y, &x, &y);
         path.move_to(x, y);
     }
-    void line_to(const FT_Vector& v)
-    {
+    void line_to(const FT_Vector& v) {
         coord_type x, y;
         convert(v.x, v.y, &x, &y);
         path.line_to(x, y);
     }
-    void conic_to(const FT_Vector& c, const FT_Vector& v)
-    {
+    void conic_to(const FT_Vector& c, const FT_Vector& v) {
         coord_type x1, y1, x2, y2;
         convert(c.x, c.y, &x1, &y1);
         convert(v.x, v.y, &x2, &y2);
         path.curve3(x1, y1, x2, y2);
     }
-    void cubic_to(const FT_Vector& c1, const FT_Vector& c2, const FT_Vector& v)
-    {
+    void cubic_to(const FT_Vector& c1, const FT_Vector& c2, const FT_Vector& v) {
         coord_type x1, y1, x2, y2, x3, y3;
         convert(c1.x, c1.y, &x1, &y1);
         convert(c2.x, c2.y, &x2, &y2);
@@ -81,10 +79,9 @@ template<class T> struct outline_sink {
 
 // Walks every contour of a FreeType outline into an integer path; false for a contour that
 // starts with a cubic control point or has a lone cubic control point.
-template<class T>
+template <class T>
 bool decompose_ft_outline(const FT_Outline& outline, bool flip_y, const trans_affine& mtx,
-                          glyph_outline_storage<T>& path)
-{
+                          glyph_outline_storage<T>& path) {
     outline_sink<T> sink{path, flip_y, mtx};
     int first = 0;
     for (int n = 0; n < outline.n_contours; ++n) {
@@ -170,10 +167,9 @@ bool decompose_ft_outline(const FT_Outline& outline, bool flip_y, const trans_af
 }
 
 // Copies a rendered FreeType bitmap into a scanline storage, one cell per covered pixel.
-template<class Scanline, class Storage, class CoverF>
+template <class Scanline, class Storage, class CoverF>
 void bitmap_to_storage(const FT_Bitmap& bitmap, int x, int y, bool flip_y, Scanline& sl,
-                       Storage& storage, CoverF cover_of)
-{
+                       Storage& storage, CoverF cover_of) {
     const int rows = int(bitmap.rows);
     const int cols = int(bitmap.width);
     const int pitch = bitmap.pitch;
@@ -185,9 +181,9 @@ void bitmap_to_storage(const FT_Bitmap& bitmap, int x, int y, bool flip_y, Scanl
         y = rows - y;
     for (int i = 0; i < rows; ++i) {
         int src_row = flip_y ? rows - 1 - i : i;
-        const unsigned char* row = pitch >= 0 ? bitmap.buffer + ptrdiff_t(src_row) * pitch
-                                              : bitmap.buffer + ptrdiff_t(rows - 1 - src_row) *
-                                                                    (-pitch);
+        const unsigned char* row = pitch >= 0
+                                       ? bitmap.buffer + ptrdiff_t(src_row) * pitch
+                                       : bitmap.buffer + ptrdiff_t(rows - 1 - src_row) * (-pitch);
         sl.reset_spans();
         for (int j = 0; j < cols; ++j) {
             unsigned cover = cover_of(row, j);
@@ -201,13 +197,15 @@ void bitmap_to_storage(const FT_Bitmap& bitmap, int x, int y, bool flip_y, Scanl
     }
 }
 
-template<class Storage> rect_i storage_bounds(const Storage& s)
-{
+// A glyph without coverage (a space) gets empty bounds at the origin, as an outline without
+// points does, instead of the storage's sentinel extremes.
+template <class Storage> rect_i storage_bounds(const Storage& s) {
+    if (s.min_x() > s.max_x())
+        return rect_i(0, 0, 0, 0);
     return rect_i(s.min_x(), s.min_y(), s.max_x() + 1, s.max_y() + 1);
 }
 
-template<class PathStorage> rect_i outline_bounds(const PathStorage& path)
-{
+template <class PathStorage> rect_i outline_bounds(const PathStorage& path) {
     if (path.size() == 0)
         return rect_i(0, 0, 0, 0);
     rect_d r = path.bounding_rect();
@@ -220,15 +218,14 @@ template<class PathStorage> rect_i outline_bounds(const PathStorage& path)
 font_engine_freetype_base::font_engine_freetype_base(bool flag32, unsigned max_faces)
     : m_flag32(flag32), m_change_stamp(0), m_last_error(0), m_name(0),
       m_name_len(kInitialNameCapacity), m_face_index(0), m_char_map(FT_ENCODING_NONE),
-      m_signature(new char[kInitialSignatureSize + 16]), m_height(0), m_width(0),
-      m_hinting(true), m_flip_y(false), m_library_initialized(false), m_library(0),
+      m_signature(new char[kInitialSignatureSize + 16]), m_height(0), m_width(0), m_hinting(true),
+      m_flip_y(false), m_library_initialized(false), m_library(0),
       m_faces(new FT_Face[max_faces ? max_faces : 1]),
       m_face_names(new char*[max_faces ? max_faces : 1]), m_num_faces(0),
       m_max_faces(max_faces ? max_faces : 1), m_cur_face(0), m_resolution(0),
       m_glyph_rendering(glyph_ren_native_gray8), m_glyph_index(0), m_data_size(0),
-      m_data_type(glyph_data_invalid), m_bounds(1, 1, 0, 0), m_cbox(0, 0, 0, 0),
-      m_advance_x(0.0), m_advance_y(0.0), m_curves16(m_reader16), m_curves32(m_reader32)
-{
+      m_data_type(glyph_data_invalid), m_bounds(1, 1, 0, 0), m_cbox(0, 0, 0, 0), m_advance_x(0.0),
+      m_advance_y(0.0), m_curves16(m_reader16), m_curves32(m_reader32) {
     m_signature[0] = 0;
     m_curves16.approximation_scale(4.0);
     m_curves32.approximation_scale(4.0);
@@ -237,8 +234,7 @@ font_engine_freetype_base::font_engine_freetype_base(bool flag32, unsigned max_f
         m_library_initialized = true;
 }
 
-font_engine_freetype_base::~font_engine_freetype_base()
-{
+font_engine_freetype_base::~font_engine_freetype_base() {
     for (unsigned i = 0; i < m_num_faces; ++i) {
         delete[] m_face_names[i];
         FT_Done_Face(m_faces[i]);
@@ -250,14 +246,12 @@ font_engine_freetype_base::~font_engine_freetype_base()
         FT_Done_FreeType(m_library);
 }
 
-void font_engine_freetype_base::resolution(unsigned dpi)
-{
+void font_engine_freetype_base::resolution(unsigned dpi) {
     m_resolution = dpi;
     update_char_size();
 }
 
-int font_engine_freetype_base::find_face(const char* face_name, unsigned face_index) const
-{
+int font_engine_freetype_base::find_face(const char* face_name, unsigned face_index) const {
     char key[kFaceKeySize] = {0};
     std::snprintf(key, sizeof(key), "%s?index=%d", face_name, int(face_index));
     for (unsigned i = 0; i < m_num_faces; ++i) {
@@ -267,15 +261,13 @@ int font_engine_freetype_base::find_face(const char* face_name, unsigned face_in
     return -1;
 }
 
-double font_engine_freetype_base::ascender() const
-{
+double font_engine_freetype_base::ascender() const {
     if (m_cur_face && m_cur_face->height)
         return m_cur_face->ascender * height() / m_cur_face->height;
     return 0.0;
 }
 
-double font_engine_freetype_base::descender() const
-{
+double font_engine_freetype_base::descender() const {
     if (m_cur_face && m_cur_face->height)
         return m_cur_face->descender * height() / m_cur_face->height;
     return 0.0;
@@ -283,8 +275,7 @@ double font_engine_freetype_base::descender() const
 
 bool font_engine_freetype_base::load_font(const char* font_name, unsigned face_index,
                                           glyph_rendering ren_type, const char* font_mem,
-                                          const long font_mem_size)
-{
+                                          const long font_mem_size) {
     if (!m_library_initialized || font_name == 0)
         return false;
     m_last_error = 0;
@@ -305,8 +296,8 @@ bool font_engine_freetype_base::load_font(const char* font_name, unsigned face_i
         }
         FT_Face face = 0;
         if (font_mem && font_mem_size) {
-            m_last_error = FT_New_Memory_Face(m_library, (const FT_Byte*)font_mem,
-                                              font_mem_size, face_index, &face);
+            m_last_error = FT_New_Memory_Face(m_library, (const FT_Byte*)font_mem, font_mem_size,
+                                              face_index, &face);
         } else {
             m_last_error = FT_New_Face(m_library, font_name, face_index, &face);
         }
@@ -345,21 +336,18 @@ bool font_engine_freetype_base::load_font(const char* font_name, unsigned face_i
     return true;
 }
 
-bool font_engine_freetype_base::attach(const char* file_name)
-{
+bool font_engine_freetype_base::attach(const char* file_name) {
     if (m_cur_face == 0)
         return false;
     m_last_error = FT_Attach_File(m_cur_face, file_name);
     return m_last_error == 0;
 }
 
-unsigned font_engine_freetype_base::num_faces() const
-{
+unsigned font_engine_freetype_base::num_faces() const {
     return m_cur_face ? unsigned(m_cur_face->num_faces) : 0;
 }
 
-bool font_engine_freetype_base::char_map(FT_Encoding map)
-{
+bool font_engine_freetype_base::char_map(FT_Encoding map) {
     if (m_cur_face == 0)
         return false;
     int err = FT_Select_Charmap(m_cur_face, map);
@@ -372,8 +360,7 @@ bool font_engine_freetype_base::char_map(FT_Encoding map)
     return true;
 }
 
-bool font_engine_freetype_base::height(double h)
-{
+bool font_engine_freetype_base::height(double h) {
     m_height = unsigned(int(h * 64.0));
     if (m_cur_face == 0)
         return false;
@@ -381,8 +368,7 @@ bool font_engine_freetype_base::height(double h)
     return true;
 }
 
-bool font_engine_freetype_base::width(double w)
-{
+bool font_engine_freetype_base::width(double w) {
     m_width = unsigned(int(w * 64.0));
     if (m_cur_face == 0)
         return false;
@@ -390,29 +376,25 @@ bool font_engine_freetype_base::width(double w)
     return true;
 }
 
-void font_engine_freetype_base::hinting(bool h)
-{
+void font_engine_freetype_base::hinting(bool h) {
     m_hinting = h;
     if (m_cur_face)
         update_signature();
 }
 
-void font_engine_freetype_base::flip_y(bool f)
-{
+void font_engine_freetype_base::flip_y(bool f) {
     m_flip_y = f;
     if (m_cur_face)
         update_signature();
 }
 
-void font_engine_freetype_base::transform(const trans_affine& affine)
-{
+void font_engine_freetype_base::transform(const trans_affine& affine) {
     m_affine = affine;
     if (m_cur_face)
         update_signature();
 }
 
-void font_engine_freetype_base::update_char_size()
-{
+void font_engine_freetype_base::update_char_size() {
     if (m_cur_face == 0)
         return;
     if (m_resolution) {
@@ -423,8 +405,7 @@ void font_engine_freetype_base::update_char_size()
     update_signature();
 }
 
-void font_engine_freetype_base::update_signature()
-{
+void font_engine_freetype_base::update_signature() {
     if (m_cur_face == 0 || m_name == 0)
         return;
     unsigned name_len = unsigned(std::strlen(m_name));
@@ -460,8 +441,7 @@ void font_engine_freetype_base::update_signature()
     ++m_change_stamp;
 }
 
-bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code)
-{
+bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code) {
     if (m_cur_face == 0)
         return false;
     m_glyph_index = FT_Get_Char_Index(m_cur_face, glyph_code);
@@ -572,8 +552,7 @@ bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code)
     return true;
 }
 
-void font_engine_freetype_base::write_glyph_to(int8u* data) const
-{
+void font_engine_freetype_base::write_glyph_to(int8u* data) const {
     if (data == 0 || m_data_size == 0)
         return;
     switch (m_data_type) {
@@ -594,9 +573,7 @@ void font_engine_freetype_base::write_glyph_to(int8u* data) const
     }
 }
 
-bool font_engine_freetype_base::add_kerning(unsigned first, unsigned second, double* x,
-                                            double* y)
-{
+bool font_engine_freetype_base::add_kerning(unsigned first, unsigned second, double* x, double* y) {
     if (m_cur_face == 0 || first == 0 || second == 0 || !FT_HAS_KERNING(m_cur_face))
         return false;
     FT_Vector delta;

@@ -23,19 +23,15 @@
 
 namespace agg {
 
-// One engine belongs to one thread. FreeType failures come back as false results and are kept
-// in last_error(); nothing is printed. The engine owns its open faces (at most max_faces; the
-// oldest is closed when a new one would overflow the list).
 // Integer outline in AGG's serialized vertex layout (coordinates in 1/64 pixel). Written here
 // rather than through path_storage_integer, whose vertex packing shifts negative values.
-template<class T> class glyph_outline_storage {
+template <class T> class glyph_outline_storage {
 public:
     typedef vertex_integer<T, 6> vertex_type;
     typedef serialized_integer_path_adaptor<T, 6> reader_type;
 
     void remove_all() { m_vertices.clear(); }
-    void add(T x, T y, unsigned cmd)
-    {
+    void add(T x, T y, unsigned cmd) {
         vertex_type v;
         v.x = T((unsigned(int(x)) << 1) | (cmd & 1));
         v.y = T((unsigned(int(y)) << 1) | ((cmd >> 1) & 1));
@@ -43,13 +39,11 @@ public:
     }
     void move_to(T x, T y) { add(x, y, vertex_type::cmd_move_to); }
     void line_to(T x, T y) { add(x, y, vertex_type::cmd_line_to); }
-    void curve3(T cx, T cy, T x, T y)
-    {
+    void curve3(T cx, T cy, T x, T y) {
         add(cx, cy, vertex_type::cmd_curve3);
         add(x, y, vertex_type::cmd_curve3);
     }
-    void curve4(T cx1, T cy1, T cx2, T cy2, T x, T y)
-    {
+    void curve4(T cx1, T cy1, T cx2, T cy2, T x, T y) {
         add(cx1, cy1, vertex_type::cmd_curve4);
         add(cx2, cy2, vertex_type::cmd_curve4);
         add(x, y, vertex_type::cmd_curve4);
@@ -57,14 +51,12 @@ public:
     unsigned size() const { return unsigned(m_vertices.size()); }
     unsigned byte_size() const { return unsigned(m_vertices.size() * sizeof(vertex_type)); }
     const int8u* data() const { return reinterpret_cast<const int8u*>(m_vertices.data()); }
-    void serialize(int8u* ptr) const
-    {
+    void serialize(int8u* ptr) const {
         if (!m_vertices.empty())
             std::memcpy(ptr, m_vertices.data(), byte_size());
     }
     // Smallest rectangle, in pixels, around every stored point (control points included).
-    rect_d bounding_rect() const
-    {
+    rect_d bounding_rect() const {
         rect_d r(1e100, 1e100, -1e100, -1e100);
         for (const vertex_type& v : m_vertices) {
             double x, y;
@@ -81,6 +73,9 @@ private:
     std::vector<vertex_type> m_vertices;
 };
 
+// One engine belongs to one thread. FreeType failures come back as false results and are kept
+// in last_error(); nothing is printed. The engine owns its open faces (at most max_faces; the
+// oldest is closed when a new one would overflow the list).
 class font_engine_freetype_base {
 public:
     typedef serialized_scanlines_adaptor_aa<int8u> gray8_adaptor_type;
@@ -111,8 +106,7 @@ public:
     void resolution(unsigned dpi);
     void transform(const trans_affine& affine);
     // Gamma applied to the coverage of grey glyphs (the identity by default).
-    template<class GammaF> void gamma(const GammaF& f)
-    {
+    template <class GammaF> void gamma(const GammaF& f) {
         m_rasterizer.gamma(f);
         update_signature();
     }
@@ -208,9 +202,7 @@ public:
     typedef font_engine_freetype_base::mono_adaptor_type mono_adaptor_type;
 
     explicit font_engine_freetype_int16(unsigned max_faces = 32)
-        : font_engine_freetype_base(false, max_faces)
-    {
-    }
+        : font_engine_freetype_base(false, max_faces) {}
 };
 
 // Engine whose outlines are stored with 32-bit coordinates; the canvas uses this one.
@@ -221,9 +213,7 @@ public:
     typedef font_engine_freetype_base::mono_adaptor_type mono_adaptor_type;
 
     explicit font_engine_freetype_int32(unsigned max_faces = 32)
-        : font_engine_freetype_base(true, max_faces)
-    {
-    }
+        : font_engine_freetype_base(true, max_faces) {}
 };
 
 } // namespace agg

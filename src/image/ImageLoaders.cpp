@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
@@ -18,8 +17,7 @@ using jx_image::imageBytes;
 namespace {
 
 // A new array of width x height x channels bytes filled with 255 (opaque white), or null.
-unsigned char* newWhite(size_t width, size_t height, size_t channels)
-{
+unsigned char* newWhite(size_t width, size_t height, size_t channels) {
     size_t bytes = imageBytes(width, height, channels);
     if (bytes == 0)
         return nullptr;
@@ -30,12 +28,13 @@ unsigned char* newWhite(size_t width, size_t height, size_t channels)
 }
 
 void attach(agg::rendering_buffer& image, unsigned char* pixels, unsigned width, unsigned height,
-            unsigned channels)
-{
+            unsigned channels) {
     image.attach(pixels, width, height, int(width * channels));
 }
 
-inline size_t destRow(size_t i, size_t height, int flip) { return flip ? height - 1 - i : i; }
+inline size_t destRow(size_t i, size_t height, int flip) {
+    return flip ? height - 1 - i : i;
+}
 
 struct Signature {
     const unsigned char* bytes;
@@ -45,10 +44,10 @@ struct Signature {
 
 const unsigned char kPng8[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 const unsigned char kJpeg[] = {0xFF, 0xD8, 0xFF};
-const unsigned char kHeicIsom[] = {0, 0, 0, 0x12, 'f', 't', 'y', 'p',
-                                   'i', 's', 'o', 'm', 0, 0, 0, 0};
-const unsigned char kHeicMoov[] = {0, 0, 0, 0x12, 'f', 't', 'y', 'p',
-                                   'm', 'o', 'o', 'v', 0, 0, 0, 0};
+const unsigned char kHeicIsom[] = {0,   0,   0,   0x12, 'f', 't', 'y', 'p',
+                                   'i', 's', 'o', 'm',  0,   0,   0,   0};
+const unsigned char kHeicMoov[] = {0,   0,   0,   0x12, 'f', 't', 'y', 'p',
+                                   'm', 'o', 'o', 'v',  0,   0,   0,   0};
 #define JX_SIG(text) reinterpret_cast<const unsigned char*>(text), sizeof(text) - 1
 
 const Signature kSignatures[] = {
@@ -74,8 +73,7 @@ struct JpegErrorManager {
 };
 
 // Decodes a JPEG into packed RGBA (channels 4) or RGB (channels 3).
-int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
-{
+int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f)
         return 0;
@@ -107,6 +105,8 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
         longjmp(err.jump, 1);
     }
     const J_COLOR_SPACE space = cinfo.out_color_space;
+    // Adobe's four-component files store inverted ink (0 is full ink); others store plain ink.
+    const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
         size_t i = cinfo.output_scanline;
         JSAMPROW rows[1] = {row};
@@ -122,7 +122,11 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
                 d[1] = s[1];
                 d[2] = s[2];
             } else if (space == JCS_CMYK && comps == 4) {
-                agg_cmyk_to_rgb(s[0], s[1], s[2], s[3], &d[0], &d[1], &d[2]);
+                if (inverted)
+                    agg_cmyk_to_rgb(s[0], s[1], s[2], s[3], &d[0], &d[1], &d[2]);
+                else
+                    agg_cmyk_to_rgb(255 - s[0], 255 - s[1], 255 - s[2], 255 - s[3], &d[0], &d[1],
+                                    &d[2]);
             }
         }
     }
@@ -136,8 +140,7 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
 
 // Decodes any PNG to 8-bit RGBA: palettes and low-bit grey expand (with their transparency as
 // alpha), 16-bit samples are scaled to 8 bits, grey becomes RGB and opaque alpha is added.
-int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
-{
+int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f)
         return 0;
@@ -189,13 +192,15 @@ int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t cha
             result[p * 3 + 1] = decoded[p * 4 + 1];
             result[p * 3 + 2] = decoded[p * 4 + 2];
         }
+        if (unsigned char* shrunk =
+                static_cast<unsigned char*>(std::realloc(decoded, width * height * 3)))
+            result = shrunk;
     }
     attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
     return 1;
 }
 
-int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
-{
+int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     if (!path)
         return 0;
     CBmp bmp;
@@ -224,8 +229,7 @@ int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t cha
 // Reads 8-bit contiguous strips of grey (min-is-black or min-is-white) or RGB directly; every
 // other layout goes through libtiff's RGBA reader, which converts bit depths, palettes, tiles,
 // planes and colour models correctly.
-int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
-{
+int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     if (!path)
         return 0;
     TIFF* tif = TIFFOpen(path, "r");
@@ -245,7 +249,8 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
         TIFFClose(tif);
         return 0;
     }
-    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const bool grey =
+        photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool direct = havePhotometric && !TIFFIsTiled(tif) && bps == 8 &&
                         planar == PLANARCONFIG_CONTIG &&
                         ((grey && spp >= 1) || (photometric == PHOTOMETRIC_RGB && spp >= 3));
@@ -299,8 +304,7 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     return 1;
 }
 
-int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size_t channels)
-{
+int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     switch (agg_detectFileType(path)) {
     case JXImageFileTypePNG:
         return loadPng(path, image, flip, channels);
@@ -317,8 +321,7 @@ int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size
 
 } // namespace
 
-int agg_detectFileType(const char* path)
-{
+int agg_detectFileType(const char* path) {
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f)
         return JXImageFileTypeUnknown;
@@ -332,8 +335,7 @@ int agg_detectFileType(const char* path)
     return JXImageFileTypeUnknown;
 }
 
-int agg_getFileType(const char* path)
-{
+int agg_getFileType(const char* path) {
     const char* dot = path ? std::strrchr(path, '.') : nullptr;
     if (!dot)
         return JXImageFileTypeUnknown;
@@ -345,10 +347,12 @@ int agg_getFileType(const char* path)
         int type;
     };
     static const Name kNames[] = {
-        {"png", JXImageFileTypePNG},  {"jpg", JXImageFileTypeJPEG}, {"jpeg", JXImageFileTypeJPEG},
-        {"bmp", JXImageFileTypeBMP},  {"tiff", JXImageFileTypeTIFF}, {"tif", JXImageFileTypeTIFF},
-        {"ppm", JXImageFileTypePPM},  {"urf", JXImageFileTypeURF},  {"heic", JXImageFileTypeHEIC},
-        {"pdf", JXImageFileTypePDF},  {"ps", JXImageFileTypePostScript},
+        {"png", JXImageFileTypePNG},       {"jpg", JXImageFileTypeJPEG},
+        {"jpeg", JXImageFileTypeJPEG},     {"bmp", JXImageFileTypeBMP},
+        {"tiff", JXImageFileTypeTIFF},     {"tif", JXImageFileTypeTIFF},
+        {"ppm", JXImageFileTypePPM},       {"urf", JXImageFileTypeURF},
+        {"heic", JXImageFileTypeHEIC},     {"pdf", JXImageFileTypePDF},
+        {"ps", JXImageFileTypePostScript},
     };
     for (const Name& n : kNames) {
         if (std::strcmp(ext, n.ext) == 0)
@@ -357,73 +361,60 @@ int agg_getFileType(const char* path)
     return JXImageFileTypeUnknown;
 }
 
-int agg_load_image_rgb24(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_image_rgb24(const char* path, agg::rendering_buffer& image, int flip) {
     return loadByContent(path, image, flip, 3);
 }
 
-int agg_load_image_rgba32(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_image_rgba32(const char* path, agg::rendering_buffer& image, int flip) {
     return loadByContent(path, image, flip, 4);
 }
 
-int agg_load_png_rgb24(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_png_rgb24(const char* path, agg::rendering_buffer& image, int flip) {
     return loadPng(path, image, flip, 3);
 }
 
-int agg_load_png_rgba32(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_png_rgba32(const char* path, agg::rendering_buffer& image, int flip) {
     return loadPng(path, image, flip, 4);
 }
 
-int agg_load_jpeg_rgb24(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_jpeg_rgb24(const char* path, agg::rendering_buffer& image, int flip) {
     return loadJpeg(path, image, flip, 3);
 }
 
-int agg_load_jpeg_rgba32(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_jpeg_rgba32(const char* path, agg::rendering_buffer& image, int flip) {
     return loadJpeg(path, image, flip, 4);
 }
 
-int agg_load_bmp_rgb24(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_bmp_rgb24(const char* path, agg::rendering_buffer& image, int flip) {
     return loadBmp(path, image, flip, 3);
 }
 
-int agg_load_bmp_rgba32(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_bmp_rgba32(const char* path, agg::rendering_buffer& image, int flip) {
     return loadBmp(path, image, flip, 4);
 }
 
-int agg_load_tiff_rgb24(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_tiff_rgb24(const char* path, agg::rendering_buffer& image, int flip) {
     return loadTiff(path, image, flip, 3);
 }
 
-int agg_load_tiff_rgba32(const char* path, agg::rendering_buffer& image, int flip)
-{
+int agg_load_tiff_rgba32(const char* path, agg::rendering_buffer& image, int flip) {
     return loadTiff(path, image, flip, 4);
 }
 
-void agg_jpeg_error_exit(jpeg_common_struct* cinfo)
-{
+void agg_jpeg_error_exit(jpeg_common_struct* cinfo) {
     longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
 void agg_cmyk_to_rgb(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
-                     unsigned char* r, unsigned char* g, unsigned char* b)
-{
-    const double key = 1.0 - k / 255.0;
-    *r = (unsigned char)((1.0 - ((255.0 - c) / 255.0) * key) * 255.0);
-    *g = (unsigned char)((1.0 - ((255.0 - m) / 255.0) * key) * 255.0);
-    *b = (unsigned char)((1.0 - ((255.0 - y) / 255.0) * key) * 255.0);
+                     unsigned char* r, unsigned char* g, unsigned char* b) {
+    // Each colour is what its ink and the black ink leave of the paper's light.
+    *r = (unsigned char)(c * (k / 255.0));
+    *g = (unsigned char)(m * (k / 255.0));
+    *b = (unsigned char)(y * (k / 255.0));
 }
 
 void agg_rgba_to_rgb(unsigned char r, unsigned char g, unsigned char b, unsigned char /*a*/,
-                     unsigned char* outR, unsigned char* outG, unsigned char* outB)
-{
+                     unsigned char* outR, unsigned char* outG, unsigned char* outB) {
     *outR = r;
     *outG = g;
     *outB = b;
@@ -431,8 +422,7 @@ void agg_rgba_to_rgb(unsigned char r, unsigned char g, unsigned char b, unsigned
 
 void agg_rgba_to_rgb_bg(unsigned char r, unsigned char g, unsigned char b, unsigned char a,
                         unsigned char bgR, unsigned char bgG, unsigned char bgB,
-                        unsigned char* outR, unsigned char* outG, unsigned char* outB)
-{
+                        unsigned char* outR, unsigned char* outG, unsigned char* outB) {
     const double alpha = a / 255.0;
     *outR = (unsigned char)(r * alpha + bgR * (1.0 - alpha));
     *outG = (unsigned char)(g * alpha + bgG * (1.0 - alpha));

@@ -12,7 +12,6 @@
 #include "agg_basics.h"
 #include "agg_rendering_buffer.h"
 
-
 struct jpeg_common_struct;
 
 // File type codes, shared by detection by content and by name.
@@ -69,7 +68,8 @@ agg::rendering_buffer agg_copy_rendering_buffer_rect(const agg::rendering_buffer
 // libjpeg error exit of the JPEG loaders: returns to the loader through its jump buffer.
 void agg_jpeg_error_exit(jpeg_common_struct* cinfo);
 
-// The JPEG loaders' CMYK rule (inverted CMYK as Adobe writes it).
+// The JPEG loaders' CMYK rule, on inverted ink as Adobe writes it (0 is full ink):
+// R = C x K / 255, G and B alike, truncated.
 void agg_cmyk_to_rgb(unsigned char c, unsigned char m, unsigned char y, unsigned char k,
                      unsigned char* r, unsigned char* g, unsigned char* b);
 void agg_rgba_to_rgb(unsigned char r, unsigned char g, unsigned char b, unsigned char a,

@@ -8,15 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-unsigned char agg_rgbToGray(unsigned char r, unsigned char g, unsigned char b)
-{
+unsigned char agg_rgbToGray(unsigned char r, unsigned char g, unsigned char b) {
     return (unsigned char)(unsigned(0.299 * r + 0.587 * g + 0.114 * b) & 0xFF);
 }
 
 int agg_apply_image_mask_buffer_rgba32(const agg::rendering_buffer& image,
                                        const agg::rendering_buffer& mask,
-                                       agg::rendering_buffer& output)
-{
+                                       agg::rendering_buffer& output) {
     for (unsigned i = 0; i < image.height(); ++i) {
         if (i >= output.height())
             break;
@@ -42,8 +40,7 @@ int agg_apply_image_mask_buffer_rgba32(const agg::rendering_buffer& image,
 }
 
 int agg_apply_image_mask(const char* imagePath, const char* maskPath, const char* outputPath,
-                         int quality)
-{
+                         int quality) {
     const int type = agg_getFileType(outputPath);
     if (type != JXImageFileTypePNG && type != JXImageFileTypeJPEG && type != JXImageFileTypeBMP)
         return 0;
@@ -59,8 +56,7 @@ int agg_apply_image_mask(const char* imagePath, const char* maskPath, const char
     int result = 0;
     if (pixels) {
         std::memset(pixels, 255, bytes);
-        agg::rendering_buffer output(pixels, image.width(), image.height(),
-                                     int(image.width() * 4));
+        agg::rendering_buffer output(pixels, image.width(), image.height(), int(image.width() * 4));
         agg_apply_image_mask_buffer_rgba32(image, mask, output);
         switch (type) {
         case JXImageFileTypePNG:
@@ -83,8 +79,7 @@ int agg_apply_image_mask(const char* imagePath, const char* maskPath, const char
 }
 
 agg::rendering_buffer agg_copy_rendering_buffer_rect(const agg::rendering_buffer& source,
-                                                     const agg::rect_i& rect, bool flip)
-{
+                                                     const agg::rect_i& rect, bool flip) {
     agg::rendering_buffer result;
     const int left = std::min(rect.x1, rect.x2);
     const int right = std::max(rect.x1, rect.x2);

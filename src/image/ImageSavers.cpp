@@ -7,15 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
 namespace {
 
-int bytesPerPixel(int format)
-{
+int bytesPerPixel(int format) {
     switch (format) {
     case JXImagePixelFormatGray:
         return 1;
@@ -31,21 +29,18 @@ int bytesPerPixel(int format)
     }
 }
 
-unsigned char pngCmykChannel(unsigned char c, unsigned char k)
-{
+unsigned char pngCmykChannel(unsigned char c, unsigned char k) {
     return (unsigned char)((1.0 - c / 255.0) * 255.0 * (1.0 - k / 255.0));
 }
 
-unsigned char jpegCmykChannel(unsigned char c, unsigned char k)
-{
+unsigned char jpegCmykChannel(unsigned char c, unsigned char k) {
     return (unsigned char)((1.0 - ((255.0 - c) / 255.0) * (1.0 - k / 255.0)) * 255.0);
 }
 
 // Converts every pixel of a buffer to packed RGB; the caller frees the result. Null when memory
 // runs out. jpegCmyk selects the JPEG saver's CMYK rule.
 unsigned char* convertToRGB(const unsigned char* rows, size_t stride, size_t width, size_t height,
-                            int format, bool jpegCmyk)
-{
+                            int format, bool jpegCmyk) {
     unsigned char* out = static_cast<unsigned char*>(std::malloc(width * height * 3));
     if (!out)
         return nullptr;
@@ -75,15 +70,13 @@ unsigned char* convertToRGB(const unsigned char* rows, size_t stride, size_t wid
     return out;
 }
 
-bool sizeAccepted(long width, long height, int format)
-{
+bool sizeAccepted(long width, long height, int format) {
     return width > 0 && height > 0 && bytesPerPixel(format) > 0 &&
            jx_image::imageBytes(size_t(width), size_t(height), 4) != 0;
 }
 
 int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
-            int format)
-{
+            int format) {
     if (!path || !rows || format == JXImagePixelFormatRGBX || !sizeAccepted(width, height, format))
         return 0;
     unsigned char* converted = nullptr;
@@ -130,15 +123,13 @@ struct JpegErrorManager {
     jmp_buf jump;
 };
 
-void jpegSaveErrorExit(j_common_ptr cinfo)
-{
+void jpegSaveErrorExit(j_common_ptr cinfo) {
     // Nothing is printed: the caller sees the failed save.
     longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
-int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigned width,
-             int height, int quality, unsigned format)
-{
+int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigned width, int height,
+             int quality, unsigned format) {
     // A zero size is left to the encoder, which rejects it through the error exit.
     const bool empty = width == 0 || height == 0;
     if (!path || !rows || format > JXImagePixelFormatCMYK || format == JXImagePixelFormatRGBX ||
@@ -195,8 +186,7 @@ int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigne
 }
 
 int saveTiff(const char* path, const unsigned char* rows, size_t stride, int width, int height,
-             int format)
-{
+             int format) {
     if (!path || !rows || !sizeAccepted(width, height, format))
         return 0;
     unsigned char* converted = nullptr;
@@ -234,8 +224,7 @@ int saveTiff(const char* path, const unsigned char* rows, size_t stride, int wid
 
 // The wrappers' format rule, on the stride's magnitude so that a bottom-up RGB buffer is not
 // read as RGBA past its end.
-int wrapperFormat(const agg::rendering_buffer& image)
-{
+int wrapperFormat(const agg::rendering_buffer& image) {
     unsigned stride = unsigned(image.stride_abs());
     if (image.width() == 0)
         return JXImagePixelFormatRGB;
@@ -245,28 +234,24 @@ int wrapperFormat(const agg::rendering_buffer& image)
 } // namespace
 
 int png_utils_save_buffer_to_png(const char* path, const unsigned char* pixels, int width,
-                                 int height, int format)
-{
+                                 int height, int format) {
     return savePng(path, pixels, size_t(width > 0 ? width : 0) * size_t(bytesPerPixel(format)),
                    width, height, format);
 }
 
 int jpeg_utils_save_buffer_to_jpeg(const char* path, const unsigned char* pixels, unsigned width,
-                                   int height, int quality, unsigned format)
-{
+                                   int height, int quality, unsigned format) {
     int bpp = format <= JXImagePixelFormatCMYK ? bytesPerPixel(int(format)) : 0;
     return saveJpeg(path, pixels, size_t(width) * size_t(bpp), width, height, quality, format);
 }
 
 int tiff_utils_save_buffer_to_tiff(const char* path, const unsigned char* pixels, int width,
-                                   int height, int format)
-{
+                                   int height, int format) {
     return saveTiff(path, pixels, size_t(width > 0 ? width : 0) * size_t(bytesPerPixel(format)),
                     width, height, format);
 }
 
-int agg_save_png(const char* path, const agg::rendering_buffer& image)
-{
+int agg_save_png(const char* path, const agg::rendering_buffer& image) {
     int format = wrapperFormat(image);
     size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
     if (size_t(image.stride_abs()) < rowBytes)
@@ -275,8 +260,7 @@ int agg_save_png(const char* path, const agg::rendering_buffer& image)
                    int(image.height()), format);
 }
 
-int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality)
-{
+int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality) {
     int format = wrapperFormat(image);
     size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
     if (size_t(image.stride_abs()) < rowBytes)
@@ -285,8 +269,7 @@ int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int qual
                     int(image.height()), quality, unsigned(format));
 }
 
-int agg_save_tiff(const char* path, const agg::rendering_buffer& image)
-{
+int agg_save_tiff(const char* path, const agg::rendering_buffer& image) {
     int format = wrapperFormat(image);
     size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
     if (size_t(image.stride_abs()) < rowBytes)
@@ -295,8 +278,7 @@ int agg_save_tiff(const char* path, const agg::rendering_buffer& image)
                     int(image.height()), format);
 }
 
-int agg_save_bmp(const char* path, const agg::rendering_buffer& image)
-{
+int agg_save_bmp(const char* path, const agg::rendering_buffer& image) {
     if (!path || !image.buf())
         return 0;
     int format = wrapperFormat(image);
@@ -316,10 +298,9 @@ int agg_save_bmp(const char* path, const agg::rendering_buffer& image)
         rows = packed;
     }
     CBmp bmp;
-    bool ok = bmp.LoadBuffer(rows, image.width(), image.height(), unsigned(rowBytes),
-                             format == JXImagePixelFormatRGBA ? BMPColorSpaceRGBA
-                                                              : BMPColorSpaceRGB,
-                             true) &&
+    bool ok = bmp.LoadBuffer(
+                  rows, image.width(), image.height(), unsigned(rowBytes),
+                  format == JXImagePixelFormatRGBA ? BMPColorSpaceRGBA : BMPColorSpaceRGB, true) &&
               bmp.Save(path);
     std::free(packed);
     return ok ? 1 : 0;

@@ -2,9 +2,8 @@
 
 #include "support/ImageTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 using jx_test::fileExists;
 using jx_test::readFile;
@@ -15,8 +14,7 @@ namespace {
 
 // A BMP file image: 54 header bytes (with the given fields), extra bytes before the rows, rows.
 std::vector<unsigned char> bmpBytes(int width, int height, int bits, unsigned extra = 0,
-                                    unsigned compression = 0)
-{
+                                    unsigned compression = 0) {
     BmpFileHeader fh = {};
     BmpInfoHeader ih = {};
     unsigned rowLength = (unsigned(width) * 3 + 3) & ~3u;
@@ -36,8 +34,7 @@ std::vector<unsigned char> bmpBytes(int width, int height, int bits, unsigned ex
     return out;
 }
 
-TEST(CBmp, InitMakesABlackBitmapWithConsistentHeaders)
-{
+TEST(CBmp, InitMakesABlackBitmapWithConsistentHeaders) {
     struct Case {
         unsigned w, h;
         int rowLength;
@@ -70,8 +67,7 @@ TEST(CBmp, InitMakesABlackBitmapWithConsistentHeaders)
     EXPECT_FALSE(fileExists(dir.path("huge.bmp")));
 }
 
-TEST(CBmp, LoadBufferConvertsEveryColourSpaceToBGR)
-{
+TEST(CBmp, LoadBufferConvertsEveryColourSpaceToBGR) {
     struct Case {
         BMPColorSpace space;
         std::vector<unsigned char> src; // two pixels
@@ -101,8 +97,7 @@ TEST(CBmp, LoadBufferConvertsEveryColourSpaceToBGR)
     EXPECT_EQ(10, flipped.PixelAt(0, 1)[0]);
 }
 
-TEST(CBmp, SaveThenLoadKeepsHeadersAndRows)
-{
+TEST(CBmp, SaveThenLoadKeepsHeadersAndRows) {
     TempDir dir;
     CBmp bmp;
     bmp.Init(5, 3);
@@ -129,8 +124,7 @@ TEST(CBmp, SaveThenLoadKeepsHeadersAndRows)
     EXPECT_FALSE(fileExists(dir.path("empty.bmp")));
 }
 
-TEST(CBmp, LoadReadsRowsAtTheDataOffset)
-{
+TEST(CBmp, LoadReadsRowsAtTheDataOffset) {
     // A larger information header (as V5 writers make) puts the rows after byte 54.
     TempDir dir;
     std::vector<unsigned char> file = bmpBytes(2, 2, 24, 84);
@@ -147,8 +141,7 @@ TEST(CBmp, LoadReadsRowsAtTheDataOffset)
     EXPECT_EQ(0, std::memcmp(fromMemory.Data(), bmp.Data(), 16));
 }
 
-TEST(CBmp, LoadRefusesWhatItCannotRead)
-{
+TEST(CBmp, LoadRefusesWhatItCannotRead) {
     TempDir dir;
     std::vector<unsigned char> shortRows = bmpBytes(5, 4, 24);
     shortRows.resize(shortRows.size() - 1);

@@ -1,9 +1,8 @@
 #include "image/FontEngineFreeType.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,16 +12,19 @@ namespace {
 
 const char* kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
 
-std::string font(const char* name) { return std::string(kDejaVuDir) + name; }
+std::string font(const char* name) {
+    return std::string(kDejaVuDir) + name;
+}
 
-bool have(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+bool have(const std::string& path) {
+    return access(path.c_str(), R_OK) == 0;
+}
 
-#define REQUIRE_FONT(path)                                                                        \
-    if (!have(path))                                                                              \
+#define REQUIRE_FONT(path)                                                                         \
+    if (!have(path))                                                                               \
     GTEST_SKIP() << "missing font " << (path)
 
-TEST(FontEngineFreeType, SignatureNamesEverySettingThatShapesGlyphs)
-{
+TEST(FontEngineFreeType, SignatureNamesEverySettingThatShapesGlyphs) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     agg::font_engine_freetype_int32 engine(32);
@@ -48,8 +50,7 @@ TEST(FontEngineFreeType, SignatureNamesEverySettingThatShapesGlyphs)
     EXPECT_EQ(grey.size() - 8, grey.rfind("29058C73"));
 }
 
-TEST(FontEngineFreeType, FacesAreKeyedByPathAndIndexAndTheOldestIsClosed)
-{
+TEST(FontEngineFreeType, FacesAreKeyedByPathAndIndexAndTheOldestIsClosed) {
     std::vector<std::string> files = {font("DejaVuSans.ttf"), font("DejaVuSerif.ttf"),
                                       font("DejaVuSansMono.ttf")};
     for (auto& f : files)
@@ -76,8 +77,7 @@ TEST(FontEngineFreeType, FacesAreKeyedByPathAndIndexAndTheOldestIsClosed)
     EXPECT_FALSE(engine.load_font("/nonexistent/font.ttf", 0, agg::glyph_ren_outline));
 }
 
-TEST(FontEngineFreeType, LongNameGrowsTheSignatureBuffer)
-{
+TEST(FontEngineFreeType, LongNameGrowsTheSignatureBuffer) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     std::string dir = "/tmp/jx_glyph_" + std::to_string(getpid()) + "/";
@@ -99,8 +99,7 @@ TEST(FontEngineFreeType, LongNameGrowsTheSignatureBuffer)
     EXPECT_EQ(0u, std::string(engine.font_signature()).find(link + "?index=0,"));
 }
 
-TEST(FontEngineFreeType, GlyphDataReadsBackThroughTheCacheAdaptors)
-{
+TEST(FontEngineFreeType, GlyphDataReadsBackThroughTheCacheAdaptors) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     struct Case {
@@ -166,27 +165,33 @@ TEST(FontEngineFreeType, GlyphDataReadsBackThroughTheCacheAdaptors)
     }
 }
 
-TEST(FontEngineFreeType, SpaceHasNoOutline)
-{
+TEST(FontEngineFreeType, SpaceHasEmptyBoundsAndNoOutline) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
-    agg::font_engine_freetype_int16 engine;
-    ASSERT_TRUE(engine.load_font(sans.c_str(), 0, agg::glyph_ren_outline));
-    engine.resolution(1440);
-    engine.height(12.0);
-    ASSERT_TRUE(engine.prepare_glyph(' '));
-    EXPECT_EQ(0u, engine.data_size());
-    EXPECT_EQ(0, engine.bounds().x1);
-    EXPECT_EQ(0, engine.bounds().x2);
-    EXPECT_EQ(0, engine.bounds().y2);
-    EXPECT_GT(engine.advance_x(), 0.0);
-    unsigned char sentinel = 0xAB;
-    engine.write_glyph_to(&sentinel);
-    EXPECT_EQ(0xAB, sentinel);
+    const agg::glyph_rendering renderings[] = {agg::glyph_ren_outline, agg::glyph_ren_agg_gray8,
+                                               agg::glyph_ren_native_gray8,
+                                               agg::glyph_ren_native_mono};
+    for (agg::glyph_rendering ren : renderings) {
+        SCOPED_TRACE(int(ren));
+        agg::font_engine_freetype_int16 engine;
+        ASSERT_TRUE(engine.load_font(sans.c_str(), 0, ren));
+        engine.resolution(1440);
+        engine.height(12.0);
+        ASSERT_TRUE(engine.prepare_glyph(' '));
+        EXPECT_EQ(0, engine.bounds().x1);
+        EXPECT_EQ(0, engine.bounds().x2);
+        EXPECT_EQ(0, engine.bounds().y2);
+        EXPECT_GT(engine.advance_x(), 0.0);
+        if (ren == agg::glyph_ren_outline) {
+            EXPECT_EQ(0u, engine.data_size());
+            unsigned char sentinel = 0xAB;
+            engine.write_glyph_to(&sentinel);
+            EXPECT_EQ(0xAB, sentinel);
+        }
+    }
 }
 
-TEST(FontEngineFreeType, KerningFollowsTheTransformOnlyForScalableRenderings)
-{
+TEST(FontEngineFreeType, KerningFollowsTheTransformOnlyForScalableRenderings) {
     std::string sans = font("DejaVuSans.ttf");
     REQUIRE_FONT(sans);
     agg::font_engine_freetype_int32 engine(4);

@@ -3,11 +3,10 @@
 #include "image/ImageLoaders.h"
 #include "support/ImageTestSupport.h"
 
-#include <gtest/gtest.h>
-
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -20,8 +19,7 @@ namespace {
 
 // Pixels of a loaded file as RGBA, rows top first; empty when the load fails.
 std::vector<unsigned char> loadRGBA(const std::string& path, unsigned* w = nullptr,
-                                    unsigned* h = nullptr)
-{
+                                    unsigned* h = nullptr) {
     agg::rendering_buffer image;
     if (!agg_load_image_rgba32(path.c_str(), image, 0))
         return {};
@@ -35,14 +33,12 @@ std::vector<unsigned char> loadRGBA(const std::string& path, unsigned* w = nullp
 }
 
 // PNG colour type and bit depth from the IHDR chunk.
-int pngColorType(const std::string& path)
-{
+int pngColorType(const std::string& path) {
     std::vector<unsigned char> b = readFile(path);
     return b.size() > 25 ? b[25] : -1;
 }
 
-TEST(ImageSavers, PngWritesEveryFormatAsEightBitPixels)
-{
+TEST(ImageSavers, PngWritesEveryFormatAsEightBitPixels) {
     TempDir dir;
     struct Case {
         const char* name;
@@ -57,7 +53,10 @@ TEST(ImageSavers, PngWritesEveryFormatAsEightBitPixels)
         {"rgb", JXImagePixelFormatRGB, {1, 2, 3, 4, 5, 6}, 2, {1, 2, 3, 255, 4, 5, 6, 255}},
         {"rgba", JXImagePixelFormatRGBA, {1, 2, 3, 4, 5, 6, 7, 8}, 6, {1, 2, 3, 4, 5, 6, 7, 8}},
         // No ink is white, full black is black.
-        {"cmyk", JXImagePixelFormatCMYK, {0, 0, 0, 0, 0, 0, 0, 255}, 2,
+        {"cmyk",
+         JXImagePixelFormatCMYK,
+         {0, 0, 0, 0, 0, 0, 0, 255},
+         2,
          {255, 255, 255, 255, 0, 0, 0, 255}},
     };
     for (const Case& c : cases) {
@@ -70,8 +69,7 @@ TEST(ImageSavers, PngWritesEveryFormatAsEightBitPixels)
     }
 }
 
-TEST(ImageSavers, RefusedInputLeavesNoFile)
-{
+TEST(ImageSavers, RefusedInputLeavesNoFile) {
     TempDir dir;
     const unsigned char px[16] = {0};
     struct Case {
@@ -107,8 +105,7 @@ TEST(ImageSavers, RefusedInputLeavesNoFile)
     EXPECT_EQ(0, tiff_utils_save_buffer_to_tiff(missing.c_str(), px, 1, 1, 0));
 }
 
-TEST(ImageSavers, JpegEncoderErrorIsAFailedSaveNotAnExit)
-{
+TEST(ImageSavers, JpegEncoderErrorIsAFailedSaveNotAnExit) {
     // libjpeg itself rejects a picture without rows; the call must return in this process.
     TempDir dir;
     std::string path = dir.path("x.jpg");
@@ -125,8 +122,7 @@ TEST(ImageSavers, JpegEncoderErrorIsAFailedSaveNotAnExit)
     EXPECT_FALSE(fileExists(path));
 }
 
-TEST(ImageSavers, JpegBatchesAndConversionsGiveTheSameFile)
-{
+TEST(ImageSavers, JpegBatchesAndConversionsGiveTheSameFile) {
     // 20 rows: converted formats go through in batches of 16 and 4 rows, RGB row by row.
     TempDir dir;
     const unsigned w = 9, h = 20;
@@ -141,8 +137,8 @@ TEST(ImageSavers, JpegBatchesAndConversionsGiveTheSameFile)
                                                 JXImagePixelFormatRGB));
     ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(dir.path("bgr.jpg").c_str(), bgr.data(), w, h, 92,
                                                 JXImagePixelFormatBGR));
-    ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(dir.path("rgba.jpg").c_str(), rgba.data(), w, h,
-                                                92, JXImagePixelFormatRGBA));
+    ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(dir.path("rgba.jpg").c_str(), rgba.data(), w, h, 92,
+                                                JXImagePixelFormatRGBA));
     std::vector<unsigned char> file = readFile(dir.path("rgb.jpg"));
     EXPECT_EQ(file, readFile(dir.path("bgr.jpg")));
     EXPECT_EQ(file, readFile(dir.path("rgba.jpg")));
@@ -159,15 +155,15 @@ TEST(ImageSavers, JpegBatchesAndConversionsGiveTheSameFile)
     EXPECT_TRUE(sof0);
 }
 
-TEST(ImageSavers, CmykRulesDifferBetweenPngAndJpeg)
-{
+TEST(ImageSavers, CmykRulesDifferBetweenPngAndJpeg) {
     TempDir dir;
     // 8 x 8 blocks so that the JPEG holds flat colours.
     struct Case {
         unsigned char c, m, y, k;
         unsigned char png, jpeg; // grey level read back
     };
-    const Case cases[] = {{0, 0, 0, 0, 255, 0}, {0, 0, 0, 255, 0, 255}, {255, 255, 255, 255, 0, 255}};
+    const Case cases[] = {
+        {0, 0, 0, 0, 255, 0}, {0, 0, 0, 255, 0, 255}, {255, 255, 255, 255, 0, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.k));
         std::vector<unsigned char> px;
@@ -175,19 +171,18 @@ TEST(ImageSavers, CmykRulesDifferBetweenPngAndJpeg)
             px.insert(px.end(), {c.c, c.m, c.y, c.k});
         ASSERT_EQ(1, png_utils_save_buffer_to_png(dir.path("c.png").c_str(), px.data(), 8, 8,
                                                   JXImagePixelFormatCMYK));
-        ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(dir.path("c.jpg").c_str(), px.data(), 8, 8,
-                                                    100, JXImagePixelFormatCMYK));
+        ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(dir.path("c.jpg").c_str(), px.data(), 8, 8, 100,
+                                                    JXImagePixelFormatCMYK));
         EXPECT_EQ(c.png, loadRGBA(dir.path("c.png"))[0]);
         EXPECT_NEAR(c.jpeg, loadRGBA(dir.path("c.jpg"))[0], 2);
     }
 }
 
-TEST(ImageSavers, WrappersChooseTheFormatFromTheStride)
-{
+TEST(ImageSavers, WrappersChooseTheFormatFromTheStride) {
     TempDir dir;
     // Two rows of 2 pixels; memory row 0 is red, row 1 blue.
-    std::vector<unsigned char> rgba = {255, 0, 0, 255, 255, 0, 0, 255,
-                                       0, 0, 255, 128, 0, 0, 255, 128};
+    std::vector<unsigned char> rgba = {255, 0, 0,   255, 255, 0, 0,   255,
+                                       0,   0, 255, 128, 0,   0, 255, 128};
     std::vector<unsigned char> rgb = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
     struct Case {
         const char* name;
@@ -215,8 +210,7 @@ TEST(ImageSavers, WrappersChooseTheFormatFromTheStride)
     }
 }
 
-TEST(ImageSavers, RoundTripsThroughEveryFileType)
-{
+TEST(ImageSavers, RoundTripsThroughEveryFileType) {
     TempDir dir;
     const unsigned w = 5, h = 3;
     std::vector<unsigned char> px(w * h * 4);
@@ -237,7 +231,8 @@ TEST(ImageSavers, RoundTripsThroughEveryFileType)
         {"a.png", agg_save_png, 0},
         {"a.tif", agg_save_tiff, 0},
         {"a.bmp", agg_save_bmp, 0},
-        {"a.jpg", [](const char* p, const agg::rendering_buffer& b) { return agg_save_jpeg(p, b, 100); },
+        {"a.jpg",
+         [](const char* p, const agg::rendering_buffer& b) { return agg_save_jpeg(p, b, 100); },
          20},
     };
     for (const Case& c : cases) {

@@ -12,8 +12,7 @@ const size_t kMaxImagePixels = size_t(1) << 26;
 
 // Bytes of a width x height x channels buffer, or 0 when either side is 0 or the picture is
 // larger than kMaxImagePixels.
-inline size_t imageBytes(size_t width, size_t height, size_t channels)
-{
+inline size_t imageBytes(size_t width, size_t height, size_t channels) {
     if (width == 0 || height == 0 || width > kMaxImagePixels || height > kMaxImagePixels ||
         width * height > kMaxImagePixels)
         return 0;

@@ -8,15 +8,13 @@
 
 namespace jx_test {
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     char pattern[] = "/tmp/jx_image_XXXXXX";
     const char* made = mkdtemp(pattern);
     m_dir = made ? made : "/tmp";
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     if (m_dir == "/tmp")
         return;
     if (DIR* d = opendir(m_dir.c_str())) {
@@ -30,8 +28,7 @@ TempDir::~TempDir()
     rmdir(m_dir.c_str());
 }
 
-std::vector<unsigned char> readFile(const std::string& path)
-{
+std::vector<unsigned char> readFile(const std::string& path) {
     std::vector<unsigned char> bytes;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         unsigned char buf[4096];
@@ -43,8 +40,7 @@ std::vector<unsigned char> readFile(const std::string& path)
     return bytes;
 }
 
-void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         if (!bytes.empty())
             std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -52,8 +48,7 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
     }
 }
 
-bool fileExists(const std::string& path)
-{
+bool fileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }

@@ -1,0 +1,494 @@
+#include "image/ImageLoaders.h"
+
+#include "image/ImageSavers.h"
+#include "support/ImageTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <string>
+#include <tiffio.h>
+#include <vector>
+
+using jx_test::readFile;
+using jx_test::TempDir;
+using jx_test::writeFile;
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+// Owns the pixels a loader attaches.
+struct Loaded {
+    agg::rendering_buffer image;
+    ~Loaded() { std::free(image.buf()); }
+    const unsigned char* px(unsigned x, unsigned y, unsigned channels) const {
+        return image.row_ptr(int(y)) + x * channels;
+    }
+    Bytes all() const {
+        return Bytes(image.buf(), image.buf() + size_t(image.stride_abs()) * image.height());
+    }
+};
+
+struct PngSpec {
+    unsigned w, h;
+    int colorType, depth;
+    Bytes rows; // packed rows as libpng takes them
+    std::vector<png_color> palette;
+    Bytes trns;
+    bool interlaced = false;
+};
+
+void writePng(const std::string& path, const PngSpec& s) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, s.w, s.h, s.depth, s.colorType,
+                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!s.palette.empty())
+        png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
+    if (!s.trns.empty())
+        png_set_tRNS(png, info, s.trns.data(), int(s.trns.size()), nullptr);
+    png_write_info(png, info);
+    size_t rowBytes = s.rows.size() / s.h;
+    std::vector<png_bytep> rows;
+    for (unsigned i = 0; i < s.h; ++i)
+        rows.push_back(const_cast<png_bytep>(s.rows.data() + i * rowBytes));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+struct TiffSpec {
+    unsigned w, h;
+    uint16_t spp, bps, photometric;
+    Bytes rows;
+    std::vector<uint16_t> colormap; // 3 x 2^bps entries for palettes
+};
+
+void writeTiff(const std::string& path, const TiffSpec& s) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(nullptr, tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.h);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.spp);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bps);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (s.spp == 4) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    if (!s.colormap.empty()) {
+        size_t n = s.colormap.size() / 3;
+        TIFFSetField(tif, TIFFTAG_COLORMAP, s.colormap.data(), s.colormap.data() + n,
+                     s.colormap.data() + 2 * n);
+    }
+    size_t rowBytes = s.rows.size() / s.h;
+    for (unsigned i = 0; i < s.h; ++i)
+        TIFFWriteScanline(tif, const_cast<unsigned char*>(s.rows.data() + i * rowBytes), i, 0);
+    TIFFClose(tif);
+}
+
+// An 8 x 8 four-component JPEG of one flat colour, values stored as given.
+void writeCmykJpeg(const std::string& path, const unsigned char cmyk[4], bool adobe) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = 8;
+    c.image_height = 8;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    c.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_start_compress(&c, TRUE);
+    unsigned char row[32];
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(row + i * 4, cmyk, 4);
+    for (int i = 0; i < 8; ++i) {
+        JSAMPROW r = row;
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+TEST(ImageLoaders, DetectsTypeFromTheFirstBytes) {
+    TempDir dir;
+    const struct {
+        Bytes bytes;
+        int type;
+    } cases[] = {
+        {{0x89, 'P', 'N', 'G'}, JXImageFileTypePNG},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0}, JXImageFileTypePNG},
+        {{0xFF, 0xD8}, JXImageFileTypeJPEG},
+        {{0xFF, 0xD8, 0xFF, 0xE0}, JXImageFileTypeJPEG},
+        {{'B', 'M', 0}, JXImageFileTypeBMP},
+        {{'I', 'I', 42, 0}, JXImageFileTypeTIFF},
+        {{'M', 'M', 0, 42}, JXImageFileTypeTIFF},
+        {{'P', '6', '\n'}, JXImageFileTypePPM},
+        {{'%', 'P', 'D', 'F', '-', '1'}, JXImageFileTypePDF},
+        {{'%', '!', 'P', 'S'}, JXImageFileTypePostScript},
+        {{0, 0, 0, 0x12, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0}, JXImageFileTypeHEIC},
+        {{0, 0, 0, 0x12, 'f', 't', 'y', 'p', 'm', 'o', 'o', 'v', 0, 0, 0, 0}, JXImageFileTypeHEIC},
+        {{'U', 'N', 'I', 'R', 'A', 'S', 'T', 0}, JXImageFileTypeURF},
+        {{0x89, 'P', 'N'}, JXImageFileTypeUnknown},
+        {{'G', 'I', 'F', '8'}, JXImageFileTypeUnknown},
+        {{}, JXImageFileTypeUnknown},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.path("f");
+        writeFile(path, c.bytes);
+        EXPECT_EQ(c.type, agg_detectFileType(path.c_str())) << c.bytes.size() << " bytes";
+    }
+    EXPECT_EQ(0, agg_detectFileType(dir.path("missing").c_str()));
+
+    // A PDF is recognised but not loaded.
+    std::string pdf = dir.path("doc");
+    writeFile(pdf, {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'});
+    Loaded l;
+    EXPECT_EQ(0, agg_load_image_rgb24(pdf.c_str(), l.image, 0));
+    EXPECT_EQ(nullptr, l.image.buf());
+}
+
+TEST(ImageLoaders, TypeFromTheNameUsesAtMostFourCharacters) {
+    const struct {
+        const char* name;
+        int type;
+    } cases[] = {
+        {"a.png", 1},       {"a.JPEG", 2}, {"a.jpg", 2},     {"x.y/a.Bmp", 3},
+        {"a.TIFF", 4},      {"a.tif", 4},  {"a.tiffany", 4}, {"a.ppm", 5},
+        {"a.pdf", 6},       {"a.ps", 7},   {"a.heic", 8},    {"a.urf", 9},
+        {"noextension", 0}, {"a.gif", 0},  {"a.", 0},        {"a.pngx", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.type, agg_getFileType(c.name)) << c.name;
+    EXPECT_EQ(0, agg_getFileType(nullptr));
+}
+
+TEST(ImageLoaders, PngColourTypesExpandToEightBitRGBA) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        PngSpec spec;
+        Bytes rgba; // the two pixels expected
+    } cases[] = {
+        {"grey",
+         {2, 1, PNG_COLOR_TYPE_GRAY, 8, {9, 250}, {}, {}},
+         {9, 9, 9, 255, 250, 250, 250, 255}},
+        {"grey 1-bit",
+         {2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x40}, {}, {}},
+         {0, 0, 0, 255, 255, 255, 255, 255}},
+        {"grey alpha",
+         {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 10, 250, 200}, {}, {}},
+         {9, 9, 9, 10, 250, 250, 250, 200}},
+        {"palette with transparency",
+         {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {{10, 20, 30}, {40, 50, 60}}, {77}},
+         {40, 50, 60, 255, 10, 20, 30, 77}},
+        {"rgb 16-bit",
+         {2,
+          1,
+          PNG_COLOR_TYPE_RGB,
+          16,
+          {0xAB, 0xCD, 0, 0, 0xFF, 0xFF, 0, 0, 0x12, 0x34, 0, 1},
+          {},
+          {}},
+         {0xAB, 0, 255, 255, 0, 0x12, 0, 255}},
+        {"rgba",
+         {2, 1, PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}},
+         {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"interlaced",
+         {2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}, {}, {}, true},
+         {1, 2, 3, 255, 4, 5, 6, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.path("p.png");
+        writePng(path, c.spec);
+        Loaded rgba, rgb;
+        ASSERT_EQ(1, agg_load_png_rgba32(path.c_str(), rgba.image, 0));
+        EXPECT_EQ(8, rgba.image.stride());
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_NEAR(c.rgba[i], rgba.all()[i], 1) << "byte " << i;
+        ASSERT_EQ(1, agg_load_image_rgb24(path.c_str(), rgb.image, 0));
+        EXPECT_EQ(6, rgb.image.stride());
+        const Bytes three = rgb.all();
+        for (size_t p = 0; p < 2; ++p)
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(c.rgba[p * 4 + k], three[p * 3 + k], 1);
+    }
+}
+
+TEST(ImageLoaders, FlipReversesTheRowsOfEveryFormat) {
+    TempDir dir;
+    const unsigned w = 5, h = 4;
+    // Rows differ strongly so that even a JPEG keeps them apart.
+    Bytes px(w * h * 4);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            unsigned char* p = &px[(y * w + x) * 4];
+            p[0] = (unsigned char)(y * 80);
+            p[1] = (unsigned char)(x * 10);
+            p[2] = 100;
+            p[3] = 255;
+        }
+    agg::rendering_buffer buf(px.data(), w, h, int(w * 4));
+    const char* names[] = {"f.png", "f.jpg", "f.bmp", "f.tif"};
+    ASSERT_EQ(1, agg_save_png(dir.path(names[0]).c_str(), buf));
+    ASSERT_EQ(1, agg_save_jpeg(dir.path(names[1]).c_str(), buf, 95));
+    ASSERT_EQ(1, agg_save_bmp(dir.path(names[2]).c_str(), buf));
+    ASSERT_EQ(1, agg_save_tiff(dir.path(names[3]).c_str(), buf));
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        for (unsigned channels : {3u, 4u}) {
+            Loaded up, down;
+            std::string path = dir.path(name);
+            auto load = channels == 3 ? agg_load_image_rgb24 : agg_load_image_rgba32;
+            ASSERT_EQ(1, load(path.c_str(), up.image, 0));
+            ASSERT_EQ(1, load(path.c_str(), down.image, 1));
+            ASSERT_EQ(w, up.image.width());
+            ASSERT_EQ(h, up.image.height());
+            EXPECT_EQ(int(w * channels), up.image.stride());
+            for (unsigned y = 0; y < h; ++y) {
+                EXPECT_EQ(0, std::memcmp(up.image.row_ptr(int(y)),
+                                         down.image.row_ptr(int(h - 1 - y)), w * channels));
+                // The JPEG's chroma subsampling blurs the strong steps between rows.
+                EXPECT_NEAR(y * 80, up.px(2, y, channels)[0], name[2] == 'j' ? 40 : 0);
+                if (channels == 4) {
+                    EXPECT_EQ(255, up.px(2, y, channels)[3]);
+                }
+            }
+        }
+    }
+}
+
+TEST(ImageLoaders, BmpOfWidthFiveLoadsWithoutSkew) {
+    TempDir dir;
+    // Stored rows (bottom first) of 16 bytes: 15 pixel bytes and one pad byte.
+    Bytes file = {'B', 'M', 86, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                  0,   0,   0,  5, 0, 0, 0, 2, 0, 0, 0,  1, 0, 24, 0};
+    file.resize(54, 0);
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 5; ++x)
+            file.insert(file.end(), {(unsigned char)(x), (unsigned char)(row), 200});
+        file.push_back(0xEE);
+    }
+    writeFile(dir.path("w5.bmp"), file);
+    Loaded top, bottom;
+    ASSERT_EQ(1, agg_load_bmp_rgb24(dir.path("w5.bmp").c_str(), top.image, 0));
+    ASSERT_EQ(1, agg_load_bmp_rgba32(dir.path("w5.bmp").c_str(), bottom.image, 1));
+    for (unsigned x = 0; x < 5; ++x) {
+        // Without flip the first result row is the picture's top, the file's last stored row.
+        const unsigned char* t = top.px(x, 0, 3);
+        EXPECT_EQ(200, t[0]);
+        EXPECT_EQ(1, t[1]);
+        EXPECT_EQ(x, t[2]);
+        const unsigned char* b = bottom.px(x, 0, 4);
+        EXPECT_EQ(0, b[1]);
+        EXPECT_EQ(x, b[2]);
+        EXPECT_EQ(255, b[3]);
+    }
+}
+
+TEST(ImageLoaders, JpegColourSpaces) {
+    TempDir dir;
+    // Adobe's four-component JPEGs hold inverted ink (0 is full ink); without its marker the
+    // values are plain ink.
+    const struct {
+        unsigned char cmyk[4];
+        bool adobe;
+        unsigned char rgb[3];
+    } cmykCases[] = {
+        {{0, 0, 0, 0}, true, {0, 0, 0}},           {{255, 255, 255, 255}, true, {255, 255, 255}},
+        {{0, 255, 255, 255}, true, {0, 255, 255}}, {{255, 255, 255, 0}, true, {0, 0, 0}},
+        {{0, 0, 0, 0}, false, {255, 255, 255}},    {{0, 255, 0, 0}, false, {255, 0, 255}},
+    };
+    for (const auto& c : cmykCases) {
+        writeCmykJpeg(dir.path("c.jpg"), c.cmyk, c.adobe);
+        Loaded l;
+        ASSERT_EQ(1, agg_load_jpeg_rgba32(dir.path("c.jpg").c_str(), l.image, 0));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(c.rgb[k], l.px(3, 3, 4)[k], 2) << int(c.cmyk[0]) << " " << k;
+        EXPECT_EQ(255, l.px(3, 3, 4)[3]);
+    }
+    Bytes grey(64, 90);
+    ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(dir.path("g.jpg").c_str(), grey.data(), 8, 8, 100,
+                                                JXImagePixelFormatGray));
+    Loaded g;
+    ASSERT_EQ(1, agg_load_jpeg_rgb24(dir.path("g.jpg").c_str(), g.image, 0));
+    EXPECT_EQ(g.px(1, 1, 3)[0], g.px(1, 1, 3)[2]);
+    EXPECT_NEAR(90, g.px(1, 1, 3)[1], 1);
+}
+
+TEST(ImageLoaders, TiffLayouts) {
+    TempDir dir;
+    std::vector<uint16_t> map(3 * 256, 0);
+    map[1] = 0xFFFF;       // entry 1: red
+    map[256 + 2] = 0xFFFF; // entry 2: green
+    const struct {
+        const char* name;
+        TiffSpec spec;
+        Bytes rgb; // the two pixels expected
+    } cases[] = {
+        {"grey", {2, 1, 1, 8, PHOTOMETRIC_MINISBLACK, {10, 240}, {}}, {10, 10, 10, 240, 240, 240}},
+        {"white is zero",
+         {2, 1, 1, 8, PHOTOMETRIC_MINISWHITE, {0, 255}, {}},
+         {255, 255, 255, 0, 0, 0}},
+        {"rgb", {2, 1, 3, 8, PHOTOMETRIC_RGB, {1, 2, 3, 4, 5, 6}, {}}, {1, 2, 3, 4, 5, 6}},
+        {"rgba, alpha skipped",
+         {2, 1, 4, 8, PHOTOMETRIC_RGB, {1, 2, 3, 255, 4, 5, 6, 255}, {}},
+         {1, 2, 3, 4, 5, 6}},
+        {"rgb 16-bit",
+         {2, 1, 3, 16, PHOTOMETRIC_RGB, {0, 0xFF, 0, 0, 0, 0x80, 0xFF, 0xFF, 0, 0, 0, 0}, {}},
+         {255, 0, 128, 255, 0, 0}},
+        {"palette", {2, 1, 1, 8, PHOTOMETRIC_PALETTE, {1, 2}, map}, {255, 0, 0, 0, 255, 0}},
+        {"bilevel", {8, 1, 1, 1, PHOTOMETRIC_MINISBLACK, {0x80}, {}}, {255, 255, 255, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.path("t.tif");
+        writeTiff(path, c.spec);
+        Loaded rgb, rgba;
+        ASSERT_EQ(1, agg_load_tiff_rgb24(path.c_str(), rgb.image, 0));
+        ASSERT_EQ(1, agg_load_image_rgba32(path.c_str(), rgba.image, 0));
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_NEAR(c.rgb[i], rgb.all()[i], 1) << "byte " << i;
+            EXPECT_NEAR(c.rgb[i], rgba.all()[i / 3 * 4 + i % 3], 1) << "byte " << i;
+        }
+        EXPECT_EQ(255, rgba.all()[3]);
+    }
+}
+
+TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
+    TempDir dir;
+    Bytes px(16 * 16 * 3, 77);
+    ASSERT_EQ(1, png_utils_save_buffer_to_png(dir.path("ok.png").c_str(), px.data(), 16, 16, 2));
+    ASSERT_EQ(1,
+              jpeg_utils_save_buffer_to_jpeg(dir.path("ok.jpg").c_str(), px.data(), 16, 16, 90, 2));
+    ASSERT_EQ(1, tiff_utils_save_buffer_to_tiff(dir.path("ok.tif").c_str(), px.data(), 16, 16, 2));
+    Bytes png = readFile(dir.path("ok.png"));
+    Bytes jpg = readFile(dir.path("ok.jpg"));
+    Bytes tif = readFile(dir.path("ok.tif"));
+    Bytes hugePng = png;
+    hugePng[16] = 0x00, hugePng[17] = 0x00, hugePng[18] = 0x40, hugePng[19] = 0x00; // width 16384
+    hugePng[20] = 0x00, hugePng[21] = 0x00, hugePng[22] = 0x40, hugePng[23] = 0x00;
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"png cut", Bytes(png.begin(), png.begin() + long(png.size() / 2))},
+        {"png header only", Bytes(png.begin(), png.begin() + 8)},
+        {"png huge", hugePng},
+        {"jpeg cut header", Bytes(jpg.begin(), jpg.begin() + 40)},
+        {"jpeg garbage", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5, 6, 7}},
+        {"tiff cut", Bytes(tif.begin(), tif.begin() + 8)},
+        {"bmp short", {'B', 'M', 1, 2, 3}},
+    };
+    unsigned char sentinel[4];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.path("bad"), c.bytes);
+        for (auto load : {agg_load_image_rgb24, agg_load_image_rgba32}) {
+            agg::rendering_buffer image(sentinel, 1, 1, 4);
+            EXPECT_EQ(0, load(dir.path("bad").c_str(), image, 0));
+            EXPECT_EQ(sentinel, image.buf());
+            EXPECT_EQ(1u, image.width());
+        }
+    }
+    agg::rendering_buffer image;
+    EXPECT_EQ(0, agg_load_png_rgb24(dir.path("missing.png").c_str(), image, 0));
+    EXPECT_EQ(0, agg_load_jpeg_rgb24(dir.path("missing.jpg").c_str(), image, 0));
+    EXPECT_EQ(0, agg_load_tiff_rgb24(dir.path("missing.tif").c_str(), image, 0));
+    EXPECT_EQ(nullptr, image.buf());
+}
+
+TEST(ImageLoaders, MaskLuminanceBecomesAlpha) {
+    const struct {
+        unsigned char r, g, b, grey;
+    } greys[] = {{128, 128, 128, 127}, {1, 1, 1, 0},     {255, 255, 255, 255},
+                 {255, 0, 0, 76},      {0, 255, 0, 149}, {0, 0, 255, 29}};
+    for (const auto& c : greys)
+        EXPECT_EQ(c.grey, agg_rgbToGray(c.r, c.g, c.b)) << int(c.r) << "," << int(c.g);
+
+    // A 2 x 2 image, a 1 x 1 mask, a 3 x 1 output.
+    unsigned char img[16] = {10, 20, 30, 1, 40, 50, 60, 2, 70, 80, 90, 3, 1, 2, 3, 4};
+    unsigned char msk[4] = {128, 128, 128, 0};
+    unsigned char out[12];
+    std::memset(out, 0xAA, sizeof(out));
+    agg::rendering_buffer image(img, 2, 2, 8), mask(msk, 1, 1, 4), output(out, 3, 1, 12);
+    EXPECT_EQ(1, agg_apply_image_mask_buffer_rgba32(image, mask, output));
+    const unsigned char expected[12] = {10, 20, 30, 127, 40, 50, 60, 0, 0xAA, 0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(0, std::memcmp(expected, out, 12));
+
+    TempDir dir;
+    Bytes colour(4 * 4 * 3, 200), grey(4 * 4, 0);
+    grey[5] = 255;
+    ASSERT_EQ(1, png_utils_save_buffer_to_png(dir.path("c.png").c_str(), colour.data(), 4, 4, 2));
+    ASSERT_EQ(1, png_utils_save_buffer_to_png(dir.path("m.png").c_str(), grey.data(), 4, 4, 0));
+    ASSERT_EQ(1, agg_apply_image_mask(dir.path("c.png").c_str(), dir.path("m.png").c_str(),
+                                      dir.path("out.png").c_str(), 90));
+    Loaded l;
+    ASSERT_EQ(1, agg_load_png_rgba32(dir.path("out.png").c_str(), l.image, 0));
+    EXPECT_EQ(255, l.px(1, 1, 4)[3]);
+    EXPECT_EQ(0, l.px(2, 1, 4)[3]);
+    EXPECT_EQ(200, l.px(2, 1, 4)[0]);
+    for (const char* out : {"out.jpg", "out.bmp"}) {
+        EXPECT_EQ(1, agg_apply_image_mask(dir.path("c.png").c_str(), dir.path("m.png").c_str(),
+                                          dir.path(out).c_str(), 90))
+            << out;
+    }
+    EXPECT_EQ(0, agg_apply_image_mask(dir.path("c.png").c_str(), dir.path("m.png").c_str(),
+                                      dir.path("out.tif").c_str(), 90));
+    EXPECT_EQ(0, agg_apply_image_mask(dir.path("c.png").c_str(), dir.path("none.png").c_str(),
+                                      dir.path("x.png").c_str(), 90));
+    EXPECT_FALSE(jx_test::fileExists(dir.path("x.png")));
+}
+
+TEST(ImageLoaders, CopyRectangleClipsToTheSource) {
+    Bytes px(100 * 100 * 4);
+    for (unsigned y = 0; y < 100; ++y)
+        for (unsigned x = 0; x < 100; ++x) {
+            px[(y * 100 + x) * 4] = (unsigned char)x;
+            px[(y * 100 + x) * 4 + 1] = (unsigned char)y;
+        }
+    agg::rendering_buffer src(px.data(), 100, 100, 400);
+    const struct {
+        agg::rect_i rect;
+        bool flip;
+        unsigned w, h;
+        unsigned char firstX, firstY;
+    } cases[] = {
+        {{10, 10, 0, 0}, false, 10, 10, 0, 0},    {{10, 10, 0, 0}, true, 10, 10, 0, 9},
+        {{90, 0, 120, 10}, false, 10, 10, 90, 0}, {{5, 95, 15, 200}, false, 10, 5, 5, 95},
+        {{-5, 0, 10, 10}, false, 0, 0, 0, 0},     {{0, -1, 10, 10}, false, 0, 0, 0, 0},
+        {{101, 0, 120, 10}, false, 0, 0, 0, 0},   {{100, 0, 120, 10}, false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rect.x1);
+        agg::rendering_buffer r = agg_copy_rendering_buffer_rect(src, c.rect, c.flip);
+        EXPECT_EQ(c.w, r.width());
+        EXPECT_EQ(c.h, r.height());
+        if (c.w == 0) {
+            EXPECT_EQ(nullptr, r.buf());
+            continue;
+        }
+        EXPECT_EQ(int(c.w * 4), r.stride());
+        EXPECT_EQ(c.firstX, r.row_ptr(0)[0]);
+        EXPECT_EQ(c.firstY, r.row_ptr(0)[1]);
+        std::free(r.buf());
+    }
+}
+
+} // namespace
