@@ -1,10 +1,12 @@
 #include "image/FontEngineFreeType.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include FT_BITMAP_H
 #include FT_GLYPH_H
 
 #include "agg_renderer_scanline.h"
@@ -25,6 +27,15 @@ unsigned crc32_of(const unsigned char* data, size_t n) {
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return crc ^ 0xFFFFFFFFu;
+}
+
+// Truncates toward zero like a cast, but keeps values from extreme transforms within int.
+inline int to_int_clamped(double v) {
+    if (!(v > -2147483648.0))
+        return v != v ? 0 : INT_MIN;
+    if (v >= 2147483647.0)
+        return INT_MAX;
+    return int(v);
 }
 
 // Integer division that truncates toward zero, as C does, for FreeType's 26.6 values.
@@ -49,8 +60,8 @@ template <class T> struct outline_sink {
         if (flip_y)
             y = -y;
         mtx.transform(&x, &y);
-        *ox = coord_type(int(x * 64.0 + 0.5));
-        *oy = coord_type(int(y * 64.0 + 0.5));
+        *ox = coord_type(to_int_clamped(x * 64.0 + 0.5));
+        *oy = coord_type(to_int_clamped(y * 64.0 + 0.5));
     }
     void move_to(const FT_Vector& v) {
         coord_type x, y;
@@ -167,6 +178,17 @@ bool decompose_ft_outline(const FT_Outline& outline, bool flip_y, const trans_af
 }
 
 // Copies a rendered FreeType bitmap into a scanline storage, one cell per covered pixel.
+// Coverage 0..255 of pixel j of a bitmap row: one-bit rows give 0 or 255, grey rows are scaled
+// from their number of levels. Other pixel modes are converted to grey before they come here.
+inline unsigned bitmap_level(const FT_Bitmap& bitmap, const unsigned char* row, int j) {
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+        return (row[j >> 3] & (0x80 >> (j & 7))) ? 255 : 0;
+    unsigned v = row[j];
+    if (bitmap.num_grays > 1 && bitmap.num_grays != 256)
+        v = std::min(255u, v * 255u / unsigned(bitmap.num_grays - 1));
+    return v;
+}
+
 template <class Scanline, class Storage, class CoverF>
 void bitmap_to_storage(const FT_Bitmap& bitmap, int x, int y, bool flip_y, Scanline& sl,
                        Storage& storage, CoverF cover_of) {
@@ -186,7 +208,8 @@ void bitmap_to_storage(const FT_Bitmap& bitmap, int x, int y, bool flip_y, Scanl
                                        : bitmap.buffer + ptrdiff_t(rows - 1 - src_row) * (-pitch);
         sl.reset_spans();
         for (int j = 0; j < cols; ++j) {
-            unsigned cover = cover_of(row, j);
+            unsigned level = bitmap_level(bitmap, row, j);
+            unsigned cover = level ? cover_of(level) : 0;
             if (cover)
                 sl.add_cell(x + j, cover);
         }
@@ -361,7 +384,7 @@ bool font_engine_freetype_base::char_map(FT_Encoding map) {
 }
 
 bool font_engine_freetype_base::height(double h) {
-    m_height = unsigned(int(h * 64.0));
+    m_height = unsigned(to_int_clamped(h * 64.0));
     if (m_cur_face == 0)
         return false;
     update_char_size();
@@ -369,7 +392,7 @@ bool font_engine_freetype_base::height(double h) {
 }
 
 bool font_engine_freetype_base::width(double w) {
-    m_width = unsigned(int(w * 64.0));
+    m_width = unsigned(to_int_clamped(w * 64.0));
     if (m_cur_face == 0)
         return false;
     update_char_size();
@@ -433,10 +456,11 @@ void font_engine_freetype_base::update_signature() {
          m_glyph_rendering == glyph_ren_agg_gray8)) {
         double mtx[6];
         m_affine.store_to(mtx);
-        std::snprintf(m_signature + n, cap - size_t(n), ",%08X%08X%08X%08X%08X%08X",
-                      unsigned(int(mtx[0] * 65536.0)), unsigned(int(mtx[1] * 65536.0)),
-                      unsigned(int(mtx[2] * 65536.0)), unsigned(int(mtx[3] * 65536.0)),
-                      unsigned(int(mtx[4] * 65536.0)), unsigned(int(mtx[5] * 65536.0)));
+        std::snprintf(
+            m_signature + n, cap - size_t(n), ",%08X%08X%08X%08X%08X%08X",
+            unsigned(to_int_clamped(mtx[0] * 65536.0)), unsigned(to_int_clamped(mtx[1] * 65536.0)),
+            unsigned(to_int_clamped(mtx[2] * 65536.0)), unsigned(to_int_clamped(mtx[3] * 65536.0)),
+            unsigned(to_int_clamped(mtx[4] * 65536.0)), unsigned(to_int_clamped(mtx[5] * 65536.0)));
     }
     ++m_change_stamp;
 }
@@ -467,34 +491,42 @@ bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code) {
     FT_GlyphSlot slot = m_cur_face->glyph;
     switch (m_glyph_rendering) {
     case glyph_ren_native_mono:
-        m_last_error = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
-        if (m_last_error != 0)
-            return false;
-        bitmap_to_storage(slot->bitmap, slot->bitmap_left, slot->bitmap_top, m_flip_y,
-                          m_scanline_bin, m_scanlines_bin,
-                          [](const unsigned char* row, int j) -> unsigned {
-                              return (row[j >> 3] & (0x80 >> (j & 7))) ? cover_full : 0;
-                          });
-        m_bounds = storage_bounds(m_scanlines_bin);
-        m_data_size = m_scanlines_bin.byte_size();
-        m_data_type = glyph_data_mono;
-        m_advance_x = dbl_to_plain_fx(slot->advance.x);
-        m_advance_y = dbl_to_plain_fx(slot->advance.y);
-        return true;
-
     case glyph_ren_native_gray8: {
-        m_last_error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
+        const bool mono = m_glyph_rendering == glyph_ren_native_mono;
+        m_last_error = FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL);
         if (m_last_error != 0)
             return false;
-        const rasterizer_scanline_aa<>& ras = m_rasterizer;
-        bitmap_to_storage(slot->bitmap, slot->bitmap_left, slot->bitmap_top, m_flip_y,
-                          m_scanline_aa, m_scanlines_aa,
-                          [&ras](const unsigned char* row, int j) -> unsigned {
-                              return row[j] ? ras.apply_gamma(row[j]) : 0;
-                          });
-        m_bounds = storage_bounds(m_scanlines_aa);
-        m_data_size = m_scanlines_aa.byte_size();
-        m_data_type = glyph_data_gray8;
+        // Bitmap faces hand over their strikes as they are (often one bit a pixel, sometimes
+        // colour); anything but one-bit and grey rows is converted to grey first.
+        const FT_Bitmap* bitmap = &slot->bitmap;
+        FT_Bitmap converted;
+        FT_Bitmap_Init(&converted);
+        if (bitmap->pixel_mode != FT_PIXEL_MODE_MONO && bitmap->pixel_mode != FT_PIXEL_MODE_GRAY) {
+            m_last_error = FT_Bitmap_Convert(m_library, bitmap, &converted, 1);
+            if (m_last_error != 0) {
+                FT_Bitmap_Done(m_library, &converted);
+                return false;
+            }
+            bitmap = &converted;
+        }
+        if (mono) {
+            bitmap_to_storage(*bitmap, slot->bitmap_left, slot->bitmap_top, m_flip_y,
+                              m_scanline_bin, m_scanlines_bin, [](unsigned level) -> unsigned {
+                                  return level >= 128 ? unsigned(cover_full) : 0u;
+                              });
+            m_bounds = storage_bounds(m_scanlines_bin);
+            m_data_size = m_scanlines_bin.byte_size();
+            m_data_type = glyph_data_mono;
+        } else {
+            const rasterizer_scanline_aa<>& ras = m_rasterizer;
+            bitmap_to_storage(*bitmap, slot->bitmap_left, slot->bitmap_top, m_flip_y, m_scanline_aa,
+                              m_scanlines_aa,
+                              [&ras](unsigned level) { return ras.apply_gamma(level); });
+            m_bounds = storage_bounds(m_scanlines_aa);
+            m_data_size = m_scanlines_aa.byte_size();
+            m_data_type = glyph_data_gray8;
+        }
+        FT_Bitmap_Done(m_library, &converted);
         m_advance_x = dbl_to_plain_fx(slot->advance.x);
         m_advance_y = dbl_to_plain_fx(slot->advance.y);
         return true;

@@ -179,8 +179,8 @@ int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t cha
         png_error(png, "out of memory");
     for (size_t i = 0; i < height; ++i)
         rows[i] = decoded + destRow(i, height, flip) * rowBytes;
+    // The chunks after the image data are not read: a file cut after its pixels still loads.
     png_read_image(png, rows);
-    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     std::free(rows);

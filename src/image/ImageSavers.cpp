@@ -75,6 +75,27 @@ bool sizeAccepted(long width, long height, int format) {
            jx_image::imageBytes(size_t(width), size_t(height), 4) != 0;
 }
 
+// Writes the rows to the open file; false after any libpng error. Kept apart from the buffer
+// handling so that nothing it reads changes between setjmp and a library error.
+bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int height,
+               int colorType) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int i = 0; i < height; ++i)
+            png_write_row(png, rows + size_t(i) * stride);
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return ok;
+}
+
 int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
             int format) {
     if (!path || !rows || format == JXImagePixelFormatRGBX || !sizeAccepted(width, height, format))
@@ -97,20 +118,7 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         std::free(converted);
         return 0;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    volatile bool ok = false;
-    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int i = 0; i < height; ++i)
-            png_write_row(png, rows + size_t(i) * stride);
-        png_write_end(png, info);
-        ok = true;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    bool ok = encodePng(f, rows, stride, width, height, colorType);
     ok = (std::fclose(f) == 0) && ok;
     std::free(converted);
     if (!ok)
@@ -126,6 +134,41 @@ struct JpegErrorManager {
 void jpegSaveErrorExit(j_common_ptr cinfo) {
     // Nothing is printed: the caller sees the failed save.
     longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Writes the rows to the open file; false after any libjpeg error, which returns here through
+// the error exit instead of ending the process.
+bool encodeJpeg(FILE* f, const unsigned char* rows, size_t stride, unsigned width, int height,
+                int quality, bool grey) {
+    jpeg_compress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegSaveErrorExit;
+    volatile bool ok = false;
+    if (setjmp(err.jump) == 0) {
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, f);
+        cinfo.image_width = width;
+        cinfo.image_height = JDIMENSION(height);
+        cinfo.input_components = grey ? 1 : 3;
+        cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row[16];
+            JDIMENSION n = 0;
+            while (n < 16 && cinfo.next_scanline + n < cinfo.image_height) {
+                row[n] = const_cast<JSAMPROW>(rows + size_t(cinfo.next_scanline + n) * stride);
+                ++n;
+            }
+            jpeg_write_scanlines(&cinfo, row, n);
+        }
+        jpeg_finish_compress(&cinfo);
+        ok = true;
+    }
+    jpeg_destroy_compress(&cinfo);
+    return ok;
 }
 
 int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigned width, int height,
@@ -150,34 +193,7 @@ int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigne
         std::free(converted);
         return 0;
     }
-    jpeg_compress_struct cinfo;
-    JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegSaveErrorExit;
-    volatile bool ok = false;
-    if (setjmp(err.jump) == 0) {
-        jpeg_create_compress(&cinfo);
-        jpeg_stdio_dest(&cinfo, f);
-        cinfo.image_width = width;
-        cinfo.image_height = JDIMENSION(height);
-        cinfo.input_components = format == JXImagePixelFormatGray ? 1 : 3;
-        cinfo.in_color_space = format == JXImagePixelFormatGray ? JCS_GRAYSCALE : JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, quality, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row[16];
-            JDIMENSION n = 0;
-            while (n < 16 && cinfo.next_scanline + n < cinfo.image_height) {
-                row[n] = const_cast<JSAMPROW>(rows + size_t(cinfo.next_scanline + n) * stride);
-                ++n;
-            }
-            jpeg_write_scanlines(&cinfo, row, n);
-        }
-        jpeg_finish_compress(&cinfo);
-        ok = true;
-    }
-    jpeg_destroy_compress(&cinfo);
+    bool ok = encodeJpeg(f, rows, stride, width, height, quality, format == JXImagePixelFormatGray);
     ok = (std::fclose(f) == 0) && ok;
     std::free(converted);
     if (!ok)

@@ -12,8 +12,7 @@ const double kScalarFactor = 0.7071068;
 // Maps the rasterizer's coverage through a precomputed 256-entry table.
 struct TableGamma {
     const agg::int8u* table;
-    double operator()(double x) const
-    {
+    double operator()(double x) const {
         int i = int(x * 255.0 + 0.5);
         i = i < 0 ? 0 : (i > 255 ? 255 : i);
         return table[i] / 255.0;
@@ -27,60 +26,29 @@ struct IdentityGamma {
 } // namespace
 
 JXCanvas::JXCanvas()
-    : pixelView(renderingBuffer),
-      compositingPixelView(renderingBuffer, agg::comp_op_src_over),
+    : pixelView(renderingBuffer), compositingPixelView(renderingBuffer, agg::comp_op_src_over),
       premultipliedPixelView(renderingBuffer),
       premultipliedCompositingPixelView(renderingBuffer, agg::comp_op_src_over),
-      baseRenderer(pixelView),
-      compositingBaseRenderer(compositingPixelView),
+      baseRenderer(pixelView), compositingBaseRenderer(compositingPixelView),
       premultipliedBaseRenderer(premultipliedPixelView),
       premultipliedCompositingBaseRenderer(premultipliedCompositingPixelView),
-      solidRenderer(baseRenderer),
-      compositingSolidRenderer(compositingBaseRenderer),
-      clipBoxRect(0, 0, 0, 0),
-      pathBlendMode(PlainAlphaBlend),
-      storedImageBlendMode(BlendDst),
-      storedImageBlendColor(0, 0, 0, 255),
-      masterAlphaValue(1.0),
-      antiAliasGammaValue(1.0),
-      fillSolidColor(255, 255, 255, 255),
-      strokeSolidColor(0, 0, 0, 255),
-      lineCapStyle(RoundCap),
-      lineJoinStyle(RoundJoin),
-      fillPaintKind(0),
-      strokePaintKind(0),
-      fillGradientStart(0.0),
-      strokeGradientStart(0.0),
-      fillGradientEnd(100.0),
-      strokeGradientEnd(100.0),
-      textRotation(0.0),
-      textAlignHorizontal(AlignLeft),
-      textAlignVertical(AlignLeft),
-      textHinting(false),
-      currentFontHeight(0.0),
-      currentFontAscent(0.0),
-      currentFontDescent(0.0),
-      currentFontCacheType(RasterFontCache),
-      imageFilterKind(Bilinear),
-      imageResampleKind(ResampleAlways),
-      imageFilterTable(agg::image_filter_bilinear(), true),
-      fillGradientSpan(fillGradientTransform),
-      strokeGradientSpan(strokeGradientTransform),
-      strokeWidth(1.0),
-      evenOddFill(false),
-      curveConverter(currentPath),
-      pathTransformer(curveConverter, currentTransform),
-      strokeConverter(curveConverter),
-      strokeTransformer(strokeConverter, currentTransform),
-      dashConverter(curveConverter),
+      solidRenderer(baseRenderer), compositingSolidRenderer(compositingBaseRenderer),
+      clipBoxRect(0, 0, 0, 0), pathBlendMode(PlainAlphaBlend), storedImageBlendMode(BlendDst),
+      storedImageBlendColor(0, 0, 0, 255), masterAlphaValue(1.0), antiAliasGammaValue(1.0),
+      fillSolidColor(255, 255, 255, 255), strokeSolidColor(0, 0, 0, 255), lineCapStyle(RoundCap),
+      lineJoinStyle(RoundJoin), fillPaintKind(0), strokePaintKind(0), fillGradientStart(0.0),
+      strokeGradientStart(0.0), fillGradientEnd(100.0), strokeGradientEnd(100.0), textRotation(0.0),
+      textAlignHorizontal(AlignLeft), textAlignVertical(AlignLeft), textHinting(false),
+      currentFontHeight(0.0), currentFontAscent(0.0), currentFontDescent(0.0),
+      currentFontCacheType(RasterFontCache), imageFilterKind(Bilinear),
+      imageResampleKind(ResampleAlways), imageFilterTable(agg::image_filter_bilinear(), true),
+      fillGradientSpan(fillGradientTransform), strokeGradientSpan(strokeGradientTransform),
+      strokeWidth(1.0), evenOddFill(false), curveConverter(currentPath),
+      pathTransformer(curveConverter, currentTransform), strokeConverter(curveConverter),
+      strokeTransformer(strokeConverter, currentTransform), dashConverter(curveConverter),
       dashStrokeConverter(dashConverter),
-      dashStrokeTransformer(dashStrokeConverter, currentTransform),
-      dashPairCount(0),
-      clipBounds(0, 0, 0, 0),
-      clipActive(false),
-      glyphEngine(32),
-      glyphCache(glyphEngine, 32)
-{
+      dashStrokeTransformer(dashStrokeConverter, currentTransform), dashPairCount(0),
+      clipBounds(0, 0, 0, 0), clipActive(false), glyphEngine(32), glyphCache(glyphEngine, 32) {
     for (unsigned i = 0; i < 256; ++i) {
         fillGradientTable[i] = Color(0, 0, 0, 255);
         strokeGradientTable[i] = Color(0, 0, 0, 255);
@@ -94,8 +62,7 @@ JXCanvas::JXCanvas()
 
 JXCanvas::~JXCanvas() = default;
 
-void JXCanvas::attach(unsigned char* buf, unsigned width, unsigned height, int stride)
-{
+void JXCanvas::attach(unsigned char* buf, unsigned width, unsigned height, int stride) {
     renderingBuffer.attach(buf, width, height, stride);
     baseRenderer.reset_clipping(true);
     compositingBaseRenderer.reset_clipping(true);
@@ -122,13 +89,11 @@ void JXCanvas::attach(unsigned char* buf, unsigned width, unsigned height, int s
     clipBounds = Rect(0, 0, width, height);
 }
 
-void JXCanvas::attach(Image& img)
-{
+void JXCanvas::attach(Image& img) {
     attach(img.renBuf.buf(), img.renBuf.width(), img.renBuf.height(), img.renBuf.stride());
 }
 
-void JXCanvas::clearAll(Color c)
-{
+void JXCanvas::clearAll(Color c) {
     const unsigned w = renderingBuffer.width();
     for (unsigned y = 0; y < renderingBuffer.height(); ++y) {
         agg::int8u* row = renderingBuffer.row_ptr(int(y));
@@ -141,13 +106,11 @@ void JXCanvas::clearAll(Color c)
     }
 }
 
-void JXCanvas::clearAll(unsigned r, unsigned g, unsigned b, unsigned a)
-{
+void JXCanvas::clearAll(unsigned r, unsigned g, unsigned b, unsigned a) {
     clearAll(Color(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
 }
 
-void JXCanvas::clearClipBox(Color c)
-{
+void JXCanvas::clearClipBox(Color c) {
     if (renderingBuffer.width() == 0 || renderingBuffer.height() == 0) {
         return;
     }
@@ -167,13 +130,11 @@ void JXCanvas::clearClipBox(Color c)
     }
 }
 
-void JXCanvas::clearClipBox(unsigned r, unsigned g, unsigned b, unsigned a)
-{
+void JXCanvas::clearClipBox(unsigned r, unsigned g, unsigned b, unsigned a) {
     clearClipBox(Color(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
 }
 
-void JXCanvas::setClipBox(double x1, double y1, double x2, double y2)
-{
+void JXCanvas::setClipBox(double x1, double y1, double x2, double y2) {
     clipBoxRect = Rect(x1, y1, x2, y2);
     const int ix1 = int(x1), iy1 = int(y1), ix2 = int(x2), iy2 = int(y2);
     baseRenderer.clip_box(ix1, iy1, ix2, iy2);
@@ -182,31 +143,29 @@ void JXCanvas::setClipBox(double x1, double y1, double x2, double y2)
     premultipliedCompositingBaseRenderer.clip_box(ix1, iy1, ix2, iy2);
     pathRasterizer.reset();
     pathRasterizer.clip_box(x1, y1, x2, y2);
+    // Clip coverage outside the buffer can never show.
+    clipRasterizer.clip_box(0, 0, renderingBuffer.width(), renderingBuffer.height());
 }
 
 // ---- Blending, alpha, gamma ------------------------------------------------------------------
 
-void JXCanvas::setBlendMode(BlendMode m)
-{
+void JXCanvas::setBlendMode(BlendMode m) {
     pathBlendMode = m;
     compositingPixelView.comp_op(unsigned(m));
     premultipliedCompositingPixelView.comp_op(unsigned(m));
 }
 
-void JXCanvas::setMasterAlpha(double a)
-{
+void JXCanvas::setMasterAlpha(double a) {
     masterAlphaValue = a;
     updateRasterizerGamma();
 }
 
-void JXCanvas::setAntiAliasGamma(double g)
-{
+void JXCanvas::setAntiAliasGamma(double g) {
     antiAliasGammaValue = g;
     updateRasterizerGamma();
 }
 
-void JXCanvas::updateRasterizerGamma()
-{
+void JXCanvas::updateRasterizerGamma() {
     agg::int8u table[256];
     for (int i = 0; i < 256; ++i) {
         const double v = masterAlphaValue * std::pow(i / 255.0, antiAliasGammaValue);
@@ -215,84 +174,74 @@ void JXCanvas::updateRasterizerGamma()
     pathRasterizer.gamma(TableGamma{table});
 }
 
-void JXCanvas::setFillEvenOdd(bool evenOdd)
-{
+void JXCanvas::setFillEvenOdd(bool evenOdd) {
     evenOddFill = evenOdd;
     pathRasterizer.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
 }
 
-// ---- Coordinates ---------------------------------------------------------------------------------
+// ---- Coordinates
+// ---------------------------------------------------------------------------------
 
-void JXCanvas::worldToScreen(double& x, double& y) const
-{
+void JXCanvas::worldToScreen(double& x, double& y) const {
     currentTransform.transform(&x, &y);
 }
 
-void JXCanvas::screenToWorld(double& x, double& y) const
-{
+void JXCanvas::screenToWorld(double& x, double& y) const {
     currentTransform.inverse_transform(&x, &y);
 }
 
-double JXCanvas::worldToScreen(double scalar) const
-{
+double JXCanvas::worldToScreen(double scalar) const {
     double x1 = 0, y1 = 0, x2 = scalar, y2 = scalar;
     worldToScreen(x1, y1);
     worldToScreen(x2, y2);
     return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) * kScalarFactor;
 }
 
-double JXCanvas::screenToWorld(double scalar) const
-{
+double JXCanvas::screenToWorld(double scalar) const {
     double x1 = 0, y1 = 0, x2 = scalar, y2 = scalar;
     screenToWorld(x1, y1);
     screenToWorld(x2, y2);
     return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) * kScalarFactor;
 }
 
-void JXCanvas::alignPoint(double& x, double& y) const
-{
+void JXCanvas::alignPoint(double& x, double& y) const {
     worldToScreen(x, y);
     x = std::floor(x) + 0.5;
     y = std::floor(y) + 0.5;
     screenToWorld(x, y);
 }
 
-bool JXCanvas::inBox(double worldX, double worldY) const
-{
+bool JXCanvas::inBox(double worldX, double worldY) const {
     worldToScreen(worldX, worldY);
     return baseRenderer.inbox(int(worldX), int(worldY));
 }
 
-// ---- CTM -----------------------------------------------------------------------------------------
+// ---- CTM
+// -----------------------------------------------------------------------------------------
 
-void JXCanvas::updateApproximationScale()
-{
+void JXCanvas::updateApproximationScale() {
     const double s = 2.0 * worldToScreen(1.0);
     curveConverter.approximation_scale(s);
     strokeConverter.approximation_scale(s);
     dashStrokeConverter.approximation_scale(s);
 }
 
-void JXCanvas::resetTransformCTM()
-{
+void JXCanvas::resetTransformCTM() {
     currentTransform.reset();
     updateApproximationScale();
 }
 
-void JXCanvas::setTransformCTM(const Matrix& m)
-{
+void JXCanvas::setTransformCTM(const Matrix& m) {
     currentTransform = agg::trans_affine(m.sx, m.shy, m.shx, m.sy, m.tx, m.ty);
     updateApproximationScale();
 }
 
-void JXCanvas::setTransformCTM(const agg::trans_affine& m)
-{
+void JXCanvas::setTransformCTM(const agg::trans_affine& m) {
     currentTransform = m;
     updateApproximationScale();
 }
 
-JXCanvas::Matrix JXCanvas::matrixCTM() const
-{
+JXCanvas::Matrix JXCanvas::matrixCTM() const {
     Matrix m;
     m.sx = currentTransform.sx;
     m.shy = currentTransform.shy;
@@ -303,48 +252,40 @@ JXCanvas::Matrix JXCanvas::matrixCTM() const
     return m;
 }
 
-void JXCanvas::concatTransformCTM(const agg::trans_affine& m)
-{
+void JXCanvas::concatTransformCTM(const agg::trans_affine& m) {
     currentTransform.premultiply(m);
     updateApproximationScale();
 }
 
-void JXCanvas::concatTransformCTM(const Matrix& m)
-{
+void JXCanvas::concatTransformCTM(const Matrix& m) {
     concatTransformCTM(agg::trans_affine(m.sx, m.shy, m.shx, m.sy, m.tx, m.ty));
 }
 
-void JXCanvas::rotateTransformCTM(double angle)
-{
+void JXCanvas::rotateTransformCTM(double angle) {
     concatTransformCTM(agg::trans_affine_rotation(angle));
 }
 
-void JXCanvas::scaleTransformCTM(double sx, double sy)
-{
+void JXCanvas::scaleTransformCTM(double sx, double sy) {
     concatTransformCTM(agg::trans_affine_scaling(sx, sy));
 }
 
-void JXCanvas::translateTransformCTM(double tx, double ty)
-{
+void JXCanvas::translateTransformCTM(double tx, double ty) {
     concatTransformCTM(agg::trans_affine_translation(tx, ty));
 }
 
-void JXCanvas::skewTransformCTM(double ax, double ay)
-{
+void JXCanvas::skewTransformCTM(double ax, double ay) {
     concatTransformCTM(agg::trans_affine_skewing(ax, ay));
 }
 
 void JXCanvas::parallelogramTransformCTM(double x1, double y1, double x2, double y2,
-                                         const double* para)
-{
+                                         const double* para) {
     concatTransformCTM(agg::trans_affine(x1, y1, x2, y2, para));
 }
 
 void JXCanvas::setViewport(double wx1, double wy1, double wx2, double wy2, double sx1, double sy1,
-                           double sx2, double sy2, ViewportOption opt)
-{
-    static const double kAlign[10][2] = {{0, 0},   {0, 0}, {0.5, 0}, {1, 0},   {0, 0.5},
-                                         {0.5, 0.5}, {1, 0.5}, {0, 1}, {0.5, 1}, {1, 1}};
+                           double sx2, double sy2, ViewportOption opt) {
+    static const double kAlign[10][2] = {{0, 0},     {0, 0},   {0.5, 0}, {1, 0},   {0, 0.5},
+                                         {0.5, 0.5}, {1, 0.5}, {0, 1},   {0.5, 1}, {1, 1}};
     agg::trans_viewport vp;
     const unsigned o = unsigned(opt);
     if (o >= 1 && o <= 9) {
@@ -359,30 +300,25 @@ void JXCanvas::setViewport(double wx1, double wy1, double wx2, double wy2, doubl
 
 // ---- Paint and lines ---------------------------------------------------------------------------
 
-void JXCanvas::setFillColor(Color c)
-{
+void JXCanvas::setFillColor(Color c) {
     fillSolidColor = c;
     fillPaintKind = 0;
 }
 
-void JXCanvas::setFillColor(unsigned r, unsigned g, unsigned b, unsigned a)
-{
+void JXCanvas::setFillColor(unsigned r, unsigned g, unsigned b, unsigned a) {
     setFillColor(Color(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
 }
 
-void JXCanvas::setStrokeColor(Color c)
-{
+void JXCanvas::setStrokeColor(Color c) {
     strokeSolidColor = c;
     strokePaintKind = 0;
 }
 
-void JXCanvas::setStrokeColor(unsigned r, unsigned g, unsigned b, unsigned a)
-{
+void JXCanvas::setStrokeColor(unsigned r, unsigned g, unsigned b, unsigned a) {
     setStrokeColor(Color(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
 }
 
-void JXCanvas::makeGradientTable(GradientArray& table, Color c1, Color c2, double profile)
-{
+void JXCanvas::makeGradientTable(GradientArray& table, Color c1, Color c2, double profile) {
     // A profile outside 0..1 would push the ramp beyond the table.
     if (!(profile >= 0.0)) {
         profile = 0.0;
@@ -407,8 +343,7 @@ void JXCanvas::makeGradientTable(GradientArray& table, Color c1, Color c2, doubl
     }
 }
 
-void JXCanvas::makeGradientTable3(GradientArray& table, Color c1, Color c2, Color c3)
-{
+void JXCanvas::makeGradientTable3(GradientArray& table, Color c1, Color c2, Color c3) {
     for (int i = 0; i < 128; ++i) {
         table[i] = c1.gradient(c2, i / 127.0);
     }
@@ -418,8 +353,7 @@ void JXCanvas::makeGradientTable3(GradientArray& table, Color c1, Color c2, Colo
 }
 
 void JXCanvas::linearGradient(bool fill, double x1, double y1, double x2, double y2, Color c1,
-                              Color c2, double profile)
-{
+                              Color c2, double profile) {
     agg::trans_affine& m = fill ? fillGradientTransform : strokeGradientTransform;
     makeGradientTable(fill ? fillGradientTable : strokeGradientTable, c1, c2, profile);
     const double angle = std::atan2(y2 - y1, x2 - x1);
@@ -443,19 +377,16 @@ void JXCanvas::linearGradient(bool fill, double x1, double y1, double x2, double
 }
 
 void JXCanvas::setFillColorLinearGradient(double x1, double y1, double x2, double y2, Color c1,
-                                          Color c2, double profile)
-{
+                                          Color c2, double profile) {
     linearGradient(true, x1, y1, x2, y2, c1, c2, profile);
 }
 
 void JXCanvas::setStrokeColorLinearGradient(double x1, double y1, double x2, double y2, Color c1,
-                                            Color c2, double profile)
-{
+                                            Color c2, double profile) {
     linearGradient(false, x1, y1, x2, y2, c1, c2, profile);
 }
 
-void JXCanvas::radialGeometry(bool fill, double x, double y, double r)
-{
+void JXCanvas::radialGeometry(bool fill, double x, double y, double r) {
     agg::trans_affine& m = fill ? fillGradientTransform : strokeGradientTransform;
     const double d2 = worldToScreen(r);
     m = agg::trans_affine_translation(x, y);
@@ -473,82 +404,70 @@ void JXCanvas::radialGeometry(bool fill, double x, double y, double r)
 }
 
 void JXCanvas::setFillColorRadialGradient(double x, double y, double r, Color c1, Color c2,
-                                          double profile)
-{
+                                          double profile) {
     makeGradientTable(fillGradientTable, c1, c2, profile);
     radialGeometry(true, x, y, r);
     fillSolidColor = Color(0, 0, 0, 255);
 }
 
 void JXCanvas::setFillColorRadialGradient(double x, double y, double r, Color c1, Color c2,
-                                          Color c3)
-{
+                                          Color c3) {
     makeGradientTable3(fillGradientTable, c1, c2, c3);
     radialGeometry(true, x, y, r);
     fillSolidColor = Color(0, 0, 0, 255);
 }
 
-void JXCanvas::setFillColorRadialGradient(double x, double y, double r)
-{
+void JXCanvas::setFillColorRadialGradient(double x, double y, double r) {
     radialGeometry(true, x, y, r);
 }
 
 void JXCanvas::setStrokeColorRadialGradient(double x, double y, double r, Color c1, Color c2,
-                                            double profile)
-{
+                                            double profile) {
     makeGradientTable(strokeGradientTable, c1, c2, profile);
     radialGeometry(false, x, y, r);
     strokeSolidColor = Color(0, 0, 0, 255);
 }
 
 void JXCanvas::setStrokeColorRadialGradient(double x, double y, double r, Color c1, Color c2,
-                                            Color c3)
-{
+                                            Color c3) {
     makeGradientTable3(strokeGradientTable, c1, c2, c3);
     radialGeometry(false, x, y, r);
     strokeSolidColor = Color(0, 0, 0, 255);
 }
 
-void JXCanvas::setStrokeColorRadialGradient(double x, double y, double r)
-{
+void JXCanvas::setStrokeColorRadialGradient(double x, double y, double r) {
     radialGeometry(false, x, y, r);
 }
 
-void JXCanvas::setFillColorPattern(const Pattern& p)
-{
+void JXCanvas::setFillColorPattern(const Pattern& p) {
     fillPatternPaint = p;
     fillPaintKind = 3;
 }
 
-void JXCanvas::setStrokeColorPattern(const Pattern& p)
-{
+void JXCanvas::setStrokeColorPattern(const Pattern& p) {
     strokePatternPaint = p;
     strokePaintKind = 3;
 }
 
-void JXCanvas::setLineWidth(double w)
-{
+void JXCanvas::setLineWidth(double w) {
     strokeWidth = w;
     strokeConverter.width(w);
     dashStrokeConverter.width(w);
 }
 
-void JXCanvas::setLineCap(LineCap cap)
-{
+void JXCanvas::setLineCap(LineCap cap) {
     lineCapStyle = cap;
     strokeConverter.line_cap(agg::line_cap_e(cap));
     dashStrokeConverter.line_cap(agg::line_cap_e(cap));
 }
 
-void JXCanvas::setLineJoin(LineJoin join)
-{
+void JXCanvas::setLineJoin(LineJoin join) {
     lineJoinStyle = join;
     strokeConverter.line_join(agg::line_join_e(join));
     dashStrokeConverter.line_join(agg::line_join_e(join));
 }
 
-void JXCanvas::addLineDash(double dash, double gap)
-{
+void JXCanvas::addLineDash(double dash, double gap) {
     if (dashPairCount >= 16) {
         return;
     }
@@ -556,14 +475,12 @@ void JXCanvas::addLineDash(double dash, double gap)
     ++dashPairCount;
 }
 
-void JXCanvas::setLineDash(double dash, double gap)
-{
+void JXCanvas::setLineDash(double dash, double gap) {
     removeAllLineDashes();
     addLineDash(dash, gap);
 }
 
-void JXCanvas::removeAllLineDashes()
-{
+void JXCanvas::removeAllLineDashes() {
     dashConverter.remove_all_dashes();
     dashPairCount = 0;
 }

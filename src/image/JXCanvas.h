@@ -24,6 +24,7 @@
 #include "agg_span_gradient.h"
 #include "agg_span_interpolator_linear.h"
 #include "agg_trans_affine.h"
+#include "image/AggGradientLinear.h"
 #include "image/FontEngineFreeType.h"
 
 class JXCanvasRenderer;
@@ -100,8 +101,8 @@ public:
         Blackman144
     };
     enum ImageResample { NoResample = 0, ResampleOnZoomOut = 1, ResampleAlways = 2 };
-    enum TextAlignment { AlignLeft = 0, AlignRight = 1, AlignCenter = 2, AlignTop = AlignRight,
-                         AlignBottom = AlignLeft };
+    // 1 shifts the start by minus the whole text width (x) or height (y), 2 by minus half of it.
+    enum TextAlignment { AlignLeft = 0, AlignRight = 1, AlignCenter = 2 };
     enum FontCacheType { RasterFontCache = 0, VectorFontCache = 1 };
     enum Direction { NegativeSweep = 0, PositiveSweep = 1 };
     enum GradientDrawingOptions { GradientNoOptions = 0 };
@@ -123,11 +124,9 @@ public:
 
         Image() {}
         Image(unsigned char* buf, unsigned width, unsigned height, int stride)
-            : renBuf(buf, width, height, stride)
-        {
-        }
-        bool attach(unsigned char* buf, unsigned width, unsigned height, int stride)
-        {
+            : renBuf(buf, width, height, stride) {}
+        explicit Image(const RenderingBuffer& rb) : renBuf(rb) {}
+        bool attach(unsigned char* buf, unsigned width, unsigned height, int stride) {
             renBuf.attach(buf, width, height, stride);
             return true;
         }
@@ -152,9 +151,7 @@ public:
         Pattern() {}
         Pattern(double x1, double y1, double x2, double y2, const agg::trans_affine& m,
                 const agg::point_d& step, PatternTiling t, bool f)
-            : bbox{x1, y1, x2, y2}, matrix(m), xStep(step.x), yStep(step.y), tiling(t), flag(f)
-        {
-        }
+            : bbox{x1, y1, x2, y2}, matrix(m), xStep(step.x), yStep(step.y), tiling(t), flag(f) {}
         void attach(const RenderingBuffer& rb) { tile = rb; }
     };
 
@@ -165,8 +162,7 @@ public:
 
     // ---- Attachment and clearing --------------------------------------------------------------
     void attach(unsigned char* buf, unsigned width, unsigned height, int stride);
-    void attachBuffer(unsigned char* buf, unsigned width, unsigned height, int stride)
-    {
+    void attachBuffer(unsigned char* buf, unsigned width, unsigned height, int stride) {
         attach(buf, width, height, stride);
     }
     void attach(Image& img);
@@ -187,8 +183,7 @@ public:
     void setImageBlendMode(BlendMode m) { storedImageBlendMode = m; }
     BlendMode imageBlendMode() const { return storedImageBlendMode; }
     void setImageBlendColor(Color c) { storedImageBlendColor = c; }
-    void setImageBlendColor(unsigned r, unsigned g, unsigned b, unsigned a = 255)
-    {
+    void setImageBlendColor(unsigned r, unsigned g, unsigned b, unsigned a = 255) {
         setImageBlendColor(Color(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF));
     }
     Color imageBlendColor() const { return storedImageBlendColor; }
@@ -221,8 +216,7 @@ public:
     void scaleTransformCTM(double sx, double sy);
     void translateTransformCTM(double tx, double ty);
     void skewTransformCTM(double ax, double ay);
-    void parallelogramTransformCTM(double x1, double y1, double x2, double y2,
-                                   const double* para);
+    void parallelogramTransformCTM(double x1, double y1, double x2, double y2, const double* para);
     void setViewport(double wx1, double wy1, double wx2, double wy2, double sx1, double sy1,
                      double sx2, double sy2, ViewportOption opt);
 
@@ -235,8 +229,8 @@ public:
     void setStrokeColorTransparent() { setStrokeColor(Color(0, 0, 0, 0)); }
     Color fillColor() const { return fillSolidColor; }
     Color strokeColor() const { return strokeSolidColor; }
-    void setFillColorLinearGradient(double x1, double y1, double x2, double y2, Color c1,
-                                    Color c2, double profile = 1.0);
+    void setFillColorLinearGradient(double x1, double y1, double x2, double y2, Color c1, Color c2,
+                                    double profile = 1.0);
     void setStrokeColorLinearGradient(double x1, double y1, double x2, double y2, Color c1,
                                       Color c2, double profile = 1.0);
     void setFillColorRadialGradient(double x, double y, double r, Color c1, Color c2,
@@ -288,31 +282,27 @@ public:
     void cubicCurveToRel(double dxCtrl2, double dyCtrl2, double dxTo, double dyTo);
     void arcTo(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag, double x,
                double y);
-    void arcToRel(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag,
-                  double dx, double dy);
+    void arcToRel(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag, double dx,
+                  double dy);
     void closePolygon();
     void addLine(double x1, double y1, double x2, double y2);
     void addTriangle(double x1, double y1, double x2, double y2, double x3, double y3);
     void addRectangle(double x1, double y1, double x2, double y2);
-    void addRectangleWH(double x, double y, double w, double h)
-    {
+    void addRectangleWH(double x, double y, double w, double h) {
         addRectangle(x, y, x + w, y + h);
     }
     void addRoundedRect(double x1, double y1, double x2, double y2, double r);
     void addRoundedRect(double x1, double y1, double x2, double y2, double rx, double ry);
     void addRoundedRect(double x1, double y1, double x2, double y2, double rxBottom,
                         double ryBottom, double rxTop, double ryTop);
-    void addRoundedRectWH(double x, double y, double w, double h, double r)
-    {
+    void addRoundedRectWH(double x, double y, double w, double h, double r) {
         addRoundedRect(x, y, x + w, y + h, r);
     }
-    void addRoundedRectWH(double x, double y, double w, double h, double rx, double ry)
-    {
+    void addRoundedRectWH(double x, double y, double w, double h, double rx, double ry) {
         addRoundedRect(x, y, x + w, y + h, rx, ry);
     }
-    void addRoundedRectWH(double x, double y, double w, double h, double rxBottom,
-                          double ryBottom, double rxTop, double ryTop)
-    {
+    void addRoundedRectWH(double x, double y, double w, double h, double rxBottom, double ryBottom,
+                          double rxTop, double ryTop) {
         addRoundedRect(x, y, x + w, y + h, rxBottom, ryBottom, rxTop, ryTop);
     }
     void addEllipse(double cx, double cy, double rx, double ry);
@@ -331,10 +321,9 @@ public:
     // Renders the current path with the current paint and clears it.
     void drawPath(DrawPathFlag flag = FillThenStroke, bool evenOdd = false);
     void renderPath(bool fill, bool noClip);
-    void drawGradient(const agg::point_d& p1, const agg::point_d& p2,
-                      GradientDrawingOptions opt, DrawPathFlag flag, bool evenOdd);
-    void drawPattern(const Pattern& stroke, const Pattern& fill, DrawPathFlag flag,
-                     bool evenOdd);
+    void drawGradient(const agg::point_d& p1, const agg::point_d& p2, GradientDrawingOptions opt,
+                      DrawPathFlag flag, bool evenOdd);
+    void drawPattern(const Pattern& stroke, const Pattern& fill, DrawPathFlag flag, bool evenOdd);
     // Intersects the clip region with the current path and clears the path. Once a clip is
     // set, an empty region blocks all drawing.
     void clip(FillRule rule);
@@ -344,13 +333,15 @@ public:
     bool hasClip() const { return clipActive; }
     const agg::scanline_storage_aa8& clipRegion() const { return clipCoverage; }
 
-    typedef agg::rasterizer_scanline_aa<> Rasterizer;
+    // Shapes are clipped to the buffer in double precision before they become integer subpixel
+    // cells, so page coordinates far outside the picture cannot overflow the cell arithmetic.
+    typedef agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> Rasterizer;
     typedef agg::scanline_storage_aa8 ScanlineStorage;
     void BooleanScanlineStroage(Rasterizer& ras, ScanlineStorage& out, int kind);
     void BooleanCombineScanlineStroage(ScanlineStorage& a, Rasterizer& b, ScanlineStorage& out,
                                        SBoolType op, int kind);
-    void BooleanCombineRasterizer(Rasterizer& a, Rasterizer& b, ScanlineStorage& out,
-                                  SBoolType op, int kind);
+    void BooleanCombineRasterizer(Rasterizer& a, Rasterizer& b, ScanlineStorage& out, SBoolType op,
+                                  int kind);
 
     // ---- Images --------------------------------------------------------------------------------
     void setImageFilter(ImageFilter f);
@@ -364,8 +355,8 @@ public:
     void drawImage(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
                    const double* parl);
     void drawImage(const Image& img, const double* parl);
-    void drawImagePath(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
-                       double dstX1, double dstY1, double dstX2, double dstY2);
+    void drawImagePath(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX1,
+                       double dstY1, double dstX2, double dstY2);
     void drawImagePath(const Image& img, double dstX1, double dstY1, double dstX2, double dstY2);
     void drawImagePath(const Image& img, const Rect& dst);
     void drawImagePath(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
@@ -386,8 +377,7 @@ public:
                  int faceIndex = 0, FontCacheType cache = RasterFontCache, double angle = 0.0);
     void setFontFlipY(bool flip) { glyphEngine.flip_y(flip); }
     double fontHeight() const { return currentFontHeight; }
-    void setTextAlignment(TextAlignment x, TextAlignment y)
-    {
+    void setTextAlignment(TextAlignment x, TextAlignment y) {
         textAlignHorizontal = x;
         textAlignVertical = y;
     }
@@ -430,20 +420,15 @@ private:
     typedef agg::font_engine_freetype_int32 FontEngine;
     typedef agg::font_cache_manager<FontEngine> FontCacheManager;
 
-    // The 'x' coordinate in gradient space (mixing coefficient 1.0).
-    struct LinearGradientShape {
-        static int calculate(int x, int, int) { return x; }
-    };
-
     void updateApproximationScale();
     void makeGradientTable(GradientArray& table, Color c1, Color c2, double profile);
     void makeGradientTable3(GradientArray& table, Color c1, Color c2, Color c3);
-    void linearGradient(bool fill, double x1, double y1, double x2, double y2, Color c1,
-                        Color c2, double profile);
+    void linearGradient(bool fill, double x1, double y1, double x2, double y2, Color c1, Color c2,
+                        double profile);
     void radialGeometry(bool fill, double x, double y, double r);
     // Renders the main rasterizer (or, through the clip region, a storage) with a paint.
-    template<class Source> void renderWithPaint(Source& src, bool fill);
-    template<class Source, class Scanline, class Base>
+    template <class Source> void renderWithPaint(Source& src, bool fill);
+    template <class Source, class Scanline, class Base>
     void renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill);
     void fillToStorage(ScanlineStorage& out);
     // An empty storage keeps its inverted initial bounds.
@@ -500,7 +485,8 @@ private:
     agg::image_filter_lut imageFilterTable;
     Interpolator fillGradientSpan;
     Interpolator strokeGradientSpan;
-    LinearGradientShape linearGradientShape;
+    // Mix value 1.0: the gradient parameter is x in gradient space.
+    agg::gradient_linear linearGradientShape;
     agg::gradient_circle radialGradientShape;
     double strokeWidth;
     bool evenOddFill;
@@ -524,6 +510,16 @@ private:
     Pattern strokePatternPaint;
     Pattern fillPatternPaint;
 };
+
+// Euclidean distance of two points.
+double distance(const agg::point_d& p1, const agg::point_d& p2);
+// Angle in radians between two vectors; NaN when one has no length.
+double angleBetweenVectors(const agg::point_d& a, const agg::point_d& b);
+// Corners of the band of the given half width around the segment p1-p2, in order p1 + n, p1 - n,
+// p2 - n, p2 + n for the unit normal n scaled by the half width; a square around p1 when the
+// segment is shorter than 1e-6.
+void calculateRotatedRectangleNew(const agg::point_d& p1, const agg::point_d& p2, double halfWidth,
+                                  agg::point_d out[4]);
 
 // Converts zero-terminated UTF-8 to zero-terminated UTF-16 in a buffer allocated with malloc,
 // stored in *out (the caller frees it). Returns the number of units before the terminator, -1 for

@@ -1,13 +1,11 @@
 // Images on the canvas: drawing through the CTM and clip region, copying, blending and alpha
 // conversion.
 #include "image/JXCanvas.h"
-
 #include "image/internal/JXCanvasRenderer.h"
 
 #include <cmath>
 
-void JXCanvas::Image::premultiply()
-{
+void JXCanvas::Image::premultiply() {
     for (unsigned y = 0; y < renBuf.height(); ++y) {
         agg::int8u* p = renBuf.row_ptr(int(y));
         for (unsigned x = 0; x < renBuf.width(); ++x, p += 4) {
@@ -20,8 +18,7 @@ void JXCanvas::Image::premultiply()
     }
 }
 
-void JXCanvas::Image::demultiply()
-{
+void JXCanvas::Image::demultiply() {
     for (unsigned y = 0; y < renBuf.height(); ++y) {
         agg::int8u* p = renBuf.row_ptr(int(y));
         for (unsigned x = 0; x < renBuf.width(); ++x, p += 4) {
@@ -40,8 +37,7 @@ void JXCanvas::Image::demultiply()
     }
 }
 
-void JXCanvas::setImageFilter(ImageFilter f)
-{
+void JXCanvas::setImageFilter(ImageFilter f) {
     imageFilterKind = f;
     switch (f) {
     case Bilinear:
@@ -78,8 +74,7 @@ void JXCanvas::setImageFilter(ImageFilter f)
 
 // Replaces (or keeps) the current path and renders the image part onto it.
 void JXCanvas::imagePath(int x1, int y1, int x2, int y2, const double* parl, bool replace,
-                         const Image& img)
-{
+                         const Image& img) {
     if (replace) {
         currentPath.remove_all();
         currentPath.move_to(parl[0], parl[1]);
@@ -91,72 +86,66 @@ void JXCanvas::imagePath(int x1, int y1, int x2, int y2, const double* parl, boo
     renderImage(img, x1, y1, x2, y2, parl, false);
 }
 
-void JXCanvas::drawImage(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
-                         double dstX1, double dstY1, double dstX2, double dstY2)
-{
+void JXCanvas::drawImage(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX1,
+                         double dstY1, double dstX2, double dstY2) {
     const double parl[6] = {dstX1, dstY1, dstX2, dstY1, dstX2, dstY2};
     imagePath(imgX1, imgY1, imgX2, imgY2, parl, true, img);
 }
 
-void JXCanvas::drawImage(const Image& img, double dstX1, double dstY1, double dstX2,
-                         double dstY2)
-{
+void JXCanvas::drawImage(const Image& img, double dstX1, double dstY1, double dstX2, double dstY2) {
     drawImage(img, 0, 0, img.width(), img.height(), dstX1, dstY1, dstX2, dstY2);
 }
 
-void JXCanvas::drawImage(const Image& img, const Rect& dst)
-{
+void JXCanvas::drawImage(const Image& img, const Rect& dst) {
     drawImage(img, dst.x1, dst.y1, dst.x2, dst.y2);
 }
 
 void JXCanvas::drawImage(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
-                         const double* parl)
-{
+                         const double* parl) {
     imagePath(imgX1, imgY1, imgX2, imgY2, parl, true, img);
 }
 
-void JXCanvas::drawImage(const Image& img, const double* parl)
-{
+void JXCanvas::drawImage(const Image& img, const double* parl) {
     imagePath(0, 0, img.width(), img.height(), parl, true, img);
 }
 
 void JXCanvas::drawImagePath(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
-                             double dstX1, double dstY1, double dstX2, double dstY2)
-{
+                             double dstX1, double dstY1, double dstX2, double dstY2) {
     const double parl[6] = {dstX1, dstY1, dstX2, dstY1, dstX2, dstY2};
     imagePath(imgX1, imgY1, imgX2, imgY2, parl, false, img);
 }
 
 void JXCanvas::drawImagePath(const Image& img, double dstX1, double dstY1, double dstX2,
-                             double dstY2)
-{
+                             double dstY2) {
     drawImagePath(img, 0, 0, img.width(), img.height(), dstX1, dstY1, dstX2, dstY2);
 }
 
-void JXCanvas::drawImagePath(const Image& img, const Rect& dst)
-{
+void JXCanvas::drawImagePath(const Image& img, const Rect& dst) {
     drawImagePath(img, dst.x1, dst.y1, dst.x2, dst.y2);
 }
 
 void JXCanvas::drawImagePath(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
-                             const double* parl)
-{
+                             const double* parl) {
     imagePath(imgX1, imgY1, imgX2, imgY2, parl, false, img);
 }
 
-void JXCanvas::drawImagePath(const Image& img, const double* parl)
-{
+void JXCanvas::drawImagePath(const Image& img, const double* parl) {
     imagePath(0, 0, img.width(), img.height(), parl, false, img);
 }
 
 void JXCanvas::renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl,
-                           bool noClip)
-{
+                           bool noClip) {
     if (img.width() <= 0 || img.height() <= 0 || img.renBuf.buf() == nullptr) {
         return;
     }
     agg::trans_affine mtx(x1, y1, x2, y2, parl);
     mtx *= currentTransform;
+    // A collapsed source rectangle or destination has no device-to-image mapping; sampling
+    // through a non-finite matrix would read arbitrary positions.
+    const double det = mtx.determinant();
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) {
+        return;
+    }
     mtx.invert();
     JXCanvasRenderer::ImageInterpolator interpolator(mtx);
 
@@ -166,8 +155,8 @@ void JXCanvas::renderImage(const Image& img, int x1, int y1, int x2, int y2, con
 
     auto render = [&](auto& src) {
         if (pathBlendMode == PlainAlphaBlend) {
-            JXCanvasRenderer::renderImage(*this, img, premultipliedBaseRenderer, interpolator,
-                                          src, mtx);
+            JXCanvasRenderer::renderImage(*this, img, premultipliedBaseRenderer, interpolator, src,
+                                          mtx);
         } else {
             JXCanvasRenderer::renderImage(*this, img, premultipliedCompositingBaseRenderer,
                                           interpolator, src, mtx);
@@ -187,24 +176,23 @@ void JXCanvas::renderImage(const Image& img, int x1, int y1, int x2, int y2, con
 }
 
 void JXCanvas::copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
-                         double dstY)
-{
+                         double dstY) {
     worldToScreen(dstX, dstY);
-    agg::rect_i r(imgX1, imgY1, imgX2, imgY2);
+    // AGG takes the last column and row; ours end before imgX2 and imgY2.
+    agg::rect_i r(imgX1, imgY1, imgX2 - 1, imgY2 - 1);
     baseRenderer.copy_from(img.renBuf, &r, int(dstX) - imgX1, int(dstY) - imgY1);
 }
 
-void JXCanvas::copyImage(Image& img, double dstX, double dstY)
-{
+void JXCanvas::copyImage(Image& img, double dstX, double dstY) {
     worldToScreen(dstX, dstY);
     baseRenderer.copy_from(img.renBuf, nullptr, int(dstX), int(dstY));
 }
 
 void JXCanvas::setBlendImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
-                             double dstY, unsigned alpha)
-{
+                             double dstY, unsigned alpha) {
     worldToScreen(dstX, dstY);
-    agg::rect_i r(imgX1, imgY1, imgX2, imgY2);
+    // AGG takes the last column and row; ours end before imgX2 and imgY2.
+    agg::rect_i r(imgX1, imgY1, imgX2 - 1, imgY2 - 1);
     agg::pixfmt_rgba32 source(img.renBuf);
     const agg::cover_type cover = agg::cover_type(alpha > 255 ? 255 : alpha);
     const int dx = int(dstX) - imgX1, dy = int(dstY) - imgY1;
@@ -215,7 +203,6 @@ void JXCanvas::setBlendImage(Image& img, int imgX1, int imgY1, int imgX2, int im
     }
 }
 
-void JXCanvas::setBlendImage(Image& img, double dstX, double dstY, unsigned alpha)
-{
+void JXCanvas::setBlendImage(Image& img, double dstX, double dstY, unsigned alpha) {
     setBlendImage(img, 0, 0, img.width(), img.height(), dstX, dstY, alpha);
 }

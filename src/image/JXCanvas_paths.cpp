@@ -1,8 +1,7 @@
 // Paths, path rendering and the clip region of the canvas.
-#include "image/JXCanvas.h"
-
 #include "agg_bezier_arc.h"
 #include "agg_rounded_rect.h"
+#include "image/JXCanvas.h"
 #include "image/internal/JXCanvasRenderer.h"
 
 #include <cmath>
@@ -11,16 +10,19 @@ namespace {
 
 const double kBandHalfWidth = 5120.0;
 
-double distance(const agg::point_d& p1, const agg::point_d& p2)
-{
+} // namespace
+
+double distance(const agg::point_d& p1, const agg::point_d& p2) {
     return std::sqrt((p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y));
 }
 
-// Corners of the band of the given half width around the segment p1-p2 (a square around p1 when
-// the segment has no length).
-void calculateRotatedRectangleNew(const agg::point_d& p1, const agg::point_d& p2,
-                                  double halfWidth, agg::point_d out[4])
-{
+double angleBetweenVectors(const agg::point_d& a, const agg::point_d& b) {
+    const double la = std::sqrt(a.x * a.x + a.y * a.y), lb = std::sqrt(b.x * b.x + b.y * b.y);
+    return std::acos((a.x * b.x + a.y * b.y) / (la * lb));
+}
+
+void calculateRotatedRectangleNew(const agg::point_d& p1, const agg::point_d& p2, double halfWidth,
+                                  agg::point_d out[4]) {
     const double dx = p2.x - p1.x, dy = p2.y - p1.y;
     const double len = distance(p1, p2);
     if (len < 1e-6) {
@@ -37,17 +39,17 @@ void calculateRotatedRectangleNew(const agg::point_d& p1, const agg::point_d& p2
     out[3] = agg::point_d(p2.x + nx, p2.y + ny);
 }
 
-template<class Scanline>
-void sweepInto(JXCanvas::Rasterizer& ras, JXCanvas::ScanlineStorage& out)
-{
+namespace {
+
+template <class Scanline>
+void sweepInto(JXCanvas::Rasterizer& ras, JXCanvas::ScanlineStorage& out) {
     Scanline sl;
     agg::render_scanlines(ras, sl, out);
 }
 
-template<class Scanline>
+template <class Scanline>
 void combine(JXCanvas::ScanlineStorage& a, JXCanvas::ScanlineStorage& b,
-             JXCanvas::ScanlineStorage& out, JXCanvas::SBoolType op)
-{
+             JXCanvas::ScanlineStorage& out, JXCanvas::SBoolType op) {
     Scanline sl1, sl2, sl;
     agg::sbool_combine_shapes_aa(agg::sbool_op_e(op), a, b, sl1, sl2, sl, out);
 }
@@ -56,82 +58,68 @@ void combine(JXCanvas::ScanlineStorage& a, JXCanvas::ScanlineStorage& b,
 
 // ---- Path building ---------------------------------------------------------------------------
 
-void JXCanvas::quadricCurveTo(double xCtrl, double yCtrl, double xTo, double yTo)
-{
+void JXCanvas::quadricCurveTo(double xCtrl, double yCtrl, double xTo, double yTo) {
     currentPath.curve3(xCtrl, yCtrl, xTo, yTo);
 }
 
-void JXCanvas::quadricCurveToRel(double dxCtrl, double dyCtrl, double dxTo, double dyTo)
-{
+void JXCanvas::quadricCurveToRel(double dxCtrl, double dyCtrl, double dxTo, double dyTo) {
     currentPath.curve3_rel(dxCtrl, dyCtrl, dxTo, dyTo);
 }
 
-void JXCanvas::quadricCurveTo(double xTo, double yTo)
-{
+void JXCanvas::quadricCurveTo(double xTo, double yTo) {
     currentPath.curve3(xTo, yTo);
 }
 
-void JXCanvas::quadricCurveToRel(double dxTo, double dyTo)
-{
+void JXCanvas::quadricCurveToRel(double dxTo, double dyTo) {
     currentPath.curve3_rel(dxTo, dyTo);
 }
 
-void JXCanvas::cubicCurveTo(double xCtrl1, double yCtrl1, double xCtrl2, double yCtrl2,
-                            double xTo, double yTo)
-{
+void JXCanvas::cubicCurveTo(double xCtrl1, double yCtrl1, double xCtrl2, double yCtrl2, double xTo,
+                            double yTo) {
     currentPath.curve4(xCtrl1, yCtrl1, xCtrl2, yCtrl2, xTo, yTo);
 }
 
 void JXCanvas::cubicCurveToRel(double dxCtrl1, double dyCtrl1, double dxCtrl2, double dyCtrl2,
-                               double dxTo, double dyTo)
-{
+                               double dxTo, double dyTo) {
     currentPath.curve4_rel(dxCtrl1, dyCtrl1, dxCtrl2, dyCtrl2, dxTo, dyTo);
 }
 
-void JXCanvas::cubicCurveTo(double xCtrl2, double yCtrl2, double xTo, double yTo)
-{
+void JXCanvas::cubicCurveTo(double xCtrl2, double yCtrl2, double xTo, double yTo) {
     currentPath.curve4(xCtrl2, yCtrl2, xTo, yTo);
 }
 
-void JXCanvas::cubicCurveToRel(double dxCtrl2, double dyCtrl2, double dxTo, double dyTo)
-{
+void JXCanvas::cubicCurveToRel(double dxCtrl2, double dyCtrl2, double dxTo, double dyTo) {
     currentPath.curve4_rel(dxCtrl2, dyCtrl2, dxTo, dyTo);
 }
 
 void JXCanvas::arcTo(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag,
-                     double x, double y)
-{
+                     double x, double y) {
     currentPath.arc_to(rx, ry, angle, largeArcFlag, sweepFlag, x, y);
 }
 
 void JXCanvas::arcToRel(double rx, double ry, double angle, bool largeArcFlag, bool sweepFlag,
-                        double dx, double dy)
-{
+                        double dx, double dy) {
     currentPath.arc_rel(rx, ry, angle, largeArcFlag, sweepFlag, dx, dy);
 }
 
-void JXCanvas::closePolygon()
-{
+void JXCanvas::closePolygon() {
     currentPath.close_polygon();
 }
 
-void JXCanvas::addLine(double x1, double y1, double x2, double y2)
-{
+void JXCanvas::addLine(double x1, double y1, double x2, double y2) {
     currentPath.move_to(x1, y1);
     currentPath.line_to(x2, y2);
     currentPath.close_polygon();
 }
 
-void JXCanvas::addTriangle(double x1, double y1, double x2, double y2, double x3, double y3)
-{
+void JXCanvas::addTriangle(double x1, double y1, double x2, double y2, double x3, double y3) {
     currentPath.move_to(x1, y1);
     currentPath.line_to(x2, y2);
     currentPath.line_to(x3, y3);
     currentPath.close_polygon();
 }
 
-void JXCanvas::addRectangle(double x1, double y1, double x2, double y2)
-{
+void JXCanvas::addRectangle(double x1, double y1, double x2, double y2) {
     currentPath.move_to(x1, y1);
     currentPath.line_to(x2, y1);
     currentPath.line_to(x2, y2);
@@ -139,16 +127,14 @@ void JXCanvas::addRectangle(double x1, double y1, double x2, double y2)
     currentPath.close_polygon();
 }
 
-void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double r)
-{
+void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double r) {
     agg::rounded_rect rr(x1, y1, x2, y2, r);
     rr.normalize_radius();
     currentPath.concat_path(rr, 0);
     currentPath.close_polygon();
 }
 
-void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double rx, double ry)
-{
+void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double rx, double ry) {
     agg::rounded_rect rr;
     rr.rect(x1, y1, x2, y2);
     rr.radius(rx, ry);
@@ -158,8 +144,7 @@ void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double
 }
 
 void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double rxBottom,
-                              double ryBottom, double rxTop, double ryTop)
-{
+                              double ryBottom, double rxTop, double ryTop) {
     agg::rounded_rect rr;
     rr.rect(x1, y1, x2, y2);
     rr.radius(rxBottom, ryBottom, rxTop, ryTop);
@@ -168,27 +153,22 @@ void JXCanvas::addRoundedRect(double x1, double y1, double x2, double y2, double
     currentPath.close_polygon();
 }
 
-void JXCanvas::addEllipse(double cx, double cy, double rx, double ry)
-{
+void JXCanvas::addEllipse(double cx, double cy, double rx, double ry) {
     addEllipse(cx, cy, rx, ry, PositiveSweep);
 }
 
-void JXCanvas::addEllipse(double cx, double cy, double rx, double ry, Direction dir)
-{
+void JXCanvas::addEllipse(double cx, double cy, double rx, double ry, Direction dir) {
     agg::bezier_arc arc(cx, cy, rx, ry, 0.0, dir == PositiveSweep ? 2.0 * agg::pi : -2.0 * agg::pi);
     currentPath.concat_path(arc, 0);
     currentPath.close_polygon();
 }
 
-void JXCanvas::addArc(double cx, double cy, double rx, double ry, double start, double sweep)
-{
+void JXCanvas::addArc(double cx, double cy, double rx, double ry, double start, double sweep) {
     agg::bezier_arc arc(cx, cy, rx, ry, start, sweep);
     currentPath.concat_path(arc, 0);
 }
 
-void JXCanvas::addStar(double cx, double cy, double r1, double r2, double startAngle,
-                       int numRays)
-{
+void JXCanvas::addStar(double cx, double cy, double r1, double r2, double startAngle, int numRays) {
     if (numRays <= 0) {
         return;
     }
@@ -206,23 +186,20 @@ void JXCanvas::addStar(double cx, double cy, double r1, double r2, double startA
     currentPath.close_polygon();
 }
 
-void JXCanvas::addCurve(double x1, double y1, double x2, double y2, double x3, double y3)
-{
+void JXCanvas::addCurve(double x1, double y1, double x2, double y2, double x3, double y3) {
     currentPath.move_to(x1, y1);
     currentPath.curve3(x2, y2, x3, y3);
     currentPath.close_polygon();
 }
 
-void JXCanvas::addCurve(double x1, double y1, double x2, double y2, double x3, double y3,
-                        double x4, double y4)
-{
+void JXCanvas::addCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                        double y4) {
     currentPath.move_to(x1, y1);
     currentPath.curve4(x2, y2, x3, y3, x4, y4);
     currentPath.close_polygon();
 }
 
-void JXCanvas::addPolygon(const double* xy, int numPoints)
-{
+void JXCanvas::addPolygon(const double* xy, int numPoints) {
     if (xy == nullptr || numPoints <= 0) {
         return;
     }
@@ -233,20 +210,17 @@ void JXCanvas::addPolygon(const double* xy, int numPoints)
     currentPath.close_polygon();
 }
 
-void JXCanvas::addPolyline(const double* xy, int numPoints)
-{
+void JXCanvas::addPolyline(const double* xy, int numPoints) {
     addPolygon(xy, numPoints);
 }
 
-void JXCanvas::addPath(agg::path_storage& p)
-{
+void JXCanvas::addPath(agg::path_storage& p) {
     currentPath.concat_path(p, 0);
 }
 
 // ---- Rendering ---------------------------------------------------------------------------------
 
-void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd)
-{
+void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd) {
     pathRasterizer.reset();
     pathRasterizer.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
     evenOddFill = evenOdd;
@@ -271,8 +245,7 @@ void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd)
     currentPath.remove_all();
 }
 
-void JXCanvas::renderPath(bool fill, bool noClip)
-{
+void JXCanvas::renderPath(bool fill, bool noClip) {
     if (noClip) {
         renderWithPaint(pathRasterizer, fill);
         return;
@@ -287,8 +260,7 @@ void JXCanvas::renderPath(bool fill, bool noClip)
 }
 
 // The main rasterizer's coverage, intersected with the clip region when there is one.
-void JXCanvas::fillToStorage(ScanlineStorage& out)
-{
+void JXCanvas::fillToStorage(ScanlineStorage& out) {
     if (hasScanlines(clipCoverage)) {
         BooleanCombineScanlineStroage(clipCoverage, pathRasterizer, out, SBoolAnd, 0);
     } else {
@@ -296,9 +268,8 @@ void JXCanvas::fillToStorage(ScanlineStorage& out)
     }
 }
 
-void JXCanvas::drawGradient(const agg::point_d& p1, const agg::point_d& p2,
-                            GradientDrawingOptions, DrawPathFlag flag, bool evenOdd)
-{
+void JXCanvas::drawGradient(const agg::point_d& p1, const agg::point_d& p2, GradientDrawingOptions,
+                            DrawPathFlag flag, bool evenOdd) {
     agg::point_d corners[4];
     calculateRotatedRectangleNew(p1, p2, kBandHalfWidth, corners);
     currentPath.remove_all();
@@ -311,8 +282,7 @@ void JXCanvas::drawGradient(const agg::point_d& p1, const agg::point_d& p2,
 }
 
 void JXCanvas::drawPattern(const Pattern& stroke, const Pattern& fill, DrawPathFlag flag,
-                           bool evenOdd)
-{
+                           bool evenOdd) {
     setStrokeColorPattern(stroke);
     setFillColorPattern(fill);
     drawPath(flag, evenOdd);
@@ -320,8 +290,7 @@ void JXCanvas::drawPattern(const Pattern& stroke, const Pattern& fill, DrawPathF
 
 // ---- Clipping ----------------------------------------------------------------------------------
 
-void JXCanvas::clip(FillRule rule)
-{
+void JXCanvas::clip(FillRule rule) {
     double minX = 1, minY = 1, maxX = 0, maxY = 0;
     bool any = false;
     double x, y;
@@ -362,15 +331,13 @@ void JXCanvas::clip(FillRule rule)
     currentPath.remove_all();
 }
 
-void JXCanvas::clipToRect(double x, double y, double w, double h)
-{
+void JXCanvas::clipToRect(double x, double y, double w, double h) {
     currentPath.remove_all();
     addRectangle(x, y, x + w, y + h);
     clip(NonZeroRule);
 }
 
-void JXCanvas::resetClip()
-{
+void JXCanvas::resetClip() {
     pathRasterizer.reset();
     clipRasterizer.reset();
     baseRenderer.reset_clipping(true);
@@ -391,8 +358,7 @@ void JXCanvas::resetClip()
 
 // ---- Scanline boolean algebra ------------------------------------------------------------------
 
-void JXCanvas::BooleanScanlineStroage(Rasterizer& ras, ScanlineStorage& out, int kind)
-{
+void JXCanvas::BooleanScanlineStroage(Rasterizer& ras, ScanlineStorage& out, int kind) {
     if (!ras.rewind_scanlines()) {
         return;
     }
@@ -406,8 +372,7 @@ void JXCanvas::BooleanScanlineStroage(Rasterizer& ras, ScanlineStorage& out, int
 }
 
 void JXCanvas::BooleanCombineScanlineStroage(ScanlineStorage& a, Rasterizer& b,
-                                             ScanlineStorage& out, SBoolType op, int kind)
-{
+                                             ScanlineStorage& out, SBoolType op, int kind) {
     if (int(op) <= 0 || int(op) > int(SBoolBMinusA) || (kind != 0 && kind != 1)) {
         return;
     }
@@ -421,8 +386,7 @@ void JXCanvas::BooleanCombineScanlineStroage(ScanlineStorage& a, Rasterizer& b,
 }
 
 void JXCanvas::BooleanCombineRasterizer(Rasterizer& a, Rasterizer& b, ScanlineStorage& out,
-                                        SBoolType op, int kind)
-{
+                                        SBoolType op, int kind) {
     if (int(op) <= 0 || int(op) > int(SBoolBMinusA) || (kind != 0 && kind != 1)) {
         return;
     }

@@ -1,7 +1,6 @@
 // Fonts and text on the canvas. Fonts are opened at 1440 dpi, so every metric is 20 times its
 // 72-dpi value and is divided by 20 on the way out.
 #include "image/JXCanvas.h"
-
 #include "image/internal/JXCanvasRenderer.h"
 
 #include <cmath>
@@ -14,8 +13,7 @@ const double kResolutionFactor = 20.0;
 
 } // namespace
 
-int agg_utf8_to_utf16(const char* utf8, unsigned short** out)
-{
+int agg_utf8_to_utf16(const char* utf8, unsigned short** out) {
     if (utf8 == nullptr) {
         return -1;
     }
@@ -93,8 +91,7 @@ int agg_utf8_to_utf16(const char* utf8, unsigned short** out)
 }
 
 bool JXCanvas::setFont(const char* fileName, double height, bool, bool, int faceIndex,
-                       FontCacheType cache, double angle)
-{
+                       FontCacheType cache, double angle) {
     currentFontCacheType = cache;
     textRotation = angle;
     currentFontHeight = height;
@@ -111,8 +108,7 @@ bool JXCanvas::setFont(const char* fileName, double height, bool, bool, int face
     return opened;
 }
 
-double JXCanvas::textWidth(const char* utf8)
-{
+double JXCanvas::textWidth(const char* utf8) {
     unsigned short* units = nullptr;
     const int count = agg_utf8_to_utf16(utf8, &units);
     if (count < 0) {
@@ -140,8 +136,7 @@ double JXCanvas::textWidth(const char* utf8)
     return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
 }
 
-double JXCanvas::textWidth_old(const char* text)
-{
+double JXCanvas::textWidth_old(const char* text) {
     if (text == nullptr) {
         return 0.0;
     }
@@ -161,8 +156,7 @@ double JXCanvas::textWidth_old(const char* text)
     return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
 }
 
-double JXCanvas::textBBbox(const char* text)
-{
+double JXCanvas::textBBbox(const char* text) {
     if (text == nullptr) {
         return 0.0;
     }
@@ -181,8 +175,7 @@ double JXCanvas::textBBbox(const char* text)
     return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
 }
 
-double JXCanvas::textHeightForAlignment()
-{
+double JXCanvas::textHeightForAlignment() {
     double h = currentFontHeight;
     const agg::glyph_cache* glyph = glyphCache.glyph('H');
     if (glyph != nullptr) {
@@ -194,9 +187,7 @@ double JXCanvas::textHeightForAlignment()
     return h;
 }
 
-void JXCanvas::drawText(double x, double y, const char* text, bool roundOff, double dx,
-                        double dy)
-{
+void JXCanvas::drawText(double x, double y, const char* text, bool roundOff, double dx, double dy) {
     if (text == nullptr) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "image/FontEngineFreeType.h"
 
+#include "agg_font_cache_manager.h"
+
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -221,6 +223,85 @@ TEST(FontEngineFreeType, KerningFollowsTheTransformOnlyForScalableRenderings) {
     ASSERT_TRUE(engine.prepare_glyph('A'));
     EXPECT_NEAR(0.0, engine.advance_x(), 1e-9);
     EXPECT_GT(engine.advance_y(), 10.0);
+}
+
+// A bitmap-only font: one 8 x 8 glyph for 'A', a frame of one pixel.
+const char kBitmapFont[] = "STARTFONT 2.1\n"
+                           "FONT -jx-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                           "SIZE 8 75 75\n"
+                           "FONTBOUNDINGBOX 8 8 0 0\n"
+                           "STARTPROPERTIES 2\n"
+                           "FONT_ASCENT 8\n"
+                           "FONT_DESCENT 0\n"
+                           "ENDPROPERTIES\n"
+                           "CHARS 1\n"
+                           "STARTCHAR A\n"
+                           "ENCODING 65\n"
+                           "SWIDTH 500 0\n"
+                           "DWIDTH 8 0\n"
+                           "BBX 8 8 0 0\n"
+                           "BITMAP\n"
+                           "FF\n81\n81\n81\n81\n81\n81\nFF\n"
+                           "ENDCHAR\n"
+                           "ENDFONT\n";
+
+TEST(FontEngineFreeType, BitmapFaceFallsBackToNativeRenderings) {
+    const struct {
+        agg::glyph_rendering asked;
+        agg::glyph_data_type type;
+        const char* rendering; // as the signature shows it
+    } cases[] = {
+        {agg::glyph_ren_outline, agg::glyph_data_gray8, ",0,0,1,"},
+        {agg::glyph_ren_agg_gray8, agg::glyph_data_gray8, ",0,0,1,"},
+        {agg::glyph_ren_agg_mono, agg::glyph_data_mono, ",0,0,0,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.asked));
+        agg::font_engine_freetype_int32 engine(4);
+        // Read from memory; the name is only the key.
+        ASSERT_TRUE(
+            engine.load_font("mem:bitmap", 0, c.asked, kBitmapFont, long(sizeof(kBitmapFont) - 1)))
+            << engine.last_error();
+        EXPECT_NE(std::string::npos, std::string(engine.font_signature()).find(c.rendering));
+        engine.height(8.0);
+        ASSERT_TRUE(engine.prepare_glyph('A'));
+        EXPECT_EQ(c.type, engine.data_type());
+        EXPECT_EQ(0, engine.bounds().x1);
+        EXPECT_EQ(0, engine.bounds().y1);
+        EXPECT_EQ(8, engine.bounds().x2);
+        EXPECT_EQ(8, engine.bounds().y2);
+        EXPECT_DOUBLE_EQ(8.0, engine.advance_x());
+    }
+}
+
+TEST(FontEngineFreeType, FontCacheManagerMeasuresWithKerning) {
+    std::string sans = font("DejaVuSans.ttf");
+    REQUIRE_FONT(sans);
+    agg::font_engine_freetype_int32 engine(32);
+    agg::font_cache_manager<agg::font_engine_freetype_int32> cache(engine, 32);
+    ASSERT_TRUE(engine.load_font(sans.c_str(), 0, agg::glyph_ren_agg_gray8));
+    engine.resolution(1440);
+    engine.height(12.0);
+    auto width = [&](const char* text, bool kern) {
+        double x = 0, y = 0;
+        for (const char* p = text; *p; ++p) {
+            const agg::glyph_cache* g = cache.glyph(unsigned(*p));
+            if (!g)
+                return -1.0;
+            if (kern && p != text)
+                cache.add_kerning(&x, &y);
+            x += g->advance_x;
+        }
+        return x / 20;
+    };
+    double plain = width("AV", false);
+    double kerned = width("AV", true);
+    EXPECT_GT(kerned, 0.0);
+    EXPECT_LT(kerned, plain);
+    // Cached glyphs give the same answer; a new size changes the stamp and the widths.
+    EXPECT_DOUBLE_EQ(kerned, width("AV", true));
+    engine.height(24.0);
+    EXPECT_NEAR(2 * kerned, width("AV", true), 1.0);
 }
 
 } // namespace

@@ -407,6 +407,12 @@ TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
             EXPECT_EQ(1u, image.width());
         }
     }
+    // Pixels complete, end chunk missing: the picture is still there.
+    writeFile(dir.path("noend.png"), Bytes(png.begin(), png.end() - 12));
+    Loaded noEnd;
+    ASSERT_EQ(1, agg_load_png_rgb24(dir.path("noend.png").c_str(), noEnd.image, 0));
+    EXPECT_EQ(77, noEnd.px(15, 15, 3)[2]);
+
     agg::rendering_buffer image;
     EXPECT_EQ(0, agg_load_png_rgb24(dir.path("missing.png").c_str(), image, 0));
     EXPECT_EQ(0, agg_load_jpeg_rgb24(dir.path("missing.jpg").c_str(), image, 0));

@@ -2,30 +2,18 @@
 #ifndef JX_IMAGE_INTERNAL_JXCANVASRENDERER_H
 #define JX_IMAGE_INTERNAL_JXCANVASRENDERER_H
 
-#include "image/JXCanvas.h"
-
 #include "agg_image_accessors.h"
+#include "agg_pixfmt_rgb.h"
 #include "agg_renderer_scanline.h"
 #include "agg_scanline_boolean_algebra.h"
-#include "agg_span_converter.h"
+#include "agg_span_image_filter_rgb.h"
 #include "agg_span_image_filter_rgba.h"
+#include "image/JXCanvas.h"
 
 namespace jx_canvas {
 
-// Forces every span pixel opaque; pattern tiles are painted without their alpha.
-struct OpaqueSpan {
-    void prepare() {}
-    void generate(JXCanvas::Color* span, int, int, unsigned len)
-    {
-        for (unsigned i = 0; i < len; ++i) {
-            span[i].a = 255;
-        }
-    }
-};
-
 // Copies every scanline of one storage into another (the target is emptied first).
-inline void copyStorage(agg::scanline_storage_aa8& from, agg::scanline_storage_aa8& to)
-{
+inline void copyStorage(agg::scanline_storage_aa8& from, agg::scanline_storage_aa8& to) {
     to.prepare();
     if (from.rewind_scanlines()) {
         agg::scanline_p8 sl;
@@ -46,11 +34,10 @@ public:
     typedef agg::span_interpolator_linear<> ImageInterpolator;
 
     // Samples the image for the scanlines of src with the canvas's filter and resampling choice.
-    template<class Base, class ScanlineSource>
+    template <class Base, class ScanlineSource>
     static void renderImage(JXCanvas& canvas, const JXCanvas::Image& img, Base& base,
                             ImageInterpolator& interpolator, ScanlineSource& src,
-                            const agg::trans_affine& imageMatrix)
-    {
+                            const agg::trans_affine& imageMatrix) {
         agg::rendering_buffer rb(img.renBuf);
         ImageSourceFormat pf(rb);
         ImageSource source(pf);
@@ -59,38 +46,36 @@ public:
         double sx = 1.0, sy = 1.0;
         sx = std::sqrt(imageMatrix.sx * imageMatrix.sx + imageMatrix.shx * imageMatrix.shx);
         sy = std::sqrt(imageMatrix.shy * imageMatrix.shy + imageMatrix.sy * imageMatrix.sy);
-        const bool resample = canvas.imageResampleKind == JXCanvas::ResampleAlways ||
-                              (canvas.imageResampleKind == JXCanvas::ResampleOnZoomOut &&
-                               (sx > 1.125 || sy > 1.125));
+        const bool resample =
+            canvas.imageResampleKind == JXCanvas::ResampleAlways ||
+            (canvas.imageResampleKind == JXCanvas::ResampleOnZoomOut && (sx > 1.125 || sy > 1.125));
         if (canvas.imageFilterKind == JXCanvas::NoFilter) {
-            agg::span_image_filter_rgba_nn<ImageSource, ImageInterpolator> sg(source,
-                                                                              interpolator);
+            agg::span_image_filter_rgba_nn<ImageSource, ImageInterpolator> sg(source, interpolator);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         } else if (resample) {
             agg::span_image_resample_rgba_affine<ImageSource> sg(source, interpolator,
                                                                  canvas.imageFilterTable);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         } else if (canvas.imageFilterKind == JXCanvas::Bilinear) {
-            agg::span_image_filter_rgba_bilinear<ImageSource, ImageInterpolator> sg(
-                source, interpolator);
+            agg::span_image_filter_rgba_bilinear<ImageSource, ImageInterpolator> sg(source,
+                                                                                    interpolator);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         } else if (canvas.imageFilterTable.diameter() == 2) {
             agg::span_image_filter_rgba_2x2<ImageSource, ImageInterpolator> sg(
                 source, interpolator, canvas.imageFilterTable);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         } else {
-            agg::span_image_filter_rgba<ImageSource, ImageInterpolator> sg(
-                source, interpolator, canvas.imageFilterTable);
+            agg::span_image_filter_rgba<ImageSource, ImageInterpolator> sg(source, interpolator,
+                                                                           canvas.imageFilterTable);
             agg::render_scanlines_aa(src, sl, base, alloc, sg);
         }
     }
 
     // Renders a glyph coverage with the fill paint (gradients through their span, any other
     // paint with the solid fill colour).
-    template<class Base, class Solid, class ScanlineAdaptor, class Scanline>
+    template <class Base, class Solid, class ScanlineAdaptor, class Scanline>
     static void renderText(JXCanvas& canvas, Base& base, Solid& solid, ScanlineAdaptor& sa,
-                           Scanline& sl)
-    {
+                           Scanline& sl) {
         if (canvas.fillPaintKind == 1 || canvas.fillPaintKind == 2) {
             canvas.renderPaintOn(sa, sl, base, true);
         } else {
@@ -100,9 +85,8 @@ public:
     }
 };
 
-template<class Source, class Scanline, class Base>
-void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill)
-{
+template <class Source, class Scanline, class Base>
+void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill) {
     const int kind = fill ? fillPaintKind : strokePaintKind;
     if (kind == 1 || kind == 2) {
         Interpolator& inter = fill ? fillGradientSpan : strokeGradientSpan;
@@ -110,7 +94,7 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill)
         const double d1 = fill ? fillGradientStart : strokeGradientStart;
         const double d2 = fill ? fillGradientEnd : strokeGradientEnd;
         if (kind == 1) {
-            agg::span_gradient<Color, Interpolator, LinearGradientShape, GradientArray> sg(
+            agg::span_gradient<Color, Interpolator, agg::gradient_linear, GradientArray> sg(
                 inter, linearGradientShape, table, d1, d2);
             agg::render_scanlines_aa(src, sl, base, spanAllocator, sg);
         } else {
@@ -125,29 +109,27 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill)
         if (p.tile.width() == 0 || p.tile.height() == 0 || p.tile.buf() == nullptr) {
             return;
         }
-        typedef agg::image_accessor_wrap<agg::pixfmt_rgba32, agg::wrap_mode_repeat_auto_pow2,
+        // The tile is read as RGB (its fourth byte skipped), so the pattern paints opaque.
+        typedef agg::image_accessor_wrap<agg::pixfmt_rgbx32, agg::wrap_mode_repeat_auto_pow2,
                                          agg::wrap_mode_repeat_auto_pow2>
             PatternSource;
-        typedef agg::span_image_filter_rgba_2x2<PatternSource, Interpolator> PatternSpan;
+        typedef agg::span_image_filter_rgb_2x2<PatternSource, Interpolator> PatternSpan;
         agg::rendering_buffer rb(p.tile);
-        agg::pixfmt_rgba32 pf(rb);
+        agg::pixfmt_rgbx32 pf(rb);
         PatternSource source(pf);
         agg::trans_affine m = p.matrix;
         m *= currentTransform;
         m.invert();
         Interpolator inter(m);
         agg::image_filter_lut hanning(agg::image_filter_hanning(), true);
-        PatternSpan spans(source, inter, hanning);
-        jx_canvas::OpaqueSpan opaque;
-        agg::span_converter<PatternSpan, jx_canvas::OpaqueSpan> sg(spans, opaque);
+        PatternSpan sg(source, inter, hanning);
         agg::render_scanlines_aa(src, sl, base, spanAllocator, sg);
         return;
     }
     agg::render_scanlines_aa_solid(src, sl, base, fill ? fillSolidColor : strokeSolidColor);
 }
 
-template<class Source> void JXCanvas::renderWithPaint(Source& src, bool fill)
-{
+template <class Source> void JXCanvas::renderWithPaint(Source& src, bool fill) {
     if (pathBlendMode == PlainAlphaBlend) {
         renderPaintOn(src, scanlineBuffer, baseRenderer, fill);
     } else {
