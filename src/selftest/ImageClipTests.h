@@ -11,6 +11,17 @@ void agg_testRenderMask(unsigned char* buffer, unsigned width, unsigned height);
 int agg_testImageMask(const char* picturePath, const char* maskPath, const char* outputPath);
 void agg_testImageClip(unsigned char* buffer, unsigned width, unsigned height,
                        const std::string& pictureFolder);
+void agg_testImageClip1(unsigned char* buffer, unsigned width, unsigned height,
+                        const std::string& pictureFolder);
+void agg_testDrawImage_rgba32(unsigned char* buffer, unsigned width, unsigned height,
+                              const std::string& pictureFolder);
+void agg_testImagePathClip_rgba32(unsigned char* buffer, unsigned width, unsigned height,
+                                  const std::string& pictureFolder);
+// Draws on an RGBA32 canvas without clearing it, reading the picture at 3 bytes a pixel.
+void agg_testImageClip_rgb24(unsigned char* buffer, unsigned width, unsigned height,
+                             const std::string& pictureFolder);
+void agg_testBitmapPathClip_rgba32(unsigned char* buffer, unsigned width, unsigned height,
+                                   const std::string& pictureFolder);
 void agg_testImageClip2(unsigned char* buffer, unsigned width, unsigned height);
 void agg_testImageClip3(unsigned char* buffer, unsigned width, unsigned height);
 void agg_testImageClipbox_rgba32(unsigned char* buffer, unsigned width, unsigned height);

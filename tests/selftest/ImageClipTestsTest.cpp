@@ -160,3 +160,70 @@ TEST(ImageClipTests, PictureInsideTheCircleOnly) {
     agg_testImageClip_rgba32(none.data(), w, h, (f.dir / "absent").string());
     EXPECT_EQ(none[(100 * w + 100) * 4 + 3], 0);
 }
+
+TEST(ImageClipTests, PicturesThroughPathsAndBitmaps) {
+    Folder f;
+    savePng(f.file("png-rgba.png"), 100, 100, 4);
+    savePng(f.file("png-rgb.png"), 100, 100, 3);
+
+    // The dashed bounding box stays in the rasterizer, so the picture shows along a dash that
+    // crosses it (top edge at y 120.7, dash from x 134 to 149, picture diamond x 136..164).
+    const unsigned w = 420, h = 460;
+    std::vector<unsigned char> px(w * h * 4, 0), bare(w * h * 4, 0);
+    agg_testImagePathClip_rgba32(px.data(), w, h, f.dir.string());
+    agg_testImagePathClip_rgba32(bare.data(), w, h, (f.dir / "absent").string());
+    int pictureOnDash = 0;
+    for (unsigned y = 119; y <= 122; ++y)
+        for (unsigned x = 138; x <= 147; ++x)
+            pictureOnDash += px[(y * w + x) * 4 + 2] > 150 && bare[(y * w + x) * 4 + 2] < 100;
+    EXPECT_GT(pictureOnDash, 3);
+    EXPECT_TRUE(fs::exists(f.dir / "rbuf_img.png"));
+
+    // The bitmap shows only through the squares' intersection, outlined within its box.
+    std::vector<unsigned char> bm(w * h * 4, 0);
+    agg_testBitmapPathClip_rgba32(bm.data(), w, h, f.dir.string());
+    int blue = 0;
+    for (unsigned y = 0; y < h; ++y) {
+        for (unsigned x = 0; x < w; ++x) {
+            const unsigned char* p = &bm[(y * w + x) * 4];
+            bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+            if (!white) {
+                ASSERT_TRUE(x >= 92 && x <= 308 && y >= 189 && y <= 406) << x << "," << y;
+            }
+            blue += p[2] > 200 && p[0] < 80 && p[1] < 80;
+        }
+    }
+    EXPECT_GT(blue, 200);
+}
+
+TEST(ImageClipTests, RgbPictureOnAnUnclearedCanvasAndPerspective) {
+    Folder f;
+    savePng(f.file("png-rgba.png"), 100, 100, 4);
+    savePng(f.file("png-rgb.png"), 100, 100, 3);
+    const unsigned w = 250, h = 250;
+    std::vector<unsigned char> px(w * h * 4, 77);
+    agg_testImageClip_rgb24(px.data(), w, h, f.dir.string());
+    const unsigned char* in = &px[(70 * w + 60) * 4];
+    EXPECT_NEAR(in[0], 40, 2);
+    EXPECT_NEAR(in[1], 60, 2);
+    EXPECT_EQ(in[2], 200);
+    EXPECT_EQ(in[3], 255);
+    EXPECT_EQ(px[(240 * w + 240) * 4], 77); // not cleared outside the circle
+
+    std::vector<unsigned char> canvas(w * h * 4, 0);
+    agg_testDrawImage_rgba32(canvas.data(), w, h, f.dir.string());
+    EXPECT_TRUE(fs::exists(f.dir / "rbuf_img.png"));
+    int red = 0;
+    for (size_t i = 0; i < canvas.size(); i += 4)
+        red += canvas[i] == 255 && canvas[i + 1] < 128;
+    EXPECT_GT(red, 150);
+    EXPECT_EQ(canvas[(10 * w + 10) * 4 + 1], 255);
+
+    std::vector<unsigned char> rgb(300 * 400 * 3, 9);
+    agg_testImageClip1(rgb.data(), 300, 400, f.dir.string());
+    // The interpolator maps the small quadrilateral onto the whole canvas, so pixels of the
+    // ellipse land far outside the picture and take the white background.
+    EXPECT_EQ(rgb[(200 * 300 + 150) * 3], 255);
+    EXPECT_EQ(rgb[(200 * 300 + 150) * 3 + 2], 255);
+    EXPECT_EQ(rgb[(5 * 300 + 295) * 3], 9); // outside the ellipse nothing changes
+}
