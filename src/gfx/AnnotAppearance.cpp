@@ -262,6 +262,23 @@ void Annot::generateFieldAppearance(Dict* field, Dict* annot, Dict* acroForm) {
     if (type && type->cmp("Widget")) {
         return;
     }
+    // A push button shows no value: without a caption to draw, a new stream would only erase
+    // the label its stored appearance carries, so that appearance is kept.
+    if (!appearance.isNull()) {
+        Object ft, ffObj, mkObj, ca;
+        bool pushbutton = fieldLookup(field, acroForm, "FT", &ft)->isName("Btn") &&
+                          fieldLookup(field, acroForm, "Ff", &ffObj)->isInt() &&
+                          (ffObj.getInt() & fieldFlagPushbutton);
+        bool caption = annot->lookup("MK", &mkObj)->isDict() &&
+                       mkObj.dictLookup("CA", &ca)->isString();
+        ft.free();
+        ffObj.free();
+        mkObj.free();
+        ca.free();
+        if (pushbutton && !caption) {
+            return;
+        }
+    }
     // The old stream reads the old buffer: drop the stream first.
     appearance.free();
     appearance.initNull();

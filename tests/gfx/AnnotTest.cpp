@@ -443,11 +443,14 @@ TEST_F(AnnotPage, CorpusFormGetsAppearances) {
                   "0.50 0.50 86.03 16.53 re s\n1.00 1.00 85.03 15.53 re W n\n"
                   "/Tx BMC\nq\nBT\n/Helv 10 Tf 0 0 0 rg 1 0 0 1 3.00 4.77 Tm\n() Tj\nET\nQ\nEMC\n")
                      .c_str());
-    // The check box is off and the button has no caption: frames only.
+    // The check box is off: a frame only. The push button has no caption, so its stored
+    // appearance (which carries its "Submit" label) is kept rather than replaced by a frame.
     ASSERT_NE(check->getAppearBuf(), nullptr);
     EXPECT_EQ(std::string(check->getAppearBuf()->getCString()).find("Tj"), std::string::npos);
-    ASSERT_NE(button->getAppearBuf(), nullptr);
-    EXPECT_EQ(std::string(button->getAppearBuf()->getCString()).rfind(frame, 0), 0u);
+    EXPECT_EQ(button->getAppearBuf(), nullptr);
+    Object kept;
+    EXPECT_TRUE(button->getAppearance(&kept)->isStream());
+    kept.free();
 
     // The whole page runs with the generated appearances.
     EventLog log;

@@ -80,11 +80,6 @@ TEST(CorpusTextTest, WordsAgreeWithAnIndependentExtractor) {
     if (access("/usr/bin/mutool", X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) {
         GTEST_SKIP() << "mutool or python3 missing";
     }
-    // One of its words is the caption of a push button without an appearance stream, which
-    // mutool synthesises and this system's field appearances do not draw; its score is
-    // recorded only.
-    const std::set<std::string> needsWidgetAppearances = {"pdflatex-forms.pdf"};
-
     char tmpl[] = "/tmp/jxcorpustextXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string tmp = tmpl;
@@ -109,10 +104,6 @@ TEST(CorpusTextTest, WordsAgreeWithAnIndependentExtractor) {
         RunResult f1 =
             run("/usr/bin/python3 " + quote(f1Script) + " " + quote(ours) + " " + quote(theirs));
         double score = atof(f1.out.c_str());
-        if (needsWidgetAppearances.count(file)) {
-            RecordProperty(file, f1.out);
-            continue;
-        }
         EXPECT_GE(score, 0.95) << file;
     }
     run("rm -rf " + quote(tmp));
