@@ -16,6 +16,11 @@ namespace {
 // must not grow it to millions of entries.
 const CharCode maxStoredCode = 0xFFFF;
 
+// Multi-character mappings kept from ToUnicode CMaps. Only the first entry for a code is ever
+// looked up, so a list longer than the codes it can hold is repeated ranges; past this bound
+// they are refused instead of growing without end.
+const int maxStringMappings = 4 * (int)(maxStoredCode + 1);
+
 // Sources of a unicodeToUnicode file are Unicode values; anything larger would size the
 // direct array from a typo.
 const unsigned int maxUnicode = 0x10FFFF;
@@ -359,8 +364,16 @@ void CharCodeToUnicode::addMapping(CharCode code, char* uStr, int n, int offset)
         return;
     }
     map[code] = 0;
+    if (sMapLen >= maxStringMappings) {
+        error(catSyntaxWarning, -1, "Too many entries in ToUnicode CMap");
+        return;
+    }
     if (sMapLen >= sMapSize) {
-        sMapSize += 16;
+        // Doubling: ranges add entries one code at a time.
+        sMapSize = sMapSize ? 2 * sMapSize : 16;
+        if (sMapSize > maxStringMappings) {
+            sMapSize = maxStringMappings;
+        }
         sMap = (CharCodeToUnicodeString*)greallocn(sMap, sMapSize, sizeof(CharCodeToUnicodeString));
     }
     CharCodeToUnicodeString* e = &sMap[sMapLen];

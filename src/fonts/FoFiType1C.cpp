@@ -289,25 +289,25 @@ void FoFiType1C::readTopDict() {
         }
         switch (op) {
         case 0:
-            topDict.versionSID = static_cast<int>(opNum(0));
+            topDict.versionSID = opInt(0);
             break;
         case 1:
-            topDict.noticeSID = static_cast<int>(opNum(0));
+            topDict.noticeSID = opInt(0);
             break;
         case 0x0C00:
-            topDict.legalNoticeSID = static_cast<int>(opNum(0));
+            topDict.legalNoticeSID = opInt(0);
             break;
         case 2:
-            topDict.fullNameSID = static_cast<int>(opNum(0));
+            topDict.fullNameSID = opInt(0);
             break;
         case 3:
-            topDict.familyNameSID = static_cast<int>(opNum(0));
+            topDict.familyNameSID = opInt(0);
             break;
         case 4:
-            topDict.weightSID = static_cast<int>(opNum(0));
+            topDict.weightSID = opInt(0);
             break;
         case 0x0C01:
-            topDict.isFixedPitch = static_cast<int>(opNum(0));
+            topDict.isFixedPitch = opInt(0);
             break;
         case 0x0C02:
             topDict.italicAngle = opNum(0);
@@ -319,10 +319,10 @@ void FoFiType1C::readTopDict() {
             topDict.underlineThickness = opNum(0);
             break;
         case 0x0C05:
-            topDict.paintType = static_cast<int>(opNum(0));
+            topDict.paintType = opInt(0);
             break;
         case 0x0C06:
-            topDict.charstringType = static_cast<int>(opNum(0));
+            topDict.charstringType = opInt(0);
             break;
         case 0x0C07:
             for (int i = 0; i < 6; ++i) {
@@ -334,7 +334,7 @@ void FoFiType1C::readTopDict() {
             topDict.strokeWidth = opNum(0);
             break;
         case 13:
-            topDict.uniqueID = static_cast<int>(opNum(0));
+            topDict.uniqueID = opInt(0);
             break;
         case 5:
             for (int i = 0; i < 4; ++i) {
@@ -342,28 +342,28 @@ void FoFiType1C::readTopDict() {
             }
             break;
         case 15:
-            topDict.charsetOffset = static_cast<int>(opNum(0));
+            topDict.charsetOffset = opInt(0);
             break;
         case 16:
-            topDict.encodingOffset = static_cast<int>(opNum(0));
+            topDict.encodingOffset = opInt(0);
             break;
         case 17:
-            topDict.charStringsOffset = static_cast<int>(opNum(0));
+            topDict.charStringsOffset = opInt(0);
             break;
         case 18:
-            topDict.privateSize = static_cast<int>(opNum(0));
-            topDict.privateOffset = static_cast<int>(opNum(1));
+            topDict.privateSize = opInt(0);
+            topDict.privateOffset = opInt(1);
             break;
         case 0x0C1E:
-            topDict.registrySID = static_cast<int>(opNum(0));
-            topDict.orderingSID = static_cast<int>(opNum(1));
-            topDict.supplement = static_cast<int>(opNum(2));
+            topDict.registrySID = opInt(0);
+            topDict.orderingSID = opInt(1);
+            topDict.supplement = opInt(2);
             break;
         case 0x0C24:
-            topDict.fdArrayOffset = static_cast<int>(opNum(0));
+            topDict.fdArrayOffset = opInt(0);
             break;
         case 0x0C25:
-            topDict.fdSelectOffset = static_cast<int>(opNum(0));
+            topDict.fdSelectOffset = opInt(0);
             break;
         default:
             break;
@@ -400,8 +400,8 @@ void FoFiType1C::readFD(int offset, int length, Type1CPrivateDict* pDict) {
                 parsedOk = 0;
                 return;
             }
-            pSize = static_cast<int>(opNum(0));
-            pOffset = static_cast<int>(opNum(1));
+            pSize = opInt(0);
+            pOffset = opInt(1);
             break;
         }
         nOps = 0;
@@ -454,10 +454,10 @@ void FoFiType1C::readPrivateDict(int offset, int length, Type1CPrivateDict* pDic
             pDict->blueScale = opNum(0);
             break;
         case 0x0C0A:
-            pDict->blueShift = static_cast<int>(opNum(0));
+            pDict->blueShift = opInt(0);
             break;
         case 0x0C0B:
-            pDict->blueFuzz = static_cast<int>(opNum(0));
+            pDict->blueFuzz = opInt(0);
             break;
         case 10:
             pDict->stdHW = opNum(0);
@@ -481,13 +481,13 @@ void FoFiType1C::readPrivateDict(int offset, int length, Type1CPrivateDict* pDic
             pDict->forceBoldThreshold = opNum(0);
             break;
         case 0x0C11:
-            pDict->languageGroup = static_cast<int>(opNum(0));
+            pDict->languageGroup = opInt(0);
             break;
         case 0x0C12:
             pDict->expansionFactor = opNum(0);
             break;
         case 0x0C13:
-            pDict->initialRandomSeed = static_cast<int>(opNum(0));
+            pDict->initialRandomSeed = opInt(0);
             break;
         case 19:
             pDict->subrsOffset = static_cast<int>(offset + opNum(0));
@@ -509,10 +509,10 @@ void FoFiType1C::readPrivateDict(int offset, int length, Type1CPrivateDict* pDic
 
 int FoFiType1C::getDeltaIntArray(int* arr, int maxLen) {
     int n = nOps < maxLen ? nOps : maxLen;
-    int x = 0;
+    long long x = 0;
     for (int i = 0; i < n; ++i) {
-        x += static_cast<int>(ops[i].num);
-        arr[i] = x;
+        x += clampToInt(ops[i].num);
+        arr[i] = clampToInt(static_cast<double>(x));
     }
     return n;
 }
@@ -705,6 +705,14 @@ void FoFiType1C::buildEncoding() {
 
 void FoFiType1C::getIndex(int pos, Type1CIndex* idx, int* ok) {
     idx->pos = pos;
+    if (pos < 0 || pos >= len) {
+        // An offset from a dictionary may lie anywhere; nothing is computed from it.
+        *ok = 0;
+        idx->count = 0;
+        idx->offSize = 0;
+        idx->dataStart = idx->dataEnd = pos;
+        return;
+    }
     idx->count = getU16BE(pos, ok);
     if (idx->count == 0) {
         idx->offSize = 0;

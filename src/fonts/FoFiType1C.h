@@ -178,6 +178,14 @@ private:
     // Reads one token at pos onto the operand stack; returns the position after it.
     int getOp(int pos, int charstring, int* ok);
     double opNum(int i) const { return i < nOps && ops[i].isNum ? ops[i].num : 0; }
+    // A dictionary number as an int: reals may be huge or infinite, and NaN reads as 0.
+    int opInt(int i) const { return clampToInt(opNum(i)); }
+    static int clampToInt(double x) {
+        return x >= 2147483647.0    ? 2147483647
+               : x <= -2147483648.0 ? -2147483647 - 1
+               : x == x             ? static_cast<int>(x)
+                                    : 0;
+    }
 
     GString* name;
     char** encoding;

@@ -469,7 +469,7 @@ void FoFiType1C::cvtGlyph(int offset, int nBytes, GString* charBuf, Type1CIndex*
         for (int i = start; i < charBuf->getLength(); ++i) {
             unsigned char c = static_cast<unsigned char>(charBuf->getChar(i)) ^ (r >> 8);
             charBuf->setChar(i, static_cast<char>(c));
-            r = static_cast<unsigned short>((c + r) * 52845 + 22719);
+            r = static_cast<unsigned short>((c + r) * 52845u + 22719u);
         }
     }
 }
@@ -489,7 +489,7 @@ void FoFiType1C::eexecWriteCharstring(Type1CEexecBuf* eb, unsigned char* s, int 
     out.reserve(static_cast<size_t>(n) * 3);
     for (int i = 0; i < n; ++i) {
         unsigned char c = s[i] ^ (eb->r >> 8);
-        eb->r = static_cast<unsigned short>((c + eb->r) * 52845 + 22719);
+        eb->r = static_cast<unsigned short>((c + eb->r) * 52845u + 22719u);
         if (eb->ascii) {
             out.push_back(hex[c >> 4]);
             out.push_back(hex[c & 0x0f]);
