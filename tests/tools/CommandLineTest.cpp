@@ -1,0 +1,124 @@
+// The two creation modes run as a user runs them: the built program, real files, and
+// independent readers (qpdf, python-docx) checking what it wrote.
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+// Exit status and standard output of a shell command.
+int run(const std::string& command, std::string* output = nullptr) {
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) {
+        return -1;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
+        if (output) {
+            output->append(buf, n);
+        }
+    }
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/jx_cli_XXXXXX";
+        path = mkdtemp(tmpl) ? tmpl : "";
+    }
+    ~TempDir() { run("rm -rf " + shellQuote(path)); }
+};
+
+const std::string program = std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
+
+bool have(const char* tool) {
+    return access(tool, X_OK) == 0;
+}
+
+} // namespace
+
+TEST(CommandLine, ImagesToPdfFromAFolderOfEveryKind) {
+    if (access(program.c_str(), X_OK) != 0 || !have("/usr/bin/qpdf") ||
+        run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "program, qpdf or Pillow missing";
+    }
+    TempDir dir;
+    std::string images = dir.path + "/images";
+    ASSERT_EQ(run("mkdir " + shellQuote(images)), 0);
+    ASSERT_EQ(run("cd " + shellQuote(images) +
+                  " && /usr/bin/python3 -c \"from PIL import Image\n"
+                  "Image.new('RGB', (64, 48), (200, 30, 30)).save('a_rgb.jpg')\n"
+                  "Image.new('L', (40, 60), 90).save('b_grey.jpg')\n"
+                  "Image.new('CMYK', (50, 50), (0, 200, 200, 0)).save('c_cmyk.jpg')\n"
+                  "Image.new('RGBA', (30, 30), (0, 120, 0, 128)).save('d_alpha.png')\n"
+                  "Image.new('RGB', (5, 7), (0, 0, 255)).save('e.bmp')\n"
+                  "Image.new('RGB', (20, 10), (255, 255, 0)).save('f.tif')\""),
+              0);
+    std::string pdf = dir.path + "/out.pdf", out;
+    int status = run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
+                         shellQuote(pdf) + " 2>&1",
+                     &out);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Successfully converted!"), std::string::npos) << out;
+    EXPECT_EQ(run("/usr/bin/qpdf --check " + shellQuote(pdf) + " >/dev/null 2>&1"), 0);
+    std::string pages;
+    run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
+    EXPECT_EQ(atoi(pages.c_str()), 6);
+}
+
+TEST(CommandLine, TextToWordInSeveralEncodingsAndColumns) {
+    if (access(program.c_str(), X_OK) != 0 ||
+        run("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0 || !have("/usr/bin/iconv")) {
+        GTEST_SKIP() << "program, python-docx or iconv missing";
+    }
+    TempDir dir;
+    std::string utf8 = dir.path + "/in-utf8.txt";
+    FILE* f = fopen(utf8.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("第一行 first line\n  indented second line\nthird line with ünïcödé\n", f);
+    fclose(f);
+    struct Case {
+        const char* encoding;
+        const char* columns;
+    } cases[] = {{"UTF-8", "1"}, {"UTF-16", "3"}, {"GB18030", "3"}};
+    for (const Case& c : cases) {
+        std::string input = utf8;
+        if (std::string(c.encoding) != "UTF-8") {
+            input = dir.path + "/in-" + c.encoding + ".txt";
+            ASSERT_EQ(run("/usr/bin/iconv -f UTF-8 -t " + std::string(c.encoding) + " " +
+                          shellQuote(utf8) + " > " + shellQuote(input)),
+                      0);
+        }
+        std::string docx = dir.path + "/out-" + c.encoding + ".docx", out;
+        int status = run(shellQuote(program) + " -a Text2Word -i " + shellQuote(input) + " -o " +
+                             shellQuote(docx) + " -e " + c.columns + " 2>&1",
+                         &out);
+        EXPECT_EQ(status, 0) << c.encoding << "\n" << out;
+        std::string read;
+        run("/usr/bin/python3 -c \"import docx, sys\n"
+            "d = docx.Document(sys.argv[1])\n"
+            "print('|'.join(p.text for p in d.paragraphs if p.text.strip()))\n"
+            "cols = d.sections[-1]._sectPr.xpath('./w:cols')\n"
+            "print((cols[0].get('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+            "num') if cols else None) or '1')\" " +
+                shellQuote(docx),
+            &read);
+        // Blank paragraphs that fill the columns are left out of the comparison.
+        EXPECT_EQ(read, "第一行 first line|  indented second line|third line with ünïcödé\n" +
+                            std::string(c.columns) + "\n")
+            << c.encoding;
+    }
+}
