@@ -37,9 +37,9 @@ Gfx8BitFont* simple(OneFont& f) {
 }
 
 std::string cff8Bit() {
-    fixtures::CffSpec spec;
-    spec.charStrings = {"\x0e"};
-    return fixtures::buildCff(spec);
+    fixtures::CffLayout desc;
+    desc.charStrings = {"\x0e"};
+    return fixtures::buildCff(desc);
 }
 
 std::string trueType() {

@@ -31,9 +31,9 @@ TEST(GfxInterpTest, PaintingOperatorsGiveTheirEvents) {
         {"0 0 10 10 re W n 0 0 1 1 re f", {"path F"}, 1},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.content = c.content;
-        PageRunner r(spec);
+        PageDesc desc;
+        desc.content = c.content;
+        PageRunner r(desc);
         EXPECT_EQ(r.run(), c.events) << c.content;
         if (!c.events.empty()) {
             EXPECT_EQ(r.scanner.lastClipType, c.clipType) << c.content;
@@ -42,19 +42,19 @@ TEST(GfxInterpTest, PaintingOperatorsGiveTheirEvents) {
 }
 
 TEST(GfxInterpTest, PatternFillGivesPathThenPatternPath) {
-    PageSpec spec;
-    spec.resources = "<< /Pattern << /P1 5 0 R >> >>";
-    spec.objects = {kTiling};
-    spec.content = "/Pattern cs /P1 scn 1 0 0 RG 0 0 10 10 re B 0 0 5 5 re f";
-    PageRunner r(spec);
+    PageDesc desc;
+    desc.resources = "<< /Pattern << /P1 5 0 R >> >>";
+    desc.objects = {kTiling};
+    desc.content = "/Pattern cs /P1 scn 1 0 0 RG 0 0 10 10 re B 0 0 5 5 re f";
+    PageRunner r(desc);
     EXPECT_EQ(r.run(),
               (Events{"path S", "pattern-path F key=Pattern", "pattern-path F key=Pattern"}));
 }
 
 TEST(GfxInterpTest, ClipWithEndPathStoresOneClipPath) {
-    PageSpec spec;
-    spec.content = "20 30 40 50 re W n 0 0 200 200 re f q 0 0 1 1 re W f Q 0 0 1 1 re f";
-    PageRunner r(spec);
+    PageDesc desc;
+    desc.content = "20 30 40 50 re W n 0 0 200 200 re f q 0 0 1 1 re W f Q 0 0 1 1 re f";
+    PageRunner r(desc);
     Events ev = r.run();
     ASSERT_EQ(ev.size(), 3u);
     EXPECT_EQ(r.scanner.lastClipPathCount, 1) << "W f narrows the box but stores no path";
@@ -63,10 +63,10 @@ TEST(GfxInterpTest, ClipWithEndPathStoresOneClipPath) {
 }
 
 TEST(GfxInterpTest, TextShowingAdvancesAndReportsGlyphs) {
-    PageSpec spec;
+    PageDesc desc;
     // Helvetica: A 667, B 667, space 278
-    spec.content = "BT /F1 10 Tf 0 0 Td [(A) 120 (B)] TJ ET";
-    PageRunner r(spec);
+    desc.content = "BT /F1 10 Tf 0 0 Td [(A) 120 (B)] TJ ET";
+    PageRunner r(desc);
     EXPECT_EQ(r.run(),
               (Events{"font F1 10", "text 41 x=0 dx=6.67 dy=0", "text 42 x=5.47 dx=6.67 dy=0"}));
 }
@@ -88,59 +88,59 @@ TEST(GfxInterpTest, TextSpacingAndScaling) {
         {"BT (A) Tj ET", {}},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.content = c.content;
-        EXPECT_EQ(runPage(spec), c.events) << c.content;
+        PageDesc desc;
+        desc.content = c.content;
+        EXPECT_EQ(runPage(desc), c.events) << c.content;
     }
 }
 
 TEST(GfxInterpTest, ActualTextIsReportedOnce) {
-    PageSpec spec;
-    spec.content = "BT /F1 10 Tf /Span << /ActualText <FEFF00660069> >> BDC (A) Tj EMC "
+    PageDesc desc;
+    desc.content = "BT /F1 10 Tf /Span << /ActualText <FEFF00660069> >> BDC (A) Tj EMC "
                    "/Span << /ActualText <FEFF> >> BDC EMC ET";
-    EXPECT_EQ(runPage(spec), (Events{"font F1 10", "text 66,69 x=0 dx=1 dy=0",
+    EXPECT_EQ(runPage(desc), (Events{"font F1 10", "text 66,69 x=0 dx=1 dy=0",
                                      "text 41 x=0 dx=6.67 dy=0", "text - x=6.67 dx=1 dy=0"}));
 }
 
 TEST(GfxInterpTest, HiddenOptionalContentEmitsNothing) {
-    PageSpec spec;
-    spec.catalogExtra = "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [5 0 R] >> >>";
-    spec.resources = "<< /Properties << /off 5 0 R /on 6 0 R >> >>";
-    spec.objects = {"<< /Type /OCG /Name (off) >>", "<< /Type /OCG /Name (on) >>"};
-    spec.content = "/OC /off BDC 0 0 1 1 re f /OC /on BDC 0 0 2 2 re S EMC 0 0 3 3 re f EMC "
+    PageDesc desc;
+    desc.catalogExtra = "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [5 0 R] >> >>";
+    desc.resources = "<< /Properties << /off 5 0 R /on 6 0 R >> >>";
+    desc.objects = {"<< /Type /OCG /Name (off) >>", "<< /Type /OCG /Name (on) >>"};
+    desc.content = "/OC /off BDC 0 0 1 1 re f /OC /on BDC 0 0 2 2 re S EMC 0 0 3 3 re f EMC "
                    "/OC /on BDC 0 0 4 4 re B EMC 0 0 5 5 re f EMC";
-    PageRunner r(spec);
+    PageRunner r(desc);
     EXPECT_EQ(r.run(), (Events{"path S F", "path F"}))
         << "a shown group inside a hidden one stays hidden";
     EXPECT_EQ(r.errors.count("Mismatched EMC operator"), 1);
 }
 
 TEST(GfxInterpTest, AbortStopsEverything) {
-    PageSpec spec;
-    spec.content = "0 0 1 1 re f BT /F1 10 Tf (AB) Tj ET";
-    PageRunner r(spec);
+    PageDesc desc;
+    desc.content = "0 0 1 1 re f BT /F1 10 Tf (AB) Tj ET";
+    PageRunner r(desc);
     r.scanner.abortAnswer = 1;
     EXPECT_TRUE(r.run().empty());
 
-    PageRunner r2(spec);
+    PageRunner r2(desc);
     r2.scanner.abortAfter = 2;
     EXPECT_EQ(r2.run(), (Events{"path F", "font F1 10"}));
 }
 
 TEST(GfxInterpTest, InlineImagesAreSkippedToEIAndKeyedApart) {
-    PageSpec spec;
-    spec.content = std::string("BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI 0 0 1 1 re f "
+    PageDesc desc;
+    desc.content = std::string("BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI 0 0 1 1 re f "
                                "BI /W 1 /H 1 /IM true ID \x80 EI "
                                "BI /W 2 /H 1 /BPC 7 /CS /G ID \x01\x02 EI 0 0 2 2 re S");
-    PageRunner r(spec);
+    PageRunner r(desc);
     EXPECT_EQ(r.run(), (Events{"image 2x2 inline key=Inline1", "path F",
                                "stencil 1x1 invert=0 inline key=Inline2", "path S"}));
     EXPECT_EQ(r.errors.count("Bad image parameters"), 1) << "7 bits per component";
 }
 
 TEST(GfxInterpTest, ImageKeysCarryFormAndObject) {
-    PageSpec spec;
-    spec.resources = "<< /XObject << /Im0 5 0 R /Fm1 6 0 R /Fm2 8 0 R >> >>";
+    PageDesc desc;
+    desc.resources = "<< /XObject << /Im0 5 0 R /Fm1 6 0 R /Fm2 8 0 R >> >>";
     std::string img = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
         "/BitsPerComponent 8",
@@ -155,11 +155,11 @@ TEST(GfxInterpTest, ImageKeysCarryFormAndObject) {
         "/ImX Do");
     std::string fm2 = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>", "/Im0 Do");
-    spec.objects = {img, fm1, fm3, fm2};
-    spec.content = "/Im0 Do /Fm1 Do /GS gs /Fm2 Do";
-    spec.resources = "<< /XObject << /Im0 5 0 R /Fm1 6 0 R /Fm2 8 0 R >> "
+    desc.objects = {img, fm1, fm3, fm2};
+    desc.content = "/Im0 Do /Fm1 Do /GS gs /Fm2 Do";
+    desc.resources = "<< /XObject << /Im0 5 0 R /Fm1 6 0 R /Fm2 8 0 R >> "
                      "/ExtGState << /GS << /ca 0.5 >> >> >>";
-    PageRunner r(spec);
+    PageRunner r(desc);
     EXPECT_EQ(r.run(), (Events{"image 1x1 ref key=Im0_5_0", "image 1x1 ref key=Depth1_Fm1_Im0_5_0",
                                "image 1x1 ref key=Depth2_Fm3_ImX_5_0",
                                "image 1x1 ref key=Depth1_Fm1_Im0_5_0",
@@ -168,14 +168,14 @@ TEST(GfxInterpTest, ImageKeysCarryFormAndObject) {
 }
 
 TEST(GfxInterpTest, SelfDrawingFormIsRefused) {
-    PageSpec spec;
-    spec.resources = "<< /XObject << /Fm1 5 0 R >> >>";
-    spec.objects = {PdfBuilder::streamText(
+    PageDesc desc;
+    desc.resources = "<< /XObject << /Fm1 5 0 R >> >>";
+    desc.objects = {PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Fm1 5 0 R "
         ">> >>",
         "0 0 1 1 re f /Fm1 Do /Fm1 Do")};
-    spec.content = "/Fm1 Do";
-    PageRunner r(spec);
+    desc.content = "/Fm1 Do";
+    PageRunner r(desc);
     EXPECT_EQ(r.run(), (Events{"path F"}));
 }
 
@@ -199,9 +199,9 @@ TEST(GfxInterpTest, OperandChecks) {
         {"3 3 l", "No current point in lineto", {}},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.content = c.content;
-        PageRunner r(spec);
+        PageDesc desc;
+        desc.content = c.content;
+        PageRunner r(desc);
         EXPECT_EQ(r.run(), c.events) << c.content;
         if (c.message) {
             EXPECT_EQ(r.errors.count(c.message), 1) << c.content;
@@ -209,21 +209,21 @@ TEST(GfxInterpTest, OperandChecks) {
             EXPECT_TRUE(r.errors.errors.empty()) << c.content << ": " << r.errors.errors[0].message;
         }
     }
-    PageSpec spec;
+    PageDesc desc;
     for (int i = 0; i < 34; ++i) {
-        spec.content += "0.5 ";
+        desc.content += "0.5 ";
     }
-    spec.content += "scn";
-    PageRunner r(spec);
+    desc.content += "scn";
+    PageRunner r(desc);
     r.run();
     EXPECT_EQ(r.errors.count("Too many args in content stream"), 1);
 }
 
 TEST(GfxInterpTest, WeirdContentsRunNothing) {
-    PageSpec spec;
-    spec.content = "0 0 1 1 re f";
-    spec.pageExtra = "";
-    PageRunner r(spec);
+    PageDesc desc;
+    desc.content = "0 0 1 1 re f";
+    desc.pageExtra = "";
+    PageRunner r(desc);
     Object contents;
     contents.initArray(r.doc->getXRef());
     Object elem;
@@ -245,14 +245,14 @@ const char* kAxial =
     "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>";
 
 TEST(GfxInterpTest, ShadingsAreKeyedAndLeaveTheStateAlone) {
-    PageSpec spec;
+    PageDesc desc;
     std::string fm1 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
                                              "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f");
-    spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>", fm1};
-    spec.resources = "<< /Shading << /Sh0 5 0 R >> /Pattern << /SP 6 0 R >> "
+    desc.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>", fm1};
+    desc.resources = "<< /Shading << /Sh0 5 0 R >> /Pattern << /SP 6 0 R >> "
                      "/XObject << /Fm1 7 0 R >> >>";
-    spec.content = "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f /Fm1 Do 0 0 1 1 re f /Nope sh";
-    PageRunner r(spec);
+    desc.content = "/Sh0 sh /Pattern cs /SP scn 0 0 4 4 re f /Fm1 Do 0 0 1 1 re f /Nope sh";
+    PageRunner r(desc);
     // Painting with a shading pattern reports the pattern path; the scanner reads the pattern.
     EXPECT_EQ(r.run(), (Events{"shading key=Sh0", "pattern-path F key=Pattern",
                                "shading key=Depth1_Fm1_ShadingFill_Sh0",
@@ -263,11 +263,11 @@ TEST(GfxInterpTest, ShadingsAreKeyedAndLeaveTheStateAlone) {
 }
 
 TEST(GfxInterpTest, ShadingWithBoundingBoxClipsItsEvent) {
-    PageSpec spec;
-    spec.objects = {kAxial};
-    spec.resources = "<< /Shading << /Sh0 5 0 R >> >>";
-    spec.content = "/Sh0 sh";
-    PageRunner r(spec);
+    PageDesc desc;
+    desc.objects = {kAxial};
+    desc.resources = "<< /Shading << /Sh0 5 0 R >> >>";
+    desc.content = "/Sh0 sh";
+    PageRunner r(desc);
     EXPECT_EQ(r.run(), (Events{"shading key=Sh0"}));
     EXPECT_EQ(r.scanner.lastClipPathCount, 1);
     EXPECT_DOUBLE_EQ(r.scanner.lastClipBox[2], 5);
@@ -288,12 +288,12 @@ TEST(GfxInterpTest, ExtGStateOpacityAndSoftMask) {
         {"<< /BM /Nonsense >>", 1, "Invalid blend mode in ExtGState"},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.objects = {PdfBuilder::streamText(
+        PageDesc desc;
+        desc.objects = {PdfBuilder::streamText(
             "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Group << /S /Transparency >>", "")};
-        spec.resources = std::string("<< /ExtGState << /G1 ") + c.gs + " >> >>";
-        spec.content = "/G1 gs 0 0 1 1 re f /G2 gs";
-        PageRunner r(spec);
+        desc.resources = std::string("<< /ExtGState << /G1 ") + c.gs + " >> >>";
+        desc.content = "/G1 gs 0 0 1 1 re f /G2 gs";
+        PageRunner r(desc);
         EXPECT_EQ(r.run(), (Events{"path F"})) << c.gs;
         EXPECT_DOUBLE_EQ(r.scanner.lastFillOpacity, c.fillOpacity) << c.gs;
         if (c.message) {
@@ -328,8 +328,8 @@ TEST(GfxInterpTest, ImageMasksAndColorKeys) {
         {base + "/ColorSpace /DeviceGray /BitsPerComponent 3", ""},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.objects = {
+        PageDesc desc;
+        desc.objects = {
             PdfBuilder::streamText(c.imageDict, std::string(12, '\0')),
             PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
                                    "/ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [0]",
@@ -340,9 +340,9 @@ TEST(GfxInterpTest, ImageMasksAndColorKeys) {
             PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
                                    "/ColorSpace /DeviceRGB /BitsPerComponent 8",
                                    "xxx")};
-        spec.resources = "<< /XObject << /Im0 5 0 R >> >>";
-        spec.content = "/Im0 Do";
-        PageRunner r(spec);
+        desc.resources = "<< /XObject << /Im0 5 0 R >> >>";
+        desc.content = "/Im0 Do";
+        PageRunner r(desc);
         Events expected;
         if (!c.event.empty()) {
             expected.push_back(c.event);
@@ -353,7 +353,7 @@ TEST(GfxInterpTest, ImageMasksAndColorKeys) {
 }
 
 TEST(GfxInterpTest, FormNamesAndVisibility) {
-    PageSpec spec;
+    PageDesc desc;
     std::string img = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
         "/BitsPerComponent 8",
@@ -366,11 +366,11 @@ TEST(GfxInterpTest, FormNamesAndVisibility) {
     std::string hidden = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 9 0 R", "/Im0 Do 0 0 1 1 re f");
     std::string noBox = PdfBuilder::streamText("/Type /XObject /Subtype /Form", "/Im0 Do");
-    spec.objects = {img, fm10, f, hidden, "<< /Type /OCG /Name (h) >>", noBox};
-    spec.catalogExtra = "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>";
-    spec.resources = "<< /XObject << /Im0 5 0 R /Fm10 6 0 R /F 7 0 R /H 8 0 R /NB 10 0 R >> >>";
-    spec.content = "/Fm10 Do /F Do /H Do /NB Do /Im0 Do";
-    PageRunner r(spec);
+    desc.objects = {img, fm10, f, hidden, "<< /Type /OCG /Name (h) >>", noBox};
+    desc.catalogExtra = "/OCProperties << /OCGs [9 0 R] /D << /OFF [9 0 R] >> >>";
+    desc.resources = "<< /XObject << /Im0 5 0 R /Fm10 6 0 R /F 7 0 R /H 8 0 R /NB 10 0 R >> >>";
+    desc.content = "/Fm10 Do /F Do /H Do /NB Do /Im0 Do";
+    PageRunner r(desc);
     EXPECT_EQ(r.run(),
               (Events{"image 1x1 ref key=Depth1_Fm10_Im0_5_0", "image 1x1 ref key=Depth2_F_Im0_5_0",
                       "image 1x1 ref key=Depth1_Fm10_Im0_5_0", "image 1x1 ref key=Depth1_F_Im0_5_0",
@@ -379,11 +379,11 @@ TEST(GfxInterpTest, FormNamesAndVisibility) {
 }
 
 TEST(GfxInterpTest, AnnotationAppearanceIsFittedIntoItsRectangle) {
-    PageSpec spec;
-    spec.objects = {
+    PageDesc desc;
+    desc.objects = {
         PdfBuilder::streamText("/BBox [0 0 10 20] /Matrix [1 0 0 1 5 5]", "0 0 10 20 re f")};
-    spec.content = "";
-    PageRunner r(spec);
+    desc.content = "";
+    PageRunner r(desc);
     Object ap;
     r.doc->getXRef()->fetch(5, 0, &ap);
     Page* page = r.doc->getCatalog()->getPage(1);
@@ -425,24 +425,24 @@ TEST(GfxInterpTest, ShadingPatternFillsOfMasksAndText) {
         {"/Fm1 Do", {"shading key=Depth1_Fm1_ShadingFill_"}},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>",
+        PageDesc desc;
+        desc.objects = {kAxial, "<< /PatternType 2 /Shading 5 0 R >>",
                         PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
                                                "/ImageMask true",
                                                "x"),
                         PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9]",
                                                "/Pattern cs /SP scn /Im0 Do")};
-        spec.resources = "<< /Font << /F1 4 0 R >> /Pattern << /SP 6 0 R >> "
+        desc.resources = "<< /Font << /F1 4 0 R >> /Pattern << /SP 6 0 R >> "
                          "/XObject << /Im0 7 0 R /Fm1 8 0 R >> >>";
-        spec.content = c.content;
-        EXPECT_EQ(runPage(spec), c.events) << c.content;
+        desc.content = c.content;
+        EXPECT_EQ(runPage(desc), c.events) << c.content;
     }
 }
 
 TEST(GfxInterpTest, ColorOperators) {
-    PageSpec spec;
-    spec.content = "0.5 g 0 0 1 1 re f";
-    PageRunner r(spec);
+    PageDesc desc;
+    desc.content = "0.5 g 0 0 1 1 re f";
+    PageRunner r(desc);
     r.run();
     Page* page = r.doc->getCatalog()->getPage(1);
     page->scanner = &r.scanner;
@@ -476,9 +476,9 @@ TEST(GfxInterpTest, AnnotationBorders) {
         {annotBorderSolid, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.content = "";
-        PageRunner r(spec);
+        PageDesc desc;
+        desc.content = "";
+        PageRunner r(desc);
         Page* page = r.doc->getCatalog()->getPage(1);
         page->scanner = &r.scanner;
         Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
@@ -510,16 +510,16 @@ TEST(GfxInterpTest, AnnotationBorders) {
 namespace {
 
 TEST(GfxInterpTest, AllocationFailureInsideFormsUnwindsCleanly) {
-    PageSpec spec;
+    PageDesc desc;
     std::string fm2 = PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9]",
                                              "q q 0 0 1 1 re f 0 0 2 2 re f");
     std::string fm1 = PdfBuilder::streamText(
         "/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /Fm2 5 0 R >> >>",
         "q /Fm2 Do");
-    spec.objects = {fm2, fm1};
-    spec.resources = "<< /XObject << /Fm1 6 0 R >> >>";
-    spec.content = "q 1 0 0 1 5 5 cm /Fm1 Do Q 0 0 3 3 re f";
-    PageRunner r(spec);
+    desc.objects = {fm2, fm1};
+    desc.resources = "<< /XObject << /Fm1 6 0 R >> >>";
+    desc.content = "q 1 0 0 1 5 5 cm /Fm1 Do Q 0 0 3 3 re f";
+    PageRunner r(desc);
     r.scanner.failAt = 1;
     Page* page = r.doc->getCatalog()->getPage(1);
     page->scanner = &r.scanner;

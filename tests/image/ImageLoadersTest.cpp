@@ -32,7 +32,7 @@ struct Loaded {
     }
 };
 
-struct PngSpec {
+struct PngDesc {
     unsigned w, h;
     int colorType, depth;
     Bytes rows; // packed rows as libpng takes them
@@ -41,7 +41,7 @@ struct PngSpec {
     bool interlaced = false;
 };
 
-void writePng(const std::string& path, const PngSpec& s) {
+void writePng(const std::string& path, const PngDesc& s) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -65,14 +65,14 @@ void writePng(const std::string& path, const PngSpec& s) {
     std::fclose(f);
 }
 
-struct TiffSpec {
+struct TiffDesc {
     unsigned w, h;
     uint16_t spp, bps, photometric;
     Bytes rows;
     std::vector<uint16_t> colormap; // 3 x 2^bps entries for palettes
 };
 
-void writeTiff(const std::string& path, const TiffSpec& s) {
+void writeTiff(const std::string& path, const TiffDesc& s) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(nullptr, tif);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.w);
@@ -182,7 +182,7 @@ TEST(ImageLoaders, PngColourTypesExpandToEightBitRGBA) {
     TempDir dir;
     const struct {
         const char* name;
-        PngSpec spec;
+        PngDesc desc;
         Bytes rgba; // the two pixels expected
     } cases[] = {
         {"grey",
@@ -216,7 +216,7 @@ TEST(ImageLoaders, PngColourTypesExpandToEightBitRGBA) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.path("p.png");
-        writePng(path, c.spec);
+        writePng(path, c.desc);
         Loaded rgba, rgb;
         ASSERT_EQ(1, agg_load_png_rgba32(path.c_str(), rgba.image, 0));
         EXPECT_EQ(8, rgba.image.stride());
@@ -339,7 +339,7 @@ TEST(ImageLoaders, TiffLayouts) {
     map[256 + 2] = 0xFFFF; // entry 2: green
     const struct {
         const char* name;
-        TiffSpec spec;
+        TiffDesc desc;
         Bytes rgb; // the two pixels expected
     } cases[] = {
         {"grey", {2, 1, 1, 8, PHOTOMETRIC_MINISBLACK, {10, 240}, {}}, {10, 10, 10, 240, 240, 240}},
@@ -359,7 +359,7 @@ TEST(ImageLoaders, TiffLayouts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.path("t.tif");
-        writeTiff(path, c.spec);
+        writeTiff(path, c.desc);
         Loaded rgb, rgba;
         ASSERT_EQ(1, agg_load_tiff_rgb24(path.c_str(), rgb.image, 0));
         ASSERT_EQ(1, agg_load_image_rgba32(path.c_str(), rgba.image, 0));

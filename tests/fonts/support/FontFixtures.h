@@ -85,7 +85,6 @@ struct CffLayout {
 };
 
 // The record's first name, still used by the font-object tests.
-using CffSpec = CffLayout;
 
 // Lays the font out as header, Name, Top DICT, String and Global Subr INDEXes, then the
 // charset, encoding, CharStrings, Private DICT, FDSelect and FDArray.

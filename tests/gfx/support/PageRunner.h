@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-struct PageSpec {
+struct PageDesc {
     std::string content;
     std::string resources = "<< /Font << /F1 4 0 R >> >>";
     // Objects numbered from 5 (object 4 is a Helvetica font).
@@ -30,25 +30,25 @@ struct PageSpec {
 
 class PageRunner {
 public:
-    explicit PageRunner(const PageSpec& spec) {
+    explicit PageRunner(const PageDesc& desc) {
         if (!globalParams) {
             initBuiltinFontTables();
             globalParams = new GlobalParams(nullptr);
             initBuiltinFontTables();
         }
         PdfBuilder b;
-        b.addObject(1, "<< /Type /Catalog /Pages 2 0 R " + spec.catalogExtra + " >>");
+        b.addObject(1, "<< /Type /Catalog /Pages 2 0 R " + desc.catalogExtra + " >>");
         b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " +
-                           spec.resources + " /Contents " +
-                           std::to_string(5 + spec.objects.size()) + " 0 R " + spec.pageExtra +
+                           desc.resources + " /Contents " +
+                           std::to_string(5 + desc.objects.size()) + " 0 R " + desc.pageExtra +
                            " >>");
         b.addObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
                        "/WinAnsiEncoding >>");
-        for (size_t i = 0; i < spec.objects.size(); ++i) {
-            b.addObject((int)i + 5, spec.objects[i]);
+        for (size_t i = 0; i < desc.objects.size(); ++i) {
+            b.addObject((int)i + 5, desc.objects[i]);
         }
-        b.addStream((int)(5 + spec.objects.size()), "", spec.content);
+        b.addStream((int)(5 + desc.objects.size()), "", desc.content);
         bytes = b.finish();
         Object dict;
         dict.initNull();
@@ -72,8 +72,8 @@ public:
     std::unique_ptr<PDFDoc> doc;
 };
 
-inline std::vector<std::string> runPage(const PageSpec& spec) {
-    PageRunner r(spec);
+inline std::vector<std::string> runPage(const PageDesc& desc) {
+    PageRunner r(desc);
     return r.run();
 }
 
