@@ -4,15 +4,18 @@
 #include "driver/PDXDocument.h"
 #include "driver/PDXUnicode.h"
 #include "driver/PDXXObject.h"
-#include "driver/internal/PDXPathFromGfxPath.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTransform.h"
+#include "foundation/jx_utf8.h"
 #include "gfx/GfxPath.h"
 #include "gfx/GfxState.h"
+#include "image/PDXImageKit.h"
+#include "image/PDXPathConversions.h"
 #include "pdf/GString.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
@@ -54,6 +57,22 @@ bool hasSubpath(GfxState* state) {
     GfxPath* path = state->getPath();
     return path && path->getNumSubpaths() > 0;
 }
+
+// The converted current path, or null when no segment remains.
+JXPath* currentPath(GfxState* state) {
+    JXPath* path = JXPathFromGfxPath(state->getPath(), 1);
+    if (path && path->elementCount <= 0) {
+        path->release();
+        return nullptr;
+    }
+    return path;
+}
+
+// The image key as a file-name part: letters, digits, "_", "-" and "." only.
+struct SafeName {
+    explicit SafeName(const char* key) { jx_utf8_last_filename(key ? key : "", text, sizeof text); }
+    char text[1024];
+};
 
 GString* newGString(JXString* s) {
     const char* t = s ? s->UTF8String() : nullptr;
@@ -222,7 +241,7 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
         return 0;
     if (!hasSubpath(state))
         return 0;
-    JXPath* path = PDXPathFromGfxPath(state->getPath());
+    JXPath* path = currentPath(state);
     if (!path)
         return 0;
     path->fillMode = eoFill ? 1 : 0;
@@ -256,7 +275,7 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
         return 0;
     if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
         return 0;
-    JXPath* path = PDXPathFromGfxPath(state->getPath());
+    JXPath* path = currentPath(state);
     delegate_->PDXScannerDelegate_didScanPathPattern(this, state, path, stroke, fill, eoFill);
     if (path)
         path->release();
@@ -273,51 +292,94 @@ int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* sha
 }
 
 bool PDXScanner::sendStoredImage(GfxState* state, const char* key) {
-    if (!key || !images_)
+    if (!images_)
         return false;
-    auto* image = static_cast<PDXXObjectImage*>(images_->objectForKey(key));
+    auto* image = static_cast<PDXXObjectImage*>(images_->objectForKey(key ? key : ""));
     if (!image)
         return false;
     delegate_->PDXScannerDelegate_didScanImage(this, state, image);
     return true;
 }
 
-// Embedded images reach the delegate once the image export is built; until then an image that
-// was not exported is dropped, as any failed export is.
-int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object*, Stream*, int, int,
-                                          GfxImageColorMap*, int*, int, char* key) {
-    if (!delegate_ || !state || skipImages_ || isTransparent(state->formAlpha))
+void PDXScanner::sendExportedImage(GfxState* state, const char* key, JXString* file) {
+    bool isFolder = false;
+    if (!file || !JXFileManagerIsExistItemS(file, &isFolder) || isFolder)
+        return;
+    auto* image = new PDXXObjectImage();
+    image->setFilePath(file);
+    image->setName(key ? key : "");
+    image->transform = JXTransformFromCTM(state->getCTM());
+    // The table keeps the only reference: a repeated draw of the key sends the same item.
+    images_->setObjectForKey(image, key ? key : "");
+    image->release();
+    delegate_->PDXScannerDelegate_didScanImage(this, state, image);
+}
+
+// Each image is written to the media folder once per scan and key; later draws of the key reuse
+// the stored item. A failed export drops that image only.
+int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object*, Stream* str, int width,
+                                          int height, GfxImageColorMap* colorMap, int* maskColors,
+                                          int inlineImg, char* key) {
+    if (!delegate_ || !state || skipImages_)
         return 0;
-    sendStoredImage(state, key);
+    SafeName safe(key);
+    if (isTransparent(state->formAlpha) || sendStoredImage(state, key))
+        return 0;
+    JXString* file = _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors,
+                                                    inlineImg, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, Stream*, int, int,
-                                                GfxImageColorMap*, Stream*, int, int,
-                                                GfxImageColorMap*, int, char* key) {
+int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, Stream* str, int width,
+                                                int height, GfxImageColorMap* colorMap,
+                                                Stream* maskStr, int maskWidth, int maskHeight,
+                                                GfxImageColorMap* maskColorMap, int maskInvert,
+                                                char* key) {
     if (!delegate_ || !state || skipImages_)
         return 0;
-    sendStoredImage(state, key);
+    SafeName safe(key);
+    if (sendStoredImage(state, key))
+        return 0;
+    JXString* file = _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr,
+                                                         maskWidth, maskHeight, maskColorMap,
+                                                         maskInvert, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, Stream*, int, int,
-                                                    GfxImageColorMap*, Stream*, int, int,
-                                                    GfxImageColorMap*, double*, char* key) {
+int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, Stream* str,
+                                                    int width, int height,
+                                                    GfxImageColorMap* colorMap, Stream* maskStr,
+                                                    int maskWidth, int maskHeight,
+                                                    GfxImageColorMap* maskColorMap, double* matte,
+                                                    char* key) {
     if (!delegate_ || !state || skipImages_)
         return 0;
-    sendStoredImage(state, key);
+    SafeName safe(key);
+    if (sendStoredImage(state, key))
+        return 0;
+    JXString* file = _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap, maskStr,
+                                                             maskWidth, maskHeight, maskColorMap,
+                                                             matte, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object*, Stream*, int, int,
-                                              GfxImageColorMap*, int, int, GfxRGB, char* key) {
+int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object*, Stream* str, int width,
+                                              int height, GfxImageColorMap* colorMap, int invert,
+                                              int inlineImg, GfxRGB fillRGB, char* key) {
     if (!delegate_ || !state || skipImages_)
         return 0;
+    SafeName safe(key);
     GfxColorSpace* fillSpace = state->getFillColorSpace();
     if (fillSpace && fillSpace->isNonMarking())
         return 0;
-    sendStoredImage(state, key);
+    if (sendStoredImage(state, key))
+        return 0;
+    JXString* file = _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert, inlineImg,
+                                                  fillRGB, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
     return 0;
 }
 
@@ -325,10 +387,14 @@ int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) {
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object*, Stream*, int,
-                                                 char* key) {
-    if (!delegate_ || !state || skipImages_ || isTransparent(state->formAlpha))
+int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object*, Stream* str,
+                                                 int inlineImg, char* key) {
+    if (!delegate_ || !state || skipImages_)
         return 0;
-    sendStoredImage(state, key);
+    SafeName safe(key);
+    if (isTransparent(state->formAlpha) || sendStoredImage(state, key))
+        return 0;
+    JXString* file = PDXExportPDFStreamToImageXObject(str, inlineImg, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
     return 0;
 }

@@ -78,6 +78,8 @@ public:
 private:
     // The stored item of an image key, or null when the image has not been exported.
     bool sendStoredImage(GfxState* state, const char* key);
+    // Wraps a file the export wrote, stores it under the key and sends it; drops a missing file.
+    void sendExportedImage(GfxState* state, const char* key, JXString* file);
 
     int pageIndex_ = 0;
     JXString* tempFolder_ = nullptr;
