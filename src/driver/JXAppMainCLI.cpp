@@ -560,11 +560,62 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
 
 // ---------------------------------------------------------------- Images2PDF
 
-int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
+namespace {
+
+// The input, output and page set-up options that Images2PDF and Text2Word share (sizes in
+// inches, A4 by default).
+struct PageSetupOptions {
+    explicit PageSetupOptions(double defaultMargin) : margin(defaultMargin) {}
+
+    // Takes one of the shared options; false for any other option letter.
+    bool take(int c, JXPDF2AllConverterType mode) {
+        switch (c) {
+        case 'a':
+            printf("CMD: %s\n", g_optarg);
+            return true;
+        case 'i':
+            input = g_optarg;
+            return true;
+        case 'o':
+            output = g_optarg;
+            return true;
+        case 'p': {
+            printf("Paper size: \"%s\"\n", g_optarg);
+            int kind = lookUpPaper(g_optarg, &width, &height);
+            if (kind == 2)
+                autoPaper = true;
+            if (kind == 0)
+                JXAppMainCLI::usage(mode);
+            return true;
+        }
+        case 'w':
+            width = strtod(g_optarg, nullptr);
+            return true;
+        case 'l':
+            height = strtod(g_optarg, nullptr);
+            return true;
+        case 'm':
+            margin = marginInches(g_optarg);
+            return true;
+        default:
+            return false;
+        }
+    }
+
     const char* input = nullptr;
     const char* output = nullptr;
     bool autoPaper = false;
-    double width = 8.27, height = 11.69, margin = 0;
+    double width = 8.27, height = 11.69, margin;
+};
+
+} // namespace
+
+int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
+    PageSetupOptions page(0);
+    const char*& input = page.input;
+    const char*& output = page.output;
+    bool& autoPaper = page.autoPaper;
+    double &width = page.width, &height = page.height, &margin = page.margin;
     JXPDFOptions_PageOrientation orientation = JXPDFOptions_PageOrientation_Auto;
     JXPDFOptions_ScaleMethod scale = JXPDFOptions_ScaleMethod_Fit;
     const char* title = "";
@@ -574,34 +625,10 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     const char* creator = "Rerez2IVO by Tarnwick";
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:t:u:k:s:c:r:h")) != -1;) {
-        switch (c) {
-        case 'a':
-            printf("CMD: %s\n", g_optarg);
-            break;
-        case 'i':
-            input = g_optarg;
-            break;
-        case 'o':
-            output = g_optarg;
-            break;
-        case 'p': {
-            printf("Paper size: \"%s\"\n", g_optarg);
-            int kind = lookUpPaper(g_optarg, &width, &height);
-            if (kind == 2)
-                autoPaper = true;
-            if (kind == 0)
-                usage(JXPDF2AllConverterType_Images2PDF);
-            break;
+        if (page.take(c, JXPDF2AllConverterType_Images2PDF)) {
+            continue;
         }
-        case 'w':
-            width = strtod(g_optarg, nullptr);
-            break;
-        case 'l':
-            height = strtod(g_optarg, nullptr);
-            break;
-        case 'm':
-            margin = marginInches(g_optarg);
-            break;
+        switch (c) {
         case 'n':
             if (strcmp(g_optarg, "portrait") == 0)
                 orientation = JXPDFOptions_PageOrientation_Portrait;
@@ -682,44 +709,21 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
 // ---------------------------------------------------------------- Text2Word
 
 int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
-    const char* input = nullptr;
-    const char* output = nullptr;
-    bool autoPaper = false;
+    PageSetupOptions page(0.5);
+    const char*& input = page.input;
+    const char*& output = page.output;
+    bool& autoPaper = page.autoPaper;
     bool landscape = false;
-    double width = 8.27, height = 11.69, margin = 0.5;
+    double &width = page.width, &height = page.height, &margin = page.margin;
     const char* fontName = "Arial";
     float fontSize = 12;
     int columns = 1;
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:r:b:d:t:e:h")) != -1;) {
-        switch (c) {
-        case 'a':
-            printf("CMD: %s\n", g_optarg);
-            break;
-        case 'i':
-            input = g_optarg;
-            break;
-        case 'o':
-            output = g_optarg;
-            break;
-        case 'p': {
-            printf("Paper size: \"%s\"\n", g_optarg);
-            int kind = lookUpPaper(g_optarg, &width, &height);
-            if (kind == 2)
-                autoPaper = true;
-            if (kind == 0)
-                usage(JXPDF2AllConverterType_Text2Word);
-            break;
+        if (page.take(c, JXPDF2AllConverterType_Text2Word)) {
+            continue;
         }
-        case 'w':
-            width = strtod(g_optarg, nullptr);
-            break;
-        case 'l':
-            height = strtod(g_optarg, nullptr);
-            break;
-        case 'm':
-            margin = marginInches(g_optarg);
-            break;
+        switch (c) {
         case 'n':
             if (strcmp(g_optarg, "landscape") == 0)
                 landscape = true;
