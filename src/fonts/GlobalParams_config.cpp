@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,22 @@ void deleteTokens(GList* tokens) {
 // A plain message: Bad '<cmd>' config file command (<file>:<line>).
 void badCommand(const char* cmdName, GString* fileName, int line) {
     error(catConfig, -1, "Bad '{0:s}' config file command ({1:t}:{2:d})", cmdName, fileName, line);
+}
+
+// A command with one keyword argument: the value paired with that keyword, or false (nothing
+// set) when the command has another shape or names no keyword of the list.
+template <typename T, size_t N>
+bool pickKeyword(GList* tokens, const std::pair<const char*, T> (&choices)[N], T* out) {
+    if (tokens->getLength() != 2) {
+        return false;
+    }
+    for (const auto& choice : choices) {
+        if (!tok(tokens, 1)->cmp(choice.first)) {
+            *out = choice.second;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Replaces (and deletes) the value of an equal key, else adds; takes key and value.
@@ -469,22 +486,11 @@ void GlobalParams::parseTextEncoding(GList* tokens, GString* fileName, int line)
 }
 
 void GlobalParams::parseTextEOL(GList* tokens, GString* fileName, int line) {
-    if (tokens->getLength() == 2) {
-        GString* s = tok(tokens, 1);
-        if (!s->cmp("unix")) {
-            textEOL = eolUnix;
-            return;
-        }
-        if (!s->cmp("dos")) {
-            textEOL = eolDOS;
-            return;
-        }
-        if (!s->cmp("mac")) {
-            textEOL = eolMac;
-            return;
-        }
+    static const std::pair<const char*, EndOfLineKind> kinds[] = {
+        {"unix", eolUnix}, {"dos", eolDOS}, {"mac", eolMac}};
+    if (!pickKeyword(tokens, kinds, &textEOL)) {
+        badCommand("textEOL", fileName, line);
     }
-    badCommand("textEOL", fileName, line);
 }
 
 void GlobalParams::parseInitialZoom(GList* tokens, GString* fileName, int line) {
@@ -497,22 +503,13 @@ void GlobalParams::parseInitialZoom(GList* tokens, GString* fileName, int line) 
 }
 
 void GlobalParams::parseScreenType(GList* tokens, GString* fileName, int line) {
-    if (tokens->getLength() == 2) {
-        GString* s = tok(tokens, 1);
-        if (!s->cmp("dispersed")) {
-            screenType = screenDispersed;
-            return;
-        }
-        if (!s->cmp("clustered")) {
-            screenType = screenClustered;
-            return;
-        }
-        if (!s->cmp("stochasticClustered")) {
-            screenType = screenStochasticClustered;
-            return;
-        }
+    static const std::pair<const char*, ScreenType> kinds[] = {
+        {"dispersed", screenDispersed},
+        {"clustered", screenClustered},
+        {"stochasticClustered", screenStochasticClustered}};
+    if (!pickKeyword(tokens, kinds, &screenType)) {
+        badCommand("screenType", fileName, line);
     }
-    badCommand("screenType", fileName, line);
 }
 
 void GlobalParams::parseBind(GList* tokens, GString* fileName, int line) {
