@@ -1,5 +1,4 @@
 // The standard Huffman tables of JBIG2, in decoding order with their canonical codes.
-// Table B.10 is not provided: a text region that selects it is refused.
 #include "filters/internal/JBIG2Huffman.h"
 
 const JBIG2HuffmanTable huffTableA[] = {{0, 1, 4, 0x0},
@@ -94,6 +93,18 @@ const JBIG2HuffmanTable huffTableI[] = {{-1, 2, 2, 0x0},      {0, 2, jbig2Huffma
                                         {-11, 8, 2, 0xfd},    {-15, 9, 2, 0x1fc},
                                         {-7, 9, 1, 0x1fd},    {-32, 9, jbig2HuffmanLOW, 0x1fe},
                                         {3339, 9, 32, 0x1ff}, {0, 0, jbig2HuffmanEOT, 0}};
+
+const JBIG2HuffmanTable huffTableJ[] = {{-2, 2, 2, 0x0},      {6, 2, 6, 0x1},
+                                        {0, 2, jbig2HuffmanOOB, 0x2}, {-3, 5, 0, 0x18},
+                                        {2, 5, 0, 0x19},      {70, 5, 5, 0x1a},
+                                        {3, 6, 0, 0x36},      {102, 6, 5, 0x37},
+                                        {134, 6, 6, 0x38},    {198, 6, 7, 0x39},
+                                        {326, 6, 8, 0x3a},    {582, 6, 9, 0x3b},
+                                        {1094, 6, 10, 0x3c},  {-21, 7, 4, 0x7a},
+                                        {-4, 7, 0, 0x7b},     {4, 7, 0, 0x7c},
+                                        {2118, 7, 11, 0x7d},  {-5, 8, 0, 0xfc},
+                                        {5, 8, 0, 0xfd},      {-22, 8, jbig2HuffmanLOW, 0xfe},
+                                        {4166, 8, 32, 0xff},  {0, 0, jbig2HuffmanEOT, 0}};
 
 const JBIG2HuffmanTable huffTableK[] = {{1, 1, 0, 0x0},     {2, 2, 1, 0x2},
                                         {4, 4, 0, 0xc},     {5, 4, 1, 0xd},

@@ -443,8 +443,7 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
         unsigned int v = huffFlags & 3;
         huffFSTable = v == 0 ? huffTableF : v == 1 ? huffTableG : userTable();
         v = (huffFlags >> 2) & 3;
-        // Table B.10 is not provided; selecting it fails like a missing table.
-        huffDSTable = v == 0 ? huffTableH : v == 1 ? huffTableI : v == 2 ? nullptr : userTable();
+        huffDSTable = v == 0 ? huffTableH : v == 1 ? huffTableI : v == 2 ? huffTableJ : userTable();
         v = (huffFlags >> 4) & 3;
         huffDTTable = v == 0 ? huffTableK : v == 1 ? huffTableL : v == 2 ? huffTableM : userTable();
         const JBIG2HuffmanTable** refTables[4] = {&huffRDWTable, &huffRDHTable, &huffRDXTable,

@@ -208,13 +208,10 @@ void PSStack::roll(int n, int j) {
     if (n <= 0 || n > psStackSize) {
         return;
     }
-    if (j >= 0) {
-        j %= n;
-    } else {
-        j = -j % n;
-        if (j != 0) {
-            j = n - j;
-        }
+    // Reduce before negating: -j overflows for the most negative int.
+    j %= n;
+    if (j < 0) {
+        j += n;
     }
     if (j == 0 || sp + n > psStackSize) {
         return;

@@ -122,6 +122,11 @@ TEST(JBIG2HuffmanTest, StandardTables) {
         {huffTableN, {{7, 3}}, true, 2},
         {huffTableO, {{0x7e, 7}, {1, 32}}, true, -26}, // lower range
         {huffTableK, {{0x7f, 7}, {2, 32}}, true, 143},
+        {huffTableJ, {{2, 2}}, false, 0}, // out-of-band
+        {huffTableJ, {{1, 2}, {63, 6}}, true, 69},
+        {huffTableJ, {{0x7a, 7}, {15, 4}}, true, -6},
+        {huffTableJ, {{0xfe, 8}, {3, 32}}, true, -25},  // lower range
+        {huffTableJ, {{0xff, 8}, {1, 32}}, true, 4167}, // upper range
     };
     for (const HuffCase& c : cases) {
         BitWriter w;
@@ -137,6 +142,31 @@ TEST(JBIG2HuffmanTest, StandardTables) {
         if (c.ok) {
             EXPECT_EQ(c.value, x);
         }
+    }
+}
+
+TEST(JBIG2HuffmanTest, StandardTablesHoldTheirCanonicalCodes) {
+    // Typed codes must be the ones the canonical assignment gives their prefix lengths, and
+    // each table's codes fill the whole code space (a mistyped length breaks one or the other).
+    const JBIG2HuffmanTable* tables[] = {huffTableA, huffTableB, huffTableC, huffTableD,
+                                         huffTableE, huffTableF, huffTableG, huffTableH,
+                                         huffTableI, huffTableJ, huffTableK, huffTableL,
+                                         huffTableM, huffTableN, huffTableO};
+    for (size_t k = 0; k < sizeof(tables) / sizeof(tables[0]); ++k) {
+        std::vector<JBIG2HuffmanTable> copy;
+        double space = 0;
+        for (const JBIG2HuffmanTable* t = tables[k]; t->rangeLen != jbig2HuffmanEOT; ++t) {
+            copy.push_back(*t);
+            copy.back().prefix = 0;
+            space += 1.0 / (double)(1u << t->prefixLen);
+        }
+        unsigned int n = (unsigned int)copy.size();
+        copy.push_back({0, 0, jbig2HuffmanEOT, 0});
+        JBIG2HuffmanDecoder::buildTable(copy.data(), n);
+        for (unsigned int i = 0; i < n; ++i) {
+            EXPECT_EQ(tables[k][i].prefix, copy[i].prefix) << "table " << k << " line " << i;
+        }
+        EXPECT_DOUBLE_EQ(1.0, space) << "table " << k;
     }
 }
 

@@ -544,4 +544,50 @@ TEST(JBIG2TextRegionTest, HuffmanTextRegionWithRefinedInstance) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST(JBIG2TextRegionTest, HuffmanTextRegionWithDeltaSTableJ) {
+    // The S offsets go through standard table J, one value from each of its lines, jumping
+    // far right and back so that a wrong line moves every later instance.
+    std::vector<Bits> syms = symbols();
+    const int ds[] = {4200, -4190, 2200, -2190, 1100, -1090, 600,  -590, 330, -320, 200,
+                      -190, 140,   -130,  110,  -100,  75,    -65,  40,   -6,  -21, -5,
+                      -4,   -3,    -2,    1,    2,     3,     4,    5,    6,   69,  -30};
+
+    BitWriter table;
+    for (int code = 0; code < 35; ++code) {
+        table.put(code == 1 ? 1 : code == 2 ? 2 : 0, 4);
+    }
+    table.put(0, 1); // symbol 0: code 0
+    table.put(2, 2); // symbol 1: code 10
+    table.put(2, 2); // symbol 2: code 11
+    std::string data = table.bytes();
+
+    BitWriter w;
+    putHuff(w, huffTableK, 1); // first DT: STRIPT = -1
+    putHuff(w, huffTableK, 3); // strip DT: STRIPT = 2
+    putHuff(w, huffTableF, 2); // FS
+    std::vector<Instance> instances;
+    const unsigned int codes[][2] = {{0, 1}, {2, 2}, {3, 2}};
+    const size_t n = sizeof(ds) / sizeof(ds[0]);
+    for (size_t i = 0; i <= n; ++i) {
+        unsigned int id = (unsigned int)(i % 3);
+        w.put(codes[id][0], (int)codes[id][1]);
+        int d = i < n ? ds[i] : INT_MIN;
+        putHuff(w, huffTableJ, d, d == INT_MIN);
+        instances.push_back({0, id, d});
+    }
+    data += w.bytes();
+
+    unsigned int flags = 1 | (1 << 4);                       // SBHUFF, top-left
+    std::string region = regionInfo(4400, 6, 0, 0) + be16(flags) + be16(2 << 2); // DS: table J
+    region += be32((unsigned int)instances.size()) + data;
+    std::string stream = page(4400, 6) + symbolDict(1, syms) + segment(2, 6, {1}, region);
+    dump("hufftext-j.jb2", stream);
+
+    std::vector<Strip> strips = {{3, 2, instances}};
+    TextParams p;
+    std::vector<std::string> errors;
+    EXPECT_EQ(expectedText(4400, 6, p, 1, strips, syms).packed(), decodePage(stream, &errors));
+    EXPECT_TRUE(errors.empty());
+}
+
 } // namespace

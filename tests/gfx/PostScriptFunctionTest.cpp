@@ -115,6 +115,9 @@ TEST(PostScriptFunctionTest, StackOperators) {
         {"{ 1 2 3 3 -1 roll }", {}, {2, 3, 1}, ""},
         {"{ 1 2 3 3 0 roll }", {}, {1, 2, 3}, ""},
         {"{ 1 2 3 5 1 roll }", {}, {1, 2, 3}, ""}, // fewer entries than n: nothing
+        // The most negative shift count rolls like its remainder (-2 mod 3 = 1).
+        {"{ 1 2 3 3 -2147483648 roll }", {}, {3, 1, 2}, ""},
+        {"{ 1 2 3 3 -9999999999999999999991 roll }", {}, {3, 1, 2}, ""},
         {"{ 1 2 2 copy }", {}, {1, 2, 1, 2}, ""},
         {"{ 1 2 3 2 index }", {}, {1, 2, 3, 1}, ""},
         {"{ 1 2 pop }", {}, {1}, ""},

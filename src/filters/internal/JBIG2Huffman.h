@@ -18,7 +18,7 @@ struct JBIG2HuffmanTable {
 };
 
 extern const JBIG2HuffmanTable huffTableA[], huffTableB[], huffTableC[], huffTableD[], huffTableE[],
-    huffTableF[], huffTableG[], huffTableH[], huffTableI[], huffTableK[], huffTableL[],
+    huffTableF[], huffTableG[], huffTableH[], huffTableI[], huffTableJ[], huffTableK[], huffTableL[],
     huffTableM[], huffTableN[], huffTableO[];
 
 class JBIG2HuffmanDecoder {
