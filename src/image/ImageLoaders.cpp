@@ -244,16 +244,19 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     bool havePhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
     const size_t width = w, height = h;
-    unsigned char* result = newWhite(width, height, channels);
-    if (!result) {
-        TIFFClose(tif);
-        return 0;
-    }
     const bool grey =
         photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool direct = havePhotometric && !TIFFIsTiled(tif) && bps == 8 &&
                         planar == PLANARCONFIG_CONTIG &&
                         ((grey && spp >= 1) || (photometric == PHOTOMETRIC_RGB && spp >= 3));
+    char message[1024];
+    // A layout neither reader takes is refused before the pixels are allocated.
+    unsigned char* result =
+        direct || TIFFRGBAImageOK(tif, message) ? newWhite(width, height, channels) : nullptr;
+    if (!result) {
+        TIFFClose(tif);
+        return 0;
+    }
     bool ok = false;
     if (direct) {
         tmsize_t lineSize = TIFFScanlineSize(tif);
@@ -278,10 +281,8 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
         }
         std::free(line);
     } else {
-        char message[1024];
-        uint32_t* raster = nullptr;
-        if (TIFFRGBAImageOK(tif, message) &&
-            (raster = static_cast<uint32_t*>(_TIFFmalloc(tmsize_t(width * height * 4))))) {
+        uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(tmsize_t(width * height * 4)));
+        if (raster) {
             ok = TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 0) == 1;
             for (size_t i = 0; ok && i < height; ++i) {
                 const uint32_t* s = raster + i * width;
