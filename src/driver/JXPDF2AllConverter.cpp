@@ -13,6 +13,7 @@
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "foundation/jx_utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,22 +34,7 @@ JXPDFDocument::JXPDFDocument(const wchar_t* path, const wchar_t* ownerPassword,
             return std::string();
         std::string out;
         for (; *w; ++w) {
-            unsigned int c = (unsigned int)*w;
-            if (c < 0x80) {
-                out += (char)c;
-            } else if (c < 0x800) {
-                out += (char)(0xC0 | (c >> 6));
-                out += (char)(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += (char)(0xE0 | (c >> 12));
-                out += (char)(0x80 | ((c >> 6) & 0x3F));
-                out += (char)(0x80 | (c & 0x3F));
-            } else {
-                out += (char)(0xF0 | (c >> 18));
-                out += (char)(0x80 | ((c >> 12) & 0x3F));
-                out += (char)(0x80 | ((c >> 6) & 0x3F));
-                out += (char)(0x80 | (c & 0x3F));
-            }
+            jx_utf8_append(out, (uint32_t)*w);
         }
         return out;
     };
@@ -334,6 +320,29 @@ bool startToolThread(ToolRequest request) {
     return true;
 }
 
+// What both tools take: the output and the page set-up.
+ToolRequest newToolRequest(JXPDF2AllConverterImpl* impl, bool imagesToPDF, const char* outputPath,
+                           bool autoPaper, double width, double height, double margin) {
+    ToolRequest r;
+    r.impl = impl;
+    r.imagesToPDF = imagesToPDF;
+    r.output = copyText(outputPath);
+    r.autoPaper = autoPaper;
+    r.width = width;
+    r.height = height;
+    r.margin = margin;
+    return r;
+}
+
+// Runs the tool now, or on a thread of its own; false only when that thread cannot start.
+bool submitTool(ToolRequest r, bool inBackground) {
+    if (!inBackground) {
+        runTool(r);
+        return true;
+    }
+    return startToolThread(std::move(r));
+}
+
 } // namespace
 
 bool JXPDF2AllConverter::convertImages2PDF(char** files, int fileCount, const char* outputPath,
@@ -343,52 +352,30 @@ bool JXPDF2AllConverter::convertImages2PDF(char** files, int fileCount, const ch
                                            bool flag2, const char* title, const char* author,
                                            const char* keywords, const char* subject,
                                            const char* creator, bool inBackground) {
-    ToolRequest r;
-    r.impl = impl_;
-    r.imagesToPDF = true;
+    ToolRequest r = newToolRequest(impl_, true, outputPath, autoPaper, width, height, margin);
     for (int i = 0; files && i < fileCount; ++i)
         r.files.push_back(copyText(files[i]));
-    r.output = copyText(outputPath);
     r.title = copyText(title);
     r.author = copyText(author);
     r.keywords = copyText(keywords);
     r.subject = copyText(subject);
     r.creator = copyText(creator);
-    r.autoPaper = autoPaper;
-    r.width = width;
-    r.height = height;
-    r.margin = margin;
     r.orientation = orientation;
     r.scaleMethod = scaleMethod;
     r.flag1 = flag1;
     r.flag2 = flag2;
-    if (!inBackground) {
-        runTool(r);
-        return true;
-    }
-    return startToolThread(std::move(r));
+    return submitTool(std::move(r), inBackground);
 }
 
 bool JXPDF2AllConverter::convertText2Word(const char* inputPath, const char* outputPath,
                                           bool autoPaper, double width, double height,
                                           double margin, bool landscape, const char* fontName,
                                           float fontSize, int columns, bool inBackground) {
-    ToolRequest r;
-    r.impl = impl_;
-    r.imagesToPDF = false;
+    ToolRequest r = newToolRequest(impl_, false, outputPath, autoPaper, width, height, margin);
     r.files.push_back(copyText(inputPath));
-    r.output = copyText(outputPath);
     r.fontName = copyText(fontName);
-    r.autoPaper = autoPaper;
-    r.width = width;
-    r.height = height;
-    r.margin = margin;
     r.landscape = landscape;
     r.fontSize = fontSize;
     r.columns = columns;
-    if (!inBackground) {
-        runTool(r);
-        return true;
-    }
-    return startToolThread(std::move(r));
+    return submitTool(std::move(r), inBackground);
 }

@@ -1,5 +1,7 @@
 #include "driver/PDXUnicode.h"
 
+#include "foundation/jx_utf8.h"
+
 #include <cstddef>
 
 namespace {
@@ -13,26 +15,7 @@ bool isCompatibilityForm(unsigned int cell) {
 // Appends cp as UTF-8 when it fits; false otherwise.
 bool put(uint32_t cp, char* out, int capacity, int& pos) {
     unsigned char b[4];
-    int n;
-    if (cp < 0x80) {
-        b[0] = static_cast<unsigned char>(cp);
-        n = 1;
-    } else if (cp < 0x800) {
-        b[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        b[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        n = 2;
-    } else if (cp < 0x10000) {
-        b[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        b[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        b[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        n = 3;
-    } else {
-        b[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-        b[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-        b[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        b[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        n = 4;
-    }
+    int n = jx_utf8_encode(cp, b);
     if (n > capacity - pos) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/JXString.h"
 #include "foundation/internal/JXCharacterSetTables.h"
+#include "foundation/jx_utf8.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -26,24 +27,7 @@ size_t charLength(char const* p, size_t remaining) {
 }
 
 void appendCodePoint(std::string& out, unsigned cp) {
-    if (cp > 0x10FFFF) {
-        cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    jx_utf8_append(out, cp > 0x10FFFF ? 0xFFFD : cp);
 }
 
 // Code point of a sequence of n bytes (no validation: the set holds whatever it was given).

@@ -24,10 +24,7 @@ JXHTMLFileWriter::JXHTMLFileWriter(JXString* path, bool byteOrderMark)
 
 JXHTMLFileWriter::~JXHTMLFileWriter() {
     closeFile();
-    if (filePath != nullptr) {
-        filePath->release(true);
-        filePath = nullptr;
-    }
+    jxwriter::releasePath(&filePath);
 }
 
 void JXHTMLFileWriter::init() {
@@ -43,21 +40,12 @@ void JXHTMLFileWriter::init() {
 
 void JXHTMLFileWriter::initWithPath(JXString* path, bool byteOrderMark) {
     init();
-    if (path != nullptr) {
-        path->retain();
-    }
-    if (filePath != nullptr) {
-        filePath->release(true);
-    }
-    filePath = path;
-    fileHandle = jxwriter::openOutput(path, byteOrderMark, &writeError);
+    fileHandle = jxwriter::openPath(&filePath, path, byteOrderMark, &writeError);
 }
 
 JXObject* JXHTMLFileWriter::copy() {
     JXHTMLFileWriter* other = new JXHTMLFileWriter();
-    if (filePath != nullptr) {
-        other->filePath = new JXString(filePath);
-    }
+    other->filePath = jxwriter::copyPath(filePath);
     other->depth = depth;
     other->startElementOpen = startElementOpen;
     other->endElementOnNewLine = endElementOnNewLine;
@@ -114,9 +102,7 @@ void JXHTMLFileWriter::putEscaped(const char* data, size_t n) {
 
 void JXHTMLFileWriter::putNewLineAndIndent() {
     put(newLineString);
-    for (int32_t i = 0; i < depth; ++i) {
-        put(indentString);
-    }
+    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
 }
 
 void JXHTMLFileWriter::writeStartDocument() {
@@ -262,12 +248,16 @@ void JXHTMLFileWriter::writeCharacters(char* text, bool raw) {
     writeCharacters(false, text, raw);
 }
 
-void JXHTMLFileWriter::writeCharacters(bool newLine, char* text, bool raw) {
+void JXHTMLFileWriter::beginText(bool newLine) {
     closeStartTagForText();
     if (newLine) {
         putNewLineAndIndent();
         endElementOnNewLine = true;
     }
+}
+
+void JXHTMLFileWriter::writeCharacters(bool newLine, char* text, bool raw) {
+    beginText(newLine);
     if (text == nullptr) {
         return;
     }
@@ -282,11 +272,7 @@ void JXHTMLFileWriter::writeCharactersFormat(bool newLine, const char* format, .
     if (format == nullptr || format[0] == '\0') {
         return;
     }
-    closeStartTagForText();
-    if (newLine) {
-        putNewLineAndIndent();
-        endElementOnNewLine = true;
-    }
+    beginText(newLine);
     char buf[kTextBuffer];
     va_list args;
     va_start(args, format);
@@ -315,6 +301,10 @@ void JXHTMLFileWriter::writeComment(char* text) {
     if (text == nullptr || text[0] == '\0') {
         return;
     }
+    putComment(text);
+}
+
+void JXHTMLFileWriter::putComment(const char* text) {
     if (startElementOpen) {
         put(">");
         startElementOpen = false;
@@ -334,23 +324,11 @@ void JXHTMLFileWriter::writeCommentFormat(const char* format, ...) {
     va_start(args, format);
     jxwriter::formatText(buf, sizeof(buf), format, args);
     va_end(args);
-    if (startElementOpen) {
-        put(">");
-        startElementOpen = false;
-    }
-    putNewLineAndIndent();
-    put("<!--");
-    put(buf);
-    put("-->");
+    putComment(buf);
 }
 
 void JXHTMLFileWriter::writeNewLineIndentation() {
-    if (startElementOpen) {
-        put(">");
-        startElementOpen = false;
-    }
-    putNewLineAndIndent();
-    endElementOnNewLine = true;
+    beginText(true);
 }
 
 void JXHTMLFileWriter::writeLineBreak() {
@@ -358,25 +336,12 @@ void JXHTMLFileWriter::writeLineBreak() {
 }
 
 void JXHTMLFileWriter::writeIndentation() {
-    for (int32_t i = 0; i < depth; ++i) {
-        put(indentString);
-    }
+    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
 }
 
 void JXHTMLFileWriter::writeCData(char* text) {
     closeStartTagForText();
-    put("<![CDATA[");
-    if (text != nullptr) {
-        const char* p = text;
-        const char* hit;
-        while ((hit = strstr(p, "]]>")) != nullptr) {
-            put(p, static_cast<size_t>(hit - p) + 2);
-            put("]]><![CDATA[");
-            p = hit + 2;
-        }
-        put(p);
-    }
-    put("]]>");
+    jxwriter::putCData(fileHandle, text, &writeError);
     endElementOnNewLine = false;
 }
 
@@ -385,20 +350,12 @@ void JXHTMLFileWriter::writeProcessingInstruction(char* target, char* data) {
         return;
     }
     closeStartTagForText();
-    put("<?");
-    put(target);
-    if (data != nullptr && data[0] != '\0') {
-        put(" ");
-        put(data);
-    }
-    put("?>");
+    jxwriter::putProcessingInstruction(fileHandle, target, data, &writeError);
     endElementOnNewLine = false;
 }
 
 void JXHTMLFileWriter::write(JXString* text) {
-    if (text != nullptr && text->buffer != nullptr && text->byteLength > 0) {
-        put(text->buffer, static_cast<size_t>(text->byteLength));
-    }
+    jxwriter::put(fileHandle, text, &writeError);
 }
 
 void JXHTMLFileWriter::write(char* text) {
@@ -406,9 +363,7 @@ void JXHTMLFileWriter::write(char* text) {
 }
 
 void JXHTMLFileWriter::writeNChars(char* text, int count) {
-    if (text != nullptr && count > 0) {
-        put(text, static_cast<size_t>(count));
-    }
+    jxwriter::putCount(fileHandle, text, count, &writeError);
 }
 
 bool JXHTMLFileWriter::writeFile(char* path) {

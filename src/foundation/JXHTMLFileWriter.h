@@ -103,5 +103,8 @@ private:
     void putEscaped(const char* data, size_t n);
     void putNewLineAndIndent();
     void closeStartTagForText();
+    // Closes an open start tag; with newLine, then starts a new indented line.
+    void beginText(bool newLine);
+    void putComment(const char* text);
     void writeAttributeText(const char* name, const char* value, size_t length);
 };

@@ -231,12 +231,10 @@ char const* JXString::descriptionN(int level) {
 // factories
 
 JXString* JXString::InitWithFormat(char const* format, ...) {
-    JXString* s = new JXString();
     va_list args;
     va_start(args, format);
-    s->appendFormatV(format, args);
+    JXString* s = JXString::InitWithFormatExtendV(format, args);
     va_end(args);
-    s->autorelease();
     return s;
 }
 
@@ -248,12 +246,10 @@ JXString* JXString::InitWithFormatExtendV(char const* format, va_list args) {
 }
 
 JXString* _JXString(char const* format, ...) {
-    JXString* s = new JXString();
     va_list args;
     va_start(args, format);
-    s->appendFormatV(format, args);
+    JXString* s = JXString::InitWithFormatExtendV(format, args);
     va_end(args);
-    s->autorelease();
     return s;
 }
 

@@ -26,6 +26,25 @@ const char* internCharsetName(const char* name) {
     return names.insert(name).first->c_str();
 }
 
+// The charset uchardet names for the bytes, or null when it reaches no decision.
+const char* detectCharset(const char* bytes, size_t n) {
+    uchardet_t detector = uchardet_new();
+    if (detector == nullptr) {
+        return nullptr;
+    }
+    const char* result = nullptr;
+    if (uchardet_handle_data(detector, bytes, n) == 0) {
+        uchardet_data_end(detector);
+        const char* name = uchardet_get_charset(detector);
+        // An empty name is uchardet's way of saying it reached no decision.
+        if (name != nullptr && name[0] != '\0') {
+            result = internCharsetName(name);
+        }
+    }
+    uchardet_delete(detector);
+    return result;
+}
+
 } // namespace
 
 const char* JXStringDetectEncodeFile(FILE* file) {
@@ -37,21 +56,7 @@ const char* JXStringDetectEncodeFile(FILE* file) {
     if (got == 0) {
         return nullptr;
     }
-    uchardet_t detector = uchardet_new();
-    if (detector == nullptr) {
-        return nullptr;
-    }
-    const char* result = nullptr;
-    if (uchardet_handle_data(detector, buffer, got) == 0) {
-        uchardet_data_end(detector);
-        const char* name = uchardet_get_charset(detector);
-        // An empty name is uchardet's way of saying it reached no decision.
-        if (name != nullptr && name[0] != '\0') {
-            result = internCharsetName(name);
-        }
-    }
-    uchardet_delete(detector);
-    return result;
+    return detectCharset(buffer, got);
 }
 
 const char* JXStringDetectEncodePath(const char* path) {
@@ -208,20 +213,7 @@ const char* JXStringDetectEncodeData(char* text) {
         used = len < sizeof(buffer) ? len : sizeof(buffer);
         memcpy(buffer, text, used);
     }
-    uchardet_t detector = uchardet_new();
-    if (detector == nullptr) {
-        return nullptr;
-    }
-    const char* result = nullptr;
-    if (uchardet_handle_data(detector, buffer, used) == 0) {
-        uchardet_data_end(detector);
-        const char* name = uchardet_get_charset(detector);
-        if (name != nullptr && name[0] != '\0') {
-            result = internCharsetName(name);
-        }
-    }
-    uchardet_delete(detector);
-    return result;
+    return detectCharset(buffer, used);
 }
 
 int code_convert(const char* fromCharset, const char* toCharset, char* in, unsigned long inLength,

@@ -17,10 +17,7 @@ JXTextFileWriter::JXTextFileWriter(JXString* path, bool byteOrderMark)
 
 JXTextFileWriter::~JXTextFileWriter() {
     closeFile();
-    if (filePath != nullptr) {
-        filePath->release(true);
-        filePath = nullptr;
-    }
+    jxwriter::releasePath(&filePath);
 }
 
 void JXTextFileWriter::init() {
@@ -32,21 +29,12 @@ void JXTextFileWriter::init() {
 
 void JXTextFileWriter::initWithPath(JXString* path, bool byteOrderMark) {
     init();
-    if (path != nullptr) {
-        path->retain();
-    }
-    if (filePath != nullptr) {
-        filePath->release(true);
-    }
-    filePath = path;
-    fileHandle = jxwriter::openOutput(path, byteOrderMark, &writeError);
+    fileHandle = jxwriter::openPath(&filePath, path, byteOrderMark, &writeError);
 }
 
 JXObject* JXTextFileWriter::copy() {
     JXTextFileWriter* other = new JXTextFileWriter();
-    if (filePath != nullptr) {
-        other->filePath = new JXString(filePath);
-    }
+    other->filePath = jxwriter::copyPath(filePath);
     other->depth = depth;
     return other;
 }
@@ -104,9 +92,7 @@ void JXTextFileWriter::writeCharactersFormat(const char* format, ...) {
 }
 
 void JXTextFileWriter::write(JXString* text) {
-    if (text != nullptr && text->buffer != nullptr && text->byteLength > 0) {
-        put(text->buffer, static_cast<size_t>(text->byteLength));
-    }
+    jxwriter::put(fileHandle, text, &writeError);
 }
 
 void JXTextFileWriter::write(char* text) {
@@ -114,9 +100,7 @@ void JXTextFileWriter::write(char* text) {
 }
 
 void JXTextFileWriter::writeNChars(char* text, int count) {
-    if (text != nullptr && count > 0) {
-        put(text, static_cast<size_t>(count));
-    }
+    jxwriter::putCount(fileHandle, text, count, &writeError);
 }
 
 bool JXTextFileWriter::writeFile(char* path) {
@@ -128,7 +112,5 @@ void JXTextFileWriter::writeLineBreak() {
 }
 
 void JXTextFileWriter::writeIndentation() {
-    for (int32_t i = 0; i < depth; ++i) {
-        jxwriter::put(fileHandle, indentString, &writeError);
-    }
+    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
 }

@@ -27,10 +27,7 @@ JXXMLFileWriter::JXXMLFileWriter(JXString* path, bool byteOrderMark)
 
 JXXMLFileWriter::~JXXMLFileWriter() {
     closeFile();
-    if (filePath != nullptr) {
-        filePath->release(true);
-        filePath = nullptr;
-    }
+    jxwriter::releasePath(&filePath);
 }
 
 void JXXMLFileWriter::init() {
@@ -56,21 +53,12 @@ void JXXMLFileWriter::init() {
 
 void JXXMLFileWriter::initWithPath(JXString* path, bool byteOrderMark) {
     init();
-    if (path != nullptr) {
-        path->retain();
-    }
-    if (filePath != nullptr) {
-        filePath->release(true);
-    }
-    filePath = path;
-    fileHandle = jxwriter::openOutput(path, byteOrderMark, &writeError);
+    fileHandle = jxwriter::openPath(&filePath, path, byteOrderMark, &writeError);
 }
 
 JXObject* JXXMLFileWriter::copy() {
     JXXMLFileWriter* other = new JXXMLFileWriter();
-    if (filePath != nullptr) {
-        other->filePath = new JXString(filePath);
-    }
+    other->filePath = jxwriter::copyPath(filePath);
     other->depth = depth;
     other->startElementOpen = startElementOpen;
     other->endElementOnNewLine = endElementOnNewLine;
@@ -140,9 +128,7 @@ void JXXMLFileWriter::putEscaped(const char* text) {
 
 void JXXMLFileWriter::putNewLineAndIndent() {
     put(newLineString);
-    for (int32_t i = 0; i < depth; ++i) {
-        put(indentString);
-    }
+    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
 }
 
 void JXXMLFileWriter::closeOpenStartTag() {
@@ -203,15 +189,19 @@ std::string JXXMLFileWriter::qualifiedName(const char* namespaceURI, const char*
     return name;
 }
 
-void JXXMLFileWriter::writeStartElementWithNamespace(char* namespaceURI, char* localName) {
-    if (localName == nullptr) {
-        return;
-    }
+void JXXMLFileWriter::putTagStart(const char* namespaceURI, const char* localName) {
     closeOpenStartTag();
     putNewLineAndIndent();
     put("<");
     std::string name = qualifiedName(namespaceURI, localName);
     put(name.data(), name.size());
+}
+
+void JXXMLFileWriter::writeStartElementWithNamespace(char* namespaceURI, char* localName) {
+    if (localName == nullptr) {
+        return;
+    }
+    putTagStart(namespaceURI, localName);
     elementNames.push_back(localName);
     elementNamespaces.push_back(namespaceURI != nullptr ? namespaceURI : "");
     startElementOpen = true;
@@ -269,11 +259,7 @@ void JXXMLFileWriter::writeEmptyElementWithNamespace(char* namespaceURI, char* l
     if (localName == nullptr) {
         return;
     }
-    closeOpenStartTag();
-    putNewLineAndIndent();
-    put("<");
-    std::string name = qualifiedName(namespaceURI, localName);
-    put(name.data(), name.size());
+    putTagStart(namespaceURI, localName);
     put("/>");
     startElementOpen = false;
     endElementOnNewLine = true;
@@ -306,6 +292,13 @@ void JXXMLFileWriter::writeAttributeText(const std::string& name, const char* va
     put("\"");
 }
 
+void JXXMLFileWriter::writeAttributeFormat(const std::string& name, const char* format,
+                                           va_list args) {
+    char buf[kAttributeBuffer];
+    size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
+    writeAttributeText(name, buf, n);
+}
+
 void JXXMLFileWriter::writeAttribute(char* name, char* value) {
     if (name == nullptr) {
         return;
@@ -317,12 +310,10 @@ void JXXMLFileWriter::writeAttribute(char* name, const char* format, ...) {
     if (name == nullptr || format == nullptr || format[0] == '\0') {
         return;
     }
-    char buf[kAttributeBuffer];
     va_list args;
     va_start(args, format);
-    size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
+    writeAttributeFormat(name, format, args);
     va_end(args);
-    writeAttributeText(name, buf, n);
 }
 
 void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* localName,
@@ -339,12 +330,10 @@ void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* loca
     if (localName == nullptr || format == nullptr || format[0] == '\0') {
         return;
     }
-    char buf[kAttributeBuffer];
     va_list args;
     va_start(args, format);
-    size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
+    writeAttributeFormat(qualifiedName(namespaceURI, localName), format, args);
     va_end(args);
-    writeAttributeText(qualifiedName(namespaceURI, localName), buf, n);
 }
 
 void JXXMLFileWriter::writeCharacters(char* text) {
@@ -377,19 +366,7 @@ void JXXMLFileWriter::writeComment(char* text) {
 
 void JXXMLFileWriter::writeCData(char* text) {
     closeOpenStartTag();
-    put("<![CDATA[");
-    if (text != nullptr) {
-        // "]]>" cannot stand inside a section: end it after "]]" and start a new one.
-        const char* p = text;
-        const char* hit;
-        while ((hit = strstr(p, "]]>")) != nullptr) {
-            put(p, static_cast<size_t>(hit - p) + 2);
-            put("]]><![CDATA[");
-            p = hit + 2;
-        }
-        put(p);
-    }
-    put("]]>");
+    jxwriter::putCData(fileHandle, text, &writeError);
     endElementOnNewLine = false;
 }
 
@@ -398,13 +375,7 @@ void JXXMLFileWriter::writeProcessingInstruction(char* target, char* data) {
         return;
     }
     closeOpenStartTag();
-    put("<?");
-    put(target);
-    if (data != nullptr && data[0] != '\0') {
-        put(" ");
-        put(data);
-    }
-    put("?>");
+    jxwriter::putProcessingInstruction(fileHandle, target, data, &writeError);
     endElementOnNewLine = false;
 }
 
@@ -419,9 +390,7 @@ void JXXMLFileWriter::writeEscapeCharacters(char* text, int length) {
 }
 
 void JXXMLFileWriter::write(JXString* text) {
-    if (text != nullptr && text->buffer != nullptr && text->byteLength > 0) {
-        put(text->buffer, static_cast<size_t>(text->byteLength));
-    }
+    jxwriter::put(fileHandle, text, &writeError);
 }
 
 void JXXMLFileWriter::write(char* text) {
@@ -429,9 +398,7 @@ void JXXMLFileWriter::write(char* text) {
 }
 
 void JXXMLFileWriter::writeNChars(char* text, int count) {
-    if (text != nullptr && count > 0) {
-        put(text, static_cast<size_t>(count));
-    }
+    jxwriter::putCount(fileHandle, text, count, &writeError);
 }
 
 bool JXXMLFileWriter::writeFile(char* path) {
@@ -443,9 +410,7 @@ void JXXMLFileWriter::writeLineBreak() {
 }
 
 void JXXMLFileWriter::writeIndentation() {
-    for (int32_t i = 0; i < depth; ++i) {
-        put(indentString);
-    }
+    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
 }
 
 void JXXMLFileWriter::synchronizeFile() {}

@@ -10,6 +10,7 @@
 
 #include "foundation/JXObject.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -136,5 +137,9 @@ private:
     void writeNamespaceToStream(const char* prefix, const char* namespaceURI);
     void popNamespaceLevel();
     void writeAttributeText(const std::string& name, const char* value, size_t length);
+    void writeAttributeFormat(const std::string& name, const char* format, va_list args)
+        __attribute__((format(printf, 3, 0)));
+    // Closes an open start tag and begins a new one ("<" and the name) on a new line.
+    void putTagStart(const char* namespaceURI, const char* localName);
     bool seekToEnd();
 };

@@ -120,6 +120,35 @@ int jx_enc_utf8_to_unicode_one(unsigned char const* in, unsigned long* unicode) 
     return size;
 }
 
+int jx_utf8_encode(uint32_t cp, unsigned char out[4]) {
+    if (cp < 0x80) {
+        out[0] = static_cast<unsigned char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void jx_utf8_append(std::string& out, uint32_t cp) {
+    unsigned char b[4];
+    int n = jx_utf8_encode(cp, b);
+    out.append(reinterpret_cast<char*>(b), static_cast<size_t>(n));
+}
+
 uint32_t jx_decode_utf8(char const** p) {
     if (!p || !*p || !**p)
         return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 #include <sys/stat.h>
 
 // Length of the sequence that a lead byte starts: 1 for 00-BF and FE-FF, 2 for C0-DF, 3 for
@@ -23,6 +24,11 @@ int jx_enc_get_utf8_size(unsigned char c);
 int jx_enc_utf8_to_unicode_one(unsigned char const* in, unsigned long* unicode);
 // Decodes one character and advances *p past it; 0 at the end of the text.
 uint32_t jx_decode_utf8(char const** p);
+// The UTF-8 form of cp, 1 to 4 bytes, into out; returns the byte count. Nothing limits cp to
+// U+10FFFF here: callers that take outside values limit it first.
+int jx_utf8_encode(uint32_t cp, unsigned char out[4]);
+// Appends the form jx_utf8_encode gives.
+void jx_utf8_append(std::string& out, uint32_t cp);
 
 // Code points of at most n bytes of UTF-8 (n < 0: to the NUL); invalid bytes count one each.
 int64_t jx_utf8_length(char const* text, int64_t n);

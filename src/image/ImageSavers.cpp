@@ -75,6 +75,23 @@ bool sizeAccepted(long width, long height, int format) {
            jx_image::imageBytes(size_t(width), size_t(height), 4) != 0;
 }
 
+// Writes a new file at path through encode; a failed write leaves no file behind. Frees
+// converted (the pixels encode reads, when they had to be converted) either way. 1 or 0.
+template <class Encode>
+int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) {
+        std::free(converted);
+        return 0;
+    }
+    bool ok = encode(f);
+    ok = (std::fclose(f) == 0) && ok;
+    std::free(converted);
+    if (!ok)
+        std::remove(path);
+    return ok ? 1 : 0;
+}
+
 // Writes the rows to the open file; false after any libpng error. Kept apart from the buffer
 // handling so that nothing it reads changes between setjmp and a library error.
 bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int height,
@@ -113,17 +130,9 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         rows = converted;
         stride = size_t(width) * 3;
     }
-    FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        std::free(converted);
-        return 0;
-    }
-    bool ok = encodePng(f, rows, stride, width, height, colorType);
-    ok = (std::fclose(f) == 0) && ok;
-    std::free(converted);
-    if (!ok)
-        std::remove(path);
-    return ok ? 1 : 0;
+    return writeNewFile(path, converted, [&](FILE* f) {
+        return encodePng(f, rows, stride, width, height, colorType);
+    });
 }
 
 struct JpegErrorManager {
@@ -188,17 +197,10 @@ int saveJpeg(const char* path, const unsigned char* rows, size_t stride, unsigne
         rows = converted;
         stride = size_t(width) * 3;
     }
-    FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        std::free(converted);
-        return 0;
-    }
-    bool ok = encodeJpeg(f, rows, stride, width, height, quality, format == JXImagePixelFormatGray);
-    ok = (std::fclose(f) == 0) && ok;
-    std::free(converted);
-    if (!ok)
-        std::remove(path);
-    return ok ? 1 : 0;
+    return writeNewFile(path, converted, [&](FILE* f) {
+        return encodeJpeg(f, rows, stride, width, height, quality,
+                          format == JXImagePixelFormatGray);
+    });
 }
 
 int saveTiff(const char* path, const unsigned char* rows, size_t stride, int width, int height,

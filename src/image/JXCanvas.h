@@ -393,6 +393,11 @@ public:
                   double dy = 0.0);
 
 private:
+    // Sum over the text's bytes of each glyph's advance (with boxWidths, of its box width),
+    // kerned, in glyph-cache units; false when the font lacks a glyph.
+    bool byteGlyphsExtent(const char* text, bool boxWidths, double* extent);
+    // Glyph-cache units to a text width in user units.
+    double glyphUnitsToWidth(double x) const;
     typedef agg::pixfmt_rgba32_plain PixFormat;
     typedef agg::pixfmt_custom_blend_rgba<agg::comp_op_adaptor_rgba_plain<Color, agg::order_rgba>,
                                           agg::rendering_buffer>
@@ -434,6 +439,21 @@ private:
     // An empty storage keeps its inverted initial bounds.
     static bool hasScanlines(const ScanlineStorage& s) { return s.min_y() <= s.max_y(); }
     bool clipBlocksAll() const { return clipActive && !hasScanlines(clipCoverage); }
+    // Hands render the path's coverage: the main rasterizer as it stands, or with a clip its
+    // part inside the clip region; nothing when the clip hides everything.
+    template <class Render> void renderThroughClip(bool noClip, Render&& render) {
+        if (noClip) {
+            render(pathRasterizer);
+            return;
+        }
+        if (clipBlocksAll()) {
+            pathRasterizer.reset();
+            return;
+        }
+        ScanlineStorage visible;
+        fillToStorage(visible);
+        render(visible);
+    }
     void imagePath(int x1, int y1, int x2, int y2, const double* parl, bool replace,
                    const Image& img);
     double textHeightForAlignment();

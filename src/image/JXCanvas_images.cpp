@@ -162,17 +162,7 @@ void JXCanvas::renderImage(const Image& img, int x1, int y1, int x2, int y2, con
                                           interpolator, src, mtx);
         }
     };
-    if (noClip) {
-        render(pathRasterizer);
-        return;
-    }
-    if (clipBlocksAll()) {
-        pathRasterizer.reset();
-        return;
-    }
-    ScanlineStorage visible;
-    fillToStorage(visible);
-    render(visible);
+    renderThroughClip(noClip, render);
 }
 
 void JXCanvas::copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,

@@ -246,17 +246,7 @@ void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd) {
 }
 
 void JXCanvas::renderPath(bool fill, bool noClip) {
-    if (noClip) {
-        renderWithPaint(pathRasterizer, fill);
-        return;
-    }
-    if (clipBlocksAll()) {
-        pathRasterizer.reset();
-        return;
-    }
-    ScanlineStorage visible;
-    fillToStorage(visible);
-    renderWithPaint(visible, fill);
+    renderThroughClip(noClip, [&](auto& coverage) { renderWithPaint(coverage, fill); });
 }
 
 // The main rasterizer's coverage, intersected with the clip region when there is one.

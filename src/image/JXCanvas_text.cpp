@@ -132,47 +132,49 @@ double JXCanvas::textWidth(const char* utf8) {
     if (missing) {
         return 0.0;
     }
+    return glyphUnitsToWidth(x);
+}
+
+bool JXCanvas::byteGlyphsExtent(const char* text, bool boxWidths, double* extent) {
+    double x = 0.0, y = 0.0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const agg::glyph_cache* glyph = glyphCache.glyph(*p);
+        if (glyph == nullptr) {
+            return false;
+        }
+        if (p != reinterpret_cast<const unsigned char*>(text)) {
+            glyphCache.add_kerning(&x, &y);
+        }
+        if (boxWidths) {
+            x += glyph->bounds.x2 - glyph->bounds.x1;
+        } else {
+            x += glyph->advance_x;
+            y += glyph->advance_y;
+        }
+    }
+    *extent = x;
+    return true;
+}
+
+double JXCanvas::glyphUnitsToWidth(double x) const {
     const double w = x / kResolutionFactor;
     return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
 }
 
 double JXCanvas::textWidth_old(const char* text) {
-    if (text == nullptr) {
+    double x = 0.0;
+    if (text == nullptr || !byteGlyphsExtent(text, false, &x)) {
         return 0.0;
     }
-    double x = 0.0, y = 0.0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        const agg::glyph_cache* glyph = glyphCache.glyph(*p);
-        if (glyph == nullptr) {
-            return 0.0;
-        }
-        if (p != reinterpret_cast<const unsigned char*>(text)) {
-            glyphCache.add_kerning(&x, &y);
-        }
-        x += glyph->advance_x;
-        y += glyph->advance_y;
-    }
-    const double w = x / kResolutionFactor;
-    return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
+    return glyphUnitsToWidth(x);
 }
 
 double JXCanvas::textBBbox(const char* text) {
-    if (text == nullptr) {
+    double x = 0.0;
+    if (text == nullptr || !byteGlyphsExtent(text, true, &x)) {
         return 0.0;
     }
-    double x = 0.0, y = 0.0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        const agg::glyph_cache* glyph = glyphCache.glyph(*p);
-        if (glyph == nullptr) {
-            return 0.0;
-        }
-        if (p != reinterpret_cast<const unsigned char*>(text)) {
-            glyphCache.add_kerning(&x, &y);
-        }
-        x += glyph->bounds.x2 - glyph->bounds.x1;
-    }
-    const double w = x / kResolutionFactor;
-    return currentFontCacheType == VectorFontCache ? w : screenToWorld(w);
+    return glyphUnitsToWidth(x);
 }
 
 double JXCanvas::textHeightForAlignment() {

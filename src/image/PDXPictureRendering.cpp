@@ -58,7 +58,8 @@ struct Picture {
     bool bottomUp = false;
     JXCanvas canvas;
 
-    bool create(int w, int h, bool up) {
+    // The canvas maps page units to pixels by scale.
+    bool create(int w, int h, bool up, JXTransform scale) {
         ws = w;
         hs = h;
         bottomUp = up;
@@ -70,6 +71,7 @@ struct Picture {
         memset(buf, 255, bytes);
         canvas.attach(buf, (unsigned)w, (unsigned)h, up ? -4 * w : 4 * w);
         canvas.clearAll(0, 0, 0, 0);
+        canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
         return true;
     }
     ~Picture() { free(buf); }
@@ -133,6 +135,15 @@ struct Picture {
         return ok ? path : nullptr;
     }
 };
+
+// The part of box inside the wp x hp context; out (when given) gets it measured from the top.
+JXRect visiblePart(JXRect box, float wp, float hp, JXRect* out) {
+    JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
+    if (out) {
+        *out = rectOf(i.origin.x, hp - i.origin.y - i.size.height, i.size.width, i.size.height);
+    }
+    return i;
+}
 
 JXRect pixelRect(JXRect pageRect, JXTransform scale) {
     return JXRectIntegral(JXRectApplyAffineTransform(pageRect, scale));
@@ -244,10 +255,9 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         return imagePath;
     }
     Picture pic;
-    if (!pic.create(ws, hs, false)) {
+    if (!pic.create(ws, hs, false, scale)) {
         return nullptr;
     }
-    pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
     JXRect box =
         pic.clipWith(clipPaths, &page) ? pic.clipBox(scale) : rectOf(0, 0, (float)ws, (float)hs);
     if (box.size.width < 1 || box.size.height < 1 ||
@@ -402,10 +412,9 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
         return nullptr;
     }
     Picture pic;
-    if (!pic.create(ws, hs, true)) {
+    if (!pic.create(ws, hs, true, scale)) {
         return nullptr;
     }
-    pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
     pic.clipWith(clipPaths, nullptr);
     JXPath* content = JXPathFromGfxPath(path, 1);
     JXPath* mapped = content ? content->copyPathByApplyTransform(patternTransform) : nullptr;
@@ -445,10 +454,7 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
         joinName(nm, strokePattern->name);
         _DrawPattern(pic.canvas, path, strokePattern, true, flag, patternTransform, own, folder);
     }
-    JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
-    if (outRect) {
-        *outRect = rectOf(i.origin.x, hp - i.origin.y - i.size.height, i.size.width, i.size.height);
-    }
+    JXRect i = visiblePart(box, wp, hp, outRect);
     char safe[kNameSize];
     pictureName(nm, "Pattern", safe);
     return pic.save(pixelRect(i, scale), picturePath(folder, "/IMG_%s_%s.PNG", safe, 16, true));
@@ -467,10 +473,9 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
         return nullptr;
     }
     Picture pic;
-    if (!pic.create(ws, hs, true)) {
+    if (!pic.create(ws, hs, true, scale)) {
         return nullptr;
     }
-    pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
     JXRect box = pic.clipWith(clipPaths, nullptr) ? pic.clipBox(scale) : rectOf(0, 0, wp, hp);
     pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(page));
     pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(shadingTransform));
@@ -478,10 +483,7 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
         _DrawShading_AxialShFill(pic.canvas, path, static_cast<GfxAxialShading*>(shading),
                                  shadingTransform, name, folder);
     }
-    JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
-    if (outRect) {
-        *outRect = rectOf(i.origin.x, hp - i.origin.y - i.size.height, i.size.width, i.size.height);
-    }
+    JXRect i = visiblePart(box, wp, hp, outRect);
     char nm[kNameSize];
     pictureName(name, "Shading", nm);
     return pic.save(pixelRect(i, scale),

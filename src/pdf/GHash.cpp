@@ -4,6 +4,7 @@
 #include "pdf/gmem.h"
 
 #include <cstring>
+#include <memory>
 
 struct GHashBucket {
     GString* key;
@@ -43,56 +44,45 @@ GHash::~GHash() {
     gfree(buckets);
 }
 
-void GHash::add(GString* key, void* val) {
+GHashBucket* GHash::newBucket(GString* key) {
     if (length >= bucketCount) {
         expand();
     }
     GHashBucket* p = new GHashBucket;
     p->key = key;
-    p->val.p = val;
     unsigned int h = hash(key);
     p->next = buckets[h];
     buckets[h] = p;
     ++length;
+    return p;
+}
+
+GHashBucket* GHash::bucketFor(GString* key) {
+    int h;
+    GHashBucket* p = find(key, &h);
+    if (!p) {
+        return newBucket(key);
+    }
+    if (ownsKeys) {
+        delete key;
+    }
+    return p;
+}
+
+void GHash::add(GString* key, void* val) {
+    newBucket(key)->val.p = val;
 }
 
 void GHash::add(GString* key, int val) {
-    if (length >= bucketCount) {
-        expand();
-    }
-    GHashBucket* p = new GHashBucket;
-    p->key = key;
-    p->val.i = val;
-    unsigned int h = hash(key);
-    p->next = buckets[h];
-    buckets[h] = p;
-    ++length;
+    newBucket(key)->val.i = val;
 }
 
 void GHash::replace(GString* key, void* val) {
-    int h;
-    GHashBucket* p = find(key, &h);
-    if (p) {
-        p->val.p = val;
-        if (ownsKeys) {
-            delete key;
-        }
-    } else {
-        add(key, val);
-    }
+    bucketFor(key)->val.p = val;
 }
 
 void GHash::replace(GString* key, int val) {
-    int h;
-    GHashBucket* p = find(key, &h);
-    if (p) {
-        p->val.i = val;
-        if (ownsKeys) {
-            delete key;
-        }
-    } else {
-        add(key, val);
-    }
+    bucketFor(key)->val.i = val;
 }
 
 void* GHash::lookup(GString* key) {
@@ -119,77 +109,46 @@ int GHash::lookupInt(const char* key) {
     return p ? p->val.i : 0;
 }
 
-// Unlinks the first entry of bucket h whose key equals the searched one.
-template <typename K> static GHashBucket* unlink(GHashBucket** buckets, int h, K key) {
+template <typename K> GHashBucket* GHash::unlinkEntry(K key) {
+    int h;
+    if (!find(key, &h)) {
+        return nullptr;
+    }
     GHashBucket** q = &buckets[h];
     while (*q && (*q)->key->cmp(key)) {
         q = &(*q)->next;
     }
     GHashBucket* p = *q;
-    if (p) {
-        *q = p->next;
+    if (!p) {
+        return nullptr;
     }
+    *q = p->next;
+    if (ownsKeys) {
+        delete p->key;
+    }
+    p->key = nullptr;
+    --length;
     return p;
 }
 
 void* GHash::remove(GString* key) {
-    int h;
-    if (!find(key, &h)) {
-        return nullptr;
-    }
-    GHashBucket* p = unlink(buckets, h, key);
-    void* val = p->val.p;
-    if (ownsKeys) {
-        delete p->key;
-    }
-    delete p;
-    --length;
-    return val;
+    std::unique_ptr<GHashBucket> p(unlinkEntry(key));
+    return p ? p->val.p : nullptr;
 }
 
 int GHash::removeInt(GString* key) {
-    int h;
-    if (!find(key, &h)) {
-        return 0;
-    }
-    GHashBucket* p = unlink(buckets, h, key);
-    int val = p->val.i;
-    if (ownsKeys) {
-        delete p->key;
-    }
-    delete p;
-    --length;
-    return val;
+    std::unique_ptr<GHashBucket> p(unlinkEntry(key));
+    return p ? p->val.i : 0;
 }
 
 void* GHash::remove(const char* key) {
-    int h;
-    if (!find(key, &h)) {
-        return nullptr;
-    }
-    GHashBucket* p = unlink(buckets, h, key);
-    void* val = p->val.p;
-    if (ownsKeys) {
-        delete p->key;
-    }
-    delete p;
-    --length;
-    return val;
+    std::unique_ptr<GHashBucket> p(unlinkEntry(key));
+    return p ? p->val.p : nullptr;
 }
 
 int GHash::removeInt(const char* key) {
-    int h;
-    if (!find(key, &h)) {
-        return 0;
-    }
-    GHashBucket* p = unlink(buckets, h, key);
-    int val = p->val.i;
-    if (ownsKeys) {
-        delete p->key;
-    }
-    delete p;
-    --length;
-    return val;
+    std::unique_ptr<GHashBucket> p(unlinkEntry(key));
+    return p ? p->val.i : 0;
 }
 
 void GHash::startIter(GHashIter** iter) {
@@ -257,9 +216,9 @@ void GHash::expand() {
     gfree(oldBuckets);
 }
 
-GHashBucket* GHash::find(GString* key, int* h) {
-    *h = (int)hash(key);
-    for (GHashBucket* p = buckets[*h]; p; p = p->next) {
+// The first entry of the chain whose key equals the searched one.
+template <typename K> static GHashBucket* findInChain(GHashBucket* p, K key) {
+    for (; p; p = p->next) {
         if (!p->key->cmp(key)) {
             return p;
         }
@@ -267,14 +226,14 @@ GHashBucket* GHash::find(GString* key, int* h) {
     return nullptr;
 }
 
+GHashBucket* GHash::find(GString* key, int* h) {
+    *h = (int)hash(key);
+    return findInChain(buckets[*h], key);
+}
+
 GHashBucket* GHash::find(const char* key, int* h) {
     *h = (int)hash(key);
-    for (GHashBucket* p = buckets[*h]; p; p = p->next) {
-        if (!p->key->cmp(key)) {
-            return p;
-        }
-    }
-    return nullptr;
+    return findInChain(buckets[*h], key);
 }
 
 unsigned int GHash::hash(GString* key) {

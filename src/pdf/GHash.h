@@ -41,6 +41,13 @@ public:
 
 private:
     void expand();
+    // A new entry for the key, its value still to be set.
+    GHashBucket* newBucket(GString* key);
+    // The entry of an equal key (the passed key deleted when owned), else a new one.
+    GHashBucket* bucketFor(GString* key);
+    // Takes the first equal entry out of the table, its key deleted when owned; the caller
+    // deletes the entry. Null when absent.
+    template <typename K> GHashBucket* unlinkEntry(K key);
     GHashBucket* find(GString* key, int* h);
     GHashBucket* find(const char* key, int* h);
     unsigned int hash(GString* key);

@@ -1,5 +1,6 @@
 #include "plist/PlistBinaryReader.h"
 
+#include "foundation/jx_utf8.h"
 #include "plist/PlistReader.h"
 
 #include <algorithm>
@@ -20,24 +21,6 @@ uint64_t readBigEndian(const std::vector<unsigned char>& bytes, int64_t start, i
         v = (v << 8) | field[i];
     }
     return v;
-}
-
-void appendUTF8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 int64_t objectOffset(const PlistHelperData& d, int32_t objRef) {
@@ -285,13 +268,13 @@ string_type PlistBinaryReader::parseBinaryUnicode(const PlistHelperData& d,
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
             uint32_t next = (bytes[2 * i + 2] << 8) | bytes[2 * i + 3];
             if (next >= 0xDC00 && next <= 0xDFFF) {
-                appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                jx_utf8_append(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
                 ++i;
                 continue;
             }
         }
         // A surrogate without its partner is no character: U+FFFD stands in.
-        appendUTF8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+        jx_utf8_append(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
     }
     return out;
 }

@@ -18,30 +18,13 @@
 #include "agg_renderer_scanline.h"
 #include "agg_rounded_rect.h"
 #include "agg_scanline_u.h"
+#include "selftest/internal/SelfTestScene.h"
 
 #include <cstring>
 
 namespace {
 
-template <class PixFmt, unsigned BytesPerPixel> struct Scene {
-    agg::rendering_buffer rbuf;
-    PixFmt pixf;
-    agg::renderer_base<PixFmt> ren;
-    agg::rasterizer_scanline_aa<> ras;
-    agg::scanline_u8 sl;
-
-    Scene(unsigned char* buffer, unsigned width, unsigned height)
-        : rbuf(buffer, width, height, int(width * BytesPerPixel)), pixf(rbuf), ren(pixf) {}
-
-    template <class VertexSource> void fill(VertexSource& vs, const agg::rgba8& color) {
-        ras.reset();
-        ras.add_path(vs);
-        render(color);
-    }
-
-    // Renders what was added since the last reset.
-    void render(const agg::rgba8& color) { agg::render_scanlines_aa_solid(ras, sl, ren, color); }
-};
+using selftest::Scene;
 
 using Bgr = Scene<agg::pixfmt_bgr24, 3>;
 using Rgba = Scene<agg::pixfmt_rgba32, 4>;

@@ -21,56 +21,18 @@
 #include "agg_span_interpolator_linear.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
+#include "selftest/internal/SelfTestScene.h"
 
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-// A loaded picture that frees its pixels; 0 × 0 when loading failed.
-struct Picture {
-    agg::rendering_buffer rbuf;
-    Picture(const std::string& path, bool rgba) {
-        int ok = rgba ? agg_load_png_rgba32(path.c_str(), rbuf, 0)
-                      : agg_load_png_rgb24(path.c_str(), rbuf, 0);
-        if (!ok)
-            rbuf.attach(nullptr, 0, 0, 0);
-    }
-    ~Picture() { std::free(rbuf.buf()); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool usable() const { return rbuf.buf() && rbuf.width() > 0 && rbuf.height() > 0; }
-};
-
-template <class PixFmt, unsigned Bytes> struct Scene {
-    agg::rendering_buffer rbuf;
-    PixFmt pixf;
-    agg::renderer_base<PixFmt> ren;
-    agg::rasterizer_scanline_aa<> ras;
-    agg::scanline_u8 sl;
-    Scene(unsigned char* buffer, unsigned width, unsigned height)
-        : rbuf(buffer, width, height, int(width * Bytes)), pixf(rbuf), ren(pixf) {}
-    template <class VS> void fill(VS& vs, const agg::rgba8& c) {
-        ras.reset();
-        ras.add_path(vs);
-        agg::render_scanlines_aa_solid(ras, sl, ren, c);
-    }
-};
+using selftest::Picture;
+using selftest::Scene;
 
 using Rgb = Scene<agg::pixfmt_rgb24, 3>;
 using Rgba = Scene<agg::pixfmt_rgba32, 4>;
-
-void polygon(agg::path_storage& ps, std::initializer_list<std::pair<double, double>> pts) {
-    bool first = true;
-    for (const auto& p : pts) {
-        if (first)
-            ps.move_to(p.first, p.second);
-        else
-            ps.line_to(p.first, p.second);
-        first = false;
-    }
-    ps.close_polygon();
-}
 
 } // namespace
 
@@ -101,8 +63,8 @@ void agg_testRenderMask(unsigned char* buffer, unsigned width, unsigned height) 
 }
 
 int agg_testImageMask(const char* picturePath, const char* maskPath, const char* outputPath) {
-    Picture pic(picturePath ? picturePath : "", true);
-    Picture mask(maskPath ? maskPath : "", true);
+    Picture pic(picturePath ? picturePath : "", Picture::PngRgba32);
+    Picture mask(maskPath ? maskPath : "", Picture::PngRgba32);
     if (!pic.usable() || !mask.usable() || !outputPath)
         return 0;
     const unsigned w = pic.rbuf.width(), h = pic.rbuf.height();
@@ -115,7 +77,7 @@ int agg_testImageMask(const char* picturePath, const char* maskPath, const char*
 void agg_testImageClip(unsigned char* buffer, unsigned width, unsigned height,
                        const std::string& pictureFolder) {
     Rgb scene(buffer, width, height);
-    Picture pic(pictureFolder + "/png-rgb.png", false);
+    Picture pic(pictureFolder + "/png-rgb.png", Picture::PngRgb24);
     // Edge pixels repeat, so an empty picture has nothing to repeat.
     if (!pic.usable())
         return;
@@ -145,7 +107,7 @@ void agg_testImageClip(unsigned char* buffer, unsigned width, unsigned height,
 void agg_testImageClip2(unsigned char* buffer, unsigned width, unsigned height) {
     Rgb scene(buffer, width, height);
     agg::path_storage tri;
-    polygon(tri, {{100, 100}, {200, 200}, {100, 200}});
+    selftest::closedPolygon(tri, {{100, 100}, {200, 200}, {100, 200}});
     agg::trans_affine mtx = agg::trans_affine_scaling(0.5);
     mtx *= agg::trans_affine(0.8660254037844387, 0.5, -0.5, 0.8660254037844387, 0, 0);
     mtx *= agg::trans_affine_translation(150, 150);
@@ -156,7 +118,7 @@ void agg_testImageClip2(unsigned char* buffer, unsigned width, unsigned height) 
 void agg_testImageClip3(unsigned char* buffer, unsigned width, unsigned height) {
     Rgb scene(buffer, width, height);
     agg::path_storage tri;
-    polygon(tri, {{200, 200}, {600, 200}, {400, 400}});
+    selftest::closedPolygon(tri, {{200, 200}, {600, 200}, {400, 400}});
     agg::conv_clip_polygon<agg::path_storage> clip(tri); // AGG's default unit box
     scene.fill(clip, agg::rgba8(255, 0, 0, 255));
 }
@@ -165,12 +127,12 @@ void agg_testImageClipbox_rgba32(unsigned char* buffer, unsigned width, unsigned
     Rgba scene(buffer, width, height);
     scene.ren.clear(agg::rgba8(255, 255, 255, 255));
     agg::path_storage square;
-    polygon(square, {{0, 0}, {0, 200}, {200, 200}, {200, 0}});
+    selftest::closedPolygon(square, {{0, 0}, {0, 200}, {200, 200}, {200, 0}});
     agg::conv_stroke<agg::path_storage> squareStroke(square);
     scene.fill(squareStroke, agg::rgba8(0, 255, 0, 255));
 
     agg::path_storage tri;
-    polygon(tri, {{21, 34}, {598, 123}, {165, 302}});
+    selftest::closedPolygon(tri, {{21, 34}, {598, 123}, {165, 302}});
     agg::conv_dash<agg::path_storage> dash(tri);
     dash.add_dash(10, 10);
     agg::conv_stroke<agg::conv_dash<agg::path_storage>> dashStroke(dash);
@@ -184,7 +146,7 @@ void agg_testImageClip_rgba32(unsigned char* buffer, unsigned width, unsigned he
                               const std::string& pictureFolder) {
     Rgba scene(buffer, width, height);
     scene.ren.clear(agg::rgba8(0, 0, 0, 0));
-    Picture pic(pictureFolder + "/png-rgba.png", true);
+    Picture pic(pictureFolder + "/png-rgba.png", Picture::PngRgba32);
     if (pic.usable())
         agg_save_png((pictureFolder + "/rbuf_img.png").c_str(), pic.rbuf);
     agg::trans_affine mtx = agg::trans_affine_scaling(0.5);

@@ -20,44 +20,23 @@
 #include "image/ImageSavers.h"
 #include "selftest/BooleanAdaptors.h"
 #include "selftest/ImageClipTests.h"
+#include "selftest/internal/SelfTestScene.h"
 
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-struct Picture {
-    agg::rendering_buffer rbuf;
-    Picture(const std::string& path, bool rgba) {
-        int ok = rgba ? agg_load_png_rgba32(path.c_str(), rbuf, 0)
-                      : agg_load_png_rgb24(path.c_str(), rbuf, 0);
-        if (!ok)
-            rbuf.attach(nullptr, 0, 0, 0);
-    }
-    ~Picture() { std::free(rbuf.buf()); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool usable() const { return rbuf.buf() && rbuf.width() > 0 && rbuf.height() > 0; }
-    void resave(const std::string& folder) const {
-        if (usable())
-            agg_save_png((folder + "/rbuf_img.png").c_str(), rbuf);
-    }
-};
+using selftest::Picture;
+
+// The loaded picture is saved again beside the pictures read.
+void resave(const Picture& pic, const std::string& folder) {
+    if (pic.usable())
+        agg_save_png((folder + "/rbuf_img.png").c_str(), pic.rbuf);
+}
 
 using Interp = agg::span_interpolator_linear<>;
 using RgbaBase = agg::renderer_base<agg::pixfmt_rgba32>;
-
-void closed(agg::path_storage& ps, std::initializer_list<std::pair<double, double>> pts) {
-    bool first = true;
-    for (const auto& p : pts) {
-        if (first)
-            ps.move_to(p.first, p.second);
-        else
-            ps.line_to(p.first, p.second);
-        first = false;
-    }
-    ps.close_polygon();
-}
 
 agg::trans_affine m45(double tx, double ty) {
     return agg::trans_affine_rotation(agg::pi / 4) * agg::trans_affine_translation(tx, ty);
@@ -88,7 +67,7 @@ void agg_testImageClip1(unsigned char* buffer, unsigned width, unsigned height,
     agg::rendering_buffer rbuf(buffer, width, height, int(width * 3));
     agg::pixfmt_rgb24 pixf(rbuf);
     agg::renderer_base<agg::pixfmt_rgb24> ren(pixf);
-    Picture pic(pictureFolder + "/png-rgb.png", false);
+    Picture pic(pictureFolder + "/png-rgb.png", Picture::PngRgb24);
     const double iw = pic.rbuf.width(), ih = pic.rbuf.height();
     const double src[8] = {0, 0, 0.1 * iw, 0, 0.1 * iw, 0.1 * ih, 0, 0.1 * ih};
     const double W = width, H = height;
@@ -122,7 +101,7 @@ void agg_testDrawImage_rgba32(unsigned char* buffer, unsigned width, unsigned he
     RgbaBase ren(pixf);
     ren.clear(agg::rgba8(255, 255, 255, 255));
     agg::path_storage rect;
-    closed(rect, {{100, 0}, {100, 200}, {300, 200}, {300, 0}});
+    selftest::closedPolygon(rect, {{100, 0}, {100, 200}, {300, 200}, {300, 0}});
     agg::conv_stroke<agg::path_storage> stroke(rect);
     agg::trans_affine mtx = m45(150, 50);
     agg::conv_transform<decltype(stroke)> turned(stroke, mtx);
@@ -131,8 +110,8 @@ void agg_testDrawImage_rgba32(unsigned char* buffer, unsigned width, unsigned he
     ras.add_path(turned);
     agg::render_scanlines_aa_solid(ras, sl, ren, agg::rgba8(255, 0, 0, 255));
 
-    Picture pic(pictureFolder + "/png-rgba.png", true);
-    pic.resave(pictureFolder);
+    Picture pic(pictureFolder + "/png-rgba.png", Picture::PngRgba32);
+    resave(pic, pictureFolder);
     if (pic.usable()) {
         agg::pixfmt_rgba32 picFmt(pic.rbuf);
         RgbaBase picRen(picFmt);
@@ -147,8 +126,8 @@ void agg_testImagePathClip_rgba32(unsigned char* buffer, unsigned width, unsigne
     RgbaBase ren(pixf);
     ren.clear(agg::rgba8(255, 255, 255, 255));
     agg::path_storage c;
-    closed(c, {{100, 0}, {100, 200}, {300, 200}, {300, 0}});
-    closed(c, {{100, 100}, {100, 250}, {250, 250}, {250, 100}});
+    selftest::closedPolygon(c, {{100, 0}, {100, 200}, {300, 200}, {300, 0}});
+    selftest::closedPolygon(c, {{100, 100}, {100, 250}, {250, 250}, {250, 100}});
     agg::trans_affine mtx = m45(150, 50);
     agg::rasterizer_scanline_aa<> ras;
     agg::scanline_u8 sl;
@@ -164,15 +143,15 @@ void agg_testImagePathClip_rgba32(unsigned char* buffer, unsigned width, unsigne
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     agg::bounding_rect_single(turned, 0, &x1, &y1, &x2, &y2);
     agg::path_storage box;
-    closed(box, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
+    selftest::closedPolygon(box, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
     agg::conv_dash<agg::path_storage> dash(box);
     dash.add_dash(15, 15);
     agg::conv_stroke<decltype(dash)> dashStroke(dash);
     ras.add_path(dashStroke);
     agg::render_scanlines_aa_solid(ras, sl, ren, agg::rgba8(0, 0, 0, 255));
 
-    Picture pic(pictureFolder + "/png-rgba.png", true);
-    pic.resave(pictureFolder);
+    Picture pic(pictureFolder + "/png-rgba.png", Picture::PngRgba32);
+    resave(pic, pictureFolder);
     // The same shapes, the dashed box included, painted once more with the picture.
     paintPicture(ras, ren, pic.rbuf, halfAt40() * mtx, agg::rgba8(0, 255, 0, 0));
 }
@@ -182,8 +161,8 @@ void agg_testImageClip_rgb24(unsigned char* buffer, unsigned width, unsigned hei
     agg::rendering_buffer rbuf(buffer, width, height, int(width * 4));
     agg::pixfmt_rgba32 pixf(rbuf);
     RgbaBase ren(pixf);
-    Picture pic(pictureFolder + "/png-rgba.png", false);
-    pic.resave(pictureFolder);
+    Picture pic(pictureFolder + "/png-rgba.png", Picture::PngRgb24);
+    resave(pic, pictureFolder);
     agg::trans_affine place = halfAt40();
     place.invert();
     Interp interp(place);
@@ -207,8 +186,8 @@ void agg_testBitmapPathClip_rgba32(unsigned char* buffer, unsigned width, unsign
     agg::trans_affine m = m45(200, 50);
 
     agg::path_storage a, b;
-    closed(a, {{0, 0}, {0, 250}, {250, 250}, {250, 0}});
-    closed(b, {{100, 100}, {100, 300}, {300, 300}, {300, 100}});
+    selftest::closedPolygon(a, {{0, 0}, {0, 250}, {250, 250}, {250, 0}});
+    selftest::closedPolygon(b, {{100, 100}, {100, 300}, {300, 300}, {300, 100}});
     agg::conv_gpc<agg::path_storage, agg::path_storage> both(a, b, agg::gpc_and);
     agg::path_storage c;
     both.rewind(0);
@@ -240,13 +219,13 @@ void agg_testBitmapPathClip_rgba32(unsigned char* buffer, unsigned width, unsign
     RgbaBase offRen(offFmt);
     offRen.clear(agg::rgba8(255, 255, 255, 0));
     agg::rasterizer_scanline_aa<> offRas;
-    Picture pic(pictureFolder + "/png-rgba.png", true);
-    pic.resave(pictureFolder);
+    Picture pic(pictureFolder + "/png-rgba.png", Picture::PngRgba32);
+    resave(pic, pictureFolder);
     agg::ellipse ell(100, 50, 150, 100);
     offRas.add_path(ell);
     paintPicture(offRas, offRen, pic.rbuf, m * halfAt40(), agg::rgba8(0, 255, 0, 0));
     agg::path_storage tri;
-    closed(tri, {{21, 34}, {298, 123}, {105, 202}});
+    selftest::closedPolygon(tri, {{21, 34}, {298, 123}, {105, 202}});
     offRas.reset();
     offRas.add_path(tri);
     agg::render_scanlines_aa_solid(offRas, sl, offRen, agg::rgba8(255, 255, 0, 100));
@@ -268,7 +247,7 @@ void agg_testBitmapPathClip_rgba32(unsigned char* buffer, unsigned width, unsign
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     agg::bounding_rect_single(turned, 0, &x1, &y1, &x2, &y2);
     agg::path_storage box;
-    closed(box, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
+    selftest::closedPolygon(box, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
     agg::conv_dash<agg::path_storage> dash(box);
     dash.add_dash(15, 15);
     agg::conv_stroke<decltype(dash)> dashStroke(dash);

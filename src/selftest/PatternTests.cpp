@@ -20,6 +20,7 @@
 #include "agg_span_pattern_rgba.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
+#include "selftest/internal/SelfTestScene.h"
 
 #include <cstdlib>
 
@@ -28,21 +29,7 @@ namespace {
 using PixFmt = agg::pixfmt_rgba32;
 using RenBase = agg::renderer_base<PixFmt>;
 
-// A loaded picture that frees its pixels; empty (0 × 0) when loading failed.
-struct Picture {
-    agg::rendering_buffer rbuf;
-    Picture(const std::string& path, bool jpeg) {
-        int ok = jpeg ? agg_load_jpeg_rgba32(path.c_str(), rbuf, 0)
-                      : agg_load_png_rgba32(path.c_str(), rbuf, 0);
-        if (!ok)
-            rbuf.attach(nullptr, 0, 0, 0);
-    }
-    ~Picture() { std::free(rbuf.buf()); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    // A wrapping accessor over no pixels would divide by a zero size.
-    bool usable() const { return rbuf.buf() && rbuf.width() > 0 && rbuf.height() > 0; }
-};
+using selftest::Picture;
 
 struct Scene {
     agg::rendering_buffer rbuf;
@@ -77,7 +64,7 @@ void agg_testPattern_Tiling_rgba32_AGG2D(unsigned char*, unsigned, unsigned) {}
 void agg_testPattern_rgba32(unsigned char* buffer, unsigned width, unsigned height,
                             const std::string& pictureFolder) {
     Scene scene(buffer, width, height);
-    Picture pic(in(pictureFolder, "tiger.png"), false);
+    Picture pic(in(pictureFolder, "tiger.png"), Picture::PngRgba32);
     if (pic.usable())
         agg_save_png(in(pictureFolder, "tiger-resave.png").c_str(), pic.rbuf);
 }
@@ -85,7 +72,7 @@ void agg_testPattern_rgba32(unsigned char* buffer, unsigned width, unsigned heig
 void agg_testPatternSpan_rgba32(unsigned char* buffer, unsigned width, unsigned height,
                                 const std::string& pictureFolder) {
     Scene scene(buffer, width, height);
-    Picture pic(in(pictureFolder, "tiger.png"), false);
+    Picture pic(in(pictureFolder, "tiger.png"), Picture::PngRgba32);
     agg::ellipse ell(0, 0, 220, 190);
     agg::trans_affine move = agg::trans_affine_translation(150, 150);
     agg::conv_transform<agg::ellipse> shape(ell, move);
@@ -115,7 +102,7 @@ void agg_testPatternSpan_rgba32(unsigned char* buffer, unsigned width, unsigned 
 void agg_testPattern_Tiling_rgba32(unsigned char* buffer, unsigned width, unsigned height,
                                    const std::string& pictureFolder) {
     Scene scene(buffer, width, height);
-    Picture pic(in(pictureFolder, "tiger-128.png"), false);
+    Picture pic(in(pictureFolder, "tiger-128.png"), Picture::PngRgba32);
     agg::path_storage rect;
     rectangle(rect, 40, 180, 590, 430);
     scene.ras.add_path(rect);
@@ -136,7 +123,7 @@ void agg_testPattern_Tiling_rgba32(unsigned char* buffer, unsigned width, unsign
 void agg_testPattern_Tiling_Transform_rgba32(unsigned char* buffer, unsigned width, unsigned height,
                                              const std::string& pictureFolder) {
     Scene scene(buffer, width, height);
-    Picture pic(in(pictureFolder, "tiger-128.png"), false);
+    Picture pic(in(pictureFolder, "tiger-128.png"), Picture::PngRgba32);
     agg::path_storage rect;
     rectangle(rect, 150, 150, 1048, 536);
     scene.ras.add_path(rect);
@@ -158,7 +145,7 @@ void agg_testPattern_Tiling_Transform_rgba32(unsigned char* buffer, unsigned wid
 void agg_testPattern_Tiling_PDF_rgba32(unsigned char* buffer, unsigned width, unsigned height,
                                        const std::string& pictureFolder) {
     Scene scene(buffer, width, height);
-    Picture pic(in(pictureFolder, "Pattern.jpeg"), true);
+    Picture pic(in(pictureFolder, "Pattern.jpeg"), Picture::JpegRgba32);
     agg::path_storage frame;
     frame.move_to(23.825001, 367.540009);
     frame.curve4(23.825001, 397.880005, 48.418999, 422.480011, 78.757004, 422.480011);

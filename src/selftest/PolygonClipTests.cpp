@@ -15,6 +15,7 @@
 #include "agg_rounded_rect.h"
 #include "agg_scanline_u.h"
 #include "selftest/BooleanAdaptors.h"
+#include "selftest/internal/SelfTestScene.h"
 
 #include <cmath>
 
@@ -62,23 +63,7 @@ namespace {
 using PixFmt = agg::pixfmt_alpha_blend_rgba<agg::blender_rgba<agg::rgba8, agg::order_rgba>,
                                             agg::rendering_buffer>;
 
-// Buffer, renderer, rasterizer and scanline of one test.
-struct Scene {
-    agg::rendering_buffer rbuf;
-    PixFmt pixf;
-    agg::renderer_base<PixFmt> ren;
-    agg::rasterizer_scanline_aa<> ras;
-    agg::scanline_u8 sl;
-
-    Scene(unsigned char* buffer, unsigned width, unsigned height)
-        : rbuf(buffer, width, height, int(width * 4)), pixf(rbuf), ren(pixf) {}
-
-    template <class VertexSource> void fill(VertexSource& vs, const agg::rgba8& color) {
-        ras.reset();
-        ras.add_path(vs);
-        agg::render_scanlines_aa_solid(ras, sl, ren, color);
-    }
-};
+using Scene = selftest::Scene<PixFmt, 4>;
 
 const agg::rgba kFirst(0, 0, 0, 0.1);
 const agg::rgba kSecond(0, 0.6, 0, 0.1);

@@ -13,6 +13,7 @@
 #include "agg_scanline_u.h"
 #include "agg_trans_single_path.h"
 #include "image/FontEngineFreeType.h"
+#include "selftest/internal/SelfTestScene.h"
 
 #include <cmath>
 #include <vector>
@@ -21,16 +22,7 @@ namespace {
 
 using PixFmt = agg::pixfmt_bgr24;
 
-struct Scene {
-    agg::rendering_buffer rbuf;
-    PixFmt pixf;
-    agg::renderer_base<PixFmt> ren;
-    agg::rasterizer_scanline_aa<> ras;
-    agg::scanline_u8 sl;
-    Scene(unsigned char* buffer, unsigned width, unsigned height)
-        : rbuf(buffer, width, height, int(width * 3)), pixf(rbuf), ren(pixf) {}
-    void render(const agg::rgba8& c) { agg::render_scanlines_aa_solid(ras, sl, ren, c); }
-};
+using Scene = selftest::Scene<PixFmt, 3>;
 
 // U+6D4B U+8BD5 followed by ASCII, as 32-bit code points ending in 0.
 std::vector<unsigned> codePoints(const char* ascii) {

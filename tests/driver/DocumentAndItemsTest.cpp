@@ -1,4 +1,5 @@
 // The document wrapper's conversions, the page-box helpers and the page items.
+#include "../pdf/support/PdfBuilder.h"
 #include "driver/JXPDFExporter.h"
 #include "driver/PDXDocument.h"
 #include "driver/PDXItem.h"
@@ -145,20 +146,7 @@ std::string writePagePDF(const std::string& entries) {
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R " + entries + " >>",
     };
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 4\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::string out = PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
     char path[] = "/tmp/jx_box_XXXXXX.pdf";
     int fd = mkstemps(path, 4);
     EXPECT_EQ(write(fd, out.data(), out.size()), (ssize_t)out.size());

@@ -1,4 +1,5 @@
 // The multi-threaded driver with a recording exporter over generated documents.
+#include "../pdf/support/PdfBuilder.h"
 #include "driver/JXPDFExporter.h"
 #include "driver/JXPDFOptions.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
@@ -30,22 +31,7 @@ std::string makePDF(int pages) {
                       " >>");
     for (int i = 0; i < pages; ++i)
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
 }
 
 std::string writeTempPDF(int pages) {

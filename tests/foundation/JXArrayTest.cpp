@@ -3,6 +3,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
+#include "support/FoundationTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -25,18 +26,7 @@ private:
 };
 
 // Each test runs inside its own pool and must leave no JX object alive.
-class JXArrayTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        live_ = JXObjectLiveCount();
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    }
-    void TearDown() override {
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-    }
-    int64_t live_ = 0;
-};
+class JXArrayTest : public jx_test::PooledTest {};
 
 std::string keys(JXArray* array) {
     std::string out;

@@ -2,6 +2,7 @@
 
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "support/FoundationTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -9,18 +10,7 @@
 
 namespace {
 
-class JXCharacterSetTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        live_ = JXObjectLiveCount();
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    }
-    void TearDown() override {
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-    }
-    int64_t live_ = 0;
-};
+class JXCharacterSetTest : public jx_test::PooledTest {};
 
 bool Has(JXCharacterSet* set, const char* utf8) {
     return set->containsChars(utf8, strlen(utf8));

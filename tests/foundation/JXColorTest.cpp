@@ -2,24 +2,14 @@
 
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "support/FoundationTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
 
-class JXColorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        live_ = JXObjectLiveCount();
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    }
-    void TearDown() override {
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-    }
-    int64_t live_ = 0;
-};
+class JXColorTest : public jx_test::PooledTest {};
 
 TEST_F(JXColorTest, TextForms) {
     JXColor* orange = new JXColor(255, 128, 0, 255);

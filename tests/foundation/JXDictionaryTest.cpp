@@ -4,6 +4,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
+#include "support/FoundationTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -12,18 +13,7 @@
 
 namespace {
 
-class JXDictionaryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        live_ = JXObjectLiveCount();
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    }
-    void TearDown() override {
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-    }
-    int64_t live_ = 0;
-};
+class JXDictionaryTest : public jx_test::PooledTest {};
 
 std::string joinedKeys(JXDictionary* d) {
     std::string out;

@@ -3,6 +3,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "support/FoundationTestSupport.h"
 
 #include <climits>
 #include <cstdio>
@@ -17,41 +18,19 @@
 namespace {
 
 // Every test works in a private folder of its own, removed afterwards.
-class JXFileManagerTest : public ::testing::Test {
+class JXFileManagerTest : public jx_test::FolderTest {
 protected:
-    void SetUp() override {
-        live_ = JXObjectLiveCount();
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-        char pattern[] = "/tmp/jxfm-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-    }
-
-    std::string P(std::string const& name) const { return dir_ + "/" + name; }
+    std::string P(std::string const& name) const { return path(name); }
     // An autoreleased string of a path in the test folder.
     JXString* S(std::string const& name) const { return _JXString("%s", P(name).c_str()); }
     void Write(std::string const& name, std::string const& content) const {
         std::ofstream(P(name), std::ios::binary) << content;
     }
-    std::string Read(std::string const& name) const {
-        std::ifstream in(P(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(std::string const& name) const { return jx_test::readFile(P(name)); }
     bool Exists(std::string const& name) const {
         struct stat st;
         return lstat(P(name).c_str(), &st) == 0;
     }
-
-    std::string dir_;
-    int64_t live_ = 0;
 };
 
 TEST_F(JXFileManagerTest, CreatesFolderTrees) {

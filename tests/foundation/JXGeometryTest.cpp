@@ -2,6 +2,7 @@
 
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "support/FoundationTestSupport.h"
 
 #include <cfloat>
 #include <cstring>
@@ -122,18 +123,7 @@ TEST(JXGeometryTest, Triangles) {
     EXPECT_FALSE(JXIsContainTriangle(open, 3, 0, true));
 }
 
-class JXGeometryObjectTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        live_ = JXObjectLiveCount();
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    }
-    void TearDown() override {
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-    }
-    int64_t live_ = 0;
-};
+class JXGeometryObjectTest : public jx_test::PooledTest {};
 
 TEST_F(JXGeometryObjectTest, TextFormsAndWrappers) {
     EXPECT_STREQ(JXStringFromJXRect(R(1, 2, 3, 4))->buffer,

@@ -3,6 +3,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
+#include "support/FoundationTestSupport.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,42 +15,13 @@
 
 namespace {
 
-char* C(const char* s) {
-    return const_cast<char*>(s);
-}
+using jx_test::C;
 
-class JXHTMLFileWriterTest : public ::testing::Test {
+class JXHTMLFileWriterTest : public jx_test::FolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/jxhtmlXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        live_ = JXObjectLiveCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-
     std::string written(const std::function<void(JXHTMLFileWriter*)>& calls, bool bom = false) {
-        std::string p = dir_ + "/index.html";
-        JXString* s = new JXString(static_cast<long>(-1), p.c_str());
-        JXHTMLFileWriter* w = new JXHTMLFileWriter(s, bom);
-        s->release(true);
-        EXPECT_TRUE(w->isOk());
-        calls(w);
-        w->closeFile();
-        EXPECT_FALSE(w->hasError());
-        w->release(true);
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return jx_test::writtenTo(path("index.html"), calls, bom);
     }
-
-    std::string dir_;
-    int64_t live_ = 0;
 };
 
 TEST_F(JXHTMLFileWriterTest, InlineExample) {

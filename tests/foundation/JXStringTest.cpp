@@ -4,6 +4,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXCharacterSet.h"
 #include "foundation/jx_utf8.h"
+#include "support/FoundationTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@
 namespace {
 
 // Each test runs inside its own pool and must leave no object alive.
-class JXStringTest : public ::testing::Test {
+class JXStringTest : public jx_test::PooledTest {
 protected:
     static void SetUpTestSuite() {
         // The currency table lives for the whole process; build it before counting.
@@ -26,20 +27,11 @@ protected:
         JXString::AllCurrencySymbolsArray();
         JXAutoReleasePoolManager::SharedInstance()->endPool();
     }
-    void SetUp() override {
-        live_ = JXObjectLiveCount();
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    }
-    void TearDown() override {
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-    }
     static std::string str(JXString* s) {
         if (!s)
             return "<null>";
         return s->buffer ? std::string(s->buffer, static_cast<size_t>(s->byteLength)) : "<none>";
     }
-    int64_t live_ = 0;
 };
 
 // Four CJK characters, 3 bytes each.

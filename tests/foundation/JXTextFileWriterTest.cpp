@@ -2,6 +2,7 @@
 
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
+#include "support/FoundationTestSupport.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -12,38 +13,14 @@
 
 namespace {
 
-char* C(const char* s) {
-    return const_cast<char*>(s);
-}
+using jx_test::C;
+using jx_test::readFile;
 
-std::string readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class JXTextFileWriterTest : public ::testing::Test {
+class JXTextFileWriterTest : public jx_test::FolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/jxtextXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        live_ = JXObjectLiveCount();
+    static JXTextFileWriter* open(const std::string& p, bool bom) {
+        return jx_test::openWriter<JXTextFileWriter>(p, bom);
     }
-    void TearDown() override {
-        EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object was leaked";
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-    JXTextFileWriter* open(const std::string& p, bool bom) {
-        JXString* s = new JXString(static_cast<long>(-1), p.c_str());
-        JXTextFileWriter* w = new JXTextFileWriter(s, bom);
-        s->release(true);
-        return w;
-    }
-    std::string dir_;
-    int64_t live_ = 0;
 };
 
 TEST_F(JXTextFileWriterTest, BytesPassUnchangedAndPagesMergeWhole) {

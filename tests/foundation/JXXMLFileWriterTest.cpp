@@ -3,6 +3,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
+#include "support/FoundationTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,53 +16,17 @@
 
 namespace {
 
-char* C(const char* s) {
-    return const_cast<char*>(s);
-}
+using jx_test::C;
+using jx_test::readFile;
 
 const char kXMLNS[] = "http://www.w3.org/XML/1998/namespace";
 
-class JXXMLFileWriterTest : public ::testing::Test {
+class JXXMLFileWriterTest : public jx_test::FolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/jxxmlXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-        live_ = JXObjectLiveCount();
-    }
-    void TearDown() override {
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-        EXPECT_EQ(JXObjectLiveCount(), live_ - 0) << "a JX object was leaked";
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-
-    std::string path(const char* name) const { return dir_ + "/" + name; }
-
     // Runs the calls on a fresh writer over a new file and returns the bytes written.
     std::string written(const std::function<void(JXXMLFileWriter*)>& calls, bool bom = false) {
-        std::string p = path("out.xml");
-        JXString* s = new JXString(static_cast<long>(-1), p.c_str());
-        JXXMLFileWriter* w = new JXXMLFileWriter(s, bom);
-        s->release(true);
-        EXPECT_TRUE(w->isOk());
-        calls(w);
-        w->closeFile();
-        EXPECT_FALSE(w->hasError());
-        w->release(true);
-        return readFile(p);
+        return jx_test::writtenTo(path("out.xml"), calls, bom);
     }
-
-    static std::string readFile(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-    std::string dir_;
-    int64_t live_ = 0;
 };
 
 TEST_F(JXXMLFileWriterTest, LayoutExamples) {

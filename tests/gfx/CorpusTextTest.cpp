@@ -13,41 +13,13 @@
 #include <unistd.h>
 
 #include "../pdf/support/PdfBuilder.h"
+#include "../pdf/support/RunCommand.h"
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult run(const std::string& cmd) {
-    RunResult r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        return r;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
-        r.out.append(buf, n);
-    }
-    int rc = pclose(p);
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return r;
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
-}
+using jx_test::quote;
+using jx_test::run;
+using jx_test::RunResult;
 
 // file -> password, from the manifest.
 std::map<std::string, std::string> readManifest(const std::string& dir) {

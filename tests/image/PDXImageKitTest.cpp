@@ -20,7 +20,8 @@
 #include <vector>
 #include <zlib.h>
 
-using jx_test::TempDir;
+using jx_test::pathOf;
+using jx_test::Picture;
 
 namespace {
 
@@ -45,38 +46,8 @@ std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
-// RGBA pixels of a written picture, top row first.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-    bool load(const char* path) {
-        agg::rendering_buffer rb;
-        if (!agg_load_image_rgba32(path, rb, 0)) {
-            return false;
-        }
-        width = (int)rb.width();
-        height = (int)rb.height();
-        rgba.assign(rb.buf(), rb.buf() + (size_t)width * height * 4);
-        free(rb.buf());
-        return true;
-    }
-    const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
-};
-
-class PDXImageKitTest : public ::testing::Test {
+class PDXImageKitTest : public jx_test::PictureFolderTest {
 protected:
-    void SetUp() override {
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-        dir = tmp.path("x");
-        dir.resize(dir.size() - 2);
-        folder = new JXString("%s", dir.c_str());
-    }
-    void TearDown() override {
-        folder->release();
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-    }
-
     // Exports object 3 of a document made of the given objects.
     JXString* exportObject(const std::vector<std::string>& objects, const char* name,
                            int inlineImage = 0) {
@@ -92,16 +63,9 @@ protected:
 
     ~PDXImageKitTest() override { obj.free(); }
 
-    TempDir tmp;
-    std::string dir;
-    JXString* folder = nullptr;
     std::unique_ptr<GfxTestDoc> doc;
     Object obj;
 };
-
-std::string pathOf(JXString* s) {
-    return s ? s->UTF8String() : "";
-}
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

@@ -18,42 +18,13 @@
 
 namespace {
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-    bool load(const std::string& path) {
-        agg::rendering_buffer rb;
-        if (path.empty() || !agg_load_image_rgba32(path.c_str(), rb, 0)) {
-            return false;
-        }
-        width = (int)rb.width();
-        height = (int)rb.height();
-        rgba.assign(rb.buf(), rb.buf() + (size_t)width * height * 4);
-        free(rb.buf());
-        return true;
-    }
-    const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
-};
-
-std::string pathOf(JXString* s) {
-    return s ? s->UTF8String() : "";
-}
+using jx_test::pathOf;
+using jx_test::Picture;
 
 const JXTransform kIdentity = {1, 0, 0, 1, 0, 0};
 
-class PDXMergeImagesTest : public ::testing::Test {
+class PDXMergeImagesTest : public jx_test::PictureFolderTest {
 protected:
-    void SetUp() override {
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-        dir = tmp.path("x");
-        dir.resize(dir.size() - 2);
-        folder = new JXString("%s", dir.c_str());
-    }
-    void TearDown() override {
-        folder->release();
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-    }
     // A solid 4x4 PNG.
     JXString* solid(const char* file, unsigned char r, unsigned char g, unsigned char b) {
         std::vector<unsigned char> px;
@@ -64,9 +35,6 @@ protected:
         EXPECT_TRUE(png_utils_save_buffer_to_png(p.c_str(), px.data(), 4, 4, 2));
         return new JXString("%s", p.c_str());
     }
-    jx_test::TempDir tmp;
-    std::string dir;
-    JXString* folder = nullptr;
 };
 
 PDXImageFile* imageItem(JXString* path, float x, float y, float w, float h) {

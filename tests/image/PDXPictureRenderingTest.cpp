@@ -20,27 +20,8 @@
 
 namespace {
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-    bool load(const std::string& path) {
-        agg::rendering_buffer rb;
-        if (path.empty() || !agg_load_image_rgba32(path.c_str(), rb, 0)) {
-            return false;
-        }
-        width = (int)rb.width();
-        height = (int)rb.height();
-        rgba.assign(rb.buf(), rb.buf() + (size_t)width * height * 4);
-        free(rb.buf());
-        return true;
-    }
-    const unsigned char* at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
-};
-
-std::string pathOf(JXString* s) {
-    return s ? s->UTF8String() : "";
-}
+using jx_test::pathOf;
+using jx_test::Picture;
 
 GfxPath* rectGfxPath(double x, double y, double w, double h) {
     GfxPath* p = new GfxPath();
@@ -52,22 +33,7 @@ GfxPath* rectGfxPath(double x, double y, double w, double h) {
     return p;
 }
 
-class PDXPictureRenderingTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        JXAutoReleasePoolManager::SharedInstance()->beginPool();
-        dir = tmp.path("x");
-        dir.resize(dir.size() - 2);
-        folder = new JXString("%s", dir.c_str());
-    }
-    void TearDown() override {
-        folder->release();
-        JXAutoReleasePoolManager::SharedInstance()->endPool();
-    }
-    jx_test::TempDir tmp;
-    std::string dir;
-    JXString* folder = nullptr;
-};
+class PDXPictureRenderingTest : public jx_test::PictureFolderTest {};
 
 const JXTransform kIdentity = {1, 0, 0, 1, 0, 0};
 

@@ -4,6 +4,7 @@
 
 #include "pdf/internal/CipherTables.h"
 #include "pdf/internal/Ciphers.h"
+#include "support/HexText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -17,16 +18,6 @@ std::vector<unsigned char> fromHex(const std::string& hex) {
         out.push_back((unsigned char)std::stoi(hex.substr(i, 2), nullptr, 16));
     }
     return out;
-}
-
-std::string toHex(const unsigned char* p, int n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
 }
 
 std::vector<unsigned char> patterned(int n) {

@@ -11,6 +11,7 @@
 #include "pdf/Page.h"
 #include "pdf/XRef.h"
 #include "support/PdfBuilder.h"
+#include "support/RunCommand.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -40,22 +41,10 @@ std::string plainPdf() {
 
 // Runs a command; its output, or "" with ok false when it failed.
 std::string run(const std::string& cmd, bool* ok) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        *ok = false;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
-        out.append(buf, n);
-    }
+    jx_test::RunResult r = jx_test::run(cmd);
     // qpdf exits with 3 for warnings; the output is still complete.
-    int status = pclose(p);
-    *ok =
-        status != -1 && WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
-    return out;
+    *ok = r.status == 0 || r.status == 3;
+    return r.out;
 }
 
 // Removes the file when the test ends.

@@ -23,17 +23,6 @@ private:
     Parser* parser;
 };
 
-static std::string readAll(Stream* str) {
-    std::string s;
-    str->reset();
-    int c;
-    while ((c = str->getChar()) != -1) {
-        s += (char)c;
-    }
-    str->close();
-    return s;
-}
-
 TEST(Parser, ArraysAndReferences) {
     ParserOver p("[1 2 R 3] [1 2 3] 4 0 R 5");
     Object o, e;
@@ -133,7 +122,7 @@ TEST(Parser, StreamsWithLength) {
     p->getObj(&o);
     ASSERT_TRUE(o.isStream());
     EXPECT_TRUE(o.isStream("X"));
-    EXPECT_EQ(readAll(o.getStream()), "hello");
+    EXPECT_EQ(readStream(o.getStream()), "hello");
     o.free();
     EXPECT_EQ(p->getObj(&o)->getInt(), 7);
 
@@ -142,7 +131,7 @@ TEST(Parser, StreamsWithLength) {
     ASSERT_TRUE(o.isStream());
     EXPECT_EQ(errors.count("Missing 'endstream'"), 1);
     size_t start = input.find("0123");
-    EXPECT_EQ(readAll(o.getStream()), input.substr(start));
+    EXPECT_EQ(readStream(o.getStream()), input.substr(start));
     o.free();
 }
 
@@ -166,7 +155,7 @@ TEST(Parser, BadStreamLengths) {
         p->getObj(&o);
         EXPECT_EQ(o.isStream(), c.isStream) << c.input;
         if (o.isStream()) {
-            readAll(o.getStream()); // must stay inside the buffer
+            readStream(o.getStream()); // must stay inside the buffer
         } else {
             EXPECT_TRUE(o.isError());
         }

@@ -10,17 +10,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-static std::string readAll(Stream* str) {
-    std::string s;
-    str->reset();
-    int c;
-    while ((c = str->getChar()) != -1) {
-        s += (char)c;
-    }
-    str->close();
-    return s;
-}
-
 // A table over a private copy of the file bytes.
 class XRefOver {
 public:
@@ -56,7 +45,7 @@ TEST(ParserWithXRef, IndirectLengthAndMissingReferences) {
     Object o, v;
     xref->fetch(3, 0, &o);
     ASSERT_TRUE(o.isStream());
-    EXPECT_EQ(readAll(o.getStream()), "hello world");
+    EXPECT_EQ(readStream(o.getStream()), "hello world");
     EXPECT_TRUE(o.streamGetDict()->lookup("Other", &v)->isNull());
     EXPECT_TRUE(o.streamGetDict()->lookupNF("Other", &v)->isRef());
     o.free();
@@ -76,7 +65,7 @@ TEST(ParserWithXRef, RebuiltTableOverridesLength) {
     xref->fetch(3, 0, &o);
     ASSERT_TRUE(o.isStream());
     // The window runs to the "endstream" line; the line end before it stays in the data.
-    std::string data = readAll(o.getStream());
+    std::string data = readStream(o.getStream());
     EXPECT_EQ(data.substr(0, 10), "0123456789");
     EXPECT_LE(data.size(), 11u);
     o.free();
@@ -91,7 +80,7 @@ TEST(ParserWithXRef, StringsAndStreamsAreDecryptedPerObject) {
         Parser parser(nullptr, new Lexer(nullptr, mem.take()), 1);
         parser.getObj(out, 0, key, cryptRC4, 5, num, 0);
         if (out->isStream()) {
-            std::string s = readAll(out->getStream());
+            std::string s = readStream(out->getStream());
             out->free();
             out->initString(new GString(s.data(), (int)s.size()));
         }

@@ -1,6 +1,8 @@
 // pdfprobe over the shared corpus: page counts agree with qpdf where qpdf reads the file,
 // a file ours cannot open exits with 2, and no file takes more than two seconds.
 
+#include "support/RunCommand.h"
+
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
@@ -13,35 +15,9 @@
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult run(const std::string& cmd) {
-    RunResult r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        return r;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
-        r.out.append(buf, n);
-    }
-    int rc = pclose(p);
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return r;
-}
-
-// Single-quoted for the shell.
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
+using jx_test::quote;
+using jx_test::run;
+using jx_test::RunResult;
 
 std::map<std::string, std::string> passwords() {
     std::map<std::string, std::string> pw;

@@ -10,6 +10,7 @@
 #include "pdf/Object.h"
 #include "pdf/gmem.h"
 #include "support/ErrorCapture.h"
+#include "support/HexText.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,16 +25,6 @@ std::string fromHex(const std::string& hex) {
         out += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
     }
     return out;
-}
-
-std::string toHex(const unsigned char* p, int n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
 }
 
 std::unique_ptr<GString> gstr(const std::string& s) {

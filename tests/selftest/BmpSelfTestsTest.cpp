@@ -1,6 +1,7 @@
 #include "selftest/BmpSelfTests.h"
 
 #include "selftest/libbmp/BmpTools.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,17 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        path = fs::temp_directory_path() /
-               ("jx_selftest_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
+struct TempFolder : jx_test::TempFolder {
+    TempFolder() : jx_test::TempFolder("jx_selftest_") {}
 };
 
 std::vector<int> bytes(CBmp& bmp, unsigned x, unsigned y) {

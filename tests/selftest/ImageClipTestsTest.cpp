@@ -2,6 +2,7 @@
 
 #include "image/ImageSavers.h"
 #include "selftest/ImageFileUtils.h"
+#include "support/TempFolder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -13,17 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-    fs::path dir;
-    Folder() {
-        dir = fs::temp_directory_path() /
-              ("jx_selftest_clip_" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Folder() { fs::remove_all(dir); }
-    std::string file(const char* name) const { return (dir / name).string(); }
+struct Folder : jx_test::TempFolder {
+    Folder() : jx_test::TempFolder("jx_selftest_clip_") {}
 };
 
 // Pixel (x, y) is (x, y, 200) with the given alpha, or grey x when `grey`.
@@ -90,14 +82,14 @@ TEST(ImageClipTests, DegenerateClipsPaintAtMostTheOrigin) {
     for (int which = 0; which < 2; ++which) {
         std::vector<unsigned char> px(w * h * 3, 9);
         if (which == 0)
-            agg_testImageClip(px.data(), w, h, f.dir.string()); // a 1 × 1 rectangle
+            agg_testImageClip(px.data(), w, h, f.path.string()); // a 1 × 1 rectangle
         else
             agg_testImageClip3(px.data(), w, h);
         for (size_t i = 3; i < px.size(); ++i)
             ASSERT_EQ(px[i], 9) << which << " byte " << i;
     }
     std::vector<unsigned char> px(w * h * 3, 9);
-    agg_testImageClip(px.data(), w, h, f.dir.string());
+    agg_testImageClip(px.data(), w, h, f.path.string());
     EXPECT_NE(px[0], 9); // the origin pixel shows the turned picture
 }
 
@@ -136,8 +128,8 @@ TEST(ImageClipTests, PictureInsideTheCircleOnly) {
     savePng(f.file("png-rgba.png"), 100, 100, 4);
     const unsigned w = 250, h = 250;
     std::vector<unsigned char> px(w * h * 4, 77);
-    agg_testImageClip_rgba32(px.data(), w, h, f.dir.string());
-    EXPECT_TRUE(fs::exists(f.dir / "rbuf_img.png"));
+    agg_testImageClip_rgba32(px.data(), w, h, f.path.string());
+    EXPECT_TRUE(fs::exists(f.path / "rbuf_img.png"));
     auto at = [&](unsigned x, unsigned y) {
         const unsigned char* p = &px[(y * w + x) * 4];
         return std::vector<int>{p[0], p[1], p[2], p[3]};
@@ -157,7 +149,7 @@ TEST(ImageClipTests, PictureInsideTheCircleOnly) {
 
     // Without the picture the filter paints its transparent background.
     std::vector<unsigned char> none(w * h * 4, 77);
-    agg_testImageClip_rgba32(none.data(), w, h, (f.dir / "absent").string());
+    agg_testImageClip_rgba32(none.data(), w, h, (f.path / "absent").string());
     EXPECT_EQ(none[(100 * w + 100) * 4 + 3], 0);
 }
 
@@ -170,18 +162,18 @@ TEST(ImageClipTests, PicturesThroughPathsAndBitmaps) {
     // crosses it (top edge at y 120.7, dash from x 134 to 149, picture diamond x 136..164).
     const unsigned w = 420, h = 460;
     std::vector<unsigned char> px(w * h * 4, 0), bare(w * h * 4, 0);
-    agg_testImagePathClip_rgba32(px.data(), w, h, f.dir.string());
-    agg_testImagePathClip_rgba32(bare.data(), w, h, (f.dir / "absent").string());
+    agg_testImagePathClip_rgba32(px.data(), w, h, f.path.string());
+    agg_testImagePathClip_rgba32(bare.data(), w, h, (f.path / "absent").string());
     int pictureOnDash = 0;
     for (unsigned y = 119; y <= 122; ++y)
         for (unsigned x = 138; x <= 147; ++x)
             pictureOnDash += px[(y * w + x) * 4 + 2] > 150 && bare[(y * w + x) * 4 + 2] < 100;
     EXPECT_GT(pictureOnDash, 3);
-    EXPECT_TRUE(fs::exists(f.dir / "rbuf_img.png"));
+    EXPECT_TRUE(fs::exists(f.path / "rbuf_img.png"));
 
     // The bitmap shows only through the squares' intersection, outlined within its box.
     std::vector<unsigned char> bm(w * h * 4, 0);
-    agg_testBitmapPathClip_rgba32(bm.data(), w, h, f.dir.string());
+    agg_testBitmapPathClip_rgba32(bm.data(), w, h, f.path.string());
     int blue = 0;
     for (unsigned y = 0; y < h; ++y) {
         for (unsigned x = 0; x < w; ++x) {
@@ -202,7 +194,7 @@ TEST(ImageClipTests, RgbPictureOnAnUnclearedCanvasAndPerspective) {
     savePng(f.file("png-rgb.png"), 100, 100, 3);
     const unsigned w = 250, h = 250;
     std::vector<unsigned char> px(w * h * 4, 77);
-    agg_testImageClip_rgb24(px.data(), w, h, f.dir.string());
+    agg_testImageClip_rgb24(px.data(), w, h, f.path.string());
     const unsigned char* in = &px[(70 * w + 60) * 4];
     EXPECT_NEAR(in[0], 40, 2);
     EXPECT_NEAR(in[1], 60, 2);
@@ -211,8 +203,8 @@ TEST(ImageClipTests, RgbPictureOnAnUnclearedCanvasAndPerspective) {
     EXPECT_EQ(px[(240 * w + 240) * 4], 77); // not cleared outside the circle
 
     std::vector<unsigned char> canvas(w * h * 4, 0);
-    agg_testDrawImage_rgba32(canvas.data(), w, h, f.dir.string());
-    EXPECT_TRUE(fs::exists(f.dir / "rbuf_img.png"));
+    agg_testDrawImage_rgba32(canvas.data(), w, h, f.path.string());
+    EXPECT_TRUE(fs::exists(f.path / "rbuf_img.png"));
     int red = 0;
     for (size_t i = 0; i < canvas.size(); i += 4)
         red += canvas[i] == 255 && canvas[i + 1] < 128;
@@ -220,7 +212,7 @@ TEST(ImageClipTests, RgbPictureOnAnUnclearedCanvasAndPerspective) {
     EXPECT_EQ(canvas[(10 * w + 10) * 4 + 1], 255);
 
     std::vector<unsigned char> rgb(300 * 400 * 3, 9);
-    agg_testImageClip1(rgb.data(), 300, 400, f.dir.string());
+    agg_testImageClip1(rgb.data(), 300, 400, f.path.string());
     // The interpolator maps the small quadrilateral onto the whole canvas, so pixels of the
     // ellipse land far outside the picture and take the white background.
     EXPECT_EQ(rgb[(200 * 300 + 150) * 3], 255);

@@ -1,5 +1,7 @@
 #include "selftest/ImageFileUtils.h"
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,17 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        path = fs::temp_directory_path() /
-               ("jx_selftest_files_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const char* name) const { return (path / name).string(); }
+struct TempFolder : jx_test::TempFolder {
+    TempFolder() : jx_test::TempFolder("jx_selftest_files_") {}
 };
 
 std::string slurp(const std::string& path) {

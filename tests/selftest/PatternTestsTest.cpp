@@ -2,6 +2,7 @@
 
 #include "image/ImageSavers.h"
 #include "selftest/ImageFileUtils.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,21 +14,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // Pictures of the pattern tests, generated: pixel (x, y) is (2x, 2y, 77) and opaque.
-struct Pictures {
-    fs::path dir;
-    Pictures() {
-        dir = fs::temp_directory_path() /
-              ("jx_selftest_patterns_" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+struct Pictures : jx_test::TempFolder {
+    Pictures() : jx_test::TempFolder("jx_selftest_patterns_") {
         std::vector<unsigned char> rgba = picture(4);
-        png_utils_save_buffer_to_png((dir / "tiger-128.png").c_str(), rgba.data(), 128, 128, 3);
-        png_utils_save_buffer_to_png((dir / "tiger.png").c_str(), rgba.data(), 128, 128, 3);
+        png_utils_save_buffer_to_png((path / "tiger-128.png").c_str(), rgba.data(), 128, 128, 3);
+        png_utils_save_buffer_to_png((path / "tiger.png").c_str(), rgba.data(), 128, 128, 3);
         std::vector<unsigned char> rgb = picture(3);
-        write_JPEG_file((dir / "Pattern.jpeg").c_str(), 128, 128, rgb.data());
+        write_JPEG_file((path / "Pattern.jpeg").c_str(), 128, 128, rgb.data());
     }
-    ~Pictures() { fs::remove_all(dir); }
     static std::vector<unsigned char> picture(int channels) {
         std::vector<unsigned char> px;
         for (int y = 0; y < 128; ++y) {
@@ -68,15 +62,15 @@ TEST(PatternTests, EmptyAndClearOnlyTests) {
     agg_testPattern_Tiling_rgba32_AGG2D(c.px.data(), c.w, c.h);
     EXPECT_EQ(c.px, before);
 
-    agg_testPattern_rgba32(c.px.data(), c.w, c.h, pics.dir.string());
+    agg_testPattern_rgba32(c.px.data(), c.w, c.h, pics.path.string());
     EXPECT_EQ(c.px, std::vector<unsigned char>(c.px.size(), 255));
-    EXPECT_TRUE(fs::exists(pics.dir / "tiger-resave.png"));
+    EXPECT_TRUE(fs::exists(pics.path / "tiger-resave.png"));
 }
 
 TEST(PatternTests, TilesRepeatFromTheRectangleCorner) {
     Pictures pics;
     Canvas c(640, 480);
-    agg_testPattern_Tiling_rgba32(c.px.data(), c.w, c.h, pics.dir.string());
+    agg_testPattern_Tiling_rgba32(c.px.data(), c.w, c.h, pics.path.string());
     EXPECT_EQ(c.at(40, 180), picturePixel(0, 0));
     EXPECT_EQ(c.at(168, 180), c.at(40, 180));
     EXPECT_EQ(c.at(45, 187), picturePixel(5, 7));
@@ -89,7 +83,7 @@ TEST(PatternTests, TilesRepeatFromTheRectangleCorner) {
 
     // Through the 2 × 2 filter the tiles start at (150, 150), pixel centres sampling exactly.
     Canvas t(1100, 600);
-    agg_testPattern_Tiling_Transform_rgba32(t.px.data(), t.w, t.h, pics.dir.string());
+    agg_testPattern_Tiling_Transform_rgba32(t.px.data(), t.w, t.h, pics.path.string());
     EXPECT_EQ(t.at(160, 170), picturePixel(10, 20));
     EXPECT_EQ(t.at(160 + 128 * 3, 170 + 128), picturePixel(10, 20));
     EXPECT_TRUE(t.white(149, 300));
@@ -100,7 +94,7 @@ TEST(PatternTests, PdfTilingStaysInsideTheFrame) {
     Pictures pics;
     Canvas c(960, 540);
     std::fill(c.px.begin(), c.px.end(), 255);
-    agg_testPattern_Tiling_PDF_rgba32(c.px.data(), c.w, c.h, pics.dir.string());
+    agg_testPattern_Tiling_PDF_rgba32(c.px.data(), c.w, c.h, pics.path.string());
     int painted = 0;
     for (unsigned y = 0; y < c.h; ++y) {
         for (unsigned x = 0; x < c.w; ++x) {
@@ -118,7 +112,7 @@ TEST(PatternTests, PdfTilingStaysInsideTheFrame) {
 
 TEST(PatternTests, MissingPicturesPaintOnlyTheSolidParts) {
     Pictures pics;
-    const std::string none = (pics.dir / "absent").string();
+    const std::string none = (pics.path / "absent").string();
     Canvas c(640, 480);
     agg_testPattern_Tiling_rgba32(c.px.data(), c.w, c.h, none);
     std::vector<int> wash = c.at(100, 300);
@@ -135,7 +129,7 @@ TEST(PatternTests, MissingPicturesPaintOnlyTheSolidParts) {
 TEST(PatternTests, PerspectivePictureInsideAnOutlinedEllipse) {
     Pictures pics;
     Canvas c(400, 400);
-    agg_testPatternSpan_rgba32(c.px.data(), c.w, c.h, pics.dir.string());
+    agg_testPatternSpan_rgba32(c.px.data(), c.w, c.h, pics.path.string());
     // Inside the ellipse the picture (blue 77) or its yellow background shows, never white.
     std::vector<int> inside = c.at(150, 150);
     EXPECT_FALSE(c.white(150, 150));

@@ -92,18 +92,24 @@ bool validEntryName(const char* name) {
     return true;
 }
 
+// The fields a local header and a central directory record share, from the version needed to
+// extract to the name length.
+void putEntryFields(std::vector<unsigned char>& out, const JXZipEntry& e) {
+    put16(out, 20);
+    put16(out, e.flags);
+    put16(out, 8); // deflate
+    put16(out, e.dosTime);
+    put16(out, e.dosDate);
+    put32(out, e.crc);
+    put32(out, e.compressedSize);
+    put32(out, e.size);
+    put16(out, static_cast<uint32_t>(e.name.size()));
+}
+
 std::vector<unsigned char> localHeader(const JXZipEntry& e) {
     std::vector<unsigned char> h;
     put32(h, 0x04034b50);
-    put16(h, 20);
-    put16(h, e.flags);
-    put16(h, 8); // deflate
-    put16(h, e.dosTime);
-    put16(h, e.dosDate);
-    put32(h, e.crc);
-    put32(h, e.compressedSize);
-    put32(h, e.size);
-    put16(h, static_cast<uint32_t>(e.name.size()));
+    putEntryFields(h, e);
     put16(h, 0);
     h.insert(h.end(), e.name.begin(), e.name.end());
     return h;
@@ -299,15 +305,7 @@ ZRESULT CloseZipZ(HZIP zip) {
     for (const JXZipEntry& e : zip->entries) {
         put32(dir, 0x02014b50);
         put16(dir, (3 << 8) | 20); // made on Unix
-        put16(dir, 20);
-        put16(dir, e.flags);
-        put16(dir, 8);
-        put16(dir, e.dosTime);
-        put16(dir, e.dosDate);
-        put32(dir, e.crc);
-        put32(dir, e.compressedSize);
-        put32(dir, e.size);
-        put16(dir, static_cast<uint32_t>(e.name.size()));
+        putEntryFields(dir, e);
         put16(dir, 0);
         put16(dir, 0);
         put16(dir, 0);

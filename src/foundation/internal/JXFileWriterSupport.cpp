@@ -32,6 +32,26 @@ void closeOutput(FILE* file, bool* error) {
     }
 }
 
+FILE* openPath(JXString** filePath, JXString* path, bool byteOrderMark, bool* error) {
+    if (path != nullptr) {
+        path->retain();
+    }
+    releasePath(filePath);
+    *filePath = path;
+    return openOutput(path, byteOrderMark, error);
+}
+
+void releasePath(JXString** filePath) {
+    if (*filePath != nullptr) {
+        (*filePath)->release(true);
+        *filePath = nullptr;
+    }
+}
+
+JXString* copyPath(JXString* filePath) {
+    return filePath != nullptr ? new JXString(filePath) : nullptr;
+}
+
 void put(FILE* file, const char* data, size_t n, bool* error) {
     if (file == nullptr || data == nullptr || n == 0) {
         return;
@@ -45,6 +65,50 @@ void put(FILE* file, const char* text, bool* error) {
     if (text != nullptr) {
         put(file, text, strlen(text), error);
     }
+}
+
+void put(FILE* file, JXString* text, bool* error) {
+    if (text != nullptr && text->buffer != nullptr && text->byteLength > 0) {
+        put(file, text->buffer, static_cast<size_t>(text->byteLength), error);
+    }
+}
+
+void putCount(FILE* file, const char* text, int count, bool* error) {
+    if (text != nullptr && count > 0) {
+        put(file, text, static_cast<size_t>(count), error);
+    }
+}
+
+void putRepeated(FILE* file, const char* text, int32_t count, bool* error) {
+    for (int32_t i = 0; i < count; ++i) {
+        put(file, text, error);
+    }
+}
+
+void putCData(FILE* file, const char* text, bool* error) {
+    put(file, "<![CDATA[", error);
+    if (text != nullptr) {
+        // "]]>" cannot stand inside a section: end it after "]]" and start a new one.
+        const char* p = text;
+        const char* hit;
+        while ((hit = strstr(p, "]]>")) != nullptr) {
+            put(file, p, static_cast<size_t>(hit - p) + 2, error);
+            put(file, "]]><![CDATA[", error);
+            p = hit + 2;
+        }
+        put(file, p, error);
+    }
+    put(file, "]]>", error);
+}
+
+void putProcessingInstruction(FILE* file, const char* target, const char* data, bool* error) {
+    put(file, "<?", error);
+    put(file, target, error);
+    if (data != nullptr && data[0] != '\0') {
+        put(file, " ", error);
+        put(file, data, error);
+    }
+    put(file, "?>", error);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 class JXString;
@@ -16,9 +17,29 @@ FILE* openOutput(JXString* path, bool byteOrderMark, bool* error);
 // Closes the stream unless it is the standard output; a failed close sets *error.
 void closeOutput(FILE* file, bool* error);
 
+// Retains path in place of the path held in *filePath (released), then opens it as openOutput.
+FILE* openPath(JXString** filePath, JXString* path, bool byteOrderMark, bool* error);
+
+// Releases the path held in *filePath and clears it.
+void releasePath(JXString** filePath);
+
+// A new string with the same text for a copied writer (the caller owns it), or null.
+JXString* copyPath(JXString* filePath);
+
 // Writes n bytes; a short write sets *error. Nothing happens without a stream.
 void put(FILE* file, const char* data, size_t n, bool* error);
 void put(FILE* file, const char* text, bool* error);
+// The string's bytes; nothing for a null or empty string.
+void put(FILE* file, JXString* text, bool* error);
+// The first count bytes of text; nothing for a null text or a count below one.
+void putCount(FILE* file, const char* text, int count, bool* error);
+// text written count times (the indentation of a level).
+void putRepeated(FILE* file, const char* text, int32_t count, bool* error);
+
+// A CDATA section; a "]]>" inside the text ends the section after "]]" and starts a new one.
+void putCData(FILE* file, const char* text, bool* error);
+// "<?target data?>", without " data" when data is null or empty.
+void putProcessingInstruction(FILE* file, const char* target, const char* data, bool* error);
 
 // Character data and attribute values: '"', '&', '<' and '>' become entities; bytes that no
 // XML 1.0 document may hold are dropped (C0 controls other than tab, LF and CR, malformed or

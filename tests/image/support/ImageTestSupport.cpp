@@ -1,5 +1,9 @@
 #include "support/ImageTestSupport.h"
 
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
+#include "image/ImageLoaders.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -51,6 +55,34 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 bool fileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+std::string pathOf(JXString* s) {
+    return s ? s->UTF8String() : "";
+}
+
+bool Picture::load(const std::string& path) {
+    agg::rendering_buffer rb;
+    if (path.empty() || !agg_load_image_rgba32(path.c_str(), rb, 0)) {
+        return false;
+    }
+    width = (int)rb.width();
+    height = (int)rb.height();
+    rgba.assign(rb.buf(), rb.buf() + (size_t)width * height * 4);
+    free(rb.buf());
+    return true;
+}
+
+void PictureFolderTest::SetUp() {
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    dir = tmp.path("x");
+    dir.resize(dir.size() - 2);
+    folder = new JXString("%s", dir.c_str());
+}
+
+void PictureFolderTest::TearDown() {
+    folder->release();
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
 }
 
 } // namespace jx_test

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class PdfBuilder {
 public:
@@ -66,6 +67,16 @@ public:
         body += "trailer\n<< /Size " + std::to_string(size) + " " + trailerEntries +
                 " >>\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
         return body;
+    }
+
+    // A whole file of the objects, numbered 1, 2, ... in order, with /Root 1 0 R.
+    static std::string fromObjects(const std::vector<std::string>& objects,
+                                   const std::string& header) {
+        PdfBuilder b(header);
+        for (const std::string& object : objects) {
+            b.addObject(object);
+        }
+        return b.finish();
     }
 
     // The bytes so far, without a table (for files that must be rebuilt by scanning).

@@ -34,4 +34,16 @@ private:
     Stream* stream;
 };
 
+// Every byte of the stream, read from a reset to its end; the stream is closed after.
+inline std::string readStream(Stream* str) {
+    std::string s;
+    str->reset();
+    int c;
+    while ((c = str->getChar()) != -1) {
+        s += (char)c;
+    }
+    str->close();
+    return s;
+}
+
 #endif
