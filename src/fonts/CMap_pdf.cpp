@@ -3,6 +3,7 @@
 #include "filters/Stream.h"
 #include "fonts/GlobalParams.h"
 #include "fonts/PSTokenizer.h"
+#include "fonts/internal/RefCount.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
@@ -343,17 +344,11 @@ void CMap_pdf::addCIDs(unsigned int start, unsigned int end, unsigned int nBytes
 }
 
 void CMap_pdf::incRefCnt() {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++refCnt;
+    retainRef(mutex, refCnt);
 }
 
 void CMap_pdf::decRefCnt() {
-    bool done;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = --refCnt == 0;
-    }
-    if (done) {
+    if (releaseRef(mutex, refCnt)) {
         delete this;
     }
 }

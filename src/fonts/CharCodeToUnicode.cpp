@@ -2,6 +2,8 @@
 
 #include "fonts/GlobalParams.h"
 #include "fonts/PSTokenizer.h"
+#include "fonts/internal/HexDigit.h"
+#include "fonts/internal/RefCount.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
@@ -40,19 +42,6 @@ int getCharFromString(void* data) {
 
 int getCharFromFile(void* data) {
     return fgetc((FILE*)data);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool isHexToken(const char* tok, int len) {
@@ -451,17 +440,11 @@ CharCodeToUnicode* CharCodeToUnicode::copy() {
 }
 
 void CharCodeToUnicode::incRefCnt() {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++refCnt;
+    retainRef(mutex, refCnt);
 }
 
 void CharCodeToUnicode::decRefCnt() {
-    bool done;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = --refCnt == 0;
-    }
-    if (done) {
+    if (releaseRef(mutex, refCnt)) {
         delete this;
     }
 }
