@@ -157,6 +157,24 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
             {"printCommands", "printCommands", &printCommands},
             {"errQuiet", "errQuiet", &errQuiet},
         };
+        // One-value commands: exactly one of the three targets is set.
+        struct Value {
+            const char* keyword;
+            int* integer;
+            double* number;
+            GString** text;
+        } values[] = {
+            {"psRasterResolution", nullptr, &psRasterResolution, nullptr},
+            {"screenSize", &screenSize, nullptr, nullptr},
+            {"screenDotRadius", &screenDotRadius, nullptr, nullptr},
+            {"screenGamma", nullptr, &screenGamma, nullptr},
+            {"screenBlackThreshold", nullptr, &screenBlackThreshold, nullptr},
+            {"screenWhiteThreshold", nullptr, &screenWhiteThreshold, nullptr},
+            {"minLineWidth", nullptr, &minLineWidth, nullptr},
+            {"launchCommand", nullptr, nullptr, &launchCommand},
+            {"urlCommand", nullptr, nullptr, &urlCommand},
+            {"movieCommand", nullptr, nullptr, &movieCommand},
+        };
         struct Folder {
             const char* keyword;
             void (GlobalParams::*parse)(GList*, GString*, int);
@@ -220,30 +238,16 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
                 done = true;
             }
         }
-        if (!done) {
-            done = true;
-            if (!strcmp(c, "psRasterResolution")) {
-                parseFloat("psRasterResolution", &psRasterResolution, tokens, fileName, line);
-            } else if (!strcmp(c, "screenSize")) {
-                parseInteger("screenSize", &screenSize, tokens, fileName, line);
-            } else if (!strcmp(c, "screenDotRadius")) {
-                parseInteger("screenDotRadius", &screenDotRadius, tokens, fileName, line);
-            } else if (!strcmp(c, "screenGamma")) {
-                parseFloat("screenGamma", &screenGamma, tokens, fileName, line);
-            } else if (!strcmp(c, "screenBlackThreshold")) {
-                parseFloat("screenBlackThreshold", &screenBlackThreshold, tokens, fileName, line);
-            } else if (!strcmp(c, "screenWhiteThreshold")) {
-                parseFloat("screenWhiteThreshold", &screenWhiteThreshold, tokens, fileName, line);
-            } else if (!strcmp(c, "minLineWidth")) {
-                parseFloat("minLineWidth", &minLineWidth, tokens, fileName, line);
-            } else if (!strcmp(c, "launchCommand")) {
-                parseCommand("launchCommand", &launchCommand, tokens, fileName, line);
-            } else if (!strcmp(c, "urlCommand")) {
-                parseCommand("urlCommand", &urlCommand, tokens, fileName, line);
-            } else if (!strcmp(c, "movieCommand")) {
-                parseCommand("movieCommand", &movieCommand, tokens, fileName, line);
-            } else {
-                done = false;
+        for (const Value& v : values) {
+            if (!done && !strcmp(c, v.keyword)) {
+                if (v.integer) {
+                    parseInteger(v.keyword, v.integer, tokens, fileName, line);
+                } else if (v.number) {
+                    parseFloat(v.keyword, v.number, tokens, fileName, line);
+                } else {
+                    parseCommand(v.keyword, v.text, tokens, fileName, line);
+                }
+                done = true;
             }
         }
         if (!done) {
