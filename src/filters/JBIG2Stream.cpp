@@ -403,6 +403,26 @@ void JBIG2Stream::readPageInfoSeg(unsigned int) {
     }
 }
 
+// The region segment information field that starts every region segment (7.4.1).
+bool JBIG2Stream::readRegionInfo(unsigned int* w, unsigned int* h, unsigned int* x,
+                                 unsigned int* y, unsigned int* flags) {
+    return readULong(w) && readULong(h) && readULong(x) && readULong(y) && readUByte(flags);
+}
+
+// An immediate region goes onto the page (which takes none of it); any other is kept as a
+// segment for later reference.
+void JBIG2Stream::placeRegion(JBIG2Bitmap* bitmap, unsigned int segNum, int imm, unsigned int x,
+                              unsigned int y, unsigned int h, unsigned int extCombOp) {
+    if (imm) {
+        growPage(y, h);
+        pageBitmap->combine(bitmap, (int)x, (int)y, extCombOp);
+        delete bitmap;
+    } else {
+        bitmap->setSegNum(segNum);
+        segments->append(bitmap);
+    }
+}
+
 void JBIG2Stream::growPage(unsigned int y, unsigned int h) {
     if (pageH == 0xffffffff && y + h > curPageH && y + h <= 0x7fffffff) {
         pageBitmap->expand((int)(y + h), pageDefPixel);

@@ -67,6 +67,10 @@ private:
     void readExtensionSeg(unsigned int length);
     void readCodeTableSeg(unsigned int segNum, unsigned int length);
     void skipSegmentData(unsigned int length);
+    bool readRegionInfo(unsigned int* w, unsigned int* h, unsigned int* x, unsigned int* y,
+                        unsigned int* flags);
+    void placeRegion(JBIG2Bitmap* bitmap, unsigned int segNum, int imm, unsigned int x,
+                     unsigned int y, unsigned int h, unsigned int extCombOp);
     void growPage(unsigned int y, unsigned int h);
     bool locateSegment(unsigned int segNum, GList** listOut, int* indexOut);
     JBIG2Segment* findSegment(unsigned int segNum);
