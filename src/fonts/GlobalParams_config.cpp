@@ -687,45 +687,38 @@ bool GlobalParams::parseYesNo2(char* token, int* flag) {
     return true;
 }
 
-void GlobalParams::parseInteger(const char* cmdName, int* val, GList* tokens, GString* fileName,
-                                int line) {
-    if (tokens->getLength() != 2) {
-        badCommand(cmdName, fileName, line);
-        return;
-    }
-    GString* t = tok(tokens, 1);
-    int i = t->getChar(0) == '-' ? 1 : 0;
+namespace {
+
+// A non-empty token of an optional "-" and then only digits (and dots, with allowDot).
+bool isNumberToken(GString* t, bool allowDot) {
     if (t->getLength() == 0) {
-        badCommand(cmdName, fileName, line);
-        return;
+        return false;
     }
-    for (; i < t->getLength(); ++i) {
-        if (t->getChar(i) < '0' || t->getChar(i) > '9') {
-            badCommand(cmdName, fileName, line);
-            return;
+    for (int i = t->getChar(0) == '-' ? 1 : 0; i < t->getLength(); ++i) {
+        char ch = t->getChar(i);
+        if (!((ch >= '0' && ch <= '9') || (allowDot && ch == '.'))) {
+            return false;
         }
     }
-    *val = static_cast<int>(strtol(t->getCString(), nullptr, 10));
+    return true;
+}
+
+} // namespace
+
+void GlobalParams::parseInteger(const char* cmdName, int* val, GList* tokens, GString* fileName,
+                                int line) {
+    if (tokens->getLength() != 2 || !isNumberToken(tok(tokens, 1), false)) {
+        badCommand(cmdName, fileName, line);
+        return;
+    }
+    *val = static_cast<int>(strtol(tok(tokens, 1)->getCString(), nullptr, 10));
 }
 
 void GlobalParams::parseFloat(const char* cmdName, double* val, GList* tokens, GString* fileName,
                               int line) {
-    if (tokens->getLength() != 2) {
+    if (tokens->getLength() != 2 || !isNumberToken(tok(tokens, 1), true)) {
         badCommand(cmdName, fileName, line);
         return;
     }
-    GString* t = tok(tokens, 1);
-    int i = t->getChar(0) == '-' ? 1 : 0;
-    if (t->getLength() == 0) {
-        badCommand(cmdName, fileName, line);
-        return;
-    }
-    for (; i < t->getLength(); ++i) {
-        char ch = t->getChar(i);
-        if (!((ch >= '0' && ch <= '9') || ch == '.')) {
-            badCommand(cmdName, fileName, line);
-            return;
-        }
-    }
-    *val = strtod(t->getCString(), nullptr);
+    *val = strtod(tok(tokens, 1)->getCString(), nullptr);
 }
