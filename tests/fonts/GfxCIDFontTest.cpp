@@ -96,6 +96,32 @@ TEST_F(GfxCIDFontTest, BadWidthArrays) {
     EXPECT_DOUBLE_EQ(next(f.font.get(), std::string("\x00\x02", 2)).dx, 0.6);
 }
 
+// W2 follows the W rules with three numbers an entry.
+TEST_F(GfxCIDFontTest, BadVerticalWidthArrays) {
+    struct Case {
+        const char* entries;
+        int errors;
+        int exceptions;
+    };
+    const Case cases[] = {
+        {"/W2 [1 [-500 250 800 /x 1 2 -600 300 700]]", 1, 2},
+        {"/W2 [5 10 -500 /x 800]", 1, 0},
+        {"/W2 [/x 1 [-500 250 800]]", 1, 1},
+        {"/W2 [1 [-500 250]]", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Errors r;
+        OneFont f(type0("/Identity-V"), {descendant(c.entries)});
+        ASSERT_TRUE(f.font && f.font->isOk()) << c.entries;
+        auto* cid = static_cast<GfxCIDFont*>(f.font.get());
+        EXPECT_EQ(r.countExact("Bad widths (W2) array in Type 0 font"), c.errors) << c.entries;
+        EXPECT_EQ(cid->getWidths()->nExcepsV, c.exceptions) << c.entries;
+    }
+    // The bad triple does not use up a CID: CID 2 takes the third one.
+    OneFont f(type0("/Identity-V"), {descendant("/W2 [1 [-500 250 800 /x 1 2 -600 300 700]]")});
+    EXPECT_DOUBLE_EQ(next(f.font.get(), std::string("\x00\x02", 2)).dy, -0.6);
+}
+
 TEST_F(GfxCIDFontTest, VerticalMetrics) {
     {
         OneFont f(type0("/Identity-V"), {descendant("/DW 800 /DW2 [880 -1000 0]")});
