@@ -62,22 +62,7 @@ DCTStream::DCTStream(Stream* strA, int colorTransformA)
     : FilterStream(strA), colorTransform(colorTransformA), colorTransformParam(colorTransformA) {
     std::memset(rowBuffers, 0, sizeof(rowBuffers));
     std::memset(frameBuffers, 0, sizeof(frameBuffers));
-    progressiveMode = interleavedScan = false;
-    imageWidth = imageHeight = mcuWidth = mcuHeight = bufferWidth = bufferHeight = 0;
-    std::memset(componentInfo, 0, sizeof(componentInfo));
-    std::memset(&scan, 0, sizeof(scan));
-    componentCount = 0;
-    sawJFIF = sawAdobe = false;
-    restartEvery = 0;
-    std::memset(quantMatrices, 0, sizeof(quantMatrices));
-    std::memset(dcTables, 0, sizeof(dcTables));
-    std::memset(acTables, 0, sizeof(acTables));
-    quantTableCount = dcTableCount = acTableCount = 0;
-    quantTablesDefined = dcTablesDefined = acTablesDefined = 0;
-    outComponent = outX = outY = 0;
-    rowInMcu = restartsLeft = eobRunLeft = bitByte = bitsLeft = 0;
-    expectedRestartMarker = 0xD0;
-    pendingMarker = -1;
+    clearState();
 }
 
 DCTStream::~DCTStream() {
@@ -96,11 +81,8 @@ void DCTStream::freeBuffers() {
     }
 }
 
-void DCTStream::reset() {
-    input->reset();
-    // Everything a previous read left behind goes: buffers, tables, sizes and the decision on
-    // the colour transform, so that a second read decodes exactly like the first.
-    freeBuffers();
+// Everything but the buffers, which freeBuffers() owns.
+void DCTStream::clearState() {
     progressiveMode = interleavedScan = false;
     imageWidth = imageHeight = mcuWidth = mcuHeight = bufferWidth = bufferHeight = 0;
     std::memset(componentInfo, 0, sizeof(componentInfo));
@@ -118,6 +100,14 @@ void DCTStream::reset() {
     rowInMcu = restartsLeft = eobRunLeft = bitByte = bitsLeft = 0;
     expectedRestartMarker = 0xD0;
     pendingMarker = -1;
+}
+
+void DCTStream::reset() {
+    input->reset();
+    // Everything a previous read left behind goes: buffers, tables, sizes and the decision on
+    // the colour transform, so that a second read decodes exactly like the first.
+    freeBuffers();
+    clearState();
 
     if (!readHeader()) {
         outY = imageHeight;
@@ -410,18 +400,9 @@ void DCTStream::colorTransformPixels(uint8_t* c0, uint8_t* c1, uint8_t* c2, uint
 
 bool DCTStream::readDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor,
                              int data[64]) {
-    int size = readHuffSym(dcTable);
-    if (size == failValue || size > 15) {
+    if (!readDCPredictor(dcTable, predictor)) {
         return false;
     }
-    int diff = 0;
-    if (size > 0) {
-        diff = readAmp(size);
-        if (diff == ampFail) {
-            return false;
-        }
-    }
-    *predictor = clampPredictor(int64_t(*predictor) + diff);
     data[0] = *predictor;
     for (int i = 1; i < 64; ++i) {
         data[i] = 0;
@@ -453,6 +434,23 @@ bool DCTStream::readDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* 
     return true;
 }
 
+// Decodes one DC difference and adds it to the component's predictor (T.81 F.2.2.1).
+bool DCTStream::readDCPredictor(DCTHuffTable* dcTable, int* predictor) {
+    int size = readHuffSym(dcTable);
+    if (size == failValue || size > 15) {
+        return false;
+    }
+    int diff = 0;
+    if (size > 0) {
+        diff = readAmp(size);
+        if (diff == ampFail) {
+            return false;
+        }
+    }
+    *predictor = clampPredictor(int64_t(*predictor) + diff);
+    return true;
+}
+
 // Appends one correction bit to a coefficient that is already nonzero (T.81 G.1.2.3).
 bool DCTStream::refineNonZero(int* coef, int bitValue) {
     int bit = readBit();
@@ -472,18 +470,9 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
 
     if (ss == 0) {
         if (scan.approxHigh == 0) {
-            int size = readHuffSym(dcTable);
-            if (size == failValue || size > 15) {
+            if (!readDCPredictor(dcTable, predictor)) {
                 return false;
             }
-            int diff = 0;
-            if (size > 0) {
-                diff = readAmp(size);
-                if (diff == ampFail) {
-                    return false;
-                }
-            }
-            *predictor = clampPredictor(int64_t(*predictor) + diff);
             data[0] = clampCoef(int64_t(data[0]) + int64_t(*predictor) * bitValue);
         } else {
             int bit = readBit();
@@ -514,13 +503,9 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             int run = sym >> 4, size = sym & 0x0F;
             if (size == 0) {
                 if (run < 15) {
-                    int extra = 0;
-                    for (int i = 0; i < run; ++i) {
-                        int bit = readBit();
-                        if (bit < 0) {
-                            return false;
-                        }
-                        extra = (extra << 1) | bit;
+                    int extra = readBits(run);
+                    if (extra < 0) {
+                        return false;
                     }
                     eobRunLeft = (1 << run) + extra - 1;
                     break;
@@ -558,13 +543,9 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
                 }
                 value = bit ? bitValue : -bitValue;
             } else if (run != 15) {
-                int extra = 0;
-                for (int i = 0; i < run; ++i) {
-                    int bit = readBit();
-                    if (bit < 0) {
-                        return false;
-                    }
-                    extra = (extra << 1) | bit;
+                int extra = readBits(run);
+                if (extra < 0) {
+                    return false;
                 }
                 eobRunLeft = (1 << run) + extra;
                 break;
@@ -622,18 +603,27 @@ int DCTStream::readHuffSym(DCTHuffTable* table) {
 
 // Reads `size` bits as a signed amplitude (T.81 F.2.2.1); ampFail when the data fails.
 int DCTStream::readAmp(int size) {
-    int amp = 0;
-    for (int i = 0; i < size; ++i) {
-        int bit = readBit();
-        if (bit < 0) {
-            return ampFail;
-        }
-        amp = (amp << 1) | bit;
+    int amp = readBits(size);
+    if (amp < 0) {
+        return ampFail;
     }
     if (size > 0 && amp < (1 << (size - 1))) {
         amp = amp - (1 << size) + 1;
     }
     return amp;
+}
+
+// Reads `count` bits (at most 15) most significant first; -1 when the data ends first.
+int DCTStream::readBits(int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        int bit = readBit();
+        if (bit < 0) {
+            return -1;
+        }
+        value = (value << 1) | bit;
+    }
+    return value;
 }
 
 int DCTStream::readBit() {

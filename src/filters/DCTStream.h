@@ -54,6 +54,7 @@ public:
 private:
     static constexpr int failValue = 9999;
 
+    void clearState();
     void restart();
     bool readHeader();
     bool readBaselineSOF();
@@ -77,9 +78,11 @@ private:
     bool readDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor, int data[64]);
     bool readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor,
                                  int data[64]);
+    bool readDCPredictor(DCTHuffTable* dcTable, int* predictor);
     bool refineNonZero(int* coef, int bitValue);
     int readHuffSym(DCTHuffTable* table);
     int readAmp(int size);
+    int readBits(int count);
     int readBit();
     void decodeImage();
     void transformDataUnit(const uint16_t* quantTable, const int dataIn[64], uint8_t dataOut[64]);

@@ -16,8 +16,7 @@ void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsign
     unsigned int w, h, x, y, segInfoFlags, flags, rowCount;
     int atx[4], aty[4];
 
-    if (!readULong(&w) || !readULong(&h) || !readULong(&x) || !readULong(&y) ||
-        !readUByte(&segInfoFlags) || !readUByte(&flags)) {
+    if (!readRegionInfo(&w, &h, &x, &y, &segInfoFlags) || !readUByte(&flags)) {
         error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
         return;
     }
@@ -41,16 +40,10 @@ void JBIG2Stream::readGenericRegionSeg(unsigned int segNum, int imm, int, unsign
     }
     JBIG2Bitmap* bitmap = readGenericBitmap(mmr, (int)w, (int)h, templ, tpgdOn, false, nullptr, atx,
                                             aty, mmr ? (int)(length - 18) : 0);
-    if (imm) {
-        growPage(y, h);
-        pageBitmap->combine(bitmap, (int)x, (int)y, extCombOp);
-        delete bitmap;
-        if (length == 0xffffffff) {
-            readULong(&rowCount);
-        }
-    } else {
-        bitmap->setSegNum(segNum);
-        segments->append(bitmap);
+    placeRegion(bitmap, segNum, imm, x, y, h, extCombOp);
+    // A region of unknown length ends with its row count.
+    if (imm && length == 0xffffffff) {
+        readULong(&rowCount);
     }
 }
 
@@ -321,8 +314,7 @@ void JBIG2Stream::readGenericRefinementRegionSeg(unsigned int segNum, int imm, i
     unsigned int w, h, x, y, segInfoFlags, flags;
     int atx[2], aty[2];
 
-    if (!readULong(&w) || !readULong(&h) || !readULong(&x) || !readULong(&y) ||
-        !readUByte(&segInfoFlags) || !readUByte(&flags)) {
+    if (!readRegionInfo(&w, &h, &x, &y, &segInfoFlags) || !readUByte(&flags)) {
         error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
         return;
     }

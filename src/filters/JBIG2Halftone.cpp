@@ -61,8 +61,7 @@ void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsig
     unsigned int w, h, x, y, segInfoFlags, flags, gridW, gridH, stepX, stepY;
     int gridX, gridY;
 
-    if (!readULong(&w) || !readULong(&h) || !readULong(&x) || !readULong(&y) ||
-        !readUByte(&segInfoFlags) || !readUByte(&flags) || !readULong(&gridW) ||
+    if (!readRegionInfo(&w, &h, &x, &y, &segInfoFlags) || !readUByte(&flags) || !readULong(&gridW) ||
         !readULong(&gridH) || !readLong(&gridX) || !readLong(&gridY) || !readUWord(&stepX) ||
         !readUWord(&stepY)) {
         error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");

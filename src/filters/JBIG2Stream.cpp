@@ -109,22 +109,12 @@ void JBIG2Stream::reset() {
     globalSegments = new GList();
     if (globalsStream.isStream()) {
         segments = globalSegments;
-        curStr = globalsStream.getStream();
-        curStr->reset();
-        arithDecoder->setStream(curStr);
-        huffDecoder->setStream(curStr);
-        mmrDecoder->setStream(curStr);
-        readSegments();
+        readSegmentsFrom(globalsStream.getStream());
         curStr->close();
     }
 
     segments = new GList();
-    curStr = input;
-    curStr->reset();
-    arithDecoder->setStream(curStr);
-    huffDecoder->setStream(curStr);
-    mmrDecoder->setStream(curStr);
-    readSegments();
+    readSegmentsFrom(input);
 
     if (pageBitmap) {
         dataPtr = pageBitmap->getDataPtr();
@@ -178,6 +168,21 @@ bool JBIG2Stream::isBinary(bool) {
 //------------------------------------------------------------------------
 // Segment loop
 //------------------------------------------------------------------------
+
+void JBIG2Stream::readSegmentsFrom(Stream* str) {
+    curStr = str;
+    curStr->reset();
+    arithDecoder->setStream(curStr);
+    huffDecoder->setStream(curStr);
+    mmrDecoder->setStream(curStr);
+    readSegments();
+}
+
+// Bytes of the current segment read so far, by this reader and by the decoders.
+unsigned long long JBIG2Stream::segmentBytesConsumed() const {
+    return (unsigned long long)byteCounter + arithDecoder->getByteCounter() +
+           huffDecoder->getByteCounter() + mmrDecoder->getByteCounter();
+}
 
 void JBIG2Stream::readSegments() {
     unsigned int segNum, segFlags, segType, page, segLength;
@@ -328,9 +333,7 @@ void JBIG2Stream::readSegments() {
         }
 
         if (!(segType == 38 && segLength == 0xffffffff)) {
-            unsigned long long consumed =
-                (unsigned long long)byteCounter + arithDecoder->getByteCounter() +
-                huffDecoder->getByteCounter() + mmrDecoder->getByteCounter();
+            unsigned long long consumed = segmentBytesConsumed();
             if (consumed > segLength || segLength - consumed > 65536) {
                 error(catSyntaxError, getPos(), "Invalid segment length in JBIG2 stream");
                 return;
@@ -357,8 +360,7 @@ eofError1:
 static const unsigned long long maxStallWork = 1 << 21;
 
 bool JBIG2Stream::segmentDataEnded(unsigned int work) {
-    unsigned long long consumed = (unsigned long long)byteCounter + arithDecoder->getByteCounter() +
-                                  huffDecoder->getByteCounter() + mmrDecoder->getByteCounter();
+    unsigned long long consumed = segmentBytesConsumed();
     // The arithmetic decoder reads two bytes ahead of the bits it has delivered.
     if (segDataLength != 0xffffffff && consumed > (unsigned long long)segDataLength + 2) {
         return true;
@@ -401,6 +403,26 @@ void JBIG2Stream::readPageInfoSeg(unsigned int) {
     }
 }
 
+// The region segment information field that starts every region segment (7.4.1).
+bool JBIG2Stream::readRegionInfo(unsigned int* w, unsigned int* h, unsigned int* x,
+                                 unsigned int* y, unsigned int* flags) {
+    return readULong(w) && readULong(h) && readULong(x) && readULong(y) && readUByte(flags);
+}
+
+// An immediate region goes onto the page (which takes none of it); any other is kept as a
+// segment for later reference.
+void JBIG2Stream::placeRegion(JBIG2Bitmap* bitmap, unsigned int segNum, int imm, unsigned int x,
+                              unsigned int y, unsigned int h, unsigned int extCombOp) {
+    if (imm) {
+        growPage(y, h);
+        pageBitmap->combine(bitmap, (int)x, (int)y, extCombOp);
+        delete bitmap;
+    } else {
+        bitmap->setSegNum(segNum);
+        segments->append(bitmap);
+    }
+}
+
 void JBIG2Stream::growPage(unsigned int y, unsigned int h) {
     if (pageH == 0xffffffff && y + h > curPageH && y + h <= 0x7fffffff) {
         pageBitmap->expand((int)(y + h), pageDefPixel);
@@ -428,34 +450,36 @@ void JBIG2Stream::readExtensionSeg(unsigned int length) {
     skipSegmentData(length);
 }
 
-JBIG2Segment* JBIG2Stream::findSegment(unsigned int segNum) {
+// The globals are searched first; false when neither list holds the number.
+bool JBIG2Stream::locateSegment(unsigned int segNum, GList** listOut, int* indexOut) {
     for (GList* list : {globalSegments, segments}) {
         if (!list) {
             continue;
         }
         for (int i = 0; i < list->getLength(); ++i) {
-            JBIG2Segment* seg = (JBIG2Segment*)list->get(i);
-            if (seg->getSegNum() == segNum) {
-                return seg;
+            if (((JBIG2Segment*)list->get(i))->getSegNum() == segNum) {
+                *listOut = list;
+                *indexOut = i;
+                return true;
             }
         }
     }
-    return nullptr;
+    return false;
+}
+
+JBIG2Segment* JBIG2Stream::findSegment(unsigned int segNum) {
+    GList* list;
+    int i;
+    return locateSegment(segNum, &list, &i) ? (JBIG2Segment*)list->get(i) : nullptr;
 }
 
 void JBIG2Stream::discardSegment(unsigned int segNum) {
-    for (GList* list : {globalSegments, segments}) {
-        if (!list) {
-            continue;
-        }
-        for (int i = 0; i < list->getLength(); ++i) {
-            JBIG2Segment* seg = (JBIG2Segment*)list->get(i);
-            if (seg->getSegNum() == segNum) {
-                list->del(i);
-                delete seg;
-                return;
-            }
-        }
+    GList* list;
+    int i;
+    if (locateSegment(segNum, &list, &i)) {
+        JBIG2Segment* seg = (JBIG2Segment*)list->get(i);
+        list->del(i);
+        delete seg;
     }
 }
 
@@ -508,14 +532,23 @@ void JBIG2Stream::resetIntStats(int symCodeLen) {
 // Header readers
 //------------------------------------------------------------------------
 
-bool JBIG2Stream::readUByte(unsigned int* x) {
-    int c0;
-    if ((c0 = curStr->getChar()) == EOF) {
-        return false;
+// Reads `count` bytes big-endian; byteCounter moves only when all of them arrive.
+bool JBIG2Stream::readBigEndian(int count, unsigned int* x) {
+    unsigned int value = 0;
+    for (int i = 0; i < count; ++i) {
+        int c = curStr->getChar();
+        if (c == EOF) {
+            return false;
+        }
+        value = (value << 8) | (unsigned int)c;
     }
-    ++byteCounter;
-    *x = (unsigned int)c0;
+    byteCounter += count;
+    *x = value;
     return true;
+}
+
+bool JBIG2Stream::readUByte(unsigned int* x) {
+    return readBigEndian(1, x);
 }
 
 bool JBIG2Stream::readByte(int* x) {
@@ -528,25 +561,11 @@ bool JBIG2Stream::readByte(int* x) {
 }
 
 bool JBIG2Stream::readUWord(unsigned int* x) {
-    int c0, c1;
-    if ((c0 = curStr->getChar()) == EOF || (c1 = curStr->getChar()) == EOF) {
-        return false;
-    }
-    byteCounter += 2;
-    *x = (unsigned int)((c0 << 8) | c1);
-    return true;
+    return readBigEndian(2, x);
 }
 
 bool JBIG2Stream::readULong(unsigned int* x) {
-    int c0, c1, c2, c3;
-    if ((c0 = curStr->getChar()) == EOF || (c1 = curStr->getChar()) == EOF ||
-        (c2 = curStr->getChar()) == EOF || (c3 = curStr->getChar()) == EOF) {
-        return false;
-    }
-    byteCounter += 4;
-    *x = ((unsigned int)c0 << 24) | ((unsigned int)c1 << 16) | ((unsigned int)c2 << 8) |
-         (unsigned int)c3;
-    return true;
+    return readBigEndian(4, x);
 }
 
 bool JBIG2Stream::readLong(int* x) {

@@ -32,6 +32,8 @@ public:
 private:
     void freeSegments();
     void readSegments();
+    void readSegmentsFrom(Stream* str);
+    unsigned long long segmentBytesConsumed() const;
     bool readSymbolDictSeg(unsigned int segNum, unsigned int length, unsigned int* refSegs,
                            unsigned int nRefSegs);
     void readTextRegionSeg(unsigned int segNum, int imm, int lossless, unsigned int length,
@@ -65,12 +67,18 @@ private:
     void readExtensionSeg(unsigned int length);
     void readCodeTableSeg(unsigned int segNum, unsigned int length);
     void skipSegmentData(unsigned int length);
+    bool readRegionInfo(unsigned int* w, unsigned int* h, unsigned int* x, unsigned int* y,
+                        unsigned int* flags);
+    void placeRegion(JBIG2Bitmap* bitmap, unsigned int segNum, int imm, unsigned int x,
+                     unsigned int y, unsigned int h, unsigned int extCombOp);
     void growPage(unsigned int y, unsigned int h);
+    bool locateSegment(unsigned int segNum, GList** listOut, int* indexOut);
     JBIG2Segment* findSegment(unsigned int segNum);
     void discardSegment(unsigned int segNum);
     void resetGenericStats(unsigned int templ, JArithmeticDecoderStats* prevStats);
     void resetRefinementStats(unsigned int templ, JArithmeticDecoderStats* prevStats);
     void resetIntStats(int symCodeLen);
+    bool readBigEndian(int count, unsigned int* x);
     bool readUByte(unsigned int* x);
     bool readByte(int* x);
     bool readUWord(unsigned int* x);

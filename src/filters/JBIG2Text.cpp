@@ -366,8 +366,7 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
     unsigned int w, h, x, y, segInfoFlags, flags, huffFlags = 0, numInstances;
     int atx[2] = {0, 0}, aty[2] = {0, 0};
 
-    if (!readULong(&w) || !readULong(&h) || !readULong(&x) || !readULong(&y) ||
-        !readUByte(&segInfoFlags) || !readUWord(&flags)) {
+    if (!readRegionInfo(&w, &h, &x, &y, &segInfoFlags) || !readUWord(&flags)) {
         error(catSyntaxError, getPos(), "Unexpected EOF in JBIG2 stream");
         return;
     }
@@ -521,14 +520,7 @@ void JBIG2Stream::readTextRegionSeg(unsigned int segNum, int imm, int, unsigned 
         refCorner, sOffset, huffFSTable, huffDSTable, huffDTTable, huffRDWTable, huffRDHTable,
         huffRDXTable, huffRDYTable, huffRSizeTable, templ, atx, aty);
 
-    if (imm) {
-        growPage(y, h);
-        pageBitmap->combine(bitmap, (int)x, (int)y, extCombOp);
-        delete bitmap;
-    } else {
-        bitmap->setSegNum(segNum);
-        segments->append(bitmap);
-    }
+    placeRegion(bitmap, segNum, imm, x, y, h, extCombOp);
 }
 
 JBIG2Bitmap* JBIG2Stream::readTextRegion(

@@ -74,20 +74,26 @@ JPXStream::~JPXStream() {
     delete peekStream;
 }
 
-void JPXStream::clearDecodeState() {
-    headerComponentCount = 0;
+// The boxes that describe the components, dropped by both reset and close.
+void JPXStream::clearComponentBoxes() {
     componentDepths.clear();
+    componentDepths.shrink_to_fit();
     haveComponentDepths = false;
-    imageWidth = imageHeight = 0;
-    haveImageHeader = false;
-    colourSpec = JPXColourBox();
-    haveColourSpec = false;
     palette = JPXPaletteBox();
     havePalette = false;
     componentMap = JPXComponentMap();
     haveComponentMap = false;
     channelDefinitions = JPXChannelMap();
     haveChannelDefinitions = false;
+}
+
+void JPXStream::clearDecodeState() {
+    headerComponentCount = 0;
+    clearComponentBoxes();
+    imageWidth = imageHeight = 0;
+    haveImageHeader = false;
+    colourSpec = JPXColourBox();
+    haveColourSpec = false;
     grid = JPXGrid();
     haveSIZ = haveCOD = haveQCD = false;
     dataLength = 0;
@@ -136,15 +142,7 @@ void JPXStream::reset() {
 }
 
 void JPXStream::close() {
-    componentDepths.clear();
-    componentDepths.shrink_to_fit();
-    haveComponentDepths = false;
-    palette = JPXPaletteBox();
-    havePalette = false;
-    componentMap = JPXComponentMap();
-    haveComponentMap = false;
-    channelDefinitions = JPXChannelMap();
-    haveChannelDefinitions = false;
+    clearComponentBoxes();
     grid.tiles.clear();
     grid.tiles.shrink_to_fit();
     // With the tiles gone there is nothing left to deliver.

@@ -13,6 +13,7 @@
 
 class JArithmeticDecoder;
 class JArithmeticDecoderStats;
+struct JPXSkippedSegment;
 
 struct JPXColourBox {
     unsigned char meth = 0;
@@ -157,6 +158,7 @@ public:
 
 private:
     // Reading state is dropped between decodes.
+    void clearComponentBoxes();
     void clearDecodeState();
     bool readBoxes();
     bool readColorSpecBox(unsigned int dataLen);
@@ -183,6 +185,8 @@ private:
     bool readQCC(bool mainHeader, JPXTile* tile, unsigned int len);
     bool readSIZ();
     bool skipSegment(unsigned int len, const char* message);
+    bool skipOtherSegment(const JPXSkippedSegment* skips, int segType, unsigned int segLen,
+                          const char* unknown);
     bool readBoxHdr(unsigned int* boxType, unsigned int* boxLen, unsigned int* dataLen);
     int readMarkerHdr(int* segType, unsigned int* segLen);
     // The next input byte or EOF; every byte the decoder itself reads passes here.
@@ -201,6 +205,8 @@ private:
     bool readBits(int nBits, unsigned int* x);
     bool skipSOP();
     bool skipEPH();
+    bool readTagTree(std::vector<JPXTreeNode>* tree, const JPXSubband& sb, unsigned int cbX,
+                     unsigned int cbY, unsigned int threshold, unsigned int* value);
     unsigned int finishBitBuf();
     void fillReadBuf();
     void getImageParams2(int* bitsPerComponent, StreamColorSpaceMode* csMode);

@@ -33,6 +33,56 @@ bool JPXStream::skipSegment(unsigned int len, const char* message) {
     return true;
 }
 
+// Marker segments read past; `notice` names a feature the decoder does not apply.
+struct JPXSkippedSegment {
+    int type;
+    const char* notice;
+    const char* message;
+};
+
+namespace {
+
+const JPXSkippedSegment mainHeaderSkips[] = {
+    {0x5e, "got a JPX RGN segment", "Error in JPX RGN marker segment"},
+    {0x5f, "got a JPX POC segment", "Error in JPX POC marker segment"},
+    {0x60, "Got a JPX PPM segment", "Error in JPX PPM marker segment"},
+    {0x55, nullptr, "Error in JPX TLM marker segment"},
+    {0x57, nullptr, "Error in JPX PLM marker segment"},
+    {0x63, nullptr, "Error in JPX CRG marker segment"},
+    {0x64, nullptr, "Error in JPX COM marker segment"},
+    {-1, nullptr, nullptr},
+};
+
+const JPXSkippedSegment tilePartSkips[] = {
+    {0x5e, "Got a JPX RGN segment", "Error in JPX RGN marker segment"},
+    {0x5f, "Got a JPX POC segment", "Error in JPX POC marker segment"},
+    {0x61, "Got a JPX PPT segment", "Error in JPX PPT marker segment"},
+    {0x58, nullptr, "Error in JPX PLT marker segment"},
+    {0x64, nullptr, "Error in JPX COM marker segment"},
+    {-1, nullptr, nullptr},
+};
+
+} // namespace
+
+// Passes over a segment of the list `skips` (ended by type -1), or an unknown one after
+// reporting `unknown`; false when the data ends inside a listed segment.
+bool JPXStream::skipOtherSegment(const JPXSkippedSegment* skips, int segType,
+                                 unsigned int segLen, const char* unknown) {
+    for (; skips->type >= 0; ++skips) {
+        if (skips->type == segType) {
+            if (skips->notice) {
+                error(catUnimplemented, -1, skips->notice);
+            }
+            return skipSegment(segLen, skips->message);
+        }
+    }
+    error(catSyntaxError, getPos(), unknown, segType);
+    if (segLen > 2) {
+        skipBytes(segLen - 2);
+    }
+    return true;
+}
+
 bool JPXStream::readSIZ() {
     unsigned int capabilities;
     if (!readUWord(&capabilities) || !readULong(&grid.extentX) || !readULong(&grid.extentY) ||
@@ -367,51 +417,12 @@ bool JPXStream::readCodestream(unsigned int) {
                 return false;
             }
             break;
-        case 0x5e: // RGN
-            error(catUnimplemented, -1, "got a JPX RGN segment");
-            if (!skipSegment(segLen, "Error in JPX RGN marker segment")) {
-                return false;
-            }
-            break;
-        case 0x5f: // POC
-            error(catUnimplemented, -1, "got a JPX POC segment");
-            if (!skipSegment(segLen, "Error in JPX POC marker segment")) {
-                return false;
-            }
-            break;
-        case 0x60: // PPM
-            error(catUnimplemented, -1, "Got a JPX PPM segment");
-            if (!skipSegment(segLen, "Error in JPX PPM marker segment")) {
-                return false;
-            }
-            break;
-        case 0x55: // TLM
-            if (!skipSegment(segLen, "Error in JPX TLM marker segment")) {
-                return false;
-            }
-            break;
-        case 0x57: // PLM
-            if (!skipSegment(segLen, "Error in JPX PLM marker segment")) {
-                return false;
-            }
-            break;
-        case 0x63: // CRG
-            if (!skipSegment(segLen, "Error in JPX CRG marker segment")) {
-                return false;
-            }
-            break;
-        case 0x64: // COM
-            if (!skipSegment(segLen, "Error in JPX COM marker segment")) {
-                return false;
-            }
-            break;
         case 0x90: // SOT
             goto tileParts;
         default:
-            error(catSyntaxError, getPos(), "Unknown marker segment {0:02x} in JPX stream",
-                  segType);
-            if (segLen > 2) {
-                skipBytes(segLen - 2);
+            if (!skipOtherSegment(mainHeaderSkips, segType, segLen,
+                                  "Unknown marker segment {0:02x} in JPX stream")) {
+                return false;
             }
             break;
         }
@@ -536,42 +547,13 @@ bool JPXStream::readTilePart() {
                 return false;
             }
             break;
-        case 0x5e:
-            error(catUnimplemented, -1, "Got a JPX RGN segment");
-            if (!skipSegment(segLen, "Error in JPX RGN marker segment")) {
-                return false;
-            }
-            break;
-        case 0x5f:
-            error(catUnimplemented, -1, "Got a JPX POC segment");
-            if (!skipSegment(segLen, "Error in JPX POC marker segment")) {
-                return false;
-            }
-            break;
-        case 0x61:
-            error(catUnimplemented, -1, "Got a JPX PPT segment");
-            if (!skipSegment(segLen, "Error in JPX PPT marker segment")) {
-                return false;
-            }
-            break;
-        case 0x58:
-            if (!skipSegment(segLen, "Error in JPX PLT marker segment")) {
-                return false;
-            }
-            break;
-        case 0x64:
-            if (!skipSegment(segLen, "Error in JPX COM marker segment")) {
-                return false;
-            }
-            break;
         case 0x93:
             haveSOD = true;
             break;
         default:
-            error(catSyntaxError, getPos(),
-                  "Unknown marker segment {0:02x} in JPX tile-part stream", segType);
-            if (segLen > 2) {
-                skipBytes(segLen - 2);
+            if (!skipOtherSegment(tilePartSkips, segType, segLen,
+                                  "Unknown marker segment {0:02x} in JPX tile-part stream")) {
+                return false;
             }
             break;
         }

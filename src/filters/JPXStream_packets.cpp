@@ -6,6 +6,7 @@
 #include "pdf/Object.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -311,6 +312,41 @@ bool JPXStream::skipEPH() {
     return true;
 }
 
+// Decodes a code-block's value in a tag tree (T.800 B.10.2), from the root down, reading only
+// as long as the value could still be at most `threshold`. *value ends above the threshold when
+// the value is known to exceed it; false when the data ends.
+bool JPXStream::readTagTree(std::vector<JPXTreeNode>* tree, const JPXSubband& sb,
+                            unsigned int cbX, unsigned int cbY, unsigned int threshold,
+                            unsigned int* value) {
+    unsigned int running = 0;
+    for (int l = (int)sb.treeDepth; l >= 0; --l) {
+        unsigned int across = ceilDivPow2(sb.codeBlocksAcross, l);
+        JPXTreeNode& node = (*tree)[sb.treeLevelStart[l] + (cbY >> l) * across + (cbX >> l)];
+        if (!node.finished && node.value == 0) {
+            node.value = running;
+        } else {
+            running = node.value;
+        }
+        while (!node.finished && running <= threshold) {
+            unsigned int bit;
+            if (!readBits(1, &bit)) {
+                return false;
+            }
+            if (bit) {
+                node.finished = true;
+            } else {
+                ++running;
+            }
+        }
+        node.value = running;
+        if (running > threshold) {
+            break;
+        }
+    }
+    *value = running;
+    return true;
+}
+
 unsigned int JPXStream::finishBitBuf() {
     if (bitBufSkip && byteCount > 0) {
         nextByte();
@@ -379,63 +415,23 @@ bool JPXStream::readTilePartData(unsigned int tileIdx, unsigned int tilePartLen,
                             }
                             cb->included = bits != 0;
                         } else {
-                            unsigned int running = 0;
-                            cb->included = true;
-                            for (int l = (int)sb->treeDepth; l >= 0; --l) {
-                                unsigned int across = ceilDivPow2(sb->codeBlocksAcross, l);
-                                JPXTreeNode& node =
-                                    sb->inclusionTree[sb->treeLevelStart[l] + (cbY >> l) * across +
-                                                      (cbX >> l)];
-                                if (!node.finished && node.value == 0) {
-                                    node.value = running;
-                                } else {
-                                    running = node.value;
-                                }
-                                while (!node.finished && running <= tile->layer) {
-                                    if (!readBits(1, &bits)) {
-                                        goto err;
-                                    }
-                                    if (bits) {
-                                        node.finished = true;
-                                    } else {
-                                        ++running;
-                                    }
-                                }
-                                node.value = running;
-                                if (running > tile->layer) {
-                                    cb->included = false;
-                                    break;
-                                }
+                            unsigned int firstLayer;
+                            if (!readTagTree(&sb->inclusionTree, *sb, cbX, cbY, tile->layer,
+                                             &firstLayer)) {
+                                goto err;
                             }
+                            cb->included = firstLayer <= tile->layer;
                         }
                         if (!cb->included) {
                             continue;
                         }
                         if (!cb->seen) {
-                            unsigned int running = 0;
-                            for (int l = (int)sb->treeDepth; l >= 0; --l) {
-                                unsigned int across = ceilDivPow2(sb->codeBlocksAcross, l);
-                                JPXTreeNode& node =
-                                    sb->zeroPlaneTree[sb->treeLevelStart[l] + (cbY >> l) * across +
-                                                      (cbX >> l)];
-                                if (!node.finished && node.value == 0) {
-                                    node.value = running;
-                                } else {
-                                    running = node.value;
-                                }
-                                while (!node.finished) {
-                                    if (!readBits(1, &bits)) {
-                                        goto err;
-                                    }
-                                    if (bits) {
-                                        node.finished = true;
-                                    } else {
-                                        ++running;
-                                    }
-                                }
-                                node.value = running;
+                            unsigned int zeroPlanes;
+                            if (!readTagTree(&sb->zeroPlaneTree, *sb, cbX, cbY, UINT_MAX,
+                                             &zeroPlanes)) {
+                                goto err;
                             }
-                            cb->zeroPlanes = running;
+                            cb->zeroPlanes = zeroPlanes;
                         }
                         // number of coding passes
                         if (!readBits(1, &bits)) {

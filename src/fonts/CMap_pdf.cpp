@@ -3,6 +3,8 @@
 #include "filters/Stream.h"
 #include "fonts/GlobalParams.h"
 #include "fonts/PSTokenizer.h"
+#include "fonts/internal/CMapBlock.h"
+#include "fonts/internal/RefCount.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
@@ -196,6 +198,8 @@ void CMap_pdf::parse2(CMapCache* cache, int (*getCharFunc)(void*), void* data) {
     PSTokenizer pst(getCharFunc, data);
     char tok1[256], tok2[256], tok3[256];
     int n1, n2, n3;
+    char* const toks[] = {tok1, tok2, tok3};
+    int* const lens[] = {&n1, &n2, &n3};
 
     pst.getToken(tok1, sizeof(tok1), &n1);
     while (pst.getToken(tok2, sizeof(tok2), &n2)) {
@@ -213,14 +217,8 @@ void CMap_pdf::parse2(CMapCache* cache, int (*getCharFunc)(void*), void* data) {
             wMode = atoi(tok2);
             pst.getToken(tok1, sizeof(tok1), &n1);
         } else if (!strcmp(tok2, "begincidchar")) {
-            while (pst.getToken(tok1, sizeof(tok1), &n1)) {
-                if (!strcmp(tok1, "endcidchar")) {
-                    break;
-                }
-                if (!pst.getToken(tok2, sizeof(tok2), &n2) || !strcmp(tok2, "endcidchar")) {
-                    error(catSyntaxError, -1, "Illegal entry in cidchar block in CMap_pdf");
-                    break;
-                }
+            int entry;
+            while ((entry = readCMapBlockEntry(pst, "endcidchar", 2, toks, lens)) > 0) {
                 unsigned int code;
                 if (!parseHexCode(tok1, n1, &code)) {
                     error(catSyntaxError, -1, "Illegal entry in cidchar block in CMap_pdf");
@@ -229,22 +227,21 @@ void CMap_pdf::parse2(CMapCache* cache, int (*getCharFunc)(void*), void* data) {
                 unsigned int nBytes = static_cast<unsigned int>(n1 - 2) / 2;
                 addCIDs(code, code, nBytes, decimal(tok2));
             }
+            if (entry < 0) {
+                error(catSyntaxError, -1, "Illegal entry in cidchar block in CMap_pdf");
+            }
             pst.getToken(tok1, sizeof(tok1), &n1);
         } else if (!strcmp(tok2, "begincidrange")) {
-            while (pst.getToken(tok1, sizeof(tok1), &n1)) {
-                if (!strcmp(tok1, "endcidrange")) {
-                    break;
-                }
-                if (!pst.getToken(tok2, sizeof(tok2), &n2) || !strcmp(tok2, "endcidrange") ||
-                    !pst.getToken(tok3, sizeof(tok3), &n3) || !strcmp(tok3, "endcidrange")) {
-                    error(catSyntaxError, -1, "Illegal entry in cidrange block in CMap_pdf");
-                    break;
-                }
+            int entry;
+            while ((entry = readCMapBlockEntry(pst, "endcidrange", 3, toks, lens)) > 0) {
                 unsigned int start, end;
                 if (n1 == n2 && parseHexCode(tok1, n1, &start) && parseHexCode(tok2, n2, &end)) {
                     unsigned int nBytes = static_cast<unsigned int>(n1 - 2) / 2;
                     addCIDs(start, end, nBytes, decimal(tok3));
                 }
+            }
+            if (entry < 0) {
+                error(catSyntaxError, -1, "Illegal entry in cidrange block in CMap_pdf");
             }
             pst.getToken(tok1, sizeof(tok1), &n1);
         } else {
@@ -343,17 +340,11 @@ void CMap_pdf::addCIDs(unsigned int start, unsigned int end, unsigned int nBytes
 }
 
 void CMap_pdf::incRefCnt() {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++refCnt;
+    retainRef(mutex, refCnt);
 }
 
 void CMap_pdf::decRefCnt() {
-    bool done;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = --refCnt == 0;
-    }
-    if (done) {
+    if (releaseRef(mutex, refCnt)) {
         delete this;
     }
 }

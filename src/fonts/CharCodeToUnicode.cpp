@@ -2,6 +2,9 @@
 
 #include "fonts/GlobalParams.h"
 #include "fonts/PSTokenizer.h"
+#include "fonts/internal/CMapBlock.h"
+#include "fonts/internal/HexDigit.h"
+#include "fonts/internal/RefCount.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
@@ -40,19 +43,6 @@ int getCharFromString(void* data) {
 
 int getCharFromFile(void* data) {
     return fgetc((FILE*)data);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool isHexToken(const char* tok, int len) {
@@ -217,6 +207,8 @@ void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nB
     PSTokenizer pst(getCharFunc, data);
     char tok1[256], tok2[256], tok3[256];
     int n1, n2, n3;
+    char* const toks[] = {tok1, tok2, tok3};
+    int* const lens[] = {&n1, &n2, &n3};
     pst.getToken(tok1, sizeof(tok1), &n1);
     while (pst.getToken(tok2, sizeof(tok2), &n2)) {
         if (!strcmp(tok2, "usecmap")) {
@@ -241,14 +233,8 @@ void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nB
                 cMapName = new GString(tok1 + 1);
             }
         } else if (!strcmp(tok2, "beginbfchar")) {
-            while (pst.getToken(tok1, sizeof(tok1), &n1)) {
-                if (!strcmp(tok1, "endbfchar")) {
-                    break;
-                }
-                if (!pst.getToken(tok2, sizeof(tok2), &n2) || !strcmp(tok2, "endbfchar")) {
-                    error(catSyntaxWarning, -1, "Illegal entry in bfchar block in ToUnicode CMap");
-                    break;
-                }
+            int entry;
+            while ((entry = readCMapBlockEntry(pst, "endbfchar", 2, toks, lens)) > 0) {
                 CharCode code;
                 if (!isHexToken(tok1, n1) || !isHexToken(tok2, n2) ||
                     !parseHexCode(tok1, n1, &code)) {
@@ -261,17 +247,13 @@ void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nB
                 tok2[n2 - 1] = '\0';
                 addMapping(code, tok2 + 1, n2 - 2, 0);
             }
+            if (entry < 0) {
+                error(catSyntaxWarning, -1, "Illegal entry in bfchar block in ToUnicode CMap");
+            }
             pst.getToken(tok1, sizeof(tok1), &n1);
         } else if (!strcmp(tok2, "beginbfrange")) {
-            while (pst.getToken(tok1, sizeof(tok1), &n1)) {
-                if (!strcmp(tok1, "endbfrange")) {
-                    break;
-                }
-                if (!pst.getToken(tok2, sizeof(tok2), &n2) || !strcmp(tok2, "endbfrange") ||
-                    !pst.getToken(tok3, sizeof(tok3), &n3) || !strcmp(tok3, "endbfrange")) {
-                    error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
-                    break;
-                }
+            int entry;
+            while ((entry = readCMapBlockEntry(pst, "endbfrange", 3, toks, lens)) > 0) {
                 CharCode low, high;
                 if (!isHexToken(tok1, n1) || !isHexToken(tok2, n2) ||
                     !parseHexCode(tok1, n1, &low) || !parseHexCode(tok2, n2, &high)) {
@@ -319,6 +301,9 @@ void CharCodeToUnicode::parseCMap1(int (*getCharFunc)(void*), void* data, int nB
                 } else {
                     error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
                 }
+            }
+            if (entry < 0) {
+                error(catSyntaxWarning, -1, "Illegal entry in bfrange block in ToUnicode CMap");
             }
             pst.getToken(tok1, sizeof(tok1), &n1);
         } else {
@@ -451,17 +436,11 @@ CharCodeToUnicode* CharCodeToUnicode::copy() {
 }
 
 void CharCodeToUnicode::incRefCnt() {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++refCnt;
+    retainRef(mutex, refCnt);
 }
 
 void CharCodeToUnicode::decRefCnt() {
-    bool done;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = --refCnt == 0;
-    }
-    if (done) {
+    if (releaseRef(mutex, refCnt)) {
         delete this;
     }
 }

@@ -13,25 +13,11 @@ const int kWindowSize = 1024;
 class Reader {
 public:
     virtual ~Reader() {}
-    virtual int getByte(int pos) = 0;
-    virtual bool getU16BE(int pos, int* val) = 0;
-    virtual bool getU32BE(int pos, unsigned int* val) = 0;
-    virtual bool getU32LE(int pos, unsigned int* val) = 0;
-    virtual bool getUVarBE(int pos, int size, unsigned int* val) = 0;
-    virtual bool cmp(int pos, const char* s) = 0;
-};
-
-// Shared by the windowed readers: everything goes through fill(pos, n), which makes
-// [pos, pos + n) available in the window or fails.
-class WindowReader : public Reader {
-public:
-    int getByte(int pos) override {
-        if (!fill(pos, 1)) {
-            return -1;
-        }
-        return window[pos - windowStart];
+    int getByte(int pos) {
+        const unsigned char* p = bytes(pos, 1);
+        return p ? p[0] : -1;
     }
-    bool getU16BE(int pos, int* val) override {
+    bool getU16BE(int pos, int* val) {
         unsigned int v;
         if (!getUVarBE(pos, 2, &v)) {
             return false;
@@ -39,20 +25,23 @@ public:
         *val = static_cast<int>(v);
         return true;
     }
-    bool getU32BE(int pos, unsigned int* val) override { return getUVarBE(pos, 4, val); }
-    bool getU32LE(int pos, unsigned int* val) override {
-        if (!fill(pos, 4)) {
+    bool getU32BE(int pos, unsigned int* val) { return getUVarBE(pos, 4, val); }
+    bool getU32LE(int pos, unsigned int* val) {
+        const unsigned char* p = bytes(pos, 4);
+        if (!p) {
             return false;
         }
-        const unsigned char* p = window + (pos - windowStart);
         *val = (static_cast<unsigned int>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
         return true;
     }
-    bool getUVarBE(int pos, int size, unsigned int* val) override {
-        if (size < 1 || size > 4 || !fill(pos, size)) {
+    bool getUVarBE(int pos, int size, unsigned int* val) {
+        if (size < 1 || size > 4) {
             return false;
         }
-        const unsigned char* p = window + (pos - windowStart);
+        const unsigned char* p = bytes(pos, size);
+        if (!p) {
+            return false;
+        }
         unsigned int v = 0;
         for (int i = 0; i < size; ++i) {
             v = (v << 8) | p[i];
@@ -60,15 +49,27 @@ public:
         *val = v;
         return true;
     }
-    bool cmp(int pos, const char* s) override {
+    bool cmp(int pos, const char* s) {
         size_t n = strlen(s);
-        if (n > static_cast<size_t>(kWindowSize) || !fill(pos, static_cast<int>(n))) {
+        if (n > static_cast<size_t>(INT_MAX)) {
             return false;
         }
-        return memcmp(window + (pos - windowStart), s, n) == 0;
+        const unsigned char* p = bytes(pos, static_cast<int>(n));
+        return p && memcmp(p, s, n) == 0;
     }
 
 protected:
+    // The n bytes at pos, or null when they are not all there.
+    virtual const unsigned char* bytes(int pos, int n) = 0;
+};
+
+// Shared by the windowed readers: everything goes through fill(pos, n), which makes
+// [pos, pos + n) available in the window or fails.
+class WindowReader : public Reader {
+protected:
+    const unsigned char* bytes(int pos, int n) override {
+        return fill(pos, n) ? window + (pos - windowStart) : nullptr;
+    }
     virtual bool fill(int pos, int n) = 0;
     // Checks shared by both windowed readers.
     static bool fillArgsOk(int pos, int n) {
@@ -84,52 +85,15 @@ class MemReader : public Reader {
 public:
     MemReader(char* dataA, int dataLenA) : data(dataA), dataLen(dataLenA) {}
 
-    int getByte(int pos) override {
-        if (!inside(pos, 1)) {
-            return -1;
+protected:
+    const unsigned char* bytes(int pos, int n) override {
+        if (pos < 0 || n < 0 || n > dataLen - pos) {
+            return nullptr;
         }
-        return static_cast<unsigned char>(data[pos]);
-    }
-    bool getU16BE(int pos, int* val) override {
-        unsigned int v;
-        if (!getUVarBE(pos, 2, &v)) {
-            return false;
-        }
-        *val = static_cast<int>(v);
-        return true;
-    }
-    bool getU32BE(int pos, unsigned int* val) override { return getUVarBE(pos, 4, val); }
-    bool getU32LE(int pos, unsigned int* val) override {
-        if (!inside(pos, 4)) {
-            return false;
-        }
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(data) + pos;
-        *val = (static_cast<unsigned int>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
-        return true;
-    }
-    bool getUVarBE(int pos, int size, unsigned int* val) override {
-        if (size < 1 || size > 4 || !inside(pos, size)) {
-            return false;
-        }
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(data) + pos;
-        unsigned int v = 0;
-        for (int i = 0; i < size; ++i) {
-            v = (v << 8) | p[i];
-        }
-        *val = v;
-        return true;
-    }
-    bool cmp(int pos, const char* s) override {
-        size_t n = strlen(s);
-        if (n > static_cast<size_t>(INT_MAX) || !inside(pos, static_cast<int>(n))) {
-            return false;
-        }
-        return memcmp(data + pos, s, n) == 0;
+        return reinterpret_cast<const unsigned char*>(data) + pos;
     }
 
 private:
-    bool inside(int pos, int n) const { return pos >= 0 && n >= 0 && n <= dataLen - pos; }
-
     char* data;
     int dataLen;
 };

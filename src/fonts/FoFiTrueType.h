@@ -100,6 +100,8 @@ private:
     void parse();
     void readName();
     void readPostTable();
+    void cvtVersionComment(FoFiOutputFunc outputFunc, void* outputStream);
+    void cvtMatrixBBox(FoFiOutputFunc outputFunc, void* outputStream);
     void cvtEncoding(char** encoding, FoFiOutputFunc outputFunc, void* outputStream);
     void cvtCharStrings(char** encoding, int* codeToGID, FoFiOutputFunc outputFunc,
                         void* outputStream);

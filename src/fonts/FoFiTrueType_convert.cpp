@@ -355,23 +355,33 @@ void FoFiTrueType::cvtSfnts(FoFiOutputFunc outputFunc, void* outputStream, GStri
     gfree(locaTable);
 }
 
+// The first line of every Type 42 font: the sfnt version as a fixed-point number.
+void FoFiTrueType::cvtVersionComment(FoFiOutputFunc outputFunc, void* outputStream) {
+    int ok = 1;
+    putf(outputFunc, outputStream, "%!PS-TrueTypeFont-{0:2g}\n",
+         static_cast<double>(getS32BE(0, &ok)) / 65536.0);
+}
+
+// Glyph space is the font's own unit square; the box comes from 'head'.
+void FoFiTrueType::cvtMatrixBBox(FoFiOutputFunc outputFunc, void* outputStream) {
+    put(outputFunc, outputStream, "/FontMatrix [1 0 0 1 0 0] def\n");
+    putf(outputFunc, outputStream, "/FontBBox [{0:d} {1:d} {2:d} {3:d}] def\n", fontBBox[0],
+         fontBBox[1], fontBBox[2], fontBBox[3]);
+    put(outputFunc, outputStream, "/PaintType 0 def\n");
+}
+
 void FoFiTrueType::convertToType42(char* psFontName, char** encoding, int* codeToGID,
                                    FoFiOutputFunc outputFunc, void* outputStream) {
     if (openTypeCFF) {
         return;
     }
-    int ok = 1;
-    putf(outputFunc, outputStream, "%!PS-TrueTypeFont-{0:2g}\n",
-         static_cast<double>(getS32BE(0, &ok)) / 65536.0);
+    cvtVersionComment(outputFunc, outputStream);
     put(outputFunc, outputStream, "10 dict begin\n");
     put(outputFunc, outputStream, "/FontName /");
     put(outputFunc, outputStream, psFontName);
     put(outputFunc, outputStream, " def\n");
     put(outputFunc, outputStream, "/FontType 42 def\n");
-    put(outputFunc, outputStream, "/FontMatrix [1 0 0 1 0 0] def\n");
-    putf(outputFunc, outputStream, "/FontBBox [{0:d} {1:d} {2:d} {3:d}] def\n", fontBBox[0],
-         fontBBox[1], fontBBox[2], fontBBox[3]);
-    put(outputFunc, outputStream, "/PaintType 0 def\n");
+    cvtMatrixBBox(outputFunc, outputStream);
     cvtEncoding(encoding, outputFunc, outputStream);
     cvtCharStrings(encoding, codeToGID, outputFunc, outputStream);
     int lastUsed = -1;
@@ -385,9 +395,7 @@ void FoFiTrueType::convertToCIDType2(char* psFontName, int* cidMap, int nCIDs,
     if (openTypeCFF) {
         return;
     }
-    int ok = 1;
-    putf(outputFunc, outputStream, "%!PS-TrueTypeFont-{0:2g}\n",
-         static_cast<double>(getS32BE(0, &ok)) / 65536.0);
+    cvtVersionComment(outputFunc, outputStream);
     put(outputFunc, outputStream, "20 dict begin\n");
     put(outputFunc, outputStream, "/CIDFontName /");
     put(outputFunc, outputStream, psFontName);
@@ -451,10 +459,7 @@ void FoFiTrueType::convertToCIDType2(char* psFontName, int* cidMap, int nCIDs,
             put(outputFunc, outputStream, "def\n");
         }
     }
-    put(outputFunc, outputStream, "/FontMatrix [1 0 0 1 0 0] def\n");
-    putf(outputFunc, outputStream, "/FontBBox [{0:d} {1:d} {2:d} {3:d}] def\n", fontBBox[0],
-         fontBBox[1], fontBBox[2], fontBBox[3]);
-    put(outputFunc, outputStream, "/PaintType 0 def\n");
+    cvtMatrixBBox(outputFunc, outputStream);
     put(outputFunc, outputStream, "/Encoding [] readonly def\n");
     put(outputFunc, outputStream, "/CharStrings 1 dict dup begin\n");
     put(outputFunc, outputStream, "  /.notdef 0 def\n");
@@ -490,10 +495,7 @@ void FoFiTrueType::convertToType0(char* psFontName, int* cidMap, int nCIDs, int 
         put(outputFunc, outputStream, psFontName);
         putf(outputFunc, outputStream, "_{0:02x} def\n", i >> 8);
         put(outputFunc, outputStream, "/FontType 42 def\n");
-        put(outputFunc, outputStream, "/FontMatrix [1 0 0 1 0 0] def\n");
-        putf(outputFunc, outputStream, "/FontBBox [{0:d} {1:d} {2:d} {3:d}] def\n", fontBBox[0],
-             fontBBox[1], fontBBox[2], fontBBox[3]);
-        put(outputFunc, outputStream, "/PaintType 0 def\n");
+        cvtMatrixBBox(outputFunc, outputStream);
         put(outputFunc, outputStream, "/sfnts ");
         put(outputFunc, outputStream, psFontName);
         put(outputFunc, outputStream, "_sfnts def\n");

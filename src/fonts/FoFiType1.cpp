@@ -36,11 +36,8 @@ FoFiType1* FoFiType1::make(char* buffer, int length) {
 FoFiType1* FoFiType1::load(char* fileName) {
     int length = 0;
     char* buffer = readFile(fileName, &length);
+    // readFile() already refuses files above maxFontFileLength.
     if (!buffer) {
-        return nullptr;
-    }
-    if (length > maxFontFileLength) {
-        gfree(buffer);
         return nullptr;
     }
     return new FoFiType1(buffer, length, 1);

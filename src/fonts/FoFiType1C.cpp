@@ -31,11 +31,8 @@ FoFiType1C* FoFiType1C::make(char* buffer, int length) {
 FoFiType1C* FoFiType1C::load(char* fileName) {
     int length = 0;
     char* buffer = readFile(fileName, &length);
+    // readFile() already refuses files above maxFontFileLength.
     if (!buffer) {
-        return nullptr;
-    }
-    if (length > maxFontFileLength) {
-        gfree(buffer);
         return nullptr;
     }
     FoFiType1C* ff = new FoFiType1C(buffer, length, 1);
@@ -274,16 +271,8 @@ void FoFiType1C::readTopDict() {
     int pos = val.pos;
     int end = val.pos + val.len;
     nOps = 0;
-    while (pos < end) {
-        int before = nOps;
-        pos = getOp(pos, 0, &parsedOk);
-        if (!parsedOk) {
-            break;
-        }
-        if (nOps == before || ops[nOps - 1].isNum) {
-            continue;
-        }
-        int op = ops[--nOps].op;
+    int op;
+    while ((op = readDictOp(&pos, end)) >= 0) {
         if (topDict.firstOp < 0) {
             topDict.firstOp = op;
         }
@@ -380,16 +369,8 @@ void FoFiType1C::readFD(int offset, int length, Type1CPrivateDict* pDict) {
     long long end = static_cast<long long>(offset) + length;
     int pos = offset;
     nOps = 0;
-    while (pos < end) {
-        int before = nOps;
-        pos = getOp(pos, 0, &parsedOk);
-        if (!parsedOk) {
-            return;
-        }
-        if (nOps == before || ops[nOps - 1].isNum) {
-            continue;
-        }
-        int op = ops[--nOps].op;
+    int op;
+    while ((op = readDictOp(&pos, end)) >= 0) {
         if (op == 0x0C07) {
             for (int i = 0; i < 6; ++i) {
                 fontMatrix[i] = opNum(i);
@@ -405,6 +386,9 @@ void FoFiType1C::readFD(int offset, int length, Type1CPrivateDict* pDict) {
             break;
         }
         nOps = 0;
+    }
+    if (!parsedOk) {
+        return;
     }
     readPrivateDict(pOffset, pSize, pDict);
     if (hasFontMatrix) {
@@ -427,16 +411,8 @@ void FoFiType1C::readPrivateDict(int offset, int length, Type1CPrivateDict* pDic
     long long end = static_cast<long long>(offset) + length;
     int pos = offset;
     nOps = 0;
-    while (pos < end) {
-        int before = nOps;
-        pos = getOp(pos, 0, &parsedOk);
-        if (!parsedOk) {
-            break;
-        }
-        if (nOps == before || ops[nOps - 1].isNum) {
-            continue;
-        }
-        int op = ops[--nOps].op;
+    int op;
+    while ((op = readDictOp(&pos, end)) >= 0) {
         switch (op) {
         case 6:
             pDict->nBlueValues = getDeltaIntArray(pDict->blueValues, 14);
@@ -783,6 +759,22 @@ char* FoFiType1C::getString(int sid, char* buf, int* ok) {
         }
     }
     return buf;
+}
+
+// Reads DICT data from *pos until the next operator and returns it, its operands left in ops[];
+// -1 at end or when the data is damaged (parsedOk is then cleared).
+int FoFiType1C::readDictOp(int* pos, long long end) {
+    while (*pos < end) {
+        int before = nOps;
+        *pos = getOp(*pos, 0, &parsedOk);
+        if (!parsedOk) {
+            return -1;
+        }
+        if (nOps != before && !ops[nOps - 1].isNum) {
+            return ops[--nOps].op;
+        }
+    }
+    return -1;
 }
 
 int FoFiType1C::getOp(int pos, int charstring, int* ok) {

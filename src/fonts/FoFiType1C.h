@@ -176,6 +176,7 @@ private:
     void getIndexVal(Type1CIndex* idx, int i, Type1CIndexVal* val, int* ok);
     char* getString(int sid, char* buf, int* ok);
     // Reads one token at pos onto the operand stack; returns the position after it.
+    int readDictOp(int* pos, long long end);
     int getOp(int pos, int charstring, int* ok);
     double opNum(int i) const { return i < nOps && ops[i].isNum ? ops[i].num : 0; }
     // A dictionary number as an int: reals may be huge or infinite, and NaN reads as 0.

@@ -4,6 +4,7 @@
 #include "fonts/FontEncodingTables.h"
 #include "fonts/GfxFont.h"
 #include "fonts/GlobalParams.h"
+#include "fonts/internal/FontArrays.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
@@ -244,27 +245,11 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
 
     // Font matrix.
-    if (fontDict->lookup("FontMatrix", &obj1)->isArray()) {
-        for (int i = 0; i < 6 && i < obj1.arrayGetLength(); ++i) {
-            if (obj1.arrayGet(i, &obj2)->isNum()) {
-                fontMatrix[i] = obj2.getNum();
-            }
-            obj2.free();
-        }
-    }
-    obj1.free();
+    readNumberArray(fontDict, "FontMatrix", 6, 1.0, fontMatrix);
 
     // Type 3 specifics.
     if (type == fontType3) {
-        if (fontDict->lookup("FontBBox", &obj1)->isArray()) {
-            for (int i = 0; i < 4 && i < obj1.arrayGetLength(); ++i) {
-                if (obj1.arrayGet(i, &obj2)->isNum()) {
-                    fontBBox[i] = obj2.getNum();
-                }
-                obj2.free();
-            }
-        }
-        obj1.free();
+        readNumberArray(fontDict, "FontBBox", 4, 1.0, fontBBox);
         charProcs.free();
         if (!fontDict->lookup("CharProcs", &charProcs)->isDict()) {
             error(catSyntaxError, -1, "Missing or invalid CharProcs dictionary in Type 3 font");

@@ -34,6 +34,92 @@ int roundUp16(long long n) {
     return (int)r;
 }
 
+// Reads `count` numbers of `array` from index `at`; false when one of them is not a number.
+bool readNumbers(Object* array, int at, int count, double* values) {
+    bool ok = true;
+    for (int k = 0; k < count; ++k) {
+        Object obj;
+        if (array->arrayGet(at + k, &obj)->isNum()) {
+            values[k] = obj.getNum();
+        } else {
+            ok = false;
+        }
+        obj.free();
+    }
+    return ok;
+}
+
+void setWidthValues(GfxFontCIDWidthExcep* e, const double* v) {
+    e->width = v[0] * 0.001;
+}
+
+void setWidthValues(GfxFontCIDWidthExcepV* e, const double* v) {
+    e->height = v[0] * 0.001;
+    e->vx = v[1] * 0.001;
+    e->vy = v[2] * 0.001;
+}
+
+// Appends the exceptions of a W array (`group` 1: a width) or a W2 array (`group` 3: height
+// and position vector): "first last values" covers a range of codes, "first [values ...]"
+// consecutive codes. Elements out of place are reported with `bad` and passed over.
+template <typename Excep>
+void readWidthExceps(Object* array, int group, const char* bad, Excep** exceps, int* nExceps) {
+    int excepsSize = 0;
+    auto reserve = [&](long long need) {
+        if (need > excepsSize) {
+            excepsSize = roundUp16(need);
+            *exceps = (Excep*)greallocn(*exceps, excepsSize, sizeof(Excep));
+        }
+    };
+    double v[3];
+    Object obj2, obj3;
+    int n = array->arrayGetLength();
+    int i = 0;
+    while (i + 1 < n) {
+        array->arrayGet(i, &obj2);
+        array->arrayGet(i + 1, &obj3);
+        if (obj2.isInt() && obj3.isInt()) {
+            if (i + 1 + group < n) {
+                if (readNumbers(array, i + 2, group, v)) {
+                    reserve((long long)*nExceps + 1);
+                    Excep* e = &(*exceps)[*nExceps];
+                    e->first = (CharCode)obj2.getInt();
+                    e->last = (CharCode)obj3.getInt();
+                    setWidthValues(e, v);
+                    ++*nExceps;
+                } else {
+                    error(catSyntaxError, -1, bad);
+                }
+                i += 2 + group;
+            } else {
+                error(catSyntaxError, -1, bad);
+                ++i;
+            }
+        } else if (obj2.isInt() && obj3.isArray()) {
+            int m = obj3.arrayGetLength();
+            reserve((long long)*nExceps + m / group);
+            CharCode c = (CharCode)obj2.getInt();
+            for (int j = 0; j + group <= m; j += group) {
+                if (readNumbers(&obj3, j, group, v)) {
+                    Excep* e = &(*exceps)[*nExceps];
+                    e->first = e->last = c;
+                    setWidthValues(e, v);
+                    ++*nExceps;
+                    ++c;
+                } else {
+                    error(catSyntaxError, -1, bad);
+                }
+            }
+            i += 2;
+        } else {
+            error(catSyntaxError, -1, bad);
+            ++i;
+        }
+        obj3.free();
+        obj2.free();
+    }
+}
+
 } // namespace
 
 GfxCIDFont::GfxCIDFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
@@ -187,67 +273,14 @@ GfxCIDFont::GfxCIDFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontT
 
 void GfxCIDFont::readWidths(XRef* xref, Dict* desFontDict) {
     (void)xref;
-    Object obj1, obj2, obj3, obj4, obj5;
+    Object obj1;
     if (desFontDict->lookup("DW", &obj1)->isInt()) {
         widths.defWidth = obj1.getInt() * 0.001;
     }
     obj1.free();
     if (desFontDict->lookup("W", &obj1)->isArray()) {
-        int excepsSize = 0;
-        int n = obj1.arrayGetLength();
-        int i = 0;
-        while (i + 1 < n) {
-            obj1.arrayGet(i, &obj2);
-            obj1.arrayGet(i + 1, &obj3);
-            if (obj2.isInt() && obj3.isInt()) {
-                if (i + 2 < n) {
-                    if (obj1.arrayGet(i + 2, &obj4)->isNum()) {
-                        if (widths.nExceps == excepsSize) {
-                            excepsSize = roundUp16((long long)excepsSize + 16);
-                            widths.exceps = (GfxFontCIDWidthExcep*)greallocn(
-                                widths.exceps, excepsSize, sizeof(GfxFontCIDWidthExcep));
-                        }
-                        widths.exceps[widths.nExceps].first = (CharCode)obj2.getInt();
-                        widths.exceps[widths.nExceps].last = (CharCode)obj3.getInt();
-                        widths.exceps[widths.nExceps].width = obj4.getNum() * 0.001;
-                        ++widths.nExceps;
-                    } else {
-                        error(catSyntaxError, -1, "Bad widths array in Type 0 font");
-                    }
-                    obj4.free();
-                    i += 3;
-                } else {
-                    error(catSyntaxError, -1, "Bad widths array in Type 0 font");
-                    ++i;
-                }
-            } else if (obj2.isInt() && obj3.isArray()) {
-                int m = obj3.arrayGetLength();
-                if (widths.nExceps + m > excepsSize) {
-                    excepsSize = roundUp16((long long)widths.nExceps + m);
-                    widths.exceps = (GfxFontCIDWidthExcep*)greallocn(widths.exceps, excepsSize,
-                                                                     sizeof(GfxFontCIDWidthExcep));
-                }
-                CharCode c = (CharCode)obj2.getInt();
-                for (int j = 0; j < m; ++j) {
-                    if (obj3.arrayGet(j, &obj4)->isNum()) {
-                        widths.exceps[widths.nExceps].first = c;
-                        widths.exceps[widths.nExceps].last = c;
-                        widths.exceps[widths.nExceps].width = obj4.getNum() * 0.001;
-                        ++widths.nExceps;
-                        ++c;
-                    } else {
-                        error(catSyntaxError, -1, "Bad widths array in Type 0 font");
-                    }
-                    obj4.free();
-                }
-                i += 2;
-            } else {
-                error(catSyntaxError, -1, "Bad widths array in Type 0 font");
-                ++i;
-            }
-            obj3.free();
-            obj2.free();
-        }
+        readWidthExceps(&obj1, 1, "Bad widths array in Type 0 font", &widths.exceps,
+                        &widths.nExceps);
         std::sort(widths.exceps, widths.exceps + widths.nExceps, cmpWidthExcepFunctor());
     }
     obj1.free();
@@ -255,7 +288,7 @@ void GfxCIDFont::readWidths(XRef* xref, Dict* desFontDict) {
 
 void GfxCIDFont::readVerticalWidths(XRef* xref, Dict* desFontDict) {
     (void)xref;
-    Object obj1, obj2, obj3, obj4, obj5, obj6;
+    Object obj1, obj2;
     if (desFontDict->lookup("DW2", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
         if (obj1.arrayGet(0, &obj2)->isNum()) {
             widths.defVY = obj2.getNum() * 0.001;
@@ -268,76 +301,8 @@ void GfxCIDFont::readVerticalWidths(XRef* xref, Dict* desFontDict) {
     }
     obj1.free();
     if (desFontDict->lookup("W2", &obj1)->isArray()) {
-        int excepsSize = 0;
-        int n = obj1.arrayGetLength();
-        int i = 0;
-        while (i + 1 < n) {
-            obj1.arrayGet(i, &obj2);
-            obj1.arrayGet(i + 1, &obj3);
-            if (obj2.isInt() && obj3.isInt()) {
-                if (i + 4 < n) {
-                    obj1.arrayGet(i + 2, &obj4);
-                    obj1.arrayGet(i + 3, &obj5);
-                    obj1.arrayGet(i + 4, &obj6);
-                    if (obj4.isNum() && obj5.isNum() && obj6.isNum()) {
-                        if (widths.nExcepsV == excepsSize) {
-                            excepsSize = roundUp16((long long)excepsSize + 16);
-                            widths.excepsV = (GfxFontCIDWidthExcepV*)greallocn(
-                                widths.excepsV, excepsSize, sizeof(GfxFontCIDWidthExcepV));
-                        }
-                        GfxFontCIDWidthExcepV* e = &widths.excepsV[widths.nExcepsV];
-                        e->first = (CharCode)obj2.getInt();
-                        e->last = (CharCode)obj3.getInt();
-                        e->height = obj4.getNum() * 0.001;
-                        e->vx = obj5.getNum() * 0.001;
-                        e->vy = obj6.getNum() * 0.001;
-                        ++widths.nExcepsV;
-                    } else {
-                        error(catSyntaxError, -1, "Bad widths (W2) array in Type 0 font");
-                    }
-                    obj6.free();
-                    obj5.free();
-                    obj4.free();
-                    i += 5;
-                } else {
-                    error(catSyntaxError, -1, "Bad widths (W2) array in Type 0 font");
-                    ++i;
-                }
-            } else if (obj2.isInt() && obj3.isArray()) {
-                int m = obj3.arrayGetLength();
-                if (widths.nExcepsV + m / 3 > excepsSize) {
-                    excepsSize = roundUp16((long long)widths.nExcepsV + m / 3);
-                    widths.excepsV = (GfxFontCIDWidthExcepV*)greallocn(
-                        widths.excepsV, excepsSize, sizeof(GfxFontCIDWidthExcepV));
-                }
-                CharCode c = (CharCode)obj2.getInt();
-                for (int j = 0; j + 2 < m; j += 3) {
-                    obj3.arrayGet(j, &obj4);
-                    obj3.arrayGet(j + 1, &obj5);
-                    obj3.arrayGet(j + 2, &obj6);
-                    if (obj4.isNum() && obj5.isNum() && obj6.isNum()) {
-                        GfxFontCIDWidthExcepV* e = &widths.excepsV[widths.nExcepsV];
-                        e->first = e->last = c;
-                        e->height = obj4.getNum() * 0.001;
-                        e->vx = obj5.getNum() * 0.001;
-                        e->vy = obj6.getNum() * 0.001;
-                        ++widths.nExcepsV;
-                        ++c;
-                    } else {
-                        error(catSyntaxError, -1, "Bad widths (W2) array in Type 0 font");
-                    }
-                    obj6.free();
-                    obj5.free();
-                    obj4.free();
-                }
-                i += 2;
-            } else {
-                error(catSyntaxError, -1, "Bad widths (W2) array in Type 0 font");
-                ++i;
-            }
-            obj3.free();
-            obj2.free();
-        }
+        readWidthExceps(&obj1, 3, "Bad widths (W2) array in Type 0 font", &widths.excepsV,
+                        &widths.nExcepsV);
         std::sort(widths.excepsV, widths.excepsV + widths.nExcepsV, cmpWidthExcepVFunctor());
     }
     obj1.free();

@@ -2,6 +2,7 @@
 
 #include "filters/Stream.h"
 #include "fonts/FoFiIdentifier.h"
+#include "fonts/internal/FontArrays.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
@@ -299,15 +300,7 @@ void GfxFont::readFontDescriptor(XRef* xref, Dict* fontDict) {
             }
         }
         obj1.free();
-        if (fd->lookup("FontBBox", &obj1)->isArray()) {
-            for (int i = 0; i < 4 && i < obj1.arrayGetLength(); ++i) {
-                if (obj1.arrayGet(i, &obj2)->isNum()) {
-                    fontBBox[i] = 0.001 * obj2.getNum();
-                }
-                obj2.free();
-            }
-        }
-        obj1.free();
+        readNumberArray(fd, "FontBBox", 4, 0.001, fontBBox);
     }
     fontDesc.free();
 }

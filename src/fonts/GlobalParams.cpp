@@ -23,25 +23,35 @@ namespace {
 std::once_flag setupOnce;
 std::once_flag deleteOnce;
 
-void deleteGStringList(GList* list) {
+// Deletes a list with the T objects it holds.
+template <typename T> void deleteListOf(GList* list) {
     if (!list) {
         return;
     }
     for (int i = 0; i < list->getLength(); ++i) {
-        delete static_cast<GString*>(list->get(i));
+        delete static_cast<T*>(list->get(i));
     }
     delete list;
 }
 
-void deleteHashOfStrings(GHash* hash) {
+void deleteGStringList(GList* list) {
+    deleteListOf<GString>(list);
+}
+
+// Deletes a hash after handing each of its values to dropValue.
+template <typename Drop> void deleteHashOf(GHash* hash, Drop dropValue) {
     GHashIter* iter;
     GString* key;
     void* val;
     hash->startIter(&iter);
     while (hash->getNext(&iter, &key, &val)) {
-        delete static_cast<GString*>(val);
+        dropValue(val);
     }
     delete hash;
+}
+
+void deleteHashOfStrings(GHash* hash) {
+    deleteHashOf(hash, [](void* val) { delete static_cast<GString*>(val); });
 }
 
 } // namespace
@@ -235,27 +245,9 @@ GlobalParams::~GlobalParams() {
     delete nameToUnicode;
     deleteHashOfStrings(cidToUnicodes);
     deleteHashOfStrings(unicodeToUnicodes);
-    {
-        GHashIter* iter;
-        GString* key;
-        void* val;
-        residentUnicodeMaps->startIter(&iter);
-        while (residentUnicodeMaps->getNext(&iter, &key, &val)) {
-            delete static_cast<UnicodeMap*>(val);
-        }
-        delete residentUnicodeMaps;
-    }
+    deleteHashOf(residentUnicodeMaps, [](void* val) { delete static_cast<UnicodeMap*>(val); });
     deleteHashOfStrings(unicodeMaps);
-    {
-        GHashIter* iter;
-        GString* key;
-        void* val;
-        cMapDirs->startIter(&iter);
-        while (cMapDirs->getNext(&iter, &key, &val)) {
-            deleteGStringList(static_cast<GList*>(val));
-        }
-        delete cMapDirs;
-    }
+    deleteHashOf(cMapDirs, [](void* val) { deleteGStringList(static_cast<GList*>(val)); });
     deleteGStringList(toUnicodeDirs);
     deleteHashOfStrings(fontFiles);
     deleteGStringList(fontDirs);
@@ -263,23 +255,14 @@ GlobalParams::~GlobalParams() {
     delete sysFonts;
     delete psFile;
     deleteHashOfStrings(psFonts);
-    for (int i = 0; i < psNamedFonts16->getLength(); ++i) {
-        delete static_cast<PSFontParam16*>(psNamedFonts16->get(i));
-    }
-    delete psNamedFonts16;
-    for (int i = 0; i < psFonts16->getLength(); ++i) {
-        delete static_cast<PSFontParam16*>(psFonts16->get(i));
-    }
-    delete psFonts16;
+    deleteListOf<PSFontParam16>(psNamedFonts16);
+    deleteListOf<PSFontParam16>(psFonts16);
     delete textEncoding;
     delete initialZoom;
     delete launchCommand;
     delete urlCommand;
     delete movieCommand;
-    for (int i = 0; i < keyBindings->getLength(); ++i) {
-        delete static_cast<KeyBinding*>(keyBindings->get(i));
-    }
-    delete keyBindings;
+    deleteListOf<KeyBinding>(keyBindings);
     delete cidToUnicodeCache;
     delete unicodeToUnicodeCache;
     delete unicodeMapCache;

@@ -297,6 +297,8 @@ private:
                       int line);
     void parseYesNo(const char* cmdName, int* flag, GList* tokens, GString* fileName, int line);
     bool parseYesNo2(char* token, int* flag);
+    void setFlag(int* flag, int value);
+    bool setYesNo(char* token, int* flag);
     void parseInteger(const char* cmdName, int* val, GList* tokens, GString* fileName, int line);
     void parseFloat(const char* cmdName, double* val, GList* tokens, GString* fileName, int line);
     // The first of dirs holding a file called name, opened for reading; null when there is

@@ -157,6 +157,24 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
             {"printCommands", "printCommands", &printCommands},
             {"errQuiet", "errQuiet", &errQuiet},
         };
+        // One-value commands: exactly one of the three targets is set.
+        struct Value {
+            const char* keyword;
+            int* integer;
+            double* number;
+            GString** text;
+        } values[] = {
+            {"psRasterResolution", nullptr, &psRasterResolution, nullptr},
+            {"screenSize", &screenSize, nullptr, nullptr},
+            {"screenDotRadius", &screenDotRadius, nullptr, nullptr},
+            {"screenGamma", nullptr, &screenGamma, nullptr},
+            {"screenBlackThreshold", nullptr, &screenBlackThreshold, nullptr},
+            {"screenWhiteThreshold", nullptr, &screenWhiteThreshold, nullptr},
+            {"minLineWidth", nullptr, &minLineWidth, nullptr},
+            {"launchCommand", nullptr, nullptr, &launchCommand},
+            {"urlCommand", nullptr, nullptr, &urlCommand},
+            {"movieCommand", nullptr, nullptr, &movieCommand},
+        };
         struct Folder {
             const char* keyword;
             void (GlobalParams::*parse)(GList*, GString*, int);
@@ -220,30 +238,16 @@ void GlobalParams::parseLine(char* buf, GString* fileName, int line) {
                 done = true;
             }
         }
-        if (!done) {
-            done = true;
-            if (!strcmp(c, "psRasterResolution")) {
-                parseFloat("psRasterResolution", &psRasterResolution, tokens, fileName, line);
-            } else if (!strcmp(c, "screenSize")) {
-                parseInteger("screenSize", &screenSize, tokens, fileName, line);
-            } else if (!strcmp(c, "screenDotRadius")) {
-                parseInteger("screenDotRadius", &screenDotRadius, tokens, fileName, line);
-            } else if (!strcmp(c, "screenGamma")) {
-                parseFloat("screenGamma", &screenGamma, tokens, fileName, line);
-            } else if (!strcmp(c, "screenBlackThreshold")) {
-                parseFloat("screenBlackThreshold", &screenBlackThreshold, tokens, fileName, line);
-            } else if (!strcmp(c, "screenWhiteThreshold")) {
-                parseFloat("screenWhiteThreshold", &screenWhiteThreshold, tokens, fileName, line);
-            } else if (!strcmp(c, "minLineWidth")) {
-                parseFloat("minLineWidth", &minLineWidth, tokens, fileName, line);
-            } else if (!strcmp(c, "launchCommand")) {
-                parseCommand("launchCommand", &launchCommand, tokens, fileName, line);
-            } else if (!strcmp(c, "urlCommand")) {
-                parseCommand("urlCommand", &urlCommand, tokens, fileName, line);
-            } else if (!strcmp(c, "movieCommand")) {
-                parseCommand("movieCommand", &movieCommand, tokens, fileName, line);
-            } else {
-                done = false;
+        for (const Value& v : values) {
+            if (!done && !strcmp(c, v.keyword)) {
+                if (v.integer) {
+                    parseInteger(v.keyword, v.integer, tokens, fileName, line);
+                } else if (v.number) {
+                    parseFloat(v.keyword, v.number, tokens, fileName, line);
+                } else {
+                    parseCommand(v.keyword, v.text, tokens, fileName, line);
+                }
+                done = true;
             }
         }
         if (!done) {
@@ -683,45 +687,38 @@ bool GlobalParams::parseYesNo2(char* token, int* flag) {
     return true;
 }
 
-void GlobalParams::parseInteger(const char* cmdName, int* val, GList* tokens, GString* fileName,
-                                int line) {
-    if (tokens->getLength() != 2) {
-        badCommand(cmdName, fileName, line);
-        return;
-    }
-    GString* t = tok(tokens, 1);
-    int i = t->getChar(0) == '-' ? 1 : 0;
+namespace {
+
+// A non-empty token of an optional "-" and then only digits (and dots, with allowDot).
+bool isNumberToken(GString* t, bool allowDot) {
     if (t->getLength() == 0) {
-        badCommand(cmdName, fileName, line);
-        return;
+        return false;
     }
-    for (; i < t->getLength(); ++i) {
-        if (t->getChar(i) < '0' || t->getChar(i) > '9') {
-            badCommand(cmdName, fileName, line);
-            return;
+    for (int i = t->getChar(0) == '-' ? 1 : 0; i < t->getLength(); ++i) {
+        char ch = t->getChar(i);
+        if (!((ch >= '0' && ch <= '9') || (allowDot && ch == '.'))) {
+            return false;
         }
     }
-    *val = static_cast<int>(strtol(t->getCString(), nullptr, 10));
+    return true;
+}
+
+} // namespace
+
+void GlobalParams::parseInteger(const char* cmdName, int* val, GList* tokens, GString* fileName,
+                                int line) {
+    if (tokens->getLength() != 2 || !isNumberToken(tok(tokens, 1), false)) {
+        badCommand(cmdName, fileName, line);
+        return;
+    }
+    *val = static_cast<int>(strtol(tok(tokens, 1)->getCString(), nullptr, 10));
 }
 
 void GlobalParams::parseFloat(const char* cmdName, double* val, GList* tokens, GString* fileName,
                               int line) {
-    if (tokens->getLength() != 2) {
+    if (tokens->getLength() != 2 || !isNumberToken(tok(tokens, 1), true)) {
         badCommand(cmdName, fileName, line);
         return;
     }
-    GString* t = tok(tokens, 1);
-    int i = t->getChar(0) == '-' ? 1 : 0;
-    if (t->getLength() == 0) {
-        badCommand(cmdName, fileName, line);
-        return;
-    }
-    for (; i < t->getLength(); ++i) {
-        char ch = t->getChar(i);
-        if (!((ch >= '0' && ch <= '9') || ch == '.')) {
-            badCommand(cmdName, fileName, line);
-            return;
-        }
-    }
-    *val = strtod(t->getCString(), nullptr);
+    *val = strtod(tok(tokens, 1)->getCString(), nullptr);
 }

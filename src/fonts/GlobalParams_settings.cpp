@@ -7,20 +7,17 @@
 
 #include <cstring>
 
-namespace {
-
-bool yesNo(const char* s, int* flag) {
-    if (!strcmp(s, "yes")) {
-        *flag = 1;
-    } else if (!strcmp(s, "no")) {
-        *flag = 0;
-    } else {
-        return false;
-    }
-    return true;
+// Flags hold 0 or 1 whatever the caller passes.
+void GlobalParams::setFlag(int* flag, int value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    *flag = value ? 1 : 0;
 }
 
-} // namespace
+// "yes" or "no", as in the configuration file; false, and the flag unchanged, otherwise.
+bool GlobalParams::setYesNo(char* token, int* flag) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return parseYesNo2(token, flag);
+}
 
 int GlobalParams::getPSPaperWidth() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -213,28 +210,23 @@ double GlobalParams::getMinLineWidth() {
 }
 
 void GlobalParams::setPSCrop(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psCrop = v ? 1 : 0;
+    setFlag(&psCrop, v);
 }
 
 void GlobalParams::setPSExpandSmaller(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psExpandSmaller = v ? 1 : 0;
+    setFlag(&psExpandSmaller, v);
 }
 
 void GlobalParams::setPSShrinkLarger(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psShrinkLarger = v ? 1 : 0;
+    setFlag(&psShrinkLarger, v);
 }
 
 void GlobalParams::setPSCenter(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psCenter = v ? 1 : 0;
+    setFlag(&psCenter, v);
 }
 
 void GlobalParams::setPSDuplex(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psDuplex = v ? 1 : 0;
+    setFlag(&psDuplex, v);
 }
 
 void GlobalParams::setPSLevel(PSLevel v) {
@@ -243,58 +235,47 @@ void GlobalParams::setPSLevel(PSLevel v) {
 }
 
 void GlobalParams::setPSEmbedType1(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psEmbedType1 = v ? 1 : 0;
+    setFlag(&psEmbedType1, v);
 }
 
 void GlobalParams::setPSEmbedTrueType(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psEmbedTrueType = v ? 1 : 0;
+    setFlag(&psEmbedTrueType, v);
 }
 
 void GlobalParams::setPSEmbedCIDPostScript(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psEmbedCIDPostScript = v ? 1 : 0;
+    setFlag(&psEmbedCIDPostScript, v);
 }
 
 void GlobalParams::setPSEmbedCIDTrueType(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psEmbedCIDTrueType = v ? 1 : 0;
+    setFlag(&psEmbedCIDTrueType, v);
 }
 
 void GlobalParams::setPSFontPassthrough(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psFontPassthrough = v ? 1 : 0;
+    setFlag(&psFontPassthrough, v);
 }
 
 void GlobalParams::setPSPreload(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psPreload = v ? 1 : 0;
+    setFlag(&psPreload, v);
 }
 
 void GlobalParams::setPSOPI(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psOPI = v ? 1 : 0;
+    setFlag(&psOPI, v);
 }
 
 void GlobalParams::setPSASCIIHex(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    psASCIIHex = v ? 1 : 0;
+    setFlag(&psASCIIHex, v);
 }
 
 void GlobalParams::setTextPageBreaks(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    textPageBreaks = v ? 1 : 0;
+    setFlag(&textPageBreaks, v);
 }
 
 void GlobalParams::setTextKeepTinyChars(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    textKeepTinyChars = v ? 1 : 0;
+    setFlag(&textKeepTinyChars, v);
 }
 
 void GlobalParams::setContinuousView(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    continuousView = v ? 1 : 0;
+    setFlag(&continuousView, v);
 }
 
 void GlobalParams::setScreenType(ScreenType v) {
@@ -304,12 +285,12 @@ void GlobalParams::setScreenType(ScreenType v) {
 
 void GlobalParams::setScreenSize(int v) {
     std::lock_guard<std::mutex> lock(mutex);
-    screenSize = v ? 1 : 0;
+    screenSize = v;
 }
 
 void GlobalParams::setScreenDotRadius(int v) {
     std::lock_guard<std::mutex> lock(mutex);
-    screenDotRadius = v ? 1 : 0;
+    screenDotRadius = v;
 }
 
 void GlobalParams::setScreenGamma(double v) {
@@ -328,29 +309,25 @@ void GlobalParams::setScreenWhiteThreshold(double v) {
 }
 
 void GlobalParams::setMapNumericCharNames(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    mapNumericCharNames = v ? 1 : 0;
+    setFlag(&mapNumericCharNames, v);
 }
 
 void GlobalParams::setMapUnknownCharNames(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    mapUnknownCharNames = v ? 1 : 0;
+    setFlag(&mapUnknownCharNames, v);
 }
 
 void GlobalParams::setDrawAnnotations(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    drawAnnotations = v ? 1 : 0;
+    setFlag(&drawAnnotations, v);
 }
 
 void GlobalParams::setPrintCommands(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    printCommands = v ? 1 : 0;
+    setFlag(&printCommands, v);
 }
 
 void GlobalParams::setErrQuiet(int v) {
-    std::lock_guard<std::mutex> lock(mutex);
-    errQuiet = v ? 1 : 0;
+    setFlag(&errQuiet, v);
 }
+
 GString* GlobalParams::getBaseDir() {
     std::lock_guard<std::mutex> lock(mutex);
     return baseDir->copy();
@@ -521,23 +498,19 @@ void GlobalParams::setInitialZoom(char* s) {
 }
 
 bool GlobalParams::setEnableT1lib(char* s) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return yesNo(s, &enableT1lib);
+    return setYesNo(s, &enableT1lib);
 }
 
 bool GlobalParams::setEnableFreeType(char* s) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return yesNo(s, &enableFreeType);
+    return setYesNo(s, &enableFreeType);
 }
 
 bool GlobalParams::setAntialias(char* s) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return yesNo(s, &antialias);
+    return setYesNo(s, &antialias);
 }
 
 bool GlobalParams::setVectorAntialias(char* s) {
-    std::lock_guard<std::mutex> lock(mutex);
-    return yesNo(s, &vectorAntialias);
+    return setYesNo(s, &vectorAntialias);
 }
 
 void GlobalParams::addFontFile(GString* fontName, GString* path) {

@@ -1,6 +1,8 @@
 #include "fonts/UnicodeMap.h"
 
 #include "fonts/GlobalParams.h"
+#include "fonts/internal/HexDigit.h"
+#include "fonts/internal/RefCount.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
@@ -23,19 +25,6 @@ bool readHex(const char* s, unsigned int* v) {
     }
     *v = static_cast<unsigned int>(x);
     return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace
@@ -137,17 +126,11 @@ UnicodeMap::~UnicodeMap() {
 }
 
 void UnicodeMap::incRefCnt() {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++refCnt;
+    retainRef(mutex, refCnt);
 }
 
 void UnicodeMap::decRefCnt() {
-    bool done;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = --refCnt == 0;
-    }
-    if (done) {
+    if (releaseRef(mutex, refCnt)) {
         delete this;
     }
 }

@@ -3,6 +3,7 @@
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "support/FontDocFixture.h"
+#include "support/FontsTestUtil.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -11,22 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct Reports {
-    Reports() { setErrorCallback(&Reports::record, this); }
-    ~Reports() { setErrorCallback(nullptr, nullptr); }
-    int count(const std::string& m) const {
-        int n = 0;
-        for (const std::string& s : messages) {
-            n += s == m;
-        }
-        return n;
-    }
-    static void record(void* data, ErrorCategory, int, char* msg) {
-        static_cast<Reports*>(data)->messages.push_back(msg);
-    }
-    std::vector<std::string> messages;
-};
 
 std::vector<Unicode> lookup(CharCodeToUnicode* ctu, CharCode c) {
     Unicode u[8];
@@ -89,9 +74,9 @@ TEST(CharCodeToUnicodeTest, ToUnicodeBlocks) {
 }
 
 TEST(CharCodeToUnicodeTest, WarningsAndHugeCodes) {
-    Reports r;
+    Errors r;
     CharCodeToUnicode* ctu = parse("1 beginbfchar <0100> <0041> endbfchar", 8);
-    EXPECT_EQ(r.count("Invalid entry in bfchar block in ToUnicode CMap"), 1);
+    EXPECT_EQ(r.countExact("Invalid entry in bfchar block in ToUnicode CMap"), 1);
     EXPECT_EQ(ctu->getLength(), 512u);
     ctu->decRefCnt();
 
@@ -110,8 +95,8 @@ TEST(CharCodeToUnicodeTest, WarningsAndHugeCodes) {
     ctu = parse("2 beginbfchar <06> 0041 <07> <0043> endbfchar "
                 "1 beginbfrange <08> <09> /x endbfrange",
                 8);
-    EXPECT_EQ(r.count("Illegal entry in bfchar block in ToUnicode CMap"), 1);
-    EXPECT_EQ(r.count("Illegal entry in bfrange block in ToUnicode CMap"), 1);
+    EXPECT_EQ(r.countExact("Illegal entry in bfchar block in ToUnicode CMap"), 1);
+    EXPECT_EQ(r.countExact("Illegal entry in bfrange block in ToUnicode CMap"), 1);
     EXPECT_EQ(lookup(ctu, 7), U{0x43});
     ctu->decRefCnt();
 }
@@ -156,12 +141,12 @@ TEST(CharCodeToUnicodeTest, IdentityAndPrivateCopies) {
 }
 
 TEST(CharCodeToUnicodeTest, UseCMapNamesNeverBecomePaths) {
-    Reports r;
+    Errors r;
     fontdoc::ConfigScope config("toUnicodeDir /\n");
     for (const char* name : {"..", ".", "a\\b"}) {
         r.messages.clear();
         CharCodeToUnicode* ctu = parse(std::string("/") + name + " usecmap", 16);
-        EXPECT_EQ(r.count(std::string("Couldn't find ToUnicode CMap file for '") + name + "'"), 1)
+        EXPECT_EQ(r.countExact(std::string("Couldn't find ToUnicode CMap file for '") + name + "'"), 1)
             << name;
         ctu->decRefCnt();
     }
@@ -177,11 +162,11 @@ TEST(CharCodeToUnicodeTest, UseCMapLoadsFileAndStopsOnLoops) {
         f << "/Loop-UCS usecmap\n1 beginbfchar <0001> <263A> endbfchar\n";
     }
     {
-        Reports r;
+        Errors r;
         fontdoc::ConfigScope config("toUnicodeDir " + fontdoc::cfgPath(dir) + "\n");
         CharCodeToUnicode* ctu = parse("/Loop-UCS usecmap", 16);
         EXPECT_EQ(lookup(ctu, 1), U{0x263A});
-        EXPECT_GE(r.count("Couldn't find ToUnicode CMap file for 'Loop-UCS'"), 1);
+        EXPECT_GE(r.countExact("Couldn't find ToUnicode CMap file for 'Loop-UCS'"), 1);
         ctu->decRefCnt();
     }
     unlink(path.c_str());
@@ -189,7 +174,7 @@ TEST(CharCodeToUnicodeTest, UseCMapLoadsFileAndStopsOnLoops) {
 }
 
 TEST(CharCodeToUnicodeTest, ConfiguredFiles) {
-    Reports r;
+    Errors r;
     std::string cid = fontdoc::writeTempFile("0000\n0041\nzz\n3042\r\n");
     GString cidName(cid.c_str()), coll("Adobe-Test");
     CharCodeToUnicode* ctu = CharCodeToUnicode::parseCIDToUnicode(&cidName, &coll);

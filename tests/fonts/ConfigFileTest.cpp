@@ -177,6 +177,25 @@ TEST_F(ConfigFileTest, TokensCommentsAndValues) {
     }
 }
 
+// Screen sizes are numbers; only the on/off settings are folded to 0 or 1.
+TEST_F(ConfigFileTest, SettersKeepNumbersAndFoldFlags) {
+    std::string cfg = dir.write("cmapfile", "\n");
+    GlobalParams gp(cfg.c_str());
+    gp.setScreenSize(12);
+    gp.setScreenDotRadius(-1);
+    EXPECT_EQ(gp.getScreenSize(), 12);
+    EXPECT_EQ(gp.getScreenDotRadius(), -1);
+    gp.setPSCrop(7);
+    EXPECT_EQ(gp.getPSCrop(), 1);
+    gp.setPSCrop(0);
+    EXPECT_EQ(gp.getPSCrop(), 0);
+    char yes[] = "yes", maybe[] = "maybe";
+    EXPECT_TRUE(gp.setAntialias(yes));
+    EXPECT_EQ(gp.getAntialias(), 1);
+    EXPECT_FALSE(gp.setAntialias(maybe));
+    EXPECT_EQ(gp.getAntialias(), 1);
+}
+
 TEST_F(ConfigFileTest, IncludesAreBoundedAndUseTheirOwnFolder) {
     Errors errors;
     dir.write("inc/CMap/X", "included");

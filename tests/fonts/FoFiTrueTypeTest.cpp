@@ -12,21 +12,6 @@ using namespace fixtures;
 
 namespace {
 
-typedef std::vector<std::pair<std::string, std::string>> Tables;
-
-struct Font {
-    std::string bytes;
-    std::unique_ptr<FoFiTrueType> ff;
-};
-
-// Owns the bytes for as long as the parser lives.
-std::unique_ptr<Font> makeFont(const std::string& bytes) {
-    auto f = std::make_unique<Font>();
-    f->bytes = bytes;
-    f->ff.reset(FoFiTrueType::make(&f->bytes[0], static_cast<int>(f->bytes.size())));
-    return f;
-}
-
 Tables withTable(Tables t, const std::string& tag, const std::string& data) {
     t.push_back({tag, data});
     return t;

@@ -11,8 +11,6 @@ using namespace fixtures;
 
 namespace {
 
-typedef std::vector<std::pair<std::string, std::string>> Tables;
-
 struct Output {
     std::string bytes;
     int calls = 0;
@@ -22,18 +20,6 @@ void collect(void* stream, const char* data, int len) {
     auto* o = static_cast<Output*>(stream);
     o->bytes.append(data, len);
     ++o->calls;
-}
-
-struct Font {
-    std::string bytes;
-    std::unique_ptr<FoFiTrueType> ff;
-};
-
-std::unique_ptr<Font> makeFont(const std::string& bytes) {
-    auto f = std::make_unique<Font>();
-    f->bytes = bytes;
-    f->ff.reset(FoFiTrueType::make(&f->bytes[0], static_cast<int>(f->bytes.size())));
-    return f;
 }
 
 std::string ttf(const Tables& t) {

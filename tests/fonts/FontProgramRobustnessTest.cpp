@@ -18,8 +18,6 @@ using namespace fixtures;
 
 namespace {
 
-typedef std::vector<std::pair<std::string, std::string>> Tables;
-
 void discard(void* stream, const char*, int len) {
     *static_cast<long*>(stream) += len;
 }

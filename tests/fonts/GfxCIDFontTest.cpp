@@ -1,5 +1,6 @@
 #include "fonts/GfxFont.h"
 #include "support/FontDocFixture.h"
+#include "support/FontsTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -11,22 +12,6 @@ namespace {
 using fontdoc::Obj;
 using fontdoc::OneFont;
 using U = std::vector<Unicode>;
-
-struct Reports {
-    Reports() { setErrorCallback(&Reports::record, this); }
-    ~Reports() { setErrorCallback(nullptr, nullptr); }
-    int count(const std::string& m) const {
-        int n = 0;
-        for (const std::string& s : messages) {
-            n += s == m;
-        }
-        return n;
-    }
-    static void record(void* data, ErrorCategory, int, char* msg) {
-        static_cast<Reports*>(data)->messages.push_back(msg);
-    }
-    std::vector<std::string> messages;
-};
 
 // A Type 0 font (object 10) over a descendant (object 11) with the given entries.
 std::string type0(const std::string& encoding, const std::string& fontEntries = "") {
@@ -98,17 +83,43 @@ TEST_F(GfxCIDFontTest, BadWidthArrays) {
         {"/W [/x 1 2 3]", 1, 1, 1.0},       {"/DW 800.5", 0, 0, 1.0}, {"/DW 800", 0, 0, 0.8},
     };
     for (const Case& c : cases) {
-        Reports r;
+        Errors r;
         OneFont f(type0("/Identity-H"), {descendant(c.entries)});
         ASSERT_TRUE(f.font && f.font->isOk()) << c.entries;
         auto* cid = static_cast<GfxCIDFont*>(f.font.get());
-        EXPECT_EQ(r.count("Bad widths array in Type 0 font"), c.errors) << c.entries;
+        EXPECT_EQ(r.countExact("Bad widths array in Type 0 font"), c.errors) << c.entries;
         EXPECT_EQ(cid->getWidths()->nExceps, c.exceptions) << c.entries;
         EXPECT_DOUBLE_EQ(cid->getWidths()->defWidth, c.defWidth) << c.entries;
     }
     // In [first [w ...]] a bad element does not use up a CID.
     OneFont f(type0("/Identity-H"), {descendant("/W [1 [500 /x 600]]")});
     EXPECT_DOUBLE_EQ(next(f.font.get(), std::string("\x00\x02", 2)).dx, 0.6);
+}
+
+// W2 follows the W rules with three numbers an entry.
+TEST_F(GfxCIDFontTest, BadVerticalWidthArrays) {
+    struct Case {
+        const char* entries;
+        int errors;
+        int exceptions;
+    };
+    const Case cases[] = {
+        {"/W2 [1 [-500 250 800 /x 1 2 -600 300 700]]", 1, 2},
+        {"/W2 [5 10 -500 /x 800]", 1, 0},
+        {"/W2 [/x 1 [-500 250 800]]", 1, 1},
+        {"/W2 [1 [-500 250]]", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Errors r;
+        OneFont f(type0("/Identity-V"), {descendant(c.entries)});
+        ASSERT_TRUE(f.font && f.font->isOk()) << c.entries;
+        auto* cid = static_cast<GfxCIDFont*>(f.font.get());
+        EXPECT_EQ(r.countExact("Bad widths (W2) array in Type 0 font"), c.errors) << c.entries;
+        EXPECT_EQ(cid->getWidths()->nExcepsV, c.exceptions) << c.entries;
+    }
+    // The bad triple does not use up a CID: CID 2 takes the third one.
+    OneFont f(type0("/Identity-V"), {descendant("/W2 [1 [-500 250 800 /x 1 2 -600 300 700]]")});
+    EXPECT_DOUBLE_EQ(next(f.font.get(), std::string("\x00\x02", 2)).dy, -0.6);
 }
 
 TEST_F(GfxCIDFontTest, VerticalMetrics) {
@@ -153,10 +164,10 @@ TEST_F(GfxCIDFontTest, UnicodeSources) {
     EXPECT_EQ(identity.font->getFontLanguage(), 25u); // nothing to count in the identity map
     EXPECT_TRUE(identity.font->isUnicodeCompatible());
     // An unknown collection is reported; the font still decodes.
-    Reports r;
+    Errors r;
     OneFont unknown(type0("/Identity-H"), {descendant("", "Nowhere")});
     ASSERT_TRUE(unknown.font && unknown.font->isOk());
-    EXPECT_EQ(r.count("Unknown character collection 'Adobe-Nowhere'"), 1);
+    EXPECT_EQ(r.countExact("Unknown character collection 'Adobe-Nowhere'"), 1);
     EXPECT_TRUE(next(unknown.font.get(), std::string("\x00\x41", 2)).text.empty());
 }
 
@@ -180,7 +191,7 @@ TEST_F(GfxCIDFontTest, BrokenFontsAreDropped) {
          "Invalid CIDSystemInfo dictionary in Type 0 descendant font"},
     };
     for (const Case& c : cases) {
-        Reports r;
+        Errors r;
         std::vector<Obj> objs = c.more;
         objs.push_back({10, c.fontDict});
         fontdoc::Doc doc(fontdoc::buildPdf(objs, "<< /F1 10 0 R /F2 << /Type /Font /Subtype "
@@ -193,7 +204,7 @@ TEST_F(GfxCIDFontTest, BrokenFontsAreDropped) {
         GfxFontDict dict(doc.xref(), &fontsRef, fonts.getDict());
         char f1[] = "F1", f2[] = "F2";
         EXPECT_EQ(dict.lookup(f1), nullptr) << c.message;
-        EXPECT_EQ(r.count(c.message), 1) << c.message;
+        EXPECT_EQ(r.countExact(c.message), 1) << c.message;
         ASSERT_NE(dict.lookup(f2), nullptr);
         EXPECT_EQ(dict.lookup(f2)->getID()->num, 1);
         EXPECT_EQ(dict.lookup(f2)->getID()->gen, 100012);
@@ -214,7 +225,7 @@ TEST_F(GfxCIDFontTest, FontDictInventsIdsForDirectFonts) {
     holder.xref()->fetch(10, 0, &obj);
     ASSERT_TRUE(obj.isDict());
     for (bool withRef : {true, false}) {
-        Reports r;
+        Errors r;
         Ref dictRef{12, 0};
         GfxFontDict dict(holder.xref(), withRef ? &dictRef : nullptr, obj.getDict());
         ASSERT_EQ(dict.getNumFonts(), 3);
@@ -224,7 +235,7 @@ TEST_F(GfxCIDFontTest, FontDictInventsIdsForDirectFonts) {
         EXPECT_EQ(dict.getFont(1)->getID()->num, 1);
         EXPECT_EQ(dict.getFont(1)->getID()->gen, gen);
         EXPECT_EQ(dict.getFont(2), nullptr);
-        EXPECT_EQ(r.count("font resource is not a dictionary"), 1);
+        EXPECT_EQ(r.countExact("font resource is not a dictionary"), 1);
         char b[] = "B", z[] = "Z";
         EXPECT_EQ(dict.lookup(b), dict.getFont(1));
         EXPECT_EQ(dict.lookup(z), nullptr);

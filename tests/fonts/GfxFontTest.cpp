@@ -1,6 +1,7 @@
 #include "fonts/GfxFont.h"
 
 #include "support/FontDocFixture.h"
+#include "support/FontsTestUtil.h"
 #include "support/FontFixtures.h"
 
 #include <cmath>
@@ -14,22 +15,6 @@ namespace {
 using fontdoc::Obj;
 using fontdoc::OneFont;
 using U = std::vector<Unicode>;
-
-struct Reports {
-    Reports() { setErrorCallback(&Reports::record, this); }
-    ~Reports() { setErrorCallback(nullptr, nullptr); }
-    int count(const std::string& m) const {
-        int n = 0;
-        for (const std::string& s : messages) {
-            n += s == m;
-        }
-        return n;
-    }
-    static void record(void* data, ErrorCategory, int, char* msg) {
-        static_cast<Reports*>(data)->messages.push_back(msg);
-    }
-    std::vector<std::string> messages;
-};
 
 Gfx8BitFont* simple(OneFont& f) {
     EXPECT_FALSE(f.font->isCIDFont());
@@ -124,15 +109,15 @@ TEST_F(GfxFontTest, TypeDetection) {
          nullptr},
     };
     for (const Case& c : cases) {
-        Reports r;
+        Errors r;
         OneFont f(c.dict, c.more);
         ASSERT_TRUE(f.font) << c.dict;
         EXPECT_EQ(f.font->getType(), c.type) << c.dict;
         EXPECT_FALSE(f.font->isCIDFont()) << c.dict;
-        EXPECT_EQ(r.count("Mismatch between font type and embedded font file"), c.mismatches)
+        EXPECT_EQ(r.countExact("Mismatch between font type and embedded font file"), c.mismatches)
             << c.dict;
         if (c.otherMessage) {
-            EXPECT_EQ(r.count(c.otherMessage), 1) << c.dict;
+            EXPECT_EQ(r.countExact(c.otherMessage), 1) << c.dict;
         }
     }
 }
@@ -162,7 +147,7 @@ TEST_F(GfxFontTest, SymbolFontKeepsItsEncoding) {
 
 TEST_F(GfxFontTest, Differences) {
     {
-        Reports r;
+        Errors r;
         OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /X "
                   "/Encoding << /Differences [ 65 /A /B 300 /x /y ] >> >>");
         Gfx8BitFont* font = simple(f);
@@ -172,11 +157,11 @@ TEST_F(GfxFontTest, Differences) {
         EXPECT_TRUE(r.messages.empty());
     }
     {
-        Reports r;
+        Errors r;
         OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /X "
                   "/Encoding << /Differences [ 32.0 /space ] >> >>");
         EXPECT_STREQ(simple(f)->getCharName(0), "space");
-        EXPECT_EQ(r.count("Wrong type in font encoding resource differences (Real)"), 1);
+        EXPECT_EQ(r.countExact("Wrong type in font encoding resource differences (Real)"), 1);
     }
 }
 
@@ -244,12 +229,12 @@ TEST_F(GfxFontTest, EmbeddedTrueTypeWithoutEncoding) {
 }
 
 TEST_F(GfxFontTest, EmbeddedFileThatIsNoStream) {
-    Reports r;
+    Errors r;
     OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 11 0 R >>",
               {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"}, {12, "<< /A 1 >>"}});
     Ref emb;
     EXPECT_FALSE(f.font->getEmbeddedFontID(&emb));
-    EXPECT_EQ(r.count("Embedded font file is not a stream"), 1);
+    EXPECT_EQ(r.countExact("Embedded font file is not a stream"), 1);
 }
 
 TEST_F(GfxFontTest, FontDescriptor) {
@@ -377,12 +362,12 @@ TEST(GfxFontLimitsTest, OversizedEmbeddedProgramIsNotRead) {
         packed += std::string("\x81\x00", 2);
     }
     packed += "\x80";
-    Reports r;
+    Errors r;
     OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /Huge /FontDescriptor 11 0 R >>",
               {{11, "<< /Type /FontDescriptor /FontFile 12 0 R >>"},
                {12, fontdoc::stream("/Filter /RunLengthDecode", packed)}});
     ASSERT_TRUE(f.font && f.font->isOk());
-    EXPECT_EQ(r.count("Embedded font file is too large"), 1);
+    EXPECT_EQ(r.countExact("Embedded font file is too large"), 1);
     EXPECT_EQ(f.font->getEmbeddedFontName(), nullptr);
 }
 

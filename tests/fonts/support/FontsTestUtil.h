@@ -56,6 +56,15 @@ public:
         return n;
     }
 
+    // Reports whose text is exactly m.
+    int countExact(const std::string& m) const {
+        int n = 0;
+        for (const std::string& s : messages) {
+            n += s == m;
+        }
+        return n;
+    }
+
     std::vector<std::string> messages;
 
 private:

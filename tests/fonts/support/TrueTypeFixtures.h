@@ -3,12 +3,29 @@
 #define JX_TESTS_FONTS_TRUETYPEFIXTURES_H
 
 #include "FontFixtures.h"
+#include "fonts/FoFiTrueType.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace fixtures {
+
+typedef std::vector<std::pair<std::string, std::string>> Tables;
+
+// A parsed font with its bytes, which must outlive the parser.
+struct Font {
+    std::string bytes;
+    std::unique_ptr<FoFiTrueType> ff;
+};
+
+inline std::unique_ptr<Font> makeFont(const std::string& bytes) {
+    auto f = std::make_unique<Font>();
+    f->bytes = bytes;
+    f->ff.reset(FoFiTrueType::make(&f->bytes[0], static_cast<int>(f->bytes.size())));
+    return f;
+}
 
 inline std::string headTable(int locaFormat, int unitsPerEm = 1000) {
     std::string h = be32(0x00010000) + be32(0x00010000) + be32(0x12345678) + be32(0x5F0F3CF5) +
