@@ -1,6 +1,7 @@
 // PostScript forms of a parsed CFF font: Type 1, CIDFontType 0, and Type 0 over Type 1
 // descendants of 256 glyphs. Type 2 charstrings become encrypted Type 1 charstrings.
 #include "fonts/FoFiType1C.h"
+#include "fonts/internal/FoFiOutput.h"
 #include "fonts/internal/FoFiTables.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
@@ -842,14 +843,14 @@ void FoFiType1C::convertToCIDType0(char* psName, int* codeMap, int nCodes, Outpu
         char buf[256];
         int ok = 1;
         getString(topDict.registrySID, buf, &ok);
-        put(outputFunc, outputStream, "  /Registry (");
-        put(outputFunc, outputStream, buf);
-        put(outputFunc, outputStream, ") def\n");
+        put(outputFunc, outputStream, "  /Registry ");
+        fofi::putPSString(outputFunc, outputStream, buf);
+        put(outputFunc, outputStream, " def\n");
         ok = 1;
         getString(topDict.orderingSID, buf, &ok);
-        put(outputFunc, outputStream, "  /Ordering (");
-        put(outputFunc, outputStream, buf);
-        put(outputFunc, outputStream, ") def\n");
+        put(outputFunc, outputStream, "  /Ordering ");
+        fofi::putPSString(outputFunc, outputStream, buf);
+        put(outputFunc, outputStream, " def\n");
     } else {
         put(outputFunc, outputStream, "  /Registry (Adobe) def\n");
         put(outputFunc, outputStream, "  /Ordering (Identity) def\n");

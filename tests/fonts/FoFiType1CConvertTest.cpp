@@ -294,3 +294,19 @@ TEST(FoFiType1CConvertTest, CIDType0MapAndData) {
     EXPECT_EQ(static_cast<size_t>(2 * (total - 10)), hex.size());
     EXPECT_EQ('>', data[data.size() - 2]);
 }
+
+namespace {
+
+TEST(FoFiType1CConvertTest, CIDSystemInfoStringsAreEscaped) {
+    // Registry and Ordering come from the font's strings; a ")" in them must not end the
+    // PostScript string and let the rest run as code.
+    auto ff = font({n(0) + o(14), n(0) + o(14)}, {},
+                   dictInt(392) + dictInt(392) + dictInt(0) + op(0x0C1E));
+    ASSERT_TRUE(ff);
+    std::string out;
+    ff->convertToCIDType0(nullptr, nullptr, 0, collect, &out);
+    EXPECT_NE(std::string::npos, out.find("  /Registry (Copy \\(c\\) \\001) def\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("  /Ordering (Copy \\(c\\) \\001) def\n"));
+}
+
+} // namespace
