@@ -95,9 +95,15 @@ void eval(Function** funcs, int nFuncs, double* in, int nIn, GfxColor* color) {
     }
 }
 
+void adopt(Function** dst, Function** src, int nFuncs) {
+    for (int i = 0; i < gfxShadingMaxFuncs; ++i) {
+        dst[i] = i < nFuncs ? src[i] : nullptr;
+    }
+}
+
 void copyAll(Function** dst, Function** src, int nFuncs) {
-    for (int i = 0; i < nFuncs; ++i) {
-        dst[i] = src[i]->copy();
+    for (int i = 0; i < gfxShadingMaxFuncs; ++i) {
+        dst[i] = i < nFuncs ? src[i]->copy() : nullptr;
     }
 }
 
@@ -230,10 +236,7 @@ GfxFunctionShading::GfxFunctionShading(double x0A, double y0A, double x1A, doubl
                                        double* matrixA, Function** funcsA, int nFuncsA)
     : GfxShading(1), x0(x0A), y0(y0A), x1(x1A), y1(y1A), nFuncs(nFuncsA) {
     memcpy(matrix, matrixA, sizeof(matrix));
-    memset(funcs, 0, sizeof(funcs));
-    for (int i = 0; i < nFuncs; ++i) {
-        funcs[i] = funcsA[i];
-    }
+    adopt(funcs, funcsA, nFuncs);
 }
 
 GfxFunctionShading::GfxFunctionShading(GfxFunctionShading* shading) : GfxShading(shading) {
@@ -242,7 +245,6 @@ GfxFunctionShading::GfxFunctionShading(GfxFunctionShading* shading) : GfxShading
     x1 = shading->x1;
     y1 = shading->y1;
     memcpy(matrix, shading->matrix, sizeof(matrix));
-    memset(funcs, 0, sizeof(funcs));
     nFuncs = shading->nFuncs;
     copyAll(funcs, shading->funcs, nFuncs);
 }
@@ -281,11 +283,7 @@ GfxFunctionShading* GfxFunctionShading::parse(Dict* dict) {
     }
     GfxFunctionShading* shading =
         new GfxFunctionShading(x0A, y0A, x1A, y1A, matrixA, funcsA, nFuncsA);
-    if (!shading->init(dict)) {
-        delete shading;
-        return nullptr;
-    }
-    return shading;
+    return initOrDelete(shading, dict);
 }
 
 void GfxFunctionShading::getColor(double x, double y, GfxColor* color) {
@@ -342,10 +340,7 @@ GfxAxialShading::GfxAxialShading(double x0A, double y0A, double x1A, double y1A,
                                  int extend1A)
     : GfxShading(2), x0(x0A), y0(y0A), x1(x1A), y1(y1A), t0(t0A), t1(t1A), nFuncs(nFuncsA),
       extend0(extend0A), extend1(extend1A) {
-    memset(funcs, 0, sizeof(funcs));
-    for (int i = 0; i < nFuncs; ++i) {
-        funcs[i] = funcsA[i];
-    }
+    adopt(funcs, funcsA, nFuncs);
 }
 
 GfxAxialShading::GfxAxialShading(GfxAxialShading* shading) : GfxShading(shading) {
@@ -355,7 +350,6 @@ GfxAxialShading::GfxAxialShading(GfxAxialShading* shading) : GfxShading(shading)
     y1 = shading->y1;
     t0 = shading->t0;
     t1 = shading->t1;
-    memset(funcs, 0, sizeof(funcs));
     nFuncs = shading->nFuncs;
     copyAll(funcs, shading->funcs, nFuncs);
     extend0 = shading->extend0;
@@ -383,11 +377,7 @@ GfxAxialShading* GfxAxialShading::parse(Dict* dict) {
     }
     GfxAxialShading* shading =
         new GfxAxialShading(c[0], c[1], c[2], c[3], t0A, t1A, funcsA, nFuncsA, extend0A, extend1A);
-    if (!shading->init(dict)) {
-        delete shading;
-        return nullptr;
-    }
-    return shading;
+    return initOrDelete(shading, dict);
 }
 
 void GfxAxialShading::getColor(double t, GfxColor* color) {
@@ -399,10 +389,7 @@ GfxRadialShading::GfxRadialShading(double x0A, double y0A, double r0A, double x1
                                    int nFuncsA, int extend0A, int extend1A)
     : GfxShading(3), x0(x0A), y0(y0A), r0(r0A), x1(x1A), y1(y1A), r1(r1A), t0(t0A), t1(t1A),
       nFuncs(nFuncsA), extend0(extend0A), extend1(extend1A) {
-    memset(funcs, 0, sizeof(funcs));
-    for (int i = 0; i < nFuncs; ++i) {
-        funcs[i] = funcsA[i];
-    }
+    adopt(funcs, funcsA, nFuncs);
 }
 
 GfxRadialShading::GfxRadialShading(GfxRadialShading* shading) : GfxShading(shading) {
@@ -414,7 +401,6 @@ GfxRadialShading::GfxRadialShading(GfxRadialShading* shading) : GfxShading(shadi
     r1 = shading->r1;
     t0 = shading->t0;
     t1 = shading->t1;
-    memset(funcs, 0, sizeof(funcs));
     nFuncs = shading->nFuncs;
     copyAll(funcs, shading->funcs, nFuncs);
     extend0 = shading->extend0;
@@ -442,11 +428,7 @@ GfxRadialShading* GfxRadialShading::parse(Dict* dict) {
     }
     GfxRadialShading* shading = new GfxRadialShading(c[0], c[1], c[2], c[3], c[4], c[5], t0A, t1A,
                                                      funcsA, nFuncsA, extend0A, extend1A);
-    if (!shading->init(dict)) {
-        delete shading;
-        return nullptr;
-    }
-    return shading;
+    return initOrDelete(shading, dict);
 }
 
 void GfxRadialShading::getColor(double t, GfxColor* color) {
