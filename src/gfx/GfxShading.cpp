@@ -293,47 +293,55 @@ void GfxFunctionShading::getColor(double x, double y, GfxColor* color) {
 
 //------------------------------------------------------------------------ axial and radial
 
-// Reads Domain (t0, t1), Function and Extend, shared by the two types; false after a report.
-static int parseAxialCommon(Dict* dict, double* t0A, double* t1A, Function** funcsA, int* nFuncsA,
-                            int* extend0A, int* extend1A) {
+namespace {
+
+// What the axial and radial types read alike.
+struct AxialParams {
+    double coords[6];
+    double t0, t1;
+    Function* funcs[gfxShadingMaxFuncs];
+    int nFuncs;
+    int extend0, extend1;
+};
+
+// Coords (exactly nCoords numbers), Domain (t0, t1), Function and Extend; false after a
+// report, with no function left allocated.
+int parseAxialParams(Dict* dict, int nCoords, AxialParams* p) {
     Object obj1, obj2;
-    *t0A = 0;
-    *t1A = 1;
-    if (dict->lookup("Domain", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
-        *t0A = number(&obj1, 0, 0);
-        *t1A = number(&obj1, 1, 1);
-    }
-    obj1.free();
-
-    if (!read(dict, funcsA, nFuncsA, false)) {
-        return 0;
-    }
-
-    *extend0A = *extend1A = 0;
-    if (dict->lookup("Extend", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
-        *extend0A = obj1.arrayGet(0, &obj2)->isBool() && obj2.getBool();
-        obj2.free();
-        *extend1A = obj1.arrayGet(1, &obj2)->isBool() && obj2.getBool();
-        obj2.free();
-    }
-    obj1.free();
-    return 1;
-}
-
-// Coords of exactly count numbers into coords; false after a report.
-static int parseCoords(Dict* dict, int count, double* coords) {
-    Object obj1;
-    if (!dict->lookup("Coords", &obj1)->isArray() || obj1.arrayGetLength() != count) {
+    if (!dict->lookup("Coords", &obj1)->isArray() || obj1.arrayGetLength() != nCoords) {
         error(catSyntaxError, -1, "Missing or invalid Coords in shading dictionary");
         obj1.free();
         return 0;
     }
-    for (int i = 0; i < count; ++i) {
-        coords[i] = number(&obj1, i, 0);
+    for (int i = 0; i < nCoords; ++i) {
+        p->coords[i] = number(&obj1, i, 0);
+    }
+    obj1.free();
+
+    p->t0 = 0;
+    p->t1 = 1;
+    if (dict->lookup("Domain", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
+        p->t0 = number(&obj1, 0, 0);
+        p->t1 = number(&obj1, 1, 1);
+    }
+    obj1.free();
+
+    if (!read(dict, p->funcs, &p->nFuncs, false)) {
+        return 0;
+    }
+
+    p->extend0 = p->extend1 = 0;
+    if (dict->lookup("Extend", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
+        p->extend0 = obj1.arrayGet(0, &obj2)->isBool() && obj2.getBool();
+        obj2.free();
+        p->extend1 = obj1.arrayGet(1, &obj2)->isBool() && obj2.getBool();
+        obj2.free();
     }
     obj1.free();
     return 1;
 }
+
+} // namespace
 
 GfxAxialShading::GfxAxialShading(double x0A, double y0A, double x1A, double y1A, double t0A,
                                  double t1A, Function** funcsA, int nFuncsA, int extend0A,
@@ -365,19 +373,14 @@ GfxShading* GfxAxialShading::copy() {
 }
 
 GfxAxialShading* GfxAxialShading::parse(Dict* dict) {
-    double c[4];
-    if (!parseCoords(dict, 4, c)) {
+    AxialParams p;
+    if (!parseAxialParams(dict, 4, &p)) {
         return nullptr;
     }
-    double t0A, t1A;
-    Function* funcsA[gfxShadingMaxFuncs];
-    int nFuncsA, extend0A, extend1A;
-    if (!parseAxialCommon(dict, &t0A, &t1A, funcsA, &nFuncsA, &extend0A, &extend1A)) {
-        return nullptr;
-    }
-    GfxAxialShading* shading =
-        new GfxAxialShading(c[0], c[1], c[2], c[3], t0A, t1A, funcsA, nFuncsA, extend0A, extend1A);
-    return initOrDelete(shading, dict);
+    const double* c = p.coords;
+    return initOrDelete(new GfxAxialShading(c[0], c[1], c[2], c[3], p.t0, p.t1, p.funcs, p.nFuncs,
+                                            p.extend0, p.extend1),
+                        dict);
 }
 
 void GfxAxialShading::getColor(double t, GfxColor* color) {
@@ -416,19 +419,14 @@ GfxShading* GfxRadialShading::copy() {
 }
 
 GfxRadialShading* GfxRadialShading::parse(Dict* dict) {
-    double c[6];
-    if (!parseCoords(dict, 6, c)) {
+    AxialParams p;
+    if (!parseAxialParams(dict, 6, &p)) {
         return nullptr;
     }
-    double t0A, t1A;
-    Function* funcsA[gfxShadingMaxFuncs];
-    int nFuncsA, extend0A, extend1A;
-    if (!parseAxialCommon(dict, &t0A, &t1A, funcsA, &nFuncsA, &extend0A, &extend1A)) {
-        return nullptr;
-    }
-    GfxRadialShading* shading = new GfxRadialShading(c[0], c[1], c[2], c[3], c[4], c[5], t0A, t1A,
-                                                     funcsA, nFuncsA, extend0A, extend1A);
-    return initOrDelete(shading, dict);
+    const double* c = p.coords;
+    return initOrDelete(new GfxRadialShading(c[0], c[1], c[2], c[3], c[4], c[5], p.t0, p.t1,
+                                             p.funcs, p.nFuncs, p.extend0, p.extend1),
+                        dict);
 }
 
 void GfxRadialShading::getColor(double t, GfxColor* color) {
