@@ -1,5 +1,6 @@
 #include "gfx/Function.h"
 
+#include "gfx/internal/ObjectDict.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/Object.h"
@@ -23,14 +24,11 @@ Function* Function::parse(Object* funcObj, int recursion) {
         error(catSyntaxError, -1, "Loop detected in function objects");
         return nullptr;
     }
-    Dict* dict;
-    if (funcObj->isStream()) {
-        dict = funcObj->streamGetDict();
-    } else if (funcObj->isDict()) {
-        dict = funcObj->getDict();
-    } else if (funcObj->isName("Identity")) {
-        return new IdentityFunction();
-    } else {
+    Dict* dict = dictOrStreamDict(funcObj);
+    if (!dict) {
+        if (funcObj->isName("Identity")) {
+            return new IdentityFunction();
+        }
         error(catSyntaxError, -1, "Expected function dictionary or stream");
         return nullptr;
     }

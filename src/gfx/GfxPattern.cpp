@@ -1,6 +1,7 @@
 #include "gfx/GfxPattern.h"
 
 #include "gfx/GfxShading.h"
+#include "gfx/internal/ObjectDict.h"
 #include "pdf/Error.h"
 
 #include <cstring>
@@ -40,12 +41,8 @@ void GfxPattern::setName(const char* nameA) {
 }
 
 GfxPattern* GfxPattern::parse(Object* obj) {
-    Dict* dict;
-    if (obj->isDict()) {
-        dict = obj->getDict();
-    } else if (obj->isStream()) {
-        dict = obj->streamGetDict();
-    } else {
+    Dict* dict = dictOrStreamDict(obj);
+    if (!dict) {
         return nullptr;
     }
     Object obj1;

@@ -1,6 +1,7 @@
 #include "gfx/GfxShading.h"
 
 #include "gfx/Function.h"
+#include "gfx/internal/ObjectDict.h"
 #include "gfx/internal/ShadingFuncs.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
@@ -145,12 +146,8 @@ GfxShading::~GfxShading() {
 }
 
 GfxShading* GfxShading::parse(Object* obj) {
-    Dict* dict;
-    if (obj->isDict()) {
-        dict = obj->getDict();
-    } else if (obj->isStream()) {
-        dict = obj->streamGetDict();
-    } else {
+    Dict* dict = dictOrStreamDict(obj);
+    if (!dict) {
         return nullptr;
     }
 
