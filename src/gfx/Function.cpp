@@ -19,6 +19,42 @@ Function::Function() : m(0), n(0), hasRange(0) {
 
 Function::~Function() {}
 
+bool Function::readCache(const double* lastIn, const double* lastOut, const double* in,
+                         double* out) {
+    if (m <= 0) {
+        return false;
+    }
+    for (int i = 0; i < m; ++i) {
+        if (in[i] != lastIn[i]) {
+            return false;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        out[i] = lastOut[i];
+    }
+    return true;
+}
+
+void Function::writeCache(double* lastIn, double* lastOut, const double* in, const double* out) {
+    for (int i = 0; i < m; ++i) {
+        lastIn[i] = in[i];
+    }
+    for (int i = 0; i < n; ++i) {
+        lastOut[i] = out[i];
+    }
+}
+
+void Function::primeCache(double* lastIn, double* lastOut) {
+    for (int i = 0; i < m; ++i) {
+        lastIn[i] = domain[i][0] - 1;
+    }
+    double in[funcMaxInputs];
+    for (int i = 0; i < m; ++i) {
+        in[i] = domain[i][0];
+    }
+    transform(in, lastOut);
+}
+
 Function* Function::parse(Object* funcObj, int recursion) {
     if (recursion > maxFunctionRecursion) {
         error(catSyntaxError, -1, "Loop detected in function objects");

@@ -163,14 +163,7 @@ SampledFunction::SampledFunction(Object* funcObj, Dict* dict)
     }
     str->close();
 
-    for (int i = 0; i < m; ++i) {
-        lastInput[i] = domain[i][0] - 1;
-    }
-    double in[funcMaxInputs];
-    for (int i = 0; i < m; ++i) {
-        in[i] = domain[i][0];
-    }
-    transform(in, lastOutput);
+    primeCache(lastInput, lastOutput);
     ok = 1;
 }
 
@@ -206,18 +199,7 @@ SampledFunction::~SampledFunction() {
 }
 
 void SampledFunction::transform(double* in, double* out) {
-    // Without inputs there is nothing to compare: construction would never fill the cache.
-    bool same = m > 0;
-    for (int i = 0; i < m; ++i) {
-        if (in[i] != lastInput[i]) {
-            same = false;
-            break;
-        }
-    }
-    if (same) {
-        for (int i = 0; i < n; ++i) {
-            out[i] = lastOutput[i];
-        }
+    if (readCache(lastInput, lastOutput, in, out)) {
         return;
     }
 
@@ -264,10 +246,5 @@ void SampledFunction::transform(double* in, double* out) {
         }
     }
 
-    for (int i = 0; i < m; ++i) {
-        lastInput[i] = in[i];
-    }
-    for (int i = 0; i < n; ++i) {
-        lastOutput[i] = out[i];
-    }
+    writeCache(lastInput, lastOutput, in, out);
 }
