@@ -66,6 +66,24 @@ void initDefaultDecode(Object* obj, XRef* xref) {
     obj->arrayAdd(&num);
 }
 
+// /Decode (or /D) of a stencil mask into obj: an array sets invert when it starts with 1, an
+// absent one becomes [0 1]. False for any other object, which obj then holds.
+bool lookupStencilDecode(Dict* dict, XRef* xref, Object* obj, int* invert) {
+    lookup2(dict, "Decode", "D", obj);
+    if (obj->isArray()) {
+        Object first;
+        obj->arrayGet(0, &first);
+        *invert = first.isNum() && first.getNum() == 1;
+        first.free();
+        return true;
+    }
+    if (obj->isNull()) {
+        initDefaultDecode(obj, xref);
+        return true;
+    }
+    return false;
+}
+
 bool isValidBits(int bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
 }
@@ -134,14 +152,7 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                     break;
                 }
                 int invert = 0;
-                lookup2(dict, "Decode", "D", &obj1);
-                if (obj1.isArray()) {
-                    obj1.arrayGet(0, &obj2);
-                    invert = obj2.isNum() && obj2.getNum() == 1;
-                    obj2.free();
-                } else if (obj1.isNull()) {
-                    initDefaultDecode(&obj1, xref);
-                } else {
+                if (!lookupStencilDecode(dict, xref, &obj1, &invert)) {
                     break;
                 }
                 colorMap = new GfxImageColorMap(1, &obj1, new GfxDeviceGrayColorSpace());
@@ -274,16 +285,7 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                     obj1.free();
                 }
                 if (good) {
-                    lookup2(mdict, "Decode", "D", &obj1);
-                    if (obj1.isArray()) {
-                        obj1.arrayGet(0, &obj2);
-                        invert = obj2.isNum() && obj2.getNum() == 1;
-                        obj2.free();
-                    } else if (obj1.isNull()) {
-                        initDefaultDecode(&obj1, xref);
-                    } else {
-                        good = false;
-                    }
+                    good = lookupStencilDecode(mdict, xref, &obj1, &invert);
                     if (good) {
                         maskColorMap = new GfxImageColorMap(mbits, &obj1, maskCS);
                         maskCS = nullptr;
