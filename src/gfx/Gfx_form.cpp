@@ -165,24 +165,22 @@ void Gfx::doForm(Object* str, char* name) {
     copyName(state->formName, name, sizeof(state->formName));
     formChain.push_back(ref);
 
-    try {
-        drawForm(str, resDict, m, bbox, transpGroup);
-    } catch (...) {
+    // Run whether the form ends normally or by an exception.
+    auto leaveForm = [&]() {
         formChain.pop_back();
         memcpy(state->formName, savedName, sizeof(savedName));
         --formDepth;
         state->formDepth = formDepth;
         resObj.free();
         contentVisible = savedVisible;
+    };
+    try {
+        drawForm(str, resDict, m, bbox, transpGroup);
+    } catch (...) {
+        leaveForm();
         throw;
     }
-
-    formChain.pop_back();
-    memcpy(state->formName, savedName, sizeof(savedName));
-    --formDepth;
-    state->formDepth = formDepth;
-    resObj.free();
-    contentVisible = savedVisible;
+    leaveForm();
 }
 
 void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int transpGroup) {
