@@ -165,6 +165,8 @@ private:
     void opSetStrokeColor(Object args[], int numArgs);
     void opSetFillColorN(Object args[], int numArgs);
     void opSetStrokeColorN(Object args[], int numArgs);
+    // g, rg and k and their stroking forms: the device space of nComps (1, 3 or 4) components.
+    void setDeviceColor(Object args[], int nComps, bool stroke);
     void setColorSpace(Object args[], bool stroke);
     void setColorN(Object args[], int numArgs, bool stroke);
     bool colorOpsIgnored();
