@@ -102,6 +102,9 @@ private:
     GfxFont* parseDA(GString* da, GfxFontDict* fontDict, int forceZapfDingbats, GList* tok,
                      int* tfPos, int* tmPos, double* fontSize);
     void writeTokens(GList* tok);
+    // writeTokens with the text at (x, y): through the DA's own Tm when it has one (tmPos),
+    // else by a Tm after the tokens.
+    void writeTokensAt(GList* tok, int tmPos, double x, double y);
     void writeString(const char* s, int n);
     void drawRectBorder(Array* color, double w, double h, double bw);
     void drawCircleBorder(Array* color, double w, double h, double bw);

@@ -78,6 +78,20 @@ void setToken(GList* tok, int i, GString* s) {
     tok->put(i, s);
 }
 
+// Writes a chosen font size into the Tf operands, when the DA has a Tf.
+void setFontSizeToken(GList* tok, int tfPos, double fontSize) {
+    if (tfPos >= 0) {
+        setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
+    }
+}
+
+void deleteTokens(GList* tok) {
+    for (int i = 0; i < tok->getLength(); ++i) {
+        delete (GString*)tok->get(i);
+    }
+    delete tok;
+}
+
 } // namespace
 
 Object* Annot::fieldLookup(Dict* field, Dict* acroForm, const char* key, Object* obj) {
@@ -558,6 +572,17 @@ void Annot::writeTokens(GList* tok) {
     }
 }
 
+void Annot::writeTokensAt(GList* tok, int tmPos, double x, double y) {
+    if (tmPos >= 0) {
+        setToken(tok, tmPos + 4, GString::format("{0:.2f}", x));
+        setToken(tok, tmPos + 5, GString::format("{0:.2f}", y));
+    }
+    writeTokens(tok);
+    if (tmPos < 0) {
+        appearBuf->appendf("1 0 0 1 {0:.2f} {1:.2f} Tm\n", x, y);
+    }
+}
+
 // Field text comes from the document: every delimiter and control byte is escaped, so it
 // can never end the string early.
 void Annot::writeString(const char* s, int n) {
@@ -693,9 +718,7 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
                     break;
                 }
             }
-            if (tfPos >= 0) {
-                setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
-            }
+            setFontSizeToken(tok, tfPos, fontSize);
         }
         const double y = dy - 3;
         if (tmPos >= 0) {
@@ -721,9 +744,7 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
         const double cw = (dx - 2 * bw) / comb;
         if (fontSize == 0) {
             fontSize = floor(std::min(cw, dy - 2 * bw));
-            if (tfPos >= 0) {
-                setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
-            }
+            setFontSizeToken(tok, tfPos, fontSize);
         }
         const int n = text->getLength();
         double x;
@@ -739,14 +760,7 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
             break;
         }
         const double y = 0.5 * dy - 0.4 * fontSize;
-        if (tmPos >= 0) {
-            setToken(tok, tmPos + 4, GString::format("{0:.2f}", x));
-            setToken(tok, tmPos + 5, GString::format("{0:.2f}", y));
-        }
-        writeTokens(tok);
-        if (tmPos < 0) {
-            appearBuf->appendf("1 0 0 1 {0:.2f} {1:.2f} Tm\n", x, y);
-        }
+        writeTokensAt(tok, tmPos, x, y);
         for (int i = 0; i < n; ++i) {
             if (i > 0) {
                 appearBuf->appendf("{0:.2f} 0 Td\n", cw);
@@ -757,20 +771,11 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
         const double tw = textWidth(text, font);
         if (fontSize == 0) {
             fontSize = autoSize(dy, dx, bw, tw);
-            if (tfPos >= 0) {
-                setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
-            }
+            setFontSizeToken(tok, tfPos, fontSize);
         }
         const double x = quaddedX(quadding, dx, bw, tw * fontSize);
         const double y = 0.5 * dy - 0.4 * fontSize;
-        if (tmPos >= 0) {
-            setToken(tok, tmPos + 4, GString::format("{0:.2f}", x));
-            setToken(tok, tmPos + 5, GString::format("{0:.2f}", y));
-        }
-        writeTokens(tok);
-        if (tmPos < 0) {
-            appearBuf->appendf("1 0 0 1 {0:.2f} {1:.2f} Tm\n", x, y);
-        }
+        writeTokensAt(tok, tmPos, x, y);
         writeString(text->getCString(), text->getLength());
     }
 
@@ -779,10 +784,7 @@ void Annot::drawText(GString* text, GString* da, GfxFontDict* fontDict, int mult
     if (txField) {
         appearBuf->append("EMC\n");
     }
-    for (int i = 0; i < tok->getLength(); ++i) {
-        delete (GString*)tok->get(i);
-    }
-    delete tok;
+    deleteTokens(tok);
     delete latin1;
 }
 
@@ -802,9 +804,7 @@ void Annot::drawListBox(GString** text, int* selection, int nOptions, int topIdx
             widest = std::max(widest, textWidth(text[i], font));
         }
         fontSize = autoSize(h, w, bw, widest);
-        if (tfPos >= 0) {
-            setToken(tok, tfPos + 1, GString::format("{0:.2f}", fontSize));
-        }
+        setFontSizeToken(tok, tfPos, fontSize);
     }
 
     double y = h - 1.1 * fontSize;
@@ -818,14 +818,7 @@ void Annot::drawListBox(GString** text, int* selection, int nOptions, int topIdx
         }
         appearBuf->append("BT\n");
         const double x = quaddedX(quadding, w, bw, textWidth(text[i], font) * fontSize);
-        if (tmPos >= 0) {
-            setToken(tok, tmPos + 4, GString::format("{0:.2f}", x));
-            setToken(tok, tmPos + 5, GString::format("{0:.2f}", y));
-        }
-        writeTokens(tok);
-        if (tmPos < 0) {
-            appearBuf->appendf("1 0 0 1 {0:.2f} {1:.2f} Tm\n", x, y);
-        }
+        writeTokensAt(tok, tmPos, x, y);
         if (selection[i]) {
             appearBuf->append("1 g\n");
         }
@@ -835,8 +828,5 @@ void Annot::drawListBox(GString** text, int* selection, int nOptions, int topIdx
         y -= 1.1 * fontSize;
     }
 
-    for (int i = 0; i < tok->getLength(); ++i) {
-        delete (GString*)tok->get(i);
-    }
-    delete tok;
+    deleteTokens(tok);
 }

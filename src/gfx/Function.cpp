@@ -1,5 +1,7 @@
 #include "gfx/Function.h"
 
+#include "gfx/internal/FunctionArrays.h"
+#include "gfx/internal/ObjectDict.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/Object.h"
@@ -18,19 +20,52 @@ Function::Function() : m(0), n(0), hasRange(0) {
 
 Function::~Function() {}
 
+bool Function::readCache(const double* lastIn, const double* lastOut, const double* in,
+                         double* out) {
+    if (m <= 0) {
+        return false;
+    }
+    for (int i = 0; i < m; ++i) {
+        if (in[i] != lastIn[i]) {
+            return false;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        out[i] = lastOut[i];
+    }
+    return true;
+}
+
+void Function::writeCache(double* lastIn, double* lastOut, const double* in, const double* out) {
+    for (int i = 0; i < m; ++i) {
+        lastIn[i] = in[i];
+    }
+    for (int i = 0; i < n; ++i) {
+        lastOut[i] = out[i];
+    }
+}
+
+void Function::primeCache(double* lastIn, double* lastOut) {
+    for (int i = 0; i < m; ++i) {
+        lastIn[i] = domain[i][0] - 1;
+    }
+    double in[funcMaxInputs];
+    for (int i = 0; i < m; ++i) {
+        in[i] = domain[i][0];
+    }
+    transform(in, lastOut);
+}
+
 Function* Function::parse(Object* funcObj, int recursion) {
     if (recursion > maxFunctionRecursion) {
         error(catSyntaxError, -1, "Loop detected in function objects");
         return nullptr;
     }
-    Dict* dict;
-    if (funcObj->isStream()) {
-        dict = funcObj->streamGetDict();
-    } else if (funcObj->isDict()) {
-        dict = funcObj->getDict();
-    } else if (funcObj->isName("Identity")) {
-        return new IdentityFunction();
-    } else {
+    Dict* dict = dictOrStreamDict(funcObj);
+    if (!dict) {
+        if (funcObj->isName("Identity")) {
+            return new IdentityFunction();
+        }
         error(catSyntaxError, -1, "Expected function dictionary or stream");
         return nullptr;
     }
@@ -69,8 +104,21 @@ Function* Function::parse(Object* funcObj, int recursion) {
     return func;
 }
 
-// Reads pairs of numbers from arr into out (at most maxPairs); false after msg.
-static bool readNumberPairs(Object* arr, int count, double (*out)[2], const char* msg) {
+bool readFunctionNumbers(Object* arr, int count, double* out, const char* msg) {
+    for (int i = 0; i < count; ++i) {
+        Object obj;
+        if (!arr->arrayGet(i, &obj)->isNum()) {
+            error(catSyntaxError, -1, msg);
+            obj.free();
+            return false;
+        }
+        out[i] = obj.getNum();
+        obj.free();
+    }
+    return true;
+}
+
+bool readFunctionNumberPairs(Object* arr, int count, double (*out)[2], const char* msg) {
     for (int i = 0; i < count; ++i) {
         for (int j = 0; j < 2; ++j) {
             Object obj;
@@ -101,7 +149,7 @@ int Function::init(Dict* dict) {
         return 0;
     }
     m = len / 2;
-    bool good = readNumberPairs(&obj1, m, domain, "Illegal value in function domain array");
+    bool good = readFunctionNumberPairs(&obj1, m, domain, "Illegal value in function domain array");
     obj1.free();
     if (!good) {
         return 0;
@@ -119,7 +167,7 @@ int Function::init(Dict* dict) {
             return 0;
         }
         n = len / 2;
-        good = readNumberPairs(&obj1, n, range, "Illegal value in function range array");
+        good = readFunctionNumberPairs(&obj1, n, range, "Illegal value in function range array");
     }
     obj1.free();
     return good ? 1 : 0;
@@ -158,7 +206,7 @@ ExponentialFunction::ExponentialFunction(Object*, Dict* dict) : e(0), ok(0) {
         return;
     }
 
-    Object obj1, obj2;
+    Object obj1;
     if (dict->lookup("C0", &obj1)->isArray()) {
         int len = obj1.arrayGetLength();
         // The arrays hold 32 values; longer ones would overrun them.
@@ -168,15 +216,9 @@ ExponentialFunction::ExponentialFunction(Object*, Dict* dict) : e(0), ok(0) {
             return;
         }
         n = len;
-        for (int i = 0; i < n; ++i) {
-            if (!obj1.arrayGet(i, &obj2)->isNum()) {
-                error(catSyntaxError, -1, "Illegal value in function C0 array");
-                obj2.free();
-                obj1.free();
-                return;
-            }
-            c0[i] = obj2.getNum();
-            obj2.free();
+        if (!readFunctionNumbers(&obj1, n, c0, "Illegal value in function C0 array")) {
+            obj1.free();
+            return;
         }
     } else {
         if (hasRange && n != 1) {
@@ -195,15 +237,9 @@ ExponentialFunction::ExponentialFunction(Object*, Dict* dict) : e(0), ok(0) {
             obj1.free();
             return;
         }
-        for (int i = 0; i < n; ++i) {
-            if (!obj1.arrayGet(i, &obj2)->isNum()) {
-                error(catSyntaxError, -1, "Illegal value in function C1 array");
-                obj2.free();
-                obj1.free();
-                return;
-            }
-            c1[i] = obj2.getNum();
-            obj2.free();
+        if (!readFunctionNumbers(&obj1, n, c1, "Illegal value in function C1 array")) {
+            obj1.free();
+            return;
         }
     } else {
         if (n != 1) {
@@ -301,15 +337,10 @@ StitchingFunction::StitchingFunction(Object*, Dict* dict, int recursion)
         return;
     }
     bounds[0] = domain[0][0];
-    for (int i = 1; i < k; ++i) {
-        if (!obj1.arrayGet(i - 1, &obj2)->isNum()) {
-            error(catSyntaxError, -1, "Invalid type in 'Bounds' array in stitching function");
-            obj2.free();
-            obj1.free();
-            return;
-        }
-        bounds[i] = obj2.getNum();
-        obj2.free();
+    if (!readFunctionNumbers(&obj1, k - 1, bounds + 1,
+                             "Invalid type in 'Bounds' array in stitching function")) {
+        obj1.free();
+        return;
     }
     bounds[k] = domain[0][1];
     obj1.free();
@@ -319,15 +350,10 @@ StitchingFunction::StitchingFunction(Object*, Dict* dict, int recursion)
         obj1.free();
         return;
     }
-    for (int i = 0; i < 2 * k; ++i) {
-        if (!obj1.arrayGet(i, &obj2)->isNum()) {
-            error(catSyntaxError, -1, "Invalid type in 'Encode' array in stitching function");
-            obj2.free();
-            obj1.free();
-            return;
-        }
-        encode[i] = obj2.getNum();
-        obj2.free();
+    if (!readFunctionNumbers(&obj1, 2 * k, encode,
+                             "Invalid type in 'Encode' array in stitching function")) {
+        obj1.free();
+        return;
     }
     obj1.free();
 

@@ -48,6 +48,14 @@ public:
     int getHasRange() { return hasRange; }
 
 protected:
+    // The result cache of the sampled and PostScript functions, which own its arrays.
+    // True, with out filled, when in matches lastIn on every input (never without inputs:
+    // construction would then never fill the cache).
+    bool readCache(const double* lastIn, const double* lastOut, const double* in, double* out);
+    void writeCache(double* lastIn, double* lastOut, const double* in, const double* out);
+    // Fills the cache with the result at the lower corner of the domain.
+    void primeCache(double* lastIn, double* lastOut);
+
     int m, n;
     double domain[funcMaxInputs][2];
     double range[funcMaxOutputs][2];

@@ -295,14 +295,7 @@ PostScriptFunction::PostScriptFunction(Object* funcObj, Dict* dict)
     }
     str->close();
 
-    for (int i = 0; i < m; ++i) {
-        lastInput[i] = domain[i][0] - 1;
-    }
-    double in[funcMaxInputs];
-    for (int i = 0; i < m; ++i) {
-        in[i] = domain[i][0];
-    }
-    transform(in, lastOutput);
+    primeCache(lastInput, lastOutput);
     ok = 1;
 }
 
@@ -495,18 +488,7 @@ int PostScriptFunction::parseCode(Stream* str, int* codePtr, int depth) {
 //------------------------------------------------------------------------ evaluation
 
 void PostScriptFunction::transform(double* in, double* out) {
-    // Without inputs there is nothing to compare: construction would never fill the cache.
-    bool same = m > 0;
-    for (int i = 0; i < m; ++i) {
-        if (in[i] != lastInput[i]) {
-            same = false;
-            break;
-        }
-    }
-    if (same) {
-        for (int i = 0; i < n; ++i) {
-            out[i] = lastOutput[i];
-        }
+    if (readCache(lastInput, lastOutput, in, out)) {
         return;
     }
 
@@ -523,12 +505,7 @@ void PostScriptFunction::transform(double* in, double* out) {
             out[i] = range[i][1];
         }
     }
-    for (int i = 0; i < m; ++i) {
-        lastInput[i] = in[i];
-    }
-    for (int i = 0; i < n; ++i) {
-        lastOutput[i] = out[i];
-    }
+    writeCache(lastInput, lastOutput, in, out);
 }
 
 // Wrap-around arithmetic without signed overflow.

@@ -1,5 +1,6 @@
 #include "filters/Stream.h"
 #include "gfx/Function.h"
+#include "gfx/internal/FunctionArrays.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/Object.h"
@@ -95,15 +96,9 @@ SampledFunction::SampledFunction(Object* funcObj, Dict* dict)
     double sampleMul = 1.0 / ((double)(sampleBits == 32 ? 0xffffffffu : (1u << sampleBits) - 1));
 
     if (dict->lookup("Encode", &obj1)->isArray() && obj1.arrayGetLength() == 2 * m) {
-        for (int i = 0; i < 2 * m; ++i) {
-            if (!obj1.arrayGet(i, &obj2)->isNum()) {
-                error(catSyntaxError, -1, "Illegal value in function encode array");
-                obj2.free();
-                obj1.free();
-                return;
-            }
-            encode[i / 2][i & 1] = obj2.getNum();
-            obj2.free();
+        if (!readFunctionNumberPairs(&obj1, m, encode, "Illegal value in function encode array")) {
+            obj1.free();
+            return;
         }
     } else {
         for (int i = 0; i < m; ++i) {
@@ -117,15 +112,9 @@ SampledFunction::SampledFunction(Object* funcObj, Dict* dict)
     }
 
     if (dict->lookup("Decode", &obj1)->isArray() && obj1.arrayGetLength() == 2 * n) {
-        for (int i = 0; i < 2 * n; ++i) {
-            if (!obj1.arrayGet(i, &obj2)->isNum()) {
-                error(catSyntaxError, -1, "Illegal value in function decode array");
-                obj2.free();
-                obj1.free();
-                return;
-            }
-            decode[i / 2][i & 1] = obj2.getNum();
-            obj2.free();
+        if (!readFunctionNumberPairs(&obj1, n, decode, "Illegal value in function decode array")) {
+            obj1.free();
+            return;
         }
     } else {
         for (int i = 0; i < n; ++i) {
@@ -163,14 +152,7 @@ SampledFunction::SampledFunction(Object* funcObj, Dict* dict)
     }
     str->close();
 
-    for (int i = 0; i < m; ++i) {
-        lastInput[i] = domain[i][0] - 1;
-    }
-    double in[funcMaxInputs];
-    for (int i = 0; i < m; ++i) {
-        in[i] = domain[i][0];
-    }
-    transform(in, lastOutput);
+    primeCache(lastInput, lastOutput);
     ok = 1;
 }
 
@@ -206,18 +188,7 @@ SampledFunction::~SampledFunction() {
 }
 
 void SampledFunction::transform(double* in, double* out) {
-    // Without inputs there is nothing to compare: construction would never fill the cache.
-    bool same = m > 0;
-    for (int i = 0; i < m; ++i) {
-        if (in[i] != lastInput[i]) {
-            same = false;
-            break;
-        }
-    }
-    if (same) {
-        for (int i = 0; i < n; ++i) {
-            out[i] = lastOutput[i];
-        }
+    if (readCache(lastInput, lastOutput, in, out)) {
         return;
     }
 
@@ -264,10 +235,5 @@ void SampledFunction::transform(double* in, double* out) {
         }
     }
 
-    for (int i = 0; i < m; ++i) {
-        lastInput[i] = in[i];
-    }
-    for (int i = 0; i < n; ++i) {
-        lastOutput[i] = out[i];
-    }
+    writeCache(lastInput, lastOutput, in, out);
 }

@@ -410,6 +410,18 @@ void Gfx::buildKey(char* key, const char* pattern, const char* resName) {
     }
 }
 
+PDXScannerCallbacks* Gfx::getListeningScanner() {
+    return checkAbort() ? nullptr : getScanner();
+}
+
+PDXScannerCallbacks* Gfx::getKeyedScanner(char* key, const char* pattern, const char* resName) {
+    PDXScannerCallbacks* scanner = getListeningScanner();
+    if (scanner) {
+        buildKey(key, pattern, resName);
+    }
+    return scanner;
+}
+
 void Gfx::sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx, double dy) {
     if (checkAbort() || !st->getFont()) {
         return;
@@ -420,42 +432,28 @@ void Gfx::sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, doub
 }
 
 void Gfx::sendCallback_didScanFont(GfxState* st, GfxFont* font, float size) {
-    if (checkAbort()) {
-        return;
-    }
-    if (PDXScannerCallbacks* scanner = getScanner()) {
+    if (PDXScannerCallbacks* scanner = getListeningScanner()) {
         scanner->pdx_callBack_didScanFont(st, font, size);
     }
 }
 
 void Gfx::sendCallback_didScanPath(GfxState* st, bool stroke, bool fill, bool eoFill) {
-    if (checkAbort()) {
-        return;
-    }
-    if (PDXScannerCallbacks* scanner = getScanner()) {
+    if (PDXScannerCallbacks* scanner = getListeningScanner()) {
         scanner->pdx_callBack_didScanPath(st, stroke, fill, eoFill);
     }
 }
 
 void Gfx::sendCallback_didScanPathPattern(GfxState* st, bool stroke, bool fill, bool eoFill,
                                           char* name) {
-    if (checkAbort()) {
-        return;
-    }
-    if (PDXScannerCallbacks* scanner = getScanner()) {
-        char key[1024];
-        buildKey(key, "Depth%d_%s_PathPattern_%s", name);
+    char key[1024];
+    if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_PathPattern_%s", name)) {
         scanner->pdx_callBack_didScanPathPattern(st, stroke, fill, eoFill, key);
     }
 }
 
 void Gfx::sendCallback_didScanShadingFill(GfxState* st, GfxShading* shading, char* name) {
-    if (checkAbort()) {
-        return;
-    }
-    if (PDXScannerCallbacks* scanner = getScanner()) {
-        char key[1024];
-        buildKey(key, "Depth%d_%s_ShadingFill_%s", name);
+    char key[1024];
+    if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_ShadingFill_%s", name)) {
         scanner->pdx_callBack_didScanShadingFill(st, shading, key);
     }
 }
@@ -463,12 +461,8 @@ void Gfx::sendCallback_didScanShadingFill(GfxState* st, GfxShading* shading, cha
 void Gfx::sendCallback_didScanImage(GfxState* st, Object* ref, Stream* str, int width, int height,
                                     GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
                                     char* name) {
-    if (checkAbort()) {
-        return;
-    }
-    if (PDXScannerCallbacks* scanner = getScanner()) {
-        char key[1024];
-        buildKey(key, "Depth%d_%s_%s", name);
+    char key[1024];
+    if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_%s", name)) {
         scanner->pdx_callBack_didScanImage(st, ref, str, width, height, colorMap, maskColors,
                                            inlineImg, key);
     }
@@ -479,12 +473,8 @@ void Gfx::sendCallback_didScanImageMasked(GfxState* st, Object* ref, Stream* str
                                           int maskWidth, int maskHeight,
                                           GfxImageColorMap* maskColorMap, int maskInvert,
                                           char* name) {
-    if (checkAbort()) {
-        return;
-    }
-    if (PDXScannerCallbacks* scanner = getScanner()) {
-        char key[1024];
-        buildKey(key, "Depth%d_%s_%s", name);
+    char key[1024];
+    if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_%s", name)) {
         scanner->pdx_callBack_didScanImageMasked(st, ref, str, width, height, colorMap, maskStr,
                                                  maskWidth, maskHeight, maskColorMap, maskInvert,
                                                  key);
@@ -496,12 +486,8 @@ void Gfx::sendCallback_didScanImageMaskedSoft(GfxState* st, Object* ref, Stream*
                                               Stream* maskStr, int maskWidth, int maskHeight,
                                               GfxImageColorMap* maskColorMap, double* matte,
                                               char* name) {
-    if (checkAbort()) {
-        return;
-    }
-    if (PDXScannerCallbacks* scanner = getScanner()) {
-        char key[1024];
-        buildKey(key, "Depth%d_%s_%s", name);
+    char key[1024];
+    if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_%s", name)) {
         scanner->pdx_callBack_didScanImageMaskedSoft(st, ref, str, width, height, colorMap, maskStr,
                                                      maskWidth, maskHeight, maskColorMap, matte,
                                                      key);
@@ -511,12 +497,8 @@ void Gfx::sendCallback_didScanImageMaskedSoft(GfxState* st, Object* ref, Stream*
 void Gfx::sendCallback_didScanImageMask(GfxState* st, Object* ref, Stream* str, int width,
                                         int height, GfxImageColorMap* colorMap, int invert,
                                         int inlineImg, GfxRGB rgb, char* name) {
-    if (checkAbort()) {
-        return;
-    }
-    if (PDXScannerCallbacks* scanner = getScanner()) {
-        char key[1024];
-        buildKey(key, "Depth%d_%s_%s", name);
+    char key[1024];
+    if (PDXScannerCallbacks* scanner = getKeyedScanner(key, "Depth%d_%s_%s", name)) {
         scanner->pdx_callBack_didScanImageMask(st, ref, str, width, height, colorMap, invert,
                                                inlineImg, rgb, key);
     }

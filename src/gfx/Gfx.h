@@ -111,6 +111,10 @@ private:
     PDXScannerCallbacks* getScanner();
     // Fills key (1024 bytes) for an event.
     void buildKey(char* key, const char* pattern, const char* resName);
+    // The page's scanner, or null when nothing listens or the abort callback asks to stop.
+    PDXScannerCallbacks* getListeningScanner();
+    // As getListeningScanner, with key (1024 bytes) filled by buildKey when there is one.
+    PDXScannerCallbacks* getKeyedScanner(char* key, const char* pattern, const char* resName);
 
 public:
     void sendCallback_didScanText(GfxState* st, unsigned int* u, int uLen, double dx, double dy);
@@ -161,6 +165,8 @@ private:
     void opSetStrokeColor(Object args[], int numArgs);
     void opSetFillColorN(Object args[], int numArgs);
     void opSetStrokeColorN(Object args[], int numArgs);
+    // g, rg and k and their stroking forms: the device space of nComps (1, 3 or 4) components.
+    void setDeviceColor(Object args[], int nComps, bool stroke);
     void setColorSpace(Object args[], bool stroke);
     void setColorN(Object args[], int numArgs, bool stroke);
     bool colorOpsIgnored();

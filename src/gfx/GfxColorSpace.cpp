@@ -100,18 +100,39 @@ bool fetchCIEDict(Array* arr, Object* dictObj, const char* msg) {
     return true;
 }
 
-void readWhiteBlack(Dict* dict, double* white, double* black) {
-    double v[3];
-    if (readNumbers(dict, "WhitePoint", v, 3)) {
-        white[0] = v[0];
-        white[1] = v[1];
-        white[2] = v[2];
+// [/Family dict] for the CIE-based spaces: a new CS with its defaults, then readDict(cs, dict)
+// for the family's own entries; null after reporting msg.
+template <class CS, class ReadDict>
+GfxColorSpace* parseCIEDict(Array* arr, const char* msg, ReadDict readDict) {
+    Object dictObj;
+    if (!fetchCIEDict(arr, &dictObj, msg)) {
+        return nullptr;
     }
-    if (readNumbers(dict, "BlackPoint", v, 3)) {
-        black[0] = v[0];
-        black[1] = v[1];
-        black[2] = v[2];
-    }
+    CS* cs = new CS();
+    readDict(cs, dictObj.getDict());
+    dictObj.free();
+    return cs;
+}
+
+// Gray and RGB conversions shared by the device spaces and their calibrated twins.
+void grayToRGB(GfxColor* color, GfxRGB* rgb) {
+    rgb->r = rgb->g = rgb->b = clip01(color->c[0]);
+}
+
+void grayToCMYK(GfxColor* color, GfxCMYK* cmyk) {
+    cmyk->c = cmyk->m = cmyk->y = 0;
+    cmyk->k = invClip(color->c[0]);
+}
+
+void rgbToRGB(GfxColor* color, GfxRGB* rgb) {
+    rgb->r = clip01(color->c[0]);
+    rgb->g = clip01(color->c[1]);
+    rgb->b = clip01(color->c[2]);
+}
+
+void rgbColorToCMYK(GfxColor* color, GfxCMYK* cmyk) {
+    GfxRGB rgb = {color->c[0], color->c[1], color->c[2]};
+    rgbToCMYK(rgb, cmyk);
 }
 
 // 1 / denominator, or 1 when the white point makes the denominator 0.
@@ -146,6 +167,24 @@ const char* GfxColorSpace::getColorSpaceModeName(int idx) {
     return colorSpaceModeNames[idx];
 }
 
+//------------------------------------------------------------------------ CIE points
+
+GfxCIEPoints::GfxCIEPoints() : whiteX(1), whiteY(1), whiteZ(1), blackX(0), blackY(0), blackZ(0) {}
+
+void GfxCIEPoints::readWhiteBlack(Dict* dict) {
+    double v[3];
+    if (readNumbers(dict, "WhitePoint", v, 3)) {
+        whiteX = v[0];
+        whiteY = v[1];
+        whiteZ = v[2];
+    }
+    if (readNumbers(dict, "BlackPoint", v, 3)) {
+        blackX = v[0];
+        blackY = v[1];
+        blackZ = v[2];
+    }
+}
+
 //------------------------------------------------------------------------ DeviceGray
 
 GfxDeviceGrayColorSpace::GfxDeviceGrayColorSpace() {}
@@ -161,12 +200,11 @@ void GfxDeviceGrayColorSpace::getGray(GfxColor* color, GfxGray* gray) {
 }
 
 void GfxDeviceGrayColorSpace::getRGB(GfxColor* color, GfxRGB* rgb) {
-    rgb->r = rgb->g = rgb->b = clip01(color->c[0]);
+    grayToRGB(color, rgb);
 }
 
 void GfxDeviceGrayColorSpace::getCMYK(GfxColor* color, GfxCMYK* cmyk) {
-    cmyk->c = cmyk->m = cmyk->y = 0;
-    cmyk->k = invClip(color->c[0]);
+    grayToCMYK(color, cmyk);
 }
 
 void GfxDeviceGrayColorSpace::getDefaultColor(GfxColor* color) {
@@ -175,45 +213,28 @@ void GfxDeviceGrayColorSpace::getDefaultColor(GfxColor* color) {
 
 //------------------------------------------------------------------------ CalGray
 
-GfxCalGrayColorSpace::GfxCalGrayColorSpace()
-    : whiteX(1), whiteY(1), whiteZ(1), blackX(0), blackY(0), blackZ(0), gamma(1) {}
+GfxCalGrayColorSpace::GfxCalGrayColorSpace() : gamma(1) {}
 
 GfxCalGrayColorSpace::~GfxCalGrayColorSpace() {}
 
 GfxColorSpace* GfxCalGrayColorSpace::copy() {
     GfxCalGrayColorSpace* cs = new GfxCalGrayColorSpace();
-    cs->whiteX = whiteX;
-    cs->whiteY = whiteY;
-    cs->whiteZ = whiteZ;
-    cs->blackX = blackX;
-    cs->blackY = blackY;
-    cs->blackZ = blackZ;
+    static_cast<GfxCIEPoints&>(*cs) = *this;
     cs->gamma = gamma;
     return cs;
 }
 
 GfxColorSpace* GfxCalGrayColorSpace::parse(Array* arr, int recursion) {
     (void)recursion;
-    Object dictObj;
-    if (!fetchCIEDict(arr, &dictObj, "Bad CalGray color space")) {
-        return nullptr;
-    }
-    GfxCalGrayColorSpace* cs = new GfxCalGrayColorSpace();
-    double white[3] = {1, 1, 1}, black[3] = {0, 0, 0};
-    readWhiteBlack(dictObj.getDict(), white, black);
-    cs->whiteX = white[0];
-    cs->whiteY = white[1];
-    cs->whiteZ = white[2];
-    cs->blackX = black[0];
-    cs->blackY = black[1];
-    cs->blackZ = black[2];
-    Object obj;
-    if (dictObj.dictLookup("Gamma", &obj)->isNum()) {
-        cs->gamma = obj.getNum();
-    }
-    obj.free();
-    dictObj.free();
-    return cs;
+    auto readDict = [](GfxCalGrayColorSpace* cs, Dict* dict) {
+        cs->readWhiteBlack(dict);
+        Object obj;
+        if (dict->lookup("Gamma", &obj)->isNum()) {
+            cs->gamma = obj.getNum();
+        }
+        obj.free();
+    };
+    return parseCIEDict<GfxCalGrayColorSpace>(arr, "Bad CalGray color space", readDict);
 }
 
 void GfxCalGrayColorSpace::getGray(GfxColor* color, GfxGray* gray) {
@@ -221,12 +242,11 @@ void GfxCalGrayColorSpace::getGray(GfxColor* color, GfxGray* gray) {
 }
 
 void GfxCalGrayColorSpace::getRGB(GfxColor* color, GfxRGB* rgb) {
-    rgb->r = rgb->g = rgb->b = clip01(color->c[0]);
+    grayToRGB(color, rgb);
 }
 
 void GfxCalGrayColorSpace::getCMYK(GfxColor* color, GfxCMYK* cmyk) {
-    cmyk->c = cmyk->m = cmyk->y = 0;
-    cmyk->k = invClip(color->c[0]);
+    grayToCMYK(color, cmyk);
 }
 
 void GfxCalGrayColorSpace::getDefaultColor(GfxColor* color) {
@@ -248,14 +268,11 @@ void GfxDeviceRGBColorSpace::getGray(GfxColor* color, GfxGray* gray) {
 }
 
 void GfxDeviceRGBColorSpace::getRGB(GfxColor* color, GfxRGB* rgb) {
-    rgb->r = clip01(color->c[0]);
-    rgb->g = clip01(color->c[1]);
-    rgb->b = clip01(color->c[2]);
+    rgbToRGB(color, rgb);
 }
 
 void GfxDeviceRGBColorSpace::getCMYK(GfxColor* color, GfxCMYK* cmyk) {
-    GfxRGB rgb = {color->c[0], color->c[1], color->c[2]};
-    rgbToCMYK(rgb, cmyk);
+    rgbColorToCMYK(color, cmyk);
 }
 
 void GfxDeviceRGBColorSpace::getDefaultColor(GfxColor* color) {
@@ -265,19 +282,13 @@ void GfxDeviceRGBColorSpace::getDefaultColor(GfxColor* color) {
 //------------------------------------------------------------------------ CalRGB
 
 GfxCalRGBColorSpace::GfxCalRGBColorSpace()
-    : whiteX(1), whiteY(1), whiteZ(1), blackX(0), blackY(0), blackZ(0), gammaR(1), gammaG(1),
-      gammaB(1), mat{1, 0, 0, 0, 1, 0, 0, 0, 1} {}
+    : gammaR(1), gammaG(1), gammaB(1), mat{1, 0, 0, 0, 1, 0, 0, 0, 1} {}
 
 GfxCalRGBColorSpace::~GfxCalRGBColorSpace() {}
 
 GfxColorSpace* GfxCalRGBColorSpace::copy() {
     GfxCalRGBColorSpace* cs = new GfxCalRGBColorSpace();
-    cs->whiteX = whiteX;
-    cs->whiteY = whiteY;
-    cs->whiteZ = whiteZ;
-    cs->blackX = blackX;
-    cs->blackY = blackY;
-    cs->blackZ = blackZ;
+    static_cast<GfxCIEPoints&>(*cs) = *this;
     cs->gammaR = gammaR;
     cs->gammaG = gammaG;
     cs->gammaB = gammaB;
@@ -289,28 +300,17 @@ GfxColorSpace* GfxCalRGBColorSpace::copy() {
 
 GfxColorSpace* GfxCalRGBColorSpace::parse(Array* arr, int recursion) {
     (void)recursion;
-    Object dictObj;
-    if (!fetchCIEDict(arr, &dictObj, "Bad CalRGB color space")) {
-        return nullptr;
-    }
-    GfxCalRGBColorSpace* cs = new GfxCalRGBColorSpace();
-    double white[3] = {1, 1, 1}, black[3] = {0, 0, 0};
-    readWhiteBlack(dictObj.getDict(), white, black);
-    cs->whiteX = white[0];
-    cs->whiteY = white[1];
-    cs->whiteZ = white[2];
-    cs->blackX = black[0];
-    cs->blackY = black[1];
-    cs->blackZ = black[2];
-    double g[3];
-    if (readNumbers(dictObj.getDict(), "Gamma", g, 3)) {
-        cs->gammaR = g[0];
-        cs->gammaG = g[1];
-        cs->gammaB = g[2];
-    }
-    readNumbers(dictObj.getDict(), "Matrix", cs->mat, 9);
-    dictObj.free();
-    return cs;
+    auto readDict = [](GfxCalRGBColorSpace* cs, Dict* dict) {
+        cs->readWhiteBlack(dict);
+        double g[3];
+        if (readNumbers(dict, "Gamma", g, 3)) {
+            cs->gammaR = g[0];
+            cs->gammaG = g[1];
+            cs->gammaB = g[2];
+        }
+        readNumbers(dict, "Matrix", cs->mat, 9);
+    };
+    return parseCIEDict<GfxCalRGBColorSpace>(arr, "Bad CalRGB color space", readDict);
 }
 
 void GfxCalRGBColorSpace::getGray(GfxColor* color, GfxGray* gray) {
@@ -318,14 +318,11 @@ void GfxCalRGBColorSpace::getGray(GfxColor* color, GfxGray* gray) {
 }
 
 void GfxCalRGBColorSpace::getRGB(GfxColor* color, GfxRGB* rgb) {
-    rgb->r = clip01(color->c[0]);
-    rgb->g = clip01(color->c[1]);
-    rgb->b = clip01(color->c[2]);
+    rgbToRGB(color, rgb);
 }
 
 void GfxCalRGBColorSpace::getCMYK(GfxColor* color, GfxCMYK* cmyk) {
-    GfxRGB rgb = {color->c[0], color->c[1], color->c[2]};
-    rgbToCMYK(rgb, cmyk);
+    rgbColorToCMYK(color, cmyk);
 }
 
 void GfxCalRGBColorSpace::getDefaultColor(GfxColor* color) {
@@ -384,8 +381,7 @@ void GfxDeviceCMYKColorSpace::getDefaultColor(GfxColor* color) {
 //------------------------------------------------------------------------ Lab
 
 GfxLabColorSpace::GfxLabColorSpace()
-    : whiteX(1), whiteY(1), whiteZ(1), blackX(0), blackY(0), blackZ(0), aMin(-100), aMax(100),
-      bMin(-100), bMax(100), kr(1), kg(1), kb(1) {
+    : aMin(-100), aMax(100), bMin(-100), bMax(100), kr(1), kg(1), kb(1) {
     computeFactors();
 }
 
@@ -393,12 +389,7 @@ GfxLabColorSpace::~GfxLabColorSpace() {}
 
 GfxColorSpace* GfxLabColorSpace::copy() {
     GfxLabColorSpace* cs = new GfxLabColorSpace();
-    cs->whiteX = whiteX;
-    cs->whiteY = whiteY;
-    cs->whiteZ = whiteZ;
-    cs->blackX = blackX;
-    cs->blackY = blackY;
-    cs->blackZ = blackZ;
+    static_cast<GfxCIEPoints&>(*cs) = *this;
     cs->aMin = aMin;
     cs->aMax = aMax;
     cs->bMin = bMin;
@@ -417,29 +408,18 @@ void GfxLabColorSpace::computeFactors() {
 
 GfxColorSpace* GfxLabColorSpace::parse(Array* arr, int recursion) {
     (void)recursion;
-    Object dictObj;
-    if (!fetchCIEDict(arr, &dictObj, "Bad Lab color space")) {
-        return nullptr;
-    }
-    GfxLabColorSpace* cs = new GfxLabColorSpace();
-    double white[3] = {1, 1, 1}, black[3] = {0, 0, 0};
-    readWhiteBlack(dictObj.getDict(), white, black);
-    cs->whiteX = white[0];
-    cs->whiteY = white[1];
-    cs->whiteZ = white[2];
-    cs->blackX = black[0];
-    cs->blackY = black[1];
-    cs->blackZ = black[2];
-    double range[4];
-    if (readNumbers(dictObj.getDict(), "Range", range, 4)) {
-        cs->aMin = range[0];
-        cs->aMax = range[1];
-        cs->bMin = range[2];
-        cs->bMax = range[3];
-    }
-    dictObj.free();
-    cs->computeFactors();
-    return cs;
+    auto readDict = [](GfxLabColorSpace* cs, Dict* dict) {
+        cs->readWhiteBlack(dict);
+        double range[4];
+        if (readNumbers(dict, "Range", range, 4)) {
+            cs->aMin = range[0];
+            cs->aMax = range[1];
+            cs->bMin = range[2];
+            cs->bMax = range[3];
+        }
+        cs->computeFactors();
+    };
+    return parseCIEDict<GfxLabColorSpace>(arr, "Bad Lab color space", readDict);
 }
 
 void GfxLabColorSpace::getRGB(GfxColor* color, GfxRGB* rgb) {

@@ -119,7 +119,28 @@ public:
     void getDefaultColor(GfxColor* color) override;
 };
 
-class GfxCalGrayColorSpace : public GfxColorSpace {
+// The white and black points that CalGray, CalRGB and Lab share.
+class GfxCIEPoints {
+public:
+    double getWhiteX() { return whiteX; }
+    double getWhiteY() { return whiteY; }
+    double getWhiteZ() { return whiteZ; }
+    double getBlackX() { return blackX; }
+    double getBlackY() { return blackY; }
+    double getBlackZ() { return blackZ; }
+
+protected:
+    // White (1, 1, 1) and black (0, 0, 0).
+    GfxCIEPoints();
+    // /WhitePoint and /BlackPoint of a CIE dictionary, each taken only as an array of exactly
+    // 3 numbers; otherwise the point stays as it was.
+    void readWhiteBlack(Dict* dict);
+
+    double whiteX, whiteY, whiteZ;
+    double blackX, blackY, blackZ;
+};
+
+class GfxCalGrayColorSpace : public GfxColorSpace, public GfxCIEPoints {
 public:
     GfxCalGrayColorSpace();
     ~GfxCalGrayColorSpace() override;
@@ -135,17 +156,9 @@ public:
     int getNComps() override { return 1; }
     void getDefaultColor(GfxColor* color) override;
 
-    double getWhiteX() { return whiteX; }
-    double getWhiteY() { return whiteY; }
-    double getWhiteZ() { return whiteZ; }
-    double getBlackX() { return blackX; }
-    double getBlackY() { return blackY; }
-    double getBlackZ() { return blackZ; }
     double getGamma() { return gamma; }
 
 private:
-    double whiteX, whiteY, whiteZ;
-    double blackX, blackY, blackZ;
     double gamma;
 };
 
@@ -163,7 +176,7 @@ public:
     void getDefaultColor(GfxColor* color) override;
 };
 
-class GfxCalRGBColorSpace : public GfxColorSpace {
+class GfxCalRGBColorSpace : public GfxColorSpace, public GfxCIEPoints {
 public:
     GfxCalRGBColorSpace();
     ~GfxCalRGBColorSpace() override;
@@ -179,12 +192,6 @@ public:
     int getNComps() override { return 3; }
     void getDefaultColor(GfxColor* color) override;
 
-    double getWhiteX() { return whiteX; }
-    double getWhiteY() { return whiteY; }
-    double getWhiteZ() { return whiteZ; }
-    double getBlackX() { return blackX; }
-    double getBlackY() { return blackY; }
-    double getBlackZ() { return blackZ; }
     double getGammaR() { return gammaR; }
     double getGammaG() { return gammaG; }
     double getGammaB() { return gammaB; }
@@ -192,8 +199,6 @@ public:
     double* getMatrix() { return mat; }
 
 private:
-    double whiteX, whiteY, whiteZ;
-    double blackX, blackY, blackZ;
     double gammaR, gammaG, gammaB;
     double mat[9];
 };
@@ -212,7 +217,7 @@ public:
     void getDefaultColor(GfxColor* color) override;
 };
 
-class GfxLabColorSpace : public GfxColorSpace {
+class GfxLabColorSpace : public GfxColorSpace, public GfxCIEPoints {
 public:
     GfxLabColorSpace();
     ~GfxLabColorSpace() override;
@@ -229,12 +234,6 @@ public:
     void getDefaultColor(GfxColor* color) override;
     void getDefaultRanges(double* decodeLow, double* decodeRange, int maxImgPixel) override;
 
-    double getWhiteX() { return whiteX; }
-    double getWhiteY() { return whiteY; }
-    double getWhiteZ() { return whiteZ; }
-    double getBlackX() { return blackX; }
-    double getBlackY() { return blackY; }
-    double getBlackZ() { return blackZ; }
     double getAMin() { return aMin; }
     double getAMax() { return aMax; }
     double getBMin() { return bMin; }
@@ -243,8 +242,6 @@ public:
 private:
     void computeFactors();
 
-    double whiteX, whiteY, whiteZ;
-    double blackX, blackY, blackZ;
     double aMin, aMax, bMin, bMax;
     double kr, kg, kb;
 };

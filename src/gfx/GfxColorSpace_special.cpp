@@ -33,6 +33,43 @@ unsigned int processColorantMask(const char* name) {
     return 0;
 }
 
+// Elements 2 and 3 of a Separation or DeviceN array: the alternate space and the tint
+// transform, whose outputs must fit a colour. False after a report (altMsg or funcMsg), with
+// nothing left allocated.
+bool parseAltAndFunc(Array* arr, int recursion, const char* altMsg, const char* funcMsg,
+                     GfxColorSpace** altA, Function** funcA) {
+    Object obj1;
+    arr->get(2, &obj1);
+    *altA = GfxColorSpace::parse(&obj1, recursion + 1);
+    obj1.free();
+    if (!*altA) {
+        error(catSyntaxError, -1, altMsg);
+        return false;
+    }
+    arr->get(3, &obj1);
+    *funcA = Function::parse(&obj1, 0);
+    obj1.free();
+    if (!*funcA) {
+        delete *altA;
+        return false;
+    }
+    if ((*funcA)->getOutputSize() > gfxColorMaxComps) {
+        error(catSyntaxError, -1, funcMsg);
+        delete *funcA;
+        delete *altA;
+        return false;
+    }
+    return true;
+}
+
+// Tint-transform outputs to a colour of the alternate space.
+void outputsToAltColor(const double* out, GfxColorSpace* alt, GfxColor* altColor) {
+    int n = alt->getNComps();
+    for (int i = 0; i < n && i < gfxColorMaxComps; ++i) {
+        altColor->c[i] = dblToCol(out[i]);
+    }
+}
+
 } // namespace
 
 //------------------------------------------------------------------------ parser
@@ -424,27 +461,10 @@ GfxColorSpace* GfxSeparationColorSpace::parse(Array* arr, int recursion) {
     }
     GString* nameA = new GString(obj1.getName());
     obj1.free();
-    arr->get(2, &obj1);
-    GfxColorSpace* altA = GfxColorSpace::parse(&obj1, recursion + 1);
-    obj1.free();
-    if (!altA) {
-        error(catSyntaxError, -1, "Bad Separation color space (alternate color space)");
-        delete nameA;
-        return nullptr;
-    }
-    arr->get(3, &obj1);
-    Function* funcA = Function::parse(&obj1, 0);
-    obj1.free();
-    if (!funcA) {
-        delete altA;
-        delete nameA;
-        return nullptr;
-    }
-    // The outputs land in a colour of the alternate space.
-    if (funcA->getOutputSize() > gfxColorMaxComps) {
-        error(catSyntaxError, -1, "Bad Separation color space (function)");
-        delete funcA;
-        delete altA;
+    GfxColorSpace* altA;
+    Function* funcA;
+    if (!parseAltAndFunc(arr, recursion, "Bad Separation color space (alternate color space)",
+                         "Bad Separation color space (function)", &altA, &funcA)) {
         delete nameA;
         return nullptr;
     }
@@ -455,10 +475,7 @@ void GfxSeparationColorSpace::mapTintToAlt(double tint, GfxColor* altColor) {
     double in[gfxColorMaxComps] = {tint};
     double out[gfxColorMaxComps] = {0};
     func->transform(in, out);
-    int n = alt->getNComps();
-    for (int i = 0; i < n && i < gfxColorMaxComps; ++i) {
-        altColor->c[i] = dblToCol(out[i]);
-    }
+    outputsToAltColor(out, alt, altColor);
 }
 
 void GfxSeparationColorSpace::getGray(GfxColor* color, GfxGray* gray) {
@@ -567,26 +584,10 @@ GfxColorSpace* GfxDeviceNColorSpace::parse(Array* arr, int recursion) {
             delete namesA[i];
         }
     };
-    arr->get(2, &obj1);
-    GfxColorSpace* altA = GfxColorSpace::parse(&obj1, recursion + 1);
-    obj1.free();
-    if (!altA) {
-        error(catSyntaxError, -1, "Bad DeviceN color space (alternate color space)");
-        freeNames();
-        return nullptr;
-    }
-    arr->get(3, &obj1);
-    Function* funcA = Function::parse(&obj1, 0);
-    obj1.free();
-    if (!funcA) {
-        delete altA;
-        freeNames();
-        return nullptr;
-    }
-    if (funcA->getOutputSize() > gfxColorMaxComps) {
-        error(catSyntaxError, -1, "Bad DeviceN color space (function)");
-        delete funcA;
-        delete altA;
+    GfxColorSpace* altA;
+    Function* funcA;
+    if (!parseAltAndFunc(arr, recursion, "Bad DeviceN color space (alternate color space)",
+                         "Bad DeviceN color space (function)", &altA, &funcA)) {
         freeNames();
         return nullptr;
     }
@@ -601,10 +602,7 @@ void GfxDeviceNColorSpace::toAlt(GfxColor* color, GfxColor* altColor) {
     }
     func->transform(in, out);
     memset(altColor, 0, sizeof(*altColor));
-    int n = alt->getNComps();
-    for (int i = 0; i < n && i < gfxColorMaxComps; ++i) {
-        altColor->c[i] = dblToCol(out[i]);
-    }
+    outputsToAltColor(out, alt, altColor);
 }
 
 void GfxDeviceNColorSpace::getGray(GfxColor* color, GfxGray* gray) {

@@ -1,27 +1,50 @@
 #include "gfx/GfxPattern.h"
 
 #include "gfx/GfxShading.h"
+#include "gfx/internal/ObjectDict.h"
 #include "pdf/Error.h"
 
 #include <cstring>
 
 namespace {
 
-// Numbers of a matrix array of exactly 6 elements replace the identity position by position.
+// When dict[key] is an array of exactly n elements, its numbers replace out position by
+// position (other elements leave theirs) and the result is true; otherwise false.
+bool overlayNumbers(Dict* dict, const char* key, double* out, int n) {
+    Object obj1;
+    bool ok = dict->lookup(key, &obj1)->isArray() && obj1.arrayGetLength() == n;
+    for (int i = 0; ok && i < n; ++i) {
+        Object obj2;
+        if (obj1.arrayGet(i, &obj2)->isNum()) {
+            out[i] = obj2.getNum();
+        }
+        obj2.free();
+    }
+    obj1.free();
+    return ok;
+}
+
+// The pattern matrix: the identity, overlaid by a Matrix of 6 elements.
 void readPatternMatrix(Dict* dict, double* matrix) {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     memcpy(matrix, identity, sizeof(identity));
-    Object obj1;
-    if (dict->lookup("Matrix", &obj1)->isArray() && obj1.arrayGetLength() == 6) {
-        for (int i = 0; i < 6; ++i) {
-            Object obj2;
-            if (obj1.arrayGet(i, &obj2)->isNum()) {
-                matrix[i] = obj2.getNum();
-            }
-            obj2.free();
-        }
+    overlayNumbers(dict, "Matrix", matrix, 6);
+}
+
+// dict[key] when it is a number (an integer when integer is set), else dflt after reporting
+// msg.
+double numberOrReport(Dict* dict, const char* key, bool integer, double dflt,
+                      ErrorCategory category, const char* msg) {
+    Object obj;
+    dict->lookup(key, &obj);
+    double v = dflt;
+    if (integer ? obj.isInt() : obj.isNum()) {
+        v = obj.getNum();
+    } else {
+        error(category, -1, msg);
     }
-    obj1.free();
+    obj.free();
+    return v;
 }
 
 } // namespace
@@ -40,12 +63,8 @@ void GfxPattern::setName(const char* nameA) {
 }
 
 GfxPattern* GfxPattern::parse(Object* obj) {
-    Dict* dict;
-    if (obj->isDict()) {
-        dict = obj->getDict();
-    } else if (obj->isStream()) {
-        dict = obj->streamGetDict();
-    } else {
+    Dict* dict = dictOrStreamDict(obj);
+    if (!dict) {
         return nullptr;
     }
     Object obj1;
@@ -67,52 +86,21 @@ GfxTilingPattern* GfxTilingPattern::parse(Object* patObj) {
         return nullptr;
     }
     Dict* dict = patObj->streamGetDict();
-    Object obj1;
 
-    int paintTypeA = 1;
-    if (dict->lookup("PaintType", &obj1)->isInt()) {
-        paintTypeA = obj1.getInt();
-    } else {
-        error(catSyntaxWarning, -1, "Invalid or missing PaintType in pattern");
-    }
-    obj1.free();
-
-    int tilingTypeA = 1;
-    if (dict->lookup("TilingType", &obj1)->isInt()) {
-        tilingTypeA = obj1.getInt();
-    } else {
-        error(catSyntaxWarning, -1, "Invalid or missing TilingType in pattern");
-    }
-    obj1.free();
+    int paintTypeA = (int)numberOrReport(dict, "PaintType", true, 1, catSyntaxWarning,
+                                         "Invalid or missing PaintType in pattern");
+    int tilingTypeA = (int)numberOrReport(dict, "TilingType", true, 1, catSyntaxWarning,
+                                          "Invalid or missing TilingType in pattern");
 
     double bboxA[4] = {0, 0, 1, 1};
-    if (dict->lookup("BBox", &obj1)->isArray() && obj1.arrayGetLength() == 4) {
-        for (int i = 0; i < 4; ++i) {
-            Object obj2;
-            if (obj1.arrayGet(i, &obj2)->isNum()) {
-                bboxA[i] = obj2.getNum();
-            }
-            obj2.free();
-        }
-    } else {
+    if (!overlayNumbers(dict, "BBox", bboxA, 4)) {
         error(catSyntaxError, -1, "Invalid or missing BBox in pattern");
     }
-    obj1.free();
 
-    double xStepA = 1;
-    if (dict->lookup("XStep", &obj1)->isNum()) {
-        xStepA = obj1.getNum();
-    } else {
-        error(catSyntaxError, -1, "Invalid or missing XStep in pattern");
-    }
-    obj1.free();
-    double yStepA = 1;
-    if (dict->lookup("YStep", &obj1)->isNum()) {
-        yStepA = obj1.getNum();
-    } else {
-        error(catSyntaxError, -1, "Invalid or missing YStep in pattern");
-    }
-    obj1.free();
+    double xStepA = numberOrReport(dict, "XStep", false, 1, catSyntaxError,
+                                   "Invalid or missing XStep in pattern");
+    double yStepA = numberOrReport(dict, "YStep", false, 1, catSyntaxError,
+                                   "Invalid or missing YStep in pattern");
 
     Object resDictA;
     if (!dict->lookup("Resources", &resDictA)->isDict()) {

@@ -1,6 +1,7 @@
 #include "gfx/GfxShading.h"
 
 #include "gfx/Function.h"
+#include "gfx/internal/ObjectDict.h"
 #include "gfx/internal/ShadingFuncs.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
@@ -95,9 +96,15 @@ void eval(Function** funcs, int nFuncs, double* in, int nIn, GfxColor* color) {
     }
 }
 
+void adopt(Function** dst, Function** src, int nFuncs) {
+    for (int i = 0; i < gfxShadingMaxFuncs; ++i) {
+        dst[i] = i < nFuncs ? src[i] : nullptr;
+    }
+}
+
 void copyAll(Function** dst, Function** src, int nFuncs) {
-    for (int i = 0; i < nFuncs; ++i) {
-        dst[i] = src[i]->copy();
+    for (int i = 0; i < gfxShadingMaxFuncs; ++i) {
+        dst[i] = i < nFuncs ? src[i]->copy() : nullptr;
     }
 }
 
@@ -139,12 +146,8 @@ GfxShading::~GfxShading() {
 }
 
 GfxShading* GfxShading::parse(Object* obj) {
-    Dict* dict;
-    if (obj->isDict()) {
-        dict = obj->getDict();
-    } else if (obj->isStream()) {
-        dict = obj->streamGetDict();
-    } else {
+    Dict* dict = dictOrStreamDict(obj);
+    if (!dict) {
         return nullptr;
     }
 
@@ -230,10 +233,7 @@ GfxFunctionShading::GfxFunctionShading(double x0A, double y0A, double x1A, doubl
                                        double* matrixA, Function** funcsA, int nFuncsA)
     : GfxShading(1), x0(x0A), y0(y0A), x1(x1A), y1(y1A), nFuncs(nFuncsA) {
     memcpy(matrix, matrixA, sizeof(matrix));
-    memset(funcs, 0, sizeof(funcs));
-    for (int i = 0; i < nFuncs; ++i) {
-        funcs[i] = funcsA[i];
-    }
+    adopt(funcs, funcsA, nFuncs);
 }
 
 GfxFunctionShading::GfxFunctionShading(GfxFunctionShading* shading) : GfxShading(shading) {
@@ -242,7 +242,6 @@ GfxFunctionShading::GfxFunctionShading(GfxFunctionShading* shading) : GfxShading
     x1 = shading->x1;
     y1 = shading->y1;
     memcpy(matrix, shading->matrix, sizeof(matrix));
-    memset(funcs, 0, sizeof(funcs));
     nFuncs = shading->nFuncs;
     copyAll(funcs, shading->funcs, nFuncs);
 }
@@ -281,11 +280,7 @@ GfxFunctionShading* GfxFunctionShading::parse(Dict* dict) {
     }
     GfxFunctionShading* shading =
         new GfxFunctionShading(x0A, y0A, x1A, y1A, matrixA, funcsA, nFuncsA);
-    if (!shading->init(dict)) {
-        delete shading;
-        return nullptr;
-    }
-    return shading;
+    return initOrDelete(shading, dict);
 }
 
 void GfxFunctionShading::getColor(double x, double y, GfxColor* color) {
@@ -295,57 +290,62 @@ void GfxFunctionShading::getColor(double x, double y, GfxColor* color) {
 
 //------------------------------------------------------------------------ axial and radial
 
-// Reads Domain (t0, t1), Function and Extend, shared by the two types; false after a report.
-static int parseAxialCommon(Dict* dict, double* t0A, double* t1A, Function** funcsA, int* nFuncsA,
-                            int* extend0A, int* extend1A) {
+namespace {
+
+// What the axial and radial types read alike.
+struct AxialParams {
+    double coords[6];
+    double t0, t1;
+    Function* funcs[gfxShadingMaxFuncs];
+    int nFuncs;
+    int extend0, extend1;
+};
+
+// Coords (exactly nCoords numbers), Domain (t0, t1), Function and Extend; false after a
+// report, with no function left allocated.
+int parseAxialParams(Dict* dict, int nCoords, AxialParams* p) {
     Object obj1, obj2;
-    *t0A = 0;
-    *t1A = 1;
-    if (dict->lookup("Domain", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
-        *t0A = number(&obj1, 0, 0);
-        *t1A = number(&obj1, 1, 1);
-    }
-    obj1.free();
-
-    if (!read(dict, funcsA, nFuncsA, false)) {
-        return 0;
-    }
-
-    *extend0A = *extend1A = 0;
-    if (dict->lookup("Extend", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
-        *extend0A = obj1.arrayGet(0, &obj2)->isBool() && obj2.getBool();
-        obj2.free();
-        *extend1A = obj1.arrayGet(1, &obj2)->isBool() && obj2.getBool();
-        obj2.free();
-    }
-    obj1.free();
-    return 1;
-}
-
-// Coords of exactly count numbers into coords; false after a report.
-static int parseCoords(Dict* dict, int count, double* coords) {
-    Object obj1;
-    if (!dict->lookup("Coords", &obj1)->isArray() || obj1.arrayGetLength() != count) {
+    if (!dict->lookup("Coords", &obj1)->isArray() || obj1.arrayGetLength() != nCoords) {
         error(catSyntaxError, -1, "Missing or invalid Coords in shading dictionary");
         obj1.free();
         return 0;
     }
-    for (int i = 0; i < count; ++i) {
-        coords[i] = number(&obj1, i, 0);
+    for (int i = 0; i < nCoords; ++i) {
+        p->coords[i] = number(&obj1, i, 0);
+    }
+    obj1.free();
+
+    p->t0 = 0;
+    p->t1 = 1;
+    if (dict->lookup("Domain", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
+        p->t0 = number(&obj1, 0, 0);
+        p->t1 = number(&obj1, 1, 1);
+    }
+    obj1.free();
+
+    if (!read(dict, p->funcs, &p->nFuncs, false)) {
+        return 0;
+    }
+
+    p->extend0 = p->extend1 = 0;
+    if (dict->lookup("Extend", &obj1)->isArray() && obj1.arrayGetLength() == 2) {
+        p->extend0 = obj1.arrayGet(0, &obj2)->isBool() && obj2.getBool();
+        obj2.free();
+        p->extend1 = obj1.arrayGet(1, &obj2)->isBool() && obj2.getBool();
+        obj2.free();
     }
     obj1.free();
     return 1;
 }
+
+} // namespace
 
 GfxAxialShading::GfxAxialShading(double x0A, double y0A, double x1A, double y1A, double t0A,
                                  double t1A, Function** funcsA, int nFuncsA, int extend0A,
                                  int extend1A)
     : GfxShading(2), x0(x0A), y0(y0A), x1(x1A), y1(y1A), t0(t0A), t1(t1A), nFuncs(nFuncsA),
       extend0(extend0A), extend1(extend1A) {
-    memset(funcs, 0, sizeof(funcs));
-    for (int i = 0; i < nFuncs; ++i) {
-        funcs[i] = funcsA[i];
-    }
+    adopt(funcs, funcsA, nFuncs);
 }
 
 GfxAxialShading::GfxAxialShading(GfxAxialShading* shading) : GfxShading(shading) {
@@ -355,7 +355,6 @@ GfxAxialShading::GfxAxialShading(GfxAxialShading* shading) : GfxShading(shading)
     y1 = shading->y1;
     t0 = shading->t0;
     t1 = shading->t1;
-    memset(funcs, 0, sizeof(funcs));
     nFuncs = shading->nFuncs;
     copyAll(funcs, shading->funcs, nFuncs);
     extend0 = shading->extend0;
@@ -371,23 +370,14 @@ GfxShading* GfxAxialShading::copy() {
 }
 
 GfxAxialShading* GfxAxialShading::parse(Dict* dict) {
-    double c[4];
-    if (!parseCoords(dict, 4, c)) {
+    AxialParams p;
+    if (!parseAxialParams(dict, 4, &p)) {
         return nullptr;
     }
-    double t0A, t1A;
-    Function* funcsA[gfxShadingMaxFuncs];
-    int nFuncsA, extend0A, extend1A;
-    if (!parseAxialCommon(dict, &t0A, &t1A, funcsA, &nFuncsA, &extend0A, &extend1A)) {
-        return nullptr;
-    }
-    GfxAxialShading* shading =
-        new GfxAxialShading(c[0], c[1], c[2], c[3], t0A, t1A, funcsA, nFuncsA, extend0A, extend1A);
-    if (!shading->init(dict)) {
-        delete shading;
-        return nullptr;
-    }
-    return shading;
+    const double* c = p.coords;
+    return initOrDelete(new GfxAxialShading(c[0], c[1], c[2], c[3], p.t0, p.t1, p.funcs, p.nFuncs,
+                                            p.extend0, p.extend1),
+                        dict);
 }
 
 void GfxAxialShading::getColor(double t, GfxColor* color) {
@@ -399,10 +389,7 @@ GfxRadialShading::GfxRadialShading(double x0A, double y0A, double r0A, double x1
                                    int nFuncsA, int extend0A, int extend1A)
     : GfxShading(3), x0(x0A), y0(y0A), r0(r0A), x1(x1A), y1(y1A), r1(r1A), t0(t0A), t1(t1A),
       nFuncs(nFuncsA), extend0(extend0A), extend1(extend1A) {
-    memset(funcs, 0, sizeof(funcs));
-    for (int i = 0; i < nFuncs; ++i) {
-        funcs[i] = funcsA[i];
-    }
+    adopt(funcs, funcsA, nFuncs);
 }
 
 GfxRadialShading::GfxRadialShading(GfxRadialShading* shading) : GfxShading(shading) {
@@ -414,7 +401,6 @@ GfxRadialShading::GfxRadialShading(GfxRadialShading* shading) : GfxShading(shadi
     r1 = shading->r1;
     t0 = shading->t0;
     t1 = shading->t1;
-    memset(funcs, 0, sizeof(funcs));
     nFuncs = shading->nFuncs;
     copyAll(funcs, shading->funcs, nFuncs);
     extend0 = shading->extend0;
@@ -430,23 +416,14 @@ GfxShading* GfxRadialShading::copy() {
 }
 
 GfxRadialShading* GfxRadialShading::parse(Dict* dict) {
-    double c[6];
-    if (!parseCoords(dict, 6, c)) {
+    AxialParams p;
+    if (!parseAxialParams(dict, 6, &p)) {
         return nullptr;
     }
-    double t0A, t1A;
-    Function* funcsA[gfxShadingMaxFuncs];
-    int nFuncsA, extend0A, extend1A;
-    if (!parseAxialCommon(dict, &t0A, &t1A, funcsA, &nFuncsA, &extend0A, &extend1A)) {
-        return nullptr;
-    }
-    GfxRadialShading* shading = new GfxRadialShading(c[0], c[1], c[2], c[3], c[4], c[5], t0A, t1A,
-                                                     funcsA, nFuncsA, extend0A, extend1A);
-    if (!shading->init(dict)) {
-        delete shading;
-        return nullptr;
-    }
-    return shading;
+    const double* c = p.coords;
+    return initOrDelete(new GfxRadialShading(c[0], c[1], c[2], c[3], c[4], c[5], p.t0, p.t1,
+                                             p.funcs, p.nFuncs, p.extend0, p.extend1),
+                        dict);
 }
 
 void GfxRadialShading::getColor(double t, GfxColor* color) {

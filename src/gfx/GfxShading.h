@@ -45,6 +45,14 @@ public:
 protected:
     // Reads ColorSpace, Background and BBox; false after a report.
     int init(Dict* dict);
+    // A newly parsed shading after init: itself, or null (and deleted) when init fails.
+    template <class S> static S* initOrDelete(S* shading, Dict* dict) {
+        if (!shading->init(dict)) {
+            delete shading;
+            return nullptr;
+        }
+        return shading;
+    }
 
     int type;
     GfxColorSpace* colorSpace;

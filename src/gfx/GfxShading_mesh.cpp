@@ -176,10 +176,7 @@ GfxGouraudTriangleShading::GfxGouraudTriangleShading(int typeA, GfxGouraudVertex
                                                      int nFuncsA)
     : GfxShading(typeA), vertices(verticesA), nVertices(nVerticesA), triangles(trianglesA),
       nTriangles(nTrianglesA), nFuncs(nFuncsA) {
-    memset(funcs, 0, sizeof(funcs));
-    for (int i = 0; i < nFuncs; ++i) {
-        funcs[i] = funcsA[i];
-    }
+    adopt(funcs, funcsA, nFuncs);
 }
 
 GfxGouraudTriangleShading::GfxGouraudTriangleShading(GfxGouraudTriangleShading* shading)
@@ -194,7 +191,6 @@ GfxGouraudTriangleShading::GfxGouraudTriangleShading(GfxGouraudTriangleShading* 
     if (nTriangles > 0) {
         memcpy(triangles, shading->triangles, nTriangles * 3 * sizeof(int));
     }
-    memset(funcs, 0, sizeof(funcs));
     nFuncs = shading->nFuncs;
     copyAll(funcs, shading->funcs, nFuncs);
 }
@@ -293,11 +289,7 @@ GfxGouraudTriangleShading* GfxGouraudTriangleShading::parse(int typeA, Dict* dic
 
     GfxGouraudTriangleShading* shading = new GfxGouraudTriangleShading(
         typeA, verticesA, nVerticesA, trianglesA, nTrianglesA, h.funcs, h.nFuncs);
-    if (!shading->init(dict)) {
-        delete shading;
-        return nullptr;
-    }
-    return shading;
+    return initOrDelete(shading, dict);
 }
 
 void GfxGouraudTriangleShading::getVertexColor(GfxGouraudVertex* v, GfxColor* color) {
@@ -337,10 +329,7 @@ static const int patchOrder[16][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2
 GfxPatchMeshShading::GfxPatchMeshShading(int typeA, GfxPatch* patchesA, int nPatchesA,
                                          Function** funcsA, int nFuncsA)
     : GfxShading(typeA), patches(patchesA), nPatches(nPatchesA), nFuncs(nFuncsA) {
-    memset(funcs, 0, sizeof(funcs));
-    for (int i = 0; i < nFuncs; ++i) {
-        funcs[i] = funcsA[i];
-    }
+    adopt(funcs, funcsA, nFuncs);
 }
 
 GfxPatchMeshShading::GfxPatchMeshShading(GfxPatchMeshShading* shading) : GfxShading(shading) {
@@ -349,7 +338,6 @@ GfxPatchMeshShading::GfxPatchMeshShading(GfxPatchMeshShading* shading) : GfxShad
     if (nPatches > 0) {
         memcpy(patches, shading->patches, nPatches * sizeof(GfxPatch));
     }
-    memset(funcs, 0, sizeof(funcs));
     nFuncs = shading->nFuncs;
     copyAll(funcs, shading->funcs, nFuncs);
 }
@@ -455,9 +443,5 @@ GfxPatchMeshShading* GfxPatchMeshShading::parse(int typeA, Dict* dict, Stream* s
 
     GfxPatchMeshShading* shading =
         new GfxPatchMeshShading(typeA, patchesA, nPatchesA, h.funcs, h.nFuncs);
-    if (!shading->init(dict)) {
-        delete shading;
-        return nullptr;
-    }
-    return shading;
+    return initOrDelete(shading, dict);
 }

@@ -33,6 +33,23 @@ void concatOnto(double* t, double a, double b, double c, double d, double e, dou
     t[5] = e * b1 + f * d1 + t[5];
 }
 
+void setMatrix(double* m, double a, double b, double c, double d, double e, double f) {
+    m[0] = a;
+    m[1] = b;
+    m[2] = c;
+    m[3] = d;
+    m[4] = e;
+    m[5] = f;
+}
+
+// Gives slot the new object, deleting the old one unless it is the same.
+template <class T> void replaceOwned(T*& slot, T* value) {
+    if (value != slot) {
+        delete slot;
+    }
+    slot = value;
+}
+
 struct BlendModeName {
     const char* name;
     GfxBlendMode mode;
@@ -72,12 +89,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     inSoftMask = 0;
     hDPI = 72;
     vDPI = 72;
-    ctm[0] = 1;
-    ctm[1] = 0;
-    ctm[2] = 0;
-    ctm[3] = 1;
-    ctm[4] = 0;
-    ctm[5] = 0;
+    setMatrix(ctm, 1, 0, 0, 1, 0, 0);
     px1 = pageBox ? pageBox->x1 : 0;
     py1 = pageBox ? pageBox->y1 : 0;
     px2 = pageBox ? pageBox->x2 : 0;
@@ -91,18 +103,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
         pageHeight = py2 - py1;
     }
 
-    fillColorSpace = nullptr;
-    strokeColorSpace = nullptr;
-    fillPattern = nullptr;
-    strokePattern = nullptr;
-    path = nullptr;
-    lineDash = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        transfer[i] = nullptr;
-    }
-    for (int i = 0; i < gfxClipPathRingSize; ++i) {
-        clipPathArray[i] = nullptr;
-    }
+    clearOwned();
     memset(&fillColor, 0, sizeof(fillColor));
     memset(&strokeColor, 0, sizeof(strokeColor));
     fillColorSpace = new GfxDeviceGrayColorSpace();
@@ -126,12 +127,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
 
     font = nullptr;
     fontSize = 0;
-    textMat[0] = 1;
-    textMat[1] = 0;
-    textMat[2] = 0;
-    textMat[3] = 1;
-    textMat[4] = 0;
-    textMat[5] = 0;
+    setMatrix(textMat, 1, 0, 0, 1, 0, 0);
     charSpace = 0;
     wordSpace = 0;
     horizScaling = 1;
@@ -220,18 +216,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     beginTextCount = state->beginTextCount;
     showTextCount = state->showTextCount;
 
-    fillColorSpace = nullptr;
-    strokeColorSpace = nullptr;
-    fillPattern = nullptr;
-    strokePattern = nullptr;
-    lineDash = nullptr;
-    path = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        transfer[i] = nullptr;
-    }
-    for (int i = 0; i < gfxClipPathRingSize; ++i) {
-        clipPathArray[i] = nullptr;
-    }
+    clearOwned();
 
     try {
         fillColorSpace = state->fillColorSpace ? state->fillColorSpace->copy() : nullptr;
@@ -268,6 +253,21 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     }
 }
 
+void GfxState::clearOwned() {
+    fillColorSpace = nullptr;
+    strokeColorSpace = nullptr;
+    fillPattern = nullptr;
+    strokePattern = nullptr;
+    path = nullptr;
+    lineDash = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        transfer[i] = nullptr;
+    }
+    for (int i = 0; i < gfxClipPathRingSize; ++i) {
+        clipPathArray[i] = nullptr;
+    }
+}
+
 GfxState::~GfxState() {
     delete fillColorSpace;
     delete strokeColorSpace;
@@ -279,12 +279,8 @@ GfxState::~GfxState() {
     clipPathCount = 0;
     for (int i = 0; i < gfxClipPathRingSize; ++i) {
         delete clipPathArray[i];
-        clipPathArray[i] = nullptr;
     }
-    fillColorSpace = strokeColorSpace = nullptr;
-    fillPattern = strokePattern = nullptr;
-    lineDash = nullptr;
-    path = nullptr;
+    clearOwned();
 }
 
 GfxState* GfxState::save() {
@@ -314,12 +310,7 @@ GfxState* GfxState::restore() {
 }
 
 void GfxState::setCTM(double a, double b, double c, double d, double e, double f) {
-    ctm[0] = a;
-    ctm[1] = b;
-    ctm[2] = c;
-    ctm[3] = d;
-    ctm[4] = e;
-    ctm[5] = f;
+    setMatrix(ctm, a, b, c, d, e, f);
     clampMatrix(ctm);
 }
 
@@ -338,12 +329,7 @@ void GfxState::shiftCTM(double tx, double ty) {
 }
 
 void GfxState::setTextMat(double a, double b, double c, double d, double e, double f) {
-    textMat[0] = a;
-    textMat[1] = b;
-    textMat[2] = c;
-    textMat[3] = d;
-    textMat[4] = e;
-    textMat[5] = f;
+    setMatrix(textMat, a, b, c, d, e, f);
 }
 
 void GfxState::concatTextMat(double a, double b, double c, double d, double e, double f) {
@@ -382,31 +368,19 @@ void GfxState::getFontTransMat(double* m11, double* m12, double* m21, double* m2
 }
 
 void GfxState::setFillColorSpace(GfxColorSpace* colorSpace) {
-    if (colorSpace != fillColorSpace) {
-        delete fillColorSpace;
-    }
-    fillColorSpace = colorSpace;
+    replaceOwned(fillColorSpace, colorSpace);
 }
 
 void GfxState::setStrokeColorSpace(GfxColorSpace* colorSpace) {
-    if (colorSpace != strokeColorSpace) {
-        delete strokeColorSpace;
-    }
-    strokeColorSpace = colorSpace;
+    replaceOwned(strokeColorSpace, colorSpace);
 }
 
 void GfxState::setFillPattern(GfxPattern* pattern) {
-    if (pattern != fillPattern) {
-        delete fillPattern;
-    }
-    fillPattern = pattern;
+    replaceOwned(fillPattern, pattern);
 }
 
 void GfxState::setStrokePattern(GfxPattern* pattern) {
-    if (pattern != strokePattern) {
-        delete strokePattern;
-    }
-    strokePattern = pattern;
+    replaceOwned(strokePattern, pattern);
 }
 
 // One function may serve several channels: each distinct one is deleted once, and none that
@@ -520,9 +494,7 @@ void pathDeviceBox(GfxState* state, GfxPath* path, double* xMin, double* yMin, d
 
 } // namespace
 
-void GfxState::clip() {
-    double xMin, yMin, xMax, yMax;
-    pathDeviceBox(this, path, &xMin, &yMin, &xMax, &yMax);
+void GfxState::intersectClip(double xMin, double yMin, double xMax, double yMax) {
     if (xMin > clipXMin) {
         clipXMin = xMin;
     }
@@ -537,6 +509,12 @@ void GfxState::clip() {
     }
 }
 
+void GfxState::clip() {
+    double xMin, yMin, xMax, yMax;
+    pathDeviceBox(this, path, &xMin, &yMin, &xMax, &yMax);
+    intersectClip(xMin, yMin, xMax, yMax);
+}
+
 void GfxState::clipToStrokePath() {
     double xMin, yMin, xMax, yMax;
     pathDeviceBox(this, path, &xMin, &yMin, &xMax, &yMax);
@@ -547,18 +525,7 @@ void GfxState::clipToStrokePath() {
     double ty = fabs(ctm[0]) > fabs(ctm[3]) ? fabs(ctm[0]) : fabs(ctm[3]);
     yMin -= ty * h;
     yMax += ty * h;
-    if (xMin > clipXMin) {
-        clipXMin = xMin;
-    }
-    if (yMin > clipYMin) {
-        clipYMin = yMin;
-    }
-    if (xMax < clipXMax) {
-        clipXMax = xMax;
-    }
-    if (yMax < clipYMax) {
-        clipYMax = yMax;
-    }
+    intersectClip(xMin, yMin, xMax, yMax);
 }
 
 void GfxState::clipToRect(double xMin, double yMin, double xMax, double yMax) {
@@ -574,18 +541,7 @@ void GfxState::clipToRect(double xMin, double yMin, double xMax, double yMax) {
         bx1 = xs[i] > bx1 ? xs[i] : bx1;
         by1 = ys[i] > by1 ? ys[i] : by1;
     }
-    if (bx0 > clipXMin) {
-        clipXMin = bx0;
-    }
-    if (by0 > clipYMin) {
-        clipYMin = by0;
-    }
-    if (bx1 < clipXMax) {
-        clipXMax = bx1;
-    }
-    if (by1 < clipYMax) {
-        clipYMax = by1;
-    }
+    intersectClip(bx0, by0, bx1, by1);
 }
 
 void GfxState::getUserClipBBox(double* xMin, double* yMin, double* xMax, double* yMax) {

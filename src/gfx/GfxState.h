@@ -254,6 +254,10 @@ public:
 
 private:
     void deleteTransfer(Function** keep = nullptr);
+    // Sets every owned pointer to null without deleting anything.
+    void clearOwned();
+    // Narrows the device clip box to its overlap with the given box.
+    void intersectClip(double xMin, double yMin, double xMax, double yMax);
 
 public:
     // Fields below are read directly by page parsers; treat them as read-only.

@@ -27,6 +27,25 @@ void readNums(Object* arr, double* out, int n) {
     }
 }
 
+// /BBox and /Matrix (the identity when absent) of a form dictionary; false, with nothing
+// read, when the BBox is not an array.
+bool readFormBBoxAndMatrix(Dict* dict, double* bbox, double* m) {
+    Object obj;
+    if (!dict->lookup("BBox", &obj, 0)->isArray()) {
+        obj.free();
+        return false;
+    }
+    readNums(&obj, bbox, 4);
+    obj.free();
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    memcpy(m, identity, sizeof(identity));
+    if (dict->lookup("Matrix", &obj, 0)->isArray()) {
+        readNums(&obj, m, 6);
+    }
+    obj.free();
+    return true;
+}
+
 } // namespace
 
 void Gfx::opXObject(Object args[], int) {
@@ -113,21 +132,12 @@ void Gfx::doForm(Object* str, char* name) {
     }
     obj1.free();
 
-    double bbox[4];
-    if (!dict->lookup("BBox", &obj1, 0)->isArray()) {
-        obj1.free();
+    double bbox[4], m[6];
+    if (!readFormBBoxAndMatrix(dict, bbox, m)) {
         error(catSyntaxError, getPos(), "Bad form bounding box");
         contentVisible = savedVisible;
         return;
     }
-    readNums(&obj1, bbox, 4);
-    obj1.free();
-
-    double m[6] = {1, 0, 0, 1, 0, 0};
-    if (dict->lookup("Matrix", &obj1, 0)->isArray()) {
-        readNums(&obj1, m, 6);
-    }
-    obj1.free();
 
     Object resObj;
     dict->lookup("Resources", &resObj, 0);
@@ -155,24 +165,22 @@ void Gfx::doForm(Object* str, char* name) {
     copyName(state->formName, name, sizeof(state->formName));
     formChain.push_back(ref);
 
-    try {
-        drawForm(str, resDict, m, bbox, transpGroup);
-    } catch (...) {
+    // Run whether the form ends normally or by an exception.
+    auto leaveForm = [&]() {
         formChain.pop_back();
         memcpy(state->formName, savedName, sizeof(savedName));
         --formDepth;
         state->formDepth = formDepth;
         resObj.free();
         contentVisible = savedVisible;
+    };
+    try {
+        drawForm(str, resDict, m, bbox, transpGroup);
+    } catch (...) {
+        leaveForm();
         throw;
     }
-
-    formChain.pop_back();
-    memcpy(state->formName, savedName, sizeof(savedName));
-    --formDepth;
-    state->formDepth = formDepth;
-    resObj.free();
-    contentVisible = savedVisible;
+    leaveForm();
 }
 
 void Gfx::drawForm(Object* str, Dict* resDict, double* matrix, double* bbox, int transpGroup) {
@@ -259,20 +267,11 @@ void Gfx::drawAnnot(Object* str, AnnotBorderStyle* borderStyle, double xMin, dou
     }
     if (str->isStream()) {
         Dict* dict = str->streamGetDict();
-        Object obj1;
-        double bbox[4];
-        if (!dict->lookup("BBox", &obj1, 0)->isArray()) {
-            obj1.free();
+        double bbox[4], m[6];
+        if (!readFormBBoxAndMatrix(dict, bbox, m)) {
             error(catSyntaxError, getPos(), "Bad form bounding box");
             return;
         }
-        readNums(&obj1, bbox, 4);
-        obj1.free();
-        double m[6] = {1, 0, 0, 1, 0, 0};
-        if (dict->lookup("Matrix", &obj1, 0)->isArray()) {
-            readNums(&obj1, m, 6);
-        }
-        obj1.free();
 
         double xs[4] = {bbox[0], bbox[0], bbox[2], bbox[2]};
         double ys[4] = {bbox[1], bbox[3], bbox[1], bbox[3]};

@@ -21,6 +21,69 @@ Object* lookup2(Dict* dict, const char* key, const char* abbrev, Object* obj) {
     return obj;
 }
 
+// /Width, /Height and /BitsPerComponent of a mask dictionary (or their abbreviations); false,
+// leaving the rest unread, at the first that is not an integer.
+bool readMaskSize(Dict* mdict, int* width, int* height, int* bits) {
+    static const char* const keys[3][2] = {
+        {"Width", "W"}, {"Height", "H"}, {"BitsPerComponent", "BPC"}};
+    int* const out[3] = {width, height, bits};
+    for (int i = 0; i < 3; ++i) {
+        Object obj;
+        if (!lookup2(mdict, keys[i][0], keys[i][1], &obj)->isInt()) {
+            obj.free();
+            return false;
+        }
+        *out[i] = obj.getInt();
+        obj.free();
+    }
+    return true;
+}
+
+// /ColorSpace (or /CS) of an image dictionary; a name the resources define is replaced by
+// their definition.
+Object* lookupImageColorSpace(GfxResources* resources, Dict* dict, Object* obj) {
+    lookup2(dict, "ColorSpace", "CS", obj);
+    if (obj->isName()) {
+        Object def;
+        resources->lookupColorSpace(obj->getName(), &def);
+        if (!def.isNull()) {
+            obj->free();
+            *obj = def;
+        } else {
+            def.free();
+        }
+    }
+    return obj;
+}
+
+// [0 1]: the decode array a one-component image gets when it has none.
+void initDefaultDecode(Object* obj, XRef* xref) {
+    Object num;
+    obj->initArray(xref);
+    num.initInt(0);
+    obj->arrayAdd(&num);
+    num.initInt(1);
+    obj->arrayAdd(&num);
+}
+
+// /Decode (or /D) of a stencil mask into obj: an array sets invert when it starts with 1, an
+// absent one becomes [0 1]. False for any other object, which obj then holds.
+bool lookupStencilDecode(Dict* dict, XRef* xref, Object* obj, int* invert) {
+    lookup2(dict, "Decode", "D", obj);
+    if (obj->isArray()) {
+        Object first;
+        obj->arrayGet(0, &first);
+        *invert = first.isNum() && first.getNum() == 1;
+        first.free();
+        return true;
+    }
+    if (obj->isNull()) {
+        initDefaultDecode(obj, xref);
+        return true;
+    }
+    return false;
+}
+
 bool isValidBits(int bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
 }
@@ -89,18 +152,7 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                     break;
                 }
                 int invert = 0;
-                lookup2(dict, "Decode", "D", &obj1);
-                if (obj1.isArray()) {
-                    obj1.arrayGet(0, &obj2);
-                    invert = obj2.isNum() && obj2.getNum() == 1;
-                    obj2.free();
-                } else if (obj1.isNull()) {
-                    obj1.initArray(xref);
-                    obj2.initInt(0);
-                    obj1.arrayAdd(&obj2);
-                    obj2.initInt(1);
-                    obj1.arrayAdd(&obj2);
-                } else {
+                if (!lookupStencilDecode(dict, xref, &obj1, &invert)) {
                     break;
                 }
                 colorMap = new GfxImageColorMap(1, &obj1, new GfxDeviceGrayColorSpace());
@@ -125,16 +177,7 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
             }
 
             // colour space
-            lookup2(dict, "ColorSpace", "CS", &obj1);
-            if (obj1.isName()) {
-                resources->lookupColorSpace(obj1.getName(), &obj2);
-                if (!obj2.isNull()) {
-                    obj1.free();
-                    obj1 = obj2;
-                } else {
-                    obj2.free();
-                }
-            }
+            lookupImageColorSpace(resources, dict, &obj1);
             GfxColorSpace* colorSpace = nullptr;
             if (obj1.isNull()) {
                 if (csMode == streamCSDeviceGray) {
@@ -167,37 +210,10 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
             if (smaskObj.isStream()) {
                 Dict* mdict = smaskObj.streamGetDict();
                 int mw = 0, mh = 0, mbits = 0;
-                good = !inlineImg;
-                if (good && lookup2(mdict, "Width", "W", &obj1)->isInt()) {
-                    mw = obj1.getInt();
-                } else {
-                    good = false;
-                }
-                obj1.free();
-                if (good && lookup2(mdict, "Height", "H", &obj1)->isInt()) {
-                    mh = obj1.getInt();
-                } else {
-                    good = false;
-                }
-                obj1.free();
-                if (good && lookup2(mdict, "BitsPerComponent", "BPC", &obj1)->isInt()) {
-                    mbits = obj1.getInt();
-                } else {
-                    good = false;
-                }
-                obj1.free();
+                good = !inlineImg && readMaskSize(mdict, &mw, &mh, &mbits);
                 GfxColorSpace* maskCS = nullptr;
                 if (good) {
-                    lookup2(mdict, "ColorSpace", "CS", &obj1);
-                    if (obj1.isName()) {
-                        resources->lookupColorSpace(obj1.getName(), &obj2);
-                        if (!obj2.isNull()) {
-                            obj1.free();
-                            obj1 = obj2;
-                        } else {
-                            obj2.free();
-                        }
-                    }
+                    lookupImageColorSpace(resources, mdict, &obj1);
                     maskCS = GfxColorSpace::parse(&obj1, 0);
                     obj1.free();
                     if (!maskCS || maskCS->getMode() != csDeviceGray) {
@@ -209,11 +225,7 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                 if (good) {
                     lookup2(mdict, "Decode", "D", &obj1);
                     if (obj1.isNull()) {
-                        obj1.initArray(xref);
-                        obj2.initInt(0);
-                        obj1.arrayAdd(&obj2);
-                        obj2.initInt(1);
-                        obj1.arrayAdd(&obj2);
+                        initDefaultDecode(&obj1, xref);
                     }
                     maskColorMap = new GfxImageColorMap(mbits, &obj1, maskCS);
                     obj1.free();
@@ -252,37 +264,10 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
             } else if (maskObj.isStream()) {
                 Dict* mdict = maskObj.streamGetDict();
                 int mw = 0, mh = 0, mbits = 0, invert = 0;
-                good = !inlineImg;
-                if (good && lookup2(mdict, "Width", "W", &obj1)->isInt()) {
-                    mw = obj1.getInt();
-                } else {
-                    good = false;
-                }
-                obj1.free();
-                if (good && lookup2(mdict, "Height", "H", &obj1)->isInt()) {
-                    mh = obj1.getInt();
-                } else {
-                    good = false;
-                }
-                obj1.free();
-                if (good && lookup2(mdict, "BitsPerComponent", "BPC", &obj1)->isInt()) {
-                    mbits = obj1.getInt();
-                } else {
-                    good = false;
-                }
-                obj1.free();
+                good = !inlineImg && readMaskSize(mdict, &mw, &mh, &mbits);
                 GfxColorSpace* maskCS = nullptr;
                 if (good) {
-                    lookup2(mdict, "ColorSpace", "CS", &obj1);
-                    if (obj1.isName()) {
-                        resources->lookupColorSpace(obj1.getName(), &obj2);
-                        if (!obj2.isNull()) {
-                            obj1.free();
-                            obj1 = obj2;
-                        } else {
-                            obj2.free();
-                        }
-                    }
+                    lookupImageColorSpace(resources, mdict, &obj1);
                     if (obj1.isNull()) {
                         if (mbits == 1) {
                             maskCS = new GfxDeviceGrayColorSpace();
@@ -300,20 +285,7 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                     obj1.free();
                 }
                 if (good) {
-                    lookup2(mdict, "Decode", "D", &obj1);
-                    if (obj1.isArray()) {
-                        obj1.arrayGet(0, &obj2);
-                        invert = obj2.isNum() && obj2.getNum() == 1;
-                        obj2.free();
-                    } else if (obj1.isNull()) {
-                        obj1.initArray(xref);
-                        obj2.initInt(0);
-                        obj1.arrayAdd(&obj2);
-                        obj2.initInt(1);
-                        obj1.arrayAdd(&obj2);
-                    } else {
-                        good = false;
-                    }
+                    good = lookupStencilDecode(mdict, xref, &obj1, &invert);
                     if (good) {
                         maskColorMap = new GfxImageColorMap(mbits, &obj1, maskCS);
                         maskCS = nullptr;

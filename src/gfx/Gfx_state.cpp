@@ -105,70 +105,58 @@ void setComps(GfxColor* color, Object args[], int n) {
 
 } // namespace
 
-void Gfx::opSetFillGray(Object args[], int) {
+void Gfx::setDeviceColor(Object args[], int nComps, bool stroke) {
     if (colorOpsIgnored()) {
         return;
     }
-    state->setFillPattern(nullptr);
-    state->setFillColorSpace(new GfxDeviceGrayColorSpace());
-    GfxColor color = *state->getFillColor();
-    setComps(&color, args, 1);
-    state->setFillColor(&color);
+    GfxColorSpace* colorSpace;
+    if (nComps == 1) {
+        colorSpace = new GfxDeviceGrayColorSpace();
+    } else if (nComps == 3) {
+        colorSpace = new GfxDeviceRGBColorSpace();
+    } else {
+        colorSpace = new GfxDeviceCMYKColorSpace();
+    }
+    GfxColor color;
+    if (stroke) {
+        state->setStrokePattern(nullptr);
+        state->setStrokeColorSpace(colorSpace);
+        color = *state->getStrokeColor();
+    } else {
+        state->setFillPattern(nullptr);
+        state->setFillColorSpace(colorSpace);
+        color = *state->getFillColor();
+    }
+    setComps(&color, args, nComps);
+    if (stroke) {
+        state->setStrokeColor(&color);
+    } else {
+        state->setFillColor(&color);
+    }
+}
+
+void Gfx::opSetFillGray(Object args[], int) {
+    setDeviceColor(args, 1, false);
 }
 
 void Gfx::opSetStrokeGray(Object args[], int) {
-    if (colorOpsIgnored()) {
-        return;
-    }
-    state->setStrokePattern(nullptr);
-    state->setStrokeColorSpace(new GfxDeviceGrayColorSpace());
-    GfxColor color = *state->getStrokeColor();
-    setComps(&color, args, 1);
-    state->setStrokeColor(&color);
+    setDeviceColor(args, 1, true);
 }
 
 void Gfx::opSetFillCMYKColor(Object args[], int) {
-    if (colorOpsIgnored()) {
-        return;
-    }
-    state->setFillPattern(nullptr);
-    state->setFillColorSpace(new GfxDeviceCMYKColorSpace());
-    GfxColor color = *state->getFillColor();
-    setComps(&color, args, 4);
-    state->setFillColor(&color);
+    setDeviceColor(args, 4, false);
 }
 
 void Gfx::opSetStrokeCMYKColor(Object args[], int) {
-    if (colorOpsIgnored()) {
-        return;
-    }
-    state->setStrokePattern(nullptr);
-    state->setStrokeColorSpace(new GfxDeviceCMYKColorSpace());
-    GfxColor color = *state->getStrokeColor();
-    setComps(&color, args, 4);
-    state->setStrokeColor(&color);
+    setDeviceColor(args, 4, true);
 }
 
 void Gfx::opSetFillRGBColor(Object args[], int) {
-    if (colorOpsIgnored()) {
-        return;
-    }
-    state->setFillPattern(nullptr);
-    state->setFillColorSpace(new GfxDeviceRGBColorSpace());
-    GfxColor color = *state->getFillColor();
-    setComps(&color, args, 3);
-    state->setFillColor(&color);
+    setDeviceColor(args, 3, false);
 }
 
 void Gfx::opSetStrokeRGBColor(Object args[], int) {
-    if (colorOpsIgnored()) {
-        return;
-    }
-    state->setStrokePattern(nullptr);
-    state->setStrokeColorSpace(new GfxDeviceRGBColorSpace());
-    GfxColor color = *state->getStrokeColor();
-    setComps(&color, args, 3);
-    state->setStrokeColor(&color);
+    setDeviceColor(args, 3, true);
 }
 
 void Gfx::setColorSpace(Object args[], bool stroke) {

@@ -14,33 +14,13 @@
 
 #include "../pdf/support/PdfBuilder.h"
 #include "../pdf/support/RunCommand.h"
+#include "support/CorpusManifest.h"
 
 namespace {
 
 using jx_test::quote;
 using jx_test::run;
 using jx_test::RunResult;
-
-// file -> password, from the manifest.
-std::map<std::string, std::string> readManifest(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    std::ifstream in(dir + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name, pages, bytes, sha, password;
-        std::getline(fields, name, '\t');
-        std::getline(fields, pages, '\t');
-        std::getline(fields, bytes, '\t');
-        std::getline(fields, sha, '\t');
-        std::getline(fields, password, '\t');
-        if (!name.empty()) {
-            files[name] = password;
-        }
-    }
-    return files;
-}
 
 TEST(CorpusTextTest, WordsAgreeWithAnIndependentExtractor) {
     std::string dir = JX_CORPUS_DIR;
@@ -55,7 +35,7 @@ TEST(CorpusTextTest, WordsAgreeWithAnIndependentExtractor) {
     char tmpl[] = "/tmp/jxcorpustextXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string tmp = tmpl;
-    for (const auto& entry : readManifest(dir)) {
+    for (const auto& entry : readCorpusPasswords(dir)) {
         const std::string& file = entry.first;
         std::string path = dir + "/" + file;
         if (access(path.c_str(), R_OK) != 0) {

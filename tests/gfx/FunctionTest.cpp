@@ -11,14 +11,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string r;
-    for (int i = 0; i < n; ++i) {
-        r += s;
-    }
-    return r;
-}
-
 // A stitching function nesting `depth` more stitching functions around an exponential one.
 std::string stitchingChain(int depth) {
     std::string f = "<< /FunctionType 2 /Domain [0 1] /N 1 >>";

@@ -18,14 +18,6 @@ GfxColor makeColor(std::initializer_list<int> comps) {
     return c;
 }
 
-std::unique_ptr<GfxColorSpace> parseSpace(GfxTestDoc& doc, const std::string& text) {
-    Object obj;
-    doc.parse(text, &obj);
-    std::unique_ptr<GfxColorSpace> cs(GfxColorSpace::parse(&obj, 0));
-    obj.free();
-    return cs;
-}
-
 } // namespace
 
 TEST(GfxColorSpaceTest, DeviceAndCIEConversions) {

@@ -4,6 +4,7 @@
 #include "gfx/GfxPattern.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/XRef.h"
+#include "support/CorpusManifest.h"
 
 #include <dirent.h>
 #include <fstream>
@@ -14,23 +15,6 @@
 #include <string>
 
 namespace {
-
-std::map<std::string, std::string> corpusPasswords(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    std::ifstream manifest(dir + "/MANIFEST.tsv");
-    std::string line;
-    while (std::getline(manifest, line)) {
-        std::istringstream fields(line);
-        std::string file, pages, bytes, sha, password;
-        std::getline(fields, file, '\t');
-        std::getline(fields, pages, '\t');
-        std::getline(fields, bytes, '\t');
-        std::getline(fields, sha, '\t');
-        std::getline(fields, password, '\t');
-        out[file] = password;
-    }
-    return out;
-}
 
 struct Tally {
     int spaces = 0;
@@ -131,7 +115,7 @@ TEST(GfxResourceCorpusTest, ParsesEveryColourSpaceImageMapAndPattern) {
     if (!d) {
         GTEST_SKIP() << "no corpus at " << dir;
     }
-    std::map<std::string, std::string> passwords = corpusPasswords(dir);
+    std::map<std::string, std::string> passwords = readCorpusPasswords(dir);
     Tally tally;
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;

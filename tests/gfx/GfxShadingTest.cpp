@@ -12,14 +12,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string r;
-    for (int i = 0; i < n; ++i) {
-        r += s;
-    }
-    return r;
-}
-
 // One output: t itself.
 const std::string linear = "<< /FunctionType 2 /Domain [0 1] /N 1 >>";
 const std::string rgbRamp = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0.5 0.25] /N 1 >>";

@@ -14,14 +14,6 @@ const char* const cyanTint = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1
 // One input to CMYK (a, a, 0, 0); further inputs are ignored.
 const char* const twoInks = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 1 0 0] /N 1 >>";
 
-std::unique_ptr<GfxColorSpace> parseSpace(GfxTestDoc& doc, const std::string& text) {
-    Object obj;
-    doc.parse(text, &obj);
-    std::unique_ptr<GfxColorSpace> cs(GfxColorSpace::parse(&obj, 0));
-    obj.free();
-    return cs;
-}
-
 } // namespace
 
 TEST(GfxSpecialColorSpaceTest, SeparationConvertsThroughItsTint) {

@@ -2,7 +2,7 @@
 #ifndef JX_GFX_INTERNAL_SHADINGFUNCS_H
 #define JX_GFX_INTERNAL_SHADINGFUNCS_H
 
-#include "gfx/GfxColorSpace.h"
+#include "gfx/GfxShading.h"
 
 class Dict;
 class Function;
@@ -17,6 +17,9 @@ int read(Dict* dict, Function** funcs, int* nFuncs, bool optional);
 void release(Function** funcs, int* nFuncs);
 // Function i writes its outputs into the colour from component i on; the rest stay zero.
 void eval(Function** funcs, int nFuncs, double* in, int nIn, GfxColor* color);
+// Both fill all gfxShadingMaxFuncs slots of dst, the unused ones with null: adopt takes the
+// first nFuncs functions of src over, copyAll copies them.
+void adopt(Function** dst, Function** src, int nFuncs);
 void copyAll(Function** dst, Function** src, int nFuncs);
 // Element i of an array as a number, or dflt when it is none.
 double number(Object* arr, int i, double dflt);

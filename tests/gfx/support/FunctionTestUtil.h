@@ -25,6 +25,15 @@ private:
     GfxTestDoc doc;
 };
 
+// s, n times over.
+inline std::string repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) {
+        r += s;
+    }
+    return r;
+}
+
 // A function from a dictionary's text, or null.
 inline std::unique_ptr<Function> functionFromText(const std::string& text) {
     ObjectFixture fx;

@@ -1,12 +1,14 @@
-// A small in-memory document for the graphics tests: objects given as text are numbered
-// from 3 (1 is the catalog, 2 the page tree), and object literals can be parsed against it
-// so that references resolve.
+// A small in-memory document for the graphics and annotation tests: objects given as text are
+// numbered from 3 (1 is the catalog, 2 the page tree), the catalog takes extra entries (an
+// AcroForm, OCProperties), the page tree may be given, and object literals can be parsed
+// against it so that references resolve.
 #ifndef JX_TESTS_GFXTESTDOC_H
 #define JX_TESTS_GFXTESTDOC_H
 
 #include "../../pdf/support/ErrorCapture.h"
 #include "../../pdf/support/PdfBuilder.h"
 #include "filters/Stream.h"
+#include "gfx/GfxColorSpace.h"
 #include "pdf/Lexer.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/Parser.h"
@@ -19,21 +21,25 @@
 
 class GfxTestDoc {
 public:
-    explicit GfxTestDoc(const std::vector<std::string>& objects = {}) {
+    explicit GfxTestDoc(const std::vector<std::string>& objects = {},
+                        const std::string& catalogEntries = "",
+                        const std::string& pages = "<< /Type /Pages /Kids [] /Count 0 >>") {
         PdfBuilder b;
-        b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        b.addObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+        b.addObject(1, "<< /Type /Catalog /Pages 2 0 R " +
+                           (catalogEntries.empty() ? "" : catalogEntries + " ") + ">>");
+        b.addObject(2, pages);
         for (size_t i = 0; i < objects.size(); ++i) {
             b.addObject((int)i + 3, objects[i]);
         }
         bytes = b.finish();
         Object dict;
         dict.initNull();
-        doc.reset(new PDFDoc(new MemStream(&bytes[0], 0, (unsigned int)bytes.size(), &dict)));
+        pdf.reset(new PDFDoc(new MemStream(&bytes[0], 0, (unsigned int)bytes.size(), &dict)));
     }
 
-    XRef* xref() { return doc->getXRef(); }
-    bool isOk() { return doc->isOk(); }
+    PDFDoc* doc() { return pdf.get(); }
+    XRef* xref() { return pdf->getXRef(); }
+    bool isOk() { return pdf->isOk(); }
 
     // Object num, resolved; the caller frees it.
     Object* fetch(int num, Object* out) { return xref()->fetch(num, 0, out); }
@@ -52,8 +58,17 @@ public:
 private:
     std::string bytes;
     std::deque<std::string> texts;
-    std::unique_ptr<PDFDoc> doc;
+    std::unique_ptr<PDFDoc> pdf;
 };
+
+// A colour space from its object text, or null.
+inline std::unique_ptr<GfxColorSpace> parseSpace(GfxTestDoc& doc, const std::string& text) {
+    Object obj;
+    doc.parse(text, &obj);
+    std::unique_ptr<GfxColorSpace> cs(GfxColorSpace::parse(&obj, 0));
+    obj.free();
+    return cs;
+}
 
 // A stream object's text with its /Length.
 inline std::string gfxStream(const std::string& dictEntries, const std::string& data) {
