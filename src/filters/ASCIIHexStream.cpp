@@ -1,5 +1,6 @@
 #include "filters/ASCIIHexStream.h"
 
+#include "foundation/jx_hex.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 
@@ -53,14 +54,9 @@ int ASCIIHexStream::readDigit(bool first) {
         atEnd = true;
         return first ? -1 : 0;
     }
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
+    int d = jx_hex_digit(c);
+    if (d >= 0) {
+        return d;
     }
     error(catSyntaxError, getPos(), "Illegal character <{0:02x}> in ASCIIHex stream", c);
     return 0;

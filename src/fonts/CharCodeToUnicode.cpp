@@ -3,8 +3,8 @@
 #include "fonts/GlobalParams.h"
 #include "fonts/PSTokenizer.h"
 #include "fonts/internal/CMapBlock.h"
-#include "fonts/internal/HexDigit.h"
 #include "fonts/internal/RefCount.h"
+#include "foundation/jx_hex.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
@@ -54,7 +54,7 @@ bool isHexToken(const char* tok, int len) {
 bool parseHexCode(const char* tok, int len, CharCode* code) {
     unsigned long long v = 0;
     for (int i = 1; i < len - 1; ++i) {
-        int d = hexDigit(tok[i]);
+        int d = jx_hex_digit(tok[i]);
         if (d < 0) {
             return false;
         }
@@ -338,7 +338,7 @@ void CharCodeToUnicode::addMapping(CharCode code, char* uStr, int n, int offset)
     if (n <= 4) {
         Unicode u = 0;
         for (int i = 0; i < n; ++i) {
-            int d = hexDigit(uStr[i]);
+            int d = jx_hex_digit(uStr[i]);
             if (d < 0) {
                 error(catSyntaxWarning, -1, "Illegal entry in ToUnicode CMap");
                 return;
@@ -367,7 +367,7 @@ void CharCodeToUnicode::addMapping(CharCode code, char* uStr, int n, int offset)
     for (int j = 0; j < e->len; ++j) {
         Unicode u = 0;
         for (int i = 0; i < 4; ++i) {
-            int d = hexDigit(uStr[j * 4 + i]);
+            int d = jx_hex_digit(uStr[j * 4 + i]);
             if (d < 0) {
                 error(catSyntaxWarning, -1, "Illegal entry in ToUnicode CMap");
                 return;

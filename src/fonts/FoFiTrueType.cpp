@@ -2,6 +2,7 @@
 
 #include "fonts/FoFiType1C.h"
 #include "fonts/internal/FoFiTables.h"
+#include "foundation/jx_utf8.h"
 #include "pdf/GHash.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
@@ -15,30 +16,6 @@ unsigned int tagValue(const char* tag) {
     return (static_cast<unsigned int>(static_cast<unsigned char>(tag[0])) << 24) |
            (static_cast<unsigned char>(tag[1]) << 16) | (static_cast<unsigned char>(tag[2]) << 8) |
            static_cast<unsigned char>(tag[3]);
-}
-
-// Writes one code point as UTF-8; returns the byte count.
-int putUTF8(unsigned int u, unsigned char* out) {
-    if (u < 0x80) {
-        out[0] = static_cast<unsigned char>(u);
-        return 1;
-    }
-    if (u < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    if (u < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (u >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-    return 4;
 }
 
 bool isHigh(unsigned short u) {
@@ -66,7 +43,7 @@ int UTF16::toUTF8(const unsigned short* utf16, int count, unsigned char* utf8) {
         } else {
             c = u;
         }
-        n += putUTF8(c, utf8 + n);
+        n += jx_utf8_encode(c, utf8 + n);
     }
     utf8[n] = '\0';
     return n;
@@ -78,12 +55,12 @@ int UTF16::toUTF8(const unsigned short* utf16, unsigned char* utf8) {
         if (!isLow(utf16[1])) {
             return -1;
         }
-        return putUTF8(0x10000 + ((u - 0xD800u) << 10) + (utf16[1] - 0xDC00u), utf8);
+        return jx_utf8_encode(0x10000 + ((u - 0xD800u) << 10) + (utf16[1] - 0xDC00u), utf8);
     }
     if (isLow(u)) {
         return -1;
     }
-    return putUTF8(u, utf8);
+    return jx_utf8_encode(u, utf8);
 }
 
 int UTF16::toUCS4(const unsigned short* utf16, unsigned short* ucs4) {

@@ -1,8 +1,8 @@
 #include "fonts/UnicodeMap.h"
 
 #include "fonts/GlobalParams.h"
-#include "fonts/internal/HexDigit.h"
 #include "fonts/internal/RefCount.h"
+#include "foundation/jx_hex.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gfile.h"
@@ -77,7 +77,7 @@ UnicodeMap* UnicodeMap::parse(GString* encodingNameA) {
                 UnicodeMapExtEntry e;
                 ok = readHex(tok1, &e.u);
                 for (int i = 0; ok && i < nBytes; ++i) {
-                    int hi = hexDigit(tok3[2 * i]), lo = hexDigit(tok3[2 * i + 1]);
+                    int hi = jx_hex_digit(tok3[2 * i]), lo = jx_hex_digit(tok3[2 * i + 1]);
                     ok = hi >= 0 && lo >= 0;
                     e.code[i] = static_cast<char>((hi << 4) | lo);
                 }

@@ -1,6 +1,7 @@
 #include "pdf/Lexer.h"
 
 #include "filters/Stream.h"
+#include "foundation/jx_hex.h"
 #include "pdf/Array.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
@@ -29,19 +30,6 @@ static const char specialChars[256] = {
 
 static bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
-}
-
-static int hexValue(int c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 Lexer::Lexer(XRef* xref, Stream* str) {
@@ -391,7 +379,7 @@ Object* Lexer::getHexString(Object* obj) {
         if (isSpace(c)) {
             continue;
         }
-        int x = hexValue(c);
+        int x = jx_hex_digit(c);
         if (x < 0) {
             error(catSyntaxError, getPos(), "Illegal character <{0:02x}> in hex string", c);
             x = 0;
@@ -424,11 +412,11 @@ Object* Lexer::getName(Object* obj) {
         }
         getChar();
         if (c == '#') {
-            int hi = hexValue(lookChar());
+            int hi = jx_hex_digit(lookChar());
             if (hi >= 0) {
                 getChar();
                 int c2 = getChar();
-                int lo = hexValue(c2);
+                int lo = jx_hex_digit(c2);
                 if (lo < 0) {
                     error(catSyntaxError, getPos(), "Illegal digit in hex char in name");
                     lo = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The value of one hexadecimal digit (either case), or -1 for any other character.
-inline int hexDigit(char c) {
+// The value of one hexadecimal digit (either case), or -1 for any other character or EOF.
+inline int jx_hex_digit(int c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
