@@ -191,7 +191,7 @@ double PSStack::popNum() {
 
 void PSStack::copy(int n) {
     // A negative count or more entries than the stack holds address nothing.
-    if (n < 0 || sp + n > psStackSize) {
+    if (n < 0 || n > psStackSize - sp) {
         error(catSyntaxError, -1, "Stack underflow in PostScript function");
         return;
     }

@@ -126,6 +126,7 @@ TEST(PostScriptFunctionTest, StackOperators) {
         {"{ 1 -1 index }", {}, {1}, "Stack underflow in PostScript function"},
         {"{ 1 3 copy }", {}, {1}, "Stack underflow in PostScript function"},
         {"{ 1 -1 copy }", {}, {1}, "Stack underflow in PostScript function"},
+        {"{ 1 2147483647 copy }", {}, {1}, "Stack underflow in PostScript function"},
         {"{ pop pop 1 }", {}, {1}, "Stack underflow in PostScript function"},
         // Two outputs, one value: the missing first output is 0.
         {"{ 4 }", {}, {0, 4}, "Stack underflow in PostScript function"},
