@@ -1,7 +1,7 @@
 #include "tools/JXText2DocxPage.h"
 
-#include "driver/JXPDFFontUtilities.h"
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXString.h"

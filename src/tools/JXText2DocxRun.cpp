@@ -1,6 +1,6 @@
 #include "tools/JXText2DocxRun.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"

@@ -1,6 +1,6 @@
 #include "tools/JXText2DocxUtilities.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXXMLFileWriter.h"
 
 #include <cmath>

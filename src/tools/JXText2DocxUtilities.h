@@ -4,7 +4,7 @@
 // keeps state or reports errors: write failures stay on the writer (hasError).
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXRange.h"
 
 class JXXMLFileWriter;

@@ -1,5 +1,5 @@
 // Defaults and writers of the table, row and cell property records.
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "tools/JXText2DocxUtilities.h"
 

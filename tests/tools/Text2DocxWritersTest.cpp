@@ -1,4 +1,4 @@
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
