@@ -6,7 +6,7 @@
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "tools/JXText2DocxRun.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <cmath>
 #include <cstring>

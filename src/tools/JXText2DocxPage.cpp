@@ -9,7 +9,7 @@
 #include "foundation/jx_utf8.h"
 #include "tools/JXText2DocxPageSection.h"
 #include "tools/JXText2DocxRun.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "tools/JXText2DocxObject.h"
 #include "tools/JXText2DocxPageSection.h"
 #include "tools/JXText2DocxRun.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-// Defaults and WordprocessingML writers of the run, paragraph and section property records of
-// Text to Word. Every writer takes a writer whose WordprocessingML namespace is bound to the
-// prefix w, writes one element and leaves the writer at the depth it found it. Nothing here
-// keeps state or reports errors: write failures stay on the writer (hasError).
+// Defaults and WordprocessingML writers of the run, paragraph and section property records
+// that the docx writers share (Text to Word first). Every writer takes a writer whose
+// WordprocessingML namespace is bound to the prefix w, writes one element and leaves the writer
+// at the depth it found it. Nothing here keeps state or reports errors: write failures stay on
+// the writer (hasError).
 #pragma once
 
 #include "ooxml/JXDocxValueTypes.h"

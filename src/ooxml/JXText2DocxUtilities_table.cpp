@@ -1,7 +1,7 @@
 // Defaults and writers of the table, row and cell property records.
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXXMLFileWriter.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <cmath>
 #include <cstdio>

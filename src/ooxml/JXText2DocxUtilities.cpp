@@ -1,4 +1,4 @@
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXXMLFileWriter.h"
