@@ -1,8 +1,5 @@
 #include "driver/JXPDF2AllConverter.h"
 
-#include "tools/JXToolsImageToPDF.h"
-#include "tools/JXToolsTextToWord.h"
-
 #include "driver/JXPDFExporter.h"
 #include "driver/JXPDFFontUtilities.h"
 #include "driver/PDXDocument.h"
@@ -14,6 +11,8 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/jx_utf8.h"
+#include "tools/JXToolsImageToPDF.h"
+#include "tools/JXToolsTextToWord.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -281,6 +280,7 @@ void runTool(ToolRequest& r) {
     char message[kVIVIZOzovavariMessageSize] = {0};
     long stop = 0;
     int result = 0;
+    int skipped = 0;
     try {
         if (r.imagesToPDF) {
             std::vector<char*> files;
@@ -291,13 +291,15 @@ void runTool(ToolRequest& r) {
                 r.width, r.height, r.margin, static_cast<JXPageOrientation>(r.orientation),
                 static_cast<JXScaleMethod>(r.scaleMethod), r.flag1, r.flag2, mutableText(r.title),
                 mutableText(r.author), mutableText(r.keywords), mutableText(r.subject),
-                mutableText(r.creator), &stop, message);
+                mutableText(r.creator), &stop, message, &skipped);
+            // Pages are missing: the PDF was written, but the run is no success.
+            if (result != 0 && skipped > 0)
+                result = 0;
         } else {
             std::string input = r.files.empty() ? std::string() : r.files[0];
             result = JXToolsTextToWord::ConvertTextToWord(
-                mutableText(input), mutableText(r.output), r.autoPaper, r.width, r.height,
-                r.margin, r.landscape, mutableText(r.fontName), r.fontSize, r.columns, &stop,
-                message);
+                mutableText(input), mutableText(r.output), r.autoPaper, r.width, r.height, r.margin,
+                r.landscape, mutableText(r.fontName), r.fontSize, r.columns, &stop, message);
         }
     } catch (const std::exception&) {
         // An allocation failure fails the run, not the process.
