@@ -184,6 +184,8 @@ int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, do
         struct stat st;
         if (!paths[i] || stat(paths[i], &st) != 0)
             return 1;
+        if (!S_ISREG(st.st_mode))
+            continue; // skipped when the pages are added, so it sizes no page
         double w = -1, h = -1;
         if (getImageDimension(paths[i], st.st_size, &w, &h) != 0)
             return 1;
