@@ -283,7 +283,6 @@ const char* const kImgPaper =
     "\"A6\", \"A7\", \"A8\", \"A9\", \"A10\", \"3x5\", \"4x6\", \"5x7\", \"Letter\", \"Legal\", "
     "\"Junior\", \"Ledger\", \"Tabloid\", \"auto\"; default: A4";
 const char* const kHelp = " -h                        [help]print this help message";
-const char* const kOpen = " -c                        [open]open converted file[todo]";
 
 const char* const kUsageImages2PDF[] = {
     "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
@@ -307,7 +306,6 @@ const char* const kUsageImages2PDF[] = {
     kImgHeight,
     kImgPaper,
     kHelp,
-    kOpen,
 };
 
 const char* const kUsageText2Word[] = {
@@ -315,7 +313,7 @@ const char* const kUsageText2Word[] = {
     "Usage: VIVIZOzovavari -a Text2Word [input]text file [options]A4 [output]ouput.docx",
     "Where options are:",
     " -a Text2Word",
-    kImgInput,
+    " -i input.txt              [input]the source text file",
     kImgOutput,
     kImgMargin,
     kImgOrientation,
@@ -329,7 +327,6 @@ const char* const kUsageText2Word[] = {
     " -d font size              [options]Font Size : 8 ~ 72 (default is 12)",
     " -e columns                [options]Columns : 1 ~ 10 (default is 1)",
     kHelp,
-    kOpen,
 };
 
 template <size_t N> void printLines(const char* const (&lines)[N]) {

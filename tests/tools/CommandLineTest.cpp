@@ -1,5 +1,6 @@
 // The two creation modes run as a user runs them: the built program, real files, and
 // independent readers (qpdf, python-docx) checking what it wrote.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -203,20 +204,37 @@ TEST(CommandLine, BadOptionValuesWriteNothing) {
     EXPECT_EQ(out.find("Invalid"), std::string::npos) << out;
 }
 
-// The help names the letters the modes read: -p for the paper, -u for the author.
+// Every letter the help of a creation mode names is one the mode reads: -p for the paper, -u
+// for the author, -c only where it is the creator.
 TEST(CommandLine, HelpNamesTheLettersTheModesRead) {
     if (access(program.c_str(), X_OK) != 0) {
         GTEST_SKIP() << "program missing";
     }
+    TempDir dir;
     for (const char* mode : {"Images2PDF", "Text2Word"}) {
         std::string help;
         run(shellQuote(program) + " -a " + mode + " -h", &help);
         EXPECT_NE(help.find("\n -p size "), std::string::npos) << mode;
-        EXPECT_EQ(help.find("\n -s size "), std::string::npos) << mode;
+        std::string letters;
+        for (size_t at = help.find("\n -"); at != std::string::npos;
+             at = help.find("\n -", at + 1)) {
+            char letter = help[at + 3];
+            if (isalpha(static_cast<unsigned char>(letter)) && help[at + 4] == ' ') {
+                letters += letter;
+            }
+        }
+        EXPECT_GE(letters.size(), 10u) << help;
+        for (char letter : letters) {
+            std::string err;
+            run(shellQuote(program) + " -a " + mode + " -" + letter + " x -o " +
+                    shellQuote(dir.path + "/never") + " 2>&1 >/dev/null",
+                &err);
+            EXPECT_EQ(err.find("unknown option"), std::string::npos) << mode << " -" << letter;
+        }
+        if (std::string(mode) == "Images2PDF") {
+            EXPECT_NE(help.find("\n -u author "), std::string::npos);
+            EXPECT_EQ(help.find("\n -a author "), std::string::npos);
+            EXPECT_EQ(help.find("open converted file"), std::string::npos);
+        }
     }
-    std::string help;
-    run(shellQuote(program) + " -a Images2PDF -h", &help);
-    EXPECT_NE(help.find("\n -u author "), std::string::npos);
-    EXPECT_EQ(help.find("\n -a author "), std::string::npos);
-    EXPECT_NE(help.find("\n -s subject "), std::string::npos);
 }
