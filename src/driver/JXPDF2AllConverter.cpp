@@ -1,5 +1,8 @@
 #include "driver/JXPDF2AllConverter.h"
 
+#include "tools/JXToolsImageToPDF.h"
+#include "tools/JXToolsTextToWord.h"
+
 #include "driver/JXPDFExporter.h"
 #include "driver/JXPDFFontUtilities.h"
 #include "driver/PDXDocument.h"
@@ -11,8 +14,6 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/jx_utf8.h"
-#include "tools/JXToolsImageToPDF.h"
-#include "tools/JXToolsTextToWord.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -298,8 +299,9 @@ void runTool(ToolRequest& r) {
         } else {
             std::string input = r.files.empty() ? std::string() : r.files[0];
             result = JXToolsTextToWord::ConvertTextToWord(
-                mutableText(input), mutableText(r.output), r.autoPaper, r.width, r.height, r.margin,
-                r.landscape, mutableText(r.fontName), r.fontSize, r.columns, &stop, message);
+                mutableText(input), mutableText(r.output), r.autoPaper, r.width, r.height,
+                r.margin, r.landscape, mutableText(r.fontName), r.fontSize, r.columns, &stop,
+                message);
         }
     } catch (const std::exception&) {
         // An allocation failure fails the run, not the process.
