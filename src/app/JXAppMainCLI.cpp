@@ -208,6 +208,13 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
         char full[2048];
         if ((size_t)snprintf(full, sizeof(full), "%s%s%s", base, "/", name) >= sizeof(full))
             continue; // a cut path would name another file
+        // Regular files only (a link to one counts): reading a FIFO or a device named like an
+        // image would block the run or never end.
+        struct stat st;
+        if (entry->d_type != DT_REG && (stat(full, &st) != 0 || !S_ISREG(st.st_mode))) {
+            fprintf(stderr, "Warning: Not a regular file, skipped: %s\n", full);
+            continue;
+        }
         char** grown = (char**)realloc(*paths, sizeof(char*) * (size_t)(*count + 1));
         if (!grown)
             break;
@@ -272,11 +279,10 @@ const char* const kImgWidth = " -w width                  [options]Paper size, w
 const char* const kImgHeight = " -l height                 [options]Paper size, height in "
                                "inches; valid when Paper is none";
 const char* const kImgPaper =
-    " -s size                   [options]Paper : \"A0\", \"A1\", \"A2\", \"A3\", \"A4\", \"A5\", "
-    "\"A6\", \"A7\", \"A8\", \"A10\", \"3x5\", \"4x6\", \"5x7\", \"Letter\", \"Legal\", "
-    "\"Letter\", \"Junior\", \"Tabloid\", \"auto\"; default: none";
+    " -p size                   [options]Paper : \"A0\", \"A1\", \"A2\", \"A3\", \"A4\", \"A5\", "
+    "\"A6\", \"A7\", \"A8\", \"A9\", \"A10\", \"3x5\", \"4x6\", \"5x7\", \"Letter\", \"Legal\", "
+    "\"Junior\", \"Ledger\", \"Tabloid\", \"auto\"; default: A4";
 const char* const kHelp = " -h                        [help]print this help message";
-const char* const kOpen = " -c                        [open]open converted file[todo]";
 
 const char* const kUsageImages2PDF[] = {
     "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
@@ -289,9 +295,9 @@ const char* const kUsageImages2PDF[] = {
     " -z scale                  [options]\"fit\",\"fw\",\"fh\",\"reduce\",\"rw\",\"rh\",\"none\"; "
     "default:\"fit\"",
     " -r crop                   [options]\"none\",\"height\",\"width\",\"both\"; crop/expand page "
-    "to image size; default:\"none\"",
+    "to image size[todo]; default:\"none\"",
     " -t title                  [options]default: none",
-    " -a author                 [options]default: none",
+    " -u author                 [options]default: none",
     " -k keywords               [options]default: none",
     " -s subject                [options]default: none",
     " -c creator                [options]default: none",
@@ -300,7 +306,6 @@ const char* const kUsageImages2PDF[] = {
     kImgHeight,
     kImgPaper,
     kHelp,
-    kOpen,
 };
 
 const char* const kUsageText2Word[] = {
@@ -308,7 +313,7 @@ const char* const kUsageText2Word[] = {
     "Usage: VIVIZOzovavari -a Text2Word [input]text file [options]A4 [output]ouput.docx",
     "Where options are:",
     " -a Text2Word",
-    kImgInput,
+    " -i input.txt              [input]the source text file",
     kImgOutput,
     kImgMargin,
     kImgOrientation,
@@ -322,7 +327,6 @@ const char* const kUsageText2Word[] = {
     " -d font size              [options]Font Size : 8 ~ 72 (default is 12)",
     " -e columns                [options]Columns : 1 ~ 10 (default is 1)",
     kHelp,
-    kOpen,
 };
 
 template <size_t N> void printLines(const char* const (&lines)[N]) {
@@ -363,6 +367,14 @@ double marginInches(const char* text) {
 
 int clampInt(long v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : (int)v);
+}
+
+// A value outside an option's table: the usage, then the option and the value on standard
+// error. The mode then stops without converting; a silent default would write something the
+// user did not ask for.
+void reportBadValue(JXPDF2AllConverterType mode, char option, const char* what, const char* value) {
+    JXAppMainCLI::usage(mode);
+    fprintf(stderr, "Error, Invalid %s \"%s\" for option -%c.\n", what, value ? value : "", option);
 }
 
 } // namespace
@@ -584,8 +596,10 @@ struct PageSetupOptions {
             int kind = lookUpPaper(g_optarg, &width, &height);
             if (kind == 2)
                 autoPaper = true;
-            if (kind == 0)
-                JXAppMainCLI::usage(mode);
+            if (kind == 0) {
+                reportBadValue(mode, 'p', "paper", g_optarg);
+                failed = true;
+            }
             return true;
         }
         case 'w':
@@ -606,7 +620,21 @@ struct PageSetupOptions {
     const char* output = nullptr;
     bool autoPaper = false;
     double width = 8.27, height = 11.69, margin;
+    bool failed = false; // an option value was refused
 };
+
+// Index of value in the table, or -1.
+template <size_t N> int indexIn(const char* const (&table)[N], const char* value) {
+    for (size_t i = 0; i < N; ++i)
+        if (value && strcmp(value, table[i]) == 0)
+            return (int)i;
+    return -1;
+}
+
+// Values of -n, -z and -r, matched exactly; their positions are the enumeration values.
+const char* const kOrientations[] = {"auto", "portrait", "landscape"};
+const char* const kScales[] = {"fit", "fw", "fh", "reduce", "rw", "rh", "none"};
+const char* const kCrops[] = {"none", "height", "width", "both"};
 
 } // namespace
 
@@ -626,32 +654,36 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:t:u:k:s:c:r:h")) != -1;) {
         if (page.take(c, JXPDF2AllConverterType_Images2PDF)) {
+            if (page.failed)
+                return 1;
             continue;
         }
         switch (c) {
-        case 'n':
-            if (strcmp(g_optarg, "portrait") == 0)
-                orientation = JXPDFOptions_PageOrientation_Portrait;
-            else if (strcmp(g_optarg, "landscape") == 0)
-                orientation = JXPDFOptions_PageOrientation_Landscape;
-            else if (strcmp(g_optarg, "auto") == 0)
-                orientation = JXPDFOptions_PageOrientation_Auto;
-            else
-                usage(JXPDF2AllConverterType_Images2PDF);
-            break;
-        case 'z': {
-            static const char* const kScales[] = {"fit", "fw", "fh", "reduce", "rw", "rh", "none"};
-            bool found = false;
-            for (int i = 0; i < 7; ++i) {
-                if (strcmp(g_optarg, kScales[i]) == 0) {
-                    scale = (JXPDFOptions_ScaleMethod)i;
-                    found = true;
-                }
+        case 'n': {
+            int i = indexIn(kOrientations, g_optarg);
+            if (i < 0) {
+                reportBadValue(JXPDF2AllConverterType_Images2PDF, 'n', "orientation", g_optarg);
+                return 1;
             }
-            if (!found)
-                usage(JXPDF2AllConverterType_Images2PDF);
+            orientation = (JXPDFOptions_PageOrientation)i;
             break;
         }
+        case 'z': {
+            int i = indexIn(kScales, g_optarg);
+            if (i < 0) {
+                reportBadValue(JXPDF2AllConverterType_Images2PDF, 'z', "scale", g_optarg);
+                return 1;
+            }
+            scale = (JXPDFOptions_ScaleMethod)i;
+            break;
+        }
+        case 'r':
+            // Checked only: cropping the page to the image is not offered yet.
+            if (indexIn(kCrops, g_optarg) < 0) {
+                reportBadValue(JXPDF2AllConverterType_Images2PDF, 'r', "crop", g_optarg);
+                return 1;
+            }
+            break;
         case 't':
             title = g_optarg;
             break;
@@ -721,17 +753,20 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:r:b:d:t:e:h")) != -1;) {
         if (page.take(c, JXPDF2AllConverterType_Text2Word)) {
+            if (page.failed)
+                return 1;
             continue;
         }
         switch (c) {
-        case 'n':
-            if (strcmp(g_optarg, "landscape") == 0)
-                landscape = true;
-            else if (strcmp(g_optarg, "portrait") == 0 || strcmp(g_optarg, "auto") == 0)
-                landscape = false;
-            else
-                usage(JXPDF2AllConverterType_Text2Word);
+        case 'n': {
+            int i = indexIn(kOrientations, g_optarg);
+            if (i < 0) {
+                reportBadValue(JXPDF2AllConverterType_Text2Word, 'n', "orientation", g_optarg);
+                return 1;
+            }
+            landscape = i == JXPDFOptions_PageOrientation_Landscape;
             break;
+        }
         case 'b':
             fontName = g_optarg;
             break;

@@ -281,6 +281,7 @@ void runTool(ToolRequest& r) {
     char message[kVIVIZOzovavariMessageSize] = {0};
     long stop = 0;
     int result = 0;
+    int skipped = 0;
     try {
         if (r.imagesToPDF) {
             std::vector<char*> files;
@@ -291,7 +292,10 @@ void runTool(ToolRequest& r) {
                 r.width, r.height, r.margin, static_cast<JXPageOrientation>(r.orientation),
                 static_cast<JXScaleMethod>(r.scaleMethod), r.flag1, r.flag2, mutableText(r.title),
                 mutableText(r.author), mutableText(r.keywords), mutableText(r.subject),
-                mutableText(r.creator), &stop, message);
+                mutableText(r.creator), &stop, message, &skipped);
+            // Pages are missing: the PDF was written, but the run is no success.
+            if (result != 0 && skipped > 0)
+                result = 0;
         } else {
             std::string input = r.files.empty() ? std::string() : r.files[0];
             result = JXToolsTextToWord::ConvertTextToWord(

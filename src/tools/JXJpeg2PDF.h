@@ -123,13 +123,15 @@ int getImageDimension(const char* path, int64_t fileSize, double* width, double*
 int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, double* maxWidth,
                                double* maxHeight);
 
-// 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro.
+// 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro. skippedCount, when
+// not null, receives the number of inputs that added no page (missing, not a regular file, not
+// decodable, past the page limit).
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod,
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
                       double pageHeight, double pageMargin, const char* title, const char* author,
                       const char* keywords, const char* subject, const char* creator, long* stop,
-                      char* errorInfo);
+                      char* errorInfo, int* skippedCount = nullptr);
 
 // Size of the message buffers the facade hands in.
 const size_t JXJpeg2PDFErrorInfoSize = 1024;

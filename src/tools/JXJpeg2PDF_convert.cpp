@@ -25,13 +25,26 @@ void setError(char* errorInfo, const char* fmt, ...) {
     va_end(ap);
 }
 
-// The whole file, or false when it cannot be opened, allocated or read to its end.
+// The whole file, or false when it cannot be opened, allocated or read to its end, or is not a
+// regular file. Opened without blocking, so a FIFO or device named like an image cannot hang
+// the run, and checked on the open descriptor, so a file swapped after the caller's stat is
+// caught too.
 bool readWholeFile(const char* path, int64_t fileSize, std::vector<unsigned char>& out) {
     if (fileSize < 0)
         return false;
-    FILE* f = fopen(path, "rb");
-    if (!f)
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
     bool ok = true;
     try {
         out.resize(static_cast<size_t>(fileSize));
@@ -171,6 +184,8 @@ int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, do
         struct stat st;
         if (!paths[i] || stat(paths[i], &st) != 0)
             return 1;
+        if (!S_ISREG(st.st_mode))
+            continue; // skipped when the pages are added, so it sizes no page
         double w = -1, h = -1;
         if (getImageDimension(paths[i], st.st_size, &w, &h) != 0)
             return 1;
@@ -192,7 +207,9 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
                       double pageHeight, double pageMargin, const char* title, const char* author,
                       const char* keywords, const char* subject, const char* creator, long* stop,
-                      char* errorInfo) {
+                      char* errorInfo, int* skippedCount) {
+    if (skippedCount)
+        *skippedCount = 0;
     if (!inputFiles || inputCount <= 0) {
         setError(errorInfo, "error, no input file");
         return 0;
@@ -256,6 +273,7 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
     }
 
     std::string firstFailure;
+    int skipped = 0;
     for (int i = 0; i < inputCount; ++i) {
         if (readStop(stop) != 0) {
             setError(errorInfo, "Error, We need cancel (%d / %d)....", i, inputCount);
@@ -265,19 +283,32 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         const char* path = paths[static_cast<size_t>(i)].c_str();
         char message[JXJpeg2PDFErrorInfoSize];
         struct stat st;
+        const uint64_t pagesBefore = document->pageCount;
         if (stat(path, &st) != 0) {
             snprintf(message, sizeof message, "The image is not exist: %s", path);
+        } else if (!S_ISREG(st.st_mode)) {
+            snprintf(message, sizeof message, "The image is not a regular file: %s", path);
         } else if (JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
                                               pageHeightFromImage, pageWidthFromImage) != 0) {
             snprintf(message, sizeof message, "Failed to insert image: %s", path);
+        } else if (document->pageCount != pagesBefore) {
+            continue;
         } else {
+            // Handled but no page: data that is neither JPEG nor BMP, or a page the writer
+            // refused (past the page limit, which the writer has already reported).
+            ++skipped;
+            if (document->pageCount < JXJpeg2PDFMaxPages)
+                fprintf(stderr, "Warning: No page was added for the image: %s. Skipped.\n", path);
             continue;
         }
         // One bad image costs its page, not the whole document.
+        ++skipped;
         fprintf(stderr, "Warning: %s. Skipped.\n", message);
         if (firstFailure.empty())
             firstFailure = message;
     }
+    if (skippedCount)
+        *skippedCount = skipped;
     if (document->pageCount == 0) {
         if (firstFailure.empty())
             setError(errorInfo, "No image could be added to the PDF.");

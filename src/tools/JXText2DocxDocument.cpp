@@ -15,6 +15,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +86,7 @@ JXText2DocxDocument::JXText2DocxDocument(JXString* output, int count, JXString* 
     pageCount = count;
     pageFileDictionary = new JXDictionary();
     numberingArray = new JXArray();
+    fragmentPathArray_ = new JXArray();
 }
 
 JXText2DocxDocument::~JXText2DocxDocument() {
@@ -95,7 +97,7 @@ JXText2DocxDocument::~JXText2DocxDocument() {
     for (JXObject* o :
          {(JXObject*)outputPath, (JXObject*)savedWorkFolder, (JXObject*)pageFileDictionary,
           (JXObject*)fontTableArray, (JXObject*)relationshipArray, (JXObject*)mediaArray,
-          (JXObject*)numberingArray}) {
+          (JXObject*)numberingArray, (JXObject*)fragmentPathArray_}) {
         if (o != nullptr) {
             o->release();
         }
@@ -127,6 +129,15 @@ void registerDocumentPrefixes(JXXMLFileWriter* w) {
         w->setPrefix(C("wpg"), gl_namespace_xmlns_wpg);
         w->setPrefix(C("wps"), gl_namespace_xmlns_wps);
     }
+}
+
+// A writer whose output is pasted inside w:document and w:body.
+JXXMLFileWriter* newFragmentWriter(JXString* path) {
+    auto* writer = new JXXMLFileWriter(path, false);
+    registerDocumentPrefixes(writer);
+    writer->pushNamespaceStack();
+    writer->depth = 2;
+    return writer;
 }
 
 } // namespace
@@ -199,11 +210,7 @@ void JXText2DocxDocument::writeDocumentPage2TempFile(JXText2DocxPage* page) {
     JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", savedWorkFolder->UTF8String()));
     JXString* path =
         _JXString("%s/word/page-%d.xml", savedWorkFolder->UTF8String(), (int)page->pageNumber);
-    auto* writer = new JXXMLFileWriter(path, false);
-    registerDocumentPrefixes(writer);
-    writer->pushNamespaceStack();
-    // The fragment is pasted inside w:document and w:body.
-    writer->depth = 2;
+    auto* writer = newFragmentWriter(path);
     page->writePageBegin();
     page->writePageWithXMLWriter(writer);
     page->writePageEnd();
@@ -214,6 +221,19 @@ void JXText2DocxDocument::writeDocumentPage2TempFile(JXText2DocxPage* page) {
     writer->release();
     writtenPageCount++;
     pageFileDictionary->setObjectForKey(path, _JXString("%d", (int)page->pageNumber));
+}
+
+JXXMLFileWriter* JXText2DocxDocument::newBodyFragmentWriter(int pageNumber, const char* suffix) {
+    JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", savedWorkFolder->UTF8String()));
+    JXString* path = _JXString("%s/word/page-%d-%s.xml", savedWorkFolder->UTF8String(), pageNumber,
+                               suffix != nullptr ? suffix : "");
+    JXXMLFileWriter* writer = newFragmentWriter(path);
+    if (!writer->isOk()) {
+        writer->release();
+        return nullptr;
+    }
+    fragmentPathArray_->addObject(path);
+    return writer;
 }
 
 int JXText2DocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
@@ -227,18 +247,17 @@ int JXText2DocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
         if (path == nullptr) {
             break;
         }
-        JXString* text = JXString::InitWithFile(path, "r");
-        if (text == nullptr || text->byteLength == 0) {
-            if (text != nullptr) {
-                text->release();
-            }
+        // Copied in blocks: a page of a long text is as large as the document.
+        struct stat st;
+        if (stat(path->UTF8String(), &st) != 0 || st.st_size == 0) {
             break;
         }
         if (mergedPageCount == 0) {
             documentWriter->writeCloseElement(false);
         }
-        documentWriter->write(text);
-        text->release();
+        if (!documentWriter->writeFile(const_cast<char*>(path->UTF8String()))) {
+            ok_ = false;
+        }
         mergedPageCount++;
         appended++;
     }
@@ -524,6 +543,11 @@ bool JXText2DocxDocument::packetZipFileIfNeed(JXPDFInfo*) {
     for (int n = 1; n <= pageCount; n++) {
         auto* path = dynamic_cast<JXString*>(pageFileDictionary->objectForKey(_JXString("%d", n)));
         if (path != nullptr) {
+            JXFileManagerDeleteItemS(path);
+        }
+    }
+    for (long i = 0; i < fragmentPathArray_->count; i++) {
+        if (auto* path = dynamic_cast<JXString*>(fragmentPathArray_->objectAtIndex((int)i))) {
             JXFileManagerDeleteItemS(path);
         }
     }

@@ -25,6 +25,10 @@ public:
 
     void writeDocumentBegin();
     void writeDocumentPage2TempFile(JXText2DocxPage* page);
+    // A new writer (count 1) for a fragment of the body in the work folder, with the body's
+    // prefixes and depth, named after the page number and the suffix; the file is removed
+    // before the package is zipped. Null when it cannot be opened.
+    JXXMLFileWriter* newBodyFragmentWriter(int pageNumber, const char* suffix);
     // 1 when pages were appended, 0 otherwise.
     int mergeDocumentPageTempFileInOrderIfReady();
     void writeDocumentEnd();
@@ -66,6 +70,7 @@ public:
     JXArray* numberingArray = nullptr;
 
 private:
+    JXArray* fragmentPathArray_ = nullptr; // body fragments beside the page files
     bool ok_ = true;
     bool writePart(const char* relativePath, void (JXText2DocxDocument::*body)(JXXMLFileWriter*));
     void partRootRels(JXXMLFileWriter* w);

@@ -7,6 +7,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "foundation/jx_utf8.h"
+#include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPageSection.h"
 #include "tools/JXText2DocxRun.h"
 #include "ooxml/JXText2DocxUtilities.h"
@@ -101,6 +102,9 @@ bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr
     section->isPageHeadSection = true;
     section->isPageFootSection = true;
     section->setupPageWithColumNumber(columnCount);
+    if (document != nullptr) {
+        section->streamFirstColumnTo(document->newBodyFragmentWriter((int)pageNumber, "body"));
+    }
 
     bool ok = true;
     FILE* file = path != nullptr ? jx_fopen_utf8(path, "r") : nullptr;

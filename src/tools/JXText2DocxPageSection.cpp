@@ -2,6 +2,7 @@
 
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "foundation/JXXMLFileWriter.h"
 #include "tools/JXText2DocxPage.h"
 #include "ooxml/JXText2DocxUtilities.h"
 
@@ -23,6 +24,51 @@ JXArray* columnAt(JXArray* columns, long i) {
 
 } // namespace
 
+// Paragraphs already written to a body fragment, in order; pastes the fragment into the writer
+// of the section.
+class JXText2DocxStreamedParagraphs : public JXText2DocxObject {
+public:
+    explicit JXText2DocxStreamedParagraphs(JXXMLFileWriter* writer)
+        : writer_(writer),
+          path_(writer->filePath != nullptr ? writer->filePath->retain() : nullptr) {}
+    ~JXText2DocxStreamedParagraphs() override {
+        finish();
+        if (path_ != nullptr) {
+            path_->release();
+        }
+    }
+
+    void add(JXText2DocxParagraph* p) {
+        // The same test the section applies to the paragraphs it writes itself.
+        if (writer_ != nullptr && !p->isCanIgnore()) {
+            p->writeWithXMLWriter(writer_);
+        }
+    }
+
+    void writeWithXMLWriter(JXXMLFileWriter* out) override {
+        finish();
+        // A fragment lost or cut short fails the document rather than dropping lines.
+        if (failed_ || path_ == nullptr ||
+            !out->writeFile(const_cast<char*>(path_->UTF8String()))) {
+            out->writeError = true;
+        }
+    }
+
+private:
+    void finish() {
+        if (writer_ != nullptr) {
+            writer_->closeFile();
+            failed_ = writer_->hasError();
+            writer_->release();
+            writer_ = nullptr;
+        }
+    }
+
+    JXXMLFileWriter* writer_;
+    JXString* path_;
+    bool failed_ = false;
+};
+
 JXText2DocxPageSection::JXText2DocxPageSection()
     : JXText2DocxPageSection(JXText2DocxUtilities::defaultSectPropertyHidden()) {}
 
@@ -42,6 +88,9 @@ JXText2DocxPageSection::~JXText2DocxPageSection() {
     }
     if (previousSection != nullptr) {
         previousSection->release();
+    }
+    if (streamed_ != nullptr) {
+        streamed_->release();
     }
     delete[] ownedCols_;
 }
@@ -154,6 +203,42 @@ void JXText2DocxPageSection::addParagraphToColumWithText(JXString* text, JXDocx_
     auto* p = new JXText2DocxParagraph(text, rPr, pPr, sectProperty, frame);
     columnAt(columnArray, index)->addObject(p);
     p->release();
+    if (streamed_ != nullptr && index == 0) {
+        streamMiddleOfFirstColumn();
+    }
+}
+
+bool JXText2DocxPageSection::streamFirstColumnTo(JXXMLFileWriter* writer) {
+    if (writer == nullptr) {
+        return false;
+    }
+    JXArray* first = columnArray != nullptr ? columnAt(columnArray, 0) : nullptr;
+    if (streamed_ != nullptr || first == nullptr || first->count > 0) {
+        writer->release();
+        return false;
+    }
+    streamed_ = new JXText2DocxStreamedParagraphs(writer);
+    return true;
+}
+
+// The first paragraph (the column's top spacing) and the newest (the column's end, which the
+// balancing and the section break read) stay; the one before the newest goes to the fragment.
+// The column reads [first, streamed, newest] from the third paragraph on.
+void JXText2DocxPageSection::streamMiddleOfFirstColumn() {
+    JXArray* column = columnAt(columnArray, 0);
+    if (column->count < 3) {
+        return;
+    }
+    long middle = column->count - 2;
+    auto* p = dynamic_cast<JXText2DocxParagraph*>(column->objectAtIndex((int)middle));
+    if (p == nullptr) {
+        return;
+    }
+    streamed_->add(p);
+    column->removeObjectAtIndex(middle);
+    if (middle == 1) {
+        column->insertObjectAtIndex(1, streamed_);
+    }
 }
 
 void JXText2DocxPageSection::writeBeforeBlankParagraphs(JXText2DocxParagraph* p) {

@@ -7,6 +7,8 @@
 #include "tools/JXText2DocxObject.h"
 
 class JXText2DocxPage;
+class JXText2DocxStreamedParagraphs;
+class JXXMLFileWriter;
 
 class JXText2DocxPageSection : public JXText2DocxObject {
 public:
@@ -29,6 +31,12 @@ public:
     // nothing before the columns are set up.
     void addParagraphToColumWithText(JXString* text, JXDocx_RPr rPr, JXDocx_PPr pPr, JXRect frame,
                                      int column);
+    // From now on the paragraphs of the first column that are neither its first nor its newest
+    // are written to the writer (a body fragment, which the section takes over) as they come,
+    // and released: memory stays flat however many lines a text has. The column keeps one
+    // object in their place that pastes the fragment when the section is written. False, and
+    // the writer released, when the first column already holds paragraphs.
+    bool streamFirstColumnTo(JXXMLFileWriter* writer);
     // Rebuilds the write list from the columns.
     void createXMLObjects();
     void writeBeforeBlankParagraphs(JXText2DocxParagraph* paragraph);
@@ -68,6 +76,9 @@ public:
 private:
     // The column widths this section allocated into sectProperty.cols.cols.
     JXDocx_Col* ownedCols_ = nullptr;
+    // The object standing for the streamed paragraphs, or null when not streaming.
+    JXText2DocxStreamedParagraphs* streamed_ = nullptr;
+    void streamMiddleOfFirstColumn();
     JXText2DocxParagraph* lastTextParagraph();
     JXText2DocxProperty* newBreakProperty(JXText2DocxParagraph* from, bool typeClaim);
     void applyTypeClaim(JXDocx_SectPr* sectPr);

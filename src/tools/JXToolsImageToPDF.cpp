@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,10 +87,13 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
     char** inputFiles, int inputCount, char* outputFile, bool pageSizeFromImages, double pageWidth,
     double pageHeight, double pageMargin, JXPageOrientation orientation, JXScaleMethod scaleMethod,
     bool pageWidthFromImage, bool pageHeightFromImage, char* title, char* author, char* keywords,
-    char* subject, char* creator, long* stop, char* errorInfo) {
+    char* subject, char* creator, long* stop, char* errorInfo, int* skippedCount) {
+    if (skippedCount)
+        *skippedCount = 0;
     PrivateTempFolder temp;
     std::vector<std::string> accepted;
     std::string firstFailure;
+    int skipped = 0;
     for (int i = 0; inputFiles && i < inputCount; ++i) {
         const char* path = inputFiles[i];
         if (!path || strlen(path) < 4)
@@ -99,15 +103,22 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
             accepted.push_back(path);
             continue;
         }
-        const std::string target = temp.fileFor(i);
-        if (!target.empty() && convertImageToJPEG(path, target.c_str())) {
-            accepted.push_back(target);
-            continue;
-        }
-        // Types the folder scan offers but the loader cannot decode (.gif, .ico) cost their
-        // page only.
         char message[JXJpeg2PDFErrorInfoSize];
-        snprintf(message, sizeof message, "Failed to convert image to jpeg: %s", path);
+        struct stat st;
+        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+            // The loader opens the path itself: a FIFO would block it for good.
+            snprintf(message, sizeof message, "The image is not a regular file: %s", path);
+        } else {
+            const std::string target = temp.fileFor(i);
+            if (!target.empty() && convertImageToJPEG(path, target.c_str())) {
+                accepted.push_back(target);
+                continue;
+            }
+            // Types the folder scan offers but the loader cannot decode (.gif, .ico) cost
+            // their page only.
+            snprintf(message, sizeof message, "Failed to convert image to jpeg: %s", path);
+        }
+        ++skipped;
         fprintf(stderr, "Warning: %s. Skipped.\n", message);
         if (firstFailure.empty())
             firstFailure = message;
@@ -120,9 +131,20 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
     std::vector<char*> list;
     for (std::string& p : accepted)
         list.push_back(&p[0]);
-    return JXJpeg2PDFConvert(list.empty() ? nullptr : list.data(), static_cast<int>(list.size()),
-                             outputFile, pageSizeFromImages, orientation, scaleMethod,
-                             pageWidthFromImage, pageHeightFromImage, pageWidth, pageHeight,
-                             pageMargin, title, author, keywords, subject, creator, stop,
-                             errorInfo);
+    int skippedLater = 0;
+    int written = JXJpeg2PDFConvert(
+        list.empty() ? nullptr : list.data(), static_cast<int>(list.size()), outputFile,
+        pageSizeFromImages, orientation, scaleMethod, pageWidthFromImage, pageHeightFromImage,
+        pageWidth, pageHeight, pageMargin, title, author, keywords, subject, creator, stop,
+        errorInfo, &skippedLater);
+    if (written != 1)
+        return written;
+    skipped += skippedLater;
+    if (skippedCount)
+        *skippedCount = skipped;
+    // A document with missing pages is not a full success: the caller says so.
+    if (skipped > 0 && errorInfo)
+        snprintf(errorInfo, JXJpeg2PDFErrorInfoSize,
+                 "%d image(s) skipped; the PDF was written without them.", skipped);
+    return written;
 }

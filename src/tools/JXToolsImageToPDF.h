@@ -25,10 +25,12 @@ public:
 
     // Writes one page per image of inputFiles into outputFile. Inputs not named .jpg/.jpeg are
     // re-encoded as JPEG in a private temporary folder that is removed before returning. An
-    // input that cannot be read or decoded is skipped with a warning on standard error; the
-    // run fails only when no page was added, when stopped or when the PDF cannot be written.
-    // Returns 1 when the PDF was written, else 0 with a message in errorInfo (when not null,
-    // a caller buffer of at least 1024 bytes). An existing outputFile survives any failure.
+    // input that is not a regular file, or cannot be read or decoded, is skipped with a warning
+    // on standard error; the run fails only when no page was added, when stopped or when the
+    // PDF cannot be written. Returns 1 when the PDF was written, else 0 with a message in
+    // errorInfo (when not null, a caller buffer of at least 1024 bytes). An existing outputFile
+    // survives any failure. When the PDF was written without some inputs, skippedCount (when
+    // not null) receives their number and errorInfo a line that counts them.
     // stop is read atomically before each image; non-zero cancels. Sizes are in inches.
     static int ConvertImages2PDFPro(char** inputFiles, int inputCount, char* outputFile,
                                     bool pageSizeFromImages, double pageWidth, double pageHeight,
@@ -36,7 +38,7 @@ public:
                                     JXScaleMethod scaleMethod, bool pageWidthFromImage,
                                     bool pageHeightFromImage, char* title, char* author,
                                     char* keywords, char* subject, char* creator, long* stop,
-                                    char* errorInfo);
+                                    char* errorInfo, int* skippedCount = nullptr);
 
     // True for the extensions (without the dot, any case) of the image types offered.
     static bool isSupportImageType(char* extension);

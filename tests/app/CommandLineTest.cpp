@@ -2,8 +2,13 @@
 #include "app/JXAppMainCLI.h"
 #include "scan/JXPDFOptions.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -144,4 +149,35 @@ TEST(OptionsRecords, SubRecordByFormat) {
     ASSERT_NE(csv->excelOptions, nullptr);
     EXPECT_TRUE(csv->excelOptions->allInOneSheet);
     delete csv;
+}
+
+// The image scan takes regular files and links to them; FIFOs, folders and dangling links named
+// like images are left out, with or without a trailing slash on the folder.
+TEST(ImageFolderScan, RegularFilesOnly) {
+    char templ[] = "/tmp/jx-scan-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string dir = templ;
+    std::ofstream(dir + "/a.jpg") << "x";
+    std::ofstream(dir + "/b.txt") << "x";
+    ASSERT_EQ(0, symlink((dir + "/a.jpg").c_str(), (dir + "/link.PNG").c_str()));
+    ASSERT_EQ(0, symlink((dir + "/gone.jpg").c_str(), (dir + "/dangling.jpg").c_str()));
+    ASSERT_EQ(0, mkfifo((dir + "/pipe.jpg").c_str(), 0600));
+    ASSERT_EQ(0, mkdir((dir + "/folder.tif").c_str(), 0700));
+    const char* const suffixes[] = {".jpg", ".png", ".tif"};
+    for (const std::string& folder : {dir, dir + "/"}) {
+        char** paths = nullptr;
+        int count = 0;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(0, scanImageFiles(folder.c_str(), &paths, &count, suffixes, 3));
+        std::string warnings = testing::internal::GetCapturedStderr();
+        std::vector<std::string> found(paths, paths + count);
+        for (int i = 0; i < count; ++i)
+            free(paths[i]);
+        free(paths);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{dir + "/a.jpg", dir + "/link.PNG"}));
+        EXPECT_NE(warnings.find("Not a regular file, skipped: " + dir + "/pipe.jpg"),
+                  std::string::npos);
+    }
+    ASSERT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
 }

@@ -1,5 +1,6 @@
 // The two creation modes run as a user runs them: the built program, real files, and
 // independent readers (qpdf, python-docx) checking what it wrote.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -120,5 +121,120 @@ TEST(CommandLine, TextToWordInSeveralEncodingsAndColumns) {
         EXPECT_EQ(read, "第一行 first line|  indented second line|third line with ünïcödé\n" +
                             std::string(c.columns) + "\n")
             << c.encoding;
+    }
+}
+
+// A folder with a GIF the loader cannot read, a FIFO and a folder named like images: the run
+// neither blocks nor claims success; it writes the PDF of the rest and its last line counts
+// what was skipped.
+TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
+    if (access(program.c_str(), X_OK) != 0 || !have("/usr/bin/qpdf") ||
+        run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "program, qpdf or Pillow missing";
+    }
+    TempDir dir;
+    std::string images = dir.path + "/images";
+    ASSERT_EQ(run("mkdir " + shellQuote(images) + " " + shellQuote(images + "/sub.png") +
+                  " && mkfifo " + shellQuote(images + "/f.jpg") + " && cd " + shellQuote(images) +
+                  " && /usr/bin/python3 -c \"from PIL import Image\n"
+                  "Image.new('RGB', (64, 48), (200, 30, 30)).save('a.jpg')\n"
+                  "Image.new('RGB', (20, 10), (0, 0, 255)).save('b.gif')\""),
+              0);
+    std::string pdf = dir.path + "/out.pdf", out;
+    // timeout: a blocking read fails the test instead of hanging it.
+    int status = run("timeout 120 " + shellQuote(program) + " -a Images2PDF -i " +
+                         shellQuote(images) + " -o " + shellQuote(pdf) + " 2>&1",
+                     &out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(out.find("Successfully converted!"), std::string::npos) << out;
+    // The last line before the program's sign-off.
+    const std::string signOff = "=== Thank you for using our product! ===\n";
+    ASSERT_GT(out.size(), signOff.size());
+    ASSERT_EQ(out.substr(out.size() - signOff.size()), signOff) << out;
+    std::string rest = out.substr(0, out.size() - signOff.size());
+    std::string last = rest.substr(rest.rfind('\n', rest.size() - 2) + 1);
+    EXPECT_EQ(last, "Error info: 1 image(s) skipped; the PDF was written without them.\n") << out;
+    EXPECT_NE(out.find("Not a regular file, skipped: " + images + "/f.jpg"), std::string::npos);
+    std::string pages;
+    run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
+    EXPECT_EQ(atoi(pages.c_str()), 1);
+}
+
+// A value outside an option's table stops the mode: the message names the option and the
+// value, the status is 1 and nothing is written.
+TEST(CommandLine, BadOptionValuesWriteNothing) {
+    if (access(program.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "program missing";
+    }
+    TempDir dir;
+    std::string images = dir.path + "/images", text = dir.path + "/in.txt";
+    ASSERT_EQ(run("mkdir " + shellQuote(images) + " && echo line > " + shellQuote(text)), 0);
+    struct Case {
+        const char* mode;
+        const char* option;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"Images2PDF", "-p", "Z9", "Error, Invalid paper \"Z9\" for option -p."},
+        {"Images2PDF", "-p", "AUTO", "Error, Invalid paper \"AUTO\" for option -p."},
+        {"Images2PDF", "-z", "bogus", "Error, Invalid scale \"bogus\" for option -z."},
+        {"Images2PDF", "-r", "diagonal", "Error, Invalid crop \"diagonal\" for option -r."},
+        {"Images2PDF", "-n", "Portrait", "Error, Invalid orientation \"Portrait\" for option -n."},
+        {"Text2Word", "-p", "Z9", "Error, Invalid paper \"Z9\" for option -p."},
+        {"Text2Word", "-n", "sideways", "Error, Invalid orientation \"sideways\" for option -n."},
+    };
+    for (const Case& c : cases) {
+        bool images2pdf = std::string(c.mode) == "Images2PDF";
+        std::string output = dir.path + (images2pdf ? "/out.pdf" : "/out.docx"), err;
+        int status = run(shellQuote(program) + " -a " + c.mode + " -i " +
+                             shellQuote(images2pdf ? images : text) + " -o " + shellQuote(output) +
+                             " " + c.option + " " + c.value + " 2>&1 >/dev/null",
+                         &err);
+        EXPECT_EQ(status, 1) << c.mode << " " << c.option << " " << c.value;
+        EXPECT_EQ(err, std::string(c.message) + "\n") << c.mode;
+        EXPECT_NE(access(output.c_str(), F_OK), 0) << c.mode << " " << c.option;
+    }
+    // Every value of the tables is taken.
+    std::string out;
+    EXPECT_EQ(run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
+                      shellQuote(dir.path + "/x.pdf") +
+                      " -p letter -p auto -z rh -r both -n landscape 2>&1",
+                  &out),
+              1);
+    EXPECT_EQ(out.find("Invalid"), std::string::npos) << out;
+}
+
+// Every letter the help of a creation mode names is one the mode reads: -p for the paper, -u
+// for the author, -c only where it is the creator.
+TEST(CommandLine, HelpNamesTheLettersTheModesRead) {
+    if (access(program.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "program missing";
+    }
+    TempDir dir;
+    for (const char* mode : {"Images2PDF", "Text2Word"}) {
+        std::string help;
+        run(shellQuote(program) + " -a " + mode + " -h", &help);
+        EXPECT_NE(help.find("\n -p size "), std::string::npos) << mode;
+        std::string letters;
+        for (size_t at = help.find("\n -"); at != std::string::npos;
+             at = help.find("\n -", at + 1)) {
+            char letter = help[at + 3];
+            if (isalpha(static_cast<unsigned char>(letter)) && help[at + 4] == ' ') {
+                letters += letter;
+            }
+        }
+        EXPECT_GE(letters.size(), 10u) << help;
+        for (char letter : letters) {
+            std::string err;
+            run(shellQuote(program) + " -a " + mode + " -" + letter + " x -o " +
+                    shellQuote(dir.path + "/never") + " 2>&1 >/dev/null",
+                &err);
+            EXPECT_EQ(err.find("unknown option"), std::string::npos) << mode << " -" << letter;
+        }
+        if (std::string(mode) == "Images2PDF") {
+            EXPECT_NE(help.find("\n -u author "), std::string::npos);
+            EXPECT_EQ(help.find("\n -a author "), std::string::npos);
+            EXPECT_EQ(help.find("open converted file"), std::string::npos);
+        }
     }
 }

@@ -93,6 +93,7 @@ struct Converted {
     int result;
     std::string error;
     std::string warnings;
+    int skipped;
 };
 
 Converted convert(const std::vector<std::string>& inputs, const std::string& output, double w = 2,
@@ -105,13 +106,14 @@ Converted convert(const std::vector<std::string>& inputs, const std::string& out
         list.push_back(&c[0]);
     std::string out = output;
     char error[1024] = {0};
+    int skipped = -1;
     testing::internal::CaptureStderr();
     int r = JXToolsImageToPDF::ConvertImages2PDFPro(
         list.data(), static_cast<int>(list.size()), &out[0], fromImages, w, h, margin, o, s, false,
         false, const_cast<char*>("Title"), author, const_cast<char*>(""), nullptr, nullptr, &stop,
-        error);
+        error, &skipped);
     std::string warnings = testing::internal::GetCapturedStderr();
-    return {r, error, warnings};
+    return {r, error, warnings, skipped};
 }
 
 struct Pixel {
@@ -196,6 +198,8 @@ TEST(JXToolsImageToPDF, EveryImageKindBecomesACheckedPage) {
     const std::string pdf = in.path("out.pdf");
     Converted c = convert(inputs, pdf);
     ASSERT_EQ(1, c.result) << c.error;
+    EXPECT_EQ(2, c.skipped);
+    EXPECT_EQ("2 image(s) skipped; the PDF was written without them.", c.error);
     EXPECT_NE(std::string::npos,
               c.warnings.find("Failed to convert image to jpeg: " + in.path("anim.gif")));
     EXPECT_NE(std::string::npos,
@@ -304,10 +308,15 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
         EXPECT_EQ("previous", readText(out)) << c.what;
         EXPECT_TRUE(tmp.names().empty()) << c.what;
     }
-    // A bad input among good ones costs only its own page; the old file is replaced whole.
+    // A bad input among good ones costs only its own page; the old file is replaced whole, and
+    // the missing pages are counted, data that is no image included.
     Converted r = convert({in.path("gone.jpg"), in.path("ok.png"), in.path("text.jpg")}, out);
     EXPECT_EQ(1, r.result) << r.error;
+    EXPECT_EQ(2, r.skipped);
+    EXPECT_EQ("2 image(s) skipped; the PDF was written without them.", r.error);
     EXPECT_NE(std::string::npos, r.warnings.find("The image is not exist: " + in.path("gone.jpg")));
+    EXPECT_NE(std::string::npos,
+              r.warnings.find("No page was added for the image: " + in.path("text.jpg")));
     EXPECT_NE(std::string::npos, readText(out).find("/Count 1>>"));
     EXPECT_TRUE(tmp.names().empty());
     for (const std::string& name : in.names())
@@ -319,6 +328,32 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
         setenv("TMPDIR", savedTmp.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// A FIFO, or a folder, named like an image is skipped, never opened for reading: a FIFO without
+// a writer would block the run for good. The alarm turns such a hang into a failure.
+TEST(JXToolsImageToPDF, NonRegularFilesAreSkippedWithoutBlocking) {
+    Folder in;
+    std::vector<unsigned char> px = solid(8, 8, 3, {10, 20, 30});
+    ASSERT_EQ(1, png_utils_save_buffer_to_png(in.path("ok.png").c_str(), px.data(), 8, 8, 2));
+    ASSERT_EQ(0, mkfifo(in.path("pipe.jpg").c_str(), 0600));
+    ASSERT_EQ(0, mkfifo(in.path("pipe.png").c_str(), 0600));
+    ASSERT_EQ(0, mkdir(in.path("folder.jpg").c_str(), 0700));
+    for (bool pageSizeFromImages : {false, true}) {
+        alarm(60);
+        Converted r = convert(
+            {in.path("pipe.jpg"), in.path("ok.png"), in.path("pipe.png"), in.path("folder.jpg")},
+            in.path("out.pdf"), 2, 2, 0, JXPageOrientationAuto, JXScaleMethodFit,
+            pageSizeFromImages);
+        alarm(0);
+        EXPECT_EQ(1, r.result) << r.error;
+        EXPECT_EQ(3, r.skipped);
+        for (const char* name : {"pipe.jpg", "pipe.png", "folder.jpg"})
+            EXPECT_NE(std::string::npos,
+                      r.warnings.find("The image is not a regular file: " + in.path(name)))
+                << name;
+        EXPECT_NE(std::string::npos, readText(in.path("out.pdf")).find("/Count 1>>"));
+    }
 }
 
 TEST(JXToolsImageToPDF, DefaultTextsAndSupportedTypes) {

@@ -1,5 +1,12 @@
+#include "foundation/JXArray.h"
+#include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
+#include "foundation/JXString.h"
 #include "support/DocxTestSupport.h"
+#include "tools/JXText2DocxDocument.h"
+#include "tools/JXText2DocxPage.h"
+#include "tools/JXText2DocxPageSection.h"
+#include "tools/JXText2DocxUtilities.h"
 #include "tools/JXToolsTextToWord.h"
 
 #include <algorithm>
@@ -305,4 +312,64 @@ TEST_F(TextToWordTest, FailuresReportAndKeepExistingOutput) {
     EXPECT_EQ(convert(in, dir.path + "/blocker/out.docx"), 0);
     EXPECT_NE(std::string(errorInfo), "");
     EXPECT_EQ(readFile(dir.path + "/blocker"), "x");
+}
+
+// A page that reads its text with the document at hand writes the lines between the first and
+// the newest of a column as they come: the objects alive after reading do not grow with the
+// number of lines, and the document is the one the page writes when it holds every paragraph.
+TEST_F(TextToWordTest, LongTextsStreamWithTheSameDocument) {
+    std::string text;
+    for (int i = 0; i < 3000; i++) {
+        text += i % 7 == 0 ? "\n" : "line " + std::to_string(i) + " <&> 中文\n";
+    }
+    std::string in = dir.path + "/long.txt";
+    writeFile(in, text);
+    JXDocx_RPr rPr = JXText2DocxUtilities::defaultRProperty();
+    JXDocx_PPr pPr = JXText2DocxUtilities::defaultPProperty();
+
+    // The document.xml of one page written with or without streaming.
+    auto build = [&](bool stream, int columns) {
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        std::string out = dir.path + "/out-" + std::to_string(stream) + ".docx";
+        JXString* output = new JXString(-1, out.c_str());
+        auto* document = new JXText2DocxDocument(output, 1, nullptr);
+        output->release();
+        document->writeDocumentBegin();
+        auto* page = new JXText2DocxPage(JXSize{595.44f, 841.68f},
+                                         JXText2DocxUtilities::defaultPageMarginProperty(),
+                                         JXTransformIdentity, 1, 1, true, true);
+        page->document = stream ? document : nullptr;
+        int64_t before = JXObjectLiveCount();
+        EXPECT_TRUE(page->processTextFile(const_cast<char*>(in.c_str()), rPr, pPr, columns));
+        int64_t grown = JXObjectLiveCount() - before;
+        auto* section =
+            dynamic_cast<JXText2DocxPageSection*>(page->pageSectionArray->objectAtIndex(0));
+        EXPECT_NE(section, nullptr);
+        if (stream && section != nullptr) {
+            EXPECT_LT(grown, 100);
+            // The first paragraph, the streamed ones, the newest.
+            EXPECT_EQ(static_cast<JXArray*>(section->columnArray->objectAtIndex(0))->count, 3);
+        } else {
+            EXPECT_GT(grown, 3000);
+        }
+        page->document = document;
+        document->writeDocumentPage2TempFile(page);
+        document->mergeDocumentPageTempFileInOrderIfReady();
+        document->writeDocumentEnd();
+        EXPECT_TRUE(document->isOk());
+        EXPECT_TRUE(document->packetZipFileIfNeed(nullptr));
+        page->release();
+        document->release();
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+        return std::make_pair(part(out, "word/document.xml"), entries(out).size());
+    };
+    for (int columns : {1, 3}) {
+        SCOPED_TRACE(columns);
+        auto streamed = build(true, columns);
+        auto held = build(false, columns);
+        EXPECT_EQ(runTexts(streamed.first).size(), 3000u + (columns - 1));
+        EXPECT_TRUE(streamed.first == held.first);
+        // The fragment is no part of the package.
+        EXPECT_EQ(streamed.second, held.second);
+    }
 }
