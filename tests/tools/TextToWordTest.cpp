@@ -6,7 +6,7 @@
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPage.h"
 #include "tools/JXText2DocxPageSection.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 #include "tools/JXToolsTextToWord.h"
 
 #include <algorithm>
