@@ -44,22 +44,16 @@ int colorByte(GfxColorComp c) {
     return v < 0 ? 0 : v > 255 ? 255 : (int)v;
 }
 
-// Opening a box: near 0, 90 and 270 snap; any other angle is kept.
-float rotationClassOpen(float r) {
+// Near 0, 90, 180 and 270 the angle snaps; any other angle is kept. Opening a box and testing
+// a glyph against it use the same classes: an upside-down glyph measures 179.99 as often as
+// 180, and a box that kept the raw angle would take no second glyph.
+float rotationClass(float r) {
     if (r < kJXPPTXRotationUprightLimit)
         return 0;
-    if (r > 90 - kJXPPTXRotationClassHalfWidth && r < 90 + kJXPPTXRotationClassHalfWidth)
-        return 90;
-    if (r > 270 - kJXPPTXRotationClassHalfWidth && r < 270 + kJXPPTXRotationClassHalfWidth)
-        return 270;
+    for (float snap : {90.0f, 180.0f, 270.0f})
+        if (r > snap - kJXPPTXRotationClassHalfWidth && r < snap + kJXPPTXRotationClassHalfWidth)
+            return snap;
     return r;
-}
-
-// Testing a glyph against an open box also snaps near 180.
-float rotationClassTest(float r) {
-    if (r > 180 - kJXPPTXRotationClassHalfWidth && r < 180 + kJXPPTXRotationClassHalfWidth)
-        return 180;
-    return rotationClassOpen(r);
 }
 
 bool isEmptyText(JXString* s) {
@@ -293,7 +287,7 @@ void JXPPTPDXPageParser::newPPTXTextBox(JXString* text, JXSize advance, JXPPTX_R
         currentState->getFillRGB(&rgb);
         info->setFillcolor(JXColorFromGfxRGB(&rgb));
     }
-    info->rotation = rotationClassOpen(C.rotation);
+    info->rotation = rotationClass(C.rotation);
 
     JXPPTX_PPr p = JXPPTXUtilities::defaultPProperty();
     p.lnSpc = toInt(C.fontSize.height);
@@ -313,7 +307,7 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
         newPPTXTextBox(text, advance, rpr);
     };
     JXPDFCTMInfo C = glyphInfo(currentDisplayTextTransform());
-    const float r = rotationClassTest(C.rotation);
+    const float r = rotationClass(C.rotation);
     JXPPTXTextBoxInfo* box = currentPage->textBoxInfo;
     if (!box || box->rotation != r)
         return replaceBox();
@@ -332,9 +326,15 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     const JXPDFCTMInfo& N = nextGlyph.info;
     float h, dy, dx;
     if (r == 90) {
+        // Reading downward: the gap is measured along y.
         h = std::round(std::fabs(N.topLeft.x - C.bottomLeft.x));
         dy = C.xLeft - N.xLeft;
-        dx = 0;
+        dx = C.bottomLeft.y - N.bottomLeft.y;
+    } else if (r == 180) {
+        // Upside down: lines and gaps run the other way than on an upright page.
+        h = std::round(std::fabs(N.topLeft.y - C.bottomLeft.y));
+        dy = N.yBase - C.yBase;
+        dx = N.bottomLeft.x - C.bottomLeft.x;
     } else if (r == 270) {
         h = std::round(std::fabs(N.topLeft.x - C.bottomLeft.x));
         dy = N.xLeft - C.xLeft;

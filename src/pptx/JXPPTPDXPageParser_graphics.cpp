@@ -37,6 +37,43 @@ void releaseIf(JXObject* o) {
         o->release();
 }
 
+// Whether a path with the bounds *visible (slide space) can be seen under the clip paths; on
+// success *visible becomes the part of the slide the clips leave open, or stays the bounds
+// when the clip plainly holds the path. The clip paths are in user space, each with its
+// clip matrix, and reach the slide through the page transform.
+bool visibleUnderClip(JXSize slideSize, JXTransform page, JXArray* clips, float lineWidth,
+                      JXRect* visible) {
+    JXRect b = *visible;
+    // A hairline still covers its line width.
+    if (b.size.width < lineWidth) {
+        b.origin.x -= lineWidth / 2;
+        b.size.width = lineWidth;
+    }
+    if (b.size.height < lineWidth) {
+        b.origin.y -= lineWidth / 2;
+        b.size.height = lineWidth;
+    }
+    bool isRect = false, contains = false;
+    if (!PDXClipIsContentVisibleInClipContext(slideSize, page, clips, b, &isRect, &contains))
+        return false;
+    if (contains)
+        return true;
+    JXRect open = {{0, 0}, slideSize};
+    for (int i = 0; clips && i < (int)clips->count; ++i) {
+        auto* clip = dynamic_cast<JXPath*>(clips->objectAtIndex(i));
+        if (!clip)
+            continue;
+        JXRect box = JXRectApplyAffineTransform(clip->boundingBox(),
+                                                JXTransformConcat(clip->transform, page));
+        if (box.size.width > 0 && box.size.height > 0)
+            open = JXRectIntersection(open, box);
+    }
+    if (open.size.width <= 0 || open.size.height <= 0 || !JXRectIntersectsRect(open, b))
+        return false;
+    *visible = open;
+    return true;
+}
+
 float determinant(JXTransform t) {
     return t.a * t.d - t.b * t.c;
 }
@@ -61,10 +98,7 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
     if (state->getClipPathCount() > 0) {
         JXArray* K = clipPathsOf(state);
         JXRect V = P->boundingBox();
-        JXPath* visible =
-            PDXClipPathInContextSize(slideSize(), P, w, JXTransformIdentity, currentPageTransform,
-                                     JXTransformIdentity, K, &V, (char*)"ID", mediaFolder());
-        if (!visible || visible->elementCount == 0) {
+        if (!visibleUnderClip(slideSize(), currentPageTransform, K, w, &V)) {
             releaseIf(K);
             P->release();
             return;
@@ -180,7 +214,7 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
     currentPage->addShape(shape);
 }
 
-void JXPPTPDXPageParser::addRenderedPicture(JXString* file, JXRect rect, JXSize pixels,
+void JXPPTPDXPageParser::addRenderedPicture(JXString*, JXRect rect, JXSize pixels,
                                             JXPPTXImageInfo* info) {
     info->setDisplayRect(rect);
     info->rotation = 0;

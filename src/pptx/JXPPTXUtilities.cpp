@@ -79,5 +79,6 @@ double JXPPTXEMU(double points) {
 double JXPPTXClamp(double v, double lo, double hi) {
     if (!(v >= lo))
         return lo;
-    return v > hi ? hi : v;
+    // Adding zero turns -0 into 0, so no coordinate is written as "-0".
+    return (v > hi ? hi : v) + 0.0;
 }

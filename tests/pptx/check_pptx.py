@@ -6,7 +6,8 @@ the pages, and (with --f1) the slide text agrees with `mutool draw -F txt`.
 
 usage: check_pptx.py PROGRAM CORPUS_DIR [--f1 MIN] [FILE ...]
 Without FILE arguments it takes the born-digital files listed below. Missing inputs are
-skipped; a missing corpus folder skips everything. Exit status 0 when every check passed."""
+skipped; a missing corpus folder skips everything (exit status 77). Exit status 0 when every
+check passed."""
 import collections
 import os
 import posixpath
@@ -23,6 +24,9 @@ import zipfile
 DEFAULT_FILES = ["multicolumn.pdf", "google-doc-document.pdf", "word365_structure.pdf",
                  "xref_command_missing.pdf", "habibi-rotated.pdf", "matplotlib.pdf",
                  "radial_gradients.pdf"]
+
+# Exit status that ctest counts as a skip.
+SKIPPED = 77
 
 NS_REL = "http://schemas.openxmlformats.org/package/2006/relationships"
 NS_P = "http://schemas.openxmlformats.org/presentationml/2006/main"
@@ -156,7 +160,7 @@ def main():
         rest = rest[2:]
     if not os.path.isdir(corpus):
         print("corpus folder missing; skipped")
-        return 0
+        return SKIPPED
     files = rest or DEFAULT_FILES
     info = manifest(corpus)
     have_mutool = shutil.which("mutool") is not None
