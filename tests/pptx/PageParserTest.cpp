@@ -1,6 +1,10 @@
 // Pages of generated PDFs parsed into slides: page set-up, text boxes, freeforms and pictures.
 #include "support/PptxTestSupport.h"
+#include "driver/PDXXObject.h"
 #include "foundation/JXPath.h"
+#include "gfx/GfxState.h"
+#include "image/ImageSavers.h"
+#include "pdf/Page.h"
 #include "foundation/JXString.h"
 #include "pptx/JXPPTPDXPageParser.h"
 #include "pptx/JXPPTXFreeform.h"
@@ -299,4 +303,43 @@ TEST(PageParser, ImagesAndShadingsBecomePictures) {
     EXPECT_EQ(header, "\x89PNG\r\n\x1a\n");
     std::string xml = page.slideXml();
     EXPECT_NE(xml.find("<p:pic>"), std::string::npos);
+}
+
+TEST(PageParser, SoftMaskImagesWaitForTheNextImage) {
+    // Images drawn under a soft mask are held back; the next ordinary image takes the latest.
+    PageSpec empty;
+    ParsedPage page(empty);
+    ASSERT_TRUE(page.converted);
+    const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::vector<PDXXObjectImage*> images;
+    for (const char* name : {"mask1", "mask2", "photo"}) {
+        std::string file = page.dir->path + "/" + name + ".png";
+        ASSERT_EQ(png_utils_save_buffer_to_png(file.c_str(), pixels, 2, 2, 2), 1);
+        auto* image = new PDXXObjectImage();
+        auto* path = new JXString(-1L, file.c_str());
+        image->setFilePath(path);
+        path->release();
+        image->setName(name);
+        images.push_back(image);
+    }
+    PDFRectangle box(0, 0, 612, 792);
+    GfxState state(72, 72, &box, 0, 0);
+    state.setCTM(100, 0, 0, 100, 50, 50);
+    state.inSoftMask = 1;
+    page.parser->PDXScannerDelegate_didScanImage(nullptr, &state, images[0]);
+    page.parser->PDXScannerDelegate_didScanImage(nullptr, &state, images[1]);
+    JXPPTXPage* slide = page.slide();
+    EXPECT_TRUE(slide->shapes.empty());
+    ASSERT_EQ(slide->softMaskPictures.size(), 2u);
+    state.inSoftMask = 0;
+    page.parser->PDXScannerDelegate_didScanImage(nullptr, &state, images[2]);
+    ASSERT_EQ(slide->shapes.size(), 1u);
+    ASSERT_EQ(slide->softMaskPictures.size(), 1u);
+    EXPECT_NE(std::string(slide->softMaskPictures[0]->imagePath->UTF8String()).find("mask1"),
+              std::string::npos);
+    auto* picture = dynamic_cast<JXPPTXPicture*>(slide->shapes[0]);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture->relationshipID, nullptr);
+    for (PDXXObjectImage* i : images)
+        i->release();
 }
