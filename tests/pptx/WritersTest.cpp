@@ -11,6 +11,7 @@
 #include "pptx/JXPPTXText.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 
@@ -287,5 +288,26 @@ TEST_F(WritersTest, DashPatterns) {
         std::string xml = written([&](JXXMLFileWriter* w) { f->writeShapeWith(w); });
         EXPECT_NE(xml.find(c.expected), std::string::npos) << c.dash.size() << "\n" << xml;
         f->release();
+    }
+}
+
+TEST_F(WritersTest, TypefacesAreCutOnACharacterBoundary) {
+    struct Case {
+        std::string name;
+        size_t bytes;
+    } cases[] = {
+        {"Arial", 5},
+        {std::string(127, 'a'), 127},
+        {std::string(200, 'a'), 127},
+        // two-byte letters: 63 fit, the 64th would be cut in half
+        {[] { std::string s; for (int i = 0; i < 100; ++i) s += "\xc3\xa9"; return s; }(), 126},
+        // a four-byte character straddling the end is left out whole
+        {std::string(125, 'a') + "\xf0\x9f\x98\x80", 125},
+    };
+    for (const Case& c : cases) {
+        JXPPTX_RunPr_Font font;
+        JXPPTXCopyText(font.typeface, c.name.c_str());
+        EXPECT_EQ(strlen(font.typeface), c.bytes) << c.name;
+        EXPECT_EQ(c.name.compare(0, c.bytes, font.typeface), 0);
     }
 }
