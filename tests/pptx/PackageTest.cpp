@@ -152,4 +152,10 @@ TEST(Package, FailuresLeaveNoOutput) {
     // Nothing but the blocking folder: no package, no work folder.
     EXPECT_EQ(folderEntries(dir.path), (std::vector<std::string>{"blocked.pptx"}));
     EXPECT_TRUE(folderEntries(blocked).empty());
+
+    // A run stopped after its first page writes no package.
+    PdfFile three({textPage("1"), textPage("2"), textPage("3")});
+    ScratchDir stopped;
+    EXPECT_FALSE(convert(three.path, stopped.path + "/stopped.pptx", {1, 2, 3}, &message, 1));
+    EXPECT_TRUE(folderEntries(stopped.path).empty());
 }

@@ -52,6 +52,13 @@ class Delegate : public VIVIZOzovavariMultiThreadDelegate {
 public:
     bool success = false;
     std::string message;
+    int stopAfter = 0;
+    int ended = 0;
+    void VIVIZOzovavariMultiThreadDelegate_didEndPageIndex(VIVIZOzovavariMultiThread* driver, int,
+                                                           int, bool, const char*) override {
+        if (stopAfter > 0 && ++ended == stopAfter)
+            driver->stopConversionIfNeed();
+    }
     void VIVIZOzovavariMultiThreadDelegate_didEndConversion(VIVIZOzovavariMultiThread*, bool ok,
                                                             const char* text) override {
         success = ok;
@@ -149,7 +156,7 @@ std::string ParsedPage::slideXml() {
 }
 
 bool convert(const std::string& pdf, const std::string& out, std::vector<int> pages,
-             std::string* message) {
+             std::string* message, int stopAfter) {
     setUpParser();
     static VIVIZOzovavariMultiThread* driver = nullptr;
     static Delegate* delegate = nullptr;
@@ -159,6 +166,8 @@ bool convert(const std::string& pdf, const std::string& out, std::vector<int> pa
     }
     delegate->success = false;
     delegate->message.clear();
+    delegate->stopAfter = stopAfter;
+    delegate->ended = 0;
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     JXPDFOptions options;
     options.threadCount = 2;

@@ -54,8 +54,9 @@ struct ParsedPage {
 // Sets up the parser configuration once per process.
 void setUpParser();
 // Converts pages of a PDF to a pptx through the driver; true when the run reported success.
+// With stopAfter the run is stopped once that many pages have ended.
 bool convert(const std::string& pdf, const std::string& out, std::vector<int> pages,
-             std::string* message = nullptr);
+             std::string* message = nullptr, int stopAfter = 0);
 // A part of a zip package, or "" when it is missing.
 std::string zipPart(const std::string& zip, const std::string& name);
 std::vector<std::string> zipEntries(const std::string& zip);
