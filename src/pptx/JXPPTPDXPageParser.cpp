@@ -205,6 +205,9 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
                      .width;
     if (!(size >= kJXPPTXRunSizeMin) || !std::isfinite(size))
         size = kJXPPTXRunSizeMin;
+    // Sizes are written in hundredths of a point; glyphs that would be written alike compare
+    // alike, so rounding noise of the glyph matrices does not split a run.
+    size = std::round(size * 100.0f) / 100.0f;
 
     JXString* name = JXStringFromGString(font->getName());
     JXString* replace = JXStringFromGString(font->getNameReplace());

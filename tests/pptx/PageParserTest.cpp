@@ -162,6 +162,15 @@ TEST(PageParser, GapsLinesAndTransparency) {
             got.push_back(paragraphTexts(b));
         EXPECT_EQ(got, c.boxes) << c.content;
     }
+    // Sizes that would be written alike keep one run.
+    PageSpec noisy;
+    noisy.content = "BT /F1 12 Tf 100 700 Td (A) Tj /F1 12.0004 Tf (B) Tj /F1 12.3 Tf (C) Tj ET";
+    ParsedPage sizes(noisy);
+    auto sized = textBoxes(sizes.slide());
+    ASSERT_EQ(sized.size(), 1u);
+    ASSERT_EQ(sized[0]->paragraphs[1]->runTexts.size(), 2u);
+    EXPECT_STREQ(sized[0]->paragraphs[1]->runTexts[0]->text->UTF8String(), "AB");
+
     PageSpec faint;
     faint.resources = "/ExtGState << /G1 << /ca 0.1 >> >>";
     faint.content = "/G1 gs BT /F1 12 Tf 100 700 Td (faint) Tj ET";
