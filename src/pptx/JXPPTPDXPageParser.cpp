@@ -94,10 +94,10 @@ void JXPPTPDXPageParser::setUpCurrentPageInfo(Page* page, int extraRotation) {
     if (angle < 0)
         angle += 360;
     currentPageRotationAngle = (int)angle;
-    currentPageMediaBox =
-        JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media, currentPageRotationAngle);
-    JXRect crop =
-        JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Crop, currentPageRotationAngle);
+    currentPageMediaBox = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media,
+                                                                currentPageRotationAngle);
+    JXRect crop = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Crop,
+                                                        currentPageRotationAngle);
     if (crop.origin.x < 0)
         crop.origin.x = 0;
     if (crop.origin.y < 0)
@@ -108,9 +108,9 @@ void JXPPTPDXPageParser::setUpCurrentPageInfo(Page* page, int extraRotation) {
     bool quarter = currentPageRotationAngle == 90 || currentPageRotationAngle == 270;
     float ox = quarter ? crop.origin.y : crop.origin.x;
     float oy = quarter ? crop.origin.x : crop.origin.y;
-    currentPageTransform =
-        JXTransformConcat(JXTransformMakeTranslation(-ox, -oy),
-                          JXPDFTransformGetTransfromForRotatedPage(crop.size, currentPageRotationAngle));
+    currentPageTransform = JXTransformConcat(
+        JXTransformMakeTranslation(-ox, -oy),
+        JXPDFTransformGetTransfromForRotatedPage(crop.size, currentPageRotationAngle));
     float larger = std::fmax(crop.size.width, crop.size.height);
     float smaller = std::fmin(crop.size.width, crop.size.height);
     float s = 1;
@@ -183,7 +183,8 @@ JXSize JXPPTPDXPageParser::convertToDisplaySpaceWidth(float width) {
     GfxFont* font = currentState->getFont();
     float ascent = font ? (float)font->getAscent() : 0;
     float descent = font ? (float)font->getDescent() : 0;
-    return JXPDFTransformGetFontFrame(D, D2, (float)currentState->getFontSize(), ascent, descent).size;
+    return JXPDFTransformGetFontFrame(D, D2, (float)currentState->getFontSize(), ascent, descent)
+        .size;
 }
 
 JXPDFCTMInfo JXPPTPDXPageParser::glyphInfo(JXTransform display) {
@@ -224,8 +225,8 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
         float ratio = slantNum / slantDen;
         slanted = ratio > kJXPPTXSlantHigh || ratio < kJXPPTXSlantLow;
     }
-    bool italic = JXPDFFontUtilities::isItalicFontName(name) || (font->getFlags() & fontItalic) ||
-                  slanted;
+    bool italic =
+        JXPDFFontUtilities::isItalicFontName(name) || (font->getFlags() & fontItalic) || slanted;
 
     double opacity = currentState->getFillOpacity();
     if (!(opacity >= 0))
@@ -400,7 +401,9 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
             return replaceBox();
     }
     float spaces = std::floor(dx / sw);
-    int n = spaces > kJXPPTXInsertedSpacesMax ? kJXPPTXInsertedSpacesMax : spaces > 0 ? (int)spaces : 0;
+    int n = spaces > kJXPPTXInsertedSpacesMax ? kJXPPTXInsertedSpacesMax
+            : spaces > 0                      ? (int)spaces
+                                              : 0;
     if (n > 0) {
         JXString* spaced = new JXString(-1L, std::string((size_t)n, ' ').c_str());
         spaced->appendString(text);

@@ -112,5 +112,6 @@ private:
     JXPDFCTMInfo glyphInfo(JXTransform displayTransform);
     JXString* mediaFolder() const;
     // Registers a rendered or clipped picture file and appends the picture to the slide.
-    void addRenderedPicture(JXString* file, JXRect rect, JXSize pixels, class JXPPTXImageInfo* info);
+    void addRenderedPicture(JXString* file, JXRect rect, JXSize pixels,
+                            class JXPPTXImageInfo* info);
 };

@@ -80,9 +80,8 @@ float determinant(JXTransform t) {
 
 } // namespace
 
-void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* state,
-                                                        JXPath* path, bool stroke, bool fill,
-                                                        bool) {
+void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* state, JXPath* path,
+                                                        bool stroke, bool fill, bool) {
     if (stopped() || !state || !currentPage)
         return;
     currentState = state;
@@ -278,22 +277,22 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     }
     if (!currentPage->softMaskPictures.empty()) {
         JXPPTXPicture* mask = currentPage->softMaskPictures.back();
-        JXString* combined =
-            _CreateImageWithMaskImagePath(picture->imagePath, mask->imagePath, JXTransformIdentity,
-                                          image->name, mediaFolder());
+        JXString* combined = _CreateImageWithMaskImagePath(
+            picture->imagePath, mask->imagePath, JXTransformIdentity, image->name, mediaFolder());
         if (combined)
             picture->setImagePath(combined);
         currentPage->softMaskPictures.pop_back();
         mask->release();
     }
     if (pptxDocument)
-        picture->setRelationshipID(pptxDocument->collectImageWithPath(picture->imagePath, currentPage));
+        picture->setRelationshipID(
+            pptxDocument->collectImageWithPath(picture->imagePath, currentPage));
     currentPage->addShape(picture);
 }
 
 void JXPPTPDXPageParser::PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxState* state,
-                                                               JXPath* path, bool stroke,
-                                                               bool fill, bool) {
+                                                               JXPath* path, bool stroke, bool fill,
+                                                               bool) {
     if (stopped() || !state || !currentPage)
         return;
     currentState = state;

@@ -16,9 +16,10 @@ JXPPTXDocument::JXPPTXDocument(JXString*, JXString* output, int count) : pageCou
     outputPath = new JXString(output);
     JXString* folder = output->stringByDeletingLastPathComponent();
     JXString* name = output->lastPathComponent();
-    const char* dir = folder && folder->byteLength > 0 && strcmp(folder->UTF8String(), output->UTF8String()) != 0
-                          ? folder->UTF8String()
-                          : ".";
+    const char* dir =
+        folder && folder->byteLength > 0 && strcmp(folder->UTF8String(), output->UTF8String()) != 0
+            ? folder->UTF8String()
+            : ".";
     std::string templ = std::string(dir) + "/." + name->UTF8String() + "-XXXXXX";
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
@@ -122,7 +123,8 @@ JXString* JXPPTXDocument::collectImageWithPath(JXString* imagePath, JXPPTXPage* 
                     taken = true;
             if (!taken)
                 break;
-            mediaName = "S" + std::to_string(page->slideIndex) + "-" + std::to_string(n) + "-" + name;
+            mediaName =
+                "S" + std::to_string(page->slideIndex) + "-" + std::to_string(n) + "-" + name;
         }
     }
     char random[kJXPPTXMediaIdRandomLength + 1];

@@ -25,8 +25,10 @@ const char* const kRelsNs = "http://schemas.openxmlformats.org/package/2006/rela
 const char* const kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
 const char* const kExtendedNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
-const char* const kOfficeRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-const char* const kPackageRel = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/";
+const char* const kOfficeRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char* const kPackageRel =
+    "http://schemas.openxmlformats.org/package/2006/relationships/metadata/";
 const char* const kCtPml = "application/vnd.openxmlformats-officedocument.presentationml.";
 const char* const kBundle = "/Resources.bundle/JXPDF2PowerPoint.bundle/";
 const char* const kApplicationName = "VIVIZOzovavari";
@@ -163,19 +165,21 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     PackageWriter pkg(workFolder);
     std::string office = kOfficeRel;
 
-    pkg.rels("/_rels/.rels", {{"rId1", office + "officeDocument", "ppt/presentation.xml"},
-                              {"rId2", std::string(kPackageRel) + "thumbnail", "docProps/thumbnail.jpeg"},
-                              {"rId3", std::string(kPackageRel) + "core-properties", "docProps/core.xml"},
-                              {"rId4", office + "extended-properties", "docProps/app.xml"}});
+    pkg.rels("/_rels/.rels",
+             {{"rId1", office + "officeDocument", "ppt/presentation.xml"},
+              {"rId2", std::string(kPackageRel) + "thumbnail", "docProps/thumbnail.jpeg"},
+              {"rId3", std::string(kPackageRel) + "core-properties", "docProps/core.xml"},
+              {"rId4", office + "extended-properties", "docProps/app.xml"}});
 
     pkg.part("/[Content_Types].xml", [&](JXXMLFileWriter* w) {
         w->writeStartElement(C("Types"));
         attr(w, "xmlns", kContentTypesNs);
-        const char* defaults[][2] = {{"xml", "application/xml"},
-                                     {"jpeg", "image/jpeg"},
-                                     {"jpg", "image/jpeg"},
-                                     {"png", "image/png"},
-                                     {"rels", "application/vnd.openxmlformats-package.relationships+xml"}};
+        const char* defaults[][2] = {
+            {"xml", "application/xml"},
+            {"jpeg", "image/jpeg"},
+            {"jpg", "image/jpeg"},
+            {"png", "image/png"},
+            {"rels", "application/vnd.openxmlformats-package.relationships+xml"}};
         for (const auto& d : defaults) {
             w->writeStartElement(C("Default"));
             attr(w, "Extension", d[0]);
@@ -192,9 +196,11 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
         for (int i = 1; i <= kLayoutCount; ++i)
             overrides.push_back({"/ppt/slideLayouts/slideLayout" + std::to_string(i) + ".xml",
                                  std::string(kCtPml) + "slideLayout+xml"});
-        overrides.push_back({"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"});
-        overrides.push_back({"/docProps/app.xml",
-                             "application/vnd.openxmlformats-officedocument.extended-properties+xml"});
+        overrides.push_back(
+            {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"});
+        overrides.push_back(
+            {"/docProps/app.xml",
+             "application/vnd.openxmlformats-officedocument.extended-properties+xml"});
         for (int i : slides)
             overrides.push_back({"/ppt/slides/slide" + std::to_string(i) + ".xml",
                                  std::string(kCtPml) + "slide+xml"});
@@ -226,7 +232,8 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
         open(w, vt, "vector");
         attr(w, "size", "4");
         attr(w, "baseType", "variant");
-        const char* pairs[][2] = {{"lpstr", "Theme"}, {"i4", "1"}, {"lpstr", "Slide Titles"}, {"i4", "1"}};
+        const char* pairs[][2] = {
+            {"lpstr", "Theme"}, {"i4", "1"}, {"lpstr", "Slide Titles"}, {"i4", "1"}};
         for (const auto& p : pairs) {
             open(w, vt, "variant");
             withNamespace(w, vt, p[0], p[1]);
@@ -286,15 +293,17 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     pkg.copyTemplate("thumbnail.jpeg", "/docProps/thumbnail.jpeg");
 
     slideRelationshipIDs.clear();
-    std::vector<Rel> presentationRels = {{"rId1", office + "slideMaster", "slideMasters/slideMaster1.xml"},
-                                         {"rId2", office + "presProps", "presProps.xml"},
-                                         {"rId3", office + "viewProps", "viewProps.xml"},
-                                         {"rId4", office + "theme", "theme/theme1.xml"},
-                                         {"rId5", office + "tableStyles", "tableStyles.xml"}};
+    std::vector<Rel> presentationRels = {
+        {"rId1", office + "slideMaster", "slideMasters/slideMaster1.xml"},
+        {"rId2", office + "presProps", "presProps.xml"},
+        {"rId3", office + "viewProps", "viewProps.xml"},
+        {"rId4", office + "theme", "theme/theme1.xml"},
+        {"rId5", office + "tableStyles", "tableStyles.xml"}};
     for (size_t k = 0; k < slides.size(); ++k) {
         std::string id = "rId" + std::to_string(6 + k);
         slideRelationshipIDs.push_back(id);
-        presentationRels.push_back({id, office + "slide", "slides/slide" + std::to_string(slides[k]) + ".xml"});
+        presentationRels.push_back(
+            {id, office + "slide", "slides/slide" + std::to_string(slides[k]) + ".xml"});
     }
     pkg.rels("/ppt/_rels/presentation.xml.rels", presentationRels);
 

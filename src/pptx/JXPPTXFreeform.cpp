@@ -65,7 +65,8 @@ void writeColor(JXXMLFileWriter* w, const char* hex, float alpha) {
     open(w, nsA(), "srgbClr");
     attr(w, "val", hex);
     open(w, nsA(), "alpha");
-    w->writeAttribute(C("val"), "%0.0f", JXPPTXClamp(alpha * kJXPPTXAlphaUnit, 0, kJXPPTXAlphaUnit));
+    w->writeAttribute(C("val"), "%0.0f",
+                      JXPPTXClamp(alpha * kJXPPTXAlphaUnit, 0, kJXPPTXAlphaUnit));
     close(w);
     close(w);
     close(w);

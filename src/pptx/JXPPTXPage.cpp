@@ -27,7 +27,8 @@ JXPPTXPage::JXPPTXPage(int index, JXString* workFolder) : slideIndex(index) {
     JXString* slidePath = new JXString("%s/ppt/slides/slide%d.xml", w, index);
     slideWriter = new JXXMLFileWriter(slidePath, true);
     slidePath->release();
-    relationships.push_back({kJXPPTXRelTypeSlideLayout, "../slideLayouts/slideLayout1.xml", "rId_1"});
+    relationships.push_back(
+        {kJXPPTXRelTypeSlideLayout, "../slideLayouts/slideLayout1.xml", "rId_1"});
 }
 
 JXPPTXPage::~JXPPTXPage() {
@@ -51,7 +52,8 @@ JXPPTXPage* JXPPTXPage::retain() {
 
 void JXPPTXPage::addRelationshipWithImagePath(JXString* fileName, JXString* relationshipID) {
     const char* name = fileName && fileName->UTF8String() ? fileName->UTF8String() : "";
-    const char* id = relationshipID && relationshipID->UTF8String() ? relationshipID->UTF8String() : "";
+    const char* id =
+        relationshipID && relationshipID->UTF8String() ? relationshipID->UTF8String() : "";
     relationships.push_back({kJXPPTXRelTypeImage, std::string("../media/") + name, id});
 }
 

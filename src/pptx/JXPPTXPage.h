@@ -64,8 +64,8 @@ public:
     JXPPTXTextBoxInfo* textBoxInfo = nullptr;
     JXString* relsPath = nullptr;
     std::vector<JXPPTXRelationship> relationships;
-    std::vector<JXPPTXShape*> shapes;               // one reference each
-    std::vector<JXPPTXPicture*> softMaskPictures;   // one reference each
+    std::vector<JXPPTXShape*> shapes;             // one reference each
+    std::vector<JXPPTXPicture*> softMaskPictures; // one reference each
     JXXMLFileWriter* slideWriter = nullptr;
     int slideIndex = 0;
 

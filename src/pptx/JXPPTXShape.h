@@ -14,7 +14,11 @@ class JXString;
 class JXXMLFileWriter;
 class JXPPTXParagraph;
 
-enum JXPPTX_Shape_Type { JXPPTX_Shape_TextBox = 0, JXPPTX_Shape_Freeform = 1, JXPPTX_Shape_Picture = 2 };
+enum JXPPTX_Shape_Type {
+    JXPPTX_Shape_TextBox = 0,
+    JXPPTX_Shape_Freeform = 1,
+    JXPPTX_Shape_Picture = 2
+};
 
 class JXPPTXShape : public JXObject {
 public:

@@ -74,10 +74,10 @@ template <size_t N> void JXPPTXCopyText(char (&field)[N], const char* text) {
 }
 
 // Ranges the schema gives the text attributes, in the written units.
-constexpr double kJXPPTXFontSizeMin = 100;           // hundredths of a point
+constexpr double kJXPPTXFontSizeMin = 100; // hundredths of a point
 constexpr double kJXPPTXFontSizeMax = 400000;
-constexpr double kJXPPTXSpacingPointsMax = 158400;   // hundredths of a point
-constexpr double kJXPPTXTextMarginMax = 51206400;    // EMU
+constexpr double kJXPPTXSpacingPointsMax = 158400; // hundredths of a point
+constexpr double kJXPPTXTextMarginMax = 51206400;  // EMU
 // A coordinate of a shape offset or extent, EMU.
 constexpr double kJXPPTXCoordinateMax = 27273042316900.0;
 constexpr double kJXPPTXExtentMax = 2147483647.0;

@@ -25,7 +25,8 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 PageSpec textPage(const char* text, const char* mediaBox = "[0 0 612 792]") {
     PageSpec p;
     p.mediaBox = mediaBox;
-    p.content = std::string("BT /F1 12 Tf 72 700 Td (") + text + ") Tj ET 1 0 0 rg 72 600 100 50 re f";
+    p.content =
+        std::string("BT /F1 12 Tf 72 700 Td (") + text + ") Tj ET 1 0 0 rg 72 600 100 50 re f";
     return p;
 }
 
@@ -77,8 +78,8 @@ TEST(Package, ThreePagesMakeAValidPresentation) {
     for (const char* part :
          {"docProps/thumbnail.jpeg", "ppt/theme/theme1.xml", "ppt/slideMasters/slideMaster1.xml",
           "ppt/slideLayouts/slideLayout1.xml", "ppt/slideLayouts/slideLayout11.xml",
-          "ppt/slideLayouts/_rels/slideLayout11.xml.rels", "ppt/presProps.xml",
-          "ppt/viewProps.xml", "ppt/tableStyles.xml", "_rels/.rels"})
+          "ppt/slideLayouts/_rels/slideLayout11.xml.rels", "ppt/presProps.xml", "ppt/viewProps.xml",
+          "ppt/tableStyles.xml", "_rels/.rels"})
         EXPECT_NE(std::find(entries.begin(), entries.end(), part), entries.end()) << part;
     for (const std::string& e : entries)
         EXPECT_EQ(e.find("tempMedia"), std::string::npos) << e;
@@ -104,7 +105,8 @@ TEST(Package, SlideSizeIsHeldToWhatThePresentationAllows) {
         std::string pres = zipPart(out, "ppt/presentation.xml");
         EXPECT_NE(pres.find(std::string("<p:sldSz cx=\"") + c.cx + "\" cy=\"" + c.cy + "\""),
                   std::string::npos)
-            << c.mediaBox << "\n" << pres;
+            << c.mediaBox << "\n"
+            << pres;
     }
 }
 

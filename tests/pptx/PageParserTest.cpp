@@ -1,16 +1,16 @@
 // Pages of generated PDFs parsed into slides: page set-up, text boxes, freeforms and pictures.
-#include "support/PptxTestSupport.h"
 #include "driver/PDXXObject.h"
 #include "foundation/JXPath.h"
+#include "foundation/JXString.h"
 #include "gfx/GfxState.h"
 #include "image/ImageSavers.h"
 #include "pdf/Page.h"
-#include "foundation/JXString.h"
 #include "pptx/JXPPTPDXPageParser.h"
 #include "pptx/JXPPTXFreeform.h"
 #include "pptx/JXPPTXPage.h"
 #include "pptx/JXPPTXShape.h"
 #include "pptx/JXPPTXText.h"
+#include "support/PptxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,10 @@ TEST(PageParser, SlideSizeAndRotation) {
         spec.extra = c.extra;
         ParsedPage page(spec);
         ASSERT_TRUE(page.converted) << c.mediaBox << c.extra;
-        EXPECT_NEAR(page.parser->currentPageCropBox.size.width, c.width, 1e-3) << c.mediaBox << c.extra;
-        EXPECT_NEAR(page.parser->currentPageCropBox.size.height, c.height, 1e-3) << c.mediaBox << c.extra;
+        EXPECT_NEAR(page.parser->currentPageCropBox.size.width, c.width, 1e-3)
+            << c.mediaBox << c.extra;
+        EXPECT_NEAR(page.parser->currentPageCropBox.size.height, c.height, 1e-3)
+            << c.mediaBox << c.extra;
         EXPECT_EQ(page.parser->currentPageRotationAngle, c.angle) << c.extra;
     }
 }

@@ -1,18 +1,18 @@
 // The slide writers: runs, paragraphs, text boxes, pictures and freeforms as DrawingML.
-#include "support/PptxTestSupport.h"
+#include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
-#include "driver/JXPDFOpenXMLNameSpace.h"
 #include "pptx/JXPPTXFreeform.h"
 #include "pptx/JXPPTXShape.h"
 #include "pptx/JXPPTXText.h"
+#include "support/PptxTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace pptxtest;
@@ -33,7 +33,8 @@ protected:
         w->setPrefix((char*)"a", (char*)JXPDFOpenXMLNameSpace::nameSpace_a());
         w->setPrefix((char*)"r", (char*)JXPDFOpenXMLNameSpace::nameSpace_r());
         w->setPrefix((char*)"p", (char*)JXPDFOpenXMLNameSpace::nameSpace_p());
-        w->writeStartElementWithNamespace((char*)JXPDFOpenXMLNameSpace::nameSpace_p(), (char*)"spTree");
+        w->writeStartElementWithNamespace((char*)JXPDFOpenXMLNameSpace::nameSpace_p(),
+                                          (char*)"spTree");
         body(w);
         w->writeEndDocument();
         w->release();
@@ -97,9 +98,9 @@ TEST_F(WritersTest, RunsAndParagraphs) {
 
     // Without runs a paragraph writes nothing; spacing 0 is still written.
     auto* empty = new JXPPTXParagraph();
-    EXPECT_EQ(count(written([&](JXXMLFileWriter* w) { empty->writeParagraphWithXMLWriter(w); }),
-                    "a:p"),
-              0);
+    EXPECT_EQ(
+        count(written([&](JXXMLFileWriter* w) { empty->writeParagraphWithXMLWriter(w); }), "a:p"),
+        0);
     empty->addRunText(run(""));
     xml = written([&](JXXMLFileWriter* w) { empty->writeParagraphWithXMLWriter(w); });
     EXPECT_NE(xml.find("<a:spcPts val=\"0\"/>"), std::string::npos);
@@ -242,8 +243,8 @@ TEST_F(WritersTest, FreeformGeometry) {
     EXPECT_NE(xml.find("connsiteX5"), std::string::npos);
     // The line is capped at 960 points; schema order inside spPr and the shape.
     EXPECT_NE(xml.find("<a:ln w=\"12192000\" cap=\"flat\">"), std::string::npos);
-    std::vector<std::string> order = {"p:nvSpPr", "a:xfrm", "a:custGeom", "<a:solidFill", "<a:ln ",
-                                      "p:style", "p:txBody"};
+    std::vector<std::string> order = {"p:nvSpPr", "a:xfrm",  "a:custGeom", "<a:solidFill",
+                                      "<a:ln ",   "p:style", "p:txBody"};
     for (size_t i = 1; i < order.size(); ++i)
         EXPECT_LT(xml.find(order[i - 1]), xml.find(order[i])) << order[i] << "\n" << xml;
     f->release();
@@ -272,11 +273,13 @@ TEST_F(WritersTest, DashPatterns) {
         {{0.3, 3}, "<a:prstDash val=\"dot\"/>"},
         {{1, 2, 3, 4, 5, 6}, "<a:prstDash val=\"lgDashDotDot\"/>"},
         // Custom dashes are relative to the line width (2 points here): 100000 per width.
-        {{5, 2, 1, 2}, "<a:custDash><a:ds d=\"250000\" sp=\"100000\"/>"
-                       "<a:ds d=\"50000\" sp=\"100000\"/></a:custDash>"},
+        {{5, 2, 1, 2},
+         "<a:custDash><a:ds d=\"250000\" sp=\"100000\"/>"
+         "<a:ds d=\"50000\" sp=\"100000\"/></a:custDash>"},
         // An odd pattern repeats: three values make three pairs.
-        {{4, 2, 1}, "<a:ds d=\"200000\" sp=\"100000\"/><a:ds d=\"50000\" sp=\"200000\"/>"
-                    "<a:ds d=\"100000\" sp=\"50000\"/></a:custDash>"},
+        {{4, 2, 1},
+         "<a:ds d=\"200000\" sp=\"100000\"/><a:ds d=\"50000\" sp=\"200000\"/>"
+         "<a:ds d=\"100000\" sp=\"50000\"/></a:custDash>"},
         {{8}, "<a:custDash><a:ds d=\"400000\" sp=\"400000\"/></a:custDash>"},
     };
     for (const Case& c : cases) {
@@ -300,7 +303,13 @@ TEST_F(WritersTest, TypefacesAreCutOnACharacterBoundary) {
         {std::string(127, 'a'), 127},
         {std::string(200, 'a'), 127},
         // two-byte letters: 63 fit, the 64th would be cut in half
-        {[] { std::string s; for (int i = 0; i < 100; ++i) s += "\xc3\xa9"; return s; }(), 126},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 100; ++i)
+                 s += "\xc3\xa9";
+             return s;
+         }(),
+         126},
         // a four-byte character straddling the end is left out whole
         {std::string(125, 'a') + "\xf0\x9f\x98\x80", 125},
     };

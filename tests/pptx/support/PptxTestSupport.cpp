@@ -3,9 +3,9 @@
 #include "../../pdf/support/PdfBuilder.h"
 #include "driver/JXPDF2AllConverter.h"
 #include "driver/JXPDFExporter.h"
+#include "driver/JXPDFOptions.h"
 #include "driver/PDXDocument.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
-#include "driver/JXPDFOptions.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
@@ -122,8 +122,7 @@ ScratchDir::~ScratchDir() {
     run("rm -rf " + quote(path));
 }
 
-ParsedPage::ParsedPage(const PageSpec& spec)
-    : pdf(new PdfFile(spec)), dir(new ScratchDir()) {
+ParsedPage::ParsedPage(const PageSpec& spec) : pdf(new PdfFile(spec)), dir(new ScratchDir()) {
     setUpParser();
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     auto* p = new JXString(-1L, pdf->path.c_str());
@@ -194,14 +193,17 @@ bool convert(const std::string& pdf, const std::string& out, std::vector<int> pa
 }
 
 std::string zipPart(const std::string& zip, const std::string& name) {
-    return run("python3 -c 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
-               "n = sys.argv[2]\nsys.stdout.buffer.write(z.read(n) if n in z.namelist() else b\"\")' " +
-               quote(zip) + " " + quote(name) + " 2>/dev/null");
+    return run(
+        "python3 -c 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+        "n = sys.argv[2]\nsys.stdout.buffer.write(z.read(n) if n in z.namelist() else b\"\")' " +
+        quote(zip) + " " + quote(name) + " 2>/dev/null");
 }
 
 std::vector<std::string> zipEntries(const std::string& zip) {
-    std::string out = run("python3 -c 'import sys, zipfile\nprint(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
-                          quote(zip) + " 2>/dev/null");
+    std::string out =
+        run("python3 -c 'import sys, "
+            "zipfile\nprint(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+            quote(zip) + " 2>/dev/null");
     std::vector<std::string> names;
     std::istringstream in(out);
     std::string line;

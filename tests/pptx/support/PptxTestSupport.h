@@ -16,8 +16,8 @@ namespace pptxtest {
 struct PageSpec {
     std::string content;
     std::string mediaBox = "[0 0 612 792]";
-    std::string extra;     // more page dictionary entries, e.g. "/Rotate 90"
-    std::string resources; // entries besides the font F1 (Helvetica) and F2 (Times-Bold)
+    std::string extra;                // more page dictionary entries, e.g. "/Rotate 90"
+    std::string resources;            // entries besides the font F1 (Helvetica) and F2 (Times-Bold)
     std::vector<std::string> objects; // further objects, numbered from 6
 };
 
