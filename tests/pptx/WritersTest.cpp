@@ -21,8 +21,15 @@ namespace {
 
 class WritersTest : public ::testing::Test {
 protected:
-    void SetUp() override { JXAutoReleasePoolManager::SharedInstance()->beginPool(); }
-    void TearDown() override { JXAutoReleasePoolManager::SharedInstance()->endPool(); }
+    void SetUp() override {
+        liveBefore = JXObjectLiveCount();
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    }
+    // Every shape, paragraph and run a test made is released again.
+    void TearDown() override {
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+        EXPECT_EQ(JXObjectLiveCount(), liveBefore);
+    }
 
     // What the callback writes, inside a root element that binds the three prefixes.
     std::string written(const std::function<void(JXXMLFileWriter*)>& body) {
@@ -64,6 +71,7 @@ protected:
     }
 
     ScratchDir dir;
+    int64_t liveBefore = 0;
 };
 
 } // namespace
