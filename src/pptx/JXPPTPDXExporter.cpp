@@ -43,7 +43,7 @@ bool JXPPTPDXExporter::convertPDFPage(Page* page, int, int order, int, std::atom
     parser->pdfOptions = options;
     parser->convertPDFPage(page, order, order <= 1, order >= document->pageCount, false);
     document->updateDocumentPageSize(parser->currentPageCropBox.size);
-    if (stop && stop->load())
+    if ((stop && stop->load()) || parser->scanFailed)
         return false;
     return document->writeDocumentPage(parser->currentPage);
 }

@@ -138,7 +138,10 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     JXString* folder = pptxDocument ? pptxDocument->workFolder : nullptr;
     std::unique_ptr<PDXScanner> scanner(new PDXScanner(this, folder, stopFlag));
     pageScanner = scanner.get();
-    scanner->scanPageAtIndex(page, index, skipImages, drawAnnotations);
+    // An exception inside the interpreter (out of memory among them) fails the page rather
+    // than leaving a slide with part of its content.
+    scanFailed =
+        scanner->scanPageAtIndex(page, index, skipImages, drawAnnotations) == kJXPPTXScanFailed;
     pageScanner = nullptr;
     scanner.reset();
     if (stopped())

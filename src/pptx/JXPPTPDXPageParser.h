@@ -51,6 +51,8 @@ constexpr float kJXPPTXShapeSizeMin = 0.001f;
 // Pictures are rendered at 300 dots per inch of slide space.
 constexpr float kJXPPTXRenderScale = 300.0f / 72.0f;
 constexpr float kJXPPTXClipJPEGQuality = 0.92f;
+// The scanner's answer for a page whose interpretation threw.
+constexpr int kJXPPTXScanFailed = -4;
 
 struct JXPPTXNextGlyph {
     float fontSize = 1;
@@ -105,6 +107,8 @@ public:
     JXTransform currentPageTransform = {1, 0, 0, 1, 0, 0};
     int pdfScanIndex = 0;
     JXPPTXNextGlyph nextGlyph;
+    // The last scan ended in an exception.
+    bool scanFailed = false;
     JXPPTXDocument* pptxDocument = nullptr;
 
 private:
