@@ -231,17 +231,26 @@ TEST(PageParser, DashFollowsTheWholeTransform) {
 }
 
 TEST(PageParser, ClippedRectangles) {
+    // A rounded rectangle 100 100 200 100 with corners of radius 10, as a clip.
+    const std::string rounded =
+        "110 100 m 290 100 l 296 100 300 104 300 110 c 300 190 l 300 196 296 200 290 200 c "
+        "110 200 l 104 200 100 196 100 190 c 100 110 l 100 104 104 100 110 100 c h ";
     struct Case {
-        const char* content;
+        std::string content;
         size_t shapes;
         float width;
+        bool curved;
     } cases[] = {
         // the clip covers the left half: the rectangle is cut to it
-        {"100 100 100 100 re W n 100 100 200 100 re f", 1, 100},
+        {"100 100 100 100 re W n 100 100 200 100 re f", 1, 100, false},
         // the clip holds all of it: unchanged
-        {"0 0 600 600 re W n 100 100 200 100 re f", 1, 200},
+        {"0 0 600 600 re W n 100 100 200 100 re f", 1, 200, false},
         // wholly outside the clip: nothing
-        {"400 400 50 50 re W n 100 100 200 100 re f", 0, 0},
+        {"400 400 50 50 re W n 100 100 200 100 re f", 0, 0, false},
+        // a rounded clip of the rectangle's bounds: the shape takes the rounded outline
+        {rounded + "W n 100 100 200 100 re f", 1, 200, true},
+        // the same clip with the even-odd rule is not taken over
+        {rounded + "W* n 100 100 200 100 re f", 1, 200, false},
     };
     for (const Case& c : cases) {
         PageSpec spec;
@@ -251,6 +260,7 @@ TEST(PageParser, ClippedRectangles) {
         ASSERT_EQ(shapes.size(), c.shapes) << c.content;
         if (c.shapes) {
             EXPECT_NEAR(shapes[0]->freeformInfo->displayRect().size.width, c.width, 0.01);
+            EXPECT_EQ(shapes[0]->path->isHasCurve(), c.curved) << c.content;
         }
     }
 }
