@@ -277,10 +277,12 @@ PageSpec maskedImagePage(const std::string& drawing) {
         "/BitsPerComponent 8 /SMask 6 0 R /Length 12 >>\nstream\n"
         "\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff\nendstream",
     };
-    spec.objects[0] = std::string(spec.objects[0].data(), spec.objects[0].size());
     spec.resources = "/XObject << /Im1 7 0 R >> /Shading << /Sh1 << /ShadingType 2 "
                      "/ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
-                     "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>";
+                     "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
+                     "/Pattern << /P1 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+                     "/DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
+                     "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >>";
     spec.content = drawing;
     return spec;
 }
@@ -300,6 +302,8 @@ TEST(PageParser, ImagesAndShadingsBecomePictures) {
         {"/Sh1 sh", 0},
         // under a transform without an inverse nothing is drawn and nothing fails
         {"q 100 100 200 100 re W n 1 0 0 0 0 0 cm /Sh1 sh Q", 0},
+        // a path painted with an axial shading pattern
+        {"/Pattern cs /P1 scn 100 100 200 100 re f", 1},
     };
     for (const Case& c : cases) {
         ParsedPage page(maskedImagePage(c.content));
