@@ -161,3 +161,19 @@ TEST(Package, FailuresLeaveNoOutput) {
     EXPECT_FALSE(convert(three.path, stopped.path + "/stopped.pptx", {1, 2, 3}, &message, 1));
     EXPECT_TRUE(folderEntries(stopped.path).empty());
 }
+
+TEST(Package, AnEmptyPageIsAnEmptySlide) {
+    PageSpec empty;
+    PdfFile pdf(empty);
+    ScratchDir dir;
+    std::string out = dir.path + "/empty.pptx";
+    ASSERT_TRUE(convert(pdf.path, out, {1}));
+    std::string slide = zipPart(out, "ppt/slides/slide1.xml");
+    EXPECT_NE(slide.find("<p:nvGrpSpPr>"), std::string::npos) << slide;
+    EXPECT_NE(slide.find("<a:masterClrMapping/>"), std::string::npos);
+    EXPECT_EQ(slide.find("<p:sp>"), std::string::npos);
+    std::string rels = zipPart(out, "ppt/slides/_rels/slide1.xml.rels");
+    EXPECT_EQ(count(rels, "<Relationship "), 1) << rels;
+    EXPECT_NE(rels.find("Id=\"rId_1\""), std::string::npos);
+    EXPECT_NE(rels.find("Target=\"../slideLayouts/slideLayout1.xml\""), std::string::npos);
+}
