@@ -22,8 +22,8 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
-PageSpec textPage(const char* text, const char* mediaBox = "[0 0 612 792]") {
-    PageSpec p;
+PageSource textPage(const char* text, const char* mediaBox = "[0 0 612 792]") {
+    PageSource p;
     p.mediaBox = mediaBox;
     p.content =
         std::string("BT /F1 12 Tf 72 700 Td (") + text + ") Tj ET 1 0 0 rg 72 600 100 50 re f";
@@ -112,7 +112,7 @@ TEST(Package, SlideSizeIsHeldToWhatThePresentationAllows) {
 
 TEST(Package, PicturesShareNoRelationshipAcrossSlides) {
     // The same image on two pages: each slide refers to it through its own relationship.
-    PageSpec page;
+    PageSource page;
     page.objects = {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
                     "/BitsPerComponent 8 /Length 3 >>\nstream\n\x10\x80\xf0\nendstream"};
     page.resources = "/XObject << /Im1 6 0 R >>";
@@ -163,7 +163,7 @@ TEST(Package, FailuresLeaveNoOutput) {
 }
 
 TEST(Package, AnEmptyPageIsAnEmptySlide) {
-    PageSpec empty;
+    PageSource empty;
     PdfFile pdf(empty);
     ScratchDir dir;
     std::string out = dir.path + "/empty.pptx";

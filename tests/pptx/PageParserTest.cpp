@@ -67,10 +67,10 @@ TEST(PageParser, SlideSizeAndRotation) {
         {"[0 0 612 792]", "/CropBox [-20 -30 300 400]", 300, 400, 0},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.mediaBox = c.mediaBox;
-        spec.extra = c.extra;
-        ParsedPage page(spec);
+        PageSource source;
+        source.mediaBox = c.mediaBox;
+        source.extra = c.extra;
+        ParsedPage page(source);
         ASSERT_TRUE(page.converted) << c.mediaBox << c.extra;
         EXPECT_NEAR(page.parser->currentPageCropBox.size.width, c.width, 1e-3)
             << c.mediaBox << c.extra;
@@ -97,11 +97,11 @@ TEST(PageParser, ContentLandsWhereThePageShowsIt) {
         {"[0 0 3166 1000]", "", {{55, 385}, {10, 5}}},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.mediaBox = c.mediaBox;
-        spec.extra = c.extra;
-        spec.content = "1 0 0 rg 110 220 20 10 re f";
-        ParsedPage page(spec);
+        PageSource source;
+        source.mediaBox = c.mediaBox;
+        source.extra = c.extra;
+        source.content = "1 0 0 rg 110 220 20 10 re f";
+        ParsedPage page(source);
         auto shapes = shapesOf<JXPPTXFreeform>(page.slide());
         ASSERT_EQ(shapes.size(), 1u) << c.extra;
         JXRect r = shapes[0]->freeformInfo->displayRect();
@@ -113,11 +113,11 @@ TEST(PageParser, ContentLandsWhereThePageShowsIt) {
 }
 
 TEST(PageParser, TextInTwoSizesAndColours) {
-    PageSpec spec;
+    PageSource source;
     // Two lines of 12-point red Helvetica 14 points apart, then 18-point blue Times.
-    spec.content = "BT /F1 12 Tf 1 0 0 rg 100 700 Td (Hello World) Tj 0 -14 Td (second line) Tj "
-                   "0 0 1 rg /F2 18 Tf 0 -20 Td (Big) Tj ET";
-    ParsedPage page(spec);
+    source.content = "BT /F1 12 Tf 1 0 0 rg 100 700 Td (Hello World) Tj 0 -14 Td (second line) Tj "
+                     "0 0 1 rg /F2 18 Tf 0 -20 Td (Big) Tj ET";
+    ParsedPage page(source);
     auto boxes = textBoxes(page.slide());
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(paragraphTexts(boxes[0]), (std::vector<std::string>{"Hello World", "second line"}));
@@ -155,9 +155,9 @@ TEST(PageParser, GapsLinesAndTransparency) {
         {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Down) Tj ET", {{"Down"}}},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.content = c.content;
-        ParsedPage page(spec);
+        PageSource source;
+        source.content = c.content;
+        ParsedPage page(source);
         auto boxes = textBoxes(page.slide());
         std::vector<std::vector<std::string>> got;
         for (JXPPTXTextbox* b : boxes)
@@ -165,7 +165,7 @@ TEST(PageParser, GapsLinesAndTransparency) {
         EXPECT_EQ(got, c.boxes) << c.content;
     }
     // Sizes that would be written alike keep one run.
-    PageSpec noisy;
+    PageSource noisy;
     noisy.content = "BT /F1 12 Tf 100 700 Td (A) Tj /F1 12.0004 Tf (B) Tj /F1 12.3 Tf (C) Tj ET";
     ParsedPage sizes(noisy);
     auto sized = textBoxes(sizes.slide());
@@ -173,7 +173,7 @@ TEST(PageParser, GapsLinesAndTransparency) {
     ASSERT_EQ(sized[0]->paragraphs[1]->runTexts.size(), 2u);
     EXPECT_STREQ(sized[0]->paragraphs[1]->runTexts[0]->text->UTF8String(), "AB");
 
-    PageSpec faint;
+    PageSource faint;
     faint.resources = "/ExtGState << /G1 << /ca 0.1 >> >>";
     faint.content = "/G1 gs BT /F1 12 Tf 100 700 Td (faint) Tj ET";
     ParsedPage page(faint);
@@ -183,14 +183,14 @@ TEST(PageParser, GapsLinesAndTransparency) {
 }
 
 TEST(PageParser, PathsBecomeFreeforms) {
-    PageSpec spec;
+    PageSource source;
     // A stroked line, then text, then a filled and stroked dashed rectangle drawn at twice the
     // scale, then a rectangle off the slide and a lone point.
-    spec.content = "1 w 100 100 m 300 100 l S "
-                   "BT /F1 12 Tf 100 600 Td (label) Tj ET "
-                   "q 2 0 0 2 0 0 cm [3 2] 0 d 0 1 0 rg 50 50 100 50 re B Q "
-                   "-50 -50 40 40 re f 5 5 m S";
-    ParsedPage page(spec);
+    source.content = "1 w 100 100 m 300 100 l S "
+                     "BT /F1 12 Tf 100 600 Td (label) Tj ET "
+                     "q 2 0 0 2 0 0 cm [3 2] 0 d 0 1 0 rg 50 50 100 50 re B Q "
+                     "-50 -50 40 40 re f 5 5 m S";
+    ParsedPage page(source);
     JXPPTXPage* slide = page.slide();
     ASSERT_EQ(slide->shapes.size(), 3u);
     auto* line = dynamic_cast<JXPPTXFreeform*>(slide->shapes[0]);
@@ -218,9 +218,9 @@ TEST(PageParser, DashFollowsTheWholeTransform) {
         {"1 0 0 1 0 0 cm", {3, 2}},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.content = std::string("q ") + c.cm + " [3 2] 0 d 0 0 m 50 0 l S Q";
-        ParsedPage page(spec);
+        PageSource source;
+        source.content = std::string("q ") + c.cm + " [3 2] 0 d 0 0 m 50 0 l S Q";
+        ParsedPage page(source);
         auto shapes = shapesOf<JXPPTXFreeform>(page.slide());
         ASSERT_EQ(shapes.size(), 1u) << c.cm;
         const auto& got = shapes[0]->freeformInfo->strokeDashPattern;
@@ -253,9 +253,9 @@ TEST(PageParser, ClippedRectangles) {
         {rounded + "W* n 100 100 200 100 re f", 1, 200, false},
     };
     for (const Case& c : cases) {
-        PageSpec spec;
-        spec.content = c.content;
-        ParsedPage page(spec);
+        PageSource source;
+        source.content = c.content;
+        ParsedPage page(source);
         auto shapes = shapesOf<JXPPTXFreeform>(page.slide());
         ASSERT_EQ(shapes.size(), c.shapes) << c.content;
         if (c.shapes) {
@@ -268,23 +268,23 @@ TEST(PageParser, ClippedRectangles) {
 namespace {
 
 // A 2 x 2 RGB image with a 2 x 2 grey soft mask, drawn as /Im1 from object 7 (mask 6).
-PageSpec maskedImagePage(const std::string& drawing) {
-    PageSpec spec;
-    spec.objects = {
+PageSource maskedImagePage(const std::string& drawing) {
+    PageSource source;
+    source.objects = {
         "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
         "/BitsPerComponent 8 /Length 4 >>\nstream\n\x00\x80\xc0\xff\nendstream",
         "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
         "/BitsPerComponent 8 /SMask 6 0 R /Length 12 >>\nstream\n"
         "\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff\nendstream",
     };
-    spec.resources = "/XObject << /Im1 7 0 R >> /Shading << /Sh1 << /ShadingType 2 "
-                     "/ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
-                     "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
-                     "/Pattern << /P1 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
-                     "/DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
-                     "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >>";
-    spec.content = drawing;
-    return spec;
+    source.resources = "/XObject << /Im1 7 0 R >> /Shading << /Sh1 << /ShadingType 2 "
+                       "/ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
+                       "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
+                       "/Pattern << /P1 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+                       "/DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
+                       "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >>";
+    source.content = drawing;
+    return source;
 }
 
 } // namespace
@@ -332,7 +332,7 @@ TEST(PageParser, ImagesAndShadingsBecomePictures) {
 
 TEST(PageParser, SoftMaskImagesWaitForTheNextImage) {
     // Images drawn under a soft mask are held back; the next ordinary image takes the latest.
-    PageSpec empty;
+    PageSource empty;
     ParsedPage page(empty);
     ASSERT_TRUE(page.converted);
     const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};

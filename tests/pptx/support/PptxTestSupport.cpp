@@ -79,7 +79,7 @@ void setUpParser() {
     });
 }
 
-PdfFile::PdfFile(const std::vector<PageSpec>& pages) {
+PdfFile::PdfFile(const std::vector<PageSource>& pages) {
     PdfBuilder b("%PDF-1.4\n");
     const int n = (int)pages.size();
     // 1 catalog, 2 pages, 3 Helvetica, 4 Times-Bold, 5 unused; then each page's own objects
@@ -89,7 +89,7 @@ PdfFile::PdfFile(const std::vector<PageSpec>& pages) {
     b.addObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
     int next = 6;
     std::string kids;
-    for (const PageSpec& p : pages) {
+    for (const PageSource& p : pages) {
         for (const std::string& o : p.objects)
             b.addObject(next++, o);
         int page = next++, contents = next++;
@@ -122,7 +122,7 @@ ScratchDir::~ScratchDir() {
     run("rm -rf " + quote(path));
 }
 
-ParsedPage::ParsedPage(const PageSpec& spec) : pdf(new PdfFile(spec)), dir(new ScratchDir()) {
+ParsedPage::ParsedPage(const PageSource& source) : pdf(new PdfFile(source)), dir(new ScratchDir()) {
     setUpParser();
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     auto* p = new JXString(-1L, pdf->path.c_str());

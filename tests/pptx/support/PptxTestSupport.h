@@ -13,7 +13,7 @@ class PDXDocument;
 
 namespace pptxtest {
 
-struct PageSpec {
+struct PageSource {
     std::string content;
     std::string mediaBox = "[0 0 612 792]";
     std::string extra;                // more page dictionary entries, e.g. "/Rotate 90"
@@ -21,10 +21,10 @@ struct PageSpec {
     std::vector<std::string> objects; // further objects, numbered from 6
 };
 
-// A temporary file holding a PDF whose pages are the specs; removed by the destructor.
+// A temporary file holding a PDF whose pages are the sources; removed by the destructor.
 struct PdfFile {
-    explicit PdfFile(const std::vector<PageSpec>& pages);
-    explicit PdfFile(const PageSpec& page) : PdfFile(std::vector<PageSpec>{page}) {}
+    explicit PdfFile(const std::vector<PageSource>& pages);
+    explicit PdfFile(const PageSource& page) : PdfFile(std::vector<PageSource>{page}) {}
     ~PdfFile();
     std::string path;
 };
@@ -37,7 +37,7 @@ struct ScratchDir {
 
 // Page 1 of a PDF converted into a slide, kept in memory for inspection.
 struct ParsedPage {
-    explicit ParsedPage(const PageSpec& spec);
+    explicit ParsedPage(const PageSource& source);
     ~ParsedPage();
     JXPPTXPage* slide() const;
     // The slide part as written.
