@@ -1,5 +1,7 @@
 // Whole conversions through the driver: the package parts, their relationships and content
 // types, the slide size, and failures that must leave no output behind.
+#include "foundation/JXString.h"
+#include "pptx/JXPPTXDocument.h"
 #include "support/PptxTestSupport.h"
 
 #include <dirent.h>
@@ -176,4 +178,24 @@ TEST(Package, AnEmptyPageIsAnEmptySlide) {
     EXPECT_EQ(count(rels, "<Relationship "), 1) << rels;
     EXPECT_NE(rels.find("Id=\"rId_1\""), std::string::npos);
     EXPECT_NE(rels.find("Target=\"../slideLayouts/slideLayout1.xml\""), std::string::npos);
+}
+
+TEST(Package, WorkFolderIsPrivateAndRemoved) {
+    ScratchDir dir;
+    auto* out = new JXString("%s/deck.pptx", dir.path.c_str());
+    std::string first, second;
+    {
+        JXPPTXDocument a(nullptr, out, 1), b(nullptr, out, 1);
+        ASSERT_TRUE(a.isOk() && b.isOk());
+        first = a.workFolder->UTF8String();
+        second = b.workFolder->UTF8String();
+        // Hidden beside the output, one per document, for this user only.
+        EXPECT_EQ(first.rfind(dir.path + "/.deck.pptx-", 0), 0u) << first;
+        EXPECT_NE(first, second);
+        struct stat st {};
+        ASSERT_EQ(stat(first.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    out->release();
+    EXPECT_TRUE(folderEntries(dir.path).empty());
 }
