@@ -1,6 +1,6 @@
 #include "driver/JXPDF2AllConverter.h"
-#include "driver/JXPDFExporter.h"
 #include "pptx/JXPPTPDXExporter.h"
+#include "scan/JXPDFExporter.h"
 
 #include <cstring>
 

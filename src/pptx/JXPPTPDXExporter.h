@@ -2,7 +2,7 @@
 // presentation document that is packaged when the run ends.
 #pragma once
 
-#include "driver/JXPDFExporter.h"
+#include "scan/JXPDFExporter.h"
 
 class JXPPTXDocument;
 

@@ -6,10 +6,10 @@
 // below becomes a new paragraph, and anything else closes the box and opens a new one.
 #include "pptx/JXPPTPDXPageParser.h"
 
-#include "driver/JXPDFExporter.h"
-#include "driver/JXPDFFontUtilities.h"
-#include "driver/JXPDFOptions.h"
-#include "driver/PDXDocument.h"
+#include "scan/JXPDFExporter.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxState.h"

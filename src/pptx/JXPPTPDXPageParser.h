@@ -3,7 +3,7 @@
 // the top left of the rotated page, y down).
 #pragma once
 
-#include "driver/PDXScanner.h"
+#include "scan/PDXScanner.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"

@@ -1,7 +1,7 @@
 // Painted paths become freeforms; images, pattern paint and shading fills become pictures.
-#include "driver/JXPDFLineUtilities.h"
-#include "driver/PDXDocument.h"
-#include "driver/PDXXObject.h"
+#include "scan/JXPDFLineUtilities.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXXObject.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXPath.h"

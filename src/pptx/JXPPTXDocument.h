@@ -3,7 +3,7 @@
 // and the package written and zipped at the end.
 #pragma once
 
-#include "driver/JXPDFExporter.h"
+#include "scan/JXPDFExporter.h"
 
 #include <mutex>
 #include <set>

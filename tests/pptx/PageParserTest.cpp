@@ -1,5 +1,5 @@
 // Pages of generated PDFs parsed into slides: page set-up, text boxes, freeforms and pictures.
-#include "driver/PDXXObject.h"
+#include "scan/PDXXObject.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxState.h"

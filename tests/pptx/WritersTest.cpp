@@ -1,5 +1,5 @@
 // The slide writers: runs, paragraphs, text boxes, pictures and freeforms as DrawingML.
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXPath.h"

@@ -2,7 +2,7 @@
 // from the driver's table.
 #pragma once
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXXMLFileWriter.h"
 
 namespace jxpptx {

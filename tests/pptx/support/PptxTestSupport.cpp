@@ -2,9 +2,9 @@
 
 #include "../../pdf/support/PdfBuilder.h"
 #include "driver/JXPDF2AllConverter.h"
-#include "driver/JXPDFExporter.h"
-#include "driver/JXPDFOptions.h"
-#include "driver/PDXDocument.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXArray.h"
