@@ -1,4 +1,5 @@
 #include "driver/JXPDF2AllConverter.h"
+#include "pptx/JXPPTPDXExporter.h"
 #include "scan/JXPDFExporter.h"
 
 #include <cstring>
@@ -10,5 +11,7 @@ JXPDFExporter* JXPDF2AllConverterCreateExporter(const char* format, JXPDFOptions
         return nullptr;
     if (JXPDF2ImageOptions_TypeForFormat(format) >= 0)
         return new JXImagePDFExporter();
+    if (strcmp(format, "pptx") == 0)
+        return new JXPPTPDXExporter();
     return nullptr;
 }

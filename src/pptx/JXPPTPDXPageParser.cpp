@@ -1,0 +1,483 @@
+// Page set-up, the scan, and the text boxes built from glyph events.
+//
+// Text layout: a glyph's display transform is the line offset (text space), then the text
+// matrix, the CTM and the page transform. Glyphs of equal run properties that follow each
+// other on a line join one run, gaps become spaces, a glyph starting a line close enough
+// below becomes a new paragraph, and anything else closes the box and opens a new one.
+#include "pptx/JXPPTPDXPageParser.h"
+
+#include "scan/JXPDFExporter.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
+#include "fonts/GfxFont.h"
+#include "foundation/JXString.h"
+#include "gfx/GfxState.h"
+#include "pdf/Page.h"
+#include "pptx/JXPPTXDocument.h"
+#include "pptx/JXPPTXPage.h"
+#include "pptx/JXPPTXShape.h"
+#include "pptx/JXPPTXText.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Float to int without overflow; NaN gives 0.
+int toInt(double v) {
+    if (!(v == v))
+        return 0;
+    if (v > INT_MAX / 2)
+        return INT_MAX / 2;
+    if (v < INT_MIN / 2)
+        return INT_MIN / 2;
+    return (int)v;
+}
+
+int colorByte(GfxColorComp c) {
+    long v = ((long)c * 255 + 0x8000) >> 16;
+    return v < 0 ? 0 : v > 255 ? 255 : (int)v;
+}
+
+// Near 0, 90, 180 and 270 the angle snaps; any other angle is kept. Opening a box and testing
+// a glyph against it use the same classes: an upside-down glyph measures 179.99 as often as
+// 180, and a box that kept the raw angle would take no second glyph.
+float rotationClass(float r) {
+    if (r < kJXPPTXRotationUprightLimit)
+        return 0;
+    for (float snap : {90.0f, 180.0f, 270.0f})
+        if (r > snap - kJXPPTXRotationClassHalfWidth && r < snap + kJXPPTXRotationClassHalfWidth)
+            return snap;
+    return r;
+}
+
+bool isEmptyText(JXString* s) {
+    return !s || s->byteLength == 0 || !s->UTF8String();
+}
+
+} // namespace
+
+JXPPTPDXPageParser::JXPPTPDXPageParser(JXPPTXDocument* document, std::atomic<bool>* stop)
+    : stopFlag(stop), pptxDocument(document) {}
+
+JXPPTPDXPageParser::~JXPPTPDXPageParser() {
+    if (currentPage)
+        currentPage->release();
+    currentPage = nullptr;
+    currentState = nullptr;
+    pageScanner = nullptr;
+    pptxDocument = nullptr;
+}
+
+bool JXPPTPDXPageParser::convertPDFPage(Page* page, int index, bool, bool, bool skipImages) {
+    if (!page)
+        return false;
+    setUpCurrentPageInfo(page, 0);
+    _reScanPDFPageContent(page, index, skipImages);
+    if (stopped())
+        return false;
+    int extra = currentPage ? currentPage->autoRotationOfPDFPage() : 0;
+    if (extra > 0) {
+        setUpCurrentPageInfo(page, extra);
+        _reScanPDFPageContent(page, index, skipImages);
+    }
+    return true;
+}
+
+void JXPPTPDXPageParser::setUpCurrentPageInfo(Page* page, int extraRotation) {
+    long angle = ((long)(page ? page->getRotate() : 0) - extraRotation) % 360;
+    if (angle < 0)
+        angle += 360;
+    currentPageRotationAngle = (int)angle;
+    currentPageMediaBox = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media,
+                                                                currentPageRotationAngle);
+    JXRect crop = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Crop,
+                                                        currentPageRotationAngle);
+    if (crop.origin.x < 0)
+        crop.origin.x = 0;
+    if (crop.origin.y < 0)
+        crop.origin.y = 0;
+    currentPageCropBox = crop;
+    // The crop origin is moved to 0 in page space, before the page is turned upright: the
+    // rotated box gives it with x and y swapped for quarter turns.
+    bool quarter = currentPageRotationAngle == 90 || currentPageRotationAngle == 270;
+    float ox = quarter ? crop.origin.y : crop.origin.x;
+    float oy = quarter ? crop.origin.x : crop.origin.y;
+    currentPageTransform = JXTransformConcat(
+        JXTransformMakeTranslation(-ox, -oy),
+        JXPDFTransformGetTransfromForRotatedPage(crop.size, currentPageRotationAngle));
+    float larger = std::fmax(crop.size.width, crop.size.height);
+    float smaller = std::fmin(crop.size.width, crop.size.height);
+    float s = 1;
+    if (larger > kJXPPTXPageSideMax)
+        s = kJXPPTXPageSideMax / larger;
+    else if (smaller < kJXPPTXPageSideMin && smaller > 0)
+        s = kJXPPTXPageSideMin / smaller;
+    if (s == 1)
+        return;
+    // Scaled in slide space, so the slide's top left corner stays fixed for every rotation.
+    currentPageTransform = JXTransformConcat(currentPageTransform, JXTransformMakeScale(s, s));
+    currentPageCropBox.size.width *= s;
+    currentPageCropBox.size.height *= s;
+}
+
+void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipImages) {
+    if (!page || !page->isOk())
+        return;
+    nextGlyph = JXPPTXNextGlyph();
+    pdfScanIndex = 0;
+    if (currentPage)
+        currentPage->release();
+    currentPage = new JXPPTXPage(index, pptxDocument ? pptxDocument->workFolder : nullptr);
+    bool drawAnnotations = !(pdfOptions && pdfOptions->drawAnnotations <= 0);
+    JXString* folder = pptxDocument ? pptxDocument->workFolder : nullptr;
+    std::unique_ptr<PDXScanner> scanner(new PDXScanner(this, folder, stopFlag));
+    pageScanner = scanner.get();
+    // An exception inside the interpreter (out of memory among them) fails the page rather
+    // than leaving a slide with part of its content.
+    scanFailed =
+        scanner->scanPageAtIndex(page, index, skipImages, drawAnnotations) == kJXPPTXScanFailed;
+    pageScanner = nullptr;
+    scanner.reset();
+    if (stopped())
+        return;
+    endTextBoxWritingIfNeed();
+}
+
+bool JXPPTPDXPageParser::isContentCurrentEmpty() {
+    return !currentPage || currentPage->shapes.empty();
+}
+
+JXString* JXPPTPDXPageParser::mediaFolder() const {
+    return pageScanner ? pageScanner->mediaFolder() : nullptr;
+}
+
+JXTransform JXPPTPDXPageParser::currentDisplayTextTransform() {
+    if (!currentState)
+        return currentPageTransform;
+    JXTransform L = JXTransformMakeTranslation((float)currentState->getLineX(),
+                                               (float)currentState->getLineY());
+    JXTransform A = JXTransformConcat(L, JXTransformFromCTM(currentState->getTextMat()));
+    JXTransform B = JXTransformConcat(A, JXTransformFromCTM(currentState->getCTM()));
+    return JXTransformConcat(B, currentPageTransform);
+}
+
+JXTransform JXPPTPDXPageParser::nextDisplayTextTransform(JXSize advance) {
+    if (!currentState)
+        return currentPageTransform;
+    JXTransform L = JXTransformMakeTranslation((float)currentState->getLineX(),
+                                               (float)currentState->getLineY());
+    JXTransform A = JXTransformConcat(L, JXTransformFromCTM(currentState->getTextMat()));
+    A = JXTransformTranslate(A, advance.width, advance.height);
+    return JXTransformConcat(JXTransformConcat(A, JXTransformFromCTM(currentState->getCTM())),
+                             currentPageTransform);
+}
+
+JXSize JXPPTPDXPageParser::convertToDisplaySpaceWidth(float width) {
+    if (!currentState)
+        return JXSizeZero;
+    JXTransform D = currentDisplayTextTransform();
+    JXTransform D2 = nextDisplayTextTransform(JXSize{width, 0});
+    GfxFont* font = currentState->getFont();
+    float ascent = font ? (float)font->getAscent() : 0;
+    float descent = font ? (float)font->getDescent() : 0;
+    return JXPDFTransformGetFontFrame(D, D2, (float)currentState->getFontSize(), ascent, descent)
+        .size;
+}
+
+JXPDFCTMInfo JXPPTPDXPageParser::glyphInfo(JXTransform display) {
+    GfxFont* font = currentState ? currentState->getFont() : nullptr;
+    float ascent = font ? (float)font->getAscent() : 0;
+    float descent = font ? (float)font->getDescent() : 0;
+    float size = currentState ? (float)currentState->getFontSize() : 1;
+    return JXPDFTransformGetFontCTMInfo(display, size, ascent, descent);
+}
+
+JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
+    JXPPTX_RunPr r = JXPPTXUtilities::defaultRunProperty();
+    GfxFont* font = currentState ? currentState->getFont() : nullptr;
+    if (!font)
+        return r;
+    JXTransform D = currentDisplayTextTransform();
+    float size = JXPDFTransformGetFontSize(D, (float)currentState->getFontSize(),
+                                           (float)font->getAscent(), (float)font->getDescent())
+                     .width;
+    if (!(size >= kJXPPTXRunSizeMin) || !std::isfinite(size))
+        size = kJXPPTXRunSizeMin;
+    // Sizes are written in hundredths of a point; glyphs that would be written alike compare
+    // alike, so rounding noise of the glyph matrices does not split a run.
+    size = std::round(size * 100.0f) / 100.0f;
+
+    JXString* name = JXStringFromGString(font->getName());
+    JXString* replace = JXStringFromGString(font->getNameReplace());
+    JXString* chosen = !isEmptyText(name) ? name : !isEmptyText(replace) ? replace : nullptr;
+    std::string chosenText = chosen ? chosen->UTF8String() : "Arial";
+    std::string replaceText = !isEmptyText(replace) ? replace->UTF8String() : chosenText;
+
+    int render = currentState->getRender();
+    bool bold = JXPDFFontUtilities::isBoldFontName(name) || (font->getFlags() & fontBold) ||
+                render == 2 || render == 6;
+    float slantNum = std::fabs(D.a + D.c), slantDen = std::fabs(D.b + D.d);
+    bool slanted = false;
+    if (slantDen > 0) {
+        float ratio = slantNum / slantDen;
+        slanted = ratio > kJXPPTXSlantHigh || ratio < kJXPPTXSlantLow;
+    }
+    bool italic =
+        JXPDFFontUtilities::isItalicFontName(name) || (font->getFlags() & fontItalic) || slanted;
+
+    double opacity = currentState->getFillOpacity();
+    if (!(opacity >= 0))
+        opacity = 0;
+    if (opacity > 1)
+        opacity = 1;
+    unsigned alpha = ((unsigned)(opacity * 255)) & 0xFF;
+    int red = 230, green = 230, blue = 230;
+    if (alpha > kJXPPTXTransparentTextAlpha && currentState->getFillColorSpace()) {
+        GfxRGB rgb;
+        currentState->getFillRGB(&rgb);
+        red = colorByte(rgb.r);
+        green = colorByte(rgb.g);
+        blue = colorByte(rgb.b);
+    }
+    r.sz = size;
+    r.b = bold;
+    r.i = italic;
+    JXString* chosenString = new JXString(-1L, chosenText.c_str());
+    bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(chosenString, true);
+    chosenString->release();
+    const std::string& face = installed ? chosenText : replaceText;
+    for (JXPPTX_RunPr_Font* f : {&r.latin, &r.cs, &r.ea}) {
+        JXPPTXCopyText(f->typeface, face.c_str());
+        JXPPTXCopyText(f->replaceTypeface, replaceText.c_str());
+    }
+    snprintf(r.color, sizeof(r.color), "%02X%02X%02X", red, green, blue);
+    return r;
+}
+
+void JXPPTPDXPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
+                                                        JXString* text, JXSize advance) {
+    if (stopped() || !state || !currentPage)
+        return;
+    currentState = state;
+    JXPPTX_RunPr rpr = currentRProperty();
+    if (currentPage->isTextBoxWriting)
+        usingPPTXTextBox(text, advance, &rpr);
+    else
+        newPPTXTextBox(text, advance, &rpr);
+}
+
+void JXPPTPDXPageParser::newPPTXTextBox(JXString* text, JXSize advance, JXPPTX_RunPr* rpr) {
+    if (!text || !text->UTF8String())
+        return;
+    if (text->byteLength == 1) {
+        unsigned char c = (unsigned char)text->UTF8String()[0];
+        if (c < 0x20 || c == ' ')
+            return;
+    }
+    JXPDFCTMInfo C = glyphInfo(currentDisplayTextTransform());
+    JXPPTXTextBoxInfo* info = new JXPPTXTextBoxInfo();
+    info->x = C.topLeft.x;
+    info->y = C.topLeft.y;
+    info->alpha = 1;
+    GfxRGB rgb;
+    if (currentState->getStrokeColorSpace()) {
+        currentState->getStrokeRGB(&rgb);
+        info->setStrokecolor(JXColorFromGfxRGB(&rgb));
+    }
+    if (currentState->getFillColorSpace()) {
+        currentState->getFillRGB(&rgb);
+        info->setFillcolor(JXColorFromGfxRGB(&rgb));
+    }
+    info->rotation = rotationClass(C.rotation);
+
+    JXPPTX_PPr p = JXPPTXUtilities::defaultPProperty();
+    p.lnSpc = toInt(C.fontSize.height);
+
+    currentPage->clearTextBoxCache();
+    currentPage->isTextBoxWriting = true;
+    currentPage->setTextBoxInfo(info);
+    info->release();
+    currentPage->cachedParagraphs = new std::vector<JXPPTXParagraph*>();
+    currentPage->cachedTextBoxNewParagraph()->pProperty = p;
+    appendPPTXTextBox(text, advance, rpr, 0);
+}
+
+void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX_RunPr* rpr) {
+    auto replaceBox = [&]() {
+        endTextBoxWritingIfNeed();
+        newPPTXTextBox(text, advance, rpr);
+    };
+    JXPDFCTMInfo C = glyphInfo(currentDisplayTextTransform());
+    const float r = rotationClass(C.rotation);
+    JXPPTXTextBoxInfo* box = currentPage->textBoxInfo;
+    if (!box || box->rotation != r)
+        return replaceBox();
+
+    GfxFont* font = currentState->getFont();
+    double fontSize = currentState->getFontSize();
+    double hScale = currentState->getHorizScaling();
+    double blank = 0;
+    if (font && fontSize != 0 && hScale != 0)
+        blank = font->getBlankSpaceWidth(advance.width / fontSize / hScale) * fontSize * hScale;
+    JXSize display = convertToDisplaySpaceWidth((float)blank);
+    float sw = (r == 90 || r == 270) ? display.height : display.width;
+    if (!(sw >= 1))
+        sw = 1;
+
+    const JXPDFCTMInfo& N = nextGlyph.info;
+    float h, dy, dx;
+    if (r == 90) {
+        // Reading downward: the gap is measured along y.
+        h = std::round(std::fabs(N.topLeft.x - C.bottomLeft.x));
+        dy = C.xLeft - N.xLeft;
+        dx = C.bottomLeft.y - N.bottomLeft.y;
+    } else if (r == 180) {
+        // Upside down: lines and gaps run the other way than on an upright page.
+        h = std::round(std::fabs(N.topLeft.y - C.bottomLeft.y));
+        dy = N.yBase - C.yBase;
+        dx = N.bottomLeft.x - C.bottomLeft.x;
+    } else if (r == 270) {
+        h = std::round(std::fabs(N.topLeft.x - C.bottomLeft.x));
+        dy = N.xLeft - C.xLeft;
+        dx = N.bottomLeft.y - C.bottomLeft.y;
+    } else {
+        h = std::round(std::fabs(N.topLeft.y - C.bottomLeft.y));
+        dy = C.yBase - N.yBase;
+        dx = C.bottomLeft.x - N.bottomLeft.x;
+    }
+    const float nHeight = N.frame.size.height, cHeight = C.frame.size.height;
+    float m = std::fmin(nHeight, cHeight);
+    float t;
+    if (m > kJXPPTXUpTolerance * nHeight)
+        t = kJXPPTXUpTolerance * nHeight;
+    else if (m > kJXPPTXUpTolerance * cHeight)
+        t = kJXPPTXUpTolerance * cHeight;
+    else
+        t = m;
+
+    if (dy >= cHeight) {
+        float W = currentPage->cachedTextBoxWidth();
+        float X = box->x;
+        if (C.topLeft.x < X - kJXPPTXLeftOfBoxLines * h)
+            return replaceBox();
+        if (C.topLeft.x >= X + W + kJXPPTXRightOfBoxLines * h)
+            return replaceBox();
+        JXPPTXParagraph* lastParagraph = currentPage->cachedTextBoxLastParagraph();
+        JXPPTXRunText* lastRun = lastParagraph->lastRunText();
+        float L = lastRun ? lastRun->rProperty.sz : 0;
+        float S = rpr->sz;
+        float reference;
+        if (L > 1) {
+            if (std::fabs(S - L) > kJXPPTXSizeJumpMax)
+                return replaceBox();
+            reference = std::fmax(kJXPPTXParagraphSizeMin, std::fmin(S, L));
+        } else {
+            reference = std::fmax(kJXPPTXParagraphSizeMin, S);
+        }
+        if (dy >= kJXPPTXParagraphGapSizes * reference)
+            return replaceBox();
+        if (X > C.topLeft.x) {
+            box->x = C.topLeft.x;
+            currentPage->cachedTextBoxUpdateParagraphsMarginLeft(box->x);
+        }
+        JXPPTX_PPr p = JXPPTXUtilities::defaultPProperty();
+        p.marL = C.topLeft.x - box->x;
+        p.lnSpc = toInt(dy);
+        currentPage->cachedTextBoxNewParagraph()->pProperty = p;
+        appendPPTXTextBox(text, advance, rpr, 0);
+        return;
+    }
+    if (dy <= -t)
+        return replaceBox();
+
+    if (dx < -kJXPPTXBackStepLines * h)
+        return replaceBox();
+    if (dx >= kJXPPTXWideGapSpaces * sw) {
+        JXRect F = currentPage->cachedTextBoxFrame();
+        if (F.origin.x + F.size.width + sw <= C.xRight)
+            return replaceBox();
+    }
+    float spaces = std::floor(dx / sw);
+    int n = spaces > kJXPPTXInsertedSpacesMax ? kJXPPTXInsertedSpacesMax
+            : spaces > 0                      ? (int)spaces
+                                              : 0;
+    if (n > 0) {
+        JXString* spaced = new JXString(-1L, std::string((size_t)n, ' ').c_str());
+        spaced->appendString(text);
+        appendPPTXTextBox(spaced, advance, rpr, n * sw);
+        spaced->release();
+    } else {
+        appendPPTXTextBox(text, advance, rpr, 0);
+    }
+}
+
+void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPTX_RunPr* rpr,
+                                           float insertedWidth) {
+    JXPDFCTMInfo C = glyphInfo(currentDisplayTextTransform());
+    JXPPTXParagraph* paragraph = currentPage->cachedTextBoxLastParagraph();
+    JXPPTXRunText* run = paragraph->lastRunText();
+    if (run && JXPPTX_IsEqualRPr(*rpr, run->rProperty)) {
+        run->appendText(text);
+    } else {
+        run = new JXPPTXRunText();
+        run->placement = C;
+        run->pdfScanIndex = pdfScanIndex++;
+        run->rProperty = *rpr;
+        // A copy: later glyphs are appended to the run's own text.
+        run->text = text ? new JXString(text) : new JXString();
+        paragraph->addRunText(run);
+        int em = toInt(C.fontSize.height);
+        if (em > paragraph->pProperty.lnSpc)
+            paragraph->pProperty.lnSpc = em;
+    }
+    nextGlyph.transform = nextDisplayTextTransform(advance);
+    nextGlyph.fontSize = (float)currentState->getFontSize();
+    nextGlyph.info = glyphInfo(nextGlyph.transform);
+    const JXPDFCTMInfo& N = nextGlyph.info;
+    JXPPTXTextBoxInfo* box = currentPage->textBoxInfo;
+    if (!box)
+        return;
+    if (box->rotation == 90) {
+        box->x = std::fmax(box->x, N.xRight);
+        run->textWidth += std::fabs(N.topLeft.y - C.topLeft.y) + insertedWidth;
+    } else if (box->rotation == 180) {
+        box->y = std::fmin(box->y, N.bottomLeft.y);
+        run->textWidth += std::fabs(N.topLeft.x - C.topLeft.x);
+    } else if (box->rotation == 270) {
+        box->x = std::fmin(box->x, N.topLeft.x);
+        run->textWidth += std::fabs(N.topLeft.y - C.topLeft.y) + insertedWidth;
+    } else {
+        box->y = std::fmin(box->y, C.topLeft.y);
+        run->textWidth += std::fabs(N.topLeft.x - C.topLeft.x) + insertedWidth;
+    }
+}
+
+void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
+    if (!currentPage || !currentPage->isTextBoxWriting)
+        return;
+    JXPPTXTextbox* shape = new JXPPTXTextbox(JXPPTX_Shape_TextBox);
+    float w = currentPage->cachedTextBoxWidthMax() + kJXPPTXBoxWidthPadding;
+    float ht = currentPage->cachedTextBoxHeight();
+    JXPPTXTextBoxInfo* info = currentPage->textBoxInfo;
+    if (info) {
+        if (info->rotation == 90 || info->rotation == 270) {
+            info->width = ht;
+            info->height = w;
+        } else {
+            info->width = w;
+            info->height = ht;
+        }
+        shape->setTextBoxInfo(info);
+    }
+    for (JXPPTXParagraph* p : currentPage->takeCachedParagraphs())
+        shape->addParagraph(p);
+    currentPage->addShape(shape);
+    currentPage->isTextBoxWriting = false;
+    currentPage->clearTextBoxCache();
+}

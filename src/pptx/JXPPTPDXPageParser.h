@@ -1,0 +1,121 @@
+// The page parser of the presentation converter: receives one page's scanner events and
+// builds one slide of text boxes, freeforms and pictures in slide space (points, origin at
+// the top left of the rotated page, y down).
+#pragma once
+
+#include "scan/PDXScanner.h"
+#include "foundation/JXGeometry.h"
+#include "foundation/JXTextCTM.h"
+#include "foundation/JXTransform.h"
+#include "pptx/JXPPTXUtilities.h"
+
+#include <atomic>
+
+class JXPDFOptions;
+class JXPPTXDocument;
+class JXPPTXPage;
+class JXString;
+class Page;
+
+// Largest slide side kept; a larger page is scaled down to it.
+constexpr float kJXPPTXPageSideMax = 1583;
+// Smallest slide side kept; a smaller page is scaled up to it.
+constexpr float kJXPPTXPageSideMin = 7;
+// Smallest run size, points.
+constexpr float kJXPPTXRunSizeMin = 3;
+// Text whose fill alpha (0-255) is at most this is written light white.
+constexpr unsigned kJXPPTXTransparentTextAlpha = 29;
+// Slant ratios |a + c| / |b + d| of the glyph matrix outside which a glyph counts as italic.
+constexpr float kJXPPTXSlantHigh = 1.1f;
+constexpr float kJXPPTXSlantLow = 0.9f;
+// Half-widths of the rotation classes, degrees.
+constexpr float kJXPPTXRotationUprightLimit = 5;
+constexpr float kJXPPTXRotationClassHalfWidth = 5;
+// Grouping of glyphs into lines and boxes (multiples of heights, sizes and space widths).
+constexpr float kJXPPTXUpTolerance = 0.67f;
+constexpr float kJXPPTXLeftOfBoxLines = 1.0f;
+constexpr float kJXPPTXRightOfBoxLines = 0.5f;
+constexpr float kJXPPTXSizeJumpMax = 2;
+constexpr float kJXPPTXParagraphSizeMin = 8;
+constexpr float kJXPPTXParagraphGapSizes = 2.5f;
+constexpr float kJXPPTXBackStepLines = 0.6f;
+constexpr float kJXPPTXWideGapSpaces = 4;
+constexpr int kJXPPTXInsertedSpacesMax = 255;
+constexpr float kJXPPTXBoxWidthPadding = 10;
+// Path acceptance, slide points.
+constexpr float kJXPPTXLineWidthMin = 0.1f;
+constexpr float kJXPPTXRectangleTolerance = 0.1f;
+constexpr float kJXPPTXClipMatchTolerance = 10;
+constexpr float kJXPPTXHairlineLimit = 0.0001f;
+constexpr float kJXPPTXShapeSizeMin = 0.001f;
+// Pictures are rendered at 300 dots per inch of slide space.
+constexpr float kJXPPTXRenderScale = 300.0f / 72.0f;
+constexpr float kJXPPTXClipJPEGQuality = 0.92f;
+// The scanner's answer for a page whose interpretation threw.
+constexpr int kJXPPTXScanFailed = -4;
+
+struct JXPPTXNextGlyph {
+    float fontSize = 1;
+    JXTransform transform = {1, 0, 0, 1, 0, 0};
+    JXPDFCTMInfo info{};
+};
+
+class JXPPTPDXPageParser : public PDXScannerDelegate {
+public:
+    JXPPTPDXPageParser(JXPPTXDocument* document, std::atomic<bool>* stop);
+    virtual ~JXPPTPDXPageParser();
+    JXPPTPDXPageParser(const JXPPTPDXPageParser&) = delete;
+    JXPPTPDXPageParser& operator=(const JXPPTPDXPageParser&) = delete;
+
+    bool convertPDFPage(Page* page, int index, bool firstPage, bool lastPage, bool skipImages);
+    void setUpCurrentPageInfo(Page* page, int extraRotation);
+    void _reScanPDFPageContent(Page* page, int index, bool skipImages);
+    bool isContentCurrentEmpty();
+
+    void PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state, JXString* text,
+                                        JXSize advance) override;
+    void PDXScannerDelegate_didScanImage(PDXScanner* scanner, GfxState* state,
+                                         PDXXObjectImage* image) override;
+    void PDXScannerDelegate_didScanPath(PDXScanner* scanner, GfxState* state, JXPath* path,
+                                        bool stroke, bool fill, bool evenOdd) override;
+    void PDXScannerDelegate_didScanPathPattern(PDXScanner* scanner, GfxState* state, JXPath* path,
+                                               bool stroke, bool fill, bool evenOdd) override;
+    void PDXScannerDelegate_didScanShadingFill(PDXScanner* scanner, GfxState* state,
+                                               GfxShading* shading) override;
+
+    // Display-space placement of the current glyph (see the text layout notes in the .cpp).
+    JXTransform currentDisplayTextTransform();
+    JXTransform nextDisplayTextTransform(JXSize advance);
+    JXSize convertToDisplaySpaceWidth(float width);
+
+    JXPPTX_RunPr currentRProperty();
+    void newPPTXTextBox(JXString* text, JXSize advance, JXPPTX_RunPr* rpr);
+    void usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX_RunPr* rpr);
+    void appendPPTXTextBox(JXString* text, JXSize advance, JXPPTX_RunPr* rpr, float insertedWidth);
+    void endTextBoxWritingIfNeed();
+
+    JXSize slideSize() const { return currentPageCropBox.size; }
+
+    JXPPTXPage* currentPage = nullptr;
+    GfxState* currentState = nullptr;
+    PDXScanner* pageScanner = nullptr;
+    JXRect currentPageMediaBox{};
+    JXRect currentPageCropBox{};
+    JXPDFOptions* pdfOptions = nullptr;
+    std::atomic<bool>* stopFlag = nullptr;
+    int currentPageRotationAngle = 0;
+    JXTransform currentPageTransform = {1, 0, 0, 1, 0, 0};
+    int pdfScanIndex = 0;
+    JXPPTXNextGlyph nextGlyph;
+    // The last scan ended in an exception.
+    bool scanFailed = false;
+    JXPPTXDocument* pptxDocument = nullptr;
+
+private:
+    bool stopped() const { return stopFlag && stopFlag->load(); }
+    JXPDFCTMInfo glyphInfo(JXTransform displayTransform);
+    JXString* mediaFolder() const;
+    // Registers a rendered or clipped picture file and appends the picture to the slide.
+    void addRenderedPicture(JXString* file, JXRect rect, JXSize pixels,
+                            class JXPPTXImageInfo* info);
+};

@@ -1,0 +1,143 @@
+#include "pptx/JXPPTXDocument.h"
+
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "foundation/jx_utf8.h"
+#include "pptx/JXPPTXPage.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+JXPPTXDocument::JXPPTXDocument(JXString*, JXString* output, int count) : pageCount(count) {
+    if (!output || !output->UTF8String() || output->byteLength == 0)
+        return;
+    outputPath = new JXString(output);
+    JXString* folder = output->stringByDeletingLastPathComponent();
+    JXString* name = output->lastPathComponent();
+    const char* dir =
+        folder && folder->byteLength > 0 && strcmp(folder->UTF8String(), output->UTF8String()) != 0
+            ? folder->UTF8String()
+            : ".";
+    std::string templ = std::string(dir) + "/." + name->UTF8String() + "-XXXXXX";
+    std::vector<char> buffer(templ.begin(), templ.end());
+    buffer.push_back('\0');
+    // mkdtemp gives a new folder of mode 0700 that no earlier run or other user owns.
+    if (mkdtemp(buffer.data()))
+        workFolder = new JXString(-1L, buffer.data());
+}
+
+JXPPTXDocument::~JXPPTXDocument() {
+    if (workFolder) {
+        JXFileManagerDeleteItemS(workFolder);
+        workFolder->release();
+    }
+    if (outputPath)
+        outputPath->release();
+    for (JXPPTXMediaEntry& e : mediaCollection)
+        if (e.relationshipID)
+            e.relationshipID->release();
+}
+
+int JXPPTXDocument::writeDocumentBegin() {
+    for (JXPPTXMediaEntry& e : mediaCollection)
+        if (e.relationshipID)
+            e.relationshipID->release();
+    mediaCollection.clear();
+    std::lock_guard<std::mutex> lock(pagesMutex_);
+    writePagesCount_ = 0;
+    mergePagesCount_ = 0;
+    writtenSlides_.clear();
+    return pageCount;
+}
+
+void JXPPTXDocument::updateDocumentPageSize(JXSize size) {
+    std::lock_guard<std::mutex> lock(pagesMutex_);
+    // A NaN loses to the stored value.
+    if (size.width > documentPageSize.width)
+        documentPageSize.width = size.width;
+    if (size.height > documentPageSize.height)
+        documentPageSize.height = size.height;
+}
+
+JXSize JXPPTXDocument::pageSize() {
+    std::lock_guard<std::mutex> lock(pagesMutex_);
+    return documentPageSize;
+}
+
+bool JXPPTXDocument::writeDocumentPage(JXPPTXPage* page) {
+    if (!page)
+        return false;
+    if (!page->writePageSlide())
+        return false;
+    std::lock_guard<std::mutex> lock(pagesMutex_);
+    ++writePagesCount_;
+    ++mergePagesCount_;
+    writtenSlides_.insert(page->slideIndex);
+    return true;
+}
+
+int JXPPTXDocument::getWritePagesCount() {
+    std::lock_guard<std::mutex> lock(pagesMutex_);
+    return writePagesCount_;
+}
+
+int JXPPTXDocument::getMergePagesCount() {
+    std::lock_guard<std::mutex> lock(pagesMutex_);
+    return mergePagesCount_;
+}
+
+std::vector<int> JXPPTXDocument::writtenSlides() {
+    std::lock_guard<std::mutex> lock(pagesMutex_);
+    return std::vector<int>(writtenSlides_.begin(), writtenSlides_.end());
+}
+
+JXString* JXPPTXDocument::collectImageWithPath(JXString* imagePath, JXPPTXPage* page) {
+    if (!imagePath || !imagePath->UTF8String() || !page)
+        return nullptr;
+    std::string path = imagePath->UTF8String();
+    JXString* last = imagePath->lastPathComponent();
+    std::string name = last && last->UTF8String() ? last->UTF8String() : "";
+    std::lock_guard<std::mutex> lock(mediaMutex_);
+    // A slide refers to each of its files once; the same name on another slide is another
+    // relationship in that slide's own part.
+    for (JXPPTXMediaEntry& e : mediaCollection)
+        if (e.slideIndex == page->slideIndex && e.sourceName == name)
+            return e.relationshipID;
+    // The package's media folder is shared: a different file of the same name gets another.
+    std::string mediaName;
+    bool sameFile = false;
+    for (JXPPTXMediaEntry& e : mediaCollection)
+        if (e.sourcePath == path) {
+            mediaName = e.mediaName;
+            sameFile = true;
+            break;
+        }
+    if (!sameFile) {
+        mediaName = name;
+        for (int n = 2;; ++n) {
+            bool taken = false;
+            for (JXPPTXMediaEntry& e : mediaCollection)
+                if (e.mediaName == mediaName)
+                    taken = true;
+            if (!taken)
+                break;
+            mediaName =
+                "S" + std::to_string(page->slideIndex) + "-" + std::to_string(n) + "-" + name;
+        }
+    }
+    char random[kJXPPTXMediaIdRandomLength + 1];
+    JXString* id = nullptr;
+    do {
+        if (id)
+            id->release();
+        jx_get_rand_str(random, kJXPPTXMediaIdRandomLength);
+        id = new JXString("rId_%s", random);
+    } while (page->hasRelationshipID(id->UTF8String()));
+    mediaCollection.push_back({page->slideIndex, name, mediaName, path, id});
+    JXString* target = new JXString(-1L, mediaName.c_str());
+    page->addRelationshipWithImagePath(target, id);
+    target->release();
+    return id;
+}

@@ -1,0 +1,233 @@
+#include "pptx/JXPPTXPage.h"
+
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "pptx/JXPPTXShape.h"
+#include "pptx/JXPPTXText.h"
+#include "pptx/internal/PPTXXml.h"
+
+using namespace jxpptx;
+
+const char* const kJXPPTXRelTypeSlideLayout =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout";
+const char* const kJXPPTXRelTypeImage =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+namespace {
+const char* const kRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+}
+
+JXPPTXPage::JXPPTXPage() = default;
+
+JXPPTXPage::JXPPTXPage(int index, JXString* workFolder) : slideIndex(index) {
+    const char* w = workFolder && workFolder->UTF8String() ? workFolder->UTF8String() : ".";
+    JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/ppt/slides/_rels", w));
+    relsPath = new JXString("%s/ppt/slides/_rels/slide%d.xml.rels", w, index);
+    JXString* slidePath = new JXString("%s/ppt/slides/slide%d.xml", w, index);
+    slideWriter = new JXXMLFileWriter(slidePath, true);
+    slidePath->release();
+    relationships.push_back(
+        {kJXPPTXRelTypeSlideLayout, "../slideLayouts/slideLayout1.xml", "rId_1"});
+}
+
+JXPPTXPage::~JXPPTXPage() {
+    clearTextBoxCache();
+    for (JXPPTXShape* s : shapes)
+        s->release();
+    for (JXPPTXPicture* p : softMaskPictures)
+        p->release();
+    if (slideWriter) {
+        slideWriter->closeFile();
+        slideWriter->release();
+    }
+    if (relsPath)
+        relsPath->release();
+}
+
+JXPPTXPage* JXPPTXPage::retain() {
+    JXObject::retain();
+    return this;
+}
+
+void JXPPTXPage::addRelationshipWithImagePath(JXString* fileName, JXString* relationshipID) {
+    const char* name = fileName && fileName->UTF8String() ? fileName->UTF8String() : "";
+    const char* id =
+        relationshipID && relationshipID->UTF8String() ? relationshipID->UTF8String() : "";
+    relationships.push_back({kJXPPTXRelTypeImage, std::string("../media/") + name, id});
+}
+
+bool JXPPTXPage::hasRelationshipID(const char* id) const {
+    for (const JXPPTXRelationship& r : relationships)
+        if (r.id == id)
+            return true;
+    return false;
+}
+
+void JXPPTXPage::setDefaultRels() {
+    relationships.push_back({kJXPPTXRelTypeSlideLayout, "../slideLayouts/slideLayout1.xml", ""});
+}
+
+void JXPPTXPage::addShape(JXPPTXShape* shape) {
+    if (!shape)
+        return;
+    shape->shapeIndex = (int)shapes.size();
+    shapes.push_back(shape);
+}
+
+bool JXPPTXPage::writePageSlide() {
+    JXXMLFileWriter* w = slideWriter;
+    if (!w || !w->isOk())
+        return false;
+    w->setPrefix(C("a"), nsA());
+    w->setPrefix(C("r"), nsR());
+    w->setPrefix(C("p"), nsP());
+    w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
+    open(w, nsP(), "sld");
+    open(w, nsP(), "cSld");
+    open(w, nsP(), "spTree");
+    open(w, nsP(), "nvGrpSpPr");
+    open(w, nsP(), "cNvPr");
+    attr(w, "id", "1");
+    attr(w, "name", "1");
+    close(w);
+    empty(w, nsP(), "cNvGrpSpPr");
+    empty(w, nsP(), "nvPr");
+    close(w);
+    open(w, nsP(), "grpSpPr");
+    open(w, nsA(), "xfrm");
+    for (const char* e : {"off", "ext", "chOff", "chExt"}) {
+        bool isOffset = e[0] == 'o' || e[2] == 'O';
+        open(w, nsA(), e);
+        attr(w, isOffset ? "x" : "cx", "0");
+        attr(w, isOffset ? "y" : "cy", "0");
+        close(w);
+    }
+    close(w);
+    close(w);
+    for (JXPPTXShape* s : shapes)
+        s->writeShapeWith(w);
+    close(w); // spTree
+    close(w); // cSld
+    open(w, nsP(), "clrMapOvr");
+    empty(w, nsA(), "masterClrMapping");
+    close(w);
+    w->writeEndDocument();
+    bool ok = !w->hasError();
+    return _writeRels() && ok;
+}
+
+bool JXPPTXPage::_writeRels() {
+    if (relationships.empty())
+        return true;
+    JXFileManagerCreateDirectoryIfNeedS(relsPath->stringByDeletingLastPathComponent());
+    JXXMLFileWriter* w = new JXXMLFileWriter(relsPath, true);
+    w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
+    w->writeStartElement(C("Relationships"));
+    attr(w, "xmlns", kRelationshipsNamespace);
+    for (const JXPPTXRelationship& r : relationships) {
+        w->writeStartElement(C("Relationship"));
+        attr(w, "Id", r.id.c_str());
+        attr(w, "Type", r.type.c_str());
+        attr(w, "Target", r.target.c_str());
+        w->writeEndElement();
+    }
+    w->writeEndDocument();
+    bool ok = !w->hasError();
+    w->release();
+    return ok;
+}
+
+JXPPTXParagraph* JXPPTXPage::cachedTextBoxLastParagraph() {
+    if (!cachedParagraphs)
+        cachedParagraphs = new std::vector<JXPPTXParagraph*>();
+    if (cachedParagraphs->empty())
+        cachedParagraphs->push_back(new JXPPTXParagraph());
+    return cachedParagraphs->back();
+}
+
+JXPPTXParagraph* JXPPTXPage::cachedTextBoxNewParagraph() {
+    JXPPTXParagraph* last = cachedTextBoxLastParagraph();
+    JXPPTXParagraph* p = new JXPPTXParagraph();
+    p->pProperty = last->pProperty;
+    cachedParagraphs->push_back(p);
+    return p;
+}
+
+void JXPPTXPage::cachedTextBoxUpdateParagraphsMarginLeft(float x) {
+    if (!cachedParagraphs)
+        return;
+    for (JXPPTXParagraph* p : *cachedParagraphs)
+        if (JXPPTXRunText* r = p->firstRunText())
+            p->pProperty.marL = r->placement.topLeft.x - x;
+}
+
+float JXPPTXPage::cachedTextBoxWidth() {
+    float w = 0;
+    if (cachedParagraphs)
+        for (JXPPTXParagraph* p : *cachedParagraphs)
+            if (p->textWidth() > w)
+                w = p->textWidth();
+    return w;
+}
+
+float JXPPTXPage::cachedTextBoxWidthMax() {
+    float w = 0;
+    if (cachedParagraphs)
+        for (JXPPTXParagraph* p : *cachedParagraphs) {
+            float v = p->pProperty.marL + p->textWidth();
+            if (v > w)
+                w = v;
+        }
+    return w;
+}
+
+float JXPPTXPage::cachedTextBoxHeight() {
+    float h = 0;
+    if (cachedParagraphs)
+        for (JXPPTXParagraph* p : *cachedParagraphs)
+            h += p->pProperty.lnSpc;
+    return h;
+}
+
+JXRect JXPPTXPage::cachedTextBoxFrame() {
+    JXRect f = JXRectZero;
+    bool first = true;
+    if (cachedParagraphs)
+        for (JXPPTXParagraph* p : *cachedParagraphs) {
+            if (p->runTexts.empty())
+                continue;
+            JXRect r = p->textFrame();
+            f = first ? r : JXRectUnion(f, r);
+            first = false;
+        }
+    return f;
+}
+
+void JXPPTXPage::clearTextBoxCache() {
+    if (cachedParagraphs) {
+        for (JXPPTXParagraph* p : *cachedParagraphs)
+            p->release();
+        delete cachedParagraphs;
+        cachedParagraphs = nullptr;
+    }
+    setTextBoxInfo(nullptr);
+}
+
+std::vector<JXPPTXParagraph*> JXPPTXPage::takeCachedParagraphs() {
+    std::vector<JXPPTXParagraph*> out;
+    if (cachedParagraphs) {
+        out.swap(*cachedParagraphs);
+        delete cachedParagraphs;
+        cachedParagraphs = nullptr;
+    }
+    return out;
+}
+
+void JXPPTXPage::setTextBoxInfo(JXPPTXTextBoxInfo* info) {
+    if (info)
+        info->retain();
+    if (textBoxInfo)
+        textBoxInfo->release();
+    textBoxInfo = info;
+}

@@ -1,0 +1,60 @@
+// Paragraphs and runs of slide text boxes and their DrawingML writers.
+#pragma once
+
+#include "foundation/JXObject.h"
+#include "foundation/JXTextCTM.h"
+#include "pptx/JXPPTXUtilities.h"
+
+#include <vector>
+
+class JXString;
+class JXXMLFileWriter;
+
+class JXPPTXRunText : public JXObject {
+public:
+    JXPPTXRunText();
+    ~JXPPTXRunText() override;
+    JXPPTXRunText* retain() override;
+    const char* idClassName() override { return "P13JXPPTXRunText"; }
+    const char* className() override { return "JXPPTXRunText"; }
+    const char* descriptionN(int) override { return "P13JXPPTXRunText"; }
+
+    // Glyph box of the run's first glyph, slide points.
+    JXRect frame() const { return placement.frame; }
+    // Null text is blank; an empty text is not; a text of white space is.
+    bool isBlankText();
+    // Retains the text and releases the previous one.
+    void setText(JXString* value);
+    void appendText(JXString* value);
+    void writeRunWithXMLWriter(JXXMLFileWriter* writer);
+
+    JXPDFCTMInfo placement{};
+    int pdfScanIndex = 0;
+    float textWidth = 0;
+    float spaceWidth = 0;
+    JXString* text = nullptr;
+    JXPPTX_RunPr rProperty;
+};
+
+class JXPPTXParagraph : public JXObject {
+public:
+    JXPPTXParagraph();
+    ~JXPPTXParagraph() override;
+    JXPPTXParagraph* retain() override;
+    const char* idClassName() override { return "P15JXPPTXParagraph"; }
+    const char* className() override { return "JXPPTXParagraph"; }
+
+    JXPPTXRunText* lastRunText();
+    JXPPTXRunText* firstRunText();
+    // Takes one reference of the run.
+    void addRunText(JXPPTXRunText* run);
+    bool isBlankText();
+    float textWidth();
+    // Union of the runs' frames; the zero rectangle without runs.
+    JXRect textFrame();
+    // Writes nothing for a paragraph without runs; true when an a:p was written.
+    bool writeParagraphWithXMLWriter(JXXMLFileWriter* writer);
+
+    JXPPTX_PPr pProperty;
+    std::vector<JXPPTXRunText*> runTexts; // one reference each
+};

@@ -1,0 +1,370 @@
+// Pages of generated PDFs parsed into slides: page set-up, text boxes, freeforms and pictures.
+#include "scan/PDXXObject.h"
+#include "foundation/JXPath.h"
+#include "foundation/JXString.h"
+#include "gfx/GfxState.h"
+#include "image/ImageSavers.h"
+#include "pdf/Page.h"
+#include "pptx/JXPPTPDXPageParser.h"
+#include "pptx/JXPPTXFreeform.h"
+#include "pptx/JXPPTXPage.h"
+#include "pptx/JXPPTXShape.h"
+#include "pptx/JXPPTXText.h"
+#include "support/PptxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace pptxtest;
+
+namespace {
+
+std::vector<JXPPTXTextbox*> textBoxes(JXPPTXPage* slide) {
+    std::vector<JXPPTXTextbox*> out;
+    for (JXPPTXShape* s : slide->shapes)
+        if (auto* t = dynamic_cast<JXPPTXTextbox*>(s))
+            out.push_back(t);
+    return out;
+}
+
+template <class T> std::vector<T*> shapesOf(JXPPTXPage* slide) {
+    std::vector<T*> out;
+    for (JXPPTXShape* s : slide->shapes)
+        if (auto* t = dynamic_cast<T*>(s))
+            out.push_back(t);
+    return out;
+}
+
+// The texts of a box's paragraphs that hold runs, each run's text joined.
+std::vector<std::string> paragraphTexts(JXPPTXTextbox* box) {
+    std::vector<std::string> out;
+    for (JXPPTXParagraph* p : box->paragraphs) {
+        if (p->runTexts.empty())
+            continue;
+        std::string t;
+        for (JXPPTXRunText* r : p->runTexts)
+            t += r->text ? r->text->UTF8String() : "";
+        out.push_back(t);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PageParser, SlideSizeAndRotation) {
+    struct Case {
+        const char* mediaBox;
+        const char* extra;
+        float width, height;
+        int angle;
+    } cases[] = {
+        {"[0 0 595 842]", "", 595, 842, 0},
+        {"[0 0 2000 1000]", "", 1583, 791.5f, 0},
+        {"[0 0 5 100]", "", 7, 140, 0},
+        {"[0 0 612 792]", "/Rotate 90", 792, 612, 90},
+        {"[0 0 612 792]", "/Rotate -90", 792, 612, 270},
+        {"[0 0 612 792]", "/Rotate 540", 612, 792, 180},
+        // a crop box reaching below the media box is cut to it
+        {"[0 0 612 792]", "/CropBox [-20 -30 300 400]", 300, 400, 0},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.mediaBox = c.mediaBox;
+        source.extra = c.extra;
+        ParsedPage page(source);
+        ASSERT_TRUE(page.converted) << c.mediaBox << c.extra;
+        EXPECT_NEAR(page.parser->currentPageCropBox.size.width, c.width, 1e-3)
+            << c.mediaBox << c.extra;
+        EXPECT_NEAR(page.parser->currentPageCropBox.size.height, c.height, 1e-3)
+            << c.mediaBox << c.extra;
+        EXPECT_EQ(page.parser->currentPageRotationAngle, c.angle) << c.extra;
+    }
+}
+
+TEST(PageParser, ContentLandsWhereThePageShowsIt) {
+    // A 20 x 10 box at (110, 220) in page space, on pages cropped, scaled and turned. The
+    // expected slide rectangles are where a viewer shows the box.
+    struct Case {
+        const char* mediaBox;
+        const char* extra;
+        JXRect slide;
+    } cases[] = {
+        {"[0 0 600 800]", "", {{110, 570}, {20, 10}}},
+        {"[0 0 600 800]", "/CropBox [100 200 500 700]", {{10, 470}, {20, 10}}},
+        {"[0 0 600 800]", "/Rotate 90", {{220, 110}, {10, 20}}},
+        {"[0 0 600 800]", "/Rotate 180", {{470, 220}, {20, 10}}},
+        {"[0 0 600 800]", "/Rotate 270", {{570, 470}, {10, 20}}},
+        {"[0 0 600 800]", "/Rotate 90 /CropBox [100 200 500 700]", {{20, 10}, {10, 20}}},
+        {"[0 0 3166 1000]", "", {{55, 385}, {10, 5}}},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.mediaBox = c.mediaBox;
+        source.extra = c.extra;
+        source.content = "1 0 0 rg 110 220 20 10 re f";
+        ParsedPage page(source);
+        auto shapes = shapesOf<JXPPTXFreeform>(page.slide());
+        ASSERT_EQ(shapes.size(), 1u) << c.extra;
+        JXRect r = shapes[0]->freeformInfo->displayRect();
+        EXPECT_NEAR(r.origin.x, c.slide.origin.x, 0.01) << c.mediaBox << c.extra;
+        EXPECT_NEAR(r.origin.y, c.slide.origin.y, 0.01) << c.mediaBox << c.extra;
+        EXPECT_NEAR(r.size.width, c.slide.size.width, 0.01) << c.mediaBox << c.extra;
+        EXPECT_NEAR(r.size.height, c.slide.size.height, 0.01) << c.mediaBox << c.extra;
+    }
+}
+
+TEST(PageParser, TextInTwoSizesAndColours) {
+    PageSource source;
+    // Two lines of 12-point red Helvetica 14 points apart, then 18-point blue Times.
+    source.content = "BT /F1 12 Tf 1 0 0 rg 100 700 Td (Hello World) Tj 0 -14 Td (second line) Tj "
+                     "0 0 1 rg /F2 18 Tf 0 -20 Td (Big) Tj ET";
+    ParsedPage page(source);
+    auto boxes = textBoxes(page.slide());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(paragraphTexts(boxes[0]), (std::vector<std::string>{"Hello World", "second line"}));
+    EXPECT_EQ(paragraphTexts(boxes[1]), (std::vector<std::string>{"Big"}));
+    JXPPTXRunText* first = boxes[0]->paragraphs[1]->runTexts[0];
+    EXPECT_FLOAT_EQ(first->rProperty.sz, 12);
+    EXPECT_STREQ(first->rProperty.color, "FF0000");
+    EXPECT_GE(boxes[0]->paragraphs[2]->pProperty.lnSpc, 14);
+    JXPPTXRunText* big = boxes[1]->paragraphs[1]->runTexts[0];
+    EXPECT_FLOAT_EQ(big->rProperty.sz, 18);
+    EXPECT_STREQ(big->rProperty.color, "0000FF");
+    EXPECT_TRUE(big->rProperty.b);
+    // The box starts at the first glyph's ascent line, in slide space.
+    EXPECT_NEAR(boxes[0]->textBoxInfo->x, 100, 0.01);
+    EXPECT_NEAR(boxes[0]->textBoxInfo->y, 92 - 12 * 0.718, 1.5);
+    // Ids follow the order of the shapes.
+    EXPECT_EQ(boxes[0]->shapeId(), 2);
+    EXPECT_EQ(boxes[1]->shapeId(), 3);
+}
+
+TEST(PageParser, GapsLinesAndTransparency) {
+    struct Case {
+        const char* content;
+        std::vector<std::vector<std::string>> boxes;
+    } cases[] = {
+        // A gap of three and a half space widths (Helvetica's space is 0.278 em) gives three.
+        {"BT /F1 10 Tf 100 700 Td (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
+        // A line 40 points below a 12-point line opens a new box.
+        {"BT /F1 12 Tf 100 700 Td (one) Tj 0 -40 Td (two) Tj ET", {{"one"}, {"two"}}},
+        // A lone space opens no box.
+        {"BT /F1 12 Tf 100 700 Td ( ) Tj ET", {}},
+        // An upside-down line stays one run.
+        {"BT /F1 12 Tf -1 0 0 -1 300 300 Tm (Upside down) Tj ET", {{"Upside down"}}},
+        // A line turned by a quarter stays one box, its letters one run.
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Down) Tj ET", {{"Down"}}},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.content = c.content;
+        ParsedPage page(source);
+        auto boxes = textBoxes(page.slide());
+        std::vector<std::vector<std::string>> got;
+        for (JXPPTXTextbox* b : boxes)
+            got.push_back(paragraphTexts(b));
+        EXPECT_EQ(got, c.boxes) << c.content;
+    }
+    // Sizes that would be written alike keep one run.
+    PageSource noisy;
+    noisy.content = "BT /F1 12 Tf 100 700 Td (A) Tj /F1 12.0004 Tf (B) Tj /F1 12.3 Tf (C) Tj ET";
+    ParsedPage sizes(noisy);
+    auto sized = textBoxes(sizes.slide());
+    ASSERT_EQ(sized.size(), 1u);
+    ASSERT_EQ(sized[0]->paragraphs[1]->runTexts.size(), 2u);
+    EXPECT_STREQ(sized[0]->paragraphs[1]->runTexts[0]->text->UTF8String(), "AB");
+
+    PageSource faint;
+    faint.resources = "/ExtGState << /G1 << /ca 0.1 >> >>";
+    faint.content = "/G1 gs BT /F1 12 Tf 100 700 Td (faint) Tj ET";
+    ParsedPage page(faint);
+    auto boxes = textBoxes(page.slide());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_STREQ(boxes[0]->paragraphs[1]->runTexts[0]->rProperty.color, "E6E6E6");
+}
+
+TEST(PageParser, PathsBecomeFreeforms) {
+    PageSource source;
+    // A stroked line, then text, then a filled and stroked dashed rectangle drawn at twice the
+    // scale, then a rectangle off the slide and a lone point.
+    source.content = "1 w 100 100 m 300 100 l S "
+                     "BT /F1 12 Tf 100 600 Td (label) Tj ET "
+                     "q 2 0 0 2 0 0 cm [3 2] 0 d 0 1 0 rg 50 50 100 50 re B Q "
+                     "-50 -50 40 40 re f 5 5 m S";
+    ParsedPage page(source);
+    JXPPTXPage* slide = page.slide();
+    ASSERT_EQ(slide->shapes.size(), 3u);
+    auto* line = dynamic_cast<JXPPTXFreeform*>(slide->shapes[0]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->freeformInfo->displayRect().size.height, 1, 1e-3);
+    EXPECT_FALSE(line->freeformInfo->hasFill);
+    // The text box closed before the rectangle came, so it keeps the lower id.
+    ASSERT_NE(dynamic_cast<JXPPTXTextbox*>(slide->shapes[1]), nullptr);
+    auto* rect = dynamic_cast<JXPPTXFreeform*>(slide->shapes[2]);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->shapeId(), 4);
+    EXPECT_TRUE(rect->freeformInfo->hasFill && rect->freeformInfo->hasStroke);
+    EXPECT_EQ(rect->freeformInfo->strokeDashPattern, (std::vector<double>{6, 4}));
+    EXPECT_NEAR(rect->freeformInfo->displayRect().size.width, 200, 0.01);
+}
+
+TEST(PageParser, DashFollowsTheWholeTransform) {
+    // A quarter turn keeps the dash lengths; only the scale changes them.
+    struct Case {
+        const char* cm;
+        std::vector<double> dash;
+    } cases[] = {
+        {"0 1 -1 0 400 100 cm", {3, 2}},
+        {"0 3 -3 0 400 100 cm", {9, 6}},
+        {"1 0 0 1 0 0 cm", {3, 2}},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.content = std::string("q ") + c.cm + " [3 2] 0 d 0 0 m 50 0 l S Q";
+        ParsedPage page(source);
+        auto shapes = shapesOf<JXPPTXFreeform>(page.slide());
+        ASSERT_EQ(shapes.size(), 1u) << c.cm;
+        const auto& got = shapes[0]->freeformInfo->strokeDashPattern;
+        ASSERT_EQ(got.size(), c.dash.size()) << c.cm;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.dash[i], 1e-4) << c.cm;
+    }
+}
+
+TEST(PageParser, ClippedRectangles) {
+    // A rounded rectangle 100 100 200 100 with corners of radius 10, as a clip.
+    const std::string rounded =
+        "110 100 m 290 100 l 296 100 300 104 300 110 c 300 190 l 300 196 296 200 290 200 c "
+        "110 200 l 104 200 100 196 100 190 c 100 110 l 100 104 104 100 110 100 c h ";
+    struct Case {
+        std::string content;
+        size_t shapes;
+        float width;
+        bool curved;
+    } cases[] = {
+        // the clip covers the left half: the rectangle is cut to it
+        {"100 100 100 100 re W n 100 100 200 100 re f", 1, 100, false},
+        // the clip holds all of it: unchanged
+        {"0 0 600 600 re W n 100 100 200 100 re f", 1, 200, false},
+        // wholly outside the clip: nothing
+        {"400 400 50 50 re W n 100 100 200 100 re f", 0, 0, false},
+        // a rounded clip of the rectangle's bounds: the shape takes the rounded outline
+        {rounded + "W n 100 100 200 100 re f", 1, 200, true},
+        // the same clip with the even-odd rule is not taken over
+        {rounded + "W* n 100 100 200 100 re f", 1, 200, false},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.content = c.content;
+        ParsedPage page(source);
+        auto shapes = shapesOf<JXPPTXFreeform>(page.slide());
+        ASSERT_EQ(shapes.size(), c.shapes) << c.content;
+        if (c.shapes) {
+            EXPECT_NEAR(shapes[0]->freeformInfo->displayRect().size.width, c.width, 0.01);
+            EXPECT_EQ(shapes[0]->path->isHasCurve(), c.curved) << c.content;
+        }
+    }
+}
+
+namespace {
+
+// A 2 x 2 RGB image with a 2 x 2 grey soft mask, drawn as /Im1 from object 7 (mask 6).
+PageSource maskedImagePage(const std::string& drawing) {
+    PageSource source;
+    source.objects = {
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Length 4 >>\nstream\n\x00\x80\xc0\xff\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /SMask 6 0 R /Length 12 >>\nstream\n"
+        "\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff\nendstream",
+    };
+    source.resources = "/XObject << /Im1 7 0 R >> /Shading << /Sh1 << /ShadingType 2 "
+                       "/ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
+                       "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
+                       "/Pattern << /P1 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+                       "/DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] "
+                       "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >>";
+    source.content = drawing;
+    return source;
+}
+
+} // namespace
+
+TEST(PageParser, ImagesAndShadingsBecomePictures) {
+    struct Case {
+        const char* content;
+        size_t pictures;
+    } cases[] = {
+        {"q 200 0 0 100 50 50 cm /Im1 Do Q", 1},
+        // wholly left of the slide
+        {"q 200 0 0 100 -400 50 cm /Im1 Do Q", 0},
+        // a shading fill under a clip, and one without a clip
+        {"q 100 100 200 100 re W n /Sh1 sh Q", 1},
+        {"/Sh1 sh", 0},
+        // under a transform without an inverse nothing is drawn and nothing fails
+        {"q 100 100 200 100 re W n 1 0 0 0 0 0 cm /Sh1 sh Q", 0},
+        // a path painted with an axial shading pattern
+        {"/Pattern cs /P1 scn 100 100 200 100 re f", 1},
+    };
+    for (const Case& c : cases) {
+        ParsedPage page(maskedImagePage(c.content));
+        ASSERT_TRUE(page.converted) << c.content;
+        auto pictures = shapesOf<JXPPTXPicture>(page.slide());
+        ASSERT_EQ(pictures.size(), c.pictures) << c.content;
+        for (JXPPTXPicture* p : pictures) {
+            ASSERT_NE(p->relationshipID, nullptr);
+            EXPECT_EQ(std::string(p->relationshipID->UTF8String()).rfind("rId_", 0), 0u);
+            EXPECT_FLOAT_EQ(p->imageInfo->alpha, 1);
+        }
+    }
+    // The masked image is placed where it is drawn and keeps its transparency in a PNG.
+    ParsedPage page(maskedImagePage("q 200 0 0 100 50 50 cm /Im1 Do Q"));
+    auto pictures = shapesOf<JXPPTXPicture>(page.slide());
+    ASSERT_EQ(pictures.size(), 1u);
+    JXRect r = pictures[0]->imageInfo->displayRect();
+    EXPECT_NEAR(r.origin.x, 50, 0.01);
+    EXPECT_NEAR(r.origin.y, 792 - 150, 0.01);
+    EXPECT_NEAR(r.size.width, 200, 0.01);
+    std::string header = readFile(pictures[0]->imagePath->UTF8String()).substr(0, 8);
+    EXPECT_EQ(header, "\x89PNG\r\n\x1a\n");
+    std::string xml = page.slideXml();
+    EXPECT_NE(xml.find("<p:pic>"), std::string::npos);
+}
+
+TEST(PageParser, SoftMaskImagesWaitForTheNextImage) {
+    // Images drawn under a soft mask are held back; the next ordinary image takes the latest.
+    PageSource empty;
+    ParsedPage page(empty);
+    ASSERT_TRUE(page.converted);
+    const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::vector<PDXXObjectImage*> images;
+    for (const char* name : {"mask1", "mask2", "photo"}) {
+        std::string file = page.dir->path + "/" + name + ".png";
+        ASSERT_EQ(png_utils_save_buffer_to_png(file.c_str(), pixels, 2, 2, 2), 1);
+        auto* image = new PDXXObjectImage();
+        auto* path = new JXString(-1L, file.c_str());
+        image->setFilePath(path);
+        path->release();
+        image->setName(name);
+        images.push_back(image);
+    }
+    PDFRectangle box(0, 0, 612, 792);
+    GfxState state(72, 72, &box, 0, 0);
+    state.setCTM(100, 0, 0, 100, 50, 50);
+    state.inSoftMask = 1;
+    page.parser->PDXScannerDelegate_didScanImage(nullptr, &state, images[0]);
+    page.parser->PDXScannerDelegate_didScanImage(nullptr, &state, images[1]);
+    JXPPTXPage* slide = page.slide();
+    EXPECT_TRUE(slide->shapes.empty());
+    ASSERT_EQ(slide->softMaskPictures.size(), 2u);
+    state.inSoftMask = 0;
+    page.parser->PDXScannerDelegate_didScanImage(nullptr, &state, images[2]);
+    ASSERT_EQ(slide->shapes.size(), 1u);
+    ASSERT_EQ(slide->softMaskPictures.size(), 1u);
+    EXPECT_NE(std::string(slide->softMaskPictures[0]->imagePath->UTF8String()).find("mask1"),
+              std::string::npos);
+    auto* picture = dynamic_cast<JXPPTXPicture*>(slide->shapes[0]);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture->relationshipID, nullptr);
+    for (PDXXObjectImage* i : images)
+        i->release();
+}
