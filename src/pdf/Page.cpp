@@ -1,7 +1,5 @@
 #include "pdf/Page.h"
 
-#include <memory>
-
 #include "fonts/GlobalParams.h"
 #include "gfx/Annot.h"
 #include "gfx/Gfx.h"
@@ -14,6 +12,7 @@
 #include "pdf/gmem.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -256,15 +255,20 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
 
     // Owned here so that an allocation failure while the page runs does not leak it.
     std::unique_ptr<Gfx> gfxOwner(new Gfx(doc, num, attrs->getResourceDict(), hDPI, vDPI, &box,
-                                          crop ? cropBox : nullptr, rotate, abortCheck,
-                                          abortData));
+                                          crop ? cropBox : nullptr, rotate, abortCheck, abortData));
     Gfx* gfx = gfxOwner.get();
     Object obj;
     contents.fetch(xref, &obj);
     if (!obj.isNull()) {
-        gfx->saveState();
-        gfx->display(&obj, 1);
-        gfx->restoreState();
+        try {
+            gfx->saveState();
+            gfx->display(&obj, 1);
+            gfx->restoreState();
+        } catch (...) {
+            // The page fails; the contents it held are released all the same.
+            obj.free();
+            throw;
+        }
     }
     obj.free();
 
