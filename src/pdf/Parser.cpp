@@ -166,12 +166,19 @@ Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorit
 
     Object obj;
     dict->dictLookup("Length", &obj, depth);
-    if (!obj.isInt()) {
+    unsigned int length;
+    if (obj.isInt()) {
+        length = (unsigned int)obj.getInt();
+    } else if (xref && xref->isRebuilt()) {
+        // A damaged file (a cut one often loses the Length object that follows the data): the
+        // rebuilt table's "endstream" ends it below, or else the end of the file does.
+        error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
+        length = UINT_MAX - start;
+    } else {
         error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
         obj.free();
         return nullptr;
     }
-    unsigned int length = (unsigned int)obj.getInt();
     obj.free();
 
     // A rebuilt table knows where the data really ends, whatever Length said.
