@@ -10,6 +10,8 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,6 +28,35 @@ Stream* openWindow(BaseStream* base, unsigned int start) {
     noDict.initNull();
     return base->makeSubStream(start, 0, 0, &noDict);
 }
+
+// Frees an Object when the scope ends (a no-op when it was freed already).
+class FreeOnExit {
+public:
+    explicit FreeOnExit(Object* objA) : obj(objA) {}
+    ~FreeOnExit() { obj->free(); }
+    FreeOnExit(const FreeOnExit&) = delete;
+    FreeOnExit& operator=(const FreeOnExit&) = delete;
+
+private:
+    Object* obj;
+};
+
+// Takes one back from a nesting count when the scope is left by an exception.
+class NestingUndoOnThrow {
+public:
+    explicit NestingUndoOnThrow(int* countA) : count(countA), pending(std::uncaught_exceptions()) {}
+    ~NestingUndoOnThrow() {
+        if (std::uncaught_exceptions() > pending) {
+            --*count;
+        }
+    }
+    NestingUndoOnThrow(const NestingUndoOnThrow&) = delete;
+    NestingUndoOnThrow& operator=(const NestingUndoOnThrow&) = delete;
+
+private:
+    int* count;
+    int pending;
+};
 
 // The dictionaries a rebuild treats as trailers; freed however the rebuild ends.
 struct ScannedTrailers {
@@ -109,6 +140,8 @@ public:
     Object* getObject(int index, int num, Object* obj);
 
 private:
+    void load(XRef* xref);
+    void release();
     // The index of object num in the header, or -1; the lookup table is built on first use.
     int findByNumber(int num);
     std::vector<std::pair<int, int>> byNumber; // (object number, index), sorted by number
@@ -120,7 +153,19 @@ private:
 };
 
 ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
+    try {
+        load(xref);
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        release();
+        throw;
+    }
+}
+
+void ObjectStream::load(XRef* xref) {
     Object objStr;
+    // Freed however this ends; the explicit frees below leave it empty.
+    FreeOnExit objStrGuard(&objStr);
     if (!xref->fetch(streamNum, 0, &objStr)->isStream()) {
         objStr.free();
         return;
@@ -158,7 +203,7 @@ ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
     Object noDict;
     noDict.initNull();
     EmbedStream* header = new EmbedStream(str, &noDict, 1, (unsigned int)first);
-    Parser* parser = new Parser(xref, new Lexer(xref, header), 0);
+    std::unique_ptr<Parser> parser(new Parser(xref, new Lexer(xref, header), 0));
     for (int i = 0; i < n && good; ++i) {
         Object o1, o2;
         parser->getObj(&o1);
@@ -175,7 +220,7 @@ ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
     }
     while (header->getChar() != -1) {
     }
-    delete parser;
+    parser.reset();
     if (!good) {
         objStr.streamClose();
         objStr.free();
@@ -197,11 +242,11 @@ ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
         unsigned int length = limited ? (unsigned int)(offsets[i + 1] - offsets[i]) : 0;
         noDict.initNull();
         EmbedStream* window = new EmbedStream(str, &noDict, limited ? 1 : 0, length);
-        parser = new Parser(xref, new Lexer(xref, window), 0);
+        parser.reset(new Parser(xref, new Lexer(xref, window), 0));
         parser->getObj(&objects[i]);
         while (window->getChar() != -1) {
         }
-        delete parser;
+        parser.reset();
     }
     objStr.streamClose();
     objStr.free();
@@ -209,6 +254,10 @@ ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
 }
 
 ObjectStream::~ObjectStream() {
+    release();
+}
+
+void ObjectStream::release() {
     if (objects) {
         for (int i = 0; i < objectCount; ++i) {
             objects[i].free();
@@ -216,6 +265,9 @@ ObjectStream::~ObjectStream() {
         delete[] objects;
     }
     delete[] objectNumbers;
+    objects = nullptr;
+    objectNumbers = nullptr;
+    objectCount = 0;
 }
 
 Object* ObjectStream::getObject(int index, int num, Object* obj) {
@@ -892,11 +944,15 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
         return obj->initNull();
     }
     ++fetchNesting;
+    // A throw (an allocation failure in a filter or an object stream) unwinds past the
+    // decrements below; without this a document would lose a nesting level each time.
+    NestingUndoOnThrow undo(&fetchNesting);
     XRefSlot* e = &entries[num];
     if (e->type == slotUncompressed && e->gen == gen && e->offset != kUnsetOffset &&
         e->offset < fileLength) {
         Parser parser(this, new Lexer(this, openWindow(baseStream, startOffset + e->offset)), 1);
         Object o1, o2, o3;
+        FreeOnExit free1(&o1), free2(&o2), free3(&o3);
         parser.getObj(&o1, 1);
         parser.getObj(&o2, 1);
         parser.getObj(&o3, 1);
@@ -928,7 +984,6 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
                     os = new ObjectStream(this, streamNum);
                 } catch (...) {
                     objStreamsLoading.erase(streamNum);
-                    --fetchNesting;
                     throw;
                 }
                 objStreamsLoading.erase(streamNum);

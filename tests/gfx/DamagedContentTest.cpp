@@ -72,3 +72,15 @@ TEST(DamagedContent, ImageSizesAtTheLimitsOfInt) {
         EXPECT_EQ(r.errors.count(tooLarge), c.errors);
     }
 }
+
+TEST(DamagedContent, FlatnessBeyondIntRange) {
+    // Reals this large reach the int flatness of the state through the operator and through
+    // an ExtGState; both saturate.
+    const std::string huge = "100000000000000000000000000000000000.0";
+    PageDesc desc;
+    desc.objects = {"<< /Type /ExtGState /FL -" + huge + " >>"};
+    desc.resources = "<< /ExtGState << /G0 5 0 R >> >>";
+    desc.content = "/G0 gs 0 0 1 1 re S " + huge + " i 0 0 1 1 re f";
+    PageRunner r(desc);
+    EXPECT_EQ(r.run(), (Events{"path S", "path F"}));
+}

@@ -501,3 +501,26 @@ TEST(XRefTest, RebuildTakesCrossReferenceStreamAsTrailer) {
     ASSERT_TRUE(doc->getDocInfo(&info)->isDict());
     info.free();
 }
+
+TEST(XRefTest, FetchThatThrowsKeepsTheDocumentUsable) {
+    // Object 4's Length lives in object stream 6, whose JBIG2 data asks for a page bitmap
+    // that cannot be allocated: every fetch of 4 throws. The document stays readable after
+    // more throws than the nesting limit.
+    auto be32 = [](unsigned int v) {
+        return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+    };
+    std::string pageInfo = be32(100000) + be32(100000) + be32(0) + be32(0) + std::string(3, 0);
+    std::string jbig2 = be32(0) + std::string{'\x30', '\0', '\x01'} +
+                        be32((unsigned int)pageInfo.size()) + pageInfo;
+    std::vector<PdfObj> objs = kOnePage;
+    objs.push_back({4, "<< /Length 5 0 R >>\nstream\nabc\nendstream"});
+    objs.push_back({6, pdfStream("/Type /ObjStm /N 1 /First 4 /Filter /JBIG2Decode", jbig2)});
+    RawXRef raw(xrefStreamPdf(objs, {{5, {2, 6, 0}}}));
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    for (int i = 0; i < 70; ++i) {
+        EXPECT_THROW(raw.xref->fetch(4, 0, &obj), GMemException);
+    }
+    EXPECT_TRUE(raw.xref->fetch(1, 0, &obj)->isDict("Catalog"));
+    obj.free();
+}
