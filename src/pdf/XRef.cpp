@@ -243,7 +243,10 @@ void ObjectStream::load(XRef* xref) {
         noDict.initNull();
         EmbedStream* window = new EmbedStream(str, &noDict, limited ? 1 : 0, length);
         parser.reset(new Parser(xref, new Lexer(xref, window), 0));
-        parser->getObj(&objects[i]);
+        // An object the data ends before (a stream cut short) is null, not end-of-file.
+        if (parser->getObj(&objects[i])->isEOF()) {
+            objects[i].initNull();
+        }
         while (window->getChar() != -1) {
         }
         parser.reset();
@@ -958,8 +961,13 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
         parser.getObj(&o3, 1);
         if (o1.isInt() && o1.getInt() == num && o2.isInt() && o2.getInt() == gen &&
             o3.isCmd("obj")) {
-            parser.getObj(obj, 0, encrypted ? fileKey : nullptr, encAlgorithm, fileKeyLength, num,
-                          gen, depth);
+            // A file cut inside the object leaves end-of-file, which callers take for null.
+            if (parser
+                    .getObj(obj, 0, encrypted ? fileKey : nullptr, encAlgorithm, fileKeyLength, num,
+                            gen, depth)
+                    ->isEOF()) {
+                obj->initNull();
+            }
         } else {
             obj->initNull();
         }

@@ -84,3 +84,38 @@ TEST(DamagedContent, FlatnessBeyondIntRange) {
     PageRunner r(desc);
     EXPECT_EQ(r.run(), (Events{"path S", "path F"}));
 }
+
+TEST(DamagedContent, AllocationFailureInNestedContent) {
+    // The failure comes while the page's own parser (and a form's) still hold tokens.
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        std::string resources;
+        std::string content;
+    } cases[] = {
+        {"form",
+         {PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9] "
+                                 "/Filter /JBIG2Decode",
+                                 jbig2PageInfo(100000, 100000))},
+         "<< /XObject << /X 5 0 R >> >>",
+         "q /X Do Q"},
+        {"form calling a form",
+         {PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9] "
+                                 "/Resources << /XObject << /Y 6 0 R >> >>",
+                                 "0 0 1 1 re f /Y Do"),
+          PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 9 9] "
+                                 "/Filter /JBIG2Decode",
+                                 jbig2PageInfo(100000, 100000))},
+         "<< /XObject << /X 5 0 R >> >>",
+         "q /X Do Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageDesc desc;
+        desc.objects = c.objects;
+        desc.resources = c.resources;
+        desc.content = c.content;
+        PageRunner r(desc);
+        EXPECT_THROW(r.run(), GMemException);
+    }
+}

@@ -437,6 +437,7 @@ TEST(XRefTest, RebuildOpensTruncatedFiles) {
                        {6, objStmBody({{3, page(110)}, {4, page(120)}, {5, page(130)}}, "7 0 R")},
                        {7, "200"}},
                       {{3, {2, 6, 0}}, {4, {2, 6, 1}}, {5, {2, 6, 2}}});
+    std::string wholeObjStm = inObjStm;
     inObjStm.resize(inObjStm.find("130 100]"));
 
     struct {
@@ -465,6 +466,17 @@ TEST(XRefTest, RebuildOpensTruncatedFiles) {
             EXPECT_NE(mediaWidth(doc, 3), 130);
         }
     }
+
+    // An object the stream's header lists but whose text lies wholly past the cut is null.
+    wholeObjStm.resize(wholeObjStm.find(page(130)));
+    ErrorCapture errors;
+    RawXRef raw(wholeObjStm, 1);
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    EXPECT_TRUE(raw.xref->fetch(4, 0, &obj)->isDict("Page"));
+    obj.free();
+    EXPECT_TRUE(raw.xref->fetch(5, 0, &obj)->isNull());
+    obj.free();
 }
 
 TEST(XRefTest, RebuildTakesCrossReferenceStreamAsTrailer) {
