@@ -6,7 +6,7 @@
 // Exit status 0 when the document opened, 2 otherwise, 1 for a usage error. The document's
 // error reports go to standard error, one a line: "Category (offset): text".
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
