@@ -3,10 +3,12 @@
 //   pdfprobe obj FILE NUM [-w PASSWORD]   one object; for a stream, its decoded bytes follow
 //   pdfprobe events FILE PAGE [-w PASSWORD]  the interpreter's events of one page
 //   pdfprobe text FILE [-w PASSWORD]      the text of every page, pages ended by a form feed
-// Exit status 0 when the document opened, 2 otherwise, 1 for a usage error.
+// Exit status 0 when the document opened, 2 otherwise, 1 for a usage error. The document's
+// error reports go to standard error, one a line: "Category (offset): text".
 
 #include "pdf/Stream.h"
 #include "pdf/Catalog.h"
+#include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/Object.h"
 #include "pdf/PDFDoc.h"
@@ -21,6 +23,38 @@
 #include <new>
 
 namespace {
+
+// A damaged file can report the same fault once per object or operator; past this many lines
+// only a count is kept, so that the reason stays readable at the top.
+const int kMaxErrorLines = 200;
+
+struct ErrorReport {
+    int shown = 0;
+    int dropped = 0;
+};
+
+// Writes one report; bytes taken from the file that a terminal would act on are shown as \xNN.
+void reportError(void* data, ErrorCategory category, int pos, char* msg) {
+    ErrorReport* report = static_cast<ErrorReport*>(data);
+    if (report->shown >= kMaxErrorLines) {
+        ++report->dropped;
+        return;
+    }
+    ++report->shown;
+    if (pos >= 0) {
+        fprintf(stderr, "%s (%d): ", errorCategoryNames[category], pos);
+    } else {
+        fprintf(stderr, "%s: ", errorCategoryNames[category]);
+    }
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(msg); *p; ++p) {
+        if (*p < 0x20 || *p == 0x7f) {
+            fprintf(stderr, "\\x%02x", *p);
+        } else {
+            fputc(*p, stderr);
+        }
+    }
+    fputc('\n', stderr);
+}
 
 int usage() {
     fprintf(stderr, "usage: pdfprobe info FILE [-w PASSWORD]\n"
@@ -110,6 +144,8 @@ int run(int argc, char** argv) {
         }
     }
 
+    ErrorReport report;
+    setErrorCallback(&reportError, &report);
     GString* pw = password ? new GString(password) : nullptr;
     // The one password is tried as the user and as the owner password.
     PDFDoc* doc = new PDFDoc(new GString(file), nullptr, pw);
@@ -135,6 +171,10 @@ int run(int argc, char** argv) {
     delete doc;
     if (isEvents || isText) {
         probeTeardownConfig();
+    }
+    setErrorCallback(nullptr, nullptr);
+    if (report.dropped > 0) {
+        fprintf(stderr, "pdfprobe: %d more error reports not shown\n", report.dropped);
     }
     return status;
 }

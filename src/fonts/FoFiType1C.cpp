@@ -466,7 +466,9 @@ void FoFiType1C::readPrivateDict(int offset, int length, Type1CPrivateDict* pDic
             pDict->initialRandomSeed = opInt(0);
             break;
         case 19:
-            pDict->subrsOffset = static_cast<int>(offset + opNum(0));
+            // The operand is a real that may lie far outside int range; an offset that cannot be
+            // held is no offset (0 means "no Subrs").
+            pDict->subrsOffset = offsetPlus(offset, opNum(0));
             break;
         case 20:
             pDict->defaultWidthX = opNum(0);

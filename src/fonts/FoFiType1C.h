@@ -181,6 +181,11 @@ private:
     double opNum(int i) const { return i < nOps && ops[i].isNum ? ops[i].num : 0; }
     // A dictionary number as an int: reals may be huge or infinite, and NaN reads as 0.
     int opInt(int i) const { return clampToInt(opNum(i)); }
+    // base + delta as a file offset, or 0 when the sum is not a non-negative int.
+    static int offsetPlus(int base, double delta) {
+        double x = base + delta;
+        return x >= 0 && x <= 2147483647.0 ? static_cast<int>(x) : 0;
+    }
     static int clampToInt(double x) {
         return x >= 2147483647.0    ? 2147483647
                : x <= -2147483648.0 ? -2147483647 - 1

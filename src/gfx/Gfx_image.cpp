@@ -6,6 +6,7 @@
 #include "pdf/Parser.h"
 #include "pdf/gmem.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -84,6 +85,21 @@ bool lookupStencilDecode(Dict* dict, XRef* xref, Object* obj, int* invert) {
     return false;
 }
 
+// The bytes of an image's samples, rows padded to whole bytes; false when the count cannot be
+// held in 63 bits. Width and height are positive; comps and bits are small.
+bool imageDataBytes(int width, int height, int comps, int bits, long long* bytes) {
+    if (width <= 0 || height <= 0 || comps <= 0 || bits <= 0) {
+        return false;
+    }
+    // At most 2^31 * 32 * 16 bits: the row fits easily, the product with height may not.
+    long long rowBytes = ((long long)width * comps * bits + 7) / 8;
+    if (rowBytes > LLONG_MAX / height) {
+        return false;
+    }
+    *bytes = rowBytes * height;
+    return true;
+}
+
 bool isValidBits(int bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
 }
@@ -160,8 +176,14 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                 if (!colorMap->isOk()) {
                     break;
                 }
+                long long maskBytes = 0;
+                if (!imageDataBytes(width, height, 1, 1, &maskBytes)) {
+                    error(catSyntaxError, getPos(), "Image is too large ({0:d} x {1:d})", width,
+                          height);
+                    break;
+                }
                 if (!contentVisible) {
-                    skipImageData(str, (long long)((width + 7) / 8) * height);
+                    skipImageData(str, maskBytes);
                 } else {
                     GfxRGB rgb;
                     state->getFillRGB(&rgb);
@@ -201,11 +223,15 @@ void Gfx::doImage(Object* ref, Stream* str, int inlineImg, char* name) {
                 break;
             }
 
+            long long dataBytes = 0;
+            if (!imageDataBytes(width, height, colorMap->getNumPixelComps(), colorMap->getBits(),
+                                &dataBytes)) {
+                error(catSyntaxError, getPos(), "Image is too large ({0:d} x {1:d})", width,
+                      height);
+                break;
+            }
             dict->lookup("Mask", &maskObj, 0);
             dict->lookup("SMask", &smaskObj, 0);
-            long long dataBytes =
-                (long long)height *
-                (((long long)width * colorMap->getNumPixelComps() * colorMap->getBits() + 7) / 8);
             bool good = true;
             if (smaskObj.isStream()) {
                 Dict* mdict = smaskObj.streamGetDict();

@@ -5,8 +5,22 @@
 #include "pdf/Error.h"
 #include "pdf/gmem.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The flatness operand is a real of any size; the state keeps an int. Out-of-range values
+// saturate and NaN reads as 0, instead of an undefined conversion.
+int flatnessOf(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    return v >= (double)INT_MAX ? INT_MAX : v <= (double)INT_MIN ? INT_MIN : (int)v;
+}
+
+} // namespace
 
 void Gfx::opSave(Object[], int) {
     saveState();
@@ -45,7 +59,7 @@ void Gfx::opSetDash(Object args[], int) {
 }
 
 void Gfx::opSetFlat(Object args[], int) {
-    state->setFlatness((int)args[0].getNum());
+    state->setFlatness(flatnessOf(args[0].getNum()));
 }
 
 void Gfx::opSetLineJoin(Object args[], int) {
@@ -327,7 +341,7 @@ void Gfx::opSetExtGState(Object args[], int) {
     }
     obj2.free();
     if (obj1.dictLookup("FL", &obj2)->isNum()) {
-        state->setFlatness((int)obj2.getNum());
+        state->setFlatness(flatnessOf(obj2.getNum()));
     }
     obj2.free();
     if (!obj1.dictLookup("BM", &obj2)->isNull()) {

@@ -86,9 +86,15 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
     Object obj;
     contents.fetch(xref, &obj);
     if (!obj.isNull()) {
-        gfx->saveState();
-        gfx->display(&obj, 1);
-        gfx->restoreState();
+        try {
+            gfx->saveState();
+            gfx->display(&obj, 1);
+            gfx->restoreState();
+        } catch (...) {
+            // The page fails; the contents it held are released all the same.
+            obj.free();
+            throw;
+        }
     }
     obj.free();
 

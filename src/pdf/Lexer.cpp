@@ -7,6 +7,7 @@
 #include "pdf/GString.h"
 
 #include <cstring>
+#include <memory>
 
 // 0 regular, 1 white space, 2 delimiter.
 static const char specialChars[256] = {
@@ -41,7 +42,21 @@ Lexer::Lexer(XRef* xref, Stream* str) {
     ownsArray = true;
     // Both the array and currentStream hold the stream.
     streamArray->getNF(0, &currentStream);
-    currentStream.streamReset();
+    try {
+        currentStream.streamReset();
+    } catch (...) {
+        releaseAfterFailedStart();
+        throw;
+    }
+}
+
+// A constructor that throws runs no destructor: give back what it had taken.
+void Lexer::releaseAfterFailedStart() {
+    currentStream.free();
+    if (ownsArray) {
+        delete streamArray;
+    }
+    streamArray = nullptr;
 }
 
 Lexer::Lexer(XRef* xref, Object* obj) {
@@ -59,7 +74,12 @@ Lexer::Lexer(XRef* xref, Object* obj) {
         ownsArray = true;
     }
     streamIndex = 0;
-    openStream();
+    try {
+        openStream();
+    } catch (...) {
+        releaseAfterFailedStart();
+        throw;
+    }
 }
 
 Lexer::~Lexer() {
@@ -266,7 +286,8 @@ Object* Lexer::getNumber(int c, Object* obj) {
 }
 
 Object* Lexer::getLiteralString(Object* obj) {
-    GString* s = new GString();
+    // Owned here until it is stored: moving to the next stream may throw.
+    std::unique_ptr<GString> s(new GString());
     int n = 0;
     int numParen = 1;
     bool done = false;
@@ -359,11 +380,12 @@ Object* Lexer::getLiteralString(Object* obj) {
         }
     }
     s->append(tokenBuffer, n);
-    return obj->initString(s);
+    return obj->initString(s.release());
 }
 
 Object* Lexer::getHexString(Object* obj) {
-    GString* s = new GString();
+    // Owned here until it is stored: moving to the next stream may throw.
+    std::unique_ptr<GString> s(new GString());
     int n = 0;
     int m = 0; // digits seen
     int c2 = 0;
@@ -399,11 +421,11 @@ Object* Lexer::getHexString(Object* obj) {
     if (m & 1) {
         s->append((char)c2);
     }
-    return obj->initString(s);
+    return obj->initString(s.release());
 }
 
 Object* Lexer::getName(Object* obj) {
-    GString* s = nullptr;
+    std::unique_ptr<GString> s;
     int n = 0;
     for (;;) {
         int c = lookChar();
@@ -426,7 +448,7 @@ Object* Lexer::getName(Object* obj) {
         }
         if (n == tokBufSize - 1) {
             if (!s) {
-                s = new GString(tokenBuffer, n);
+                s.reset(new GString(tokenBuffer, n));
             } else {
                 s->append(tokenBuffer, n);
             }
@@ -437,7 +459,6 @@ Object* Lexer::getName(Object* obj) {
     if (s) {
         s->append(tokenBuffer, n);
         obj->initName(s->getCString());
-        delete s;
     } else {
         tokenBuffer[n] = '\0';
         obj->initName(tokenBuffer);

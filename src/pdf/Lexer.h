@@ -41,6 +41,7 @@ private:
     int getChar();
     int lookChar();
     void openStream();
+    void releaseAfterFailedStart();
     Object* getNumber(int c, Object* obj);
     Object* getLiteralString(Object* obj);
     Object* getHexString(Object* obj);

@@ -13,8 +13,16 @@
 
 Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
     : xref(xrefA), lexer(lexerA), streamsAllowed(streamsAllowedA != 0), inlineImageState(0) {
-    lexer->getObj(&lookahead1);
-    lexer->getObj(&lookahead2);
+    try {
+        lexer->getObj(&lookahead1);
+        lexer->getObj(&lookahead2);
+    } catch (...) {
+        // The destructor will not run: release what this parser was given.
+        lookahead1.free();
+        lookahead2.free();
+        delete lexer;
+        throw;
+    }
 }
 
 Parser::~Parser() {
@@ -30,11 +38,27 @@ Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
     if (inlineImageState == 2) {
         lookahead1.free();
         lookahead2.free();
+        lookahead1.initNull();
+        lookahead2.initNull();
         lexer->getObj(&lookahead1);
         lexer->getObj(&lookahead2);
         inlineImageState = 0;
     }
 
+    try {
+        return getObjInner(obj, tokensOnly, decryptKey, algorithm, keyBytes, number, generation,
+                           depth);
+    } catch (...) {
+        // Whatever was built so far belongs to nobody else: free it and leave obj empty.
+        obj->free();
+        obj->initNull();
+        throw;
+    }
+}
+
+Object* Parser::getObjInner(Object* obj, int tokensOnly, unsigned char* decryptKey,
+                            CryptAlgorithm algorithm, int keyBytes, int number, int generation,
+                            int depth) {
     if (!tokensOnly && depth < parserMaxDepth && lookahead1.isCmd("[")) {
         shift();
         obj->initArray(xref);
@@ -57,13 +81,19 @@ Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
                 shift();
             } else {
                 char* key = copyString(lookahead1.getName());
-                shift();
-                if (lookahead1.isEOF() || lookahead1.isError()) {
-                    gfree(key);
-                    break;
-                }
                 Object obj2;
-                getObj(&obj2, 0, decryptKey, algorithm, keyBytes, number, generation, depth + 1);
+                try {
+                    shift();
+                    if (lookahead1.isEOF() || lookahead1.isError()) {
+                        gfree(key);
+                        break;
+                    }
+                    getObj(&obj2, 0, decryptKey, algorithm, keyBytes, number, generation,
+                           depth + 1);
+                } catch (...) {
+                    gfree(key);
+                    throw;
+                }
                 obj->dictAdd(key, &obj2);
             }
         }
@@ -136,12 +166,19 @@ Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorit
 
     Object obj;
     dict->dictLookup("Length", &obj, depth);
-    if (!obj.isInt()) {
+    unsigned int length;
+    if (obj.isInt()) {
+        length = (unsigned int)obj.getInt();
+    } else if (xref && xref->isRebuilt()) {
+        // A damaged file (a cut one often loses the Length object that follows the data): the
+        // rebuilt table's "endstream" ends it below, or else the end of the file does.
+        error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
+        length = UINT_MAX - start;
+    } else {
         error(catSyntaxError, getPos(), "Bad 'Length' attribute in stream");
         obj.free();
         return nullptr;
     }
-    unsigned int length = (unsigned int)obj.getInt();
     obj.free();
 
     // A rebuilt table knows where the data really ends, whatever Length said.
@@ -198,9 +235,10 @@ void Parser::shift() {
     }
     lookahead1.free();
     lookahead1 = lookahead2; // moves the payload; lookahead2 is refilled below
-    if (inlineImageState > 0) {
-        lookahead2.initNull();
-    } else {
+    // lookahead1 owns the payload now. Emptying lookahead2 before the lexer runs keeps a
+    // throw from the lexer (or a filter beneath it) from leaving both owning it.
+    lookahead2.initNull();
+    if (inlineImageState == 0) {
         lexer->getObj(&lookahead2);
     }
 }

@@ -35,6 +35,10 @@ public:
     int getPos() { return lexer->getPos(); }
 
 private:
+    // getObj without the clean-up of a half-built object when something throws.
+    Object* getObjInner(Object* obj, int tokensOnly, unsigned char* decryptKey,
+                        CryptAlgorithm algorithm, int keyBytes, int number, int generation,
+                        int depth);
     Stream* makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
                        int keyBytes, int number, int generation, int depth);
     GString* decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,

@@ -6,9 +6,12 @@
 #include "pdf/Parser.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,6 +29,102 @@ Stream* openWindow(BaseStream* base, unsigned int start) {
     return base->makeSubStream(start, 0, 0, &noDict);
 }
 
+// Frees an Object when the scope ends (a no-op when it was freed already).
+class FreeOnExit {
+public:
+    explicit FreeOnExit(Object* objA) : obj(objA) {}
+    ~FreeOnExit() { obj->free(); }
+    FreeOnExit(const FreeOnExit&) = delete;
+    FreeOnExit& operator=(const FreeOnExit&) = delete;
+
+private:
+    Object* obj;
+};
+
+// Takes one back from a nesting count when the scope is left by an exception.
+class NestingUndoOnThrow {
+public:
+    explicit NestingUndoOnThrow(int* countA) : count(countA), pending(std::uncaught_exceptions()) {}
+    ~NestingUndoOnThrow() {
+        if (std::uncaught_exceptions() > pending) {
+            --*count;
+        }
+    }
+    NestingUndoOnThrow(const NestingUndoOnThrow&) = delete;
+    NestingUndoOnThrow& operator=(const NestingUndoOnThrow&) = delete;
+
+private:
+    int* count;
+    int pending;
+};
+
+// The dictionaries a rebuild treats as trailers; freed however the rebuild ends.
+struct ScannedTrailers {
+    std::vector<XRef::ScannedTrailer> list;
+    ScannedTrailers() = default;
+    ScannedTrailers(const ScannedTrailers&) = delete;
+    ScannedTrailers& operator=(const ScannedTrailers&) = delete;
+    ~ScannedTrailers() {
+        for (XRef::ScannedTrailer& t : list) {
+            t.dict.free();
+        }
+    }
+};
+
+// Whether object num (of an object stream) is a dictionary of /Type /Catalog; obj receives it.
+bool xrefFetchIsCatalog(XRef* xref, int num, Object* obj) {
+    return xref->fetch(num, 0, obj)->isDict("Catalog");
+}
+
+// The object numbers an object stream's header lists, in order, as far as the header can be
+// read: a stream cut short still names the objects it begins with.
+std::vector<int> readObjectStreamNumbers(XRef* xref, int streamNum) {
+    std::vector<int> nums;
+    Object objStr, obj;
+    if (!xref->fetch(streamNum, 0, &objStr)->isStream()) {
+        objStr.free();
+        return nums;
+    }
+    int n = 0, first = 0;
+    if (objStr.streamGetDict()->lookup("N", &obj)->isInt()) {
+        n = obj.getInt();
+    }
+    obj.free();
+    if (objStr.streamGetDict()->lookup("First", &obj)->isInt()) {
+        first = obj.getInt();
+    }
+    obj.free();
+    if (n <= 0 || first <= 0 || n > kMaxObjectsInStream) {
+        objStr.free();
+        return nums;
+    }
+    objStr.streamReset();
+    Object noDict;
+    noDict.initNull();
+    {
+        // The parser (and the window it owns) goes before the stream it reads is closed.
+        EmbedStream* header = new EmbedStream(objStr.getStream(), &noDict, 1, (unsigned int)first);
+        Parser parser(xref, new Lexer(xref, header), 0);
+        for (int i = 0; i < n; ++i) {
+            Object num, offset;
+            parser.getObj(&num);
+            parser.getObj(&offset);
+            bool good = num.isInt() && offset.isInt();
+            if (good) {
+                nums.push_back(num.getInt());
+            }
+            num.free();
+            offset.free();
+            if (!good) {
+                break;
+            }
+        }
+    }
+    objStr.streamClose();
+    objStr.free();
+    return nums;
+}
+
 } // namespace
 
 // The decoded content of one object stream.
@@ -41,6 +140,11 @@ public:
     Object* getObject(int index, int num, Object* obj);
 
 private:
+    void load(XRef* xref);
+    void release();
+    // The index of object num in the header, or -1; the lookup table is built on first use.
+    int findByNumber(int num);
+    std::vector<std::pair<int, int>> byNumber; // (object number, index), sorted by number
     int streamNum;
     int objectCount = 0;
     Object* objects = nullptr;
@@ -49,7 +153,19 @@ private:
 };
 
 ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
+    try {
+        load(xref);
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        release();
+        throw;
+    }
+}
+
+void ObjectStream::load(XRef* xref) {
     Object objStr;
+    // Freed however this ends; the explicit frees below leave it empty.
+    FreeOnExit objStrGuard(&objStr);
     if (!xref->fetch(streamNum, 0, &objStr)->isStream()) {
         objStr.free();
         return;
@@ -87,7 +203,7 @@ ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
     Object noDict;
     noDict.initNull();
     EmbedStream* header = new EmbedStream(str, &noDict, 1, (unsigned int)first);
-    Parser* parser = new Parser(xref, new Lexer(xref, header), 0);
+    std::unique_ptr<Parser> parser(new Parser(xref, new Lexer(xref, header), 0));
     for (int i = 0; i < n && good; ++i) {
         Object o1, o2;
         parser->getObj(&o1);
@@ -104,7 +220,7 @@ ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
     }
     while (header->getChar() != -1) {
     }
-    delete parser;
+    parser.reset();
     if (!good) {
         objStr.streamClose();
         objStr.free();
@@ -126,11 +242,14 @@ ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
         unsigned int length = limited ? (unsigned int)(offsets[i + 1] - offsets[i]) : 0;
         noDict.initNull();
         EmbedStream* window = new EmbedStream(str, &noDict, limited ? 1 : 0, length);
-        parser = new Parser(xref, new Lexer(xref, window), 0);
-        parser->getObj(&objects[i]);
+        parser.reset(new Parser(xref, new Lexer(xref, window), 0));
+        // An object the data ends before (a stream cut short) is null, not end-of-file.
+        if (parser->getObj(&objects[i])->isEOF()) {
+            objects[i].initNull();
+        }
         while (window->getChar() != -1) {
         }
-        delete parser;
+        parser.reset();
     }
     objStr.streamClose();
     objStr.free();
@@ -138,6 +257,10 @@ ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
 }
 
 ObjectStream::~ObjectStream() {
+    release();
+}
+
+void ObjectStream::release() {
     if (objects) {
         for (int i = 0; i < objectCount; ++i) {
             objects[i].free();
@@ -145,13 +268,37 @@ ObjectStream::~ObjectStream() {
         delete[] objects;
     }
     delete[] objectNumbers;
+    objects = nullptr;
+    objectNumbers = nullptr;
+    objectCount = 0;
 }
 
 Object* ObjectStream::getObject(int index, int num, Object* obj) {
     if (index < 0 || index >= objectCount || objectNumbers[index] != num) {
-        return obj->initNull();
+        // The table's index is wrong (a writer that stored it in too few bytes wraps round
+        // past 65,535): the stream's own header says where num is.
+        index = findByNumber(num);
+        if (index < 0) {
+            return obj->initNull();
+        }
     }
     return objects[index].copy(obj);
+}
+
+int ObjectStream::findByNumber(int num) {
+    if (byNumber.empty()) {
+        byNumber.reserve(objectCount);
+        for (int i = 0; i < objectCount; ++i) {
+            byNumber.push_back({objectNumbers[i], i});
+        }
+        // Equal numbers keep header order: the first listed is the one taken.
+        std::stable_sort(byNumber.begin(), byNumber.end(),
+                         [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+                             return a.first < b.first;
+                         });
+    }
+    auto it = std::lower_bound(byNumber.begin(), byNumber.end(), std::make_pair(num, INT_MIN));
+    return it != byNumber.end() && it->first == num ? it->second : -1;
 }
 
 //------------------------------------------------------------------------
@@ -523,7 +670,7 @@ bool XRef::constructXRef() {
     streamEndPositions = nullptr;
     streamEndCount = 0;
     int streamEndCapacity = 0;
-    bool gotRoot = false;
+    ScannedTrailers trailers;
 
     baseStream->reset();
     char buf[256];
@@ -543,17 +690,13 @@ bool XRef::constructXRef() {
                 new Lexer(nullptr,
                           openWindow(baseStream, (unsigned int)pos + (unsigned int)(p - buf) + 7)),
                 0);
-            Object obj, root;
+            Object obj;
             parser.getObj(&obj);
-            if (obj.isDict() && obj.dictLookupNF("Root", &root)->isRef()) {
-                trailerDict.free();
-                trailerDict = obj;
+            if (obj.isDict()) {
+                // With or without a Root: one without still names Info, Encrypt or ID.
+                trailers.list.push_back({(unsigned int)pos - startOffset, obj});
                 obj = Object();
-                rootNum = root.getRefNum();
-                rootGen = root.getRefGen();
-                gotRoot = true;
             }
-            root.free();
             obj.free();
             baseStream->setPos((unsigned int)resumePos, 0);
         } else if (*p >= '0' && *p <= '9') {
@@ -616,11 +759,180 @@ bool XRef::constructXRef() {
         }
     }
 
-    if (!gotRoot) {
+    return finishRebuild(trailers.list);
+}
+
+bool XRef::finishRebuild(std::vector<ScannedTrailer>& trailers) {
+    rebuilt = true;
+    // What the scan found: cross-reference streams (their dictionaries are trailers too),
+    // object streams and catalogs, each with its place in the file.
+    std::vector<std::pair<unsigned int, int>> objStms, catalogs;
+    for (int num = 0; num <= lastNum && num < size; ++num) {
+        if (entries[num].type != slotUncompressed) {
+            continue;
+        }
+        Object obj, type;
+        fetch(num, entries[num].gen, &obj);
+        Dict* dict = obj.isStream() ? obj.streamGetDict() : obj.isDict() ? obj.getDict() : nullptr;
+        if (dict) {
+            dict->lookupNF("Type", &type);
+            if (obj.isStream() && type.isName("XRef")) {
+                trailers.push_back({entries[num].offset, Object()});
+                trailers.back().dict.initDict(dict);
+            } else if (obj.isStream() && type.isName("ObjStm")) {
+                objStms.push_back({entries[num].offset, num});
+            } else if (obj.isDict() && type.isName("Catalog")) {
+                catalogs.push_back({entries[num].offset, num});
+            }
+        }
+        type.free();
+        obj.free();
+    }
+    std::stable_sort(
+        trailers.begin(), trailers.end(),
+        [](const ScannedTrailer& a, const ScannedTrailer& b) { return a.pos < b.pos; });
+
+    // The objects inside object streams, oldest stream first so that newer copies win. An
+    // encrypted file's streams cannot be read before the password check: they stay unindexed.
+    bool encryptedFile = false;
+    for (ScannedTrailer& t : trailers) {
+        Object enc;
+        encryptedFile = encryptedFile || !t.dict.dictLookupNF("Encrypt", &enc)->isNull();
+        enc.free();
+    }
+    std::vector<unsigned int> compressedPos;
+    if (!encryptedFile) {
+        std::sort(objStms.begin(), objStms.end());
+        for (const std::pair<unsigned int, int>& os : objStms) {
+            indexObjectStream(os.second, os.first, compressedPos);
+        }
+    }
+
+    // The newest trailer whose Root leads to a dictionary.
+    for (auto it = trailers.rbegin(); it != trailers.rend(); ++it) {
+        Object root;
+        if (it->dict.dictLookupNF("Root", &root)->isRef() &&
+            resolvesToDict(root.getRefNum(), root.getRefGen())) {
+            trailerDict.free();
+            it->dict.copy(&trailerDict);
+            rootNum = root.getRefNum();
+            rootGen = root.getRefGen();
+            root.free();
+            return true;
+        }
+        root.free();
+    }
+
+    // Otherwise the newest catalog, plain or inside an object stream. Compressed objects are
+    // visited stream by stream so that each stream is decoded once.
+    long long bestPos = -1;
+    int bestNum = -1, bestGen = 0;
+    for (const std::pair<unsigned int, int>& c : catalogs) {
+        long long p = (long long)c.first << 20;
+        if (p > bestPos) {
+            bestPos = p;
+            bestNum = c.second;
+            bestGen = entries[c.second].gen;
+        }
+    }
+    std::vector<std::pair<long long, int>> compressed;
+    for (int num = 0; num < (int)compressedPos.size() && num < size; ++num) {
+        if (entries[num].type == slotCompressed && compressedPos[num] != kUnsetOffset) {
+            // Within one stream a later index is newer.
+            compressed.push_back({((long long)compressedPos[num] << 20) + entries[num].gen, num});
+        }
+    }
+    std::sort(compressed.begin(), compressed.end());
+    for (const std::pair<long long, int>& c : compressed) {
+        Object obj;
+        if (c.first > bestPos && xrefFetchIsCatalog(this, c.second, &obj)) {
+            bestPos = c.first;
+            bestNum = c.second;
+            bestGen = 0;
+        }
+        obj.free();
+    }
+    if (bestNum < 0) {
+        // No catalog anywhere: a trailer's Root, even a broken one, lets the document say
+        // what is wrong with its catalog.
+        for (auto it = trailers.rbegin(); it != trailers.rend(); ++it) {
+            Object root;
+            if (it->dict.dictLookupNF("Root", &root)->isRef()) {
+                trailerDict.free();
+                it->dict.copy(&trailerDict);
+                rootNum = root.getRefNum();
+                rootGen = root.getRefGen();
+                root.free();
+                return true;
+            }
+            root.free();
+        }
         error(catSyntaxError, -1, "Couldn't find trailer dictionary");
         return false;
     }
+    error(catSyntaxWarning, -1, "No trailer names the catalog: using object {0:d}", bestNum);
+    buildTrailer(bestNum, bestGen, trailers);
     return true;
+}
+
+bool XRef::resolvesToDict(int num, int gen) {
+    Object obj;
+    bool isDict = fetch(num, gen, &obj)->isDict();
+    obj.free();
+    return isDict;
+}
+
+void XRef::buildTrailer(int catalogNum, int catalogGen, std::vector<ScannedTrailer>& trailers) {
+    Object dict, val;
+    dict.initDict(this);
+    dict.dictAdd(copyString("Root"), val.initRef(catalogNum, catalogGen));
+    // Each of these from the newest trailer-like dictionary that has it.
+    for (const char* key : {"Info", "Encrypt", "ID"}) {
+        for (auto it = trailers.rbegin(); it != trailers.rend(); ++it) {
+            if (!it->dict.dictLookupNF(key, &val)->isNull()) {
+                dict.dictAdd(copyString(key), &val);
+                break;
+            }
+            val.free();
+        }
+    }
+    trailerDict.free();
+    trailerDict = dict;
+    rootNum = catalogNum;
+    rootGen = catalogGen;
+}
+
+void XRef::indexObjectStream(int streamNum, unsigned int streamPos,
+                             std::vector<unsigned int>& compressedPos) {
+    std::vector<int> nums = readObjectStreamNumbers(this, streamNum);
+    for (int i = 0; i < (int)nums.size(); ++i) {
+        int n = nums[i];
+        if (n <= 0 || n == streamNum || n >= maxSlots) {
+            continue;
+        }
+        if (n >= size && !growTo(n + 1, false)) {
+            continue;
+        }
+        XRefSlot* e = &entries[n];
+        if (n < (int)compressedPos.size() && compressedPos[n] != kUnsetOffset &&
+            e->type == slotCompressed && compressedPos[n] > streamPos) {
+            continue;
+        }
+        // A plain copy written after this stream is the newer one.
+        if (e->type == slotUncompressed && e->offset != kUnsetOffset && e->offset > streamPos) {
+            continue;
+        }
+        e->offset = (unsigned int)streamNum;
+        e->gen = i;
+        e->type = slotCompressed;
+        if (n >= (int)compressedPos.size()) {
+            compressedPos.resize(n + 1, kUnsetOffset);
+        }
+        compressedPos[n] = streamPos;
+        if (n > lastNum) {
+            lastNum = n;
+        }
+    }
 }
 
 XRefSlot* XRef::getEntry(int i) {
@@ -635,18 +947,27 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
         return obj->initNull();
     }
     ++fetchNesting;
+    // A throw (an allocation failure in a filter or an object stream) unwinds past the
+    // decrements below; without this a document would lose a nesting level each time.
+    NestingUndoOnThrow undo(&fetchNesting);
     XRefSlot* e = &entries[num];
     if (e->type == slotUncompressed && e->gen == gen && e->offset != kUnsetOffset &&
         e->offset < fileLength) {
         Parser parser(this, new Lexer(this, openWindow(baseStream, startOffset + e->offset)), 1);
         Object o1, o2, o3;
+        FreeOnExit free1(&o1), free2(&o2), free3(&o3);
         parser.getObj(&o1, 1);
         parser.getObj(&o2, 1);
         parser.getObj(&o3, 1);
         if (o1.isInt() && o1.getInt() == num && o2.isInt() && o2.getInt() == gen &&
             o3.isCmd("obj")) {
-            parser.getObj(obj, 0, encrypted ? fileKey : nullptr, encAlgorithm, fileKeyLength, num,
-                          gen, depth);
+            // A file cut inside the object leaves end-of-file, which callers take for null.
+            if (parser
+                    .getObj(obj, 0, encrypted ? fileKey : nullptr, encAlgorithm, fileKeyLength, num,
+                            gen, depth)
+                    ->isEOF()) {
+                obj->initNull();
+            }
         } else {
             obj->initNull();
         }
@@ -671,7 +992,6 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
                     os = new ObjectStream(this, streamNum);
                 } catch (...) {
                     objStreamsLoading.erase(streamNum);
-                    --fetchNesting;
                     throw;
                 }
                 objStreamsLoading.erase(streamNum);

@@ -5,6 +5,7 @@
 #include "pdf/Object.h"
 
 #include <set>
+#include <vector>
 
 class BaseStream;
 class Stream;
@@ -62,6 +63,16 @@ public:
     XRefSlot* getEntry(int i);
     Object* getTrailerDict() { return &trailerDict; }
 
+    // True once the table was rebuilt by scanning the file.
+    bool isRebuilt() const { return rebuilt; }
+
+    // A dictionary the rebuild treats as a trailer: after a "trailer" keyword, or a
+    // cross-reference stream's. pos orders them: the one furthest into the file is newest.
+    struct ScannedTrailer {
+        unsigned int pos;
+        Object dict;
+    };
+
     // Leading decimal digits of `s`, stopping before a digit that would overflow 32 bits.
     static unsigned int strToUnsigned(const char* s);
 
@@ -73,6 +84,13 @@ private:
     bool readXRefStreamSection(Stream* xrefStr, unsigned int* prevPos, bool* hasPrev);
     bool readXRefStreamEntries(Stream* xrefStr, const int w[3], int first, int n);
     bool constructXRef();
+    // After the line scan: indexes the objects inside the object streams it found and picks
+    // the trailer and catalog. False when no catalog can be found.
+    bool finishRebuild(std::vector<ScannedTrailer>& trailers);
+    void indexObjectStream(int streamNum, unsigned int streamPos,
+                           std::vector<unsigned int>& compressedPos);
+    bool resolvesToDict(int num, int gen);
+    void buildTrailer(int catalogNum, int catalogGen, std::vector<ScannedTrailer>& trailers);
     // Grows the table to cover `needed` slots, in doubling steps; false when that would pass
     // the limit for this file.
     bool growTo(int needed, bool exact);
@@ -103,6 +121,7 @@ private:
     int encVersion;
     CryptAlgorithm encAlgorithm;
     int fetchNesting;
+    bool rebuilt = false;
 };
 
 #endif

@@ -187,6 +187,21 @@ TEST(FoFiType1CTest, DictOperandLimits) {
     ff->getFontMatrix(mat);
     EXPECT_DOUBLE_EQ(1e63, mat[0]);
 
+    // A Subrs offset given as a real far beyond int range (2.2e32) means no Subrs; the
+    // font still parses and converts.
+    CffLayout hugeSubrs = simpleFont();
+    hugeSubrs.privateDict = std::string("\x1e\x2a\x2b\x32\xff", 5) + op(19);
+    ff = makeFont(buildCff(hugeSubrs));
+    ASSERT_TRUE(ff);
+    std::string type1;
+    ff->convertToType1(
+        nullptr, nullptr, 1,
+        [](void* out, const char* data, int len) {
+            static_cast<std::string*>(out)->append(data, len);
+        },
+        &type1);
+    EXPECT_NE(type1.find("eexec"), std::string::npos);
+
     // 48 operands and an operator fit the stack; with 49 the operator and everything after
     // it in the DICT are lost, the CharStrings offset included.
     for (int count : {48, 49}) {

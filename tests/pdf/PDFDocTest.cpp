@@ -80,8 +80,9 @@ TEST(PDFDocTest, DamagedFilesRebuildOrFail) {
         int damageWarnings;
     } cases[] = {
         {"broken table rebuilds", broken, true, docErrNone, 1},
-        {"trailer without Root rebuilds and finds none", noRoot, false, docErrDamaged, 1},
-        {"no startxref and no trailer", hopeless, false, docErrDamaged, 1},
+        {"trailer without Root rebuilds and takes the catalog object", noRoot, true, docErrNone, 0},
+        // The catalog object is found, but its page tree is missing.
+        {"no startxref and no trailer", hopeless, false, docErrBadCatalog, 1},
         {"catalog of the wrong type", badCatalog, false, docErrBadCatalog, 1},
     };
     for (auto& c : cases) {

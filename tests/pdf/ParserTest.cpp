@@ -3,6 +3,7 @@
 #include "pdf/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
+#include "pdf/gmem.h"
 #include "support/ErrorCapture.h"
 #include "support/TestStreams.h"
 
@@ -295,5 +296,84 @@ TEST(Parser, CorpusFilesParseToTheEnd) {
     }
     if (checked == 0) {
         GTEST_SKIP() << "corpus not available";
+    }
+}
+
+namespace {
+
+// A filter that serves its input's bytes and then fails the way a decoder does when it cannot
+// allocate: throwAt is the byte count before the throw (0 throws from reset).
+class FailingFilter : public FilterStream {
+public:
+    FailingFilter(Stream* in, int throwAtA) : FilterStream(in), throwAt(throwAtA) {}
+    ~FailingFilter() override { delete input; }
+    StreamFilterKind getKind() override { return strWeird; }
+    void reset() override {
+        served = 0;
+        input->reset();
+        check();
+    }
+    int getChar() override {
+        check();
+        ++served;
+        return input->getChar();
+    }
+    int lookChar() override {
+        check();
+        return input->lookChar();
+    }
+    bool isBinary(bool = true) override { return false; }
+
+private:
+    void check() {
+        if (served >= throwAt) {
+            throw GMemException();
+        }
+    }
+    int throwAt;
+    int served = 0;
+};
+
+} // namespace
+
+// A throw while the lexer reads on (into the next of several contents streams, or inside a
+// token) must leave every object owned once: the sanitizers catch a double free or a leak.
+TEST(ParserThrow, EveryTokenStateReleasesCleanly) {
+    struct Case {
+        const char* first;  // the first stream, read whole
+        const char* second; // the failing stream's bytes
+        int throwAt;
+    } cases[] = {
+        {"1 0 0 1 5 5 cm", "BT", 0},         // a command waits in the look-ahead
+        {"/Name (text) [1 2", "3] Tj", 0},   // inside an array
+        {"<< /Key (value) /K2", " 5 >>", 0}, // a dictionary key waits for its value
+        {"(an unfinished", " string)", 3},   // inside a literal string
+        {"<41 42", "43>", 1},                // inside a hex string
+        {"/Na", "me", 1},                    // inside a name
+        {"q", "Q", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        TestMemStream a(c.first), b(c.second);
+        Object arr, s;
+        arr.initArray(nullptr);
+        arr.arrayAdd(s.initStream(a.take()));
+        arr.arrayAdd(s.initStream(new FailingFilter(b.take(), c.throwAt)));
+        bool threw = false;
+        Parser* parser = nullptr;
+        try {
+            parser = new Parser(nullptr, new Lexer(nullptr, &arr), 0);
+            Object o;
+            for (int i = 0; i < 20 && !o.isEOF(); ++i) {
+                o.free();
+                parser->getObj(&o);
+            }
+            o.free();
+        } catch (GMemException&) {
+            threw = true;
+        }
+        delete parser;
+        arr.free();
+        EXPECT_TRUE(threw);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,4 +113,41 @@ TEST(PdfProbeTest, ObjAndBadArguments) {
     EXPECT_EQ(field(missing.out, "error"), 1);
     RunResult usage = run(quote(probe) + " bogus 2>/dev/null");
     EXPECT_EQ(usage.status, 1);
+}
+
+TEST(PdfProbeTest, ErrorReportsGoToStandardError) {
+    std::string probe = std::string(JX_BIN_DIR) + "/pdfprobe";
+    char dir[] = "/tmp/pdfprobe-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string damaged = std::string(dir) + "/damaged.pdf";
+    std::string noisy = std::string(dir) + "/noisy.pdf";
+    std::ofstream(damaged) << "%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n";
+    // A catalog whose hex string holds 300 bad digits, each of them reported.
+    std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R /X <" +
+                      std::string(300, 'z') + "> >>\nendobj\n" +
+                      "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n" +
+                      "trailer\n<< /Root 1 0 R /Size 3 >>\n";
+    std::ofstream(noisy) << pdf;
+
+    // Standard error only: the reasons of the failure, one a line.
+    RunResult r = run(quote(probe) + " info " + quote(damaged) + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("Syntax Error: Couldn't read xref table\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Syntax Error: Couldn't find trailer dictionary\n"), std::string::npos);
+
+    // A flood of reports is cut short with a count of the rest; positions are shown.
+    r = run(quote(probe) + " info " + quote(noisy) + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Syntax Error (53): Illegal character <7a> in hex string\n"),
+              std::string::npos)
+        << r.out.substr(0, 400);
+    EXPECT_NE(r.out.find("more error reports not shown\n"), std::string::npos);
+    size_t lines = 0;
+    for (char c : r.out) {
+        lines += c == '\n';
+    }
+    EXPECT_LT(lines, 300u);
+    remove(damaged.c_str());
+    remove(noisy.c_str());
+    rmdir(dir);
 }

@@ -76,6 +76,21 @@ std::string xrefStreamPdf(const std::vector<PdfObj>& objs, const std::map<int, X
     return out;
 }
 
+// An uncompressed object stream holding objs in order; lengthValue is its /Length entry
+// (a number, or a reference to an object elsewhere).
+std::string objStmBody(const std::vector<PdfObj>& objs, const std::string& lengthValue = "") {
+    std::string header, data;
+    for (const PdfObj& o : objs) {
+        header += std::to_string(o.num) + " " + std::to_string(data.size()) + " ";
+        data += o.body + "\n";
+    }
+    std::string all = header + data;
+    return "<< /Type /ObjStm /N " + std::to_string(objs.size()) + " /First " +
+           std::to_string(header.size()) + " /Length " +
+           (lengthValue.empty() ? std::to_string(all.size()) : lengthValue) + " >>\nstream\n" +
+           all + "\nendstream";
+}
+
 // Whether the Flate decoder is linked in (it arrives with the stream filters).
 bool flateAvailable() {
     static char data[] = "x";
@@ -313,8 +328,10 @@ TEST(XRefTest, ObjectStreamsMadeByQpdf) {
         Object obj;
         EXPECT_TRUE(xref->fetch(pageRef->num, 0, &obj)->isDict());
         obj.free();
+        // A compressed slot whose index names another object in the stream still finds the
+        // object by its number in the stream's header (an index stored in too few bytes wraps).
         slot->gen = slot->gen == 0 ? 1 : 0;
-        EXPECT_TRUE(xref->fetch(pageRef->num, 0, &obj)->isNull());
+        EXPECT_TRUE(xref->fetch(pageRef->num, 0, &obj)->isDict("Page"));
         obj.free();
     }
 }
@@ -366,4 +383,156 @@ TEST(XRefTest, RebuildByScanning) {
     obj.free();
     EXPECT_EQ(bytes.substr(0, 3), "abc");
     EXPECT_LT(bytes.size(), 6u);
+}
+
+TEST(XRefTest, ObjectStreamIndexThatNamesAnotherObject) {
+    // Entries 3 and 4 both say index 0 (as a writer storing 65,536 in two bytes would): each
+    // object is found by its number; a number the stream does not hold stays null.
+    std::vector<PdfObj> objs = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {6, objStmBody({{3, "<< /Type /Page /Parent 2 0 R >>"}, {4, "(four)"}})},
+    };
+    RawXRef raw(xrefStreamPdf(objs, {{3, {2, 6, 0}}, {4, {2, 6, 0}}, {5, {2, 6, 1}}}));
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    EXPECT_TRUE(raw.xref->fetch(3, 0, &obj)->isDict("Page"));
+    obj.free();
+    EXPECT_TRUE(raw.xref->fetch(4, 0, &obj)->isString());
+    obj.free();
+    EXPECT_TRUE(raw.xref->fetch(5, 0, &obj)->isNull());
+    obj.free();
+}
+
+TEST(XRefTest, RebuildOpensTruncatedFiles) {
+    const std::string pages3 = "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>";
+    auto page = [](int width) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " 100] >>";
+    };
+    // Only a cross-reference stream, the catalog and pages inside an object stream; the cut
+    // falls inside the cross-reference stream, so no trailer is left.
+    std::string xrefOnly = xrefStreamPdf(
+        {{6, objStmBody({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                         {2, pages3},
+                         {3, page(110)},
+                         {4, page(120)},
+                         {5, page(130)}})}},
+        {{1, {2, 6, 0}}, {2, {2, 6, 1}}, {3, {2, 6, 2}}, {4, {2, 6, 3}}, {5, {2, 6, 4}}});
+    xrefOnly.resize(xrefOnly.find("/Type /XRef") + 4);
+
+    // A classic file cut inside its last page.
+    std::string classic = buildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                    {2, pages3},
+                                    {3, page(110)},
+                                    {4, page(120)},
+                                    {5, page(130)}},
+                                   "/Root 1 0 R");
+    classic.resize(objectOffset(classic, 5) + 20);
+
+    // Cut inside an object stream whose Length object comes after it (and is lost with the
+    // cut): the pages ahead of the cut survive.
+    std::string inObjStm =
+        xrefStreamPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {2, pages3},
+                       {6, objStmBody({{3, page(110)}, {4, page(120)}, {5, page(130)}}, "7 0 R")},
+                       {7, "200"}},
+                      {{3, {2, 6, 0}}, {4, {2, 6, 1}}, {5, {2, 6, 2}}});
+    std::string wholeObjStm = inObjStm;
+    inObjStm.resize(inObjStm.find("130 100]"));
+
+    struct {
+        const char* name;
+        std::string pdf;
+        std::vector<double> widths; // of the pages that survive, from the first
+    } cases[] = {
+        {"only a cross-reference stream", xrefOnly, {110, 120, 130}},
+        {"classic, cut in the last page", classic, {110, 120}},
+        {"cut inside an object stream", inObjStm, {110, 120}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorCapture errors;
+        auto opened = openPdf(c.pdf);
+        PDFDoc* doc = opened->doc.get();
+        ASSERT_TRUE(doc->isOk());
+        EXPECT_EQ(errors.count(kDamaged), 1);
+        ASSERT_EQ(doc->getNumPages(), 3);
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            EXPECT_EQ(mediaWidth(doc, (int)i + 1), c.widths[i]) << i;
+        }
+        if (c.widths.size() < 3) {
+            // The lost page is reported and comes back empty.
+            errors.clear();
+            EXPECT_NE(mediaWidth(doc, 3), 130);
+        }
+    }
+
+    // An object the stream's header lists but whose text lies wholly past the cut is null.
+    wholeObjStm.resize(wholeObjStm.find(page(130)));
+    ErrorCapture errors;
+    RawXRef raw(wholeObjStm, 1);
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    EXPECT_TRUE(raw.xref->fetch(4, 0, &obj)->isDict("Page"));
+    obj.free();
+    EXPECT_TRUE(raw.xref->fetch(5, 0, &obj)->isNull());
+    obj.free();
+}
+
+TEST(XRefTest, RebuildTakesCrossReferenceStreamAsTrailer) {
+    // The file ends right after its cross-reference stream: no startxref, no trailer keyword.
+    std::string pdf = xrefStreamPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                     {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 140 100] >>"},
+                                     {4, "<< /Title (kept) >>"}},
+                                    {}, "/Info 4 0 R");
+    pdf.resize(pdf.rfind("startxref"));
+    ErrorCapture errors;
+    auto opened = openPdf(pdf);
+    PDFDoc* doc = opened->doc.get();
+    ASSERT_TRUE(doc->isOk());
+    EXPECT_EQ(errors.count(kDamaged), 1);
+    EXPECT_EQ(mediaWidth(doc, 1), 140);
+    Object info, title;
+    ASSERT_TRUE(doc->getDocInfo(&info)->isDict());
+    EXPECT_TRUE(info.dictLookup("Title", &title)->isString());
+    title.free();
+    info.free();
+
+    // Without it, the newest catalog is taken and the Info of an older trailer is kept.
+    std::string cut = buildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 140 100] >>"},
+                                {4, "<< /Title (old) >>"}},
+                               "/Info 4 0 R");
+    cut += "5 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines >>\nendobj\n";
+    auto reopened = openPdf(cut);
+    doc = reopened->doc.get();
+    ASSERT_TRUE(doc->isOk());
+    EXPECT_EQ(doc->getXRef()->getRootNum(), 5);
+    ASSERT_TRUE(doc->getDocInfo(&info)->isDict());
+    info.free();
+}
+
+TEST(XRefTest, FetchThatThrowsKeepsTheDocumentUsable) {
+    // Object 4's Length lives in object stream 6, whose JBIG2 data asks for a page bitmap
+    // that cannot be allocated: every fetch of 4 throws. The document stays readable after
+    // more throws than the nesting limit.
+    auto be32 = [](unsigned int v) {
+        return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+    };
+    std::string pageInfo = be32(100000) + be32(100000) + be32(0) + be32(0) + std::string(3, 0);
+    std::string jbig2 = be32(0) + std::string{'\x30', '\0', '\x01'} +
+                        be32((unsigned int)pageInfo.size()) + pageInfo;
+    std::vector<PdfObj> objs = kOnePage;
+    objs.push_back({4, "<< /Length 5 0 R >>\nstream\nabc\nendstream"});
+    objs.push_back({6, pdfStream("/Type /ObjStm /N 1 /First 4 /Filter /JBIG2Decode", jbig2)});
+    RawXRef raw(xrefStreamPdf(objs, {{5, {2, 6, 0}}}));
+    ASSERT_TRUE(raw.xref->isOk());
+    Object obj;
+    for (int i = 0; i < 70; ++i) {
+        EXPECT_THROW(raw.xref->fetch(4, 0, &obj), GMemException);
+    }
+    EXPECT_TRUE(raw.xref->fetch(1, 0, &obj)->isDict("Catalog"));
+    obj.free();
 }

@@ -26,6 +26,8 @@ struct PageDesc {
     std::vector<std::string> objects;
     std::string catalogExtra;
     std::string pageExtra;
+    // The page's /Contents value; empty points it at the content stream made from `content`.
+    std::string contents;
 };
 
 class PageRunner {
@@ -41,8 +43,9 @@ public:
         b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " +
                            desc.resources + " /Contents " +
-                           std::to_string(5 + desc.objects.size()) + " 0 R " + desc.pageExtra +
-                           " >>");
+                           (desc.contents.empty() ? std::to_string(5 + desc.objects.size()) + " 0 R"
+                                                  : desc.contents) +
+                           " " + desc.pageExtra + " >>");
         b.addObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
                        "/WinAnsiEncoding >>");
         for (size_t i = 0; i < desc.objects.size(); ++i) {
