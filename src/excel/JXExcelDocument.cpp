@@ -73,7 +73,7 @@ void textElement(JXXMLFileWriter* w, const char* name, const char* text) {
 JXExcel_Font fontFor(JXExcelRunTextProperty* p, JXColor* color, double size) {
     JXExcelManager* m = JXExcelManager::SharedInstance();
     JXExcel_Font f = JXExcelUtilities::defaultExcelFont();
-    const char* name = m->isNeedDefaultFontName() ? "Arial"
+    const char* name = m->isNeedDefaultFontName()                     ? "Arial"
                        : (p->fontName && p->fontName->byteLength > 0) ? p->fontName->UTF8String()
                                                                       : "";
     if (name[0]) {
@@ -109,12 +109,16 @@ JXExcelRelationships::~JXExcelRelationships() {
 // all-in-one sheet
 
 JXExcelAIOSWriter::JXExcelAIOSWriter(JXString* path) : filePath(path->retain()) {}
-JXExcelAIOSWriter::~JXExcelAIOSWriter() { filePath->release(); }
+JXExcelAIOSWriter::~JXExcelAIOSWriter() {
+    filePath->release();
+}
 
 static JXExcelColumn* columnAt(JXArray& a, int i) {
     return static_cast<JXExcelColumn*>(a.objectAtIndex(i));
 }
-static JXExcelRow* rowAt(JXArray& a, int i) { return static_cast<JXExcelRow*>(a.objectAtIndex(i)); }
+static JXExcelRow* rowAt(JXArray& a, int i) {
+    return static_cast<JXExcelRow*>(a.objectAtIndex(i));
+}
 
 void JXExcelAIOSWriter::collectPageXMLToRow(JXExcelPage* page) {
     if (!page)
@@ -342,8 +346,9 @@ int JXExcelDocument::collectCellStyleIndexForNumberFormat_Text(
         JXExcelRunTextProperty* p = item->runProperty();
         if (!p)
             return -1;
-        double size = m->isNeedDefaultFontSize() ? JXExcelUtilities::defaultFontSize()
-                                                  : std::max((double)(float)p->fontSize, kMinFontSize);
+        double size = m->isNeedDefaultFontSize()
+                          ? JXExcelUtilities::defaultFontSize()
+                          : std::max((double)(float)p->fontSize, kMinFontSize);
         if (p->color && !m->isNeedCollectFills())
             JXDarkenColorByPercentageIfNeed(p->color, kDarkenFraction);
         auto* font = new JXExcelStyleFont(fontFor(p, p->color, size), p->color);
@@ -417,7 +422,8 @@ bool JXExcelDocument::xlsxWrite_Rels(JXString* folder) {
     w->writeStartElement(S("Relationships"));
     w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_Rels()));
     const char* const rels[3][3] = {
-        {"rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
+        {"rId1",
+         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
          "xl/workbook.xml"},
         {"rId2",
          "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
@@ -440,7 +446,8 @@ bool JXExcelDocument::xlsxWrite_ContentTypes(JXString* folder) {
     if (!w)
         return false;
     w->writeStartElement(S("Types"));
-    w->writeAttribute(S("xmlns"), S("http://schemas.openxmlformats.org/package/2006/content-types"));
+    w->writeAttribute(S("xmlns"),
+                      S("http://schemas.openxmlformats.org/package/2006/content-types"));
     const char* const defaults[4][2] = {
         {"xml", "application/xml"},
         {"jpeg", "image/jpeg"},
@@ -455,7 +462,8 @@ bool JXExcelDocument::xlsxWrite_ContentTypes(JXString* folder) {
     const char* const overrides[6][2] = {
         {"/xl/sharedStrings.xml",
          "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"},
-        {"/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
+        {"/xl/styles.xml",
+         "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
         {"/xl/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml"},
         {"/xl/workbook.xml",
          "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
@@ -489,8 +497,8 @@ bool JXExcelDocument::xlsxWrite_DocProps_app(JXString* folder) {
     int sheets = (int)relationships.count - 3;
     w->setPrefix(S("vt"), S(JXPDFOpenXMLNameSpace::nameSpace_vt()));
     w->writeStartElement(S("Properties"));
-    w->writeAttribute(S("xmlns"),
-                      S("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"));
+    w->writeAttribute(
+        S("xmlns"), S("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"));
     textElement(w, "Application", "VIVIZOzovavari");
     textElement(w, "DocSecurity", "0");
     textElement(w, "ScaleCrop", "false");
@@ -625,8 +633,8 @@ bool JXExcelDocument::xlsxWrite_XL_WorkBook(JXString* folder) {
 }
 
 bool JXExcelDocument::xlsxWrite_XL_Theme(JXString* folder) {
-    JXString* source =
-        JXSystemResourceForPath(_JXString("%s", "/Resources.bundle/JXPDF2Excel.bundle/theme1.xml"), 0);
+    JXString* source = JXSystemResourceForPath(
+        _JXString("%s", "/Resources.bundle/JXPDF2Excel.bundle/theme1.xml"), 0);
     if (!source)
         return false;
     JXString* target = _JXString("%s/xl/theme/theme1.xml", folder->UTF8String());

@@ -124,8 +124,9 @@ void JXExcelSortUtilities::SortRunTextsByX(JXExcelRunList& runs) {
     });
 }
 void JXExcelSortUtilities::SortRunTextsByY(JXExcelRunList& runs) {
-    mergeSort(runs,
-              [](JXExcelRunText* a, JXExcelRunText* b) { return a->ctmInfo.yTop < b->ctmInfo.yTop; });
+    mergeSort(runs, [](JXExcelRunText* a, JXExcelRunText* b) {
+        return a->ctmInfo.yTop < b->ctmInfo.yTop;
+    });
 }
 
 JXExcelRunList JXExcelSortUtilities::FindRunTextsCrossedInHeight(const JXExcelRunList& runs) {
@@ -241,7 +242,9 @@ void JXExcelTempRow::creatCell() {
     JXExcelSortUtilities::SortRunTextsByX(runTexts);
     creatTempCloumnsByX();
 }
-void JXExcelTempRow::mergeRunTextsStringByX(JXArray* pool) { mergeGroups(runTexts, pool, true); }
+void JXExcelTempRow::mergeRunTextsStringByX(JXArray* pool) {
+    mergeGroups(runTexts, pool, true);
+}
 void JXExcelTempRow::creatTempCloumnsByX() {
     tempColumns.clear();
     for (auto& g : takeRepeatedly(runTexts, JXExcelSortUtilities::FindRunTextsCrossedInWidth))
@@ -273,7 +276,9 @@ void JXExcelTempColumn::creatRow() {
     JXExcelSortUtilities::SortRunTextsByXY(runTexts);
     creatTempRowsByY();
 }
-void JXExcelTempColumn::mergeRunTextsStringByY(JXArray* pool) { mergeGroups(runTexts, pool, false); }
+void JXExcelTempColumn::mergeRunTextsStringByY(JXArray* pool) {
+    mergeGroups(runTexts, pool, false);
+}
 void JXExcelTempColumn::creatTempRowsByY() {
     tempRows.clear();
     for (auto& g : takeRepeatedly(runTexts, JXExcelSortUtilities::FindRunTextsCrossedInHeight))

@@ -56,24 +56,52 @@ void JXExcelManager::setOptions(JXPDF2ExcelOptions* newOptions) {
     thousandsSeparator = new JXString(-1L, separator);
 }
 
-static const JXPDF2ExcelOptions& opts(JXPDF2ExcelOptions* o) { return o ? *o : kDefaultOptions; }
+static const JXPDF2ExcelOptions& opts(JXPDF2ExcelOptions* o) {
+    return o ? *o : kDefaultOptions;
+}
 
-int32_t JXExcelManager::mode() { return opts(options).versionMode; }
-int32_t JXExcelManager::overlapTextOption() { return opts(options).overlapTextOption; }
-bool JXExcelManager::isNeedCollectCGPaths() { return opts(options).collectCGPaths; }
+int32_t JXExcelManager::mode() {
+    return opts(options).versionMode;
+}
+int32_t JXExcelManager::overlapTextOption() {
+    return opts(options).overlapTextOption;
+}
+bool JXExcelManager::isNeedCollectCGPaths() {
+    return opts(options).collectCGPaths;
+}
 bool JXExcelManager::isNeedCollectFills() {
     return opts(options).collectCGPaths && opts(options).collectFills;
 }
-bool JXExcelManager::isNeedValidNumbers() { return mode() != 2 && opts(options).validNumbers; }
-bool JXExcelManager::isNeedDefaultFontName() { return mode() == 2; }
-bool JXExcelManager::isNeedDefaultFontSize() { return mode() == 1 || mode() == 2; }
-bool JXExcelManager::isNeedDefaultColumnWidth() { return mode() == 1 || mode() == 2; }
-bool JXExcelManager::isNeedDefaultRowHeight() { return mode() == 1 || mode() == 2; }
-bool JXExcelManager::isNeedWrapText() { return mode() == 0; }
-bool JXExcelManager::isNeedMergeCells() { return true; }
-bool JXExcelManager::isSpecialVersion() { return mode() == 2; }
-bool JXExcelManager::isAllInOneSheetEnabled() { return opts(options).allInOneSheet; }
-bool JXExcelManager::isAllInOneSheetAddToRow() { return opts(options).allInOneSheetAddToRow; }
+bool JXExcelManager::isNeedValidNumbers() {
+    return mode() != 2 && opts(options).validNumbers;
+}
+bool JXExcelManager::isNeedDefaultFontName() {
+    return mode() == 2;
+}
+bool JXExcelManager::isNeedDefaultFontSize() {
+    return mode() == 1 || mode() == 2;
+}
+bool JXExcelManager::isNeedDefaultColumnWidth() {
+    return mode() == 1 || mode() == 2;
+}
+bool JXExcelManager::isNeedDefaultRowHeight() {
+    return mode() == 1 || mode() == 2;
+}
+bool JXExcelManager::isNeedWrapText() {
+    return mode() == 0;
+}
+bool JXExcelManager::isNeedMergeCells() {
+    return true;
+}
+bool JXExcelManager::isSpecialVersion() {
+    return mode() == 2;
+}
+bool JXExcelManager::isAllInOneSheetEnabled() {
+    return opts(options).allInOneSheet;
+}
+bool JXExcelManager::isAllInOneSheetAddToRow() {
+    return opts(options).allInOneSheetAddToRow;
+}
 
 bool JXExcelManager::IsBlankSpace(JXString* text) {
     if (!text || text->byteLength == 0)

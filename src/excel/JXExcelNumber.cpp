@@ -18,8 +18,8 @@ constexpr int kDetectedSeparators = 2;
 constexpr double kPercentScale = 0.01;
 
 JXString* trimmed(JXString* s) {
-    return s->stringByTrimmingCharactersInSet(JXCharacterSet::whitespaceAndNewlineCharacterSet(true),
-                                              true, true);
+    return s->stringByTrimmingCharactersInSet(
+        JXCharacterSet::whitespaceAndNewlineCharacterSet(true), true, true);
 }
 
 // An empty separator never matches: an empty text would otherwise occur everywhere.
@@ -31,7 +31,9 @@ bool isDotOrEmpty(JXString* sep) {
     return !sep || sep->byteLength == 0 || sep->isEqualToChars(".");
 }
 
-std::string str(JXString* s) { return s && s->buffer ? std::string(s->buffer, s->byteLength) : ""; }
+std::string str(JXString* s) {
+    return s && s->buffer ? std::string(s->buffer, s->byteLength) : "";
+}
 
 void removeAll(std::string& s, const std::string& what) {
     if (what.empty())
@@ -55,7 +57,9 @@ void removeCurrencySymbols(std::string& s) {
             removeAll(s, symbols[i]);
 }
 
-JXString* make(const std::string& s) { return _JXString((long)s.size(), s.c_str()); }
+JXString* make(const std::string& s) {
+    return _JXString((long)s.size(), s.c_str());
+}
 
 void assign(JXString*& slot, JXString* value) {
     if (value)
@@ -72,7 +76,9 @@ JXExcelNumber::JXExcelNumber(JXExcelRunText* run) {
     valideNumbers(run ? run->text : nullptr);
 }
 
-JXExcelNumber::JXExcelNumber(JXString* text) { valideNumbers(text); }
+JXExcelNumber::JXExcelNumber(JXString* text) {
+    valideNumbers(text);
+}
 
 JXExcelNumber::~JXExcelNumber() {
     for (JXString* s : {formatCode, realNumber, currencySymbol})
@@ -165,7 +171,8 @@ void JXExcelNumber::valideNumbers(JXString* X) {
             E = trimmed(E);
             negative = true;
             if (sign == Brackets) {
-                negativeType = red ? JXExcelNumberNegativeRedBrackets : JXExcelNumberNegativeBrackets;
+                negativeType =
+                    red ? JXExcelNumberNegativeRedBrackets : JXExcelNumberNegativeBrackets;
                 negativePosition = JXExcelNumberNegativePositionAfterSymbol;
             } else {
                 negativeType = red ? JXExcelNumberNegativeRedMinus : JXExcelNumberNegativeMinus;
@@ -179,9 +186,8 @@ void JXExcelNumber::valideNumbers(JXString* X) {
     }
 
     JXExcelNumberCategory C = NumberCategoryForString(E, decimal, thousands);
-    if (C == JXExcelNumberCategoryGeneral &&
-        (negativeType > JXExcelNumberNegativeMinus ||
-         (E->hasSuffix("0") && hasSeparator(E, decimal))))
+    if (C == JXExcelNumberCategoryGeneral && (negativeType > JXExcelNumberNegativeMinus ||
+                                              (E->hasSuffix("0") && hasSeparator(E, decimal))))
         C = JXExcelNumberCategoryNumber;
     switch (C) {
     case JXExcelNumberCategoryCurrency:
@@ -217,7 +223,8 @@ JXExcelNumberCategory JXExcelNumber::NumberCategoryForString(JXString* E, JXStri
         return JXExcelNumberCategoryPercentage;
     int count = 0;
     const char** symbols = JXString::AllCurrencySymbols(&count);
-    if (JXRegex::IsStringNumberCategory_Currency(E, decimal, thousands, symbols, count).position > 0)
+    if (JXRegex::IsStringNumberCategory_Currency(E, decimal, thousands, symbols, count).position >
+        0)
         return JXExcelNumberCategoryCurrency;
     return JXExcelNumberCategoryText;
 }
@@ -290,8 +297,7 @@ int JXExcelNumber::GetDecimalLength(JXString* text, JXString* decimal) {
 JXString* JXExcelNumber::NumberFormatCodeWith(JXString* text, JXExcelNumberCategory category,
                                               JXString* decimal, JXString* thousands,
                                               JXExcelNumberNegative negative,
-                                              JXExcelNumberNegativePosition position,
-                                              bool spaced) {
+                                              JXExcelNumberNegativePosition position, bool spaced) {
     int decimals = GetDecimalLength(text, decimal);
     int integers = GetIntegerLength(text, decimal, thousands);
     switch (category) {
@@ -300,8 +306,7 @@ JXString* JXExcelNumber::NumberFormatCodeWith(JXString* text, JXExcelNumberCateg
                                            negative, position, nullptr, false, spaced);
     case JXExcelNumberCategoryPercentage:
         return NumberCodeWithDecimalLength(decimals, integers, hasSeparator(text, thousands),
-                                           negative, position, _JXString("%s", "%"), false,
-                                           spaced);
+                                           negative, position, _JXString("%s", "%"), false, spaced);
     case JXExcelNumberCategoryCurrency: {
         JXString* symbol = JXExcelNumberUtils::GetCurrencySymbol(text);
         JXString* symbolText = _JXString(0L, "");
@@ -313,8 +318,8 @@ JXString* JXExcelNumber::NumberFormatCodeWith(JXString* text, JXExcelNumberCateg
         }
         if (negative == JXExcelNumberNegativeNone)
             negative = JXExcelNumberNegativeBrackets;
-        return NumberCodeWithDecimalLength(decimals, integers, true, negative, position,
-                                           symbolText, first, spaced);
+        return NumberCodeWithDecimalLength(decimals, integers, true, negative, position, symbolText,
+                                           first, spaced);
     }
     default:
         return _JXString(0L, "");
@@ -381,8 +386,7 @@ JXString* JXExcelNumber::NumberCodeWithDecimalLength(int decimals, int integers,
             code = GDPS + ";[Red]" + GDPS;
             break;
         case JXExcelNumberNegativeRedBrackets:
-            code = after ? GDPS + "_);[Red](" + GD + ")" + P + Sy
-                         : GDPS + "_);[Red](" + GDPS + ")";
+            code = after ? GDPS + "_);[Red](" + GD + ")" + P + Sy : GDPS + "_);[Red](" + GDPS + ")";
             break;
         default:
             code = GDPS + ";-" + GDPS;

@@ -9,9 +9,9 @@
 #include "excel/JXExcelRunText.h"
 #include "excel/JXExcelStyle.h"
 #include "excel/JXExcelUtilities.h"
+#include "fonts/GfxFont.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
-#include "fonts/GfxFont.h"
 #include "gfx/GfxColorSpace.h"
 #include "gfx/GfxState.h"
 #include "pdf/Page.h"
@@ -33,7 +33,9 @@ constexpr double kSlantHigh = 1.1;
 constexpr int kModeGlyphsOnly = 1;
 constexpr size_t kMaxFontNameBytes = 255;
 
-bool isOnly(JXString* s, char c) { return s && s->byteLength > 0 && s->isAllThisChar(c); }
+bool isOnly(JXString* s, char c) {
+    return s && s->byteLength > 0 && s->isAllThisChar(c);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -95,15 +97,16 @@ static JXTransform lineTransform(GfxState* s) {
 JXTransform JXExcelPDFPageParser::currentDisplayTextTransform() {
     if (!currentState)
         return JXTransformIdentity;
-    JXTransform B = JXTransformConcat(lineTransform(currentState),
-                                      JXTransformFromCTM(currentState->getCTM()));
+    JXTransform B =
+        JXTransformConcat(lineTransform(currentState), JXTransformFromCTM(currentState->getCTM()));
     return JXTransformConcat(B, currentPageTransform);
 }
 
 JXTransform JXExcelPDFPageParser::nextDisplayTextTransform(JXSize advance) {
     if (!currentState)
         return JXTransformIdentity;
-    JXTransform A = JXTransformTranslate(lineTransform(currentState), advance.width, advance.height);
+    JXTransform A =
+        JXTransformTranslate(lineTransform(currentState), advance.width, advance.height);
     return JXTransformConcat(JXTransformConcat(A, JXTransformFromCTM(currentState->getCTM())),
                              currentPageTransform);
 }
@@ -146,7 +149,8 @@ JXExcelRunTextProperty* JXExcelPDFPageParser::currentRProperty() {
     float size, ascent, descent;
     fontMetrics(currentState, &size, &ascent, &descent);
     JXTransform D = currentDisplayTextTransform();
-    p->fontSize = std::fmax(kMinRunFontSize, JXPDFTransformGetFontSize(D, size, ascent, descent).width);
+    p->fontSize =
+        std::fmax(kMinRunFontSize, JXPDFTransformGetFontSize(D, size, ascent, descent).width);
 
     JXString* name = JXStringFromGString(font->getName());
     JXString* replace = JXStringFromGString(font->getNameReplace());
@@ -154,12 +158,13 @@ JXExcelRunTextProperty* JXExcelPDFPageParser::currentRProperty() {
         name->autorelease();
     if (replace)
         replace->autorelease();
-    JXString* chosen = (name && name->byteLength) ? name
+    JXString* chosen = (name && name->byteLength)         ? name
                        : (replace && replace->byteLength) ? replace
-                                                           : _JXString("%s", "Arial");
+                                                          : _JXString("%s", "Arial");
     if (!replace)
         replace = chosen;
-    JXString* used = JXPDFFontUtilities::SystemFont_IsFontNameExist(chosen, true) ? chosen : replace;
+    JXString* used =
+        JXPDFFontUtilities::SystemFont_IsFontNameExist(chosen, true) ? chosen : replace;
     if (!used || used->byteLength == 0)
         used = chosen;
     p->setFontName(used);
@@ -167,8 +172,8 @@ JXExcelRunTextProperty* JXExcelPDFPageParser::currentRProperty() {
     p->setFontNameReplace(replace);
 
     int render = currentState->getRender();
-    p->bold = (name && JXPDFFontUtilities::isBoldFontName(name)) ||
-              (font->getFlags() & fontBold) || render == 2 || render == 6;
+    p->bold = (name && JXPDFFontUtilities::isBoldFontName(name)) || (font->getFlags() & fontBold) ||
+              render == 2 || render == 6;
     double denominator = std::fabs((double)D.b + D.d);
     double ratio = denominator > 0 ? std::fabs((double)D.a + D.c) / denominator : 1.0;
     p->italic = (name && JXPDFFontUtilities::isItalicFontName(name)) ||
@@ -208,8 +213,14 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
     if (!property)
         return;
     noGlyphYet = false;
+    // Letter spacing is room after the glyph, not part of it: a positive spacing that a TJ
+    // offset takes back would otherwise stretch the glyph over the next cell's text.
+    JXSize glyphAdvance = advance;
+    double charSpace = currentState->getCharSpace() * currentState->getHorizScaling();
+    if (charSpace > 0 && glyphAdvance.width > charSpace)
+        glyphAdvance.width -= (float)charSpace;
     nextGlyph.fontSize = size;
-    nextGlyph.transform = nextDisplayTextTransform(advance);
+    nextGlyph.transform = nextDisplayTextTransform(glyphAdvance);
     nextGlyph.ctmInfo = JXPDFTransformGetFontCTMInfo(nextGlyph.transform, size, ascent, descent);
     const JXPDFCTMInfo& N = nextGlyph.ctmInfo;
 
@@ -312,10 +323,16 @@ JXPDFExporter* JXExcelPDFExporter::Create(JXPDFOptions* options) {
     return new JXExcelPDFExporter();
 }
 
-JXExcelPDFExporter::~JXExcelPDFExporter() { delete document; }
+JXExcelPDFExporter::~JXExcelPDFExporter() {
+    delete document;
+}
 
-int JXExcelPDFExporter::getWritePagesCount() { return document ? document->getWritePagesCount() : 0; }
-int JXExcelPDFExporter::getMergePagesCount() { return document ? document->getMergePagesCount() : 0; }
+int JXExcelPDFExporter::getWritePagesCount() {
+    return document ? document->getWritePagesCount() : 0;
+}
+int JXExcelPDFExporter::getMergePagesCount() {
+    return document ? document->getMergePagesCount() : 0;
+}
 bool JXExcelPDFExporter::mergeDocumentPageTempFileInOrderIfReady() {
     return document ? document->mergeDocumentPageTempFileInOrderIfReady() : false;
 }

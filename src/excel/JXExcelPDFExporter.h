@@ -66,8 +66,8 @@ public:
     bool mergeDocumentPageTempFileInOrderIfReady() override;
     // Throws std::runtime_error when the output cannot be prepared.
     void convertPDFBegin(JXString* format, JXString* outputPath, int pageTaskCount) override;
-    bool convertPDFPage(Page* page, int pageNumber, int order, int total,
-                        std::atomic<bool>* stop, bool flag) override;
+    bool convertPDFPage(Page* page, int pageNumber, int order, int total, std::atomic<bool>* stop,
+                        bool flag) override;
     // Throws std::runtime_error when the output cannot be written.
     void convertPDFEnd(JXPDFInfo* info) override;
     bool convertPDFAllPages() override { return false; }

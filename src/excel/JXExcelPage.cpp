@@ -45,7 +45,9 @@ void setArray(JXArray& a, const JXExcelRunList& l) {
     for (JXExcelRunText* r : l)
         a.addObject(r);
 }
-bool blank(JXString* s) { return !s || s->byteLength == 0 || s->isOnlyWhitespace(); }
+bool blank(JXString* s) {
+    return !s || s->byteLength == 0 || s->isOnlyWhitespace();
+}
 
 // Row numbering over the nested provisional structure.
 int numberList(const JXExcelRunList& runs, int r) {
@@ -200,8 +202,8 @@ void JXExcelPage::layoutAllRunTexts() {
             if (candidate >= end)
                 break;
             size_t j = next;
-            while (j < work.size() &&
-                   std::llabs((long long)work[j]->columnKey - candidate) <= (long long)kColumnKeyTolerance)
+            while (j < work.size() && std::llabs((long long)work[j]->columnKey - candidate) <=
+                                          (long long)kColumnKeyTolerance)
                 work[j++]->columnIndex = c;
             if (j > next) {
                 next = j;
@@ -609,9 +611,9 @@ JXString* JXExcelCSVTextFromStringItems(JXArray* items) {
         auto it = byRow.find(r);
         if (it != byRow.end()) {
             auto& row = it->second;
-            std::stable_sort(row.begin(), row.end(), [](JXExcelStringItem* a, JXExcelStringItem* b) {
-                return a->column < b->column;
-            });
+            std::stable_sort(
+                row.begin(), row.end(),
+                [](JXExcelStringItem* a, JXExcelStringItem* b) { return a->column < b->column; });
             int current = 1;
             for (JXExcelStringItem* item : row) {
                 // Items never share a field: one that cannot move right of the previous
@@ -622,7 +624,7 @@ JXString* JXExcelCSVTextFromStringItems(JXArray* items) {
                 }
                 for (; current < item->column; ++current)
                     text += '\t';
-                JXString* content = item->content();
+                JXString* content = item->displayText();
                 std::string field(content->buffer ? content->buffer : "", content->byteLength);
                 if (field.find_first_of("\t\r\n;,\"") != std::string::npos) {
                     std::string quoted = "\"";

@@ -16,7 +16,9 @@ constexpr float kDuplicateXTolerance = 1.5f;
 constexpr float kDuplicateBaseTolerance = 1.0f;
 constexpr double kMinimumWrittenFontSize = 6.0;
 
-JXString* copyOf(JXString* s) { return s ? new JXString(s) : nullptr; }
+JXString* copyOf(JXString* s) {
+    return s ? new JXString(s) : nullptr;
+}
 
 void replace(JXString*& slot, JXString* value) {
     if (value)
@@ -73,11 +75,19 @@ void JXExcelRunTextProperty::setColor(JXColor* c) {
         color->release();
     color = c;
 }
-void JXExcelRunTextProperty::setFontName(JXString* name) { replace(fontName, name); }
-void JXExcelRunTextProperty::setFamilyName(JXString* name) { replace(familyName, name); }
-void JXExcelRunTextProperty::setFontNameReplace(JXString* name) { replace(fontNameReplace, name); }
+void JXExcelRunTextProperty::setFontName(JXString* name) {
+    replace(fontName, name);
+}
+void JXExcelRunTextProperty::setFamilyName(JXString* name) {
+    replace(familyName, name);
+}
+void JXExcelRunTextProperty::setFontNameReplace(JXString* name) {
+    replace(fontNameReplace, name);
+}
 
-JXRect JXExcelRun::displayRect() { return JXRect{}; }
+JXRect JXExcelRun::displayRect() {
+    return JXRect{};
+}
 void JXExcelRun::writeWithXMLWriter(JXXMLFileWriter*, bool, bool) {}
 
 JXExcelRunText::JXExcelRunText()
@@ -127,7 +137,9 @@ bool JXExcelRunText::isDuplicateRunText(JXExcelRunText* other) {
     return strcmp(a, b) == 0;
 }
 
-void JXExcelRunText::setText(JXString* newText) { replace(text, newText); }
+void JXExcelRunText::setText(JXString* newText) {
+    replace(text, newText);
+}
 
 void JXExcelRunText::setRProperty(JXExcelRunTextProperty* property) {
     if (property)
@@ -150,8 +162,8 @@ void JXExcelRunText::writeWithXMLWriter(JXXMLFileWriter* writer, bool trimStart,
     JXExcelRunTextProperty* p = rProperty;
     writer->writeStartElement((char*)"r");
     writer->writeStartElement((char*)"rPr");
-    double size = m->isNeedDefaultFontSize() ? JXExcelUtilities::defaultFontSize()
-                                             : (p ? p->fontSize : 12.0);
+    double size =
+        m->isNeedDefaultFontSize() ? JXExcelUtilities::defaultFontSize() : (p ? p->fontSize : 12.0);
     if (size < kMinimumWrittenFontSize)
         size = kMinimumWrittenFontSize;
     writer->writeStartElement((char*)"sz");

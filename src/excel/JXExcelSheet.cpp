@@ -3,6 +3,7 @@
 #include "driver/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelRunText.h"
+#include "foundation/JXCharacterSet.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
@@ -19,8 +20,12 @@ constexpr float kRunGapForSpace = 1.0f;
 constexpr float kRowHeightScale = 1.2f;
 constexpr float kPointsPerWidthUnit = 5.5f;
 
-JXExcelRunText* runAt(JXArray& a, int i) { return static_cast<JXExcelRunText*>(a.objectAtIndex(i)); }
-JXExcelCell* cellAt(JXArray& a, int i) { return static_cast<JXExcelCell*>(a.objectAtIndex(i)); }
+JXExcelRunText* runAt(JXArray& a, int i) {
+    return static_cast<JXExcelRunText*>(a.objectAtIndex(i));
+}
+JXExcelCell* cellAt(JXArray& a, int i) {
+    return static_cast<JXExcelCell*>(a.objectAtIndex(i));
+}
 } // namespace
 
 JXExcelPoint* JXExcelPointMake(uint32_t row, uint32_t column) {
@@ -40,11 +45,12 @@ JXExcelMergedCell::~JXExcelMergedCell() {
 }
 
 JXString* JXExcelMergedCell::mergerCellInfo() {
-    return _JXString("%s:%s",
-                     JXExcelUtilities::getColumnRowName((int)startPoint->row,
-                                                        (int)startPoint->column)->UTF8String(),
-                     JXExcelUtilities::getColumnRowName((int)endPoint->row, (int)endPoint->column)
-                         ->UTF8String());
+    return _JXString(
+        "%s:%s",
+        JXExcelUtilities::getColumnRowName((int)startPoint->row, (int)startPoint->column)
+            ->UTF8String(),
+        JXExcelUtilities::getColumnRowName((int)endPoint->row, (int)endPoint->column)
+            ->UTF8String());
 }
 
 bool JXExcelMergedCell::isEqual(JXExcelMergedCell* other) {
@@ -71,7 +77,9 @@ int JXExcelMergedCell::numbOfCrossCells(JXArray* list) {
     return n;
 }
 
-bool JXExcelMergedCell::isCrossCells(JXArray* list) { return numbOfCrossCells(list) > 0; }
+bool JXExcelMergedCell::isCrossCells(JXArray* list) {
+    return numbOfCrossCells(list) > 0;
+}
 
 JXExcelStringItemInfo::JXExcelStringItemInfo()
     : fillColor(new JXColor(255, 255, 255, 255)), strokeColor(new JXColor(255, 255, 255, 255)) {}
@@ -86,7 +94,9 @@ JXRect JXExcelStringItemInfo::textBoxRect() {
 JXExcelStringItem::JXExcelStringItem()
     : phoneticProperty(JXExcelUtilities::defaultPhoneticProperty()),
       itemInfo(new JXExcelStringItemInfo()) {}
-JXExcelStringItem::~JXExcelStringItem() { itemInfo->release(); }
+JXExcelStringItem::~JXExcelStringItem() {
+    itemInfo->release();
+}
 
 bool JXExcelStringItem::containRunText(JXExcelRunText* run) {
     return run && run->columnIndex == column && run->rowIndex == row;
@@ -118,6 +128,24 @@ JXString* JXExcelStringItem::content() {
     return s;
 }
 
+JXString* JXExcelStringItem::displayText() {
+    JXString* s = _JXString(0L, "");
+    JXExcelRunText* previous = nullptr;
+    for (int i = 0; i < (int)runs.count; ++i) {
+        JXExcelRunText* r = runAt(runs, i);
+        if (r == previous || !r->text)
+            continue;
+        if (previous && s->byteLength > 0 && !s->isEndsWithWhitespace() &&
+            !r->text->isStartsWithWhitespace() &&
+            std::fabs(r->ctmInfo.xLeft - previous->ctmInfo.xRight) >= kRunGapForSpace)
+            s->appendChars(" ");
+        s->appendString(r->text);
+        previous = r;
+    }
+    return s->stringByTrimmingCharactersInSet(
+        JXCharacterSet::whitespaceAndNewlineCharacterSet(true), true, true);
+}
+
 bool JXExcelStringItem::isAttributeRunText() {
     if (runs.count < 2)
         return false;
@@ -146,8 +174,10 @@ void JXExcelStringItem::writeWithXMLWriter(JXXMLFileWriter* w) {
             if (!previous) {
                 r->writeWithXMLWriter(w, true, i == n - 1);
             } else {
+                // One blank between runs apart on the page, never two.
                 if (std::fabs(r->ctmInfo.xLeft - previous->ctmInfo.xRight) >= kRunGapForSpace &&
-                    r->text && !r->text->hasPrefix(" "))
+                    r->text && !r->text->isStartsWithWhitespace() && previous->text &&
+                    !previous->text->isEndsWithWhitespace())
                     r->text->insertCharAtIndex(' ', 0);
                 r->writeWithXMLWriter(w, false, i == n - 1);
             }
@@ -199,7 +229,9 @@ void JXExcelCell::writeWithXMLWriter(JXXMLFileWriter* w) {
 }
 
 JXExcelRow::JXExcelRow() : spans(new JXString(-1L, "1:1")) {}
-JXExcelRow::~JXExcelRow() { spans->release(); }
+JXExcelRow::~JXExcelRow() {
+    spans->release();
+}
 
 void JXExcelRow::setAllRowIndex(int index) {
     rowIndex = index;
@@ -219,7 +251,9 @@ int comparator_sortCellsByColumnIndex(const void* a, const void* b) {
     return x > y ? 1 : (x < y ? -1 : 0);
 }
 
-void JXExcelRow::sortCellsByColumnIndex() { cells.sortUsingComparator(comparator_sortCellsByColumnIndex); }
+void JXExcelRow::sortCellsByColumnIndex() {
+    cells.sortUsingComparator(comparator_sortCellsByColumnIndex);
+}
 
 void JXExcelRow::writeWithXMLWriter(JXXMLFileWriter* w) {
     w->writeStartElement(S("row"));
@@ -272,8 +306,8 @@ bool JXExcelSharedStrings::writeStringItemsBegin() {
     if (!workFolder)
         return false;
     JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/xl", workFolder->UTF8String()));
-    writer = new JXXMLFileWriter(_JXString("%s/xl/sharedStrings.xml", workFolder->UTF8String()),
-                                 true);
+    writer =
+        new JXXMLFileWriter(_JXString("%s/xl/sharedStrings.xml", workFolder->UTF8String()), true);
     if (!writer->isOk()) {
         writer->release();
         writer = nullptr;

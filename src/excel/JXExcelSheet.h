@@ -22,7 +22,9 @@ public:
     const char* idClassName() override { return "JXExcelPoint"; }
     const char* className() override { return "JXExcelPoint"; }
     using JXObject::isEqual;
-    bool isEqual(JXExcelPoint* other) { return other && row == other->row && column == other->column; }
+    bool isEqual(JXExcelPoint* other) {
+        return other && row == other->row && column == other->column;
+    }
     uint32_t row;
     uint32_t column;
 };
@@ -65,6 +67,9 @@ public:
     bool containRunText(JXExcelRunText* run);
     void calculatStringItemInfo();
     JXString* content(); // autoreleased
+    // The text as the cell shows it: runs apart on the page are separated by a blank, and the
+    // ends are trimmed. Autoreleased.
+    JXString* displayText();
     bool isAttributeRunText();
     class JXExcelRunTextProperty* runProperty();
     void writeWithXMLWriter(JXXMLFileWriter* writer);

@@ -16,7 +16,9 @@ constexpr int kFirstCustomNumberFormatId = 176;
 constexpr int kTextNumberFormatId = 49;
 constexpr double kFontSizeTolerance = 0.1;
 
-void copyText(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", src ? src : ""); }
+void copyText(char* dst, size_t size, const char* src) {
+    snprintf(dst, size, "%s", src ? src : "");
+}
 } // namespace
 
 const char* JXExcel_Xf_Alignment_HorizontalString(JXExcel_Xf_Alignment_Horizontal h) {
@@ -64,11 +66,15 @@ bool JXExcel_IsEqualFont(const JXExcel_Font& a, const JXExcel_Font& b) {
 
 JXExcelStyleNumFmt::JXExcelStyleNumFmt(int32_t id, JXString* code)
     : numFmtId(id), formatCode(code ? code->retain() : new JXString(0L, "")) {}
-JXExcelStyleNumFmt::~JXExcelStyleNumFmt() { formatCode->release(); }
+JXExcelStyleNumFmt::~JXExcelStyleNumFmt() {
+    formatCode->release();
+}
 
 JXExcelStyleFont::JXExcelStyleFont(const JXExcel_Font& f, JXColor* c)
     : font(f), color(c ? new JXColor(c) : new JXColor(0, 0, 0, 255)) {}
-JXExcelStyleFont::~JXExcelStyleFont() { color->release(); }
+JXExcelStyleFont::~JXExcelStyleFont() {
+    color->release();
+}
 
 bool JXExcelStyleFont::isEqualToFont(JXExcelStyleFont* other) {
     return other && JXExcel_IsEqualFont(font, other->font) && color->isEqual(other->color) &&
@@ -279,8 +285,8 @@ void JXExcelStyle::writeBorders(JXXMLFileWriter* w) {
 
 static void writeXfFlags(JXXMLFileWriter* w, const JXExcel_Xf& x) {
     const std::pair<const char*, bool> flags[] = {
-        {"applyFont", x.applyFont},     {"applyNumberFormat", x.applyNumberFormat},
-        {"applyFill", x.applyFill},     {"applyBorder", x.applyBorder},
+        {"applyFont", x.applyFont},           {"applyNumberFormat", x.applyNumberFormat},
+        {"applyFill", x.applyFill},           {"applyBorder", x.applyBorder},
         {"applyAlignment", x.applyAlignment}, {"applyProtection", x.applyProtection}};
     for (const auto& f : flags)
         if (f.second)
@@ -364,8 +370,7 @@ bool JXExcelStyle::writeAllStylesToFolder(JXString* folder) {
     if (ok) {
         w->writeStartDocumentWithEncodingAndVersion(S("UTF-8"), S("1.0"), S("yes"));
         w->writeStartElement(S("styleSheet"));
-        w->writeAttribute(S("xmlns"),
-                          S(JXPDFOpenXMLNameSpace::nameSpace_SpreadSheetml2006Main()));
+        w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_SpreadSheetml2006Main()));
         writeNumFmts(w);
         writeFonts(w);
         writeFills(w);

@@ -168,7 +168,9 @@ int JXExcelUtilities::getColumnNumber(const char* letters) {
     return n;
 }
 
-JXString* JXExcelUtilities::defaultFontName() { return _JXString("%s", "Arial"); }
+JXString* JXExcelUtilities::defaultFontName() {
+    return _JXString("%s", "Arial");
+}
 
 JXExcelPhoneticProperty JXExcelUtilities::defaultPhoneticProperty() {
     JXExcelPhoneticProperty p{};

@@ -23,8 +23,8 @@ struct JXExcelPhoneticProperty {
 // The endpoint ('H' head, 'M' middle, 'T' tail) shared by most lines of equal height.
 void jx_excel_findMostCommonEndpoint(JXExcelLine* lines, int count, float xTolerance,
                                      float heightTolerance, char* type, float* position);
-void jx_excel_alignLines(JXExcelLine* lines, int count, char type, float position,
-                         float tolerance, float unionLeft, float unionRight, float unionCenter);
+void jx_excel_alignLines(JXExcelLine* lines, int count, char type, float position, float tolerance,
+                         float unionLeft, float unionRight, float unionCenter);
 
 class JXExcelUtilities {
 public:
