@@ -113,19 +113,26 @@ JXExcelPage::~JXExcelPage() {
 void JXExcelPage::layoutAllRunTexts() {
     if (allRunTextArray.count == 0)
         return;
-    // Duplicates: of each set the last one in the list remains.
+    // Duplicates: of each set the last one in the list remains. Duplicates have equal texts,
+    // so each text is searched on its own.
     {
-        JXExcelRunList work = listOf(allRunTextArray), keep;
+        std::map<std::string, JXExcelRunList> byText;
+        for (JXExcelRunText* r : listOf(allRunTextArray))
+            byText[r->text ? std::string(r->text->UTF8String()) : std::string()].push_back(r);
         std::set<JXExcelRunText*> drop;
-        while (!work.empty()) {
-            JXExcelRunText* first = work[0];
-            JXExcelRunList group{first}, rest;
-            for (size_t i = 1; i < work.size(); ++i)
-                (first->isDuplicateRunText(work[i]) ? group : rest).push_back(work[i]);
-            for (size_t i = 0; i + 1 < group.size(); ++i)
-                drop.insert(group[i]);
-            work.swap(rest);
+        for (auto& entry : byText) {
+            JXExcelRunList work = entry.second;
+            while (!work.empty()) {
+                JXExcelRunText* first = work[0];
+                JXExcelRunList group{first}, rest;
+                for (size_t i = 1; i < work.size(); ++i)
+                    (first->isDuplicateRunText(work[i]) ? group : rest).push_back(work[i]);
+                for (size_t i = 0; i + 1 < group.size(); ++i)
+                    drop.insert(group[i]);
+                work.swap(rest);
+            }
         }
+        JXExcelRunList keep;
         for (JXExcelRunText* r : listOf(allRunTextArray))
             if (!drop.count(r))
                 keep.push_back(r);
@@ -345,21 +352,40 @@ JXArray* JXExcelPage::FixedCrossMergedCells(JXArray* list) {
     auto* copy = new JXArray();
     if (list)
         copy->addObjectsFromArray(list);
-    for (;;) {
-        JXExcelMergedCell* worst = nullptr;
-        int most = 0;
-        for (int i = 0; i < (int)copy->count; ++i) {
-            auto* m = static_cast<JXExcelMergedCell*>(copy->objectAtIndex(i));
-            int n = m->numbOfCrossCells(copy);
-            if (n > most) {
-                most = n;
-                worst = m;
+    // Crossing counts are kept up to date as ranges go, so a dense page costs no more than
+    // comparing every pair once.
+    std::vector<JXExcelMergedCell*> ranges;
+    for (int i = 0; i < (int)copy->count; ++i)
+        ranges.push_back(static_cast<JXExcelMergedCell*>(copy->objectAtIndex(i)));
+    size_t n = ranges.size();
+    std::vector<int> crossings(n, 0);
+    std::vector<bool> removed(n, false);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            if (ranges[i] != ranges[j] && ranges[i]->isCross(ranges[j])) {
+                ++crossings[i];
+                ++crossings[j];
             }
-        }
-        if (!worst)
-            return copy;
-        copy->removeObject(worst);
+    for (;;) {
+        size_t worst = n;
+        for (size_t i = 0; i < n; ++i)
+            if (!removed[i] && crossings[i] > 0 && (worst == n || crossings[i] > crossings[worst]))
+                worst = i;
+        if (worst == n)
+            break;
+        JXExcelMergedCell* gone = ranges[worst];
+        int entries = 0; // the same range may be listed more than once
+        for (size_t i = 0; i < n; ++i)
+            if (!removed[i] && ranges[i] == gone) {
+                removed[i] = true;
+                ++entries;
+            }
+        for (size_t i = 0; i < n; ++i)
+            if (!removed[i] && gone->isCross(ranges[i]))
+                crossings[i] -= entries;
+        copy->removeObject(gone);
     }
+    return copy;
 }
 
 void JXExcelPage::createPageSheet() {
