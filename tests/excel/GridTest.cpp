@@ -8,7 +8,6 @@
 #include "support/ExcelTestSupport.h"
 
 #include <chrono>
-#include <fstream>
 
 using jx_test::ExcelTest;
 
@@ -70,10 +69,6 @@ JXExcelPage* pageWithBlankLine() {
     return page;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 } // namespace
 
 TEST_F(ExcelTest, DuplicatesLeaveOneRun) {

@@ -194,8 +194,10 @@ def main():
                 wbx = check_xlsx(base + "-x.xlsx", errors, name + " -x")
                 if wbx is not None and len(wbx.worksheets) != 1:
                     errors.append("%s: -x gives %d sheets" % (name, len(wbx.worksheets)))
-                if wbx is not None and words(sheet_text(wbx)) != words(sheet_text(wb)):
-                    errors.append("%s: -x sheet words differ from the sheets'" % name)
+                # Every page's rows, in page order: read row by row, the one sheet holds the
+                # sheets' cells one after the other.
+                if wbx is not None and sheet_text(wbx).split() != sheet_text(wb).split():
+                    errors.append("%s: the -x sheet is not the sheets' rows in order" % name)
             # Words against mutool.
             cmd = ["mutool", "draw", "-F", "txt", "-o", "-"]
             if password:
