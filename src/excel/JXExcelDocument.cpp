@@ -208,7 +208,8 @@ bool JXExcelAIOSWriter::writePageSheet() {
     sheetColumns.sortUsingComparator(compareColumns);
     for (int i = 0; i < (int)sheetRows.count; ++i)
         rowAt(sheetRows, i)->sortCellsByColumnIndex();
-    return JXExcelWriteWorksheet(filePath, &sheetColumns, &sheetRows, &sheetMergeCells, true, true);
+    return JXExcelWriteWorksheet(filePath, &sheetColumns, &sheetRows, &sheetMergeCells, true, true,
+                                 true);
 }
 
 bool JXExcelAIOSWriter::writePageCSV() {

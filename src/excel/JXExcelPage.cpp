@@ -548,14 +548,17 @@ void JXExcelPage::createPageSheet() {
     items->release();
 }
 
-static void writeSheetHead(JXXMLFileWriter* w) {
+static void writeSheetHead(JXXMLFileWriter* w, bool selected) {
     w->writeStartDocumentWithEncodingAndVersion(S("UTF-8"), S("1.0"), S("yes"));
     w->setPrefix(S("r"), S(JXPDFOpenXMLNameSpace::nameSpace_r()));
     w->writeStartElement(S("worksheet"));
     w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_SpreadSheetml2006Main()));
     w->writeStartElement(S("sheetViews"));
     w->writeStartElement(S("sheetView"));
-    w->writeAttribute(S("tabSelected"), S("1"));
+    // Only the first sheet is selected: several selected tabs open as a group in which every
+    // edit reaches all of them.
+    if (selected)
+        w->writeAttribute(S("tabSelected"), S("1"));
     w->writeAttribute(S("workbookViewId"), S("0"));
     w->writeStartElement(S("selection"));
     w->writeAttribute(S("activeCell"), S("A1"));
@@ -570,14 +573,14 @@ static void writeSheetHead(JXXMLFileWriter* w) {
 }
 
 bool JXExcelWriteWorksheet(JXString* path, JXArray* columns, JXArray* rows, JXArray* merges,
-                           bool writeColumns, bool pageMarginsEndTag) {
+                           bool writeColumns, bool pageMarginsEndTag, bool selected) {
     JXString* folder = path->stringByDeletingLastPathComponent();
     if (!JXFileManagerCreateDirectoryIfNeedS(folder))
         return false;
     auto* w = new JXXMLFileWriter(path, true);
     bool ok = w->isOk();
     if (ok) {
-        writeSheetHead(w);
+        writeSheetHead(w, selected);
         if (writeColumns && columns->count > 0) {
             w->writeStartElement(S("cols"));
             for (int i = 0; i < (int)columns->count; ++i)
@@ -619,7 +622,7 @@ bool JXExcelPage::writePageSheet() {
     JXString* path = _JXString("%s/xl/worksheets/sheet%d.xml", workFolder->UTF8String(), pageIndex);
     return JXExcelWriteWorksheet(path, &sheetColumns, &sheetRows, &sheetMergeCells,
                                  !JXExcelManager::SharedInstance()->isNeedDefaultColumnWidth(),
-                                 false);
+                                 false, pageIndex == 1);
 }
 
 JXString* JXExcelCSVTextFromStringItems(JXArray* items) {

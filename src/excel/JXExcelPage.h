@@ -55,4 +55,4 @@ JXString* JXExcelCSVTextFromStringItems(JXArray* items);
 bool JXExcelWriteCSVFile(JXString* text, JXString* path);
 // The worksheet part of a sheet's columns, rows (JXExcelRow) and merged ranges.
 bool JXExcelWriteWorksheet(JXString* path, JXArray* columns, JXArray* rows, JXArray* merges,
-                           bool writeColumns, bool pageMarginsEndTag);
+                           bool writeColumns, bool pageMarginsEndTag, bool selected);

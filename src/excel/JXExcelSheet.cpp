@@ -19,6 +19,9 @@ constexpr float kBoxStart = 99000.0f;
 constexpr float kRunGapForSpace = 1.0f;
 constexpr float kRowHeightScale = 1.2f;
 constexpr float kPointsPerWidthUnit = 5.5f;
+// The largest row height and column width a spreadsheet accepts.
+constexpr float kMaxRowHeight = 409.0f;
+constexpr float kMaxColumnWidth = 255.0f;
 
 JXExcelRunText* runAt(JXArray& a, int i) {
     return static_cast<JXExcelRunText*>(a.objectAtIndex(i));
@@ -262,7 +265,8 @@ void JXExcelRow::writeWithXMLWriter(JXXMLFileWriter* w) {
     if (JXExcelManager::SharedInstance()->isNeedDefaultRowHeight())
         w->writeAttribute(S("ht"), S("13.5"));
     else
-        w->writeAttribute(S("ht"), "%0.2f", frame.size.height * kRowHeightScale);
+        w->writeAttribute(S("ht"), "%0.2f",
+                          std::fmin(kMaxRowHeight, frame.size.height * kRowHeightScale));
     w->writeAttribute(S("customHeight"), "%d", customHeight ? 1 : 0);
     for (int i = 0; i < (int)cells.count; ++i)
         cellAt(cells, i)->writeWithXMLWriter(w);
@@ -284,7 +288,8 @@ void JXExcelColumn::writeWithXMLWriter(JXXMLFileWriter* w) {
     w->writeAttribute(S("max"), "%d", columnIndex);
     w->writeAttribute(S("bestFit"), S("1"));
     w->writeAttribute(S("customWidth"), "%d", customWidth ? 1 : 0);
-    w->writeAttribute(S("width"), "%0.2f", frame.size.width / kPointsPerWidthUnit + 1);
+    w->writeAttribute(S("width"), "%0.2f",
+                      std::fmin(kMaxColumnWidth, frame.size.width / kPointsPerWidthUnit + 1));
     w->writeEndElement();
 }
 

@@ -114,6 +114,11 @@ TEST(ExcelConversion, PagesGetSheetsOrOneSheetTogether) {
     std::string app = ZipPart(folder.file("each.xlsx"), "docProps/app.xml");
     EXPECT_NE(app.find("<Application>VIVIZOzovavari</Application>"), std::string::npos);
     EXPECT_NE(app.find("<vt:i4>2</vt:i4>"), std::string::npos);
+    // One selected tab, or the sheets would open grouped.
+    EXPECT_NE(ZipPart(folder.file("each.xlsx"), "xl/worksheets/sheet1.xml").find("tabSelected"),
+              std::string::npos);
+    EXPECT_EQ(ZipPart(folder.file("each.xlsx"), "xl/worksheets/sheet2.xml").find("tabSelected"),
+              std::string::npos);
     std::string core = ZipPart(folder.file("each.xlsx"), "docProps/core.xml");
     EXPECT_NE(core.find("Z</dcterms:created>"), std::string::npos);
 
