@@ -499,6 +499,11 @@ void JXExcelPage::createPageSheet() {
             number->release();
         }
         if (!done) {
+            // The style darkens the run colours in place, so it is taken before the item goes
+            // to the shared strings, which another thread may write out at any moment.
+            if (document)
+                cell->styleIndex =
+                    document->collectCellStyleIndexForNumberFormat_Text(item, cell->alignment);
             if (document && document->sharedStrings && document->isXLSX()) {
                 JXArray one;
                 one.addObject(item);
@@ -506,9 +511,6 @@ void JXExcelPage::createPageSheet() {
                 cell->setCellValue(_JXString("%d", index));
             }
             cell->setDataType(_JXString("%s", "s"));
-            if (document)
-                cell->styleIndex =
-                    document->collectCellStyleIndexForNumberFormat_Text(item, cell->alignment);
         }
         cell->hasValue = true;
     }
