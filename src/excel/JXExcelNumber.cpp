@@ -16,6 +16,7 @@ namespace {
 constexpr long kMaxNumberTextLength = 48;
 constexpr int kDetectedSeparators = 2;
 constexpr double kPercentScale = 0.01;
+constexpr int kMaxSignificantDigits = 15;
 
 JXString* trimmed(JXString* s) {
     return s->stringByTrimmingCharactersInSet(
@@ -211,6 +212,21 @@ void JXExcelNumber::valideNumbers(JXString* X) {
     }
     if (negative && realNumber)
         assign(realNumber, _JXString("-%s", realNumber->UTF8String()));
+    // A spreadsheet keeps 15 significant digits: longer numbers (account and card numbers,
+    // long codes) would come back changed, so they stay text.
+    std::string digits = str(realNumber);
+    size_t firstSignificant = digits.find_first_of("123456789");
+    int significant = 0;
+    for (size_t i = firstSignificant; i != std::string::npos && i < digits.size(); ++i)
+        if (digits[i] >= '0' && digits[i] <= '9')
+            ++significant;
+    if (significant > kMaxSignificantDigits) {
+        isValidNumber = false;
+        numberFormatId = -1;
+        assign(realNumber, nullptr);
+        assign(formatCode, nullptr);
+        assign(currencySymbol, nullptr);
+    }
 }
 
 JXExcelNumberCategory JXExcelNumber::NumberCategoryForString(JXString* E, JXString* decimal,

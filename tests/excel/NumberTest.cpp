@@ -36,6 +36,8 @@ const Case kCases[] = {
     {"(12.00 \xE2\x82\xAC)", 1, false, "-12.00",
      "#,##0.00\"\xE2\x82\xAC\"_);(#,##0.00)\"\xE2\x82\xAC\""},
     {"-1,000", 1, false, "-1000", "#,##0_ "},
+    {"123456789012345", 1, false, "123456789012345", "0_ "},
+    {"1234567890123456", 1, false, nullptr, nullptr}, // beyond a spreadsheet's precision
     {"", 1, false, nullptr, nullptr},
     {"abc", 1, false, nullptr, nullptr},
     {"12 apples", 1, false, nullptr, nullptr},
