@@ -161,3 +161,29 @@ TEST(ExcelConversion, OutputIsReplacedOnlyWhenComplete) {
     EXPECT_NE(bad.status, 0);
     EXPECT_EQ(bad.out.find("Successfully converted!"), std::string::npos);
 }
+
+TEST(ExcelConversion, MissingThemeFailsTheRun) {
+    ExcelFolder folder;
+    // The program beside a resource folder without the spreadsheet theme.
+    std::filesystem::path bin = folder.path / "bin";
+    std::filesystem::create_directories(bin / "Resources.bundle" / "JXPDF2Excel.bundle");
+    std::error_code ec;
+    std::filesystem::create_hard_link(std::string(JX_BIN_DIR) + "/VIVIZOzovavari",
+                                      bin / "VIVIZOzovavari", ec);
+    if (ec)
+        GTEST_SKIP() << "cannot link the program: " << ec.message();
+    for (auto& e :
+         std::filesystem::directory_iterator(std::string(JX_BIN_DIR) + "/Resources.bundle"))
+        if (e.path().filename() != "JXPDF2Excel.bundle")
+            std::filesystem::create_directory_symlink(e.path(), bin / "Resources.bundle" /
+                                                                    e.path().filename());
+    std::string pdf = writePdf(folder, {tablePage(true)});
+    std::string out = folder.file("out.xlsx");
+    RunResult r = run((bin / "VIVIZOzovavari").string() + " -a VAD2Ivivi -i " + quote(pdf) +
+                      " -o " + quote(out) + " -f xlsx 2>&1");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out.find("Successfully converted!"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    for (auto& e : std::filesystem::directory_iterator(folder.path))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
