@@ -1,6 +1,6 @@
 #include "driver/JXPDF2AllConverter.h"
-#include "driver/JXPDFExporter.h"
 #include "excel/JXExcelPDFExporter.h"
+#include "scan/JXPDFExporter.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "excel/JXExcelDocument.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelNumber.h"
 #include "excel/JXExcelPage.h"

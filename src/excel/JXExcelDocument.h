@@ -2,7 +2,7 @@
 // in a private work folder beside the output and put in place only when complete.
 #pragma once
 
-#include "driver/JXPDFExporter.h"
+#include "scan/JXPDFExporter.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXObject.h"

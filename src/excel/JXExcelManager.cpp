@@ -1,6 +1,6 @@
 #include "excel/JXExcelManager.h"
 
-#include "driver/JXPDFOptions.h"
+#include "scan/JXPDFOptions.h"
 #include "foundation/JXString.h"
 
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "excel/JXExcelPDFExporter.h"
 
-#include "driver/JXPDFFontUtilities.h"
-#include "driver/JXPDFOptions.h"
-#include "driver/PDXDocument.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 #include "excel/JXExcelDocument.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelPage.h"

@@ -2,8 +2,8 @@
 // the page parser that turns a page's glyphs into runs.
 #pragma once
 
-#include "driver/JXPDFExporter.h"
-#include "driver/PDXScanner.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/PDXScanner.h"
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"
 

@@ -1,6 +1,6 @@
 #include "excel/JXExcelPage.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelDocument.h"
 #include "excel/JXExcelLayout.h"
 #include "excel/JXExcelManager.h"

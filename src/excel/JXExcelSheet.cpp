@@ -1,6 +1,6 @@
 #include "excel/JXExcelSheet.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelRunText.h"
 #include "foundation/JXCharacterSet.h"

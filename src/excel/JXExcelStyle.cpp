@@ -1,6 +1,6 @@
 #include "excel/JXExcelStyle.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelUtilities.h"
 #include "foundation/JXColor.h"

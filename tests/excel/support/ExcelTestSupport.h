@@ -4,7 +4,7 @@
 
 #include "../../pdf/support/PdfBuilder.h"
 #include "../../pdf/support/RunCommand.h"
-#include "driver/JXPDFOptions.h"
+#include "scan/JXPDFOptions.h"
 #include "excel/JXExcelManager.h"
 #include "foundation/JXAutoReleasePool.h"
 
