@@ -107,6 +107,18 @@ TEST_F(ExcelTest, MergedRangesFollowRenumberedRows) {
     EXPECT_EQ(mergeRefs(page->sheetMergeCells), std::vector<std::string>{"A2:B2"});
 }
 
+TEST_F(ExcelTest, MergedRangeNeverHidesText) {
+    // The title reaches into the second row and the second column, where "x" stands at B2.
+    JXExcelPage* page = newPage(1);
+    addRun(page, "A wide title", 0, 100, 200);
+    addRun(page, "x", 120, 108, 10);
+    addRun(page, "c", 0, 130, 10);
+    addRun(page, "d", 120, 130, 10);
+    page->createPageSheet();
+    EXPECT_EQ(rowNumbers(page->sheetRows), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(mergeRefs(page->sheetMergeCells), std::vector<std::string>{});
+}
+
 TEST_F(ExcelTest, OneSheetOffsetsByTheLargestRowUsed) {
     JXExcelPage* first = pageWithBlankLine(); // rows 1, 3 and 4
     first->createPageSheet();
