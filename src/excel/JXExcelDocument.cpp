@@ -1,6 +1,5 @@
 #include "excel/JXExcelDocument.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelNumber.h"
 #include "excel/JXExcelPage.h"
@@ -12,6 +11,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,13 +164,6 @@ void JXExcelAIOSWriter::collectPageXMLToColumn(JXExcelPage* page) {
     }
     for (int i = 0; i < (int)page->sheetRows.count; ++i) {
         JXExcelRow* pr = rowAt(page->sheetRows, i);
-        // The page's cells take their new columns even when the page has no column object.
-        for (int k = 0; k < (int)pr->cells.count; ++k) {
-            auto* cell = static_cast<JXExcelCell*>(pr->cells.objectAtIndex(k));
-            if (cell->stringItem && cell->stringItem->column <= m && m > 0 &&
-                page->sheetColumns.count == 0)
-                cell->stringItem->column += m;
-        }
         JXExcelRow* match = nullptr;
         for (int j = 0; j < (int)sheetRows.count && !match; ++j)
             if (rowAt(sheetRows, j)->rowIndex == pr->rowIndex)

@@ -1,7 +1,7 @@
 #include "excel/JXExcelManager.h"
 
-#include "scan/JXPDFOptions.h"
 #include "foundation/JXString.h"
+#include "scan/JXPDFOptions.h"
 
 #include <mutex>
 

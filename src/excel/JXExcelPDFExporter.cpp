@@ -1,20 +1,20 @@
 #include "excel/JXExcelPDFExporter.h"
 
-#include "fontmatch/JXPDFFontUtilities.h"
-#include "scan/JXPDFOptions.h"
-#include "scan/PDXDocument.h"
 #include "excel/JXExcelDocument.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelPage.h"
 #include "excel/JXExcelRunText.h"
 #include "excel/JXExcelStyle.h"
 #include "excel/JXExcelUtilities.h"
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxColorSpace.h"
 #include "gfx/GfxState.h"
 #include "pdf/Page.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 
 #include <cmath>
 #include <cstring>

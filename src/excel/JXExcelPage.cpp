@@ -1,6 +1,5 @@
 #include "excel/JXExcelPage.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelDocument.h"
 #include "excel/JXExcelLayout.h"
 #include "excel/JXExcelManager.h"
@@ -10,6 +9,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "excel/JXExcelSheet.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelRunText.h"
 #include "foundation/JXCharacterSet.h"
@@ -8,6 +7,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "excel/JXExcelStyle.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "excel/JXExcelManager.h"
 #include "excel/JXExcelUtilities.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include "support/ExcelTestSupport.h"
 
 #include <chrono>
+#include <fstream>
 
 using jx_test::ExcelTest;
 
@@ -131,6 +132,35 @@ TEST_F(ExcelTest, OneSheetOffsetsByTheLargestRowUsed) {
     writer->collectPageXMLToRow(second);
     EXPECT_EQ(rowNumbers(writer->sheetRows), (std::vector<int>{1, 3, 4, 5, 6}));
     writer->release();
+}
+
+TEST_F(ExcelTest, OneSheetSideBySide) {
+    JXExcelPage* first = newPage(1);
+    addRun(first, "a", 0, 100, 10);
+    addRun(first, "b", 120, 100, 10);
+    addRun(first, "c", 0, 115, 10);
+    addRun(first, "e", 120, 115, 10);
+    first->createPageSheet();
+    JXExcelPage* second = newPage(2);
+    addRun(second, "z", 0, 100, 10);
+    addRun(second, "y", 0, 115, 10);
+    addRun(second, "w", 0, 130, 10);
+    second->createPageSheet();
+    jx_test::ExcelFolder folder;
+    std::string path = folder.file("sheet1.xml");
+    auto* writer = new JXExcelAIOSWriter(_JXString("%s", path.c_str()));
+    writer->collectPageXMLToColumn(first);
+    writer->collectPageXMLToColumn(second);
+    ASSERT_TRUE(writer->writePageSheet());
+    writer->release();
+    std::ifstream in(path);
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Rows in order, and in each row the first page's cells before the second page's.
+    std::vector<std::string> refs;
+    for (size_t p = 0; (p = xml.find("<c r=\"", p)) != std::string::npos; p += 6)
+        refs.push_back(xml.substr(p + 6, xml.find('"', p + 6) - p - 6));
+    EXPECT_EQ(refs, (std::vector<std::string>{"A1", "B1", "C1", "A2", "B2", "C2", "C3"}));
+    EXPECT_NE(xml.find("<col min=\"3\" max=\"3\""), std::string::npos);
 }
 
 TEST_F(ExcelTest, PackageListsTheSheetsWritten) {
