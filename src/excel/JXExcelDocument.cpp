@@ -70,7 +70,7 @@ void textElement(JXXMLFileWriter* w, const char* name, const char* text) {
     w->writeEndElement(S(name));
 }
 
-JXExcel_Font fontFor(JXExcelRunTextProperty* p, JXColor* color, double size) {
+JXExcel_Font fontFor(JXExcelRunTextProperty* p, double size) {
     JXExcelManager* m = JXExcelManager::SharedInstance();
     JXExcel_Font f = JXExcelUtilities::defaultExcelFont();
     const char* name = m->isNeedDefaultFontName()                     ? "Arial"
@@ -84,7 +84,6 @@ JXExcel_Font fontFor(JXExcelRunTextProperty* p, JXColor* color, double size) {
     f.size = size;
     f.bold = m->isSpecialVersion() ? false : p->bold;
     f.italic = m->isSpecialVersion() ? false : p->italic;
-    (void)color;
     return f;
 }
 } // namespace
@@ -345,7 +344,7 @@ int JXExcelDocument::collectCellStyleIndexForNumberFormat_Text(
                           : std::max((double)(float)p->fontSize, kMinFontSize);
         if (p->color && !m->isNeedCollectFills())
             JXDarkenColorByPercentageIfNeed(p->color, kDarkenFraction);
-        auto* font = new JXExcelStyleFont(fontFor(p, p->color, size), p->color);
+        auto* font = new JXExcelStyleFont(fontFor(p, size), p->color);
         fontId = style->collectStyleFonts(font);
         font->release();
     }
@@ -371,7 +370,7 @@ int JXExcelDocument::collectCellStyleIndexForNumberFormat_Number(
         JXDarkenColorByPercentageIfNeed(color, kDarkenFraction);
     p->setColor(color);
     color->release();
-    auto* font = new JXExcelStyleFont(fontFor(p, p->color, p->fontSize), p->color);
+    auto* font = new JXExcelStyleFont(fontFor(p, p->fontSize), p->color);
     int fontId = style->collectStyleFonts(font);
     font->release();
     JXExcel_Xf_Alignment align = JXExcel_CreateExcelXFAlignment(
@@ -381,14 +380,13 @@ int JXExcelDocument::collectCellStyleIndexForNumberFormat_Number(
 
 void JXExcelDocument::setPresentationRelationships() {
     relationships.removeAllObjects();
-    int sheets = aiosWriter ? 1 : (int)writtenSheets.size();
+    // The sheets actually written, in sheet order.
     std::vector<int> numbers;
     if (aiosWriter)
         numbers.push_back(1);
     else
         numbers = writtenSheets;
     std::sort(numbers.begin(), numbers.end());
-    (void)sheets;
     for (int n : numbers) {
         auto* r = new JXExcelRelationships(JXPDFOpenXMLNameSpace::nameSpace_Rels_WorkSheet(),
                                            _JXString("worksheets/sheet%d.xml", n));

@@ -2,10 +2,10 @@
 // in a private work folder beside the output and put in place only when complete.
 #pragma once
 
-#include "scan/JXPDFExporter.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXObject.h"
+#include "scan/JXPDFExporter.h"
 
 #include <cstdint>
 #include <mutex>

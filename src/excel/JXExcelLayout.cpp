@@ -232,12 +232,6 @@ void JXExcelTempRow::creatTempCell1(JXArray* pool) {
     for (auto& c : tempColumns)
         c->creatTempRow1(pool);
 }
-void JXExcelTempRow::creatTempCell2() {
-    JXExcelSortUtilities::SortRunTextsByX(runTexts);
-    creatTempCloumnsByX();
-    for (auto& c : tempColumns)
-        c->creatRow();
-}
 void JXExcelTempRow::creatCell() {
     JXExcelSortUtilities::SortRunTextsByX(runTexts);
     creatTempCloumnsByX();
@@ -265,16 +259,6 @@ void JXExcelTempColumn::creatTempRow1(JXArray* pool) {
     creatTempRowsByY();
     for (auto& r : tempRows)
         r->creatCell();
-}
-void JXExcelTempColumn::creatTempRow2() {
-    JXExcelSortUtilities::SortRunTextsByXY(runTexts);
-    creatTempRowsByY();
-    for (auto& r : tempRows)
-        r->creatTempCell2();
-}
-void JXExcelTempColumn::creatRow() {
-    JXExcelSortUtilities::SortRunTextsByXY(runTexts);
-    creatTempRowsByY();
 }
 void JXExcelTempColumn::mergeRunTextsStringByY(JXArray* pool) {
     mergeGroups(runTexts, pool, false);

@@ -18,7 +18,6 @@ struct JXExcelTempRow {
     JXExcelRunList runTexts;
     std::vector<std::unique_ptr<JXExcelTempColumn>> tempColumns;
     void creatTempCell1(JXArray* pool);
-    void creatTempCell2();
     void creatCell();
     void mergeRunTextsStringByX(JXArray* pool);
     void creatTempCloumnsByX();
@@ -31,8 +30,6 @@ struct JXExcelTempColumn {
     JXExcelRunList runTexts;
     std::vector<std::unique_ptr<JXExcelTempRow>> tempRows;
     void creatTempRow1(JXArray* pool);
-    void creatTempRow2();
-    void creatRow();
     void mergeRunTextsStringByY(JXArray* pool);
     void creatTempRowsByY();
     void getAllRunTexts(JXExcelRunList& out) const;

@@ -2,10 +2,10 @@
 // the page parser that turns a page's glyphs into runs.
 #pragma once
 
-#include "scan/JXPDFExporter.h"
-#include "scan/PDXScanner.h"
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/PDXScanner.h"
 
 #include <atomic>
 

@@ -164,21 +164,9 @@ void JXExcelPage::layoutAllRunTexts() {
         row->getAllRunTexts(runs);
     setArray(allRunTextArray, runs);
 
+    // Left to right, then top to bottom: the order of the runs inside a cell. (Provisional
+    // columns would only number columns that the sweep below numbers again.)
     JXExcelSortUtilities::SortRunTextsByYX(runs);
-    {
-        JXExcelRunList copy = runs;
-        while (!copy.empty()) {
-            JXExcelRunList g = JXExcelSortUtilities::FindRunTextsCrossedInWidth(copy);
-            std::set<JXExcelRunText*> taken(g.begin(), g.end());
-            JXExcelRunList rest;
-            for (JXExcelRunText* r : copy)
-                if (!taken.count(r))
-                    rest.push_back(r);
-            copy.swap(rest);
-            JXExcelTempColumn column(std::move(g));
-            column.creatTempRow2();
-        }
-    }
     setArray(allRunTextArray, runs);
 
     int r = 1;
