@@ -137,6 +137,13 @@ TEST(ExcelConversion, PagesGetSheetsOrOneSheetTogether) {
     EXPECT_EQ(nonEmptyRows(ReadCSV(folder.file("all.csv/Sheet 1.csv"))),
               (Grid{{"alpha"}, {"beta"}, {"gamma"}, {"delta"}}));
     EXPECT_FALSE(std::filesystem::exists(folder.file("all.csv/Sheet 2.csv")));
+
+    // Sheets follow the order of the request, not the page numbers.
+    ASSERT_EQ(Convert(pdf, folder.file("back.csv"), "csv", "-p 2,1").status, 0);
+    EXPECT_EQ(nonEmptyRows(ReadCSV(folder.file("back.csv/Sheet 1.csv"))),
+              (Grid{{"gamma"}, {"delta"}}));
+    EXPECT_EQ(nonEmptyRows(ReadCSV(folder.file("back.csv/Sheet 2.csv"))),
+              (Grid{{"alpha"}, {"beta"}}));
 }
 
 TEST(ExcelConversion, OutputIsReplacedOnlyWhenComplete) {
