@@ -237,9 +237,13 @@ JXExcelDocument::JXExcelDocument(JXString* format, JXString* path, int count) {
     else
         xlsx = path->hasSuffix("xlsx");
     // A private, uniquely named work folder beside the output: nothing there is replaced.
-    JXString* folder = path->stringByDeletingLastPathComponent();
-    std::string templ = std::string(folder->byteLength ? folder->UTF8String() : ".") + "/." +
-                        path->lastPathComponent()->UTF8String() + ".XXXXXX";
+    std::string whole = path->UTF8String();
+    size_t slash = whole.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : whole.substr(0, slash);
+    std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    std::string templ = folder + "/." + name + ".XXXXXX";
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back(0);
     if (!mkdtemp(buffer.data())) {

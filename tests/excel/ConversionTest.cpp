@@ -164,6 +164,12 @@ TEST(ExcelConversion, OutputIsReplacedOnlyWhenComplete) {
     for (auto& e : std::filesystem::directory_iterator(folder.path))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 
+    // A name without a folder is written in the current folder.
+    RunResult here = run("cd " + quote(folder.path.string()) + " && " + std::string(JX_BIN_DIR) +
+                         "/VIVIZOzovavari -a VAD2Ivivi -i in.pdf -o here.xlsx -f xlsx 2>&1");
+    EXPECT_EQ(here.status, 0) << here.out;
+    EXPECT_EQ(run("unzip -tq " + quote(folder.file("here.xlsx"))).status, 0);
+
     RunResult bad = Convert(pdf, folder.file("missing/out.xlsx"), "xlsx");
     EXPECT_NE(bad.status, 0);
     EXPECT_EQ(bad.out.find("Successfully converted!"), std::string::npos);
