@@ -45,6 +45,15 @@ void setArray(JXArray& a, const JXExcelRunList& l) {
     for (JXExcelRunText* r : l)
         a.addObject(r);
 }
+// Edges as whole numbers that an int holds; text placed absurdly far away (or at an infinite
+// or undefined position) is put at the limit.
+constexpr double kEdgeLimit = 2.0e9;
+double clampedEdge(double v) {
+    if (std::isnan(v))
+        return 0;
+    return std::max(-kEdgeLimit, std::min(kEdgeLimit, v));
+}
+
 bool blank(JXString* s) {
     return !s || s->byteLength == 0 || s->isOnlyWhitespace();
 }
@@ -179,8 +188,7 @@ void JXExcelPage::layoutAllRunTexts() {
     for (JXExcelRunText* p : runs) {
         m = std::fmin(m, p->ctmInfo.xLeft);
         M = std::fmax(M, p->ctmInfo.xRight);
-        double key = std::ceil((double)p->ctmInfo.xLeft);
-        p->columnKey = (int)std::max(-2.0e9, std::min(2.0e9, key));
+        p->columnKey = (int)clampedEdge(std::ceil((double)p->ctmInfo.xLeft));
         p->columnIndex = p->columnKey;
     }
     {
@@ -188,8 +196,8 @@ void JXExcelPage::layoutAllRunTexts() {
         std::stable_sort(work.begin(), work.end(), [](JXExcelRunText* a, JXExcelRunText* b) {
             return a->columnKey < b->columnKey;
         });
-        long long k = (long long)std::floor((double)m);
-        long long end = (long long)std::ceil((double)M);
+        long long k = (long long)clampedEdge(std::floor((double)m));
+        long long end = (long long)clampedEdge(std::ceil((double)M));
         int c = 1;
         size_t next = 0; // work[next..] are unclaimed, by key
         while (next < work.size()) {

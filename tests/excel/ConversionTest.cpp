@@ -91,6 +91,23 @@ TEST(ExcelConversion, ProseKeepsItsLinesInOrder) {
         EXPECT_EQ(rows[(size_t)i], std::vector<std::string>{lines[i]});
 }
 
+TEST(ExcelConversion, TextAtAbsurdPositionsStillGivesAValidSheet) {
+    ExcelFolder folder;
+    PageSpec p = tablePage(false);
+    p.texts.push_back(T(1e30, 700, "far right"));
+    p.texts.push_back(T(-1e30, -1e30, "far away"));
+    p.texts.push_back(T(72, 600, "huge", 1e30));
+    std::string pdf = writePdf(folder, {p});
+    ASSERT_EQ(Convert(pdf, folder.file("out.xlsx"), "xlsx").status, 0);
+    std::string sheet = ZipPart(folder.file("out.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet.find("inf"), std::string::npos);
+    EXPECT_EQ(sheet.find("nan"), std::string::npos);
+    EXPECT_EQ(run("unzip -p " + quote(folder.file("out.xlsx")) +
+                  " xl/worksheets/sheet1.xml | xmllint --noout -")
+                  .status,
+              0);
+}
+
 TEST(ExcelConversion, WideTitleBecomesMergedRange) {
     ExcelFolder folder;
     PageSpec p = tablePage(false);

@@ -85,12 +85,13 @@ TEST_F(ExcelTest, TextFarOffThePageIsPlacedQuickly) {
     JXExcelPage* page = newPage(1);
     addRun(page, "near", 10, 100, 20);
     addRun(page, "far", 4.0e8f, 100, 20);
+    addRun(page, "farther", 3.0e38f, 100, 3.0e38f); // its right edge is infinite
     addRun(page, "below", 10, 130, 20);
     auto start = std::chrono::steady_clock::now();
     page->createPageSheet();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    ASSERT_EQ(page->sheetColumns.count, 2);
-    EXPECT_EQ(static_cast<JXExcelColumn*>(page->sheetColumns.objectAtIndex(1))->columnIndex, 2);
+    ASSERT_EQ(page->sheetColumns.count, 3);
+    EXPECT_EQ(static_cast<JXExcelColumn*>(page->sheetColumns.objectAtIndex(2))->columnIndex, 3);
 }
 
 TEST_F(ExcelTest, MergedRangesFollowRenumberedRows) {
