@@ -28,7 +28,7 @@ public:
     JXTransform nextDisplayTextTransform(JXSize advance);
     JXSize convertToDisplaySpaceWidth(float width);
     static JXString* fixErrorFontName(JXString* name);
-    // Joins the glyph run to the last run or appends it; the run is consumed either way.
+    // Joins the glyph run to the last run, or appends it (the page retains it).
     void addToAllRunTextArray(JXExcelRunText* run, float blankWidth);
 
     JXExcelPage* currentPage = nullptr;

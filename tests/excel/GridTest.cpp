@@ -1,5 +1,6 @@
 // The grid rebuilt from runs placed by hand, and the sheets and packages made of such pages.
 #include "excel/JXExcelDocument.h"
+#include "excel/JXExcelPDFExporter.h"
 #include "excel/JXExcelPage.h"
 #include "excel/JXExcelRunText.h"
 #include "excel/JXExcelSheet.h"
@@ -71,6 +72,34 @@ JXExcelPage* pageWithBlankLine() {
 }
 
 } // namespace
+
+TEST_F(ExcelTest, GlyphJoiningFollowsTheMode) {
+    // The glyphs 1, 2, blank, 3, 4 set close together on one line.
+    auto texts = [&](int mode) {
+        JXPDF2ExcelOptions o;
+        o.versionMode = mode;
+        useOptions(o);
+        JXExcelPDFPageParser parser(nullptr, nullptr);
+        parser.currentPage = new JXExcelPage(1, _JXString("%s", "/nonexistent"));
+        JXExcelPage scratch(1, nullptr);
+        float x = 0;
+        for (const char* glyph : {"1", "2", " ", "3", "4"}) {
+            float w = glyph[0] == ' ' ? 2.78f : 5.56f;
+            addRun(&scratch, glyph, x, 100, w);
+            x += w;
+        }
+        for (int i = 0; i < (int)scratch.allRunTextArray.count; ++i)
+            parser.addToAllRunTextArray(
+                static_cast<JXExcelRunText*>(scratch.allRunTextArray.objectAtIndex(i)), 2.78f);
+        std::vector<std::string> out;
+        JXArray& runs = parser.currentPage->allRunTextArray;
+        for (int i = 0; i < (int)runs.count; ++i)
+            out.push_back(static_cast<JXExcelRunText*>(runs.objectAtIndex(i))->text->UTF8String());
+        return out;
+    };
+    EXPECT_EQ(texts(0), (std::vector<std::string>{"12 ", "34"}));
+    EXPECT_EQ(texts(1), (std::vector<std::string>{"12 34"}));
+}
 
 TEST_F(ExcelTest, DuplicatesLeaveOneRun) {
     JXExcelPage* page = newPage(1);
