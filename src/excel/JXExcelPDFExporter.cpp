@@ -1,0 +1,371 @@
+#include "excel/JXExcelPDFExporter.h"
+
+#include "excel/JXExcelDocument.h"
+#include "excel/JXExcelManager.h"
+#include "excel/JXExcelPage.h"
+#include "excel/JXExcelRunText.h"
+#include "excel/JXExcelStyle.h"
+#include "excel/JXExcelUtilities.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "fonts/GfxFont.h"
+#include "foundation/JXColor.h"
+#include "foundation/JXString.h"
+#include "gfx/GfxColorSpace.h"
+#include "gfx/GfxState.h"
+#include "pdf/Page.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+constexpr float kMaxRotation = 5.0f;
+constexpr float kMinRunFontSize = 3.0f;
+constexpr float kSameBaseline = 1.0f;
+constexpr float kCharacterGap = 1.0f;
+constexpr float kMinBlankWidth = 1.0f;
+constexpr unsigned kFaintAlpha = 30;
+constexpr int kFaintGrey = 230;
+constexpr double kSlantLow = 0.9;
+constexpr double kSlantHigh = 1.1;
+constexpr int kModeGlyphsOnly = 1;
+constexpr size_t kMaxFontNameBytes = 255;
+
+bool isOnly(JXString* s, char c) {
+    return s && s->byteLength > 0 && s->isAllThisChar(c);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// page parser
+
+JXExcelPDFPageParser::JXExcelPDFPageParser(JXExcelDocument* document, std::atomic<bool>* stop)
+    : stopFlag(stop), documentHandle(document) {}
+
+JXExcelPDFPageParser::~JXExcelPDFPageParser() {
+    if (currentPage)
+        currentPage->release();
+    currentPage = nullptr;
+}
+
+bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, bool skipImages) {
+    if (!documentHandle || !page || !page->isOk())
+        return false;
+    int rotation = page->getRotate() % 360;
+    if (rotation < 0)
+        rotation += 360;
+    currentPageRotationAngle = rotation;
+    currentPageMediaBox = JXPDFUtilities::MediaBoxOfPDFPageRotated(page);
+    currentPageTransform = FTransfromFromSizeRotated(currentPageMediaBox.size, rotation);
+    nextGlyph.fontSize = 1;
+    nextGlyph.transform = JXTransformIdentity;
+    pdfScanIndex = 0;
+    noGlyphYet = true;
+    if (currentPage)
+        currentPage->release();
+    currentPage = new JXExcelPage(index, documentHandle->workFolder);
+    currentPage->document = documentHandle;
+    currentPage->isScanning = true;
+    pageScanner = new PDXScanner(this, documentHandle->workFolder, stopFlag);
+    bool annotations = !options || options->drawAnnotations > 0;
+    pageScanner->scanPageAtIndex(page, index, skipImages, annotations);
+    currentPage->isScanning = false;
+    delete pageScanner;
+    pageScanner = nullptr;
+    if (stopped())
+        return false;
+    currentPage->createPageSheet();
+    return true;
+}
+
+void JXExcelPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
+                                                          JXString* text, JXSize advance) {
+    if (stopped())
+        return;
+    currentState = state;
+    if (currentPage && currentPage->isScanning && state && text)
+        collectRunText(text, advance);
+}
+
+static JXTransform lineTransform(GfxState* s) {
+    JXTransform L = JXTransformMakeTranslation((float)s->getLineX(), (float)s->getLineY());
+    return JXTransformConcat(L, JXTransformFromCTM(s->getTextMat()));
+}
+
+JXTransform JXExcelPDFPageParser::currentDisplayTextTransform() {
+    if (!currentState)
+        return JXTransformIdentity;
+    JXTransform B =
+        JXTransformConcat(lineTransform(currentState), JXTransformFromCTM(currentState->getCTM()));
+    return JXTransformConcat(B, currentPageTransform);
+}
+
+JXTransform JXExcelPDFPageParser::nextDisplayTextTransform(JXSize advance) {
+    if (!currentState)
+        return JXTransformIdentity;
+    JXTransform A =
+        JXTransformTranslate(lineTransform(currentState), advance.width, advance.height);
+    return JXTransformConcat(JXTransformConcat(A, JXTransformFromCTM(currentState->getCTM())),
+                             currentPageTransform);
+}
+
+static void fontMetrics(GfxState* s, float* size, float* ascent, float* descent) {
+    GfxFont* f = s ? s->getFont() : nullptr;
+    *size = s ? (float)s->getFontSize() : 0;
+    *ascent = f ? (float)f->getAscent() : 0;
+    *descent = f ? (float)f->getDescent() : 0;
+}
+
+JXSize JXExcelPDFPageParser::convertToDisplaySpaceWidth(float width) {
+    if (!currentState)
+        return JXSize{0, 0};
+    JXTransform D = currentDisplayTextTransform();
+    JXTransform D2 = JXTransformConcat(
+        JXTransformConcat(JXTransformTranslate(lineTransform(currentState), width, 0),
+                          JXTransformFromCTM(currentState->getCTM())),
+        currentPageTransform);
+    float size, ascent, descent;
+    fontMetrics(currentState, &size, &ascent, &descent);
+    return JXPDFTransformGetFontFrame(D, D2, size, ascent, descent).size;
+}
+
+JXString* JXExcelPDFPageParser::fixErrorFontName(JXString* name) {
+    if (!name || name->byteLength == 0)
+        return _JXString("%s", "Arial");
+    JXString* lower = name->lowercaseString();
+    for (const char* bad : {"unkonw", "null", "?", "font0000"})
+        if (lower && lower->containsChars(bad))
+            return _JXString("%s", "Arial");
+    return name;
+}
+
+JXExcelRunTextProperty* JXExcelPDFPageParser::currentRProperty() {
+    GfxFont* font = currentState ? currentState->getFont() : nullptr;
+    if (!font)
+        return nullptr;
+    auto* p = new JXExcelRunTextProperty();
+    float size, ascent, descent;
+    fontMetrics(currentState, &size, &ascent, &descent);
+    JXTransform D = currentDisplayTextTransform();
+    p->fontSize =
+        std::fmax(kMinRunFontSize, JXPDFTransformGetFontSize(D, size, ascent, descent).width);
+
+    JXString* name = JXStringFromGString(font->getName());
+    JXString* replace = JXStringFromGString(font->getNameReplace());
+    if (name)
+        name->autorelease();
+    if (replace)
+        replace->autorelease();
+    JXString* chosen = (name && name->byteLength)         ? name
+                       : (replace && replace->byteLength) ? replace
+                                                          : _JXString("%s", "Arial");
+    if (!replace)
+        replace = chosen;
+    JXString* used =
+        JXPDFFontUtilities::SystemFont_IsFontNameExist(chosen, true) ? chosen : replace;
+    if (!used || used->byteLength == 0)
+        used = chosen;
+    p->setFontName(used);
+    p->setFamilyName(used);
+    p->setFontNameReplace(replace);
+
+    int render = currentState->getRender();
+    p->bold = (name && JXPDFFontUtilities::isBoldFontName(name)) || (font->getFlags() & fontBold) ||
+              render == 2 || render == 6;
+    double denominator = std::fabs((double)D.b + D.d);
+    double ratio = denominator > 0 ? std::fabs((double)D.a + D.c) / denominator : 1.0;
+    p->italic = (name && JXPDFFontUtilities::isItalicFontName(name)) ||
+                (font->getFlags() & fontItalic) || ratio > kSlantHigh || ratio < kSlantLow;
+
+    unsigned alpha = ((unsigned)(currentState->getFillOpacity() * 255)) & 0xFF;
+    JXColor* color;
+    if (alpha < kFaintAlpha) {
+        color = new JXColor(kFaintGrey, kFaintGrey, kFaintGrey, 255);
+    } else {
+        GfxRGB rgb{};
+        if (currentState->getFillColorSpace())
+            currentState->getFillColorSpace()->getRGB(currentState->getFillColor(), &rgb);
+        auto byte = [](int c) { return (int)((((long long)c * 255 + 0x8000) >> 16) & 0xFF); };
+        color = new JXColor(byte(rgb.r), byte(rgb.g), byte(rgb.b), (int)alpha);
+    }
+    p->setColor(color);
+    color->release();
+    return p;
+}
+
+void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
+    if (noGlyphYet && text->byteLength == 1 &&
+        ((unsigned char)text->buffer[0] < 0x20 || text->buffer[0] == ' '))
+        return;
+    float size, ascent, descent;
+    fontMetrics(currentState, &size, &ascent, &descent);
+    JXTransform D = currentDisplayTextTransform();
+    JXPDFCTMInfo C = JXPDFTransformGetFontCTMInfo(D, size, ascent, descent);
+    // Display space points y down, so an upright glyph has a negative determinant there and a
+    // mirrored one a positive determinant; a tilt counts the same either way.
+    bool mirrored = D.a * D.d - D.b * D.c > 0;
+    float tilt = std::fmin(C.rotation, 360.0f - C.rotation);
+    if (mirrored || !(tilt < kMaxRotation))
+        return;
+    JXExcelRunTextProperty* property = currentRProperty();
+    if (!property)
+        return;
+    noGlyphYet = false;
+    // Letter spacing is room after the glyph, not part of it: a positive spacing that a TJ
+    // offset takes back would otherwise stretch the glyph over the next cell's text.
+    JXSize glyphAdvance = advance;
+    double charSpace = currentState->getCharSpace() * currentState->getHorizScaling();
+    if (charSpace > 0 && glyphAdvance.width > charSpace)
+        glyphAdvance.width -= (float)charSpace;
+    nextGlyph.fontSize = size;
+    nextGlyph.transform = nextDisplayTextTransform(glyphAdvance);
+    nextGlyph.ctmInfo = JXPDFTransformGetFontCTMInfo(nextGlyph.transform, size, ascent, descent);
+    const JXPDFCTMInfo& N = nextGlyph.ctmInfo;
+
+    auto* run = new JXExcelRunText();
+    run->pdfScanIndex = pdfScanIndex++;
+    run->setRProperty(property);
+    property->release();
+    run->setText(text);
+    run->ctmInfo = C;
+    run->ctmInfo.rotation = 0;
+    run->ctmInfo.xRight = N.topLeft.x;
+    run->ctmInfo.frame.size.width = run->ctmInfo.xRight - run->ctmInfo.xLeft;
+    run->width = std::fabs(N.topLeft.x - C.topLeft.x);
+
+    float blank = 0;
+    GfxFont* font = currentState->getFont();
+    double hs = currentState->getHorizScaling();
+    double fs = currentState->getFontSize();
+    if (font && fs != 0 && hs != 0) {
+        double w = font->getBlankSpaceWidth(advance.width / fs / hs);
+        blank = convertToDisplaySpaceWidth((float)(w * fs * hs)).width;
+    }
+    addToAllRunTextArray(run, blank);
+
+    if (documentHandle && documentHandle->style && run->rProperty) {
+        JXExcelRunTextProperty* p = run->rProperty;
+        JXExcel_Font f = JXExcelUtilities::defaultExcelFont();
+        if (p->fontName && p->fontName->byteLength > 0) {
+            size_t n = strnlen(p->fontName->UTF8String(), kMaxFontNameBytes);
+            memcpy(f.name, p->fontName->UTF8String(), n);
+            f.name[n] = 0;
+        }
+        f.size = p->fontSize;
+        f.bold = p->bold;
+        f.italic = p->italic;
+        auto* styleFont = new JXExcelStyleFont(f, p->color);
+        documentHandle->style->collectStyleFonts(styleFont);
+        styleFont->release();
+    }
+    run->release();
+}
+
+void JXExcelPDFPageParser::addToAllRunTextArray(JXExcelRunText* G, float blankWidth) {
+    JXArray& all = currentPage->allRunTextArray;
+    auto* L = static_cast<JXExcelRunText*>(all.lastObject());
+    float w = std::fmax(kMinBlankWidth, blankWidth);
+    bool glyphsOnly = JXExcelManager::SharedInstance()->mode() == kModeGlyphsOnly;
+    bool join = false, withSpace = false;
+    if (L && std::fabs(G->ctmInfo.yBase - L->ctmInfo.yBase) < kSameBaseline && L->rProperty &&
+        L->rProperty->isEqualToRPr(G->rProperty)) {
+        float dChar = G->ctmInfo.xLeft - L->ctmInfo.xRight;
+        float dWord = G->ctmInfo.xLeft - w - L->ctmInfo.xRight;
+        if (std::fabs(dChar) < kCharacterGap) {
+            if (glyphsOnly) {
+                join = true;
+            } else if (G->text->isOnlyWhitespace()) {
+                if (L->text->hasPrefixCurrencySymbol())
+                    join = true;
+                else
+                    join = !(L->text->isEndsWithNumberAndWhitespace() ||
+                             L->text->isEndsWithWhitespace());
+            } else if (G->text->isOnlyNumber()) {
+                join = !L->text->isEndsWithWhitespace();
+            } else {
+                join = !(G->text->hasPrefixCurrencySymbol() && L->text->hasPrefixCurrencySymbol() &&
+                         G->text->length() > 1);
+            }
+        } else if (std::fabs(dWord) < w) {
+            bool gSpace = isOnly(G->text, ' '), lSpace = L->text->hasSuffix(" ");
+            bool gLine = isOnly(G->text, '_'), lLine = L->text->hasSuffix("_");
+            if (gLine != lLine)
+                join = false;
+            else if (!gSpace && !lSpace)
+                join = withSpace = true;
+        }
+    }
+    if (join) {
+        if (withSpace) {
+            L->text->appendChars(" ");
+            L->width += w;
+        }
+        L->text->appendString(G->text);
+        L->width += G->width;
+        L->ctmInfo.xRight = G->ctmInfo.xRight;
+        L->ctmInfo.yRight = G->ctmInfo.yRight;
+        L->ctmInfo.frame.size.width = L->ctmInfo.xRight - L->ctmInfo.xLeft;
+        return;
+    }
+    if (!glyphsOnly && G->text->isOnlyWhitespace())
+        return;
+    all.addObject(G);
+}
+
+// ---------------------------------------------------------------------------------------------
+// exporter
+
+JXPDFExporter* JXExcelPDFExporter::Create(JXPDFOptions* options) {
+    JXExcelManager::DestoryInstance();
+    JXExcelManager::SharedInstance()->setOptions(options ? options->excelOptions : nullptr);
+    return new JXExcelPDFExporter();
+}
+
+JXExcelPDFExporter::~JXExcelPDFExporter() {
+    delete document;
+}
+
+int JXExcelPDFExporter::getWritePagesCount() {
+    return document ? document->getWritePagesCount() : 0;
+}
+int JXExcelPDFExporter::getMergePagesCount() {
+    return document ? document->getMergePagesCount() : 0;
+}
+bool JXExcelPDFExporter::mergeDocumentPageTempFileInOrderIfReady() {
+    return document ? document->mergeDocumentPageTempFileInOrderIfReady() : false;
+}
+
+void JXExcelPDFExporter::convertPDFBegin(JXString* format, JXString* path, int count) {
+    delete document;
+    document = nullptr;
+    document = new JXExcelDocument(format, path, count);
+    document->writeDocumentBegin();
+}
+
+bool JXExcelPDFExporter::convertPDFPage(Page* page, int, int order, int total,
+                                        std::atomic<bool>* stop, bool) {
+    if (!page || !page->isOk() || !document)
+        return false;
+    stopFlag = stop;
+    JXExcelPDFPageParser parser(document, stop);
+    parser.options = options;
+    bool ok = parser.convertPDFPage(page, order, order <= 1, order >= total, false);
+    document->updateDocumentPageSize(parser.currentPageMediaBox.size);
+    if (!ok || (stop && stop->load()))
+        return false;
+    document->writeDocumentPage(parser.currentPage);
+    return true;
+}
+
+void JXExcelPDFExporter::convertPDFEnd(JXPDFInfo* info) {
+    if (!document || (stopFlag && stopFlag->load()))
+        return;
+    document->writeDocumentEnd();
+    bool ok = document->packetZipFileIfNeed(info);
+    delete document;
+    document = nullptr;
+    if (!ok)
+        throw std::runtime_error("the spreadsheet could not be written");
+}

@@ -1,0 +1,77 @@
+// Entry of the spreadsheet converter: the exporter the driver calls for "xlsx" and "csv", and
+// the page parser that turns a page's glyphs into runs.
+#pragma once
+
+#include "foundation/JXTextCTM.h"
+#include "foundation/JXTransform.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/PDXScanner.h"
+
+#include <atomic>
+
+class JXExcelDocument;
+class JXExcelPage;
+class JXExcelRunText;
+class JXExcelRunTextProperty;
+class JXPDFOptions;
+class GfxState;
+
+class JXExcelPDFPageParser : public PDXScannerDelegate {
+public:
+    JXExcelPDFPageParser(JXExcelDocument* document, std::atomic<bool>* stop);
+    virtual ~JXExcelPDFPageParser();
+    bool convertPDFPage(Page* page, int index, bool isFirst, bool isLast, bool skipImages);
+    void PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state, JXString* text,
+                                        JXSize advance) override;
+
+    JXTransform currentDisplayTextTransform();
+    JXTransform nextDisplayTextTransform(JXSize advance);
+    JXSize convertToDisplaySpaceWidth(float width);
+    static JXString* fixErrorFontName(JXString* name);
+    // Joins the glyph run to the last run, or appends it (the page retains it).
+    void addToAllRunTextArray(JXExcelRunText* run, float blankWidth);
+
+    JXExcelPage* currentPage = nullptr;
+    GfxState* currentState = nullptr;
+    PDXScanner* pageScanner = nullptr;
+    JXRect currentPageMediaBox{};
+    JXPDFOptions* options = nullptr;
+    std::atomic<bool>* stopFlag = nullptr;
+    int currentPageRotationAngle = 0;
+    JXTransform currentPageTransform = JXTransformIdentity;
+    int pdfScanIndex = 0;
+    struct {
+        float fontSize = 1;
+        JXTransform transform = JXTransformIdentity;
+        JXPDFCTMInfo ctmInfo{};
+    } nextGlyph;
+    bool noGlyphYet = true;
+    JXExcelDocument* documentHandle = nullptr;
+
+private:
+    bool stopped() const { return stopFlag && stopFlag->load(); }
+    void collectRunText(JXString* text, JXSize advance);
+    JXExcelRunTextProperty* currentRProperty();
+};
+
+class JXExcelPDFExporter : public JXPDFExporter {
+public:
+    JXExcelPDFExporter() = default;
+    ~JXExcelPDFExporter() override;
+    // A new exporter with a fresh settings manager for the request's spreadsheet options.
+    static JXPDFExporter* Create(JXPDFOptions* options);
+
+    int getWritePagesCount() override;
+    int getMergePagesCount() override;
+    bool mergeDocumentPageTempFileInOrderIfReady() override;
+    // Throws std::runtime_error when the output cannot be prepared.
+    void convertPDFBegin(JXString* format, JXString* outputPath, int pageTaskCount) override;
+    bool convertPDFPage(Page* page, int pageNumber, int order, int total, std::atomic<bool>* stop,
+                        bool flag) override;
+    // Throws std::runtime_error when the output cannot be written.
+    void convertPDFEnd(JXPDFInfo* info) override;
+    bool convertPDFAllPages() override { return false; }
+    void convertPDFCancel() override {}
+
+    JXExcelDocument* document = nullptr;
+};

@@ -1,0 +1,74 @@
+// How glyphs become runs, seen through whole conversions of generated pages: which glyphs
+// join, with or without a blank, and which stay apart.
+#include "support/ExcelTestSupport.h"
+
+#include <fstream>
+
+using namespace jx_test;
+
+namespace {
+using Fields = std::vector<std::string>;
+
+// The non-empty fields of each line with text.
+std::vector<Fields> fieldsOf(const std::string& csv) {
+    std::vector<Fields> out;
+    for (const auto& row : ReadCSV(csv)) {
+        Fields f;
+        for (const auto& field : row)
+            if (!field.empty())
+                f.push_back(field);
+        if (!f.empty())
+            out.push_back(f);
+    }
+    return out;
+}
+
+// Helvetica advances at 10 points: digits and "a", "b", "_" 5.56, a blank 2.78.
+constexpr double kDigit = 5.56, kBlank = 2.78;
+} // namespace
+
+TEST(ExcelParser, GlyphsJoinIntoRuns) {
+    ExcelFolder folder;
+    // Page 1 holds runs that join; pages 2 and 3 runs that stay apart, each alone so that no
+    // other text of the page draws them into one column.
+    PageSpec joined, underscore, sizes;
+    double y = 700;
+    auto line = [&](PageSpec& p, double x, const std::string& text, double size = 10) {
+        p.texts.push_back(PageSpec::Text{x, y, size, text});
+    };
+    line(joined, 72, "12 34"); // a digit never joins a run ending in a blank; the grid does
+    y -= 30;
+    line(joined, 72, "12");
+    line(joined, 72 + 2 * kDigit + kBlank, "34"); // a gap of one blank becomes a blank
+    y -= 30;
+    line(joined, 72, "ab_");
+    line(joined, 72 + 3 * kDigit + kBlank, "_"); // an underscore joins a run ending in one
+    y -= 30;
+    line(joined, 72, "Big");
+    line(joined, 72 + 14.45, "ger", 10.8); // sizes within a point join
+    line(underscore, 72, "ab");
+    line(underscore, 72 + 2 * kDigit + kBlank, "_"); // but not letters across a gap
+    line(sizes, 72, "Big");
+    line(sizes, 72 + 14.95, "ger", 11.2);
+    std::string pdf = folder.file("in.pdf");
+    std::ofstream(pdf, std::ios::binary) << MakePdf({joined, underscore, sizes});
+    ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
+    EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 1.csv")),
+              (std::vector<Fields>{{"12 34"}, {"12 34"}, {"ab_ _"}, {"Bigger"}}));
+    EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 2.csv")), (std::vector<Fields>{{"ab", "_"}}));
+    EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 3.csv")), (std::vector<Fields>{{"Big", "ger"}}));
+}
+
+TEST(ExcelParser, NearlyWhiteTextIsDarkenedInTheCell) {
+    ExcelFolder folder;
+    PageSpec p;
+    p.texts.push_back(PageSpec::Text{72, 700, 10, "ghost", 1.0});
+    std::string pdf = folder.file("in.pdf");
+    std::ofstream(pdf, std::ios::binary) << MakePdf({p});
+    ASSERT_EQ(Convert(pdf, folder.file("out.xlsx"), "xlsx").status, 0);
+    // 70% of white, so that the text stays readable on the sheet's white cells.
+    EXPECT_NE(ZipPart(folder.file("out.xlsx"), "xl/sharedStrings.xml").find("rgb=\"FFb2b2b2\""),
+              std::string::npos);
+    EXPECT_NE(ZipPart(folder.file("out.xlsx"), "xl/styles.xml").find("rgb=\"FFB2B2B2\""),
+              std::string::npos);
+}

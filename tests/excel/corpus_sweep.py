@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Converts the shared sample PDFs to xlsx (one sheet per page and all in one) and to CSV,
+and checks the results the way a user's tools read them: the zip, every XML part, openpyxl,
+numbers as numeric cells, the CSV files against the sheets, and the words against mutool.
+
+usage: corpus_sweep.py PROGRAM CORPUS_DIR [--report]
+Exit status 77 when the corpus or a checking tool is missing."""
+import collections
+import csv
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import zipfile
+
+# Born-digital files whose sheet text must match the PDF's words.
+F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
+            "word365_structure.pdf", "multicolumn.pdf", "dmca.pdf", "aes-128.pdf",
+            "rc4-40.pdf", "libreoffice-writer-password.pdf", "xref_command_missing.pdf"}
+F1_MIN = 0.95
+PLAIN_NUMBER = re.compile(r"^-?\d{1,15}(\.\d+)?$")
+
+
+def manifest(corpus):
+    rows = {}
+    with open(os.path.join(corpus, "MANIFEST.tsv"), encoding="utf-8") as f:
+        for line in f.read().splitlines()[1:]:
+            cols = line.split("\t")
+            if len(cols) > 4:
+                rows[cols[0]] = cols[4]
+    return rows
+
+
+def convert(program, pdf, out, fmt, password, extra=()):
+    cmd = [program, "-a", "VAD2Ivivi", "-i", pdf, "-o", out, "-f", fmt] + list(extra)
+    if password:
+        cmd += ["-w", password]
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    return r.returncode, r.stdout.decode("utf-8", "replace")
+
+
+def words(text):
+    text = unicodedata.normalize("NFKC", text).replace("\ufffd", " ")
+    return collections.Counter(text.split())
+
+
+def f1(a, b):
+    common = sum((a & b).values())
+    na, nb = sum(a.values()), sum(b.values())
+    if na == 0 and nb == 0:
+        return 1.0
+    if common == 0:
+        return 0.0
+    p, r = common / na, common / nb
+    return 2 * p * r / (p + r)
+
+
+def check_xlsx(path, errors, name):
+    if subprocess.run(["unzip", "-tq", path], stdout=subprocess.DEVNULL).returncode != 0:
+        errors.append("%s: unzip -t fails" % name)
+        return None
+    with zipfile.ZipFile(path) as z:
+        for part in z.namelist():
+            if part.endswith(".xml") or part.endswith(".rels"):
+                r = subprocess.run(["xmllint", "--noout", "-"], input=z.read(part),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                if r.returncode != 0:
+                    errors.append("%s: %s is not well-formed" % (name, part))
+    import warnings
+    import openpyxl
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            return openpyxl.load_workbook(path)
+        except Exception as e:  # noqa: BLE001 - any failure to open is the finding
+            errors.append("%s: openpyxl cannot open it: %s" % (name, e))
+            return None
+
+
+def shown(cell):
+    """A cell's value as its number format shows it (grouping, decimals, percent, brackets)."""
+    v = cell.value
+    if not isinstance(v, (int, float)) or isinstance(v, bool):
+        return str(v)
+    fmt = cell.number_format or "General"
+    positive = fmt.split(";")[0]
+    percent = "%" in positive
+    if percent:
+        v = v * 100
+    decimals = len(positive.split(".")[1].split("_")[0].rstrip("%\" ").replace("#", "")) \
+        if "." in positive else 0
+    if fmt == "General":
+        text = repr(v) if isinstance(v, float) else str(v)
+        if text.endswith(".0"):
+            text = text[:-2]
+    else:
+        pattern = ("{:,.%df}" if "#,##" in positive else "{:.%df}") % decimals
+        text = pattern.format(abs(v))
+        zeros = len(positive.split(".")[0].replace("#", "").replace(",", "").strip('"_ )('))
+        whole = text.split(".")[0]
+        if "#,##" not in positive and zeros > len(whole):
+            text = "0" * (zeros - len(whole)) + text
+        if percent:
+            text += "%"
+        if v < 0:
+            text = "(%s)" % text if "(" in fmt.split(";")[-1] else "-" + text
+    for symbol in re.findall(r'"([^"]+)"', positive):
+        text = symbol + text if positive.find('"') < positive.find("0") else text + symbol
+    return text
+
+
+def sheet_text(wb):
+    parts = []
+    for ws in wb:
+        for row in ws.iter_rows():
+            parts.extend(shown(c) for c in row if c.value is not None)
+    return " ".join(parts)
+
+
+def main():
+    if len(sys.argv) < 3 or not os.path.isdir(sys.argv[2]):
+        print("corpus missing; skipped")
+        return 77
+    program, corpus = sys.argv[1], sys.argv[2]
+    report = "--report" in sys.argv
+    for tool in ("unzip", "xmllint", "mutool"):
+        if not shutil.which(tool):
+            print("%s missing; skipped" % tool)
+            return 77
+    try:
+        import openpyxl  # noqa: F401
+    except ImportError:
+        print("openpyxl missing; skipped")
+        return 77
+    passwords = manifest(corpus)
+    errors = []
+    work = tempfile.mkdtemp(prefix="jxexcel-sweep-")
+    try:
+        for name in sorted(passwords):
+            pdf = os.path.join(corpus, name)
+            if not os.path.exists(pdf):
+                continue
+            password = passwords[name]
+            base = os.path.join(work, os.path.splitext(name)[0])
+            status, out = convert(program, pdf, base + ".xlsx", "xlsx", password)
+            if status != 0:
+                errors.append("%s: xlsx conversion failed: %s" % (name, out.strip()[-200:]))
+                continue
+            wb = check_xlsx(base + ".xlsx", errors, name)
+            if wb is None:
+                continue
+            for ws in wb:
+                for row in ws.iter_rows():
+                    for c in row:
+                        if isinstance(c.value, str) and PLAIN_NUMBER.match(c.value.strip()) \
+                                and c.value == c.value.strip():
+                            errors.append("%s: %s!%s holds the number %r as text"
+                                          % (name, ws.title, c.coordinate, c.value))
+            # CSV: one file per sheet, read back with the same text cells.
+            status, out = convert(program, pdf, base + ".csv", "csv", password)
+            if status != 0:
+                errors.append("%s: csv conversion failed" % name)
+            else:
+                files = sorted(os.listdir(base + ".csv"))
+                if len(files) != len(wb.worksheets):
+                    errors.append("%s: %d CSV files for %d sheets" % (name, len(files),
+                                                                       len(wb.worksheets)))
+                for i, ws in enumerate(wb.worksheets, 1):
+                    path = os.path.join(base + ".csv", "Sheet %d.csv" % i)
+                    if not os.path.exists(path):
+                        continue
+                    with open(path, "rb") as f:
+                        text = f.read().decode("utf-16-le")
+                    rows = list(csv.reader(io.StringIO(text, newline=""), dialect="excel-tab"))
+                    for row in ws.iter_rows():
+                        for c in row:
+                            if not isinstance(c.value, str):
+                                continue
+                            r, k = c.row - 1, c.column - 1
+                            got = rows[r][k] if r < len(rows) and k < len(rows[r]) else None
+                            if got is None or got.split() != c.value.split():
+                                errors.append("%s: CSV cell %s of sheet %d is %r, sheet has %r"
+                                              % (name, c.coordinate, i, got, c.value))
+                                break
+            # All pages in one sheet.
+            status, out = convert(program, pdf, base + "-x.xlsx", "xlsx", password, ["-x"])
+            if status != 0:
+                errors.append("%s: -x conversion failed" % name)
+            else:
+                wbx = check_xlsx(base + "-x.xlsx", errors, name + " -x")
+                if wbx is not None and len(wbx.worksheets) != 1:
+                    errors.append("%s: -x gives %d sheets" % (name, len(wbx.worksheets)))
+                # Every page's rows, in page order: read row by row, the one sheet holds the
+                # sheets' cells one after the other.
+                if wbx is not None and sheet_text(wbx).split() != sheet_text(wb).split():
+                    errors.append("%s: the -x sheet is not the sheets' rows in order" % name)
+            # Words against mutool.
+            cmd = ["mutool", "draw", "-F", "txt", "-o", "-"]
+            if password:
+                cmd += ["-p", password]
+            r = subprocess.run(cmd + [pdf], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            score = f1(words(sheet_text(wb)), words(r.stdout.decode("utf-8", "replace")))
+            if report:
+                print("%-40s sheets %2d  F1 %.3f" % (name, len(wb.worksheets), score))
+            if name in F1_FILES and score < F1_MIN:
+                errors.append("%s: word F1 %.3f against mutool" % (name, score))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for e in errors:
+        print(e)
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
