@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The include-layer check: the repository passes; a planted upward include, an include between
-# two folders of one layer and a folder without a layer each fail, naming the file and line.
+# two folders of one layer, an include of another folder's internal header and a folder without
+# a layer each fail, naming the file and line.
 set -euo pipefail
 check="$1/scripts/check-layers"
 "$check" "$1" >/dev/null
@@ -32,6 +33,10 @@ plant src/pdf/internal/Deep.h '  #  include <gfx/GfxState.h>'
 run_case "upward include in a subfolder, spaced, in angle brackets" 1 "src/pdf/internal/Deep.h:2"
 plant src/word/Docx.cpp '#include "excel/Sheet.h"'
 run_case "include across one layer" 1 "word (layer 9) includes excel (layer 9)"
+plant src/gfx/Shading.cpp '#include "pdf/internal/Ciphers.h"'
+run_case "internal header of a lower folder" 1 "gfx includes a header internal to pdf"
+plant src/pdf/Decrypt.cpp '#include "pdf/internal/Ciphers.h"'
+run_case "own internal header" 0 "every include points down"
 plant src/newlib/New.cpp '#include "pdf/Object.h"'
 run_case "folder without a layer" 1 "src/newlib: no layer"
 echo "check-layers: all cases pass"
