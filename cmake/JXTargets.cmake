@@ -14,13 +14,13 @@ function(jx_add_library name)
 endfunction()
 
 # jx_add_test(<label> <exe> SOURCES ... LIBS ...)
-# A GoogleTest executable whose cases are registered one by one in CTest under <label>.
+# A GoogleTest executable under <label>, linked with the shared test helpers (tests/testsupport).
 function(jx_add_test label exe)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${exe} ${ARG_SOURCES})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
-                                         Threads::Threads)
+    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} jx_test_support GTest::gtest
+                                         GTest::gtest_main Threads::Threads)
     target_compile_definitions(${exe} PRIVATE
         JX_CORPUS_DIR="${JX_CORPUS_DIR}" JX_DATA_DIR="${JX_DATA_DIR}"
         JX_BIN_DIR="${CMAKE_BINARY_DIR}/bin" JX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -49,7 +49,8 @@ function(jx_add_tests_in_folder label)
         set(support_lib ${label}_test_support)
         add_library(${support_lib} STATIC ${support})
         target_include_directories(${support_lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-        target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} GTest::gtest Threads::Threads)
+        target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} jx_test_support GTest::gtest
+                                                    Threads::Threads)
         target_compile_definitions(${support_lib} PUBLIC
             JX_CORPUS_DIR="${JX_CORPUS_DIR}" JX_DATA_DIR="${JX_DATA_DIR}"
             JX_BIN_DIR="${CMAKE_BINARY_DIR}/bin" JX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

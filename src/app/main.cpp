@@ -6,9 +6,6 @@
 
 #include <cstdio>
 
-// Never destroyed: the facade and the parser configuration live until the process ends.
-static JXAppMainCLI* g_cli = nullptr;
-
 int main(int argc, char** argv) {
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     printf("=== Welcome to use Tarnwick PDF Converter! ===\n");
@@ -16,8 +13,13 @@ int main(int argc, char** argv) {
     char folder[4096] = {0};
     JXSystemGetAppExePath(folder, sizeof(folder));
     printf("The app exe folder: %s\n", folder);
-    g_cli = new JXAppMainCLI();
-    int status = g_cli->runMain(argc, const_cast<const char**>(argv));
+    int status = 1;
+    {
+        // Destroyed before the pool ends: the facade, its driver and the parser configuration
+        // are released on every path.
+        JXAppMainCLI cli;
+        status = cli.runMain(argc, const_cast<const char**>(argv));
+    }
     printf("=== Thank you for using our product! ===\n");
     fflush(stdout);
     JXAutoReleasePoolManager::SharedInstance()->endPool();

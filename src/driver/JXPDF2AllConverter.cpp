@@ -176,7 +176,11 @@ JXPDF2AllConverter::JXPDF2AllConverter(JXPDF2AllConverterDelegate* delegate)
 JXPDF2AllConverter::~JXPDF2AllConverter() {
     delete impl_->options;
     delete impl_->exporter;
-    // The driver and the parser configuration live until the process ends.
+    // The driver goes with the facade, and with the driver the parser configuration (deleted
+    // once per process). A conversion still running in the background keeps the driver alive.
+    if (impl_->driver && !impl_->driver->isConverting()) {
+        delete impl_->driver;
+    }
     delete impl_;
 }
 

@@ -1,6 +1,6 @@
 #include "image/CBmp.h"
 
-#include "image/internal/ImageLimits.h"
+#include "image/ImageLimits.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "image/ImageLoaders.h"
 
 #include "image/CBmp.h"
-#include "image/internal/ImageLimits.h"
+#include "image/ImageLimits.h"
 
 #include <cctype>
 #include <csetjmp>

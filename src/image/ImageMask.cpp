@@ -1,7 +1,7 @@
 // Mask combination and rectangle copies of rendering buffers.
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
-#include "image/internal/ImageLimits.h"
+#include "image/ImageLimits.h"
 
 #include <algorithm>
 #include <cstdint>

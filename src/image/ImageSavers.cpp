@@ -1,7 +1,7 @@
 #include "image/ImageSavers.h"
 
 #include "image/CBmp.h"
-#include "image/internal/ImageLimits.h"
+#include "image/ImageLimits.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -12,8 +12,8 @@
 #include "image/JXCanvas.h"
 #include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
-#include "image/internal/ImageLimits.h"
-#include "image/internal/PictureNames.h"
+#include "image/ImageLimits.h"
+#include "image/PictureNames.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 

@@ -10,8 +10,8 @@
 #include "image/ImageSavers.h"
 #include "image/JXCanvas.h"
 #include "image/PDXPathConversions.h"
-#include "image/internal/ImageLimits.h"
-#include "image/internal/PictureNames.h"
+#include "image/ImageLimits.h"
+#include "image/PictureNames.h"
 
 #include <cmath>
 #include <cstdlib>

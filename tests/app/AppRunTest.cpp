@@ -1,8 +1,11 @@
 // Runs the built program the way a user does and checks its output and exit status.
+#include "testsupport/Files.h"
+#include "testsupport/TempFolder.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,12 +19,7 @@ struct Result {
     std::string out, err;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using jx_test::readFile;
 
 // Arguments are passed through argv (no shell), output captured in files.
 Result runProgram(const std::vector<std::string>& args) {
@@ -223,4 +221,64 @@ TEST(AppRun, CreationModesWriteTheirDocuments) {
     unlink(text.c_str());
     unlink(docx.c_str());
     rmdir(dir);
+}
+
+// In the sanitizer build (scripts/test) every mode must end with its documented status and
+// release all it made: a leak report would turn the status into a failure. The other builds
+// check the statuses only.
+TEST(AppRun, EveryModeReleasesWhatItMade) {
+    SKIP_WITHOUT_PROGRAM();
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string options = std::string(asan ? asan : "") + ":detect_leaks=1";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+
+    jx_test::TempFolder tmp("jx_app_modes_");
+    std::string images = tmp.file("images");
+    ASSERT_EQ(mkdir(images.c_str(), 0700), 0);
+    // A 2 by 2 red RGB PNG.
+    static const char kPng[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
+        "\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\xda\x63"
+        "\xf8\xcf\xc0\x00\x44\x0c\x10\x0a\x00\x1f\xee\x03\xfd\x63\x5e\xbb\x5b\x00\x00\x00\x00\x49"
+        "\x45\x4e\x44\xae\x42\x60\x82";
+    jx_test::writeFile(images + "/red.png", std::string(kPng, sizeof kPng - 1));
+    std::string badPdf = tmp.file("bad.pdf");
+    jx_test::writeFile(badPdf, "not a PDF at all\n");
+    std::string sample = std::string(JX_SOURCE_DIR) + "/samples/hello.txt";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string output; // a file the mode must have written, or ""
+    } cases[] = {
+        {"no arguments", {}, 1, ""},
+        {"help", {"-h"}, 0, ""},
+        {"a PDF that does not parse",
+         {"-a", "VAD2Ivivi", "-i", badPdf, "-o", tmp.file("bad.docx"), "-f", "docx"},
+         1,
+         ""},
+        {"images to PDF",
+         {"-a", "Images2PDF", "-i", images, "-o", tmp.file("images.pdf")},
+         0,
+         tmp.file("images.pdf")},
+        {"text to Word",
+         {"-a", "Text2Word", "-i", sample, "-o", tmp.file("hello.docx")},
+         0,
+         tmp.file("hello.docx")},
+    };
+    for (const auto& c : cases) {
+        Result r = runProgram(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
+        EXPECT_FALSE(contains(r.err, "Sanitizer")) << c.name << "\n" << r.err;
+        EXPECT_FALSE(contains(r.err, "runtime error")) << c.name << "\n" << r.err;
+        if (!c.output.empty()) {
+            EXPECT_FALSE(readFile(c.output).empty()) << c.name;
+        }
+    }
+    if (asan) {
+        setenv("ASAN_OPTIONS", asan, 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
 }

@@ -3,7 +3,9 @@
 #include "fonts/CMap_pdf.h"
 #include "fonts/CharCodeToUnicode.h"
 #include "fonts/UnicodeMap.h"
+#include "pdf/Error.h"
 #include "pdf/GString.h"
+#include "pdf/ParserSettings.h"
 #include "support/FontsTestUtil.h"
 
 #include <atomic>
@@ -257,3 +259,24 @@ TEST(GlobalParamsTest, MacRomanCodesOfGlyphNames) {
 }
 
 } // namespace
+
+// The document layer reads its settings through the first configuration made, and only while
+// that one lives: error() after its deletion must not reach a freed object.
+TEST(GlobalParamsTest, ServesAsTheParserSettingsWhileItLives) {
+    if (parserSettings != nullptr) {
+        GTEST_SKIP() << "another configuration already serves the parser";
+    }
+    {
+        GlobalParams first(nullptr);
+        EXPECT_EQ(parserSettings, &first);
+        {
+            GlobalParams second(nullptr);
+            EXPECT_EQ(parserSettings, &first);
+        }
+        EXPECT_EQ(parserSettings, &first);
+        first.setErrQuiet(1);
+        EXPECT_EQ(parserSettings->getErrQuiet(), 1);
+    }
+    EXPECT_EQ(parserSettings, nullptr);
+    error(catSyntaxWarning, -1, "reported after the configuration is gone");
+}

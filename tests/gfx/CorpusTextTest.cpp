@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "../pdf/support/PdfBuilder.h"
-#include "../pdf/support/RunCommand.h"
+#include "testsupport/RunCommand.h"
 #include "support/CorpusManifest.h"
 
 namespace {

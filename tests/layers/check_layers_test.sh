@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The include-layer check: the repository passes; a planted upward include, an include between
-# two folders of one layer and a folder without a layer each fail, naming the file and line.
+# The layer check: the repository passes; a planted upward include, an include between two
+# folders of one layer, an include of another folder's internal header, a library naming one of
+# a higher layer and a folder without a layer each fail, naming the file and line.
 set -euo pipefail
 check="$1/scripts/check-layers"
 "$check" "$1" >/dev/null
@@ -25,13 +26,21 @@ plant() { # file, line
 }
 
 plant src/pdf/Page.cpp '#include "pdf/Page.h"'
-run_case "downward includes" 0 "every include points down"
+run_case "downward includes" 0 "every include and link points down"
 plant src/pdf/Page.cpp '#include "gfx/Gfx.h"'
 run_case "upward include" 1 "src/pdf/Page.cpp:2: pdf (layer 2) includes gfx (layer 5)"
 plant src/pdf/internal/Deep.h '  #  include <gfx/GfxState.h>'
 run_case "upward include in a subfolder, spaced, in angle brackets" 1 "src/pdf/internal/Deep.h:2"
 plant src/word/Docx.cpp '#include "excel/Sheet.h"'
 run_case "include across one layer" 1 "word (layer 9) includes excel (layer 9)"
+plant src/gfx/Shading.cpp '#include "pdf/internal/Ciphers.h"'
+run_case "internal header of a lower folder" 1 "gfx includes a header internal to pdf"
+plant src/pdf/Decrypt.cpp '#include "pdf/internal/Ciphers.h"'
+run_case "own internal header" 0 "every include and link points down"
+plant src/pdf/CMakeLists.txt 'jx_add_library(pdf SOURCES x.cpp PUBLIC_LIBS jx_foundation jx_filters)'
+run_case "library linking upward" 1 "src/pdf/CMakeLists.txt:2: jx_pdf (layer 2) names jx_filters (layer 3)"
+plant src/gfx/CMakeLists.txt 'jx_add_library(gfx PUBLIC_LIBS jx_pdf jx_filters_link_anchor) # jx_image'
+run_case "library linking downward" 0 "every include and link points down"
 plant src/newlib/New.cpp '#include "pdf/Object.h"'
 run_case "folder without a layer" 1 "src/newlib: no layer"
 echo "check-layers: all cases pass"

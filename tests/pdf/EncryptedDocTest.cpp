@@ -11,7 +11,7 @@
 #include "pdf/Page.h"
 #include "pdf/XRef.h"
 #include "support/PdfBuilder.h"
-#include "support/RunCommand.h"
+#include "testsupport/RunCommand.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // pdfprobe over the shared corpus: page counts agree with qpdf where qpdf reads the file,
 // a file ours cannot open exits with 2, and no file takes more than two seconds.
 
-#include "support/RunCommand.h"
+#include "testsupport/RunCommand.h"
 
 #include <chrono>
 #include <cstdio>

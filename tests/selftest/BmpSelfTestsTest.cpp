@@ -1,7 +1,7 @@
 #include "selftest/BmpSelfTests.h"
 
 #include "selftest/libbmp/BmpTools.h"
-#include "support/TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "image/ImageSavers.h"
 #include "selftest/ImageFileUtils.h"
-#include "support/TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "selftest/ImageFileUtils.h"
 
-#include "support/TempFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -10,13 +10,6 @@
 
 namespace jx_test {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void PooledTest::SetUp() {
     live_ = JXObjectLiveCount();
     JXAutoReleasePoolManager::SharedInstance()->beginPool();

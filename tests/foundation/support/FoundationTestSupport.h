@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/JXString.h"
+#include "testsupport/Files.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,9 +16,6 @@ namespace jx_test {
 inline char* C(const char* s) {
     return const_cast<char*>(s);
 }
-
-// The whole file, "" when it cannot be read.
-std::string readFile(const std::string& path);
 
 class PooledTest : public ::testing::Test {
 protected:

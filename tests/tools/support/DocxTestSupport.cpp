@@ -28,18 +28,6 @@ std::string run(const std::string& command, int* status) {
     return out;
 }
 
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream f(path, std::ios::binary);
-    f << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 ScratchDir::ScratchDir() {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/t2wXXXXXX";

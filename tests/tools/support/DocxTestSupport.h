@@ -1,6 +1,8 @@
 // Helpers of the Text to Word tests: shell runs, scratch folders and docx inspection.
 #pragma once
 
+#include "testsupport/Files.h"
+
 #include <string>
 #include <vector>
 
@@ -8,8 +10,8 @@ namespace t2w {
 
 // Standard output of the command; the exit status goes to *status when given.
 std::string run(const std::string& command, int* status = nullptr);
-void writeFile(const std::string& path, const std::string& content);
-std::string readFile(const std::string& path);
+using jx_test::readFile;
+using jx_test::writeFile;
 // A new empty folder under the system's temporary folder, removed by the destructor.
 struct ScratchDir {
     ScratchDir();

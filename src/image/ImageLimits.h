@@ -1,6 +1,6 @@
 // Limits shared by the image loaders and savers.
-#ifndef JX_IMAGE_INTERNAL_IMAGELIMITS_H
-#define JX_IMAGE_INTERNAL_IMAGELIMITS_H
+#ifndef JX_IMAGE_IMAGELIMITS_H
+#define JX_IMAGE_IMAGELIMITS_H
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 // File names of the pictures written into the media folder.
-#ifndef JX_IMAGE_INTERNAL_PICTURENAMES_H
-#define JX_IMAGE_INTERNAL_PICTURENAMES_H
+#ifndef JX_IMAGE_PICTURENAMES_H
+#define JX_IMAGE_PICTURENAMES_H
 
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"

@@ -1,5 +1,5 @@
 // A fresh folder for one test under the system's temporary folder, removed afterwards.
-// Header-only: the self-tests need nothing else shared.
+// Header-only.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,5 @@
-// Runs shell commands for the tests that drive the command-line tools. Header-only so that
-// any test folder can include it.
+// Runs shell commands for the tests that drive the command-line tools and the oracles.
+// Header-only.
 #ifndef JX_TESTS_RUNCOMMAND_H
 #define JX_TESTS_RUNCOMMAND_H
 
