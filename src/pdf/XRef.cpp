@@ -9,6 +9,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -18,6 +19,9 @@ const unsigned int kUnsetOffset = 0xFFFFFFFFu;
 // reference loop in a damaged file.
 const int kMaxFetchNesting = 64;
 const int kMaxObjectsInStream = 1000000;
+// Object streams kept parsed. A page's objects come from a handful of streams; shared fonts
+// and resources sit in older ones. Bounded so that a long file does not stay in memory.
+const size_t kObjectStreamCacheSize = 64;
 
 // A window on the base stream from `start` to the end of the data, without a dictionary.
 Stream* openWindow(BaseStream* base, unsigned int start) {
@@ -159,9 +163,9 @@ Object* ObjectStream::getObject(int index, int num, Object* obj) {
 XRef::XRef(BaseStream* str, int rebuild)
     : baseStream(str), startOffset(str->getStart()), fileLength(0), maxSlots(0), entries(nullptr),
       size(0), lastNum(-1), rootNum(-1), rootGen(-1), ok(true), errorCode(0), lastXRefPos(0),
-      streamEndPositions(nullptr), streamEndCount(0), cachedObjStream(nullptr), encrypted(false),
-      permFlags(0xFFFC), ownerPasswordOk(false), fileKeyLength(0), encVersion(0),
-      encAlgorithm((CryptAlgorithm)0), fetchNesting(0) {
+      streamEndPositions(nullptr), streamEndCount(0), encrypted(false), permFlags(0xFFFC),
+      ownerPasswordOk(false), fileKeyLength(0), encVersion(0), encAlgorithm((CryptAlgorithm)0),
+      fetchNesting(0) {
     memset(fileKey, 0, sizeof(fileKey));
 
     // The table can hold no more objects than the file could describe; a Size or object
@@ -226,7 +230,9 @@ XRef::~XRef() {
     gfree(entries);
     trailerDict.free();
     gfree(streamEndPositions);
-    delete cachedObjStream;
+    for (ObjectStream* os : objStreamCache) {
+        delete os;
+    }
 }
 
 unsigned int XRef::strToUnsigned(const char* s) {
@@ -659,37 +665,60 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
             error(catSyntaxError, -1, "Invalid object stream");
             obj->initNull();
         } else {
-            if (!cachedObjStream || cachedObjStream->getStreamNum() != streamNum) {
-                if (objStreamsLoading.count(streamNum)) {
-                    // The stream's own dictionary leads back into it.
-                    --fetchNesting;
-                    return obj->initNull();
-                }
-                objStreamsLoading.insert(streamNum);
-                ObjectStream* os = nullptr;
-                try {
-                    os = new ObjectStream(this, streamNum);
-                } catch (...) {
-                    objStreamsLoading.erase(streamNum);
-                    --fetchNesting;
-                    throw;
-                }
-                objStreamsLoading.erase(streamNum);
-                if (!os->isOk()) {
-                    delete os;
-                    --fetchNesting;
-                    return obj->initNull();
-                }
-                delete cachedObjStream;
-                cachedObjStream = os;
+            ObjectStream* os = nullptr;
+            try {
+                os = getObjectStream(streamNum);
+            } catch (...) {
+                --fetchNesting;
+                throw;
             }
-            cachedObjStream->getObject(e->gen, num, obj);
+            if (!os) {
+                --fetchNesting;
+                return obj->initNull();
+            }
+            os->getObject(e->gen, num, obj);
         }
     } else {
         obj->initNull();
     }
     --fetchNesting;
     return obj;
+}
+
+ObjectStream* XRef::getObjectStream(int streamNum) {
+    for (size_t i = 0; i < objStreamCache.size(); ++i) {
+        ObjectStream* os = objStreamCache[i];
+        if (os->getStreamNum() == streamNum) {
+            objStreamCache.erase(objStreamCache.begin() + (long)i);
+            objStreamCache.insert(objStreamCache.begin(), os);
+            return os;
+        }
+    }
+    if (objStreamsLoading.count(streamNum)) {
+        // The stream's own dictionary leads back into it.
+        return nullptr;
+    }
+    objStreamsLoading.insert(streamNum);
+    ObjectStream* os = nullptr;
+    try {
+        os = new ObjectStream(this, streamNum);
+    } catch (...) {
+        objStreamsLoading.erase(streamNum);
+        throw;
+    }
+    objStreamsLoading.erase(streamNum);
+    if (!os->isOk()) {
+        delete os;
+        return nullptr;
+    }
+    std::unique_ptr<ObjectStream> owner(os);
+    if (objStreamCache.size() >= kObjectStreamCacheSize) {
+        delete objStreamCache.back();
+        objStreamCache.pop_back();
+    }
+    objStreamCache.insert(objStreamCache.begin(), os);
+    owner.release();
+    return os;
 }
 
 Object* XRef::getDocInfo(Object* obj) {

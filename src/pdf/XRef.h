@@ -5,6 +5,7 @@
 #include "pdf/Object.h"
 
 #include <set>
+#include <vector>
 
 class BaseStream;
 class Stream;
@@ -77,6 +78,9 @@ private:
     // the limit for this file.
     bool growTo(int needed, bool exact);
     void setSlot(int num, unsigned int offset, int gen, XRefSlotType type);
+    // The parsed object stream `streamNum`, from the cache or loaded into it; null when it
+    // cannot be read or leads back into itself.
+    ObjectStream* getObjectStream(int streamNum);
 
     BaseStream* baseStream;
     unsigned int startOffset;
@@ -92,7 +96,10 @@ private:
     unsigned int lastXRefPos;
     unsigned int* streamEndPositions;
     int streamEndCount;
-    ObjectStream* cachedObjStream;
+    // Parsed object streams, most recently used first. Pages interleave objects from several
+    // streams (page, resources, fonts), so one remembered stream would be decoded again and
+    // again.
+    std::vector<ObjectStream*> objStreamCache;
     std::set<int> objStreamsLoading;
     std::set<unsigned int> sectionsRead;
     bool encrypted;
