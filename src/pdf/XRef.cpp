@@ -19,9 +19,11 @@ const unsigned int kUnsetOffset = 0xFFFFFFFFu;
 // reference loop in a damaged file.
 const int kMaxFetchNesting = 64;
 const int kMaxObjectsInStream = 1000000;
-// Object streams kept parsed. A page's objects come from a handful of streams; shared fonts
-// and resources sit in older ones. Bounded so that a long file does not stay in memory.
-const size_t kObjectStreamCacheSize = 64;
+// Object streams kept parsed: a long document's streams are read once, not once for the
+// walk at opening and again for every page. Bounded in streams and in the objects they hold
+// (about 1.5 KB each), so that memory stays well below the file's own size for huge files.
+const size_t kObjectStreamCacheSize = 1024;
+const long long kObjectStreamCacheObjects = 100000;
 
 // A window on the base stream from `start` to the end of the data, without a dictionary.
 Stream* openWindow(BaseStream* base, unsigned int start) {
@@ -42,6 +44,7 @@ public:
 
     bool isOk() const { return ok; }
     int getStreamNum() const { return streamNum; }
+    int getObjectCount() const { return objectCount; }
     Object* getObject(int index, int num, Object* obj);
 
 private:
@@ -686,13 +689,10 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
 }
 
 ObjectStream* XRef::getObjectStream(int streamNum) {
-    for (size_t i = 0; i < objStreamCache.size(); ++i) {
-        ObjectStream* os = objStreamCache[i];
-        if (os->getStreamNum() == streamNum) {
-            objStreamCache.erase(objStreamCache.begin() + (long)i);
-            objStreamCache.insert(objStreamCache.begin(), os);
-            return os;
-        }
+    auto found = objStreamIndex.find(streamNum);
+    if (found != objStreamIndex.end()) {
+        objStreamCache.splice(objStreamCache.begin(), objStreamCache, found->second);
+        return *found->second;
     }
     if (objStreamsLoading.count(streamNum)) {
         // The stream's own dictionary leads back into it.
@@ -707,17 +707,28 @@ ObjectStream* XRef::getObjectStream(int streamNum) {
         throw;
     }
     objStreamsLoading.erase(streamNum);
+    std::unique_ptr<ObjectStream> owner(os);
     if (!os->isOk()) {
-        delete os;
         return nullptr;
     }
-    std::unique_ptr<ObjectStream> owner(os);
-    if (objStreamCache.size() >= kObjectStreamCacheSize) {
-        delete objStreamCache.back();
-        objStreamCache.pop_back();
+    objStreamCache.push_front(os);
+    try {
+        objStreamIndex[streamNum] = objStreamCache.begin();
+    } catch (...) {
+        objStreamCache.pop_front();
+        throw;
     }
-    objStreamCache.insert(objStreamCache.begin(), os);
     owner.release();
+    objStreamCachedObjects += os->getObjectCount();
+    // The newest stream always stays: the caller reads from it.
+    while (objStreamCache.size() > 1 && (objStreamCache.size() > kObjectStreamCacheSize ||
+                                         objStreamCachedObjects > kObjectStreamCacheObjects)) {
+        ObjectStream* oldest = objStreamCache.back();
+        objStreamCache.pop_back();
+        objStreamIndex.erase(oldest->getStreamNum());
+        objStreamCachedObjects -= oldest->getObjectCount();
+        delete oldest;
+    }
     return os;
 }
 

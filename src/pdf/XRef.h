@@ -4,8 +4,9 @@
 #include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
 
+#include <list>
 #include <set>
-#include <vector>
+#include <unordered_map>
 
 class BaseStream;
 class Stream;
@@ -96,10 +97,13 @@ private:
     unsigned int lastXRefPos;
     unsigned int* streamEndPositions;
     int streamEndCount;
-    // Parsed object streams, most recently used first. Pages interleave objects from several
-    // streams (page, resources, fonts), so one remembered stream would be decoded again and
-    // again.
-    std::vector<ObjectStream*> objStreamCache;
+    // Parsed object streams, most recently used first, found by stream number. Pages
+    // interleave objects from several streams (page, resources, fonts), and opening a
+    // document walks every page once, so a few remembered streams would be decoded again
+    // and again.
+    std::list<ObjectStream*> objStreamCache;
+    std::unordered_map<int, std::list<ObjectStream*>::iterator> objStreamIndex;
+    long long objStreamCachedObjects = 0;
     std::set<int> objStreamsLoading;
     std::set<unsigned int> sectionsRead;
     bool encrypted;
