@@ -127,8 +127,8 @@ TEST(CatalogTest, LongFlatTreeFindsEveryPageInAnyOrder) {
     for (int i = 0; i < 200; ++i) {
         kids += std::to_string(addLeaf(2)) + " 0 R ";
     }
-    objs.push_back({2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(page) +
-                           " >>"});
+    objs.push_back(
+        {2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(page) + " >>"});
     auto opened = openPdf(buildPdf(objs, "/Root 1 0 R"));
     Catalog* cat = opened->doc->getCatalog();
     ASSERT_EQ(cat->getNumPages(), page);
