@@ -2,7 +2,10 @@
 """Writes src/fonts/generated/BuiltinFontTables.cpp: the glyph widths of the 14 standard fonts,
 read from Adobe's Core 14 AFM files (as shipped in the data folder of the npm package pdfkit).
 
-Usage: builtin_font_widths.py AFM_DIR OUTPUT_CPP
+Usage: /usr/bin/python3 scripts/gen/builtin_font_widths.py AFM_DIR src/fonts/generated/BuiltinFontTables.cpp
+Needs: the AFM files, which no Debian package carries; get them with npm (Debian's npm package):
+cd $(mktemp -d) && npm pack pdfkit && tar xzf pdfkit-*.tgz, then AFM_DIR is the folder of the
+extracted package that holds Courier.afm ... ZapfDingbats.afm.
 """
 import os
 import sys

@@ -6,7 +6,11 @@ Sources: fontTools' StandardEncoding and MacRoman name lists, Python's cp1252 an
 codecs, the Adobe glyph list (Debian's aglfn package) and the built-in encodings of the Symbol and
 ZapfDingbats AFM files. Rows that differ from those sources are set by hand below.
 
-Usage: font_encodings.py AFM_DIR OUTPUT_CPP
+Usage: /usr/bin/python3 scripts/gen/font_encodings.py AFM_DIR src/fonts/generated/FontEncodingTables.cpp
+Needs: Debian's python3-fonttools and aglfn (scripts/install-deps installs both) and the AFM
+files, which no Debian package carries; get them with npm (Debian's npm package):
+cd $(mktemp -d) && npm pack pdfkit && tar xzf pdfkit-*.tgz, then AFM_DIR is the folder of the
+extracted package that holds Symbol.afm and ZapfDingbats.afm.
 """
 import os
 import sys

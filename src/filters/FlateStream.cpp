@@ -7,6 +7,14 @@
 
 #include <cstring>
 
+namespace {
+
+// Bytes decoded per refill of a compressed block before the reader takes them. With the
+// longest match (258) on top this stays far below the 32 KB window.
+const int kFlateBatchBytes = 4096;
+
+} // namespace
+
 FlateStream::FlateStream(Stream* strA, int predictor, int columns, int colors, int bits)
     : FilterStream(strA) {
     if (predictor != 1) {
@@ -160,47 +168,55 @@ void FlateStream::readSome() {
     }
 
     if (compressedBlock) {
-        int code = getHuffmanCodeWord(&litCodeTab);
-        if (code < 0) {
-            goto eofError;
-        }
-        if (code < 256) {
-            window[windowIndex] = (unsigned char)code;
-            pending = 1;
-            return;
-        }
-        if (code == 256) {
-            endOfBlock = true;
-            pending = 0;
-            return;
-        }
-        if (code > 287) {
-            goto eofError;
-        }
-        const FlateRangeEntry& lenEntry = lengthDecode[code - 257];
-        int extra = getCodeWord(lenEntry.extraBits);
-        if (extra < 0) {
-            goto eofError;
-        }
-        int length = lenEntry.base + extra;
-        int distCode = getHuffmanCodeWord(&distCodeTab);
-        if (distCode < 0 || distCode >= 30) {
-            goto eofError;
-        }
-        const FlateRangeEntry& distEntry = distDecode[distCode];
-        extra = getCodeWord(distEntry.extraBits);
-        if (extra < 0) {
-            goto eofError;
-        }
-        int dist = distEntry.base + extra;
-        int from = (windowIndex - dist) & windowMask;
+        // Decodes a run of codes at a time: one code per call made every byte cost a call
+        // chain. Unread bytes stay below the window size less one longest match, so a match
+        // never overwrites them.
         int to = windowIndex;
-        for (int k = 0; k < length; ++k) {
-            window[to] = window[from];
-            to = (to + 1) & windowMask;
-            from = (from + 1) & windowMask;
+        int produced = 0;
+        while (produced < kFlateBatchBytes) {
+            int code = getHuffmanCodeWord(&litCodeTab);
+            if (code < 0 || code > 287) {
+                pending = produced;
+                goto eofError;
+            }
+            if (code < 256) {
+                window[to] = (unsigned char)code;
+                to = (to + 1) & windowMask;
+                ++produced;
+                continue;
+            }
+            if (code == 256) {
+                endOfBlock = true;
+                break;
+            }
+            const FlateRangeEntry& lenEntry = lengthDecode[code - 257];
+            int extra = getCodeWord(lenEntry.extraBits);
+            if (extra < 0) {
+                pending = produced;
+                goto eofError;
+            }
+            int length = lenEntry.base + extra;
+            int distCode = getHuffmanCodeWord(&distCodeTab);
+            if (distCode < 0 || distCode >= 30) {
+                pending = produced;
+                goto eofError;
+            }
+            const FlateRangeEntry& distEntry = distDecode[distCode];
+            extra = getCodeWord(distEntry.extraBits);
+            if (extra < 0) {
+                pending = produced;
+                goto eofError;
+            }
+            int dist = distEntry.base + extra;
+            int from = (to - dist) & windowMask;
+            for (int k = 0; k < length; ++k) {
+                window[to] = window[from];
+                to = (to + 1) & windowMask;
+                from = (from + 1) & windowMask;
+            }
+            produced += length;
         }
-        pending = length;
+        pending = produced;
         return;
     }
 
@@ -239,8 +255,8 @@ void FlateStream::readSome() {
     }
 
 eofError:
+    // What was decoded before the damage is still delivered.
     error(catSyntaxError, getPos(), "Unexpected end of file in flate stream");
-    pending = 0;
     endOfBlock = atEnd = true;
 }
 

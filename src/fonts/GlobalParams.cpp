@@ -225,19 +225,19 @@ void GlobalParams::createDefaultKeyBindings() {
     // Viewer bindings kept for the configuration format's bind/unbind lines; nothing reads
     // them.
     const int ctxAny = 0;
-    keyBindings->append(new KeyBinding(0x1006, xpdfKeyModNone, ctxAny, "scrollToTopLeft"));
-    keyBindings->append(new KeyBinding(0x1007, xpdfKeyModNone, ctxAny, "scrollToBottomRight"));
-    keyBindings->append(new KeyBinding(0x1008, xpdfKeyModNone, ctxAny, "pageUp"));
-    keyBindings->append(new KeyBinding(0x1009, xpdfKeyModNone, ctxAny, "pageDown"));
-    keyBindings->append(new KeyBinding(0x100c, xpdfKeyModNone, ctxAny, "scrollUp(16)"));
-    keyBindings->append(new KeyBinding(0x100d, xpdfKeyModNone, ctxAny, "scrollDown(16)"));
-    keyBindings->append(new KeyBinding('+', xpdfKeyModNone, ctxAny, "zoomIn"));
-    keyBindings->append(new KeyBinding('-', xpdfKeyModNone, ctxAny, "zoomOut"));
-    keyBindings->append(new KeyBinding('n', xpdfKeyModNone, ctxAny, "nextPage"));
-    keyBindings->append(new KeyBinding('p', xpdfKeyModNone, ctxAny, "prevPage"));
-    keyBindings->append(new KeyBinding(0x1006, xpdfKeyModCtrl, ctxAny, "gotoPage(1)"));
-    keyBindings->append(new KeyBinding('q', xpdfKeyModNone, ctxAny, "quit"));
-    keyBindings->append(new KeyBinding('l', xpdfKeyModCtrl, ctxAny, "redraw", "scrollToTopLeft"));
+    keyBindings->append(new KeyBinding(0x1006, JXKeyModNone, ctxAny, "scrollToTopLeft"));
+    keyBindings->append(new KeyBinding(0x1007, JXKeyModNone, ctxAny, "scrollToBottomRight"));
+    keyBindings->append(new KeyBinding(0x1008, JXKeyModNone, ctxAny, "pageUp"));
+    keyBindings->append(new KeyBinding(0x1009, JXKeyModNone, ctxAny, "pageDown"));
+    keyBindings->append(new KeyBinding(0x100c, JXKeyModNone, ctxAny, "scrollUp(16)"));
+    keyBindings->append(new KeyBinding(0x100d, JXKeyModNone, ctxAny, "scrollDown(16)"));
+    keyBindings->append(new KeyBinding('+', JXKeyModNone, ctxAny, "zoomIn"));
+    keyBindings->append(new KeyBinding('-', JXKeyModNone, ctxAny, "zoomOut"));
+    keyBindings->append(new KeyBinding('n', JXKeyModNone, ctxAny, "nextPage"));
+    keyBindings->append(new KeyBinding('p', JXKeyModNone, ctxAny, "prevPage"));
+    keyBindings->append(new KeyBinding(0x1006, JXKeyModCtrl, ctxAny, "gotoPage(1)"));
+    keyBindings->append(new KeyBinding('q', JXKeyModNone, ctxAny, "quit"));
+    keyBindings->append(new KeyBinding('l', JXKeyModCtrl, ctxAny, "redraw", "scrollToTopLeft"));
 }
 
 GlobalParams::~GlobalParams() {

@@ -62,10 +62,10 @@ public:
 };
 
 // Modifier bits of a key binding.
-#define xpdfKeyModNone 0
-#define xpdfKeyModShift (1 << 0)
-#define xpdfKeyModCtrl (1 << 1)
-#define xpdfKeyModAlt (1 << 2)
+#define JXKeyModNone 0
+#define JXKeyModShift (1 << 0)
+#define JXKeyModCtrl (1 << 1)
+#define JXKeyModAlt (1 << 2)
 
 class KeyBinding {
 public:

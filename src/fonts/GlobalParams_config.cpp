@@ -564,16 +564,16 @@ bool GlobalParams::parseKey(GString* modKeyStr, GString* contextStr, int* code, 
                             int line) {
     (void)tokens;
     const char* p0 = modKeyStr->getCString();
-    *mods = xpdfKeyModNone;
+    *mods = JXKeyModNone;
     while (true) {
         if (!strncmp(p0, "shift-", 6)) {
-            *mods |= xpdfKeyModShift;
+            *mods |= JXKeyModShift;
             p0 += 6;
         } else if (!strncmp(p0, "ctrl-", 5)) {
-            *mods |= xpdfKeyModCtrl;
+            *mods |= JXKeyModCtrl;
             p0 += 5;
         } else if (!strncmp(p0, "alt-", 4)) {
-            *mods |= xpdfKeyModAlt;
+            *mods |= JXKeyModAlt;
             p0 += 4;
         } else {
             break;

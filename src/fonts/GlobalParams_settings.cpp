@@ -398,7 +398,7 @@ GString* GlobalParams::getInitialZoom() {
 GList* GlobalParams::getKeyBinding(int code, int mods, int context) {
     std::lock_guard<std::mutex> lock(mutex);
     // The shift bit is ignored for printable keys, whose code already says it.
-    int modMask = code >= 0x100 ? ~0 : ~xpdfKeyModShift;
+    int modMask = code >= 0x100 ? ~0 : ~JXKeyModShift;
     for (int i = 0; i < keyBindings->getLength(); ++i) {
         KeyBinding* b = static_cast<KeyBinding*>(keyBindings->get(i));
         if (b->code == code && (b->mods & modMask) == (mods & modMask) &&

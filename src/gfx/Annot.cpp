@@ -9,6 +9,7 @@
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -289,22 +290,54 @@ void Annots::generateAppearances() {
         return;
     }
     Dict* acroForm = acroFormObj->getDict();
-    Object fields, obj, objNF;
-    std::set<std::pair<int, int>> seen;
-    if (acroForm->lookup("Fields", &fields)->isArray()) {
-        for (int i = 0; i < fields.arrayGetLength(); ++i) {
-            Ref ref = {-1, -1};
-            if (fields.arrayGetNF(i, &objNF)->isRef()) {
-                ref = objNF.getRef();
+    Catalog* catalog = doc->getCatalog();
+    if (!catalog->getFormFieldLeaves()) {
+        // Owned by the catalog from the start, so that a failure inside the walk frees what
+        // was recorded.
+        catalog->setFormFieldLeaves(new std::vector<FormFieldLeaf>());
+        recordedLeaves = catalog->getFormFieldLeaves();
+        Object fields, obj, objNF;
+        std::set<std::pair<int, int>> seen;
+        try {
+            if (acroForm->lookup("Fields", &fields)->isArray()) {
+                for (int i = 0; i < fields.arrayGetLength(); ++i) {
+                    Ref ref = {-1, -1};
+                    if (fields.arrayGetNF(i, &objNF)->isRef()) {
+                        ref = objNF.getRef();
+                    }
+                    objNF.free();
+                    if (fields.arrayGet(i, &obj)->isDict()) {
+                        scanFieldAppearances(obj.getDict(), &ref, nullptr, acroForm, 0, &seen);
+                    }
+                    obj.free();
+                }
             }
-            objNF.free();
-            if (fields.arrayGet(i, &obj)->isDict()) {
-                scanFieldAppearances(obj.getDict(), &ref, nullptr, acroForm, 0, &seen);
-            }
+        } catch (...) {
+            recordedLeaves = nullptr;
             obj.free();
+            fields.free();
+            // A half walk is not the document's: walk again next time.
+            catalog->setFormFieldLeaves(nullptr);
+            throw;
+        }
+        recordedLeaves = nullptr;
+        fields.free();
+    }
+    // Only the leaves naming this page's annotations, in the order of the walk.
+    std::vector<size_t> hits;
+    for (int i = 0; i < nAnnots; ++i) {
+        if (const std::vector<size_t>* found = catalog->findFormFieldLeaves(annots[i]->getRef())) {
+            hits.insert(hits.end(), found->begin(), found->end());
         }
     }
-    fields.free();
+    std::sort(hits.begin(), hits.end());
+    hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+    std::vector<FormFieldLeaf>& leaves = *catalog->getFormFieldLeaves();
+    for (size_t i : hits) {
+        FormFieldLeaf& leaf = leaves[i];
+        applyFieldLeaf(leaf.node.getDict(), &leaf.ref,
+                       leaf.parent.isDict() ? leaf.parent.getDict() : nullptr, acroForm);
+    }
 }
 
 void Annots::scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm) {
@@ -340,6 +373,25 @@ void Annots::scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acro
     }
     kids.free();
 
+    if (recordedLeaves) {
+        if (ref->num >= 0) {
+            recordedLeaves->push_back(FormFieldLeaf());
+            FormFieldLeaf& leaf = recordedLeaves->back();
+            leaf.ref = *ref;
+            leaf.node.initDict(node);
+            if (parent) {
+                leaf.parent.initDict(parent);
+            } else {
+                leaf.parent.initNull();
+            }
+        }
+        return;
+    }
+    applyFieldLeaf(node, ref, parent, acroForm);
+}
+
+void Annots::applyFieldLeaf(Dict* node, Ref* ref, Dict* parent, Dict* acroForm) {
+    Object objNF;
     Annot* annot = ref->num >= 0 ? findAnnot(ref) : nullptr;
     if (!annot) {
         return;

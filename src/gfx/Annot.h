@@ -6,6 +6,8 @@
 
 #include "pdf/Object.h"
 
+#include <vector>
+
 #include <set>
 #include <utility>
 
@@ -124,6 +126,8 @@ private:
     bool ok;
 };
 
+struct FormFieldLeaf;
+
 class Annots {
 public:
     // annotsObj: the page's Annots entry, resolved.
@@ -145,6 +149,13 @@ private:
     // walked (a malformed form may share or loop its Kids).
     void scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm, int depth,
                               std::set<std::pair<int, int>>* seen);
+    // Generates the appearance of the annotation that a terminal field node names, if it is
+    // on this page.
+    void applyFieldLeaf(Dict* node, Ref* ref, Dict* parent, Dict* acroForm);
+
+    // While generateAppearances walks the tree for the document, terminal nodes are recorded
+    // here instead of applied.
+    std::vector<FormFieldLeaf>* recordedLeaves = nullptr;
 
     PDFDoc* doc;
     Annot** annots;

@@ -15,8 +15,12 @@
 #include "pdf/Parser.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #define N_ argNone
 #define NONE8 N_, N_, N_, N_, N_, N_, N_, N_
@@ -301,21 +305,45 @@ void Gfx::execOp(Object* cmd, Object args[], int numArgs) {
     (this->*op->handler)(argPtr, numArgs);
 }
 
-GfxOperator* Gfx::findOp(char* name) {
-    int lo = -1, hi = numOps;
-    while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        int cmp = strcmp(opTab[mid].name, name);
-        if (cmp == 0) {
-            return &opTab[mid];
+namespace {
+
+// Operator names are at most this long; a longer command is no operator.
+const int kMaxOperatorLength = 4;
+
+// The name's bytes packed into one integer (0 for a name too long to be an operator), so that
+// the lookup of every operator of a content stream compares integers, not strings.
+uint32_t operatorKey(const char* name) {
+    uint32_t key = 0;
+    for (int i = 0; i < kMaxOperatorLength; ++i) {
+        if (!name[i]) {
+            return key;
         }
-        if (cmp > 0) {
-            hi = mid;
-        } else {
-            lo = mid;
-        }
+        key |= (uint32_t)(unsigned char)name[i] << (8 * i);
     }
-    return nullptr;
+    return name[kMaxOperatorLength] ? 0 : key;
+}
+
+} // namespace
+
+GfxOperator* Gfx::findOp(char* name) {
+    // Built once, sorted by key; thread-safe as a function-local static.
+    static const std::vector<std::pair<uint32_t, int>> keys = [] {
+        std::vector<std::pair<uint32_t, int>> k;
+        for (int i = 0; i < numOps; ++i) {
+            k.push_back(std::make_pair(operatorKey(opTab[i].name), i));
+        }
+        std::sort(k.begin(), k.end());
+        return k;
+    }();
+    uint32_t key = operatorKey(name);
+    if (key == 0) {
+        return nullptr;
+    }
+    auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, -1));
+    if (it == keys.end() || it->first != key) {
+        return nullptr;
+    }
+    return &opTab[it->second];
 }
 
 bool Gfx::checkArg(Object* arg, TchkType type) {

@@ -7,9 +7,10 @@
 #include "pdf/Error.h"
 
 #include <cstring>
+#include <memory>
 
-GfxResources::GfxResources(XRef* xref, Dict* resDict, GfxResources* nextA)
-    : fonts(nullptr), next(nextA) {
+GfxResources::GfxResources(XRef* xrefA, Dict* resDict, GfxResources* nextA)
+    : fonts(nullptr), next(nextA), xref(xrefA) {
     if (resDict) {
         Object obj1;
         resDict->lookupNF("Font", &obj1);
@@ -42,6 +43,12 @@ GfxResources::GfxResources(XRef* xref, Dict* resDict, GfxResources* nextA)
 }
 
 GfxResources::~GfxResources() {
+    for (auto& entry : shadingsByName) {
+        delete entry.second;
+    }
+    for (auto& entry : shadingsByRef) {
+        delete entry.second;
+    }
     delete fonts;
     xObjects.free();
     colorSpaces.free();
@@ -121,19 +128,58 @@ GfxPattern* GfxResources::lookupPattern(char* name) {
     return pattern;
 }
 
+GfxShading* GfxResources::findParsedShading(const char* name, Object* entryNF) {
+    if (entryNF->isRef()) {
+        GfxResources* bottom = this;
+        while (bottom->next) {
+            bottom = bottom->next;
+        }
+        auto it =
+            bottom->shadingsByRef.find(ShadingRef(entryNF->getRefNum(), entryNF->getRefGen()));
+        return it == bottom->shadingsByRef.end() ? nullptr : it->second;
+    }
+    auto it = shadingsByName.find(name);
+    return it == shadingsByName.end() ? nullptr : it->second;
+}
+
+void GfxResources::keepParsedShading(const char* name, Object* entryNF, GfxShading* shading) {
+    // Owned from the start, so that a failed insertion does not leak it.
+    std::unique_ptr<GfxShading> owner(shading);
+    if (entryNF->isRef()) {
+        GfxResources* bottom = this;
+        while (bottom->next) {
+            bottom = bottom->next;
+        }
+        bottom->shadingsByRef[ShadingRef(entryNF->getRefNum(), entryNF->getRefGen())] =
+            owner.release();
+    } else {
+        shadingsByName[name] = owner.release();
+    }
+}
+
 GfxShading* GfxResources::lookupShading(char* name) {
-    Object obj;
-    if (!lookupEntry(&GfxResources::shadings, name, &obj, true)) {
+    Object entryNF;
+    if (!lookupEntry(&GfxResources::shadings, name, &entryNF, false)) {
         error(catSyntaxError, -1, "Unknown shading '{0:s}'", name);
         return nullptr;
     }
-    GfxShading* shading = GfxShading::parse(&obj);
-    obj.free();
-    if (shading) {
-        // Bounded copy: resource names may be longer than the buffer.
-        strncpy(shading->name, name, sizeof(shading->name) - 1);
-        shading->name[sizeof(shading->name) - 1] = '\0';
+    GfxShading* shading = findParsedShading(name, &entryNF);
+    if (!shading) {
+        Object obj;
+        entryNF.fetch(xref, &obj);
+        shading = GfxShading::parse(&obj);
+        obj.free();
+        if (!shading) {
+            // Not kept: a shading that fails to parse is rare and reported on each use.
+            entryNF.free();
+            return nullptr;
+        }
+        keepParsedShading(name, &entryNF, shading);
     }
+    entryNF.free();
+    // Bounded copy: resource names may be longer than the buffer.
+    strncpy(shading->name, name, sizeof(shading->name) - 1);
+    shading->name[sizeof(shading->name) - 1] = '\0';
     return shading;
 }
 

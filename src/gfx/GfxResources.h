@@ -6,6 +6,10 @@
 
 #include "pdf/Object.h"
 
+#include <map>
+#include <string>
+#include <utility>
+
 class XRef;
 class GfxFont;
 class GfxFontDict;
@@ -26,8 +30,10 @@ public:
     bool lookupXObjectNF(char* name, Object* obj);
     // Null object when not found, without a message.
     void lookupColorSpace(char* name, Object* obj);
-    // New objects owned by the caller, their name buffers set to the resource name.
+    // A new object owned by the caller, its name buffer set to the resource name.
     GfxPattern* lookupPattern(char* name);
+    // Parsed once and kept: borrowed, valid while this level lives; its name buffer is set to
+    // the name of this lookup.
     GfxShading* lookupShading(char* name);
     bool lookupGState(char* name, Object* obj);
     bool lookupPropertiesNF(char* name, Object* obj);
@@ -44,6 +50,16 @@ public:
     GfxResources* next;
 
 private:
+    // A shading named by reference is parsed once for the whole resource chain, so a form
+    // drawn again or a page painting one shading thousands of times does not parse it anew.
+    // Direct entries are kept per level, by name.
+    using ShadingRef = std::pair<int, int>;
+    GfxShading* findParsedShading(const char* name, Object* entryNF);
+    void keepParsedShading(const char* name, Object* entryNF, GfxShading* shading);
+    std::map<std::string, GfxShading*> shadingsByName;
+    std::map<ShadingRef, GfxShading*> shadingsByRef; // used on the bottom level only
+    XRef* xref;
+
     // Walks the chain for a non-null entry in the dictionaries selected by member.
     bool lookupEntry(Object GfxResources::*member, const char* name, Object* obj, bool fetch);
 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -242,9 +243,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
         }
         path = (copyPath && state->path) ? state->path->copy() : new GfxPath();
         for (int i = 0; i < gfxClipPathRingSize; ++i) {
-            if (state->clipPathArray[i]) {
-                clipPathArray[i] = state->clipPathArray[i]->copy();
-            }
+            clipPathArray[i] = retainClipPath(state->clipPathArray[i]);
         }
         clipPathCount = state->clipPathCount;
     } catch (...) {
@@ -278,13 +277,32 @@ GfxState::~GfxState() {
     delete path;
     clipPathCount = 0;
     for (int i = 0; i < gfxClipPathRingSize; ++i) {
-        delete clipPathArray[i];
+        releaseClipPath(clipPathArray[i]);
     }
     clearOwned();
 }
 
+GfxState::SharedClipPath* GfxState::retainClipPath(SharedClipPath* clip) {
+    if (clip) {
+        clip->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    return clip;
+}
+
+void GfxState::releaseClipPath(SharedClipPath* clip) {
+    if (clip && clip->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete clip->path;
+        delete clip;
+    }
+}
+
 GfxState* GfxState::save() {
-    GfxState* newState = copy(1);
+    // The current path goes on with the new state and Q hands it back, so the saved state's
+    // own copy would never be read: move it instead of copying it.
+    GfxState* newState = copy(0);
+    GfxPath* empty = newState->path;
+    newState->path = path;
+    path = empty;
     newState->saved = this;
     return newState;
 }
@@ -592,14 +610,17 @@ void GfxState::saveClipPath(GfxClipType clipType) {
         error(catSyntaxError, -1, "clip path is empty.");
         return;
     }
-    GfxPath* copyPath = path->copy();
+    std::unique_ptr<GfxPath> copyPath(path->copy());
+    SharedClipPath* clip = new SharedClipPath;
+    clip->path = copyPath.release();
+    clip->refs.store(1, std::memory_order_relaxed);
     int slot = clipPathCount;
     if (slot > gfxClipPathRingSize - 1) {
         slot = 0;
         clipPathCount = 0;
     }
-    delete clipPathArray[slot];
-    clipPathArray[slot] = copyPath;
+    releaseClipPath(clipPathArray[slot]);
+    clipPathArray[slot] = clip;
     clipPathCount = slot + 1;
 }
 

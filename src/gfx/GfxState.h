@@ -14,6 +14,8 @@
 #include "gfx/GfxPath.h"
 #include "gfx/GfxPattern.h"
 
+#include <atomic>
+
 class PDFRectangle;
 class GfxFont;
 class Function;
@@ -142,8 +144,9 @@ public:
     void getUserClipBBox(double* xMin, double* yMin, double* xMax, double* yMax);
     // Saved clip paths: entries 0 .. getClipPathCount() - 1 are valid.
     int getClipPathCount() { return clipPathCount; }
+    // Shared with the states saved from this one: read it, never change it.
     GfxPath* getClipPath(int i) {
-        return (i >= 0 && i < clipPathCount) ? clipPathArray[i] : nullptr;
+        return (i >= 0 && i < clipPathCount) ? clipPathArray[i]->path : nullptr;
     }
     GfxState* getSaved() { return saved; }
 
@@ -306,7 +309,15 @@ public:
     double curX, curY;
     double lineX, lineY;
 
-    GfxPath* clipPathArray[gfxClipPathRingSize];
+    // A stored clip path never changes, so the states saved from the one that stored it share
+    // it instead of copying the whole ring at every q.
+    struct SharedClipPath {
+        GfxPath* path;
+        std::atomic<int> refs;
+    };
+    static SharedClipPath* retainClipPath(SharedClipPath* clip);
+    static void releaseClipPath(SharedClipPath* clip);
+    SharedClipPath* clipPathArray[gfxClipPathRingSize];
     int clipPathCount;
     double clipXMin, clipYMin, clipXMax, clipYMax;
 

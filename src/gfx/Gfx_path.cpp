@@ -158,6 +158,7 @@ void Gfx::opShFill(Object args[], int) {
     if (!contentVisible) {
         return;
     }
+    // Borrowed from the resources, which keep it parsed for the next use.
     GfxShading* shading = resources->lookupShading(args[0].getName());
     if (!shading) {
         return;
@@ -174,7 +175,6 @@ void Gfx::opShFill(Object args[], int) {
     state->setFillColorSpace(shading->getColorSpace()->copy());
     sendCallback_didScanShadingFill(state, shading, shading->name);
     restoreStateStack(savedState);
-    delete shading;
 }
 
 void Gfx::doPatternFill(int eoFill) {

@@ -108,7 +108,9 @@ void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, i
         Annots* annotList = annotOwner.get();
         obj.free();
         Object* acroForm = doc->getCatalog()->getAcroForm();
-        if (acroForm->isDict()) {
+        // The field tree is the whole document's: walking it for a page without annotations
+        // would find nothing and make every page cost more in a long form.
+        if (annotList->getNumAnnots() > 0 && acroForm->isDict()) {
             Object needAppearances;
             if (acroForm->dictLookup("NeedAppearances", &needAppearances)->isBool() &&
                 needAppearances.getBool()) {

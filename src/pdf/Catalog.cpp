@@ -133,12 +133,40 @@ Catalog::~Catalog() {
     outline.free();
     acroForm.free();
     ocProperties.free();
+    setFormFieldLeaves(nullptr);
     if (embeddedFiles) {
         for (int i = 0; i < embeddedFiles->getLength(); ++i) {
             delete (EmbeddedFile*)embeddedFiles->get(i);
         }
         delete embeddedFiles;
     }
+}
+
+void Catalog::setFormFieldLeaves(std::vector<FormFieldLeaf>* leaves) {
+    if (formFieldLeaves) {
+        for (FormFieldLeaf& leaf : *formFieldLeaves) {
+            leaf.node.free();
+            leaf.parent.free();
+        }
+        delete formFieldLeaves;
+    }
+    formFieldLeafIndex.clear();
+    formFieldLeaves = leaves;
+}
+
+const std::vector<size_t>* Catalog::findFormFieldLeaves(Ref ref) {
+    if (!formFieldLeaves) {
+        return nullptr;
+    }
+    // Indexed on first use: the list is filled after it is handed over.
+    if (formFieldLeafIndex.empty()) {
+        for (size_t i = 0; i < formFieldLeaves->size(); ++i) {
+            const Ref& r = (*formFieldLeaves)[i].ref;
+            formFieldLeafIndex[std::make_pair(r.num, r.gen)].push_back(i);
+        }
+    }
+    auto it = formFieldLeafIndex.find(std::make_pair(ref.num, ref.gen));
+    return it == formFieldLeafIndex.end() ? nullptr : &it->second;
 }
 
 bool Catalog::readPageTree(Object* catDict) {
@@ -293,6 +321,50 @@ int Catalog::findPage(int num, int gen) {
     return 0;
 }
 
+namespace {
+
+// The child of `node` that holds page `*indexBelow` of its subtree, with `*indexBelow` made
+// relative to that child; null when the counts do not reach it. The same choice as walking
+// the kids in order and subtracting their counts, without the walk: a long flat tree would
+// cost its length for every page.
+PageTreeNode* findChild(PageTreeNode* node, int* indexBelow) {
+    int n = node->children->getLength();
+    std::vector<long long>& ends = node->childEnds;
+    if (ends.empty() && n > 0) {
+        long long end = 0;
+        bool monotonic = true;
+        ends.reserve((size_t)n);
+        for (int i = 0; i < n && monotonic; ++i) {
+            int count = ((PageTreeNode*)node->children->get(i))->pageCount;
+            monotonic = count >= 0;
+            end += count;
+            ends.push_back(end);
+        }
+        if (!monotonic) {
+            ends.clear();
+        }
+    }
+    if ((int)ends.size() != n) {
+        for (int i = 0; i < n; ++i) {
+            PageTreeNode* child = (PageTreeNode*)node->children->get(i);
+            if (*indexBelow < child->pageCount) {
+                return child;
+            }
+            *indexBelow -= child->pageCount;
+        }
+        return nullptr;
+    }
+    auto it = std::upper_bound(ends.begin(), ends.end(), (long long)*indexBelow);
+    if (it == ends.end()) {
+        return nullptr;
+    }
+    size_t i = (size_t)(it - ends.begin());
+    *indexBelow -= (int)(i == 0 ? 0 : ends[i - 1]);
+    return (PageTreeNode*)node->children->get((int)i);
+}
+
+} // namespace
+
 void Catalog::loadPage(int pageNum) {
     int slot = pageNum - 1;
     PageTreeNode* node = pageTreeRoot;
@@ -365,15 +437,7 @@ void Catalog::loadPage(int pageNum) {
                 return;
             }
         }
-        PageTreeNode* next = nullptr;
-        for (int i = 0; i < node->children->getLength(); ++i) {
-            PageTreeNode* child = (PageTreeNode*)node->children->get(i);
-            if (indexBelow < child->pageCount) {
-                next = child;
-                break;
-            }
-            indexBelow -= child->pageCount;
-        }
+        PageTreeNode* next = findChild(node, &indexBelow);
         if (!next || indexBelow < 0) {
             error(catSyntaxError, -1, "Invalid page count in page tree");
             pages[slot] = new Page(doc, pageNum);

@@ -3,6 +3,10 @@
 
 #include "pdf/Object.h"
 
+#include <map>
+#include <utility>
+#include <vector>
+
 class PDFDoc;
 class XRef;
 class Page;
@@ -24,6 +28,18 @@ public:
     PageTreeNode* parentNode;
     GList* children = nullptr;           // PageTreeNode*, owned; null until read with Kids
     PageAttrs* inheritedAttrs = nullptr; // owned
+    // Page index just past each child (running sum of their counts), so that a page is found
+    // among thousands of kids by bisection; empty until first needed, or when a count is
+    // negative and only the walk in order gives the file's meaning.
+    std::vector<long long> childEnds;
+};
+
+// A terminal node of the form field tree, as the walk from the AcroForm's Fields meets it:
+// its reference, its dictionary, and the node whose Kids led to it (a null object at the top).
+struct FormFieldLeaf {
+    Ref ref;
+    Object node;
+    Object parent;
 };
 
 // One embedded file: its name as code points and the reference to its stream.
@@ -77,6 +93,14 @@ public:
     Object* getNameTree() { return &nameTree; }
     Object* getOutline() { return &outline; }
     Object* getAcroForm() { return &acroForm; }
+    // The terminal form field nodes in walk order, once the annotation layer has walked the
+    // tree for this document; null before. The walk is the whole document's, so it is done
+    // once rather than for every page.
+    std::vector<FormFieldLeaf>* getFormFieldLeaves() { return formFieldLeaves; }
+    // Takes the list and the objects in it.
+    void setFormFieldLeaves(std::vector<FormFieldLeaf>* leaves);
+    // Positions in the list of the leaves with reference `ref`, in walk order; null when none.
+    const std::vector<size_t>* findFormFieldLeaves(Ref ref);
     Object* getOCProperties() { return &ocProperties; }
 
 private:
@@ -104,6 +128,8 @@ private:
     Object acroForm;
     Object ocProperties;
     GList* embeddedFiles = nullptr;
+    std::vector<FormFieldLeaf>* formFieldLeaves = nullptr;
+    std::map<std::pair<int, int>, std::vector<size_t>> formFieldLeafIndex;
     bool ok = true;
 };
 

@@ -482,13 +482,15 @@ Object* Lexer::getCommand(int c, Object* obj) {
         tokenBuffer[n++] = (char)c;
     }
     tokenBuffer[n] = '\0';
-    if (!strcmp(tokenBuffer, "true")) {
+    // Every operator of a content stream comes here: compare only what can be a keyword.
+    char first = tokenBuffer[0];
+    if (first == 't' && !strcmp(tokenBuffer, "true")) {
         return obj->initBool(1);
     }
-    if (!strcmp(tokenBuffer, "false")) {
+    if (first == 'f' && !strcmp(tokenBuffer, "false")) {
         return obj->initBool(0);
     }
-    if (!strcmp(tokenBuffer, "null")) {
+    if (first == 'n' && !strcmp(tokenBuffer, "null")) {
         return obj->initNull();
     }
     return obj->initCmd(tokenBuffer);

@@ -21,6 +21,11 @@ const unsigned int kUnsetOffset = 0xFFFFFFFFu;
 // reference loop in a damaged file.
 const int kMaxFetchNesting = 64;
 const int kMaxObjectsInStream = 1000000;
+// Object streams kept parsed: a long document's streams are read once, not once for the
+// walk at opening and again for every page. Bounded in streams and in the objects they hold
+// (about 1.5 KB each), so that memory stays well below the file's own size for huge files.
+const size_t kObjectStreamCacheSize = 1024;
+const long long kObjectStreamCacheObjects = 100000;
 
 // A window on the base stream from `start` to the end of the data, without a dictionary.
 Stream* openWindow(BaseStream* base, unsigned int start) {
@@ -137,6 +142,7 @@ public:
 
     bool isOk() const { return ok; }
     int getStreamNum() const { return streamNum; }
+    int getObjectCount() const { return objectCount; }
     Object* getObject(int index, int num, Object* obj);
 
 private:
@@ -306,9 +312,9 @@ int ObjectStream::findByNumber(int num) {
 XRef::XRef(BaseStream* str, int rebuild)
     : baseStream(str), startOffset(str->getStart()), fileLength(0), maxSlots(0), entries(nullptr),
       size(0), lastNum(-1), rootNum(-1), rootGen(-1), ok(true), errorCode(0), lastXRefPos(0),
-      streamEndPositions(nullptr), streamEndCount(0), cachedObjStream(nullptr), encrypted(false),
-      permFlags(0xFFFC), ownerPasswordOk(false), fileKeyLength(0), encVersion(0),
-      encAlgorithm((CryptAlgorithm)0), fetchNesting(0) {
+      streamEndPositions(nullptr), streamEndCount(0), encrypted(false), permFlags(0xFFFC),
+      ownerPasswordOk(false), fileKeyLength(0), encVersion(0), encAlgorithm((CryptAlgorithm)0),
+      fetchNesting(0) {
     memset(fileKey, 0, sizeof(fileKey));
 
     // The table can hold no more objects than the file could describe; a Size or object
@@ -373,7 +379,9 @@ XRef::~XRef() {
     gfree(entries);
     trailerDict.free();
     gfree(streamEndPositions);
-    delete cachedObjStream;
+    for (ObjectStream* os : objStreamCache) {
+        delete os;
+    }
 }
 
 unsigned int XRef::strToUnsigned(const char* s) {
@@ -980,36 +988,62 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
             error(catSyntaxError, -1, "Invalid object stream");
             obj->initNull();
         } else {
-            if (!cachedObjStream || cachedObjStream->getStreamNum() != streamNum) {
-                if (objStreamsLoading.count(streamNum)) {
-                    // The stream's own dictionary leads back into it.
-                    --fetchNesting;
-                    return obj->initNull();
-                }
-                objStreamsLoading.insert(streamNum);
-                ObjectStream* os = nullptr;
-                try {
-                    os = new ObjectStream(this, streamNum);
-                } catch (...) {
-                    objStreamsLoading.erase(streamNum);
-                    throw;
-                }
-                objStreamsLoading.erase(streamNum);
-                if (!os->isOk()) {
-                    delete os;
-                    --fetchNesting;
-                    return obj->initNull();
-                }
-                delete cachedObjStream;
-                cachedObjStream = os;
+            ObjectStream* os = getObjectStream(streamNum);
+            if (!os) {
+                --fetchNesting;
+                return obj->initNull();
             }
-            cachedObjStream->getObject(e->gen, num, obj);
+            os->getObject(e->gen, num, obj);
         }
     } else {
         obj->initNull();
     }
     --fetchNesting;
     return obj;
+}
+
+ObjectStream* XRef::getObjectStream(int streamNum) {
+    auto found = objStreamIndex.find(streamNum);
+    if (found != objStreamIndex.end()) {
+        objStreamCache.splice(objStreamCache.begin(), objStreamCache, found->second);
+        return *found->second;
+    }
+    if (objStreamsLoading.count(streamNum)) {
+        // The stream's own dictionary leads back into it.
+        return nullptr;
+    }
+    objStreamsLoading.insert(streamNum);
+    ObjectStream* os = nullptr;
+    try {
+        os = new ObjectStream(this, streamNum);
+    } catch (...) {
+        objStreamsLoading.erase(streamNum);
+        throw;
+    }
+    objStreamsLoading.erase(streamNum);
+    std::unique_ptr<ObjectStream> owner(os);
+    if (!os->isOk()) {
+        return nullptr;
+    }
+    objStreamCache.push_front(os);
+    try {
+        objStreamIndex[streamNum] = objStreamCache.begin();
+    } catch (...) {
+        objStreamCache.pop_front();
+        throw;
+    }
+    owner.release();
+    objStreamCachedObjects += os->getObjectCount();
+    // The newest stream always stays: the caller reads from it.
+    while (objStreamCache.size() > 1 && (objStreamCache.size() > kObjectStreamCacheSize ||
+                                         objStreamCachedObjects > kObjectStreamCacheObjects)) {
+        ObjectStream* oldest = objStreamCache.back();
+        objStreamCache.pop_back();
+        objStreamIndex.erase(oldest->getStreamNum());
+        objStreamCachedObjects -= oldest->getObjectCount();
+        delete oldest;
+    }
+    return os;
 }
 
 Object* XRef::getDocInfo(Object* obj) {

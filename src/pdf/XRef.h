@@ -4,7 +4,9 @@
 #include "pdf/CryptAlgorithm.h"
 #include "pdf/Object.h"
 
+#include <list>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class BaseStream;
@@ -95,6 +97,9 @@ private:
     // the limit for this file.
     bool growTo(int needed, bool exact);
     void setSlot(int num, unsigned int offset, int gen, XRefSlotType type);
+    // The parsed object stream `streamNum`, from the cache or loaded into it; null when it
+    // cannot be read or leads back into itself.
+    ObjectStream* getObjectStream(int streamNum);
 
     BaseStream* baseStream;
     unsigned int startOffset;
@@ -110,7 +115,13 @@ private:
     unsigned int lastXRefPos;
     unsigned int* streamEndPositions;
     int streamEndCount;
-    ObjectStream* cachedObjStream;
+    // Parsed object streams, most recently used first, found by stream number. Pages
+    // interleave objects from several streams (page, resources, fonts), and opening a
+    // document walks every page once, so a few remembered streams would be decoded again
+    // and again.
+    std::list<ObjectStream*> objStreamCache;
+    std::unordered_map<int, std::list<ObjectStream*>::iterator> objStreamIndex;
+    long long objStreamCachedObjects = 0;
     std::set<int> objStreamsLoading;
     std::set<unsigned int> sectionsRead;
     bool encrypted;

@@ -233,6 +233,40 @@ TEST(FlateStream, TruncationDeliversAPrefixThenEnds) {
     }
 }
 
+// Everything zlib can inflate from a cut stream, without the cut part.
+std::string zlibPrefix(const std::string& cut) {
+    z_stream z = {};
+    inflateInit(&z);
+    std::string out(1 << 20, '\0');
+    z.next_in = (Bytef*)cut.data();
+    z.avail_in = (uInt)cut.size();
+    z.next_out = (Bytef*)&out[0];
+    z.avail_out = (uInt)out.size();
+    inflate(&z, Z_SYNC_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    inflateEnd(&z);
+    return out;
+}
+
+TEST(FlateStream, CutStreamDeliversAllItDecodedBeforeTheCut) {
+    // Long enough for many refills of the window: the bytes decoded before the damage within
+    // one refill must reach the reader too, as many as zlib recovers.
+    const std::string data = sampleData(100000, 7);
+    for (int level : {1, 6}) {
+        const std::string full = zlibCompress(data, level);
+        for (size_t cut : {full.size() / 4, full.size() / 2 + 1, full.size() - 9}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << " cut at " << cut);
+            const std::string expected = zlibPrefix(full.substr(0, cut));
+            ASSERT_GT(expected.size(), 1000u);
+            ErrorLog log;
+            std::unique_ptr<Stream> str = flate(full.substr(0, cut));
+            EXPECT_EQ(expected, readByChars(str.get()));
+            EXPECT_EQ(expected, readByBlocks(str.get(), 1000));
+            EXPECT_TRUE(log.has("Unexpected end of file in flate stream"));
+        }
+    }
+}
+
 TEST(FlateStream, ResetClearsTheWindow) {
     // A back-reference before the first byte reads zeros, on the first pass and again after a
     // reset, even though the first pass filled the whole window.

@@ -237,7 +237,7 @@ TEST_F(ConfigFileTest, KeyBindings) {
                                             "bind y window,nowhere z\n"
                                             "unbind q any\n");
     GlobalParams gp(cfg.c_str());
-    GList* cmds = gp.getKeyBinding(0x1104, xpdfKeyModCtrl, 1 | 2 | 8);
+    GList* cmds = gp.getKeyBinding(0x1104, JXKeyModCtrl, 1 | 2 | 8);
     ASSERT_NE(cmds, nullptr);
     ASSERT_EQ(cmds->getLength(), 2);
     EXPECT_STREQ(static_cast<GString*>(cmds->get(1))->getCString(), "cmdB");
@@ -245,13 +245,13 @@ TEST_F(ConfigFileTest, KeyBindings) {
         delete static_cast<GString*>(cmds->get(i));
     }
     delete cmds;
-    EXPECT_EQ(gp.getKeyBinding(0x1104, xpdfKeyModCtrl, 2), nullptr) << "context bit missing";
+    EXPECT_EQ(gp.getKeyBinding(0x1104, JXKeyModCtrl, 2), nullptr) << "context bit missing";
     // The shift bit is ignored for printable keys.
-    GList* x = gp.getKeyBinding('x', xpdfKeyModNone, 0);
+    GList* x = gp.getKeyBinding('x', JXKeyModNone, 0);
     ASSERT_NE(x, nullptr);
     delete static_cast<GString*>(x->get(0));
     delete x;
-    GList* m = gp.getKeyBinding(0x2003, xpdfKeyModAlt, 64);
+    GList* m = gp.getKeyBinding(0x2003, JXKeyModAlt, 64);
     ASSERT_NE(m, nullptr);
     delete static_cast<GString*>(m->get(0));
     delete m;

@@ -238,10 +238,10 @@ protected:
         remove(cfg.c_str());
     }
 
-    // Runs page 1 of doc and returns the scanner's log.
-    EventLog run(AnnotTestDoc& doc, int printing) {
+    // Runs a page of doc (the first by default) and returns the scanner's log.
+    EventLog run(AnnotTestDoc& doc, int printing, int pageNum = 1) {
         EventLog log;
-        Page* page = doc.doc()->getCatalog()->getPage(1);
+        Page* page = doc.doc()->getCatalog()->getPage(pageNum);
         EXPECT_NE(page, nullptr);
         if (page) {
             page->scanner = &log;
@@ -328,6 +328,28 @@ TEST_F(AnnotPage, NeedAppearancesGeneratesFieldText) {
             EXPECT_EQ(log.paths, (std::vector<std::string>{"Annot0", "Annot1"}));
         }
     }
+}
+
+TEST_F(AnnotPage, OneFieldTreeServesEveryPage) {
+    // The field tree is walked once for the document; each page still gets the text of its
+    // own widgets only, in any order of pages, also through a kid without a Parent entry.
+    const std::string helv = "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+                             "/BaseFont /Helvetica >> >> >>";
+    std::vector<std::string> objects{
+        "<< /Subtype /Widget /FT /Tx /Rect [10 10 110 30] /F 4 /V (Hi) >>",
+        "<< /FT /Tx /V (Yo) /Kids [5 0 R] >>",
+        "<< /Subtype /Widget /Rect [10 40 110 60] /F 4 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"};
+    AnnotTestDoc doc(objects,
+                     "/AcroForm << /Fields [3 0 R 4 0 R] /DA (/Helv 0 Tf 0 g) " + helv +
+                         " /NeedAppearances true >>",
+                     "<< /Type /Pages /Count 3 /Kids [6 0 R 7 0 R 8 0 R] >>");
+    EXPECT_EQ(run(doc, 0, 2).text, "Yo");
+    EXPECT_EQ(run(doc, 0, 3).text, "");
+    EXPECT_EQ(run(doc, 0, 1).text, "Hi");
+    EXPECT_EQ(run(doc, 0, 2).text, "Yo");
 }
 
 // Field trees reach widgets of the page by reference; malformed trees must end.

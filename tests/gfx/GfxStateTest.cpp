@@ -104,8 +104,8 @@ TEST(GfxStateTest, ClipPathsLiveUntilTheirLevelIsRestored) {
     EXPECT_EQ(inner->getClipPath(1)->clipType, clipEvenOdd);
     EXPECT_EQ(inner->getClipPath(1)->clipMatrix[0], 2);
     EXPECT_EQ(inner->getClipPath(1)->getSubpath(0)->clipMatrix[0], 2);
-    // The inherited clip path is a copy of its own.
-    EXPECT_NE(inner->getClipPath(0), s->getClipPath(0));
+    // The inherited clip path is shared, not copied: stored clip paths never change.
+    EXPECT_EQ(inner->getClipPath(0), s->getClipPath(0));
     GfxState* back = inner->restore();
     EXPECT_EQ(back->getClipPathCount(), 1);
     EXPECT_EQ(back->getClipPath(0)->clipType, clipNonZero);
@@ -134,6 +134,44 @@ TEST(GfxStateTest, ClipPathRingWrapsAfter32) {
     EXPECT_EQ(s->getClipPathCount(), 1);
     EXPECT_EQ(s->getClipPath(0)->getSubpath(0)->getX(0), 32);
     delete s;
+}
+
+TEST(GfxStateTest, SharedClipPathsOutliveTheLevelThatWrapsOverThem) {
+    GfxState* s = newState();
+    addRect(s, 7, 0, 1, 1);
+    s->saveClipPath(clipEvenOdd);
+    // A copy, as the interpreter makes for forms and patterns, and a save below it: the inner
+    // level fills the ring until it wraps over slot 0, then goes away.
+    GfxState* copy = s->copy();
+    GfxState* inner = copy->save();
+    for (int i = 0; i < 32; ++i) {
+        inner->clearPath();
+        addRect(inner, 100 + i, 0, 1, 1);
+        inner->saveClipPath(clipNonZero);
+    }
+    EXPECT_EQ(inner->getClipPath(0)->getSubpath(0)->getX(0), 131);
+    GfxState* back = inner->restore();
+    delete s;
+    ASSERT_EQ(back, copy);
+    ASSERT_EQ(back->getClipPathCount(), 1);
+    EXPECT_EQ(back->getClipPath(0)->clipType, clipEvenOdd);
+    EXPECT_EQ(back->getClipPath(0)->getSubpath(0)->getX(0), 7);
+    delete back;
+}
+
+TEST(GfxStateTest, SaveHandsTheCurrentPathOnAndRestoreBack) {
+    GfxState* s = newState();
+    addRect(s, 0, 0, 5, 5);
+    GfxPath* before = s->getPath();
+    GfxState* inner = s->save();
+    // Not copied: q in the middle of a path keeps building the same path.
+    EXPECT_EQ(inner->getPath(), before);
+    inner->lineTo(9, 9);
+    GfxState* back = inner->restore();
+    ASSERT_EQ(back, s);
+    EXPECT_EQ(back->getPath(), before);
+    EXPECT_EQ(back->getPath()->getLastX(), 9);
+    delete back;
 }
 
 TEST(GfxStateTest, ClipBoxes) {

@@ -104,6 +104,52 @@ TEST(CatalogTest, PageTreeShapes) {
     }
 }
 
+TEST(CatalogTest, LongFlatTreeFindsEveryPageInAnyOrder) {
+    // 300 leaves, a node of three, 200 more leaves; page i is i points wide.
+    std::vector<PdfObj> objs = {{1, kCatalog}};
+    std::string kids;
+    int num = 3, page = 0;
+    auto addLeaf = [&](int parent) {
+        ++page;
+        objs.push_back({num, leaf(parent, "/MediaBox [0 0 " + std::to_string(page) + " 10]")});
+        return num++;
+    };
+    for (int i = 0; i < 300; ++i) {
+        kids += std::to_string(addLeaf(2)) + " 0 R ";
+    }
+    int node = num++;
+    std::string nodeKids;
+    for (int i = 0; i < 3; ++i) {
+        nodeKids += std::to_string(addLeaf(node)) + " 0 R ";
+    }
+    objs.push_back({node, "<< /Type /Pages /Parent 2 0 R /Kids [" + nodeKids + "] /Count 3 >>"});
+    kids += std::to_string(node) + " 0 R ";
+    for (int i = 0; i < 200; ++i) {
+        kids += std::to_string(addLeaf(2)) + " 0 R ";
+    }
+    objs.push_back(
+        {2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(page) + " >>"});
+    auto opened = openPdf(buildPdf(objs, "/Root 1 0 R"));
+    Catalog* cat = opened->doc->getCatalog();
+    ASSERT_EQ(cat->getNumPages(), page);
+    std::vector<int> order;
+    for (int i = page; i >= 1; --i) {
+        order.push_back(i);
+    }
+    for (int i = 1; i <= page; i += 37) {
+        order.push_back(i);
+    }
+    for (int i : {300, 301, 302, 303, 304, 1, page}) {
+        order.push_back(i);
+    }
+    for (int i : order) {
+        Page* p = cat->getPage(i);
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_EQ(p->getMediaWidth(), i) << i;
+        cat->doneWithPage(i);
+    }
+}
+
 TEST(CatalogTest, PageCacheAndLookups) {
     auto opened = openPdf(buildPdf({{1, kCatalog},
                                     {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 >>"},
