@@ -1,13 +1,15 @@
 #include "driver/JXPDF2AllConverter.h"
 #include "driver/JXPDFExporter.h"
+#include "word/JXDocxPDFExporter.h"
 
 #include <cstring>
 
-// Only the page-image exporter exists so far; the Word, spreadsheet and presentation
-// exporters join this table when they are built.
-JXPDFExporter* JXPDF2AllConverterCreateExporter(const char* format, JXPDFOptions*) {
+// One line per exporter; the spreadsheet and presentation exporters join when built.
+JXPDFExporter* JXPDF2AllConverterCreateExporter(const char* format, JXPDFOptions* options) {
     if (!format)
         return nullptr;
+    if (JXPDFExporter* word = JXDocxPDFExporterCreate(format, options))
+        return word;
     if (JXPDF2ImageOptions_TypeForFormat(format) >= 0)
         return new JXImagePDFExporter();
     return nullptr;

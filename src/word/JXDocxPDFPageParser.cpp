@@ -1,0 +1,406 @@
+#include "word/JXDocxPDFPageParser.h"
+
+#include "driver/JXPDFExporter.h"
+#include "driver/JXPDFFontUtilities.h"
+#include "driver/JXPDFOptions.h"
+#include "driver/PDXDocument.h"
+#include "fonts/GfxFont.h"
+#include "foundation/JXPath.h"
+#include "foundation/JXString.h"
+#include "gfx/GfxState.h"
+#include "pdf/GString.h"
+#include "pdf/Page.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPDFExporter.h"
+#include "word/JXDocxPage.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int normalizedDegrees(int degrees) {
+    degrees %= 360;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+bool inOpenRange(float v, float lo, float hi) {
+    return v > lo && v < hi;
+}
+
+bool isUprightRotation(float r) {
+    return r < kJXDocxUprightTolerance ||
+           inOpenRange(r, 360 - kJXDocxUprightTolerance, 360 + kJXDocxUprightTolerance);
+}
+
+// A colour component (16.16 fixed point) as a byte, rounded.
+int colorByte(GfxColorComp c) {
+    return ((c * 255 + 0x8000) >> 16) & 0xFF;
+}
+
+void copyText(char* to, size_t size, const char* from) {
+    snprintf(to, size, "%s", from ? from : "");
+}
+
+// A subset font's name without its six-letter tag ("ABCDEF+Arial" is Arial to the reader).
+std::string fontNameWithoutSubsetTag(const char* name) {
+    if (strlen(name) > 7 && name[6] == '+') {
+        bool tag = true;
+        for (int i = 0; i < 6; i++)
+            tag = tag && name[i] >= 'A' && name[i] <= 'Z';
+        if (tag)
+            return name + 7;
+    }
+    return name;
+}
+
+} // namespace
+
+JXDocxPDFPageParser::JXDocxPDFPageParser(JXDocxDocument* doc, std::atomic<bool>* stop)
+    : stopFlag(stop), document(doc) {
+    options = JXDocxManager::SharedInstance()->options;
+}
+
+JXDocxPDFPageParser::~JXDocxPDFPageParser() {
+    currentState = nullptr;
+    document = nullptr;
+    if (currentPage)
+        currentPage->release();
+    currentPage = nullptr;
+    scanner = nullptr;
+}
+
+// The crop box's origin is taken away first, in PDF space, and the page is then turned and
+// flipped into display space: shifting after the turn would move rotated pages off the page.
+// Scaling is applied last, about the display origin, so it holds for every rotation.
+void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
+    int r = normalizedDegrees(page->getRotate() - rotation);
+    currentPageRotationAngle = r;
+    currentPageMediaBox = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media, r);
+    currentPageCropBox = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Crop, r);
+    if (currentPageCropBox.origin.x < 0)
+        currentPageCropBox.origin.x = 0;
+    if (currentPageCropBox.origin.y < 0)
+        currentPageCropBox.origin.y = 0;
+    JXRect unrotated = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Crop, 0);
+    currentPageTransform =
+        JXTransformConcat(JXTransformMakeTranslation(-unrotated.origin.x, -unrotated.origin.y),
+                          JXPDFTransformGetTransfromForRotatedPage(currentPageCropBox.size, r));
+
+    float w = currentPageCropBox.size.width;
+    float h = currentPageCropBox.size.height;
+    float larger = std::max(w, h);
+    float smaller = std::min(w, h);
+    float f = 1;
+    if (larger > kJXDocxPageSideMax)
+        f = kJXDocxPageSideMax / larger;
+    else if (smaller < kJXDocxPageSideMin && smaller > 0)
+        f = kJXDocxPageSideMin / smaller;
+    if (f == 1)
+        return;
+    currentPageTransform = JXTransformConcat(currentPageTransform, JXTransformMakeScale(f, f));
+    currentPageCropBox.size.width = w * f;
+    currentPageCropBox.size.height = h * f;
+}
+
+JXTransform JXDocxPDFPageParser::currentDisplayTextTransform() {
+    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
+                                               (float)currentState->getLineY());
+    JXTransform t = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
+    t = JXTransformConcat(t, JXTransformFromCTM(currentState->getCTM()));
+    return JXTransformConcat(t, currentPageTransform);
+}
+
+JXTransform JXDocxPDFPageParser::nextDisplayTextTransform(JXSize advance) {
+    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
+                                               (float)currentState->getLineY());
+    JXTransform t = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
+    t = JXTransformTranslate(t, advance.width, advance.height);
+    t = JXTransformConcat(t, JXTransformFromCTM(currentState->getCTM()));
+    return JXTransformConcat(t, currentPageTransform);
+}
+
+JXSize JXDocxPDFPageParser::convertToDisplaySpaceWidth(float width) {
+    GfxFont* font = currentState->getFont();
+    float ascent = font ? (float)font->getAscent() : 0;
+    float descent = font ? (float)font->getDescent() : 0;
+    JXTransform t1 = currentDisplayTextTransform();
+    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
+                                               (float)currentState->getLineY());
+    JXTransform t2 = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
+    t2 = JXTransformTranslate(t2, width, 0);
+    t2 = JXTransformConcat(t2, JXTransformFromCTM(currentState->getCTM()));
+    t2 = JXTransformConcat(t2, currentPageTransform);
+    JXRect frame =
+        JXPDFTransformGetFontFrame(t1, t2, (float)currentState->getFontSize(), ascent, descent);
+    return frame.size;
+}
+
+JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
+    JXDocx_RPr rPr;
+    memset(&rPr, 0, sizeof(rPr));
+    copyText(rPr.lang, sizeof(rPr.lang), "en-US");
+    for (auto& name : rPr.fontNames)
+        copyText(name, sizeof(name), "Times New Roman");
+    for (auto& name : rPr.replaceFontNames)
+        copyText(name, sizeof(name), "Times New Roman");
+    rPr.sz = 12;
+    rPr.sizeCs = 12;
+    rPr.scale = 100;
+    rPr.color = JXDocx_Color{0, 0, 0, 255};
+    rPr.valid = 1;
+    GfxFont* font = currentState ? currentState->getFont() : nullptr;
+    if (font == nullptr)
+        return rPr;
+
+    JXTransform t = currentDisplayTextTransform();
+    float fontSize = (float)currentState->getFontSize();
+    JXSize em =
+        JXPDFTransformGetFontSize(t, fontSize, (float)font->getAscent(), (float)font->getDescent());
+    rPr.sz = std::max(em.width, kJXDocxGlyphEmMin);
+    rPr.sizeCs = rPr.sz;
+
+    const char* pdfName = font->getName() ? font->getName()->getCString() : nullptr;
+    const char* replacement =
+        font->getNameReplace() ? font->getNameReplace()->getCString() : nullptr;
+    std::string name;
+    if (pdfName && pdfName[0])
+        name = fontNameWithoutSubsetTag(pdfName);
+    else if (replacement && replacement[0])
+        name = replacement;
+    else
+        name = "Arial";
+    for (auto& n : rPr.fontNames)
+        copyText(n, sizeof(n), name.c_str());
+    copyText(rPr.paragraphFontName, sizeof(rPr.paragraphFontName), name.c_str());
+    for (auto& n : rPr.replaceFontNames)
+        copyText(n, sizeof(n), replacement && replacement[0] ? replacement : name.c_str());
+
+    JXString* nameText = pdfName ? new JXString(-1L, pdfName) : nullptr;
+    int flags = font->getFlags();
+    int render = currentState->getRender();
+    rPr.bold = (nameText && JXPDFFontUtilities::isBoldFontName(nameText)) ||
+               (flags & (1 << 18)) != 0 || render == 2 || render == 6;
+    float shear = JXPDFTransformGetShear(t, fontSize, rotation);
+    rPr.italic = (nameText && JXPDFFontUtilities::isItalicFontName(nameText)) ||
+                 (flags & 0x40) != 0 || shear < kJXDocxUprightShearMin ||
+                 shear > kJXDocxUprightShearMax;
+    rPr.styleFlag = (flags & 0x2) != 0;
+    if (nameText)
+        nameText->release();
+
+    GfxRGB rgb;
+    currentState->getFillRGB(&rgb);
+    int alpha = (int)((unsigned)(currentState->getFillOpacity() * 255) & 0xFF);
+    if (alpha < kJXDocxFaintAlphaMax)
+        rPr.color = JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255};
+    else
+        rPr.color = JXDocx_Color{colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), alpha};
+    return rPr;
+}
+
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
+                                                         JXString* text, JXSize advance) {
+    if (stopped() || text == nullptr || state == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    switch (state->getRender()) {
+    case 0:
+        if (state->getFillOpacity() < kJXDocxVisibleOpacityMin)
+            return;
+        break;
+    case 1:
+        if (state->getStrokeOpacity() < kJXDocxVisibleOpacityMin)
+            return;
+        break;
+    case 2:
+        if (state->getFillOpacity() < kJXDocxVisibleOpacityMin &&
+            state->getStrokeOpacity() < kJXDocxVisibleOpacityMin)
+            return;
+        break;
+    case 3:
+        return;
+    default:
+        break;
+    }
+    // White text before anything else is drawn sits on the white paper: invisible.
+    if (currentPage->textRunCount() == currentPage->nextPdfScanIndex) {
+        GfxRGB rgb;
+        state->getFillRGB(&rgb);
+        if (colorByte(rgb.r) > kJXDocxWhiteByteMin && colorByte(rgb.g) > kJXDocxWhiteByteMin &&
+            colorByte(rgb.b) > kJXDocxWhiteByteMin)
+            return;
+    }
+    const char* bytes = text->UTF8String();
+    if (text->byteLength == 1) {
+        unsigned char c = (unsigned char)bytes[0];
+        if (c <= 0x1F || (noCharacterFound && c == 0x20))
+            return;
+    } else if (noCharacterFound && text->isOnlyWhitespace()) {
+        return;
+    }
+    GfxFont* font = state->getFont();
+    float ascent = font ? (float)font->getAscent() : 0;
+    float descent = font ? (float)font->getDescent() : 0;
+    float fontSize = (float)state->getFontSize();
+    JXTransform t = currentDisplayTextTransform();
+    JXSize em = JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
+    if (em.width < kJXDocxGlyphEmMin)
+        return;
+    JXPDFCTMInfo box = JXPDFTransformGetFontCTMInfo(t, fontSize, ascent, descent);
+    // Display space runs y downwards, so an upright glyph has a negative determinant there and
+    // a mirrored one a positive determinant.
+    box.isFlip = t.a * t.d - t.b * t.c > 0;
+    usingDocxMainText(text, advance, box);
+}
+
+void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
+                                            const JXPDFCTMInfo& box) {
+    float w = currentPageCropBox.size.width;
+    float h = currentPageCropBox.size.height;
+    float emW = box.fontSize.width;
+    float emH = box.fontSize.height;
+    bool upright = !box.isFlip && isUprightRotation(box.rotation);
+    if (upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 || box.yTop < -emH / 2 ||
+                    box.yBottom > h + emH / 2))
+        return;
+    if (!upright) {
+        // Turned text is kept when its origin lies on the page.
+        if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
+            return;
+    }
+    if (upright)
+        noCharacterFound = false;
+
+    GfxFont* font = currentState->getFont();
+    float fontSize = (float)currentState->getFontSize();
+    float hScale = (float)currentState->getHorizScaling();
+    float spaceDisplayWidth = 0;
+    if (font && fontSize != 0 && hScale != 0) {
+        double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
+        float width = (float)(widthOfSpace * fontSize * hScale);
+        if (upright) {
+            spaceDisplayWidth = convertToDisplaySpaceWidth(width).width;
+        } else {
+            // Along the baseline: a frame's width says nothing for turned text.
+            JXTransform t1 = currentDisplayTextTransform();
+            JXTransform t2 = nextDisplayTextTransform(JXSize{width, 0});
+            spaceDisplayWidth = std::hypot(t2.tx - t1.tx, t2.ty - t1.ty);
+        }
+    }
+    nextTextTransform = nextDisplayTextTransform(advance);
+    nextFontSize = fontSize;
+    nextCTMInfo = JXPDFTransformGetFontCTMInfo(nextTextTransform, fontSize,
+                                               font ? (float)font->getAscent() : 0,
+                                               font ? (float)font->getDescent() : 0);
+
+    // The glyph's own extent: character and word spacing move the pen on but are no part of
+    // the glyph, and counting them would close the gaps between words and table cells.
+    JXSize own = advance;
+    if (hScale != 0) {
+        double spacing = currentState->getCharSpace();
+        if (text->byteLength == 1 && text->UTF8String()[0] == ' ')
+            spacing += currentState->getWordSpace();
+        float glyphOnly = advance.width - (float)(spacing * hScale);
+        if (glyphOnly >= 0 && glyphOnly < advance.width)
+            own.width = glyphOnly;
+    }
+    JXTransform ownEnd = nextDisplayTextTransform(own);
+
+    JXDocxGlyphRun run;
+    run.text.assign(text->UTF8String(), (size_t)text->byteLength);
+    run.xLeft = box.xLeft;
+    run.xRight = upright ? ownEnd.tx : box.xRight;
+    if (upright && run.xRight < run.xLeft)
+        run.xRight = run.xLeft;
+    run.yBase = box.yBase;
+    run.yTop = box.yTop;
+    run.yBottom = box.yBottom;
+    if (run.yBottom < run.yTop)
+        std::swap(run.yTop, run.yBottom);
+    run.emHeight = emH;
+    run.spaceWidth = std::fabs(spaceDisplayWidth);
+    run.origin = JXPoint{box.xLeft, box.yBase};
+    run.next = JXPoint{nextCTMInfo.xLeft, nextCTMInfo.yBase};
+    run.rotation = box.isFlip ? -1 : box.rotation;
+    run.sideText = !upright;
+    run.pdfScanIndex = currentPage->nextPdfScanIndex++;
+    run.styleIndex = currentPage->styleIndexForRProperty(currentRProperty(0));
+    currentPage->glyphRuns.push_back(std::move(run));
+}
+
+// Paths are not drawn into the document yet; an opaque filled rectangle still hides what was
+// drawn beneath it, and every path takes its place in the drawing order.
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* state, JXPath* path,
+                                                         bool, bool fill, bool) {
+    if (stopped() || state == nullptr || path == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    JXPath* display = path->copyPathByApplyTransform(transformA);
+    if (display == nullptr)
+        return;
+    JXRect box = display->boundingBox();
+    bool rectangle = display->isRectangle(kJXDocxRectangleTolerance);
+    display->release();
+    JXRect pageRect{{0, 0}, currentPageCropBox.size};
+    if (!JXRectIntersectsRect(box, pageRect))
+        return;
+    currentPage->nextPdfScanIndex++;
+    if (!fill || !rectangle || state->getFillOpacity() < kJXDocxCoverOpacityMin)
+        return;
+    if (state->getClipPathCount() > 0) {
+        double x0, y0, x1, y1;
+        state->getClipBBox(&x0, &y0, &x1, &y1);
+        JXRect clip{{(float)x0, (float)y0}, {(float)(x1 - x0), (float)(y1 - y0)}};
+        box = JXRectIntersection(box, JXRectApplyAffineTransform(clip, currentPageTransform));
+    }
+    if (box.size.width > kJXDocxCoverSideMin && box.size.height > kJXDocxCoverSideMin)
+        currentPage->removeAllObjectsHiddenBehindInRect(box);
+}
+
+bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage,
+                                         bool onlyText) {
+    if (page == nullptr)
+        return false;
+    setUpCurrentPageInfo(page, 0);
+    noCharacterFound = true;
+    isOnlyText = onlyText;
+    _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
+    if (stopped())
+        return true;
+    int n = currentPage ? currentPage->autoRotationOfPDFPage() : 0;
+    if (n > 0) {
+        setUpCurrentPageInfo(page, n);
+        _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
+    }
+    if (currentPage && !stopped())
+        currentPage->processPDFPage(onlyText);
+    return true;
+}
+
+void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFirstPage,
+                                                bool isLastPage, bool onlyText) {
+    if (page == nullptr || !page->isOk())
+        return;
+    nextFontSize = 1;
+    nextTextTransform = JXTransform{1, 0, 0, 1, 0, 0};
+    noCharacterFound = true;
+    if (currentPage)
+        currentPage->release();
+    currentPage = new JXDocxPage(currentPageCropBox.size, currentPageTransform, page->getNum(),
+                                 order, isFirstPage, isLastPage, stopFlag);
+    currentPage->document = document;
+    currentPage->defaultFontSize = 12;
+    JXString* folder = document ? document->savedWorkFolder : nullptr;
+    scanner = new PDXScanner(this, folder, stopFlag);
+    bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
+    // Pictures are not placed in the document yet, so none is exported.
+    (void)onlyText;
+    scanner->scanPageAtIndex(page, order, true, drawAnnotations);
+    PDXScanner* done = scanner;
+    scanner = nullptr;
+    delete done;
+}

@@ -1,0 +1,112 @@
+// The Word page parser on generated pages: page geometry, which glyphs become text, word
+// spaces, hidden and duplicated text, and turned pages.
+#include "support/WordTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+} // namespace
+
+TEST(PageParser, PageGeometry) {
+    struct Case {
+        const char* mediaBox;
+        const char* extra;
+        int rotation;
+        float width, height;
+    } cases[] = {
+        {"[0 0 612 792]", "/Rotate 90", 90, 792, 612},
+        {"[0 0 612 792]", "/Rotate -90", 270, 792, 612},
+        {"[0 0 612 792]", "/Rotate 450", 90, 792, 612},
+        // Larger than 1583 is scaled down to it, smaller than 7 up to it; the limits stay.
+        {"[0 0 3000 2000]", "", 0, 1583, 2000 * 1583.0f / 3000},
+        {"[0 0 1583 500]", "", 0, 1583, 500},
+        {"[0 0 5 400]", "", 0, 7, 560},
+        {"[0 0 5 1500]", "", 0, 7, 2100},
+        // A crop box with a negative origin keeps its size.
+        {"[-50 -50 250 350]", "/CropBox [-50 -50 250 350]", 0, 300, 400},
+    };
+    for (const auto& c : cases) {
+        ParsedPage p = parsePage(makePdf({"BT ET"}, c.extra, c.mediaBox));
+        EXPECT_EQ(p.rotation, c.rotation) << c.mediaBox << c.extra;
+        EXPECT_NEAR(p.width, c.width, 0.01) << c.mediaBox << c.extra;
+        EXPECT_NEAR(p.height, c.height, 0.01) << c.mediaBox << c.extra;
+    }
+}
+
+TEST(PageParser, WhichGlyphsBecomeText) {
+    struct Case {
+        const char* content;
+        const char* text; // the page's lines, each ending in a line break
+    } cases[] = {
+        {"BT /F1 12 Tf 72 700 Td (Hello World) Tj ET", "Hello World\n"},
+        // A wide TJ gap is a word space, a small kern is not.
+        {"BT /F1 12 Tf 72 700 Td [(Hello) -300 (World)] TJ ET", "Hello World\n"},
+        {"BT /F1 12 Tf 72 700 Td [(Wo) -20 (rld)] TJ ET", "World\n"},
+        // Invisible (render mode 3) text is dropped; clipping text (mode 7) is kept.
+        {"BT /F1 12 Tf 3 Tr 72 700 Td (Hidden) Tj ET", ""},
+        {"BT /F1 12 Tf 7 Tr 72 700 Td (Clip) Tj ET", "Clip\n"},
+        // Nearly transparent fill.
+        {"/Faint gs BT /F1 12 Tf 72 700 Td (Faint) Tj ET", ""},
+        // White text on the bare page is dropped; after a painted area it is kept.
+        {"1 1 1 rg BT /F1 12 Tf 72 700 Td (White) Tj ET", ""},
+        {"0 0 1 rg 0 0 10 10 re f 1 1 1 rg BT /F1 12 Tf 72 700 Td (White) Tj ET", "White\n"},
+        // Leading blanks of a page go; later ones stay.
+        {"BT /F1 12 Tf 72 700 Td (   Lead) Tj ET", "Lead\n"},
+        // Too small to read: a display em width under 3 points.
+        {"BT /F1 2.9 Tf 72 700 Td (Tiny) Tj ET", ""},
+        {"BT /F1 3 Tf 72 700 Td (Tiny) Tj ET", "Tiny\n"},
+        // Off the page.
+        {"BT /F1 12 Tf -400 700 Td (Gone) Tj ET", ""},
+        // Two lines in drawing order.
+        {"BT /F1 12 Tf 72 700 Td (First) Tj 0 -20 Td (Second) Tj ET", "First\nSecond\n"},
+        // A superscript stays on its line.
+        {"BT /F1 12 Tf 72 700 Td (E = mc) Tj /F1 7 Tf 4 Ts (2) Tj ET", "E = mc2\n"},
+    };
+    for (const auto& c : cases) {
+        ParsedPage p = parsePage(makePdf({c.content}));
+        EXPECT_EQ(joined(p.lines), c.text) << c.content;
+    }
+}
+
+TEST(PageParser, HiddenAndDuplicatedText) {
+    struct Case {
+        const char* content;
+        const char* text;
+    } cases[] = {
+        // An opaque rectangle drawn over text hides what lies wholly beneath it.
+        {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 60 680 200 50 re f", ""},
+        // Each glyph is its own run: the one sticking out by half a point stays.
+        {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 72.5 680 200 50 re f", "C\n"},
+        // Too small to count as a cover, or drawn before the text.
+        {"BT /F1 12 Tf 72 700 Td (Hi) Tj ET 1 1 1 rg 70 695 20 20 re f", "Hi\n"},
+        {"0.9 0.9 0.9 rg 60 680 200 50 re f 0 g BT /F1 12 Tf 72 700 Td (Above) Tj ET", "Above\n"},
+        // Text drawn twice at almost the same place (fake bold) is kept once.
+        {"BT /F1 12 Tf 72 700 Td (Bold) Tj ET BT /F1 12 Tf 72.4 700 Td (Bold) Tj ET", "Bold\n"},
+        // Repeated text at another place is not a duplicate.
+        {"BT /F1 12 Tf 72 700 Td (Bold) Tj ET BT /F1 12 Tf 72 600 Td (Bold) Tj ET", "Bold\nBold\n"},
+    };
+    for (const auto& c : cases) {
+        ParsedPage p = parsePage(makePdf({c.content}));
+        EXPECT_EQ(joined(p.lines), c.text) << c.content;
+    }
+}
+
+// Whatever the page's rotation, its text reads upright as main text, and text turned on the
+// page still comes out.
+TEST(PageParser, TurnedPagesAndText) {
+    for (const char* extra : {"/Rotate 90", "/Rotate 180", "/Rotate 270"}) {
+        ParsedPage p = parsePage(makePdf({"BT /F1 12 Tf 72 700 Td (Upright text) Tj ET"}, extra));
+        EXPECT_EQ(joined(p.lines), "Upright text\n") << extra;
+    }
+    ParsedPage turned = parsePage(makePdf({"BT /F1 12 Tf 0 1 -1 0 300 300 Tm (Going up) Tj ET"}));
+    EXPECT_EQ(joined(turned.lines), "Going up\n");
+}
