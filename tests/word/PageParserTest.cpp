@@ -1,9 +1,11 @@
 // The Word page parser on generated pages: page geometry, which glyphs become text, word
 // spaces, hidden and duplicated text, and turned pages.
-#include "support/WordTestSupport.h"
+#include "support/ExportTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
+
+using namespace exporttest;
 
 namespace {
 

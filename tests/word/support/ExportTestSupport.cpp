@@ -1,4 +1,4 @@
-#include "WordTestSupport.h"
+#include "ExportTestSupport.h"
 
 #include "../../pdf/support/PdfBuilder.h"
 #include "driver/PDXDocument.h"
@@ -18,6 +18,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+
+namespace exporttest {
 
 TempFolder::TempFolder() {
     char pattern[] = "/tmp/jx_word_XXXXXX";
@@ -118,3 +120,5 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
     JXAutoReleasePoolManager::SharedInstance()->endPool();
     return result;
 }
+
+} // namespace exporttest

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-class JXDocxPage;
-class JXDocxPDFPageParser;
+
+namespace exporttest {
 
 // A private temporary folder, removed with everything in it when the object goes.
 class TempFolder {
@@ -39,3 +39,5 @@ struct ParsedPage {
     int rotation = 0;
 };
 ParsedPage parsePage(const std::string& pdfBytes, int pageNumber = 1);
+
+} // namespace exporttest
