@@ -54,6 +54,7 @@ void attrColor(JXXMLFileWriter* w, const char* name, JXDocx_Color c) {
                                    c.b & 0xFF);
 }
 
+// "normal" (codes 3, 5 and above 6) is no value of w:u: those lines are written single.
 const char* underlineValue(JXDocx_RPr_UnderlineStyle style) {
     switch (style) {
     case JXDocx_RPr_Underline_Single:
@@ -355,7 +356,8 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
     }
     if (r.script > 0) {
         Element e(w, "vertAlign");
-        attr(w, "val", r.script == 1 ? "superscript" : r.script == 2 ? "subscript" : "normal");
+        // "normal" is no value of w:vertAlign; baseline is what it means.
+        attr(w, "val", r.script == 1 ? "superscript" : r.script == 2 ? "subscript" : "baseline");
     }
     w->writeEndElementWithNamespace(W(), C("rPr"));
 }
