@@ -267,7 +267,7 @@ JXArray* JXDocxRunPath::FindDuplicateBackgroundRectangle(JXDocxRunPath* backgrou
     for (long i = 0; i < paths->count; i++) {
         JXDocxRunPath* p = at(paths, i);
         if (frame != nullptr && (p->pdfScanIndex < frame->pdfScanIndex ||
-                                 !JXRectContainsRect(frame->boundingBox, p->boundingBox))) {
+                                 !contains(frame->boundingBox, p->boundingBox))) {
             continue;
         }
         if (filled(p) && !IsEqualColor(p->pathInfo->fillDocxColor, color)) {
@@ -341,7 +341,7 @@ JXArray* JXDocxRunPath::FindPageBackgroundRects(JXArray* paths, JXDocx_SectPr se
     for (long i = 0; paths != nullptr && i < paths->count; i++) {
         JXDocxRunPath* p = at(paths, i);
         if (p->runLineType == JXDocxRunPathLineType_Rectangle &&
-            JXRectContainsRect(p->displayRect(), inner)) {
+            contains(p->displayRect(), inner)) {
             out->addObject(p);
         }
     }
@@ -405,12 +405,12 @@ JXArray* JXDocxRunPath::FindContentOutsideRects(JXArray* paths) {
             content = i == 0 ? at(others, i)->boundingBox
                              : JXRectUnion(content, at(others, i)->boundingBox);
         }
-        bool contains = JXRectContainsRect(frame, content);
-        if (contains) {
+        bool framed = contains(frame, content);
+        if (framed) {
             out->addObjectsFromArray(group);
         }
         group->release();
-        if (!contains || out->count > kMaxNestedFrames) {
+        if (!framed || out->count > kMaxNestedFrames) {
             break;
         }
     }
@@ -435,7 +435,7 @@ JXArray* JXDocxRunPath::FindAloneRects(JXArray* paths) {
                 continue;
             }
             JXRect b = q->boundingBox;
-            bool around = JXRectContainsRect(b, e) && JXRectContainsRect(b, grown);
+            bool around = contains(b, e) && contains(b, grown);
             bool apart = !JXRectIntersectsRect(b, e) && !JXRectIntersectsRect(b, grown);
             alone = around || apart;
         }

@@ -252,7 +252,7 @@ int JXDocxRunPath::BorderStyleFor2RunPaths(JXArray* paths, JXPoint p1, JXPoint p
             JXRect grown = type == JXDocxRunPathLineType_Horizontal
                                ? JXRectInset(later->boundingBox, -kCoverAlong, -kCoverAcross)
                                : JXRectInset(later->boundingBox, -kCoverAcross, -kCoverAlong);
-            if (JXRectContainsRect(grown, earlier->boundingBox)) {
+            if (contains(grown, earlier->boundingBox)) {
                 return bLater ? rb : ra;
             }
         }

@@ -336,8 +336,8 @@ bool JXDocxRunPath::isRectOverlapRunPath(JXDocxRunPath* other, bool* formsRectan
         m = a < 0.5f && b < 0.5f ? 0.375f : (a < 1 && b < 1 ? 0.5f : 0.75f);
     }
     JXRect kb = boundingBox, pb = other->boundingBox;
-    if (JXRectContainsRect(JXRectInset(pb, -m, -m), kb) ||
-        JXRectContainsRect(JXRectInset(kb, -m, -m), pb)) {
+    if (contains(JXRectInset(pb, -m, -m), kb) ||
+        contains(JXRectInset(kb, -m, -m), pb)) {
         return true;
     }
     if (formsRectangle != nullptr) {

@@ -21,6 +21,14 @@ inline float area(JXRect r) {
     return r.size.width * r.size.height;
 }
 
+// a holds b, edges included. Compared side by side, not through a union, so float rounding of
+// the union's size cannot turn a containment into a miss.
+inline bool contains(JXRect a, JXRect b) {
+    return a.origin.x <= b.origin.x && a.origin.y <= b.origin.y &&
+           a.origin.x + a.size.width >= b.origin.x + b.size.width &&
+           a.origin.y + a.size.height >= b.origin.y + b.size.height;
+}
+
 inline bool isEmptyBox(JXRect r) {
     return r.size.width == 0 || r.size.height == 0;
 }
