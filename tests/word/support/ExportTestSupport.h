@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 namespace exporttest {
 
 // A private temporary folder, removed with everything in it when the object goes.
