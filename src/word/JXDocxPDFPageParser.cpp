@@ -5,6 +5,7 @@
 #include "driver/JXPDFOptions.h"
 #include "driver/PDXDocument.h"
 #include "fonts/GfxFont.h"
+#include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxState.h"
@@ -13,6 +14,8 @@
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxUtilities.h"
 
 #include <cmath>
 #include <cstring>
@@ -138,18 +141,7 @@ JXSize JXDocxPDFPageParser::convertToDisplaySpaceWidth(float width) {
 }
 
 JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
-    JXDocx_RPr rPr;
-    memset(&rPr, 0, sizeof(rPr));
-    copyText(rPr.lang, sizeof(rPr.lang), "en-US");
-    for (auto& name : rPr.fontNames)
-        copyText(name, sizeof(name), "Times New Roman");
-    for (auto& name : rPr.replaceFontNames)
-        copyText(name, sizeof(name), "Times New Roman");
-    rPr.sz = 12;
-    rPr.sizeCs = 12;
-    rPr.scale = 100;
-    rPr.color = JXDocx_Color{0, 0, 0, 255};
-    rPr.valid = 1;
+    JXDocx_RPr rPr = JXDocxUtilities::defaultRProperty();
     GfxFont* font = currentState ? currentState->getFont() : nullptr;
     if (font == nullptr)
         return rPr;
@@ -308,26 +300,38 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     JXTransform ownEnd = nextDisplayTextTransform(own);
 
-    JXDocxGlyphRun run;
-    run.text.assign(text->UTF8String(), (size_t)text->byteLength);
-    run.xLeft = box.xLeft;
-    run.xRight = upright ? ownEnd.tx : box.xRight;
-    if (upright && run.xRight < run.xLeft)
-        run.xRight = run.xLeft;
-    run.yBase = box.yBase;
-    run.yTop = box.yTop;
-    run.yBottom = box.yBottom;
-    if (run.yBottom < run.yTop)
-        std::swap(run.yTop, run.yBottom);
-    run.emHeight = emH;
-    run.spaceWidth = std::fabs(spaceDisplayWidth);
-    run.origin = JXPoint{box.xLeft, box.yBase};
-    run.next = JXPoint{nextCTMInfo.xLeft, nextCTMInfo.yBase};
-    run.rotation = box.isFlip ? -1 : box.rotation;
-    run.sideText = !upright;
-    run.pdfScanIndex = currentPage->nextPdfScanIndex++;
-    run.styleIndex = currentPage->styleIndexForRProperty(currentRProperty(0));
-    currentPage->glyphRuns.push_back(std::move(run));
+    // Main text keeps the Part's glyph box with its right edge at the glyph's own end; turned
+    // text keeps its origin and, as right point, where the next glyph is expected.
+    JXPDFCTMInfo info = box;
+    if (upright) {
+        info.isFlip = false;
+        info.rotation = 0;
+        info.xRight = ownEnd.tx;
+        if (info.xRight < info.xLeft)
+            info.xRight = info.xLeft;
+        info.frame.size.width = info.xRight - info.xLeft;
+    } else {
+        info.xRight = nextCTMInfo.xLeft;
+        info.yRight = nextCTMInfo.yBase;
+    }
+    if (info.yBottom < info.yTop)
+        std::swap(info.yTop, info.yBottom);
+
+    auto* run = new JXDocxRunText();
+    run->setRunText(text);
+    run->ctmInfo = info;
+    run->textWidth = info.xRight - info.xLeft;
+    run->spaceWidth = std::fabs(spaceDisplayWidth);
+    run->pdfSpaceWidth = run->spaceWidth;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    run->textScanIndex = run->pdfScanIndex;
+    run->pdfAnnotationIndex = currentState->annotationIndex;
+    run->isInAnnotation = currentState->inAnnotation != 0;
+    run->ShowTextIndex = currentState->showTextCount;
+    run->textBlockIndex = currentState->beginTextCount;
+    run->rProperty = currentRProperty(0);
+    currentPage->allRunTextArray->addObject(run);
+    run->release();
 }
 
 // Paths are not drawn into the document yet; an opaque filled rectangle still hides what was

@@ -1,9 +1,13 @@
 #include "word/JXDocxPage.h"
 
 #include "driver/JXPDFOpenXMLNameSpace.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxPageSection.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxUtilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +17,6 @@
 
 namespace {
 
-// Duplicates: the same glyph drawn again within these distances (points) — fake bold, or a
-// shadow drawn in the same colour — is kept once.
-constexpr float kDuplicateBaselineTolerance = 1.5f;
-constexpr float kDuplicateLeftTolerance = 1.0f;
 // A glyph joins the current line when its box overlaps the line's by this share of the
 // smaller height, and it does not step back further than this many ems.
 constexpr float kLineOverlapShare = 0.5f;
@@ -28,14 +28,9 @@ constexpr float kSideAngleTolerance = 1.0f;
 // Auto-rotation: pages with more upright glyphs than this are never turned.
 constexpr int kAutoRotationMainMax = 99;
 
-JXDocx_SectPr defaultSectPropertyHidden() {
-    JXDocx_SectPr s;
-    memset(&s, 0, sizeof(s));
-    s.type = JXDocx_PPr_SectType_Continuous;
-    s.pgSz.width = 578;
-    s.pgSz.height = 640;
-    s.pgMar.top = 63;
-    return s;
+const char* textOf(JXDocxRunText* run) {
+    const char* t = run->text ? run->text->UTF8String() : nullptr;
+    return t ? t : "";
 }
 
 float verticalOverlap(float top1, float bottom1, float top2, float bottom2) {
@@ -58,16 +53,22 @@ JXDocxPage::JXDocxPage(JXSize size, JXTransform transform, int number, int index
                        bool last, std::atomic<bool>* stop)
     : pageTransform(transform), pageNumber(number), pageIndex(index), isDocumentFirstPage(first),
       isDocumentLastPage(last), stopFlag(stop) {
-    sectProperty = defaultSectPropertyHidden();
+    sectProperty = JXDocxUtilities::defaultSectPropertyHidden();
     sectProperty.enabled = true;
     sectProperty.type = JXDocx_PPr_SectType_Continuous;
     sectProperty.pgSz.width = size.width;
     sectProperty.pgSz.height = size.height;
+    for (JXArray** a : {&allRunTextArray, &allRunTextBoxArray, &allRunTextPathArray,
+                        &allRunImageArray, &allRunPathArray})
+        *a = new JXArray();
 }
 
 JXDocxPage::~JXDocxPage() {
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
+    for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
+                       allRunPathArray})
+        a->release();
     stopFlag = nullptr;
 }
 
@@ -83,40 +84,38 @@ JXDocxPage* JXDocxPage::retain() {
     return this;
 }
 
-int JXDocxPage::styleIndexForRProperty(const JXDocx_RPr& rPr) {
-    if (!runStyles.empty() && memcmp(&runStyles.back(), &rPr, sizeof(rPr)) == 0)
-        return (int)runStyles.size() - 1;
-    // Pages switch between a few styles; a short look back avoids most new entries.
-    int from = std::max(0, (int)runStyles.size() - 8);
-    for (int i = (int)runStyles.size() - 1; i >= from; i--)
-        if (memcmp(&runStyles[i], &rPr, sizeof(rPr)) == 0)
-            return i;
-    runStyles.push_back(rPr);
-    return (int)runStyles.size() - 1;
+bool JXDocxIsSideRunText(JXDocxRunText* run) {
+    float r = run->ctmInfo.rotation;
+    return run->ctmInfo.isFlip || !(r < 5 || (r > 355 && r < 365));
 }
 
 int JXDocxPage::textRunCount() const {
-    return (int)glyphRuns.size();
+    return (int)(allRunTextArray->count + allRunTextBoxArray->count + allRunTextPathArray->count);
 }
 
 void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
-    for (auto& g : glyphRuns)
-        if (!g.removed && !g.sideText && JXRectContainsRect(rect, g.displayRect()))
-            g.removed = true;
+    auto* hidden = new JXArray();
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (!JXDocxIsSideRunText(run) && JXRectContainsRect(rect, run->displayRect()))
+            hidden->addObject(run);
+    }
+    if (hidden->count > 0)
+        allRunTextArray->removeObjectsInArray(hidden);
+    hidden->release();
 }
 
 int JXDocxPage::autoRotationOfPDFPage() {
     int n = 0;
     int buckets[4] = {0, 0, 0, 0};
     int t = 0;
-    for (const auto& g : glyphRuns) {
-        if (g.removed)
-            continue;
-        if (!g.sideText) {
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (!JXDocxIsSideRunText(run)) {
             n++;
             continue;
         }
-        int b = g.rotation >= 0 ? rotationBucket(g.rotation) : 0;
+        int b = run->ctmInfo.isFlip ? 0 : rotationBucket(run->ctmInfo.rotation);
         if (b > 0) {
             buckets[b / 90]++;
             t++;
@@ -147,13 +146,7 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
 }
 
 void JXDocxPage::updateAllPDFScanIndex() {
-    std::stable_sort(glyphRuns.begin(), glyphRuns.end(),
-                     [](const JXDocxGlyphRun& a, const JXDocxGlyphRun& b) {
-                         return a.pdfScanIndex < b.pdfScanIndex;
-                     });
-    int i = 0;
-    for (auto& g : glyphRuns)
-        g.pdfScanIndex = i++;
+    JXDocxRun::UpdateRunArrayPDFScanIndex(allRunTextArray);
 }
 
 void JXDocxPage::filterAllRunTextArray() {
@@ -168,85 +161,86 @@ void JXDocxPage::filterAllRunTextArray() {
                    (size_t)(k.y * 19349663L);
         }
     };
-    std::unordered_map<Key, std::vector<int>, KeyHash> seen;
-    for (int i = 0; i < (int)glyphRuns.size(); i++) {
+    // Runs are bucketed by text and whole points, so each is compared only with its
+    // neighbours instead of with every run of the page.
+    std::unordered_map<Key, std::vector<JXDocxRunText*>, KeyHash> seen;
+    auto* duplicates = new JXArray();
+    for (long i = 0; i < allRunTextArray->count; i++) {
         if ((i & 1023) == 0 && isStopped())
-            return;
-        JXDocxGlyphRun& g = glyphRuns[i];
-        if (g.removed || g.sideText)
+            break;
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (JXDocxIsSideRunText(run))
             continue;
-        long bx = (long)std::floor(g.xLeft), by = (long)std::floor(g.yBase);
+        long bx = (long)std::floor(run->ctmInfo.xLeft), by = (long)std::floor(run->ctmInfo.yBase);
         bool duplicate = false;
         for (long dx = -1; dx <= 1 && !duplicate; dx++) {
             for (long dy = -2; dy <= 2 && !duplicate; dy++) {
-                auto it = seen.find(Key{g.text, bx + dx, by + dy});
+                auto it = seen.find(Key{textOf(run), bx + dx, by + dy});
                 if (it == seen.end())
                     continue;
-                for (int j : it->second) {
-                    const JXDocxGlyphRun& o = glyphRuns[j];
-                    if (std::fabs(o.yBase - g.yBase) <= kDuplicateBaselineTolerance &&
-                        std::fabs(o.xLeft - g.xLeft) <= kDuplicateLeftTolerance &&
-                        (o.styleIndex == g.styleIndex ||
-                         IsEqualRPr(runStyles[o.styleIndex], runStyles[g.styleIndex]))) {
-                        duplicate = true;
-                        break;
-                    }
-                }
+                for (JXDocxRunText* other : it->second)
+                    duplicate = duplicate || run->isDuplicateRunText(other);
             }
         }
         if (duplicate)
-            g.removed = true;
+            duplicates->addObject(run);
         else
-            seen[Key{g.text, bx, by}].push_back(i);
+            seen[Key{textOf(run), bx, by}].push_back(run);
     }
+    if (duplicates->count > 0)
+        allRunTextArray->removeObjectsInArray(duplicates);
+    duplicates->release();
 }
 
-// The simplest sound line building: glyphs in drawing order join the current line while they
-// stay on its height and move on to the right; turned text joins while each glyph starts where
-// the one before ended.
+// The simplest sound line building: runs in drawing order join the current line while they
+// stay on its height and move on to the right; turned text joins while each run starts where
+// the one before ended (its xRight and yRight hold that point).
 void JXDocxPage::createTextLines() {
     textLines.clear();
     int mainLine = -1, sideLine = -1;
-    for (int i = 0; i < (int)glyphRuns.size(); i++) {
+    for (long i = 0; i < allRunTextArray->count; i++) {
         if ((i & 1023) == 0 && isStopped())
             return;
-        const JXDocxGlyphRun& g = glyphRuns[i];
-        if (g.removed || g.text.empty())
+        auto* g = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (textOf(g)[0] == '\0')
             continue;
-        int* current = g.sideText ? &sideLine : &mainLine;
+        const JXPDFCTMInfo& box = g->ctmInfo;
+        bool side = JXDocxIsSideRunText(g);
+        int* current = side ? &sideLine : &mainLine;
         bool joins = false;
         if (*current >= 0) {
             JXDocxTextLine& line = textLines[*current];
-            const JXDocxGlyphRun& last = glyphRuns[line.glyphs.back()];
-            if (!g.sideText) {
-                float smaller = std::min(line.bottom - line.top, g.yBottom - g.yTop);
-                joins = verticalOverlap(line.top, line.bottom, g.yTop, g.yBottom) >=
+            const JXPDFCTMInfo& last = line.runs.back()->ctmInfo;
+            if (!side) {
+                float smaller = std::min(line.bottom - line.top, box.yBottom - box.yTop);
+                joins = verticalOverlap(line.top, line.bottom, box.yTop, box.yBottom) >=
                             kLineOverlapShare * smaller &&
-                        g.xLeft >= last.xLeft - kLineStepBackEm * g.emHeight;
+                        box.xLeft >= last.xLeft - kLineStepBackEm * box.fontSize.height;
             } else {
-                float dx = g.origin.x - last.next.x, dy = g.origin.y - last.next.y;
-                joins = std::fabs(g.rotation - last.rotation) <= kSideAngleTolerance &&
-                        std::sqrt(dx * dx + dy * dy) <= kSideContinueEm * g.emHeight;
+                float dx = box.xLeft - last.xRight, dy = box.yBase - last.yRight;
+                joins = box.isFlip == last.isFlip &&
+                        std::fabs(box.rotation - last.rotation) <= kSideAngleTolerance &&
+                        std::sqrt(dx * dx + dy * dy) <= kSideContinueEm * box.fontSize.height;
             }
         }
         if (!joins) {
             JXDocxTextLine line;
-            line.left = g.xLeft;
-            line.right = g.xRight;
-            line.top = g.yTop;
-            line.bottom = g.yBottom;
-            line.base = g.yBase;
-            line.firstScanIndex = g.pdfScanIndex;
+            line.left = box.xLeft;
+            line.right = box.xRight;
+            line.top = box.yTop;
+            line.bottom = box.yBottom;
+            line.base = box.yBase;
+            line.firstScanIndex = g->pdfScanIndex;
             textLines.push_back(line);
             *current = (int)textLines.size() - 1;
         }
         JXDocxTextLine& line = textLines[*current];
-        line.glyphs.push_back(i);
-        line.left = std::min(line.left, g.xLeft);
-        line.right = std::max(line.right, g.xRight);
-        if (!g.sideText) {
-            line.top = std::min(line.top, g.yTop);
-            line.bottom = std::max(line.bottom, g.yBottom);
+        line.runs.push_back(g);
+        if (!side) {
+            line.left = std::min(line.left, box.xLeft);
+            line.right = std::max(line.right, box.xRight);
+            line.top = std::min(line.top, box.yTop);
+            line.bottom = std::max(line.bottom, box.yBottom);
         }
     }
 }

@@ -18,40 +18,19 @@ class JXTextFileWriter;
 class JXDocxDocument;
 class JXDocxPageSection;
 
-// One glyph of main text, in display space (points, origin top-left, y down).
-struct JXDocxGlyphRun {
-    std::string text;
-    float xLeft = 0;
-    float xRight = 0; // where the next glyph is expected
-    float yBase = 0;
-    float yTop = 0;
-    float yBottom = 0;
-    float emHeight = 0;
-    float spaceWidth = 0;
-    // Glyph origin and the origin expected for the glyph after it.
-    JXPoint origin{0, 0};
-    JXPoint next{0, 0};
-    float rotation = 0;
-    // Text at an angle or mirrored: kept apart from the upright main text.
-    bool sideText = false;
-    int pdfScanIndex = 0;
-    int styleIndex = 0; // into JXDocxPage::runStyles
-    bool removed = false;
-    JXRect displayRect() const { return JXRect{{xLeft, yTop}, {xRight - xLeft, yBottom - yTop}}; }
-};
+class JXArray;
+class JXDocxRunText;
 
-// A painted area that covers what was drawn before it (an opaque rectangle or picture).
-struct JXDocxCoverRun {
-    JXRect rect;
-    int pdfScanIndex = 0;
-};
-
-// Glyphs that read as one line, left to right.
+// Text runs that read as one line, in reading order; the page's run array holds them.
 struct JXDocxTextLine {
-    std::vector<int> glyphs; // indexes into JXDocxPage::glyphRuns
+    std::vector<JXDocxRunText*> runs;
     float left = 0, right = 0, top = 0, bottom = 0, base = 0;
     int firstScanIndex = 0;
 };
+
+// Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
+// same array for now and laid out line by line of its own.
+bool JXDocxIsSideRunText(JXDocxRunText* run);
 
 class JXDocxPage : public JXObject {
 public:
@@ -69,8 +48,6 @@ public:
 
     JXSize pageSize() const { return JXSize{sectProperty.pgSz.width, sectProperty.pgSz.height}; }
 
-    // The style of a new glyph: equal to the last one handed out, or a new entry.
-    int styleIndexForRProperty(const JXDocx_RPr& rPr);
     // Hidden content: removes every run drawn before that lies wholly inside the rectangle.
     void removeAllObjectsHiddenBehindInRect(JXRect rect);
     // Runs of all kinds made so far; the parser's white-text filter compares it with
@@ -97,9 +74,13 @@ public:
 
     JXDocxDocument* document = nullptr;
     JXDocx_SectPr sectProperty;
-    std::vector<JXDocxGlyphRun> glyphRuns;
-    std::vector<JXDocx_RPr> runStyles;
-    std::vector<JXDocxCoverRun> coverRuns;
+    // Runs of the page by kind (retained). Text boxes, text paths, images and paths are not
+    // made yet: their arrays stay empty for the steps that will fill them.
+    JXArray* allRunTextArray = nullptr;
+    JXArray* allRunTextBoxArray = nullptr;
+    JXArray* allRunTextPathArray = nullptr;
+    JXArray* allRunImageArray = nullptr;
+    JXArray* allRunPathArray = nullptr;
     std::vector<JXDocxTextLine> textLines;
     std::vector<JXDocxPageSection*> pageSectionArray; // owned
     int nextPdfScanIndex = 0;

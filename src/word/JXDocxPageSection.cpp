@@ -1,9 +1,12 @@
 #include "word/JXDocxPageSection.h"
 
 #include "driver/JXPDFOpenXMLNameSpace.h"
+#include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxUtilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,22 +26,34 @@ long twips(float points) {
 
 enum GapKind { GapNone, GapSpace, GapTab };
 
-GapKind gapBetween(const JXDocxGlyphRun& a, const JXDocxGlyphRun& b) {
-    if (!a.text.empty() && (a.text.back() == ' ' || a.text.back() == '\t'))
+const char* textOf(JXDocxRunText* run) {
+    const char* t = run->text ? run->text->UTF8String() : nullptr;
+    return t ? t : "";
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+GapKind gapBetween(JXDocxRunText* a, JXDocxRunText* b) {
+    const char* ta = textOf(a);
+    const char* tb = textOf(b);
+    size_t na = strlen(ta);
+    if ((na > 0 && isBlank(ta[na - 1])) || isBlank(tb[0]))
         return GapNone;
-    if (!b.text.empty() && (b.text.front() == ' ' || b.text.front() == '\t'))
-        return GapNone;
-    float em = std::max(a.emHeight, b.emHeight);
+    const JXPDFCTMInfo& ia = a->ctmInfo;
+    const JXPDFCTMInfo& ib = b->ctmInfo;
+    float em = std::max(ia.fontSize.height, ib.fontSize.height);
     float gap;
-    if (a.sideText || b.sideText) {
-        float dx = b.origin.x - a.next.x, dy = b.origin.y - a.next.y;
+    if (JXDocxIsSideRunText(a) || JXDocxIsSideRunText(b)) {
+        float dx = ib.xLeft - ia.xRight, dy = ib.yBase - ia.yRight;
         gap = std::sqrt(dx * dx + dy * dy);
     } else {
-        gap = b.xLeft - a.xRight;
+        gap = ib.xLeft - ia.xRight;
     }
     if (gap >= kJXDocxTabGapEm * em)
         return GapTab;
-    float space = a.spaceWidth > 0 ? a.spaceWidth : kJXDocxDefaultSpaceEm * em;
+    float space = a->spaceWidth > 0 ? a->spaceWidth : kJXDocxDefaultSpaceEm * em;
     float threshold = std::max(kJXDocxSpaceGapOfSpaceWidth * space, kJXDocxSpaceGapEmMin * em);
     return gap >= threshold ? GapSpace : GapNone;
 }
@@ -52,71 +67,36 @@ bool sameWrittenStyle(const JXDocx_RPr& a, const JXDocx_RPr& b) {
 
 struct Segment {
     std::string text;
-    int styleIndex;
+    JXDocx_RPr rProperty;
     bool tab;
 };
 
 // The line cut into runs of one style, tabs as runs of their own.
-std::vector<Segment> lineSegments(JXDocxPage* page, const JXDocxTextLine& line) {
+std::vector<Segment> lineSegments(const JXDocxTextLine& line) {
     std::vector<Segment> out;
-    const JXDocxGlyphRun* previous = nullptr;
-    for (int i : line.glyphs) {
-        const JXDocxGlyphRun& g = page->glyphRuns[i];
+    JXDocxRunText* previous = nullptr;
+    for (JXDocxRunText* g : line.runs) {
         std::string prefix;
         if (previous) {
-            GapKind gap = gapBetween(*previous, g);
+            GapKind gap = gapBetween(previous, g);
             if (gap == GapTab)
-                out.push_back(Segment{"", previous->styleIndex, true});
+                out.push_back(Segment{"", previous->rProperty, true});
             else if (gap == GapSpace)
                 prefix = " ";
         }
-        if (out.empty() || out.back().tab ||
-            (out.back().styleIndex != g.styleIndex &&
-             !sameWrittenStyle(page->runStyles[out.back().styleIndex],
-                               page->runStyles[g.styleIndex])))
-            out.push_back(Segment{"", g.styleIndex, false});
-        out.back().text += prefix + g.text;
-        previous = &g;
+        if (out.empty() || out.back().tab || !sameWrittenStyle(out.back().rProperty, g->rProperty))
+            out.push_back(Segment{"", g->rProperty, false});
+        out.back().text += prefix + textOf(g);
+        previous = g;
     }
     return out;
-}
-
-void writeRProperty(JXXMLFileWriter* w, const JXDocx_RPr& r) {
-    char* ns = gl_namespace_xmlns_w;
-    w->writeStartElementWithNamespace(ns, C("rPr"));
-    w->writeStartElementWithNamespace(ns, C("rFonts"));
-    w->writeAttributeWithNamespace(ns, C("ascii"), C(r.fontNames[0]));
-    w->writeAttributeWithNamespace(ns, C("hAnsi"), C(r.fontNames[1]));
-    w->writeAttributeWithNamespace(ns, C("eastAsia"), C(r.fontNames[2]));
-    w->writeAttributeWithNamespace(ns, C("cs"), C(r.fontNames[3]));
-    w->writeEndElement();
-    if (r.bold) {
-        w->writeStartElementWithNamespace(ns, C("b"));
-        w->writeEndElement();
-    }
-    if (r.italic) {
-        w->writeStartElementWithNamespace(ns, C("i"));
-        w->writeEndElement();
-    }
-    w->writeStartElementWithNamespace(ns, C("color"));
-    w->writeAttributeWithNamespace(ns, C("val"), "%02X%02X%02X", r.color.r & 0xFF, r.color.g & 0xFF,
-                                   r.color.b & 0xFF);
-    w->writeEndElement();
-    long halfPoints = std::max(2L, std::lround(r.sz * 2));
-    w->writeStartElementWithNamespace(ns, C("sz"));
-    w->writeAttributeWithNamespace(ns, C("val"), "%ld", halfPoints);
-    w->writeEndElement();
-    w->writeStartElementWithNamespace(ns, C("szCs"));
-    w->writeAttributeWithNamespace(ns, C("val"), "%ld", halfPoints);
-    w->writeEndElement();
-    w->writeEndElementWithNamespace(ns, C("rPr"));
 }
 
 } // namespace
 
 std::string JXDocxLineText(JXDocxPage* page, int lineIndex) {
     std::string text;
-    for (const Segment& s : lineSegments(page, page->textLines[lineIndex]))
+    for (const Segment& s : lineSegments(page->textLines[lineIndex]))
         text += s.tab ? "  " : s.text;
     return text;
 }
@@ -192,12 +172,12 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
         const JXDocxTextLine& line = page->textLines[lineIndex];
         float height = line.bottom - line.top;
         float largest = 0;
-        for (int g : line.glyphs)
-            largest = std::max(largest, page->runStyles[page->glyphRuns[g].styleIndex].sz);
+        for (JXDocxRunText* g : line.runs)
+            largest = std::max(largest, g->rProperty.sz);
         height = std::max(height, largest);
         float before = 0;
         float indent = 0;
-        if (!page->glyphRuns[line.glyphs.front()].sideText) {
+        if (!JXDocxIsSideRunText(line.runs.front())) {
             before = std::max(0.0f, line.top - writtenBottom_);
             indent = std::max(0.0f, line.left - sectProperty.pgMar.left);
         }
@@ -211,14 +191,14 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
         w->writeStartElementWithNamespace(ns, C("ind"));
         w->writeAttributeWithNamespace(ns, C("left"), "%ld", twips(indent));
         w->writeEndElement();
-        segments = lineSegments(page, line);
+        segments = lineSegments(line);
     }
     if (withSectPr)
         writeSectProperty(w);
     w->writeEndElementWithNamespace(ns, C("pPr"));
     for (const Segment& s : segments) {
         w->writeStartElementWithNamespace(ns, C("r"));
-        writeRProperty(w, page->runStyles[s.styleIndex]);
+        JXDocxUtilities::WriteRProperty(s.rProperty, w);
         if (s.tab) {
             w->writeStartElementWithNamespace(ns, C("tab"));
             w->writeEndElement();

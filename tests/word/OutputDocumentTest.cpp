@@ -1,10 +1,13 @@
 // The output document: ordered merge of page files, counters, the txt and docx outputs, and
 // that a failed or unfinished run leaves nothing behind.
+#include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "support/ExportTestSupport.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxUtilities.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -18,24 +21,24 @@ namespace {
 JXDocxPage* pageWithText(int index, int count, const std::string& text) {
     auto* page = new JXDocxPage(JXSize{612, 792}, JXTransform{1, 0, 0, 1, 0, 0}, index, index,
                                 index == 1, index == count, nullptr);
-    JXDocx_RPr style{};
-    snprintf(style.fontNames[0], sizeof(style.fontNames[0]), "Arial");
-    style.sz = 12;
-    style.color = JXDocx_Color{0, 0, 0, 255};
-    page->runStyles.push_back(style);
     float x = 72;
     for (char c : text) {
-        JXDocxGlyphRun g;
-        g.text = std::string(1, c);
-        g.xLeft = x;
-        g.xRight = x + 6;
-        g.yTop = 100;
-        g.yBase = 110;
-        g.yBottom = 112;
-        g.emHeight = 12;
-        g.spaceWidth = 3;
-        g.pdfScanIndex = page->nextPdfScanIndex++;
-        page->glyphRuns.push_back(g);
+        auto* run = new JXDocxRunText();
+        auto* letter = new JXString(1L, &c);
+        run->setRunText(letter);
+        letter->release();
+        run->rProperty = JXDocxUtilities::defaultRProperty();
+        run->ctmInfo.xLeft = x;
+        run->ctmInfo.xRight = x + 6;
+        run->ctmInfo.yTop = 100;
+        run->ctmInfo.yBase = 110;
+        run->ctmInfo.yBottom = 112;
+        run->ctmInfo.frame = JXRect{{x, 100}, {6, 12}};
+        run->ctmInfo.fontSize = JXSize{12, 12};
+        run->spaceWidth = 3;
+        run->setPdfScanIndex(page->nextPdfScanIndex++);
+        page->allRunTextArray->addObject(run);
+        run->release();
         x += 6;
     }
     page->processPDFPage(false);
