@@ -250,7 +250,11 @@ void JXDocxPage::createPageWithColumn() {
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     pageSectionArray.clear();
-    auto* section = new JXDocxPageSection(this, sectProperty);
+    // Each PDF page is a section of its own that starts on a new page, until the section
+    // layout writes its own breaks.
+    JXDocx_SectPr property = sectProperty;
+    property.type = JXDocx_PPr_SectType_NextPage;
+    auto* section = new JXDocxPageSection(this, property);
     section->sectionFrame = JXRect{{0, 0}, pageSize()};
     section->isDocumentFirstPage = isDocumentFirstPage;
     section->isDocumentLastPage = isDocumentLastPage;

@@ -1,12 +1,14 @@
 #include "word/JXDocxPageSection.h"
 
 #include "driver/JXPDFOpenXMLNameSpace.h"
+#include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
+#include "word/JXDocxWriteItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,18 +103,68 @@ std::string JXDocxLineText(JXDocxPage* page, int lineIndex) {
     return text;
 }
 
+JXDocxLineParagraph::JXDocxLineParagraph(JXDocxPageSection* s, int line)
+    : section(s), lineIndex(line) {}
+
+void JXDocxLineParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
+    section->writeParagraph(w, lineIndex, carriesSectProperty);
+}
+
+void JXDocxLineParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
+    std::string text = lineIndex >= 0 ? JXDocxLineText(section->page, lineIndex) : std::string();
+    w->writeNChars(C(text.c_str()), (int)text.size());
+    w->writeLineBreak();
+    // The end of a page's section shows as an empty line.
+    if (carriesSectProperty)
+        w->writeLineBreak();
+}
+
 JXDocxPageSection::JXDocxPageSection(JXDocxPage* p, JXDocx_SectPr property)
     : page(p), sectProperty(property) {}
 
+JXDocxPageSection::~JXDocxPageSection() {
+    if (writeObjectArray)
+        writeObjectArray->release();
+    page = nullptr;
+}
+
 void JXDocxPageSection::createXMLObjects() {
-    writeObjectArray.clear();
-    writeObjectArray.push_back({JXDocxWriteItem_Separator, JXDocxSeparatorType_SectionStart});
-    for (int line : lines)
-        writeObjectArray.push_back({JXDocxWriteItem_Paragraph, line});
-    if (isPageFootSection)
-        writeObjectArray.push_back({JXDocxWriteItem_SectProperty, 0});
-    writeObjectArray.push_back({JXDocxWriteItem_Separator, JXDocxSeparatorType_SectionEnd});
     computeMargins();
+    if (writeObjectArray)
+        writeObjectArray->release();
+    writeObjectArray = new JXArray();
+    auto add = [this](JXDocxObject* o) {
+        o->sectProperty = &sectProperty;
+        writeObjectArray->addObject(o);
+        o->release();
+    };
+    add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart));
+    JXDocxLineParagraph* last = nullptr;
+    for (int line : lines) {
+        last = new JXDocxLineParagraph(this, line);
+        last->retain();
+        add(last);
+    }
+    if (isPageFootSection) {
+        JXDocx_SectPr ending = sectProperty;
+        ending.enabled = true;
+        if (isDocumentLastPage) {
+            // The body's own section property ends the document; a body holds at least one
+            // paragraph.
+            if (last == nullptr)
+                add(new JXDocxLineParagraph(this, -1));
+            add(JXDocxProperty::NewWriteSectProperty(ending));
+        } else if (last != nullptr) {
+            last->carriesSectProperty = true;
+        } else {
+            auto* blank = new JXDocxLineParagraph(this, -1);
+            blank->carriesSectProperty = true;
+            add(blank);
+        }
+    }
+    if (last)
+        last->release();
+    add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionEnd));
 }
 
 // The text area spans the lines of the section; each line is indented from its left edge.
@@ -136,28 +188,6 @@ void JXDocxPageSection::computeMargins() {
     }
     sectProperty.pgMar = JXDocx_PgMar{0, rightMargin, 0, left, 0, 0, 0};
     (void)h;
-}
-
-void JXDocxPageSection::writeSectProperty(JXXMLFileWriter* w) {
-    char* ns = gl_namespace_xmlns_w;
-    w->writeStartElementWithNamespace(ns, C("sectPr"));
-    w->writeStartElementWithNamespace(ns, C("pgSz"));
-    w->writeAttributeWithNamespace(ns, C("w"), "%ld", twips(sectProperty.pgSz.width));
-    w->writeAttributeWithNamespace(ns, C("h"), "%ld", twips(sectProperty.pgSz.height));
-    if (sectProperty.pgSz.width > sectProperty.pgSz.height)
-        w->writeAttributeWithNamespace(ns, C("orient"), C("landscape"));
-    w->writeEndElement();
-    const JXDocx_PgMar& m = sectProperty.pgMar;
-    w->writeStartElementWithNamespace(ns, C("pgMar"));
-    w->writeAttributeWithNamespace(ns, C("top"), "%ld", twips(m.top));
-    w->writeAttributeWithNamespace(ns, C("right"), "%ld", twips(m.right));
-    w->writeAttributeWithNamespace(ns, C("bottom"), "%ld", twips(m.bottom));
-    w->writeAttributeWithNamespace(ns, C("left"), "%ld", twips(m.left));
-    w->writeAttributeWithNamespace(ns, C("header"), "%ld", twips(m.header));
-    w->writeAttributeWithNamespace(ns, C("footer"), "%ld", twips(m.footer));
-    w->writeAttributeWithNamespace(ns, C("gutter"), "%ld", twips(m.gutter));
-    w->writeEndElement();
-    w->writeEndElementWithNamespace(ns, C("sectPr"));
 }
 
 // Each line is one paragraph placed by its spacing before and its indent; the last paragraph
@@ -193,8 +223,11 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
         w->writeEndElement();
         segments = lineSegments(line);
     }
-    if (withSectPr)
-        writeSectProperty(w);
+    if (withSectPr) {
+        JXDocx_SectPr ending = sectProperty;
+        ending.enabled = true;
+        JXDocxUtilities::WriteSectProperty(ending, w);
+    }
     w->writeEndElementWithNamespace(ns, C("pPr"));
     for (const Segment& s : segments) {
         w->writeStartElementWithNamespace(ns, C("r"));
@@ -215,42 +248,12 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
 
 void JXDocxPageSection::writeWithXMLWriter(JXXMLFileWriter* w, bool) {
     writtenBottom_ = sectProperty.pgMar.top;
-    bool endsPage = false;
-    for (const JXDocxWriteItem& item : writeObjectArray)
-        endsPage = endsPage || item.kind == JXDocxWriteItem_SectProperty;
-    int lastParagraph = -1;
-    for (int i = 0; i < (int)writeObjectArray.size(); i++)
-        if (writeObjectArray[i].kind == JXDocxWriteItem_Paragraph)
-            lastParagraph = i;
-    bool sectionWritten = false;
-    for (int i = 0; i < (int)writeObjectArray.size(); i++) {
-        const JXDocxWriteItem& item = writeObjectArray[i];
-        if (item.kind == JXDocxWriteItem_Paragraph) {
-            bool carry = endsPage && !isDocumentLastPage && i == lastParagraph;
-            writeParagraph(w, item.value, carry);
-            sectionWritten = sectionWritten || carry;
-        } else if (item.kind == JXDocxWriteItem_SectProperty && !sectionWritten) {
-            if (isDocumentLastPage) {
-                // An empty last page still needs a paragraph: a body holds at least one.
-                if (lastParagraph < 0)
-                    writeParagraph(w, -1, false);
-                writeSectProperty(w);
-            } else {
-                writeParagraph(w, -1, true);
-            }
-            sectionWritten = true;
-        }
-    }
+    for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++)
+        static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i))->writeWithXMLWriter(w);
 }
 
-void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
-    for (const JXDocxWriteItem& item : writeObjectArray) {
-        if (item.kind == JXDocxWriteItem_Paragraph) {
-            std::string text = JXDocxLineText(page, item.value);
-            w->writeNChars(C(text.c_str()), (int)text.size());
-            w->writeLineBreak();
-        } else if (item.kind == JXDocxWriteItem_SectProperty) {
-            w->writeLineBreak();
-        }
-    }
+void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) {
+    for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++)
+        static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i))
+            ->writeWithWriter_TXT(w, inlineText);
 }

@@ -5,31 +5,31 @@
 
 #include "driver/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
+#include "word/JXDocxObject.h"
 
 #include <string>
 #include <vector>
 
+class JXArray;
 class JXDocxPage;
+class JXDocxPageSection;
 class JXXMLFileWriter;
 class JXTextFileWriter;
 
-enum JXDocxSeparatorType {
-    JXDocxSeparatorType_None = 0,
-    JXDocxSeparatorType_SectionStart = 1,
-    JXDocxSeparatorType_SectionEnd = 2,
-    JXDocxSeparatorType_ColumnsStart = 3,
-    JXDocxSeparatorType_ColumnsEnd = 4
-};
+// One text line written as a paragraph: the simplest paragraph, until the paragraph model
+// takes over. The last one of a page may carry the page's section property.
+class JXDocxLineParagraph : public JXDocxObject {
+public:
+    JXDocxLineParagraph(JXDocxPageSection* section, int lineIndex);
+    const char* idClassName() override { return "P19JXDocxLineParagraph"; }
+    const char* className() override { return "JXDocxLineParagraph"; }
+    const char* descriptionN(int) override { return idClassName(); }
+    void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
 
-enum JXDocxWriteItemKind {
-    JXDocxWriteItem_Paragraph = 0,   // one text line of the page
-    JXDocxWriteItem_Separator = 1,   // writes nothing
-    JXDocxWriteItem_SectProperty = 2 // the section property of a section's last paragraph
-};
-
-struct JXDocxWriteItem {
-    JXDocxWriteItemKind kind;
-    int value; // the line index, or the separator type
+    JXDocxPageSection* section; // not retained: the section holds the paragraph
+    int lineIndex;
+    bool carriesSectProperty = false;
 };
 
 // Lengths of the paragraph layout (points).
@@ -45,9 +45,13 @@ constexpr float kJXDocxDefaultSpaceEm = 0.25f;
 class JXDocxPageSection {
 public:
     JXDocxPageSection(JXDocxPage* page, JXDocx_SectPr sectProperty);
+    ~JXDocxPageSection();
+    JXDocxPageSection(const JXDocxPageSection&) = delete;
+    JXDocxPageSection& operator=(const JXDocxPageSection&) = delete;
 
     void addLine(int lineIndex) { lines.push_back(lineIndex); }
-    // Builds the write list: section start, the lines in order, section end.
+    // Builds the write list: section start, the lines in order, the section property where
+    // the page ends, section end.
     void createXMLObjects();
     void writeWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText);
@@ -60,12 +64,13 @@ public:
     bool isPageHeadSection = false;
     bool isPageFootSection = false;
     std::vector<int> lines;
-    std::vector<JXDocxWriteItem> writeObjectArray;
+    JXArray* writeObjectArray = nullptr; // of JXDocxObject; null until built
+
+    // Writes one line as a paragraph placed below the one written before it.
+    void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);
 
 private:
     void computeMargins();
-    void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);
-    void writeSectProperty(JXXMLFileWriter* w);
     float writtenBottom_ = 0;
 };
 
