@@ -254,6 +254,16 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float emW = box.fontSize.width;
     float emH = box.fontSize.height;
     bool upright = !box.isFlip && isUprightRotation(box.rotation);
+    JXPDFCTMInfo direction = box;
+    if (upright && std::fabs(advance.height) > std::fabs(advance.width)) {
+        // Vertical writing: upright glyphs whose line runs down the page read as turned text,
+        // in the direction the pen moves.
+        JXTransform end = nextDisplayTextTransform(advance);
+        JXTransform start = currentDisplayTextTransform();
+        float degrees = std::atan2(end.ty - start.ty, end.tx - start.tx) * 180.0f / 3.1415927f;
+        direction.rotation = degrees < 0 ? degrees + 360 : degrees;
+        upright = isUprightRotation(direction.rotation);
+    }
     if (upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 || box.yTop < -emH / 2 ||
                     box.yBottom > h + emH / 2))
         return;
@@ -302,7 +312,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
 
     // Main text keeps the Part's glyph box with its right edge at the glyph's own end; turned
     // text keeps its origin and, as right point, where the next glyph is expected.
-    JXPDFCTMInfo info = box;
+    JXPDFCTMInfo info = direction;
     if (upright) {
         info.isFlip = false;
         info.rotation = 0;

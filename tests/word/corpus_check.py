@@ -17,8 +17,11 @@ import xml.dom.minidom
 
 # Files whose text mutool reads and that we must read as well as it does.
 F1_MIN = 0.95
-# Below this many words mutool's text says the file is a scan or a picture: no F1 check.
-BORN_DIGITAL_WORDS_MIN = 5
+# Without any word in mutool's text the file is a picture: no F1 check.
+BORN_DIGITAL_WORDS_MIN = 1
+# Manifest features of files that are not born digital: a scan's text layer is invisible
+# (render mode 3) and is not converted.
+NOT_BORN_DIGITAL = ("image-only", "scanned image")
 # Files that are converted with 1 and 8 threads, to compare: the multi-page ones.
 THREAD_CHECK_PAGES_MIN = 3
 
@@ -170,7 +173,8 @@ def main():
                     args += ["-p", password]
                 subprocess.run(args + [pdf], capture_output=True, timeout=300)
                 theirs = open(ref, encoding="utf-8", errors="replace").read() if os.path.exists(ref) else ""
-                if sum(words(theirs).values()) >= BORN_DIGITAL_WORDS_MIN:
+                scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
+                if not scan and sum(words(theirs).values()) >= BORN_DIGITAL_WORDS_MIN:
                     for fmt, out in outputs.items():
                         ours = docx_text(out) if fmt == "docx" else open(out, encoding="utf-8", errors="replace").read()
                         score = f1(ours, theirs)
