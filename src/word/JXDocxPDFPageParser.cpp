@@ -153,34 +153,36 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
     rPr.sz = std::max(em.width, kJXDocxGlyphEmMin);
     rPr.sizeCs = rPr.sz;
 
-    const char* pdfName = font->getName() ? font->getName()->getCString() : nullptr;
-    const char* replacement =
-        font->getNameReplace() ? font->getNameReplace()->getCString() : nullptr;
-    std::string name;
-    if (pdfName && pdfName[0])
-        name = fontNameWithoutSubsetTag(pdfName);
-    else if (replacement && replacement[0])
-        name = replacement;
-    else
-        name = "Arial";
+    const char* pdfName = font->getName() ? font->getName()->getCString() : "";
+    const char* replacement = font->getNameReplace() ? font->getNameReplace()->getCString() : "";
+    // The name tests are costly and the font seldom changes between glyphs.
+    if (font != fontCache_.font || fontCache_.pdfName != pdfName ||
+        fontCache_.replacement != replacement) {
+        fontCache_.font = font;
+        fontCache_.pdfName = pdfName;
+        fontCache_.replacement = replacement;
+        fontCache_.name = pdfName[0]       ? fontNameWithoutSubsetTag(pdfName)
+                          : replacement[0] ? std::string(replacement)
+                                           : std::string("Arial");
+        JXString* nameText = new JXString(-1L, pdfName);
+        fontCache_.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
+        fontCache_.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
+        nameText->release();
+    }
+    const std::string& name = fontCache_.name;
     for (auto& n : rPr.fontNames)
         copyText(n, sizeof(n), name.c_str());
     copyText(rPr.paragraphFontName, sizeof(rPr.paragraphFontName), name.c_str());
     for (auto& n : rPr.replaceFontNames)
-        copyText(n, sizeof(n), replacement && replacement[0] ? replacement : name.c_str());
+        copyText(n, sizeof(n), replacement[0] ? replacement : name.c_str());
 
-    JXString* nameText = pdfName ? new JXString(-1L, pdfName) : nullptr;
     int flags = font->getFlags();
     int render = currentState->getRender();
-    rPr.bold = (nameText && JXPDFFontUtilities::isBoldFontName(nameText)) ||
-               (flags & (1 << 18)) != 0 || render == 2 || render == 6;
+    rPr.bold = fontCache_.boldName || (flags & (1 << 18)) != 0 || render == 2 || render == 6;
     float shear = JXPDFTransformGetShear(t, fontSize, rotation);
-    rPr.italic = (nameText && JXPDFFontUtilities::isItalicFontName(nameText)) ||
-                 (flags & 0x40) != 0 || shear < kJXDocxUprightShearMin ||
+    rPr.italic = fontCache_.italicName || (flags & 0x40) != 0 || shear < kJXDocxUprightShearMin ||
                  shear > kJXDocxUprightShearMax;
     rPr.styleFlag = (flags & 0x2) != 0;
-    if (nameText)
-        nameText->release();
 
     GfxRGB rgb;
     currentState->getFillRGB(&rgb);

@@ -10,7 +10,9 @@
 #include "foundation/JXTransform.h"
 
 #include <atomic>
+#include <string>
 
+class GfxFont;
 class GfxState;
 class JXDocxDocument;
 class JXDocxPage;
@@ -83,4 +85,11 @@ public:
 
 private:
     bool stopped() const { return stopFlag != nullptr && stopFlag->load(); }
+
+    // What the run property takes from the current font, kept while the font stays.
+    struct FontCache {
+        GfxFont* font = nullptr;
+        std::string pdfName, replacement, name;
+        bool boldName = false, italicName = false;
+    } fontCache_;
 };

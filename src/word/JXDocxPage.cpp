@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -150,20 +151,11 @@ void JXDocxPage::updateAllPDFScanIndex() {
 }
 
 void JXDocxPage::filterAllRunTextArray() {
-    struct Key {
-        std::string text;
-        long x, y;
-        bool operator==(const Key& o) const { return x == o.x && y == o.y && text == o.text; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            return std::hash<std::string>()(k.text) ^ (size_t)(k.x * 73856093L) ^
-                   (size_t)(k.y * 19349663L);
-        }
-    };
-    // Runs are bucketed by text and whole points, so each is compared only with its
-    // neighbours instead of with every run of the page.
-    std::unordered_map<Key, std::vector<JXDocxRunText*>, KeyHash> seen;
+    // Runs are bucketed by whole points, so each is compared only with its neighbours instead
+    // of with every run of the page.
+    auto key = [](long x, long y) { return ((uint64_t)(uint32_t)x << 32) | (uint32_t)y; };
+    std::unordered_map<uint64_t, std::vector<JXDocxRunText*>> seen;
+    seen.reserve((size_t)allRunTextArray->count);
     auto* duplicates = new JXArray();
     for (long i = 0; i < allRunTextArray->count; i++) {
         if ((i & 1023) == 0 && isStopped())
@@ -175,7 +167,7 @@ void JXDocxPage::filterAllRunTextArray() {
         bool duplicate = false;
         for (long dx = -1; dx <= 1 && !duplicate; dx++) {
             for (long dy = -2; dy <= 2 && !duplicate; dy++) {
-                auto it = seen.find(Key{textOf(run), bx + dx, by + dy});
+                auto it = seen.find(key(bx + dx, by + dy));
                 if (it == seen.end())
                     continue;
                 for (JXDocxRunText* other : it->second)
@@ -185,7 +177,7 @@ void JXDocxPage::filterAllRunTextArray() {
         if (duplicate)
             duplicates->addObject(run);
         else
-            seen[Key{textOf(run), bx, by}].push_back(run);
+            seen[key(bx, by)].push_back(run);
     }
     if (duplicates->count > 0)
         allRunTextArray->removeObjectsInArray(duplicates);
