@@ -216,13 +216,37 @@ JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse) {
                 return id;
         }
     }
-    mediaFiles->addObject(path);
     // A counter keeps every id unique; random ids could collide.
-    JXString* id = _JXString("rId%d", nextRelationNumber_++);
+    return addImageRelationship(path, _JXString("rId%d", nextRelationNumber_++), -1);
+}
+
+JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse, int pageIndex,
+                                               int number) {
+    if (path == nullptr || path->byteLength == 0)
+        return nullptr;
+    if (reuse)
+        return collectImageWithPath(path, true);
+    std::lock_guard<std::mutex> lock(imagesMutex);
+    if (mediaFiles == nullptr)
+        mediaFiles = new JXArray();
+    if (imageRelationships == nullptr)
+        imageRelationships = new JXArray();
+    return addImageRelationship(path, _JXString("rIdP%dI%d", pageIndex, number),
+                                (long)pageIndex * 1000000L + number);
+}
+
+// Under imagesMutex. The sort key orders the relationships in the package (-1: as added).
+JXString* JXDocxDocument::addImageRelationship(JXString* path, JXString* id, long sortKey) {
+    mediaFiles->addObject(path);
+    JXString* target = _JXString("media/%s", path->lastPathComponent()->UTF8String());
     std::string type = std::string(kRelBase) + "image";
-    addEntry(imageRelationships, {{"Type", type.c_str()},
-                                  {"Target", target->UTF8String()},
-                                  {"relationID", id->UTF8String()}});
+    auto* d = new JXDictionary();
+    d->setObjectForKey(type.c_str(), "Type");
+    d->setObjectForKey(target->UTF8String(), "Target");
+    d->setObjectForKey(id->UTF8String(), "relationID");
+    imageRelationships->addObject(d);
+    d->release();
+    relationOrder_[id->UTF8String()] = sortKey;
     return id;
 }
 

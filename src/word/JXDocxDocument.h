@@ -6,7 +6,9 @@
 
 #include "driver/JXPDFExporter.h"
 
+#include <map>
 #include <mutex>
+#include <string>
 
 class JXArray;
 class JXDictionary;
@@ -41,6 +43,9 @@ public:
     void writeDocumentBegin();
     // The relationship id (autoreleased) of an image file a page refers to; null for no path.
     JXString* collectImageWithPath(JXString* path, bool reuse);
+    // The same with an id made of the page's position and the picture's number on it, so the
+    // package is the same whatever thread converted which page.
+    JXString* collectImageWithPath(JXString* path, bool reuse, int pageIndex, int number);
     JXString* updateImageWithPath(JXString* oldPath, JXString* relationID, JXString* newPath);
     // False when the page file could not be written completely; the page then fails.
     bool writeDocumentPage2TempFile(JXDocxPage* page);
@@ -98,6 +103,9 @@ private:
 
     std::mutex sizeMutex_;
     int nextRelationNumber_ = 1;
+    JXString* addImageRelationship(JXString* path, JXString* id, long sortKey);
+    // Order of the image relationships in the package, by id; -1 keeps the order of adding.
+    std::map<std::string, long> relationOrder_;
     bool ok_ = true;
     bool finished_ = false;
     bool mergeOk_ = true;

@@ -10,10 +10,12 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,7 +190,24 @@ void JXDocxDocument::partContentTypes(JXXMLFileWriter* w) {
 void JXDocxDocument::partDocumentRels(JXXMLFileWriter* w) {
     w->setDefaultNamespace(C(kRelsNS));
     w->writeStartElementWithNamespace(C(kRelsNS), C("Relationships"));
+    // Defaults first, then the pictures by page and number: the same package whatever order
+    // the threads registered them in.
+    std::vector<std::pair<long, long>> order; // (key, index)
     for (long i = 0; imageRelationships && i < imageRelationships->count; i++) {
+        auto* entry = dynamic_cast<JXDictionary*>(imageRelationships->objectAtIndex((int)i));
+        long key = -2;
+        if (entry && entry->hasKey("relationID")) {
+            auto it = relationOrder_.find(textOf(entry->objectForKey("relationID")));
+            key = it == relationOrder_.end() ? -1 : it->second;
+        }
+        order.emplace_back(key, i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::pair<long, long>& a, const std::pair<long, long>& b) {
+                         return a.first < b.first;
+                     });
+    for (const auto& slot : order) {
+        long i = slot.second;
         auto* entry = dynamic_cast<JXDictionary*>(imageRelationships->objectAtIndex((int)i));
         if (entry == nullptr)
             continue;
@@ -305,6 +324,7 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     good = good && copyTemplate("webSettings-2006.xml", "word/webSettings.xml");
     deletePageFiles();
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", folder));
+    JXFileManagerDeleteItemS(_JXString("%s/pages", folder));
     if (good)
         good = jx_zip_folder(folder, savedFilePath->UTF8String()) == kJXZipOK;
     return good;

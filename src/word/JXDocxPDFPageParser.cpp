@@ -4,8 +4,10 @@
 #include "driver/JXPDFFontUtilities.h"
 #include "driver/JXPDFOptions.h"
 #include "driver/PDXDocument.h"
+#include "driver/PDXXObject.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
+#include "foundation/JXFileManager.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxState.h"
@@ -14,6 +16,7 @@
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 
@@ -377,6 +380,90 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
         currentPage->removeAllObjectsHiddenBehindInRect(box);
 }
 
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* state,
+                                                          PDXXObjectImage* image) {
+    if (image == nullptr || state == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    if (stopped() || isOnlyText)
+        return;
+    if (image->filePath == nullptr || image->filePath->byteLength == 0)
+        return;
+    JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    auto corner = [&](float x, float y) {
+        return JXPoint{transformA.a * x + transformA.c * y + transformA.tx,
+                       transformA.b * x + transformA.d * y + transformA.ty};
+    };
+    JXPoint p00 = corner(0, 0), p10 = corner(1, 0), p11 = corner(1, 1), p01 = corner(0, 1);
+    float width = std::hypot(p10.x - p00.x, p10.y - p00.y);
+    float height = std::hypot(p11.x - p10.x, p11.y - p10.y);
+    JXPoint centre{(p00.x + p11.x) / 2, (p00.y + p11.y) / 2};
+    JXRect display{{centre.x - width / 2, centre.y - height / 2}, {width, height}};
+    float vx = p10.x - p00.x, vy = p10.y - p00.y;
+    float angle = 0;
+    if (std::fabs(vx) >= 0.00001f || std::fabs(vy) >= 0.00001f) {
+        angle = std::fmod(std::atan2(vy, vx), 2 * 3.1415927f);
+        if (std::fabs(angle) < 0.00001f)
+            angle = 0;
+    }
+    float degrees = angle * 180 / 3.1415927f;
+    float cross = (p10.x - p00.x) * (p11.y - p10.y) - (p10.y - p00.y) * (p11.x - p10.x);
+    bool flipY = cross > 0;
+    if (flipY)
+        degrees = 360 - degrees;
+    while (degrees < 0)
+        degrees += 360;
+    while (degrees >= 360)
+        degrees -= 360;
+
+    JXRect pageRect{{0, 0}, currentPageCropBox.size};
+    if (!JXRectIntersectsRect(display, pageRect))
+        return;
+
+    auto* info = new JXDocxImageInfo();
+    info->transform = transformA;
+    info->imageID = new JXString(-1L, image->name);
+    info->fileName = image->filePath->lastPathComponent()->retain();
+    info->alpha = (float)state->getFillOpacity();
+    info->corners[0] = p00;
+    info->corners[1] = p10;
+    info->corners[2] = p11;
+    info->corners[3] = p01;
+    info->displayX = display.origin.x;
+    info->displayY = display.origin.y;
+    info->displayWidth = width;
+    info->displayHeight = height;
+    info->rotation = degrees;
+    info->flipY = flipY;
+    info->hres = info->vres = 72;
+
+    auto* run = new JXDocxRunImage();
+    run->setImageInfo(info);
+    info->release();
+    run->isInAnnotation = state->inAnnotation != 0;
+    run->pdfAnnotationIndex = state->annotationIndex;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    run->pictZIndex = currentPage->nextPictZIndex++;
+    run->runImageTitle = new JXString(-1L, image->name);
+    run->imagePath = image->filePath->retain();
+    run->rProperty = currentRProperty(0);
+
+    // An opaque JPEG hides the text beneath it; other formats may be transparent.
+    const char* ext = strrchr(image->filePath->UTF8String(), '.');
+    std::string suffix = ext ? ext + 1 : "";
+    for (auto& c : suffix)
+        c = (char)tolower((unsigned char)c);
+    bool upright = std::fabs(degrees) < kJXDocxCoverRotationMax ||
+                   std::fabs(degrees - 360) < kJXDocxCoverRotationMax;
+    if (info->alpha > kJXDocxCoverImageOpacityMin && width > kJXDocxCoverSideMin &&
+        height > kJXDocxCoverSideMin && upright &&
+        (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
+        currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect());
+    currentPage->allRunImageArray->addObject(run);
+    run->release();
+}
+
 bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage,
                                          bool onlyText) {
     if (page == nullptr)
@@ -410,12 +497,17 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
                                  order, isFirstPage, isLastPage, stopFlag);
     currentPage->document = document;
     currentPage->defaultFontSize = 12;
-    JXString* folder = document ? document->savedWorkFolder : nullptr;
+    // Each page exports its pictures into a folder of its own, so pages converting at the same
+    // time never write the same file name.
+    JXString* folder = nullptr;
+    if (document && document->savedWorkFolder) {
+        folder = _JXString("%s/pages/%d", document->savedWorkFolder->UTF8String(), order);
+        if (!onlyText)
+            JXFileManagerCreateDirectoryIfNeedS(folder);
+    }
     scanner = new PDXScanner(this, folder, stopFlag);
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
-    // Pictures are not placed in the document yet, so none is exported.
-    (void)onlyText;
-    scanner->scanPageAtIndex(page, order, true, drawAnnotations);
+    scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
     PDXScanner* done = scanner;
     scanner = nullptr;
     delete done;

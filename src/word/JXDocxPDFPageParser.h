@@ -42,6 +42,10 @@ constexpr float kJXDocxCoverSideMin = 20.0f;
 constexpr double kJXDocxCoverOpacityMin = 0.9;
 // Tolerance of the rectangle test of a covering path (points).
 constexpr float kJXDocxRectangleTolerance = 0.1f;
+// An opaque JPEG picture hides what lies beneath it when drawn at more than this opacity and
+// turned by less than kJXDocxCoverRotationMax degrees.
+constexpr float kJXDocxCoverImageOpacityMin = 0.65f;
+constexpr float kJXDocxCoverRotationMax = 10.0f;
 
 class JXDocxPDFPageParser final : public PDXScannerDelegate {
 public:
@@ -54,6 +58,8 @@ public:
                                         JXSize advance) override;
     void PDXScannerDelegate_didScanPath(PDXScanner* scanner, GfxState* state, JXPath* path,
                                         bool stroke, bool fill, bool eoFill) override;
+    void PDXScannerDelegate_didScanImage(PDXScanner* scanner, GfxState* state,
+                                         PDXXObjectImage* image) override;
 
     // False only for a null page.
     bool convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage, bool isOnlyText);

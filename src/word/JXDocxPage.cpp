@@ -2,10 +2,13 @@
 
 #include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
+#include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "word/JXDocxDocument.h"
 #include "word/JXDocxPageSection.h"
+#include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 
@@ -103,6 +106,15 @@ void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
     }
     if (hidden->count > 0)
         allRunTextArray->removeObjectsInArray(hidden);
+    hidden->release();
+    hidden = new JXArray();
+    for (long i = 0; i < allRunImageArray->count; i++) {
+        auto* run = static_cast<JXDocxRunImage*>(allRunImageArray->objectAtIndex((int)i));
+        if (JXRectContainsRect(rect, run->displayRect()))
+            hidden->addObject(run);
+    }
+    if (hidden->count > 0)
+        allRunImageArray->removeObjectsInArray(hidden);
     hidden->release();
 }
 
@@ -261,6 +273,49 @@ void JXDocxPage::createPageXMLObjects() {
     sectionStartWritten = false;
     for (JXDocxPageSection* s : pageSectionArray)
         s->createXMLObjects();
+    registerImages();
+}
+
+// Each picture file is moved to a name made of the page's position and the picture's, unique
+// in the package and the same whatever thread converted the page, and registered with the
+// document under an id made the same way. A file drawn twice on a page is registered once.
+void JXDocxPage::registerImages() {
+    if (document == nullptr || document->savedWorkFolder == nullptr)
+        return;
+    std::unordered_map<std::string, std::pair<JXString*, JXString*>> done; // path -> (id, path)
+    int number = 0;
+    for (long i = 0; i < allRunImageArray->count; i++) {
+        auto* run = static_cast<JXDocxRunImage*>(allRunImageArray->objectAtIndex((int)i));
+        if (run->imagePath == nullptr || run->imagePath->byteLength == 0)
+            continue;
+        std::string from = run->imagePath->UTF8String();
+        auto it = done.find(from);
+        if (it == done.end()) {
+            const char* dot = strrchr(from.c_str(), '.');
+            const char* slash = strrchr(from.c_str(), '/');
+            // Content types go by the lower-case suffix.
+            std::string ext = dot && (!slash || dot > slash) ? dot + 1 : "png";
+            for (auto& c : ext)
+                c = (char)tolower((unsigned char)c);
+            number++;
+            JXString* to =
+                _JXString("%s/tempMedia/page%d-image%d.%s", document->savedWorkFolder->UTF8String(),
+                          pageIndex, number, ext.c_str());
+            JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
+            if (!JXFileManagerMoveItemS(run->imagePath, to))
+                continue;
+            JXString* id = document->collectImageWithPath(to, false, pageIndex, number);
+            if (id == nullptr)
+                continue;
+            it = done.emplace(from, std::make_pair(id, to)).first;
+        }
+        if (run->relationshipId)
+            run->relationshipId->release();
+        run->relationshipId = it->second.first->retain();
+        JXString* old = run->imagePath;
+        run->imagePath = it->second.second->retain();
+        old->release();
+    }
 }
 
 void JXDocxPage::writePDFPageBookmark(JXXMLFileWriter* w) {

@@ -65,6 +65,7 @@ public:
     void createTextLines();
     void createPageWithColumn();
     void createPageXMLObjects();
+    void registerImages();
 
     void writePageBegin() {}
     void writePageEnd() {}

@@ -6,6 +6,7 @@
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
@@ -119,6 +120,10 @@ void JXDocxLineParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
         w->writeLineBreak();
 }
 
+void JXDocxPictureParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
+    section->writePictureParagraph(w);
+}
+
 JXDocxPageSection::JXDocxPageSection(JXDocxPage* p, JXDocx_SectPr property)
     : page(p), sectProperty(property) {}
 
@@ -139,6 +144,8 @@ void JXDocxPageSection::createXMLObjects() {
         o->release();
     };
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart));
+    if (isPageHeadSection && page->allRunImageArray->count > 0)
+        add(new JXDocxPictureParagraph(this));
     JXDocxLineParagraph* last = nullptr;
     for (int line : lines) {
         last = new JXDocxLineParagraph(this, line);
@@ -244,6 +251,28 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
         w->writeEndElementWithNamespace(ns, C("r"));
     }
     w->writeEndElementWithNamespace(ns, C("p"));
+}
+
+void JXDocxPageSection::writePictureParagraph(JXXMLFileWriter* w) {
+    char* ns = gl_namespace_xmlns_w;
+    w->writeStartElementWithNamespace(ns, C("p"));
+    w->writeStartElementWithNamespace(ns, C("pPr"));
+    w->writeStartElementWithNamespace(ns, C("spacing"));
+    w->writeAttributeWithNamespace(ns, C("before"), "0");
+    w->writeAttributeWithNamespace(ns, C("after"), "0");
+    w->writeAttributeWithNamespace(ns, C("line"), "%ld", twips(kJXDocxPictureParagraphHeight));
+    w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
+    w->writeEndElement();
+    w->writeEndElementWithNamespace(ns, C("pPr"));
+    JXArray* images = page->allRunImageArray;
+    for (long i = 0; i < images->count; i++) {
+        auto* image = static_cast<JXDocxRunImage*>(images->objectAtIndex((int)i));
+        // A picture whose file could not be put in the package is left out.
+        if (image->relationshipId != nullptr && image->relationshipId->byteLength > 0)
+            image->writeWithXMLWriter(w);
+    }
+    w->writeEndElementWithNamespace(ns, C("p"));
+    writtenBottom_ += kJXDocxPictureParagraphHeight;
 }
 
 void JXDocxPageSection::writeWithXMLWriter(JXXMLFileWriter* w, bool) {

@@ -42,6 +42,22 @@ constexpr float kJXDocxSpaceGapOfSpaceWidth = 0.5f;
 constexpr float kJXDocxSpaceGapEmMin = 0.12f;
 constexpr float kJXDocxDefaultSpaceEm = 0.25f;
 
+// The page's pictures, placed on the page absolutely, in one paragraph of the smallest height
+// at the top of the page; nothing in plain text.
+class JXDocxPictureParagraph : public JXDocxObject {
+public:
+    explicit JXDocxPictureParagraph(JXDocxPageSection* section) : section(section) {}
+    const char* idClassName() override { return "P22JXDocxPictureParagraph"; }
+    const char* className() override { return "JXDocxPictureParagraph"; }
+    const char* descriptionN(int) override { return idClassName(); }
+    void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+
+    JXDocxPageSection* section; // not retained: the section holds the paragraph
+};
+
+// Height of the paragraph that holds a page's pictures (points).
+constexpr float kJXDocxPictureParagraphHeight = 1.0f;
+
 class JXDocxPageSection {
 public:
     JXDocxPageSection(JXDocxPage* page, JXDocx_SectPr sectProperty);
@@ -68,6 +84,7 @@ public:
 
     // Writes one line as a paragraph placed below the one written before it.
     void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);
+    void writePictureParagraph(JXXMLFileWriter* w);
 
 private:
     void computeMargins();

@@ -112,3 +112,32 @@ TEST(PageParser, TurnedPagesAndText) {
     ParsedPage turned = parsePage(makePdf({"BT /F1 12 Tf 0 1 -1 0 300 300 Tm (Going up) Tj ET"}));
     EXPECT_EQ(joined(turned.lines), "Going up\n");
 }
+
+TEST(PageParser, PicturesArePlacedOnThePage) {
+    struct Case {
+        const char* ctm;
+        PlacedImage expected;
+    } cases[] = {
+        {"200 0 0 100 50 600", {50, 92, 200, 100, 0, false}},
+        // Drawn upside down: mirrored.
+        {"200 0 0 -100 50 700", {50, 92, 200, 100, 0, true}},
+        // A quarter turn counter-clockwise on the page: the unturned box about the centre.
+        {"0 200 -100 0 300 100", {150, 542, 200, 100, 270, false}},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(std::string("q ") + c.ctm + " cm /Im1 Do Q");
+        ASSERT_EQ(p.images.size(), 1u) << c.ctm;
+        const PlacedImage& got = p.images[0];
+        EXPECT_NEAR(got.x, c.expected.x, 0.01) << c.ctm;
+        EXPECT_NEAR(got.y, c.expected.y, 0.01) << c.ctm;
+        EXPECT_NEAR(got.width, c.expected.width, 0.01) << c.ctm;
+        EXPECT_NEAR(got.height, c.expected.height, 0.01) << c.ctm;
+        EXPECT_NEAR(got.rotation, c.expected.rotation, 0.01) << c.ctm;
+        EXPECT_EQ(got.flipY, c.expected.flipY) << c.ctm;
+    }
+    // Off the page: no picture. A picture that may be transparent (not a JPEG) hides nothing.
+    EXPECT_TRUE(parseImages("q 100 0 0 100 700 100 cm /Im1 Do Q").images.empty());
+    ParsedImages over =
+        parseImages("BT /F1 12 Tf 72 700 Td (Below) Tj ET q 300 0 0 100 50 650 cm /Im1 Do Q");
+    EXPECT_EQ(over.lines, std::vector<std::string>{"Below"});
+}

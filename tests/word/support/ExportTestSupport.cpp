@@ -3,6 +3,7 @@
 #include "../../pdf/support/PdfBuilder.h"
 #include "driver/PDXDocument.h"
 #include "fonts/GlobalParams.h"
+#include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
@@ -10,6 +11,7 @@
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
+#include "word/JXDocxRunImage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,6 +118,54 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
         result.width = parser.currentPageCropBox.size.width;
         result.height = parser.currentPageCropBox.size.height;
         result.rotation = parser.currentPageRotationAngle;
+    }
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    return result;
+}
+
+ParsedImages parseImages(const std::string& content) {
+    setUpParserConfiguration();
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 "
+        "R >> /XObject << /Im1 6 0 R >> >> /Contents 5 0 R >>",
+        PdfBuilder::streamText("", content),
+        PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                               "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                               std::string(64, '\x80')),
+    };
+    std::string bytes = PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf");
+    writeFile(pdf, bytes);
+    ParsedImages result;
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    {
+        auto* path = new JXString(-1L, pdf.c_str());
+        PDXDocument doc(path, nullptr, nullptr, nullptr);
+        path->release();
+        EXPECT_TRUE(doc.isOpenSuccess());
+        auto* format = new JXString(-1L, "docx");
+        auto* output = new JXString(-1L, folder.file("out.docx").c_str());
+        JXDocxDocument document(format, output, 1);
+        format->release();
+        output->release();
+        std::atomic<bool> stop{false};
+        JXDocxPDFPageParser parser(&document, &stop);
+        EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, false));
+        if (JXDocxPage* page = parser.currentPage) {
+            for (long i = 0; i < page->allRunImageArray->count; i++) {
+                auto* run =
+                    static_cast<JXDocxRunImage*>(page->allRunImageArray->objectAtIndex((int)i));
+                JXDocxImageInfo* info = run->imageInfo;
+                result.images.push_back({info->displayX, info->displayY, info->displayWidth,
+                                         info->displayHeight, info->rotation, info->flipY});
+            }
+            for (int i = 0; i < (int)page->textLines.size(); i++)
+                result.lines.push_back(JXDocxLineText(page, i));
+        }
     }
     JXAutoReleasePoolManager::SharedInstance()->endPool();
     return result;

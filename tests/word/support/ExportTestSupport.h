@@ -39,4 +39,16 @@ struct ParsedPage {
 };
 ParsedPage parsePage(const std::string& pdfBytes, int pageNumber = 1);
 
+// The pictures a page parsed for Word output places, and its text.
+struct PlacedImage {
+    float x, y, width, height, rotation;
+    bool flipY;
+};
+struct ParsedImages {
+    std::vector<PlacedImage> images;
+    std::vector<std::string> lines;
+};
+// The page has an 8 x 8 grey image XObject named /Im1 besides the font.
+ParsedImages parseImages(const std::string& content);
+
 } // namespace exporttest
