@@ -10,7 +10,9 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "gfx/GfxPath.h"
 #include "gfx/GfxState.h"
+#include "image/PDXPathConversions.h"
 #include "pdf/GString.h"
 #include "pdf/Page.h"
 #include "word/JXDocxDocument.h"
@@ -75,6 +77,29 @@ JXDocxPDFPageParser::~JXDocxPDFPageParser() {
         currentPage->release();
     currentPage = nullptr;
     scanner = nullptr;
+    if (clipCache_.converted)
+        clipCache_.converted->release();
+}
+
+JXArray* JXDocxPDFPageParser::clipPathsForState(GfxState* state) {
+    int count = state->getClipPathCount();
+    std::vector<void*> paths;
+    for (int i = 0; i < count; i++)
+        paths.push_back(state->getClipPath(i));
+    double box[4];
+    state->getClipBBox(&box[0], &box[1], &box[2], &box[3]);
+    if (clipCache_.converted == nullptr || paths != clipCache_.paths ||
+        memcmp(box, clipCache_.box, sizeof(box)) != 0) {
+        if (clipCache_.converted)
+            clipCache_.converted->release();
+        std::vector<GfxPath*> gfx;
+        for (int i = 0; i < count; i++)
+            gfx.push_back(state->getClipPath(i));
+        clipCache_.converted = JXPathsFromGfxPaths(gfx.data(), count, 1);
+        clipCache_.paths = paths;
+        memcpy(clipCache_.box, box, sizeof(box));
+    }
+    return clipCache_.converted;
 }
 
 // The crop box's origin is taken away first, in PDF space, and the page is then turned and
@@ -246,6 +271,14 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* 
     if (em.width < kJXDocxGlyphEmMin)
         return;
     JXPDFCTMInfo box = JXPDFTransformGetFontCTMInfo(t, fontSize, ascent, descent);
+    // Text clipped away is not seen.
+    if (state->getClipPathCount() > 0) {
+        JXArray* clips = clipPathsForState(state);
+        if (clips && clips->count > 0 &&
+            !PDXClipIsContentVisibleInClipContext(currentPageCropBox.size, currentPageTransform,
+                                                  clips, box.frame, nullptr, nullptr))
+            return;
+    }
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
     // a mirrored one a positive determinant.
     box.isFlip = t.a * t.d - t.b * t.c > 0;

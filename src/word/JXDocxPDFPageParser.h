@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 class GfxFont;
+class JXArray;
 class GfxState;
 class JXDocxDocument;
 class JXDocxPage;
@@ -93,6 +95,14 @@ private:
     bool stopped() const { return stopFlag != nullptr && stopFlag->load(); }
 
     // What the run property takes from the current font, kept while the font stays.
+    // The clip paths of the current clip, converted once for the glyphs drawn under it.
+    JXArray* clipPathsForState(GfxState* state);
+    struct ClipCache {
+        std::vector<void*> paths;
+        double box[4] = {0, 0, 0, 0};
+        JXArray* converted = nullptr;
+    } clipCache_;
+
     struct FontCache {
         GfxFont* font = nullptr;
         std::string pdfName, replacement, name;

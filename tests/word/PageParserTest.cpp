@@ -70,6 +70,11 @@ TEST(PageParser, WhichGlyphsBecomeText) {
         {"BT /F1 12 Tf -400 700 Td (Gone) Tj ET", ""},
         // Two lines in drawing order.
         {"BT /F1 12 Tf 72 700 Td (First) Tj 0 -20 Td (Second) Tj ET", "First\nSecond\n"},
+        // Text outside its clip is not seen; inside it is.
+        {"q 100 600 200 200 re W n BT /F1 12 Tf 150 700 Td (Inside) Tj ET Q", "Inside\n"},
+        {"q 100 600 200 200 re W n BT /F1 12 Tf 400 300 Td (Outside) Tj ET Q", ""},
+        {"q 2 0 0 2 0 0 cm 50 300 100 100 re W n BT /F1 12 Tf 75 350 Td (Scaled) Tj ET Q",
+         "Scaled\n"},
         // A superscript stays on its line.
         {"BT /F1 12 Tf 72 700 Td (E = mc) Tj /F1 7 Tf 4 Ts (2) Tj ET", "E = mc2\n"},
     };
