@@ -1,6 +1,6 @@
 #include "word/JXDocxDocument.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"

@@ -4,7 +4,7 @@
 // package, or the text file is moved to the output path.
 #pragma once
 
-#include "driver/JXPDFExporter.h"
+#include "scan/JXPDFExporter.h"
 
 #include <map>
 #include <mutex>

@@ -1,7 +1,7 @@
 // The docx package: the parts written around word/document.xml, the template parts, the
 // media, and the zip of the work folder.
-#include "driver/JXPDFOpenXMLNameSpace.h"
-#include "driver/JXZipUtils.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXZipUtils.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"

@@ -6,7 +6,7 @@
 // belong to one page and one worker thread; nothing here locks.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXTextCTM.h"

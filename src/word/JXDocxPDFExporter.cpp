@@ -1,6 +1,6 @@
 #include "word/JXDocxPDFExporter.h"
 
-#include "driver/JXPDFOptions.h"
+#include "scan/JXPDFOptions.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "pdf/Page.h"

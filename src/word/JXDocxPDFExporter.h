@@ -2,7 +2,7 @@
 // owns the output document of one conversion and makes one page parser per page.
 #pragma once
 
-#include "driver/JXPDFExporter.h"
+#include "scan/JXPDFExporter.h"
 
 #include <atomic>
 #include <mutex>

@@ -3,8 +3,8 @@
 // page, on the worker thread that converts the page.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
-#include "driver/PDXScanner.h"
+#include "ooxml/JXDocxValueTypes.h"
+#include "scan/PDXScanner.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"

@@ -1,6 +1,6 @@
 #include "word/JXDocxPage.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"

@@ -3,7 +3,7 @@
 // WordprocessingML or plain text. A page belongs to one worker thread.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXTransform.h"

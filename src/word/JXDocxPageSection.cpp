@@ -1,6 +1,6 @@
 #include "word/JXDocxPageSection.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"

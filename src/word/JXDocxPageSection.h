@@ -3,7 +3,7 @@
 // section property that ends the section, and markers where a section begins and ends.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "word/JXDocxObject.h"
 

@@ -1,5 +1,5 @@
 // Cell-border styles: which paths draw a table cell's edge and which border style they make.
-#include "driver/JXPDFLineUtilities.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "word/JXDocxPathInfo.h"

@@ -1,5 +1,5 @@
 // The DOCX form of a path run: a VML shape inside a run.
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"

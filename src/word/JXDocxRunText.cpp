@@ -1,7 +1,7 @@
 #include "word/JXDocxRunText.h"
 
-#include "driver/JXPDFFontUtilities.h"
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"

@@ -5,7 +5,7 @@
 // passed by value, so nothing here changes the caller's copy.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXRange.h"
 

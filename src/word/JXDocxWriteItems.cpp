@@ -1,6 +1,6 @@
 #include "word/JXDocxWriteItems.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxUtilities.h"

@@ -1,4 +1,4 @@
-#include "driver/JXPDFLineUtilities.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXPath.h"

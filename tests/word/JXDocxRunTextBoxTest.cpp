@@ -1,4 +1,4 @@
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXNumber.h"

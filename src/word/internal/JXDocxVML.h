@@ -1,7 +1,7 @@
 // Small helpers shared by the VML writers of the floating runs.
 #pragma once
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXXMLFileWriter.h"
 
 #include <cstdarg>

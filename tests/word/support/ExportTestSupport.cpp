@@ -1,7 +1,7 @@
 #include "ExportTestSupport.h"
 
 #include "../../pdf/support/PdfBuilder.h"
-#include "driver/PDXDocument.h"
+#include "scan/PDXDocument.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"

@@ -1,7 +1,7 @@
 #include "support/WordTestSupport.h"
 
-#include "driver/JXPDFLineUtilities.h"
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "scan/JXPDFLineUtilities.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
