@@ -52,6 +52,9 @@ public:
     void setClipPaths(JXArray* clipPaths);
     void updateBoundingBox();
     JXPath* getRunJXPath() { return runJXPath; }
+    // The names the layout and table code use for the path and its clips.
+    void setRunFPPath(JXPath* path) { setRunJXPath(path); }
+    JXArray* clipPathArray() { return clipPaths; }
     JXDocxPathInfo* getPathInfo() { return pathInfo; }
 
     // ---- page filters ----

@@ -90,6 +90,12 @@ TEST_F(JXDocxRunTextPathTest, RotationFlipsAlphaAndNegativeBox) {
     }
 }
 
+TEST_F(JXDocxRunTextPathTest, TextFromThePdfIsEscapedInTheAttribute) {
+    JXDocxRunTextPath* run = makeTextPath("a\x02<\"b\">");
+    EXPECT_NE(vml(run).find("string=\"a&lt;&quot;b&quot;&gt;\""), std::string::npos) << vml(run);
+    run->release();
+}
+
 TEST_F(JXDocxRunTextPathTest, MissingFontWithoutReplacementChangesNothing) {
     JXDocxRunTextPath* run = makeTextPath("abc");
     snprintf(run->rProperty.fontNames[0], sizeof(run->rProperty.fontNames[0]), "NoSuchFontQzx");
