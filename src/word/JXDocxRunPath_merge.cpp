@@ -79,7 +79,8 @@ bool touchesLine(JXDocxRunPath* k, JXDocxRunPath* r) {
     }
     JXRect kb = k->boundingBox, rb = r->boundingBox;
     JXRect u = JXRectUnion(kb, rb);
-    if (IsAlmostEqualRect(u, rb, kSameBoxTolerance) || IsAlmostEqualRect(u, kb, kSameBoxTolerance)) {
+    if (IsAlmostEqualRect(u, rb, kSameBoxTolerance) ||
+        IsAlmostEqualRect(u, kb, kSameBoxTolerance)) {
         return true;
     }
     JXRect kg, rg;
@@ -115,7 +116,8 @@ bool coveredEarlier(JXDocxRunPath* p, JXArray* others, bool useDisplayRect) {
         if (o == nullptr || o->pdfScanIndex >= p->pdfScanIndex) {
             continue;
         }
-        JXRect box = useDisplayRect ? o->displayRect() : static_cast<JXDocxRunPath*>(o)->boundingBox;
+        JXRect box =
+            useDisplayRect ? o->displayRect() : static_cast<JXDocxRunPath*>(o)->boundingBox;
         if (overlapsMoreThan(box, p->boundingBox, kHideOverlap)) {
             return true;
         }
@@ -336,8 +338,7 @@ bool JXDocxRunPath::isRectOverlapRunPath(JXDocxRunPath* other, bool* formsRectan
         m = a < 0.5f && b < 0.5f ? 0.375f : (a < 1 && b < 1 ? 0.5f : 0.75f);
     }
     JXRect kb = boundingBox, pb = other->boundingBox;
-    if (contains(JXRectInset(pb, -m, -m), kb) ||
-        contains(JXRectInset(kb, -m, -m), pb)) {
+    if (contains(JXRectInset(pb, -m, -m), kb) || contains(JXRectInset(kb, -m, -m), pb)) {
         return true;
     }
     if (formsRectangle != nullptr) {

@@ -304,11 +304,11 @@ JXArray* JXDocxRunText::CollectTextBoxRunTexts(JXArray* runs) {
         return nullptr;
     }
     // Gap thresholds, in space widths of the left run.
-    constexpr float kOverlapShare = 0.75f;   // of the left text's width
+    constexpr float kOverlapShare = 0.75f; // of the left text's width
     constexpr float kSmallGapShare = 1.0f / 3.0f;
     constexpr float kOneCharGapShare = 0.5f;
     constexpr float kTabGapShare = 1.5f;
-    constexpr float kNextLineShare = 1.5f;   // of the em size
+    constexpr float kNextLineShare = 1.5f; // of the em size
     JXArray* out = new JXArray();
     JXDocxRunText* left = textAt(runs, 0);
     out->addObject(left);

@@ -1,6 +1,7 @@
+#include "word/JXDocxObject.h"
+
 #include "foundation/JXArray.h"
 #include "support/WordTestSupport.h"
-#include "word/JXDocxObject.h"
 #include "word/JXDocxRunPath.h"
 
 #include <gtest/gtest.h>

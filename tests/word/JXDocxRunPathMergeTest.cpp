@@ -60,10 +60,8 @@ TEST_F(JXDocxRunPathMergeTest, LinePieces) {
         int secondColor;
         int expectedCount;
     } cases[] = {
-        {"touching pieces join", 52, 10, 1, 0, 1},
-        {"gap of 8 stays", 58, 10, 1, 0, 2},
-        {"parallel lines stay", 0, 15, 1, 0, 2},
-        {"other colour stays", 52, 10, 1, 200, 2},
+        {"touching pieces join", 52, 10, 1, 0, 1}, {"gap of 8 stays", 58, 10, 1, 0, 2},
+        {"parallel lines stay", 0, 15, 1, 0, 2},   {"other colour stays", 52, 10, 1, 200, 2},
         {"other weight stays", 52, 10, 3, 0, 2},
     };
     for (const Case& c : cases) {

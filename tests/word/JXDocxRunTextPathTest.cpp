@@ -1,9 +1,10 @@
+#include "word/JXDocxRunTextPath.h"
+
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
-#include "word/JXDocxRunTextPath.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -54,8 +55,7 @@ TEST_F(JXDocxRunTextPathTest, WordArtShape) {
                        "<w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>"),
               std::string::npos)
         << xml;
-    EXPECT_EQ(txtOf([&](JXTextFileWriter* w) { run->writeWithWriter_TXT(w, false); }),
-              "[Total]");
+    EXPECT_EQ(txtOf([&](JXTextFileWriter* w) { run->writeWithWriter_TXT(w, false); }), "[Total]");
     run->release();
 }
 

@@ -1,9 +1,10 @@
+#include "word/JXDocxRunText.h"
+
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
-#include "word/JXDocxRunText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -71,7 +72,7 @@ TEST_F(JXDocxRunTextTest, AddingABlankGrowsTheRun) {
     EXPECT_FLOAT_EQ(r->addBlankSpaceTextBehind(), 3);
     EXPECT_EQ(textOf(r), "ab ");
     EXPECT_TRUE(r->endsWithBlank);
-    EXPECT_FLOAT_EQ(r->insideSpacing, 3);              // one character's share added
+    EXPECT_FLOAT_EQ(r->insideSpacing, 3);                     // one character's share added
     EXPECT_FLOAT_EQ(r->ctmInfo.frame.size.width, before + 4); // space width plus that share
     r->release();
 }

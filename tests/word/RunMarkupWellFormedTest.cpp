@@ -76,8 +76,7 @@ TEST_F(RunMarkupWellFormedTest, DocumentWithEveryRunParses) {
     JXString* file = new JXString(-1, pattern);
     auto* w = new JXXMLFileWriter(file, false);
     w->writeStartDocumentWithEncodingAndVersion(const_cast<char*>("UTF-8"),
-                                                const_cast<char*>("1.0"),
-                                                const_cast<char*>("yes"));
+                                                const_cast<char*>("1.0"), const_cast<char*>("yes"));
     w->setPrefix(const_cast<char*>("w"), gl_namespace_xmlns_w);
     w->setPrefix(const_cast<char*>("v"), gl_namespace_xmlns_v);
     w->setPrefix(const_cast<char*>("o"), gl_namespace_xmlns_o);
@@ -89,12 +88,12 @@ TEST_F(RunMarkupWellFormedTest, DocumentWithEveryRunParses) {
     w->writeNamespace(const_cast<char*>("w10"), gl_namespace_xmlns_w10);
     w->writeNamespace(const_cast<char*>("r"), gl_namespace_xmlns_r);
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("body"));
-    JXDocxUtilities::Write1BlankParagraphWithProperty(JXDocxUtilities::defaultPProperty(),
-                                                      text->rProperty,
-                                                      JXDocxUtilities::defaultSectPropertyHidden(),
-                                                      w);
+    JXDocxUtilities::Write1BlankParagraphWithProperty(
+        JXDocxUtilities::defaultPProperty(), text->rProperty,
+        JXDocxUtilities::defaultSectPropertyHidden(), w);
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("p"));
-    for (JXDocxObject* run : std::initializer_list<JXDocxObject*>{text, image, box, textPath, path}) {
+    for (JXDocxObject* run :
+         std::initializer_list<JXDocxObject*>{text, image, box, textPath, path}) {
         run->writeWithXMLWriter(w);
     }
     w->writeEndElement();
