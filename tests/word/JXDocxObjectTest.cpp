@@ -24,10 +24,6 @@ JXArray* runsWithIndexes(const std::vector<int>& indexes) {
     return a;
 }
 
-int indexAt(JXArray* a, int i) {
-    return static_cast<JXDocxRun*>(a->slots[i])->pdfScanIndex;
-}
-
 } // namespace
 
 TEST_F(JXDocxObjectTest, PointsToEmus) {
