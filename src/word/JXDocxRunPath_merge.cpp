@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 using namespace jxpath;
 
@@ -419,6 +420,18 @@ JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* im
         }
     }
     JXArray* blockers = new JXArray(result);
+    // Blockers and images stay put, so a candidate's answer holds until its own box changes
+    // (only a merged rectangle's does); asking once keeps large pages from going cubic.
+    std::unordered_map<JXDocxRunPath*, bool> blockedCache;
+    auto isBlocked = [&](JXDocxRunPath* p) {
+        auto found = blockedCache.find(p);
+        if (found != blockedCache.end()) {
+            return found->second;
+        }
+        bool blocked = coveredEarlier(p, blockers, false) || coveredEarlier(p, images, true);
+        blockedCache[p] = blocked;
+        return blocked;
+    };
 
     if (candidates->count < 2) {
         result->addObjectsFromArray(candidates);
@@ -434,7 +447,7 @@ JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* im
                 continue;
             }
             // Something drawn between would end up under the merged rectangle.
-            if (coveredEarlier(p, blockers, false) || coveredEarlier(p, images, true)) {
+            if (isBlocked(p)) {
                 continue;
             }
             JXArray* members = new JXArray(group);
@@ -478,6 +491,7 @@ JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* im
             candidates->removeObject(at(group, 0));
         } else {
             JXDocxRunPath* merged = CreateRunPathWithOverlapRectangles(group);
+            blockedCache.erase(merged);
             for (long g = 0; g < group->count; g++) {
                 if (at(group, g) != merged) {
                     candidates->removeObject(at(group, g));
