@@ -1,5 +1,6 @@
 #include "word/JXDocxRunText.h"
 
+#include "driver/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
@@ -252,5 +253,30 @@ TEST_F(JXDocxRunTextTest, CopyKeepsTextNotPlacement) {
     EXPECT_FLOAT_EQ(c->ctmInfo.xLeft, 0);
     EXPECT_FLOAT_EQ(c->outsideSpacing, 1.5f);
     c->release();
+    r->release();
+}
+
+TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
+    JXString* replacement = new JXString(-1, "DejaVu Sans");
+    bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(replacement, false);
+    replacement->release();
+    if (!installed) {
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+    JXDocxRunText* r = makeText("wide text", 0, 50, 9);
+    for (int i = 0; i < 4; i++) {
+        snprintf(r->rProperty.fontNames[i], sizeof(r->rProperty.fontNames[i]), "NoSuchFontQzx");
+        snprintf(r->rProperty.replaceFontNames[i], sizeof(r->rProperty.replaceFontNames[i]),
+                 "DejaVu Sans");
+    }
+    r->rProperty.sz = 10;
+    float entry = r->textWidth;
+    r->optimizePropertyAtStart(true);
+    EXPECT_STREQ(r->rProperty.fontNames[0], "DejaVu Sans");
+    EXPECT_GT(r->textWidth, 0);
+    EXPECT_NE(r->textWidth, entry) << "measured in the replacement";
+    EXPECT_FLOAT_EQ(r->rProperty.spacing, entry - r->textWidth);
+    EXPECT_GT(r->spaceWidth, 0);
+    EXPECT_NE(r->spaceWidth, 3);
     r->release();
 }
