@@ -182,7 +182,8 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     if (endsWithBlank) {
         long length = text->length();
         float share = length > 0 ? insideSpacing / static_cast<float>(length) : 0.0f;
-        JXString* shorter = new JXString(text, 0, length - 1);
+        // The trailing blank is one ASCII byte; the constructor counts bytes, not characters.
+        JXString* shorter = new JXString(text, 0, static_cast<long>(text->byteLength) - 1);
         setRunText(shorter);
         shorter->release();
         insideSpacing -= share;

@@ -99,6 +99,14 @@ TEST_F(JXDocxRunTextTest, SplittingTheTrailingBlank) {
     space->release();
     r->release();
 
+    JXDocxRunText* accented = makeText("caf\xc3\xa9 ", 10, 50);
+    accented->pdfScanLength = 2;
+    space = accented->splitBankSpaceRunTextBehind(&removed);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(textOf(accented), "caf\xc3\xa9") << "a character is not a byte";
+    space->release();
+    accented->release();
+
     JXDocxRunText* plain = makeText("ab", 10, 50);
     plain->setPdfScanIndex(4);
     plain->pdfScanLength = 3;
