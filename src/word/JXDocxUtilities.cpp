@@ -1,9 +1,9 @@
 #include "word/JXDocxUtilities.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXXMLFileWriter.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <cctype>
 #include <cmath>
