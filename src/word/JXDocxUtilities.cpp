@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-// The defaults, the section, border and table writers are those of Text to Word, which writes
-// the same records the same way: one implementation serves both.
+// The defaults, the section, border and table writers are the shared OOXML ones that Text to
+// Word also uses: both write the same records the same way.
 using T2D = JXText2DocxUtilities;
 
 namespace {
