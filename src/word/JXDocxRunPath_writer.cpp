@@ -1,9 +1,9 @@
 // The DOCX form of a path run: a VML shape inside a run.
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxUtilities.h"
@@ -65,9 +65,8 @@ void JXDocxRunPath::writeWithXMLWriter(JXXMLFileWriter* w) {
         w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spt"),
                                        const_cast<char*>("12"));
         JXString* pathText = written->textString(20);
-        jxvml::plain(w, "path", pathText != nullptr && pathText->buffer != nullptr
-                                    ? pathText->buffer
-                                    : "");
+        jxvml::plain(w, "path",
+                     pathText != nullptr && pathText->buffer != nullptr ? pathText->buffer : "");
         if (pathText != nullptr) {
             pathText->release();
         }

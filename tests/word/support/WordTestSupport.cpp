@@ -1,7 +1,5 @@
 #include "support/WordTestSupport.h"
 
-#include "scan/JXPDFLineUtilities.h"
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
@@ -9,6 +7,8 @@
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "word/JXDocxPathInfo.h"
 
 #include <cstdlib>
@@ -133,8 +133,7 @@ JXDocxRunPath* makeRect(float x, float y, float w, float h, const Paint& paint, 
                     scanIndex);
 }
 
-JXDocxRunPath* makeLine(float x1, float y1, float x2, float y2, const Paint& paint,
-                        int scanIndex) {
+JXDocxRunPath* makeLine(float x1, float y1, float x2, float y2, const Paint& paint, int scanIndex) {
     return makePath({{x1, y1}, {x2, y2}}, false, paint, scanIndex);
 }
 
