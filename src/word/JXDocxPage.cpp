@@ -1,11 +1,11 @@
 #include "word/JXDocxPage.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxRunImage.h"
@@ -163,37 +163,58 @@ void JXDocxPage::updateAllPDFScanIndex() {
 }
 
 void JXDocxPage::filterAllRunTextArray() {
-    // Runs are bucketed by whole points, so each is compared only with its neighbours instead
-    // of with every run of the page.
-    auto key = [](long x, long y) { return ((uint64_t)(uint32_t)x << 32) | (uint32_t)y; };
-    std::unordered_map<uint64_t, std::vector<JXDocxRunText*>> seen;
-    seen.reserve((size_t)allRunTextArray->count);
-    auto* duplicates = new JXArray();
-    for (long i = 0; i < allRunTextArray->count; i++) {
+    // Runs are bucketed by whole points and sorted by bucket, so each run is compared only with
+    // the runs drawn before it in the neighbouring buckets, with one allocation per page.
+    struct Entry {
+        long y, x, index;
+        bool operator<(const Entry& o) const {
+            return y != o.y ? y < o.y : x != o.x ? x < o.x : index < o.index;
+        }
+    };
+    long n = allRunTextArray->count;
+    std::vector<Entry> entries;
+    entries.reserve((size_t)n);
+    for (long i = 0; i < n; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (!JXDocxIsSideRunText(run))
+            entries.push_back(Entry{(long)std::floor(run->ctmInfo.yBase),
+                                    (long)std::floor(run->ctmInfo.xLeft), i});
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<char> duplicate((size_t)n, 0);
+    bool any = false;
+    for (long i = 0; i < n; i++) {
         if ((i & 1023) == 0 && isStopped())
-            break;
+            return;
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
         if (JXDocxIsSideRunText(run))
             continue;
         long bx = (long)std::floor(run->ctmInfo.xLeft), by = (long)std::floor(run->ctmInfo.yBase);
-        bool duplicate = false;
-        for (long dx = -1; dx <= 1 && !duplicate; dx++) {
-            for (long dy = -2; dy <= 2 && !duplicate; dy++) {
-                auto it = seen.find(key(bx + dx, by + dy));
-                if (it == seen.end())
-                    continue;
-                for (JXDocxRunText* other : it->second)
-                    duplicate = duplicate || run->isDuplicateRunText(other);
+        for (long dy = -2; dy <= 2 && !duplicate[i]; dy++) {
+            for (long dx = -1; dx <= 1 && !duplicate[i]; dx++) {
+                auto it =
+                    std::lower_bound(entries.begin(), entries.end(), Entry{by + dy, bx + dx, 0});
+                for (; it != entries.end() && it->y == by + dy && it->x == bx + dx && it->index < i;
+                     ++it) {
+                    auto* other =
+                        static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)it->index));
+                    if (!duplicate[it->index] && run->isDuplicateRunText(other)) {
+                        duplicate[i] = 1;
+                        any = true;
+                        break;
+                    }
+                }
             }
         }
-        if (duplicate)
-            duplicates->addObject(run);
-        else
-            seen[key(bx, by)].push_back(run);
     }
-    if (duplicates->count > 0)
-        allRunTextArray->removeObjectsInArray(duplicates);
-    duplicates->release();
+    if (!any)
+        return;
+    auto* kept = new JXArray();
+    for (long i = 0; i < n; i++)
+        if (!duplicate[i])
+            kept->addObject(allRunTextArray->objectAtIndex((int)i));
+    allRunTextArray->release();
+    allRunTextArray = kept;
 }
 
 // The simplest sound line building: runs in drawing order join the current line while they
