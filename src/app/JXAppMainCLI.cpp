@@ -513,10 +513,19 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     // The password itself never reaches any output.
     if (password)
         printf("pdfPassword: ***\n");
-    if (!format || !*format) {
-        fprintf(stderr, "Error, The output format is null.\n");
-        return 1;
+    // Without -f the output name's suffix says the format when it is one, else docx.
+    static const char* const kFormatsBySuffix[] = {"docx", "pptx", "xlsx", "html", "csv", "txt",
+                                                   "jpeg", "jpg", "png", "bmp", "tif", "tiff",
+                                                   "gif"};
+    if ((!format || !*format) && output) {
+        const char* dot = strrchr(output, '.');
+        const char* slash = strrchr(output, '/');
+        for (const char* known : kFormatsBySuffix)
+            if (dot && (!slash || dot > slash) && strcmp(dot + 1, known) == 0)
+                format = known;
     }
+    if (!format || !*format)
+        format = "docx";
     printf("Let's convert PDF to %s\n", format);
 
     int pageCount = 0;

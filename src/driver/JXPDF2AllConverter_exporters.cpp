@@ -2,6 +2,7 @@
 #include "excel/JXExcelPDFExporter.h"
 #include "pptx/JXPPTPDXExporter.h"
 #include "scan/JXPDFExporter.h"
+#include "word/JXDocxPDFExporter.h"
 
 #include <cstring>
 
@@ -9,6 +10,8 @@
 JXPDFExporter* JXPDF2AllConverterCreateExporter(const char* format, JXPDFOptions* options) {
     if (!format)
         return nullptr;
+    if (JXPDFExporter* word = JXDocxPDFExporterCreate(format, options))
+        return word;
     if (strcmp(format, "xlsx") == 0 || strcmp(format, "csv") == 0)
         return JXExcelPDFExporter::Create(options);
     if (strcmp(format, "pptx") == 0)

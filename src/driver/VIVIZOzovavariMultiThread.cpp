@@ -338,6 +338,8 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     for (auto& t : threads)
         t.join();
     currentExporter_.store(nullptr);
+    if (stop_.load() || run.failed.load())
+        exporter->convertPDFDiscard();
 
     if (stop_.load())
         return false;

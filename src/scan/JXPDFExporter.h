@@ -32,6 +32,8 @@ public:
     virtual void convertPDFEnd(JXPDFInfo* info);
     virtual bool convertPDFAllPages();
     virtual void convertPDFCancel();
+    // After the workers of a failed or stopped run have ended: drops what the run left.
+    virtual void convertPDFDiscard() {}
 
     JXString* exporterName = nullptr;
     JXString* outputFormat = nullptr;

@@ -215,7 +215,9 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     int n = count < 16 ? count : 16;
     memcpy(cells, unicode, sizeof(unsigned int) * (size_t)n);
     FixUnusualUnicodeMap(cells, &n);
-    if (n <= 0 || (dx <= 0 && dy <= 0))
+    // Vertical writing advances downwards (a negative dy): only a glyph that does not move
+    // the pen at all is dropped.
+    if (n <= 0 || (dx == 0 && dy == 0))
         return 0;
     char buffer[17] = {0};
     if (PDXUTF162UTF8(cells, n, buffer, 16) <= 0 || !buffer[0])

@@ -160,9 +160,16 @@ TEST(AppRun, EncryptedFileAsksForPasswordAndNeverShowsIt) {
     EXPECT_TRUE(contains(wrong.out, "pdfPassword: ***\n")) << wrong.out;
     EXPECT_FALSE(contains(wrong.out + wrong.err, secret));
 
-    Result right = runProgram({"-a", "VAD2Ivivi", "-i", file, "-f", "docx", "-w", "baz"});
+    // The output goes to a private folder, never beside the shared sample.
+    char dir[] = "/tmp/jx_app_pw_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string output = std::string(dir) + "/out.docx";
+    Result right =
+        runProgram({"-a", "VAD2Ivivi", "-i", file, "-f", "docx", "-w", "baz", "-o", output});
     EXPECT_TRUE(contains(right.out, "The number of pages in this PDF document: 1")) << right.out;
     EXPECT_FALSE(contains(right.out + right.err, "baz"));
+    unlink(output.c_str());
+    rmdir(dir);
 }
 
 TEST(AppRun, PrintsWhatItUnderstood) {

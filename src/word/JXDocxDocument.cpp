@@ -1,0 +1,420 @@
+#include "word/JXDocxDocument.h"
+
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXDictionary.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTextFileWriter.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "word/JXDocxPage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+char* C(const char* text) {
+    return const_cast<char*>(text);
+}
+
+const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+void addEntry(JXArray* array, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    auto* d = new JXDictionary();
+    for (const auto& kv : pairs)
+        d->setObjectForKey(kv.second, kv.first);
+    array->addObject(d);
+    d->release();
+}
+
+// The first bytes of a UTF-8 text, at most max, never cutting a character.
+std::string utf8Prefix(const char* text, size_t max) {
+    size_t n = strlen(text);
+    if (n <= max)
+        return text;
+    while (max > 0 && (static_cast<unsigned char>(text[max]) & 0xC0) == 0x80)
+        --max;
+    return std::string(text, max);
+}
+
+// A new private folder beside the output, named after it; null when it cannot be made. The
+// random suffix keeps two conversions to one output name, and anything already there, apart:
+// nothing existing is ever deleted.
+JXString* makeWorkFolder(JXString* outputPath) {
+    const char* path = outputPath->UTF8String();
+    const char* slash = strrchr(path, '/');
+    std::string folder = slash ? std::string(path, slash - path) : std::string(".");
+    if (slash && folder.empty())
+        folder = "/";
+    std::string name = utf8Prefix(slash ? slash + 1 : path, kJXDocxWorkFolderNameMax);
+    std::string pattern = folder + (folder == "/" ? "." : "/.") + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) // mode 0700
+        return nullptr;
+    return new JXString(-1L, buffer.data());
+}
+
+} // namespace
+
+int JXDocxDocument::OutputKindForFormat(const char* format) {
+    if (format == nullptr)
+        return JXDocxOutputKind_Docx;
+    static const struct {
+        const char* text;
+        int kind;
+    } kKinds[] = {{"txt", JXDocxOutputKind_Txt},
+                  {"rtf", JXDocxOutputKind_Rtf},
+                  {"html", JXDocxOutputKind_Html},
+                  {"json", JXDocxOutputKind_Json},
+                  {"md", JXDocxOutputKind_Md}};
+    for (const auto& k : kKinds)
+        if (strcmp(format, k.text) == 0)
+            return k.kind;
+    return JXDocxOutputKind_Docx;
+}
+
+JXDocxDocument::JXDocxDocument(JXString* format, JXString* outputPath, int count) {
+    outputKind = OutputKindForFormat(format ? format->UTF8String() : nullptr);
+    pageCount = count;
+    pageTempFiles = new JXDictionary();
+    numberingTable = new JXArray();
+    if (outputPath == nullptr || outputPath->byteLength == 0) {
+        fail();
+        return;
+    }
+    savedFilePath = outputPath->retain();
+    savedWorkFolder = makeWorkFolder(outputPath);
+    if (savedWorkFolder == nullptr)
+        fail();
+}
+
+JXDocxDocument::~JXDocxDocument() {
+    if (xmlWriter) {
+        xmlWriter->closeFile();
+        xmlWriter->release();
+    }
+    if (textWriter) {
+        textWriter->closeFile();
+        textWriter->release();
+    }
+    // Only the folder this document made is removed; the output path is never touched.
+    if (!finished_ && savedWorkFolder)
+        JXFileManagerDeleteItemS(savedWorkFolder);
+    for (JXObject* o :
+         {(JXObject*)savedFilePath, (JXObject*)savedWorkFolder, (JXObject*)pageTempFiles,
+          (JXObject*)fontTable, (JXObject*)imageRelationships, (JXObject*)mediaFiles,
+          (JXObject*)numberingTable})
+        if (o)
+            o->release();
+}
+
+void JXDocxDocument::setDocumentWriterDefaults(JXXMLFileWriter* w) {
+    w->setPrefix(C("w"), gl_namespace_xmlns_w);
+    w->setPrefix(C("v"), gl_namespace_xmlns_v);
+    w->setPrefix(C("r"), gl_namespace_xmlns_r);
+    w->setPrefix(C("o"), gl_namespace_xmlns_o);
+    w->setPrefix(C("wp"), gl_namespace_xmlns_wp);
+    w->setPrefix(C("w10"), gl_namespace_xmlns_w10);
+    w->setPrefix(C("m"), gl_namespace_xmlns_m);
+    w->setPrefix(C("wne"), gl_namespace_xmlns_wne);
+    w->setPrefix(C("mc"), gl_namespace_xmlns_mc);
+    if (gl_wordVersion == 2007) {
+        w->setPrefix(C("a"), gl_namespace_xmlns_a);
+        w->setPrefix(C("pic"), gl_namespace_xmlns_pic);
+        w->setPrefix(C("wpg"), gl_namespace_xmlns_wpg);
+        w->setPrefix(C("wps"), gl_namespace_xmlns_wps);
+    }
+}
+
+void JXDocxDocument::writeDocumentBegin() {
+    if (gl_wordVersion == 2006 || gl_wordVersion == 2007)
+        gl_pictZIndex = kJXPictZIndexStart;
+    gl_textBoxZIndex = 1;
+    writePagesCount = 0;
+    mergePagesCount = 0;
+    if (savedWorkFolder == nullptr)
+        return;
+
+    if (outputKind == JXDocxOutputKind_Txt) {
+        if (textWriter) {
+            textWriter->closeFile();
+            textWriter->release();
+        }
+        // The text is assembled inside the work folder and moved to the output at the end,
+        // so a stopped or failed run leaves no partial file at the output path.
+        textWriter =
+            new JXTextFileWriter(_JXString("%s/output.txt", savedWorkFolder->UTF8String()), true);
+        if (!textWriter->isOk())
+            fail();
+        return;
+    }
+    if (outputKind != JXDocxOutputKind_Docx)
+        return;
+
+    if (fontTable)
+        fontTable->release();
+    fontTable = new JXArray();
+    addEntry(fontTable, {{"pitch", "variable"},
+                         {"altName", "Times New Roman"},
+                         {"charset", "0"},
+                         {"family", "roman"}});
+    addEntry(fontTable,
+             {{"pitch", "variable"}, {"altName", "Arial"}, {"charset", "0"}, {"family", "swiss"}});
+    if (mediaFiles)
+        mediaFiles->release();
+    mediaFiles = new JXArray();
+    if (imageRelationships)
+        imageRelationships->release();
+    imageRelationships = new JXArray();
+    static const char* const kParts[][2] = {{"styles", "styles.xml"},
+                                            {"fontTable", "fontTable.xml"},
+                                            {"theme", "theme/theme1.xml"},
+                                            {"settings", "settings.xml"},
+                                            {"webSettings", "webSettings.xml"}};
+    for (const auto& part : kParts) {
+        std::string type = std::string(kRelBase) + part[0];
+        addEntry(imageRelationships, {{"Type", type.c_str()}, {"Target", part[1]}});
+    }
+    nextRelationNumber_ = (int)imageRelationships->count + 1;
+
+    JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", savedWorkFolder->UTF8String()));
+    if (xmlWriter) {
+        xmlWriter->closeFile();
+        xmlWriter->release();
+    }
+    xmlWriter =
+        new JXXMLFileWriter(_JXString("%s/word/document.xml", savedWorkFolder->UTF8String()), true);
+    if (!xmlWriter->isOk())
+        fail();
+    setDocumentWriterDefaults(xmlWriter);
+    xmlWriter->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
+    xmlWriter->writeStartElementWithNamespace(gl_namespace_xmlns_w, C("document"));
+    xmlWriter->writeAttribute(C("xml:space"), C("preserve"));
+    xmlWriter->writeStartElementWithNamespace(gl_namespace_xmlns_w, C("body"));
+}
+
+JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse) {
+    if (path == nullptr || path->byteLength == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(imagesMutex);
+    if (mediaFiles == nullptr)
+        mediaFiles = new JXArray();
+    if (imageRelationships == nullptr)
+        imageRelationships = new JXArray();
+    JXString* target = _JXString("media/%s", path->lastPathComponent()->UTF8String());
+    if (reuse) {
+        for (long i = 0; i < imageRelationships->count; i++) {
+            auto* d = dynamic_cast<JXDictionary*>(imageRelationships->objectAtIndex((int)i));
+            auto* t = d ? dynamic_cast<JXString*>(d->objectForKey("Target")) : nullptr;
+            auto* id = d ? dynamic_cast<JXString*>(d->objectForKey("relationID")) : nullptr;
+            if (t && id && strcmp(t->UTF8String(), target->UTF8String()) == 0)
+                return id;
+        }
+    }
+    // A counter keeps every id unique; random ids could collide.
+    return addImageRelationship(path, _JXString("rId%d", nextRelationNumber_++), -1);
+}
+
+JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse, int pageIndex,
+                                               int number) {
+    if (path == nullptr || path->byteLength == 0)
+        return nullptr;
+    if (reuse)
+        return collectImageWithPath(path, true);
+    std::lock_guard<std::mutex> lock(imagesMutex);
+    if (mediaFiles == nullptr)
+        mediaFiles = new JXArray();
+    if (imageRelationships == nullptr)
+        imageRelationships = new JXArray();
+    return addImageRelationship(path, _JXString("rIdP%dI%d", pageIndex, number),
+                                (long)pageIndex * 1000000L + number);
+}
+
+// Under imagesMutex. The sort key orders the relationships in the package (-1: as added).
+JXString* JXDocxDocument::addImageRelationship(JXString* path, JXString* id, long sortKey) {
+    mediaFiles->addObject(path);
+    JXString* target = _JXString("media/%s", path->lastPathComponent()->UTF8String());
+    std::string type = std::string(kRelBase) + "image";
+    auto* d = new JXDictionary();
+    d->setObjectForKey(type.c_str(), "Type");
+    d->setObjectForKey(target->UTF8String(), "Target");
+    d->setObjectForKey(id->UTF8String(), "relationID");
+    imageRelationships->addObject(d);
+    d->release();
+    relationOrder_[id->UTF8String()] = sortKey;
+    return id;
+}
+
+JXString* JXDocxDocument::updateImageWithPath(JXString* oldPath, JXString* relationID,
+                                              JXString* newPath) {
+    if (!oldPath || !relationID || !newPath || oldPath->byteLength == 0 ||
+        relationID->byteLength == 0 || newPath->byteLength == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(imagesMutex);
+    if (imageRelationships == nullptr || mediaFiles == nullptr)
+        return nullptr;
+    for (long i = 0; i < imageRelationships->count; i++) {
+        auto* d = dynamic_cast<JXDictionary*>(imageRelationships->objectAtIndex((int)i));
+        auto* id = d ? dynamic_cast<JXString*>(d->objectForKey("relationID")) : nullptr;
+        if (!id || strcmp(id->UTF8String(), relationID->UTF8String()) != 0)
+            continue;
+        auto* t = dynamic_cast<JXString*>(d->objectForKey("Target"));
+        JXString* oldTarget = _JXString("media/%s", oldPath->lastPathComponent()->UTF8String());
+        if (!t || strcmp(t->UTF8String(), oldTarget->UTF8String()) != 0)
+            return nullptr;
+        d->setObjectForKey(
+            _JXString("media/%s", newPath->lastPathComponent()->UTF8String())->UTF8String(),
+            "Target");
+        mediaFiles->removeObject(oldPath, true);
+        if (!mediaFiles->containObject(newPath, true))
+            mediaFiles->addObject(newPath);
+        return relationID->retain();
+    }
+    return nullptr;
+}
+
+bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
+    if (page == nullptr || savedWorkFolder == nullptr)
+        return false;
+    const char* folder = savedWorkFolder->UTF8String();
+    JXString* path = nullptr;
+    bool good = true;
+    if (outputKind == JXDocxOutputKind_Docx) {
+        JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", folder));
+        path = _JXString("%s/word/page-%d.xml", folder, page->pageIndex);
+        auto* w = new JXXMLFileWriter(path, false);
+        good = w->isOk();
+        // The fragment is pasted inside w:document and w:body.
+        w->depth = 3;
+        setDocumentWriterDefaults(w);
+        w->pushNamespaceStack();
+        page->writePageBegin();
+        page->writePageWithXMLWriter(w, false);
+        page->writePageEnd();
+        w->closeFile();
+        good = good && !w->hasError();
+        w->release();
+    } else if (outputKind == JXDocxOutputKind_Txt) {
+        path = _JXString("%s/page-%d.txt", folder, page->pageIndex);
+        auto* w = new JXTextFileWriter(path, false);
+        good = w->isOk();
+        page->writePageBegin();
+        page->writePageWithWriter_TXT(w, false);
+        page->writePageEnd();
+        w->closeFile();
+        good = good && !w->hasError();
+        w->release();
+    }
+    std::lock_guard<std::mutex> lock(pagesMutex);
+    JXString* key = _JXString("%d", page->pageIndex);
+    if (path && good) {
+        writePagesCount++;
+        pageTempFiles->setObjectForKey(path, key);
+    } else {
+        pageTempFiles->removeObjectForKey(key);
+    }
+    return good;
+}
+
+bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
+    std::lock_guard<std::mutex> lock(pagesMutex);
+    if (mergePagesCount >= pageCount)
+        return false;
+    bool merged = false;
+    for (int i = mergePagesCount; i < pageCount; i++) {
+        auto* path = dynamic_cast<JXString*>(pageTempFiles->objectForKey(_JXString("%d", i + 1)));
+        if (path == nullptr)
+            break;
+        bool appended = true;
+        if (outputKind == JXDocxOutputKind_Docx && xmlWriter) {
+            if (i == 0)
+                xmlWriter->writeCloseElement(false);
+            appended = xmlWriter->writeFile(path->buffer);
+        } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
+            appended = textWriter->writeFile(path->buffer);
+        }
+        if (!appended)
+            mergeOk_ = false;
+        mergePagesCount++;
+        merged = true;
+    }
+    return merged;
+}
+
+int JXDocxDocument::getWritePagesCount() {
+    std::lock_guard<std::mutex> lock(pagesMutex);
+    return writePagesCount;
+}
+
+int JXDocxDocument::getMergePagesCount() {
+    std::lock_guard<std::mutex> lock(pagesMutex);
+    return mergePagesCount;
+}
+
+bool JXDocxDocument::isOutputFormatOnlyText() const {
+    return outputKind == JXDocxOutputKind_Txt || outputKind == JXDocxOutputKind_Rtf ||
+           outputKind == JXDocxOutputKind_Json || outputKind == JXDocxOutputKind_Md;
+}
+
+void JXDocxDocument::updateDocumentPageSize(JXSize size) {
+    std::lock_guard<std::mutex> lock(sizeMutex_);
+    JXPDFOutputWriter::updateDocumentPageSize(size);
+}
+
+JXSize JXDocxDocument::pageSizeSnapshot() {
+    std::lock_guard<std::mutex> lock(sizeMutex_);
+    return documentPageSize;
+}
+
+// The view and zoom live in settings.xml: w:docPr is no child of w:body, and Word refuses a
+// body that holds one.
+void JXDocxDocument::writeDocumentEnd() {
+    if (outputKind != JXDocxOutputKind_Docx || xmlWriter == nullptr)
+        return;
+    if (mergePagesCount == 0)
+        xmlWriter->writeCloseElement(false); // no page closed the body's start tag
+    xmlWriter->writeEndElementWithNamespace(gl_namespace_xmlns_w, C("body"));
+    xmlWriter->writeEndElementWithNamespace(gl_namespace_xmlns_w, C("document"));
+    xmlWriter->writeEndDocument();
+    if (xmlWriter->hasError())
+        fail();
+}
+
+void JXDocxDocument::deletePageFiles() {
+    for (int n = 1; n <= pageCount; n++) {
+        auto* path = dynamic_cast<JXString*>(pageTempFiles->objectForKey(_JXString("%d", n)));
+        if (path)
+            JXFileManagerDeleteItemS(path);
+    }
+}
+
+bool JXDocxDocument::packetZipFileIfNeed(JXPDFInfo* info) {
+    if (savedWorkFolder == nullptr || savedFilePath == nullptr)
+        return false;
+    // Every requested page must be in the output; a hole means a page was lost.
+    bool good = ok_ && mergeOk_ && mergePagesCount == pageCount;
+    if (outputKind == JXDocxOutputKind_Docx) {
+        good = good && packetZipFileIfNeed_DOCX(info);
+    } else if (outputKind == JXDocxOutputKind_Txt) {
+        if (textWriter) {
+            textWriter->closeFile();
+            good = good && !textWriter->hasError();
+            textWriter->release();
+            textWriter = nullptr;
+        }
+        deletePageFiles();
+        good = good &&
+               JXFileManagerMoveItemS(_JXString("%s/output.txt", savedWorkFolder->UTF8String()),
+                                      savedFilePath);
+    } else {
+        good = false;
+    }
+    JXFileManagerDeleteItemS(savedWorkFolder);
+    finished_ = true;
+    return good;
+}

@@ -1,0 +1,115 @@
+// The output document of one docx or txt conversion, shared by the worker threads. Pages are
+// written into their own files in a private work folder beside the output and appended to the
+// output strictly in the order of the request; at the end the work folder becomes the docx
+// package, or the text file is moved to the output path.
+#pragma once
+
+#include "scan/JXPDFExporter.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+class JXArray;
+class JXDictionary;
+class JXString;
+class JXXMLFileWriter;
+class JXTextFileWriter;
+class JXHTMLFileWriter;
+class JXDocxPage;
+
+enum JXDocxOutputKind {
+    JXDocxOutputKind_Docx = 0,
+    JXDocxOutputKind_Txt = 1,
+    JXDocxOutputKind_Rtf = 2,
+    JXDocxOutputKind_Html = 3,
+    JXDocxOutputKind_Json = 4,
+    JXDocxOutputKind_Md = 5
+};
+
+// Longest output name the work folder's name takes over.
+constexpr int kJXDocxWorkFolderNameMax = 128;
+
+class JXDocxDocument : public JXPDFOutputWriter {
+public:
+    JXDocxDocument(JXString* format, JXString* outputPath, int pageCount);
+    // Removes the work folder when the output was never finished (a stopped or failed run).
+    ~JXDocxDocument() override;
+    JXDocxDocument(const JXDocxDocument&) = delete;
+    JXDocxDocument& operator=(const JXDocxDocument&) = delete;
+
+    static int OutputKindForFormat(const char* format);
+
+    void writeDocumentBegin();
+    // The relationship id (autoreleased) of an image file a page refers to; null for no path.
+    JXString* collectImageWithPath(JXString* path, bool reuse);
+    // The same with an id made of the page's position and the picture's number on it, so the
+    // package is the same whatever thread converted which page.
+    JXString* collectImageWithPath(JXString* path, bool reuse, int pageIndex, int number);
+    JXString* updateImageWithPath(JXString* oldPath, JXString* relationID, JXString* newPath);
+    // False when the page file could not be written completely; the page then fails.
+    bool writeDocumentPage2TempFile(JXDocxPage* page);
+    bool mergeDocumentPageTempFileInOrderIfReady();
+    int getWritePagesCount();
+    int getMergePagesCount();
+    bool isOutputFormatOnlyText() const;
+    void writeDocumentEnd();
+    // Finishes the output. False when any part, page or the output itself could not be
+    // written: nothing is then left at the output path by this run.
+    bool packetZipFileIfNeed(JXPDFInfo* info);
+    bool packetZipFileIfNeed_DOCX(JXPDFInfo* info);
+    void setDocumentWriterDefaults(JXXMLFileWriter* writer);
+    // Several workers report their page sizes at once.
+    void updateDocumentPageSize(JXSize size) override;
+    JXSize pageSizeSnapshot();
+
+    // False once the work folder could not be made or any write failed.
+    bool isOk() const { return ok_; }
+    bool isFinished() const { return finished_; }
+
+    JXXMLFileWriter* xmlWriter = nullptr;
+    JXTextFileWriter* textWriter = nullptr;
+    JXHTMLFileWriter* htmlWriter = nullptr;
+    JXString* savedFilePath = nullptr;
+    JXString* savedWorkFolder = nullptr;
+    int pageCount = 0;
+    char viewKind[32] = "page";
+    float zoomPercent = 120;
+    JXDictionary* pageTempFiles = nullptr;
+    JXArray* fontTable = nullptr;
+    JXArray* imageRelationships = nullptr;
+    JXArray* mediaFiles = nullptr;
+    JXArray* numberingTable = nullptr;
+    int outputKind = JXDocxOutputKind_Docx;
+    int writePagesCount = 0;
+    int mergePagesCount = 0;
+    std::mutex imagesMutex;
+    std::mutex fontsMutex;
+    std::mutex numberingMutex;
+    std::mutex pagesMutex;
+
+private:
+    bool writePart(const char* relativePath, void (JXDocxDocument::*body)(JXXMLFileWriter*));
+    void partRootRels(JXXMLFileWriter* w);
+    void partApp(JXXMLFileWriter* w);
+    void partCore(JXXMLFileWriter* w);
+    void partContentTypes(JXXMLFileWriter* w);
+    void partDocumentRels(JXXMLFileWriter* w);
+    void partFontTable(JXXMLFileWriter* w);
+    void partSettings(JXXMLFileWriter* w);
+    bool copyTemplate(const char* name, const char* relativePath);
+    void deletePageFiles();
+    void fail() { ok_ = false; }
+
+    std::mutex sizeMutex_;
+    int nextRelationNumber_ = 1;
+    JXString* addImageRelationship(JXString* path, JXString* id, long sortKey);
+    // Order of the image relationships in the package, by id; -1 keeps the order of adding.
+    std::map<std::string, long> relationOrder_;
+    bool ok_ = true;
+    bool finished_ = false;
+    bool mergeOk_ = true;
+};
+
+// Author texts written into the document properties; empty unless set before a conversion.
+void JXDocxDocumentSetAuthorTexts(const char* creator, const char* lastModifiedBy);

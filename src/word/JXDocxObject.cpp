@@ -1,0 +1,190 @@
+#include "word/JXDocxObject.h"
+
+#include "foundation/JXArray.h"
+#include "word/JXDocxUtilities.h"
+
+#include <cstring>
+
+JXDocxLayoutHooks gl_docxLayoutHooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// ---- JXDocxObject ----
+
+JXDocxObject::JXDocxObject() : containerFrame(JXRectZero), sectProperty(nullptr) {}
+
+JXDocxObject::~JXDocxObject() = default;
+
+JXObject* JXDocxObject::copy() {
+    JXDocxObject* o = new JXDocxObject();
+    o->containerFrame = containerFrame;
+    o->sectProperty = sectProperty;
+    return o;
+}
+
+void JXDocxObject::writeWithXMLWriter(JXXMLFileWriter*) {}
+void JXDocxObject::writeWithWriter_TXT(JXTextFileWriter*, bool) {}
+void JXDocxObject::writeWithWriter_HTML(JXHTMLFileWriter*, bool) {}
+
+// ---- JXDocxRun ----
+
+JXDocxRun::JXDocxRun()
+    : pdfScanIndex(0), paragraphProperty(nullptr), rProperty(JXDocxUtilities::defaultRProperty()),
+      pdfFormDepth(0), pdfScanIndex_original(-1), pdfScanLength(1), isInAnnotation(false),
+      pdfAnnotationIndex(0), isShading(false) {
+    memset(&ctmInfo, 0, sizeof(ctmInfo));
+}
+
+JXDocxRun::~JXDocxRun() {
+    paragraphProperty = nullptr;
+    sectProperty = nullptr;
+}
+
+JXObject* JXDocxRun::copy() {
+    JXDocxRun* r = new JXDocxRun();
+    r->pdfScanIndex = pdfScanIndex;
+    r->pdfScanIndex_original = pdfScanIndex_original == -1 ? pdfScanIndex : pdfScanIndex_original;
+    r->rProperty = rProperty;
+    r->ctmInfo = ctmInfo;
+    r->paragraphProperty = paragraphProperty;
+    r->sectProperty = sectProperty;
+    r->containerFrame = containerFrame;
+    r->pdfScanLength = pdfScanLength;
+    r->pdfFormDepth = pdfFormDepth;
+    r->isInAnnotation = isInAnnotation;
+    r->isShading = isShading;
+    r->pdfAnnotationIndex = pdfAnnotationIndex;
+    return r;
+}
+
+JXRect JXDocxRun::displayRect() {
+    return JXRectZero;
+}
+
+void JXDocxRun::setPdfScanIndex(int index) {
+    pdfScanIndex = index;
+    if (pdfScanIndex_original == -1) {
+        pdfScanIndex_original = index;
+    }
+}
+
+bool JXDocxRun::isPDFScanIndexContinue(JXDocxRun* other) {
+    if (other == nullptr) {
+        return false;
+    }
+    // In 64 bits: indexes near the int limits must not overflow the difference.
+    int64_t d = static_cast<int64_t>(pdfScanIndex) - other->pdfScanIndex;
+    return d >= -1 && d <= 1;
+}
+
+float JXDocxRun::PointToEmus(float points) {
+    return points / 72.0f * 914400.0f;
+}
+
+namespace {
+JXDocxRun* runAt(const void* slot) {
+    return static_cast<JXDocxRun*>(*static_cast<JXObject* const*>(slot));
+}
+} // namespace
+
+int JXDocxRun::Comparator_SortRunByPDFScanIndex(const void* a, const void* b) {
+    int x = runAt(a)->pdfScanIndex;
+    int y = runAt(b)->pdfScanIndex;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+int JXDocxRun::Comparator_SortByJXArrayCount(const void* a, const void* b) {
+    long x = static_cast<JXArray*>(*static_cast<JXObject* const*>(a))->count;
+    long y = static_cast<JXArray*>(*static_cast<JXObject* const*>(b))->count;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+int JXDocxRun::UpdateRunArrayPDFScanIndex(JXArray* runs) {
+    if (runs == nullptr) {
+        return 0;
+    }
+    runs->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    for (long i = 0; i < runs->count; i++) {
+        JXDocxRun* r = static_cast<JXDocxRun*>(runs->slots[i]);
+        r->setPdfScanIndex(static_cast<int>(i));
+        r->pdfScanLength = 1;
+    }
+    return static_cast<int>(runs->count);
+}
+
+bool JXDocxRun::IsPDFScanIndexContinue(JXArray* runs) {
+    if (runs == nullptr) {
+        return true;
+    }
+    runs->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    for (long i = 0; i < runs->count; i++) {
+        if (static_cast<JXDocxRun*>(runs->slots[i])->pdfScanIndex != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+JXDocxRun* JXDocxRun::FindMaxPDFScanIndex(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0) {
+        return nullptr;
+    }
+    JXDocxRun* first = static_cast<JXDocxRun*>(runs->slots[0]);
+    JXDocxRun* found = first;
+    for (long i = 1; i < runs->count; i++) {
+        JXDocxRun* r = static_cast<JXDocxRun*>(runs->slots[i]);
+        if (r->pdfScanIndex > first->pdfScanIndex) {
+            found = r;
+        }
+    }
+    return found;
+}
+
+// ---- JXDocxRunPict ----
+
+JXDocxRunPict::JXDocxRunPict()
+    : anchorParagraph(nullptr), anchorOffset(JXPointZero), pictZIndex(1) {}
+
+JXDocxRunPict::~JXDocxRunPict() {
+    anchorParagraph = nullptr;
+}
+
+JXObject* JXDocxRunPict::copy() {
+    JXDocxRunPict* p = new JXDocxRunPict();
+    p->rProperty = rProperty;
+    p->containerFrame = containerFrame;
+    p->pictZIndex = pictZIndex;
+    p->anchorOffset = anchorOffset;
+    p->anchorParagraph = anchorParagraph;
+    return p;
+}
+
+JXDocxRunPictInfo* JXDocxRunPict::getPictInfo() {
+    return nullptr;
+}
+
+// ---- JXDocxRunPictInfo ----
+
+JXDocxRunPictInfo::JXDocxRunPictInfo()
+    : transform(JXTransformIdentity), displayWidth(0), displayHeight(0), displayX(0), displayY(0),
+      wrap(0), alpha(1.0f) {}
+
+JXDocxRunPictInfo::~JXDocxRunPictInfo() = default;
+
+void JXDocxRunPictInfo::copyPictInfoTo(JXDocxRunPictInfo* o) {
+    o->transform = transform;
+    o->displayWidth = displayWidth;
+    o->displayHeight = displayHeight;
+    o->displayX = displayX;
+    o->displayY = displayY;
+    o->wrap = wrap;
+    o->alpha = alpha;
+}
+
+JXObject* JXDocxRunPictInfo::copy() {
+    JXDocxRunPictInfo* o = new JXDocxRunPictInfo();
+    copyPictInfoTo(o);
+    return o;
+}
+
+JXRect JXDocxRunPictInfo::displayRect() {
+    return JXRect{{displayX, displayY}, {displayWidth, displayHeight}};
+}

@@ -1,0 +1,108 @@
+#include "word/JXDocxPDFExporter.h"
+
+#include "scan/JXPDFOptions.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "pdf/Page.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPDFPageParser.h"
+#include "word/JXDocxPage.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+JXDocxManager* gManager = nullptr;
+} // namespace
+
+// Called on the facade's thread before any worker starts; workers only read.
+JXDocxManager* JXDocxManager::SharedInstance() {
+    if (gManager == nullptr)
+        gManager = new JXDocxManager();
+    return gManager;
+}
+
+void JXDocxManager::DestoryInstance() {
+    delete gManager;
+    gManager = nullptr;
+}
+
+JXPDFExporter* JXDocxPDFExporterCreate(const char* format, JXPDFOptions* options) {
+    if (format == nullptr || (strcmp(format, "docx") != 0 && strcmp(format, "txt") != 0))
+        return nullptr;
+    auto* exporter = new JXDocxPDFExporter();
+    exporter->options = options;
+    JXDocxManager::DestoryInstance();
+    JXDocxManager::SharedInstance()->options = options;
+    return exporter;
+}
+
+JXDocxPDFExporter::~JXDocxPDFExporter() {
+    delete document;
+    document = nullptr;
+}
+
+bool JXDocxPDFExporter::stopped() const {
+    return stopFlag != nullptr && stopFlag->load();
+}
+
+int JXDocxPDFExporter::getWritePagesCount() {
+    return document ? document->getWritePagesCount() : 0;
+}
+
+int JXDocxPDFExporter::getMergePagesCount() {
+    return document ? document->getMergePagesCount() : 0;
+}
+
+bool JXDocxPDFExporter::mergeDocumentPageTempFileInOrderIfReady() {
+    return document ? document->mergeDocumentPageTempFileInOrderIfReady() : false;
+}
+
+void JXDocxPDFExporter::convertPDFBegin(JXString* format, JXString* outputPath, int count) {
+    delete document;
+    document = new JXDocxDocument(format, outputPath, count);
+    if (!document->isOk())
+        throw std::runtime_error("The work folder could not be created.");
+    document->writeDocumentBegin();
+    if (!document->isOk())
+        throw std::runtime_error("The output could not be opened.");
+}
+
+bool JXDocxPDFExporter::convertPDFPage(Page* page, int pageNumber, int order, int total,
+                                       std::atomic<bool>* stop, bool) {
+    if (page == nullptr || !page->isOk() || document == nullptr)
+        return false;
+    // Every worker passes the same flag; it is stored once.
+    std::call_once(stopFlagOnce_, [&] { stopFlag = stop; });
+    auto* parser = new JXDocxPDFPageParser(document, stop);
+    parser->options = options;
+    bool good = parser->convertPDFPage(page, order, order <= 1, order >= total,
+                                       document->isOutputFormatOnlyText());
+    if (good && !stopped() && parser->currentPage)
+        good = document->writeDocumentPage2TempFile(parser->currentPage);
+    if (good && !stopped())
+        document->updateDocumentPageSize(parser->currentPageCropBox.size);
+    if (good && !stopped())
+        convertPDFPage2ImageThumbnails(page, pageNumber, order);
+    delete parser;
+    return good && !stopped();
+}
+
+void JXDocxPDFExporter::convertPDFDiscard() {
+    delete document;
+    document = nullptr;
+}
+
+// Thumbnails serve only the HTML navigation bar, which this exporter does not write.
+void JXDocxPDFExporter::convertPDFPage2ImageThumbnails(Page*, int, int) {}
+
+void JXDocxPDFExporter::convertPDFEnd(JXPDFInfo* info) {
+    if (stopped() || document == nullptr)
+        return;
+    document->writeDocumentEnd();
+    bool good = document->packetZipFileIfNeed(info);
+    delete document;
+    document = nullptr;
+    if (!good)
+        throw std::runtime_error("The output could not be written.");
+}

@@ -1,0 +1,576 @@
+#include "word/JXDocxPDFPageParser.h"
+
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "fonts/GfxFont.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXPath.h"
+#include "foundation/JXString.h"
+#include "gfx/GfxPath.h"
+#include "gfx/GfxState.h"
+#include "image/PDXPathConversions.h"
+#include "image/PDXPictureRendering.h"
+#include "pdf/GString.h"
+#include "pdf/Page.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXXObject.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPDFExporter.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxUtilities.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int normalizedDegrees(int degrees) {
+    degrees %= 360;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+bool inOpenRange(float v, float lo, float hi) {
+    return v > lo && v < hi;
+}
+
+bool isUprightRotation(float r) {
+    return r < kJXDocxUprightTolerance ||
+           inOpenRange(r, 360 - kJXDocxUprightTolerance, 360 + kJXDocxUprightTolerance);
+}
+
+// A colour component (16.16 fixed point) as a byte, rounded.
+int colorByte(GfxColorComp c) {
+    return ((c * 255 + 0x8000) >> 16) & 0xFF;
+}
+
+void copyText(char* to, size_t size, const char* from) {
+    snprintf(to, size, "%s", from ? from : "");
+}
+
+// A subset font's name without its six-letter tag ("ABCDEF+Arial" is Arial to the reader).
+std::string fontNameWithoutSubsetTag(const char* name) {
+    if (strlen(name) > 7 && name[6] == '+') {
+        bool tag = true;
+        for (int i = 0; i < 6; i++)
+            tag = tag && name[i] >= 'A' && name[i] <= 'Z';
+        if (tag)
+            return name + 7;
+    }
+    return name;
+}
+
+} // namespace
+
+JXDocxPDFPageParser::JXDocxPDFPageParser(JXDocxDocument* doc, std::atomic<bool>* stop)
+    : stopFlag(stop), document(doc) {
+    options = JXDocxManager::SharedInstance()->options;
+}
+
+JXDocxPDFPageParser::~JXDocxPDFPageParser() {
+    currentState = nullptr;
+    document = nullptr;
+    if (currentPage)
+        currentPage->release();
+    currentPage = nullptr;
+    scanner = nullptr;
+    if (clipCache_.converted)
+        clipCache_.converted->release();
+}
+
+JXArray* JXDocxPDFPageParser::clipPathsForState(GfxState* state) {
+    int count = state->getClipPathCount();
+    std::vector<void*> paths;
+    for (int i = 0; i < count; i++)
+        paths.push_back(state->getClipPath(i));
+    double box[4];
+    state->getClipBBox(&box[0], &box[1], &box[2], &box[3]);
+    if (clipCache_.converted == nullptr || paths != clipCache_.paths ||
+        memcmp(box, clipCache_.box, sizeof(box)) != 0) {
+        if (clipCache_.converted)
+            clipCache_.converted->release();
+        std::vector<GfxPath*> gfx;
+        for (int i = 0; i < count; i++)
+            gfx.push_back(state->getClipPath(i));
+        clipCache_.converted = JXPathsFromGfxPaths(gfx.data(), count, 1);
+        clipCache_.paths = paths;
+        memcpy(clipCache_.box, box, sizeof(box));
+    }
+    return clipCache_.converted;
+}
+
+// The crop box's origin is taken away first, in PDF space, and the page is then turned and
+// flipped into display space: shifting after the turn would move rotated pages off the page.
+// Scaling is applied last, about the display origin, so it holds for every rotation.
+void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
+    int r = normalizedDegrees(page->getRotate() - rotation);
+    currentPageRotationAngle = r;
+    currentPageMediaBox = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media, r);
+    currentPageCropBox = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Crop, r);
+    if (currentPageCropBox.origin.x < 0)
+        currentPageCropBox.origin.x = 0;
+    if (currentPageCropBox.origin.y < 0)
+        currentPageCropBox.origin.y = 0;
+    JXRect unrotated = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Crop, 0);
+    currentPageTransform =
+        JXTransformConcat(JXTransformMakeTranslation(-unrotated.origin.x, -unrotated.origin.y),
+                          JXPDFTransformGetTransfromForRotatedPage(currentPageCropBox.size, r));
+
+    float w = currentPageCropBox.size.width;
+    float h = currentPageCropBox.size.height;
+    float larger = std::max(w, h);
+    float smaller = std::min(w, h);
+    float f = 1;
+    if (larger > kJXDocxPageSideMax)
+        f = kJXDocxPageSideMax / larger;
+    else if (smaller < kJXDocxPageSideMin && smaller > 0)
+        f = kJXDocxPageSideMin / smaller;
+    if (f == 1)
+        return;
+    currentPageTransform = JXTransformConcat(currentPageTransform, JXTransformMakeScale(f, f));
+    currentPageCropBox.size.width = w * f;
+    currentPageCropBox.size.height = h * f;
+}
+
+JXTransform JXDocxPDFPageParser::currentDisplayTextTransform() {
+    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
+                                               (float)currentState->getLineY());
+    JXTransform t = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
+    t = JXTransformConcat(t, JXTransformFromCTM(currentState->getCTM()));
+    return JXTransformConcat(t, currentPageTransform);
+}
+
+JXTransform JXDocxPDFPageParser::nextDisplayTextTransform(JXSize advance) {
+    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
+                                               (float)currentState->getLineY());
+    JXTransform t = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
+    t = JXTransformTranslate(t, advance.width, advance.height);
+    t = JXTransformConcat(t, JXTransformFromCTM(currentState->getCTM()));
+    return JXTransformConcat(t, currentPageTransform);
+}
+
+JXSize JXDocxPDFPageParser::convertToDisplaySpaceWidth(float width) {
+    GfxFont* font = currentState->getFont();
+    float ascent = font ? (float)font->getAscent() : 0;
+    float descent = font ? (float)font->getDescent() : 0;
+    JXTransform t1 = currentDisplayTextTransform();
+    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
+                                               (float)currentState->getLineY());
+    JXTransform t2 = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
+    t2 = JXTransformTranslate(t2, width, 0);
+    t2 = JXTransformConcat(t2, JXTransformFromCTM(currentState->getCTM()));
+    t2 = JXTransformConcat(t2, currentPageTransform);
+    JXRect frame =
+        JXPDFTransformGetFontFrame(t1, t2, (float)currentState->getFontSize(), ascent, descent);
+    return frame.size;
+}
+
+JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
+    JXDocx_RPr rPr = JXDocxUtilities::defaultRProperty();
+    GfxFont* font = currentState ? currentState->getFont() : nullptr;
+    if (font == nullptr)
+        return rPr;
+
+    JXTransform t = currentDisplayTextTransform();
+    float fontSize = (float)currentState->getFontSize();
+    JXSize em =
+        JXPDFTransformGetFontSize(t, fontSize, (float)font->getAscent(), (float)font->getDescent());
+    rPr.sz = std::max(em.width, kJXDocxGlyphEmMin);
+    rPr.sizeCs = rPr.sz;
+
+    const char* pdfName = font->getName() ? font->getName()->getCString() : "";
+    const char* replacement = font->getNameReplace() ? font->getNameReplace()->getCString() : "";
+    // The name tests are costly and the font seldom changes between glyphs.
+    if (font != fontCache_.font || fontCache_.pdfName != pdfName ||
+        fontCache_.replacement != replacement) {
+        fontCache_.font = font;
+        fontCache_.pdfName = pdfName;
+        fontCache_.replacement = replacement;
+        fontCache_.name = pdfName[0]       ? fontNameWithoutSubsetTag(pdfName)
+                          : replacement[0] ? std::string(replacement)
+                                           : std::string("Arial");
+        JXString* nameText = new JXString(-1L, pdfName);
+        fontCache_.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
+        fontCache_.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
+        nameText->release();
+    }
+    const std::string& name = fontCache_.name;
+    for (auto& n : rPr.fontNames)
+        copyText(n, sizeof(n), name.c_str());
+    copyText(rPr.paragraphFontName, sizeof(rPr.paragraphFontName), name.c_str());
+    for (auto& n : rPr.replaceFontNames)
+        copyText(n, sizeof(n), replacement[0] ? replacement : name.c_str());
+
+    int flags = font->getFlags();
+    int render = currentState->getRender();
+    rPr.bold = fontCache_.boldName || (flags & (1 << 18)) != 0 || render == 2 || render == 6;
+    float shear = JXPDFTransformGetShear(t, fontSize, rotation);
+    rPr.italic = fontCache_.italicName || (flags & 0x40) != 0 || shear < kJXDocxUprightShearMin ||
+                 shear > kJXDocxUprightShearMax;
+    rPr.styleFlag = (flags & 0x2) != 0;
+
+    GfxRGB rgb;
+    currentState->getFillRGB(&rgb);
+    int alpha = (int)((unsigned)(currentState->getFillOpacity() * 255) & 0xFF);
+    if (alpha < kJXDocxFaintAlphaMax)
+        rPr.color = JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255};
+    else
+        rPr.color = JXDocx_Color{colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), alpha};
+    return rPr;
+}
+
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
+                                                         JXString* text, JXSize advance) {
+    if (stopped() || text == nullptr || state == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    switch (state->getRender()) {
+    case 0:
+        if (state->getFillOpacity() < kJXDocxVisibleOpacityMin)
+            return;
+        break;
+    case 1:
+        if (state->getStrokeOpacity() < kJXDocxVisibleOpacityMin)
+            return;
+        break;
+    case 2:
+        if (state->getFillOpacity() < kJXDocxVisibleOpacityMin &&
+            state->getStrokeOpacity() < kJXDocxVisibleOpacityMin)
+            return;
+        break;
+    case 3:
+        return;
+    default:
+        break;
+    }
+    // White text before anything else is drawn sits on the white paper: invisible.
+    if (currentPage->textRunCount() == currentPage->nextPdfScanIndex) {
+        GfxRGB rgb;
+        state->getFillRGB(&rgb);
+        if (colorByte(rgb.r) > kJXDocxWhiteByteMin && colorByte(rgb.g) > kJXDocxWhiteByteMin &&
+            colorByte(rgb.b) > kJXDocxWhiteByteMin)
+            return;
+    }
+    const char* bytes = text->UTF8String();
+    if (text->byteLength == 1) {
+        unsigned char c = (unsigned char)bytes[0];
+        if (c <= 0x1F || (noCharacterFound && c == 0x20))
+            return;
+    } else if (noCharacterFound && text->isOnlyWhitespace()) {
+        return;
+    }
+    GfxFont* font = state->getFont();
+    float ascent = font ? (float)font->getAscent() : 0;
+    float descent = font ? (float)font->getDescent() : 0;
+    float fontSize = (float)state->getFontSize();
+    JXTransform t = currentDisplayTextTransform();
+    JXSize em = JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
+    if (em.width < kJXDocxGlyphEmMin)
+        return;
+    JXPDFCTMInfo box = JXPDFTransformGetFontCTMInfo(t, fontSize, ascent, descent);
+    // Text clipped away is not seen.
+    if (state->getClipPathCount() > 0) {
+        JXArray* clips = clipPathsForState(state);
+        if (clips && clips->count > 0 &&
+            !PDXClipIsContentVisibleInClipContext(currentPageCropBox.size, currentPageTransform,
+                                                  clips, box.frame, nullptr, nullptr))
+            return;
+    }
+    // Display space runs y downwards, so an upright glyph has a negative determinant there and
+    // a mirrored one a positive determinant.
+    box.isFlip = t.a * t.d - t.b * t.c > 0;
+    usingDocxMainText(text, advance, box);
+}
+
+void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
+                                            const JXPDFCTMInfo& box) {
+    float w = currentPageCropBox.size.width;
+    float h = currentPageCropBox.size.height;
+    float emW = box.fontSize.width;
+    float emH = box.fontSize.height;
+    bool upright = !box.isFlip && isUprightRotation(box.rotation);
+    JXPDFCTMInfo direction = box;
+    if (upright && std::fabs(advance.height) > std::fabs(advance.width)) {
+        // Vertical writing: upright glyphs whose line runs down the page read as turned text,
+        // in the direction the pen moves.
+        JXTransform end = nextDisplayTextTransform(advance);
+        JXTransform start = currentDisplayTextTransform();
+        float degrees = std::atan2(end.ty - start.ty, end.tx - start.tx) * 180.0f / 3.1415927f;
+        direction.rotation = degrees < 0 ? degrees + 360 : degrees;
+        upright = isUprightRotation(direction.rotation);
+    }
+    if (upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 || box.yTop < -emH / 2 ||
+                    box.yBottom > h + emH / 2))
+        return;
+    if (!upright) {
+        // Turned text is kept when its origin lies on the page.
+        if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
+            return;
+    }
+    if (upright)
+        noCharacterFound = false;
+
+    GfxFont* font = currentState->getFont();
+    float fontSize = (float)currentState->getFontSize();
+    float hScale = (float)currentState->getHorizScaling();
+    float spaceDisplayWidth = 0;
+    if (font && fontSize != 0 && hScale != 0) {
+        double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
+        float width = (float)(widthOfSpace * fontSize * hScale);
+        if (upright) {
+            spaceDisplayWidth = convertToDisplaySpaceWidth(width).width;
+        } else {
+            // Along the baseline: a frame's width says nothing for turned text.
+            JXTransform t1 = currentDisplayTextTransform();
+            JXTransform t2 = nextDisplayTextTransform(JXSize{width, 0});
+            spaceDisplayWidth = std::hypot(t2.tx - t1.tx, t2.ty - t1.ty);
+        }
+    }
+    nextTextTransform = nextDisplayTextTransform(advance);
+    nextFontSize = fontSize;
+    nextCTMInfo = JXPDFTransformGetFontCTMInfo(nextTextTransform, fontSize,
+                                               font ? (float)font->getAscent() : 0,
+                                               font ? (float)font->getDescent() : 0);
+
+    // The glyph's own extent: character and word spacing move the pen on but are no part of
+    // the glyph, and counting them would close the gaps between words and table cells.
+    JXSize own = advance;
+    if (hScale != 0) {
+        double spacing = currentState->getCharSpace();
+        if (text->byteLength == 1 && text->UTF8String()[0] == ' ')
+            spacing += currentState->getWordSpace();
+        float glyphOnly = advance.width - (float)(spacing * hScale);
+        if (glyphOnly >= 0 && glyphOnly < advance.width)
+            own.width = glyphOnly;
+    }
+    JXTransform ownEnd = nextDisplayTextTransform(own);
+
+    // Main text keeps the Part's glyph box with its right edge at the glyph's own end; turned
+    // text keeps its origin and, as right point, where the next glyph is expected.
+    JXPDFCTMInfo info = direction;
+    if (upright) {
+        info.isFlip = false;
+        info.rotation = 0;
+        info.xRight = ownEnd.tx;
+        if (info.xRight < info.xLeft)
+            info.xRight = info.xLeft;
+        info.frame.size.width = info.xRight - info.xLeft;
+    } else {
+        info.xRight = nextCTMInfo.xLeft;
+        info.yRight = nextCTMInfo.yBase;
+    }
+    if (info.yBottom < info.yTop)
+        std::swap(info.yTop, info.yBottom);
+
+    auto* run = new JXDocxRunText();
+    run->setRunText(text);
+    run->ctmInfo = info;
+    run->textWidth = info.xRight - info.xLeft;
+    run->spaceWidth = std::fabs(spaceDisplayWidth);
+    run->pdfSpaceWidth = run->spaceWidth;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    run->textScanIndex = run->pdfScanIndex;
+    run->pdfAnnotationIndex = currentState->annotationIndex;
+    run->isInAnnotation = currentState->inAnnotation != 0;
+    run->ShowTextIndex = currentState->showTextCount;
+    run->textBlockIndex = currentState->beginTextCount;
+    run->rProperty = currentRProperty(0);
+    currentPage->allRunTextArray->addObject(run);
+    run->release();
+}
+
+// Paths are not drawn into the document yet; an opaque filled rectangle still hides what was
+// drawn beneath it, and every path takes its place in the drawing order.
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* state, JXPath* path,
+                                                         bool, bool fill, bool) {
+    if (stopped() || state == nullptr || path == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    JXPath* display = path->copyPathByApplyTransform(transformA);
+    if (display == nullptr)
+        return;
+    JXRect box = display->boundingBox();
+    bool rectangle = display->isRectangle(kJXDocxRectangleTolerance);
+    display->release();
+    JXRect pageRect{{0, 0}, currentPageCropBox.size};
+    if (!JXRectIntersectsRect(box, pageRect))
+        return;
+    currentPage->nextPdfScanIndex++;
+    if (!fill || !rectangle || state->getFillOpacity() < kJXDocxCoverOpacityMin)
+        return;
+    if (state->getClipPathCount() > 0) {
+        double x0, y0, x1, y1;
+        state->getClipBBox(&x0, &y0, &x1, &y1);
+        JXRect clip{{(float)x0, (float)y0}, {(float)(x1 - x0), (float)(y1 - y0)}};
+        box = JXRectIntersection(box, JXRectApplyAffineTransform(clip, currentPageTransform));
+    }
+    if (box.size.width > kJXDocxCoverSideMin && box.size.height > kJXDocxCoverSideMin)
+        currentPage->removeAllObjectsHiddenBehindInRect(box);
+}
+
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxState* state,
+                                                          PDXXObjectImage* image) {
+    if (image == nullptr || state == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    if (stopped() || isOnlyText)
+        return;
+    if (image->filePath == nullptr || image->filePath->byteLength == 0)
+        return;
+    JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    auto corner = [&](float x, float y) {
+        return JXPoint{transformA.a * x + transformA.c * y + transformA.tx,
+                       transformA.b * x + transformA.d * y + transformA.ty};
+    };
+    JXPoint p00 = corner(0, 0), p10 = corner(1, 0), p11 = corner(1, 1), p01 = corner(0, 1);
+    float width = std::hypot(p10.x - p00.x, p10.y - p00.y);
+    float height = std::hypot(p11.x - p10.x, p11.y - p10.y);
+    JXPoint centre{(p00.x + p11.x) / 2, (p00.y + p11.y) / 2};
+    JXRect display{{centre.x - width / 2, centre.y - height / 2}, {width, height}};
+    float vx = p10.x - p00.x, vy = p10.y - p00.y;
+    float angle = 0;
+    if (std::fabs(vx) >= 0.00001f || std::fabs(vy) >= 0.00001f) {
+        angle = std::fmod(std::atan2(vy, vx), 2 * 3.1415927f);
+        if (std::fabs(angle) < 0.00001f)
+            angle = 0;
+    }
+    float degrees = angle * 180 / 3.1415927f;
+    float cross = (p10.x - p00.x) * (p11.y - p10.y) - (p10.y - p00.y) * (p11.x - p10.x);
+    bool flipY = cross > 0;
+    if (flipY)
+        degrees = 360 - degrees;
+    while (degrees < 0)
+        degrees += 360;
+    while (degrees >= 360)
+        degrees -= 360;
+
+    JXRect pageRect{{0, 0}, currentPageCropBox.size};
+    if (!JXRectIntersectsRect(display, pageRect))
+        return;
+
+    // A clipped image becomes the picture of what its clip lets through.
+    JXString* file = image->filePath;
+    JXSize pixels{0, 0};
+    if (state->getClipPathCount() > 0 && from != nullptr) {
+        JXArray* clips = clipPathsForState(state);
+        int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
+        resolution = std::max(kJXDocxPictureResolutionMin,
+                              std::min(kJXDocxPictureResolutionMax, resolution));
+        JXTransform scale = JXTransformMakeScale(resolution / 72.0f, resolution / 72.0f);
+        JXRect clippedRect = display;
+        JXString* clipped = PDXClipImageInContextSize(
+            currentPageCropBox.size, file, scale, currentPageTransform, transformA, display, clips,
+            &clippedRect, &pixels, image->name, from->mediaFolder(),
+            options ? options->pictureQuality : 0.92f);
+        if (clipped == nullptr)
+            return;
+        if (clipped != file && strcmp(clipped->UTF8String(), file->UTF8String()) != 0) {
+            file = clipped;
+            display = clippedRect;
+            width = display.size.width;
+            height = display.size.height;
+            degrees = 0;
+            flipY = false;
+        }
+    }
+
+    auto* info = new JXDocxImageInfo();
+    info->transform = transformA;
+    info->imageID = new JXString(-1L, image->name);
+    info->fileName = file->lastPathComponent()->retain();
+    info->width = (int32_t)pixels.width;
+    info->height = (int32_t)pixels.height;
+    info->alpha = (float)state->getFillOpacity();
+    info->corners[0] = p00;
+    info->corners[1] = p10;
+    info->corners[2] = p11;
+    info->corners[3] = p01;
+    info->displayX = display.origin.x;
+    info->displayY = display.origin.y;
+    info->displayWidth = width;
+    info->displayHeight = height;
+    info->rotation = degrees;
+    info->flipY = flipY;
+    info->hres = info->vres = 72;
+
+    auto* run = new JXDocxRunImage();
+    run->setImageInfo(info);
+    info->release();
+    run->isInAnnotation = state->inAnnotation != 0;
+    run->pdfAnnotationIndex = state->annotationIndex;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    run->pictZIndex = currentPage->nextPictZIndex++;
+    run->runImageTitle = new JXString(-1L, image->name);
+    run->imagePath = file->retain();
+    run->rProperty = currentRProperty(0);
+
+    // An opaque JPEG hides the text beneath it; other formats may be transparent.
+    const char* ext = strrchr(file->UTF8String(), '.');
+    std::string suffix = ext ? ext + 1 : "";
+    for (auto& c : suffix)
+        c = (char)tolower((unsigned char)c);
+    bool upright = std::fabs(degrees) < kJXDocxCoverRotationMax ||
+                   std::fabs(degrees - 360) < kJXDocxCoverRotationMax;
+    if (info->alpha > kJXDocxCoverImageOpacityMin && width > kJXDocxCoverSideMin &&
+        height > kJXDocxCoverSideMin && upright &&
+        (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
+        currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect());
+    currentPage->allRunImageArray->addObject(run);
+    run->release();
+}
+
+bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage,
+                                         bool onlyText) {
+    if (page == nullptr)
+        return false;
+    setUpCurrentPageInfo(page, 0);
+    noCharacterFound = true;
+    isOnlyText = onlyText;
+    _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
+    if (stopped())
+        return true;
+    int n = currentPage ? currentPage->autoRotationOfPDFPage() : 0;
+    if (n > 0) {
+        setUpCurrentPageInfo(page, n);
+        _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
+    }
+    if (currentPage && !stopped())
+        currentPage->processPDFPage(onlyText);
+    return true;
+}
+
+void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFirstPage,
+                                                bool isLastPage, bool onlyText) {
+    if (page == nullptr || !page->isOk())
+        return;
+    nextFontSize = 1;
+    nextTextTransform = JXTransform{1, 0, 0, 1, 0, 0};
+    noCharacterFound = true;
+    if (currentPage)
+        currentPage->release();
+    currentPage = new JXDocxPage(currentPageCropBox.size, currentPageTransform, page->getNum(),
+                                 order, isFirstPage, isLastPage, stopFlag);
+    currentPage->document = document;
+    currentPage->defaultFontSize = 12;
+    // Each page exports its pictures into a folder of its own, so pages converting at the same
+    // time never write the same file name.
+    JXString* folder = nullptr;
+    if (document && document->savedWorkFolder) {
+        folder = _JXString("%s/pages/%d", document->savedWorkFolder->UTF8String(), order);
+        if (!onlyText)
+            JXFileManagerCreateDirectoryIfNeedS(folder);
+    }
+    scanner = new PDXScanner(this, folder, stopFlag);
+    bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
+    scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
+    PDXScanner* done = scanner;
+    scanner = nullptr;
+    delete done;
+}

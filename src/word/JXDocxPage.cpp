@@ -1,0 +1,362 @@
+#include "word/JXDocxPage.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTextFileWriter.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPageSection.h"
+#include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// A glyph joins the current line when its box overlaps the line's by this share of the
+// smaller height, and it does not step back further than this many ems.
+constexpr float kLineOverlapShare = 0.5f;
+constexpr float kLineStepBackEm = 0.5f;
+// Turned text continues a line when the glyph starts within this many ems of where the
+// previous glyph ended, at the same angle within kSideAngleTolerance degrees.
+constexpr float kSideContinueEm = 1.5f;
+constexpr float kSideAngleTolerance = 1.0f;
+// Auto-rotation: pages with more upright glyphs than this are never turned.
+constexpr int kAutoRotationMainMax = 99;
+
+const char* textOf(JXDocxRunText* run) {
+    const char* t = run->text ? run->text->UTF8String() : nullptr;
+    return t ? t : "";
+}
+
+float verticalOverlap(float top1, float bottom1, float top2, float bottom2) {
+    return std::min(bottom1, bottom2) - std::max(top1, top2);
+}
+
+int rotationBucket(float r) {
+    if (r > 85 && r < 95)
+        return 90;
+    if (r > 175 && r < 185)
+        return 180;
+    if (r > 265 && r < 275)
+        return 270;
+    return 0;
+}
+
+} // namespace
+
+JXDocxPage::JXDocxPage(JXSize size, JXTransform transform, int number, int index, bool first,
+                       bool last, std::atomic<bool>* stop)
+    : pageTransform(transform), pageNumber(number), pageIndex(index), isDocumentFirstPage(first),
+      isDocumentLastPage(last), stopFlag(stop) {
+    sectProperty = JXDocxUtilities::defaultSectPropertyHidden();
+    sectProperty.enabled = true;
+    sectProperty.type = JXDocx_PPr_SectType_Continuous;
+    sectProperty.pgSz.width = size.width;
+    sectProperty.pgSz.height = size.height;
+    for (JXArray** a : {&allRunTextArray, &allRunTextBoxArray, &allRunTextPathArray,
+                        &allRunImageArray, &allRunPathArray})
+        *a = new JXArray();
+}
+
+JXDocxPage::~JXDocxPage() {
+    for (JXDocxPageSection* s : pageSectionArray)
+        delete s;
+    for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
+                       allRunPathArray})
+        a->release();
+    stopFlag = nullptr;
+}
+
+JXObject* JXDocxPage::copy() {
+    auto* page = new JXDocxPage(pageSize(), pageTransform, pageNumber, pageIndex,
+                                isDocumentFirstPage, isDocumentLastPage, stopFlag);
+    page->sectProperty = sectProperty;
+    return page;
+}
+
+JXDocxPage* JXDocxPage::retain() {
+    JXObject::retain();
+    return this;
+}
+
+bool JXDocxIsSideRunText(JXDocxRunText* run) {
+    float r = run->ctmInfo.rotation;
+    return run->ctmInfo.isFlip || !(r < 5 || (r > 355 && r < 365));
+}
+
+int JXDocxPage::textRunCount() const {
+    return (int)(allRunTextArray->count + allRunTextBoxArray->count + allRunTextPathArray->count);
+}
+
+void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
+    auto* hidden = new JXArray();
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (!JXDocxIsSideRunText(run) && JXRectContainsRect(rect, run->displayRect()))
+            hidden->addObject(run);
+    }
+    if (hidden->count > 0)
+        allRunTextArray->removeObjectsInArray(hidden);
+    hidden->release();
+    hidden = new JXArray();
+    for (long i = 0; i < allRunImageArray->count; i++) {
+        auto* run = static_cast<JXDocxRunImage*>(allRunImageArray->objectAtIndex((int)i));
+        if (JXRectContainsRect(rect, run->displayRect()))
+            hidden->addObject(run);
+    }
+    if (hidden->count > 0)
+        allRunImageArray->removeObjectsInArray(hidden);
+    hidden->release();
+}
+
+int JXDocxPage::autoRotationOfPDFPage() {
+    int n = 0;
+    int buckets[4] = {0, 0, 0, 0};
+    int t = 0;
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (!JXDocxIsSideRunText(run)) {
+            n++;
+            continue;
+        }
+        int b = run->ctmInfo.isFlip ? 0 : rotationBucket(run->ctmInfo.rotation);
+        if (b > 0) {
+            buckets[b / 90]++;
+            t++;
+        }
+    }
+    if (n > kAutoRotationMainMax || std::max(n, 2) >= t)
+        return 0;
+    int best = 1;
+    for (int i = 2; i < 4; i++)
+        if (buckets[i] > buckets[best])
+            best = i;
+    return best * 90;
+}
+
+void JXDocxPage::processPDFPage(bool isOnlyText) {
+    (void)isOnlyText;
+    // The steps in their order; the layout issues add theirs to this list.
+    using Step = void (JXDocxPage::*)();
+    static const Step kSteps[] = {&JXDocxPage::updateAllPDFScanIndex,
+                                  &JXDocxPage::filterAllRunTextArray, &JXDocxPage::createTextLines,
+                                  &JXDocxPage::createPageWithColumn,
+                                  &JXDocxPage::createPageXMLObjects};
+    for (Step step : kSteps) {
+        if (isStopped())
+            return;
+        (this->*step)();
+    }
+}
+
+void JXDocxPage::updateAllPDFScanIndex() {
+    JXDocxRun::UpdateRunArrayPDFScanIndex(allRunTextArray);
+}
+
+void JXDocxPage::filterAllRunTextArray() {
+    // Runs are bucketed by whole points and sorted by bucket, so each run is compared only with
+    // the runs drawn before it in the neighbouring buckets, with one allocation per page.
+    struct Entry {
+        long y, x, index;
+        bool operator<(const Entry& o) const {
+            return y != o.y ? y < o.y : x != o.x ? x < o.x : index < o.index;
+        }
+    };
+    long n = allRunTextArray->count;
+    std::vector<Entry> entries;
+    entries.reserve((size_t)n);
+    for (long i = 0; i < n; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (!JXDocxIsSideRunText(run))
+            entries.push_back(Entry{(long)std::floor(run->ctmInfo.yBase),
+                                    (long)std::floor(run->ctmInfo.xLeft), i});
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<char> duplicate((size_t)n, 0);
+    bool any = false;
+    for (long i = 0; i < n; i++) {
+        if ((i & 1023) == 0 && isStopped())
+            return;
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (JXDocxIsSideRunText(run))
+            continue;
+        long bx = (long)std::floor(run->ctmInfo.xLeft), by = (long)std::floor(run->ctmInfo.yBase);
+        for (long dy = -2; dy <= 2 && !duplicate[i]; dy++) {
+            for (long dx = -1; dx <= 1 && !duplicate[i]; dx++) {
+                auto it =
+                    std::lower_bound(entries.begin(), entries.end(), Entry{by + dy, bx + dx, 0});
+                for (; it != entries.end() && it->y == by + dy && it->x == bx + dx && it->index < i;
+                     ++it) {
+                    auto* other =
+                        static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)it->index));
+                    if (!duplicate[it->index] && run->isDuplicateRunText(other)) {
+                        duplicate[i] = 1;
+                        any = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (!any)
+        return;
+    auto* kept = new JXArray();
+    for (long i = 0; i < n; i++)
+        if (!duplicate[i])
+            kept->addObject(allRunTextArray->objectAtIndex((int)i));
+    allRunTextArray->release();
+    allRunTextArray = kept;
+}
+
+// The simplest sound line building: runs in drawing order join the current line while they
+// stay on its height and move on to the right; turned text joins while each run starts where
+// the one before ended (its xRight and yRight hold that point).
+void JXDocxPage::createTextLines() {
+    textLines.clear();
+    int mainLine = -1, sideLine = -1;
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        if ((i & 1023) == 0 && isStopped())
+            return;
+        auto* g = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (textOf(g)[0] == '\0')
+            continue;
+        const JXPDFCTMInfo& box = g->ctmInfo;
+        bool side = JXDocxIsSideRunText(g);
+        int* current = side ? &sideLine : &mainLine;
+        bool joins = false;
+        if (*current >= 0) {
+            JXDocxTextLine& line = textLines[*current];
+            const JXPDFCTMInfo& last = line.runs.back()->ctmInfo;
+            if (!side) {
+                float smaller = std::min(line.bottom - line.top, box.yBottom - box.yTop);
+                joins = verticalOverlap(line.top, line.bottom, box.yTop, box.yBottom) >=
+                            kLineOverlapShare * smaller &&
+                        box.xLeft >= last.xLeft - kLineStepBackEm * box.fontSize.height;
+            } else {
+                float dx = box.xLeft - last.xRight, dy = box.yBase - last.yRight;
+                joins = box.isFlip == last.isFlip &&
+                        std::fabs(box.rotation - last.rotation) <= kSideAngleTolerance &&
+                        std::sqrt(dx * dx + dy * dy) <= kSideContinueEm * box.fontSize.height;
+            }
+        }
+        if (!joins) {
+            JXDocxTextLine line;
+            line.left = box.xLeft;
+            line.right = box.xRight;
+            line.top = box.yTop;
+            line.bottom = box.yBottom;
+            line.base = box.yBase;
+            line.firstScanIndex = g->pdfScanIndex;
+            textLines.push_back(line);
+            *current = (int)textLines.size() - 1;
+        }
+        JXDocxTextLine& line = textLines[*current];
+        line.runs.push_back(g);
+        if (!side) {
+            line.left = std::min(line.left, box.xLeft);
+            line.right = std::max(line.right, box.xRight);
+            line.top = std::min(line.top, box.yTop);
+            line.bottom = std::max(line.bottom, box.yBottom);
+        }
+    }
+}
+
+// One section per page for now; the column and section layout replaces this step.
+void JXDocxPage::createPageWithColumn() {
+    for (JXDocxPageSection* s : pageSectionArray)
+        delete s;
+    pageSectionArray.clear();
+    // Each PDF page is a section of its own that starts on a new page, until the section
+    // layout writes its own breaks.
+    JXDocx_SectPr property = sectProperty;
+    property.type = JXDocx_PPr_SectType_NextPage;
+    auto* section = new JXDocxPageSection(this, property);
+    section->sectionFrame = JXRect{{0, 0}, pageSize()};
+    section->isDocumentFirstPage = isDocumentFirstPage;
+    section->isDocumentLastPage = isDocumentLastPage;
+    section->isPageHeadSection = true;
+    section->isPageFootSection = true;
+    for (int i = 0; i < (int)textLines.size(); i++)
+        section->addLine(i);
+    pageSectionArray.push_back(section);
+}
+
+void JXDocxPage::createPageXMLObjects() {
+    sectionStartWritten = false;
+    for (JXDocxPageSection* s : pageSectionArray)
+        s->createXMLObjects();
+    registerImages();
+}
+
+// Each picture file is moved to a name made of the page's position and the picture's, unique
+// in the package and the same whatever thread converted the page, and registered with the
+// document under an id made the same way. A file drawn twice on a page is registered once.
+void JXDocxPage::registerImages() {
+    if (document == nullptr || document->savedWorkFolder == nullptr)
+        return;
+    std::unordered_map<std::string, std::pair<JXString*, JXString*>> done; // path -> (id, path)
+    int number = 0;
+    for (long i = 0; i < allRunImageArray->count; i++) {
+        auto* run = static_cast<JXDocxRunImage*>(allRunImageArray->objectAtIndex((int)i));
+        if (run->imagePath == nullptr || run->imagePath->byteLength == 0)
+            continue;
+        std::string from = run->imagePath->UTF8String();
+        auto it = done.find(from);
+        if (it == done.end()) {
+            const char* dot = strrchr(from.c_str(), '.');
+            const char* slash = strrchr(from.c_str(), '/');
+            // Content types go by the lower-case suffix.
+            std::string ext = dot && (!slash || dot > slash) ? dot + 1 : "png";
+            for (auto& c : ext)
+                c = (char)tolower((unsigned char)c);
+            number++;
+            JXString* to =
+                _JXString("%s/tempMedia/page%d-image%d.%s", document->savedWorkFolder->UTF8String(),
+                          pageIndex, number, ext.c_str());
+            JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
+            if (!JXFileManagerMoveItemS(run->imagePath, to))
+                continue;
+            JXString* id = document->collectImageWithPath(to, false, pageIndex, number);
+            if (id == nullptr)
+                continue;
+            it = done.emplace(from, std::make_pair(id, to)).first;
+        }
+        if (run->relationshipId)
+            run->relationshipId->release();
+        run->relationshipId = it->second.first->retain();
+        JXString* old = run->imagePath;
+        run->imagePath = it->second.second->retain();
+        old->release();
+    }
+}
+
+void JXDocxPage::writePDFPageBookmark(JXXMLFileWriter* w) {
+    char* ns = gl_namespace_xmlns_w;
+    w->writeStartElementWithNamespace(ns, const_cast<char*>("bookmarkStart"));
+    w->writeAttributeWithNamespace(ns, const_cast<char*>("id"), "%ld", (long)pageIndex);
+    w->writeAttributeWithNamespace(ns, const_cast<char*>("name"), "%ld", (long)pageIndex);
+    w->writeEndElement();
+    w->writeStartElementWithNamespace(ns, const_cast<char*>("bookmarkEnd"));
+    w->writeAttributeWithNamespace(ns, const_cast<char*>("id"), "%ld", (long)pageIndex);
+    w->writeEndElement();
+}
+
+void JXDocxPage::writePageWithXMLWriter(JXXMLFileWriter* w, bool flag) {
+    writePDFPageBookmark(w);
+    for (JXDocxPageSection* s : pageSectionArray)
+        s->writeWithXMLWriter(w, flag);
+}
+
+void JXDocxPage::writePageWithWriter_TXT(JXTextFileWriter* w, bool) {
+    for (JXDocxPageSection* s : pageSectionArray)
+        s->writeWithWriter_TXT(w, false);
+}

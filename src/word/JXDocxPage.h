@@ -1,0 +1,98 @@
+// The model of one PDF page on its way to Word or text: the parser fills its glyph runs, the
+// pipeline cleans them and lays them out, and the writers turn the result into the page's
+// WordprocessingML or plain text. A page belongs to one worker thread.
+#pragma once
+
+#include "ooxml/JXDocxValueTypes.h"
+#include "foundation/JXGeometry.h"
+#include "foundation/JXObject.h"
+#include "foundation/JXTransform.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class JXString;
+class JXXMLFileWriter;
+class JXTextFileWriter;
+class JXDocxDocument;
+class JXDocxPageSection;
+
+class JXArray;
+class JXDocxRunText;
+
+// Text runs that read as one line, in reading order; the page's run array holds them.
+struct JXDocxTextLine {
+    std::vector<JXDocxRunText*> runs;
+    float left = 0, right = 0, top = 0, bottom = 0, base = 0;
+    int firstScanIndex = 0;
+};
+
+// Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
+// same array for now and laid out line by line of its own.
+bool JXDocxIsSideRunText(JXDocxRunText* run);
+
+class JXDocxPage : public JXObject {
+public:
+    JXDocxPage(JXSize size, JXTransform pageTransform, int pageNumber, int pageIndex,
+               bool isDocumentFirstPage, bool isDocumentLastPage, std::atomic<bool>* stopFlag);
+    ~JXDocxPage() override;
+    JXDocxPage(const JXDocxPage&) = delete;
+    JXDocxPage& operator=(const JXDocxPage&) = delete;
+
+    JXObject* copy() override;
+    JXDocxPage* retain() override;
+    const char* idClassName() override { return "P10JXDocxPage"; }
+    const char* className() override { return "JXDocxPage"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    JXSize pageSize() const { return JXSize{sectProperty.pgSz.width, sectProperty.pgSz.height}; }
+
+    // Hidden content: removes every run drawn before that lies wholly inside the rectangle.
+    void removeAllObjectsHiddenBehindInRect(JXRect rect);
+    // Runs of all kinds made so far; the parser's white-text filter compares it with
+    // nextPdfScanIndex.
+    int textRunCount() const;
+
+    int autoRotationOfPDFPage();
+    // The pipeline; each step runs only while no stop is requested.
+    void processPDFPage(bool isOnlyText);
+    bool isStopped() const { return stopFlag != nullptr && stopFlag->load(); }
+
+    // Pipeline steps. The list in processPDFPage grows as the layout does.
+    void updateAllPDFScanIndex();
+    void filterAllRunTextArray();
+    void createTextLines();
+    void createPageWithColumn();
+    void createPageXMLObjects();
+    void registerImages();
+
+    void writePageBegin() {}
+    void writePageEnd() {}
+    void writePDFPageBookmark(JXXMLFileWriter* writer);
+    void writePageWithXMLWriter(JXXMLFileWriter* writer, bool flag);
+    void writePageWithWriter_TXT(JXTextFileWriter* writer, bool flag);
+
+    JXDocxDocument* document = nullptr;
+    JXDocx_SectPr sectProperty;
+    // Runs of the page by kind (retained). Text boxes, text paths, images and paths are not
+    // made yet: their arrays stay empty for the steps that will fill them.
+    JXArray* allRunTextArray = nullptr;
+    JXArray* allRunTextBoxArray = nullptr;
+    JXArray* allRunTextPathArray = nullptr;
+    JXArray* allRunImageArray = nullptr;
+    JXArray* allRunPathArray = nullptr;
+    std::vector<JXDocxTextLine> textLines;
+    std::vector<JXDocxPageSection*> pageSectionArray; // owned
+    int nextPdfScanIndex = 0;
+    int nextPictZIndex = -251657498;
+    int nextTextBoxZIndex = 1;
+    float defaultFontSize = 12.0f;
+    JXTransform pageTransform;
+    int pageNumber = 0;
+    int pageIndex = 0;
+    bool isDocumentFirstPage = false;
+    bool isDocumentLastPage = false;
+    bool sectionStartWritten = false;
+    std::atomic<bool>* stopFlag = nullptr;
+};

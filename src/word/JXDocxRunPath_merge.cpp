@@ -1,0 +1,508 @@
+// Merging of line pieces and abutting rectangles into single runs.
+#include "foundation/JXArray.h"
+#include "foundation/JXPath.h"
+#include "word/JXDocxPathInfo.h"
+#include "word/JXDocxRunPath.h"
+#include "word/internal/JXDocxPathHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+using namespace jxpath;
+
+namespace {
+
+// Thin filled boxes become lines: one side under kThinSide, the other over kLongSide.
+constexpr float kThinSide = 5.01f;
+constexpr float kLongSide = 10.02f;
+constexpr float kMinLineWeight = 0.1f;
+// Line pieces join when their weights differ by less than kWeightTolerance, they lie on one
+// line within kAcrossTolerance and their ends come within kAlongReach.
+constexpr float kWeightTolerance = 1.0f;
+constexpr float kSameBoxTolerance = 0.1f;
+constexpr float kAcrossTolerance = 0.25f;
+constexpr float kAlongReach = 3.1f;
+constexpr float kOffsetTolerance = 0.2f;
+// Rectangles that together fill their union up to less than this area form one rectangle.
+constexpr float kFormsRectangleSlack = 7.1f;
+constexpr float kHideOverlap = 1.0f;
+
+bool isLinePiece(int t) {
+    return t == JXDocxRunPathLineType_Horizontal || t == JXDocxRunPathLineType_Vertical ||
+           t == JXDocxRunPathLineType_SmallSquare;
+}
+
+JXRect unionOfBoxes(JXArray* group) {
+    JXRect u = at(group, 0)->boundingBox;
+    for (long i = 1; i < group->count; i++) {
+        u = JXRectUnion(u, at(group, i)->boundingBox);
+    }
+    return u;
+}
+
+void setFrame(JXDocxPathInfo* info, JXRect r) {
+    info->displayX = r.origin.x;
+    info->displayY = r.origin.y;
+    info->displayWidth = r.size.width;
+    info->displayHeight = r.size.height;
+}
+
+// Whether K admits R into its group of line pieces.
+bool touchesLine(JXDocxRunPath* k, JXDocxRunPath* r) {
+    if (k->runJXPath->elementCount == 0 || r->runJXPath->elementCount == 0) {
+        return false;
+    }
+    int kt = k->runLineType, rt = r->runLineType;
+    bool pair;
+    if (kt == JXDocxRunPathLineType_SmallSquare) {
+        pair = rt == JXDocxRunPathLineType_SmallSquare || rt == JXDocxRunPathLineType_Horizontal ||
+               rt == JXDocxRunPathLineType_Vertical;
+    } else if (rt == JXDocxRunPathLineType_SmallSquare) {
+        pair = kt == JXDocxRunPathLineType_Horizontal || kt == JXDocxRunPathLineType_Vertical;
+    } else {
+        pair = kt == rt;
+    }
+    if (!pair) {
+        return false;
+    }
+    if (isEmptyBox(k->boundingBox)) {
+        k->updateBoundingBox();
+        if (isEmptyBox(k->boundingBox)) {
+            return false;
+        }
+    }
+    if (isEmptyBox(r->boundingBox)) {
+        return false;
+    }
+    if (!IsEqualColor(lineColor(k), lineColor(r))) {
+        return false;
+    }
+    JXRect kb = k->boundingBox, rb = r->boundingBox;
+    JXRect u = JXRectUnion(kb, rb);
+    if (IsAlmostEqualRect(u, rb, kSameBoxTolerance) ||
+        IsAlmostEqualRect(u, kb, kSameBoxTolerance)) {
+        return true;
+    }
+    JXRect kg, rg;
+    if (kt == JXDocxRunPathLineType_Horizontal || rt == JXDocxRunPathLineType_Horizontal) {
+        if (std::fabs(u.size.height - kb.size.height) > kAcrossTolerance) {
+            return false;
+        }
+        kg = JXRectInset(kb, -kAlongReach, 0);
+        rg = JXRectInset(rb, -kAlongReach, 0);
+    } else if (kt == JXDocxRunPathLineType_Vertical || rt == JXDocxRunPathLineType_Vertical) {
+        if (std::fabs(u.size.width - kb.size.width) > kAcrossTolerance) {
+            return false;
+        }
+        kg = JXRectInset(kb, 0, -kAlongReach);
+        rg = JXRectInset(rb, 0, -kAlongReach);
+    } else {
+        return false;
+    }
+    if (!JXRectIntersectsRect(rg, kb) && !JXRectIntersectsRect(kg, rb)) {
+        return false;
+    }
+    if (u.size.width > std::max(kb.size.width, rb.size.width) + kOffsetTolerance &&
+        u.size.height > std::max(kb.size.height, rb.size.height) + kOffsetTolerance) {
+        return false;
+    }
+    return true;
+}
+
+// Some run of others drawn before p overlaps it by more than a point.
+bool coveredEarlier(JXDocxRunPath* p, JXArray* others, bool useDisplayRect) {
+    for (long i = 0; others != nullptr && i < others->count; i++) {
+        JXDocxRun* o = dynamic_cast<JXDocxRun*>(others->slots[i]);
+        if (o == nullptr || o->pdfScanIndex >= p->pdfScanIndex) {
+            continue;
+        }
+        JXRect box =
+            useDisplayRect ? o->displayRect() : static_cast<JXDocxRunPath*>(o)->boundingBox;
+        if (overlapsMoreThan(box, p->boundingBox, kHideOverlap)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Fill colour of a filled rectangle, else stroke colour, else the fallback.
+JXDocx_Color lineColorForRect(JXDocxRunPath* p, JXDocx_Color fallback) {
+    if (filled(p)) {
+        return p->pathInfo->fillDocxColor;
+    }
+    if (stroked(p)) {
+        return p->pathInfo->strokeDocxColor;
+    }
+    return fallback;
+}
+
+} // namespace
+
+JXDocxRunPath* JXDocxRunPath::CreateWithOverlapLines(JXArray* group) {
+    if (group == nullptr || group->count == 0) {
+        return nullptr;
+    }
+    JXRect u = unionOfBoxes(group);
+    float g = kMinLineWeight;
+    JXDocxRunPath* m = nullptr;
+    for (long i = 0; i < group->count; i++) {
+        JXDocxRunPath* p = at(group, i);
+        if (stroked(p)) {
+            g = std::max(g, weight(p));
+        }
+        if (p->runLineType == JXDocxRunPathLineType_SmallSquare) {
+            continue;
+        }
+        m = p;
+        break;
+    }
+    if (m == nullptr) {
+        m = at(group, 0);
+    }
+    m->retain();
+    m->boundingBox = u;
+    if (JXDocxPathInfo* info = m->pathInfo) {
+        setFrame(info, u);
+        if (!info->stroked) {
+            info->stroked = true;
+            if (info->filled) {
+                info->setStrokecolor(info->fillJXColor);
+            }
+        }
+        info->filled = false;
+    }
+    JXPath* line = new JXPath();
+    float w;
+    if (u.size.height < u.size.width) {
+        float y = u.origin.y + u.size.height / 2;
+        line->moveTo(u.origin.x, y);
+        line->lineTo(u.origin.x + u.size.width, y);
+        w = std::max(u.size.height, g);
+        m->runLineType = JXDocxRunPathLineType_Horizontal;
+    } else {
+        float x = u.origin.x + u.size.width / 2;
+        line->moveTo(x, u.origin.y);
+        line->lineTo(x, u.origin.y + u.size.height);
+        w = std::max(u.size.width, g);
+        m->runLineType = JXDocxRunPathLineType_Vertical;
+    }
+    if (m->pathInfo != nullptr) {
+        m->pathInfo->strokeweight = w;
+    }
+    m->setRunJXPath(line);
+    line->release();
+    return m;
+}
+
+JXArray* JXDocxRunPath::ConvertRect2LineIfNeed(JXArray* paths) {
+    JXArray* out = new JXArray();
+    for (long i = 0; paths != nullptr && i < paths->count; i++) {
+        JXDocxRunPath* p = at(paths, i);
+        int t = p->runLineType;
+        JXRect b = p->boundingBox;
+        bool thinLong = (b.size.width < kThinSide && b.size.height > kLongSide) ||
+                        (b.size.height < kThinSide && b.size.width > kLongSide);
+        bool paint = stroked(p) ? filled(p) && IsEqualColor(p->pathInfo->strokeDocxColor,
+                                                            p->pathInfo->fillDocxColor)
+                                : filled(p);
+        if (!p->isHaveCurve &&
+            (t == JXDocxRunPathLineType_Shape || t == JXDocxRunPathLineType_SmallSquare ||
+             t == JXDocxRunPathLineType_Rectangle) &&
+            thinLong && paint) {
+            JXArray* one = new JXArray();
+            one->addObject(p);
+            JXDocxRunPath* m = CreateWithOverlapLines(one);
+            if (m != nullptr) {
+                m->release();
+            }
+            one->release();
+        }
+        out->addObject(p);
+    }
+    return out;
+}
+
+JXArray* JXDocxRunPath::FindOverlapLineRunPaths(JXArray* candidates) {
+    if (candidates == nullptr || candidates->count == 0) {
+        return new JXArray();
+    }
+    JXArray* rest = new JXArray(candidates);
+    JXDocxRunPath* seed = nullptr;
+    for (long i = 0; i < rest->count && seed == nullptr; i++) {
+        int t = at(rest, i)->runLineType;
+        if (t == JXDocxRunPathLineType_Horizontal || t == JXDocxRunPathLineType_Vertical) {
+            seed = at(rest, i);
+        }
+    }
+    if (seed == nullptr) {
+        seed = at(rest, 0);
+    }
+    JXArray* group = new JXArray();
+    group->addObject(seed);
+    rest->removeObject(seed);
+    int t = seed->runLineType;
+    float c = thickness(seed);
+    for (long i = 0; i < rest->count; i++) {
+        JXDocxRunPath* r = at(rest, i);
+        int d = r->runLineType;
+        if (d != JXDocxRunPathLineType_SmallSquare && t != JXDocxRunPathLineType_SmallSquare) {
+            if (d != t) {
+                continue;
+            }
+            float diff = stroked(r) ? std::fabs(c - weight(r)) : std::fabs(c);
+            if (!(diff < kWeightTolerance)) {
+                continue;
+            }
+        } else if (d != JXDocxRunPathLineType_SmallSquare) {
+            if (d != JXDocxRunPathLineType_Horizontal && d != JXDocxRunPathLineType_Vertical) {
+                continue;
+            }
+        }
+        bool joins = false;
+        for (long k = 0; k < group->count && !joins; k++) {
+            joins = touchesLine(at(group, k), r);
+        }
+        if (!joins) {
+            continue;
+        }
+        group->addObject(r);
+        if (t == JXDocxRunPathLineType_SmallSquare && d != JXDocxRunPathLineType_SmallSquare) {
+            t = d;
+            c = thickness(r);
+        }
+    }
+    rest->release();
+    return group;
+}
+
+JXArray* JXDocxRunPath::MergeOverlapLinesIfNeed(JXArray* paths) {
+    JXArray* out = new JXArray();
+    if (paths == nullptr) {
+        return out;
+    }
+    paths->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    JXArray* candidates = new JXArray();
+    for (long i = 0; i < paths->count; i++) {
+        JXDocxRunPath* p = at(paths, i);
+        if (isLinePiece(p->runLineType)) {
+            candidates->addObject(p);
+        } else {
+            out->addObject(p);
+        }
+    }
+    while (candidates->count > 0) {
+        JXArray* group = FindOverlapLineRunPaths(candidates);
+        if (group->count <= 1) {
+            JXDocxRunPath* alone = group->count == 1 ? at(group, 0) : at(candidates, 0);
+            out->addObject(alone);
+            candidates->removeObject(alone);
+        } else {
+            JXDocxRunPath* merged = CreateWithOverlapLines(group);
+            for (long i = 0; i < group->count; i++) {
+                if (at(group, i) != merged) {
+                    candidates->removeObject(at(group, i));
+                }
+            }
+            merged->release();
+        }
+        group->release();
+    }
+    candidates->release();
+    out->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    return out;
+}
+
+bool JXDocxRunPath::isRectOverlapRunPath(JXDocxRunPath* other, bool* formsRectangle) {
+    if (other == nullptr || runJXPath->elementCount == 0 || other->runJXPath->elementCount == 0) {
+        return false;
+    }
+    if (isEmptyBox(boundingBox)) {
+        updateBoundingBox();
+        if (isEmptyBox(boundingBox)) {
+            return false;
+        }
+    }
+    if (isEmptyBox(other->boundingBox)) {
+        return false;
+    }
+    JXDocx_Color mine = lineColorForRect(this, JXDocx_Color{0, 0, 0, 1});
+    JXDocx_Color theirs = lineColorForRect(other, mine);
+    if (!IsEqualColor(mine, theirs)) {
+        return false;
+    }
+    float m;
+    if (filled(this) && filled(other)) {
+        m = 1.0f;
+    } else {
+        float a = weight(this), b = weight(other);
+        m = a < 0.5f && b < 0.5f ? 0.375f : (a < 1 && b < 1 ? 0.5f : 0.75f);
+    }
+    JXRect kb = boundingBox, pb = other->boundingBox;
+    if (contains(JXRectInset(pb, -m, -m), kb) || contains(JXRectInset(kb, -m, -m), pb)) {
+        return true;
+    }
+    if (formsRectangle != nullptr) {
+        *formsRectangle = false;
+    }
+    JXRect u = JXRectUnion(kb, pb);
+    float shared = intersectionArea(kb, pb);
+    if (std::fabs((area(kb) + area(pb)) - (area(u) + shared)) < kFormsRectangleSlack) {
+        if (formsRectangle != nullptr) {
+            *formsRectangle = true;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool JXDocxRunPath::IsHiddenRunPaths(JXArray* group, int minIndex, JXArray* others) {
+    if (group == nullptr || group->count == 0 || others == nullptr || others->count == 0) {
+        return false;
+    }
+    JXArray* late = new JXArray();
+    for (long i = 0; i < others->count; i++) {
+        if (at(others, i)->pdfScanIndex >= minIndex) {
+            late->addObject(at(others, i));
+        }
+    }
+    bool hidden = false;
+    for (long i = 0; i < group->count && !hidden && late->count > 0; i++) {
+        JXDocxRunPath* q = at(group, i);
+        if (q->pdfScanIndex >= minIndex) {
+            hidden = coveredEarlier(q, late, false);
+        }
+    }
+    late->release();
+    return hidden;
+}
+
+JXDocxRunPath* JXDocxRunPath::CreateRunPathWithOverlapRectangles(JXArray* group) {
+    if (group == nullptr || group->count == 0) {
+        return nullptr;
+    }
+    JXRect u = unionOfBoxes(group);
+    JXDocxRunPath* m = at(group, 0);
+    m->retain();
+    m->boundingBox = u;
+    if (JXDocxPathInfo* info = m->pathInfo) {
+        setFrame(info, u);
+        if (info->stroked && !info->filled) {
+            info->setFillcolor(info->strokeJXColor);
+        }
+        info->strokeweight = 0;
+        info->stroked = false;
+        info->filled = true;
+    }
+    JXPath* rect = new JXPath();
+    rect->addRect(u);
+    m->setRunJXPath(rect);
+    rect->release();
+    m->runLineType = JXDocxRunPathLineType_Rectangle;
+    m->setClipPaths(nullptr);
+    return m;
+}
+
+JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* images, JXArray*) {
+    JXArray* result = new JXArray();
+    if (paths == nullptr) {
+        return result;
+    }
+    JXArray* candidates = new JXArray();
+    for (long i = 0; i < paths->count; i++) {
+        JXDocxRunPath* p = at(paths, i);
+        bool plainFill = filled(p) && (!stroked(p) || IsEqualColor(p->pathInfo->strokeDocxColor,
+                                                                   p->pathInfo->fillDocxColor));
+        if (p->runLineType == JXDocxRunPathLineType_Rectangle && plainFill) {
+            candidates->addObject(p);
+        } else {
+            result->addObject(p);
+        }
+    }
+    JXArray* blockers = new JXArray(result);
+    // Blockers and images stay put, so a candidate's answer holds until its own box changes
+    // (only a merged rectangle's does); asking once keeps large pages from going cubic.
+    std::unordered_map<JXDocxRunPath*, bool> blockedCache;
+    auto isBlocked = [&](JXDocxRunPath* p) {
+        auto found = blockedCache.find(p);
+        if (found != blockedCache.end()) {
+            return found->second;
+        }
+        bool blocked = coveredEarlier(p, blockers, false) || coveredEarlier(p, images, true);
+        blockedCache[p] = blocked;
+        return blocked;
+    };
+
+    if (candidates->count < 2) {
+        result->addObjectsFromArray(candidates);
+        candidates->removeAllObjects();
+    }
+    while (candidates->count > 0) {
+        JXArray* group = new JXArray();
+        group->addObject(at(candidates, 0));
+        JXDocxRunPath* seed = at(candidates, 0);
+        for (long ci = 0; ci < candidates->count; ci++) {
+            JXDocxRunPath* p = at(candidates, ci);
+            if (p == seed || group->containObject(p)) {
+                continue;
+            }
+            // Something drawn between would end up under the merged rectangle.
+            if (isBlocked(p)) {
+                continue;
+            }
+            JXArray* members = new JXArray(group);
+            bool complete = false;
+            for (long k = 0; k < members->count; k++) {
+                bool forms = false;
+                if (!at(members, k)->isRectOverlapRunPath(p, &forms)) {
+                    continue;
+                }
+                group->addObject(p);
+                if (!JXDocxRun::IsPDFScanIndexContinue(group)) {
+                    JXDocxRunPath* largest = at(group, 0);
+                    for (long g = 1; g < group->count; g++) {
+                        if (area(at(group, g)->boundingBox) > area(at(group, 0)->boundingBox)) {
+                            largest = at(group, g);
+                        }
+                    }
+                    JXDocxRun* latest = JXDocxRun::FindMaxPDFScanIndex(group);
+                    if (largest->pdfScanIndex >= latest->pdfScanIndex) {
+                        break; // stays; next candidate
+                    }
+                    JXArray* outside = new JXArray(candidates);
+                    outside->removeObjectsInArray(group);
+                    bool hidden = IsHiddenRunPaths(group, largest->pdfScanIndex, outside);
+                    outside->release();
+                    if (hidden) {
+                        group->removeObject(p);
+                        continue;
+                    }
+                }
+                complete = forms;
+                break;
+            }
+            members->release();
+            if (complete) {
+                break;
+            }
+        }
+        if (group->count == 1) {
+            result->addObject(at(group, 0));
+            candidates->removeObject(at(group, 0));
+        } else {
+            JXDocxRunPath* merged = CreateRunPathWithOverlapRectangles(group);
+            blockedCache.erase(merged);
+            for (long g = 0; g < group->count; g++) {
+                if (at(group, g) != merged) {
+                    candidates->removeObject(at(group, g));
+                }
+            }
+            merged->release();
+        }
+        group->release();
+    }
+    candidates->release();
+    blockers->release();
+    result->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    return result;
+}

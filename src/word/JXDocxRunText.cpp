@@ -1,0 +1,501 @@
+#include "word/JXDocxRunText.h"
+
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTextFileWriter.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "word/JXDocxUtilities.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// Duplicate text drawn twice (fake bold, shadows): left edges and baselines this close.
+constexpr float kDuplicateXTolerance = 1.5f;
+constexpr float kDuplicateBaseTolerance = 1.0f;
+// Runs whose baselines differ by less than this sit on one line.
+constexpr float kSameBaseLineTolerance = 1.0f;
+
+const char* const kSymbolFontWords[] = {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"};
+
+bool isBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+const char* chars(JXString* s) {
+    return s != nullptr && s->buffer != nullptr ? s->buffer : "";
+}
+
+JXDocxRunText* textAt(JXArray* a, long i) {
+    return static_cast<JXDocxRunText*>(a->slots[i]);
+}
+
+// Trailing white-space characters of the text.
+int trailingBlanks(JXString* s) {
+    const char* t = chars(s);
+    int n = 0;
+    for (long i = static_cast<long>(strlen(t)) - 1; i >= 0 && isBlankByte(t[i]); i--) {
+        n++;
+    }
+    return n;
+}
+
+float widthOf(const char* font, float size, bool bold, JXString* text) {
+    JXString* name = new JXString(-1, font);
+    float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(name, size, bold, text);
+    name->release();
+    return w;
+}
+
+bool fontExists(const char* font, bool fullMatch) {
+    JXString* name = new JXString(-1, font);
+    bool found = JXPDFFontUtilities::SystemFont_IsFontNameExist(name, fullMatch);
+    name->release();
+    return found;
+}
+
+} // namespace
+
+JXDocxRunText::JXDocxRunText()
+    : text(new JXString()), spaceWidth(0), pdfSpaceWidth(0), textWidth(0), insideSpacing(0),
+      outsideSpacing(0), htmlSpacing(0), language(new JXString(-1, "en-US")), textBlockIndex(0),
+      ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false), wordLineHeight(0),
+      textScanIndex(0), textScanLength(1) {
+    rProperty = JXDocxUtilities::defaultRProperty();
+}
+
+JXDocxRunText::~JXDocxRunText() {
+    text->release();
+    language->release();
+}
+
+JXObject* JXDocxRunText::copy() {
+    JXDocxRunText* r = new JXDocxRunText();
+    r->rProperty = rProperty;
+    r->setRunText(text);
+    r->language->release();
+    r->language = new JXString(language);
+    r->spaceWidth = spaceWidth;
+    r->pdfSpaceWidth = pdfSpaceWidth;
+    r->textWidth = textWidth;
+    r->insideSpacing = insideSpacing;
+    r->outsideSpacing = outsideSpacing;
+    r->htmlSpacing = htmlSpacing;
+    r->textBlockIndex = textBlockIndex;
+    r->ShowTextIndex = ShowTextIndex;
+    r->startsWithBlank = startsWithBlank;
+    r->endsWithBlank = endsWithBlank;
+    r->wordLineHeight = wordLineHeight;
+    r->textScanIndex = textScanIndex;
+    r->textScanLength = textScanLength;
+    return r;
+}
+
+JXRect JXDocxRunText::displayRect() {
+    return ctmInfo.frame;
+}
+
+// ---- text and blanks ----
+
+void JXDocxRunText::setRunText(JXString* newText) {
+    if (newText != text) {
+        JXString* old = text;
+        text = newText != nullptr ? new JXString(newText) : new JXString();
+        old->release();
+    }
+    const char* t = chars(text);
+    size_t n = strlen(t);
+    startsWithBlank = n > 0 && isBlankByte(t[0]);
+    endsWithBlank = n > 0 && isBlankByte(t[n - 1]);
+}
+
+bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
+    if (other == nullptr || text->length() == 0 || other->text->length() == 0) {
+        return false;
+    }
+    return strcmp(chars(text), chars(other->text)) == 0 &&
+           std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= kDuplicateXTolerance &&
+           std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) <= kDuplicateBaseTolerance &&
+           IsEqualRPr(rProperty, other->rProperty);
+}
+
+bool JXDocxRunText::isBankSpaceRunText() {
+    if (rProperty.underline != 0 || rProperty.strike != 0) {
+        return false;
+    }
+    const char* t = chars(text);
+    if (t[0] == '\0') {
+        return false;
+    }
+    for (; *t != '\0'; t++) {
+        if (!isBlankByte(*t)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool JXDocxRunText::isSymbolFontName() {
+    char name[sizeof(rProperty.fontNames[0])];
+    memcpy(name, rProperty.fontNames[0], sizeof(name));
+    name[sizeof(name) - 1] = '\0';
+    for (const char* word : kSymbolFontWords) {
+        if (strstr(name, word) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+JXRect JXDocxRunText::trimBehindTextRect() {
+    JXRect r = ctmInfo.frame;
+    r.size.width -= spaceWidth * static_cast<float>(trailingBlanks(text));
+    return r;
+}
+
+float JXDocxRunText::addBlankSpaceTextBehind() {
+    long oldLength = text->length();
+    float share = oldLength > 0 ? insideSpacing / static_cast<float>(oldLength) : 0.0f;
+    JXString* longer = new JXString(-1, chars(text));
+    longer->appendChars(" ");
+    setRunText(longer);
+    longer->release();
+    insideSpacing += share;
+    textWidth += spaceWidth;
+    ctmInfo = JXPDFCTMInfo_AddSpaceBehind(ctmInfo, spaceWidth + share);
+    endsWithBlank = true;
+    return spaceWidth;
+}
+
+JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
+    if (pdfScanLength < 2) {
+        return nullptr;
+    }
+    if (removed != nullptr) {
+        *removed = false;
+    }
+    if (endsWithBlank) {
+        long length = text->length();
+        float share = length > 0 ? insideSpacing / static_cast<float>(length) : 0.0f;
+        // The trailing blank is one ASCII byte; the constructor counts bytes, not characters.
+        JXString* shorter = new JXString(text, 0, static_cast<long>(text->byteLength) - 1);
+        setRunText(shorter);
+        shorter->release();
+        insideSpacing -= share;
+        endsWithBlank = false;
+        textWidth -= spaceWidth;
+        ctmInfo.frame.size.width -= spaceWidth;
+        ctmInfo.xRight = ctmInfo.xLeft + ctmInfo.frame.size.width;
+        pdfScanLength = pdfScanLength > 1 ? pdfScanLength - 1 : 1;
+        if (removed != nullptr) {
+            *removed = true;
+        }
+    }
+    JXDocxRunText* space = new JXDocxRunText();
+    space->rProperty = rProperty;
+    space->rProperty.spacing = 0;
+    space->isInAnnotation = isInAnnotation;
+    space->setPdfScanIndex(pdfScanIndex + pdfScanLength);
+    space->pdfScanLength = 1;
+    space->textBlockIndex = textBlockIndex;
+    space->ShowTextIndex = ShowTextIndex;
+    float right = ctmInfo.frame.origin.x + ctmInfo.frame.size.width;
+    float top = ctmInfo.frame.origin.y;
+    float height = ctmInfo.frame.size.height;
+    space->ctmInfo = ctmInfo;
+    space->ctmInfo.frame = JXRect{{right, top}, {spaceWidth, height}};
+    space->ctmInfo.xLeft = right;
+    space->ctmInfo.xRight = right + spaceWidth;
+    space->ctmInfo.yTop = space->ctmInfo.yTop2 = top;
+    space->ctmInfo.yBottom = space->ctmInfo.yBottom2 = top + height;
+    space->ctmInfo.topLeft = JXPoint{right, top};
+    space->ctmInfo.bottomLeft = JXPoint{right, top + height};
+    JXString* blank = new JXString(-1, " ");
+    space->setRunText(blank);
+    blank->release();
+    space->textWidth = spaceWidth;
+    space->spaceWidth = spaceWidth;
+    space->insideSpacing = 0;
+    space->outsideSpacing = 0;
+    return space;
+}
+
+float JXDocxRunText::doubleBottomLine() {
+    float h = wordLineHeight > 1 ? wordLineHeight : ctmInfo.frame.size.height;
+    return ctmInfo.frame.origin.y + 2 * h + 1;
+}
+
+// ---- arrays ----
+
+int JXDocxRunText::UpdateRunTextArrayPDFScanIndex(JXArray* runs) {
+    if (runs == nullptr) {
+        return 0;
+    }
+    runs->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    for (long i = 0; i < runs->count; i++) {
+        textAt(runs, i)->textScanIndex = static_cast<int32_t>(i);
+        textAt(runs, i)->textScanLength = 1;
+    }
+    return static_cast<int>(runs->count);
+}
+
+JXRect JXDocxRunText::FrameOfRunTextArray(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0) {
+        return JXRectZero;
+    }
+    JXRect u = textAt(runs, 0)->ctmInfo.frame;
+    for (long i = 1; i < runs->count; i++) {
+        u = JXRectUnion(u, textAt(runs, i)->ctmInfo.frame);
+    }
+    return u;
+}
+
+JXDocxRunText* JXDocxRunText::FindBottomAfterRunText(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0) {
+        return nullptr;
+    }
+    JXDocxRunText* best = textAt(runs, 0);
+    float bestLine = best->doubleBottomLine();
+    for (long i = 1; i < runs->count; i++) {
+        float line = textAt(runs, i)->doubleBottomLine();
+        if (line > bestLine) {
+            best = textAt(runs, i);
+            bestLine = line;
+        }
+    }
+    return best;
+}
+
+JXDocxRunText* JXDocxRunText::FindMinBaseLineRunText(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0) {
+        return nullptr;
+    }
+    JXDocxRunText* best = textAt(runs, 0);
+    for (long i = 1; i < runs->count; i++) {
+        if (textAt(runs, i)->ctmInfo.yBase < best->ctmInfo.yBase) {
+            best = textAt(runs, i);
+        }
+    }
+    return best;
+}
+
+JXArray* JXDocxRunText::CollectSameBaseLineRunTexts(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0) {
+        return nullptr;
+    }
+    JXArray* out = new JXArray();
+    JXDocxRunText* first = textAt(runs, 0);
+    out->addObject(first);
+    for (long i = 1; i < runs->count; i++) {
+        if (std::fabs(textAt(runs, i)->ctmInfo.yBase - first->ctmInfo.yBase) <
+            kSameBaseLineTolerance) {
+            out->addObject(textAt(runs, i));
+        }
+    }
+    return out;
+}
+
+JXArray* JXDocxRunText::CollectTextBoxRunTexts(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0) {
+        return nullptr;
+    }
+    // Gap thresholds, in space widths of the left run.
+    constexpr float kOverlapShare = 0.75f; // of the left text's width
+    constexpr float kSmallGapShare = 1.0f / 3.0f;
+    constexpr float kOneCharGapShare = 0.5f;
+    constexpr float kTabGapShare = 1.5f;
+    constexpr float kNextLineShare = 1.5f; // of the em size
+    JXArray* out = new JXArray();
+    JXDocxRunText* left = textAt(runs, 0);
+    out->addObject(left);
+    for (long i = 1; i < runs->count; i++) {
+        JXDocxRunText* right = textAt(runs, i);
+        float dy = std::fabs(right->ctmInfo.yBase - left->ctmInfo.yBase);
+        float dx = right->ctmInfo.xLeft - left->ctmInfo.xRight;
+        float s = left->pdfSpaceWidth;
+        if (dy >= kSameBaseLineTolerance) {
+            bool continues = dy < kNextLineShare * left->ctmInfo.fontSize.width &&
+                             right->textScanIndex == left->textScanIndex + 1 &&
+                             dx < kTabGapShare * s;
+            if (!continues) {
+                break;
+            }
+            out->addObject(right);
+            left = right;
+            continue;
+        }
+        bool spacedInside = dx < left->insideSpacing && left->pdfSpaceWidth > dx + 0.1f &&
+                            right->pdfSpaceWidth > dx + 0.1f;
+        if (dx < -kOverlapShare * left->textWidth) {
+            break;
+        }
+        if (dx < std::fmax(1.0f, s * kSmallGapShare)) {
+            left->outsideSpacing += dx / 2;
+            right->outsideSpacing += dx / 2;
+        } else if (left->text->length() == 1 && dx < kOneCharGapShare * s) {
+            left->outsideSpacing += dx;
+        } else if (!(dx < kTabGapShare * s)) {
+            break;
+        } else if (spacedInside) {
+            left->outsideSpacing += dx;
+        } else if (left->endsWithBlank || right->startsWithBlank) {
+            left->outsideSpacing += dx;
+        } else {
+            JXDocxRunText* space = left->splitBankSpaceRunTextBehind(nullptr);
+            if (space != nullptr) {
+                space->outsideSpacing += dx - space->textWidth;
+                out->addObject(space);
+                space->release();
+            } else {
+                float w = left->addBlankSpaceTextBehind();
+                left->outsideSpacing += dx - w;
+            }
+        }
+        out->addObject(right);
+        left = right;
+    }
+    return out;
+}
+
+JXArray* JXDocxRunText::FindSameAnnotionRunText(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0) {
+        return nullptr;
+    }
+    JXArray* out = new JXArray();
+    JXDocxRunText* first = textAt(runs, 0);
+    out->addObject(first);
+    for (long i = 1; i < runs->count; i++) {
+        JXDocxRunText* r = textAt(runs, i);
+        if (r->isInAnnotation == first->isInAnnotation &&
+            r->pdfAnnotationIndex == first->pdfAnnotationIndex) {
+            out->addObject(r);
+        }
+    }
+    return out;
+}
+
+JXArray* JXDocxRunText::FindGroupSameAnnotionRunText(JXArray* runs) {
+    JXArray* groups = new JXArray();
+    while (runs != nullptr && runs->count > 0) {
+        JXArray* group = FindSameAnnotionRunText(runs);
+        for (long i = 0; i < group->count; i++) {
+            runs->removeObject(group->slots[i]);
+        }
+        groups->addObject(group);
+        group->release();
+    }
+    return groups;
+}
+
+// ---- fonts ----
+
+float JXDocxRunText::optimizePropertyAtStart(bool) {
+    float previous = pdfSpaceWidth;
+    float entryWidth = textWidth;
+    pdfSpaceWidth = spaceWidth;
+
+    float oldSize = rProperty.sz;
+    float size = std::round(oldSize * 2.0f) / 2.0f;
+    float ratio = oldSize > 0 ? size / oldSize : 1.0f;
+    textWidth = entryWidth * ratio;
+    float pending = entryWidth - textWidth + insideSpacing;
+    float pendingSpace = spaceWidth * ratio;
+
+    if (rProperty.caps) {
+        JXString* upper = text->uppercaseString();
+        if (upper != nullptr) {
+            setRunText(upper);
+        }
+    }
+
+    char font[sizeof(rProperty.fontNames[0])];
+    memcpy(font, rProperty.fontNames[0], sizeof(font));
+    font[sizeof(font) - 1] = '\0';
+    char replacement[sizeof(rProperty.replaceFontNames[0])];
+    memcpy(replacement, rProperty.replaceFontNames[0], sizeof(replacement));
+    replacement[sizeof(replacement) - 1] = '\0';
+
+    JXString* blank = new JXString(-1, " ");
+    if (font[0] != '\0' && fontExists(font, true)) {
+        float w = widthOf(font, size, rProperty.bold, text);
+        if (w > 0) {
+            textWidth = w;
+            pending = entryWidth - w + insideSpacing;
+        }
+        float sw = widthOf(font, size, rProperty.bold, blank);
+        if (sw > 0) {
+            pendingSpace = sw;
+        }
+    } else if (replacement[0] != '\0' && fontExists(replacement, false)) {
+        float w = widthOf(replacement, size, rProperty.bold, text);
+        if (w < 0.1f) {
+            w = widthOf(replacement, size, false, text);
+        }
+        long length = text->length();
+        float limit = length > 0 ? static_cast<float>(length) * size * 2 : size * 2;
+        if (w >= 0.1f && w <= limit && w > 0) {
+            textWidth = w;
+            pending = entryWidth - w + insideSpacing;
+        }
+        for (int i = 0; i < 4; i++) {
+            memcpy(rProperty.fontNames[i], rProperty.replaceFontNames[i],
+                   sizeof(rProperty.fontNames[i]));
+            rProperty.fontNames[i][sizeof(rProperty.fontNames[i]) - 1] = '\0';
+        }
+        float sw = widthOf(replacement, size, rProperty.bold, blank);
+        if (sw > 0) {
+            pendingSpace = sw;
+        }
+    }
+    blank->release();
+
+    rProperty.spacing = pending;
+    rProperty.sz = size;
+    rProperty.sizeCs = size;
+    spaceWidth = pendingSpace;
+    insideSpacing = pending;
+    if (pdfSpaceWidth < 0.1f) {
+        pdfSpaceWidth = spaceWidth;
+    }
+    wordLineHeight = 0;
+    return previous;
+}
+
+// ---- writers ----
+
+void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
+    const char* t = chars(text);
+    if (w == nullptr || t[0] == '\0') {
+        return;
+    }
+    JXDocx_RPr r = rProperty;
+    long length = text->length();
+    r.spacing = length >= 2 ? outsideSpacing / static_cast<float>(length) : outsideSpacing;
+    const char* lang = chars(language);
+    if (lang[0] != '\0' && strcasecmp(lang, "en-us") != 0) {
+        snprintf(r.lang, sizeof(r.lang), "%s", lang);
+    }
+    w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("r"));
+    JXDocxUtilities::WriteRProperty(r, w);
+    w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("t"));
+    // Word drops white space at either end of a text element unless told to keep it, which
+    // would join the words on both sides of a run boundary.
+    if (startsWithBlank || endsWithBlank) {
+        w->writeAttribute(const_cast<char*>("xml:space"), const_cast<char*>("preserve"));
+    }
+    w->writeCharacters(const_cast<char*>(t));
+    w->writeEndElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("t"));
+    w->writeEndElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("r"));
+}
+
+void JXDocxRunText::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
+    const char* t = chars(text);
+    if (w != nullptr && t[0] != '\0') {
+        w->writeCharacters(const_cast<char*>(t));
+    }
+}

@@ -1,0 +1,89 @@
+// One piece of text of the Word page model: its characters, run properties, placement and the
+// measured widths the layout needs to reproduce the PDF's spacing. Operations on arrays return
+// new arrays owned by the caller (null where noted) and leave their inputs unchanged unless
+// stated. Lengths are in points.
+#pragma once
+
+#include "word/JXDocxObject.h"
+
+class JXString;
+
+class JXDocxRunText : public JXDocxRun {
+public:
+    JXDocxRunText();
+    ~JXDocxRunText() override;
+
+    // The text, widths and properties; a new drawing order and no placement.
+    JXObject* copy() override;
+    const char* idClassName() override { return "P13JXDocxRunText"; }
+    const char* className() override { return "JXDocxRunText"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    // Nothing without text; else w:r with its properties and w:t.
+    void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    // The text unchanged; the flag has no effect.
+    void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    // The frame.
+    JXRect displayRect() override;
+
+    // ---- text and blanks ----
+    // Replaces the text by a copy (empty for null) and updates the two blank flags.
+    void setRunText(JXString* text);
+    bool isDuplicateRunText(JXDocxRunText* other);
+    // White space only, and neither underlined nor struck through.
+    bool isBankSpaceRunText();
+    bool isSymbolFontName();
+    // The frame less one space width per trailing white-space character.
+    JXRect trimBehindTextRect();
+    // Appends one space; returns the space width.
+    float addBlankSpaceTextBehind();
+    // A new space run (owned by the caller) taking over the run's last drawing index, or null
+    // when the run covers fewer than two indexes; *removed tells whether a trailing blank left
+    // this run (untouched when null is returned).
+    JXDocxRunText* splitBankSpaceRunTextBehind(bool* removed);
+    // The y two line heights below the run's top.
+    float doubleBottomLine();
+
+    // ---- arrays of text runs ----
+    // Sorts by drawing order and numbers textScanIndex 0..n-1; returns the count.
+    static int UpdateRunTextArrayPDFScanIndex(JXArray* runs);
+    // Union of the frames; zero for null or empty.
+    static JXRect FrameOfRunTextArray(JXArray* runs);
+    // Borrowed; null for null or empty. Ties keep the earlier run.
+    static JXDocxRunText* FindBottomAfterRunText(JXArray* runs);
+    static JXDocxRunText* FindMinBaseLineRunText(JXArray* runs);
+    // New arrays; null for null or empty.
+    static JXArray* CollectSameBaseLineRunTexts(JXArray* runs);
+    // The runs of one text-box line joined by the gap rules; may move spacing into the runs,
+    // append blanks and create space runs (which the result holds).
+    static JXArray* CollectTextBoxRunTexts(JXArray* runs);
+    static JXArray* FindSameAnnotionRunText(JXArray* runs);
+    // An array of groups, one per annotation; empties the given array.
+    static JXArray* FindGroupSameAnnotionRunText(JXArray* runs);
+
+    // ---- fonts ----
+    // Rounds the size to half points and adapts the run to the installed fonts; the flag only
+    // labels diagnostics. Returns the previous pdfSpaceWidth.
+    float optimizePropertyAtStart(bool atStart);
+
+    // Never null after construction.
+    JXString* text;
+    float spaceWidth;
+    // Space width before optimizePropertyAtStart changed the font.
+    float pdfSpaceWidth;
+    float textWidth;
+    float insideSpacing;
+    // Extra spacing the writer spreads over the characters.
+    float outsideSpacing;
+    // Spacing the HTML writer adds; 0 at construction.
+    float htmlSpacing;
+    // Never null after construction; "en-US" at first.
+    JXString* language;
+    int32_t textBlockIndex;
+    int32_t ShowTextIndex;
+    bool startsWithBlank;
+    bool endsWithBlank;
+    float wordLineHeight;
+    int32_t textScanIndex;
+    int32_t textScanLength;
+};

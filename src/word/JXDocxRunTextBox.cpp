@@ -1,0 +1,357 @@
+#include "word/JXDocxRunTextBox.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXColor.h"
+#include "foundation/JXTextFileWriter.h"
+#include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxColorText.h"
+#include "word/internal/JXDocxVML.h"
+
+#include <cstdio>
+
+namespace {
+
+// Rotations within this many degrees of 90, 180 or 270 count as that rotation.
+constexpr float kRotationBucketTolerance = 5.0f;
+
+void takeRef(JXObject** slot, JXObject* value) {
+    if (value != nullptr) {
+        value->retain();
+    }
+    if (*slot != nullptr) {
+        (*slot)->release();
+    }
+    *slot = value;
+}
+
+} // namespace
+
+// ---- JXDocxRunTextBox ----
+
+JXDocxRunTextBox::JXDocxRunTextBox()
+    : textBoxInfo(nullptr), paragraphs(new JXArray()), pageSections(new JXArray()) {}
+
+JXDocxRunTextBox::~JXDocxRunTextBox() {
+    paragraphs->release();
+    pageSections->release();
+    if (textBoxInfo != nullptr) {
+        textBoxInfo->release();
+    }
+}
+
+JXObject* JXDocxRunTextBox::copy() {
+    JXDocxRunTextBox* b = new JXDocxRunTextBox();
+    b->rProperty = rProperty;
+    if (textBoxInfo != nullptr) {
+        b->textBoxInfo = static_cast<JXDocxTextBoxInfo*>(textBoxInfo->copy());
+    }
+    b->setParagraphs(paragraphs);
+    b->setPageSections(pageSections);
+    return b;
+}
+
+void JXDocxRunTextBox::setTextBoxInfo(JXDocxTextBoxInfo* info) {
+    JXObject* slot = textBoxInfo;
+    takeRef(&slot, info);
+    textBoxInfo = static_cast<JXDocxTextBoxInfo*>(slot);
+}
+
+void JXDocxRunTextBox::setParagraphs(JXArray* array) {
+    JXArray* next = array != nullptr ? array->retain() : new JXArray();
+    paragraphs->release();
+    paragraphs = next;
+}
+
+void JXDocxRunTextBox::setPageSections(JXArray* array) {
+    JXArray* next = array != nullptr ? array->retain() : new JXArray();
+    pageSections->release();
+    pageSections = next;
+}
+
+JXRect JXDocxRunTextBox::displayRect() {
+    return textBoxInfo != nullptr ? textBoxInfo->displayRect() : JXRectZero;
+}
+
+JXDocxRunPictInfo* JXDocxRunTextBox::getPictInfo() {
+    return textBoxInfo;
+}
+
+JXArray* JXDocxRunTextBox::allRunTextArray() {
+    JXArray* out = new JXArray();
+    if (gl_docxLayoutHooks.collectAllRunTextArray == nullptr) {
+        return out;
+    }
+    JXArray* parts = pageSections->count > 0 ? pageSections : paragraphs;
+    for (long i = 0; i < parts->count; i++) {
+        JXArray* texts = gl_docxLayoutHooks.collectAllRunTextArray(parts->slots[i]);
+        if (texts != nullptr) {
+            out->addObjectsFromArray(texts);
+            texts->release();
+        }
+    }
+    return out;
+}
+
+int JXDocxRunTextBox::RotationOfRunTextBoxArray(JXArray* boxes) {
+    static const int kRotations[4] = {0, 90, 180, 270};
+    int counts[4] = {0, 0, 0, 0};
+    if (boxes == nullptr) {
+        return 0;
+    }
+    for (long i = 0; i < boxes->count; i++) {
+        JXDocxRunTextBox* box = dynamic_cast<JXDocxRunTextBox*>(boxes->slots[i]);
+        if (box == nullptr) {
+            continue;
+        }
+        float r = box->textBoxInfo != nullptr ? box->textBoxInfo->rotation : 0;
+        int bucket = 0;
+        for (int k = 1; k < 4; k++) {
+            if (r > kRotations[k] - kRotationBucketTolerance &&
+                r < kRotations[k] + kRotationBucketTolerance) {
+                bucket = k;
+            }
+        }
+        counts[bucket]++;
+    }
+    int best = 0;
+    for (int k = 1; k < 4; k++) {
+        if (counts[k] > counts[best]) {
+            best = k;
+        }
+    }
+    return kRotations[best];
+}
+
+// ---- writers ----
+
+void JXDocxRunTextBox::writeWithXMLWriter(JXXMLFileWriter* w) {
+    if (w == nullptr) {
+        return;
+    }
+    jxvml::startW(w, "r");
+    JXDocxUtilities::WriteRProperty(rProperty, w);
+    jxvml::startW(w, "pict");
+    _writeTextBox(w);
+    w->writeEndElement(); // w:pict
+    w->writeEndElement(); // w:r
+}
+
+void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
+    JXDocxTextBoxInfo empty;
+    JXDocxTextBoxInfo* info = textBoxInfo != nullptr ? textBoxInfo : &empty;
+    float x = info->displayX, y = info->displayY;
+    float width = info->displayWidth, height = info->displayHeight;
+    float rotation = info->rotation;
+
+    jxvml::startV(w, "shape");
+    jxvml::plain(w, "id", "TextBox 1");
+    w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spid"),
+                                   const_cast<char*>("_x0000_t202"));
+    jxvml::plain(w, "type", "#_x0000_t202");
+
+    jxvml::Style style;
+    style.add("position:%s;", "absolute");
+    style.add("left:%0.0f;", 0.0);
+    style.add("text-align:%s;", "left");
+    style.add("mso-position-horizontal-relative:%s;", "page");
+    if (rotation == 90 || rotation == 180 || rotation == 270) {
+        style.add("margin-left:%0.0fpt;", rotation == 270 ? x : x - width);
+        style.add("margin-top:%0.0fpt;", rotation == 270 ? y - height : y);
+        style.add("width:%0.0fpt;", width);
+        style.add("height:%0.0fpt;", height);
+        style.add("mso-position-vertical-relative:%s;", "page");
+    } else {
+        style.add("margin-left:%0.0fpt;", x);
+        style.add("width:%0.0fpt;", width);
+        style.add("height:%0.0fpt;", height);
+        if (anchorParagraph != nullptr && gl_docxLayoutHooks.paragraphContentTop != nullptr) {
+            style.add("mso-position-vertical-relative:%s;", "paragraph");
+            style.add("margin-top:%0.0fpt;",
+                      y - gl_docxLayoutHooks.paragraphContentTop(anchorParagraph));
+        } else {
+            style.add("mso-position-vertical-relative:%s;", "page");
+            style.add("margin-top:%0.2fpt;", y);
+        }
+    }
+    style.add("z-index:%d;", pictZIndex);
+    if (rotation == 180) {
+        style.add("rotation:%s;", "180");
+        style.add("mso-wrap-edited:f;");
+    }
+    style.add("mso-wrap-style:%s;", "square");
+    style.add("mso-wrap-distance-left:%0.0fpt;", info->distanceLeft);
+    style.add("mso-wrap-distance-top:%0.0fpt;", info->distanceTop);
+    style.add("mso-wrap-distance-right:%0.0fpt;", info->distanceRight);
+    style.add("mso-wrap-distance-bottom:%0.0fpt;", info->distanceBottom);
+    style.add("v-text-anchor:%s", "top");
+    jxvml::plain(w, "style", style.text.c_str());
+
+    jxvml::plain(w, "filled", info->filled ? "t" : "f");
+    if (info->filled) {
+        jxvml::plain(w, "fillcolor", info->fillcolorString().c_str());
+    }
+    jxvml::plain(w, "stroked", info->stroked ? "t" : "f");
+    if (info->stroked) {
+        w->writeAttribute(const_cast<char*>("strokeweight"), "%0.0fpt", info->strokeWeight);
+        jxvml::plain(w, "strokecolor", info->strokecolorString().c_str());
+    }
+    if (info->stroked && info->strokeDash != nullptr && info->strokeDash->count > 0) {
+        const char* dash =
+            LineDashTypeStringForDashPattern(info->strokeDash, info->strokeWeight, 2006);
+        jxvml::startV(w, "stroke");
+        if (dash != nullptr) {
+            jxvml::plain(w, "dashstyle", dash);
+        }
+        if (info->strokeDashPhase > 0) {
+            jxvml::plain(w, "dashPhase", info->strokeDashPhaseString().c_str());
+        }
+        w->writeEndElement();
+    }
+
+    jxvml::startV(w, "textbox");
+    const char* flow = rotation == 90 ? "layout-flow:vertical;mso-layout-flow-alt:right-to-left"
+                       : rotation == 180
+                           ? "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"
+                       : rotation == 270 ? "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top"
+                                         : "mso-fit-shape-to-text:t";
+    jxvml::plain(w, "style", flow);
+    jxvml::plain(w, "inset", "0pt,0pt,0pt,0pt");
+    jxvml::startW(w, "txbxContent");
+    _writeParagraphs(w);
+    w->writeEndElement(); // w:txbxContent
+    w->writeEndElement(); // v:textbox
+
+    w->writeStartElementWithNamespace(gl_namespace_xmlns_w10, const_cast<char*>("wrap"));
+    jxvml::plain(w, "anchorx", "page");
+    jxvml::plain(w, "anchory", "page");
+    w->writeEndElement();
+    w->writeEndElement(); // v:shape
+}
+
+void JXDocxRunTextBox::_writeParagraphs(JXXMLFileWriter* w) {
+    if (pageSections->count > 0) {
+        for (long i = 0; i < pageSections->count; i++) {
+            JXObject* section = pageSections->slots[i];
+            if (gl_docxLayoutHooks.writePageSectionXML != nullptr) {
+                gl_docxLayoutHooks.writePageSectionXML(section, w, false);
+            } else if (JXDocxObject* o = dynamic_cast<JXDocxObject*>(section)) {
+                o->writeWithXMLWriter(w);
+            }
+        }
+        return;
+    }
+    if (paragraphs->count > 0) {
+        for (long i = 0; i < paragraphs->count; i++) {
+            JXObject* paragraph = paragraphs->slots[i];
+            if (gl_docxLayoutHooks.convertToWriteRunArrayFloatRunPict != nullptr) {
+                gl_docxLayoutHooks.convertToWriteRunArrayFloatRunPict(paragraph);
+            }
+            if (JXDocxObject* o = dynamic_cast<JXDocxObject*>(paragraph)) {
+                o->writeWithXMLWriter(w);
+            }
+        }
+        return;
+    }
+    // A text box must hold at least one paragraph. The size goes into child elements: w:rPr
+    // carries no attributes of its own.
+    jxvml::startW(w, "p");
+    jxvml::startW(w, "pPr");
+    jxvml::startW(w, "rPr");
+    for (const char* name : {"sz", "szCs"}) {
+        jxvml::startW(w, name);
+        w->writeAttributeWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("val"),
+                                       const_cast<char*>("12"));
+        w->writeEndElement();
+    }
+    w->writeEndElement(); // w:rPr
+    w->writeEndElement(); // w:pPr
+    w->writeEndElement(); // w:p
+}
+
+void JXDocxRunTextBox::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
+    if (w == nullptr) {
+        return;
+    }
+    w->writeCharacters(const_cast<char*>("{"));
+    JXArray* parts = pageSections->count > 0 ? pageSections : paragraphs;
+    bool sections = pageSections->count > 0;
+    for (long i = 0; i < parts->count; i++) {
+        if (!sections && gl_docxLayoutHooks.convertToWriteRunArrayFloatRunPict != nullptr) {
+            gl_docxLayoutHooks.convertToWriteRunArrayFloatRunPict(parts->slots[i]);
+        }
+        if (JXDocxObject* o = dynamic_cast<JXDocxObject*>(parts->slots[i])) {
+            o->writeWithWriter_TXT(w, false);
+        }
+    }
+    w->writeCharacters(const_cast<char*>("}"));
+}
+
+// ---- JXDocxTextBoxInfo ----
+
+JXDocxTextBoxInfo::JXDocxTextBoxInfo()
+    : filled(false), stroked(false), fillColor(nullptr), strokeColor(nullptr), strokeWeight(0),
+      strokeDash(nullptr), strokeDashPhase(0), distanceTop(0), distanceLeft(0), distanceBottom(0),
+      distanceRight(0), rotation(0) {}
+
+JXDocxTextBoxInfo::~JXDocxTextBoxInfo() {
+    for (JXObject* o : {static_cast<JXObject*>(fillColor), static_cast<JXObject*>(strokeColor),
+                        static_cast<JXObject*>(strokeDash)}) {
+        if (o != nullptr) {
+            o->release();
+        }
+    }
+}
+
+JXObject* JXDocxTextBoxInfo::copy() {
+    JXDocxTextBoxInfo* o = new JXDocxTextBoxInfo();
+    copyPictInfoTo(o);
+    o->filled = filled;
+    o->stroked = stroked;
+    o->setFillColor(fillColor);
+    o->setStrokeColor(strokeColor);
+    o->strokeWeight = strokeWeight;
+    o->setStrokeDash(strokeDash, strokeDashPhase);
+    o->distanceTop = distanceTop;
+    o->distanceLeft = distanceLeft;
+    o->distanceBottom = distanceBottom;
+    o->distanceRight = distanceRight;
+    o->rotation = rotation;
+    return o;
+}
+
+JXRect JXDocxTextBoxInfo::textBoxRect() {
+    return displayRect();
+}
+
+void JXDocxTextBoxInfo::setFillColor(JXColor* color) {
+    JXObject* slot = fillColor;
+    takeRef(&slot, color);
+    fillColor = static_cast<JXColor*>(slot);
+}
+
+void JXDocxTextBoxInfo::setStrokeColor(JXColor* color) {
+    JXObject* slot = strokeColor;
+    takeRef(&slot, color);
+    strokeColor = static_cast<JXColor*>(slot);
+}
+
+void JXDocxTextBoxInfo::setStrokeDash(JXArray* lengths, int64_t phase) {
+    JXObject* slot = strokeDash;
+    takeRef(&slot, lengths);
+    strokeDash = static_cast<JXArray*>(slot);
+    strokeDashPhase = phase;
+}
+
+std::string JXDocxTextBoxInfo::fillcolorString() {
+    return jxcolortext::hexOrWhite(filled ? fillColor : nullptr, true);
+}
+
+std::string JXDocxTextBoxInfo::strokecolorString() {
+    return jxcolortext::hexOrWhite(stroked ? strokeColor : nullptr, true);
+}
+
+std::string JXDocxTextBoxInfo::strokeDashPhaseString() {
+    char buffer[32];
+    snprintf(buffer, sizeof(buffer), "%ld", static_cast<long>(strokeDashPhase));
+    return buffer;
+}

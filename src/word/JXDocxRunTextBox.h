@@ -1,0 +1,82 @@
+// A floating box of text (text in a shape, an annotation, rotated text, a table written as a
+// box): paragraphs, or page sections after a re-layout, placed by a JXDocxTextBoxInfo. Written
+// to docx as a VML text box and to plain text between braces.
+#pragma once
+
+#include "word/JXDocxObject.h"
+
+#include <string>
+
+class JXColor;
+class JXDocxTextBoxInfo;
+
+class JXDocxRunTextBox : public JXDocxRunPict {
+public:
+    JXDocxRunTextBox();
+    ~JXDocxRunTextBox() override;
+
+    // Properties, a copy of the info, and the same paragraph and section arrays (shared).
+    JXObject* copy() override;
+    const char* idClassName() override { return "P16JXDocxRunTextBox"; }
+    const char* className() override { return "JXDocxRunTextBox"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    // The info's box; zero without an info.
+    JXRect displayRect() override;
+    JXDocxRunPictInfo* getPictInfo() override;
+
+    // Takes a reference to the info (releasing the previous one).
+    void setTextBoxInfo(JXDocxTextBoxInfo* info);
+    // Replace the arrays, taking a reference to the new one (null gives an empty array).
+    void setParagraphs(JXArray* paragraphs);
+    void setPageSections(JXArray* sections);
+    // A new array of every text run of the box, through the layout's hooks.
+    JXArray* allRunTextArray();
+    // The dominant rotation of the boxes: 0, 90, 180 or 270 (0 for null or empty).
+    static int RotationOfRunTextBoxArray(JXArray* boxes);
+
+    // The content of w:txbxContent.
+    void _writeParagraphs(JXXMLFileWriter* writer);
+    void _writeTextBox(JXXMLFileWriter* writer);
+
+    JXDocxTextBoxInfo* textBoxInfo;
+    // Owned, never null; sections replace paragraphs when there are any.
+    JXArray* paragraphs;
+    JXArray* pageSections;
+};
+
+class JXDocxTextBoxInfo : public JXDocxRunPictInfo {
+public:
+    JXDocxTextBoxInfo();
+    ~JXDocxTextBoxInfo() override;
+
+    // Every field; colours and dash pattern shared.
+    JXObject* copy() override;
+    const char* idClassName() override { return "P17JXDocxTextBoxInfo"; }
+    const char* className() override { return "JXDocxTextBoxInfo"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    JXRect textBoxRect();
+    // "#RRGGBB" of the colour when filled (stroked) and set, of opaque white otherwise.
+    std::string fillcolorString();
+    std::string strokecolorString();
+    std::string strokeDashPhaseString();
+
+    // Take a reference to the colour (releasing the previous one).
+    void setFillColor(JXColor* color);
+    void setStrokeColor(JXColor* color);
+    // Takes a reference to the array of JXNumber lengths.
+    void setStrokeDash(JXArray* lengths, int64_t phase);
+
+    bool filled;
+    bool stroked;
+    JXColor* fillColor;
+    JXColor* strokeColor;
+    float strokeWeight;
+    JXArray* strokeDash;
+    int64_t strokeDashPhase;
+    float distanceTop, distanceLeft, distanceBottom, distanceRight;
+    float rotation; // degrees; 90, 180 and 270 are written specially
+};

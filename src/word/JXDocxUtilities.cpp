@@ -1,0 +1,469 @@
+#include "word/JXDocxUtilities.h"
+
+#include "foundation/JXColor.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXText2DocxUtilities.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// The defaults, the section, border and table writers are the shared OOXML ones that Text to
+// Word also uses: both write the same records the same way.
+using T2D = JXText2DocxUtilities;
+
+namespace {
+
+// Character spacing is written in twentieths of a point scaled by this factor, and limited to
+// what Word accepts.
+constexpr double kCharacterSpacingFactor = 19.8125;
+constexpr double kCharacterSpacingLimit = 1585.0;
+// Superscript and subscript text is never written smaller than this size.
+constexpr float kMinimumScriptSize = 8.0f;
+constexpr size_t kFontNameLimit = 1023;
+
+char* W() {
+    return gl_namespace_xmlns_w;
+}
+char* C(const char* text) {
+    return const_cast<char*>(text);
+}
+
+// An element closed when the scope ends, so attributes can be added between.
+struct Element {
+    Element(JXXMLFileWriter* writer, const char* name) : w(writer) {
+        w->writeStartElementWithNamespace(W(), C(name));
+    }
+    ~Element() { w->writeEndElement(); }
+    JXXMLFileWriter* w;
+};
+
+void attr(JXXMLFileWriter* w, const char* name, const char* value) {
+    w->writeAttributeWithNamespace(W(), C(name), C(value));
+}
+void attrTwips(JXXMLFileWriter* w, const char* name, double points) {
+    w->writeAttributeWithNamespace(W(), C(name), "%0.0f", points * 20.0);
+}
+void attrInt(JXXMLFileWriter* w, const char* name, int value) {
+    w->writeAttributeWithNamespace(W(), C(name), "%d", value);
+}
+void attrColor(JXXMLFileWriter* w, const char* name, JXDocx_Color c) {
+    w->writeAttributeWithNamespace(W(), C(name), "%02X%02X%02X", c.r & 0xFF, c.g & 0xFF,
+                                   c.b & 0xFF);
+}
+
+// "normal" (codes 3, 5 and above 6) is no value of w:u: those lines are written single.
+const char* underlineValue(JXDocx_RPr_UnderlineStyle style) {
+    switch (style) {
+    case JXDocx_RPr_Underline_Single:
+        return "single";
+    case JXDocx_RPr_Underline_Double:
+        return "double";
+    case JXDocx_RPr_Underline_Dotted:
+        return "dotted";
+    case JXDocx_RPr_Underline_Dash:
+        return "dash";
+    default:
+        return "single";
+    }
+}
+
+// Removes every occurrence of word, ignoring ASCII case.
+void removeAll(std::string& s, const char* word) {
+    size_t n = strlen(word);
+    if (n == 0) {
+        return;
+    }
+    size_t i = 0;
+    while (i + n <= s.size()) {
+        bool match = true;
+        for (size_t k = 0; k < n; k++) {
+            if (tolower(static_cast<unsigned char>(s[i + k])) !=
+                tolower(static_cast<unsigned char>(word[k]))) {
+                match = false;
+                break;
+            }
+        }
+        if (match) {
+            s.erase(i, n);
+        } else {
+            i++;
+        }
+    }
+}
+
+// Style words that PDF font names carry and Word font names do not.
+const char* const kRegularWords[] = {" Regular", "Regular", "常规体"};
+const char* const kBoldWords[] = {" Bold", "_Bold", "-Bold", ".Bold", ",Bold",
+                                  "+Bold", "@Bold", "Bold",  "粗体"};
+const char* const kItalicWords[] = {" Italic",  "_Italic",  "-Italic",  ".Italic",  ",Italic",
+                                    "+Italic",  "@Italic",  " Oblique", "_Oblique", "-Oblique",
+                                    ".Oblique", ",Oblique", "+Oblique", "@Oblique", "Italic",
+                                    "Oblique",  "斜体"};
+
+// The paragraph property children up to and including w:jc, in schema order.
+void writeParagraphBody(const JXDocx_PPr& p, const JXDocx_Tabs* tabs, bool autoSpaceDN,
+                        bool autoSpaceDE, JXXMLFileWriter* w) {
+    if (p.numId > 0) {
+        w->writeStartElementWithNamespace(W(), C("numPr"));
+        {
+            Element e(w, "ilvl");
+            attrInt(w, "val", p.ilvl);
+        }
+        {
+            Element e(w, "numId");
+            attrInt(w, "val", p.numId);
+        }
+        w->writeEndElementWithNamespace(W(), C("numPr"));
+    }
+    if (tabs != nullptr && tabs->count > 0 && tabs->tabs != nullptr) {
+        w->writeStartElementWithNamespace(W(), C("tabs"));
+        for (int64_t i = 0; i < tabs->count; i++) {
+            JXDocx_Tab tab = tabs->tabs[i];
+            tab.val[sizeof(tab.val) - 1] = '\0';
+            Element e(w, "tab");
+            attr(w, "val", tab.val);
+            attrTwips(w, "pos", tab.pos);
+        }
+        w->writeEndElementWithNamespace(W(), C("tabs"));
+    }
+    if (autoSpaceDE) {
+        Element e(w, "autoSpaceDE");
+        attr(w, "val", "0");
+    }
+    if (autoSpaceDN) {
+        Element e(w, "autoSpaceDN");
+        attr(w, "val", "0");
+    }
+    {
+        Element e(w, "spacing");
+        attrTwips(w, "before", p.spacing.before < 0 ? 0 : p.spacing.before);
+        attrTwips(w, "after", p.spacing.after < 0 ? 0 : p.spacing.after);
+        char rule[sizeof(p.spacing.lineRule)];
+        memcpy(rule, p.spacing.lineRule, sizeof(rule));
+        rule[sizeof(rule) - 1] = '\0';
+        if (strcmp(rule, "auto") == 0 && p.lineBase > 0) {
+            w->writeAttributeWithNamespace(
+                W(), C("line"), "%0.2f", static_cast<double>(p.spacing.line) * 240.0 / p.lineBase);
+            attr(w, "lineRule", "auto");
+        } else {
+            attrTwips(w, "line", p.spacing.line);
+            attr(w, "lineRule", "exact");
+        }
+    }
+    {
+        Element e(w, "ind");
+        if (p.ind.firstLine == 0) {
+            attr(w, "firstLine", "1");
+        } else {
+            w->writeAttributeWithNamespace(W(), C("firstLine"), "%0.0f",
+                                           std::round(p.ind.firstLine * 20.0));
+        }
+        if (p.ind.left == 0) {
+            attr(w, "left", "0");
+        } else {
+            w->writeAttributeWithNamespace(W(), C("left"), "%0.0f", std::round(p.ind.left * 20.0));
+        }
+        if (p.ind.right > 0) {
+            w->writeAttributeWithNamespace(W(), C("right"), "%0.0f",
+                                           std::round(p.ind.right * 20.0));
+        }
+    }
+    {
+        Element e(w, "jc");
+        const char* jc = TextAlignString(p.jc);
+        attr(w, "val", jc != nullptr ? jc : "left");
+    }
+    if (p.outlineLvl >= 1) {
+        Element e(w, "outlineLvl");
+        attrInt(w, "val", p.outlineLvl);
+    }
+}
+
+} // namespace
+
+// ---- defaults ----
+
+JXDocx_RPr JXDocxUtilities::defaultRProperty() {
+    return T2D::defaultRProperty();
+}
+JXDocx_PPr JXDocxUtilities::defaultPProperty() {
+    return T2D::defaultPProperty();
+}
+JXDocx_Tabs JXDocxUtilities::defaultTabsProperty() {
+    return T2D::defaultTabsProperty();
+}
+JXDocx_Cols JXDocxUtilities::defaultColsProperty() {
+    return T2D::defaultColsProperty();
+}
+JXDocx_PgMar JXDocxUtilities::defaultPageMarginProperty() {
+    return T2D::defaultPageMarginProperty();
+}
+JXDocx_SectPr JXDocxUtilities::defaultSectPropertyHidden() {
+    return T2D::defaultSectPropertyHidden();
+}
+JXDocx_Border JXDocxUtilities::defaultBorder_SingleLine() {
+    return T2D::defaultBorder_SingleLine();
+}
+JXDocx_Border JXDocxUtilities::defaultBorder_None() {
+    return T2D::defaultBorder_None();
+}
+JXDocx_Borders JXDocxUtilities::defaultPageBordersNone() {
+    return T2D::defaultPageBordersNone();
+}
+JXDocx_Borders JXDocxUtilities::defaultTableBorders() {
+    return T2D::defaultTableBorders();
+}
+JXDocx_Borders JXDocxUtilities::defaultCellBorders() {
+    return T2D::defaultCellBorders();
+}
+JXDocx_Shading JXDocxUtilities::defaultShading() {
+    return T2D::defaultShading();
+}
+JXDocx_Margin JXDocxUtilities::defaultMargin() {
+    return T2D::defaultMargin();
+}
+JXDocx_Margins JXDocxUtilities::defaultMargins() {
+    return T2D::defaultMargins();
+}
+JXDocx_TblpPr JXDocxUtilities::defaultTblpProperty() {
+    return T2D::defaultTblpProperty();
+}
+JXDocx_TblPr JXDocxUtilities::defaultTblProperty() {
+    return T2D::defaultTblProperty();
+}
+JXDocx_TblGrid JXDocxUtilities::defaultTblGridProperty() {
+    return T2D::defaultTblGridProperty();
+}
+JXDocx_TrPr JXDocxUtilities::defaultTrProperty() {
+    return T2D::defaultTrProperty();
+}
+JXDocx_TcPr JXDocxUtilities::defaultTcProperty() {
+    return T2D::defaultTcProperty();
+}
+
+// ---- run properties ----
+
+std::string JXDocxUtilities::CleanFontName(const char* name, bool bold, bool italic) {
+    std::string s(name != nullptr ? name : "");
+    if (s.size() > kFontNameLimit) {
+        s.resize(kFontNameLimit);
+    }
+    for (const char* word : kRegularWords) {
+        removeAll(s, word);
+    }
+    if (bold) {
+        for (const char* word : kBoldWords) {
+            removeAll(s, word);
+        }
+    }
+    if (italic) {
+        for (const char* word : kItalicWords) {
+            removeAll(s, word);
+        }
+    }
+    return s;
+}
+
+// Children in the order the schema of w:rPr gives them (rFonts, b, bCs, i, strike, noProof,
+// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign): Word refuses a run whose
+// properties come in another order.
+void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
+    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
+    if (r.fontNames[0][0] == '\0') {
+        const char* fallback = r.bold && r.italic ? "Arial Bold Italic"
+                               : r.bold           ? "Arial Bold"
+                               : r.italic         ? "Arial Italic"
+                                                  : "Arial";
+        snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "%s", fallback);
+    }
+    std::string font = CleanFontName(r.fontNames[0], r.bold, r.italic);
+
+    w->writeStartElementWithNamespace(W(), C("rPr"));
+    {
+        Element e(w, "rFonts");
+        attr(w, "ascii", font.c_str());
+        attr(w, "hAnsi", font.c_str());
+        attr(w, "cs", font.c_str());
+        attr(w, "eastAsia", font.c_str());
+    }
+    if (r.bold) {
+        { Element e(w, "b"); }
+        { Element e(w, "bCs"); }
+    }
+    if (r.italic) {
+        Element e(w, "i");
+    }
+    if (r.strike > 0) {
+        Element e(w, "strike");
+        attr(w, "val", "true");
+    }
+    { Element e(w, "noProof"); }
+    {
+        Element e(w, "color");
+        attrColor(w, "val", r.color);
+    }
+    if (r.spacing != 0) {
+        double v = r.spacing * kCharacterSpacingFactor;
+        v = v < 0 ? std::floor(v) : std::round(v);
+        if (v > kCharacterSpacingLimit) {
+            v = kCharacterSpacingLimit;
+        } else if (v < -kCharacterSpacingLimit) {
+            v = -kCharacterSpacingLimit;
+        }
+        Element e(w, "spacing");
+        w->writeAttributeWithNamespace(W(), C("val"), "%0.0f", v);
+    }
+    if (r.scale != 100) {
+        Element e(w, "w");
+        w->writeAttributeWithNamespace(W(), C("val"), "%0.0f", static_cast<double>(r.scale));
+    }
+    double size = r.sz;
+    if (r.script > 0 && size < kMinimumScriptSize) {
+        size = kMinimumScriptSize;
+    }
+    {
+        Element e(w, "sz");
+        w->writeAttributeWithNamespace(W(), C("val"), "%0.0f", 2 * size);
+    }
+    {
+        Element e(w, "szCs");
+        w->writeAttributeWithNamespace(W(), C("val"), "%0.0f", 2 * size);
+    }
+    bool shade = false;
+    if (r.highlight) {
+        const char* name = NameFromColorValue(r.highlightColor);
+        if (name != nullptr && name[0] != '\0') {
+            Element e(w, "highlight");
+            attr(w, "val", name);
+        } else {
+            shade = true;
+        }
+    }
+    if (r.underline > 0) {
+        Element e(w, "u");
+        attr(w, "val", underlineValue(r.underline));
+        attrColor(w, "color", r.color);
+    }
+    if (shade) {
+        Element e(w, "shd");
+        attrColor(w, "fill", r.highlightColor);
+        attr(w, "color", "auto");
+        attr(w, "val", "clear");
+    }
+    if (r.script > 0) {
+        Element e(w, "vertAlign");
+        // "normal" is no value of w:vertAlign; baseline is what it means.
+        attr(w, "val", r.script == 1 ? "superscript" : r.script == 2 ? "subscript" : "baseline");
+    }
+    w->writeEndElementWithNamespace(W(), C("rPr"));
+}
+
+// ---- paragraph properties ----
+
+// Children in schema order: numPr, tabs, autoSpaceDE, autoSpaceDN, spacing, ind, jc,
+// outlineLvl, rPr, sectPr.
+void JXDocxUtilities::WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_SectPr sectPr,
+                                     JXDocx_Tabs tabs, bool autoSpaceDN, bool autoSpaceDE, int,
+                                     JXXMLFileWriter* w) {
+    w->writeStartElementWithNamespace(W(), C("pPr"));
+    writeParagraphBody(pPr, &tabs, autoSpaceDN, autoSpaceDE, w);
+    WriteRProperty(rPr, w);
+    if (sectPr.enabled) {
+        WriteSectProperty(sectPr, w);
+    }
+    w->writeEndElementWithNamespace(W(), C("pPr"));
+}
+
+void JXDocxUtilities::Write1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RPr rPr,
+                                                       JXDocx_SectPr sectPr, JXXMLFileWriter* w) {
+    pPr.spacing.after = 0;
+    w->writeStartElementWithNamespace(W(), C("p"));
+    w->writeStartElementWithNamespace(W(), C("pPr"));
+    writeParagraphBody(pPr, nullptr, false, false, w);
+    WriteRProperty(rPr, w);
+    if (sectPr.enabled) {
+        WriteSectProperty(sectPr, w);
+    }
+    w->writeEndElementWithNamespace(W(), C("pPr"));
+    w->writeEndElementWithNamespace(W(), C("p"));
+}
+
+// ---- sections, borders, tables ----
+
+void JXDocxUtilities::WriteSectProperty(JXDocx_SectPr sectPr, JXXMLFileWriter* writer) {
+    sectPr.docGridType[sizeof(sectPr.docGridType) - 1] = '\0';
+    T2D::WriteSectProperty(sectPr, writer);
+}
+void JXDocxUtilities::_WriteBorderProperty(JXDocx_Border border, const char* name,
+                                           JXXMLFileWriter* writer) {
+    T2D::_WriteBorderProperty(border, name, writer);
+}
+void JXDocxUtilities::WriteTblProperty(JXDocx_TblPr tblPr, JXXMLFileWriter* writer) {
+    T2D::WriteTblProperty(tblPr, writer);
+}
+void JXDocxUtilities::WriteTblGridProperty(JXDocx_TblGrid grid, JXXMLFileWriter* writer) {
+    T2D::WriteTblGridProperty(grid, writer);
+}
+void JXDocxUtilities::WriteTrProperty(JXDocx_TrPr trPr, JXXMLFileWriter* writer) {
+    T2D::WriteTrProperty(trPr, writer);
+}
+void JXDocxUtilities::WriteTcProperty(JXDocx_TcPr tcPr, _JXRange columns, _JXRange rows,
+                                      JXDocx_TblPr tblPr, JXXMLFileWriter* writer) {
+    T2D::WriteTcProperty(tcPr, columns, rows, tblPr, writer);
+}
+bool JXDocxUtilities::_IsBorderEqualTcProperty(JXDocx_TcPr tcPr, _JXRange columns, _JXRange rows,
+                                               JXDocx_TblPr tblPr) {
+    return T2D::_IsBorderEqualTcProperty(tcPr, columns, rows, tblPr);
+}
+
+// ---- colours and texts ----
+
+const char* JXDocxUtilities::NameFromColorValue(JXDocx_Color color) {
+    return T2D::NameFromColorValue(color);
+}
+
+JXDocx_Color JXDocxUtilities::JXDocxColorFromJXColor(JXColor* color) {
+    if (color == nullptr) {
+        return JXDocx_Color{0, 0, 0, 255};
+    }
+    auto channel = [](float v) { return static_cast<int32_t>(v * 255.0f); };
+    return JXDocx_Color{channel(color->red), channel(color->green), channel(color->blue),
+                        channel(color->alpha)};
+}
+
+std::string JXDocxUtilities::TextPathStyleForRProperty(JXDocx_RPr r) {
+    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
+    std::string s = "font-family:";
+    s += r.fontNames[0];
+    s += ";";
+    if (r.bold) {
+        s += "font-weight:bold;";
+    }
+    if (r.italic) {
+        s += "font-weight:italic;";
+    }
+    char size[64];
+    snprintf(size, sizeof(size), "font-size:%0.0fpt;", static_cast<double>(r.sz));
+    s += size;
+    s += "v-text-kern:t;mso-text-shadow:auto";
+    return s;
+}
+
+const char* JXDocxUtilities::PathInLibBundleForResource(const char*) {
+    return nullptr;
+}
+
+bool isAlmostEqual(float a, float b, float tolerance) {
+    return std::fabs(a - b) < tolerance;
+}
+
+bool isAlmostSmaller(float a, float b, float tolerance) {
+    return a < b - tolerance;
+}
+
+bool isAlmostEqualPoint(JXPoint p, JXPoint q, float tolerance) {
+    return std::fabs(p.x - q.x) < tolerance && std::fabs(p.y - q.y) < tolerance;
+}

@@ -1,0 +1,84 @@
+// Small objects that travel in a section's write list next to the paragraphs: a bare section
+// property or one empty paragraph with its properties, markers where sections and column
+// groups begin and end, and tab runs inside a paragraph.
+#pragma once
+
+#include "word/JXDocxObject.h"
+
+enum JXDocxSeparatorType : int32_t {
+    JXDocxSeparatorType_None = 0,
+    JXDocxSeparatorType_SectionStart = 1,
+    JXDocxSeparatorType_SectionEnd = 2,
+    JXDocxSeparatorType_ColumnsStart = 3,
+    JXDocxSeparatorType_ColumnsEnd = 4
+};
+
+class JXDocxProperty : public JXDocxObject {
+public:
+    JXDocxProperty();
+    ~JXDocxProperty() override = default;
+
+    static JXDocxProperty* NewWriteSectProperty(JXDocx_SectPr sectPr);
+    static JXDocxProperty* NewWrite1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RPr rPr,
+                                                               JXDocx_SectPr sectPr);
+
+    JXObject* copy() override;
+    JXDocxProperty* retain() override;
+    const char* idClassName() override { return "P14JXDocxProperty"; }
+    const char* className() override { return "JXDocxProperty"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    // 1: a w:sectPr; 2: one empty w:p carrying the three properties; else nothing.
+    void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    // 1: one line break; 2: two.
+    void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter*, bool) override {}
+
+    int32_t propertyType = 0;
+    JXDocx_PPr pProperty;
+    JXDocx_RPr rProperty;
+    JXDocx_SectPr sectProperty;
+};
+
+// A marker; writes nothing in any format.
+class JXDocxSeparator : public JXDocxObject {
+public:
+    JXDocxSeparator() = default;
+    ~JXDocxSeparator() override = default;
+
+    static JXDocxSeparator* NewDocxSeparator(JXDocxSeparatorType type);
+
+    JXObject* copy() override;
+    JXDocxSeparator* retain() override;
+    const char* idClassName() override { return "P15JXDocxSeparator"; }
+    const char* className() override { return "JXDocxSeparator"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    JXDocxSeparatorType separatorType = JXDocxSeparatorType_None;
+};
+
+// A jump to a tab stop between two pieces of text of a line.
+class JXDocxRunTab : public JXDocxRun {
+public:
+    JXDocxRunTab();
+    ~JXDocxRunTab() override = default;
+
+    static JXDocxRunTab* RunTapWithTabPostion(float position, float width);
+
+    JXObject* copy() override;
+    JXDocxRunTab* retain() override;
+    const char* idClassName() override { return "P12JXDocxRunTab"; }
+    const char* className() override { return "JXDocxRunTab"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    // A w:r with the run property and an empty w:tab.
+    void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    // Two spaces.
+    void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter*, bool) override {}
+    // The tab stop: w:tab with w:val "left" and w:pos at the position.
+    virtual void writeTabPropertyWithXMLWriter(JXXMLFileWriter* writer);
+
+    float tabPosition = 0;
+    float tabWidth = 0;
+};

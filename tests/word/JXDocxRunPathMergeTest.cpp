@@ -1,0 +1,172 @@
+#include "foundation/JXArray.h"
+#include "foundation/JXPath.h"
+#include "support/WordTestSupport.h"
+#include "word/JXDocxPathInfo.h"
+#include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace wordtest;
+
+namespace {
+
+class JXDocxRunPathMergeTest : public WordTest {};
+
+void expectRect(JXRect r, float x, float y, float w, float h) {
+    EXPECT_FLOAT_EQ(r.origin.x, x);
+    EXPECT_FLOAT_EQ(r.origin.y, y);
+    EXPECT_FLOAT_EQ(r.size.width, w);
+    EXPECT_FLOAT_EQ(r.size.height, h);
+}
+
+void releaseAll(std::initializer_list<JXObject*> objects) {
+    for (JXObject* o : objects) {
+        o->release();
+    }
+}
+
+} // namespace
+
+TEST_F(JXDocxRunPathMergeTest, ThinBoxesBecomeLines) {
+    struct Case {
+        float w, h;
+        bool converted;
+    } cases[] = {{100, 3, true}, {100, 5.01f, false}, {10, 3, false}, {3, 40, true}};
+    for (const Case& c : cases) {
+        JXDocxRunPath* box = makeRect(0, 10, c.w, c.h, filledWith(255, 0, 0), 0);
+        JXArray* paths = arrayOf({box});
+        JXArray* out = JXDocxRunPath::ConvertRect2LineIfNeed(paths);
+        ASSERT_EQ(out->count, 1);
+        EXPECT_EQ(out->slots[0], box);
+        EXPECT_EQ(box->pathInfo->stroked, c.converted) << c.w << " x " << c.h;
+        if (c.converted && c.w > c.h) {
+            EXPECT_EQ(box->runLineType, JXDocxRunPathLineType_Horizontal);
+            EXPECT_FLOAT_EQ(box->pathInfo->strokeweight, 3);
+            EXPECT_FALSE(box->pathInfo->filled);
+            EXPECT_EQ(box->pathInfo->strokeDocxColor.r, 255);
+            EXPECT_FLOAT_EQ(box->runJXPath->boundingBox().origin.y, 11.5f);
+            expectRect(box->boundingBox, 0, 10, 100, 3);
+        }
+        releaseAll({out, paths, box});
+    }
+}
+
+TEST_F(JXDocxRunPathMergeTest, LinePieces) {
+    struct Case {
+        const char* name;
+        float secondX, secondY, secondWeight;
+        int secondColor;
+        int expectedCount;
+    } cases[] = {
+        {"touching pieces join", 52, 10, 1, 0, 1}, {"gap of 8 stays", 58, 10, 1, 0, 2},
+        {"parallel lines stay", 0, 15, 1, 0, 2},   {"other colour stays", 52, 10, 1, 200, 2},
+        {"other weight stays", 52, 10, 3, 0, 2},
+    };
+    for (const Case& c : cases) {
+        JXDocxRunPath* a = makeLine(0, 10, 50, 10, strokedWith(1), 0);
+        JXDocxRunPath* b = makeLine(c.secondX, c.secondY, 100, c.secondY,
+                                    strokedWith(c.secondWeight, c.secondColor), 1);
+        JXArray* paths = arrayOf({b, a});
+        JXArray* out = JXDocxRunPath::MergeOverlapLinesIfNeed(paths);
+        ASSERT_EQ(out->count, c.expectedCount) << c.name;
+        EXPECT_EQ(out->slots[0], a) << c.name << ": sorted by drawing order";
+        if (c.expectedCount == 1) {
+            JXRect line = a->runJXPath->boundingBox();
+            EXPECT_FLOAT_EQ(line.origin.x, 0) << c.name;
+            EXPECT_FLOAT_EQ(line.size.width, 100) << c.name;
+            EXPECT_EQ(a->runLineType, JXDocxRunPathLineType_Horizontal);
+        }
+        releaseAll({out, paths, a, b});
+    }
+}
+
+TEST_F(JXDocxRunPathMergeTest, AbuttingRectangles) {
+    JXDocxRunPath* left = makeRect(0, 0, 50, 20, filledWith(0, 0, 255), 0);
+    JXDocxRunPath* right = makeRect(50, 0, 50, 20, filledWith(0, 0, 255), 1);
+    left->pictZIndex = 4;
+    JXArray* paths = arrayOf({left, right});
+    JXArray* out = JXDocxRunPath::MergeOverlapRectanglesIfNeed(paths, nullptr, nullptr);
+    ASSERT_EQ(out->count, 1);
+    EXPECT_EQ(out->slots[0], left) << "the earlier rectangle survives";
+    expectRect(left->boundingBox, 0, 0, 100, 20);
+    expectRect(left->pathInfo->displayRect(), 0, 0, 100, 20);
+    EXPECT_EQ(left->runLineType, JXDocxRunPathLineType_Rectangle);
+    EXPECT_EQ(left->pdfScanIndex, 0);
+    releaseAll({out, paths, left, right});
+}
+
+TEST_F(JXDocxRunPathMergeTest, RectangleInsideAnother) {
+    JXDocxRunPath* outer = makeRect(0, 0, 100, 100, filledWith(0, 128, 0), 0);
+    JXDocxRunPath* inner = makeRect(20, 20, 30, 30, filledWith(0, 128, 0), 1);
+    JXArray* paths = arrayOf({outer, inner});
+    JXArray* out = JXDocxRunPath::MergeOverlapRectanglesIfNeed(paths, nullptr, nullptr);
+    ASSERT_EQ(out->count, 1);
+    expectRect(static_cast<JXDocxRunPath*>(out->slots[0])->boundingBox, 0, 0, 100, 100);
+    releaseAll({out, paths, outer, inner});
+}
+
+TEST_F(JXDocxRunPathMergeTest, ImageBetweenKeepsRectanglesApart) {
+    JXDocxRunPath* left = makeRect(0, 0, 50, 20, filledWith(0, 0, 255), 0);
+    JXDocxRunPath* right = makeRect(50, 0, 50, 20, filledWith(0, 0, 255), 2);
+    auto* info = new JXDocxImageInfo();
+    info->displayX = 60;
+    info->displayWidth = 10;
+    info->displayHeight = 10;
+    auto* image = new JXDocxRunImage();
+    image->setImageInfo(info);
+    image->setPdfScanIndex(1);
+    JXArray* paths = arrayOf({left, right});
+    JXArray* images = arrayOf({image});
+    JXArray* out = JXDocxRunPath::MergeOverlapRectanglesIfNeed(paths, images, nullptr);
+    EXPECT_EQ(out->count, 2);
+    expectRect(left->boundingBox, 0, 0, 50, 20);
+    releaseAll({out, paths, images, image, info, left, right});
+}
+
+TEST_F(JXDocxRunPathMergeTest, OtherColoursAndSingleRectangles) {
+    JXDocxRunPath* line = makeLine(0, 50, 100, 50, strokedWith(1), 2);
+    JXDocxRunPath* box = makeRect(0, 0, 50, 20, filledWith(0, 0, 255), 1);
+    JXDocxRunPath* red = makeRect(50, 0, 50, 20, filledWith(255, 0, 0), 0);
+    JXArray* one = arrayOf({line, box});
+    JXArray* out = JXDocxRunPath::MergeOverlapRectanglesIfNeed(one, nullptr, nullptr);
+    ASSERT_EQ(out->count, 2);
+    EXPECT_EQ(out->slots[0], box) << "sorted by drawing order";
+    out->release();
+    JXArray* two = arrayOf({box, red});
+    out = JXDocxRunPath::MergeOverlapRectanglesIfNeed(two, nullptr, nullptr);
+    EXPECT_EQ(out->count, 2);
+    expectRect(box->boundingBox, 0, 0, 50, 20);
+    releaseAll({out, one, two, line, box, red});
+}
+
+TEST_F(JXDocxRunPathMergeTest, EmptyGroups) {
+    EXPECT_EQ(JXDocxRunPath::CreateWithOverlapLines(nullptr), nullptr);
+    JXArray* empty = new JXArray();
+    EXPECT_EQ(JXDocxRunPath::CreateRunPathWithOverlapRectangles(empty), nullptr);
+    EXPECT_FALSE(JXDocxRunPath::IsHiddenRunPaths(empty, 0, empty));
+    JXArray* lines = JXDocxRunPath::MergeOverlapLinesIfNeed(empty);
+    EXPECT_EQ(lines->count, 0);
+    lines->release();
+    empty->release();
+}
+
+TEST_F(JXDocxRunPathMergeTest, SmallSquaresJoinLinesButNotEachOther) {
+    JXDocxRunPath* line = makeLine(0, 10, 50, 10, strokedWith(1), 0);
+    JXDocxRunPath* dot = makeRect(50, 9.5f, 2, 1, filledWith(0, 0, 0), 1);
+    JXArray* paths = arrayOf({line, dot});
+    JXArray* out = JXDocxRunPath::MergeOverlapLinesIfNeed(paths);
+    ASSERT_EQ(out->count, 1);
+    EXPECT_EQ(out->slots[0], line) << "the line absorbs the square";
+    EXPECT_FLOAT_EQ(line->runJXPath->boundingBox().size.width, 52);
+    releaseAll({out, paths, line, dot});
+
+    JXDocxRunPath* a = makeRect(0, 0, 2, 2, filledWith(0, 0, 0), 0);
+    JXDocxRunPath* b = makeRect(2, 0, 2, 2, filledWith(0, 0, 0), 1);
+    JXDocxRunPath* c = makeRect(4, 0, 2, 2, filledWith(0, 0, 0), 2);
+    JXArray* dots = arrayOf({a, b, c});
+    out = JXDocxRunPath::MergeOverlapLinesIfNeed(dots);
+    EXPECT_EQ(out->count, 3);
+    releaseAll({out, dots, a, b, c});
+}

@@ -1,0 +1,290 @@
+#include "word/JXDocxRunText.h"
+
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTextFileWriter.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "support/WordTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace wordtest;
+
+namespace {
+
+class JXDocxRunTextTest : public WordTest {};
+
+// A run of text on the baseline y, starting at x, each character w wide.
+JXDocxRunText* makeText(const char* text, float x, float y, float charWidth = 5) {
+    auto* r = new JXDocxRunText();
+    JXString* s = new JXString(-1, text);
+    r->setRunText(s);
+    s->release();
+    float width = charWidth * static_cast<float>(r->text->length());
+    r->ctmInfo.xLeft = x;
+    r->ctmInfo.xRight = x + width;
+    r->ctmInfo.yBase = y;
+    r->ctmInfo.frame = JXRect{{x, y - 10}, {width, 12}};
+    r->ctmInfo.fontSize = JXSize{10, 10};
+    r->textWidth = width;
+    r->spaceWidth = 3;
+    r->pdfSpaceWidth = 6;
+    return r;
+}
+
+std::string textOf(JXDocxRunText* r) {
+    return r->text->buffer != nullptr ? r->text->buffer : "";
+}
+
+} // namespace
+
+TEST_F(JXDocxRunTextTest, Duplicates) {
+    JXDocxRunText* a = makeText("ab", 100.0f, 200.0f);
+    JXDocxRunText* b = makeText("ab", 101.4f, 200.9f);
+    EXPECT_TRUE(a->isDuplicateRunText(b));
+    b->ctmInfo.xLeft = 101.6f;
+    EXPECT_FALSE(a->isDuplicateRunText(b));
+    b->ctmInfo.xLeft = 100;
+    b->rProperty.bold = true;
+    EXPECT_FALSE(a->isDuplicateRunText(b));
+    a->release();
+    b->release();
+}
+
+TEST_F(JXDocxRunTextTest, BlanksAndTrimmedFrame) {
+    JXDocxRunText* r = makeText("word  ", 0, 50);
+    EXPECT_TRUE(r->endsWithBlank);
+    EXPECT_FALSE(r->startsWithBlank);
+    EXPECT_FLOAT_EQ(r->trimBehindTextRect().size.width, r->ctmInfo.frame.size.width - 6);
+    JXDocxRunText* blank = makeText("  ", 0, 50);
+    EXPECT_TRUE(blank->isBankSpaceRunText());
+    blank->rProperty.underline = JXDocx_RPr_Underline_Single;
+    EXPECT_FALSE(blank->isBankSpaceRunText()) << "an underlined blank is visible";
+    r->release();
+    blank->release();
+}
+
+TEST_F(JXDocxRunTextTest, AddingABlankGrowsTheRun) {
+    JXDocxRunText* r = makeText("ab", 0, 50);
+    r->insideSpacing = 2;
+    float before = r->ctmInfo.frame.size.width;
+    EXPECT_FLOAT_EQ(r->addBlankSpaceTextBehind(), 3);
+    EXPECT_EQ(textOf(r), "ab ");
+    EXPECT_TRUE(r->endsWithBlank);
+    EXPECT_FLOAT_EQ(r->insideSpacing, 3);                     // one character's share added
+    EXPECT_FLOAT_EQ(r->ctmInfo.frame.size.width, before + 4); // space width plus that share
+    r->release();
+}
+
+TEST_F(JXDocxRunTextTest, SplittingTheTrailingBlank) {
+    JXDocxRunText* single = makeText("ab ", 0, 50);
+    bool removed = true;
+    EXPECT_EQ(single->splitBankSpaceRunTextBehind(&removed), nullptr);
+    EXPECT_TRUE(removed) << "left untouched";
+    single->release();
+
+    JXDocxRunText* r = makeText("ab ", 10, 50);
+    r->setPdfScanIndex(4);
+    r->pdfScanLength = 3;
+    JXDocxRunText* space = r->splitBankSpaceRunTextBehind(&removed);
+    ASSERT_NE(space, nullptr);
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(textOf(r), "ab");
+    EXPECT_EQ(space->pdfScanIndex, 4 + 2);
+    EXPECT_EQ(textOf(space), " ");
+    EXPECT_FLOAT_EQ(space->ctmInfo.xLeft, r->ctmInfo.frame.origin.x + r->ctmInfo.frame.size.width);
+    EXPECT_FLOAT_EQ(r->ctmInfo.xRight, r->ctmInfo.xLeft + r->ctmInfo.frame.size.width);
+    space->release();
+    r->release();
+
+    JXDocxRunText* accented = makeText("caf\xc3\xa9 ", 10, 50);
+    accented->pdfScanLength = 2;
+    space = accented->splitBankSpaceRunTextBehind(&removed);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(textOf(accented), "caf\xc3\xa9") << "a character is not a byte";
+    space->release();
+    accented->release();
+
+    JXDocxRunText* plain = makeText("ab", 10, 50);
+    plain->setPdfScanIndex(4);
+    plain->pdfScanLength = 3;
+    space = plain->splitBankSpaceRunTextBehind(&removed);
+    ASSERT_NE(space, nullptr);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(space->pdfScanIndex, 4 + 3);
+    space->release();
+    plain->release();
+}
+
+TEST_F(JXDocxRunTextTest, TextBoxGapRules) {
+    struct Case {
+        const char* name;
+        const char* leftText;
+        float gap; // in units of the left run's pdfSpaceWidth (6)
+        int resultCount;
+        float leftOutside, rightOutside;
+    } cases[] = {
+        {"small gap split between both", "abc", 1.5f / 6, 2, 0.75f, 0.75f},
+        {"one character takes the gap", "a", 2.4f / 6, 2, 2.4f, 0},
+        {"space run inserted", "abc", 1.4f, 3, 0, 0},
+        {"wide gap ends the line", "abc", 1.6f, 1, 0, 0},
+        {"overlap ends the line", "abc", -3.0f, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        JXDocxRunText* left = makeText(c.leftText, 0, 50);
+        left->pdfScanLength = 2;
+        float dx = c.gap * 6;
+        JXDocxRunText* right = makeText("next", left->ctmInfo.xRight + dx, 50);
+        JXArray* runs = arrayOf({left, right});
+        JXArray* line = JXDocxRunText::CollectTextBoxRunTexts(runs);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->count, c.resultCount) << c.name;
+        EXPECT_NEAR(left->outsideSpacing, c.leftOutside, 1e-4) << c.name;
+        EXPECT_NEAR(right->outsideSpacing, c.rightOutside, 1e-4) << c.name;
+        if (c.resultCount == 3) {
+            auto* space = static_cast<JXDocxRunText*>(line->slots[1]);
+            EXPECT_EQ(textOf(space), " ") << c.name;
+            EXPECT_NEAR(space->outsideSpacing, dx - space->textWidth, 1e-4) << c.name;
+        }
+        line->release();
+        runs->release();
+        left->release();
+        right->release();
+    }
+}
+
+TEST_F(JXDocxRunTextTest, TextBoxLineContinuesOnTheNextLine) {
+    JXDocxRunText* first = makeText("abc", 0, 50);
+    first->textScanIndex = 3;
+    JXDocxRunText* second = makeText("def", 0, 62);
+    second->textScanIndex = 4;
+    JXArray* runs = arrayOf({first, second});
+    JXArray* line = JXDocxRunText::CollectTextBoxRunTexts(runs);
+    EXPECT_EQ(line->count, 2);
+    line->release();
+    second->textScanIndex = 6; // not the next piece of text
+    line = JXDocxRunText::CollectTextBoxRunTexts(runs);
+    EXPECT_EQ(line->count, 1);
+    line->release();
+    runs->release();
+    first->release();
+    second->release();
+}
+
+TEST_F(JXDocxRunTextTest, ArraysOfRuns) {
+    JXDocxRunText* a = makeText("a", 0, 50);
+    JXDocxRunText* b = makeText("b", 20, 50.5f);
+    JXDocxRunText* c = makeText("c", 0, 80);
+    a->isInAnnotation = c->isInAnnotation = true;
+    a->pdfAnnotationIndex = c->pdfAnnotationIndex = 2;
+    JXArray* runs = arrayOf({a, b, c});
+
+    JXArray* same = JXDocxRunText::CollectSameBaseLineRunTexts(runs);
+    EXPECT_EQ(same->count, 2);
+    same->release();
+    EXPECT_EQ(JXDocxRunText::FindMinBaseLineRunText(runs), a);
+    EXPECT_EQ(JXDocxRunText::FindBottomAfterRunText(runs), c);
+    JXRect frame = JXDocxRunText::FrameOfRunTextArray(runs);
+    EXPECT_FLOAT_EQ(frame.origin.y, 40);
+    EXPECT_FLOAT_EQ(frame.size.height, 80 + 2 - 40);
+    EXPECT_EQ(JXDocxRunText::CollectSameBaseLineRunTexts(nullptr), nullptr);
+
+    JXArray* groups = JXDocxRunText::FindGroupSameAnnotionRunText(runs);
+    EXPECT_EQ(runs->count, 0);
+    ASSERT_EQ(groups->count, 2);
+    EXPECT_EQ(static_cast<JXArray*>(groups->slots[0])->count, 2);
+    groups->release();
+    runs->release();
+    a->release();
+    b->release();
+    c->release();
+}
+
+TEST_F(JXDocxRunTextTest, SizeIsRoundedToHalfPoints) {
+    struct Case {
+        float size, rounded;
+    } cases[] = {{10.3f, 10.5f}, {10.2f, 10.0f}, {10.25f, 10.5f}};
+    for (const Case& c : cases) {
+        JXDocxRunText* r = makeText("abc", 0, 50);
+        snprintf(r->rProperty.fontNames[0], sizeof(r->rProperty.fontNames[0]), "NoSuchFontQzx");
+        r->rProperty.replaceFontNames[0][0] = '\0';
+        r->rProperty.sz = c.size;
+        r->insideSpacing = 1;
+        float entry = r->textWidth;
+        r->optimizePropertyAtStart(true);
+        EXPECT_FLOAT_EQ(r->rProperty.sz, c.rounded);
+        EXPECT_FLOAT_EQ(r->textWidth, entry * c.rounded / c.size);
+        EXPECT_FLOAT_EQ(r->insideSpacing, entry - r->textWidth + 1);
+        EXPECT_FLOAT_EQ(r->rProperty.spacing, r->insideSpacing);
+        EXPECT_FLOAT_EQ(r->pdfSpaceWidth, 3) << "the space width before the change";
+        r->release();
+    }
+}
+
+TEST_F(JXDocxRunTextTest, Writers) {
+    JXDocxRunText* r = makeText("abcd", 0, 50);
+    r->outsideSpacing = 2;
+    std::string xml = xmlOf([&](JXXMLFileWriter* w) { r->writeWithXMLWriter(w); });
+    EXPECT_NE(xml.find("<w:spacing w:val=\"10\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:t>abcd</w:t></w:r>"), std::string::npos) << xml;
+
+    JXDocxRunText* one = makeText("a", 0, 50);
+    one->outsideSpacing = 2;
+    xml = xmlOf([&](JXXMLFileWriter* w) { one->writeWithXMLWriter(w); });
+    EXPECT_NE(xml.find("<w:spacing w:val=\"40\"/>"), std::string::npos) << xml;
+
+    // Text from the PDF is escaped, loses what XML forbids, and keeps its edge blanks.
+    JXDocxRunText* odd = makeText("a<b>&\x01 ", 0, 50);
+    xml = xmlOf([&](JXXMLFileWriter* w) { odd->writeWithXMLWriter(w); });
+    EXPECT_NE(xml.find("<w:t xml:space=\"preserve\">a&lt;b&gt;&amp; </w:t>"), std::string::npos)
+        << xml;
+
+    JXDocxRunText* empty = new JXDocxRunText();
+    EXPECT_EQ(xmlOf([&](JXXMLFileWriter* w) { empty->writeWithXMLWriter(w); }), "");
+    EXPECT_EQ(txtOf([&](JXTextFileWriter* w) { r->writeWithWriter_TXT(w, true); }), "abcd");
+
+    for (JXDocxRunText* x : {r, one, odd, empty}) {
+        x->release();
+    }
+}
+
+TEST_F(JXDocxRunTextTest, CopyKeepsTextNotPlacement) {
+    JXDocxRunText* r = makeText("abc", 10, 50);
+    r->setPdfScanIndex(5);
+    r->outsideSpacing = 1.5f;
+    auto* c = static_cast<JXDocxRunText*>(r->copy());
+    EXPECT_EQ(textOf(c), "abc");
+    EXPECT_NE(c->text, r->text);
+    EXPECT_EQ(c->pdfScanIndex, 0);
+    EXPECT_FLOAT_EQ(c->ctmInfo.xLeft, 0);
+    EXPECT_FLOAT_EQ(c->outsideSpacing, 1.5f);
+    c->release();
+    r->release();
+}
+
+TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
+    JXString* replacement = new JXString(-1, "DejaVu Sans");
+    bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(replacement, false);
+    replacement->release();
+    if (!installed) {
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+    JXDocxRunText* r = makeText("wide text", 0, 50, 9);
+    for (int i = 0; i < 4; i++) {
+        snprintf(r->rProperty.fontNames[i], sizeof(r->rProperty.fontNames[i]), "NoSuchFontQzx");
+        snprintf(r->rProperty.replaceFontNames[i], sizeof(r->rProperty.replaceFontNames[i]),
+                 "DejaVu Sans");
+    }
+    r->rProperty.sz = 10;
+    float entry = r->textWidth;
+    r->optimizePropertyAtStart(true);
+    EXPECT_STREQ(r->rProperty.fontNames[0], "DejaVu Sans");
+    EXPECT_GT(r->textWidth, 0);
+    EXPECT_NE(r->textWidth, entry) << "measured in the replacement";
+    EXPECT_FLOAT_EQ(r->rProperty.spacing, entry - r->textWidth);
+    EXPECT_GT(r->spaceWidth, 0);
+    EXPECT_NE(r->spaceWidth, 3);
+    r->release();
+}

@@ -1,0 +1,248 @@
+#include "word/JXDocxUtilities.h"
+
+#include "foundation/JXXMLFileWriter.h"
+#include "support/WordTestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace wordtest;
+using U = JXDocxUtilities;
+
+namespace {
+
+class JXDocxUtilitiesTest : public WordTest {};
+
+std::string rPrOf(const std::function<void(JXDocx_RPr&)>& change) {
+    JXDocx_RPr r = U::defaultRProperty();
+    change(r);
+    return xmlOf([&](JXXMLFileWriter* w) { U::WriteRProperty(r, w); });
+}
+
+// Position of each needle in order; -1 when one is missing or out of order.
+bool inOrder(const std::string& text, std::initializer_list<const char*> needles) {
+    size_t at = 0;
+    for (const char* n : needles) {
+        size_t found = text.find(n, at);
+        if (found == std::string::npos) {
+            return false;
+        }
+        at = found + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(JXDocxUtilitiesTest, RunProperties) {
+    struct Case {
+        const char* name;
+        std::function<void(JXDocx_RPr&)> change;
+        std::string expected;
+    } cases[] = {
+        {"defaults", [](JXDocx_RPr&) {},
+         "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times "
+         "New Roman\" w:eastAsia=\"Times New Roman\"/><w:noProof/><w:color w:val=\"000000\"/>"
+         "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>"},
+        {"empty font, bold italic",
+         [](JXDocx_RPr& r) {
+             r.fontNames[0][0] = '\0';
+             r.bold = r.italic = true;
+         },
+         "w:ascii=\"Arial\""},
+        {"bold word removed",
+         [](JXDocx_RPr& r) {
+             snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Times New Roman,Bold");
+             r.bold = true;
+         },
+         "w:ascii=\"Times New Roman\""},
+        {"regular word removed, hyphen kept",
+         [](JXDocx_RPr& r) { snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Minion-Regular"); },
+         "w:ascii=\"Minion-\""},
+        {"script at least 8 points",
+         [](JXDocx_RPr& r) {
+             r.sz = 7;
+             r.script = JXDocx_RPr_Script_Superscript;
+         },
+         "<w:sz w:val=\"16\"/>"},
+        {"small size without script", [](JXDocx_RPr& r) { r.sz = 7; }, "<w:sz w:val=\"14\"/>"},
+        {"half point", [](JXDocx_RPr& r) { r.sz = 10.5f; }, "<w:sz w:val=\"21\"/>"},
+        {"negative spacing rounds down", [](JXDocx_RPr& r) { r.spacing = -0.5f; },
+         "<w:spacing w:val=\"-10\"/>"},
+        {"spacing limited", [](JXDocx_RPr& r) { r.spacing = 100; }, "<w:spacing w:val=\"1585\"/>"},
+        {"highlight name within tolerance",
+         [](JXDocx_RPr& r) {
+             r.highlight = true;
+             r.highlightColor = JXDocx_Color{252, 251, 3, 255};
+         },
+         "<w:highlight w:val=\"yellow\"/>"},
+        {"highlight without name shades",
+         [](JXDocx_RPr& r) {
+             r.highlight = true;
+             r.highlightColor = JXDocx_Color{128, 0, 0, 255};
+         },
+         "<w:shd w:fill=\"800000\" w:color=\"auto\" w:val=\"clear\"/>"},
+        {"scale", [](JXDocx_RPr& r) { r.scale = 80; }, "<w:w w:val=\"80\"/>"},
+        // Values Word does not know are written as the nearest valid ones.
+        {"underline 'normal' is single",
+         [](JXDocx_RPr& r) { r.underline = JXDocx_RPr_Underline_Normal; },
+         "<w:u w:val=\"single\" w:color=\"000000\"/>"},
+        {"script above 2 is baseline", [](JXDocx_RPr& r) { r.script = (JXDocx_RPr_Script)3; },
+         "<w:vertAlign w:val=\"baseline\"/>"},
+    };
+    for (const Case& c : cases) {
+        std::string xml = rPrOf(c.change);
+        EXPECT_NE(xml.find(c.expected), std::string::npos) << c.name << "\n" << xml;
+    }
+}
+
+TEST_F(JXDocxUtilitiesTest, RunPropertyChildrenFollowTheSchema) {
+    std::string xml = rPrOf([](JXDocx_RPr& r) {
+        r.bold = r.italic = true;
+        r.strike = 1;
+        r.spacing = 1;
+        r.scale = 90;
+        r.highlight = true;
+        r.highlightColor = JXDocx_Color{128, 0, 0, 255};
+        r.underline = JXDocx_RPr_Underline_Single;
+        r.script = JXDocx_RPr_Script_Subscript;
+    });
+    EXPECT_TRUE(inOrder(xml, {"<w:rFonts", "<w:b/>", "<w:bCs/>", "<w:i/>", "<w:strike",
+                              "<w:noProof", "<w:color", "<w:spacing", "<w:w ", "<w:sz ", "<w:szCs",
+                              "<w:u ", "<w:shd", "<w:vertAlign"}))
+        << xml;
+}
+
+TEST_F(JXDocxUtilitiesTest, ParagraphPropertiesInSchemaOrder) {
+    JXDocx_PPr p = U::defaultPProperty();
+    p.outlineLvl = 2;
+    p.numId = 3;
+    p.ilvl = 1;
+    JXDocx_Tab tab{"left", 36};
+    JXDocx_Tabs tabs{1, &tab};
+    JXDocx_SectPr s = U::defaultSectPropertyHidden();
+    s.enabled = true;
+    std::string xml = xmlOf([&](JXXMLFileWriter* w) {
+        U::WritePProperty(p, U::defaultRProperty(), s, tabs, true, true, 0, w);
+    });
+    EXPECT_TRUE(inOrder(xml, {"<w:pPr>", "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"3\"/>",
+                              "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>",
+                              "<w:autoSpaceDE w:val=\"0\"/>", "<w:autoSpaceDN w:val=\"0\"/>",
+                              "<w:spacing ", "<w:ind ", "<w:jc w:val=\"left\"/>",
+                              "<w:outlineLvl w:val=\"2\"/>", "<w:rPr>", "<w:sectPr>", "</w:pPr>"}))
+        << xml;
+}
+
+TEST_F(JXDocxUtilitiesTest, ParagraphSpacingAndIndents) {
+    struct Case {
+        const char* name;
+        std::function<void(JXDocx_PPr&)> change;
+        const char* expected;
+    } cases[] = {
+        {"auto line",
+         [](JXDocx_PPr& p) {
+             p.spacing.line = 14.4f;
+             snprintf(p.spacing.lineRule, sizeof(p.spacing.lineRule), "auto");
+             p.lineBase = 12;
+         },
+         "w:line=\"288.00\" w:lineRule=\"auto\""},
+        {"auto without base is exact",
+         [](JXDocx_PPr& p) {
+             p.spacing.line = 14.4f;
+             snprintf(p.spacing.lineRule, sizeof(p.spacing.lineRule), "auto");
+         },
+         "w:line=\"288\" w:lineRule=\"exact\""},
+        {"negative before is 0", [](JXDocx_PPr& p) { p.spacing.before = -3; }, "w:before=\"0\""},
+        {"zero indents", [](JXDocx_PPr&) {}, "<w:ind w:firstLine=\"1\" w:left=\"0\"/>"},
+        {"right indent", [](JXDocx_PPr& p) { p.ind.right = 10; },
+         "<w:ind w:firstLine=\"1\" w:left=\"0\" w:right=\"200\"/>"},
+    };
+    for (const Case& c : cases) {
+        JXDocx_PPr p = U::defaultPProperty();
+        c.change(p);
+        std::string xml = xmlOf([&](JXXMLFileWriter* w) {
+            U::WritePProperty(p, U::defaultRProperty(), U::defaultSectPropertyHidden(),
+                              U::defaultTabsProperty(), false, false, 0, w);
+        });
+        EXPECT_NE(xml.find(c.expected), std::string::npos) << c.name << "\n" << xml;
+        EXPECT_EQ(xml.find("autoSpace"), std::string::npos);
+        EXPECT_EQ(xml.find("sectPr"), std::string::npos) << "a hidden section is not written";
+    }
+}
+
+TEST_F(JXDocxUtilitiesTest, BlankParagraphHasNoRunAndNoSpaceAfter) {
+    JXDocx_PPr p = U::defaultPProperty();
+    p.spacing.after = 12;
+    std::string xml = xmlOf([&](JXXMLFileWriter* w) {
+        U::Write1BlankParagraphWithProperty(p, U::defaultRProperty(),
+                                            U::defaultSectPropertyHidden(), w);
+    });
+    EXPECT_EQ(xml.rfind("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"", 0), 0u) << xml;
+    EXPECT_EQ(xml.find("<w:r>"), std::string::npos);
+    EXPECT_NE(xml.find("</w:pPr></w:p>"), std::string::npos);
+}
+
+TEST_F(JXDocxUtilitiesTest, SectionsBordersAndTables) {
+    JXDocx_SectPr s = U::defaultSectPropertyHidden();
+    s.pgSz = JXDocx_PgSz{842, 595};
+    std::string landscape = xmlOf([&](JXXMLFileWriter* w) { U::WriteSectProperty(s, w); });
+    EXPECT_NE(landscape.find("<w:pgSz w:w=\"16840\" w:h=\"11900\" w:orient=\"landscape\"/>"),
+              std::string::npos)
+        << landscape;
+    s.pgSz = JXDocx_PgSz{595, 842};
+    std::string portrait = xmlOf([&](JXXMLFileWriter* w) { U::WriteSectProperty(s, w); });
+    EXPECT_EQ(portrait.find("orient"), std::string::npos);
+
+    JXDocx_Border b = U::defaultBorder_SingleLine();
+    b.size = 0.6f;
+    b.space = 40;
+    std::string border = xmlOf([&](JXXMLFileWriter* w) { U::_WriteBorderProperty(b, "top", w); });
+    EXPECT_EQ(border, "<w:top w:val=\"single\" w:sz=\"4\" w:space=\"31\" w:color=\"000000\"/>");
+
+    std::string table =
+        xmlOf([&](JXXMLFileWriter* w) { U::WriteTblProperty(U::defaultTblProperty(), w); });
+    EXPECT_NE(table.find("<w:tblStyle w:val=\"TableGrid\"/>"), std::string::npos) << table;
+    EXPECT_EQ(countOf(table, "w:val=\"single\" w:sz=\"8\""), 6);
+    EXPECT_NE(table.find("<w:tblLook w:val=\"01E0\"/>"), std::string::npos);
+    EXPECT_EQ(table.find("tblpPr"), std::string::npos);
+
+    JXDocx_TblPr t = U::defaultTblProperty();
+    t.rowCount = 1;
+    t.colCount = 1;
+    struct {
+        JXDocx_Merge_Type merge;
+        const char* expected;
+    } merges[] = {{JXDocx_Merge_Type_Restart, "<w:vMerge w:val=\"restart\"/>"},
+                  {JXDocx_Merge_Type_Continue, "<w:vMerge w:val=\"continue\"/>"},
+                  {JXDocx_Merge_Type_End, "<w:vMerge/>"}};
+    for (const auto& m : merges) {
+        JXDocx_TcPr c = U::defaultTcProperty();
+        c.vMerge = m.merge;
+        std::string cell = xmlOf([&](JXXMLFileWriter* w) {
+            U::WriteTcProperty(c, _JXRange{0, 1}, _JXRange{0, 1}, t, w);
+        });
+        EXPECT_NE(cell.find(m.expected), std::string::npos) << cell;
+    }
+}
+
+TEST_F(JXDocxUtilitiesTest, ColoursAndSmallHelpers) {
+    EXPECT_STREQ(U::NameFromColorValue(JXDocx_Color{0, 98, 2, 255}), "darkGreen");
+    EXPECT_EQ(U::NameFromColorValue(JXDocx_Color{10, 20, 30, 255}), nullptr);
+    JXDocx_Color black = U::JXDocxColorFromJXColor(nullptr);
+    EXPECT_EQ(black.a, 255);
+    EXPECT_EQ(U::TextPathStyleForRProperty([] {
+                  JXDocx_RPr r = U::defaultRProperty();
+                  r.bold = true;
+                  r.sz = 10.6f;
+                  return r;
+              }()),
+              "font-family:Times New Roman;font-weight:bold;font-size:11pt;v-text-kern:t;"
+              "mso-text-shadow:auto");
+    EXPECT_TRUE(isAlmostEqual(1.0f, 1.05f, 0.1f));
+    EXPECT_FALSE(isAlmostEqual(1.0f, 1.1f, 0.05f));
+    EXPECT_TRUE(isAlmostSmaller(1.0f, 2.0f, 0.5f));
+    EXPECT_FALSE(isAlmostSmaller(1.0f, 1.2f, 0.5f));
+    EXPECT_TRUE(isAlmostEqualPoint({1, 1}, {1.05f, 0.95f}, 0.1f));
+    EXPECT_EQ(U::PathInLibBundleForResource("x"), nullptr);
+}

@@ -1,0 +1,183 @@
+// The output document: ordered merge of page files, counters, the txt and docx outputs, and
+// that a failed or unfinished run leaves nothing behind.
+#include "foundation/JXArray.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
+#include "support/ExportTestSupport.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxUtilities.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace exporttest;
+
+namespace {
+
+// A processed page whose one line reads text (no line for an empty text).
+JXDocxPage* pageWithText(int index, int count, const std::string& text) {
+    auto* page = new JXDocxPage(JXSize{612, 792}, JXTransform{1, 0, 0, 1, 0, 0}, index, index,
+                                index == 1, index == count, nullptr);
+    float x = 72;
+    for (char c : text) {
+        auto* run = new JXDocxRunText();
+        auto* letter = new JXString(1L, &c);
+        run->setRunText(letter);
+        letter->release();
+        run->rProperty = JXDocxUtilities::defaultRProperty();
+        run->ctmInfo.xLeft = x;
+        run->ctmInfo.xRight = x + 6;
+        run->ctmInfo.yTop = 100;
+        run->ctmInfo.yBase = 110;
+        run->ctmInfo.yBottom = 112;
+        run->ctmInfo.frame = JXRect{{x, 100}, {6, 12}};
+        run->ctmInfo.fontSize = JXSize{12, 12};
+        run->spaceWidth = 3;
+        run->setPdfScanIndex(page->nextPdfScanIndex++);
+        page->allRunTextArray->addObject(run);
+        run->release();
+        x += 6;
+    }
+    page->processPDFPage(false);
+    return page;
+}
+
+struct DocumentRun {
+    explicit DocumentRun(const char* format, const std::string& output, int pages) {
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        auto* f = new JXString(-1L, format);
+        auto* o = new JXString(-1L, output.c_str());
+        document.reset(new JXDocxDocument(f, o, pages));
+        f->release();
+        o->release();
+        document->writeDocumentBegin();
+    }
+    ~DocumentRun() {
+        document.reset();
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+    }
+    bool write(int index, int count, const std::string& text) {
+        JXDocxPage* page = pageWithText(index, count, text);
+        bool ok = document->writeDocumentPage2TempFile(page);
+        page->release();
+        return ok;
+    }
+    std::unique_ptr<JXDocxDocument> document;
+};
+
+} // namespace
+
+TEST(OutputDocument, PagesAreMergedInRequestOrder) {
+    TempFolder folder;
+    std::string output = folder.file("out.txt");
+    {
+        DocumentRun run("txt", output, 3);
+        // Page 3 finishes first and waits; page 1 goes in alone; page 2 brings 3 along.
+        ASSERT_TRUE(run.write(3, 3, "three"));
+        EXPECT_FALSE(run.document->mergeDocumentPageTempFileInOrderIfReady());
+        EXPECT_EQ(run.document->getMergePagesCount(), 0);
+        ASSERT_TRUE(run.write(1, 3, "one"));
+        EXPECT_TRUE(run.document->mergeDocumentPageTempFileInOrderIfReady());
+        EXPECT_EQ(run.document->getMergePagesCount(), 1);
+        ASSERT_TRUE(run.write(2, 3, "two"));
+        EXPECT_TRUE(run.document->mergeDocumentPageTempFileInOrderIfReady());
+        EXPECT_EQ(run.document->getMergePagesCount(), 3);
+        EXPECT_EQ(run.document->getWritePagesCount(), 3);
+        // The text is assembled in the work folder: nothing at the output yet.
+        EXPECT_EQ(folder.entries().size(), 1u);
+        EXPECT_FALSE(run.document->mergeDocumentPageTempFileInOrderIfReady());
+        run.document->writeDocumentEnd();
+        EXPECT_TRUE(run.document->packetZipFileIfNeed(nullptr));
+    }
+    EXPECT_EQ(readFile(output), "\xEF\xBB\xBFone\n\ntwo\n\nthree\n\n");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(OutputDocument, AHoleFailsTheOutputAndNothingIsLeft) {
+    for (const char* format : {"txt", "docx"}) {
+        TempFolder folder;
+        std::string output = folder.file(std::string("out.") + format);
+        {
+            DocumentRun run(format, output, 3);
+            ASSERT_TRUE(run.write(1, 3, "one"));
+            ASSERT_TRUE(run.write(3, 3, "three"));
+            run.document->mergeDocumentPageTempFileInOrderIfReady();
+            EXPECT_EQ(run.document->getMergePagesCount(), 1) << format;
+            run.document->writeDocumentEnd();
+            EXPECT_FALSE(run.document->packetZipFileIfNeed(nullptr)) << format;
+        }
+        EXPECT_TRUE(folder.entries().empty()) << format;
+    }
+}
+
+TEST(OutputDocument, AnUnfinishedDocumentRemovesOnlyItsWorkFolder) {
+    TempFolder folder;
+    std::string output = folder.file("report.docx");
+    // Something of the old work folder's name and an earlier output are never touched.
+    writeFile(folder.file(".report.docx"), "keep");
+    writeFile(output, "old");
+    {
+        DocumentRun run("docx", output, 2);
+        ASSERT_TRUE(run.write(1, 2, "one"));
+        EXPECT_EQ(folder.entries().size(), 3u);
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{".report.docx", "report.docx"}));
+    EXPECT_EQ(readFile(output), "old");
+}
+
+TEST(OutputDocument, DocxBodyAndPackage) {
+    TempFolder folder;
+    std::string output = folder.file("out.docx");
+    std::string documentXml;
+    {
+        DocumentRun run("docx", output, 2);
+        // Text that XML forbids is dropped, markup is escaped.
+        ASSERT_TRUE(run.write(1, 2, std::string("a<b&c\x01") + "d"));
+        ASSERT_TRUE(run.write(2, 2, "last"));
+        run.document->mergeDocumentPageTempFileInOrderIfReady();
+        run.document->writeDocumentEnd();
+        documentXml = readFile(std::string(run.document->savedWorkFolder->UTF8String()) +
+                               "/word/document.xml");
+        EXPECT_TRUE(run.document->packetZipFileIfNeed(nullptr));
+    }
+    EXPECT_EQ(documentXml.find("w:docPr"), std::string::npos);
+    EXPECT_NE(documentXml.find("a&lt;b&amp;cd"), std::string::npos) << documentXml;
+    EXPECT_LT(documentXml.find("a&lt;b"), documentXml.find("last"));
+    // The first page ends its section in a paragraph, the last closes the body with its own.
+    size_t lastSect = documentXml.rfind("<w:sectPr>");
+    EXPECT_LT(documentXml.find("<w:sectPr>"), lastSect);
+    EXPECT_LT(documentXml.rfind("</w:p>"), lastSect);
+    EXPECT_NE(documentXml.find("</w:body>"), std::string::npos);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.docx"});
+    std::string zip = readFile(output);
+    ASSERT_GT(zip.size(), 4u);
+    EXPECT_EQ(zip.substr(0, 2), "PK");
+    for (const char* part :
+         {"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps/core.xml",
+          "word/document.xml", "word/styles.xml", "word/settings.xml", "word/fontTable.xml",
+          "word/webSettings.xml", "word/theme/theme1.xml", "word/_rels/document.xml.rels"})
+        EXPECT_NE(zip.find(part), std::string::npos) << part;
+}
+
+TEST(OutputDocument, ImageRelationshipsHaveUniqueIds) {
+    TempFolder folder;
+    DocumentRun run("docx", folder.file("out.docx"), 1);
+    auto* image = new JXString(-1L, folder.file("a.png").c_str());
+    JXString* first = run.document->collectImageWithPath(image, false);
+    JXString* second = run.document->collectImageWithPath(image, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STRNE(first->UTF8String(), second->UTF8String());
+    // Reuse finds the existing relationship instead of adding one.
+    JXString* reused = run.document->collectImageWithPath(image, true);
+    EXPECT_STREQ(reused->UTF8String(), first->UTF8String());
+    auto* other = new JXString(-1L, folder.file("b.png").c_str());
+    auto* wrongId = new JXString(-1L, "rId999");
+    EXPECT_EQ(run.document->updateImageWithPath(image, wrongId, other), nullptr);
+    other->release();
+    wrongId->release();
+    image->release();
+}

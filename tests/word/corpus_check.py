@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Converts every PDF of the shared corpus to docx and txt as a user would, and checks what
+comes out: exit status 0, or 1 with an "Error, " line; a docx whose zip is sound, whose parts
+are well-formed XML, whose relationship targets exist and which python-docx opens; text that
+agrees with mutool's; the same document with 1 and 8 threads; nothing left beside the output.
+
+Usage: corpus_check.py PROGRAM CORPUS_DIR. Exits 77 (skipped) without the corpus or program."""
+import collections
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import zipfile
+import xml.dom.minidom
+
+# Files whose text mutool reads and that we must read as well as it does.
+F1_MIN = 0.95
+# Without any word in mutool's text the file is a picture: no F1 check.
+BORN_DIGITAL_WORDS_MIN = 1
+# Manifest features of files that are not born digital: a scan's text layer is invisible
+# (render mode 3) and is not converted.
+NOT_BORN_DIGITAL = ("image-only", "scanned image")
+# Files that are converted with 1 and 8 threads, to compare: the multi-page ones.
+THREAD_CHECK_PAGES_MIN = 3
+
+
+def words(text):
+    text = unicodedata.normalize("NFKC", text).replace("\ufeff", " ").replace("\ufffd", " ")
+    return collections.Counter(text.split())
+
+
+def f1(ours, theirs):
+    a, b = words(ours), words(theirs)
+    common = sum((a & b).values())
+    na, nb = sum(a.values()), sum(b.values())
+    if na == 0 and nb == 0:
+        return 1.0
+    if common == 0:
+        return 0.0
+    p, r = common / na, common / nb
+    return 2 * p * r / (p + r)
+
+
+def manifest(corpus):
+    rows = {}
+    path = os.path.join(corpus, "MANIFEST.tsv")
+    if not os.path.exists(path):
+        return rows
+    with open(path, encoding="utf-8") as f:
+        header = f.readline().rstrip("\n").split("\t")
+        for line in f:
+            cells = dict(zip(header, line.rstrip("\n").split("\t")))
+            rows[cells.get("file", "")] = cells
+    return rows
+
+
+def convert(program, pdf, fmt, out, password, threads=2):
+    args = [program, "-a", "VAD2Ivivi", "-i", pdf, "-f", fmt, "-o", out, "-t", str(threads)]
+    if password:
+        args += ["-w", password]
+    r = subprocess.run(args, capture_output=True, text=True, errors="replace", timeout=600)
+    return r.returncode, r.stdout + r.stderr
+
+
+def docx_text(path):
+    """The text of document.xml: w:t contents, paragraphs on their own lines, tabs as spaces."""
+    with zipfile.ZipFile(path) as z:
+        dom = xml.dom.minidom.parseString(z.read("word/document.xml"))
+    lines = []
+    for p in dom.getElementsByTagName("w:p"):
+        parts = []
+        for node in p.getElementsByTagName("*"):
+            if node.tagName == "w:t":
+                parts.append("".join(c.data for c in node.childNodes if c.nodeType == c.TEXT_NODE))
+            elif node.tagName == "w:tab":
+                parts.append("  ")
+        lines.append("".join(parts))
+    return "\n".join(lines)
+
+
+def check_docx(path, problems, name):
+    try:
+        with zipfile.ZipFile(path) as z:
+            bad = z.testzip()
+            if bad:
+                problems.append(f"{name}: damaged zip member {bad}")
+            names = set(z.namelist())
+            for part in names:
+                if part.endswith(".xml") or part.endswith(".rels"):
+                    try:
+                        xml.dom.minidom.parseString(z.read(part))
+                    except Exception as e:  # noqa: BLE001 - any parse error is the finding
+                        problems.append(f"{name}: {part} is not well-formed: {e}")
+            for rels in [n for n in names if n.endswith(".rels")]:
+                base = os.path.dirname(os.path.dirname(rels))
+                dom = xml.dom.minidom.parseString(z.read(rels))
+                ids = set()
+                for rel in dom.getElementsByTagName("Relationship"):
+                    rid = rel.getAttribute("Id")
+                    if rid in ids:
+                        problems.append(f"{name}: {rels} repeats the id {rid}")
+                    ids.add(rid)
+                    if rel.getAttribute("TargetMode") == "External":
+                        continue
+                    target = os.path.normpath(os.path.join(base, rel.getAttribute("Target")))
+                    if target not in names:
+                        problems.append(f"{name}: {rels} names the missing part {target}")
+            app = z.read("docProps/app.xml").decode("utf-8", "replace")
+            if "VIVIZOzovavari" not in app or "Microsoft" in app:
+                problems.append(f"{name}: app.xml does not name this program")
+            if b"w:docPr" in z.read("word/document.xml"):
+                problems.append(f"{name}: w:docPr inside the body")
+    except (zipfile.BadZipFile, KeyError) as e:
+        problems.append(f"{name}: not a docx: {e}")
+        return
+    try:
+        import docx  # python3-docx
+        docx.Document(path)
+    except ImportError:
+        pass
+    except Exception as e:  # noqa: BLE001
+        problems.append(f"{name}: python-docx cannot open it: {e}")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    program, corpus = sys.argv[1], sys.argv[2]
+    if not os.path.isdir(corpus) or not os.access(program, os.X_OK):
+        print("corpus or program missing: skipped")
+        return 77
+    have_mutool = shutil.which("mutool") is not None
+    rows = manifest(corpus)
+    problems = []
+    checked = 0
+    for name in sorted(os.listdir(corpus)):
+        if not name.endswith(".pdf"):
+            continue
+        pdf = os.path.join(corpus, name)
+        row = rows.get(name, {})
+        password = row.get("password", "")
+        with tempfile.TemporaryDirectory() as work:
+            outputs = {}
+            for fmt in ("docx", "txt"):
+                out = os.path.join(work, "out." + fmt)
+                status, text = convert(program, pdf, fmt, out, password)
+                if status not in (0, 1):
+                    problems.append(f"{name} {fmt}: exit status {status}")
+                elif status == 1 and "Error, " not in text:
+                    problems.append(f"{name} {fmt}: failed without an error line")
+                elif status == 0 and not os.path.isfile(out):
+                    problems.append(f"{name} {fmt}: reported success without output")
+                elif status == 1 and os.path.exists(out):
+                    problems.append(f"{name} {fmt}: failed but left an output")
+                leftovers = [e for e in os.listdir(work) if e not in ("out.docx", "out.txt")]
+                if leftovers:
+                    problems.append(f"{name} {fmt}: left {leftovers}")
+                if status == 0:
+                    outputs[fmt] = out
+            if "docx" in outputs:
+                check_docx(outputs["docx"], problems, name)
+            if "txt" in outputs:
+                with open(outputs["txt"], "rb") as f:
+                    if not f.read(3) == b"\xef\xbb\xbf":
+                        problems.append(f"{name}: txt without byte-order mark")
+            if have_mutool and outputs:
+                ref = os.path.join(work, "mutool.txt")
+                args = ["mutool", "draw", "-q", "-F", "txt", "-o", ref]
+                if password:
+                    args += ["-p", password]
+                subprocess.run(args + [pdf], capture_output=True, timeout=300)
+                theirs = open(ref, encoding="utf-8", errors="replace").read() if os.path.exists(ref) else ""
+                scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
+                if not scan and sum(words(theirs).values()) >= BORN_DIGITAL_WORDS_MIN:
+                    for fmt, out in outputs.items():
+                        ours = docx_text(out) if fmt == "docx" else open(out, encoding="utf-8", errors="replace").read()
+                        score = f1(ours, theirs)
+                        print(f"{name} {fmt}: F1 {score:.4f}")
+                        if score < F1_MIN:
+                            problems.append(f"{name} {fmt}: word F1 {score:.4f} below {F1_MIN}")
+            pages = int(row.get("pages", "0") or 0)
+            if "docx" in outputs and pages >= THREAD_CHECK_PAGES_MIN:
+                documents = []
+                for threads in (1, 8):
+                    out = os.path.join(work, f"t{threads}.docx")
+                    status, _ = convert(program, pdf, "docx", out, password, threads)
+                    if status == 0:
+                        with zipfile.ZipFile(out) as z:
+                            documents.append(z.read("word/document.xml") + z.read("word/_rels/document.xml.rels"))
+                if len(documents) == 2 and documents[0] != documents[1]:
+                    problems.append(f"{name}: 1 and 8 threads give different documents")
+            checked += 1
+    for p in problems:
+        print("PROBLEM", p)
+    print(f"{checked - len(set(p.split(':')[0].split(' ')[0] for p in problems))} passed, "
+          f"{len(set(p.split(':')[0].split(' ')[0] for p in problems))} failed")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,174 @@
+#include "ExportTestSupport.h"
+
+#include "../../pdf/support/PdfBuilder.h"
+#include "scan/PDXDocument.h"
+#include "fonts/GlobalParams.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPDFPageParser.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxPageSection.h"
+#include "word/JXDocxRunImage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace exporttest {
+
+TempFolder::TempFolder() {
+    char pattern[] = "/tmp/jx_word_XXXXXX";
+    if (mkdtemp(pattern))
+        path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    if (!path_.empty())
+        JXFileManagerDeleteItem(path_.c_str());
+}
+
+std::vector<std::string> TempFolder::entries() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path_.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string makePdf(const std::vector<std::string>& contents, const std::string& pageExtra,
+                    const std::string& mediaBox) {
+    int n = (int)contents.size();
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < n; i++)
+        kids += std::to_string(4 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                      "/WinAnsiEncoding >>");
+    for (int i = 0; i < n; i++) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " " + pageExtra +
+                          " /Resources << /Font << /F1 3 0 R >> /ExtGState << /Faint << /ca "
+                          "0.005 >> >> >> /Contents " +
+                          std::to_string(5 + 2 * i) + " 0 R >>");
+        objects.push_back(PdfBuilder::streamText("", contents[i]));
+    }
+    return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void setUpParserConfiguration() {
+    static bool done = false;
+    if (done)
+        return;
+    std::string cfg =
+        std::string(JX_BIN_DIR) + "/Resources.bundle/JXPDFParser.bundle/PDFCMap/cmapfile";
+    GlobalParams::PDXSetupGlobalParams(cfg.c_str());
+    done = true;
+}
+
+ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
+    setUpParserConfiguration();
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf");
+    writeFile(pdf, pdfBytes);
+    ParsedPage result;
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    {
+        auto* path = new JXString(-1L, pdf.c_str());
+        PDXDocument doc(path, nullptr, nullptr, nullptr);
+        path->release();
+        EXPECT_TRUE(doc.isOpenSuccess());
+        auto* format = new JXString(-1L, "txt");
+        auto* output = new JXString(-1L, folder.file("out.txt").c_str());
+        JXDocxDocument document(format, output, 1);
+        format->release();
+        output->release();
+        std::atomic<bool> stop{false};
+        JXDocxPDFPageParser parser(&document, &stop);
+        EXPECT_TRUE(parser.convertPDFPage(doc.getPage(pageNumber), 1, true, true, true));
+        if (JXDocxPage* page = parser.currentPage) {
+            for (int i = 0; i < (int)page->textLines.size(); i++)
+                result.lines.push_back(JXDocxLineText(page, i));
+        }
+        result.width = parser.currentPageCropBox.size.width;
+        result.height = parser.currentPageCropBox.size.height;
+        result.rotation = parser.currentPageRotationAngle;
+    }
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    return result;
+}
+
+ParsedImages parseImages(const std::string& content) {
+    setUpParserConfiguration();
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 "
+        "R >> /XObject << /Im1 6 0 R >> >> /Contents 5 0 R >>",
+        PdfBuilder::streamText("", content),
+        PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                               "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                               std::string(64, '\x80')),
+    };
+    std::string bytes = PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf");
+    writeFile(pdf, bytes);
+    ParsedImages result;
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    {
+        auto* path = new JXString(-1L, pdf.c_str());
+        PDXDocument doc(path, nullptr, nullptr, nullptr);
+        path->release();
+        EXPECT_TRUE(doc.isOpenSuccess());
+        auto* format = new JXString(-1L, "docx");
+        auto* output = new JXString(-1L, folder.file("out.docx").c_str());
+        JXDocxDocument document(format, output, 1);
+        format->release();
+        output->release();
+        std::atomic<bool> stop{false};
+        JXDocxPDFPageParser parser(&document, &stop);
+        EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, false));
+        if (JXDocxPage* page = parser.currentPage) {
+            for (long i = 0; i < page->allRunImageArray->count; i++) {
+                auto* run =
+                    static_cast<JXDocxRunImage*>(page->allRunImageArray->objectAtIndex((int)i));
+                JXDocxImageInfo* info = run->imageInfo;
+                result.images.push_back({info->displayX, info->displayY, info->displayWidth,
+                                         info->displayHeight, info->rotation, info->flipY});
+            }
+            for (int i = 0; i < (int)page->textLines.size(); i++)
+                result.lines.push_back(JXDocxLineText(page, i));
+        }
+    }
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    return result;
+}
+
+} // namespace exporttest

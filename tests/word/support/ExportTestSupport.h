@@ -1,0 +1,54 @@
+// Helpers of the Word exporter tests: one-page PDFs written to private temporary files, a
+// parser run over them, and small file utilities.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace exporttest {
+
+// A private temporary folder, removed with everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Names in the folder, hidden ones included, sorted.
+    std::vector<std::string> entries() const;
+
+private:
+    std::string path_;
+};
+
+// The PDF bytes of pages with the given contents; each page has Helvetica as F1 and the
+// extra page-dictionary entries (e.g. "/Rotate 90"). mediaBox is the PDF array text.
+std::string makePdf(const std::vector<std::string>& contents, const std::string& pageExtra = "",
+                    const std::string& mediaBox = "[0 0 612 792]");
+void writeFile(const std::string& path, const std::string& data);
+std::string readFile(const std::string& path);
+void setUpParserConfiguration();
+
+// One page parsed for text output; holds what the parser made.
+struct ParsedPage {
+    std::vector<std::string> lines; // the page's text lines
+    float width = 0, height = 0;
+    int rotation = 0;
+};
+ParsedPage parsePage(const std::string& pdfBytes, int pageNumber = 1);
+
+// The pictures a page parsed for Word output places, and its text.
+struct PlacedImage {
+    float x, y, width, height, rotation;
+    bool flipY;
+};
+struct ParsedImages {
+    std::vector<PlacedImage> images;
+    std::vector<std::string> lines;
+};
+// The page has an 8 x 8 grey image XObject named /Im1 besides the font.
+ParsedImages parseImages(const std::string& content);
+
+} // namespace exporttest

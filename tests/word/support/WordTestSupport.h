@@ -1,0 +1,59 @@
+// Helpers of the Word page-object tests: a leak-checked pool per test, writer output captured
+// as text, and path runs built the way the page parser builds them.
+#pragma once
+
+#include "foundation/JXGeometry.h"
+#include "word/JXDocxRunPath.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class JXArray;
+class JXTextFileWriter;
+class JXXMLFileWriter;
+
+namespace wordtest {
+
+// Opens an autorelease pool around each test and fails the test when a JX object leaks.
+class WordTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    int64_t live_ = 0;
+};
+
+// The markup the body writes, tabs and line breaks removed. The prefixes w, v, o, w10 and r
+// are bound and not declared.
+std::string xmlOf(const std::function<void(JXXMLFileWriter*)>& body);
+// The text the body writes.
+std::string txtOf(const std::function<void(JXTextFileWriter*)>& body);
+
+struct Paint {
+    bool filled = false;
+    bool stroked = true;
+    float weight = 1.0f;
+    // 0..255 components.
+    int fill[3] = {0, 0, 0};
+    int stroke[3] = {0, 0, 0};
+};
+
+// A path run through the points (closed when asked), classified, with its style record's box
+// set to the run's bounding box. The caller releases it.
+JXDocxRunPath* makePath(const std::vector<JXPoint>& points, bool closed, const Paint& paint,
+                        int scanIndex);
+JXDocxRunPath* makeRect(float x, float y, float w, float h, const Paint& paint, int scanIndex);
+JXDocxRunPath* makeLine(float x1, float y1, float x2, float y2, const Paint& paint, int scanIndex);
+Paint filledWith(int r, int g, int b);
+Paint strokedWith(float weight, int r = 0, int g = 0, int b = 0);
+
+// A new array holding the objects (each retained by the array).
+JXArray* arrayOf(std::initializer_list<JXObject*> objects);
+// Count of occurrences of the needle.
+int countOf(const std::string& haystack, const std::string& needle);
+
+} // namespace wordtest
