@@ -140,7 +140,8 @@ JXDocxRun* JXDocxRun::FindMaxPDFScanIndex(JXArray* runs) {
 
 // ---- JXDocxRunPict ----
 
-JXDocxRunPict::JXDocxRunPict() : anchorParagraph(nullptr), anchorOffset(JXPointZero), pictZIndex(1) {}
+JXDocxRunPict::JXDocxRunPict()
+    : anchorParagraph(nullptr), anchorOffset(JXPointZero), pictZIndex(1) {}
 
 JXDocxRunPict::~JXDocxRunPict() {
     anchorParagraph = nullptr;

@@ -59,8 +59,9 @@ JXDocxRunImage::JXDocxRunImage()
     : imageInfo(nullptr), runImageTitle(nullptr), relationshipId(nullptr), imagePath(nullptr) {}
 
 JXDocxRunImage::~JXDocxRunImage() {
-    for (JXObject* o : {static_cast<JXObject*>(relationshipId), static_cast<JXObject*>(runImageTitle),
-                        static_cast<JXObject*>(imagePath), static_cast<JXObject*>(imageInfo)}) {
+    for (JXObject* o :
+         {static_cast<JXObject*>(relationshipId), static_cast<JXObject*>(runImageTitle),
+          static_cast<JXObject*>(imagePath), static_cast<JXObject*>(imageInfo)}) {
         if (o != nullptr) {
             o->release();
         }
@@ -255,16 +256,15 @@ JXDocxRunImage* JXDocxRunImage::MergeRunImageArray2RunImage(JXArray* images, JXS
     JXArray* items = _CreatePDXImageFromRunImageArray(images);
     JXRect rect{{0, 0}, {pageSize.width, pageSize.height}};
     JXSize size = JXSizeZero;
-    JXString* name = first->imageInfo->imageID != nullptr ? first->imageInfo->imageID
-                                                           : first->runImageTitle;
+    JXString* name =
+        first->imageInfo->imageID != nullptr ? first->imageInfo->imageID : first->runImageTitle;
     char empty[] = "";
     JXString* folder = first->imagePath->stringByDeletingLastPathComponent();
     JXString* path =
         PDXMergeImagesToImage(items, pageSize, JXTransformMakeScale(s, s), JXTransformIdentity,
                               &rect, &size, name != nullptr ? name->buffer : empty, folder);
     items->release();
-    if (path == nullptr || path->length() == 0 || rect.size.width <= 0 ||
-        rect.size.height <= 0) {
+    if (path == nullptr || path->length() == 0 || rect.size.width <= 0 || rect.size.height <= 0) {
         return nullptr;
     }
 
@@ -313,8 +313,8 @@ void JXDocxRunImage::writeWithXMLWriter(JXXMLFileWriter* w) {
             JXString* file = imagePath->lastPathComponent();
             w->writeAttribute(const_cast<char*>("alt"),
                               "Image, Index(%d), Rect(%0.0f, %0.0f, %0.0f, %0.0f), File(%s)",
-                              pdfScanIndex + 1, info->displayX, info->displayY,
-                              info->displayWidth, info->displayHeight,
+                              pdfScanIndex + 1, info->displayX, info->displayY, info->displayWidth,
+                              info->displayHeight,
                               file != nullptr && file->buffer != nullptr ? file->buffer : "");
         }
         jxvml::Style style;
@@ -377,8 +377,8 @@ void JXDocxRunImage::writeWithXMLWriter(JXXMLFileWriter* w) {
 
 JXDocxImageInfo::JXDocxImageInfo()
     : imageID(nullptr), fileName(nullptr), width(0), height(0), rotation(0), flipX(false),
-      flipY(false), hres(72), vres(72), corners{{0, 0}, {0, 0}, {0, 0}, {0, 0}},
-      isSoftMask(false) {}
+      flipY(false), hres(72), vres(72), corners{{0, 0}, {0, 0}, {0, 0}, {0, 0}}, isSoftMask(false) {
+}
 
 JXDocxImageInfo::~JXDocxImageInfo() {
     if (imageID != nullptr) {

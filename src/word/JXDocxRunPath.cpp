@@ -180,8 +180,8 @@ void JXDocxRunPath::setRunLinePointArray(JXArray* points) {
         runLineType = JXDocxRunPathLineType_Vertical;
     } else if (JXPDFLineUtilities::IsItaliclLine(kept.data(), n)) {
         runLineType = JXDocxRunPathLineType_Italic;
-    } else if (n > 3 && JXPDFLineUtilities::IsHorizontalRectangle(kept.data(), n,
-                                                                   kRectangleTolerance)) {
+    } else if (n > 3 &&
+               JXPDFLineUtilities::IsHorizontalRectangle(kept.data(), n, kRectangleTolerance)) {
         float larger = std::max(boundingBox.size.width, boundingBox.size.height);
         if (static_cast<double>(larger) < kDegenerateSide) {
             runLineType = JXDocxRunPathLineType_Shape;
@@ -527,8 +527,7 @@ JXArray* JXDocxRunPath::_CreatePDXShapeFromRunPathArray(JXArray* paths) {
 
 JXDocxRunImage* JXDocxRunPath::MergeRunPathArray2RunImage(JXArray* paths, JXSize pageSize,
                                                           JXTransform pageTransform, int, bool crop,
-                                                          JXRect*, char* name,
-                                                          JXString* folder) {
+                                                          JXRect*, char* name, JXString* folder) {
     if (paths == nullptr || paths->count == 0) {
         return nullptr;
     }
@@ -536,10 +535,9 @@ JXDocxRunImage* JXDocxRunPath::MergeRunPathArray2RunImage(JXArray* paths, JXSize
     JXRect rect{{0, 0}, {pageSize.width, pageSize.height}};
     JXSize size = JXSizeZero;
     char empty[] = "";
-    JXString* path = PDXMergePathsToImage(items, pageSize,
-                                          JXTransformMakeScale(kRenderScale, kRenderScale),
-                                          pageTransform, crop, &rect, &size,
-                                          name != nullptr ? name : empty, folder);
+    JXString* path = PDXMergePathsToImage(
+        items, pageSize, JXTransformMakeScale(kRenderScale, kRenderScale), pageTransform, crop,
+        &rect, &size, name != nullptr ? name : empty, folder);
     items->release();
     if (path == nullptr || path->length() == 0) {
         return nullptr;
@@ -573,9 +571,9 @@ JXDocxRunImage* JXDocxRunPath::MergeRunPathArray2RunImage(JXArray* paths, JXSize
 }
 
 const char* JXDocxRunPath::LineTypeString(int lineType) {
-    static const char* const kTexts[] = {"Shape",        "Horizontal Line", "Vertical Line",
-                                         "Italic Line",  "Small Square",    "Small Circle",
-                                         "Rectangle",    "Unknow"};
+    static const char* const kTexts[] = {"Shape",       "Horizontal Line", "Vertical Line",
+                                         "Italic Line", "Small Square",    "Small Circle",
+                                         "Rectangle",   "Unknow"};
     if (lineType < 0 || lineType > 7) {
         return kTexts[0];
     }

@@ -52,6 +52,9 @@ public:
     void setClipPaths(JXArray* clipPaths);
     void updateBoundingBox();
     JXPath* getRunJXPath() { return runJXPath; }
+    // The names the layout and table code use for the path and its clips.
+    void setRunFPPath(JXPath* path) { setRunJXPath(path); }
+    JXArray* clipPathArray() { return clipPaths; }
     JXDocxPathInfo* getPathInfo() { return pathInfo; }
 
     // ---- page filters ----
@@ -75,8 +78,8 @@ public:
     // null when nothing was rendered. The int and the rectangle are not read.
     static JXDocxRunImage* MergeRunPathArray2RunImage(JXArray* paths, JXSize pageSize,
                                                       JXTransform pageTransform, int unused,
-                                                      bool crop, JXRect* unusedRect,
-                                                      char* name, JXString* folder);
+                                                      bool crop, JXRect* unusedRect, char* name,
+                                                      JXString* folder);
     static JXArray* _CreatePDXShapeFromRunPathArray(JXArray* paths);
 
     // ---- cell-border styles ----
@@ -85,8 +88,7 @@ public:
     static JXArray* FilterStrokePaths(JXArray* paths, JXPoint p1, JXPoint p2, JXDocx_Color c);
     static bool IsHaveSameXYPath(JXDocxRunPath* path, JXArray* kept);
     static JXArray* FilterParallelPaths(JXArray* paths);
-    static JXArray* FindBorderRunPathArray(JXArray* paths, JXPoint p1, JXPoint p2,
-                                           JXDocx_Color c);
+    static JXArray* FindBorderRunPathArray(JXArray* paths, JXPoint p1, JXPoint p2, JXDocx_Color c);
     static float MaxBorderWidthForRunPaths(JXArray* paths);
     // *gap receives the gap of a thick-thin style, 0 when two lines touch; else untouched.
     static int BorderStyleForRunPaths(JXArray* paths, JXPoint p1, JXPoint p2, JXDocx_Color c,
@@ -103,8 +105,7 @@ public:
     // Sorts paths in place by drawing order.
     static JXArray* MergeOverlapLinesIfNeed(JXArray* paths);
     // texts is not read.
-    static JXArray* MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* images,
-                                                 JXArray* texts);
+    static JXArray* MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* images, JXArray* texts);
     static JXArray* FindOverlapLineRunPaths(JXArray* candidates);
     // Changes one member into the line over the group; returned retained. Null for null/empty.
     static JXDocxRunPath* CreateWithOverlapLines(JXArray* group);

@@ -111,8 +111,7 @@ int JXDocxRunPath::RunPath(JXDocxRunPath* path, JXPoint p1, JXPoint p2, JXDocx_C
     return s;
 }
 
-JXArray* JXDocxRunPath::FilterStrokePaths(JXArray* paths, JXPoint p1, JXPoint p2,
-                                          JXDocx_Color c) {
+JXArray* JXDocxRunPath::FilterStrokePaths(JXArray* paths, JXPoint p1, JXPoint p2, JXDocx_Color c) {
     if (paths == nullptr || paths->count == 0) {
         return nullptr;
     }
@@ -185,8 +184,8 @@ float JXDocxRunPath::MaxBorderWidthForRunPaths(JXArray* paths) {
     return widest;
 }
 
-int JXDocxRunPath::BorderStyleForRunPaths(JXArray* paths, JXPoint p1, JXPoint p2,
-                                          JXDocx_Color c, float* gap) {
+int JXDocxRunPath::BorderStyleForRunPaths(JXArray* paths, JXPoint p1, JXPoint p2, JXDocx_Color c,
+                                          float* gap) {
     long n = paths != nullptr ? paths->count : 0;
     switch (n) {
     case 0:
@@ -205,8 +204,8 @@ int JXDocxRunPath::BorderStyleForRunPaths(JXArray* paths, JXPoint p1, JXPoint p2
     }
 }
 
-int JXDocxRunPath::BorderStyleFor2RunPaths(JXArray* paths, JXPoint p1, JXPoint p2,
-                                           JXDocx_Color c, float* gap, float distance) {
+int JXDocxRunPath::BorderStyleFor2RunPaths(JXArray* paths, JXPoint p1, JXPoint p2, JXDocx_Color c,
+                                           float* gap, float distance) {
     if (paths == nullptr || paths->count != 2) {
         return JXDocx_Border_Style_Nil;
     }
@@ -277,8 +276,8 @@ int JXDocxRunPath::BorderStyleFor2RunPaths(JXArray* paths, JXPoint p1, JXPoint p
     return ra;
 }
 
-int JXDocxRunPath::BorderStyleFor3RunPaths(JXArray* paths, JXPoint p1, JXPoint p2,
-                                           JXDocx_Color c, float* gap) {
+int JXDocxRunPath::BorderStyleFor3RunPaths(JXArray* paths, JXPoint p1, JXPoint p2, JXDocx_Color c,
+                                           float* gap) {
     if (paths == nullptr || paths->count != 3) {
         return JXDocx_Border_Style_Nil;
     }
@@ -286,8 +285,8 @@ int JXDocxRunPath::BorderStyleFor3RunPaths(JXArray* paths, JXPoint p1, JXPoint p
     JXDocxRunPath* b = at(paths, 1);
     JXDocxRunPath* d = at(paths, 2);
     int type = a->runLineType;
-    if (b->runLineType != type || d->runLineType != type ||
-        type == JXDocxRunPathLineType_Shape || type == JXDocxRunPathLineType_Rectangle) {
+    if (b->runLineType != type || d->runLineType != type || type == JXDocxRunPathLineType_Shape ||
+        type == JXDocxRunPathLineType_Rectangle) {
         return JXDocx_Border_Style_Triple;
     }
     int ra = RunPath(a, p1, p2, c);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 using namespace jxpath;
 
@@ -79,7 +80,8 @@ bool touchesLine(JXDocxRunPath* k, JXDocxRunPath* r) {
     }
     JXRect kb = k->boundingBox, rb = r->boundingBox;
     JXRect u = JXRectUnion(kb, rb);
-    if (IsAlmostEqualRect(u, rb, kSameBoxTolerance) || IsAlmostEqualRect(u, kb, kSameBoxTolerance)) {
+    if (IsAlmostEqualRect(u, rb, kSameBoxTolerance) ||
+        IsAlmostEqualRect(u, kb, kSameBoxTolerance)) {
         return true;
     }
     JXRect kg, rg;
@@ -115,7 +117,8 @@ bool coveredEarlier(JXDocxRunPath* p, JXArray* others, bool useDisplayRect) {
         if (o == nullptr || o->pdfScanIndex >= p->pdfScanIndex) {
             continue;
         }
-        JXRect box = useDisplayRect ? o->displayRect() : static_cast<JXDocxRunPath*>(o)->boundingBox;
+        JXRect box =
+            useDisplayRect ? o->displayRect() : static_cast<JXDocxRunPath*>(o)->boundingBox;
         if (overlapsMoreThan(box, p->boundingBox, kHideOverlap)) {
             return true;
         }
@@ -336,8 +339,7 @@ bool JXDocxRunPath::isRectOverlapRunPath(JXDocxRunPath* other, bool* formsRectan
         m = a < 0.5f && b < 0.5f ? 0.375f : (a < 1 && b < 1 ? 0.5f : 0.75f);
     }
     JXRect kb = boundingBox, pb = other->boundingBox;
-    if (contains(JXRectInset(pb, -m, -m), kb) ||
-        contains(JXRectInset(kb, -m, -m), pb)) {
+    if (contains(JXRectInset(pb, -m, -m), kb) || contains(JXRectInset(kb, -m, -m), pb)) {
         return true;
     }
     if (formsRectangle != nullptr) {
@@ -418,6 +420,18 @@ JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* im
         }
     }
     JXArray* blockers = new JXArray(result);
+    // Blockers and images stay put, so a candidate's answer holds until its own box changes
+    // (only a merged rectangle's does); asking once keeps large pages from going cubic.
+    std::unordered_map<JXDocxRunPath*, bool> blockedCache;
+    auto isBlocked = [&](JXDocxRunPath* p) {
+        auto found = blockedCache.find(p);
+        if (found != blockedCache.end()) {
+            return found->second;
+        }
+        bool blocked = coveredEarlier(p, blockers, false) || coveredEarlier(p, images, true);
+        blockedCache[p] = blocked;
+        return blocked;
+    };
 
     if (candidates->count < 2) {
         result->addObjectsFromArray(candidates);
@@ -433,7 +447,7 @@ JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* im
                 continue;
             }
             // Something drawn between would end up under the merged rectangle.
-            if (coveredEarlier(p, blockers, false) || coveredEarlier(p, images, true)) {
+            if (isBlocked(p)) {
                 continue;
             }
             JXArray* members = new JXArray(group);
@@ -477,6 +491,7 @@ JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* im
             candidates->removeObject(at(group, 0));
         } else {
             JXDocxRunPath* merged = CreateRunPathWithOverlapRectangles(group);
+            blockedCache.erase(merged);
             for (long g = 0; g < group->count; g++) {
                 if (at(group, g) != merged) {
                     candidates->removeObject(at(group, g));

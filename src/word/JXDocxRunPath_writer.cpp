@@ -65,9 +65,8 @@ void JXDocxRunPath::writeWithXMLWriter(JXXMLFileWriter* w) {
         w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spt"),
                                        const_cast<char*>("12"));
         JXString* pathText = written->textString(20);
-        jxvml::plain(w, "path", pathText != nullptr && pathText->buffer != nullptr
-                                    ? pathText->buffer
-                                    : "");
+        jxvml::plain(w, "path",
+                     pathText != nullptr && pathText->buffer != nullptr ? pathText->buffer : "");
         if (pathText != nullptr) {
             pathText->release();
         }

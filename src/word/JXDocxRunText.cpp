@@ -182,7 +182,8 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     if (endsWithBlank) {
         long length = text->length();
         float share = length > 0 ? insideSpacing / static_cast<float>(length) : 0.0f;
-        JXString* shorter = new JXString(text, 0, length - 1);
+        // The trailing blank is one ASCII byte; the constructor counts bytes, not characters.
+        JXString* shorter = new JXString(text, 0, static_cast<long>(text->byteLength) - 1);
         setRunText(shorter);
         shorter->release();
         insideSpacing -= share;
@@ -304,11 +305,11 @@ JXArray* JXDocxRunText::CollectTextBoxRunTexts(JXArray* runs) {
         return nullptr;
     }
     // Gap thresholds, in space widths of the left run.
-    constexpr float kOverlapShare = 0.75f;   // of the left text's width
+    constexpr float kOverlapShare = 0.75f; // of the left text's width
     constexpr float kSmallGapShare = 1.0f / 3.0f;
     constexpr float kOneCharGapShare = 0.5f;
     constexpr float kTabGapShare = 1.5f;
-    constexpr float kNextLineShare = 1.5f;   // of the em size
+    constexpr float kNextLineShare = 1.5f; // of the em size
     JXArray* out = new JXArray();
     JXDocxRunText* left = textAt(runs, 0);
     out->addObject(left);

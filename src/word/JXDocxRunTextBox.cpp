@@ -209,8 +209,9 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     }
 
     jxvml::startV(w, "textbox");
-    const char* flow = rotation == 90    ? "layout-flow:vertical;mso-layout-flow-alt:right-to-left"
-                       : rotation == 180 ? "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"
+    const char* flow = rotation == 90 ? "layout-flow:vertical;mso-layout-flow-alt:right-to-left"
+                       : rotation == 180
+                           ? "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"
                        : rotation == 270 ? "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top"
                                          : "mso-fit-shape-to-text:t";
     jxvml::plain(w, "style", flow);
@@ -289,8 +290,8 @@ void JXDocxRunTextBox::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
 
 JXDocxTextBoxInfo::JXDocxTextBoxInfo()
     : filled(false), stroked(false), fillColor(nullptr), strokeColor(nullptr), strokeWeight(0),
-      strokeDash(nullptr), strokeDashPhase(0), distanceTop(0), distanceLeft(0),
-      distanceBottom(0), distanceRight(0), rotation(0) {}
+      strokeDash(nullptr), strokeDashPhase(0), distanceTop(0), distanceLeft(0), distanceBottom(0),
+      distanceRight(0), rotation(0) {}
 
 JXDocxTextBoxInfo::~JXDocxTextBoxInfo() {
     for (JXObject* o : {static_cast<JXObject*>(fillColor), static_cast<JXObject*>(strokeColor),

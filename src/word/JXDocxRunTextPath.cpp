@@ -39,9 +39,9 @@ bool fontInstalled(const char* name) {
 // ---- JXDocxTextPathInfo ----
 
 JXDocxTextPathInfo::JXDocxTextPathInfo()
-    : filled(false), stroked(false), fillJXColor(nullptr), strokeJXColor(nullptr),
-      strokeweight(0), strokeDash(nullptr), strokeDashPhase(0), rotation(0), flipX(false),
-      flipY(false), isTextPath(false), rProperty(JXDocxUtilities::defaultRProperty()) {}
+    : filled(false), stroked(false), fillJXColor(nullptr), strokeJXColor(nullptr), strokeweight(0),
+      strokeDash(nullptr), strokeDashPhase(0), rotation(0), flipX(false), flipY(false),
+      isTextPath(false), rProperty(JXDocxUtilities::defaultRProperty()) {}
 
 JXDocxTextPathInfo::~JXDocxTextPathInfo() {
     for (JXObject* o : {static_cast<JXObject*>(fillJXColor), static_cast<JXObject*>(strokeJXColor),

@@ -145,9 +145,8 @@ void writeParagraphBody(const JXDocx_PPr& p, const JXDocx_Tabs* tabs, bool autoS
         memcpy(rule, p.spacing.lineRule, sizeof(rule));
         rule[sizeof(rule) - 1] = '\0';
         if (strcmp(rule, "auto") == 0 && p.lineBase > 0) {
-            w->writeAttributeWithNamespace(W(), C("line"), "%0.2f",
-                                           static_cast<double>(p.spacing.line) * 240.0 /
-                                               p.lineBase);
+            w->writeAttributeWithNamespace(
+                W(), C("line"), "%0.2f", static_cast<double>(p.spacing.line) * 240.0 / p.lineBase);
             attr(w, "lineRule", "auto");
         } else {
             attrTwips(w, "line", p.spacing.line);
@@ -379,8 +378,7 @@ void JXDocxUtilities::WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_Sect
 }
 
 void JXDocxUtilities::Write1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RPr rPr,
-                                                       JXDocx_SectPr sectPr,
-                                                       JXXMLFileWriter* w) {
+                                                       JXDocx_SectPr sectPr, JXXMLFileWriter* w) {
     pPr.spacing.after = 0;
     w->writeStartElementWithNamespace(W(), C("p"));
     w->writeStartElementWithNamespace(W(), C("pPr"));
@@ -416,8 +414,8 @@ void JXDocxUtilities::WriteTcProperty(JXDocx_TcPr tcPr, _JXRange columns, _JXRan
                                       JXDocx_TblPr tblPr, JXXMLFileWriter* writer) {
     T2D::WriteTcProperty(tcPr, columns, rows, tblPr, writer);
 }
-bool JXDocxUtilities::_IsBorderEqualTcProperty(JXDocx_TcPr tcPr, _JXRange columns,
-                                               _JXRange rows, JXDocx_TblPr tblPr) {
+bool JXDocxUtilities::_IsBorderEqualTcProperty(JXDocx_TcPr tcPr, _JXRange columns, _JXRange rows,
+                                               JXDocx_TblPr tblPr) {
     return T2D::_IsBorderEqualTcProperty(tcPr, columns, rows, tblPr);
 }
 

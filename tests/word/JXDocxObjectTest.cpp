@@ -1,6 +1,7 @@
+#include "word/JXDocxObject.h"
+
 #include "foundation/JXArray.h"
 #include "support/WordTestSupport.h"
-#include "word/JXDocxObject.h"
 #include "word/JXDocxRunPath.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,6 @@ JXArray* runsWithIndexes(const std::vector<int>& indexes) {
         r->release();
     }
     return a;
-}
-
-int indexAt(JXArray* a, int i) {
-    return static_cast<JXDocxRun*>(a->slots[i])->pdfScanIndex;
 }
 
 } // namespace

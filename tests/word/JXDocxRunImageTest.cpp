@@ -1,9 +1,10 @@
+#include "word/JXDocxRunImage.h"
+
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
-#include "word/JXDocxRunImage.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -44,7 +45,10 @@ TEST_F(JXDocxRunImageTest, Overlap) {
         {"overlap of more than half", {{0, 0}, {100, 100}}, {{40, 0}, {100, 100}}, true, true},
         {"small pictures near", {{0, 0}, {50, 50}}, {{65, 0}, {50, 50}}, true, true},
         {"large pictures near, strict", {{0, 0}, {100, 100}}, {{115, 0}, {100, 100}}, true, false},
-        {"large pictures side by side, loose", {{0, 0}, {100, 100}}, {{115, 0}, {100, 100}}, false,
+        {"large pictures side by side, loose",
+         {{0, 0}, {100, 100}},
+         {{115, 0}, {100, 100}},
+         false,
          true},
         {"tall strips never", {{0, 0}, {10, 200}}, {{20, 0}, {10, 200}}, false, false},
         {"far apart", {{0, 0}, {50, 50}}, {{200, 200}, {50, 50}}, false, false},
@@ -98,8 +102,7 @@ TEST_F(JXDocxRunImageTest, MergeNeedsTwoPictures) {
     JXDocxRunImage* a = makeImage(0, 0, 10, 10);
     JXArray* one = arrayOf({a});
     EXPECT_EQ(JXDocxRunImage::MergeRunImageArray2RunImage(one, JXSize{612, 792}, 300), nullptr);
-    EXPECT_EQ(JXDocxRunImage::MergeRunImageArray2RunImage(nullptr, JXSize{612, 792}, 300),
-              nullptr);
+    EXPECT_EQ(JXDocxRunImage::MergeRunImageArray2RunImage(nullptr, JXSize{612, 792}, 300), nullptr);
     one->release();
     a->release();
 }
@@ -134,13 +137,13 @@ TEST_F(JXDocxRunImageTest, VmlPicture) {
         float alpha;
         bool washed;
         const char* fill;
-    } alphas[] = {{0.5f, true, "opacity=\"32896f\""}, {0.8f, false, "opacity=\"52634f\""},
+    } alphas[] = {{0.5f, true, "opacity=\"32896f\""},
+                  {0.8f, false, "opacity=\"52634f\""},
                   {1.0f, false, nullptr}};
     for (const Case& c : alphas) {
         r->imageInfo->alpha = c.alpha;
         xml = vml(r);
-        EXPECT_EQ(xml.find("gain=\"19661f\" blacklevel=\"22938f\"") != std::string::npos,
-                  c.washed)
+        EXPECT_EQ(xml.find("gain=\"19661f\" blacklevel=\"22938f\"") != std::string::npos, c.washed)
             << c.alpha;
         EXPECT_EQ(xml.find("<v:fill") != std::string::npos, c.fill != nullptr) << c.alpha;
         if (c.fill != nullptr) {

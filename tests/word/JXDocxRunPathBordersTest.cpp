@@ -27,13 +27,19 @@ TEST_F(JXDocxRunPathBordersTest, StyleOfOneRecord) {
         JXRect box;
         int expected;
     } cases[] = {
-        {"stroke in the background colour", strokedWith(1, 255, 255, 255), 0, {{0, 0}, {100, 0}},
+        {"stroke in the background colour",
+         strokedWith(1, 255, 255, 255),
+         0,
+         {{0, 0}, {100, 0}},
          JXDocx_Border_Style_Nil},
         {"visible stroke", strokedWith(1), 0, {{0, 0}, {100, 0}}, JXDocx_Border_Style_Single},
         {"two dash entries", strokedWith(1), 2, {{0, 0}, {100, 0}}, JXDocx_Border_Style_Dashed},
         {"three dash entries", strokedWith(1), 3, {{0, 0}, {100, 0}}, JXDocx_Border_Style_Dotted},
         {"four dash entries", strokedWith(1), 4, {{0, 0}, {100, 0}}, JXDocx_Border_Style_DotDash},
-        {"five dash entries", strokedWith(1), 5, {{0, 0}, {100, 0}},
+        {"five dash entries",
+         strokedWith(1),
+         5,
+         {{0, 0}, {100, 0}},
          JXDocx_Border_Style_DotDotDash},
         {"filled bar", filledWith(0, 0, 0), 0, {{0, 0}, {100, 2}}, JXDocx_Border_Style_Single},
         {"filled box", filledWith(0, 0, 0), 0, {{0, 0}, {100, 50}}, JXDocx_Border_Style_Nil},
@@ -68,8 +74,7 @@ TEST_F(JXDocxRunPathBordersTest, TwoParallelLines) {
                                     strokedWith(c.weightB), 1);
         JXArray* pair = arrayOf({a, b});
         float gap = -1;
-        EXPECT_EQ(JXDocxRunPath::BorderStyleForRunPaths(pair, kP1, kP2, kWhite, &gap),
-                  c.expected)
+        EXPECT_EQ(JXDocxRunPath::BorderStyleForRunPaths(pair, kP1, kP2, kWhite, &gap), c.expected)
             << c.name;
         EXPECT_FLOAT_EQ(gap, c.gap) << c.name;
         EXPECT_EQ(a->borderStyle, JXDocx_Border_Style_Single) << c.name;
@@ -153,8 +158,8 @@ TEST_F(JXDocxRunPathBordersTest, FindingTheLinesOfAnEdge) {
 
 TEST_F(JXDocxRunPathBordersTest, HandMadeFrameCountsAlongAVerticalEdge) {
     // One filled path of two bars: its own record gives no line, its bar along the edge does.
-    JXDocxRunPath* frame = makePath({{0, 0}, {2, 0}, {2, 50}, {0, 50}, {0, 0}}, true,
-                                    filledWith(0, 0, 0), 0);
+    JXDocxRunPath* frame =
+        makePath({{0, 0}, {2, 0}, {2, 50}, {0, 50}, {0, 0}}, true, filledWith(0, 0, 0), 0);
     JXPath* two = new JXPath(frame->runJXPath);
     two->moveTo(60, 0);
     two->lineTo(100, 0);

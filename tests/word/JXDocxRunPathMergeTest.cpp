@@ -60,10 +60,8 @@ TEST_F(JXDocxRunPathMergeTest, LinePieces) {
         int secondColor;
         int expectedCount;
     } cases[] = {
-        {"touching pieces join", 52, 10, 1, 0, 1},
-        {"gap of 8 stays", 58, 10, 1, 0, 2},
-        {"parallel lines stay", 0, 15, 1, 0, 2},
-        {"other colour stays", 52, 10, 1, 200, 2},
+        {"touching pieces join", 52, 10, 1, 0, 1}, {"gap of 8 stays", 58, 10, 1, 0, 2},
+        {"parallel lines stay", 0, 15, 1, 0, 2},   {"other colour stays", 52, 10, 1, 200, 2},
         {"other weight stays", 52, 10, 3, 0, 2},
     };
     for (const Case& c : cases) {
@@ -152,4 +150,23 @@ TEST_F(JXDocxRunPathMergeTest, EmptyGroups) {
     EXPECT_EQ(lines->count, 0);
     lines->release();
     empty->release();
+}
+
+TEST_F(JXDocxRunPathMergeTest, SmallSquaresJoinLinesButNotEachOther) {
+    JXDocxRunPath* line = makeLine(0, 10, 50, 10, strokedWith(1), 0);
+    JXDocxRunPath* dot = makeRect(50, 9.5f, 2, 1, filledWith(0, 0, 0), 1);
+    JXArray* paths = arrayOf({line, dot});
+    JXArray* out = JXDocxRunPath::MergeOverlapLinesIfNeed(paths);
+    ASSERT_EQ(out->count, 1);
+    EXPECT_EQ(out->slots[0], line) << "the line absorbs the square";
+    EXPECT_FLOAT_EQ(line->runJXPath->boundingBox().size.width, 52);
+    releaseAll({out, paths, line, dot});
+
+    JXDocxRunPath* a = makeRect(0, 0, 2, 2, filledWith(0, 0, 0), 0);
+    JXDocxRunPath* b = makeRect(2, 0, 2, 2, filledWith(0, 0, 0), 1);
+    JXDocxRunPath* c = makeRect(4, 0, 2, 2, filledWith(0, 0, 0), 2);
+    JXArray* dots = arrayOf({a, b, c});
+    out = JXDocxRunPath::MergeOverlapLinesIfNeed(dots);
+    EXPECT_EQ(out->count, 3);
+    releaseAll({out, dots, a, b, c});
 }

@@ -1,3 +1,5 @@
+#include "word/JXDocxRunPath.h"
+
 #include "driver/JXPDFLineUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
@@ -7,7 +9,6 @@
 #include "support/WordTestSupport.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
-#include "word/JXDocxRunPath.h"
 #include "word/JXDocxUtilities.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,20 @@ TEST_F(JXDocxRunPathTest, Classification) {
         {"horizontal", {{10, 50}, {110, 50}}, JXDocxRunPathLineType_Horizontal},
         {"vertical", {{10, 50}, {10, 150}}, JXDocxRunPathLineType_Vertical},
         {"slanted", {{0, 0}, {30, 40}}, JXDocxRunPathLineType_Italic},
-        {"one point after dropping repeats", {{5, 5}, {5.0005f, 5.0005f}, {5, 5.0009f}},
+        {"one point after dropping repeats",
+         {{5, 5}, {5.0005f, 5.0005f}, {5, 5.0009f}},
          JXDocxRunPathLineType_Italic},
-        {"square of 7", {{0, 0}, {7, 0}, {7, 7}, {0, 7}, {0, 0}}, JXDocxRunPathLineType_SmallSquare},
+        {"square of 7",
+         {{0, 0}, {7, 0}, {7, 7}, {0, 7}, {0, 0}},
+         JXDocxRunPathLineType_SmallSquare},
         {"square of 7.1 in single precision",
          {{0, 0}, {7.1f, 0}, {7.1f, 7.1f}, {0, 7.1f}, {0, 0}},
          JXDocxRunPathLineType_SmallSquare},
-        {"square of 7.2", {{0, 0}, {7.2f, 0}, {7.2f, 7.2f}, {0, 7.2f}, {0, 0}},
+        {"square of 7.2",
+         {{0, 0}, {7.2f, 0}, {7.2f, 7.2f}, {0, 7.2f}, {0, 0}},
          JXDocxRunPathLineType_Rectangle},
-        {"repeated points", {{0, 0}, {0, 0}, {20, 0}, {20, 0.0005f}, {20, 10}, {0, 10}},
+        {"repeated points",
+         {{0, 0}, {0, 0}, {20, 0}, {20, 0.0005f}, {20, 10}, {0, 10}},
          JXDocxRunPathLineType_Rectangle},
         {"triangle", {{0, 0}, {20, 0}, {10, 15}, {0, 0}}, JXDocxRunPathLineType_Shape},
     };
@@ -239,9 +245,8 @@ TEST_F(JXDocxRunPathTest, NeighboursAndHiddenImages) {
 TEST_F(JXDocxRunPathTest, RenderingNothingGivesNoPicture) {
     JXArray* empty = new JXArray();
     char name[] = "Merge0Paths";
-    EXPECT_EQ(JXDocxRunPath::MergeRunPathArray2RunImage(empty, JXSize{612, 792},
-                                                        JXTransformIdentity, 0, true, nullptr,
-                                                        name, nullptr),
+    EXPECT_EQ(JXDocxRunPath::MergeRunPathArray2RunImage(
+                  empty, JXSize{612, 792}, JXTransformIdentity, 0, true, nullptr, name, nullptr),
               nullptr);
     empty->release();
 }
@@ -324,7 +329,7 @@ TEST_F(JXDocxRunPathTest, StyleRecordTexts) {
     struct Case {
         float alpha, fill, stroke;
         bool filled, stroked, transparent;
-    } cases[] = {{0.9f, 1, 1, true, false, true},  {1, 0.9f, 1, true, true, false},
+    } cases[] = {{0.9f, 1, 1, true, false, true},   {1, 0.9f, 1, true, true, false},
                  {1, 0.9f, 0.9f, true, true, true}, {1, 0.9f, 1, true, false, true},
                  {1, 1, 0.9f, false, true, true},   {1, 0.1f, 0.1f, false, false, false}};
     for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include "word/JXDocxRunTextBox.h"
+
 #include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
@@ -7,7 +9,6 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
 #include "word/JXDocxRunText.h"
-#include "word/JXDocxRunTextBox.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -146,8 +147,7 @@ TEST_F(JXDocxRunTextBoxTest, PlainTextBetweenBraces) {
     auto* p2 = new FakeParagraph("two");
     JXArray* paragraphs = arrayOf({p1, p2});
     box->setParagraphs(paragraphs);
-    EXPECT_EQ(txtOf([&](JXTextFileWriter* w) { box->writeWithWriter_TXT(w, false); }),
-              "{one two}");
+    EXPECT_EQ(txtOf([&](JXTextFileWriter* w) { box->writeWithWriter_TXT(w, false); }), "{one two}");
     EXPECT_EQ(countOf(vml(box), "<w:p/>"), 2);
 
     auto* copy = static_cast<JXDocxRunTextBox*>(box->copy());

@@ -1,9 +1,11 @@
+#include "word/JXDocxRunTextPath.h"
+
+#include "driver/JXPDFFontUtilities.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
-#include "word/JXDocxRunTextPath.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -54,8 +56,7 @@ TEST_F(JXDocxRunTextPathTest, WordArtShape) {
                        "<w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>"),
               std::string::npos)
         << xml;
-    EXPECT_EQ(txtOf([&](JXTextFileWriter* w) { run->writeWithWriter_TXT(w, false); }),
-              "[Total]");
+    EXPECT_EQ(txtOf([&](JXTextFileWriter* w) { run->writeWithWriter_TXT(w, false); }), "[Total]");
     run->release();
 }
 
@@ -90,6 +91,12 @@ TEST_F(JXDocxRunTextPathTest, RotationFlipsAlphaAndNegativeBox) {
     }
 }
 
+TEST_F(JXDocxRunTextPathTest, TextFromThePdfIsEscapedInTheAttribute) {
+    JXDocxRunTextPath* run = makeTextPath("a\x02<\"b\">");
+    EXPECT_NE(vml(run).find("string=\"a&lt;&quot;b&quot;&gt;\""), std::string::npos) << vml(run);
+    run->release();
+}
+
 TEST_F(JXDocxRunTextPathTest, MissingFontWithoutReplacementChangesNothing) {
     JXDocxRunTextPath* run = makeTextPath("abc");
     snprintf(run->rProperty.fontNames[0], sizeof(run->rProperty.fontNames[0]), "NoSuchFontQzx");
@@ -98,5 +105,35 @@ TEST_F(JXDocxRunTextPathTest, MissingFontWithoutReplacementChangesNothing) {
     std::string xml = vml(run);
     EXPECT_NE(xml.find("string=\"abc\""), std::string::npos);
     EXPECT_STREQ(run->rProperty.fontNames[0], "NoSuchFontQzx");
+    run->release();
+}
+
+TEST_F(JXDocxRunTextPathTest, InstalledReplacementTakesOver) {
+    const char* font = nullptr;
+    for (const char* candidate :
+         {"DejaVu Sans", "DejaVuSans", "Liberation Sans", "LiberationSans-Regular"}) {
+        JXString* name = new JXString(-1, candidate);
+        bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(name, true);
+        name->release();
+        if (installed) {
+            font = candidate;
+            break;
+        }
+    }
+    if (font == nullptr) {
+        GTEST_SKIP() << "no known font is installed";
+    }
+    JXDocxRunTextPath* run = makeTextPath("abc");
+    for (int i = 0; i < 4; i++) {
+        snprintf(run->rProperty.fontNames[i], sizeof(run->rProperty.fontNames[i]), "NoSuchFontQzx");
+        snprintf(run->rProperty.replaceFontNames[i], sizeof(run->rProperty.replaceFontNames[i]),
+                 "%s", font);
+    }
+    run->rProperty.caps = true;
+    std::string xml = vml(run);
+    EXPECT_NE(xml.find("w:ascii=\"NoSuchFontQzx\""), std::string::npos) << "written before";
+    EXPECT_NE(xml.find(std::string("font-family:") + font + ";"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("string=\"ABC\""), std::string::npos) << xml;
+    EXPECT_STREQ(run->rProperty.fontNames[0], font) << "the replacement persists";
     run->release();
 }

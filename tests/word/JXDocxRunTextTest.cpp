@@ -1,9 +1,11 @@
+#include "word/JXDocxRunText.h"
+
+#include "driver/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
-#include "word/JXDocxRunText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -71,7 +73,7 @@ TEST_F(JXDocxRunTextTest, AddingABlankGrowsTheRun) {
     EXPECT_FLOAT_EQ(r->addBlankSpaceTextBehind(), 3);
     EXPECT_EQ(textOf(r), "ab ");
     EXPECT_TRUE(r->endsWithBlank);
-    EXPECT_FLOAT_EQ(r->insideSpacing, 3);              // one character's share added
+    EXPECT_FLOAT_EQ(r->insideSpacing, 3);                     // one character's share added
     EXPECT_FLOAT_EQ(r->ctmInfo.frame.size.width, before + 4); // space width plus that share
     r->release();
 }
@@ -96,6 +98,14 @@ TEST_F(JXDocxRunTextTest, SplittingTheTrailingBlank) {
     EXPECT_FLOAT_EQ(r->ctmInfo.xRight, r->ctmInfo.xLeft + r->ctmInfo.frame.size.width);
     space->release();
     r->release();
+
+    JXDocxRunText* accented = makeText("caf\xc3\xa9 ", 10, 50);
+    accented->pdfScanLength = 2;
+    space = accented->splitBankSpaceRunTextBehind(&removed);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(textOf(accented), "caf\xc3\xa9") << "a character is not a byte";
+    space->release();
+    accented->release();
 
     JXDocxRunText* plain = makeText("ab", 10, 50);
     plain->setPdfScanIndex(4);
@@ -251,5 +261,30 @@ TEST_F(JXDocxRunTextTest, CopyKeepsTextNotPlacement) {
     EXPECT_FLOAT_EQ(c->ctmInfo.xLeft, 0);
     EXPECT_FLOAT_EQ(c->outsideSpacing, 1.5f);
     c->release();
+    r->release();
+}
+
+TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
+    JXString* replacement = new JXString(-1, "DejaVu Sans");
+    bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(replacement, false);
+    replacement->release();
+    if (!installed) {
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+    JXDocxRunText* r = makeText("wide text", 0, 50, 9);
+    for (int i = 0; i < 4; i++) {
+        snprintf(r->rProperty.fontNames[i], sizeof(r->rProperty.fontNames[i]), "NoSuchFontQzx");
+        snprintf(r->rProperty.replaceFontNames[i], sizeof(r->rProperty.replaceFontNames[i]),
+                 "DejaVu Sans");
+    }
+    r->rProperty.sz = 10;
+    float entry = r->textWidth;
+    r->optimizePropertyAtStart(true);
+    EXPECT_STREQ(r->rProperty.fontNames[0], "DejaVu Sans");
+    EXPECT_GT(r->textWidth, 0);
+    EXPECT_NE(r->textWidth, entry) << "measured in the replacement";
+    EXPECT_FLOAT_EQ(r->rProperty.spacing, entry - r->textWidth);
+    EXPECT_GT(r->spaceWidth, 0);
+    EXPECT_NE(r->spaceWidth, 3);
     r->release();
 }

@@ -1,6 +1,7 @@
+#include "word/JXDocxUtilities.h"
+
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
-#include "word/JXDocxUtilities.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -50,7 +51,8 @@ TEST_F(JXDocxUtilitiesTest, RunProperties) {
              r.bold = r.italic = true;
          },
          "w:ascii=\"Arial\""},
-        {"bold word removed", [](JXDocx_RPr& r) {
+        {"bold word removed",
+         [](JXDocx_RPr& r) {
              snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Times New Roman,Bold");
              r.bold = true;
          },
@@ -83,7 +85,8 @@ TEST_F(JXDocxUtilitiesTest, RunProperties) {
          "<w:shd w:fill=\"800000\" w:color=\"auto\" w:val=\"clear\"/>"},
         {"scale", [](JXDocx_RPr& r) { r.scale = 80; }, "<w:w w:val=\"80\"/>"},
         // Values Word does not know are written as the nearest valid ones.
-        {"underline 'normal' is single", [](JXDocx_RPr& r) { r.underline = JXDocx_RPr_Underline_Normal; },
+        {"underline 'normal' is single",
+         [](JXDocx_RPr& r) { r.underline = JXDocx_RPr_Underline_Normal; },
          "<w:u w:val=\"single\" w:color=\"000000\"/>"},
         {"script above 2 is baseline", [](JXDocx_RPr& r) { r.script = (JXDocx_RPr_Script)3; },
          "<w:vertAlign w:val=\"baseline\"/>"},
@@ -106,8 +109,8 @@ TEST_F(JXDocxUtilitiesTest, RunPropertyChildrenFollowTheSchema) {
         r.script = JXDocx_RPr_Script_Subscript;
     });
     EXPECT_TRUE(inOrder(xml, {"<w:rFonts", "<w:b/>", "<w:bCs/>", "<w:i/>", "<w:strike",
-                              "<w:noProof", "<w:color", "<w:spacing", "<w:w ", "<w:sz ",
-                              "<w:szCs", "<w:u ", "<w:shd", "<w:vertAlign"}))
+                              "<w:noProof", "<w:color", "<w:spacing", "<w:w ", "<w:sz ", "<w:szCs",
+                              "<w:u ", "<w:shd", "<w:vertAlign"}))
         << xml;
 }
 
@@ -127,8 +130,7 @@ TEST_F(JXDocxUtilitiesTest, ParagraphPropertiesInSchemaOrder) {
                               "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>",
                               "<w:autoSpaceDE w:val=\"0\"/>", "<w:autoSpaceDN w:val=\"0\"/>",
                               "<w:spacing ", "<w:ind ", "<w:jc w:val=\"left\"/>",
-                              "<w:outlineLvl w:val=\"2\"/>", "<w:rPr>", "<w:sectPr>",
-                              "</w:pPr>"}))
+                              "<w:outlineLvl w:val=\"2\"/>", "<w:rPr>", "<w:sectPr>", "</w:pPr>"}))
         << xml;
 }
 
@@ -138,13 +140,15 @@ TEST_F(JXDocxUtilitiesTest, ParagraphSpacingAndIndents) {
         std::function<void(JXDocx_PPr&)> change;
         const char* expected;
     } cases[] = {
-        {"auto line", [](JXDocx_PPr& p) {
+        {"auto line",
+         [](JXDocx_PPr& p) {
              p.spacing.line = 14.4f;
              snprintf(p.spacing.lineRule, sizeof(p.spacing.lineRule), "auto");
              p.lineBase = 12;
          },
          "w:line=\"288.00\" w:lineRule=\"auto\""},
-        {"auto without base is exact", [](JXDocx_PPr& p) {
+        {"auto without base is exact",
+         [](JXDocx_PPr& p) {
              p.spacing.line = 14.4f;
              snprintf(p.spacing.lineRule, sizeof(p.spacing.lineRule), "auto");
          },

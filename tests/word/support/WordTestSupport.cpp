@@ -133,8 +133,7 @@ JXDocxRunPath* makeRect(float x, float y, float w, float h, const Paint& paint, 
                     scanIndex);
 }
 
-JXDocxRunPath* makeLine(float x1, float y1, float x2, float y2, const Paint& paint,
-                        int scanIndex) {
+JXDocxRunPath* makeLine(float x1, float y1, float x2, float y2, const Paint& paint, int scanIndex) {
     return makePath({{x1, y1}, {x2, y2}}, false, paint, scanIndex);
 }
 

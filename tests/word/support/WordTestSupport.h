@@ -47,8 +47,7 @@ struct Paint {
 JXDocxRunPath* makePath(const std::vector<JXPoint>& points, bool closed, const Paint& paint,
                         int scanIndex);
 JXDocxRunPath* makeRect(float x, float y, float w, float h, const Paint& paint, int scanIndex);
-JXDocxRunPath* makeLine(float x1, float y1, float x2, float y2, const Paint& paint,
-                        int scanIndex);
+JXDocxRunPath* makeLine(float x1, float y1, float x2, float y2, const Paint& paint, int scanIndex);
 Paint filledWith(int r, int g, int b);
 Paint strokedWith(float weight, int r = 0, int g = 0, int b = 0);
 
