@@ -37,6 +37,8 @@ constexpr long kMinTablePoints = 6;
 // A table has at least 2 rows of points with at least 2 points each, or it has no cell.
 constexpr long kMinRows = 2;
 constexpr long kMinPointsPerRow = 2;
+// The Word table grid holds at most 64 column widths: a wider grid cannot be written whole.
+constexpr long kMaxColumns = 64;
 // Watermark: more than 8 in 10 strokes transparent.
 constexpr long kWaterMarkNumerator = 8;
 constexpr long kWaterMarkDenominator = 10;
@@ -313,12 +315,12 @@ bool JXDocxTableArea::isValidTableArea(std::atomic<bool>* stop) {
         return false;
     }
     // A single row of points, or rows of a single point, would give a table without rows or
-    // rows without cells.
+    // rows without cells; more columns than the grid holds would lose widths.
     if (tablePointRows->count < kMinRows) {
         return false;
     }
     const long perRow = at<JXArray>(tablePointRows, 0)->count;
-    if (perRow < kMinPointsPerRow) {
+    if (perRow < kMinPointsPerRow || perRow - 1 > kMaxColumns) {
         return false;
     }
     for (long r = 1; r < tablePointRows->count; ++r) {

@@ -79,6 +79,11 @@ TEST_F(JXDocxTableAreaTest, SyntheticGrids) {
     for (float x : {0.f, 100.f, 200.f}) {
         addPath(header, makeRect(x, 0, 100, 50, filledWith(200, 200, 200), 0));
     }
+    std::vector<float> xs64, xs65;
+    for (int i = 0; i <= 65; ++i) {
+        (i <= 64 ? xs64 : xs65).push_back(10.f * i);
+    }
+    xs65.insert(xs65.begin(), xs64.begin(), xs64.end());
     JXArray* shadedGrid = gridPaths({0, 100, 200, 300}, {0, 50, 100, 150});
     shadedGrid->addObjectsFromArray(header);
     struct Case {
@@ -93,6 +98,8 @@ TEST_F(JXDocxTableAreaTest, SyntheticGrids) {
         {"a box with one line across", gridPaths({0, 150, 300}, {0, 80}), none, true, 2, 3},
         {"a shaded header row", shadedGrid, header, true, 4, 4},
         {"a bar chart", barChartPaths(bars), bars, false, 0, 0},
+        {"64 columns", gridPaths(xs64, {0, 20, 40}), none, true, 3, 65},
+        {"65 columns: more than the grid holds", gridPaths(xs65, {0, 20, 40}), none, false, 0, 0},
         {"a ruler: all points on one row", rulerPaths(false), none, false, 0, 0},
         {"an upright ruler: rows of one point", rulerPaths(true), none, false, 0, 0},
     };
