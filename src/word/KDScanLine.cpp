@@ -18,6 +18,10 @@ float distance2(const KDPoint& p, float x, float y) {
     return dx * dx + dy * dy;
 }
 
+bool fitsInt(float v) {
+    return v > -2147483648.0f && v < 2147483648.0f; // false for NaN too
+}
+
 // Sweep order of events: larger y first, then smaller x.
 bool sweepsBefore(float ax, float ay, float bx, float by) {
     if (ay != by) {
@@ -177,8 +181,13 @@ void KDScanLine::OperateInterPoint() {
     // Grid completion over the truncated coordinates of the points found so far.
     std::set<int> xs, ys;
     for (const KDPoint& p : points) {
-        xs.insert(static_cast<int>(p.x));
-        ys.insert(static_cast<int>(p.y));
+        // A coordinate no int holds has no grid position (converting it would be undefined).
+        if (fitsInt(p.x)) {
+            xs.insert(static_cast<int>(p.x));
+        }
+        if (fitsInt(p.y)) {
+            ys.insert(static_cast<int>(p.y));
+        }
     }
     for (int gx : xs) {
         for (int gy : ys) {

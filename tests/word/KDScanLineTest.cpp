@@ -105,3 +105,11 @@ TEST(KDScanLineTest, NearlyHorizontalLineIsLengthenedAlongItself) {
     scan.FindIntersection();
     EXPECT_TRUE(scan.GetAllPoint().empty()) << show(scan.GetAllPoint());
 }
+
+TEST(KDScanLineTest, CoordinatesBeyondIntegersAddNoGridPoint) {
+    KDScanLine scan({seg(0, 0, 3e30f, 0), seg(0, 0, 0, 100)}, 15);
+    scan.FindIntersection();
+    for (const KDPoint& p : scan.GetAllPoint()) {
+        EXPECT_NE(p.code, 4) << show(scan.GetAllPoint());
+    }
+}
