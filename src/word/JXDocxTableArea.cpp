@@ -1,5 +1,6 @@
 #include "word/JXDocxTableArea.h"
 
+#include "driver/JXPDFLineUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "internal/JXDocxTableHelpers.h"
@@ -60,6 +61,41 @@ JXDocxRunPath* path(JXArray* a, long i) {
 
 JXDocxTableLine* line(JXArray* a, long i) {
     return at<JXDocxTableLine>(a, i);
+}
+
+// Every stroke, closing ones included, is horizontal or vertical. Such an outline encloses no
+// triangle, though a thin bar's corners, merged within the triangle test's tolerance, collapse
+// into a degenerate one.
+bool isAxisAlignedOutline(JXPath* path) {
+    JXPoint start{0, 0}, current{0, 0};
+    for (int i = 0; i < path->elementCount; ++i) {
+        const JXPathElement& e = path->elements[i];
+        switch (e.type) {
+        case kJXPathElementTypeMoveToPoint:
+            start = current = e.points[0];
+            break;
+        case kJXPathElementTypeAddLineToPoint:
+            if (!isHVLine(current, e.points[0])) {
+                return false;
+            }
+            current = e.points[0];
+            break;
+        case kJXPathElementTypeCloseSubpath:
+            if (!isHVLine(current, start)) {
+                return false;
+            }
+            current = start;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool containsTriangle(JXPath* path) {
+    return path != nullptr && !isAxisAlignedOutline(path) &&
+           path->isContainTriangle(kTriangleTolerance);
 }
 
 void replace(JXArray*& slot, JXArray* fresh) {
@@ -192,14 +228,12 @@ bool JXDocxTableArea::isWaterMark() {
 
 bool JXDocxTableArea::isFlowChart() {
     for (long i = 0; i < countOf(otherRunPaths); ++i) {
-        JXPath* p = path(otherRunPaths, i)->getRunJXPath();
-        if (p != nullptr && p->isContainTriangle(kTriangleTolerance)) {
+        if (containsTriangle(path(otherRunPaths, i)->getRunJXPath())) {
             return true;
         }
     }
     for (long i = 0; i < countOf(runPaths); ++i) {
-        JXPath* p = path(runPaths, i)->getRunJXPath();
-        if (p != nullptr && p->isContainTriangle(kTriangleTolerance)) {
+        if (containsTriangle(path(runPaths, i)->getRunJXPath())) {
             return true;
         }
     }
