@@ -5,7 +5,7 @@
 //   pdfprobe text FILE [-w PASSWORD]      the text of every page, pages ended by a form feed
 // Exit status 0 when the document opened, 2 otherwise, 1 for a usage error.
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/GString.h"
 #include "pdf/Object.h"

@@ -1,6 +1,6 @@
 // Parses the input as an embedded CMap stream and as a ToUnicode CMap, then decodes codes with
 // what was built. The first byte picks the options; the rest is the CMap text.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "fonts/CMap_pdf.h"
 #include "fonts/CharCodeToUnicode.h"
 #include "pdf/Dict.h"

@@ -2,7 +2,7 @@
 // font, an image, a form, a pattern, a shading and a graphics-state dictionary, with a scanner
 // that looks at every event.
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "fonts/BuiltinFont.h"
 #include "fonts/GlobalParams.h"
 #include "gfx/GfxState.h"

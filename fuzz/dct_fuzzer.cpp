@@ -5,7 +5,7 @@
 
 #include "filters/CCITTFaxStream.h"
 #include "filters/DCTStream.h"
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Opens a document from the input bytes and walks its pages, their attributes, links and
 // display, its outline and its optional content.
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/GList.h"
 #include "pdf/Link.h"

@@ -3,7 +3,7 @@
 // chain is built through addFilters, read twice (the second time after a reset) into a bounded
 // buffer, and its output is also read as image rows.
 #include "filters/ImageStream.h"
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Object.h"
 #include "pdf/gmem.h"
 

@@ -2,7 +2,7 @@
 // dictionary, a NUL byte, and the data of the stream built over that dictionary (samples,
 // calculator code or mesh data). A dictionary with a ShadingType is read as a shading, any
 // other as a function; both are then evaluated over a grid of inputs, as is a copy.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "gfx/Function.h"
 #include "gfx/GfxShading.h"
 #include "pdf/Lexer.h"

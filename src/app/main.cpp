@@ -1,6 +1,6 @@
 // The program's entry point: banner, one mode, closing line; the exit status tells a script
 // whether the mode succeeded.
-#include "driver/JXAppMainCLI.h"
+#include "app/JXAppMainCLI.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXSystem.h"
 

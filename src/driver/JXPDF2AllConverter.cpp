@@ -3,9 +3,9 @@
 #include "tools/JXToolsImageToPDF.h"
 #include "tools/JXToolsTextToWord.h"
 
-#include "driver/JXPDFExporter.h"
-#include "driver/JXPDFFontUtilities.h"
-#include "driver/PDXDocument.h"
+#include "scan/JXPDFExporter.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "scan/PDXDocument.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"

@@ -3,7 +3,7 @@
 #ifndef JX_DRIVER_JXPDF2ALLCONVERTER_H
 #define JX_DRIVER_JXPDF2ALLCONVERTER_H
 
-#include "driver/JXPDFOptions.h"
+#include "scan/JXPDFOptions.h"
 
 #include <cstdint>
 

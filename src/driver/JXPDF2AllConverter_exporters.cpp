@@ -1,5 +1,5 @@
 #include "driver/JXPDF2AllConverter.h"
-#include "driver/JXPDFExporter.h"
+#include "scan/JXPDFExporter.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "driver/VIVIZOzovavariMultiThread.h"
 
-#include "driver/JXPDFExporter.h"
-#include "driver/JXPDFFontUtilities.h"
-#include "driver/JXPDFOptions.h"
-#include "driver/PDXDocument.h"
+#include "scan/JXPDFExporter.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 // The ASCII85Decode filter. Characters outside the alphabet are not reported: they enter the
 // group's sum like any other.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 // The ASCIIHexDecode filter. Illegal characters count as the digit 0 after an error() report.
 class ASCIIHexStream : public FilterStream {

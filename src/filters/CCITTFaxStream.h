@@ -1,7 +1,7 @@
 // CCITTFaxDecode filter: ITU-T T.4 (one- and two-dimensional) and T.6 bilevel image data.
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 #include <cstdint>
 

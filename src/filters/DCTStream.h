@@ -1,7 +1,7 @@
 // DCTDecode filter: baseline, extended-sequential (8-bit) and progressive Huffman-coded JPEG.
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 class StreamPredictor;
 

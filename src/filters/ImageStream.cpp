@@ -1,6 +1,6 @@
 #include "filters/ImageStream.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <climits>

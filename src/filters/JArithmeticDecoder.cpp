@@ -1,6 +1,6 @@
 #include "filters/JArithmeticDecoder.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "filters/internal/JBIG2Huffman.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "filters/internal/JBIG2MMRDecoder.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Error.h"
 
 namespace {

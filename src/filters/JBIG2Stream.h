@@ -5,7 +5,7 @@
 #define JX_FILTERS_JBIG2STREAM_H
 
 #include "filters/JArithmeticDecoder.h"
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 class GList;
 class JBIG2Segment;

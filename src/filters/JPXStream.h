@@ -5,7 +5,7 @@
 #ifndef JX_FILTERS_JPXSTREAM_H
 #define JX_FILTERS_JPXSTREAM_H
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 #include <cstdint>
 #include <memory>

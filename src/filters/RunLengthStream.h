@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 // The RunLengthDecode filter. Data that ends without the end byte simply ends.
 class RunLengthStream : public FilterStream {

@@ -2,7 +2,7 @@
 // Each decoder adds its own case to makeFilter.
 #include <cstring>
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 
@@ -142,3 +142,19 @@ Stream* Stream::makeFilter(char* name, Stream* str, Object* params) {
     error(catSyntaxError, getPos(), "Unknown filter '{0:s}'", name);
     return new EOFStream(str);
 }
+
+// The parser, below this library, builds its chains through the hook. The link options of
+// jx_filters name this anchor, so every program that links the decoders runs the installer.
+extern "C" void jx_filters_link_anchor() {}
+
+namespace {
+
+Stream* addFiltersTo(Stream* str, Object* dict) {
+    return str->addFilters(dict);
+}
+
+struct ChainBuilderInstaller {
+    ChainBuilderInstaller() { setStreamFilterChainBuilder(&addFiltersTo); }
+} chainBuilderInstaller;
+
+} // namespace

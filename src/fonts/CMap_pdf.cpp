@@ -1,6 +1,6 @@
 #include "fonts/CMap_pdf.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "fonts/GlobalParams.h"
 #include "fonts/PSTokenizer.h"
 #include "fonts/internal/CMapBlock.h"

@@ -1,6 +1,6 @@
 #include "fonts/GfxFont.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "fonts/FoFiIdentifier.h"
 #include "fonts/internal/FontArrays.h"
 #include "pdf/Array.h"

@@ -216,6 +216,9 @@ GlobalParams::GlobalParams(const char* cfgFileName) : includeDepth(0) {
         fclose(f);
     }
     delete fileName;
+    if (!parserSettings) {
+        parserSettings = this;
+    }
 }
 
 void GlobalParams::createDefaultKeyBindings() {
@@ -238,6 +241,9 @@ void GlobalParams::createDefaultKeyBindings() {
 }
 
 GlobalParams::~GlobalParams() {
+    if (parserSettings == this) {
+        parserSettings = nullptr;
+    }
     freeBuiltinFontTables();
 
     delete macRomanReverseMap;

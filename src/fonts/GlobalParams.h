@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "pdf/ParserSettings.h"
+
 class GString;
 class GList;
 class GHash;
@@ -117,12 +119,13 @@ private:
     GList* fonts; // of SysFontInfo
 };
 
-class GlobalParams {
+class GlobalParams : public ParserSettings {
 public:
     // Reads cfgFileName, else "$HOME/.pdxrc"; with neither, the defaults stand. Messages
     // about the file go through error() (category Config Error) and never stop the reading.
     explicit GlobalParams(const char* cfgFileName = nullptr);
-    ~GlobalParams();
+    // The first one made serves the document layer as its settings until it is deleted.
+    ~GlobalParams() override;
 
     GlobalParams(const GlobalParams&) = delete;
     GlobalParams& operator=(const GlobalParams&) = delete;
@@ -137,7 +140,7 @@ public:
 
     //----- settings the system reads
     // A plain read, without the lock: the error reporter asks for it on every message.
-    int getErrQuiet() const { return errQuiet; }
+    int getErrQuiet() const override { return errQuiet; }
     int getPrintCommands();
     int getDrawAnnotations();
     int getMapNumericCharNames();

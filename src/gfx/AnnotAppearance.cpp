@@ -1,6 +1,6 @@
 // Appearance streams for form fields: background, border, then the field's value, caption or
 // mark as content-stream text in appearBuf.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "fonts/GfxFont.h"
 #include "gfx/Annot.h"
 #include "pdf/Error.h"

@@ -1,6 +1,6 @@
 // Type 4 functions: the calculator program is compiled once into a flat array of entries and
 // run on a 100-entry stack for every evaluation.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "gfx/Function.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"

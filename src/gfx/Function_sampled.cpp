@@ -1,4 +1,4 @@
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "gfx/Function.h"
 #include "gfx/internal/FunctionArrays.h"
 #include "pdf/Dict.h"

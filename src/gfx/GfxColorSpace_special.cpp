@@ -1,5 +1,5 @@
 // ICCBased, Indexed, Separation, DeviceN and Pattern spaces, and the colour-space parser.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "gfx/Function.h"
 #include "gfx/GfxColorSpace.h"
 #include "pdf/Error.h"

@@ -1,6 +1,6 @@
 // Mesh shadings: triangle meshes (types 4 and 5) and patch meshes (types 6 and 7), read from
 // the packed data of the shading stream.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "gfx/Function.h"
 #include "gfx/GfxShading.h"
 #include "gfx/internal/ShadingFuncs.h"

@@ -1,5 +1,5 @@
 // Images and inline images.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
 #include "pdf/Error.h"

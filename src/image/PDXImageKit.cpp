@@ -1,7 +1,7 @@
 #include "image/PDXImageKit.h"
 
 #include "filters/ImageStream.h"
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"

@@ -1,6 +1,6 @@
 #include "image/PDXPictureRendering.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"

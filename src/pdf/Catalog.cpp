@@ -1,6 +1,6 @@
 #include "pdf/Catalog.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"
 #include "pdf/Link.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/CryptAlgorithm.h"
 #include "pdf/internal/Ciphers.h"
 

@@ -1,7 +1,7 @@
 #include "pdf/Error.h"
 
-#include "fonts/GlobalParams.h"
 #include "pdf/GString.h"
+#include "pdf/ParserSettings.h"
 
 #include <cstdarg>
 
@@ -22,7 +22,7 @@ void setErrorCallback(ErrorCallback cbk, void* data) {
 
 void error(ErrorCategory category, int pos, const char* msg, ...) {
     // Quiet mode skips even the formatting.
-    if (!errorCbk && globalParams && globalParams->getErrQuiet()) {
+    if (!errorCbk && parserSettings && parserSettings->getErrQuiet()) {
         return;
     }
     if (!errorCbk) {

@@ -1,6 +1,6 @@
 #include "pdf/Lexer.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "foundation/jx_hex.h"
 #include "pdf/Array.h"
 #include "pdf/Error.h"

@@ -1,6 +1,6 @@
 #include "pdf/Object.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/XRef.h"

@@ -1,7 +1,6 @@
 #include "pdf/PDFDoc.h"
 
-#include "filters/Stream.h"
-#include "fonts/GlobalParams.h"
+#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/Error.h"
 #include "pdf/Lexer.h"
@@ -282,41 +281,6 @@ Object* PDFDoc::getDocInfo(Object* obj) {
 
 Object* PDFDoc::getDocInfoNF(Object* obj) {
     return xref->getDocInfoNF(obj);
-}
-
-void PDFDoc::displayPage(int page, double hDPI, double vDPI, int rotate, int useMediaBox, int crop,
-                         int printing, int (*abortCheckCbk)(void*), void* abortCheckCbkData) {
-    if (globalParams && globalParams->getPrintCommands()) {
-        printf("***** page %d *****\n", page);
-    }
-    Page* p = catalog ? catalog->getPage(page) : nullptr;
-    if (p) {
-        p->display(hDPI, vDPI, rotate, useMediaBox, crop, printing, abortCheckCbk,
-                   abortCheckCbkData, 1);
-    }
-}
-
-void PDFDoc::displayPages(int firstPage, int lastPage, double hDPI, double vDPI, int rotate,
-                          int useMediaBox, int crop, int printing, int (*abortCheckCbk)(void*),
-                          void* abortCheckCbkData) {
-    for (int page = firstPage; page <= lastPage; ++page) {
-        displayPage(page, hDPI, vDPI, rotate, useMediaBox, crop, printing, abortCheckCbk,
-                    abortCheckCbkData);
-        if (catalog) {
-            catalog->doneWithPage(page);
-        }
-        lastDisplayedPage = page;
-    }
-}
-
-void PDFDoc::displayPageSlice(int page, double hDPI, double vDPI, int rotate, int useMediaBox,
-                              int crop, int sliceX, int sliceY, int sliceW, int sliceH,
-                              int printing, int (*abortCheckCbk)(void*), void* abortCheckCbkData) {
-    Page* p = catalog ? catalog->getPage(page) : nullptr;
-    if (p) {
-        p->displaySlice(hDPI, vDPI, rotate, useMediaBox, crop, sliceX, sliceY, sliceW, sliceH,
-                        printing, abortCheckCbk, abortCheckCbkData, 1);
-    }
 }
 
 Links* PDFDoc::getLinks(int page) {

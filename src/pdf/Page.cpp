@@ -2,10 +2,6 @@
 
 #include <memory>
 
-#include "fonts/GlobalParams.h"
-#include "gfx/Annot.h"
-#include "gfx/Gfx.h"
-#include "gfx/GfxState.h"
 #include "pdf/Catalog.h"
 #include "pdf/Error.h"
 #include "pdf/Link.h"
@@ -224,80 +220,6 @@ Links* Page::getLinks() {
     return links;
 }
 
-void Page::display(double hDPI, double vDPI, int rotate, int useMediaBox, int crop, int printing,
-                   int (*abortCheck)(void*), void* abortData, int drawAnnots) {
-    displaySlice(hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, printing, abortCheck,
-                 abortData, drawAnnots);
-}
-
-void Page::displaySlice(double hDPI, double vDPI, int rotate, int useMediaBox, int crop, int sliceX,
-                        int sliceY, int sliceW, int sliceH, int printing, int (*abortCheck)(void*),
-                        void* abortData, int drawAnnots) {
-    rotate += getRotate();
-    if (rotate >= 360) {
-        rotate -= 360;
-    } else if (rotate < 0) {
-        rotate += 360;
-    }
-
-    PDFRectangle box;
-    makeBox(hDPI, vDPI, rotate, useMediaBox, 1, sliceX, sliceY, sliceW, sliceH, &box, &crop);
-    PDFRectangle* cropBox = getCropBox();
-
-    bool printCommands = globalParams && globalParams->getPrintCommands();
-    if (printCommands) {
-        PDFRectangle* mediaBox = getMediaBox();
-        printf("***** MediaBox = ll:%g,%g ur:%g,%g\n", mediaBox->x1, mediaBox->y1, mediaBox->x2,
-               mediaBox->y2);
-        printf("***** CropBox = ll:%g,%g ur:%g,%g\n", cropBox->x1, cropBox->y1, cropBox->x2,
-               cropBox->y2);
-        printf("***** Rotate = %d\n", attrs->getRotate());
-    }
-
-    // Owned here so that an allocation failure while the page runs does not leak it.
-    std::unique_ptr<Gfx> gfxOwner(new Gfx(doc, num, attrs->getResourceDict(), hDPI, vDPI, &box,
-                                          crop ? cropBox : nullptr, rotate, abortCheck,
-                                          abortData));
-    Gfx* gfx = gfxOwner.get();
-    Object obj;
-    contents.fetch(xref, &obj);
-    if (!obj.isNull()) {
-        gfx->saveState();
-        gfx->display(&obj, 1);
-        gfx->restoreState();
-    }
-    obj.free();
-
-    // A stopped content stream stops the page: its annotations are not drawn either.
-    bool stopped = abortCheck && abortCheck(abortData);
-    if (!stopped && drawAnnots && globalParams && globalParams->getDrawAnnotations()) {
-        GfxState* state = gfx->getState();
-        state->inAnnotation = 1;
-        annots.fetch(xref, &obj);
-        std::unique_ptr<Annots> annotOwner(new Annots(doc, &obj));
-        Annots* annotList = annotOwner.get();
-        obj.free();
-        Object* acroForm = doc->getCatalog()->getAcroForm();
-        if (acroForm->isDict()) {
-            Object needAppearances;
-            if (acroForm->dictLookup("NeedAppearances", &needAppearances)->isBool() &&
-                needAppearances.getBool()) {
-                annotList->generateAppearances();
-            }
-            needAppearances.free();
-        }
-        if (annotList->getNumAnnots() > 0) {
-            if (printCommands) {
-                printf("***** Annotations\n");
-            }
-            for (int i = 0; i < annotList->getNumAnnots(); ++i) {
-                annotList->getAnnot(i)->draw(gfx, printing, i);
-            }
-        }
-        state->inAnnotation = 0;
-    }
-}
-
 void Page::makeBox(double hDPI, double vDPI, int rotate, int useMediaBox, int upsideDown,
                    double sliceX, double sliceY, double sliceW, double sliceH, PDFRectangle* box,
                    int* crop) {
@@ -352,20 +274,4 @@ void Page::makeBox(double hDPI, double vDPI, int rotate, int useMediaBox, int up
         *box = *getCropBox();
         *crop = 0;
     }
-}
-
-void Page::getDefaultCTM(double* ctm, double hDPI, double vDPI, int rotate, int useMediaBox,
-                         int upsideDown) {
-    rotate += getRotate();
-    if (rotate >= 360) {
-        rotate -= 360;
-    } else if (rotate < 0) {
-        rotate += 360;
-    }
-    GfxState* state =
-        new GfxState(hDPI, vDPI, useMediaBox ? getMediaBox() : getCropBox(), rotate, upsideDown);
-    for (int i = 0; i < 6; ++i) {
-        ctm[i] = state->getCTM()[i];
-    }
-    delete state;
 }

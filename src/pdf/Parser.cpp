@@ -1,6 +1,6 @@
 #include "pdf/Parser.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Decrypt.h"
 #include "pdf/Dict.h"
@@ -181,7 +181,7 @@ Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorit
         str = new DecryptStream(str, decryptKey, algorithm, keyBytes, number, generation);
     }
 
-    return str->addFilters(dict);
+    return buildStreamFilterChain(str, dict);
 }
 
 void Parser::shift() {

@@ -1,6 +1,6 @@
 #include "pdf/XRef.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Error.h"
 #include "pdf/Lexer.h"
 #include "pdf/Parser.h"

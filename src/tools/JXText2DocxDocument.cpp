@@ -1,7 +1,7 @@
 #include "tools/JXText2DocxDocument.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
-#include "driver/JXZipUtils.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXZipUtils.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"

@@ -3,7 +3,7 @@
 // blank paragraph carrying properties). Objects are reference counted and used on one thread.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 

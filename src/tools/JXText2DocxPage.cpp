@@ -1,7 +1,7 @@
 #include "tools/JXText2DocxPage.h"
 
-#include "driver/JXPDFFontUtilities.h"
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXString.h"
@@ -9,7 +9,7 @@
 #include "foundation/jx_utf8.h"
 #include "tools/JXText2DocxPageSection.h"
 #include "tools/JXText2DocxRun.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "tools/JXText2DocxPage.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <algorithm>
 #include <vector>

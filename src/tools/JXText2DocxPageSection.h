@@ -3,7 +3,7 @@
 // the ordered write list the page writes. Used on one thread.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "tools/JXText2DocxObject.h"
 
 class JXText2DocxPage;

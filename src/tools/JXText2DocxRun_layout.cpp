@@ -1,6 +1,6 @@
 // Run operations over page geometry: index renumbering, blank-space handling, underline
 // positions, text-box collection and font re-measuring.
-#include "driver/JXPDFFontUtilities.h"
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "tools/JXText2DocxRun.h"

@@ -7,7 +7,7 @@
 #include "foundation/jx_utf8.h"
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPage.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,11 +6,11 @@
 // belong to one page and one worker thread; nothing here locks.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"
+#include "ooxml/JXDocxValueTypes.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "word/JXDocxRunImage.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
-#include "driver/PDXItem.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
-#include "image/PDXMergeImages.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "scan/PDXItem.h"
+#include "scan/PDXMergeImages.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxVML.h"
 

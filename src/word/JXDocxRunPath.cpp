@@ -2,13 +2,13 @@
 // into pictures.
 #include "word/JXDocxRunPath.h"
 
-#include "driver/JXPDFLineUtilities.h"
-#include "driver/PDXItem.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
-#include "image/PDXMergeImages.h"
+#include "scan/JXPDFLineUtilities.h"
+#include "scan/PDXItem.h"
+#include "scan/PDXMergeImages.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
 #include "word/internal/JXDocxPathHelpers.h"

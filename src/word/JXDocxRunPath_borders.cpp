@@ -1,7 +1,7 @@
 // Cell-border styles: which paths draw a table cell's edge and which border style they make.
-#include "driver/JXPDFLineUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/internal/JXDocxPathHelpers.h"

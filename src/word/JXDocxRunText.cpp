@@ -1,11 +1,11 @@
 #include "word/JXDocxRunText.h"
 
-#include "driver/JXPDFFontUtilities.h"
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxUtilities.h"
 
 #include <cmath>

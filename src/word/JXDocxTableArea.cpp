@@ -1,9 +1,9 @@
 #include "word/JXDocxTableArea.h"
 
-#include "driver/JXPDFLineUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "internal/JXDocxTableHelpers.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"

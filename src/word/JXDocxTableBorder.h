@@ -2,8 +2,8 @@
 // It decides whether the edge is drawn, in which colour, how wide and in which border style.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
 #include "foundation/JXObject.h"
+#include "ooxml/JXDocxValueTypes.h"
 
 class JXArray;
 class JXDocxTablePoint;

@@ -8,9 +8,9 @@
 // may be null; a set flag ends the work early with what was gathered.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
+#include "ooxml/JXDocxValueTypes.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
 #include "word/JXDocxTableParser.h"
 
-#include "driver/JXPDFLineUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "internal/JXDocxTableHelpers.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxTableArea.h"

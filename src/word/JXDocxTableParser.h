@@ -11,9 +11,9 @@
 // caller.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
+#include "ooxml/JXDocxValueTypes.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,17 +1,17 @@
 #include "word/JXDocxUtilities.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXXMLFileWriter.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-// The defaults, the section, border and table writers are those of Text to Word, which writes
-// the same records the same way: one implementation serves both.
+// The defaults, the section, border and table writers are the shared OOXML ones that Text to
+// Word also uses: both write the same records the same way.
 using T2D = JXText2DocxUtilities;
 
 namespace {

@@ -5,9 +5,9 @@
 // passed by value, so nothing here changes the caller's copy.
 #pragma once
 
-#include "driver/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXRange.h"
+#include "ooxml/JXDocxValueTypes.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The multi-threaded driver with a recording exporter over generated documents.
 #include "../pdf/support/PdfBuilder.h"
-#include "driver/JXPDFExporter.h"
-#include "driver/JXPDFOptions.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/JXPDFOptions.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"

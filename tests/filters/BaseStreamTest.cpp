@@ -1,5 +1,5 @@
 // MemStream, FileStream and EmbedStream windows, positions and block reads.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfBuilder.h"
 

@@ -1,5 +1,5 @@
 // The stream interface defaults, the small filters and the filter chain.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 #include "pdf/Array.h"
 #include "pdf/Dict.h"

@@ -1,4 +1,4 @@
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "fonts/CMap_pdf.h"
 #include "fonts/GlobalParams.h"
 #include "pdf/Dict.h"

@@ -1,6 +1,6 @@
 // Every embedded image of the image-bearing corpus files must come out as a file that the
 // PNG and JPEG readers accept.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "image/ImageLoaders.h"

@@ -1,6 +1,6 @@
-#include "image/PDXMergeImages.h"
+#include "scan/PDXMergeImages.h"
 
-#include "driver/PDXItem.h"
+#include "scan/PDXItem.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"

@@ -3,7 +3,7 @@
 // and streams are compared with the plain originals, or with the decrypted raw stream bytes
 // that qpdf prints. Skipped when qpdf is missing.
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/GString.h"
 #include "pdf/Object.h"

@@ -1,6 +1,6 @@
 #include "pdf/Lexer.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Array.h"
 #include "support/ErrorCapture.h"
 #include "support/TestStreams.h"

@@ -1,6 +1,6 @@
 #include "pdf/Parser.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "support/ErrorCapture.h"
@@ -133,6 +133,35 @@ TEST(Parser, StreamsWithLength) {
     size_t start = input.find("0123");
     EXPECT_EQ(readStream(o.getStream()), input.substr(start));
     o.free();
+}
+
+// The decoders sit above the parser and install the chain builder when linked, as here.
+// Without one, a stream naming a filter must not hand out its undecoded bytes.
+TEST(Parser, FilterChainsComeFromTheInstalledBuilder) {
+    std::string input = "<< /Length 7 /Filter /ASCIIHexDecode >>\nstream\n6869 7>\nendstream\n"
+                        "<< /Length 2 >>\nstream\nhi\nendstream\n";
+    auto readBoth = [&input](std::string* filtered, std::string* plain) {
+        ParserOver p(input);
+        Object o;
+        ASSERT_TRUE(p->getObj(&o)->isStream());
+        *filtered = readStream(o.getStream());
+        o.free();
+        ASSERT_TRUE(p->getObj(&o)->isStream());
+        *plain = readStream(o.getStream());
+        o.free();
+    };
+    std::string filtered, plain;
+    readBoth(&filtered, &plain);
+    EXPECT_EQ(filtered, "hip");
+    EXPECT_EQ(plain, "hi");
+
+    setStreamFilterChainBuilder(nullptr);
+    ErrorCapture errors;
+    readBoth(&filtered, &plain);
+    setStreamFilterChainBuilder([](Stream* str, Object* dict) { return str->addFilters(dict); });
+    EXPECT_EQ(filtered, "");
+    EXPECT_EQ(plain, "hi");
+    EXPECT_EQ(errors.count("No stream decoders in this program"), 1);
 }
 
 TEST(Parser, BadStreamLengths) {

@@ -1,5 +1,5 @@
 // The parser together with a cross-reference table and per-object decryption.
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Dict.h"
 #include "pdf/Parser.h"
 #include "pdf/XRef.h"

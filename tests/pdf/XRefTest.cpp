@@ -1,6 +1,6 @@
 #include "pdf/XRef.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"

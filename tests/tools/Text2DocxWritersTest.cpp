@@ -1,4 +1,4 @@
-#include "driver/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
@@ -6,7 +6,7 @@
 #include "tools/JXText2DocxObject.h"
 #include "tools/JXText2DocxPageSection.h"
 #include "tools/JXText2DocxRun.h"
-#include "tools/JXText2DocxUtilities.h"
+#include "ooxml/JXText2DocxUtilities.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "word/JXDocxRunPath.h"
 
-#include "driver/JXPDFLineUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "support/WordTestSupport.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"

@@ -1,12 +1,12 @@
 #include "word/JXDocxRunTextBox.h"
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "support/WordTestSupport.h"
 #include "word/JXDocxRunText.h"
 

@@ -1,6 +1,6 @@
 #include "word/JXDocxRunTextPath.h"
 
-#include "driver/JXPDFFontUtilities.h"
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"

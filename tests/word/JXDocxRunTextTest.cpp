@@ -1,6 +1,6 @@
 #include "word/JXDocxRunText.h"
 
-#include "driver/JXPDFFontUtilities.h"
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"

@@ -1,10 +1,10 @@
 // Every kind of run written into one document body must give well-formed XML with every prefix
 // declared, whatever the PDF's text holds.
-#include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "support/WordTestSupport.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"

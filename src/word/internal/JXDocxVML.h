@@ -1,8 +1,8 @@
 // Small helpers shared by the VML writers of the floating runs.
 #pragma once
 
-#include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 
 #include <cstdarg>
 #include <cstdio>

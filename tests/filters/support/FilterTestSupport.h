@@ -2,7 +2,7 @@
 // reading contract, and a collector of error() reports.
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Helpers shared by the decoder tests: a memory stream over test bytes and a full read.
 #pragma once
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #ifndef JX_TESTS_FONTS_FONTDOCFIXTURE_H
 #define JX_TESTS_FONTS_FONTDOCFIXTURE_H
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "fonts/BuiltinFont.h"
 #include "fonts/GfxFont.h"
 #include "fonts/GlobalParams.h"

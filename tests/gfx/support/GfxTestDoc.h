@@ -7,7 +7,7 @@
 
 #include "../../pdf/support/ErrorCapture.h"
 #include "../../pdf/support/PdfBuilder.h"
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "gfx/GfxColorSpace.h"
 #include "pdf/Lexer.h"
 #include "pdf/PDFDoc.h"

@@ -6,7 +6,7 @@
 #include "../../pdf/support/ErrorCapture.h"
 #include "../../pdf/support/PdfBuilder.h"
 #include "RecordingScanner.h"
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "fonts/BuiltinFont.h"
 #include "fonts/GlobalParams.h"
 #include "gfx/Gfx.h"

@@ -1,6 +1,6 @@
 #include "PdfFileBuilder.h"
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 

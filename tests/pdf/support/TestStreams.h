@@ -2,7 +2,7 @@
 #ifndef JX_TESTS_TESTSTREAMS_H
 #define JX_TESTS_TESTSTREAMS_H
 
-#include "filters/Stream.h"
+#include "pdf/Stream.h"
 
 #include <memory>
 #include <string>

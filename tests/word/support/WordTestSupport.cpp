@@ -1,7 +1,5 @@
 #include "support/WordTestSupport.h"
 
-#include "driver/JXPDFLineUtilities.h"
-#include "driver/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
@@ -9,6 +7,8 @@
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "word/JXDocxPathInfo.h"
 
 #include <cstdlib>

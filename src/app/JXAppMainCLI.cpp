@@ -1,0 +1,812 @@
+#include "app/JXAppMainCLI.h"
+
+#include "foundation/JXAutoReleasePool.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+char* g_optarg = nullptr;
+int g_optind = 0;
+char* g_scan = nullptr;
+
+int g_getopt(int argc, const char** argv, const char* optstring) {
+    g_optarg = nullptr;
+    if (!g_scan || !*g_scan) {
+        if (g_optind == 0)
+            g_optind = 1;
+        if (g_optind >= argc)
+            return -1;
+        const char* arg = argv[g_optind];
+        if (!arg || arg[0] != '-' || arg[1] == '\0')
+            return -1;
+        if (strcmp(arg, "--") == 0) {
+            ++g_optind;
+            return -1;
+        }
+        g_scan = const_cast<char*>(arg) + 1;
+        ++g_optind;
+    }
+    char c = *g_scan++;
+    const char* place = strchr(optstring, c);
+    if (!place || c == ':') {
+        fprintf(stderr, "%s: unknown option -%c\n", argv[0], c);
+        return '?';
+    }
+    if (place[1] == ':') {
+        if (*g_scan) {
+            g_optarg = g_scan;
+            g_scan = nullptr;
+            return c;
+        }
+        if (g_optind < argc) {
+            g_optarg = const_cast<char*>(argv[g_optind]);
+            ++g_optind;
+            return c;
+        }
+        fprintf(stderr, "%s: option requires argument -%c\n", argv[0], c);
+        return '?';
+    }
+    return c;
+}
+
+void g_optreset() {
+    g_optarg = nullptr;
+    g_scan = nullptr;
+    g_optind = 0;
+}
+
+// ---------------------------------------------------------------- page ranges
+
+namespace {
+
+// A number with at least one digit and above 0; text after it is ignored.
+bool readPositive(const std::string& text, long* out) {
+    const char* s = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(s, &end, 10);
+    if (end == s || errno == ERANGE || v <= 0)
+        return false;
+    *out = v;
+    return true;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isspace((unsigned char)s[b]))
+        ++b;
+    while (e > b && isspace((unsigned char)s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+} // namespace
+
+int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count) {
+    if (!text || !pages || !count || capacity < 1 || pageCount < 1)
+        return -1;
+    *count = 0;
+    std::string copy(text, strnlen(text, 1022));
+    size_t pos = 0;
+    while (pos <= copy.size() && *count < capacity) {
+        size_t comma = copy.find(',', pos);
+        std::string piece =
+            trim(copy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        pos = comma == std::string::npos ? copy.size() + 1 : comma + 1;
+        if (piece.empty())
+            continue;
+
+        long first = 0, last = -1, step = 1;
+        std::string key = piece.substr(0, 63);
+        for (auto& ch : key)
+            ch = (char)tolower((unsigned char)ch);
+        if (key == "odd") {
+            first = 1, last = pageCount, step = 2;
+        } else if (key == "even") {
+            first = 2, last = pageCount, step = 2;
+        } else if (key == "all") {
+            first = 1, last = pageCount;
+        } else if (piece.find('-') != std::string::npos) {
+            size_t dash = piece.find('-');
+            long l = 0, r = 0;
+            bool lv = readPositive(trim(piece.substr(0, dash)), &l);
+            bool rv = readPositive(trim(piece.substr(dash + 1)), &r);
+            first = lv ? l : 1;
+            last = rv ? (r < pageCount ? r : pageCount) : pageCount;
+        } else {
+            long v = 0;
+            if (!readPositive(piece, &v)) {
+                first = last = 1;
+            } else if (v <= pageCount) {
+                first = last = v;
+            }
+        }
+        if (first > pageCount || last < first)
+            continue;
+        for (long p = first; p <= last; p += step) {
+            if (*count >= capacity)
+                return -1;
+            pages[(*count)++] = (int32_t)p;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- image folder
+
+bool str_ends_with(const char* text, const char* suffix) {
+    if (!text || !suffix)
+        return false;
+    size_t n = strlen(text), m = strlen(suffix);
+    return n >= m && memcmp(text + n - m, suffix, m) == 0;
+}
+
+bool is_absolute_path(const char* path) {
+    if (!path)
+        return false;
+    if (path[0] == '/' || path[0] == '\\')
+        return true;
+    return isalpha((unsigned char)path[0]) && path[1] == ':';
+}
+
+void removeTrailingSlash(const char* path, char* output, size_t size) {
+    if (!path || !output || size == 0)
+        return;
+    size_t n = strlen(path);
+    if (n > 0 && (path[n - 1] == '/' || path[n - 1] == '\\')) {
+        if (n >= size) {
+            fprintf(stderr,
+                    "Error, [RemoveTrailingSlash]Output size is too small to hold the result.\n");
+            return;
+        }
+        memcpy(output, path, n - 1);
+        output[n - 1] = '\0';
+        return;
+    }
+    if ((size_t)snprintf(output, size, "%s", path) >= size)
+        fprintf(stderr, "Error, [RemoveTrailingSlash]Output size is too small (truncated).\n");
+}
+
+int scanImageFiles(const char* folder, char*** paths, int* count, const char* const* suffixes,
+                   int suffixCount) {
+    if (paths)
+        *paths = nullptr;
+    if (count)
+        *count = 0;
+    if (!folder || !paths || !count)
+        return 1;
+    char base[2048] = {0};
+    removeTrailingSlash(folder, base, sizeof(base));
+    DIR* dir = opendir(base);
+    if (!dir) {
+        fprintf(stderr, "Error: Cannot open directory '%s'.\n", folder);
+        return 1;
+    }
+    while (struct dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strcmp(name, ".DS_Store") == 0)
+            continue;
+        if (entry->d_type == DT_DIR)
+            continue;
+        std::string lower(name);
+        for (auto& ch : lower)
+            ch = (char)tolower((unsigned char)ch);
+        bool match = false;
+        for (int i = 0; i < suffixCount && !match; ++i)
+            match = str_ends_with(lower.c_str(), suffixes[i]);
+        if (!match)
+            continue;
+        char full[2048];
+        if ((size_t)snprintf(full, sizeof(full), "%s%s%s", base, "/", name) >= sizeof(full))
+            continue; // a cut path would name another file
+        char** grown = (char**)realloc(*paths, sizeof(char*) * (size_t)(*count + 1));
+        if (!grown)
+            break;
+        *paths = grown;
+        (*paths)[(*count)++] = strdup(full);
+    }
+    closedir(dir);
+    return 0;
+}
+
+// ---------------------------------------------------------------- usage
+
+namespace {
+
+const char* const kUsageGeneral[] = {
+    "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
+    "Usage: VIVIZOzovavari -a CMD_Name [input]filepath.pdf [options]docx [output]filepath.docx",
+    "Where options are:",
+    " -a                [app]The apps: \"VAD2Ivivi\", \"Images2PDF\", \"Text2Word\"",
+    " -h                [help]print this help message",
+    " -c                [open]open converted file[todo]",
+};
+
+const char* const kUsageVAD2Ivivi[] = {
+    "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
+    "Usage: VIVIZOzovavari -a VAD2Ivivi [input]filepath.pdf [options]docx [output]filepath.docx",
+    "Where options are:",
+    " -a VAD2Ivivi",
+    " -i input.pdf              [input]add a new file path for pdf conversion",
+    " -w password               [input password]password to open this file",
+    " -o output.docx            [output]write conversion output to file path",
+    " -p 1-3,5                  [options]setup pdf page ranges[todo]",
+    " -f docx,pptx,xlsx         [options]setup conversion formats = {docx(default), pptx, xlsx, "
+    "html, csv, txt, jpeg, jpg, png, bmp, tif, tiff, gif}",
+    " -t 0-12                   [options]number of threads = {1(default) ~ 10}",
+    " -x                        [options]xlsx, merge muti-sheets into one sheet",
+    " -l                        [options]html, layout mode = {0: Exact page layout(default), 1: "
+    "Text flow layout}",
+    " -e                        [options]html, text flow paragraph = {0: Insert line "
+    "break(default), 1: First line indentation}",
+    " -b                        [options]html, navigation bar = {0: No navigation bar, 1: Have "
+    "navigation bar(default)}",
+    " -m                        [options]html, merge resources = {0: Do not merge(default), 1: "
+    "Merge CSS and JS files,",
+    "                                                             2: Merge CSS and JS and Small "
+    "Images, 3: Merge CSS and JS and All Images}",
+    " -z                        [options]html, package as a zip file",
+    " -d                        [options]image, image dpi = {72 ~ 600, 144(default)}",
+    " -h                        [help]print this help message",
+    " -c                        [open]open converted file[todo]",
+};
+
+const char* const kImgInput = " -i folder                 [input]the source images folder";
+const char* const kImgOutput = " -o output.pdf             [output]write conversion output to "
+                               "file path";
+const char* const kImgMargin = " -m margin                 [options]margins size in inches "
+                               "(specify 'mm' for millimeters); default:0";
+const char* const kImgOrientation = " -n orientation            [options]Paper Orientation : "
+                                    "\"portrait\", \"landscape\", \"auto\"; default:\"auto\"";
+const char* const kImgWidth = " -w width                  [options]Paper size, width in inches; "
+                              "valid when Paper is none";
+const char* const kImgHeight = " -l height                 [options]Paper size, height in "
+                               "inches; valid when Paper is none";
+const char* const kImgPaper =
+    " -s size                   [options]Paper : \"A0\", \"A1\", \"A2\", \"A3\", \"A4\", \"A5\", "
+    "\"A6\", \"A7\", \"A8\", \"A10\", \"3x5\", \"4x6\", \"5x7\", \"Letter\", \"Legal\", "
+    "\"Letter\", \"Junior\", \"Tabloid\", \"auto\"; default: none";
+const char* const kHelp = " -h                        [help]print this help message";
+const char* const kOpen = " -c                        [open]open converted file[todo]";
+
+const char* const kUsageImages2PDF[] = {
+    "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
+    "Usage: VIVIZOzovavari -a Images2PDF [input]images folder [options]A4 [output]output.pdf",
+    "Where options are:",
+    " -a Images2PDF",
+    kImgInput,
+    kImgOutput,
+    kImgMargin,
+    " -z scale                  [options]\"fit\",\"fw\",\"fh\",\"reduce\",\"rw\",\"rh\",\"none\"; "
+    "default:\"fit\"",
+    " -r crop                   [options]\"none\",\"height\",\"width\",\"both\"; crop/expand page "
+    "to image size; default:\"none\"",
+    " -t title                  [options]default: none",
+    " -a author                 [options]default: none",
+    " -k keywords               [options]default: none",
+    " -s subject                [options]default: none",
+    " -c creator                [options]default: none",
+    kImgOrientation,
+    kImgWidth,
+    kImgHeight,
+    kImgPaper,
+    kHelp,
+    kOpen,
+};
+
+const char* const kUsageText2Word[] = {
+    "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
+    "Usage: VIVIZOzovavari -a Text2Word [input]text file [options]A4 [output]ouput.docx",
+    "Where options are:",
+    " -a Text2Word",
+    kImgInput,
+    kImgOutput,
+    kImgMargin,
+    kImgOrientation,
+    kImgWidth,
+    kImgHeight,
+    kImgPaper,
+    " -b font name              [options]Font Name : Arial(default), Calibri, Courier, Times New "
+    "Roman, Helvetica, Verdana, Tahoma, Consolas, MS Mincho, MS Gothic, Gulim, Batang, Fraktur, "
+    "Schwabacher, Palatino, Bookman Old Style, Garamond, 宋体(SimSun), 黑体(SimHei), "
+    "仿宋(FangSong), 楷体(KaiTi), 微软雅黑(Microsoft YaHei)",
+    " -d font size              [options]Font Size : 8 ~ 72 (default is 12)",
+    " -e columns                [options]Columns : 1 ~ 10 (default is 1)",
+    kHelp,
+    kOpen,
+};
+
+template <size_t N> void printLines(const char* const (&lines)[N]) {
+    for (const char* line : lines)
+        printf("%s\n", line);
+}
+
+struct Paper {
+    const char* name;
+    double width, height;
+};
+const Paper kPapers[] = {
+    {"A0", 33.11, 46.81}, {"A1", 23.39, 33.11}, {"A2", 16.54, 23.39}, {"A3", 11.69, 16.54},
+    {"A4", 8.27, 11.69},  {"A5", 5.83, 8.27},   {"A6", 4.13, 5.83},   {"A7", 2.91, 4.13},
+    {"A8", 2.05, 2.91},   {"A9", 1.46, 2.05},   {"A10", 1.02, 1.46},  {"3x5", 3, 5},
+    {"4x6", 4, 6},        {"5x7", 5, 7},        {"Letter", 8.5, 11},  {"Legal", 8.5, 14},
+    {"Junior", 8.5, 5},   {"Ledger", 17, 11},   {"Tabloid", 11, 17},
+};
+
+// 1 for a paper of the table (sizes set), 2 for "auto", 0 for an unknown name.
+int lookUpPaper(const char* name, double* width, double* height) {
+    if (strcmp(name, "auto") == 0)
+        return 2;
+    for (const auto& p : kPapers) {
+        if (strcasecmp(name, p.name) == 0) {
+            *width = p.width;
+            *height = p.height;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+double marginInches(const char* text) {
+    double v = strtod(text, nullptr);
+    return strchr(text, 'm') ? v / 25.4 : v;
+}
+
+int clampInt(long v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : (int)v);
+}
+
+} // namespace
+
+void JXAppMainCLI::usage(JXPDF2AllConverterType type) {
+    switch (type) {
+    case JXPDF2AllConverterType_VAD2Ivivi:
+        printLines(kUsageVAD2Ivivi);
+        break;
+    case JXPDF2AllConverterType_Images2PDF:
+        printLines(kUsageImages2PDF);
+        break;
+    case JXPDF2AllConverterType_Text2Word:
+        printLines(kUsageText2Word);
+        break;
+    default:
+        printLines(kUsageGeneral);
+        break;
+    }
+    printf("\n");
+    fflush(stdout);
+}
+
+// ---------------------------------------------------------------- object and dispatch
+
+JXAppMainCLI::JXAppMainCLI() {
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    converter_ = new JXPDF2AllConverter(this);
+}
+
+JXAppMainCLI::~JXAppMainCLI() {
+    delete converter_;
+    converter_ = nullptr;
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
+int JXAppMainCLI::runMain(int argc, const char** argv) {
+    g_optind = 0;
+    for (;;) {
+        int c = g_getopt(argc, argv, "a:h");
+        if (c == 'a')
+            break;
+        if (c == 'h' || c == -1) {
+            usage(JXPDF2AllConverterType_General);
+            return c == 'h' ? 0 : 1;
+        }
+    }
+    const char* mode = g_optarg ? g_optarg : "";
+    if (strcasecmp(mode, "VAD2Ivivi") == 0)
+        return runMain_VAD2Ivivi(argc, argv);
+    if (strcasecmp(mode, "Images2PDF") == 0)
+        return runMain_Images2PDF(argc, argv);
+    if (strcasecmp(mode, "Text2Word") == 0)
+        return runMain_Text2Word(argc, argv);
+    usage(JXPDF2AllConverterType_General);
+    return 1;
+}
+
+// ---------------------------------------------------------------- VAD2Ivivi
+
+int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
+    const char* input = nullptr;
+    const char* password = nullptr;
+    const char* output = nullptr;
+    const char* pageText = nullptr;
+    const char* format = nullptr;
+    JXPDFOptionsCommandLine cl;
+    g_optind = 0;
+    for (int c; (c = g_getopt(argc, argv, "a:i:w:o:p:f:t:d:l:e:b:m:zchx")) != -1;) {
+        switch (c) {
+        case 'a':
+            printf("Cmd: %s\n", g_optarg);
+            break;
+        case 'i':
+            input = g_optarg;
+            break;
+        case 'w':
+            password = g_optarg;
+            break;
+        case 'o':
+            output = g_optarg;
+            break;
+        case 'p':
+            pageText = g_optarg;
+            break;
+        case 'f':
+            format = g_optarg;
+            break;
+        case 't':
+            cl.threadCount = clampInt(strtol(g_optarg, nullptr, 10), 1, 20);
+            break;
+        case 'd':
+            cl.dpi = clampInt(strtol(g_optarg, nullptr, 10), 72, 600);
+            break;
+        case 'l':
+            cl.htmlLayoutMode = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'e':
+            cl.htmlTextFlowParagraph = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'b':
+            cl.htmlNavigationBar = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'm':
+            cl.htmlMergeResources = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'z':
+            cl.htmlZip = true;
+            break;
+        case 'x':
+            cl.excelAllInOneSheet = true;
+            break;
+        case 'h':
+            usage(JXPDF2AllConverterType_VAD2Ivivi);
+            return 0;
+        default:
+            break;
+        }
+    }
+    if (!input) {
+        fprintf(stderr, "Error, The input file is null.\n");
+        return 1;
+    }
+    printf("inputFilePath: \"%s\"\n", input);
+    std::string srcPath;
+    if (strchr(input, '/') || strchr(input, '\\')) {
+        srcPath = input;
+    } else {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof(cwd))) {
+            printf("Work folder: %s\n", cwd);
+            srcPath = std::string(cwd) + "/" + input;
+        }
+    }
+    printf("srcPath: %s\n", srcPath.c_str());
+    // The password itself never reaches any output.
+    if (password)
+        printf("pdfPassword: ***\n");
+    if (!format || !*format) {
+        fprintf(stderr, "Error, The output format is null.\n");
+        return 1;
+    }
+    printf("Let's convert PDF to %s\n", format);
+
+    int pageCount = 0;
+    {
+        JXPDFDocument document(srcPath.c_str(), password ? password : "", nullptr);
+        if (document.isOpenSuccess()) {
+            pageCount = document.pageCount();
+            printf("The number of pages in this PDF document: %d\n", pageCount);
+        } else if (document.isHavePassword()) {
+            fprintf(stderr, "Error, The PDF file requires the correct password to open.\n");
+            return 1;
+        } else {
+            fprintf(stderr, "Error, Can't open the PDF Document.\n");
+            return 1;
+        }
+    }
+
+    std::string desPath;
+    if (output) {
+        desPath = output;
+    } else {
+        size_t slash = srcPath.find_last_of('/');
+        std::string folder = slash == std::string::npos ? std::string() : srcPath.substr(0, slash);
+        std::string name = slash == std::string::npos ? srcPath : srcPath.substr(slash + 1);
+        size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos && dot > 0)
+            name.resize(dot);
+        desPath = (folder.empty() ? name : folder + "/" + name) + "." + format;
+    }
+    if (cl.htmlZip && strcmp(format, "html") == 0)
+        printf("desPath: %s.zip\n", desPath.c_str());
+    else
+        printf("desPath: %s\n", desPath.c_str());
+
+    // Without -p every page is converted.
+    std::vector<int32_t> pages(5000);
+    int count = 0;
+    if (parsePageRanges(pageText ? pageText : "all", pages.data(), (int)pages.size(), pageCount,
+                        &count) != 0) {
+        fprintf(stderr,
+                "Page parsing failed! It may be due to illegal input or exceeding capacity.\n");
+        return 1;
+    }
+    JXPDFOptions* options = JXPDFOptionsCreateForFormat(format, cl);
+    printf("Number of threads: %d\n", options->threadCount);
+
+    ended_ = false;
+    succeeded_ = false;
+    converter_->convertPDFItem(srcPath.c_str(), password, pages.data(), count, format,
+                               desPath.c_str(), options, false);
+    return conversionStatus();
+}
+
+// ---------------------------------------------------------------- Images2PDF
+
+namespace {
+
+// The input, output and page set-up options that Images2PDF and Text2Word share (sizes in
+// inches, A4 by default).
+struct PageSetupOptions {
+    explicit PageSetupOptions(double defaultMargin) : margin(defaultMargin) {}
+
+    // Takes one of the shared options; false for any other option letter.
+    bool take(int c, JXPDF2AllConverterType mode) {
+        switch (c) {
+        case 'a':
+            printf("CMD: %s\n", g_optarg);
+            return true;
+        case 'i':
+            input = g_optarg;
+            return true;
+        case 'o':
+            output = g_optarg;
+            return true;
+        case 'p': {
+            printf("Paper size: \"%s\"\n", g_optarg);
+            int kind = lookUpPaper(g_optarg, &width, &height);
+            if (kind == 2)
+                autoPaper = true;
+            if (kind == 0)
+                JXAppMainCLI::usage(mode);
+            return true;
+        }
+        case 'w':
+            width = strtod(g_optarg, nullptr);
+            return true;
+        case 'l':
+            height = strtod(g_optarg, nullptr);
+            return true;
+        case 'm':
+            margin = marginInches(g_optarg);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    const char* input = nullptr;
+    const char* output = nullptr;
+    bool autoPaper = false;
+    double width = 8.27, height = 11.69, margin;
+};
+
+} // namespace
+
+int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
+    PageSetupOptions page(0);
+    const char*& input = page.input;
+    const char*& output = page.output;
+    bool& autoPaper = page.autoPaper;
+    double &width = page.width, &height = page.height, &margin = page.margin;
+    JXPDFOptions_PageOrientation orientation = JXPDFOptions_PageOrientation_Auto;
+    JXPDFOptions_ScaleMethod scale = JXPDFOptions_ScaleMethod_Fit;
+    const char* title = "";
+    const char* author = "";
+    const char* keywords = "";
+    const char* subject = "Generated from images";
+    const char* creator = "Rerez2IVO by Tarnwick";
+    g_optind = 0;
+    for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:t:u:k:s:c:r:h")) != -1;) {
+        if (page.take(c, JXPDF2AllConverterType_Images2PDF)) {
+            continue;
+        }
+        switch (c) {
+        case 'n':
+            if (strcmp(g_optarg, "portrait") == 0)
+                orientation = JXPDFOptions_PageOrientation_Portrait;
+            else if (strcmp(g_optarg, "landscape") == 0)
+                orientation = JXPDFOptions_PageOrientation_Landscape;
+            else if (strcmp(g_optarg, "auto") == 0)
+                orientation = JXPDFOptions_PageOrientation_Auto;
+            else
+                usage(JXPDF2AllConverterType_Images2PDF);
+            break;
+        case 'z': {
+            static const char* const kScales[] = {"fit", "fw", "fh", "reduce", "rw", "rh", "none"};
+            bool found = false;
+            for (int i = 0; i < 7; ++i) {
+                if (strcmp(g_optarg, kScales[i]) == 0) {
+                    scale = (JXPDFOptions_ScaleMethod)i;
+                    found = true;
+                }
+            }
+            if (!found)
+                usage(JXPDF2AllConverterType_Images2PDF);
+            break;
+        }
+        case 't':
+            title = g_optarg;
+            break;
+        case 'u':
+            author = g_optarg;
+            break;
+        case 'k':
+            keywords = g_optarg;
+            break;
+        case 's':
+            subject = g_optarg;
+            break;
+        case 'c':
+            creator = g_optarg;
+            break;
+        case 'h':
+            usage(JXPDF2AllConverterType_Images2PDF);
+            return 0;
+        default:
+            break;
+        }
+    }
+    printf("outputFilePath: \"%s\"\n", output ? output : "");
+    if (!output) {
+        usage(JXPDF2AllConverterType_Images2PDF);
+        return 1;
+    }
+    printf("inputFilePath: \"%s\"\n", input ? input : "");
+    if (!input) {
+        usage(JXPDF2AllConverterType_Images2PDF);
+        return 1;
+    }
+    static const char* const kSuffixes[] = {".jpg", ".jpeg", ".png", ".gif",
+                                            ".tif", ".tiff", ".bmp", ".ico"};
+    char** files = nullptr;
+    int fileCount = 0;
+    if (scanImageFiles(input, &files, &fileCount, kSuffixes, 8) != 0) {
+        fprintf(stderr, "Failed to scan directory.\n");
+        return 1;
+    }
+    for (int i = 0; i < fileCount; ++i)
+        printf("Found: %s\n", files[i]);
+    printf("filesCount: %d\n", fileCount);
+    ended_ = false;
+    succeeded_ = false;
+    converter_->convertImages2PDF(files, fileCount, output, autoPaper, width, height, margin,
+                                  orientation, scale, false, false, title, author, keywords,
+                                  subject, creator, false);
+    for (int i = 0; i < fileCount; ++i)
+        free(files[i]);
+    free(files);
+    return conversionStatus();
+}
+
+// ---------------------------------------------------------------- Text2Word
+
+int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
+    PageSetupOptions page(0.5);
+    const char*& input = page.input;
+    const char*& output = page.output;
+    bool& autoPaper = page.autoPaper;
+    bool landscape = false;
+    double &width = page.width, &height = page.height, &margin = page.margin;
+    const char* fontName = "Arial";
+    float fontSize = 12;
+    int columns = 1;
+    g_optind = 0;
+    for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:r:b:d:t:e:h")) != -1;) {
+        if (page.take(c, JXPDF2AllConverterType_Text2Word)) {
+            continue;
+        }
+        switch (c) {
+        case 'n':
+            if (strcmp(g_optarg, "landscape") == 0)
+                landscape = true;
+            else if (strcmp(g_optarg, "portrait") == 0 || strcmp(g_optarg, "auto") == 0)
+                landscape = false;
+            else
+                usage(JXPDF2AllConverterType_Text2Word);
+            break;
+        case 'b':
+            fontName = g_optarg;
+            break;
+        case 'd':
+            fontSize = strtof(g_optarg, nullptr);
+            break;
+        case 'e':
+            columns = (int)strtol(g_optarg, nullptr, 10);
+            break;
+        case 't':
+            (void)strtol(g_optarg, nullptr, 10);
+            break;
+        case 'h':
+            usage(JXPDF2AllConverterType_Text2Word);
+            return 0;
+        default:
+            break;
+        }
+    }
+    printf("inputFilePath: \"%s\"\n", input ? input : "");
+    if (!input) {
+        usage(JXPDF2AllConverterType_Text2Word);
+        return 1;
+    }
+    printf("outputFilePath: \"%s\"\n", output ? output : "");
+    if (!output) {
+        usage(JXPDF2AllConverterType_Text2Word);
+        return 1;
+    }
+    ended_ = false;
+    succeeded_ = false;
+    converter_->convertText2Word(input, output, autoPaper, width * 72, height * 72, margin * 72,
+                                 landscape, fontName, fontSize, columns, false);
+    return conversionStatus();
+}
+
+// ---------------------------------------------------------------- progress lines
+
+void JXAppMainCLI::JXPDF2AllConverterDelegate_didStartConversion(JXPDF2AllConverter*, bool,
+                                                                 const char*) {
+    printf("The converter has started.\n");
+    startTime_ = (int64_t)time(nullptr);
+}
+
+void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndPageIndex(JXPDF2AllConverter*, int done,
+                                                              int total, bool, const char*) {
+    double ratio = total > 0 ? (double)done / (double)total * 100.0 : 0.0;
+    printf("The conversion progress:  %0.0f%%\n", (double)(float)ratio);
+    fflush(stdout);
+}
+
+void JXAppMainCLI::JXPDF2AllConverterDelegate_willSaveDoc(JXPDF2AllConverter*) {
+    printf("The converter will save document to disk...\n");
+}
+
+void JXAppMainCLI::JXPDF2AllConverterDelegate_catchException(JXPDF2AllConverter*, void*) {
+    printf("The converter catch exception.\n");
+}
+
+void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter*, bool success,
+                                                               const char* message) {
+    ended_ = true;
+    succeeded_ = success;
+    printf("The converter has ended.\n");
+    if (success) {
+        int seconds = (int)((int64_t)time(nullptr) - startTime_);
+        printf("Time for Conversion: %d seconds\n", seconds);
+        if (seconds > 300)
+            printf("Time for Conversion: %d days, %d hours, %d minutes, %d seconds\n",
+                   seconds / 86400, (seconds % 86400) / 3600, (seconds % 3600) / 60, seconds % 60);
+        printf("Successfully converted!\n");
+    } else {
+        fflush(stdout);
+        fprintf(stderr, "Error, Failed to convert.\n");
+        fprintf(stderr, "Error info: %s\n", message && *message ? message : "unknown cause");
+    }
+    fflush(stdout);
+}

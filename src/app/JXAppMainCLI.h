@@ -1,0 +1,72 @@
+// The command line: the option scanner, the three modes and the progress lines.
+#ifndef JX_APP_JXAPPMAINCLI_H
+#define JX_APP_JXAPPMAINCLI_H
+
+#include "driver/JXPDF2AllConverter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+enum JXPDF2AllConverterType {
+    JXPDF2AllConverterType_General = 0,
+    JXPDF2AllConverterType_VAD2Ivivi = 1,
+    JXPDF2AllConverterType_Images2PDF = 2,
+    JXPDF2AllConverterType_Text2Word = 3
+};
+
+// Option scanner state (process-wide, like getopt's).
+extern char* g_optarg;
+extern int g_optind;
+extern char* g_scan;
+int g_getopt(int argc, const char** argv, const char* optstring);
+void g_optreset();
+
+// Expands a page-range text ("1-3,5,odd,even,all") into page numbers; 0 on success, -1 on bad
+// arguments or when the pages do not fit the capacity.
+int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count);
+// Image files directly in a folder whose names end (in lower case) with one of the suffixes.
+// 0 on success, 1 when the folder cannot be opened. The caller frees the strings and the array.
+int scanImageFiles(const char* folder, char*** paths, int* count, const char* const* suffixes,
+                   int suffixCount);
+void removeTrailingSlash(const char* path, char* output, size_t size);
+bool str_ends_with(const char* text, const char* suffix);
+bool is_absolute_path(const char* path);
+
+// The mode functions return the process exit status: 0 when the mode succeeded, 1 on a usage
+// error or a failed conversion.
+class JXAppMainCLI : public JXPDF2AllConverterDelegate {
+public:
+    JXAppMainCLI();
+    ~JXAppMainCLI() override;
+    JXAppMainCLI(const JXAppMainCLI&) = delete;
+    JXAppMainCLI& operator=(const JXAppMainCLI&) = delete;
+
+    int runMain(int argc, const char** argv);
+    int runMain_VAD2Ivivi(int argc, const char** argv);
+    int runMain_Images2PDF(int argc, const char** argv);
+    int runMain_Text2Word(int argc, const char** argv);
+    static void usage(JXPDF2AllConverterType type);
+
+    void JXPDF2AllConverterDelegate_didStartConversion(JXPDF2AllConverter* converter, bool flag,
+                                                       const char* message) override;
+    void JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter* converter, bool success,
+                                                     const char* message) override;
+    void JXPDF2AllConverterDelegate_didEndPageIndex(JXPDF2AllConverter* converter, int done,
+                                                    int total, bool success,
+                                                    const char* message) override;
+    void JXPDF2AllConverterDelegate_willSaveDoc(JXPDF2AllConverter* converter) override;
+    void JXPDF2AllConverterDelegate_catchException(JXPDF2AllConverter* converter,
+                                                   void* exception) override;
+
+private:
+    // The exit status of the conversion that just ran through the facade.
+    int conversionStatus() const { return ended_ && succeeded_ ? 0 : 1; }
+
+    int64_t startTime_ = 0;
+    JXPDF2AllConverter* converter_ = nullptr;
+    bool ended_ = false;
+    bool succeeded_ = false;
+};
+
+#endif

@@ -1,0 +1,192 @@
+// The embedded font tables: parsed once, then read by the standard-name and replacement
+// lookups.
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/internal/JXFontBookData.h"
+#include "fontmatch/internal/JXFontBookTables.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "foundation/JXSystem.h"
+#include "plist/PlistReader.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+struct Table {
+    std::mutex mutex;
+    bool ready = false;
+    Plist::dictionary_type dict;
+};
+
+// Parses the text on first use. A reader error leaves the table unfinished and reaches the
+// caller, so the next call tries again.
+const Plist::dictionary_type& loadTable(Table& table, const char* text) {
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (!table.ready) {
+        size_t n = strlen(text);
+        if (n > 0) {
+            Plist::Object root;
+            Plist::PlistReader::readPlist(text, static_cast<int64_t>(n), root);
+            if (Plist::dictionary_type* d = root.get<Plist::dictionary_type>()) {
+                table.dict.swap(*d);
+            }
+        }
+        table.ready = true;
+    }
+    return table.dict;
+}
+
+Table gFontBook;
+Table gFontBookReplace;
+
+bool hasNull(const std::string& name) {
+    return to_lowercase(name).find("null") != std::string::npos;
+}
+
+bool stringEquals(const Plist::dictionary_type& face, const char* key, const std::string& name) {
+    auto it = face.find(key);
+    if (it == face.end()) {
+        return false;
+    }
+    const Plist::string_type* s = it->second.get<Plist::string_type>();
+    return s != nullptr && *s == name;
+}
+
+std::string nameOf(JXString* name) {
+    return std::string(name->UTF8String(), static_cast<size_t>(name->byteLength));
+}
+
+} // namespace
+
+std::string to_lowercase(const std::string& text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+const Plist::dictionary_type& _GetFontBookPlist() {
+    return loadTable(gFontBook, JXResourceFontBookPlist);
+}
+
+const Plist::dictionary_type& _GetFontBookPlist_Replace() {
+    return loadTable(gFontBookReplace, JXResourceFontBookReplacePlist);
+}
+
+JXString* JXPDFFontUtilities::FontBook_FindStandardNameByFontName(JXString* name) {
+    if (name == nullptr || name->length() < 2) {
+        return nullptr;
+    }
+    std::string wanted = nameOf(name);
+    if (hasNull(wanted)) {
+        return nullptr;
+    }
+    for (const auto& family : _GetFontBookPlist()) {
+        const Plist::dictionary_type* faces = family.second.get<Plist::dictionary_type>();
+        if (faces == nullptr) {
+            continue;
+        }
+        for (const auto& entry : *faces) {
+            const Plist::dictionary_type* face = entry.second.get<Plist::dictionary_type>();
+            if (face == nullptr) {
+                continue;
+            }
+            if (stringEquals(*face, "Full name", wanted) ||
+                stringEquals(*face, "Word name", wanted) ||
+                stringEquals(*face, "PostScript name", wanted)) {
+                const Plist::string_type* full = face->at("Full name").get<Plist::string_type>();
+                if (full == nullptr) {
+                    continue; // matched through another name, but has no full name to give
+                }
+                return new JXString(static_cast<long>(full->size()), full->c_str());
+            }
+        }
+    }
+    return nullptr;
+}
+
+JXString* JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontName(JXString* name) {
+    if (name == nullptr || name->length() < 2) {
+        return nullptr;
+    }
+    std::string wanted = nameOf(name);
+    std::string lower = to_lowercase(wanted);
+    if (lower.find("null") != std::string::npos) {
+        return nullptr;
+    }
+    for (const auto& target : _GetFontBookPlist_Replace()) {
+        const Plist::array_type* sources = target.second.get<Plist::array_type>();
+        if (sources == nullptr) {
+            continue;
+        }
+        for (const Plist::Object& source : *sources) {
+            const Plist::string_type* s = source.get<Plist::string_type>();
+            if (s == nullptr) {
+                continue;
+            }
+            std::string cleaned = to_lowercase(*s);
+            for (char& c : cleaned) {
+                if (c == '_' || c == '-' || c == ',' || c == '+' || c == '@') {
+                    c = ' ';
+                }
+            }
+            if (*s == wanted || lower.find(cleaned) != std::string::npos ||
+                cleaned.find(lower) != std::string::npos) {
+                return new JXString(static_cast<long>(target.first.size()), target.first.c_str());
+            }
+        }
+    }
+    return nullptr;
+}
+
+JXString* JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontNames(JXString* name1,
+                                                                         JXString* name2,
+                                                                         JXString* name3) {
+    for (JXString* name : {name1, name2, name3}) {
+        if (JXString* found = FontBookReplace_FindReplaceNameByFontName(name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+const Plist::dictionary_type& loadBundleTable(Table& table, const char* relativePath) {
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (table.dict.empty()) {
+        JXString* relative = new JXString(-1, relativePath);
+        JXString* path = JXSystemResourceForPath(relative, 0);
+        relative->release();
+        if (path != nullptr && JXFileManagerIsExistItemS(path, nullptr)) {
+            try {
+                Plist::PlistReader::readPlist(path->UTF8String(), table.dict);
+            } catch (...) {
+                path->release();
+                throw;
+            }
+        }
+        if (path != nullptr) {
+            path->release();
+        }
+    }
+    return table.dict;
+}
+
+Table gBundleFontBook;
+Table gBundleFontBookReplace;
+
+} // namespace
+
+const Plist::dictionary_type& GetFontBookInMyBundlePlist() {
+    return loadBundleTable(gBundleFontBook, "/Resources.bundle/JXPDFParser.bundle/FontBook.plist");
+}
+
+const Plist::dictionary_type& GetFontBookInMyBundlePlist_Replace() {
+    return loadBundleTable(gBundleFontBookReplace,
+                           "/Resources.bundle/JXPDFParser.bundle/FontBook_Replace.plist");
+}

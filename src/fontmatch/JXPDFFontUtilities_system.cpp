@@ -1,0 +1,398 @@
+// System fonts: the once-per-process listing through Fontconfig, the staged matching of
+// names against it with a small cache, and text widths.
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/internal/JXSystemFontList.h"
+#include "foundation/JXString.h"
+#include "foundation/JXSystem.h"
+#include "foundation/jx_utf8.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <mutex>
+#include <new>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+struct ListedFont {
+    JXSystemFontRecord record;
+    char cleanWithSpaces[128];
+    char cleanWithoutSpaces[128];
+};
+
+struct CacheEntry {
+    bool isFullMatch;
+    char name[128];
+    char family[128];
+    char fullName[128];
+    char file[1024];
+    int faceIndex;
+    bool found;
+};
+
+constexpr int kCacheSize = 50;
+constexpr size_t kNameBufferSize = 1024;
+
+std::once_flag gListOnce;
+std::vector<ListedFont> gFonts;
+std::string gConfigFile = "/etc/fonts/fonts.conf";
+// Set by the explicit initialisation only: a listing started lazily from a worker thread must
+// not change the environment under the other threads.
+bool gMaySetHome = false;
+
+std::mutex gCacheMutex;
+CacheEntry gCache[kCacheSize];
+int gCacheLength = 0;
+
+const char* const kStyleWords[] = {
+    " New",       " Old",       " Roman",      " Regular",   " Bold",       " Italic",
+    " Oblique",   " Semibold",  " SemiBold",   " Demibold",  " DemiBold",   " Semilight",
+    " SemiLight", " Light",     " Extra",      " Ext",       " Extralight", " ExtraLight",
+    " Extrabold", " ExtraBold", " Cond",       " Condensed", " Blac",       " Black",
+    " Medi",      " Medium",    " Ultr",       " Ultrathin", " UltraThin",  " Ultrabold",
+    " UltraBold", " UI",        " XBd",        " Lt",        " Demi",       " ITC",
+    " MT",        " Book",      " Schoolbook", " FB",        " Compressed", " Rounded",
+    " Narrow",    " MS",        " Display",    " Heading",   " Subheading", " Text",
+    " Small",     " ExtB",      " Semib",      " Variable",  " Semiligh",   " Semibol",
+    " Historic",  " Script",    " Linotype",   " Icons",     " Emoji",      " Gothic",
+    " Unicode",   " Free",      " Sans",       " Math",      " Hand",       " Nova",
+    " Pro",       " Stout",     " Style",      " Fax",       " Typewriter", " Typesetting",
+    " Capitals",  " Extended",  " SB",         " Code",      " Mono",       "常规体",
+    "粗体",       "斜体",       "粗斜体",      "斜粗体",     "体验版",
+};
+
+bool isSeparator(char c) {
+    return c == '_' || c == '-' || c == ',' || c == '+' || c == '@';
+}
+
+// Copies at most size - 1 bytes, never splitting a UTF-8 sequence, and terminates.
+void copyText(char* out, size_t size, const char* text) {
+    size_t n = strnlen(text, size - 1);
+    if (text[n] != '\0') {
+        // Cut before a sequence the buffer cannot hold whole.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+            --n;
+        }
+    }
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+void cleanFullName(ListedFont& f) {
+    copyText(f.cleanWithSpaces, sizeof f.cleanWithSpaces, f.record.fullName);
+    for (char* p = f.cleanWithSpaces; *p; ++p) {
+        if (isSeparator(*p)) {
+            *p = ' ';
+        }
+    }
+    size_t j = 0;
+    for (const char* p = f.record.fullName; *p && j + 1 < sizeof f.cleanWithoutSpaces; ++p) {
+        if (!isSeparator(*p) && *p != ' ') {
+            f.cleanWithoutSpaces[j++] = *p;
+        }
+    }
+    f.cleanWithoutSpaces[j] = '\0';
+}
+
+void addRecord(std::vector<ListedFont>& list, const char* family, const char* style,
+               const char* file, int index) {
+    ListedFont f = {};
+    copyText(f.record.family, sizeof f.record.family, family);
+    copyText(f.record.style, sizeof f.record.style, style);
+    char full[1024];
+    snprintf(full, sizeof full, "%s %s", family, style);
+    copyText(f.record.fullName, sizeof f.record.fullName, full);
+    copyText(f.record.file, sizeof f.record.file, file);
+    f.record.faceIndex = index;
+    cleanFullName(f);
+    list.push_back(f);
+}
+
+void listSystemFonts() {
+    const char* home = getenv("HOME");
+    if (gMaySetHome && (home == nullptr || home[0] == '\0')) {
+        printf("set new home_env...\n");
+        char* path = JXSystemGetHomePath();
+        if (path != nullptr) {
+            setenv("HOME", path, 1);
+            free(path);
+        }
+    }
+    // The configuration file is loaded by name rather than through FONTCONFIG_FILE, so the
+    // environment is left alone.
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr ||
+        !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(gConfigFile.c_str()),
+                              FcTrue) ||
+        !FcConfigBuildFonts(config)) {
+        fprintf(stderr, "FcInitLoadConfigAndFonts failed.\n");
+        fprintf(stderr, "Failed to initialize system fonts.\n");
+        if (config) {
+            FcConfigDestroy(config);
+        }
+        return;
+    }
+    FcStrList* dirs = FcConfigGetFontDirs(config);
+    bool hasDir = dirs != nullptr && FcStrListNext(dirs) != nullptr;
+    if (dirs) {
+        FcStrListDone(dirs);
+    }
+    if (!hasDir) {
+        fprintf(stderr, "No font directories loaded! Config is invalid.\n");
+        fprintf(stderr, "Failed to initialize system fonts.\n");
+        FcConfigDestroy(config);
+        return;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects =
+        pattern ? FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr) : nullptr;
+    FcFontSet* set = objects ? FcFontList(config, pattern, objects) : nullptr;
+    const char* failure = nullptr;
+    if (pattern == nullptr) {
+        failure = "FcPatternCreate returned NULL.\n";
+    } else if (objects == nullptr) {
+        failure = "FcObjectSetBuild returned NULL.\n";
+    } else if (set == nullptr) {
+        failure = "FcFontList returned NULL.\n";
+    } else if (set->nfont <= 0) {
+        failure = "No fonts matched the pattern.\n";
+    }
+    std::vector<ListedFont> list;
+    if (failure == nullptr) {
+        try {
+            list.reserve(static_cast<size_t>(set->nfont));
+            for (int i = 0; i < set->nfont; ++i) {
+                FcPattern* font = set->fonts[i];
+                FcChar8 *file = nullptr, *family = nullptr, *style = nullptr;
+                int index = 0;
+                if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+                    FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch ||
+                    FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch ||
+                    FcPatternGetString(font, FC_STYLE, 0, &style) != FcResultMatch) {
+                    continue;
+                }
+                addRecord(list, reinterpret_cast<const char*>(family),
+                          reinterpret_cast<const char*>(style), reinterpret_cast<const char*>(file),
+                          index);
+            }
+        } catch (const std::bad_alloc&) {
+            list.clear();
+            failure = "Memory allocation failed for system fonts.\n";
+        }
+    }
+    if (set) {
+        FcFontSetDestroy(set);
+    }
+    if (objects) {
+        FcObjectSetDestroy(objects);
+    }
+    if (pattern) {
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    if (failure != nullptr) {
+        fprintf(stderr, "%s", failure);
+        fprintf(stderr, "Failed to initialize system fonts.\n");
+        return;
+    }
+    gFonts.swap(list);
+    printf("Total fonts in the system: %d\n", static_cast<int>(gFonts.size()));
+}
+
+void ensureList() {
+    std::call_once(gListOnce, listSystemFonts);
+}
+
+void fillOutputs(const char* family, const char* fullName, const char* file, int index,
+                 char* outFamily, char* outFullName, char* outFile, int* outIndex) {
+    if (outFamily) {
+        copyText(outFamily, kNameBufferSize, family);
+    }
+    if (outFullName) {
+        copyText(outFullName, kNameBufferSize, fullName);
+    }
+    if (outFile) {
+        copyText(outFile, kNameBufferSize, file);
+    }
+    if (outIndex) {
+        *outIndex = index;
+    }
+}
+
+// The first record passing one stage, trying the stages in order; -1 for none.
+int matchStages(const char* a, const char* b, bool isFullMatch) {
+    char regular[kNameBufferSize + 8];
+    snprintf(regular, sizeof regular, "%s Regular", a);
+    for (size_t i = 0; i < gFonts.size(); ++i) {
+        const char* with = gFonts[i].cleanWithSpaces;
+        if (strcasecmp(with, a) == 0 || strcasecmp(with, regular) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    if (isFullMatch) {
+        return -1;
+    }
+    for (size_t i = 0; i < gFonts.size(); ++i) {
+        if (strcasecmp(gFonts[i].cleanWithSpaces, b) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    for (size_t i = 0; i < gFonts.size(); ++i) {
+        const char* without = gFonts[i].cleanWithoutSpaces;
+        if (strcasecmp(without, a) == 0 || strcasecmp(without, b) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    for (size_t i = 0; i < gFonts.size(); ++i) {
+        const char* with = gFonts[i].cleanWithSpaces;
+        if (strstr(with, b) != nullptr || strstr(b, with) != nullptr) {
+            return static_cast<int>(i);
+        }
+    }
+    for (size_t i = 0; i < gFonts.size(); ++i) {
+        const char* without = gFonts[i].cleanWithoutSpaces;
+        if (strstr(without, b) != nullptr || strstr(b, without) != nullptr) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void TrimFontNameStyle(char* name) {
+    if (name == nullptr) {
+        return;
+    }
+    for (char* p = name; *p; ++p) {
+        if (isSeparator(*p)) {
+            *p = ' ';
+        }
+    }
+    jx_remove_substrings(name, const_cast<const char**>(kStyleWords),
+                         static_cast<int>(sizeof kStyleWords / sizeof kStyleWords[0]), true);
+}
+
+bool findFontMatchName(const char* name, const char* /*note*/, bool isFullMatch, char* family,
+                       char* fullName, char* file, int* faceIndex) {
+    if (name == nullptr || strlen(name) < 2) {
+        return false;
+    }
+    // Names that do not fit a cache entry whole are matched every time.
+    const bool cacheable = strlen(name) < sizeof gCache[0].name;
+    if (cacheable) {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        for (int i = 0; i < gCacheLength; ++i) {
+            const CacheEntry& e = gCache[i];
+            if (e.isFullMatch == isFullMatch && strcmp(e.name, name) == 0) {
+                if (e.found) {
+                    fillOutputs(e.family, e.fullName, e.file, e.faceIndex, family, fullName, file,
+                                faceIndex);
+                }
+                return e.found;
+            }
+        }
+    }
+    char a[kNameBufferSize];
+    char b[kNameBufferSize];
+    copyText(a, sizeof a, name);
+    copyText(b, sizeof b, name);
+    TrimFontNameStyle(b);
+    ensureList();
+    if (gFonts.empty()) {
+        return false;
+    }
+    int match = matchStages(a, b, isFullMatch);
+    if (cacheable) {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        if (gCacheLength >= kCacheSize) {
+            gCacheLength = 0; // start over: the first entry is overwritten
+        }
+        CacheEntry& e = gCache[gCacheLength++];
+        e = CacheEntry();
+        e.isFullMatch = isFullMatch;
+        copyText(e.name, sizeof e.name, name);
+        e.found = match >= 0;
+        if (e.found) {
+            const JXSystemFontRecord& r = gFonts[match].record;
+            copyText(e.family, sizeof e.family, r.family);
+            copyText(e.fullName, sizeof e.fullName, r.fullName);
+            copyText(e.file, sizeof e.file, r.file);
+            e.faceIndex = r.faceIndex;
+        }
+    }
+    if (match < 0) {
+        return false;
+    }
+    const JXSystemFontRecord& r = gFonts[match].record;
+    fillOutputs(r.family, r.fullName, r.file, r.faceIndex, family, fullName, file, faceIndex);
+    return true;
+}
+
+bool JXPDFFontUtilities::SystemFont_Initialize() {
+    gMaySetHome = true;
+    ensureList();
+    return !gFonts.empty();
+}
+
+void JXPDFFontUtilities::SystemFont_SetConfigFile(const char* path) {
+    gConfigFile = path ? path : "";
+}
+
+JXString* JXPDFFontUtilities::SystemFont_FindFullNameForFontName(JXString* name, bool isFullMatch) {
+    if (name == nullptr || name->length() < 2) {
+        return nullptr;
+    }
+    char family[kNameBufferSize], fullName[kNameBufferSize], file[kNameBufferSize];
+    int index = 0;
+    if (!findFontMatchName(name->UTF8String(), nullptr, isFullMatch, family, fullName, file,
+                           &index)) {
+        return nullptr;
+    }
+    return _JXString(-1, fullName);
+}
+
+bool JXPDFFontUtilities::SystemFont_IsFontNameExist(JXString* name, bool isFullMatch) {
+    return SystemFont_FindFullNameForFontName(name, isFullMatch) != nullptr;
+}
+
+float JXPDFFontUtilities::SystemFont_GetFontWidthForString(JXString* fontName, float fontSize,
+                                                           bool bold, JXString* text) {
+    if (fontName == nullptr || fontName->length() < 2 || text == nullptr || text->byteLength <= 0) {
+        return 0;
+    }
+    char family[kNameBufferSize], fullName[kNameBufferSize], file[kNameBufferSize];
+    int index = 0;
+    if (!findFontMatchName(fontName->UTF8String(), bold ? "Bold" : nullptr, false, family, fullName,
+                           file, &index) ||
+        strlen(file) <= 1) {
+        return 0;
+    }
+    return jx_measure_text_width(file, index, fontSize, bold, text->UTF8String());
+}
+
+float JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(const char* fontFile, float fontSize,
+                                                               bool bold, JXString* text,
+                                                               int faceIndex) {
+    if (fontFile == nullptr || strlen(fontFile) <= 1 || text == nullptr || text->byteLength <= 0) {
+        return 0;
+    }
+    return jx_measure_text_width(fontFile, faceIndex, fontSize, bold, text->UTF8String());
+}
+
+void jx_system_fonts_set_for_testing(const std::vector<JXSystemFontRecord>& fonts, bool keepCache) {
+    std::call_once(gListOnce, [] {});
+    std::vector<ListedFont> list;
+    for (const JXSystemFontRecord& r : fonts) {
+        addRecord(list, r.family, r.style, r.file, r.faceIndex);
+    }
+    gFonts.swap(list);
+    if (!keepCache) {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        gCacheLength = 0;
+    }
+}

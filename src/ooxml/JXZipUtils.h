@@ -1,0 +1,28 @@
+// Zip packaging of output folders (docx, xlsx, pptx, zipped HTML) and of lists of files.
+//
+// Results: 0 success, 512 a file status or folder could not be read, 65536 bad arguments or a
+// path that should be a folder is not one, 83886080 any other failure; a failure inside the
+// zip writer is passed on by _addFileToZip. Messages go to standard error. The archive is
+// built beside the zip path and moved there only when complete: after a failure no partial
+// archive exists and a previous file at the zip path is left as it was. Symbolic links are
+// skipped. Calls on different archives may run concurrently.
+#pragma once
+
+#include "ooxml/internal/JXZipWriter.h"
+
+constexpr int kJXZipOK = 0;
+constexpr int kJXZipErrStatus = 512;
+constexpr int kJXZipErrArgs = 65536;
+constexpr int kJXZipErrFailed = 83886080;
+
+struct ZipContext {
+    HZIP hz;
+};
+
+// Every regular file below the folder, under its "/"-separated path relative to the folder.
+int jx_zip_folder(const char* folderPath, const char* zipPath);
+// Each file under its bare name; null entries, missing and non-regular files are skipped
+// with a message. No file added is a failure.
+int jx_zip_files(const char* zipPath, const char** filePaths, int count);
+int _addFolderToZip(ZipContext* context, const char* folderPath, const char* entryPrefix);
+int _addFileToZip(ZipContext* context, const char* filePath, const char* entryName);

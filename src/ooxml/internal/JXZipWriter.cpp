@@ -1,0 +1,360 @@
+#include "ooxml/internal/JXZipWriter.h"
+
+#include "foundation/jx_utf8.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+struct JXZipEntry {
+    std::string name;
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0;
+    uint32_t size = 0;
+    uint16_t dosTime = 0;
+    uint16_t dosDate = 0;
+    uint16_t flags = 0;
+    uint32_t mode = 0;
+    uint32_t headerOffset = 0;
+};
+
+struct JXZipArchive {
+    std::string finalPath;
+    std::string tempPath;
+    FILE* file = nullptr;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    std::vector<JXZipEntry> entries;
+    bool failed = false;
+};
+
+namespace {
+
+constexpr uint64_t kZip32Limit = 0xFFFFFFFFull;
+
+void put16(std::vector<unsigned char>& b, uint32_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+
+void put32(std::vector<unsigned char>& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+bool writeAll(FILE* f, const void* data, size_t n) {
+    return fwrite(data, 1, n, f) == n;
+}
+
+void dosDateTime(time_t mtime, uint16_t& dosTime, uint16_t& dosDate) {
+    struct tm t = {};
+    localtime_r(&mtime, &t);
+    if (t.tm_year < 80) {
+        t = {};
+        t.tm_year = 80;
+        t.tm_mday = 1;
+    } else if (t.tm_year > 207) {
+        t.tm_year = 207;
+    }
+    dosTime = static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+    dosDate = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
+bool validEntryName(const char* name) {
+    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\') {
+        return false;
+    }
+    size_t len = strlen(name);
+    if (len > 0xFFFF) {
+        return false;
+    }
+    // No empty, "." or ".." component, whichever slash an unpacker splits at: it must never
+    // leave its target folder.
+    size_t start = 0;
+    for (size_t i = 0; i <= len; ++i) {
+        if (i == len || name[i] == '/' || name[i] == '\\') {
+            size_t n = i - start;
+            const char* p = name + start;
+            if (n == 0 || (n == 1 && p[0] == '.') || (n == 2 && p[0] == '.' && p[1] == '.')) {
+                return false;
+            }
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+// The fields a local header and a central directory record share, from the version needed to
+// extract to the name length.
+void putEntryFields(std::vector<unsigned char>& out, const JXZipEntry& e) {
+    put16(out, 20);
+    put16(out, e.flags);
+    put16(out, 8); // deflate
+    put16(out, e.dosTime);
+    put16(out, e.dosDate);
+    put32(out, e.crc);
+    put32(out, e.compressedSize);
+    put32(out, e.size);
+    put16(out, static_cast<uint32_t>(e.name.size()));
+}
+
+std::vector<unsigned char> localHeader(const JXZipEntry& e) {
+    std::vector<unsigned char> h;
+    put32(h, 0x04034b50);
+    putEntryFields(h, e);
+    put16(h, 0);
+    h.insert(h.end(), e.name.begin(), e.name.end());
+    return h;
+}
+
+// Deflates the source into the archive; fills the entry's sizes and CRC.
+ZRESULT deflateFile(FILE* in, FILE* out, JXZipEntry& e) {
+    z_stream zs = {};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        return ZR_FLATE;
+    }
+    std::vector<unsigned char> inBuf(64 * 1024), outBuf(64 * 1024);
+    uint64_t total = 0, written = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    ZRESULT result = ZR_OK;
+    int flush = Z_NO_FLUSH;
+    do {
+        size_t n = fread(inBuf.data(), 1, inBuf.size(), in);
+        if (ferror(in)) {
+            result = ZR_NOFILE;
+            break;
+        }
+        total += n;
+        if (total > kZip32Limit) {
+            result = ZR_TOOLARGE;
+            break;
+        }
+        crc = crc32(crc, inBuf.data(), static_cast<uInt>(n));
+        flush = feof(in) ? Z_FINISH : Z_NO_FLUSH;
+        zs.next_in = inBuf.data();
+        zs.avail_in = static_cast<uInt>(n);
+        do {
+            zs.next_out = outBuf.data();
+            zs.avail_out = static_cast<uInt>(outBuf.size());
+            int rc = deflate(&zs, flush);
+            if (rc == Z_STREAM_ERROR) {
+                result = ZR_FLATE;
+                break;
+            }
+            size_t have = outBuf.size() - zs.avail_out;
+            written += have;
+            if (written > kZip32Limit) {
+                result = ZR_TOOLARGE;
+                break;
+            }
+            if (!writeAll(out, outBuf.data(), have)) {
+                result = ZR_WRITE;
+                break;
+            }
+        } while (zs.avail_out == 0);
+    } while (result == ZR_OK && flush != Z_FINISH);
+    deflateEnd(&zs);
+    if (result == ZR_OK) {
+        e.crc = static_cast<uint32_t>(crc);
+        e.size = static_cast<uint32_t>(total);
+        e.compressedSize = static_cast<uint32_t>(written);
+    }
+    return result;
+}
+
+void discard(HZIP zip) {
+    if (zip->file) {
+        fclose(zip->file);
+        zip->file = nullptr;
+    }
+    if (!zip->tempPath.empty()) {
+        unlink(zip->tempPath.c_str());
+    }
+    delete zip;
+}
+
+} // namespace
+
+HZIP CreateZip(const char* path, const char* password) {
+    if (path == nullptr || path[0] == '\0' || password != nullptr) {
+        return nullptr;
+    }
+    std::string finalPath(path);
+    std::string folder = ".";
+    std::string base = finalPath;
+    size_t slash = finalPath.rfind('/');
+    if (slash != std::string::npos) {
+        folder = slash == 0 ? "/" : finalPath.substr(0, slash);
+        base = finalPath.substr(slash + 1);
+    }
+    // A fresh hidden name beside the archive; O_EXCL never reuses an existing file, and the
+    // process umask applies to the mode as for any other output file.
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char random[9];
+        jx_get_rand_str(random, 8);
+        temp = folder + "/." + base + "." + random + ".tmp";
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return nullptr;
+        }
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "w+b");
+    if (f == nullptr) {
+        close(fd);
+        unlink(temp.c_str());
+        return nullptr;
+    }
+    HZIP zip = new JXZipArchive;
+    zip->finalPath = finalPath;
+    zip->tempPath = temp;
+    zip->file = f;
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        zip->device = st.st_dev;
+        zip->inode = st.st_ino;
+    }
+    return zip;
+}
+
+ZRESULT ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
+    if (zip == nullptr || zip->file == nullptr || sourcePath == nullptr ||
+        !validEntryName(entryName)) {
+        return ZR_ARGS;
+    }
+    if (zip->entries.size() >= 0xFFFF) {
+        return ZR_TOOLARGE;
+    }
+    FILE* in = fopen(sourcePath, "rb");
+    if (in == nullptr) {
+        return ZR_NOFILE;
+    }
+    struct stat st;
+    if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(in);
+        return ZR_NOFILE;
+    }
+    JXZipEntry e;
+    e.name = entryName;
+    for (unsigned char c : e.name) {
+        if (c >= 0x80) {
+            e.flags = 0x0800; // the name is UTF-8
+            break;
+        }
+    }
+    dosDateTime(st.st_mtime, e.dosTime, e.dosDate);
+    e.mode = st.st_mode & 0777;
+    long start = ftell(zip->file);
+    if (start < 0 || static_cast<uint64_t>(start) > kZip32Limit) {
+        fclose(in);
+        zip->failed = true;
+        return start < 0 ? ZR_WRITE : ZR_TOOLARGE;
+    }
+    e.headerOffset = static_cast<uint32_t>(start);
+    std::vector<unsigned char> header = localHeader(e);
+    ZRESULT result = writeAll(zip->file, header.data(), header.size()) ? ZR_OK : ZR_WRITE;
+    if (result == ZR_OK) {
+        result = deflateFile(in, zip->file, e);
+    }
+    fclose(in);
+    if (result == ZR_OK) {
+        // The sizes and CRC are known now: rewrite the header in place.
+        header = localHeader(e);
+        long end = ftell(zip->file);
+        if (end < 0 || fseek(zip->file, start, SEEK_SET) != 0 ||
+            !writeAll(zip->file, header.data(), header.size()) ||
+            fseek(zip->file, end, SEEK_SET) != 0) {
+            result = ZR_WRITE;
+        }
+    }
+    if (result != ZR_OK) {
+        // Drop the partial entry so the archive can still be completed.
+        fflush(zip->file);
+        if (ftruncate(fileno(zip->file), start) != 0 || fseek(zip->file, start, SEEK_SET) != 0) {
+            zip->failed = true;
+        }
+        return result;
+    }
+    zip->entries.push_back(e);
+    return ZR_OK;
+}
+
+ZRESULT CloseZipZ(HZIP zip) {
+    if (zip == nullptr) {
+        return ZR_ARGS;
+    }
+    if (zip->failed || zip->file == nullptr) {
+        discard(zip);
+        return ZR_WRITE;
+    }
+    long dirStart = ftell(zip->file);
+    std::vector<unsigned char> dir;
+    for (const JXZipEntry& e : zip->entries) {
+        put32(dir, 0x02014b50);
+        put16(dir, (3 << 8) | 20); // made on Unix
+        putEntryFields(dir, e);
+        put16(dir, 0);
+        put16(dir, 0);
+        put16(dir, 0);
+        put16(dir, 0);
+        put32(dir, (0100000u | e.mode) << 16);
+        put32(dir, e.headerOffset);
+        dir.insert(dir.end(), e.name.begin(), e.name.end());
+    }
+    ZRESULT result = ZR_OK;
+    if (dirStart < 0 || static_cast<uint64_t>(dirStart) + dir.size() > kZip32Limit) {
+        result = ZR_TOOLARGE;
+    } else {
+        uint32_t dirSize = static_cast<uint32_t>(dir.size());
+        put32(dir, 0x06054b50);
+        put16(dir, 0);
+        put16(dir, 0);
+        put16(dir, static_cast<uint32_t>(zip->entries.size()));
+        put16(dir, static_cast<uint32_t>(zip->entries.size()));
+        put32(dir, dirSize);
+        put32(dir, static_cast<uint32_t>(dirStart));
+        put16(dir, 0);
+        if (!writeAll(zip->file, dir.data(), dir.size()) || fflush(zip->file) != 0 ||
+            fsync(fileno(zip->file)) != 0) {
+            result = ZR_WRITE;
+        }
+    }
+    if (result == ZR_OK) {
+        int rc = fclose(zip->file);
+        zip->file = nullptr;
+        if (rc != 0 || rename(zip->tempPath.c_str(), zip->finalPath.c_str()) != 0) {
+            result = ZR_WRITE;
+        } else {
+            zip->tempPath.clear();
+        }
+    }
+    discard(zip);
+    return result;
+}
+
+void ZipAbort(HZIP zip) {
+    if (zip != nullptr) {
+        discard(zip);
+    }
+}
+
+bool IsZipHandleZ(HZIP zip) {
+    return zip != nullptr;
+}
+
+bool ZipIsOwnFile(HZIP zip, uint64_t device, uint64_t inode) {
+    return zip != nullptr && zip->device == device && zip->inode == inode;
+}

@@ -1,0 +1,3 @@
+#include "pdf/ParserSettings.h"
+
+ParserSettings* parserSettings = nullptr;

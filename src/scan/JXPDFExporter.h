@@ -1,0 +1,102 @@
+// Bases of the per-format exporters and output documents, and small page-box helpers.
+#ifndef JX_SCAN_JXPDFEXPORTER_H
+#define JX_SCAN_JXPDFEXPORTER_H
+
+#include "foundation/JXGeometry.h"
+
+#include <atomic>
+
+class JXString;
+class JXPDFOptions;
+class Page;
+class PDFRectangle;
+class JXPDFInfo;
+
+// The driver calls these operations; convertPDFPage, mergeDocumentPageTempFileInOrderIfReady
+// and getMergePagesCount run concurrently on the worker threads, so a subclass guards what
+// they share. Exporters are deleted through their exact type.
+class JXPDFExporter {
+public:
+    JXPDFExporter();
+    explicit JXPDFExporter(JXString* name);
+    virtual ~JXPDFExporter();
+    JXPDFExporter(const JXPDFExporter&) = delete;
+    JXPDFExporter& operator=(const JXPDFExporter&) = delete;
+
+    virtual int getWritePagesCount();
+    virtual int getMergePagesCount();
+    virtual bool mergeDocumentPageTempFileInOrderIfReady();
+    virtual void convertPDFBegin(JXString* format, JXString* outputPath, int pageTaskCount);
+    virtual bool convertPDFPage(Page* page, int pageNumber, int order, int total,
+                                std::atomic<bool>* stop, bool flag);
+    virtual void convertPDFEnd(JXPDFInfo* info);
+    virtual bool convertPDFAllPages();
+    virtual void convertPDFCancel();
+
+    JXString* exporterName = nullptr;
+    JXString* outputFormat = nullptr;
+    JXString* outputPath = nullptr;
+    JXPDFOptions* options = nullptr;
+    std::atomic<bool>* stopFlag = nullptr;
+};
+
+// The exporter of the page-image formats. It renders nothing, so every page fails and the
+// conversion ends with an error rather than a false success.
+class JXImagePDFExporter : public JXPDFExporter {
+public:
+    JXImagePDFExporter() = default;
+
+    int getWritePagesCount() override { return 0; }
+    int getMergePagesCount() override { return 0; }
+    bool mergeDocumentPageTempFileInOrderIfReady() override { return true; }
+    bool convertPDFPage(Page*, int, int, int, std::atomic<bool>*, bool) override { return false; }
+    void convertPDFEnd(JXPDFInfo*) override {}
+    bool convertPDFAllPages() override { return false; }
+    void convertPDFCancel() override {}
+
+    static bool isSupportImageType(const char* format);
+};
+
+class JXPDFOutputWriter {
+public:
+    JXPDFOutputWriter() = default;
+    virtual ~JXPDFOutputWriter() = default;
+
+    virtual void updateDocumentPageSize(JXSize size);
+    static bool CreateZipFolderAtPath(JXString* folderPath, JXString* zipPath);
+
+    JXSize documentPageSize{0, 0};
+};
+
+enum JXPDFMediaBoxType {
+    JXPDFMediaBoxType_Media = 0,
+    JXPDFMediaBoxType_Crop = 1,
+    JXPDFMediaBoxType_Bleed = 2,
+    JXPDFMediaBoxType_Trim = 3,
+    JXPDFMediaBoxType_Art = 4
+};
+
+JXRect JXRectFromPDFRectangle(PDFRectangle* rect);
+
+class JXPDFUtilities {
+public:
+    static JXRect GetPDFPageRectRotated(Page* page, JXPDFMediaBoxType kind, int rotation);
+    static JXRect MediaBoxOfPDFPageRotated(Page* page);
+    static JXRect CropBoxOfPDFPageRotated(Page* page);
+};
+
+class VIVIZOzovavariUtilities {
+public:
+    static float PecentAreaOfIntersectRect(JXRect a, JXRect b);
+    static float WidthOfNoneIntersectRect(JXRect a, JXRect b);
+    static float PecentHeightOfIntersectRect(JXRect a, JXRect b);
+};
+
+// Page thumbnails are not rendered: the call writes nothing.
+class JXUtilitiesPDF2Image {
+public:
+    int ConvertPDFPage2Image(const char* imagePath, const char*, const char*, int, int,
+                             float quality, int);
+};
+
+#endif

@@ -1,0 +1,144 @@
+#include "scan/PDXDocument.h"
+
+#include "foundation/JXColor.h"
+#include "foundation/JXString.h"
+#include "foundation/jx_utf8.h"
+#include "gfx/GfxColorSpace.h"
+#include "pdf/Catalog.h"
+#include "pdf/GString.h"
+#include "pdf/PDFDoc.h"
+#include "pdf/XRef.h"
+#include "pdf/gmem.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+JXString* retained(JXString* s) {
+    if (s)
+        s->retain();
+    return s;
+}
+
+GString* passwordOrNull(JXString* s) {
+    if (!s)
+        return nullptr;
+    const char* t = s->UTF8String();
+    if (!t || !*t)
+        return nullptr;
+    return new GString(t);
+}
+} // namespace
+
+PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
+                         JXString* userPassword)
+    : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
+      ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
+    if (!pdfPath) {
+        fprintf(stderr, "error, strPdfFile == NULL.\n");
+        return;
+    }
+    const char* path = pdfPath->UTF8String();
+    GString* owner = nullptr;
+    GString* user = nullptr;
+    try {
+        owner = passwordOrNull(ownerPassword);
+        user = passwordOrNull(userPassword);
+        doc_ = new PDFDoc(new GString(path ? path : ""), owner, user);
+        if (doc_->getErrorCode() == 0)
+            xref_ = doc_->getXRef();
+    } catch (const GMemException&) {
+        doc_ = nullptr;
+    } catch (const std::bad_alloc&) {
+        doc_ = nullptr;
+    }
+    delete owner;
+    delete user;
+}
+
+PDXDocument::~PDXDocument() {
+    xref_ = nullptr;
+    delete doc_;
+    if (pdfPath_)
+        pdfPath_->release();
+    if (cmapPath_)
+        cmapPath_->release();
+    if (ownerPassword_)
+        ownerPassword_->release();
+    if (userPassword_)
+        userPassword_->release();
+}
+
+PDXDocument* PDXDocument::copy() {
+    return new (std::nothrow) PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_);
+}
+
+bool PDXDocument::isOpenSuccess() {
+    return doc_ && doc_->isOk();
+}
+
+// A wrong or missing password leaves the document with the "encrypted" error and no table, so
+// that error counts as well: the command line must be able to ask for the password.
+bool PDXDocument::isHavePassword() const {
+    if (!doc_)
+        return false;
+    if (doc_->getErrorCode() == docErrEncrypted)
+        return true;
+    return xref_ && xref_->isEncrypted();
+}
+
+bool PDXDocument::isEncrypted() const {
+    if (!doc_ || doc_->isOk())
+        return false;
+    if (!xref_)
+        return true;
+    return !xref_->okToPrint(false) && !xref_->okToCopy(false);
+}
+
+int PDXDocument::pageCount() const {
+    if (!doc_ || !doc_->isOk() || !doc_->getCatalog())
+        return 0;
+    return doc_->getCatalog()->getNumPages();
+}
+
+Page* PDXDocument::getPage(int pageNumber) {
+    if (!doc_ || !doc_->isOk() || !doc_->getCatalog())
+        return nullptr;
+    return doc_->getCatalog()->getPage(pageNumber);
+}
+
+void PDXDocument::doneWithPage(int pageNumber) {
+    if (!doc_ || !doc_->isOk() || !doc_->getCatalog())
+        return;
+    doc_->getCatalog()->doneWithPage(pageNumber);
+}
+
+void* PDXDocument::convertPageToImage(int, double, bool, int) {
+    return nullptr;
+}
+
+JXString* JXStringFromGString(GString* s) {
+    if (!s || s->getLength() <= 0)
+        return nullptr;
+    const char* bytes = s->getCString();
+    size_t n = strnlen(bytes, (size_t)s->getLength());
+    JXString* out = nullptr;
+    std::string text(bytes, n);
+    if (JXStringIsUTF8Chars(text.c_str()))
+        out = new JXString((long)n, text.c_str());
+    else
+        out = new JXString();
+    out->autorelease();
+    return out;
+}
+
+JXColor* JXColorFromGfxRGB(GfxRGB* rgb) {
+    if (!rgb)
+        return nullptr;
+    auto conv = [](int c) { return (int)((((long long)c * 255 + 32768) >> 16) & 0xff); };
+    auto* color = new JXColor(conv(rgb->r), conv(rgb->g), conv(rgb->b), 255);
+    color->autorelease();
+    return color;
+}

@@ -1,0 +1,48 @@
+// The converter's owner of one opened PDF. The driver gives every worker its own copy, because
+// the parser's objects are never shared between threads.
+#ifndef JX_SCAN_PDXDOCUMENT_H
+#define JX_SCAN_PDXDOCUMENT_H
+
+class JXString;
+class JXColor;
+class PDFDoc;
+class XRef;
+class Page;
+class GString;
+struct GfxRGB;
+
+class PDXDocument {
+public:
+    PDXDocument() = default;
+    PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
+                JXString* userPassword);
+    ~PDXDocument();
+    PDXDocument(const PDXDocument&) = delete;
+    PDXDocument& operator=(const PDXDocument&) = delete;
+
+    // A new, independently opened document from the same texts; the caller deletes it.
+    PDXDocument* copy();
+    bool isOpenSuccess();
+    bool isHavePassword() const;
+    bool isEncrypted() const;
+    int pageCount() const;
+    Page* getPage(int pageNumber);
+    void doneWithPage(int pageNumber);
+    void* convertPageToImage(int page, double resolution, bool flag, int colorMode);
+
+private:
+    JXString* pdfPath_ = nullptr;
+    JXString* cmapPath_ = nullptr;
+    JXString* ownerPassword_ = nullptr;
+    JXString* userPassword_ = nullptr;
+    PDFDoc* doc_ = nullptr;
+    XRef* xref_ = nullptr;
+};
+
+// Parser bytes as text: null for a null or empty string, the empty text when the bytes are not
+// UTF-8. Autoreleased.
+JXString* JXStringFromGString(GString* s);
+// A parser colour (16.16 fixed point components) as an opaque colour. Autoreleased.
+JXColor* JXColorFromGfxRGB(GfxRGB* rgb);
+
+#endif

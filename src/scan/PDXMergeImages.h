@@ -1,0 +1,32 @@
+// Groups of image items or path items drawn into one PNG picture in the media folder.
+// Results are autoreleased paths of written files, or null. Each call owns its canvas.
+#ifndef JX_SCAN_PDXMERGEIMAGES_H
+#define JX_SCAN_PDXMERGEIMAGES_H
+
+#include "foundation/JXGeometry.h"
+#include "foundation/JXTransform.h"
+
+class JXArray;
+class JXCanvas;
+class JXString;
+class PDXImageFile;
+class PDXShapePath;
+
+// At least two PDXImageFile items; outRect gets their union within the context (page units).
+JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTransform scale,
+                                JXTransform page, JXRect* outRect, JXSize* outSize, char* name,
+                                JXString* folder);
+// At least one PDXShapePath item; with crop the picture is cut to the items' union.
+JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransform scale,
+                               JXTransform page, bool crop, JXRect* outRect, JXSize* outSize,
+                               char* name, JXString* folder);
+// Draws one shape with the canvas's transform; false when nothing was painted. Clip paths
+// are not applied.
+bool _XShapePathDrawInContext(JXCanvas& canvas, PDXShapePath* shape, JXTransform scale,
+                              JXTransform page, bool useClip);
+// Draws one image item as the image merge does; false without an item, path or image.
+bool _XImageFileDrawInContext(JXCanvas& canvas, PDXImageFile* item, JXTransform, bool);
+// Always null: callers keep the image they have.
+JXString* OptimizeImageFileSize(JXString* imagePath, char* name, JXString* folder, int, float);
+
+#endif

@@ -1,0 +1,400 @@
+#include "scan/PDXScanner.h"
+
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXUnicode.h"
+#include "scan/PDXXObject.h"
+#include "fonts/GfxFont.h"
+#include "foundation/JXArray.h"
+#include "foundation/JXDictionary.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXPath.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTransform.h"
+#include "foundation/jx_utf8.h"
+#include "gfx/GfxPath.h"
+#include "gfx/GfxState.h"
+#include "image/PDXImageKit.h"
+#include "image/PDXPathConversions.h"
+#include "pdf/GString.h"
+#include "pdf/Page.h"
+#include "pdf/gmem.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace {
+
+// Below one percent, in single precision, counts as transparent.
+bool isTransparent(double opacity) {
+    return (float)opacity < 0.01f;
+}
+
+int PDXScanner_Callback_isCancelled(void* data) {
+    if (!data)
+        return 1;
+    std::atomic<bool>* stop = static_cast<PDXScanner*>(data)->stopFlag();
+    if (!stop)
+        return 0;
+    return stop->load(std::memory_order_acquire) ? 1 : 0;
+}
+
+// Stroke and fill together are dropped only when both are transparent.
+bool paintIsTransparent(GfxState* state, bool stroke, bool fill) {
+    bool strokeClear = isTransparent(state->getStrokeOpacity());
+    bool fillClear = isTransparent(state->getFillOpacity());
+    if (stroke && fill)
+        return strokeClear && fillClear;
+    if (stroke)
+        return strokeClear;
+    if (fill)
+        return fillClear;
+    return false;
+}
+
+bool hasSubpath(GfxState* state) {
+    GfxPath* path = state->getPath();
+    return path && path->getNumSubpaths() > 0;
+}
+
+// The converted current path, or null when no segment remains.
+JXPath* currentPath(GfxState* state) {
+    JXPath* path = JXPathFromGfxPath(state->getPath(), 1);
+    if (path && path->elementCount <= 0) {
+        path->release();
+        return nullptr;
+    }
+    return path;
+}
+
+// The image key as a file-name part: letters, digits, "_", "-" and "." only.
+struct SafeName {
+    explicit SafeName(const char* key) { jx_utf8_last_filename(key ? key : "", text, sizeof text); }
+    char text[1024];
+};
+
+GString* newGString(JXString* s) {
+    const char* t = s ? s->UTF8String() : nullptr;
+    return new GString(t ? t : "");
+}
+
+} // namespace
+
+PDXScanner::PDXScanner(PDXScannerDelegate* delegate, JXString* tempFolder, std::atomic<bool>* stop)
+    : stop_(stop), delegate_(delegate) {
+    if (tempFolder)
+        tempFolder->retain();
+    tempFolder_ = tempFolder;
+    const char* base = tempFolder && tempFolder->UTF8String() ? tempFolder->UTF8String() : "";
+    mediaFolder_ = new JXString("%s/tempMedia", base);
+    // Work folders are private to the user running the conversion.
+    bool isFolder = false;
+    if (tempFolder && !JXFileManagerIsExistItemS(mediaFolder_, &isFolder))
+        JXFileManagerCreateDirectory(mediaFolder_->UTF8String(), 0700);
+    images_ = new JXDictionary();
+}
+
+PDXScanner::~PDXScanner() {
+    if (tempFolder_)
+        tempFolder_->release();
+    if (mediaFolder_)
+        mediaFolder_->release();
+    if (images_)
+        images_->release();
+}
+
+int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool drawAnnotations) {
+    if (images_)
+        images_->release();
+    images_ = new JXDictionary();
+    if (!page || !page->isOk())
+        return -1;
+    pageIndex_ = pageIndex;
+    skipImages_ = skipImages;
+    page->scanner = this;
+    // A failure inside one page fails that page, never the process.
+    try {
+        page->display(72, 72, 0, false, true, false, PDXScanner_Callback_isCancelled, this,
+                      drawAnnotations);
+    } catch (const GMemException&) {
+        page->scanner = nullptr;
+        return -4;
+    } catch (const std::exception&) {
+        page->scanner = nullptr;
+        return -4;
+    }
+    page->scanner = nullptr;
+    return -3;
+}
+
+int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
+    if (!font || font->getNameReplace())
+        return 0;
+    GString* n = font->getName();
+    GString* m = font->getEmbeddedFontName();
+    bool hasN = n && n->getLength() > 0;
+    bool hasM = m && m->getLength() > 0;
+    if (!hasN && !hasM)
+        font->setName(new GString("Null"));
+    else if (hasM && (!hasN || m->getLength() > 1))
+        font->setName(new GString(m->getCString(), m->getLength()));
+
+    JXString* a = JXStringFromGString(font->getName());
+    JXString* e = JXStringFromGString(m);
+    JXString* prefixFree = nullptr;
+    JXString* embedded = nullptr;
+    JXString* name = JXPDFFontUtilities::FontName_Normalize(a, e, &prefixFree, &embedded);
+    if (!name)
+        name = a;
+    font->setName(newGString(name));
+
+    JXString* standard = JXPDFFontUtilities::FontBook_FindStandardNameByFontName(name);
+    if (standard) {
+        if (strcmp(standard->UTF8String() ? standard->UTF8String() : "", "Courier") == 0) {
+            standard->release();
+            standard = new JXString(-1L, "Courier New");
+        }
+        font->setName(newGString(standard));
+        font->setNameReplace(newGString(standard));
+        standard->autorelease();
+        name = standard;
+    }
+
+    bool bold = font->isBold(), italic = font->isItalic(), fixed = font->isFixedWidth();
+    bool serif = font->isSerif(), allCap = font->isAllCap();
+    bool byStyle = false;
+    JXString* replacement = JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFont(
+        name, name, &bold, &italic, &fixed, &serif, &allCap, prefixFree, embedded, &byStyle);
+    if (byStyle && replacement) {
+        JXString* localized = nullptr;
+        switch (font->getFontLanguage()) {
+        case 14:
+            localized =
+                JXPDFFontUtilities::GetLocalizedFontNameDict_ChineseSimplified(replacement, true);
+            break;
+        case 15:
+            localized =
+                JXPDFFontUtilities::GetLocalizedFontNameDict_ChineseTraditional(replacement, true);
+            break;
+        case 16:
+            localized = JXPDFFontUtilities::GetLocalizedFontNameDict_Korean(replacement, true);
+            break;
+        case 17:
+            localized = JXPDFFontUtilities::GetLocalizedFontNameDict_Japanese(replacement, true);
+            break;
+        default:
+            break;
+        }
+        const char* l = localized ? localized->UTF8String() : nullptr;
+        if (l && *l) {
+            replacement->release();
+            replacement = new JXString(localized);
+        }
+    }
+    font->setFontBold(bold);
+    font->setFontItalic(italic);
+    font->setFontFixedWidth(fixed);
+    font->setFontSerif(serif);
+    font->setFontAllCap(allCap);
+    if (replacement) {
+        font->setNameReplace(newGString(replacement));
+        replacement->release();
+    }
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
+                                         double dx, double dy) {
+    if (!delegate_ || !state || isTransparent(state->formAlpha))
+        return 0;
+    if (count <= 0 || !unicode)
+        return 0;
+    // The cleaning may rewrite the codes; work on a copy of at most 16 units.
+    unsigned int cells[16];
+    int n = count < 16 ? count : 16;
+    memcpy(cells, unicode, sizeof(unsigned int) * (size_t)n);
+    FixUnusualUnicodeMap(cells, &n);
+    if (n <= 0 || (dx <= 0 && dy <= 0))
+        return 0;
+    char buffer[17] = {0};
+    if (PDXUTF162UTF8(cells, n, buffer, 16) <= 0 || !buffer[0])
+        return 0;
+    PDXReplaceAndCleanControlChars_UTF8(buffer);
+    if (!buffer[0])
+        return 0;
+    auto* text = new JXString(-1L, buffer);
+    delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+    text->release();
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) {
+    if (!delegate_ || !state)
+        return 0;
+    GfxColorSpace* fillSpace = state->getFillColorSpace();
+    if (fillSpace && fillSpace->isNonMarking())
+        return 0;
+    if (isTransparent(state->formAlpha))
+        return 0;
+    if (paintIsTransparent(state, stroke, fill))
+        return 0;
+    if (!hasSubpath(state))
+        return 0;
+    JXPath* path = currentPath(state);
+    if (!path)
+        return 0;
+    path->fillMode = eoFill ? 1 : 0;
+
+    JXArray* pieces = nullptr;
+    JXRect box = path->boundingBox();
+    if (box.size.width > 5 && box.size.height > 5 && !(stroke && fill)) {
+        if (stroke)
+            pieces = path->getSubPathsByRightAngle(false);
+        else if (fill && (eoFill || path->getPathDirection() != 3))
+            pieces = path->getSubPathsByRightAngle(true);
+    }
+    if (pieces && pieces->count >= 2) {
+        for (long i = 0; i < pieces->count; ++i) {
+            auto* piece = static_cast<JXPath*>(pieces->objectAtIndex((int)i));
+            if (piece)
+                delegate_->PDXScannerDelegate_didScanPath(this, state, piece, stroke, fill, eoFill);
+        }
+    } else {
+        delegate_->PDXScannerDelegate_didScanPath(this, state, path, stroke, fill, eoFill);
+    }
+    if (pieces)
+        pieces->release();
+    path->release();
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bool fill,
+                                                bool eoFill, char*) {
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
+        return 0;
+    JXPath* path = currentPath(state);
+    delegate_->PDXScannerDelegate_didScanPathPattern(this, state, path, stroke, fill, eoFill);
+    if (path)
+        path->release();
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char*) {
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    if (isTransparent(state->getFillOpacity()))
+        return 0;
+    delegate_->PDXScannerDelegate_didScanShadingFill(this, state, shading);
+    return 0;
+}
+
+bool PDXScanner::sendStoredImage(GfxState* state, const char* key) {
+    if (!images_)
+        return false;
+    auto* image = static_cast<PDXXObjectImage*>(images_->objectForKey(key ? key : ""));
+    if (!image)
+        return false;
+    delegate_->PDXScannerDelegate_didScanImage(this, state, image);
+    return true;
+}
+
+void PDXScanner::sendExportedImage(GfxState* state, const char* key, JXString* file) {
+    bool isFolder = false;
+    if (!file || !JXFileManagerIsExistItemS(file, &isFolder) || isFolder)
+        return;
+    auto* image = new PDXXObjectImage();
+    image->setFilePath(file);
+    image->setName(key ? key : "");
+    image->transform = JXTransformFromCTM(state->getCTM());
+    // The table keeps the only reference: a repeated draw of the key sends the same item.
+    images_->setObjectForKey(image, key ? key : "");
+    image->release();
+    delegate_->PDXScannerDelegate_didScanImage(this, state, image);
+}
+
+// Each image is written to the media folder once per scan and key; later draws of the key reuse
+// the stored item. A failed export drops that image only.
+int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object*, Stream* str, int width,
+                                          int height, GfxImageColorMap* colorMap, int* maskColors,
+                                          int inlineImg, char* key) {
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    SafeName safe(key);
+    if (isTransparent(state->formAlpha) || sendStoredImage(state, key))
+        return 0;
+    JXString* file = _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors,
+                                                    inlineImg, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, Stream* str, int width,
+                                                int height, GfxImageColorMap* colorMap,
+                                                Stream* maskStr, int maskWidth, int maskHeight,
+                                                GfxImageColorMap* maskColorMap, int maskInvert,
+                                                char* key) {
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    SafeName safe(key);
+    if (sendStoredImage(state, key))
+        return 0;
+    JXString* file = _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr,
+                                                         maskWidth, maskHeight, maskColorMap,
+                                                         maskInvert, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, Stream* str,
+                                                    int width, int height,
+                                                    GfxImageColorMap* colorMap, Stream* maskStr,
+                                                    int maskWidth, int maskHeight,
+                                                    GfxImageColorMap* maskColorMap, double* matte,
+                                                    char* key) {
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    SafeName safe(key);
+    if (sendStoredImage(state, key))
+        return 0;
+    JXString* file = _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap, maskStr,
+                                                             maskWidth, maskHeight, maskColorMap,
+                                                             matte, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object*, Stream* str, int width,
+                                              int height, GfxImageColorMap* colorMap, int invert,
+                                              int inlineImg, GfxRGB fillRGB, char* key) {
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    SafeName safe(key);
+    GfxColorSpace* fillSpace = state->getFillColorSpace();
+    if (fillSpace && fillSpace->isNonMarking())
+        return 0;
+    if (sendStoredImage(state, key))
+        return 0;
+    JXString* file = _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert, inlineImg,
+                                                  fillRGB, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) {
+    return 0;
+}
+
+int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object*, Stream* str,
+                                                 int inlineImg, char* key) {
+    if (!delegate_ || !state || skipImages_)
+        return 0;
+    SafeName safe(key);
+    if (isTransparent(state->formAlpha) || sendStoredImage(state, key))
+        return 0;
+    JXString* file = PDXExportPDFStreamToImageXObject(str, inlineImg, safe.text, mediaFolder_);
+    sendExportedImage(state, key, file);
+    return 0;
+}

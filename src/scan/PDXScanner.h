@@ -1,0 +1,93 @@
+// Runs a page through the content interpreter and turns its events into the converter's own
+// types (UTF-8 text, paths, image items) for a page parser, the delegate.
+#ifndef JX_SCAN_PDXSCANNER_H
+#define JX_SCAN_PDXSCANNER_H
+
+#include "foundation/JXGeometry.h"
+#include "gfx/PDXScannerCallbacks.h"
+
+#include <atomic>
+
+class JXString;
+class JXPath;
+class JXColor;
+class JXDictionary;
+class Page;
+class PDXScanner;
+class PDXXObjectImage;
+
+class PDXScannerDelegate {
+public:
+    virtual void PDXScannerDelegate_didScanText(PDXScanner*, GfxState*, JXString*, JXSize) {}
+    virtual void PDXScannerDelegate_didScanImage(PDXScanner*, GfxState*, PDXXObjectImage*) {}
+    virtual void PDXScannerDelegate_didScanTextBox(PDXScanner*, JXRect, JXString*, JXString*,
+                                                   JXColor*, float, int, bool, bool) {}
+    virtual void PDXScannerDelegate_didScanPaintShading(PDXScanner*, void*) {}
+    virtual void PDXScannerDelegate_didScanPath(PDXScanner*, GfxState*, JXPath*, bool, bool, bool) {
+    }
+    virtual void PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxState*, JXPath*, bool, bool,
+                                                       bool) {}
+    virtual void PDXScannerDelegate_didScanShadingFill(PDXScanner*, GfxState*, GfxShading*) {}
+
+protected:
+    ~PDXScannerDelegate() = default;
+};
+
+class PDXScanner : public PDXScannerCallbacks {
+public:
+    PDXScanner(PDXScannerDelegate* delegate, JXString* tempFolder, std::atomic<bool>* stop);
+    ~PDXScanner() override;
+    PDXScanner(const PDXScanner&) = delete;
+    PDXScanner& operator=(const PDXScanner&) = delete;
+
+    // -1 for a missing or invalid page, -3 when the scan ended or was stopped, -4 when the
+    // page failed (the failure is contained here).
+    int scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool drawAnnotations);
+
+    JXString* mediaFolder() const { return mediaFolder_; }
+    std::atomic<bool>* stopFlag() const { return stop_; }
+
+    int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
+                                 double dy) override;
+    int pdx_callBack_didScanFont(GfxState* state, GfxFont* font, float fontSize) override;
+    int pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) override;
+    int pdx_callBack_didScanPathPattern(GfxState* state, bool patternStroke, bool patternFill,
+                                        bool eoFill, char* key) override;
+    int pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char* key) override;
+    int pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                  GfxImageColorMap* colorMap, int* maskColors, int inlineImg,
+                                  char* key) override;
+    int pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, Stream* str, int width,
+                                        int height, GfxImageColorMap* colorMap, Stream* maskStr,
+                                        int maskWidth, int maskHeight,
+                                        GfxImageColorMap* maskColorMap, int maskInvert,
+                                        char* key) override;
+    int pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref, Stream* str, int width,
+                                            int height, GfxImageColorMap* colorMap, Stream* maskStr,
+                                            int maskWidth, int maskHeight,
+                                            GfxImageColorMap* maskColorMap, double* matte,
+                                            char* key) override;
+    int pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
+                                      int height, GfxImageColorMap* colorMap, int invert,
+                                      int inlineImg, GfxRGB fillRGB, char* key) override;
+    int pdx_callBack_didScanOperator(char* name, GfxState* state, Object* args,
+                                     int numArgs) override;
+    int pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str, int inlineImg,
+                                         char* key) override;
+
+private:
+    // The stored item of an image key, or null when the image has not been exported.
+    bool sendStoredImage(GfxState* state, const char* key);
+    // Wraps a file the export wrote, stores it under the key and sends it; drops a missing file.
+    void sendExportedImage(GfxState* state, const char* key, JXString* file);
+
+    int pageIndex_ = 0;
+    JXString* tempFolder_ = nullptr;
+    JXString* mediaFolder_ = nullptr;
+    std::atomic<bool>* stop_ = nullptr;
+    bool skipImages_ = false;
+    JXDictionary* images_ = nullptr;
+    PDXScannerDelegate* delegate_ = nullptr;
+};
+
+#endif

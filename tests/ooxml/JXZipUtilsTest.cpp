@@ -1,0 +1,231 @@
+#include "ooxml/JXZipUtils.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) {
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
+        out.append(buf, n);
+    }
+    int rc = pclose(p);
+    if (status) {
+        *status = rc;
+    }
+    return out;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream f(path, std::ios::binary);
+    f << content;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Entry names, sorted, after Python's zipfile has checked every CRC; "BAD" when it fails.
+std::vector<std::string> pythonEntries(const std::string& zip) {
+    int status = 0;
+    std::string out = run("/usr/bin/python3 -c \"import zipfile,sys\n"
+                          "z = zipfile.ZipFile(sys.argv[1])\n"
+                          "assert z.testzip() is None\n"
+                          "print('\\n'.join(sorted(z.namelist())))\" '" +
+                              zip + "' 2>&1",
+                          &status);
+    if (status != 0) {
+        return {"BAD: " + out};
+    }
+    std::vector<std::string> names;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty()) {
+            names.push_back(line);
+        }
+    }
+    return names;
+}
+
+bool unzipTestPasses(const std::string& zip) {
+    int status = 0;
+    run("unzip -tqq '" + zip + "' 2>&1", &status);
+    return status == 0;
+}
+
+std::string unzipEntry(const std::string& zip, const std::string& entry) {
+    return run("unzip -p '" + zip + "' '" + entry + "'");
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/jx_zip_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        root_ = templ;
+    }
+    void TearDown() override { run("rm -rf '" + root_ + "'"); }
+    std::string path(const std::string& rel) const { return root_ + "/" + rel; }
+    void mkdirs(const std::string& rel) const { run("mkdir -p '" + path(rel) + "'"); }
+
+    std::string root_;
+};
+
+} // namespace
+
+TEST_F(ZipTest, PackageFolderReadBackByUnzipAndPython) {
+    mkdirs("pkg/_rels");
+    mkdirs("pkg/word/media");
+    mkdirs("pkg/empty");
+    writeFile(path("pkg/[Content_Types].xml"), "<Types/>");
+    writeFile(path("pkg/_rels/.rels"), "<Relationships/>");
+    std::string big;
+    for (int i = 0; i < 20000; ++i) {
+        big += "<w:p>paragraph " + std::to_string(i) + "</w:p>";
+    }
+    writeFile(path("pkg/word/document.xml"), big);
+    writeFile(path("pkg/word/media/\xC3\xA9t\xC3\xA9.bin"), std::string("\x00\x01\xFF", 3));
+    writeFile(path("pkg/word/empty.txt"), "");
+    writeFile(path("outside.txt"), "not in the folder");
+    ASSERT_EQ(symlink(path("outside.txt").c_str(), path("pkg/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(path("pkg").c_str(), path("pkg/word/loop").c_str()), 0);
+    ASSERT_EQ(mkfifo(path("pkg/fifo").c_str(), 0600), 0);
+
+    std::string zip = path("out.docx");
+    ASSERT_EQ(jx_zip_folder(path("pkg").c_str(), zip.c_str()), 0);
+    EXPECT_TRUE(unzipTestPasses(zip));
+    std::vector<std::string> expected = {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
+                                         "word/empty.txt", "word/media/\xC3\xA9t\xC3\xA9.bin"};
+    EXPECT_EQ(pythonEntries(zip), expected);
+    EXPECT_EQ(unzipEntry(zip, "word/document.xml"), big);
+    EXPECT_EQ(unzipEntry(zip, "word/empty.txt"), "");
+    EXPECT_LT(readFile(zip).size(), big.size() / 4); // deflated
+}
+
+TEST_F(ZipTest, EmptyFolderAndReplacement) {
+    mkdirs("empty");
+    std::string zip = path("e.zip");
+    writeFile(zip, "previous content");
+    ASSERT_EQ(jx_zip_folder(path("empty").c_str(), zip.c_str()), 0);
+    EXPECT_TRUE(pythonEntries(zip).empty());
+    EXPECT_NE(readFile(zip), "previous content");
+    EXPECT_EQ(readFile(zip).size(), 22u); // just the end record
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(zip.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask); // an ordinary output file
+
+    // The archive lies inside the folder it packs: it is not added to itself.
+    writeFile(path("empty/a.txt"), "a");
+    std::string inner = path("empty/self.zip");
+    ASSERT_EQ(jx_zip_folder(path("empty").c_str(), inner.c_str()), 0);
+    EXPECT_EQ(pythonEntries(inner), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(ZipTest, FolderErrors) {
+    writeFile(path("file.txt"), "x");
+    std::string zip = path("x.zip");
+    EXPECT_EQ(jx_zip_folder(path("file.txt").c_str(), zip.c_str()), kJXZipErrFailed);
+    EXPECT_EQ(jx_zip_folder(path("missing").c_str(), zip.c_str()), kJXZipErrFailed);
+    EXPECT_EQ(jx_zip_folder(nullptr, zip.c_str()), kJXZipErrArgs);
+    EXPECT_FALSE(exists(zip));
+    mkdirs("d");
+    EXPECT_EQ(jx_zip_folder(path("d").c_str(), path("no/such/folder/x.zip").c_str()),
+              kJXZipErrFailed);
+    ZipContext none = {nullptr};
+    EXPECT_EQ(_addFolderToZip(nullptr, path("d").c_str(), ""), kJXZipErrArgs);
+    EXPECT_EQ(_addFolderToZip(&none, path("missing").c_str(), ""), kJXZipErrStatus);
+    EXPECT_EQ(_addFolderToZip(&none, path("file.txt").c_str(), ""), kJXZipErrArgs);
+    EXPECT_EQ(_addFileToZip(&none, nullptr, "a"), kJXZipErrArgs);
+}
+
+TEST_F(ZipTest, FailedWalkKeepsPreviousArchive) {
+    // A nest of folders whose full path outgrows the path buffer.
+    mkdirs("deep");
+    int fd = open(path("deep").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::string name(200, 'n');
+    for (int i = 0; i < 22; ++i) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    int file = openat(fd, "leaf.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+    close(fd);
+
+    std::string zip = path("keep.zip");
+    writeFile(zip, "previous archive");
+    EXPECT_EQ(jx_zip_folder(path("deep").c_str(), zip.c_str()), kJXZipErrFailed);
+    EXPECT_EQ(readFile(zip), "previous archive");
+    EXPECT_EQ(run("ls -A '" + root_ + "'"), "deep\nkeep.zip\n"); // no temporary left
+}
+
+TEST_F(ZipTest, FileList) {
+    mkdirs("a");
+    writeFile(path("a/x.txt"), "xx");
+    writeFile(path("b\\y.txt"), "yy");
+    mkdirs("dir");
+    std::string fx = path("a/x.txt"), fy = path("b\\y.txt"), fd = path("dir"),
+                fm = path("missing.txt");
+    const char* list[] = {fx.c_str(), nullptr, fy.c_str(), fd.c_str(), fm.c_str()};
+    std::string zip = path("files.zip");
+    EXPECT_EQ(jx_zip_files(zip.c_str(), list, 5), 0);
+    EXPECT_TRUE(unzipTestPasses(zip));
+    EXPECT_EQ(pythonEntries(zip), (std::vector<std::string>{"x.txt", "y.txt"}));
+    EXPECT_EQ(unzipEntry(zip, "y.txt"), "yy");
+
+    const char* missing[] = {fm.c_str(), fd.c_str()};
+    std::string none = path("none.zip");
+    EXPECT_EQ(jx_zip_files(none.c_str(), missing, 2), kJXZipErrFailed);
+    EXPECT_FALSE(exists(none));
+    EXPECT_EQ(jx_zip_files(none.c_str(), list, 0), kJXZipErrArgs);
+    EXPECT_EQ(jx_zip_files(nullptr, list, 1), kJXZipErrArgs);
+}
+
+TEST(ZipWriter, RefusesEscapingEntryNames) {
+    char templ[] = "/tmp/jx_zipw_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string dir = templ;
+    writeFile(dir + "/src", "data");
+    HZIP zip = CreateZip((dir + "/n.zip").c_str(), nullptr);
+    ASSERT_NE(zip, nullptr);
+    for (const char* bad : {"/abs", "../up", "a/../../b", "a//b", "..\\x", "\\abs", "", "./a"}) {
+        EXPECT_EQ(ZipAdd(zip, bad, (dir + "/src").c_str()), ZR_ARGS) << bad;
+    }
+    EXPECT_EQ(ZipAdd(zip, "ok/..name", (dir + "/src").c_str()), ZR_OK);
+    EXPECT_EQ(ZipAdd(zip, "x", (dir + "/nothing").c_str()), ZR_NOFILE);
+    EXPECT_EQ(CloseZipZ(zip), ZR_OK);
+    EXPECT_EQ(pythonEntries(dir + "/n.zip"), std::vector<std::string>{"ok/..name"});
+    EXPECT_EQ(CreateZip((dir + "/p.zip").c_str(), "secret"), nullptr);
+    run("rm -rf '" + dir + "'");
+}

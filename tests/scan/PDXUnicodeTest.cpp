@@ -1,0 +1,139 @@
+#include "scan/PDXUnicode.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The scanner's call: a zeroed 17-byte buffer, capacity 16.
+std::string convert(std::vector<unsigned int> cells, int capacity = 16) {
+    char out[17] = {};
+    int n = PDXUTF162UTF8(cells.data(), static_cast<int>(cells.size()), out, capacity);
+    return std::string(out, n);
+}
+
+std::string clean(const std::string& in) {
+    std::vector<char> buf(in.begin(), in.end());
+    buf.push_back('\0');
+    PDXReplaceAndCleanControlChars_UTF8(buf.data());
+    return std::string(buf.data());
+}
+
+} // namespace
+
+TEST(PDXUnicode, CellsToUTF8) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned int> cells;
+        int capacity;
+        std::string expected;
+    } cases[] = {
+        {"two CJK", {0x4F60, 0x597D}, 16, "\xE4\xBD\xA0\xE5\xA5\xBD"},
+        {"two CJK, no room", {0x4F60, 0x597D}, 5, ""},
+        {"radical dropped beside its ideograph", {0x2F08, 0x4EBA}, 16, "\xE4\xBA\xBA"},
+        {"single radical kept", {0x2F08}, 16, "\xE2\xBC\x88"},
+        {"surrogate pair", {0xD83D, 0xDE00}, 16, "\xF0\x9F\x98\x80"},
+        {"lone high surrogate", {0xD83D}, 16, ""},
+        {"high surrogate then a letter", {0xD83D, 0x41}, 16, ""},
+        {"high surrogate at the end", {0x41, 0xD83D}, 16, ""},
+        {"lone low surrogate", {0xDE00}, 16, "\xEF\xBF\xBD"},
+        {"low surrogate among letters",
+         {0x41, 0xDC00, 0x42},
+         16,
+         "A\xEF\xBF\xBD"
+         "B"},
+        {"byte-order mark skipped", {0xFEFF, 0x41}, 16, "A"},
+        {"replacement character", {0xFFFD}, 16, "\xEF\xBF\xBD"},
+        {"specials skipped", {0xFFFE}, 16, ""},
+        {"astral code point", {0x1F600}, 16, "\xF0\x9F\x98\x80"},
+        {"beyond Unicode", {0x110000}, 16, ""},
+        {"two-byte form", {0xE9}, 16, "\xC3\xA9"},
+        {"exact fit", {0x4F60, 0x597D}, 6, "\xE4\xBD\xA0\xE5\xA5\xBD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convert(c.cells, c.capacity), c.expected) << c.what;
+    }
+    unsigned int one = 0x41;
+    char out[4];
+    EXPECT_EQ(PDXUTF162UTF8(nullptr, 1, out, 4), 0);
+    EXPECT_EQ(PDXUTF162UTF8(&one, 0, out, 4), 0);
+    EXPECT_EQ(PDXUTF162UTF8(&one, 1, out, 0), 0);
+    EXPECT_EQ(PDXUTF162UTF8(&one, 1, nullptr, 4), 0);
+}
+
+TEST(PDXUnicode, Cleaning) {
+    struct Case {
+        const char* what;
+        std::string in, expected;
+    } cases[] = {
+        {"controls",
+         "a\tb\nc\rd\x01"
+         "e",
+         "a b c de"},
+        {"well-formed kept", "\xE4\xBD\xA0\xF0\x9F\x98\x80\xC3\xA9",
+         "\xE4\xBD\xA0\xF0\x9F\x98\x80\xC3\xA9"},
+        {"stray continuation byte",
+         "a\x80"
+         "b",
+         "ab"},
+        {"lead without its second continuation", "\xE4\xB8\x41", "A"},
+        {"lead at the end", "a\xE4", "a"},
+        {"bytes F8 to FF",
+         "\xF8\xFC\x80\x80\x80\x80\x80\xFF"
+         "z",
+         "z"},
+        {"encoded surrogate",
+         "\xED\xA0\xBD"
+         "x",
+         "x"},
+        {"overlong",
+         "\xC0\xAF\xE0\x80\xAF"
+         "y",
+         "y"},
+        {"above U+10FFFF",
+         "\xF4\x90\x80\x80"
+         "q",
+         "q"},
+        {"DEL kept", "\x7F", "\x7F"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clean(c.in), c.expected) << c.what;
+    }
+    PDXReplaceAndCleanControlChars_UTF8(nullptr);
+}
+
+TEST(PDXUnicode, UnusualMapsAndHelpers) {
+    unsigned int spaces[] = {9, 13, 32, 160};
+    int n = 4;
+    EXPECT_TRUE(FixUnusualUnicodeMap(spaces, &n));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(spaces[0], 32u);
+    unsigned int hyphens[] = {45, 173, 8208};
+    n = 3;
+    FixUnusualUnicodeMap(hyphens, &n);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(hyphens[0], 8208u);
+    unsigned int three[] = {9, 13, 32};
+    n = 3;
+    EXPECT_FALSE(FixUnusualUnicodeMap(three, &n));
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(three[0], 9u);
+
+    uint16_t hi = 0, lo = 0;
+    EnCode(0x1F600, &hi, &lo);
+    EXPECT_EQ(hi, 0xD83D);
+    EXPECT_EQ(lo, 0xDE00);
+    uint32_t cp = 0;
+    DeCode(&cp, &hi, &lo);
+    EXPECT_EQ(cp, 0x1F600u);
+    EXPECT_TRUE(IsWhiteSpace(0x3000));
+    EXPECT_TRUE(IsWhiteSpace(0x0A));
+    EXPECT_FALSE(IsWhiteSpace(0x2005));
+    char ucs[2];
+    EXPECT_EQ(PDXUnicode2UCS2(0x4F60, ucs, 2), 2);
+    EXPECT_EQ(static_cast<unsigned char>(ucs[0]), 0x4F);
+    EXPECT_EQ(PDXUnicode2UCS2(0x10000, ucs, 2), 0);
+}
