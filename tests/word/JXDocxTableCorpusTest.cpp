@@ -58,7 +58,7 @@ public:
 struct Expected {
     const char* file;
     JXSize page;
-    long rows, pointsPerRow;
+    long rows, pointsPerRow; // 0 rows: no table at all
 };
 
 } // namespace
@@ -73,6 +73,10 @@ TEST(JXDocxTableCorpusTest, RuledTablesHaveTheirGrid) {
         // 5 rows of 6 columns with merged cells, completed into the full grid
         {"google-doc-document.pdf", {596, 842}, 6, 7},
         {"word365_structure.pdf", {595.25f, 842}, 4, 4},
+        // a plot with axes, ticks and a legend box
+        {"matplotlib.pdf", {388.379f, 300.684f}, 0, 0},
+        // form fields drawn as boxes
+        {"pdflatex-forms.pdf", {612, 792}, 0, 0},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.file);
@@ -100,14 +104,26 @@ TEST(JXDocxTableCorpusTest, RuledTablesHaveTheirGrid) {
         auto* parser = new JXDocxTableParser();
         offerPaths(parser, lines != nullptr ? lines : collector.paths, c.page);
         JXArray* areas = parser->createAllTableAreas(nullptr);
-        ASSERT_EQ(areas->count, 1);
-        auto* area = static_cast<JXDocxTableArea*>(areas->slots[0]);
-        EXPECT_TRUE(area->isValidTableArea(nullptr));
-        ASSERT_NE(area->tablePointRows, nullptr);
-        EXPECT_EQ(area->tablePointRows->count, c.rows);
-        for (long r = 0; r < area->tablePointRows->count; ++r) {
-            EXPECT_EQ(static_cast<JXArray*>(area->tablePointRows->slots[r])->count, c.pointsPerRow)
-                << "row " << r;
+        if (c.rows == 0) {
+            for (long i = 0; i < areas->count; ++i) {
+                auto* area = static_cast<JXDocxTableArea*>(areas->slots[i]);
+                JXRect b = area->bounds;
+                EXPECT_FALSE(area->isValidTableArea(nullptr))
+                    << b.origin.x << "," << b.origin.y << " " << b.size.width << "x"
+                    << b.size.height;
+            }
+        } else if (areas->count != 1) {
+            ADD_FAILURE() << areas->count << " areas";
+        } else {
+            auto* area = static_cast<JXDocxTableArea*>(areas->slots[0]);
+            EXPECT_TRUE(area->isValidTableArea(nullptr));
+            long rows = area->tablePointRows != nullptr ? area->tablePointRows->count : 0;
+            EXPECT_EQ(rows, c.rows);
+            for (long r = 0; r < rows; ++r) {
+                EXPECT_EQ(static_cast<JXArray*>(area->tablePointRows->slots[r])->count,
+                          c.pointsPerRow)
+                    << "row " << r;
+            }
         }
         areas->release();
         parser->release();
