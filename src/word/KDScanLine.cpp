@@ -1,0 +1,203 @@
+#include "word/KDScanLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+// Squared merge radii: a crossing absorbs an end point within 15, anything else within 4.
+constexpr float kCrossingToEndRadius2 = 225.0f;
+constexpr float kNearRadius2 = 16.0f;
+// A grid position needs a point closer than 4.
+constexpr float kGridRadius2 = 16.0f;
+
+float distance2(const KDPoint& p, float x, float y) {
+    float dx = p.x - x;
+    float dy = p.y - y;
+    return dx * dx + dy * dy;
+}
+
+bool fitsInt(float v) {
+    return v > -2147483648.0f && v < 2147483648.0f; // false for NaN too
+}
+
+// Sweep order of events: larger y first, then smaller x.
+bool sweepsBefore(float ax, float ay, float bx, float by) {
+    if (ay != by) {
+        return ay > by;
+    }
+    return ax < bx;
+}
+
+} // namespace
+
+KDScanLine::KDScanLine(const std::vector<KDLine>& lines, int extension) : extension(extension) {
+    const float e = static_cast<float>(extension);
+    segments.reserve(lines.size());
+    for (const KDLine& line : lines) {
+        KDSLine s{};
+        s.startCode = line.startCode;
+        s.endCode = line.endCode;
+        s.osx = line.start.x;
+        s.osy = line.start.y;
+        s.oex = line.end.x;
+        s.oey = line.end.y;
+        float x1 = line.start.x, y1 = line.start.y, x2 = line.end.x, y2 = line.end.y;
+        // Lengthen along the dominant direction. A segment that is nearly horizontal (a y
+        // difference of a few hundredths from rounding) would otherwise be stretched by e in
+        // y and so by e times its huge slope in x.
+        s.horizontal = std::fabs(x1 - x2) > std::fabs(y1 - y2);
+        if (s.horizontal) {
+            float slope = (x1 != x2) ? (y1 - y2) / (x1 - x2) : 0.0f;
+            bool firstIsRight = x1 > x2;
+            float rx = firstIsRight ? x1 : x2, ry = firstIsRight ? y1 : y2;
+            float lx = firstIsRight ? x2 : x1, ly = firstIsRight ? y2 : y1;
+            float nrx = rx + e, nlx = lx - e;
+            float nry = ry + slope * e, nly = ly - slope * e;
+            if (firstIsRight) {
+                s.sx = nrx, s.sy = nry, s.ex = nlx, s.ey = nly;
+            } else {
+                s.sx = nlx, s.sy = nly, s.ex = nrx, s.ey = nry;
+            }
+            // Events of a horizontal segment run from its left end to its right end.
+            s.evStartX = nlx, s.evStartY = nly, s.evEndX = nrx, s.evEndY = nry;
+        } else {
+            float k = (y1 != y2) ? (x1 - x2) / (y1 - y2) : 0.0f;
+            float b = (y1 != y2) ? (y1 * x2 - x1 * y2) / (y1 - y2) : x1;
+            bool firstIsLower = y1 > y2; // larger y is lower on the page
+            float ny1 = firstIsLower ? y1 + e : y1 - e;
+            float ny2 = firstIsLower ? y2 - e : y2 + e;
+            s.sx = k * ny1 + b, s.sy = ny1, s.ex = k * ny2 + b, s.ey = ny2;
+            // The sweep meets the end with the larger y first.
+            if (firstIsLower) {
+                s.evStartX = s.sx, s.evStartY = s.sy, s.evEndX = s.ex, s.evEndY = s.ey;
+            } else {
+                s.evStartX = s.ex, s.evStartY = s.ey, s.evEndX = s.sx, s.evEndY = s.sy;
+            }
+        }
+        if (s.sy != s.ey) {
+            s.k = (s.sx - s.ex) / (s.sy - s.ey);
+            s.b = (s.sy * s.ex - s.sx * s.ey) / (s.sy - s.ey);
+        } else {
+            s.k = -1;
+            s.b = -s.sy;
+        }
+        segments.push_back(s);
+    }
+}
+
+bool KDScanLine::intePt(const KDSLine& a, const KDSLine& b, float x0, float y0, float* x,
+                        float* y) {
+    const float a1x = a.evStartX, a1y = a.evStartY, a2x = a.evEndX, a2y = a.evEndY;
+    const float b1x = b.evStartX, b1y = b.evStartY, b2x = b.evEndX, b2y = b.evEndY;
+    // Straddle test: touching ends and collinear overlaps pass (products of 0).
+    float l = (b2x - a2x) * (b1y - a2y) - (b1x - a2x) * (b2y - a2y);
+    float m = (b2x - a1x) * (b1y - a1y) - (b1x - a1x) * (b2y - a1y);
+    float o = (a1x - b2x) * (a2y - b2y) - (a2x - b2x) * (a1y - b2y);
+    if (!(l * m <= 0 && (m - l + o) * o <= 0)) {
+        return false;
+    }
+    bool aVertical = a2x == a1x;
+    bool bVertical = b2x == b1x;
+    if (aVertical) {
+        *x = a2x;
+        *y = bVertical ? y0 : (*x - b1x) * ((b2y - b1y) / (b2x - b1x)) + b1y;
+    } else {
+        float sA = (a2y - a1y) / (a2x - a1x);
+        if (bVertical) {
+            *x = b1x;
+        } else {
+            float sB = (b2y - b1y) / (b2x - b1x);
+            *x = (sA != sB) ? (a1x * sA - b1x * sB - a1y + b1y) / (sA - sB) : x0;
+        }
+        *y = (*x - a1x) * sA + a1y;
+    }
+    return true;
+}
+
+float KDScanLine::xAt(const KDSLine& s, float y) const {
+    if (s.horizontal || s.sy == s.ey) {
+        return s.evStartX;
+    }
+    return s.k * y + s.b;
+}
+
+int KDScanLine::FindIntersection() {
+    crossings.clear();
+    const int n = static_cast<int>(segments.size());
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            const KDSLine& si = segments[i];
+            const KDSLine& sj = segments[j];
+            // The pair is compared where the sweep meets the later of the two starts.
+            bool iFirst = sweepsBefore(si.evStartX, si.evStartY, sj.evStartX, sj.evStartY);
+            float x0 = iFirst ? sj.evStartX : si.evStartX;
+            float y0 = iFirst ? sj.evStartY : si.evStartY;
+            // The segment further left at that position is the first of the pair.
+            bool iLeft = xAt(si, y0) < xAt(sj, y0);
+            const KDSLine& a = iLeft ? si : sj;
+            const KDSLine& b = iLeft ? sj : si;
+            float x = 0, y = 0;
+            if (intePt(a, b, x0, y0, &x, &y)) {
+                crossings.push_back({iLeft ? i : j, iLeft ? j : i, x, y});
+            }
+        }
+    }
+    // Crossings in the order the sweep passes them; ties keep pair order.
+    std::stable_sort(crossings.begin(), crossings.end(), [](const Crossing& p, const Crossing& q) {
+        return sweepsBefore(p.x, p.y, q.x, q.y);
+    });
+    OperateInterPoint();
+    return 1;
+}
+
+void KDScanLine::InsertPoint(KDPoint p) {
+    for (KDPoint& q : points) {
+        bool grid = ((p.code | q.code) & KDPointCode_GridPoint) != 0;
+        bool oneCrossing = ((p.code & 2) != 0) != ((q.code & 2) != 0);
+        float r2 = (!grid && oneCrossing) ? kCrossingToEndRadius2 : kNearRadius2;
+        if (distance2(q, p.x, p.y) < r2) {
+            q.code = static_cast<uint8_t>(q.code | p.code);
+            return;
+        }
+    }
+    points.push_back(p);
+}
+
+void KDScanLine::OperateInterPoint() {
+    points.clear();
+    std::set<int> crossingSegments;
+    for (const Crossing& c : crossings) {
+        InsertPoint({KDPointCode_Crossing, c.x, c.y});
+        crossingSegments.insert(c.i);
+        crossingSegments.insert(c.j);
+    }
+    for (int index : crossingSegments) {
+        const KDSLine& s = segments[index];
+        InsertPoint({s.startCode, s.osx, s.osy});
+        InsertPoint({s.endCode, s.oex, s.oey});
+    }
+    // Grid completion over the truncated coordinates of the points found so far.
+    std::set<int> xs, ys;
+    for (const KDPoint& p : points) {
+        // A coordinate no int holds has no grid position (converting it would be undefined).
+        if (fitsInt(p.x)) {
+            xs.insert(static_cast<int>(p.x));
+        }
+        if (fitsInt(p.y)) {
+            ys.insert(static_cast<int>(p.y));
+        }
+    }
+    for (int gx : xs) {
+        for (int gy : ys) {
+            float fx = static_cast<float>(gx), fy = static_cast<float>(gy);
+            bool covered = std::any_of(points.begin(), points.end(), [&](const KDPoint& q) {
+                return distance2(q, fx, fy) < kGridRadius2;
+            });
+            if (!covered) {
+                points.push_back({KDPointCode_GridPoint, fx, fy});
+            }
+        }
+    }
+}
