@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../../pdf/support/PdfBuilder.h"
-#include "../../pdf/support/RunCommand.h"
+#include "testsupport/RunCommand.h"
 #include "scan/JXPDFOptions.h"
 #include "excel/JXExcelManager.h"
 #include "foundation/JXAutoReleasePool.h"
