@@ -68,7 +68,7 @@ int addFolder(ZipContext* context, const char* folderPath, const char* entryPref
                 break;
             }
         } else if (S_ISREG(est.st_mode)) {
-            if (ZipIsOwnFile(context->hz, est.st_dev, est.st_ino)) {
+            if (JXZipIsOwnFile(context->hz, est.st_dev, est.st_ino)) {
                 continue; // the archive being written lies inside the folder
             }
             if (_addFileToZip(context, fullPath, entryName) != kJXZipOK) {
@@ -99,8 +99,8 @@ int _addFileToZip(ZipContext* context, const char* filePath, const char* entryNa
         fprintf(stderr, "Error getting file status: %s\n", filePath);
         return kJXZipErrStatus;
     }
-    ZRESULT zr = ZipAdd(context->hz, entryName, filePath);
-    if (zr != ZR_OK) {
+    JXZipResult zr = ZipAdd(context->hz, entryName, filePath);
+    if (zr != JXZipResult_OK) {
         fprintf(stderr, "Error adding file to zip: %s (entry: %s)\n", filePath, entryName);
         return static_cast<int>(zr);
     }
@@ -128,10 +128,10 @@ int jx_zip_folder(const char* folderPath, const char* zipPath) {
     }
     if (_addFolderToZip(&context, folderPath, "") != kJXZipOK) {
         fprintf(stderr, "Error: failed to add folder to zip: %s\n", folderPath);
-        ZipAbort(context.hz);
+        JXZipAbort(context.hz);
         return kJXZipErrFailed;
     }
-    if (CloseZipZ(context.hz) != ZR_OK) {
+    if (CloseZipZ(context.hz) != JXZipResult_OK) {
         fprintf(stderr, "Error: failed to close zip file: %s\n", zipPath);
         return kJXZipErrFailed;
     }
@@ -179,10 +179,10 @@ int jx_zip_files(const char* zipPath, const char** filePaths, int count) {
     }
     if (added == 0) {
         fprintf(stderr, "Error: no files were added to the archive.\n");
-        ZipAbort(context.hz);
+        JXZipAbort(context.hz);
         return kJXZipErrFailed;
     }
-    if (CloseZipZ(context.hz) != ZR_OK) {
+    if (CloseZipZ(context.hz) != JXZipResult_OK) {
         fprintf(stderr, "Error: failed to close zip file: %s\n", zipPath);
         return kJXZipErrFailed;
     }

@@ -220,11 +220,11 @@ TEST(ZipWriter, RefusesEscapingEntryNames) {
     HZIP zip = CreateZip((dir + "/n.zip").c_str(), nullptr);
     ASSERT_NE(zip, nullptr);
     for (const char* bad : {"/abs", "../up", "a/../../b", "a//b", "..\\x", "\\abs", "", "./a"}) {
-        EXPECT_EQ(ZipAdd(zip, bad, (dir + "/src").c_str()), ZR_ARGS) << bad;
+        EXPECT_EQ(ZipAdd(zip, bad, (dir + "/src").c_str()), JXZipResult_BadArguments) << bad;
     }
-    EXPECT_EQ(ZipAdd(zip, "ok/..name", (dir + "/src").c_str()), ZR_OK);
-    EXPECT_EQ(ZipAdd(zip, "x", (dir + "/nothing").c_str()), ZR_NOFILE);
-    EXPECT_EQ(CloseZipZ(zip), ZR_OK);
+    EXPECT_EQ(ZipAdd(zip, "ok/..name", (dir + "/src").c_str()), JXZipResult_OK);
+    EXPECT_EQ(ZipAdd(zip, "x", (dir + "/nothing").c_str()), JXZipResult_NoFile);
+    EXPECT_EQ(CloseZipZ(zip), JXZipResult_OK);
     EXPECT_EQ(pythonEntries(dir + "/n.zip"), std::vector<std::string>{"ok/..name"});
     EXPECT_EQ(CreateZip((dir + "/p.zip").c_str(), "secret"), nullptr);
     run("rm -rf '" + dir + "'");

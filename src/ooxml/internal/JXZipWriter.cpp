@@ -116,26 +116,26 @@ std::vector<unsigned char> localHeader(const JXZipEntry& e) {
 }
 
 // Deflates the source into the archive; fills the entry's sizes and CRC.
-ZRESULT deflateFile(FILE* in, FILE* out, JXZipEntry& e) {
+JXZipResult deflateFile(FILE* in, FILE* out, JXZipEntry& e) {
     z_stream zs = {};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
         Z_OK) {
-        return ZR_FLATE;
+        return JXZipResult_CompressFailed;
     }
     std::vector<unsigned char> inBuf(64 * 1024), outBuf(64 * 1024);
     uint64_t total = 0, written = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
-    ZRESULT result = ZR_OK;
+    JXZipResult result = JXZipResult_OK;
     int flush = Z_NO_FLUSH;
     do {
         size_t n = fread(inBuf.data(), 1, inBuf.size(), in);
         if (ferror(in)) {
-            result = ZR_NOFILE;
+            result = JXZipResult_NoFile;
             break;
         }
         total += n;
         if (total > kZip32Limit) {
-            result = ZR_TOOLARGE;
+            result = JXZipResult_TooLarge;
             break;
         }
         crc = crc32(crc, inBuf.data(), static_cast<uInt>(n));
@@ -147,23 +147,23 @@ ZRESULT deflateFile(FILE* in, FILE* out, JXZipEntry& e) {
             zs.avail_out = static_cast<uInt>(outBuf.size());
             int rc = deflate(&zs, flush);
             if (rc == Z_STREAM_ERROR) {
-                result = ZR_FLATE;
+                result = JXZipResult_CompressFailed;
                 break;
             }
             size_t have = outBuf.size() - zs.avail_out;
             written += have;
             if (written > kZip32Limit) {
-                result = ZR_TOOLARGE;
+                result = JXZipResult_TooLarge;
                 break;
             }
             if (!writeAll(out, outBuf.data(), have)) {
-                result = ZR_WRITE;
+                result = JXZipResult_WriteFailed;
                 break;
             }
         } while (zs.avail_out == 0);
-    } while (result == ZR_OK && flush != Z_FINISH);
+    } while (result == JXZipResult_OK && flush != Z_FINISH);
     deflateEnd(&zs);
-    if (result == ZR_OK) {
+    if (result == JXZipResult_OK) {
         e.crc = static_cast<uint32_t>(crc);
         e.size = static_cast<uint32_t>(total);
         e.compressedSize = static_cast<uint32_t>(written);
@@ -230,22 +230,22 @@ HZIP CreateZip(const char* path, const char* password) {
     return zip;
 }
 
-ZRESULT ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
+JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
     if (zip == nullptr || zip->file == nullptr || sourcePath == nullptr ||
         !validEntryName(entryName)) {
-        return ZR_ARGS;
+        return JXZipResult_BadArguments;
     }
     if (zip->entries.size() >= 0xFFFF) {
-        return ZR_TOOLARGE;
+        return JXZipResult_TooLarge;
     }
     FILE* in = fopen(sourcePath, "rb");
     if (in == nullptr) {
-        return ZR_NOFILE;
+        return JXZipResult_NoFile;
     }
     struct stat st;
     if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
         fclose(in);
-        return ZR_NOFILE;
+        return JXZipResult_NoFile;
     }
     JXZipEntry e;
     e.name = entryName;
@@ -261,26 +261,28 @@ ZRESULT ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
     if (start < 0 || static_cast<uint64_t>(start) > kZip32Limit) {
         fclose(in);
         zip->failed = true;
-        return start < 0 ? ZR_WRITE : ZR_TOOLARGE;
+        return start < 0 ? JXZipResult_WriteFailed : JXZipResult_TooLarge;
     }
     e.headerOffset = static_cast<uint32_t>(start);
     std::vector<unsigned char> header = localHeader(e);
-    ZRESULT result = writeAll(zip->file, header.data(), header.size()) ? ZR_OK : ZR_WRITE;
-    if (result == ZR_OK) {
+    JXZipResult result = writeAll(zip->file, header.data(), header.size())
+                             ? JXZipResult_OK
+                             : JXZipResult_WriteFailed;
+    if (result == JXZipResult_OK) {
         result = deflateFile(in, zip->file, e);
     }
     fclose(in);
-    if (result == ZR_OK) {
+    if (result == JXZipResult_OK) {
         // The sizes and CRC are known now: rewrite the header in place.
         header = localHeader(e);
         long end = ftell(zip->file);
         if (end < 0 || fseek(zip->file, start, SEEK_SET) != 0 ||
             !writeAll(zip->file, header.data(), header.size()) ||
             fseek(zip->file, end, SEEK_SET) != 0) {
-            result = ZR_WRITE;
+            result = JXZipResult_WriteFailed;
         }
     }
-    if (result != ZR_OK) {
+    if (result != JXZipResult_OK) {
         // Drop the partial entry so the archive can still be completed.
         fflush(zip->file);
         if (ftruncate(fileno(zip->file), start) != 0 || fseek(zip->file, start, SEEK_SET) != 0) {
@@ -289,16 +291,16 @@ ZRESULT ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
         return result;
     }
     zip->entries.push_back(e);
-    return ZR_OK;
+    return JXZipResult_OK;
 }
 
-ZRESULT CloseZipZ(HZIP zip) {
+JXZipResult CloseZipZ(HZIP zip) {
     if (zip == nullptr) {
-        return ZR_ARGS;
+        return JXZipResult_BadArguments;
     }
     if (zip->failed || zip->file == nullptr) {
         discard(zip);
-        return ZR_WRITE;
+        return JXZipResult_WriteFailed;
     }
     long dirStart = ftell(zip->file);
     std::vector<unsigned char> dir;
@@ -314,9 +316,9 @@ ZRESULT CloseZipZ(HZIP zip) {
         put32(dir, e.headerOffset);
         dir.insert(dir.end(), e.name.begin(), e.name.end());
     }
-    ZRESULT result = ZR_OK;
+    JXZipResult result = JXZipResult_OK;
     if (dirStart < 0 || static_cast<uint64_t>(dirStart) + dir.size() > kZip32Limit) {
-        result = ZR_TOOLARGE;
+        result = JXZipResult_TooLarge;
     } else {
         uint32_t dirSize = static_cast<uint32_t>(dir.size());
         put32(dir, 0x06054b50);
@@ -329,14 +331,14 @@ ZRESULT CloseZipZ(HZIP zip) {
         put16(dir, 0);
         if (!writeAll(zip->file, dir.data(), dir.size()) || fflush(zip->file) != 0 ||
             fsync(fileno(zip->file)) != 0) {
-            result = ZR_WRITE;
+            result = JXZipResult_WriteFailed;
         }
     }
-    if (result == ZR_OK) {
+    if (result == JXZipResult_OK) {
         int rc = fclose(zip->file);
         zip->file = nullptr;
         if (rc != 0 || rename(zip->tempPath.c_str(), zip->finalPath.c_str()) != 0) {
-            result = ZR_WRITE;
+            result = JXZipResult_WriteFailed;
         } else {
             zip->tempPath.clear();
         }
@@ -345,16 +347,12 @@ ZRESULT CloseZipZ(HZIP zip) {
     return result;
 }
 
-void ZipAbort(HZIP zip) {
+void JXZipAbort(HZIP zip) {
     if (zip != nullptr) {
         discard(zip);
     }
 }
 
-bool IsZipHandleZ(HZIP zip) {
-    return zip != nullptr;
-}
-
-bool ZipIsOwnFile(HZIP zip, uint64_t device, uint64_t inode) {
+bool JXZipIsOwnFile(HZIP zip, uint64_t device, uint64_t inode) {
     return zip != nullptr && zip->device == device && zip->inode == inode;
 }
