@@ -159,6 +159,12 @@ bool JXHTMLDocument::IsImageEmbedded(int mergeMode, const char* path) {
     return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxEmbeddedImageSize;
 }
 
+std::string JXHTMLDocument::TitleForOutputPath(const std::string& outputPath) {
+    std::string name = baseName(outputPath);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 std::string JXHTMLDocument::ZipPathForOutput(const std::string& outputPath) {
     JXString* path = new JXString(-1, outputPath.c_str());
     JXString* free = JXFileManagerNewPathWithSubPathS(path, C("zip"));
@@ -172,10 +178,14 @@ void JXHTMLDocument::WriteDocumentBegin(JXHTMLFileWriter* w) {
     start(w, "html", {{"lang", "en"}});
 }
 
-void JXHTMLDocument::writeResourceLines(JXHTMLFileWriter* w, const char* name) {
+bool JXHTMLDocument::writeResourceLines(JXHTMLFileWriter* w, const char* name) {
     std::string path = resourceFolder + "/" + name;
+    if (!isRegularFile(path)) {
+        return false;
+    }
     LineContext context{w};
     JXString::ReadFileWithLineHandler(path.c_str(), &context, writeLine);
+    return true;
 }
 
 bool JXHTMLDocument::writeDocumentEnd(JXHTMLFileWriter* w) {
@@ -184,6 +194,9 @@ bool JXHTMLDocument::writeDocumentEnd(JXHTMLFileWriter* w) {
     }
     const bool exact = options.htmlLayoutMode == 0;
     const bool merged = options.htmlMergeResources != kSeparateFiles;
+    // A page that converted but cannot be read back, or a viewer file that is missing, would
+    // leave the output incomplete: the rest is still written, and the result says so.
+    bool complete = true;
 
     start(w, "head");
     textElement(w, "title", {}, title.c_str());
@@ -198,7 +211,7 @@ bool JXHTMLDocument::writeDocumentEnd(JXHTMLFileWriter* w) {
         leaf(w, "link", {{"rel", "stylesheet"}, {"href", kStyleSheetName}});
     } else {
         start(w, "style", {{"type", "text/css"}});
-        writeResourceLines(w, kStyleSheetName);
+        complete = writeResourceLines(w, kStyleSheetName) && complete;
         end(w);
     }
     w->writeComment(C("=== PDF Page CSS style for printing, updated after page loading ==="));
@@ -234,8 +247,7 @@ bool JXHTMLDocument::writeDocumentEnd(JXHTMLFileWriter* w) {
     for (int i = 1; i <= pageCount; i++) {
         auto found = pageFiles.find(i);
         if (found != pageFiles.end()) {
-            // A page that cannot be read is left out, as a page that failed.
-            w->writeFile(C(found->second.c_str()));
+            complete = w->writeFile(C(found->second.c_str())) && complete;
         }
     }
     end(w); // content
@@ -246,14 +258,14 @@ bool JXHTMLDocument::writeDocumentEnd(JXHTMLFileWriter* w) {
         leaf(w, "script", {{"src", kScriptName}});
     } else {
         start(w, "script");
-        writeResourceLines(w, kScriptName);
+        complete = writeResourceLines(w, kScriptName) && complete;
         end(w);
     }
     end(w); // viewer
     end(w); // body
     end(w); // html
     w->writeEndDocument();
-    return !w->hasError();
+    return complete && !w->hasError();
 }
 
 std::string JXHTMLDocument::thumbnailPath(int position) const {
@@ -440,10 +452,12 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
     const std::string images = workFolder + "/images";
     if (!JXFileManagerCreateDirectoryIfNeed(workFolder.c_str()) ||
         !JXFileManagerCreateDirectoryIfNeed(images.c_str())) {
+        JXFileManagerDeleteItem(workFolder.c_str());
         return false;
     }
 
     int moved = 0;
+    bool imagesOk = true;
     for (const std::string& path : mediaFiles) {
         if (merge == kEmbedAll || path.empty()) {
             continue;
@@ -451,9 +465,12 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
         if (merge == kEmbedSmallImages && IsImageEmbedded(merge, path.c_str())) {
             continue;
         }
-        if (JXFileManagerMoveItem(path.c_str(), (images + "/" + baseName(path)).c_str())) {
-            moved++;
+        // The pages link the image under images/: one that cannot be moved there is lost.
+        if (!JXFileManagerMoveItem(path.c_str(), (images + "/" + baseName(path)).c_str())) {
+            imagesOk = false;
+            continue;
         }
+        moved++;
     }
     bool keepImages = moved > 0;
     if (options.htmlNavigationBar > 0 && merge == kSeparateFiles) {
@@ -467,7 +484,7 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
         JXFileManagerDeleteItem(images.c_str());
     }
 
-    bool ok = true;
+    bool ok = imagesOk;
     auto copyResource = [this](const char* name) {
         return JXFileManagerCopyItem((resourceFolder + "/" + name).c_str(),
                                      (workFolder + "/" + name).c_str());
@@ -484,6 +501,7 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
     }
     JXFileManagerDeleteItem((workFolder + "/tempMedia").c_str());
     if (!ok) {
+        JXFileManagerDeleteItem(workFolder.c_str());
         return false;
     }
 
@@ -498,6 +516,9 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
         JXFileManagerDeleteItem(workFolder.c_str());
     } else {
         ok = rename(workFolder.c_str(), outputPath.c_str()) == 0;
+        if (!ok) {
+            JXFileManagerDeleteItem(workFolder.c_str());
+        }
     }
     if (ok && finalPath != nullptr) {
         *finalPath = target;

@@ -29,19 +29,23 @@ public:
     // "<!DOCTYPE html>" and the open html element, at the start of index.html.
     static void WriteDocumentBegin(JXHTMLFileWriter* writer);
     // Everything after the open html element: head, body, bar, pages, scripts; closes the
-    // file. False when a write failed.
+    // file. False when a write failed, a converted page's file could not be read, or a viewer
+    // file to inline is missing.
     bool writeDocumentEnd(JXHTMLFileWriter* writer);
     void writeNavigationBar(JXHTMLFileWriter* writer);
     // Moves images, thumbnails and viewer files into the work folder, removes the page files
     // and tempMedia, then renames the work folder to the output path, or zips it to the
-    // output path plus ".zip" (or the first free name) and removes it. False when the output
-    // could not be made; finalPath receives the path written.
+    // output path plus ".zip" (or the first free name) and removes it. False when an image
+    // or viewer file the document links could not be put in place or the output could not
+    // be made; the work folder is removed either way. finalPath receives the path written.
     bool packageOutput(const std::string& outputPath, std::string* finalPath);
 
     // Whether a page embeds the image as a data URL rather than linking it.
     static bool IsImageEmbedded(int mergeMode, const char* path);
     // Where a zipped output goes: the output path plus ".zip", or the first free name.
     static std::string ZipPathForOutput(const std::string& outputPath);
+    // The document title: the output name without its folder and extension.
+    static std::string TitleForOutputPath(const std::string& outputPath);
     // The default resource folder beside the executable.
     static std::string DefaultResourceFolder();
 
@@ -57,5 +61,5 @@ public:
 private:
     std::string thumbnailPath(int position) const;
     void writeThumbnailImage(JXHTMLFileWriter* w, int position);
-    void writeResourceLines(JXHTMLFileWriter* w, const char* name);
+    bool writeResourceLines(JXHTMLFileWriter* w, const char* name);
 };

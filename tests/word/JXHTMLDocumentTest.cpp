@@ -227,6 +227,15 @@ TEST_F(JXHTMLDocumentTest, NavigationBarOffAndThumbnailsThatExist) {
     }
 }
 
+TEST(JXHTMLDocumentNames, TitleAndZipName) {
+    EXPECT_EQ(JXHTMLDocument::TitleForOutputPath("/out/report.v2.html"), "report.v2");
+    EXPECT_EQ(JXHTMLDocument::TitleForOutputPath("/out/.hidden"), ".hidden");
+    EXPECT_EQ(JXHTMLDocument::TitleForOutputPath("plain"), "plain");
+    // Long names keep their whole title; only the work folder's name is cut.
+    std::string longName(200, 'n');
+    EXPECT_EQ(JXHTMLDocument::TitleForOutputPath("/tmp/" + longName + ".html"), longName);
+}
+
 TEST_F(JXHTMLDocumentTest, FailuresAreReported) {
     // An output folder in the way is neither replaced nor merged into.
     JXDED2IdirOptions o;
@@ -243,6 +252,28 @@ TEST_F(JXHTMLDocumentTest, FailuresAreReported) {
     bare.resourceFolder = root + "/no-such-folder";
     EXPECT_FALSE(finish(bare, root + "/bare", &written));
     EXPECT_FALSE(exists(root + "/bare"));
+
+    // An image the pages link that cannot be moved into images/.
+    JXHTMLDocument lost = prepare(o, "lost");
+    unlink(lost.mediaFiles[1].c_str());
+    EXPECT_FALSE(finish(lost, root + "/lost", &written));
+    EXPECT_FALSE(exists(root + "/lost"));
+    EXPECT_FALSE(exists(lost.workFolder));
+
+    // A converted page whose file cannot be read back, and a viewer file to inline that is
+    // missing, make the document incomplete.
+    JXHTMLDocument unread = prepare(o, "unread");
+    unlink(unread.pageFiles[3].c_str());
+    EXPECT_FALSE(unread.writeDocumentEnd(writer));
+    writer->release();
+    writer = nullptr;
+    JXDED2IdirOptions inlined;
+    inlined.htmlMergeResources = 1;
+    JXHTMLDocument noStyle = prepare(inlined, "nostyle");
+    noStyle.resourceFolder = root + "/no-such-folder";
+    EXPECT_FALSE(noStyle.writeDocumentEnd(writer));
+    writer->release();
+    writer = nullptr;
 
     // A zip whose name is taken goes to the first free name.
     JXDED2IdirOptions zipped;
