@@ -1,8 +1,10 @@
 #include "word/JXHTMLPageWriter.h"
 
+#include "foundation/JXArray.h"
 #include "foundation/JXHTMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/JXPDFOptions.h"
+#include "word/JXDocxWriteItems.h"
 
 #include <cstdio>
 #include <vector>
@@ -206,4 +208,89 @@ JXRect JXHTMLPageWriter::ColumnFrame(const JXDocx_SectPr& s, JXRect group, long 
     frame.origin.x = x;
     frame.size.width = cols.cols[index].w;
     return frame;
+}
+
+void JXHTMLPageWriter::WriteSection(const JXDED2IdirOptions* options, JXHTMLFileWriter* w,
+                                    JXArray* list, const JXHTMLSectionInfo& section,
+                                    bool isLastSection, const JXHTMLParagraphTests& tests) {
+    if (w == nullptr || list == nullptr || list->count == 0) {
+        return;
+    }
+    auto test = [](const std::function<bool(JXDocxObject*)>& f, JXDocxObject* o) {
+        return f ? f(o) : false;
+    };
+    auto objectAt = [list](long i) {
+        return dynamic_cast<JXDocxObject*>(list->objectAtIndex(static_cast<int>(i)));
+    };
+    JXDocxObject* last = nullptr;
+    for (long i = list->count - 1; i >= 0 && isLastSection; i--) {
+        JXDocxObject* o = objectAt(i);
+        if (o != nullptr && test(tests.isParagraph, o) && !test(tests.hasOwnSectProperty, o)) {
+            last = o;
+            break;
+        }
+    }
+    auto write = [&](JXDocxObject* o, JXRect frame) {
+        o->containerFrame = frame;
+        o->sectProperty = section.sectProperty;
+        o->writeWithWriter_HTML(w, o == last);
+    };
+
+    if (section.columnArrayCount < 2) {
+        for (long i = 0; i < list->count; i++) {
+            JXDocxObject* o = objectAt(i);
+            if (o == nullptr) {
+                continue;
+            }
+            o->containerFrame = section.sectionFrame;
+            o->sectProperty = section.sectProperty;
+            if (test(tests.isParagraph, o) && test(tests.canIgnore, o)) {
+                continue;
+            }
+            write(o, section.sectionFrame);
+        }
+        return;
+    }
+
+    static const JXDocx_SectPr kNoSection{};
+    const JXDocx_SectPr& sectPr =
+        section.sectProperty != nullptr ? *section.sectProperty : kNoSection;
+    const long count = columnCount(sectPr);
+    JXRect current{};
+    long column = 0;
+    bool gridOpen = false;
+    for (long i = 0; i < list->count; i++) {
+        JXDocxObject* o = objectAt(i);
+        if (o == nullptr) {
+            continue;
+        }
+        o->containerFrame = section.sectionFrame;
+        o->sectProperty = section.sectProperty;
+        auto* marker = dynamic_cast<JXDocxSeparator*>(o);
+        if (marker != nullptr && marker->separatorType == JXDocxSeparatorType_ColumnsStart &&
+            !gridOpen) {
+            WriteColumnGridStart(options, w, sectPr, section.sectionFrame,
+                                 section.columnGroupFrame);
+            WriteColumnStart(w, column, count);
+            current = ColumnFrame(sectPr, section.columnGroupFrame, column);
+            gridOpen = true;
+        } else if (test(tests.isParagraph, o)) {
+            if (test(tests.canIgnore, o)) {
+                continue;
+            }
+            if (gridOpen && test(tests.startsNewColumn, o)) {
+                w->writeEndElement(false);
+                column++;
+                WriteColumnStart(w, column, count);
+                current = ColumnFrame(sectPr, section.columnGroupFrame, column);
+            }
+        }
+        write(o, current);
+    }
+    // Closed whether or not the end marker came: an open grid would swallow the page's end
+    // tags.
+    if (gridOpen) {
+        w->writeEndElement(false);
+        w->writeEndElement(false);
+    }
 }

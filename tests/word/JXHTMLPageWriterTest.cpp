@@ -1,9 +1,11 @@
 #include "word/JXHTMLPageWriter.h"
 
+#include "foundation/JXArray.h"
 #include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXString.h"
 #include "scan/JXPDFOptions.h"
 #include "support/WordTestSupport.h"
+#include "word/JXDocxWriteItems.h"
 
 #include <fstream>
 #include <functional>
@@ -60,6 +62,35 @@ JXDocx_SectPr page(float width, float height, JXDocx_PgMar margins) {
 
 JXRect rect(float x, float y, float w, float h) {
     return JXRect{{x, y}, {w, h}};
+}
+
+// A write-list object that writes its name and whether it was the last, and keeps the frame
+// it was given.
+class Item : public JXDocxObject {
+public:
+    Item(const char* name, bool paragraph) : name(name), paragraph(paragraph) {}
+    void writeWithWriter_HTML(JXHTMLFileWriter* w, bool last) override {
+        w->writeCommentFormat("%s%s", name.c_str(), last ? " last" : "");
+        written = containerFrame;
+    }
+    std::string name;
+    bool paragraph;
+    bool ignorable = false;
+    bool newColumn = false;
+    bool ownSectPr = false;
+    JXRect written{{-1, -1}, {-1, -1}};
+};
+
+JXHTMLParagraphTests itemTests() {
+    JXHTMLParagraphTests t;
+    t.isParagraph = [](JXDocxObject* o) {
+        auto* i = dynamic_cast<Item*>(o);
+        return i != nullptr && i->paragraph;
+    };
+    t.canIgnore = [](JXDocxObject* o) { return static_cast<Item*>(o)->ignorable; };
+    t.startsNewColumn = [](JXDocxObject* o) { return static_cast<Item*>(o)->newColumn; };
+    t.hasOwnSectProperty = [](JXDocxObject* o) { return static_cast<Item*>(o)->ownSectPr; };
+    return t;
 }
 
 } // namespace
@@ -196,4 +227,99 @@ TEST_F(JXHTMLPageWriterTest, GridMarkupAndColumnFrames) {
     JXRect second = P::ColumnFrame(s, group, 1);
     EXPECT_FLOAT_EQ(second.origin.x, 38 + 162);
     EXPECT_FLOAT_EQ(second.size.width, 150);
+}
+
+TEST_F(JXHTMLPageWriterTest, SectionInOneColumn) {
+    JXDocx_SectPr sectPr = page(600, 800, {36, 38, 36, 38, 0, 0, 0});
+    JXHTMLSectionInfo info;
+    info.sectProperty = &sectPr;
+    info.sectionFrame = rect(38, 36, 524, 300);
+    info.columnArrayCount = 1;
+    auto* a = new Item("a", true);
+    auto* skipped = new Item("skipped", true);
+    skipped->ignorable = true;
+    auto* b = new Item("b", true);
+    auto* withSectPr = new Item("sect", true);
+    withSectPr->ownSectPr = true;
+    auto* table = new Item("table", false);
+    JXArray* list = arrayOf({a, skipped, b, withSectPr, table});
+    JXDED2IdirOptions exact = layout(0);
+    for (bool lastSection : {false, true}) {
+        SCOPED_TRACE(lastSection);
+        std::string expected = lastSection ? "<!--a--><!--b last--><!--sect--><!--table-->"
+                                           : "<!--a--><!--b--><!--sect--><!--table-->";
+        EXPECT_EQ(htmlOf([&](JXHTMLFileWriter* w) {
+                      P::WriteSection(&exact, w, list, info, lastSection, itemTests());
+                  }),
+                  expected);
+    }
+    EXPECT_FLOAT_EQ(b->written.size.width, 524);
+    EXPECT_EQ(skipped->sectProperty, &sectPr);
+    EXPECT_FLOAT_EQ(skipped->written.size.width, -1) << "an ignored paragraph is not written";
+    for (JXObject* o :
+         {static_cast<JXObject*>(a), static_cast<JXObject*>(skipped), static_cast<JXObject*>(b),
+          static_cast<JXObject*>(withSectPr), static_cast<JXObject*>(table)}) {
+        o->release();
+    }
+    list->release();
+
+    JXArray* empty = arrayOf({});
+    EXPECT_EQ(htmlOf([&](JXHTMLFileWriter* w) {
+                  P::WriteSection(&exact, w, empty, info, true, itemTests());
+                  P::WriteSection(&exact, w, nullptr, info, true, itemTests());
+              }),
+              "");
+    empty->release();
+}
+
+TEST_F(JXHTMLPageWriterTest, SectionInColumns) {
+    JXDocx_SectPr sectPr = page(600, 800, {36, 38, 36, 38, 0, 0, 0});
+    sectPr.cols = {2, false, 12, 150, nullptr};
+    JXHTMLSectionInfo info;
+    info.sectProperty = &sectPr;
+    info.sectionFrame = rect(38, 36, 524, 300);
+    info.columnGroupFrame = rect(38, 60, 312, 276);
+    info.columnArrayCount = 2;
+    JXDED2IdirOptions exact = layout(0);
+
+    auto* start = JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsStart);
+    auto* end = JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsEnd);
+    auto* left = new Item("left", true);
+    auto* right = new Item("right", true);
+    right->newColumn = true;
+    auto* foot = new Item("foot", true);
+    JXArray* list = arrayOf({start, left, right, end, foot});
+    // The foot paragraph after the end marker stays in the last column.
+    EXPECT_EQ(htmlOf([&](JXHTMLFileWriter* w) {
+                  P::WriteSection(&exact, w, list, info, true, itemTests());
+              }),
+              "<div class=\"column\" style=\"width: 100%;box-sizing: border-box;"
+              "grid-template-columns: repeat(2, 15.00rem);gap: 1.20rem;\"><!--Column 1 / 2-->"
+              "<div class=\"col\" style=\"box-sizing: border-box;\"><!--left--></div>"
+              "<!--Column 2 / 2--><div class=\"col\" style=\"box-sizing: border-box;\">"
+              "<!--right--><!--foot last--></div></div>");
+    EXPECT_FLOAT_EQ(left->written.origin.x, 38);
+    EXPECT_FLOAT_EQ(right->written.origin.x, 38 + 162);
+    EXPECT_FLOAT_EQ(foot->written.size.width, 150);
+    EXPECT_FLOAT_EQ(foot->written.origin.y, 60);
+    list->release();
+
+    // Without its end marker the grid is still closed; a new-column paragraph before any
+    // grid opens no column.
+    auto* early = new Item("early", true);
+    early->newColumn = true;
+    JXArray* unclosed = arrayOf({early, start, left});
+    EXPECT_EQ(htmlOf([&](JXHTMLFileWriter* w) {
+                  P::WriteSection(&exact, w, unclosed, info, false, itemTests());
+              }),
+              "<!--early--><div class=\"column\" style=\"width: 100%;box-sizing: border-box;"
+              "grid-template-columns: repeat(2, 15.00rem);gap: 1.20rem;\"><!--Column 1 / 2-->"
+              "<div class=\"col\" style=\"box-sizing: border-box;\"><!--left--></div></div>");
+    EXPECT_FLOAT_EQ(early->written.size.width, 0) << "before the grid the frame is empty";
+    unclosed->release();
+    for (JXObject* o : {static_cast<JXObject*>(start), static_cast<JXObject*>(end),
+                        static_cast<JXObject*>(left), static_cast<JXObject*>(right),
+                        static_cast<JXObject*>(foot), static_cast<JXObject*>(early)}) {
+        o->release();
+    }
 }
