@@ -1,10 +1,6 @@
 #include "word/JXDocxPDFPageParser.h"
 
-#include "scan/JXPDFExporter.h"
 #include "fontmatch/JXPDFFontUtilities.h"
-#include "scan/JXPDFOptions.h"
-#include "scan/PDXDocument.h"
-#include "scan/PDXXObject.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXFileManager.h"
@@ -13,8 +9,13 @@
 #include "gfx/GfxPath.h"
 #include "gfx/GfxState.h"
 #include "image/PDXPathConversions.h"
+#include "image/PDXPictureRendering.h"
 #include "pdf/GString.h"
 #include "pdf/Page.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXXObject.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPage.h"
@@ -413,7 +414,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
         currentPage->removeAllObjectsHiddenBehindInRect(box);
 }
 
-void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* state,
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxState* state,
                                                           PDXXObjectImage* image) {
     if (image == nullptr || state == nullptr || currentPage == nullptr)
         return;
@@ -454,10 +455,38 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState*
     if (!JXRectIntersectsRect(display, pageRect))
         return;
 
+    // A clipped image becomes the picture of what its clip lets through.
+    JXString* file = image->filePath;
+    JXSize pixels{0, 0};
+    if (state->getClipPathCount() > 0 && from != nullptr) {
+        JXArray* clips = clipPathsForState(state);
+        int resolution = options ? options->pictureResolution : kJXDocxPictureResolutionMax;
+        resolution = std::max(kJXDocxPictureResolutionMin,
+                              std::min(kJXDocxPictureResolutionMax, resolution));
+        JXTransform scale = JXTransformMakeScale(resolution / 72.0f, resolution / 72.0f);
+        JXRect clippedRect = display;
+        JXString* clipped = PDXClipImageInContextSize(
+            currentPageCropBox.size, file, scale, currentPageTransform, transformA, display, clips,
+            &clippedRect, &pixels, image->name, from->mediaFolder(),
+            options ? options->pictureQuality : 0.92f);
+        if (clipped == nullptr)
+            return;
+        if (clipped != file && strcmp(clipped->UTF8String(), file->UTF8String()) != 0) {
+            file = clipped;
+            display = clippedRect;
+            width = display.size.width;
+            height = display.size.height;
+            degrees = 0;
+            flipY = false;
+        }
+    }
+
     auto* info = new JXDocxImageInfo();
     info->transform = transformA;
     info->imageID = new JXString(-1L, image->name);
-    info->fileName = image->filePath->lastPathComponent()->retain();
+    info->fileName = file->lastPathComponent()->retain();
+    info->width = (int32_t)pixels.width;
+    info->height = (int32_t)pixels.height;
     info->alpha = (float)state->getFillOpacity();
     info->corners[0] = p00;
     info->corners[1] = p10;
@@ -479,11 +508,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState*
     run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
     run->pictZIndex = currentPage->nextPictZIndex++;
     run->runImageTitle = new JXString(-1L, image->name);
-    run->imagePath = image->filePath->retain();
+    run->imagePath = file->retain();
     run->rProperty = currentRProperty(0);
 
     // An opaque JPEG hides the text beneath it; other formats may be transparent.
-    const char* ext = strrchr(image->filePath->UTF8String(), '.');
+    const char* ext = strrchr(file->UTF8String(), '.');
     std::string suffix = ext ? ext + 1 : "";
     for (auto& c : suffix)
         c = (char)tolower((unsigned char)c);

@@ -3,11 +3,11 @@
 // page, on the worker thread that converts the page.
 #pragma once
 
-#include "ooxml/JXDocxValueTypes.h"
-#include "scan/PDXScanner.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"
+#include "ooxml/JXDocxValueTypes.h"
+#include "scan/PDXScanner.h"
 
 #include <atomic>
 #include <string>
@@ -48,6 +48,9 @@ constexpr float kJXDocxRectangleTolerance = 0.1f;
 // turned by less than kJXDocxCoverRotationMax degrees.
 constexpr float kJXDocxCoverImageOpacityMin = 0.65f;
 constexpr float kJXDocxCoverRotationMax = 10.0f;
+// Clipped pictures are drawn at the options' resolution within these limits (dots per inch).
+constexpr int kJXDocxPictureResolutionMin = 72;
+constexpr int kJXDocxPictureResolutionMax = 600;
 
 class JXDocxPDFPageParser final : public PDXScannerDelegate {
 public:

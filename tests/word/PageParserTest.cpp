@@ -140,6 +140,16 @@ TEST(PageParser, PicturesArePlacedOnThePage) {
         EXPECT_NEAR(got.rotation, c.expected.rotation, 0.01) << c.ctm;
         EXPECT_EQ(got.flipY, c.expected.flipY) << c.ctm;
     }
+    // A clip lets part of the picture through: the picture becomes that part; a clip beside
+    // it lets nothing through.
+    ParsedImages clipped = parseImages("q 50 600 100 50 re W n 200 0 0 100 50 600 cm /Im1 Do Q");
+    ASSERT_EQ(clipped.images.size(), 1u);
+    EXPECT_NEAR(clipped.images[0].x, 50, 1);
+    EXPECT_NEAR(clipped.images[0].y, 142, 1);
+    EXPECT_NEAR(clipped.images[0].width, 100, 1);
+    EXPECT_NEAR(clipped.images[0].height, 50, 1);
+    EXPECT_TRUE(
+        parseImages("q 400 100 50 50 re W n 200 0 0 100 50 600 cm /Im1 Do Q").images.empty());
     // Off the page: no picture. A picture that may be transparent (not a JPEG) hides nothing.
     EXPECT_TRUE(parseImages("q 100 0 0 100 700 100 cm /Im1 Do Q").images.empty());
     ParsedImages over =
