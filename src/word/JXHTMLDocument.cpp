@@ -159,6 +159,24 @@ bool JXHTMLDocument::IsImageEmbedded(int mergeMode, const char* path) {
     return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxEmbeddedImageSize;
 }
 
+void JXHTMLDocument::WriteImageSource(int mergeMode, JXHTMLFileWriter* w, const char* path) {
+    if (w == nullptr || path == nullptr) {
+        return;
+    }
+    // The size is tested first so that no file over the limit is even opened for encoding.
+    if (IsImageEmbedded(mergeMode, path)) {
+        unsigned long length = 0;
+        char* url = JXBase64Converter::ReadFileToBase64EncodedDataURL(path, length, true);
+        if (url != nullptr) {
+            w->writeAttributeWithName(C("src"), url);
+            delete[] url;
+            return;
+        }
+    }
+    std::string src = "./images/" + baseName(path);
+    w->writeAttributeWithName(C("src"), C(src.c_str()));
+}
+
 std::string JXHTMLDocument::TitleForOutputPath(const std::string& outputPath) {
     std::string name = baseName(outputPath);
     size_t dot = name.rfind('.');

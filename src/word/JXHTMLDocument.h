@@ -42,6 +42,9 @@ public:
 
     // Whether a page embeds the image as a data URL rather than linking it.
     static bool IsImageEmbedded(int mergeMode, const char* path);
+    // The src attribute of an image on the open start tag: its data URL when embedded and
+    // readable, else "./images/" and its file name, where the packaging puts it.
+    static void WriteImageSource(int mergeMode, JXHTMLFileWriter* writer, const char* path);
     // Where a zipped output goes: the output path plus ".zip", or the first free name.
     static std::string ZipPathForOutput(const std::string& outputPath);
     // The document title: the output name without its folder and extension.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -29,6 +30,11 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+size_t fileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
 }
 
 bool exists(const std::string& path) {
@@ -105,6 +111,28 @@ protected:
     std::string root;
     JXHTMLFileWriter* writer = nullptr;
 };
+
+// The markup the body writes, tabs and line breaks removed.
+std::string htmlOf(const std::function<void(JXHTMLFileWriter*)>& body) {
+    char name[] = "/tmp/jx-htmlsrc-XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    JXString* path = new JXString(-1, name);
+    auto* w = new JXHTMLFileWriter(path, false);
+    body(w);
+    w->writeEndDocument();
+    w->release();
+    path->release();
+    std::string flat;
+    for (char c : readFile(name)) {
+        if (c != '\n' && c != '\t') {
+            flat += c;
+        }
+    }
+    unlink(name);
+    return flat;
+}
 
 // Local references (src and href that are no data URL, no link out and no fragment).
 std::vector<std::string> localReferences(const std::string& html) {
@@ -225,6 +253,50 @@ TEST_F(JXHTMLDocumentTest, NavigationBarOffAndThumbnailsThatExist) {
             EXPECT_NE(html.find("src=\"data:image/jpeg;base64,/9j/2Q==\""), std::string::npos);
         }
     }
+}
+
+TEST_F(JXHTMLDocumentTest, ImageSourceAtTheDataURLLimit) {
+    const std::string atLimit = root + "/IMG_at.PNG";
+    const std::string overLimit = root + "/IMG_over.PNG";
+    writeFile(atLimit, std::string(JXHTMLDocument::kMaxEmbeddedImageSize, '\0'));
+    writeFile(overLimit, std::string(JXHTMLDocument::kMaxEmbeddedImageSize + 1, '\0'));
+    struct Case {
+        int merge;
+        const std::string* path;
+        bool embedded;
+    } cases[] = {
+        {0, &atLimit, false},   {1, &atLimit, false},  {2, &atLimit, true},
+        {2, &overLimit, false}, {3, &overLimit, true}, {4, &overLimit, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.merge) + " " + *c.path);
+        EXPECT_EQ(JXHTMLDocument::IsImageEmbedded(c.merge, c.path->c_str()), c.embedded);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::string html = htmlOf([&](JXHTMLFileWriter* w) {
+            w->writeStartElement(const_cast<char*>("img"));
+            JXHTMLDocument::WriteImageSource(c.merge, w, c.path->c_str());
+            w->writeEndElement(false);
+        });
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (c.embedded) {
+            EXPECT_EQ(html.rfind("<img src=\"data:image/png;base64,AAAA", 0), 0u);
+            // Base64 of n bytes is 4 * ceil(n / 3) characters.
+            EXPECT_EQ(html.size(),
+                      std::string("<img src=\"data:image/png;base64,\"></img>").size() +
+                          4 * ((fileSize(*c.path) + 2) / 3));
+        } else {
+            EXPECT_EQ(html, "<img src=\"./images/" + c.path->substr(root.size() + 1) + "\"></img>");
+        }
+    }
+    // A missing file is linked where the packaging would have put it.
+    EXPECT_EQ(htmlOf([&](JXHTMLFileWriter* w) {
+                  w->writeStartElement(const_cast<char*>("img"));
+                  JXHTMLDocument::WriteImageSource(3, w, (root + "/IMG_gone.PNG").c_str());
+                  w->writeEndElement(false);
+              }),
+              "<img src=\"./images/IMG_gone.PNG\"></img>");
 }
 
 TEST(JXHTMLDocumentNames, TitleAndZipName) {
