@@ -243,7 +243,9 @@ TEST_F(JXHTMLDocumentTest, NavigationBarOffAndThumbnailsThatExist) {
         const std::string name = "thumbs" + std::to_string(merge);
         JXHTMLDocument doc = prepare(o, name);
         writeFile(doc.workFolder + "/tempMedia/thumbnails/IMG_P00001.JPEG", "\xFF\xD8\xFF\xD9");
+        testing::internal::CaptureStdout();
         ASSERT_TRUE(finish(doc, root + "/" + name, &written));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no message per data URL";
         html = readFile(written + "/index.html");
         EXPECT_EQ(countOf(html, "<img src="), 1);
         if (merge == 0) {
