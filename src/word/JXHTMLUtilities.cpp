@@ -219,7 +219,9 @@ void JXHTMLUtilities::WriteRProperty(const JXDED2IdirOptions* options, JXString*
         }
         return;
     }
-    if (r.highlight != pr.highlight || !IsEqualColor(r.highlightColor, pr.highlightColor)) {
+    // A run without highlight keeps no colour worth painting (black by default): painting it
+    // would hide the text.
+    if (r.highlight && (!pr.highlight || !IsEqualColor(r.highlightColor, pr.highlightColor))) {
         appendColor(out, "background-color", r.highlightColor);
     }
 

@@ -199,6 +199,25 @@ TEST_F(JXHTMLUtilitiesTest, RunPropertiesAgainstTheirParagraph) {
              r.highlightColor = {0, 255, 0, 255};
          },
          [](JXDocx_RPr&) {}, "background-color: #00FF00;"},
+        {"highlight colour differs", 0,
+         [](JXDocx_RPr& r) {
+             r.highlight = true;
+             r.highlightColor = {0, 255, 255, 255};
+         },
+         [](JXDocx_RPr& r) {
+             r.highlight = true;
+             r.highlightColor = {255, 255, 0, 255};
+         },
+         "background-color: #00FFFF;"},
+        {"a run without highlight in a highlighted paragraph is not painted black", 0,
+         [](JXDocx_RPr& r) {
+             r.highlightColor = {0, 0, 0, 255};
+         },
+         [](JXDocx_RPr& r) {
+             r.highlight = true;
+             r.highlightColor = {255, 255, 0, 255};
+         },
+         ""},
         {"text flow: white run on a black paragraph", 1,
          [](JXDocx_RPr& r) {
              r.color = {255, 255, 255, 255};
