@@ -416,7 +416,9 @@ void JXHTMLUtilities::WriteTcProperty(const JXDED2IdirOptions* options, JXString
         if (c.gridSpan > 0) {
             writer->writeAttributeWithName(const_cast<char*>("colspan"), "%d", c.gridSpan);
         }
-        if (c.vMerge != JXDocx_Merge_Type_Nil && c.vMerge != JXDocx_Merge_Type_End) {
+        // rowspan="0" would stretch the cell over every row that follows.
+        if (c.vMerge != JXDocx_Merge_Type_Nil && c.vMerge != JXDocx_Merge_Type_End &&
+            rows.length > 0) {
             writer->writeAttributeWithName(const_cast<char*>("rowspan"), "%lld",
                                            static_cast<long long>(rows.length));
         }

@@ -530,14 +530,20 @@ TEST_F(JXHTMLUtilitiesTest, CellAttributesAndStyle) {
             }),
             c.expected);
     }
-    // A continued or ended merge carries no rowspan.
+    // A continued or ended merge carries no rowspan, nor does an empty row range.
     cell.gridSpan = 0;
-    for (JXDocx_Merge_Type merge : {JXDocx_Merge_Type_Nil, JXDocx_Merge_Type_End}) {
-        cell.vMerge = merge;
+    struct Merge {
+        JXDocx_Merge_Type type;
+        int64_t rows;
+    } merges[] = {
+        {JXDocx_Merge_Type_Nil, 2}, {JXDocx_Merge_Type_End, 2}, {JXDocx_Merge_Type_Restart, 0}};
+    for (const Merge& merge : merges) {
+        cell.vMerge = merge.type;
         EXPECT_EQ(htmlOf([&](JXHTMLFileWriter* w) {
                       w->writeStartElement(const_cast<char*>("td"));
                       JXString* s = new JXString();
-                      H::WriteTcProperty(&exact, s, cell, {0, 1}, {0, 2}, JXDocx_TblPr{}, grid, w);
+                      H::WriteTcProperty(&exact, s, cell, {0, 1}, {0, merge.rows}, JXDocx_TblPr{},
+                                         grid, w);
                       s->release();
                       w->writeEndElement(false);
                   }),
