@@ -536,6 +536,11 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
         ok = rename(workFolder.c_str(), outputPath.c_str()) == 0;
         if (!ok) {
             JXFileManagerDeleteItem(workFolder.c_str());
+        } else {
+            // The work folder was private; the output folder gets the user's usual mode.
+            mode_t mask = umask(0);
+            umask(mask);
+            chmod(outputPath.c_str(), 0777 & ~mask);
         }
     }
     if (ok && finalPath != nullptr) {

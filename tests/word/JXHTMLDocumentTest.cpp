@@ -32,6 +32,12 @@ void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
+mode_t userMask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 size_t fileSize(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
@@ -181,6 +187,10 @@ TEST_F(JXHTMLDocumentTest, OptionMatrix) {
                     ASSERT_EQ(run("unzip -q -d '" + folder + "' '" + written + "'"), 0);
                 } else {
                     EXPECT_EQ(written, output);
+                    struct stat st;
+                    ASSERT_EQ(stat(output.c_str(), &st), 0);
+                    EXPECT_EQ(st.st_mode & 0777, 0777 & ~userMask())
+                        << "not the work folder's mode";
                 }
 
                 const std::string html = readFile(folder + "/index.html");
