@@ -45,7 +45,8 @@ public:
     // The src attribute of an image on the open start tag: its data URL when embedded and
     // readable, else "./images/" and its file name, where the packaging puts it.
     static void WriteImageSource(int mergeMode, JXHTMLFileWriter* writer, const char* path);
-    // Where a zipped output goes: the output path plus ".zip", or the first free name.
+    // Where a zipped output goes: the output path plus ".zip", or the first free name; ""
+    // when every name is taken. Uses the thread's autorelease pool.
     static std::string ZipPathForOutput(const std::string& outputPath);
     // The document title: the output name without its folder and extension.
     static std::string TitleForOutputPath(const std::string& outputPath);
