@@ -237,9 +237,12 @@ TEST_F(JXHTMLDocumentTest, NavigationBarOffAndThumbnailsThatExist) {
     JXDED2IdirOptions off;
     off.htmlNavigationBar = 0;
     JXHTMLDocument plain = prepare(off, "plain");
+    plain.title = "a<b>&c";
     std::string written;
     ASSERT_TRUE(finish(plain, root + "/plain", &written));
     std::string html = readFile(written + "/index.html");
+    EXPECT_NE(html.find("<title>a&lt;b&gt;&amp;c</title>"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
     EXPECT_EQ(html.find("jx-pdf-navbar"), std::string::npos);
     EXPECT_EQ(html.find("jx-pdf-panel"), std::string::npos);
     EXPECT_EQ(html.find("padding-top: 42px;"), std::string::npos);
