@@ -3,23 +3,32 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
+#include "foundation/JXColor.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxPath.h"
+#include "gfx/GfxPattern.h"
+#include "gfx/GfxShading.h"
 #include "gfx/GfxState.h"
 #include "image/PDXPathConversions.h"
 #include "image/PDXPictureRendering.h"
+#include "pdf/Dict.h"
 #include "pdf/GString.h"
+#include "pdf/Object.h"
 #include "pdf/Page.h"
+#include "pdf/Stream.h"
 #include "scan/JXPDFExporter.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 #include "scan/PDXXObject.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 
@@ -28,6 +37,10 @@
 #include <string>
 
 namespace {
+
+constexpr int kTilingPattern = 1;
+constexpr int kShadingPattern = 2;
+constexpr int kAxialShading = 2;
 
 int normalizedDegrees(int degrees) {
     degrees %= 360;
@@ -62,6 +75,41 @@ std::string fontNameWithoutSubsetTag(const char* name) {
             return name + 7;
     }
     return name;
+}
+
+// Axial shadings are the only ones the picture canvas paints; others would leave an empty
+// picture in the document.
+bool shadingPaints(GfxShading* shading) {
+    return shading != nullptr && shading->getType() == kAxialShading;
+}
+
+// What the canvas can paint of a pattern: an axial shading, or a tiling whose cell holds an
+// image (cells drawn with paths or text are not painted).
+bool patternPaints(GfxPattern* pattern) {
+    if (pattern == nullptr)
+        return false;
+    if (pattern->getType() == kShadingPattern)
+        return shadingPaints(static_cast<GfxShadingPattern*>(pattern)->getShading());
+    if (pattern->getType() != kTilingPattern)
+        return false;
+    Dict* resources = static_cast<GfxTilingPattern*>(pattern)->getResDict();
+    if (resources == nullptr)
+        return false;
+    Object xobjects;
+    bool image = false;
+    if (resources->lookup("XObject", &xobjects)->isDict()) {
+        for (int i = 0; i < xobjects.dictGetLength() && !image; i++) {
+            Object xo;
+            if (xobjects.dictGetVal(i, &xo)->isStream() && xo.getStream()->getDict()) {
+                Object subtype;
+                image = xo.getStream()->getDict()->lookup("Subtype", &subtype)->isName("Image");
+                subtype.free();
+            }
+            xo.free();
+        }
+    }
+    xobjects.free();
+    return image;
 }
 
 } // namespace
@@ -383,35 +431,192 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->release();
 }
 
-// Paths are not drawn into the document yet; an opaque filled rectangle still hides what was
-// drawn beneath it, and every path takes its place in the drawing order.
-void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* state, JXPath* path,
-                                                         bool, bool fill, bool) {
-    if (stopped() || state == nullptr || path == nullptr || currentPage == nullptr)
+// Clip paths arrive in default user space, so a clip that replaces a filled rectangle is
+// brought into display space by the page transform alone.
+JXPath* JXDocxPDFPageParser::settleRectangleClip(JXPath* path, JXPath* display, JXArray* clips,
+                                                 JXRect clipRect, bool* clipsRemain) {
+    bool allRectangles = true;
+    for (long i = 0; i < clips->count; i++) {
+        auto* clip = static_cast<JXPath*>(clips->objectAtIndex((int)i));
+        if (!clip->isRectangle(kJXDocxRectangleTolerance)) {
+            allRectangles = false;
+            break;
+        }
+    }
+    if (!allRectangles) {
+        JXRect received = JXRectApplyAffineTransform(path->boundingBox(),
+                                                     JXTransformFromCTM(currentState->getCTM()));
+        for (long i = 0; i < clips->count; i++) {
+            auto* clip = static_cast<JXPath*>(clips->objectAtIndex((int)i));
+            if (clip->isRectangle(kJXDocxRectangleTolerance) || clip->fillMode == 1 ||
+                !IsAlmostEqualRect(clip->boundingBox(), received, kJXDocxClipShapeTolerance))
+                continue;
+            JXPath* shape = clip->copyPathByApplyTransform(currentPageTransform);
+            if (shape == nullptr)
+                return nullptr;
+            shape->transform = display->transform;
+            shape->fillMode = display->fillMode;
+            *clipsRemain = false;
+            return shape;
+        }
+        return nullptr;
+    }
+    JXRect box = display->boundingBox();
+    if (JXRectContainsRect(clipRect, box)) {
+        *clipsRemain = false;
+        return nullptr;
+    }
+    JXRect overlap = JXRectIntersection(box, clipRect);
+    if (overlap.size.width > kJXDocxRectangleTolerance &&
+        overlap.size.height > kJXDocxRectangleTolerance) {
+        auto* rect = new JXPath();
+        rect->transform = display->transform;
+        rect->fillMode = display->fillMode;
+        rect->addRect(overlap);
+        *clipsRemain = false;
+        return rect;
+    }
+    return nullptr;
+}
+
+// Every painted path becomes a path run in display space with its style; an opaque filled
+// rectangle also hides what was drawn beneath it.
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner* from, GfxState* state,
+                                                         JXPath* path, bool stroke, bool fill,
+                                                         bool) {
+    if (stopped() || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    if (path == nullptr || path->elementCount <= 1)
+        return;
     JXTransform transformA =
         JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    float lineWidth =
+        JXPDFLineUtilities::LineWidthApplyTransform((float)state->getLineWidth(), transformA);
+    lineWidth = std::max(lineWidth, kJXDocxMinLineWidth);
     JXPath* display = path->copyPathByApplyTransform(transformA);
     if (display == nullptr)
         return;
-    JXRect box = display->boundingBox();
-    bool rectangle = display->isRectangle(kJXDocxRectangleTolerance);
-    display->release();
-    JXRect pageRect{{0, 0}, currentPageCropBox.size};
-    if (!JXRectIntersectsRect(box, pageRect))
-        return;
-    currentPage->nextPdfScanIndex++;
-    if (!fill || !rectangle || state->getFillOpacity() < kJXDocxCoverOpacityMin)
-        return;
+
+    JXArray* clips = nullptr;
     if (state->getClipPathCount() > 0) {
-        double x0, y0, x1, y1;
-        state->getClipBBox(&x0, &y0, &x1, &y1);
-        JXRect clip{{(float)x0, (float)y0}, {(float)(x1 - x0), (float)(y1 - y0)}};
-        box = JXRectIntersection(box, JXRectApplyAffineTransform(clip, currentPageTransform));
+        clips = clipPathsForState(state);
+        if (clips != nullptr && clips->count > 0) {
+            JXRect clipRect = display->boundingBox();
+            char name[] = "ID";
+            JXPath* visible = PDXClipPathInContextSize(currentPageCropBox.size, display, lineWidth,
+                                                       JXTransformIdentity, currentPageTransform,
+                                                       JXTransformIdentity, clips, &clipRect, name,
+                                                       from ? from->mediaFolder() : nullptr);
+            if (visible == nullptr || visible->elementCount == 0) {
+                display->release();
+                return;
+            }
+            bool clipsRemain = true;
+            if (fill && display->isRectangle(kJXDocxRectangleTolerance)) {
+                JXPath* settled = settleRectangleClip(path, display, clips, clipRect, &clipsRemain);
+                if (settled != nullptr) {
+                    display->release();
+                    display = settled;
+                }
+            }
+            if (!clipsRemain)
+                clips = nullptr;
+        } else {
+            clips = nullptr;
+        }
     }
-    if (box.size.width > kJXDocxCoverSideMin && box.size.height > kJXDocxCoverSideMin)
-        currentPage->removeAllObjectsHiddenBehindInRect(box);
+
+    JXRect box = display->boundingBox();
+    if (JXRectIsNull(box)) {
+        display->release();
+        return;
+    }
+    if (stroke) {
+        if (box.size.width < kJXDocxFlatSide) {
+            box.origin.x -= lineWidth / 2;
+            box.size.width = lineWidth;
+        } else if (box.size.height < kJXDocxFlatSide) {
+            box.origin.y -= lineWidth / 2;
+            box.size.height = lineWidth;
+        }
+    }
+    JXRect pageRect{{0, 0}, currentPageCropBox.size};
+    if (!JXRectIntersectsRect(box, pageRect) || box.size.width < kJXDocxPathSideMin ||
+        box.size.height < kJXDocxPathSideMin) {
+        display->release();
+        return;
+    }
+
+    auto* info = new JXDocxPathInfo();
+    info->displayX = box.origin.x;
+    info->displayY = box.origin.y;
+    info->displayWidth = box.size.width;
+    info->displayHeight = box.size.height;
+    info->filled = fill;
+    info->stroked = stroke;
+    info->strokeweight = lineWidth;
+    info->lineCap = state->getLineCap();
+    info->alpha = state->formAlpha;
+    info->transform = JXTransformIdentity;
+    JXColor* white = new JXColor(1.0f, 1.0f, 1.0f, 1.0f);
+    GfxRGB rgb;
+    if (stroke) {
+        state->getStrokeRGB(&rgb);
+        info->setStrokecolor(JXColorFromGfxRGB(&rgb));
+    } else {
+        info->setStrokecolor(white);
+    }
+    if (fill) {
+        state->getFillRGB(&rgb);
+        info->setFillcolor(JXColorFromGfxRGB(&rgb));
+    } else {
+        info->setFillcolor(white);
+    }
+    white->release();
+    info->setFillAlpha((float)state->getFillOpacity());
+    info->setStrokeAlpha((float)state->getStrokeOpacity());
+    double* dash = nullptr;
+    int dashCount = 0;
+    double phase = 0;
+    state->getLineDash(&dash, &dashCount, &phase);
+    if (dash != nullptr && dashCount > 0) {
+        double* ctm = state->getCTM();
+        double factor = ctm[0] + ctm[2];
+        double lengths[kJXDocxDashEntriesMax];
+        int n = std::min(dashCount, kJXDocxDashEntriesMax);
+        for (int i = 0; i < n; i++)
+            lengths[i] = std::max(0.0, dash[i] * factor);
+        info->setStrokeDash(lengths, n, phase * factor);
+    }
+
+    auto* run = new JXDocxRunPath();
+    run->pdfFormDepth = state->formDepth;
+    run->isInAnnotation = state->inAnnotation != 0;
+    run->pdfAnnotationIndex = state->annotationIndex;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    if (run->isInAnnotation)
+        run->pdfScanIndex = 0;
+    run->pictZIndex = currentPage->nextPictZIndex++;
+    run->setPictInfo(info);
+    info->release();
+    run->rProperty = currentRProperty(0);
+    if (clips != nullptr && clips->count > 0)
+        run->setClipPaths(clips);
+    run->setRunFPPath(display);
+    JXArray* points = JXPDFLineUtilities::JXPointArrayFromJXPath_NoCurve(display);
+    run->setRunLinePointArray(points);
+    if (points != nullptr)
+        points->release();
+    display->release();
+
+    JXRect shown = run->displayRect();
+    if (shown.size.width > kJXDocxCoverSideMin && shown.size.height > kJXDocxCoverSideMin &&
+        run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
+        !info->isTransparent())
+        currentPage->removeAllObjectsHiddenBehindInRect(shown);
+    currentPage->allRunPathArray->addObject(run);
+    run->release();
 }
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxState* state,
@@ -487,7 +692,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     info->fileName = file->lastPathComponent()->retain();
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
-    info->alpha = (float)state->getFillOpacity();
+    info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->isSoftMask = state->inSoftMask != 0;
     info->corners[0] = p00;
     info->corners[1] = p10;
     info->corners[2] = p11;
@@ -524,6 +730,116 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
         currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect());
     currentPage->allRunImageArray->addObject(run);
     run->release();
+}
+
+// A picture that a pattern or shading was rendered into becomes an image run placed by the
+// rectangle the rendering covered.
+void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, const char* name,
+                                             JXRect display, JXSize pixels) {
+    if (file == nullptr || file->byteLength == 0 || display.size.width <= 0 ||
+        display.size.height <= 0)
+        return;
+    JXString* fileName = file->lastPathComponent();
+    auto* info = new JXDocxImageInfo();
+    info->transform = JXTransformIdentity;
+    info->imageID =
+        name != nullptr && name[0] != '\0' ? new JXString(-1L, name) : fileName->retain();
+    info->fileName = fileName->retain();
+    info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->width = (int32_t)pixels.width;
+    info->height = (int32_t)pixels.height;
+    info->displayX = display.origin.x;
+    info->displayY = display.origin.y;
+    info->displayWidth = display.size.width;
+    info->displayHeight = display.size.height;
+    info->rotation = 0;
+    info->hres = std::round(pixels.width * 72 / display.size.width);
+    info->vres = std::round(pixels.height * 72 / display.size.height);
+
+    auto* run = new JXDocxRunImage();
+    run->setImageInfo(info);
+    info->release();
+    run->pdfFormDepth = state->formDepth;
+    run->isInAnnotation = state->inAnnotation != 0;
+    run->pdfAnnotationIndex = state->annotationIndex;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    run->pictZIndex = currentPage->nextPictZIndex++;
+    run->runImageTitle = fileName->retain();
+    run->imagePath = file->retain();
+    run->rProperty = currentRProperty(0);
+    run->isShading = true;
+    currentPage->allRunImageArray->addObject(run);
+    run->release();
+}
+
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanPathPattern(PDXScanner* from, GfxState* state,
+                                                                JXPath* path, bool stroke,
+                                                                bool fill, bool) {
+    if (stopped() || isOnlyText || state == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    if (path == nullptr || state->getPath() == nullptr)
+        return;
+    JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
+    GfxPattern* fillPattern = fill ? state->getFillPattern() : nullptr;
+    GfxPattern* strokePattern = stroke ? state->getStrokePattern() : nullptr;
+    if (!patternPaints(fillPattern) && !patternPaints(strokePattern))
+        return;
+    char name[sizeof(fillPattern->name)] = "";
+    if (fillPattern != nullptr)
+        copyText(name, sizeof(name), fillPattern->name);
+    if (strokePattern != nullptr)
+        copyText(name, sizeof(name), strokePattern->name);
+    JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    float factor = kJXDocxPatternResolution / 72.0f;
+    JXRect display{};
+    JXSize pixels{0, 0};
+    JXString* file = PDXDrawPatternInContextSize(
+        currentPageCropBox.size, state->getPath(), fillPattern, strokePattern, stroke, fill, false,
+        transformA, JXTransformMakeScale(factor, factor), currentPageTransform, clips, &display,
+        &pixels, name, from ? from->mediaFolder() : nullptr);
+    if (file == nullptr)
+        return;
+    addRenderedPicture(state, file, name, display, pixels);
+}
+
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanShadingFill(PDXScanner* from, GfxState* state,
+                                                                GfxShading* shading) {
+    if (stopped() || isOnlyText || state == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    if (!shadingPaints(shading))
+        return;
+    JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
+    JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    // The area is the whole page brought back into user space; a flat CTM has no inverse and
+    // paints nothing.
+    float det = transformA.a * transformA.d - transformA.b * transformA.c;
+    if (!std::isfinite(det) || std::fabs(det) < kJXDocxSingularDeterminant)
+        return;
+    auto* page = new JXPath();
+    page->addRect(JXRect{{0, 0}, currentPageCropBox.size});
+    JXPath* user = page->copyPathByApplyTransform(JXTransformInvert(transformA));
+    page->release();
+    if (user == nullptr)
+        return;
+    GfxPath* area = GfxPathFromJXPath(user, 0);
+    user->release();
+    if (area == nullptr)
+        return;
+    float factor = kJXDocxPatternResolution / 72.0f;
+    JXRect display{};
+    JXSize pixels{0, 0};
+    JXString* file = PDXDrawShadingInContextSize(
+        currentPageCropBox.size, area, shading, transformA, JXTransformMakeScale(factor, factor),
+        currentPageTransform, clips, &display, &pixels, shading->name,
+        from ? from->mediaFolder() : nullptr);
+    delete area;
+    if (file == nullptr)
+        return;
+    addRenderedPicture(state, file, shading->name, display, pixels);
 }
 
 bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage,

@@ -14,7 +14,9 @@
 #include <vector>
 
 class GfxFont;
+class GfxShading;
 class JXArray;
+class JXPath;
 class GfxState;
 class JXDocxDocument;
 class JXDocxPage;
@@ -40,8 +42,16 @@ constexpr float kJXDocxUprightShearMin = 88.0f;
 constexpr float kJXDocxUprightShearMax = 92.0f;
 // An opaque area wider and higher than this hides what was drawn beneath it (points).
 constexpr float kJXDocxCoverSideMin = 20.0f;
-// Fill opacity from which a rectangle counts as opaque.
-constexpr double kJXDocxCoverOpacityMin = 0.9;
+// Display line widths below this are drawn this wide (points).
+constexpr float kJXDocxMinLineWidth = 0.1f;
+// A stroked path's box thinner than this takes the line width as its thickness (points).
+constexpr float kJXDocxFlatSide = 0.0001f;
+// Paths whose box is narrower or lower than this are not kept (points).
+constexpr float kJXDocxPathSideMin = 0.001f;
+// A rounded clip replaces the filled rectangle it clips when their boxes agree this closely.
+constexpr float kJXDocxClipShapeTolerance = 10.0f;
+// Dash arrays are kept to this many entries.
+constexpr int kJXDocxDashEntriesMax = 20;
 // Tolerance of the rectangle test of a covering path (points).
 constexpr float kJXDocxRectangleTolerance = 0.1f;
 // An opaque JPEG picture hides what lies beneath it when drawn at more than this opacity and
@@ -51,6 +61,10 @@ constexpr float kJXDocxCoverRotationMax = 10.0f;
 // Clipped pictures are drawn at the options' resolution within these limits (dots per inch).
 constexpr int kJXDocxPictureResolutionMin = 72;
 constexpr int kJXDocxPictureResolutionMax = 600;
+// Patterns and shadings are rendered at this resolution (dots per inch).
+constexpr float kJXDocxPatternResolution = 300.0f;
+// A transform whose determinant is smaller than this is not inverted.
+constexpr float kJXDocxSingularDeterminant = 1e-12f;
 
 class JXDocxPDFPageParser final : public PDXScannerDelegate {
 public:
@@ -65,6 +79,10 @@ public:
                                         bool stroke, bool fill, bool eoFill) override;
     void PDXScannerDelegate_didScanImage(PDXScanner* scanner, GfxState* state,
                                          PDXXObjectImage* image) override;
+    void PDXScannerDelegate_didScanPathPattern(PDXScanner* scanner, GfxState* state, JXPath* path,
+                                               bool stroke, bool fill, bool eoFill) override;
+    void PDXScannerDelegate_didScanShadingFill(PDXScanner* scanner, GfxState* state,
+                                               GfxShading* shading) override;
 
     // False only for a null page.
     bool convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage, bool isOnlyText);
@@ -95,6 +113,12 @@ public:
     JXDocxDocument* document = nullptr;
 
 private:
+    void addRenderedPicture(GfxState* state, JXString* file, const char* name, JXRect display,
+                            JXSize pixels);
+    // A filled rectangle under clip paths: the shape the clip gives it (a new path the caller
+    // releases) or null when it stays; *clipsRemain turns false when the clips are settled.
+    JXPath* settleRectangleClip(JXPath* path, JXPath* display, JXArray* clips, JXRect clipRect,
+                                bool* clipsRemain);
     bool stopped() const { return stopFlag != nullptr && stopFlag->load(); }
 
     // What the run property takes from the current font, kept while the font stays.

@@ -9,6 +9,7 @@
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 
@@ -108,6 +109,15 @@ void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
         allRunTextArray->removeObjectsInArray(hidden);
     hidden->release();
     hidden = new JXArray();
+    for (long i = 0; i < allRunPathArray->count; i++) {
+        auto* run = static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i));
+        if (JXRectContainsRect(rect, run->displayRect()))
+            hidden->addObject(run);
+    }
+    if (hidden->count > 0)
+        allRunPathArray->removeObjectsInArray(hidden);
+    hidden->release();
+    hidden = new JXArray();
     for (long i = 0; i < allRunImageArray->count; i++) {
         auto* run = static_cast<JXDocxRunImage*>(allRunImageArray->objectAtIndex((int)i));
         if (JXRectContainsRect(rect, run->displayRect()))
@@ -158,8 +168,19 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
     }
 }
 
+// One drawing order across all kinds of runs; each path run also learns the page's number for
+// its shape ids.
 void JXDocxPage::updateAllPDFScanIndex() {
-    JXDocxRun::UpdateRunArrayPDFScanIndex(allRunTextArray);
+    auto* all = new JXArray();
+    for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
+                       allRunPathArray})
+        for (long i = 0; i < a->count; i++)
+            all->addObject(a->objectAtIndex((int)i));
+    JXDocxRun::UpdateRunArrayPDFScanIndex(all);
+    all->release();
+    for (long i = 0; i < allRunPathArray->count; i++)
+        static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i))->shapeIdPage =
+            pageIndex + 1;
 }
 
 void JXDocxPage::filterAllRunTextArray() {

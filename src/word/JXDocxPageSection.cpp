@@ -7,6 +7,7 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
@@ -144,7 +145,8 @@ void JXDocxPageSection::createXMLObjects() {
         o->release();
     };
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart));
-    if (isPageHeadSection && page->allRunImageArray->count > 0)
+    if (isPageHeadSection &&
+        (page->allRunImageArray->count > 0 || page->allRunPathArray->count > 0))
         add(new JXDocxPictureParagraph(this));
     JXDocxLineParagraph* last = nullptr;
     for (int line : lines) {
@@ -264,6 +266,10 @@ void JXDocxPageSection::writePictureParagraph(JXXMLFileWriter* w) {
     w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
     w->writeEndElement();
     w->writeEndElementWithNamespace(ns, C("pPr"));
+    // Shapes carry their own stacking order: behind the text, in drawing order.
+    JXArray* paths = page->allRunPathArray;
+    for (long i = 0; i < paths->count; i++)
+        static_cast<JXDocxRunPath*>(paths->objectAtIndex((int)i))->writeWithXMLWriter(w);
     JXArray* images = page->allRunImageArray;
     for (long i = 0; i < images->count; i++) {
         auto* image = static_cast<JXDocxRunImage*>(images->objectAtIndex((int)i));

@@ -42,8 +42,8 @@ constexpr float kJXDocxSpaceGapOfSpaceWidth = 0.5f;
 constexpr float kJXDocxSpaceGapEmMin = 0.12f;
 constexpr float kJXDocxDefaultSpaceEm = 0.25f;
 
-// The page's pictures, placed on the page absolutely, in one paragraph of the smallest height
-// at the top of the page; nothing in plain text.
+// The page's pictures and shapes, placed on the page absolutely, in one paragraph of the
+// smallest height at the top of the page; nothing in plain text.
 class JXDocxPictureParagraph : public JXDocxObject {
 public:
     explicit JXDocxPictureParagraph(JXDocxPageSection* section) : section(section) {}
