@@ -20,6 +20,8 @@ class JXPath;
 class GfxState;
 class JXDocxDocument;
 class JXDocxPage;
+class JXDocxTextBoxInfo;
+class JXDocxTextPathInfo;
 class JXPDFOptions;
 class Page;
 
@@ -61,6 +63,19 @@ constexpr float kJXDocxCoverRotationMax = 10.0f;
 // Clipped pictures are drawn at the options' resolution within these limits (dots per inch).
 constexpr int kJXDocxPictureResolutionMin = 72;
 constexpr int kJXDocxPictureResolutionMax = 600;
+// Turned text opens a text box, other angles a text path: limits of the rotation classes.
+// A new line of a text box further than this from the last one leaves the box (points).
+constexpr float kJXDocxTextBoxLineDistanceMax = 96.0f;
+// On one line of a text box: a glyph further back than this share of the line height, or
+// further on than this many space widths, leaves the box; gaps become at most so many spaces.
+constexpr float kJXDocxTextBoxBackShare = 0.6f;
+constexpr float kJXDocxTextBoxGapSpaces = 4.5f;
+constexpr int kJXDocxTextBoxSpacesMax = 255;
+// A closed text box is this much wider than its widest line (points).
+constexpr float kJXDocxTextBoxExtraWidth = 10.0f;
+// Glyphs continue a text path while they turn by at most this many degrees and stay on the
+// line from its first glyph.
+constexpr float kJXDocxTextPathAngleTolerance = 5.0f;
 // Patterns and shadings are rendered at this resolution (dots per inch).
 constexpr float kJXDocxPatternResolution = 300.0f;
 // A transform whose determinant is smaller than this is not inverted.
@@ -111,8 +126,37 @@ public:
     JXTransform nextTextTransform{1, 0, 0, 1, 0, 0};
     JXPDFCTMInfo nextCTMInfo{};
     JXDocxDocument* document = nullptr;
+    // The prediction main text made last, restored when a text box or path gives a glyph back.
+    float mainTextFontSize = 1;
+    JXTransform mainTextNextTransform{1, 0, 0, 1, 0, 0};
+    JXPDFCTMInfo mainTextNextCTMInfo{};
+
+    // Turned text: at most one text box or one text path is open while the page is scanned.
+    void newDocxTextBox(JXString* text, JXSize advance);
+    void usingDocxTextBox(JXString* text, JXSize advance);
+    void appendDocxTextBox(JXString* text, JXSize advance);
+    void endTextBoxWritingIfNeed();
+    void newDocxTextPath(JXString* text, JXSize advance);
+    void usingDocxTextPath(JXString* text, JXSize advance);
+    void appendDocxTextPath(JXString* text, JXSize advance);
+    void endTextPathWritingIfNeed();
+    bool isTextBoxWriting = false;
+    bool isTextPathWriting = false;
 
 private:
+    // The current glyph's box, mirrored when its determinant says so; and the rotation of its
+    // line: upright glyphs that the pen moves down or up the page take the pen's direction.
+    JXPDFCTMInfo currentGlyphBox();
+    float lineRotation(const JXPDFCTMInfo& box, JXSize advance);
+    void handGlyphBackToMainText(JXString* text, JXSize advance);
+    void restoreMainTextPrediction();
+    void predictNextGlyph(JXSize advance);
+    void discardOpenText();
+    JXDocxTextBoxInfo* cachedTextBoxInfo = nullptr;
+    JXArray* cachedTextBoxParagraphs = nullptr;
+    JXString* cachedTextPathText = nullptr;
+    JXDocxTextPathInfo* cachedTextPathInfo = nullptr;
+
     void addRenderedPicture(GfxState* state, JXString* file, const char* name, JXRect display,
                             JXSize pixels);
     // A filled rectangle under clip paths: the shape the clip gives it (a new path the caller

@@ -300,3 +300,82 @@ TEST(PageParser, PatternsAndShadingsBecomePictures) {
     // A shading under a flat CTM has no area to paint, and is no fault.
     EXPECT_TRUE(parseImages("q 0 0 0 0 0 0 cm /Ax sh Q").images.empty());
 }
+
+namespace {
+
+// Enough upright text that the page is not turned for the turned text beside it.
+const std::string kMainText = "BT /F1 12 Tf 72 740 Td (Main text of the page, long enough to "
+                              "stay upright) Tj ET ";
+
+} // namespace
+
+TEST(PageParser, TurnedTextBecomesTextBoxes) {
+    struct Case {
+        const char* content;
+        std::vector<std::vector<std::string>> boxes; // each box's paragraphs
+    } cases[] = {
+        // Going down the page: a quarter turn.
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Side) Tj ET", {{"Side"}}},
+        {"BT /F1 12 Tf -1 0 0 -1 300 500 Tm (Upside) Tj ET", {{"Upside"}}},
+        // A gap of 2.5 space widths becomes two spaces; from 4.5 on the box ends. The space
+        // measure here is 0.222 em (2.664 points).
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm [(Ab) -555 (Cd)] TJ ET", {{"Ab  Cd"}}},
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm [(Ab) -1100 (Cd)] TJ ET", {{"Ab"}, {"Cd"}}},
+        {"BT /F1 12 Tf 0 1 -1 0 300 300 Tm [(Ab) -555 (Cd)] TJ ET", {{"Ab  Cd"}}},
+        // Another font size starts another run of the same line.
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Ab) Tj /F1 14 Tf (Cd) Tj ET", {{"Ab|Cd"}}},
+        // A lone space or control character opens no box.
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm ( ) Tj ET", {}},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(kMainText + c.content);
+        ASSERT_EQ(p.textBoxes.size(), c.boxes.size()) << c.content;
+        for (size_t i = 0; i < c.boxes.size(); i++)
+            EXPECT_EQ(p.textBoxes[i].paragraphs, c.boxes[i]) << c.content;
+        EXPECT_TRUE(p.textPaths.empty()) << c.content;
+        EXPECT_EQ(p.lines.size(), 1u) << c.content;
+    }
+    // The box of a quarter turn is as wide as its line height and as long as its line plus 10,
+    // and it is written as a box of paragraphs and as plain lines.
+    ParsedImages side = parseImages(kMainText + "BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Side) Tj ET");
+    ASSERT_EQ(side.textBoxes.size(), 1u);
+    const PlacedTurnedText& box = side.textBoxes[0];
+    EXPECT_EQ(box.rotation, 90);
+    EXPECT_NEAR(box.height, 12 * (0.667 + 0.556 + 0.222 + 0.556) + 10, 0.5);
+    EXPECT_NEAR(box.width, 12, 0.5);
+    EXPECT_NE(side.xml.find("<w:txbxContent>"), std::string::npos) << side.xml;
+    EXPECT_NE(side.xml.find(">Side</w:t>"), std::string::npos) << side.xml;
+    EXPECT_EQ(side.txt.find("Side\n"), 0u) << side.txt;
+}
+
+TEST(PageParser, TextAtOtherAnglesBecomesTextPaths) {
+    // 45 degrees up the page is 315 on the page seen from above.
+    ParsedImages slant = parseImages(
+        kMainText + "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 300 300 Tm (Slant) Tj ET");
+    ASSERT_EQ(slant.textPaths.size(), 1u);
+    EXPECT_EQ(slant.textPaths[0].paragraphs, std::vector<std::string>{"Slant"});
+    EXPECT_NEAR(slant.textPaths[0].rotation, 315, 0.5);
+    EXPECT_FALSE(slant.textPaths[0].flipY);
+    EXPECT_NE(slant.xml.find("string=\"Slant\""), std::string::npos) << slant.xml;
+    EXPECT_EQ(slant.txt.find("Slant\n"), 0u) << slant.txt;
+
+    ParsedImages mirrored =
+        parseImages(kMainText + "BT /F1 12 Tf -1 0 0 1 300 500 Tm (Mirror) Tj ET");
+    ASSERT_EQ(mirrored.textPaths.size(), 1u);
+    EXPECT_TRUE(mirrored.textPaths[0].flipY);
+
+    // A glyph that turns further, or a path drawn in between, ends the text path.
+    ParsedImages turning =
+        parseImages(kMainText + "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 300 300 Tm "
+                                "(Sl) Tj 0.5 0.866 -0.866 0.5 330 330 Tm (ant) Tj ET");
+    ASSERT_EQ(turning.textPaths.size(), 2u);
+    EXPECT_EQ(turning.textPaths[1].paragraphs, std::vector<std::string>{"ant"});
+    ParsedImages interrupted =
+        parseImages(kMainText + "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 300 300 Tm (Sl) Tj ET "
+                                "0 0 m 100 100 l S "
+                                "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 312 312 Tm (ant) Tj ET");
+    ASSERT_EQ(interrupted.textPaths.size(), 2u);
+    ASSERT_EQ(interrupted.paths.size(), 1u);
+    EXPECT_LT(interrupted.textPaths[0].scanIndex, interrupted.paths[0].scanIndex);
+    EXPECT_LT(interrupted.paths[0].scanIndex, interrupted.textPaths[1].scanIndex);
+}

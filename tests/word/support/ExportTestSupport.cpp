@@ -16,6 +16,10 @@
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextPath.h"
+#include "word/JXDocxTextBoxParagraph.h"
 
 #include <algorithm>
 #include <atomic>
@@ -190,12 +194,49 @@ ParsedImages parseImages(const std::string& content) {
                                         run->runLineType, info->filled, info->stroked,
                                         info->strokeweight,
                                         run->clipPathArray() ? (int)run->clipPathArray()->count : 0,
-                                        run->getRunJXPath()->elementCount});
+                                        run->getRunJXPath()->elementCount, run->pdfScanIndex});
+            }
+            for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
+                auto* box =
+                    static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->objectAtIndex((int)i));
+                JXDocxTextBoxInfo* info = box->textBoxInfo;
+                PlacedTurnedText placed{info->displayX,
+                                        info->displayY,
+                                        info->displayWidth,
+                                        info->displayHeight,
+                                        info->rotation,
+                                        false,
+                                        {},
+                                        box->pdfScanIndex};
+                for (long k = 0; k < box->paragraphs->count; k++) {
+                    auto* p = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
+                    std::string text;
+                    for (long r = 0; r < p->runs->count; r++)
+                        text += std::string(r > 0 ? "|" : "") +
+                                static_cast<JXDocxRunText*>(p->runs->slots[r])->text->UTF8String();
+                    placed.paragraphs.push_back(text);
+                }
+                result.textBoxes.push_back(placed);
+            }
+            for (long i = 0; i < page->allRunTextPathArray->count; i++) {
+                auto* path = static_cast<JXDocxRunTextPath*>(
+                    page->allRunTextPathArray->objectAtIndex((int)i));
+                JXDocxTextPathInfo* info = path->textPathInfo;
+                result.textPaths.push_back({info->displayX,
+                                            info->displayY,
+                                            info->displayWidth,
+                                            info->displayHeight,
+                                            info->rotation,
+                                            info->flipY,
+                                            {path->text->UTF8String()},
+                                            path->pdfScanIndex});
             }
             for (int i = 0; i < (int)page->textLines.size(); i++)
                 result.lines.push_back(JXDocxLineText(page, i));
             result.xml = wordtest::xmlOf(
                 [&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
+            result.txt = wordtest::txtOf(
+                [&](JXTextFileWriter* w) { page->writePageWithWriter_TXT(w, false); });
         }
     }
     JXAutoReleasePoolManager::SharedInstance()->endPool();
