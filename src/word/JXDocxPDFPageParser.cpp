@@ -569,8 +569,9 @@ void JXDocxPDFPageParser::appendDocxTextBox(JXString* text, JXSize advance) {
         cachedTextBoxParagraphs->objectAtIndex((int)cachedTextBoxParagraphs->count - 1));
     JXDocxRunText* run = paragraph->lastRunText();
     if (run != nullptr && IsEqualRPr(rPr, run->rProperty)) {
-        JXString* joined = run->text->stringByAppendingString(text);
-        run->setRunText(joined);
+        // In place: a line of many glyphs would otherwise leave a copy per glyph behind.
+        run->text->appendString(text);
+        run->setRunText(run->text);
     } else {
         run = new JXDocxRunText();
         run->isInAnnotation = currentState->inAnnotation != 0;

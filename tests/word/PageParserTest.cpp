@@ -379,3 +379,24 @@ TEST(PageParser, TextAtOtherAnglesBecomesTextPaths) {
     EXPECT_LT(interrupted.textPaths[0].scanIndex, interrupted.paths[0].scanIndex);
     EXPECT_LT(interrupted.paths[0].scanIndex, interrupted.textPaths[1].scanIndex);
 }
+
+// A shading painted in the middle of a turned line leaves its text box open; a picture ends it.
+TEST(PageParser, ShadingsKeepTextBoxesOpenPicturesCloseThem) {
+    const std::string first = "BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Ab) Tj ET ";
+    // Where the line goes on: "Ab" is 14.676 points long.
+    const std::string second = "BT /F1 12 Tf 0 -1 1 0 300 485.324 Tm (Cd) Tj ET";
+    struct Case {
+        const char* between;
+        std::vector<std::vector<std::string>> boxes;
+    } cases[] = {
+        {"", {{"AbCd"}}},
+        {"q 0 0 10 10 re W n /Ax sh Q ", {{"AbCd"}}},
+        {"q 8 0 0 8 0 0 cm /Im1 Do Q ", {{"Ab"}, {"Cd"}}},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(kMainText + first + c.between + second);
+        ASSERT_EQ(p.textBoxes.size(), c.boxes.size()) << c.between;
+        for (size_t i = 0; i < c.boxes.size(); i++)
+            EXPECT_EQ(p.textBoxes[i].paragraphs, c.boxes[i]) << c.between;
+    }
+}
