@@ -222,12 +222,9 @@ JXPath* PDXClipPathInContextSize(JXSize contextSize, JXPath* path, float lineWid
     if (outClipRect) {
         *outClipRect = out;
     }
-    JXPath* mapped = path->copyPathByApplyTransform(page);
-    if (!mapped) {
-        return nullptr;
-    }
-    JXRect p = mapped->boundingBox();
-    mapped->release();
+    // The path is already in display space, like the clip rectangle it is compared with:
+    // mapping it by the page transform again would miss a path the clip shows in part.
+    JXRect p = path->boundingBox();
     p.size.width = std::max(p.size.width, lineWidth);
     p.size.height = std::max(p.size.height, lineWidth);
     return JXRectContainsRect(out, p) || JXRectIntersectsRect(out, p) ? path : nullptr;

@@ -3,24 +3,36 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
+#include "foundation/JXColor.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxPath.h"
+#include "gfx/GfxPattern.h"
+#include "gfx/GfxShading.h"
 #include "gfx/GfxState.h"
 #include "image/PDXPathConversions.h"
 #include "image/PDXPictureRendering.h"
+#include "pdf/Dict.h"
 #include "pdf/GString.h"
+#include "pdf/Object.h"
 #include "pdf/Page.h"
+#include "pdf/Stream.h"
 #include "scan/JXPDFExporter.h"
+#include "scan/JXPDFLineUtilities.h"
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 #include "scan/PDXXObject.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextPath.h"
+#include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 
 #include <cmath>
@@ -28,6 +40,10 @@
 #include <string>
 
 namespace {
+
+constexpr int kTilingPattern = 1;
+constexpr int kShadingPattern = 2;
+constexpr int kAxialShading = 2;
 
 int normalizedDegrees(int degrees) {
     degrees %= 360;
@@ -43,9 +59,30 @@ bool isUprightRotation(float r) {
            inOpenRange(r, 360 - kJXDocxUprightTolerance, 360 + kJXDocxUprightTolerance);
 }
 
+// The rotation class of a glyph: 0, 90, 180 or 270 when within the tolerance of a quarter
+// turn, else the rotation itself (bounds exclusive).
+float rotationClass(float r) {
+    if (isUprightRotation(r))
+        return 0;
+    for (int turn : {90, 180, 270})
+        if (inOpenRange(r, turn - kJXDocxUprightTolerance, turn + kJXDocxUprightTolerance))
+            return (float)turn;
+    return r;
+}
+
+// The smaller difference of two angles in degrees.
+float angleDifference(float a, float b) {
+    float d = std::fabs(std::fmod(a - b, 360.0f));
+    return d > 180 ? 360 - d : d;
+}
+
 // A colour component (16.16 fixed point) as a byte, rounded.
 int colorByte(GfxColorComp c) {
     return ((c * 255 + 0x8000) >> 16) & 0xFF;
+}
+
+JXColor* colorFromRGB(const GfxRGB& rgb) {
+    return new JXColor(colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), 255);
 }
 
 void copyText(char* to, size_t size, const char* from) {
@@ -64,6 +101,41 @@ std::string fontNameWithoutSubsetTag(const char* name) {
     return name;
 }
 
+// Axial shadings are the only ones the picture canvas paints; others would leave an empty
+// picture in the document.
+bool shadingPaints(GfxShading* shading) {
+    return shading != nullptr && shading->getType() == kAxialShading;
+}
+
+// What the canvas can paint of a pattern: an axial shading, or a tiling whose cell holds an
+// image (cells drawn with paths or text are not painted).
+bool patternPaints(GfxPattern* pattern) {
+    if (pattern == nullptr)
+        return false;
+    if (pattern->getType() == kShadingPattern)
+        return shadingPaints(static_cast<GfxShadingPattern*>(pattern)->getShading());
+    if (pattern->getType() != kTilingPattern)
+        return false;
+    Dict* resources = static_cast<GfxTilingPattern*>(pattern)->getResDict();
+    if (resources == nullptr)
+        return false;
+    Object xobjects;
+    bool image = false;
+    if (resources->lookup("XObject", &xobjects)->isDict()) {
+        for (int i = 0; i < xobjects.dictGetLength() && !image; i++) {
+            Object xo;
+            if (xobjects.dictGetVal(i, &xo)->isStream() && xo.getStream()->getDict()) {
+                Object subtype;
+                image = xo.getStream()->getDict()->lookup("Subtype", &subtype)->isName("Image");
+                subtype.free();
+            }
+            xo.free();
+        }
+    }
+    xobjects.free();
+    return image;
+}
+
 } // namespace
 
 JXDocxPDFPageParser::JXDocxPDFPageParser(JXDocxDocument* doc, std::atomic<bool>* stop)
@@ -72,6 +144,7 @@ JXDocxPDFPageParser::JXDocxPDFPageParser(JXDocxDocument* doc, std::atomic<bool>*
 }
 
 JXDocxPDFPageParser::~JXDocxPDFPageParser() {
+    discardOpenText();
     currentState = nullptr;
     document = nullptr;
     if (currentPage)
@@ -283,7 +356,12 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* 
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
     // a mirrored one a positive determinant.
     box.isFlip = t.a * t.d - t.b * t.c > 0;
-    usingDocxMainText(text, advance, box);
+    if (isTextBoxWriting)
+        usingDocxTextBox(text, advance);
+    else if (isTextPathWriting)
+        usingDocxTextPath(text, advance);
+    else
+        usingDocxMainText(text, advance, box);
 }
 
 void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
@@ -294,25 +372,26 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float emH = box.fontSize.height;
     bool upright = !box.isFlip && isUprightRotation(box.rotation);
     JXPDFCTMInfo direction = box;
-    if (upright && std::fabs(advance.height) > std::fabs(advance.width)) {
-        // Vertical writing: upright glyphs whose line runs down the page read as turned text,
-        // in the direction the pen moves.
-        JXTransform end = nextDisplayTextTransform(advance);
-        JXTransform start = currentDisplayTextTransform();
-        float degrees = std::atan2(end.ty - start.ty, end.tx - start.tx) * 180.0f / 3.1415927f;
-        direction.rotation = degrees < 0 ? degrees + 360 : degrees;
+    if (upright) {
+        direction.rotation = lineRotation(box, advance);
         upright = isUprightRotation(direction.rotation);
     }
     if (upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 || box.yTop < -emH / 2 ||
                     box.yBottom > h + emH / 2))
         return;
     if (!upright) {
-        // Turned text is kept when its origin lies on the page.
+        // Turned text is kept when its origin lies on the page: mirrored text and text at odd
+        // angles become text paths, text turned by quarter turns text boxes.
         if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
             return;
+        int turn = rotationClass(direction.rotation);
+        if (!box.isFlip && (turn == 90 || turn == 180 || turn == 270))
+            newDocxTextBox(text, advance);
+        else
+            newDocxTextPath(text, advance);
+        return;
     }
-    if (upright)
-        noCharacterFound = false;
+    noCharacterFound = false;
 
     GfxFont* font = currentState->getFont();
     float fontSize = (float)currentState->getFontSize();
@@ -335,6 +414,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     nextCTMInfo = JXPDFTransformGetFontCTMInfo(nextTextTransform, fontSize,
                                                font ? (float)font->getAscent() : 0,
                                                font ? (float)font->getDescent() : 0);
+    mainTextNextTransform = nextTextTransform;
+    mainTextFontSize = nextFontSize;
+    mainTextNextCTMInfo = nextCTMInfo;
 
     // The glyph's own extent: character and word spacing move the pen on but are no part of
     // the glyph, and counting them would close the gaps between words and table cells.
@@ -383,35 +465,520 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->release();
 }
 
-// Paths are not drawn into the document yet; an opaque filled rectangle still hides what was
-// drawn beneath it, and every path takes its place in the drawing order.
-void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* state, JXPath* path,
-                                                         bool, bool fill, bool) {
-    if (stopped() || state == nullptr || path == nullptr || currentPage == nullptr)
+JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {
+    GfxFont* font = currentState->getFont();
+    JXTransform t = currentDisplayTextTransform();
+    JXPDFCTMInfo box = JXPDFTransformGetFontCTMInfo(t, (float)currentState->getFontSize(),
+                                                    font ? (float)font->getAscent() : 0,
+                                                    font ? (float)font->getDescent() : 0);
+    box.isFlip = t.a * t.d - t.b * t.c > 0;
+    return box;
+}
+
+float JXDocxPDFPageParser::lineRotation(const JXPDFCTMInfo& box, JXSize advance) {
+    if (box.isFlip || !isUprightRotation(box.rotation) ||
+        std::fabs(advance.height) <= std::fabs(advance.width))
+        return box.rotation;
+    // Vertical writing: upright glyphs whose line runs down the page read as turned text, in
+    // the direction the pen moves.
+    JXTransform end = nextDisplayTextTransform(advance);
+    JXTransform start = currentDisplayTextTransform();
+    float degrees = std::atan2(end.ty - start.ty, end.tx - start.tx) * 180.0f / 3.1415927f;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+void JXDocxPDFPageParser::restoreMainTextPrediction() {
+    nextTextTransform = mainTextNextTransform;
+    nextFontSize = mainTextFontSize;
+    nextCTMInfo = mainTextNextCTMInfo;
+}
+
+void JXDocxPDFPageParser::predictNextGlyph(JXSize advance) {
+    GfxFont* font = currentState->getFont();
+    nextTextTransform = nextDisplayTextTransform(advance);
+    nextFontSize = (float)currentState->getFontSize();
+    nextCTMInfo = JXPDFTransformGetFontCTMInfo(nextTextTransform, nextFontSize,
+                                               font ? (float)font->getAscent() : 0,
+                                               font ? (float)font->getDescent() : 0);
+    const JXTransform& t = nextTextTransform;
+    nextCTMInfo.isFlip = t.a * t.d - t.b * t.c > 0;
+}
+
+void JXDocxPDFPageParser::handGlyphBackToMainText(JXString* text, JXSize advance) {
+    endTextBoxWritingIfNeed();
+    endTextPathWritingIfNeed();
+    restoreMainTextPrediction();
+    usingDocxMainText(text, advance, currentGlyphBox());
+}
+
+void JXDocxPDFPageParser::discardOpenText() {
+    isTextBoxWriting = false;
+    isTextPathWriting = false;
+    auto drop = [](auto*& object) {
+        if (object != nullptr)
+            object->release();
+        object = nullptr;
+    };
+    drop(cachedTextBoxInfo);
+    drop(cachedTextBoxParagraphs);
+    drop(cachedTextPathText);
+    drop(cachedTextPathInfo);
+}
+
+void JXDocxPDFPageParser::newDocxTextBox(JXString* text, JXSize advance) {
+    if (text->byteLength == 1 &&
+        ((unsigned char)text->UTF8String()[0] <= 0x1F || text->UTF8String()[0] == ' '))
+        return;
+    JXPDFCTMInfo box = currentGlyphBox();
+    float turn = rotationClass(lineRotation(box, advance));
+    discardOpenText();
+    auto* info = new JXDocxTextBoxInfo();
+    JXSize page = currentPage->pageSize();
+    info->displayX = box.topLeft.x;
+    info->displayY = box.topLeft.y;
+    info->displayWidth = std::fabs(page.width - info->displayX);
+    info->displayHeight = std::fabs(page.height - info->displayY);
+    info->filled = false;
+    info->stroked = false;
+    info->strokeWeight = 1;
+    GfxRGB rgb;
+    currentState->getFillRGB(&rgb);
+    JXColor* fillColor = colorFromRGB(rgb);
+    info->setFillColor(fillColor);
+    fillColor->release();
+    currentState->getStrokeRGB(&rgb);
+    JXColor* strokeColor = colorFromRGB(rgb);
+    info->setStrokeColor(strokeColor);
+    strokeColor->release();
+    info->rotation = turn;
+    cachedTextBoxInfo = info;
+    cachedTextBoxParagraphs = new JXArray();
+    auto* paragraph = new JXDocxTextBoxParagraph(box.fontSize.height, 0);
+    cachedTextBoxParagraphs->addObject(paragraph);
+    paragraph->release();
+    isTextBoxWriting = true;
+    appendDocxTextBox(text, advance);
+}
+
+void JXDocxPDFPageParser::appendDocxTextBox(JXString* text, JXSize advance) {
+    if (!isTextBoxWriting || cachedTextBoxParagraphs->count == 0)
+        return;
+    JXPDFCTMInfo box = currentGlyphBox();
+    JXDocx_RPr rPr = currentRProperty(cachedTextBoxInfo->rotation);
+    auto* paragraph = static_cast<JXDocxTextBoxParagraph*>(
+        cachedTextBoxParagraphs->objectAtIndex((int)cachedTextBoxParagraphs->count - 1));
+    JXDocxRunText* run = paragraph->lastRunText();
+    if (run != nullptr && IsEqualRPr(rPr, run->rProperty)) {
+        // In place: a line of many glyphs would otherwise leave a copy per glyph behind.
+        run->text->appendString(text);
+        run->setRunText(run->text);
+    } else {
+        run = new JXDocxRunText();
+        run->isInAnnotation = currentState->inAnnotation != 0;
+        run->pdfFormDepth = currentState->formDepth;
+        run->pdfAnnotationIndex = currentState->annotationIndex;
+        run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+        run->textScanIndex = run->pdfScanIndex;
+        run->rProperty = rPr;
+        run->setRunText(text);
+        paragraph->addRunText(run);
+        run->release();
+        paragraph->setLineHeight(std::max(paragraph->lineHeight(), box.fontSize.height));
+    }
+    predictNextGlyph(advance);
+    float grown = 0;
+    JXDocxTextBoxInfo* info = cachedTextBoxInfo;
+    switch ((int)info->rotation) {
+    case 90:
+        info->displayX = std::max(info->displayX, nextCTMInfo.xRight);
+        grown = std::fabs(nextCTMInfo.topLeft.y - box.yTop);
+        break;
+    case 180:
+        grown = std::fabs(nextCTMInfo.topLeft.x - box.topLeft.x);
+        info->displayY = std::min(info->displayY, nextCTMInfo.yBottom);
+        break;
+    case 270:
+        info->displayX = std::min(info->displayX, nextCTMInfo.topLeft.x);
+        grown = std::fabs(nextCTMInfo.topLeft.y - box.yTop);
+        break;
+    default:
+        grown = std::fabs(nextCTMInfo.topLeft.x - box.topLeft.x);
+        break;
+    }
+    run->textWidth += grown;
+}
+
+void JXDocxPDFPageParser::usingDocxTextBox(JXString* text, JXSize advance) {
+    JXPDFCTMInfo box = currentGlyphBox();
+    float turn = box.isFlip ? box.rotation : rotationClass(lineRotation(box, advance));
+    if (box.isFlip || turn != cachedTextBoxInfo->rotation) {
+        endTextBoxWritingIfNeed();
+        if (!box.isFlip && (turn == 90 || turn == 270))
+            newDocxTextBox(text, advance);
+        else
+            handGlyphBackToMainText(text, advance);
+        return;
+    }
+    GfxFont* font = currentState->getFont();
+    float fontSize = (float)currentState->getFontSize();
+    float hScale = (float)currentState->getHorizScaling();
+    JXSize space{0, 0};
+    float spaceAlong = 0;
+    if (font && fontSize != 0 && hScale != 0) {
+        double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
+        float width = (float)(widthOfSpace * fontSize * hScale);
+        space = convertToDisplaySpaceWidth(width);
+        JXTransform t1 = currentDisplayTextTransform();
+        JXTransform t2 = nextDisplayTextTransform(JXSize{width, 0});
+        spaceAlong = std::hypot(t2.tx - t1.tx, t2.ty - t1.ty);
+    }
+    const JXPDFCTMInfo& predicted = nextCTMInfo;
+    float along, across, e, lineHeight;
+    if (turn == 90 || turn == 270) {
+        float sign = turn == 90 ? 1.0f : -1.0f;
+        along = sign * (box.yBottom - predicted.yBottom);
+        across = sign * (box.xLeft - predicted.xLeft);
+        // The glyph frame of text turned a quarter has no height, so the space is measured
+        // along the line.
+        e = spaceAlong;
+        lineHeight = std::round(std::fabs(predicted.topLeft.x - box.bottomLeft.x));
+    } else {
+        along = box.bottomLeft.x - predicted.bottomLeft.x;
+        across = box.yBase - predicted.yBase;
+        e = space.width;
+        lineHeight = std::round(std::fabs(predicted.yTop - box.yBottom));
+    }
+    e = std::max(e, 1.0f);
+    if (across > 1) {
+        if (cachedTextBoxInfo->displayX > box.topLeft.x ||
+            across >= kJXDocxTextBoxLineDistanceMax) {
+            handGlyphBackToMainText(text, advance);
+            return;
+        }
+        auto* paragraph =
+            new JXDocxTextBoxParagraph(across, box.topLeft.x - cachedTextBoxInfo->displayX);
+        cachedTextBoxParagraphs->addObject(paragraph);
+        paragraph->release();
+        appendDocxTextBox(text, advance);
+        return;
+    }
+    if (across <= -1 || along < -kJXDocxTextBoxBackShare * lineHeight ||
+        along >= kJXDocxTextBoxGapSpaces * e) {
+        handGlyphBackToMainText(text, advance);
+        return;
+    }
+    int spaces = along > 0 ? std::min((int)std::floor(along / e), kJXDocxTextBoxSpacesMax) : 0;
+    if (spaces >= 1) {
+        std::string prefixed(spaces, ' ');
+        prefixed += text->UTF8String();
+        JXString* withSpaces = new JXString(-1L, prefixed.c_str());
+        appendDocxTextBox(withSpaces, advance);
+        withSpaces->release();
+    } else {
+        appendDocxTextBox(text, advance);
+    }
+}
+
+void JXDocxPDFPageParser::endTextBoxWritingIfNeed() {
+    if (!isTextBoxWriting)
+        return;
+    float widest = 0, height = 0;
+    for (long i = 0; i < cachedTextBoxParagraphs->count; i++) {
+        auto* p =
+            static_cast<JXDocxTextBoxParagraph*>(cachedTextBoxParagraphs->objectAtIndex((int)i));
+        widest = std::max(widest, p->width());
+        height += p->lineHeight();
+    }
+    float w = widest + kJXDocxTextBoxExtraWidth;
+    JXDocxTextBoxInfo* info = cachedTextBoxInfo;
+    if ((int)info->rotation == 90 || (int)info->rotation == 270) {
+        info->displayWidth = height;
+        info->displayHeight = w;
+    } else {
+        info->displayWidth = w;
+        info->displayHeight = height;
+    }
+    auto* run = new JXDocxRunTextBox();
+    run->isInAnnotation = currentState != nullptr && currentState->inAnnotation != 0;
+    run->pdfAnnotationIndex = currentState != nullptr ? currentState->annotationIndex : 0;
+    run->pdfFormDepth = currentState != nullptr ? currentState->formDepth : 0;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    run->pictZIndex = currentPage->nextTextBoxZIndex++;
+    run->setParagraphs(cachedTextBoxParagraphs);
+    run->setTextBoxInfo(info);
+    currentPage->allRunTextBoxArray->addObject(run);
+    run->release();
+    discardOpenText();
+}
+
+void JXDocxPDFPageParser::newDocxTextPath(JXString* text, JXSize advance) {
+    JXPDFCTMInfo box = currentGlyphBox();
+    discardOpenText();
+    auto* info = new JXDocxTextPathInfo();
+    info->displayX = box.topLeft.x;
+    info->displayY = box.topLeft.y;
+    info->displayWidth = box.fontSize.width;
+    info->displayHeight = box.fontSize.height;
+    info->filled = true;
+    info->stroked = false;
+    info->strokeweight = 1;
+    GfxRGB rgb;
+    currentState->getFillRGB(&rgb);
+    JXColor* fillColor = colorFromRGB(rgb);
+    info->setFillColor(fillColor);
+    fillColor->release();
+    currentState->getStrokeRGB(&rgb);
+    JXColor* strokeColor = colorFromRGB(rgb);
+    info->setStrokeColor(strokeColor);
+    strokeColor->release();
+    info->rotation = lineRotation(box, advance);
+    info->flipY = box.isFlip;
+    info->alpha = (float)currentState->getFillOpacity();
+    info->rProperty = currentRProperty(0);
+    cachedTextPathInfo = info;
+    cachedTextPathText = new JXString();
+    isTextPathWriting = true;
+    appendDocxTextPath(text, advance);
+}
+
+void JXDocxPDFPageParser::appendDocxTextPath(JXString* text, JXSize advance) {
+    if (!isTextPathWriting)
+        return;
+    cachedTextPathText->appendString(text);
+    predictNextGlyph(advance);
+}
+
+void JXDocxPDFPageParser::usingDocxTextPath(JXString* text, JXSize advance) {
+    JXPDFCTMInfo box = currentGlyphBox();
+    float rotation = lineRotation(box, advance);
+    JXPoint start{cachedTextPathInfo->displayX, cachedTextPathInfo->displayY};
+    float a = JXPDFTwoPointDirectionAngle(start, box.topLeft);
+    if (angleDifference(rotation, nextCTMInfo.rotation) <= kJXDocxTextPathAngleTolerance &&
+        box.isFlip == nextCTMInfo.isFlip &&
+        angleDifference(rotation, a) <= kJXDocxTextPathAngleTolerance) {
+        appendDocxTextPath(text, advance);
+        return;
+    }
+    handGlyphBackToMainText(text, advance);
+}
+
+void JXDocxPDFPageParser::endTextPathWritingIfNeed() {
+    if (!isTextPathWriting)
+        return;
+    JXDocxTextPathInfo* info = cachedTextPathInfo;
+    JXPoint start{info->displayX, info->displayY};
+    JXPoint end = nextCTMInfo.topLeft;
+    float dx = end.x - start.x, dy = end.y - start.y;
+    float length = std::sqrt(dx * dx + dy * dy);
+    info->displayWidth = length;
+    info->displayX = start.x + dx / 2 - length / 2;
+    info->displayY = start.y + dy / 2;
+    auto* run = new JXDocxRunTextPath();
+    run->pdfFormDepth = currentState != nullptr ? currentState->formDepth : 0;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    run->pictZIndex = currentPage->nextTextBoxZIndex++;
+    run->setText(cachedTextPathText);
+    run->setTextPathInfo(info);
+    run->rProperty = info->rProperty;
+    currentPage->allRunTextPathArray->addObject(run);
+    run->release();
+    discardOpenText();
+}
+
+// Clip paths arrive in default user space, so a clip that replaces a filled rectangle is
+// brought into display space by the page transform alone.
+JXPath* JXDocxPDFPageParser::settleRectangleClip(JXPath* path, JXPath* display, JXArray* clips,
+                                                 JXRect clipRect, bool* clipsRemain) {
+    bool allRectangles = true;
+    for (long i = 0; i < clips->count; i++) {
+        auto* clip = static_cast<JXPath*>(clips->objectAtIndex((int)i));
+        if (!clip->isRectangle(kJXDocxRectangleTolerance)) {
+            allRectangles = false;
+            break;
+        }
+    }
+    if (!allRectangles) {
+        JXRect received = JXRectApplyAffineTransform(path->boundingBox(),
+                                                     JXTransformFromCTM(currentState->getCTM()));
+        for (long i = 0; i < clips->count; i++) {
+            auto* clip = static_cast<JXPath*>(clips->objectAtIndex((int)i));
+            if (clip->isRectangle(kJXDocxRectangleTolerance) || clip->fillMode == 1 ||
+                !IsAlmostEqualRect(clip->boundingBox(), received, kJXDocxClipShapeTolerance))
+                continue;
+            JXPath* shape = clip->copyPathByApplyTransform(currentPageTransform);
+            if (shape == nullptr)
+                return nullptr;
+            shape->transform = display->transform;
+            shape->fillMode = display->fillMode;
+            *clipsRemain = false;
+            return shape;
+        }
+        return nullptr;
+    }
+    JXRect box = display->boundingBox();
+    if (JXRectContainsRect(clipRect, box)) {
+        *clipsRemain = false;
+        return nullptr;
+    }
+    JXRect overlap = JXRectIntersection(box, clipRect);
+    if (overlap.size.width > kJXDocxRectangleTolerance &&
+        overlap.size.height > kJXDocxRectangleTolerance) {
+        auto* rect = new JXPath();
+        rect->transform = display->transform;
+        rect->fillMode = display->fillMode;
+        rect->addRect(overlap);
+        *clipsRemain = false;
+        return rect;
+    }
+    return nullptr;
+}
+
+// Every painted path becomes a path run in display space with its style; an opaque filled
+// rectangle also hides what was drawn beneath it.
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner* from, GfxState* state,
+                                                         JXPath* path, bool stroke, bool fill,
+                                                         bool) {
+    if (stopped() || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    if (path == nullptr || path->elementCount <= 1)
+        return;
     JXTransform transformA =
         JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    float lineWidth =
+        JXPDFLineUtilities::LineWidthApplyTransform((float)state->getLineWidth(), transformA);
+    lineWidth = std::max(lineWidth, kJXDocxMinLineWidth);
     JXPath* display = path->copyPathByApplyTransform(transformA);
     if (display == nullptr)
         return;
-    JXRect box = display->boundingBox();
-    bool rectangle = display->isRectangle(kJXDocxRectangleTolerance);
-    display->release();
-    JXRect pageRect{{0, 0}, currentPageCropBox.size};
-    if (!JXRectIntersectsRect(box, pageRect))
-        return;
-    currentPage->nextPdfScanIndex++;
-    if (!fill || !rectangle || state->getFillOpacity() < kJXDocxCoverOpacityMin)
-        return;
+
+    JXArray* clips = nullptr;
     if (state->getClipPathCount() > 0) {
-        double x0, y0, x1, y1;
-        state->getClipBBox(&x0, &y0, &x1, &y1);
-        JXRect clip{{(float)x0, (float)y0}, {(float)(x1 - x0), (float)(y1 - y0)}};
-        box = JXRectIntersection(box, JXRectApplyAffineTransform(clip, currentPageTransform));
+        clips = clipPathsForState(state);
+        if (clips != nullptr && clips->count > 0) {
+            JXRect clipRect = display->boundingBox();
+            char name[] = "ID";
+            JXPath* visible = PDXClipPathInContextSize(currentPageCropBox.size, display, lineWidth,
+                                                       JXTransformIdentity, currentPageTransform,
+                                                       JXTransformIdentity, clips, &clipRect, name,
+                                                       from ? from->mediaFolder() : nullptr);
+            if (visible == nullptr || visible->elementCount == 0) {
+                display->release();
+                return;
+            }
+            bool clipsRemain = true;
+            if (fill && display->isRectangle(kJXDocxRectangleTolerance)) {
+                JXPath* settled = settleRectangleClip(path, display, clips, clipRect, &clipsRemain);
+                if (settled != nullptr) {
+                    display->release();
+                    display = settled;
+                }
+            }
+            if (!clipsRemain)
+                clips = nullptr;
+        } else {
+            clips = nullptr;
+        }
     }
-    if (box.size.width > kJXDocxCoverSideMin && box.size.height > kJXDocxCoverSideMin)
-        currentPage->removeAllObjectsHiddenBehindInRect(box);
+
+    JXRect box = display->boundingBox();
+    if (JXRectIsNull(box)) {
+        display->release();
+        return;
+    }
+    if (stroke) {
+        if (box.size.width < kJXDocxFlatSide) {
+            box.origin.x -= lineWidth / 2;
+            box.size.width = lineWidth;
+        } else if (box.size.height < kJXDocxFlatSide) {
+            box.origin.y -= lineWidth / 2;
+            box.size.height = lineWidth;
+        }
+    }
+    JXRect pageRect{{0, 0}, currentPageCropBox.size};
+    if (!JXRectIntersectsRect(box, pageRect) || box.size.width < kJXDocxPathSideMin ||
+        box.size.height < kJXDocxPathSideMin) {
+        display->release();
+        return;
+    }
+
+    auto* info = new JXDocxPathInfo();
+    info->displayX = box.origin.x;
+    info->displayY = box.origin.y;
+    info->displayWidth = box.size.width;
+    info->displayHeight = box.size.height;
+    info->filled = fill;
+    info->stroked = stroke;
+    info->strokeweight = lineWidth;
+    info->lineCap = state->getLineCap();
+    info->alpha = state->formAlpha;
+    info->transform = JXTransformIdentity;
+    JXColor* white = new JXColor(1.0f, 1.0f, 1.0f, 1.0f);
+    GfxRGB rgb;
+    if (stroke) {
+        state->getStrokeRGB(&rgb);
+        info->setStrokecolor(JXColorFromGfxRGB(&rgb));
+    } else {
+        info->setStrokecolor(white);
+    }
+    if (fill) {
+        state->getFillRGB(&rgb);
+        info->setFillcolor(JXColorFromGfxRGB(&rgb));
+    } else {
+        info->setFillcolor(white);
+    }
+    white->release();
+    info->setFillAlpha((float)state->getFillOpacity());
+    info->setStrokeAlpha((float)state->getStrokeOpacity());
+    double* dash = nullptr;
+    int dashCount = 0;
+    double phase = 0;
+    state->getLineDash(&dash, &dashCount, &phase);
+    if (dash != nullptr && dashCount > 0) {
+        double* ctm = state->getCTM();
+        double factor = ctm[0] + ctm[2];
+        double lengths[kJXDocxDashEntriesMax];
+        int n = std::min(dashCount, kJXDocxDashEntriesMax);
+        for (int i = 0; i < n; i++)
+            lengths[i] = std::max(0.0, dash[i] * factor);
+        info->setStrokeDash(lengths, n, phase * factor);
+    }
+
+    // Turned text drawn before the shape ends where the shape begins.
+    if (isTextBoxWriting) {
+        endTextBoxWritingIfNeed();
+        restoreMainTextPrediction();
+    } else if (isTextPathWriting) {
+        endTextPathWritingIfNeed();
+        restoreMainTextPrediction();
+    }
+    auto* run = new JXDocxRunPath();
+    run->pdfFormDepth = state->formDepth;
+    run->isInAnnotation = state->inAnnotation != 0;
+    run->pdfAnnotationIndex = state->annotationIndex;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    if (run->isInAnnotation)
+        run->pdfScanIndex = 0;
+    run->pictZIndex = currentPage->nextPictZIndex++;
+    run->setPictInfo(info);
+    info->release();
+    run->rProperty = currentRProperty(0);
+    if (clips != nullptr && clips->count > 0)
+        run->setClipPaths(clips);
+    run->setRunFPPath(display);
+    JXArray* points = JXPDFLineUtilities::JXPointArrayFromJXPath_NoCurve(display);
+    run->setRunLinePointArray(points);
+    if (points != nullptr)
+        points->release();
+    display->release();
+
+    JXRect shown = run->displayRect();
+    if (shown.size.width > kJXDocxCoverSideMin && shown.size.height > kJXDocxCoverSideMin &&
+        run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
+        !info->isTransparent())
+        currentPage->removeAllObjectsHiddenBehindInRect(shown);
+    currentPage->allRunPathArray->addObject(run);
+    run->release();
 }
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxState* state,
@@ -451,6 +1018,14 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     while (degrees >= 360)
         degrees -= 360;
 
+    // Turned text drawn before the picture ends where the picture begins.
+    if (isTextBoxWriting) {
+        endTextBoxWritingIfNeed();
+        restoreMainTextPrediction();
+    } else if (isTextPathWriting) {
+        endTextPathWritingIfNeed();
+        restoreMainTextPrediction();
+    }
     JXRect pageRect{{0, 0}, currentPageCropBox.size};
     if (!JXRectIntersectsRect(display, pageRect))
         return;
@@ -487,7 +1062,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     info->fileName = file->lastPathComponent()->retain();
     info->width = (int32_t)pixels.width;
     info->height = (int32_t)pixels.height;
-    info->alpha = (float)state->getFillOpacity();
+    info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->isSoftMask = state->inSoftMask != 0;
     info->corners[0] = p00;
     info->corners[1] = p10;
     info->corners[2] = p11;
@@ -526,6 +1102,120 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     run->release();
 }
 
+// A picture that a pattern or shading was rendered into becomes an image run placed by the
+// rectangle the rendering covered.
+void JXDocxPDFPageParser::addRenderedPicture(GfxState* state, JXString* file, const char* name,
+                                             JXRect display, JXSize pixels) {
+    if (file == nullptr || file->byteLength == 0 || display.size.width <= 0 ||
+        display.size.height <= 0)
+        return;
+    JXString* fileName = file->lastPathComponent();
+    auto* info = new JXDocxImageInfo();
+    info->transform = JXTransformIdentity;
+    info->imageID =
+        name != nullptr && name[0] != '\0' ? new JXString(-1L, name) : fileName->retain();
+    info->fileName = fileName->retain();
+    info->alpha = state->formAlpha * (float)state->getFillOpacity();
+    info->width = (int32_t)pixels.width;
+    info->height = (int32_t)pixels.height;
+    info->displayX = display.origin.x;
+    info->displayY = display.origin.y;
+    info->displayWidth = display.size.width;
+    info->displayHeight = display.size.height;
+    info->rotation = 0;
+    info->hres = std::round(pixels.width * 72 / display.size.width);
+    info->vres = std::round(pixels.height * 72 / display.size.height);
+
+    auto* run = new JXDocxRunImage();
+    run->setImageInfo(info);
+    info->release();
+    run->pdfFormDepth = state->formDepth;
+    run->isInAnnotation = state->inAnnotation != 0;
+    run->pdfAnnotationIndex = state->annotationIndex;
+    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
+    run->pictZIndex = currentPage->nextPictZIndex++;
+    run->runImageTitle = fileName->retain();
+    run->imagePath = file->retain();
+    run->rProperty = currentRProperty(0);
+    run->isShading = true;
+    currentPage->allRunImageArray->addObject(run);
+    run->release();
+}
+
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanPathPattern(PDXScanner* from, GfxState* state,
+                                                                JXPath* path, bool stroke,
+                                                                bool fill, bool) {
+    if (stopped() || isOnlyText || state == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    if (path == nullptr || state->getPath() == nullptr)
+        return;
+    JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
+    if (isTextBoxWriting) {
+        endTextBoxWritingIfNeed();
+        restoreMainTextPrediction();
+    }
+    GfxPattern* fillPattern = fill ? state->getFillPattern() : nullptr;
+    GfxPattern* strokePattern = stroke ? state->getStrokePattern() : nullptr;
+    if (!patternPaints(fillPattern) && !patternPaints(strokePattern))
+        return;
+    char name[sizeof(fillPattern->name)] = "";
+    if (fillPattern != nullptr)
+        copyText(name, sizeof(name), fillPattern->name);
+    if (strokePattern != nullptr)
+        copyText(name, sizeof(name), strokePattern->name);
+    JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    float factor = kJXDocxPatternResolution / 72.0f;
+    JXRect display{};
+    JXSize pixels{0, 0};
+    JXString* file = PDXDrawPatternInContextSize(
+        currentPageCropBox.size, state->getPath(), fillPattern, strokePattern, stroke, fill, false,
+        transformA, JXTransformMakeScale(factor, factor), currentPageTransform, clips, &display,
+        &pixels, name, from ? from->mediaFolder() : nullptr);
+    if (file == nullptr)
+        return;
+    addRenderedPicture(state, file, name, display, pixels);
+}
+
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanShadingFill(PDXScanner* from, GfxState* state,
+                                                                GfxShading* shading) {
+    if (stopped() || isOnlyText || state == nullptr || currentPage == nullptr)
+        return;
+    currentState = state;
+    if (!shadingPaints(shading))
+        return;
+    JXArray* clips = state->getClipPathCount() > 0 ? clipPathsForState(state) : nullptr;
+    JXTransform transformA =
+        JXTransformConcat(JXTransformFromCTM(state->getCTM()), currentPageTransform);
+    // The area is the whole page brought back into user space; a flat CTM has no inverse and
+    // paints nothing.
+    float det = transformA.a * transformA.d - transformA.b * transformA.c;
+    if (!std::isfinite(det) || std::fabs(det) < kJXDocxSingularDeterminant)
+        return;
+    auto* page = new JXPath();
+    page->addRect(JXRect{{0, 0}, currentPageCropBox.size});
+    JXPath* user = page->copyPathByApplyTransform(JXTransformInvert(transformA));
+    page->release();
+    if (user == nullptr)
+        return;
+    GfxPath* area = GfxPathFromJXPath(user, 0);
+    user->release();
+    if (area == nullptr)
+        return;
+    float factor = kJXDocxPatternResolution / 72.0f;
+    JXRect display{};
+    JXSize pixels{0, 0};
+    JXString* file = PDXDrawShadingInContextSize(
+        currentPageCropBox.size, area, shading, transformA, JXTransformMakeScale(factor, factor),
+        currentPageTransform, clips, &display, &pixels, shading->name,
+        from ? from->mediaFolder() : nullptr);
+    delete area;
+    if (file == nullptr)
+        return;
+    addRenderedPicture(state, file, shading->name, display, pixels);
+}
+
 bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage,
                                          bool onlyText) {
     if (page == nullptr)
@@ -552,7 +1242,10 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         return;
     nextFontSize = 1;
     nextTextTransform = JXTransform{1, 0, 0, 1, 0, 0};
+    mainTextFontSize = 1;
+    mainTextNextTransform = JXTransform{1, 0, 0, 1, 0, 0};
     noCharacterFound = true;
+    discardOpenText();
     if (currentPage)
         currentPage->release();
     currentPage = new JXDocxPage(currentPageCropBox.size, currentPageTransform, page->getNum(),
@@ -570,6 +1263,10 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner = new PDXScanner(this, folder, stopFlag);
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
+    if (!stopped()) {
+        endTextBoxWritingIfNeed();
+        endTextPathWritingIfNeed();
+    }
     PDXScanner* done = scanner;
     scanner = nullptr;
     delete done;

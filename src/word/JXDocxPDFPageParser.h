@@ -14,10 +14,14 @@
 #include <vector>
 
 class GfxFont;
+class GfxShading;
 class JXArray;
+class JXPath;
 class GfxState;
 class JXDocxDocument;
 class JXDocxPage;
+class JXDocxTextBoxInfo;
+class JXDocxTextPathInfo;
 class JXPDFOptions;
 class Page;
 
@@ -40,8 +44,16 @@ constexpr float kJXDocxUprightShearMin = 88.0f;
 constexpr float kJXDocxUprightShearMax = 92.0f;
 // An opaque area wider and higher than this hides what was drawn beneath it (points).
 constexpr float kJXDocxCoverSideMin = 20.0f;
-// Fill opacity from which a rectangle counts as opaque.
-constexpr double kJXDocxCoverOpacityMin = 0.9;
+// Display line widths below this are drawn this wide (points).
+constexpr float kJXDocxMinLineWidth = 0.1f;
+// A stroked path's box thinner than this takes the line width as its thickness (points).
+constexpr float kJXDocxFlatSide = 0.0001f;
+// Paths whose box is narrower or lower than this are not kept (points).
+constexpr float kJXDocxPathSideMin = 0.001f;
+// A rounded clip replaces the filled rectangle it clips when their boxes agree this closely.
+constexpr float kJXDocxClipShapeTolerance = 10.0f;
+// Dash arrays are kept to this many entries.
+constexpr int kJXDocxDashEntriesMax = 20;
 // Tolerance of the rectangle test of a covering path (points).
 constexpr float kJXDocxRectangleTolerance = 0.1f;
 // An opaque JPEG picture hides what lies beneath it when drawn at more than this opacity and
@@ -51,6 +63,23 @@ constexpr float kJXDocxCoverRotationMax = 10.0f;
 // Clipped pictures are drawn at the options' resolution within these limits (dots per inch).
 constexpr int kJXDocxPictureResolutionMin = 72;
 constexpr int kJXDocxPictureResolutionMax = 600;
+// Turned text opens a text box, other angles a text path: limits of the rotation classes.
+// A new line of a text box further than this from the last one leaves the box (points).
+constexpr float kJXDocxTextBoxLineDistanceMax = 96.0f;
+// On one line of a text box: a glyph further back than this share of the line height, or
+// further on than this many space widths, leaves the box; gaps become at most so many spaces.
+constexpr float kJXDocxTextBoxBackShare = 0.6f;
+constexpr float kJXDocxTextBoxGapSpaces = 4.5f;
+constexpr int kJXDocxTextBoxSpacesMax = 255;
+// A closed text box is this much wider than its widest line (points).
+constexpr float kJXDocxTextBoxExtraWidth = 10.0f;
+// Glyphs continue a text path while they turn by at most this many degrees and stay on the
+// line from its first glyph.
+constexpr float kJXDocxTextPathAngleTolerance = 5.0f;
+// Patterns and shadings are rendered at this resolution (dots per inch).
+constexpr float kJXDocxPatternResolution = 300.0f;
+// A transform whose determinant is smaller than this is not inverted.
+constexpr float kJXDocxSingularDeterminant = 1e-12f;
 
 class JXDocxPDFPageParser final : public PDXScannerDelegate {
 public:
@@ -65,6 +94,10 @@ public:
                                         bool stroke, bool fill, bool eoFill) override;
     void PDXScannerDelegate_didScanImage(PDXScanner* scanner, GfxState* state,
                                          PDXXObjectImage* image) override;
+    void PDXScannerDelegate_didScanPathPattern(PDXScanner* scanner, GfxState* state, JXPath* path,
+                                               bool stroke, bool fill, bool eoFill) override;
+    void PDXScannerDelegate_didScanShadingFill(PDXScanner* scanner, GfxState* state,
+                                               GfxShading* shading) override;
 
     // False only for a null page.
     bool convertPDFPage(Page* page, int order, bool isFirstPage, bool isLastPage, bool isOnlyText);
@@ -93,8 +126,43 @@ public:
     JXTransform nextTextTransform{1, 0, 0, 1, 0, 0};
     JXPDFCTMInfo nextCTMInfo{};
     JXDocxDocument* document = nullptr;
+    // The prediction main text made last, restored when a text box or path gives a glyph back.
+    float mainTextFontSize = 1;
+    JXTransform mainTextNextTransform{1, 0, 0, 1, 0, 0};
+    JXPDFCTMInfo mainTextNextCTMInfo{};
+
+    // Turned text: at most one text box or one text path is open while the page is scanned.
+    void newDocxTextBox(JXString* text, JXSize advance);
+    void usingDocxTextBox(JXString* text, JXSize advance);
+    void appendDocxTextBox(JXString* text, JXSize advance);
+    void endTextBoxWritingIfNeed();
+    void newDocxTextPath(JXString* text, JXSize advance);
+    void usingDocxTextPath(JXString* text, JXSize advance);
+    void appendDocxTextPath(JXString* text, JXSize advance);
+    void endTextPathWritingIfNeed();
+    bool isTextBoxWriting = false;
+    bool isTextPathWriting = false;
 
 private:
+    // The current glyph's box, mirrored when its determinant says so; and the rotation of its
+    // line: upright glyphs that the pen moves down or up the page take the pen's direction.
+    JXPDFCTMInfo currentGlyphBox();
+    float lineRotation(const JXPDFCTMInfo& box, JXSize advance);
+    void handGlyphBackToMainText(JXString* text, JXSize advance);
+    void restoreMainTextPrediction();
+    void predictNextGlyph(JXSize advance);
+    void discardOpenText();
+    JXDocxTextBoxInfo* cachedTextBoxInfo = nullptr;
+    JXArray* cachedTextBoxParagraphs = nullptr;
+    JXString* cachedTextPathText = nullptr;
+    JXDocxTextPathInfo* cachedTextPathInfo = nullptr;
+
+    void addRenderedPicture(GfxState* state, JXString* file, const char* name, JXRect display,
+                            JXSize pixels);
+    // A filled rectangle under clip paths: the shape the clip gives it (a new path the caller
+    // releases) or null when it stays; *clipsRemain turns false when the clips are settled.
+    JXPath* settleRectangleClip(JXPath* path, JXPath* display, JXArray* clips, JXRect clipRect,
+                                bool* clipsRemain);
     bool stopped() const { return stopFlag != nullptr && stopFlag->load(); }
 
     // What the run property takes from the current font, kept while the font stays.

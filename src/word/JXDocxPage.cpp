@@ -9,7 +9,11 @@
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextPath.h"
+#include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 
 #include <algorithm>
@@ -39,16 +43,6 @@ const char* textOf(JXDocxRunText* run) {
 
 float verticalOverlap(float top1, float bottom1, float top2, float bottom2) {
     return std::min(bottom1, bottom2) - std::max(top1, top2);
-}
-
-int rotationBucket(float r) {
-    if (r > 85 && r < 95)
-        return 90;
-    if (r > 175 && r < 185)
-        return 180;
-    if (r > 265 && r < 275)
-        return 270;
-    return 0;
 }
 
 } // namespace
@@ -108,6 +102,15 @@ void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
         allRunTextArray->removeObjectsInArray(hidden);
     hidden->release();
     hidden = new JXArray();
+    for (long i = 0; i < allRunPathArray->count; i++) {
+        auto* run = static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i));
+        if (JXRectContainsRect(rect, run->displayRect()))
+            hidden->addObject(run);
+    }
+    if (hidden->count > 0)
+        allRunPathArray->removeObjectsInArray(hidden);
+    hidden->release();
+    hidden = new JXArray();
     for (long i = 0; i < allRunImageArray->count; i++) {
         auto* run = static_cast<JXDocxRunImage*>(allRunImageArray->objectAtIndex((int)i));
         if (JXRectContainsRect(rect, run->displayRect()))
@@ -118,29 +121,23 @@ void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
     hidden->release();
 }
 
+// The page is scanned again turned when its turned text, in text boxes, outweighs a little
+// main text. Main text has a run per glyph while a box joins the glyphs of a line into one
+// run, so the boxes' glyphs are counted: a page of one turned line is turned too.
 int JXDocxPage::autoRotationOfPDFPage() {
-    int n = 0;
-    int buckets[4] = {0, 0, 0, 0};
-    int t = 0;
-    for (long i = 0; i < allRunTextArray->count; i++) {
-        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
-        if (!JXDocxIsSideRunText(run)) {
-            n++;
-            continue;
-        }
-        int b = run->ctmInfo.isFlip ? 0 : rotationBucket(run->ctmInfo.rotation);
-        if (b > 0) {
-            buckets[b / 90]++;
-            t++;
-        }
+    long turned = 0;
+    for (long i = 0; i < allRunTextBoxArray->count; i++) {
+        auto* box = static_cast<JXDocxRunTextBox*>(allRunTextBoxArray->objectAtIndex((int)i));
+        for (long k = 0; k < box->paragraphs->count; k++)
+            if (auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]))
+                for (long r = 0; r < p->runs->count; r++)
+                    turned +=
+                        static_cast<JXDocxRunText*>(p->runs->objectAtIndex((int)r))->text->length();
     }
-    if (n > kAutoRotationMainMax || std::max(n, 2) >= t)
+    long main = allRunTextArray->count;
+    if (main > kAutoRotationMainMax || std::max(main, 2L) >= turned)
         return 0;
-    int best = 1;
-    for (int i = 2; i < 4; i++)
-        if (buckets[i] > buckets[best])
-            best = i;
-    return best * 90;
+    return JXDocxRunTextBox::RotationOfRunTextBoxArray(allRunTextBoxArray);
 }
 
 void JXDocxPage::processPDFPage(bool isOnlyText) {
@@ -158,8 +155,19 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
     }
 }
 
+// One drawing order across all kinds of runs; each path run also learns the page's number for
+// its shape ids.
 void JXDocxPage::updateAllPDFScanIndex() {
-    JXDocxRun::UpdateRunArrayPDFScanIndex(allRunTextArray);
+    auto* all = new JXArray();
+    for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
+                       allRunPathArray})
+        for (long i = 0; i < a->count; i++)
+            all->addObject(a->objectAtIndex((int)i));
+    JXDocxRun::UpdateRunArrayPDFScanIndex(all);
+    all->release();
+    for (long i = 0; i < allRunPathArray->count; i++)
+        static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i))->shapeIdPage =
+            pageIndex + 1;
 }
 
 void JXDocxPage::filterAllRunTextArray() {

@@ -75,8 +75,7 @@ public:
 
     JXDocxDocument* document = nullptr;
     JXDocx_SectPr sectProperty;
-    // Runs of the page by kind (retained). Text boxes, text paths, images and paths are not
-    // made yet: their arrays stay empty for the steps that will fill them.
+    // Runs of the page by kind (retained).
     JXArray* allRunTextArray = nullptr;
     JXArray* allRunTextBoxArray = nullptr;
     JXArray* allRunTextPathArray = nullptr;

@@ -7,7 +7,10 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 
@@ -124,6 +127,26 @@ void JXDocxPictureParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     section->writePictureParagraph(w);
 }
 
+// In plain text the turned text of the page comes first, each box's lines and each text path
+// on lines of their own, without the markers a box or path writes around its text: they would
+// stick to the words and hide them from a search.
+void JXDocxPictureParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
+    JXDocxPage* page = section->page;
+    for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
+        auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->objectAtIndex((int)i));
+        for (long k = 0; k < box->paragraphs->count; k++)
+            if (auto* p = dynamic_cast<JXDocxObject*>(box->paragraphs->slots[k]))
+                p->writeWithWriter_TXT(w, false);
+    }
+    for (long i = 0; i < page->allRunTextPathArray->count; i++) {
+        auto* path =
+            static_cast<JXDocxRunTextPath*>(page->allRunTextPathArray->objectAtIndex((int)i));
+        const char* text = path->text->UTF8String();
+        w->writeNChars(C(text), (int)strlen(text));
+        w->writeLineBreak();
+    }
+}
+
 JXDocxPageSection::JXDocxPageSection(JXDocxPage* p, JXDocx_SectPr property)
     : page(p), sectProperty(property) {}
 
@@ -144,7 +167,9 @@ void JXDocxPageSection::createXMLObjects() {
         o->release();
     };
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart));
-    if (isPageHeadSection && page->allRunImageArray->count > 0)
+    if (isPageHeadSection &&
+        (page->allRunImageArray->count > 0 || page->allRunPathArray->count > 0 ||
+         page->allRunTextBoxArray->count > 0 || page->allRunTextPathArray->count > 0))
         add(new JXDocxPictureParagraph(this));
     JXDocxLineParagraph* last = nullptr;
     for (int line : lines) {
@@ -264,6 +289,10 @@ void JXDocxPageSection::writePictureParagraph(JXXMLFileWriter* w) {
     w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
     w->writeEndElement();
     w->writeEndElementWithNamespace(ns, C("pPr"));
+    // Shapes carry their own stacking order: behind the text, in drawing order.
+    JXArray* paths = page->allRunPathArray;
+    for (long i = 0; i < paths->count; i++)
+        static_cast<JXDocxRunPath*>(paths->objectAtIndex((int)i))->writeWithXMLWriter(w);
     JXArray* images = page->allRunImageArray;
     for (long i = 0; i < images->count; i++) {
         auto* image = static_cast<JXDocxRunImage*>(images->objectAtIndex((int)i));
@@ -271,6 +300,10 @@ void JXDocxPageSection::writePictureParagraph(JXXMLFileWriter* w) {
         if (image->relationshipId != nullptr && image->relationshipId->byteLength > 0)
             image->writeWithXMLWriter(w);
     }
+    // Turned text floats above the page's other content.
+    for (JXArray* turned : {page->allRunTextBoxArray, page->allRunTextPathArray})
+        for (long i = 0; i < turned->count; i++)
+            static_cast<JXDocxObject*>(turned->objectAtIndex((int)i))->writeWithXMLWriter(w);
     w->writeEndElementWithNamespace(ns, C("p"));
     writtenBottom_ += kJXDocxPictureParagraphHeight;
 }

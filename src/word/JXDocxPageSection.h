@@ -42,8 +42,8 @@ constexpr float kJXDocxSpaceGapOfSpaceWidth = 0.5f;
 constexpr float kJXDocxSpaceGapEmMin = 0.12f;
 constexpr float kJXDocxDefaultSpaceEm = 0.25f;
 
-// The page's pictures, placed on the page absolutely, in one paragraph of the smallest height
-// at the top of the page; nothing in plain text.
+// The page's pictures, shapes and turned text, placed on the page absolutely, in one paragraph
+// of the smallest height at the top of the page; in plain text only the turned text.
 class JXDocxPictureParagraph : public JXDocxObject {
 public:
     explicit JXDocxPictureParagraph(JXDocxPageSection* section) : section(section) {}
@@ -51,6 +51,8 @@ public:
     const char* className() override { return "JXDocxPictureParagraph"; }
     const char* descriptionN(int) override { return idClassName(); }
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    // The page's turned text.
+    void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
 
     JXDocxPageSection* section; // not retained: the section holds the paragraph
 };

@@ -97,6 +97,7 @@ JXObject* JXDocxRunPath::copy() {
     p->isTableLine = isTableLine;
     p->isHaveCurve = isHaveCurve;
     p->pdfFormDepth = pdfFormDepth;
+    p->shapeIdPage = shapeIdPage;
     return p;
 }
 

@@ -132,4 +132,7 @@ public:
     bool isHaveCurve;
     // Retained; null until set.
     JXDocxPathInfo* pathInfo;
+    // Above 0: the page's number in the shape ids, which must be unique in the whole document
+    // while the drawing order restarts on every page.
+    int32_t shapeIdPage = 0;
 };

@@ -53,7 +53,11 @@ void JXDocxRunPath::writeWithXMLWriter(JXXMLFileWriter* w) {
 
         int n = pdfScanIndex + 1;
         char shapeType[48];
-        snprintf(shapeType, sizeof(shapeType), "Shape_%d", n);
+        if (shapeIdPage > 0) {
+            snprintf(shapeType, sizeof(shapeType), "Shape_%d_%d", shapeIdPage, n);
+        } else {
+            snprintf(shapeType, sizeof(shapeType), "Shape_%d", n);
+        }
 
         jxvml::startW(w, "pict");
         jxvml::startV(w, "shapetype");

@@ -1,11 +1,13 @@
 // The Word page parser on generated pages: page geometry, which glyphs become text, word
 // spaces, hidden and duplicated text, and turned pages.
 #include "support/ExportTestSupport.h"
+#include "support/WordTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 using namespace exporttest;
+using wordtest::countOf;
 
 namespace {
 
@@ -155,4 +157,246 @@ TEST(PageParser, PicturesArePlacedOnThePage) {
     ParsedImages over =
         parseImages("BT /F1 12 Tf 72 700 Td (Below) Tj ET q 300 0 0 100 50 650 cm /Im1 Do Q");
     EXPECT_EQ(over.lines, std::vector<std::string>{"Below"});
+}
+
+TEST(PageParser, PathsBecomeShapes) {
+    // Path boxes in display space (y down on a 612 x 792 page).
+    struct Case {
+        const char* content;
+        int count;
+        PlacedPath expected; // of the first path when count > 0
+    } cases[] = {
+        // A lone move, and a zero-length line, give nothing.
+        {"72 700 m S", 0, {}},
+        {"72 700 m 72 700 l S", 0, {}},
+        // A hairline is as high as the least line width, centred on the line.
+        {"0 w 72 700 m 272 700 l S", 1, {72, 91.95f, 200, 0.1f, 1, false, true, 0.1f, 0, 0}},
+        {"2 w 72 700 m 272 700 l S", 1, {72, 91, 200, 2, 1, false, true, 2, 0, 0}},
+        {"2 0 0 2 0 0 cm 1 w 100 100 m 100 200 l S",
+         1,
+         {199, 392, 2, 200, 2, false, true, 2, 0, 0}},
+        {"100 500 200 100 re f", 1, {100, 192, 200, 100, 6, true, false, 1, 0, 0}},
+        {"100 500 200 100 re B", 1, {100, 192, 200, 100, 6, true, true, 1, 0, 0}},
+        // Wholly off the page.
+        {"700 100 50 50 re f", 0, {}},
+        // A rectangular clip around a filled rectangle is settled: no clip remains, and a
+        // smaller one leaves the overlap.
+        {"q 50 450 300 300 re W n 100 500 200 100 re f Q",
+         1,
+         {100, 192, 200, 100, 6, true, false, 1, 0, 0}},
+        {"q 150 520 100 50 re W n 100 500 200 100 re f Q",
+         1,
+         {150, 222, 100, 50, 6, true, false, 1, 0, 0}},
+        // Wholly outside its clip.
+        {"q 400 100 50 50 re W n 100 500 200 100 re f Q", 0, {}},
+        // A rounded clip of the rectangle's bounds becomes the shape itself.
+        {"110 500 m 290 500 l 295.5 500 300 504.5 300 510 c 300 590 l 300 595.5 295.5 600 290 "
+         "600 c 110 600 l 104.5 600 100 595.5 100 590 c 100 510 l 100 504.5 104.5 500 110 500 c "
+         "h W n 100 500 200 100 re f",
+         1,
+         {100, 192, 200, 100, 0, true, false, 1, 0, 10}},
+        // A line under a triangular clip keeps the clip for later.
+        {"q 100 100 m 300 100 l 200 300 l h W n 0 0 m 400 400 l S Q",
+         1,
+         {0, 392, 400, 400, 3, false, true, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(c.content);
+        ASSERT_EQ((int)p.paths.size(), c.count) << c.content;
+        if (c.count == 0)
+            continue;
+        const PlacedPath& got = p.paths[0];
+        const PlacedPath& want = c.expected;
+        EXPECT_NEAR(got.x, want.x, 0.01) << c.content;
+        EXPECT_NEAR(got.y, want.y, 0.01) << c.content;
+        EXPECT_NEAR(got.width, want.width, 0.01) << c.content;
+        EXPECT_NEAR(got.height, want.height, 0.01) << c.content;
+        EXPECT_EQ(got.lineType, want.lineType) << c.content;
+        EXPECT_EQ(got.filled, want.filled) << c.content;
+        EXPECT_EQ(got.stroked, want.stroked) << c.content;
+        EXPECT_NEAR(got.weight, want.weight, 0.01) << c.content;
+        EXPECT_EQ(got.clipCount, want.clipCount) << c.content;
+        if (want.elementCount > 0)
+            EXPECT_EQ(got.elementCount, want.elementCount) << c.content;
+    }
+}
+
+TEST(PageParser, OpaqueRectanglesHideWhatIsBeneath) {
+    const std::string earlier = "0 0 1 rg 100 600 50 50 re f 0 0 0 RG 100 650 m 200 650 l S "
+                                "BT /F1 12 Tf 72 700 Td (Covered) Tj ET ";
+    struct Case {
+        const char* cover;
+        size_t paths;
+        size_t lines;
+    } cases[] = {
+        // Everything drawn before and lying inside goes; the cover itself stays.
+        {"1 1 1 rg 60 580 200 150 re f", 1, 0},
+        // Too small, half transparent, or merely stroked: nothing goes.
+        {"1 1 1 rg 110 610 20 20 re f", 3, 1},
+        {"/Half gs 1 1 1 rg 60 580 200 150 re f", 3, 1},
+        {"60 580 200 150 re S", 3, 1},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(earlier + c.cover);
+        EXPECT_EQ(p.paths.size(), c.paths) << c.cover;
+        EXPECT_EQ(p.lines.size(), c.lines) << c.cover;
+    }
+    // Drawn first, a page-sized background hides nothing.
+    ParsedImages background = parseImages("1 1 0.8 rg 0 0 612 792 re f " + earlier);
+    EXPECT_EQ(background.paths.size(), 3u);
+    EXPECT_EQ(background.lines.size(), 1u);
+}
+
+// Shapes are written behind the text, placed on the page, with ids no other page repeats.
+TEST(PageParser, ShapesAreWrittenBehindTheText) {
+    ParsedImages p = parseImages("0.9 0.9 0.9 rg 0 0 612 792 re f 2 w 72 690 m 272 690 l S "
+                                 "0 g BT /F1 12 Tf 72 700 Td (Text) Tj ET");
+    ASSERT_EQ(p.paths.size(), 2u);
+    EXPECT_EQ(countOf(p.xml, "<v:shape "), 2);
+    EXPECT_NE(p.xml.find("v:shapetype id=\"Shape_2_1\""), std::string::npos) << p.xml;
+    EXPECT_NE(p.xml.find("type=\"Shape_2_1\""), std::string::npos);
+    EXPECT_NE(p.xml.find("v:shapetype id=\"Shape_2_2\""), std::string::npos);
+    EXPECT_NE(p.xml.find("mso-position-vertical-relative:page;margin-top:-1.00pt;"
+                         "z-index:-251657498"),
+              std::string::npos)
+        << p.xml;
+    EXPECT_NE(p.xml.find("margin-left:71.00pt;mso-position-vertical-relative:page;"
+                         "margin-top:100.00pt;z-index:-251657497"),
+              std::string::npos)
+        << p.xml;
+    EXPECT_NE(p.xml.find(">Text<"), std::string::npos);
+}
+
+// Shadings and pattern-painted paths become pictures where their clip or path lies; what the
+// picture canvas cannot paint gives no picture rather than an empty one.
+TEST(PageParser, PatternsAndShadingsBecomePictures) {
+    struct Case {
+        const char* content;
+        bool painted;
+    } cases[] = {
+        {"q 100 500 200 100 re W n /Ax sh Q", true},
+        {"/Pattern cs /PAx scn 100 500 200 100 re f", true},
+        {"/Pattern cs /PImage scn 100 500 200 100 re f", true},
+        {"/Pattern CS /PAx SCN 10 w 100 500 200 100 re S", true},
+        {"q 100 500 200 100 re W n /Rad sh Q", false},
+        {"/Pattern cs /PRad scn 100 500 200 100 re f", false},
+        {"/Pattern cs /PCell scn 100 500 200 100 re f", false},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(c.content);
+        ASSERT_EQ(p.images.size(), c.painted ? 1u : 0u) << c.content;
+        if (!c.painted)
+            continue;
+        const PlacedImage& got = p.images[0];
+        EXPECT_TRUE(got.isShading) << c.content;
+        EXPECT_EQ(got.rotation, 0) << c.content;
+        // Within the stroke's reach of the path's box (display y = 792 - 600 = 192).
+        EXPECT_NEAR(got.x, 100, 6) << c.content;
+        EXPECT_NEAR(got.y, 192, 6) << c.content;
+        EXPECT_NEAR(got.width, 200, 11) << c.content;
+        EXPECT_NEAR(got.height, 100, 11) << c.content;
+        EXPECT_NE(p.xml.find("<v:imagedata"), std::string::npos) << c.content;
+    }
+    // A shading under a flat CTM has no area to paint, and is no fault.
+    EXPECT_TRUE(parseImages("q 0 0 0 0 0 0 cm /Ax sh Q").images.empty());
+}
+
+namespace {
+
+// Enough upright text that the page is not turned for the turned text beside it.
+const std::string kMainText = "BT /F1 12 Tf 72 740 Td (Main text of the page, long enough to "
+                              "stay upright) Tj ET ";
+
+} // namespace
+
+TEST(PageParser, TurnedTextBecomesTextBoxes) {
+    struct Case {
+        const char* content;
+        std::vector<std::vector<std::string>> boxes; // each box's paragraphs
+    } cases[] = {
+        // Going down the page: a quarter turn.
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Side) Tj ET", {{"Side"}}},
+        {"BT /F1 12 Tf -1 0 0 -1 300 500 Tm (Upside) Tj ET", {{"Upside"}}},
+        // A gap of 2.5 space widths becomes two spaces; from 4.5 on the box ends. The space
+        // measure here is 0.222 em (2.664 points).
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm [(Ab) -555 (Cd)] TJ ET", {{"Ab  Cd"}}},
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm [(Ab) -1100 (Cd)] TJ ET", {{"Ab"}, {"Cd"}}},
+        {"BT /F1 12 Tf 0 1 -1 0 300 300 Tm [(Ab) -555 (Cd)] TJ ET", {{"Ab  Cd"}}},
+        // Another font size starts another run of the same line.
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Ab) Tj /F1 14 Tf (Cd) Tj ET", {{"Ab|Cd"}}},
+        // A lone space or control character opens no box.
+        {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm ( ) Tj ET", {}},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(kMainText + c.content);
+        ASSERT_EQ(p.textBoxes.size(), c.boxes.size()) << c.content;
+        for (size_t i = 0; i < c.boxes.size(); i++)
+            EXPECT_EQ(p.textBoxes[i].paragraphs, c.boxes[i]) << c.content;
+        EXPECT_TRUE(p.textPaths.empty()) << c.content;
+        EXPECT_EQ(p.lines.size(), 1u) << c.content;
+    }
+    // The box of a quarter turn is as wide as its line height and as long as its line plus 10,
+    // and it is written as a box of paragraphs and as plain lines.
+    ParsedImages side = parseImages(kMainText + "BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Side) Tj ET");
+    ASSERT_EQ(side.textBoxes.size(), 1u);
+    const PlacedTurnedText& box = side.textBoxes[0];
+    EXPECT_EQ(box.rotation, 90);
+    EXPECT_NEAR(box.height, 12 * (0.667 + 0.556 + 0.222 + 0.556) + 10, 0.5);
+    EXPECT_NEAR(box.width, 12, 0.5);
+    EXPECT_NE(side.xml.find("<w:txbxContent>"), std::string::npos) << side.xml;
+    EXPECT_NE(side.xml.find(">Side</w:t>"), std::string::npos) << side.xml;
+    EXPECT_EQ(side.txt.find("Side\n"), 0u) << side.txt;
+}
+
+TEST(PageParser, TextAtOtherAnglesBecomesTextPaths) {
+    // 45 degrees up the page is 315 on the page seen from above.
+    ParsedImages slant = parseImages(
+        kMainText + "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 300 300 Tm (Slant) Tj ET");
+    ASSERT_EQ(slant.textPaths.size(), 1u);
+    EXPECT_EQ(slant.textPaths[0].paragraphs, std::vector<std::string>{"Slant"});
+    EXPECT_NEAR(slant.textPaths[0].rotation, 315, 0.5);
+    EXPECT_FALSE(slant.textPaths[0].flipY);
+    EXPECT_NE(slant.xml.find("string=\"Slant\""), std::string::npos) << slant.xml;
+    EXPECT_EQ(slant.txt.find("Slant\n"), 0u) << slant.txt;
+
+    ParsedImages mirrored =
+        parseImages(kMainText + "BT /F1 12 Tf -1 0 0 1 300 500 Tm (Mirror) Tj ET");
+    ASSERT_EQ(mirrored.textPaths.size(), 1u);
+    EXPECT_TRUE(mirrored.textPaths[0].flipY);
+
+    // A glyph that turns further, or a path drawn in between, ends the text path.
+    ParsedImages turning =
+        parseImages(kMainText + "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 300 300 Tm "
+                                "(Sl) Tj 0.5 0.866 -0.866 0.5 330 330 Tm (ant) Tj ET");
+    ASSERT_EQ(turning.textPaths.size(), 2u);
+    EXPECT_EQ(turning.textPaths[1].paragraphs, std::vector<std::string>{"ant"});
+    ParsedImages interrupted =
+        parseImages(kMainText + "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 300 300 Tm (Sl) Tj ET "
+                                "0 0 m 100 100 l S "
+                                "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 312 312 Tm (ant) Tj ET");
+    ASSERT_EQ(interrupted.textPaths.size(), 2u);
+    ASSERT_EQ(interrupted.paths.size(), 1u);
+    EXPECT_LT(interrupted.textPaths[0].scanIndex, interrupted.paths[0].scanIndex);
+    EXPECT_LT(interrupted.paths[0].scanIndex, interrupted.textPaths[1].scanIndex);
+}
+
+// A shading painted in the middle of a turned line leaves its text box open; a picture ends it.
+TEST(PageParser, ShadingsKeepTextBoxesOpenPicturesCloseThem) {
+    const std::string first = "BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Ab) Tj ET ";
+    // Where the line goes on: "Ab" is 14.676 points long.
+    const std::string second = "BT /F1 12 Tf 0 -1 1 0 300 485.324 Tm (Cd) Tj ET";
+    struct Case {
+        const char* between;
+        std::vector<std::vector<std::string>> boxes;
+    } cases[] = {
+        {"", {{"AbCd"}}},
+        {"q 0 0 10 10 re W n /Ax sh Q ", {{"AbCd"}}},
+        {"q 8 0 0 8 0 0 cm /Im1 Do Q ", {{"Ab"}, {"Cd"}}},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(kMainText + first + c.between + second);
+        ASSERT_EQ(p.textBoxes.size(), c.boxes.size()) << c.between;
+        for (size_t i = 0; i < c.boxes.size(); i++)
+            EXPECT_EQ(p.textBoxes[i].paragraphs, c.boxes[i]) << c.between;
+    }
 }

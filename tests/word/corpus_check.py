@@ -72,12 +72,23 @@ def docx_text(path):
     for p in dom.getElementsByTagName("w:p"):
         parts = []
         for node in p.getElementsByTagName("*"):
+            # A text box's paragraphs sit inside the paragraph that anchors the box: their
+            # text is theirs, not the anchor's as well.
+            if owning_paragraph(node) is not p:
+                continue
             if node.tagName == "w:t":
                 parts.append("".join(c.data for c in node.childNodes if c.nodeType == c.TEXT_NODE))
             elif node.tagName == "w:tab":
                 parts.append("  ")
         lines.append("".join(parts))
     return "\n".join(lines)
+
+
+def owning_paragraph(node):
+    node = node.parentNode
+    while node is not None and getattr(node, "tagName", None) != "w:p":
+        node = node.parentNode
+    return node
 
 
 def check_docx(path, problems, name):

@@ -1,17 +1,25 @@
 #include "ExportTestSupport.h"
 
 #include "../../pdf/support/PdfBuilder.h"
-#include "scan/PDXDocument.h"
+#include "WordTestSupport.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "scan/PDXDocument.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
+#include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextPath.h"
+#include "word/JXDocxTextBoxParagraph.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,11 +138,24 @@ ParsedImages parseImages(const std::string& content) {
         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 "
-        "R >> /XObject << /Im1 6 0 R >> >> /Contents 5 0 R >>",
+        "R >> /XObject << /Im1 6 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> "
+        "/Shading << /Ax 7 0 R /Rad 8 0 R >> /Pattern << /PAx << /PatternType 2 /Shading 7 0 "
+        "R >> /PRad << /PatternType 2 /Shading 8 0 R >> /PCell 9 0 R /PImage 10 0 R >> >> "
+        "/Contents 5 0 R >>",
         PdfBuilder::streamText("", content),
         PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
                                "/ColorSpace /DeviceGray /BitsPerComponent 8",
                                std::string(64, '\x80')),
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function << "
+        "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 200] /Function << "
+        "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+        PdfBuilder::streamText("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                               "/XStep 10 /YStep 10 /Resources << >>",
+                               "0 0 m 10 10 l S"),
+        PdfBuilder::streamText("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] "
+                               "/XStep 8 /YStep 8 /Resources << /XObject << /I 6 0 R >> >>",
+                               "8 0 0 8 0 0 cm /I Do"),
     };
     std::string bytes = PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
     TempFolder folder;
@@ -161,10 +182,61 @@ ParsedImages parseImages(const std::string& content) {
                     static_cast<JXDocxRunImage*>(page->allRunImageArray->objectAtIndex((int)i));
                 JXDocxImageInfo* info = run->imageInfo;
                 result.images.push_back({info->displayX, info->displayY, info->displayWidth,
-                                         info->displayHeight, info->rotation, info->flipY});
+                                         info->displayHeight, info->rotation, info->flipY,
+                                         run->isShading});
+            }
+            for (long i = 0; i < page->allRunPathArray->count; i++) {
+                auto* run =
+                    static_cast<JXDocxRunPath*>(page->allRunPathArray->objectAtIndex((int)i));
+                JXRect box = run->displayRect();
+                JXDocxPathInfo* info = run->getPathInfo();
+                result.paths.push_back({box.origin.x, box.origin.y, box.size.width, box.size.height,
+                                        run->runLineType, info->filled, info->stroked,
+                                        info->strokeweight,
+                                        run->clipPathArray() ? (int)run->clipPathArray()->count : 0,
+                                        run->getRunJXPath()->elementCount, run->pdfScanIndex});
+            }
+            for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
+                auto* box =
+                    static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->objectAtIndex((int)i));
+                JXDocxTextBoxInfo* info = box->textBoxInfo;
+                PlacedTurnedText placed{info->displayX,
+                                        info->displayY,
+                                        info->displayWidth,
+                                        info->displayHeight,
+                                        info->rotation,
+                                        false,
+                                        {},
+                                        box->pdfScanIndex};
+                for (long k = 0; k < box->paragraphs->count; k++) {
+                    auto* p = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
+                    std::string text;
+                    for (long r = 0; r < p->runs->count; r++)
+                        text += std::string(r > 0 ? "|" : "") +
+                                static_cast<JXDocxRunText*>(p->runs->slots[r])->text->UTF8String();
+                    placed.paragraphs.push_back(text);
+                }
+                result.textBoxes.push_back(placed);
+            }
+            for (long i = 0; i < page->allRunTextPathArray->count; i++) {
+                auto* path = static_cast<JXDocxRunTextPath*>(
+                    page->allRunTextPathArray->objectAtIndex((int)i));
+                JXDocxTextPathInfo* info = path->textPathInfo;
+                result.textPaths.push_back({info->displayX,
+                                            info->displayY,
+                                            info->displayWidth,
+                                            info->displayHeight,
+                                            info->rotation,
+                                            info->flipY,
+                                            {path->text->UTF8String()},
+                                            path->pdfScanIndex});
             }
             for (int i = 0; i < (int)page->textLines.size(); i++)
                 result.lines.push_back(JXDocxLineText(page, i));
+            result.xml = wordtest::xmlOf(
+                [&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
+            result.txt = wordtest::txtOf(
+                [&](JXTextFileWriter* w) { page->writePageWithWriter_TXT(w, false); });
         }
     }
     JXAutoReleasePoolManager::SharedInstance()->endPool();

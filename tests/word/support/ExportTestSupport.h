@@ -43,12 +43,37 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber = 1);
 struct PlacedImage {
     float x, y, width, height, rotation;
     bool flipY;
+    bool isShading = false;
+};
+// A path run the parser made: its display box, classification, style and remaining clips.
+struct PlacedPath {
+    float x, y, width, height;
+    int lineType;
+    bool filled, stroked;
+    float weight;
+    int clipCount;
+    int elementCount;
+    int scanIndex = 0;
+};
+// Turned text: a text box with its paragraphs (each its runs' texts joined by "|") or a text
+// path, each with its display box and drawing order.
+struct PlacedTurnedText {
+    float x, y, width, height, rotation;
+    bool flipY;
+    std::vector<std::string> paragraphs; // a text path's text as its one paragraph
+    int scanIndex;
 };
 struct ParsedImages {
     std::vector<PlacedImage> images;
+    std::vector<PlacedPath> paths;
+    std::vector<PlacedTurnedText> textBoxes, textPaths;
     std::vector<std::string> lines;
+    std::string xml; // the page's WordprocessingML
+    std::string txt; // the page's plain text
 };
-// The page has an 8 x 8 grey image XObject named /Im1 besides the font.
+// The page has an 8 x 8 grey image XObject named /Im1, the graphics state /Half (opacity 0.5),
+// an axial shading /Ax and a radial one /Rad, and the patterns /PAx and /PRad of these, /PCell
+// (a tiling drawn with a line) and /PImage (a tiling of the image) besides the font.
 ParsedImages parseImages(const std::string& content);
 
 } // namespace exporttest
