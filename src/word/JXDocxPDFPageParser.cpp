@@ -1263,6 +1263,9 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner = new PDXScanner(this, folder, stopFlag);
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
+    // The interpreter's states are gone once the scan returns: closing the last text box must
+    // not read the one seen last.
+    currentState = nullptr;
     if (!stopped()) {
         endTextBoxWritingIfNeed();
         endTextPathWritingIfNeed();
