@@ -53,16 +53,41 @@ JXExcelPDFPageParser::~JXExcelPDFPageParser() {
 bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, bool skipImages) {
     if (!documentHandle || !page || !page->isOk())
         return false;
-    int rotation = page->getRotate() % 360;
+    setUpPageGeometry(page, 0);
+    scanPage(page, index, skipImages);
+    if (stopped())
+        return false;
+    // A page whose text is turned as a whole (a landscape page kept upright by /Rotate, say)
+    // is read again in the orientation that makes its text upright; otherwise all of it
+    // would be left out as rotated text.
+    int turn = dominantTextTurn();
+    if (turn != 0) {
+        setUpPageGeometry(page, turn);
+        scanPage(page, index, skipImages);
+        if (stopped())
+            return false;
+    }
+    currentPage->createPageSheet();
+    return true;
+}
+
+void JXExcelPDFPageParser::setUpPageGeometry(Page* page, int turn) {
+    int rotation = (page->getRotate() - turn) % 360;
     if (rotation < 0)
         rotation += 360;
     currentPageRotationAngle = rotation;
-    currentPageMediaBox = JXPDFUtilities::MediaBoxOfPDFPageRotated(page);
+    currentPageMediaBox =
+        JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media, rotation);
     currentPageTransform = FTransfromFromSizeRotated(currentPageMediaBox.size, rotation);
+}
+
+void JXExcelPDFPageParser::scanPage(Page* page, int index, bool skipImages) {
     nextGlyph.fontSize = 1;
     nextGlyph.transform = JXTransformIdentity;
     pdfScanIndex = 0;
     noGlyphYet = true;
+    for (int& n : glyphsByQuarterTurn)
+        n = 0;
     if (currentPage)
         currentPage->release();
     currentPage = new JXExcelPage(index, documentHandle->workFolder);
@@ -74,10 +99,14 @@ bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, boo
     currentPage->isScanning = false;
     delete pageScanner;
     pageScanner = nullptr;
-    if (stopped())
-        return false;
-    currentPage->createPageSheet();
-    return true;
+}
+
+int JXExcelPDFPageParser::dominantTextTurn() const {
+    int best = 1;
+    for (int q = 2; q < 4; ++q)
+        if (glyphsByQuarterTurn[q] > glyphsByQuarterTurn[best])
+            best = q;
+    return glyphsByQuarterTurn[best] > glyphsByQuarterTurn[0] ? best * 90 : 0;
 }
 
 void JXExcelPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
@@ -207,6 +236,13 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
     // mirrored one a positive determinant; a tilt counts the same either way.
     bool mirrored = D.a * D.d - D.b * D.c > 0;
     float tilt = std::fmin(C.rotation, 360.0f - C.rotation);
+    if (!mirrored && !text->isOnlyWhitespace()) {
+        for (int q = 0; q < 4; ++q) {
+            float off = std::fabs(C.rotation - 90.0f * (float)q);
+            if (std::fmin(off, 360.0f - off) < kMaxRotation)
+                ++glyphsByQuarterTurn[q];
+        }
+    }
     if (mirrored || !(tilt < kMaxRotation))
         return;
     JXExcelRunTextProperty* property = currentRProperty();

@@ -48,8 +48,17 @@ public:
     bool noGlyphYet = true;
     JXExcelDocument* documentHandle = nullptr;
 
+    // Glyphs seen in the last scan by the quarter-turn they show on the page (0, 90, 180,
+    // 270 degrees); other tilts are not counted.
+    int glyphsByQuarterTurn[4] = {0, 0, 0, 0};
+
 private:
     bool stopped() const { return stopFlag && stopFlag->load(); }
+    // Page box and transform for the page turned back by `turn` degrees besides its /Rotate.
+    void setUpPageGeometry(Page* page, int turn);
+    void scanPage(Page* page, int index, bool skipImages);
+    // The quarter-turn that most of the page's text shows, when it outnumbers upright text.
+    int dominantTextTurn() const;
     void collectRunText(JXString* text, JXSize advance);
     JXExcelRunTextProperty* currentRProperty();
 };

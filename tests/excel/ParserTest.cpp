@@ -72,3 +72,36 @@ TEST(ExcelParser, NearlyWhiteTextIsDarkenedInTheCell) {
     EXPECT_NE(ZipPart(folder.file("out.xlsx"), "xl/styles.xml").find("rgb=\"FFB2B2B2\""),
               std::string::npos);
 }
+
+// A page kept upright by /Rotate draws its text turned on the displayed page; the sheet still
+// reads it as a normal page, with its rows and columns.
+TEST(ExcelParser, TurnedPageIsReadWithItsTextUpright) {
+    ExcelFolder folder;
+    std::vector<PageSpec> pages;
+    for (int rotate : {0, 90, 180, 270, 360, -90}) {
+        PageSpec p;
+        p.rotate = rotate;
+        p.width = 792;
+        p.height = 612;
+        const char* cells[3][2] = {{"Item", "Qty"}, {"apples", "12"}, {"pears", "7"}};
+        for (int row = 0; row < 3; ++row) {
+            p.texts.push_back(PageSpec::Text{72, 500.0 - 20 * row, 10, cells[row][0]});
+            p.texts.push_back(PageSpec::Text{300, 500.0 - 20 * row, 10, cells[row][1]});
+        }
+        pages.push_back(p);
+    }
+    // Text turned against the rest of its page stays out: one upright line among turned ones.
+    PageSpec mixed = pages[1];
+    mixed.texts.resize(4);
+    mixed.texts[0].turned = true;
+    pages.push_back(mixed);
+    std::string pdf = folder.file("in.pdf");
+    std::ofstream(pdf, std::ios::binary) << MakePdf(pages);
+    ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
+    std::vector<Fields> table{{"Item", "Qty"}, {"apples", "12"}, {"pears", "7"}};
+    for (int sheet = 1; sheet <= 6; ++sheet)
+        EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet " + std::to_string(sheet) + ".csv")), table)
+            << "sheet " << sheet;
+    EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 7.csv")),
+              (std::vector<Fields>{{"Qty"}, {"apples", "12"}}));
+}
