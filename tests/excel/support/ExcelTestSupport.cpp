@@ -52,9 +52,8 @@ std::string MakePdf(const std::vector<PageSpec>& pages) {
                 content << "1 0 0 rg ";
             else
                 content << t.gray << " g ";
-            content << "BT /F1 " << t.size << " Tf "
-                    << (t.turned ? "0 1 -1 0 " : "1 0 0 1 ") << t.x << " " << t.y << " Tm ("
-                    << escapePdf(t.text) << ") Tj ET\n";
+            content << "BT /F1 " << t.size << " Tf " << (t.turned ? "0 1 -1 0 " : "1 0 0 1 ") << t.x
+                    << " " << t.y << " Tm (" << escapePdf(t.text) << ") Tj ET\n";
         }
         b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
                                    std::to_string(p.width) + " " + std::to_string(p.height) +
