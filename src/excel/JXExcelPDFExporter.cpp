@@ -86,6 +86,7 @@ void JXExcelPDFPageParser::scanPage(Page* page, int index, bool skipImages) {
     nextGlyph.transform = JXTransformIdentity;
     pdfScanIndex = 0;
     noGlyphYet = true;
+    lastVerticalRun = nullptr;
     for (int& n : glyphsByQuarterTurn)
         n = 0;
     if (currentPage)
@@ -270,16 +271,34 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
     run->ctmInfo.xRight = N.topLeft.x;
     run->ctmInfo.frame.size.width = run->ctmInfo.xRight - run->ctmInfo.xLeft;
     run->width = std::fabs(N.topLeft.x - C.topLeft.x);
-
-    float blank = 0;
-    GfxFont* font = currentState->getFont();
-    double hs = currentState->getHorizScaling();
-    double fs = currentState->getFontSize();
-    if (font && fs != 0 && hs != 0) {
-        double w = font->getBlankSpaceWidth(advance.width / fs / hs);
-        blank = convertToDisplaySpaceWidth((float)(w * fs * hs)).width;
+    // Vertical writing: the pen moves down the page from the glyph's top centre. The glyph
+    // takes one em across that point and reaches down to where the next glyph starts, so that
+    // a vertical line becomes one run standing where the line stands on the page.
+    float down = nextGlyph.transform.ty - D.ty;
+    bool vertical =
+        advance.height != 0 && down > 0 && down > std::fabs(nextGlyph.transform.tx - D.tx);
+    if (vertical) {
+        float em = C.fontSize.width;
+        run->ctmInfo.xLeft = D.tx - em / 2;
+        run->ctmInfo.xRight = D.tx + em / 2;
+        run->ctmInfo.yTop = D.ty;
+        run->ctmInfo.yBottom = D.ty + down;
+        run->ctmInfo.yBase = run->ctmInfo.yBottom;
+        run->ctmInfo.frame = JXRect{{run->ctmInfo.xLeft, D.ty}, {em, down}};
+        run->width = em;
+        if (!joinVerticalRun(run))
+            addVerticalRun(run);
+    } else {
+        float blank = 0;
+        GfxFont* font = currentState->getFont();
+        double hs = currentState->getHorizScaling();
+        double fs = currentState->getFontSize();
+        if (font && fs != 0 && hs != 0) {
+            double w = font->getBlankSpaceWidth(advance.width / fs / hs);
+            blank = convertToDisplaySpaceWidth((float)(w * fs * hs)).width;
+        }
+        addToAllRunTextArray(run, blank);
     }
-    addToAllRunTextArray(run, blank);
 
     if (documentHandle && documentHandle->style && run->rProperty) {
         JXExcelRunTextProperty* p = run->rProperty;
@@ -297,6 +316,29 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
         styleFont->release();
     }
     run->release();
+}
+
+bool JXExcelPDFPageParser::joinVerticalRun(JXExcelRunText* G) {
+    JXArray& all = currentPage->allRunTextArray;
+    auto* L = static_cast<JXExcelRunText*>(all.lastObject());
+    if (!L || L != lastVerticalRun || !L->rProperty || !L->rProperty->isEqualToRPr(G->rProperty))
+        return false;
+    float across =
+        (G->ctmInfo.xLeft + G->ctmInfo.xRight - L->ctmInfo.xLeft - L->ctmInfo.xRight) / 2;
+    if (!(std::fabs(across) < kSameBaseline) ||
+        !(std::fabs(G->ctmInfo.yTop - L->ctmInfo.yBottom) < kCharacterGap))
+        return false;
+    L->text->appendString(G->text);
+    L->ctmInfo.yBottom = G->ctmInfo.yBottom;
+    L->ctmInfo.frame.size.height = L->ctmInfo.yBottom - L->ctmInfo.yTop;
+    return true;
+}
+
+void JXExcelPDFPageParser::addVerticalRun(JXExcelRunText* G) {
+    if (G->text->isOnlyWhitespace())
+        return;
+    currentPage->allRunTextArray.addObject(G);
+    lastVerticalRun = G;
 }
 
 void JXExcelPDFPageParser::addToAllRunTextArray(JXExcelRunText* G, float blankWidth) {

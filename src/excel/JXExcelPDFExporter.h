@@ -60,6 +60,11 @@ private:
     // The quarter-turn that most of the page's text shows, when it outnumbers upright text.
     int dominantTextTurn() const;
     void collectRunText(JXString* text, JXSize advance);
+    // Vertical writing: a glyph continues the vertical run just before it when it stands in
+    // the same line right below its end; otherwise it starts a run of its own.
+    bool joinVerticalRun(JXExcelRunText* run);
+    void addVerticalRun(JXExcelRunText* run);
+    JXExcelRunText* lastVerticalRun = nullptr; // the page holds it; only compared
     JXExcelRunTextProperty* currentRProperty();
 };
 

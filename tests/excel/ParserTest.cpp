@@ -105,3 +105,38 @@ TEST(ExcelParser, TurnedPageIsReadWithItsTextUpright) {
     EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 7.csv")),
               (std::vector<Fields>{{"Qty"}, {"apples", "12"}}));
 }
+
+// Vertical writing: each vertical line becomes one cell where the line stands, beside the
+// horizontal text of the page.
+TEST(ExcelParser, VerticalLinesBecomeCellsByPosition) {
+    ExcelFolder folder;
+    PdfBuilder b;
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 800] /Resources << /Font "
+                   "<< /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R >>");
+    b.addStream(4, "",
+                "BT /F1 12 Tf 72 750 Td (Title) Tj ET\n"
+                "BT /F2 12 Tf 1 0 0 1 200 700 Tm <004100420043> Tj ET\n"
+                "BT /F2 12 Tf 1 0 0 1 100 700 Tm <00440045> Tj ET\n"
+                "BT /F2 12 Tf 1 0 0 1 300 700 Tm <0046> Tj 0 -30 Td <0047> Tj ET\n");
+    b.addObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.addObject(6, "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /Identity-V "
+                   "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>");
+    b.addObject(7, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mincho /CIDSystemInfo "
+                   "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 >>");
+    b.addStream(8, "",
+                "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                "1 beginbfrange <0041> <005A> <0041> endbfrange\n"
+                "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+    std::string pdf = folder.file("in.pdf");
+    std::ofstream(pdf, std::ios::binary) << b.finish();
+    ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
+    // The lines stand left to right as on the page; a glyph set apart below its line starts a
+    // cell of its own.
+    EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 1.csv")),
+              (std::vector<Fields>{{"Title"}, {"DE", "ABC", "F"}, {"G"}}));
+}
