@@ -53,16 +53,42 @@ JXExcelPDFPageParser::~JXExcelPDFPageParser() {
 bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, bool skipImages) {
     if (!documentHandle || !page || !page->isOk())
         return false;
-    int rotation = page->getRotate() % 360;
+    setUpPageGeometry(page, 0);
+    scanPage(page, index, skipImages);
+    if (stopped())
+        return false;
+    // A page whose text is turned as a whole (a landscape page kept upright by /Rotate, say)
+    // is read again in the orientation that makes its text upright; otherwise all of it
+    // would be left out as rotated text.
+    int turn = dominantTextTurn();
+    if (turn != 0) {
+        setUpPageGeometry(page, turn);
+        scanPage(page, index, skipImages);
+        if (stopped())
+            return false;
+    }
+    currentPage->createPageSheet();
+    return true;
+}
+
+void JXExcelPDFPageParser::setUpPageGeometry(Page* page, int turn) {
+    int rotation = (page->getRotate() - turn) % 360;
     if (rotation < 0)
         rotation += 360;
     currentPageRotationAngle = rotation;
-    currentPageMediaBox = JXPDFUtilities::MediaBoxOfPDFPageRotated(page);
+    currentPageMediaBox =
+        JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media, rotation);
     currentPageTransform = FTransfromFromSizeRotated(currentPageMediaBox.size, rotation);
+}
+
+void JXExcelPDFPageParser::scanPage(Page* page, int index, bool skipImages) {
     nextGlyph.fontSize = 1;
     nextGlyph.transform = JXTransformIdentity;
     pdfScanIndex = 0;
     noGlyphYet = true;
+    lastVerticalRun = nullptr;
+    for (int& n : glyphsByQuarterTurn)
+        n = 0;
     if (currentPage)
         currentPage->release();
     currentPage = new JXExcelPage(index, documentHandle->workFolder);
@@ -74,10 +100,14 @@ bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, boo
     currentPage->isScanning = false;
     delete pageScanner;
     pageScanner = nullptr;
-    if (stopped())
-        return false;
-    currentPage->createPageSheet();
-    return true;
+}
+
+int JXExcelPDFPageParser::dominantTextTurn() const {
+    int best = 1;
+    for (int q = 2; q < 4; ++q)
+        if (glyphsByQuarterTurn[q] > glyphsByQuarterTurn[best])
+            best = q;
+    return glyphsByQuarterTurn[best] > glyphsByQuarterTurn[0] ? best * 90 : 0;
 }
 
 void JXExcelPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
@@ -207,6 +237,13 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
     // mirrored one a positive determinant; a tilt counts the same either way.
     bool mirrored = D.a * D.d - D.b * D.c > 0;
     float tilt = std::fmin(C.rotation, 360.0f - C.rotation);
+    if (!mirrored && !text->isOnlyWhitespace()) {
+        for (int q = 0; q < 4; ++q) {
+            float off = std::fabs(C.rotation - 90.0f * (float)q);
+            if (std::fmin(off, 360.0f - off) < kMaxRotation)
+                ++glyphsByQuarterTurn[q];
+        }
+    }
     if (mirrored || !(tilt < kMaxRotation))
         return;
     JXExcelRunTextProperty* property = currentRProperty();
@@ -234,16 +271,34 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
     run->ctmInfo.xRight = N.topLeft.x;
     run->ctmInfo.frame.size.width = run->ctmInfo.xRight - run->ctmInfo.xLeft;
     run->width = std::fabs(N.topLeft.x - C.topLeft.x);
-
-    float blank = 0;
-    GfxFont* font = currentState->getFont();
-    double hs = currentState->getHorizScaling();
-    double fs = currentState->getFontSize();
-    if (font && fs != 0 && hs != 0) {
-        double w = font->getBlankSpaceWidth(advance.width / fs / hs);
-        blank = convertToDisplaySpaceWidth((float)(w * fs * hs)).width;
+    // Vertical writing: the pen moves down the page from the glyph's top centre. The glyph
+    // takes one em across that point and reaches down to where the next glyph starts, so that
+    // a vertical line becomes one run standing where the line stands on the page.
+    float down = nextGlyph.transform.ty - D.ty;
+    bool vertical =
+        advance.height != 0 && down > 0 && down > std::fabs(nextGlyph.transform.tx - D.tx);
+    if (vertical) {
+        float em = C.fontSize.width;
+        run->ctmInfo.xLeft = D.tx - em / 2;
+        run->ctmInfo.xRight = D.tx + em / 2;
+        run->ctmInfo.yTop = D.ty;
+        run->ctmInfo.yBottom = D.ty + down;
+        run->ctmInfo.yBase = run->ctmInfo.yBottom;
+        run->ctmInfo.frame = JXRect{{run->ctmInfo.xLeft, D.ty}, {em, down}};
+        run->width = em;
+        if (!joinVerticalRun(run))
+            addVerticalRun(run);
+    } else {
+        float blank = 0;
+        GfxFont* font = currentState->getFont();
+        double hs = currentState->getHorizScaling();
+        double fs = currentState->getFontSize();
+        if (font && fs != 0 && hs != 0) {
+            double w = font->getBlankSpaceWidth(advance.width / fs / hs);
+            blank = convertToDisplaySpaceWidth((float)(w * fs * hs)).width;
+        }
+        addToAllRunTextArray(run, blank);
     }
-    addToAllRunTextArray(run, blank);
 
     if (documentHandle && documentHandle->style && run->rProperty) {
         JXExcelRunTextProperty* p = run->rProperty;
@@ -261,6 +316,29 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
         styleFont->release();
     }
     run->release();
+}
+
+bool JXExcelPDFPageParser::joinVerticalRun(JXExcelRunText* G) {
+    JXArray& all = currentPage->allRunTextArray;
+    auto* L = static_cast<JXExcelRunText*>(all.lastObject());
+    if (!L || L != lastVerticalRun || !L->rProperty || !L->rProperty->isEqualToRPr(G->rProperty))
+        return false;
+    float across =
+        (G->ctmInfo.xLeft + G->ctmInfo.xRight - L->ctmInfo.xLeft - L->ctmInfo.xRight) / 2;
+    if (!(std::fabs(across) < kSameBaseline) ||
+        !(std::fabs(G->ctmInfo.yTop - L->ctmInfo.yBottom) < kCharacterGap))
+        return false;
+    L->text->appendString(G->text);
+    L->ctmInfo.yBottom = G->ctmInfo.yBottom;
+    L->ctmInfo.frame.size.height = L->ctmInfo.yBottom - L->ctmInfo.yTop;
+    return true;
+}
+
+void JXExcelPDFPageParser::addVerticalRun(JXExcelRunText* G) {
+    if (G->text->isOnlyWhitespace())
+        return;
+    currentPage->allRunTextArray.addObject(G);
+    lastVerticalRun = G;
 }
 
 void JXExcelPDFPageParser::addToAllRunTextArray(JXExcelRunText* G, float blankWidth) {

@@ -48,9 +48,23 @@ public:
     bool noGlyphYet = true;
     JXExcelDocument* documentHandle = nullptr;
 
+    // Glyphs seen in the last scan by the quarter-turn they show on the page (0, 90, 180,
+    // 270 degrees); other tilts are not counted.
+    int glyphsByQuarterTurn[4] = {0, 0, 0, 0};
+
 private:
     bool stopped() const { return stopFlag && stopFlag->load(); }
+    // Page box and transform for the page turned back by `turn` degrees besides its /Rotate.
+    void setUpPageGeometry(Page* page, int turn);
+    void scanPage(Page* page, int index, bool skipImages);
+    // The quarter-turn that most of the page's text shows, when it outnumbers upright text.
+    int dominantTextTurn() const;
     void collectRunText(JXString* text, JXSize advance);
+    // Vertical writing: a glyph continues the vertical run just before it when it stands in
+    // the same line right below its end; otherwise it starts a run of its own.
+    bool joinVerticalRun(JXExcelRunText* run);
+    void addVerticalRun(JXExcelRunText* run);
+    JXExcelRunText* lastVerticalRun = nullptr; // the page holds it; only compared
     JXExcelRunTextProperty* currentRProperty();
 };
 

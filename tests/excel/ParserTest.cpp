@@ -72,3 +72,71 @@ TEST(ExcelParser, NearlyWhiteTextIsDarkenedInTheCell) {
     EXPECT_NE(ZipPart(folder.file("out.xlsx"), "xl/styles.xml").find("rgb=\"FFB2B2B2\""),
               std::string::npos);
 }
+
+// A page kept upright by /Rotate draws its text turned on the displayed page; the sheet still
+// reads it as a normal page, with its rows and columns.
+TEST(ExcelParser, TurnedPageIsReadWithItsTextUpright) {
+    ExcelFolder folder;
+    std::vector<PageSpec> pages;
+    for (int rotate : {0, 90, 180, 270, 360, -90}) {
+        PageSpec p;
+        p.rotate = rotate;
+        p.width = 792;
+        p.height = 612;
+        const char* cells[3][2] = {{"Item", "Qty"}, {"apples", "12"}, {"pears", "7"}};
+        for (int row = 0; row < 3; ++row) {
+            p.texts.push_back(PageSpec::Text{72, 500.0 - 20 * row, 10, cells[row][0]});
+            p.texts.push_back(PageSpec::Text{300, 500.0 - 20 * row, 10, cells[row][1]});
+        }
+        pages.push_back(p);
+    }
+    // Text turned against the rest of its page stays out: one upright line among turned ones.
+    PageSpec mixed = pages[1];
+    mixed.texts.resize(4);
+    mixed.texts[0].turned = true;
+    pages.push_back(mixed);
+    std::string pdf = folder.file("in.pdf");
+    std::ofstream(pdf, std::ios::binary) << MakePdf(pages);
+    ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
+    std::vector<Fields> table{{"Item", "Qty"}, {"apples", "12"}, {"pears", "7"}};
+    for (int sheet = 1; sheet <= 6; ++sheet)
+        EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet " + std::to_string(sheet) + ".csv")), table)
+            << "sheet " << sheet;
+    EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 7.csv")),
+              (std::vector<Fields>{{"Qty"}, {"apples", "12"}}));
+}
+
+// Vertical writing: each vertical line becomes one cell where the line stands, beside the
+// horizontal text of the page.
+TEST(ExcelParser, VerticalLinesBecomeCellsByPosition) {
+    ExcelFolder folder;
+    PdfBuilder b;
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 800] /Resources << /Font "
+                   "<< /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R >>");
+    b.addStream(4, "",
+                "BT /F1 12 Tf 72 750 Td (Title) Tj ET\n"
+                "BT /F2 12 Tf 1 0 0 1 200 700 Tm <004100420043> Tj ET\n"
+                "BT /F2 12 Tf 1 0 0 1 100 700 Tm <00440045> Tj ET\n"
+                "BT /F2 12 Tf 1 0 0 1 300 700 Tm <0046> Tj 0 -30 Td <0047> Tj ET\n");
+    b.addObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.addObject(6, "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /Identity-V "
+                   "/DescendantFonts [7 0 R] /ToUnicode 8 0 R >>");
+    b.addObject(7, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mincho /CIDSystemInfo "
+                   "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 >>");
+    b.addStream(8, "",
+                "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                "1 beginbfrange <0041> <005A> <0041> endbfrange\n"
+                "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+    std::string pdf = folder.file("in.pdf");
+    std::ofstream(pdf, std::ios::binary) << b.finish();
+    ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
+    // The lines stand left to right as on the page; a glyph set apart below its line starts a
+    // cell of its own.
+    EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 1.csv")),
+              (std::vector<Fields>{{"Title"}, {"DE", "ABC", "F"}, {"G"}}));
+}

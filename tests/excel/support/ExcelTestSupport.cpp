@@ -52,12 +52,13 @@ std::string MakePdf(const std::vector<PageSpec>& pages) {
                 content << "1 0 0 rg ";
             else
                 content << t.gray << " g ";
-            content << "BT /F1 " << t.size << " Tf " << t.x << " " << t.y << " Td ("
-                    << escapePdf(t.text) << ") Tj ET\n";
+            content << "BT /F1 " << t.size << " Tf " << (t.turned ? "0 1 -1 0 " : "1 0 0 1 ") << t.x
+                    << " " << t.y << " Tm (" << escapePdf(t.text) << ") Tj ET\n";
         }
         b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
                                    std::to_string(p.width) + " " + std::to_string(p.height) +
-                                   "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                                   "] /Rotate " + std::to_string(p.rotate) +
+                                   " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
                                    std::to_string(5 + 2 * i) + " 0 R >>");
         b.addStream(5 + 2 * i, "", content.str());
     }

@@ -50,6 +50,7 @@ struct PageSpec {
         std::string text;
         double gray = 0; // fill grey level; 1 is white
         bool red = false;
+        bool turned = false; // drawn a quarter turn anticlockwise in user space
     };
     struct Rule {
         double x1, y1, x2, y2;
@@ -57,6 +58,7 @@ struct PageSpec {
     std::vector<Text> texts;
     std::vector<Rule> rules;
     double width = 612, height = 792;
+    int rotate = 0; // the page's /Rotate
 };
 
 // A PDF of the pages.
