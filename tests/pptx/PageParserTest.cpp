@@ -147,6 +147,9 @@ TEST(PageParser, GapsLinesAndTransparency) {
         {"BT /F1 10 Tf 100 700 Td (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
         // A line 40 points below a 12-point line opens a new box.
         {"BT /F1 12 Tf 100 700 Td (one) Tj 0 -40 Td (two) Tj ET", {{"one"}, {"two"}}},
+        // Cells of a row drawn right to left keep their words, each in its own box.
+        {"BT /F1 10 Tf 200 700 Td (right cell) Tj -100 0 Td (left cell) Tj ET",
+         {{"right cell"}, {"left cell"}}},
         // A lone space opens no box.
         {"BT /F1 12 Tf 100 700 Td ( ) Tj ET", {}},
         // An upside-down line stays one run.
