@@ -60,6 +60,29 @@ bool isEmptyText(JXString* s) {
     return !s || s->byteLength == 0 || !s->UTF8String();
 }
 
+// The pen advance without character spacing (and word spacing after a space): the spacing
+// moves the pen on but is no part of the glyph. Gaps measured from the pen glue numbers that a
+// large character spacing sets apart and break words whose glyphs a TJ adjustment pulls back.
+// A negative spacing keeps the pen advance, so tightly set text keeps measuring as before.
+JXSize glyphOwnAdvance(GfxState* state, JXString* text, JXSize advance) {
+    GfxFont* font = state ? state->getFont() : nullptr;
+    double hScale = state ? state->getHorizScaling() : 0;
+    if (!font || font->getWMode() || hScale == 0)
+        return advance;
+    double spacing = state->getCharSpace();
+    // Inserted gap spaces come before the glyph, so an all-space text is a space glyph.
+    const char* bytes = text ? text->UTF8String() : nullptr;
+    bool space = bytes && bytes[0];
+    for (const char* c = bytes; space && *c; ++c)
+        space = *c == ' ';
+    if (space)
+        spacing += state->getWordSpace();
+    float own = advance.width - (float)(spacing * hScale);
+    if (own >= 0 && own < advance.width)
+        advance.width = own;
+    return advance;
+}
+
 } // namespace
 
 JXPPTPDXPageParser::JXPPTPDXPageParser(JXPPTXDocument* document, std::atomic<bool>* stop)
@@ -436,7 +459,7 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
         if (em > paragraph->pProperty.lnSpc)
             paragraph->pProperty.lnSpc = em;
     }
-    nextGlyph.transform = nextDisplayTextTransform(advance);
+    nextGlyph.transform = nextDisplayTextTransform(glyphOwnAdvance(currentState, text, advance));
     nextGlyph.fontSize = (float)currentState->getFontSize();
     nextGlyph.info = glyphInfo(nextGlyph.transform);
     const JXPDFCTMInfo& N = nextGlyph.info;

@@ -147,6 +147,9 @@ TEST(PageParser, GapsLinesAndTransparency) {
         {"BT /F1 10 Tf 100 700 Td (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
         // A line 40 points below a 12-point line opens a new box.
         {"BT /F1 12 Tf 100 700 Td (one) Tj 0 -40 Td (two) Tj ET", {{"one"}, {"two"}}},
+        // Cells of a row drawn right to left keep their words, each in its own box.
+        {"BT /F1 10 Tf 200 700 Td (right cell) Tj -100 0 Td (left cell) Tj ET",
+         {{"right cell"}, {"left cell"}}},
         // A lone space opens no box.
         {"BT /F1 12 Tf 100 700 Td ( ) Tj ET", {}},
         // An upside-down line stays one run.
@@ -180,6 +183,39 @@ TEST(PageParser, GapsLinesAndTransparency) {
     auto boxes = textBoxes(page.slide());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_STREQ(boxes[0]->paragraphs[1]->runTexts[0]->rProperty.color, "E6E6E6");
+}
+
+TEST(PageParser, SpacingIsNoPartOfTheGlyph) {
+    // Gaps count from the end of a glyph's own width: character and word spacing move the pen
+    // on, but a reader sees the space they leave.
+    struct Case {
+        const char* content;
+        std::vector<std::vector<std::string>> boxes;
+    } cases[] = {
+        // Three table cells set as one TJ: a large character spacing throws every glyph into
+        // the next cell and each adjustment pulls the pen back into the cell it left.
+        {"BT /F1 1 Tf 4.1107 Tc 5.76 0 0 5.76 100 700 Tm [ (02) 4125 (,) 4098 (2) 4125 (4) 4125 "
+         "(81) 4125 (,) 4098 (1) 4125 (3) 4125 (5) ] TJ ET",
+         {{"0"}, {"2,248"}, {"1,135"}}},
+        // Two cells two glyphs apart: not one number.
+        {"BT /F1 10 Tf 20 Tc 100 700 Td (01) Tj ET", {{"0"}, {"1"}}},
+        // Spacing below a space width keeps the word; above it, the letters stand apart.
+        {"BT /F1 10 Tf 1 Tc 100 700 Td (Hello) Tj ET", {{"Hello"}}},
+        {"BT /F1 10 Tf 3 Tc 100 700 Td (Hello) Tj ET", {{"H e l l o"}}},
+        // Tight negative spacing measures from the pen, as before.
+        {"BT /F1 10 Tf -1 Tc 100 700 Td (Hello) Tj ET", {{"Hello"}}},
+        // Word spacing widens the gap after a space glyph only.
+        {"BT /F1 10 Tf 3 Tw 100 700 Td (ab cd) Tj ET", {{"ab  cd"}}},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.content = c.content;
+        ParsedPage page(source);
+        std::vector<std::vector<std::string>> got;
+        for (JXPPTXTextbox* b : textBoxes(page.slide()))
+            got.push_back(paragraphTexts(b));
+        EXPECT_EQ(got, c.boxes) << c.content;
+    }
 }
 
 TEST(PageParser, PathsBecomeFreeforms) {

@@ -23,7 +23,7 @@ import zipfile
 # Born-digital files with a text layer that mutool reads; small enough for a sanitizer run.
 DEFAULT_FILES = ["multicolumn.pdf", "google-doc-document.pdf", "word365_structure.pdf",
                  "xref_command_missing.pdf", "habibi-rotated.pdf", "matplotlib.pdf",
-                 "radial_gradients.pdf"]
+                 "radial_gradients.pdf", "nics-background-checks-2015-11.pdf"]
 
 # Exit status that ctest counts as a skip.
 SKIPPED = 77
