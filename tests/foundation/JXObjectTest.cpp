@@ -172,8 +172,12 @@ TEST_F(JXObjectTest, ObjectDestroyedByPoolMayDestroyOtherMembers) {
 }
 
 TEST(JXObjectDeathTest, OverReleaseAbortsInDebugBuilds) {
-#ifdef NDEBUG
+#if defined(NDEBUG)
     GTEST_SKIP() << "detected in debug builds only";
+#elif !defined(__SANITIZE_ADDRESS__)
+    // Without AddressSanitizer the freed object's memory may already be reused, so the second
+    // release cannot be relied on to see the dead marker.
+    GTEST_SKIP() << "needs AddressSanitizer to keep freed memory out of reuse";
 #else
     EXPECT_DEATH(
         {
