@@ -1,12 +1,13 @@
 #include "word/JXDocxDocument.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXDocxPackage.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxPage.h"
 
 #include <cerrno>
@@ -114,21 +115,7 @@ JXDocxDocument::~JXDocxDocument() {
 }
 
 void JXDocxDocument::setDocumentWriterDefaults(JXXMLFileWriter* w) {
-    w->setPrefix(C("w"), gl_namespace_xmlns_w);
-    w->setPrefix(C("v"), gl_namespace_xmlns_v);
-    w->setPrefix(C("r"), gl_namespace_xmlns_r);
-    w->setPrefix(C("o"), gl_namespace_xmlns_o);
-    w->setPrefix(C("wp"), gl_namespace_xmlns_wp);
-    w->setPrefix(C("w10"), gl_namespace_xmlns_w10);
-    w->setPrefix(C("m"), gl_namespace_xmlns_m);
-    w->setPrefix(C("wne"), gl_namespace_xmlns_wne);
-    w->setPrefix(C("mc"), gl_namespace_xmlns_mc);
-    if (gl_wordVersion == 2007) {
-        w->setPrefix(C("a"), gl_namespace_xmlns_a);
-        w->setPrefix(C("pic"), gl_namespace_xmlns_pic);
-        w->setPrefix(C("wpg"), gl_namespace_xmlns_wpg);
-        w->setPrefix(C("wps"), gl_namespace_xmlns_wps);
-    }
+    JXDocxSetDocumentPrefixes(w);
 }
 
 void JXDocxDocument::writeDocumentBegin() {
