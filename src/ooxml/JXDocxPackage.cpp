@@ -19,6 +19,7 @@ char* C(const char* text) {
 }
 
 const char kRelsNS[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const char kApplicationName[] = "VIVIZOzovavari";
 
 const char* textOf(JXObject* o) {
@@ -39,6 +40,37 @@ void valued(JXXMLFileWriter* w, const char* name, const char* value) {
 }
 
 } // namespace
+
+void JXDocxAddEntry(JXArray* array,
+                    std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    auto* d = new JXDictionary();
+    for (const auto& kv : pairs)
+        d->setObjectForKey(kv.second, kv.first);
+    array->addObject(d);
+    d->release();
+}
+
+void JXDocxAddDefaultFonts(JXArray* fonts) {
+    JXDocxAddEntry(fonts, {{"pitch", "variable"},
+                           {"altName", "Times New Roman"},
+                           {"charset", "0"},
+                           {"family", "roman"}});
+    JXDocxAddEntry(
+        fonts,
+        {{"pitch", "variable"}, {"altName", "Arial"}, {"charset", "0"}, {"family", "swiss"}});
+}
+
+void JXDocxAddTemplateRelationships(JXArray* relationships) {
+    static const char* const kParts[][2] = {{"styles", "styles.xml"},
+                                            {"fontTable", "fontTable.xml"},
+                                            {"theme", "theme/theme1.xml"},
+                                            {"settings", "settings.xml"},
+                                            {"webSettings", "webSettings.xml"}};
+    for (const auto& part : kParts) {
+        std::string type = std::string(kRelBase) + part[0];
+        JXDocxAddEntry(relationships, {{"Type", type.c_str()}, {"Target", part[1]}});
+    }
+}
 
 bool JXDocxWritePart(JXString* workFolder, const char* relativePath,
                      const std::function<void(JXXMLFileWriter*)>& body) {

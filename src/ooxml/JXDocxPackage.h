@@ -5,11 +5,24 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class JXArray;
 class JXString;
 class JXXMLFileWriter;
+
+// Appends a dictionary of the given keys and texts to array.
+void JXDocxAddEntry(JXArray* array,
+                    std::initializer_list<std::pair<const char*, const char*>> pairs);
+
+// The fonts every document's font table starts with: Times New Roman and Arial.
+void JXDocxAddDefaultFonts(JXArray* fonts);
+
+// The relationships of the main document to its template parts (styles, font table, theme,
+// settings, web settings), without ids.
+void JXDocxAddTemplateRelationships(JXArray* relationships);
 
 // Writes <workFolder>/<relativePath> as a standalone UTF-8 XML part, making its folder first.
 // False when the part could not be opened or written.

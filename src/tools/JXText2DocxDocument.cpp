@@ -28,22 +28,6 @@ char* C(const char* text) {
     return const_cast<char*>(text);
 }
 
-const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-JXDictionary* newEntry(std::initializer_list<std::pair<const char*, const char*>> pairs) {
-    auto* d = new JXDictionary();
-    for (const auto& kv : pairs) {
-        d->setObjectForKey(kv.second, kv.first);
-    }
-    return d;
-}
-
-void addEntry(JXArray* array, std::initializer_list<std::pair<const char*, const char*>> pairs) {
-    JXDictionary* d = newEntry(pairs);
-    array->addObject(d);
-    d->release();
-}
-
 const char* textOf(JXObject* o) {
     auto* s = dynamic_cast<JXString*>(o);
     return s != nullptr ? s->UTF8String() : "";
@@ -130,12 +114,7 @@ void JXText2DocxDocument::writeDocumentBegin() {
         fontTableArray->release();
     }
     fontTableArray = new JXArray();
-    addEntry(fontTableArray, {{"pitch", "variable"},
-                              {"altName", "Times New Roman"},
-                              {"charset", "0"},
-                              {"family", "roman"}});
-    addEntry(fontTableArray,
-             {{"pitch", "variable"}, {"altName", "Arial"}, {"charset", "0"}, {"family", "swiss"}});
+    JXDocxAddDefaultFonts(fontTableArray);
     if (mediaArray != nullptr) {
         mediaArray->release();
     }
@@ -144,17 +123,9 @@ void JXText2DocxDocument::writeDocumentBegin() {
         relationshipArray->release();
     }
     relationshipArray = new JXArray();
-    static const char* const kParts[][2] = {{"styles", "styles.xml"},
-                                            {"fontTable", "fontTable.xml"},
-                                            {"theme", "theme/theme1.xml"},
-                                            {"settings", "settings.xml"},
-                                            {"webSettings", "webSettings.xml"}};
-    for (const auto& part : kParts) {
-        std::string type = std::string(kRelBase) + part[0];
-        addEntry(relationshipArray, {{"Type", type.c_str()}, {"Target", part[1]}});
-    }
+    JXDocxAddTemplateRelationships(relationshipArray);
     if (gl_wordVersion == 2009 || gl_wordVersion == 2010) {
-        addEntry(
+        JXDocxAddEntry(
             relationshipArray,
             {{"Type", "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects"},
              {"Target", "stylesWithEffects.xml"}});
@@ -408,10 +379,11 @@ JXString* JXText2DocxDocument::collectImageWithPath(JXString* path) {
     char random[8] = "";
     jx_get_rand_str(random, 4);
     JXString* id = _JXString("rId_%s", random);
-    addEntry(relationshipArray, {{"Type", "http://schemas.openxmlformats.org/officeDocument/2006/"
-                                          "relationships/image"},
-                                 {"Target", target->UTF8String()},
-                                 {"relationID", id->UTF8String()}});
+    JXDocxAddEntry(relationshipArray,
+                   {{"Type", "http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships/image"},
+                    {"Target", target->UTF8String()},
+                    {"relationID", id->UTF8String()}});
     return id;
 }
 

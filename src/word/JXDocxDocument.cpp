@@ -24,14 +24,6 @@ char* C(const char* text) {
 
 const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-void addEntry(JXArray* array, std::initializer_list<std::pair<const char*, const char*>> pairs) {
-    auto* d = new JXDictionary();
-    for (const auto& kv : pairs)
-        d->setObjectForKey(kv.second, kv.first);
-    array->addObject(d);
-    d->release();
-}
-
 // The first bytes of a UTF-8 text, at most max, never cutting a character.
 std::string utf8Prefix(const char* text, size_t max) {
     size_t n = strlen(text);
@@ -146,27 +138,14 @@ void JXDocxDocument::writeDocumentBegin() {
     if (fontTable)
         fontTable->release();
     fontTable = new JXArray();
-    addEntry(fontTable, {{"pitch", "variable"},
-                         {"altName", "Times New Roman"},
-                         {"charset", "0"},
-                         {"family", "roman"}});
-    addEntry(fontTable,
-             {{"pitch", "variable"}, {"altName", "Arial"}, {"charset", "0"}, {"family", "swiss"}});
+    JXDocxAddDefaultFonts(fontTable);
     if (mediaFiles)
         mediaFiles->release();
     mediaFiles = new JXArray();
     if (imageRelationships)
         imageRelationships->release();
     imageRelationships = new JXArray();
-    static const char* const kParts[][2] = {{"styles", "styles.xml"},
-                                            {"fontTable", "fontTable.xml"},
-                                            {"theme", "theme/theme1.xml"},
-                                            {"settings", "settings.xml"},
-                                            {"webSettings", "webSettings.xml"}};
-    for (const auto& part : kParts) {
-        std::string type = std::string(kRelBase) + part[0];
-        addEntry(imageRelationships, {{"Type", type.c_str()}, {"Target", part[1]}});
-    }
+    JXDocxAddTemplateRelationships(imageRelationships);
     nextRelationNumber_ = (int)imageRelationships->count + 1;
 
     JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", savedWorkFolder->UTF8String()));
