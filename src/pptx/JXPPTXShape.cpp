@@ -1,6 +1,7 @@
 #include "pptx/JXPPTXShape.h"
 
 #include "foundation/JXColor.h"
+#include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "pptx/JXPPTXText.h"
 #include "pptx/internal/PPTXXml.h"
@@ -10,14 +11,6 @@
 using namespace jxpptx;
 
 namespace {
-
-template <class T> void replaceRetained(T*& field, T* value) {
-    if (value)
-        value->retain();
-    if (field)
-        field->release();
-    field = value;
-}
 
 constexpr float kPi = 3.1415927f;
 
@@ -54,7 +47,7 @@ JXPPTXShape* JXPPTXShape::retain() {
 }
 
 void JXPPTXShape::setWriter(JXXMLFileWriter* w) {
-    replaceRetained(writer, w);
+    JXReplaceRetained(writer, w);
 }
 
 void JXPPTXShape::addParagraph(JXPPTXParagraph* paragraph) {
@@ -92,11 +85,11 @@ JXPPTXTextBoxInfo* JXPPTXTextBoxInfo::retain() {
 }
 
 void JXPPTXTextBoxInfo::setFillcolor(JXColor* color) {
-    replaceRetained(fillcolor, color);
+    JXReplaceRetained(fillcolor, color);
 }
 
 void JXPPTXTextBoxInfo::setStrokecolor(JXColor* color) {
-    replaceRetained(strokecolor, color);
+    JXReplaceRetained(strokecolor, color);
 }
 
 JXPPTXTextbox::~JXPPTXTextbox() {
@@ -110,7 +103,7 @@ JXPPTXTextbox* JXPPTXTextbox::retain() {
 }
 
 void JXPPTXTextbox::setTextBoxInfo(JXPPTXTextBoxInfo* info) {
-    replaceRetained(textBoxInfo, info);
+    JXReplaceRetained(textBoxInfo, info);
 }
 
 void JXPPTXTextbox::write_nvSpPr() {
@@ -267,15 +260,15 @@ JXPPTXPicture* JXPPTXPicture::retain() {
 }
 
 void JXPPTXPicture::setRelationshipID(JXString* value) {
-    replaceRetained(relationshipID, value);
+    JXReplaceRetained(relationshipID, value);
 }
 
 void JXPPTXPicture::setImagePath(JXString* value) {
-    replaceRetained(imagePath, value);
+    JXReplaceRetained(imagePath, value);
 }
 
 void JXPPTXPicture::setImageInfo(JXPPTXImageInfo* value) {
-    replaceRetained(imageInfo, value);
+    JXReplaceRetained(imageInfo, value);
 }
 
 void JXPPTXPicture::writeShapeWith(JXXMLFileWriter* w) {
