@@ -14,6 +14,15 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
+// The geometry and fill that text boxes and pictures share: a plain rectangle, nothing filled.
+void writeRectangleWithoutFill(JXXMLFileWriter* w) {
+    open(w, nsA(), "prstGeom");
+    attr(w, "prst", "rect");
+    empty(w, nsA(), "avLst");
+    close(w);
+    empty(w, nsA(), "noFill");
+}
+
 } // namespace
 
 void JXPPTXWriteOffExt(JXXMLFileWriter* w, double x, double y, double cx, double cy) {
@@ -147,11 +156,7 @@ void JXPPTXTextbox::write_spPr() {
         }
         close(w);
     }
-    open(w, nsA(), "prstGeom");
-    attr(w, "prst", "rect");
-    empty(w, nsA(), "avLst");
-    close(w);
-    empty(w, nsA(), "noFill");
+    writeRectangleWithoutFill(w);
     close(w);
 }
 
@@ -333,10 +338,6 @@ void JXPPTXPicture::write_spPr() {
         attr(w, "flipV", "1");
     JXPPTXWriteOffExt(w, info.x, info.y, info.width, info.height);
     close(w);
-    open(w, nsA(), "prstGeom");
-    attr(w, "prst", "rect");
-    empty(w, nsA(), "avLst");
-    close(w);
-    empty(w, nsA(), "noFill");
+    writeRectangleWithoutFill(w);
     close(w);
 }
