@@ -377,6 +377,14 @@ void reportBadValue(JXPDF2AllConverterType mode, char option, const char* what, 
     fprintf(stderr, "Error, Invalid %s \"%s\" for option -%c.\n", what, value ? value : "", option);
 }
 
+// Echoes a path option; a missing one shows the mode's usage and stops the mode.
+bool echoRequiredPath(JXPDF2AllConverterType mode, const char* label, const char* path) {
+    printf("%s: \"%s\"\n", label, path ? path : "");
+    if (!path)
+        JXAppMainCLI::usage(mode);
+    return path != nullptr;
+}
+
 } // namespace
 
 void JXAppMainCLI::usage(JXPDF2AllConverterType type) {
@@ -514,9 +522,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     if (password)
         printf("pdfPassword: ***\n");
     // Without -f the output name's suffix says the format when it is one, else docx.
-    static const char* const kFormatsBySuffix[] = {"docx", "pptx", "xlsx", "html", "csv", "txt",
-                                                   "jpeg", "jpg", "png", "bmp", "tif", "tiff",
-                                                   "gif"};
+    static const char* const kFormatsBySuffix[] = {"docx", "pptx", "xlsx", "html", "csv",
+                                                   "txt",  "jpeg", "jpg",  "png",  "bmp",
+                                                   "tif",  "tiff", "gif"};
     if ((!format || !*format) && output) {
         const char* dot = strrchr(output, '.');
         const char* slash = strrchr(output, '/');
@@ -715,16 +723,9 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
             break;
         }
     }
-    printf("outputFilePath: \"%s\"\n", output ? output : "");
-    if (!output) {
-        usage(JXPDF2AllConverterType_Images2PDF);
+    if (!echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "outputFilePath", output) ||
+        !echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "inputFilePath", input))
         return 1;
-    }
-    printf("inputFilePath: \"%s\"\n", input ? input : "");
-    if (!input) {
-        usage(JXPDF2AllConverterType_Images2PDF);
-        return 1;
-    }
     static const char* const kSuffixes[] = {".jpg", ".jpeg", ".png", ".gif",
                                             ".tif", ".tiff", ".bmp", ".ico"};
     char** files = nullptr;
@@ -795,16 +796,9 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
             break;
         }
     }
-    printf("inputFilePath: \"%s\"\n", input ? input : "");
-    if (!input) {
-        usage(JXPDF2AllConverterType_Text2Word);
+    if (!echoRequiredPath(JXPDF2AllConverterType_Text2Word, "inputFilePath", input) ||
+        !echoRequiredPath(JXPDF2AllConverterType_Text2Word, "outputFilePath", output))
         return 1;
-    }
-    printf("outputFilePath: \"%s\"\n", output ? output : "");
-    if (!output) {
-        usage(JXPDF2AllConverterType_Text2Word);
-        return 1;
-    }
     ended_ = false;
     succeeded_ = false;
     converter_->convertText2Word(input, output, autoPaper, width * 72, height * 72, margin * 72,

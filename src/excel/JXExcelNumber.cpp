@@ -6,6 +6,7 @@
 #include "foundation/JXCharacterSet.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXNumberFormat.h"
+#include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 
 #include <cstdlib>
@@ -62,13 +63,6 @@ JXString* make(const std::string& s) {
     return _JXString((long)s.size(), s.c_str());
 }
 
-void assign(JXString*& slot, JXString* value) {
-    if (value)
-        value->retain();
-    if (slot)
-        slot->release();
-    slot = value;
-}
 } // namespace
 
 JXExcelNumber::JXExcelNumber(JXExcelRunText* run) {
@@ -195,23 +189,23 @@ void JXExcelNumber::valideNumbers(JXString* X) {
     case JXExcelNumberCategoryPercentage:
     case JXExcelNumberCategoryNumber:
         isValidNumber = true;
-        assign(realNumber, RealNumber(E, C, decimal, thousands));
-        assign(formatCode, NumberFormatCodeWith(E, C, decimal, thousands, negativeType,
-                                                negativePosition, symbolSpaced));
+        JXReplaceRetained(realNumber, RealNumber(E, C, decimal, thousands));
+        JXReplaceRetained(formatCode, NumberFormatCodeWith(E, C, decimal, thousands, negativeType,
+                                                           negativePosition, symbolSpaced));
         if (C == JXExcelNumberCategoryCurrency)
-            assign(currencySymbol, JXExcelNumberUtils::GetCurrencySymbol(E));
+            JXReplaceRetained(currencySymbol, JXExcelNumberUtils::GetCurrencySymbol(E));
         break;
     case JXExcelNumberCategoryGeneral:
         isValidNumber = true;
         numberFormatId = 0;
-        assign(realNumber, RealNumber(E, C, decimal, thousands));
-        assign(formatCode, _JXString(0L, ""));
+        JXReplaceRetained(realNumber, RealNumber(E, C, decimal, thousands));
+        JXReplaceRetained(formatCode, _JXString(0L, ""));
         break;
     default:
         return;
     }
     if (negative && realNumber)
-        assign(realNumber, _JXString("-%s", realNumber->UTF8String()));
+        JXReplaceRetained(realNumber, _JXString("-%s", realNumber->UTF8String()));
     // A spreadsheet keeps 15 significant digits: longer numbers (account and card numbers,
     // long codes) would come back changed, so they stay text.
     std::string digits = str(realNumber);
@@ -223,9 +217,9 @@ void JXExcelNumber::valideNumbers(JXString* X) {
     if (significant > kMaxSignificantDigits) {
         isValidNumber = false;
         numberFormatId = -1;
-        assign(realNumber, nullptr);
-        assign(formatCode, nullptr);
-        assign(currencySymbol, nullptr);
+        JXReplaceRetained(realNumber, nullptr);
+        JXReplaceRetained(formatCode, nullptr);
+        JXReplaceRetained(currencySymbol, nullptr);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "excel/JXExcelUtilities.h"
 #include "foundation/JXCharacterSet.h"
 #include "foundation/JXColor.h"
+#include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
 
@@ -20,13 +21,6 @@ JXString* copyOf(JXString* s) {
     return s ? new JXString(s) : nullptr;
 }
 
-void replace(JXString*& slot, JXString* value) {
-    if (value)
-        value->retain();
-    if (slot)
-        slot->release();
-    slot = value;
-}
 } // namespace
 
 JXExcelRunTextProperty::JXExcelRunTextProperty() = default;
@@ -76,13 +70,13 @@ void JXExcelRunTextProperty::setColor(JXColor* c) {
     color = c;
 }
 void JXExcelRunTextProperty::setFontName(JXString* name) {
-    replace(fontName, name);
+    JXReplaceRetained(fontName, name);
 }
 void JXExcelRunTextProperty::setFamilyName(JXString* name) {
-    replace(familyName, name);
+    JXReplaceRetained(familyName, name);
 }
 void JXExcelRunTextProperty::setFontNameReplace(JXString* name) {
-    replace(fontNameReplace, name);
+    JXReplaceRetained(fontNameReplace, name);
 }
 
 JXRect JXExcelRun::displayRect() {
@@ -138,7 +132,7 @@ bool JXExcelRunText::isDuplicateRunText(JXExcelRunText* other) {
 }
 
 void JXExcelRunText::setText(JXString* newText) {
-    replace(text, newText);
+    JXReplaceRetained(text, newText);
 }
 
 void JXExcelRunText::setRProperty(JXExcelRunTextProperty* property) {

@@ -1,16 +1,13 @@
 #include "ooxml/JXText2DocxUtilities.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
-#include "foundation/JXXMLFileWriter.h"
+#include "ooxml/internal/WordXml.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace {
+using namespace jxwordxml;
 
-char* W() {
-    return gl_namespace_xmlns_w;
-}
+namespace {
 
 void copyText(char* out, size_t size, const char* text) {
     snprintf(out, size, "%s", text);
@@ -27,27 +24,6 @@ void startW(JXXMLFileWriter* w, const char* name) {
 void endW(JXXMLFileWriter* w, const char* name) {
     w->writeEndElementWithNamespace(W(), const_cast<char*>(name));
 }
-// An element closed when the scope ends, so attributes can be added between.
-struct JXLeafElement {
-    JXLeafElement(JXXMLFileWriter* writer, const char* name) : w(writer) {
-        w->writeStartElementWithNamespace(W(), const_cast<char*>(name));
-    }
-    ~JXLeafElement() { w->writeEndElement(); }
-    JXXMLFileWriter* w;
-};
-void attrW(JXXMLFileWriter* w, const char* name, const char* value) {
-    w->writeAttributeWithNamespace(W(), const_cast<char*>(name), const_cast<char*>(value));
-}
-void attrTwips(JXXMLFileWriter* w, const char* name, double points) {
-    w->writeAttributeWithNamespace(W(), const_cast<char*>(name), "%0.0f", twips(points));
-}
-void attrColor(JXXMLFileWriter* w, const char* name, JXDocx_Color c) {
-    w->writeAttributeWithNamespace(W(), const_cast<char*>(name), "%02X%02X%02X", c.r & 0xFF,
-                                   c.g & 0xFF, c.b & 0xFF);
-}
-
-const JXDocx_Color kBlack = {0, 0, 0, 255};
-
 } // namespace
 
 JXDocx_RPr JXText2DocxUtilities::defaultRProperty() {
@@ -223,41 +199,41 @@ void JXText2DocxUtilities::WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* w) {
     startW(w, "rPr");
     const char* name = rPr.fontNames[0][0] != '\0' ? rPr.fontNames[0] : "Arial";
     {
-        JXLeafElement e(w, "rFonts");
-        attrW(w, "ascii", name);
-        attrW(w, "hAnsi", name);
-        attrW(w, "cs", name);
-        attrW(w, "eastAsia", name);
+        Element e(w, "rFonts");
+        attr(w, "ascii", name);
+        attr(w, "hAnsi", name);
+        attr(w, "cs", name);
+        attr(w, "eastAsia", name);
     }
     if (rPr.bold) {
-        { JXLeafElement e(w, "b"); }
-        { JXLeafElement e(w, "bCs"); }
+        { Element e(w, "b"); }
+        { Element e(w, "bCs"); }
     }
     if (rPr.italic) {
-        { JXLeafElement e(w, "i"); }
+        { Element e(w, "i"); }
     }
     if (rPr.strike > 0) {
         {
-            JXLeafElement e(w, "strike");
-            attrW(w, "val", "true");
+            Element e(w, "strike");
+            attr(w, "val", "true");
         }
     }
-    { JXLeafElement e(w, "noProof"); }
+    { Element e(w, "noProof"); }
     {
-        JXLeafElement e(w, "color");
+        Element e(w, "color");
         attrColor(w, "val", rPr.color);
     }
     if (rPr.spacing != 0) {
         float t = rPr.spacing * 20.0f;
         double v = t < 0 ? std::floor(t) : std::round(t);
         {
-            JXLeafElement e(w, "spacing");
+            Element e(w, "spacing");
             w->writeAttributeWithNamespace(W(), const_cast<char*>("val"), "%0.0f", v);
         }
     }
     if (rPr.scale != 100) {
         {
-            JXLeafElement e(w, "w");
+            Element e(w, "w");
             w->writeAttributeWithNamespace(W(), const_cast<char*>("val"), "%0.0f",
                                            (double)rPr.scale);
         }
@@ -267,11 +243,11 @@ void JXText2DocxUtilities::WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* w) {
         size = 8;
     }
     {
-        JXLeafElement e(w, "sz");
+        Element e(w, "sz");
         w->writeAttributeWithNamespace(W(), const_cast<char*>("val"), "%0.0f", size * 2);
     }
     {
-        JXLeafElement e(w, "szCs");
+        Element e(w, "szCs");
         w->writeAttributeWithNamespace(W(), const_cast<char*>("val"), "%0.0f", size * 2);
     }
     const char* shadeFill = nullptr;
@@ -279,8 +255,8 @@ void JXText2DocxUtilities::WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* w) {
         const char* hl = NameFromColorValue(rPr.highlightColor);
         if (hl != nullptr && hl[0] != '\0') {
             {
-                JXLeafElement e(w, "highlight");
-                attrW(w, "val", hl);
+                Element e(w, "highlight");
+                attr(w, "val", hl);
             }
         } else {
             shadeFill = "";
@@ -288,26 +264,26 @@ void JXText2DocxUtilities::WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* w) {
     }
     if (rPr.underline > 0) {
         {
-            JXLeafElement e(w, "u");
-            attrW(w, "val", _underlineValue(rPr.underline));
+            Element e(w, "u");
+            attr(w, "val", _underlineValue(rPr.underline));
             attrColor(w, "color", rPr.color);
         }
     }
     if (shadeFill != nullptr) {
         {
-            JXLeafElement e(w, "shd");
+            Element e(w, "shd");
             attrColor(w, "fill", rPr.highlightColor);
-            attrW(w, "color", "auto");
-            attrW(w, "val", "clear");
+            attr(w, "color", "auto");
+            attr(w, "val", "clear");
         }
     }
     if (rPr.script > 0) {
         {
-            JXLeafElement e(w, "vertAlign");
-            attrW(w, "val",
-                  rPr.script == 1   ? "superscript"
-                  : rPr.script == 2 ? "subscript"
-                                    : "normal");
+            Element e(w, "vertAlign");
+            attr(w, "val",
+                 rPr.script == 1   ? "superscript"
+                 : rPr.script == 2 ? "subscript"
+                                   : "normal");
         }
     }
     endW(w, "rPr");
@@ -320,8 +296,8 @@ void JXText2DocxUtilities::WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx
         startW(w, "tabs");
         for (int64_t i = 0; i < tabs.count; i++) {
             {
-                JXLeafElement e(w, "tab");
-                attrW(w, "val", tabs.tabs[i].val);
+                Element e(w, "tab");
+                attr(w, "val", tabs.tabs[i].val);
                 attrTwips(w, "pos", tabs.tabs[i].pos);
             }
         }
@@ -329,48 +305,48 @@ void JXText2DocxUtilities::WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx
     }
     if (pPr.outlineLvl >= 1) {
         {
-            JXLeafElement e(w, "outlineLvl");
+            Element e(w, "outlineLvl");
             w->writeAttributeWithNamespace(W(), const_cast<char*>("val"), "%d", pPr.outlineLvl);
         }
     }
     if (pPr.numId > 0) {
         startW(w, "numPr");
         {
-            JXLeafElement e(w, "ilvl");
+            Element e(w, "ilvl");
             w->writeAttributeWithNamespace(W(), const_cast<char*>("val"), "%d", pPr.ilvl);
         }
         {
-            JXLeafElement e(w, "numId");
+            Element e(w, "numId");
             w->writeAttributeWithNamespace(W(), const_cast<char*>("val"), "%d", pPr.numId);
         }
         endW(w, "numPr");
     }
     {
-        JXLeafElement e(w, "wordWrap");
-        attrW(w, "val", "0");
+        Element e(w, "wordWrap");
+        attr(w, "val", "0");
     }
     {
-        JXLeafElement e(w, "spacing");
+        Element e(w, "spacing");
         attrTwips(w, "before", pPr.spacing.before < 0 ? 0 : pPr.spacing.before);
         attrTwips(w, "after", pPr.spacing.after < 0 ? 0 : pPr.spacing.after);
         if (strcmp(pPr.spacing.lineRule, "auto") == 0 && pPr.lineBase > 0) {
             w->writeAttributeWithNamespace(W(), const_cast<char*>("line"), "%0.2f",
                                            (double)pPr.spacing.line * 240.0 / pPr.lineBase);
-            attrW(w, "lineRule", "auto");
+            attr(w, "lineRule", "auto");
         } else {
             attrTwips(w, "line", pPr.spacing.line);
-            attrW(w, "lineRule", "exact");
+            attr(w, "lineRule", "exact");
         }
     }
     {
-        JXLeafElement e(w, "ind");
+        Element e(w, "ind");
         if (pPr.ind.firstLine == 0) {
-            attrW(w, "firstLine", "1");
+            attr(w, "firstLine", "1");
         } else {
             attrTwips(w, "firstLine", std::round(twips(pPr.ind.firstLine)) / 20.0);
         }
         if (pPr.ind.left == 0) {
-            attrW(w, "left", "0");
+            attr(w, "left", "0");
         } else {
             attrTwips(w, "left", std::round(twips(pPr.ind.left)) / 20.0);
         }
@@ -379,9 +355,9 @@ void JXText2DocxUtilities::WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx
         }
     }
     {
-        JXLeafElement e(w, "jc");
+        Element e(w, "jc");
         const char* jc = TextAlignString(pPr.jc);
-        attrW(w, "val", jc != nullptr ? jc : "left");
+        attr(w, "val", jc != nullptr ? jc : "left");
     }
     WriteRProperty(rPr, w);
     if (sectPr.enabled) {
@@ -402,31 +378,31 @@ void JXText2DocxUtilities::WriteSectProperty(JXDocx_SectPr s, JXXMLFileWriter* w
     startW(w, "sectPr");
     if (s.type > 0) {
         {
-            JXLeafElement e(w, "type");
-            attrW(w, "val", _sectTypeValue(s.type));
+            Element e(w, "type");
+            attr(w, "val", _sectTypeValue(s.type));
         }
     }
     {
-        JXLeafElement e(w, "pgSz");
+        Element e(w, "pgSz");
         attrTwips(w, "w", s.pgSz.width);
         attrTwips(w, "h", s.pgSz.height);
         if (s.pgSz.width > s.pgSz.height) {
-            attrW(w, "orient", "landscape");
+            attr(w, "orient", "landscape");
         }
     }
     {
-        JXLeafElement e(w, "pgMar");
+        Element e(w, "pgMar");
         attrTwips(w, "top", s.pgMar.top);
         attrTwips(w, "right", s.pgMar.right);
         attrTwips(w, "bottom", s.pgMar.bottom);
         attrTwips(w, "left", s.pgMar.left);
         attrTwips(w, "header", s.pgMar.header);
         attrTwips(w, "footer", s.pgMar.footer);
-        attrW(w, "gutter", "0");
+        attr(w, "gutter", "0");
     }
     if (s.pageBordersOn > 0) {
         startW(w, "pgBorders");
-        attrW(w, "offsetFrom", "page");
+        attr(w, "offsetFrom", "page");
         _WriteBorderProperty(s.pgBorders.top, "top", w);
         _WriteBorderProperty(s.pgBorders.left, "left", w);
         _WriteBorderProperty(s.pgBorders.bottom, "bottom", w);
@@ -434,9 +410,9 @@ void JXText2DocxUtilities::WriteSectProperty(JXDocx_SectPr s, JXXMLFileWriter* w
         endW(w, "pgBorders");
     }
     if (s.cols.num > 1) {
-        JXLeafElement cols(w, "cols");
+        Element cols(w, "cols");
         if (s.cols.separator) {
-            attrW(w, "sep", "0");
+            attr(w, "sep", "0");
         }
         w->writeAttributeWithNamespace(W(), const_cast<char*>("num"), "%d", (int)s.cols.num);
         if (s.cols.equalWidth > 0) {
@@ -446,9 +422,9 @@ void JXText2DocxUtilities::WriteSectProperty(JXDocx_SectPr s, JXXMLFileWriter* w
                 attrTwips(w, "equalWidth", s.cols.equalWidth);
             }
         } else {
-            attrW(w, "equalWidth", "0");
+            attr(w, "equalWidth", "0");
             for (uint64_t i = 0; s.cols.cols != nullptr && i < s.cols.num; i++) {
-                JXLeafElement col(w, "col");
+                Element col(w, "col");
                 attrTwips(w, "w", s.cols.cols[i].w);
                 if (s.cols.cols[i].space > 0) {
                     attrTwips(w, "space", s.cols.cols[i].space);
@@ -458,8 +434,8 @@ void JXText2DocxUtilities::WriteSectProperty(JXDocx_SectPr s, JXXMLFileWriter* w
     }
     if (s.docGridType[0] != '\0') {
         {
-            JXLeafElement e(w, "docGrid");
-            attrW(w, "type", s.docGridType);
+            Element e(w, "docGrid");
+            attr(w, "type", s.docGridType);
             attrTwips(w, "linePitch", s.docGridLinePitch);
         }
     }
@@ -469,15 +445,15 @@ void JXText2DocxUtilities::WriteSectProperty(JXDocx_SectPr s, JXXMLFileWriter* w
 void JXText2DocxUtilities::_WriteBorderProperty(JXDocx_Border b, const char* name,
                                                 JXXMLFileWriter* w) {
     {
-        JXLeafElement e(w, name);
-        attrW(w, "val", TableBorderTypeString(b.style));
+        Element e(w, name);
+        attr(w, "val", TableBorderTypeString(b.style));
         w->writeAttributeWithNamespace(W(), const_cast<char*>("sz"), "%0.0f",
                                        std::round(b.size * 4.0) * 0.25 * 8.0);
         double space = b.space > 31 ? 31.0 : std::round(b.space * 4.0) * 0.25;
         w->writeAttributeWithNamespace(W(), const_cast<char*>("space"), "%0.0f", space);
         attrColor(w, "color", b.color);
         if (b.shadow) {
-            attrW(w, "shadow", "true");
+            attr(w, "shadow", "true");
         }
     }
 }
@@ -485,8 +461,8 @@ void JXText2DocxUtilities::_WriteBorderProperty(JXDocx_Border b, const char* nam
 void JXText2DocxUtilities::_WriteMarginProperty(JXDocx_Margin m, const char* name,
                                                 JXXMLFileWriter* w) {
     {
-        JXLeafElement e(w, name);
-        attrW(w, "type", TableWidthTypeString(m.type));
+        Element e(w, name);
+        attr(w, "type", TableWidthTypeString(m.type));
         attrTwips(w, "w", m.width);
     }
 }

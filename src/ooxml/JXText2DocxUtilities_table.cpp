@@ -1,44 +1,17 @@
 // Defaults and writers of the table, row and cell property records.
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
-#include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXText2DocxUtilities.h"
+#include "ooxml/internal/WordXml.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+using namespace jxwordxml;
+
 namespace {
 
 using U = JXText2DocxUtilities;
 
-char* W() {
-    return gl_namespace_xmlns_w;
-}
-char* C(const char* text) {
-    return const_cast<char*>(text);
-}
-
-const JXDocx_Color kBlack = {0, 0, 0, 255};
-
-// An element closed when the scope ends, so attributes can be added between.
-struct Element {
-    Element(JXXMLFileWriter* writer, const char* name) : w(writer) {
-        w->writeStartElementWithNamespace(W(), C(name));
-    }
-    ~Element() { w->writeEndElement(); }
-    JXXMLFileWriter* w;
-};
-
-void attr(JXXMLFileWriter* w, const char* name, const char* value) {
-    w->writeAttributeWithNamespace(W(), C(name), C(value));
-}
-void attrTwips(JXXMLFileWriter* w, const char* name, double points) {
-    w->writeAttributeWithNamespace(W(), C(name), "%0.0f", points * 20.0);
-}
-void attrColor(JXXMLFileWriter* w, const char* name, JXDocx_Color c) {
-    w->writeAttributeWithNamespace(W(), C(name), "%02X%02X%02X", c.r & 0xFF, c.g & 0xFF,
-                                   c.b & 0xFF);
-}
 void flagElement(JXXMLFileWriter* w, const char* name, bool on) {
     if (on) {
         Element e(w, name);

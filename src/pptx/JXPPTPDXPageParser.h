@@ -3,11 +3,11 @@
 // the top left of the rotated page, y down).
 #pragma once
 
-#include "scan/PDXScanner.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"
 #include "pptx/JXPPTXUtilities.h"
+#include "scan/PDXScanner.h"
 
 #include <atomic>
 
@@ -118,4 +118,7 @@ private:
     // Registers a rendered or clipped picture file and appends the picture to the slide.
     void addRenderedPicture(JXString* file, JXRect rect, JXSize pixels,
                             class JXPPTXImageInfo* info);
+    // Makes the picture shape of a pattern or shading rendered into file.
+    void addRenderedShape(JXString* file, JXRect outRect, JXSize outSize, const JXTransform& T,
+                          float fillOpacity);
 };

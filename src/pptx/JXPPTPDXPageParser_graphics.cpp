@@ -1,7 +1,4 @@
 // Painted paths become freeforms; images, pattern paint and shading fills become pictures.
-#include "scan/JXPDFLineUtilities.h"
-#include "scan/PDXDocument.h"
-#include "scan/PDXXObject.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXPath.h"
@@ -16,6 +13,9 @@
 #include "pptx/JXPPTXPage.h"
 #include "pptx/JXPPTXShape.h"
 #include "pptx/JXPPTXText.h"
+#include "scan/JXPDFLineUtilities.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXXObject.h"
 
 #include <cmath>
 #include <vector>
@@ -290,6 +290,23 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     currentPage->addShape(picture);
 }
 
+// A pattern or shading drawn into an image file becomes a picture shape on the slide.
+void JXPPTPDXPageParser::addRenderedShape(JXString* file, JXRect outRect, JXSize outSize,
+                                          const JXTransform& T, float fillOpacity) {
+    JXPPTXImageInfo* info = new JXPPTXImageInfo(T, fillOpacity);
+    addRenderedPicture(file, outRect, outSize, info);
+    JXString* id = pptxDocument ? pptxDocument->collectImageWithPath(file, currentPage) : nullptr;
+    info->relationshipID = id ? id->retain() : nullptr;
+    info->imageName = new JXString(file->lastPathComponent());
+    info->alpha = 1;
+    JXPPTXPicture* picture = new JXPPTXPicture(JXPPTX_Shape_Picture);
+    picture->setRelationshipID(id);
+    picture->setImagePath(file);
+    picture->setImageInfo(info);
+    info->release();
+    currentPage->addShape(picture);
+}
+
 void JXPPTPDXPageParser::PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxState* state,
                                                                JXPath* path, bool stroke, bool fill,
                                                                bool) {
@@ -312,18 +329,7 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxS
     releaseIf(K);
     if (!file)
         return;
-    JXPPTXImageInfo* info = new JXPPTXImageInfo(T, (float)state->getFillOpacity());
-    addRenderedPicture(file, outRect, outSize, info);
-    JXString* id = pptxDocument ? pptxDocument->collectImageWithPath(file, currentPage) : nullptr;
-    info->relationshipID = id ? id->retain() : nullptr;
-    info->imageName = new JXString(file->lastPathComponent());
-    info->alpha = 1;
-    JXPPTXPicture* picture = new JXPPTXPicture(JXPPTX_Shape_Picture);
-    picture->setRelationshipID(id);
-    picture->setImagePath(file);
-    picture->setImageInfo(info);
-    info->release();
-    currentPage->addShape(picture);
+    addRenderedShape(file, outRect, outSize, T, (float)state->getFillOpacity());
 }
 
 void JXPPTPDXPageParser::PDXScannerDelegate_didScanShadingFill(PDXScanner*, GfxState* state,
@@ -362,16 +368,5 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanShadingFill(PDXScanner*, GfxS
     releaseIf(K);
     if (!file)
         return;
-    JXPPTXImageInfo* info = new JXPPTXImageInfo(T, (float)state->getFillOpacity());
-    addRenderedPicture(file, outRect, outSize, info);
-    JXString* id = pptxDocument ? pptxDocument->collectImageWithPath(file, currentPage) : nullptr;
-    info->relationshipID = id ? id->retain() : nullptr;
-    info->imageName = new JXString(file->lastPathComponent());
-    info->alpha = 1;
-    JXPPTXPicture* picture = new JXPPTXPicture(JXPPTX_Shape_Picture);
-    picture->setRelationshipID(id);
-    picture->setImagePath(file);
-    picture->setImageInfo(info);
-    info->release();
-    currentPage->addShape(picture);
+    addRenderedShape(file, outRect, outSize, T, (float)state->getFillOpacity());
 }

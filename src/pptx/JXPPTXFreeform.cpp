@@ -1,6 +1,7 @@
 #include "pptx/JXPPTXFreeform.h"
 
 #include "foundation/JXColor.h"
+#include "foundation/JXRetained.h"
 #include "pptx/JXPPTXText.h"
 #include "pptx/internal/PPTXXml.h"
 
@@ -10,14 +11,6 @@
 using namespace jxpptx;
 
 namespace {
-
-template <class T> void replaceRetained(T*& field, T* value) {
-    if (value)
-        value->retain();
-    if (field)
-        field->release();
-    field = value;
-}
 
 void replaceColorCopy(JXColor*& field, JXColor* color) {
     JXColor* copy = color ? new JXColor(color) : new JXColor();
@@ -201,11 +194,11 @@ JXPPTXFreeform* JXPPTXFreeform::retain() {
 }
 
 void JXPPTXFreeform::setPath(JXPath* value) {
-    replaceRetained(path, value);
+    JXReplaceRetained(path, value);
 }
 
 void JXPPTXFreeform::setFreeformInfo(JXPPTXFreeformInfo* value) {
-    replaceRetained(freeformInfo, value);
+    JXReplaceRetained(freeformInfo, value);
 }
 
 std::vector<JXPPTXPathElement*> JXPPTXFreeform::CreatePPTXPathElementsWithJXPath(JXPath* p) {

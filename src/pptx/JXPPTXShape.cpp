@@ -1,6 +1,7 @@
 #include "pptx/JXPPTXShape.h"
 
 #include "foundation/JXColor.h"
+#include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "pptx/JXPPTXText.h"
 #include "pptx/internal/PPTXXml.h"
@@ -11,15 +12,16 @@ using namespace jxpptx;
 
 namespace {
 
-template <class T> void replaceRetained(T*& field, T* value) {
-    if (value)
-        value->retain();
-    if (field)
-        field->release();
-    field = value;
-}
-
 constexpr float kPi = 3.1415927f;
+
+// The geometry and fill that text boxes and pictures share: a plain rectangle, nothing filled.
+void writeRectangleWithoutFill(JXXMLFileWriter* w) {
+    open(w, nsA(), "prstGeom");
+    attr(w, "prst", "rect");
+    empty(w, nsA(), "avLst");
+    close(w);
+    empty(w, nsA(), "noFill");
+}
 
 } // namespace
 
@@ -54,7 +56,7 @@ JXPPTXShape* JXPPTXShape::retain() {
 }
 
 void JXPPTXShape::setWriter(JXXMLFileWriter* w) {
-    replaceRetained(writer, w);
+    JXReplaceRetained(writer, w);
 }
 
 void JXPPTXShape::addParagraph(JXPPTXParagraph* paragraph) {
@@ -92,11 +94,11 @@ JXPPTXTextBoxInfo* JXPPTXTextBoxInfo::retain() {
 }
 
 void JXPPTXTextBoxInfo::setFillcolor(JXColor* color) {
-    replaceRetained(fillcolor, color);
+    JXReplaceRetained(fillcolor, color);
 }
 
 void JXPPTXTextBoxInfo::setStrokecolor(JXColor* color) {
-    replaceRetained(strokecolor, color);
+    JXReplaceRetained(strokecolor, color);
 }
 
 JXPPTXTextbox::~JXPPTXTextbox() {
@@ -110,7 +112,7 @@ JXPPTXTextbox* JXPPTXTextbox::retain() {
 }
 
 void JXPPTXTextbox::setTextBoxInfo(JXPPTXTextBoxInfo* info) {
-    replaceRetained(textBoxInfo, info);
+    JXReplaceRetained(textBoxInfo, info);
 }
 
 void JXPPTXTextbox::write_nvSpPr() {
@@ -154,11 +156,7 @@ void JXPPTXTextbox::write_spPr() {
         }
         close(w);
     }
-    open(w, nsA(), "prstGeom");
-    attr(w, "prst", "rect");
-    empty(w, nsA(), "avLst");
-    close(w);
-    empty(w, nsA(), "noFill");
+    writeRectangleWithoutFill(w);
     close(w);
 }
 
@@ -267,15 +265,15 @@ JXPPTXPicture* JXPPTXPicture::retain() {
 }
 
 void JXPPTXPicture::setRelationshipID(JXString* value) {
-    replaceRetained(relationshipID, value);
+    JXReplaceRetained(relationshipID, value);
 }
 
 void JXPPTXPicture::setImagePath(JXString* value) {
-    replaceRetained(imagePath, value);
+    JXReplaceRetained(imagePath, value);
 }
 
 void JXPPTXPicture::setImageInfo(JXPPTXImageInfo* value) {
-    replaceRetained(imageInfo, value);
+    JXReplaceRetained(imageInfo, value);
 }
 
 void JXPPTXPicture::writeShapeWith(JXXMLFileWriter* w) {
@@ -340,10 +338,6 @@ void JXPPTXPicture::write_spPr() {
         attr(w, "flipV", "1");
     JXPPTXWriteOffExt(w, info.x, info.y, info.width, info.height);
     close(w);
-    open(w, nsA(), "prstGeom");
-    attr(w, "prst", "rect");
-    empty(w, nsA(), "avLst");
-    close(w);
-    empty(w, nsA(), "noFill");
+    writeRectangleWithoutFill(w);
     close(w);
 }

@@ -1,5 +1,6 @@
 #include "pptx/JXPPTXText.h"
 
+#include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "pptx/internal/PPTXXml.h"
 
@@ -22,11 +23,7 @@ bool JXPPTXRunText::isBlankText() {
 }
 
 void JXPPTXRunText::setText(JXString* value) {
-    if (value)
-        value->retain();
-    if (text)
-        text->release();
-    text = value;
+    JXReplaceRetained(text, value);
 }
 
 void JXPPTXRunText::appendText(JXString* value) {

@@ -72,15 +72,6 @@ public:
 private:
     JXArray* fragmentPathArray_ = nullptr; // body fragments beside the page files
     bool ok_ = true;
-    bool writePart(const char* relativePath, void (JXText2DocxDocument::*body)(JXXMLFileWriter*));
-    void partRootRels(JXXMLFileWriter* w);
-    void partApp(JXXMLFileWriter* w);
-    void partCore(JXXMLFileWriter* w);
-    void partContentTypes(JXXMLFileWriter* w);
-    void partDocumentRels(JXXMLFileWriter* w);
-    void partFontTable(JXXMLFileWriter* w);
-    void partSettings(JXXMLFileWriter* w);
-    bool copyTemplate(const char* name, const char* relativePath);
 };
 
 // The document owner and last-modifier names written into the document properties; empty

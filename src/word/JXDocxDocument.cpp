@@ -1,12 +1,13 @@
 #include "word/JXDocxDocument.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXDocxPackage.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxPage.h"
 
 #include <cerrno>
@@ -22,14 +23,6 @@ char* C(const char* text) {
 }
 
 const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-void addEntry(JXArray* array, std::initializer_list<std::pair<const char*, const char*>> pairs) {
-    auto* d = new JXDictionary();
-    for (const auto& kv : pairs)
-        d->setObjectForKey(kv.second, kv.first);
-    array->addObject(d);
-    d->release();
-}
 
 // The first bytes of a UTF-8 text, at most max, never cutting a character.
 std::string utf8Prefix(const char* text, size_t max) {
@@ -114,21 +107,7 @@ JXDocxDocument::~JXDocxDocument() {
 }
 
 void JXDocxDocument::setDocumentWriterDefaults(JXXMLFileWriter* w) {
-    w->setPrefix(C("w"), gl_namespace_xmlns_w);
-    w->setPrefix(C("v"), gl_namespace_xmlns_v);
-    w->setPrefix(C("r"), gl_namespace_xmlns_r);
-    w->setPrefix(C("o"), gl_namespace_xmlns_o);
-    w->setPrefix(C("wp"), gl_namespace_xmlns_wp);
-    w->setPrefix(C("w10"), gl_namespace_xmlns_w10);
-    w->setPrefix(C("m"), gl_namespace_xmlns_m);
-    w->setPrefix(C("wne"), gl_namespace_xmlns_wne);
-    w->setPrefix(C("mc"), gl_namespace_xmlns_mc);
-    if (gl_wordVersion == 2007) {
-        w->setPrefix(C("a"), gl_namespace_xmlns_a);
-        w->setPrefix(C("pic"), gl_namespace_xmlns_pic);
-        w->setPrefix(C("wpg"), gl_namespace_xmlns_wpg);
-        w->setPrefix(C("wps"), gl_namespace_xmlns_wps);
-    }
+    JXDocxSetDocumentPrefixes(w);
 }
 
 void JXDocxDocument::writeDocumentBegin() {
@@ -159,27 +138,14 @@ void JXDocxDocument::writeDocumentBegin() {
     if (fontTable)
         fontTable->release();
     fontTable = new JXArray();
-    addEntry(fontTable, {{"pitch", "variable"},
-                         {"altName", "Times New Roman"},
-                         {"charset", "0"},
-                         {"family", "roman"}});
-    addEntry(fontTable,
-             {{"pitch", "variable"}, {"altName", "Arial"}, {"charset", "0"}, {"family", "swiss"}});
+    JXDocxAddDefaultFonts(fontTable);
     if (mediaFiles)
         mediaFiles->release();
     mediaFiles = new JXArray();
     if (imageRelationships)
         imageRelationships->release();
     imageRelationships = new JXArray();
-    static const char* const kParts[][2] = {{"styles", "styles.xml"},
-                                            {"fontTable", "fontTable.xml"},
-                                            {"theme", "theme/theme1.xml"},
-                                            {"settings", "settings.xml"},
-                                            {"webSettings", "webSettings.xml"}};
-    for (const auto& part : kParts) {
-        std::string type = std::string(kRelBase) + part[0];
-        addEntry(imageRelationships, {{"Type", type.c_str()}, {"Target", part[1]}});
-    }
+    JXDocxAddTemplateRelationships(imageRelationships);
     nextRelationNumber_ = (int)imageRelationships->count + 1;
 
     JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", savedWorkFolder->UTF8String()));

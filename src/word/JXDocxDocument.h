@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class JXArray;
 class JXDictionary;
@@ -89,15 +90,8 @@ public:
     std::mutex pagesMutex;
 
 private:
-    bool writePart(const char* relativePath, void (JXDocxDocument::*body)(JXXMLFileWriter*));
-    void partRootRels(JXXMLFileWriter* w);
-    void partApp(JXXMLFileWriter* w);
-    void partCore(JXXMLFileWriter* w);
-    void partContentTypes(JXXMLFileWriter* w);
-    void partDocumentRels(JXXMLFileWriter* w);
-    void partFontTable(JXXMLFileWriter* w);
-    void partSettings(JXXMLFileWriter* w);
-    bool copyTemplate(const char* name, const char* relativePath);
+    // Indices into imageRelationships in the order the package lists them.
+    std::vector<long> documentRelsOrder();
     void deletePageFiles();
     void fail() { ok_ = false; }
 

@@ -42,6 +42,19 @@ JXExcelPage* newPage(int index, const char* folder = "/nonexistent") {
     return page;
 }
 
+// Each page holds one word ("first" on page 1, "third" otherwise), written and merged in the
+// order given.
+void writePages(JXExcelDocument* document, std::initializer_list<int> indices) {
+    for (int index : indices) {
+        JXExcelPage* page = newPage(index, document->workFolder->UTF8String());
+        page->document = document;
+        addRun(page, index == 1 ? "first" : "third", 0, 100, 30);
+        page->createPageSheet();
+        document->writeDocumentPage(page);
+        document->mergeDocumentPageTempFileInOrderIfReady();
+    }
+}
+
 std::vector<int> rowNumbers(JXArray& rows) {
     std::vector<int> out;
     for (int i = 0; i < (int)rows.count; ++i)
@@ -198,14 +211,7 @@ TEST_F(ExcelTest, PackageListsTheSheetsWritten) {
     std::string out = folder.file("out.xlsx");
     auto* document = new JXExcelDocument(_JXString("%s", "xlsx"), _JXString("%s", out.c_str()), 3);
     document->writeDocumentBegin();
-    for (int index : {3, 1}) { // page 2 never arrives
-        JXExcelPage* page = newPage(index, document->workFolder->UTF8String());
-        page->document = document;
-        addRun(page, index == 1 ? "first" : "third", 0, 100, 30);
-        page->createPageSheet();
-        document->writeDocumentPage(page);
-        document->mergeDocumentPageTempFileInOrderIfReady();
-    }
+    writePages(document, {3, 1}); // page 2 never arrives
     ASSERT_TRUE(document->packetZipFileIfNeed(nullptr));
     delete document;
     std::string workbook = jx_test::ZipPart(out, "xl/workbook.xml");
@@ -227,14 +233,7 @@ TEST_F(ExcelTest, OneSheetKeepsPagesAfterOneThatNeverArrived) {
     std::string out = folder.file("out.csv");
     auto* document = new JXExcelDocument(_JXString("%s", "csv"), _JXString("%s", out.c_str()), 3);
     document->writeDocumentBegin();
-    for (int index : {1, 3}) {
-        JXExcelPage* page = newPage(index, document->workFolder->UTF8String());
-        page->document = document;
-        addRun(page, index == 1 ? "first" : "third", 0, 100, 30);
-        page->createPageSheet();
-        document->writeDocumentPage(page);
-        document->mergeDocumentPageTempFileInOrderIfReady();
-    }
+    writePages(document, {1, 3});
     ASSERT_TRUE(document->packetZipFileIfNeed(nullptr));
     delete document;
     auto rows = jx_test::ReadCSV(out + "/Sheet 1.csv");

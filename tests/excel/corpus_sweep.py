@@ -5,7 +5,6 @@ numbers as numeric cells, the CSV files against the sheets, and the words agains
 
 usage: corpus_sweep.py PROGRAM CORPUS_DIR [--report]
 Exit status 77 when the corpus or a checking tool is missing."""
-import collections
 import csv
 import io
 import os
@@ -14,8 +13,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import unicodedata
 import zipfile
+
+# The shared helpers are imported from the source tree, which must stay free of byte code.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
+from corpus_text import f1, manifest, mutool_text, words  # noqa: E402
 
 # Born-digital files whose sheet text must match the PDF's words.
 F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
@@ -25,38 +28,12 @@ F1_MIN = 0.95
 PLAIN_NUMBER = re.compile(r"^-?\d{1,15}(\.\d+)?$")
 
 
-def manifest(corpus):
-    rows = {}
-    with open(os.path.join(corpus, "MANIFEST.tsv"), encoding="utf-8") as f:
-        for line in f.read().splitlines()[1:]:
-            cols = line.split("\t")
-            if len(cols) > 4:
-                rows[cols[0]] = cols[4]
-    return rows
-
-
 def convert(program, pdf, out, fmt, password, extra=()):
     cmd = [program, "-a", "VAD2Ivivi", "-i", pdf, "-o", out, "-f", fmt] + list(extra)
     if password:
         cmd += ["-w", password]
     r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
     return r.returncode, r.stdout.decode("utf-8", "replace")
-
-
-def words(text):
-    text = unicodedata.normalize("NFKC", text).replace("\ufffd", " ")
-    return collections.Counter(text.split())
-
-
-def f1(a, b):
-    common = sum((a & b).values())
-    na, nb = sum(a.values()), sum(b.values())
-    if na == 0 and nb == 0:
-        return 1.0
-    if common == 0:
-        return 0.0
-    p, r = common / na, common / nb
-    return 2 * p * r / (p + r)
 
 
 def check_xlsx(path, errors, name):
@@ -136,7 +113,11 @@ def main():
     except ImportError:
         print("openpyxl missing; skipped")
         return 77
-    passwords = manifest(corpus)
+    rows = manifest(corpus)
+    if not rows:
+        print("MANIFEST.tsv missing; skipped")
+        return 77
+    passwords = {name: row.get("password", "") for name, row in rows.items()}
     errors = []
     work = tempfile.mkdtemp(prefix="jxexcel-sweep-")
     try:
@@ -199,11 +180,7 @@ def main():
                 if wbx is not None and sheet_text(wbx).split() != sheet_text(wb).split():
                     errors.append("%s: the -x sheet is not the sheets' rows in order" % name)
             # Words against mutool.
-            cmd = ["mutool", "draw", "-F", "txt", "-o", "-"]
-            if password:
-                cmd += ["-p", password]
-            r = subprocess.run(cmd + [pdf], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            score = f1(words(sheet_text(wb)), words(r.stdout.decode("utf-8", "replace")))
+            score = f1(words(sheet_text(wb)), words(mutool_text(pdf, password)))
             if report:
                 print("%-40s sheets %2d  F1 %.3f" % (name, len(wb.worksheets), score))
             if name in F1_FILES and score < F1_MIN:

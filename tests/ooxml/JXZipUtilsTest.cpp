@@ -1,5 +1,7 @@
 #include "ooxml/JXZipUtils.h"
 
+#include "testsupport/RunCommand.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,21 +17,12 @@
 namespace {
 
 std::string run(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) {
-        return out;
+    // Only success matters to the callers: 0 exactly when the command exited with 0.
+    jx_test::RunResult r = jx_test::run(command);
+    if (status != nullptr) {
+        *status = r.status;
     }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
-        out.append(buf, n);
-    }
-    int rc = pclose(p);
-    if (status) {
-        *status = rc;
-    }
-    return out;
+    return r.out;
 }
 
 void writeFile(const std::string& path, const std::string& content) {

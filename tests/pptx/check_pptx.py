@@ -8,7 +8,6 @@ usage: check_pptx.py PROGRAM CORPUS_DIR [--f1 MIN] [FILE ...]
 Without FILE arguments it takes the born-digital files listed below. Missing inputs are
 skipped; a missing corpus folder skips everything (exit status 77). Exit status 0 when every
 check passed."""
-import collections
 import os
 import posixpath
 import re
@@ -16,9 +15,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import unicodedata
 import xml.dom.minidom
 import zipfile
+
+# The shared helpers are imported from the source tree, which must stay free of byte code.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
+from corpus_text import f1, manifest, mutool_text, words  # noqa: E402
 
 # Born-digital files with a text layer that mutool reads; small enough for a sanitizer run.
 DEFAULT_FILES = ["multicolumn.pdf", "google-doc-document.pdf", "word365_structure.pdf",
@@ -32,35 +35,6 @@ NS_REL = "http://schemas.openxmlformats.org/package/2006/relationships"
 NS_P = "http://schemas.openxmlformats.org/presentationml/2006/main"
 NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main"
 NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-
-
-def manifest(corpus):
-    rows = {}
-    path = os.path.join(corpus, "MANIFEST.tsv")
-    if not os.path.exists(path):
-        return rows
-    with open(path, encoding="utf-8") as f:
-        header = f.readline().rstrip("\n").split("\t")
-        for line in f:
-            cells = dict(zip(header, line.rstrip("\n").split("\t")))
-            rows[cells["file"]] = cells
-    return rows
-
-
-def words(text):
-    text = unicodedata.normalize("NFKC", text).replace("\ufffd", " ")
-    return collections.Counter(text.split())
-
-
-def f1(a, b):
-    common = sum((a & b).values())
-    na, nb = sum(a.values()), sum(b.values())
-    if na == 0 and nb == 0:
-        return 1.0
-    if common == 0:
-        return 0.0
-    p, r = common / na, common / nb
-    return 2 * p * r / (p + r)
 
 
 def check_package(path, pages):
@@ -186,10 +160,8 @@ def main():
             problems, texts = check_package(out, pages)
             score = None
             if min_f1 is not None and have_mutool:
-                ref = subprocess.run(["mutool", "draw", "-q", "-F", "txt", "-o", "-"]
-                                     + (["-p", row["password"]] if row.get("password") else [])
-                                     + [src], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-                score = f1(words("\n".join(texts)), words(ref.stdout.decode("utf-8", "replace")))
+                ref = mutool_text(src, row.get("password", ""))
+                score = f1(words("\n".join(texts)), words(ref))
                 if score < min_f1:
                     problems.append("word F1 %.3f below %.2f" % (score, min_f1))
             status = "FAIL" if problems else "ok  "

@@ -1,5 +1,7 @@
 // The two creation modes run as a user runs them: the built program, real files, and
 // independent readers (qpdf, python-docx) checking what it wrote.
+#include "testsupport/RunCommand.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,19 +21,11 @@ std::string shellQuote(const std::string& s) {
 
 // Exit status and standard output of a shell command.
 int run(const std::string& command, std::string* output = nullptr) {
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) {
-        return -1;
+    jx_test::RunResult r = jx_test::run(command);
+    if (output) {
+        output->append(r.out);
     }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
-        if (output) {
-            output->append(buf, n);
-        }
-    }
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r.status;
 }
 
 struct TempDir {

@@ -4,6 +4,7 @@
 
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
+#include "testsupport/RunCommand.h"
 #include "tools/JXJpeg2PDF.h"
 
 #include <cstdio>
@@ -54,17 +55,12 @@ void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The command's exit status (0 on success) with its standard output and error in *out.
 int run(const std::string& command, std::string* out = nullptr) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[512];
-    std::string text;
-    while (fgets(buf, sizeof buf, p))
-        text += buf;
+    jx_test::RunResult r = jx_test::run(command + " 2>&1");
     if (out)
-        *out = text;
-    return pclose(p);
+        *out = r.out;
+    return r.status;
 }
 
 bool haveTool(const char* name) {

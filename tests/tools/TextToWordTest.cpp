@@ -2,11 +2,11 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXString.h"
+#include "ooxml/JXText2DocxUtilities.h"
 #include "support/DocxTestSupport.h"
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPage.h"
 #include "tools/JXText2DocxPageSection.h"
-#include "ooxml/JXText2DocxUtilities.h"
 #include "tools/JXToolsTextToWord.h"
 
 #include <algorithm>
@@ -197,6 +197,14 @@ TEST_F(TextToWordTest, PackagePartsAndSettings) {
 
     std::string app = part(out, "docProps/app.xml");
     EXPECT_NE(app.find("<Company>, Powered by Tarnwick PDF SDK</Company>"), std::string::npos);
+    // The properties name this program and claim no other vendor's.
+    EXPECT_NE(app.find("<Application>VIVIZOzovavari</Application>"), std::string::npos) << app;
+    EXPECT_EQ(app.find("Microsoft"), std::string::npos) << app;
+    // unzip reads a bracket as a wildcard unless it is escaped.
+    std::string types = part(out, "\\[Content_Types].xml");
+    EXPECT_NE(types.find("Extension=\"jpg\" ContentType=\"image/jpeg\""), std::string::npos)
+        << types;
+    EXPECT_EQ(types.find("image/jpg\""), std::string::npos) << types;
     std::string core = part(out, "docProps/core.xml");
     EXPECT_NE(core.find("<dc:title>core.xml</dc:title>"), std::string::npos);
     EXPECT_NE(core.find("<dc:creator></dc:creator>"), std::string::npos);

@@ -5,15 +5,18 @@ are well-formed XML, whose relationship targets exist and which python-docx open
 agrees with mutool's; the same document with 1 and 8 threads; nothing left beside the output.
 
 Usage: corpus_check.py PROGRAM CORPUS_DIR. Exits 77 (skipped) without the corpus or program."""
-import collections
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import unicodedata
 import zipfile
 import xml.dom.minidom
+
+# The shared helpers are imported from the source tree, which must stay free of byte code.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
+from corpus_text import f1, manifest, mutool_text, words  # noqa: E402
 
 # Files whose text mutool reads and that we must read as well as it does.
 F1_MIN = 0.95
@@ -26,34 +29,9 @@ NOT_BORN_DIGITAL = ("image-only", "scanned image")
 THREAD_CHECK_PAGES_MIN = 3
 
 
-def words(text):
-    text = unicodedata.normalize("NFKC", text).replace("\ufeff", " ").replace("\ufffd", " ")
-    return collections.Counter(text.split())
-
-
-def f1(ours, theirs):
-    a, b = words(ours), words(theirs)
-    common = sum((a & b).values())
-    na, nb = sum(a.values()), sum(b.values())
-    if na == 0 and nb == 0:
-        return 1.0
-    if common == 0:
-        return 0.0
-    p, r = common / na, common / nb
-    return 2 * p * r / (p + r)
-
-
-def manifest(corpus):
-    rows = {}
-    path = os.path.join(corpus, "MANIFEST.tsv")
-    if not os.path.exists(path):
-        return rows
-    with open(path, encoding="utf-8") as f:
-        header = f.readline().rstrip("\n").split("\t")
-        for line in f:
-            cells = dict(zip(header, line.rstrip("\n").split("\t")))
-            rows[cells.get("file", "")] = cells
-    return rows
+def word_f1(ours, theirs):
+    # Our text files start with a byte-order mark, which is no part of a word.
+    return f1(words(ours.replace("\ufeff", " ")), words(theirs.replace("\ufeff", " ")))
 
 
 def convert(program, pdf, fmt, out, password, threads=2):
@@ -178,17 +156,12 @@ def main():
                     if not f.read(3) == b"\xef\xbb\xbf":
                         problems.append(f"{name}: txt without byte-order mark")
             if have_mutool and outputs:
-                ref = os.path.join(work, "mutool.txt")
-                args = ["mutool", "draw", "-q", "-F", "txt", "-o", ref]
-                if password:
-                    args += ["-p", password]
-                subprocess.run(args + [pdf], capture_output=True, timeout=300)
-                theirs = open(ref, encoding="utf-8", errors="replace").read() if os.path.exists(ref) else ""
+                theirs = mutool_text(pdf, password, timeout=300)
                 scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
-                if not scan and sum(words(theirs).values()) >= BORN_DIGITAL_WORDS_MIN:
+                if not scan and sum(words(theirs.replace("\ufeff", " ")).values()) >= BORN_DIGITAL_WORDS_MIN:
                     for fmt, out in outputs.items():
                         ours = docx_text(out) if fmt == "docx" else open(out, encoding="utf-8", errors="replace").read()
-                        score = f1(ours, theirs)
+                        score = word_f1(ours, theirs)
                         print(f"{name} {fmt}: F1 {score:.4f}")
                         if score < F1_MIN:
                             problems.append(f"{name} {fmt}: word F1 {score:.4f} below {F1_MIN}")

@@ -2,9 +2,6 @@
 
 #include "../../pdf/support/PdfBuilder.h"
 #include "driver/JXPDF2AllConverter.h"
-#include "scan/JXPDFExporter.h"
-#include "scan/JXPDFOptions.h"
-#include "scan/PDXDocument.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXArray.h"
@@ -14,6 +11,10 @@
 #include "pptx/JXPPTPDXPageParser.h"
 #include "pptx/JXPPTXDocument.h"
 #include "pptx/JXPPTXPage.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
+#include "testsupport/RunCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,16 +37,7 @@ std::string quote(const std::string& s) {
 }
 
 std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
+    return jx_test::run(cmd).out;
 }
 
 class Delegate : public VIVIZOzovavariMultiThreadDelegate {

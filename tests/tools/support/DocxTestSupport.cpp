@@ -1,5 +1,7 @@
 #include "support/DocxTestSupport.h"
 
+#include "testsupport/RunCommand.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -11,21 +13,12 @@
 namespace t2w {
 
 std::string run(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) {
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) {
-        out.append(buf, n);
-    }
-    int rc = pclose(p);
+    // Only success matters to the callers: 0 exactly when the command exited with 0.
+    jx_test::RunResult r = jx_test::run(command);
     if (status != nullptr) {
-        *status = rc;
+        *status = r.status;
     }
-    return out;
+    return r.out;
 }
 
 ScratchDir::ScratchDir() {

@@ -1,10 +1,7 @@
 #include "support/TableTestSupport.h"
 
 #include "foundation/JXArray.h"
-#include "foundation/JXColor.h"
 #include "foundation/JXPath.h"
-#include "scan/JXPDFLineUtilities.h"
-#include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxTableLine.h"
 #include "word/JXDocxTableParser.h"
@@ -36,33 +33,6 @@ JXArray* gridPaths(const std::vector<float>& xs, const std::vector<float>& ys, c
         p->release();
     }
     return paths;
-}
-
-JXDocxRunPath* makeRunPath(JXPath* path, const Paint& paint, int scanIndex) {
-    auto* info = new JXDocxPathInfo();
-    info->filled = paint.filled;
-    info->stroked = paint.stroked;
-    info->strokeweight = paint.weight;
-    auto* fill = new JXColor(paint.fill[0], paint.fill[1], paint.fill[2], 255);
-    auto* stroke = new JXColor(paint.stroke[0], paint.stroke[1], paint.stroke[2], 255);
-    info->setFillcolor(fill);
-    info->setStrokecolor(stroke);
-    fill->release();
-    stroke->release();
-    auto* run = new JXDocxRunPath();
-    run->setPdfScanIndex(scanIndex);
-    run->setPictInfo(info);
-    run->setRunJXPath(path);
-    JXRect box = run->boundingBox;
-    info->displayX = box.origin.x;
-    info->displayY = box.origin.y;
-    info->displayWidth = box.size.width;
-    info->displayHeight = box.size.height;
-    JXArray* points = JXPDFLineUtilities::JXPointArrayFromJXPath_NoCurve(path);
-    run->setRunLinePointArray(points);
-    points->release();
-    info->release();
-    return run;
 }
 
 void offerPaths(JXDocxTableParser* parser, JXArray* paths, JXSize pageSize) {

@@ -22,10 +22,6 @@ JXDocxTableLine* makeTableLine(float x1, float y1, float x2, float y2,
 JXArray* gridPaths(const std::vector<float>& xs, const std::vector<float>& ys,
                    const Paint& paint = strokedWith(1));
 
-// A path run of a copy of the path, classified, its style record's box set to the run's box.
-// The caller releases it.
-JXDocxRunPath* makeRunPath(JXPath* path, const Paint& paint, int scanIndex);
-
 // Offers every path of the array to the parser after begainPage on a page of the size.
 void offerPaths(JXDocxTableParser* parser, JXArray* paths, JXSize pageSize);
 

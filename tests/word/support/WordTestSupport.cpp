@@ -87,6 +87,33 @@ std::string txtOf(const std::function<void(JXTextFileWriter*)>& body) {
     return readAll(file.path);
 }
 
+JXDocxRunPath* makeRunPath(JXPath* path, const Paint& paint, int scanIndex) {
+    auto* info = new JXDocxPathInfo();
+    info->filled = paint.filled;
+    info->stroked = paint.stroked;
+    info->strokeweight = paint.weight;
+    auto* fill = new JXColor(paint.fill[0], paint.fill[1], paint.fill[2], 255);
+    auto* stroke = new JXColor(paint.stroke[0], paint.stroke[1], paint.stroke[2], 255);
+    info->setFillcolor(fill);
+    info->setStrokecolor(stroke);
+    fill->release();
+    stroke->release();
+    auto* run = new JXDocxRunPath();
+    run->setPdfScanIndex(scanIndex);
+    run->setPictInfo(info);
+    run->setRunJXPath(path);
+    JXRect box = run->boundingBox;
+    info->displayX = box.origin.x;
+    info->displayY = box.origin.y;
+    info->displayWidth = box.size.width;
+    info->displayHeight = box.size.height;
+    JXArray* points = JXPDFLineUtilities::JXPointArrayFromJXPath_NoCurve(path);
+    run->setRunLinePointArray(points);
+    points->release();
+    info->release();
+    return run;
+}
+
 JXDocxRunPath* makePath(const std::vector<JXPoint>& points, bool closed, const Paint& paint,
                         int scanIndex) {
     JXPath* path = new JXPath();
@@ -100,30 +127,7 @@ JXDocxRunPath* makePath(const std::vector<JXPoint>& points, bool closed, const P
     if (closed) {
         path->close(true);
     }
-    auto* info = new JXDocxPathInfo();
-    info->filled = paint.filled;
-    info->stroked = paint.stroked;
-    info->strokeweight = paint.weight;
-    auto* fill = new JXColor(paint.fill[0], paint.fill[1], paint.fill[2], 255);
-    auto* stroke = new JXColor(paint.stroke[0], paint.stroke[1], paint.stroke[2], 255);
-    info->setFillcolor(fill);
-    info->setStrokecolor(stroke);
-    fill->release();
-    stroke->release();
-
-    auto* run = new JXDocxRunPath();
-    run->setPdfScanIndex(scanIndex);
-    run->setPictInfo(info);
-    run->setRunJXPath(path);
-    JXRect box = run->boundingBox;
-    info->displayX = box.origin.x;
-    info->displayY = box.origin.y;
-    info->displayWidth = box.size.width;
-    info->displayHeight = box.size.height;
-    JXArray* pts = JXPDFLineUtilities::JXPointArrayFromJXPath_NoCurve(path);
-    run->setRunLinePointArray(pts);
-    pts->release();
-    info->release();
+    JXDocxRunPath* run = makeRunPath(path, paint, scanIndex);
     path->release();
     return run;
 }

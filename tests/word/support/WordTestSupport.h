@@ -42,6 +42,9 @@ struct Paint {
     int stroke[3] = {0, 0, 0};
 };
 
+// A path run of a copy of the path, classified, its style record's box set to the run's box.
+// The caller releases it.
+JXDocxRunPath* makeRunPath(JXPath* path, const Paint& paint, int scanIndex);
 // A path run through the points (closed when asked), classified, with its style record's box
 // set to the run's bounding box. The caller releases it.
 JXDocxRunPath* makePath(const std::vector<JXPoint>& points, bool closed, const Paint& paint,

@@ -1,0 +1,308 @@
+#include "ooxml/JXDocxPackage.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXDictionary.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXString.h"
+#include "foundation/JXSystem.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+char* C(const char* text) {
+    return const_cast<char*>(text);
+}
+
+const char kRelsNS[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char kApplicationName[] = "VIVIZOzovavari";
+
+const char* textOf(JXObject* o) {
+    auto* s = dynamic_cast<JXString*>(o);
+    return s != nullptr ? s->UTF8String() : "";
+}
+
+void textElement(JXXMLFileWriter* w, const char* ns, const char* name, const char* text) {
+    w->writeStartElementWithNamespace(C(ns), C(name));
+    w->writeCharacters(C(text));
+    w->writeEndElementWithNamespace(C(ns), C(name));
+}
+
+void valued(JXXMLFileWriter* w, const char* name, const char* value) {
+    w->writeStartElementWithNamespace(gl_namespace_xmlns_w, C(name));
+    w->writeAttributeWithNamespace(gl_namespace_xmlns_w, C("val"), C(value));
+    w->writeEndElement();
+}
+
+} // namespace
+
+void JXDocxAddEntry(JXArray* array,
+                    std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    auto* d = new JXDictionary();
+    for (const auto& kv : pairs)
+        d->setObjectForKey(kv.second, kv.first);
+    array->addObject(d);
+    d->release();
+}
+
+void JXDocxAddDefaultFonts(JXArray* fonts) {
+    JXDocxAddEntry(fonts, {{"pitch", "variable"},
+                           {"altName", "Times New Roman"},
+                           {"charset", "0"},
+                           {"family", "roman"}});
+    JXDocxAddEntry(
+        fonts,
+        {{"pitch", "variable"}, {"altName", "Arial"}, {"charset", "0"}, {"family", "swiss"}});
+}
+
+void JXDocxAddTemplateRelationships(JXArray* relationships) {
+    static const char* const kParts[][2] = {{"styles", "styles.xml"},
+                                            {"fontTable", "fontTable.xml"},
+                                            {"theme", "theme/theme1.xml"},
+                                            {"settings", "settings.xml"},
+                                            {"webSettings", "webSettings.xml"}};
+    for (const auto& part : kParts) {
+        std::string type = std::string(kRelBase) + part[0];
+        JXDocxAddEntry(relationships, {{"Type", type.c_str()}, {"Target", part[1]}});
+    }
+}
+
+bool JXDocxWritePart(JXString* workFolder, const char* relativePath,
+                     const std::function<void(JXXMLFileWriter*)>& body) {
+    JXString* path = _JXString("%s/%s", workFolder->UTF8String(), relativePath);
+    JXFileManagerCreateDirectoryIfNeedS(path->stringByDeletingLastPathComponent());
+    auto* w = new JXXMLFileWriter(path, true);
+    bool good = w->isOk();
+    w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
+    body(w);
+    w->writeEndDocument();
+    good = good && !w->hasError();
+    w->release();
+    return good;
+}
+
+bool JXDocxCopyTemplate(JXString* workFolder, const char* name, const char* relativePath) {
+    JXString* relative = new JXString("/Resources.bundle/JXDED2Idir.bundle/XML/%s", name);
+    JXString* from = JXSystemResourceForPath(relative, 0);
+    relative->release();
+    if (from == nullptr)
+        return false;
+    JXString* to = _JXString("%s/%s", workFolder->UTF8String(), relativePath);
+    JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
+    bool good = JXFileManagerCopyItemS(from, to);
+    from->release();
+    return good;
+}
+
+void JXDocxSetDocumentPrefixes(JXXMLFileWriter* w) {
+    w->setPrefix(C("w"), gl_namespace_xmlns_w);
+    w->setPrefix(C("v"), gl_namespace_xmlns_v);
+    w->setPrefix(C("r"), gl_namespace_xmlns_r);
+    w->setPrefix(C("o"), gl_namespace_xmlns_o);
+    w->setPrefix(C("wp"), gl_namespace_xmlns_wp);
+    w->setPrefix(C("w10"), gl_namespace_xmlns_w10);
+    w->setPrefix(C("m"), gl_namespace_xmlns_m);
+    w->setPrefix(C("wne"), gl_namespace_xmlns_wne);
+    w->setPrefix(C("mc"), gl_namespace_xmlns_mc);
+    if (gl_wordVersion == 2007) {
+        w->setPrefix(C("a"), gl_namespace_xmlns_a);
+        w->setPrefix(C("pic"), gl_namespace_xmlns_pic);
+        w->setPrefix(C("wpg"), gl_namespace_xmlns_wpg);
+        w->setPrefix(C("wps"), gl_namespace_xmlns_wps);
+    }
+}
+
+void JXDocxWriteRootRels(JXXMLFileWriter* w) {
+    w->setDefaultNamespace(C(kRelsNS));
+    w->writeStartElementWithNamespace(C(kRelsNS), C("Relationships"));
+    static const char* const kRels[][2] = {
+        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+         "docProps/app.xml"},
+        {"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+         "docProps/core.xml"},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
+         "word/document.xml"}};
+    long id = 1;
+    for (const auto& rel : kRels) {
+        w->writeStartElementWithNamespace(C(kRelsNS), C("Relationship"));
+        w->writeAttribute(C("Id"), "rId%ld", id++);
+        w->writeAttribute(C("Type"), C(rel[0]));
+        w->writeAttribute(C("Target"), C(rel[1]));
+        w->writeEndElement();
+    }
+    w->writeEndElementWithNamespace(C(kRelsNS), C("Relationships"));
+}
+
+// The properties name this program; no other vendor's product or manager is claimed.
+void JXDocxWriteAppProperties(JXXMLFileWriter* w, const char* company) {
+    const char* ns = "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
+    w->setPrefix(C("vt"), C(JXPDFOpenXMLNameSpace::nameSpace_vt()));
+    w->setDefaultNamespace(C(ns));
+    w->writeStartElementWithNamespace(C(ns), C("Properties"));
+    textElement(w, ns, "Template", "Normal.dotm");
+    textElement(w, ns, "TotalTime", "0");
+    textElement(w, ns, "Application", kApplicationName);
+    textElement(w, ns, "DocSecurity", "0");
+    textElement(w, ns, "ScaleCrop", "false");
+    if (company != nullptr)
+        textElement(w, ns, "Company", company);
+    textElement(w, ns, "LinksUpToDate", "false");
+    textElement(w, ns, "SharedDoc", "false");
+    textElement(w, ns, "HyperlinksChanged", "false");
+    w->writeEndElementWithNamespace(C(ns), C("Properties"));
+}
+
+void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator,
+                               const char* lastModifiedBy) {
+    const char* cp = JXPDFOpenXMLNameSpace::nameSpace_cp();
+    const char* dc = JXPDFOpenXMLNameSpace::nameSpace_dc();
+    const char* dcterms = JXPDFOpenXMLNameSpace::nameSpace_dcterms();
+    const char* xsi = JXPDFOpenXMLNameSpace::nameSpace_xsi();
+    w->setPrefix(C("cp"), C(cp));
+    w->setPrefix(C("dc"), C(dc));
+    w->setPrefix(C("dcterms"), C(dcterms));
+    w->setPrefix(C("dcmitype"), C(JXPDFOpenXMLNameSpace::nameSpace_dcmitype()));
+    w->setPrefix(C("xsi"), C(xsi));
+    // The trailing Z says UTC, so the time is taken in UTC.
+    char stamp[64] = "";
+    time_t now = time(nullptr);
+    struct tm utc;
+    if (gmtime_r(&now, &utc) != nullptr)
+        strftime(stamp, sizeof(stamp), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    w->writeStartElementWithNamespace(C(cp), C("coreProperties"));
+    textElement(w, dc, "title", "core.xml");
+    if (creator != nullptr)
+        textElement(w, dc, "creator", creator);
+    if (lastModifiedBy != nullptr)
+        textElement(w, cp, "lastModifiedBy", lastModifiedBy);
+    textElement(w, cp, "revision", "3");
+    for (const char* name : {"created", "modified"}) {
+        w->writeStartElementWithNamespace(C(dcterms), C(name));
+        w->writeAttributeWithNamespace(C(xsi), C("type"), C("dcterms:W3CDTF"));
+        w->writeCharacters(stamp);
+        w->writeEndElementWithNamespace(C(dcterms), C(name));
+    }
+    w->writeEndElementWithNamespace(C(cp), C("coreProperties"));
+}
+
+void JXDocxWriteContentTypes(JXXMLFileWriter* w, bool stylesWithEffects) {
+    const char* ns = "http://schemas.openxmlformats.org/package/2006/content-types";
+    auto fileDefault = [&](const char* ext, const char* type) {
+        w->writeStartElementWithNamespace(C(ns), C("Default"));
+        w->writeAttribute(C("Extension"), C(ext));
+        w->writeAttribute(C("ContentType"), C(type));
+        w->writeEndElement();
+    };
+    auto partOverride = [&](const char* part, const std::string& type) {
+        w->writeStartElementWithNamespace(C(ns), C("Override"));
+        w->writeAttribute(C("PartName"), C(part));
+        w->writeAttribute(C("ContentType"), C(type.c_str()));
+        w->writeEndElement();
+    };
+    w->setDefaultNamespace(C(ns));
+    w->writeStartElementWithNamespace(C(ns), C("Types"));
+    fileDefault("rels", "application/vnd.openxmlformats-package.relationships+xml");
+    fileDefault("xml", "application/xml");
+    const std::string oo = "application/vnd.openxmlformats-officedocument.";
+    partOverride("/docProps/app.xml", oo + "extended-properties+xml");
+    partOverride("/docProps/core.xml",
+                 "application/vnd.openxmlformats-package.core-properties+xml");
+    partOverride("/word/document.xml", oo + "wordprocessingml.document.main+xml");
+    partOverride("/word/styles.xml", oo + "wordprocessingml.styles+xml");
+    partOverride("/word/settings.xml", oo + "wordprocessingml.settings+xml");
+    partOverride("/word/theme/theme1.xml", oo + "theme+xml");
+    partOverride("/word/fontTable.xml", oo + "wordprocessingml.fontTable+xml");
+    partOverride("/word/webSettings.xml", oo + "wordprocessingml.webSettings+xml");
+    if (stylesWithEffects)
+        partOverride("/word/stylesWithEffects.xml",
+                     "application/vnd.ms-word.stylesWithEffects+xml");
+    // "image/jpg" is no registered type; both JPEG suffixes get the registered one.
+    fileDefault("jpeg", "image/jpeg");
+    fileDefault("jpg", "image/jpeg");
+    fileDefault("png", "image/png");
+    w->writeEndElementWithNamespace(C(ns), C("Types"));
+}
+
+void JXDocxWriteDocumentRels(JXXMLFileWriter* w, JXArray* entries, const std::vector<long>& order) {
+    w->setDefaultNamespace(C(kRelsNS));
+    w->writeStartElementWithNamespace(C(kRelsNS), C("Relationships"));
+    for (long i : order) {
+        if (entries == nullptr || i < 0 || i >= entries->count)
+            continue;
+        auto* entry = dynamic_cast<JXDictionary*>(entries->objectAtIndex((int)i));
+        if (entry == nullptr)
+            continue;
+        w->writeStartElementWithNamespace(C(kRelsNS), C("Relationship"));
+        if (entry->hasKey("relationID"))
+            w->writeAttribute(C("Id"), C(textOf(entry->objectForKey("relationID"))));
+        else
+            w->writeAttribute(C("Id"), "rId_%ld", i + 1);
+        for (int k = 0; k < entry->count; k++) {
+            JXString* key = entry->key(k);
+            if (key == nullptr || strcmp(key->UTF8String(), "relationID") == 0)
+                continue;
+            w->writeAttribute(key->buffer, C(textOf(entry->value(k))));
+        }
+        w->writeEndElement();
+    }
+    w->writeEndElementWithNamespace(C(kRelsNS), C("Relationships"));
+}
+
+// The children of w:font in the order the schema requires.
+void JXDocxWriteFontTable(JXXMLFileWriter* w, JXArray* fonts) {
+    char* ns = gl_namespace_xmlns_w;
+    w->setPrefix(C("r"), gl_namespace_xmlns_r);
+    w->setPrefix(C("w"), ns);
+    w->writeStartElementWithNamespace(ns, C("fonts"));
+    for (long i = 0; fonts != nullptr && i < fonts->count; i++) {
+        auto* entry = dynamic_cast<JXDictionary*>(fonts->objectAtIndex((int)i));
+        if (entry == nullptr)
+            continue;
+        w->writeStartElementWithNamespace(ns, C("font"));
+        w->writeAttributeWithNamespace(ns, C("name"), C(textOf(entry->objectForKey("altName"))));
+        for (const char* key : {"altName", "charset", "family", "pitch"}) {
+            if (entry->hasKey(key))
+                valued(w, key, textOf(entry->objectForKey(key)));
+        }
+        w->writeEndElementWithNamespace(ns, C("font"));
+    }
+    w->writeEndElementWithNamespace(ns, C("fonts"));
+}
+
+void JXDocxWriteSettings(JXXMLFileWriter* w, const JXDocxSettings& settings) {
+    char* ns = gl_namespace_xmlns_w;
+    w->setPrefix(C("o"), gl_namespace_xmlns_o);
+    w->setPrefix(C("r"), gl_namespace_xmlns_r);
+    w->setPrefix(C("m"), gl_namespace_xmlns_m);
+    w->setPrefix(C("v"), gl_namespace_xmlns_v);
+    w->setPrefix(C("w10"), gl_namespace_xmlns_w10);
+    w->setPrefix(C("w"), ns);
+    w->setPrefix(C("sl"), C("http://schemas.openxmlformats.org/schemaLibrary/2006/main"));
+    w->writeStartElementWithNamespace(ns, C("settings"));
+    w->writeStartElementWithNamespace(ns, C("zoom"));
+    w->writeAttributeWithNamespace(ns, C("percent"), "%0.0f", (double)settings.zoomPercent);
+    w->writeEndElement();
+    if (settings.cleanProofState) {
+        w->writeStartElementWithNamespace(ns, C("proofState"));
+        w->writeAttributeWithNamespace(ns, C("spelling"), C("clean"));
+        w->writeAttributeWithNamespace(ns, C("grammar"), C("clean"));
+        w->writeEndElement();
+    }
+    valued(w, "defaultTabStop", "720");
+    valued(w, "drawingGridHorizontalSpacing", "110");
+    valued(w, "displayHorizontalDrawingGridEvery", "2");
+    if (settings.doNotCompressSpacing)
+        valued(w, "characterSpacingControl", "doNotCompress");
+    w->writeStartElementWithNamespace(ns, C("compat"));
+    w->writeStartElementWithNamespace(ns, C("ulTrailSpace"));
+    w->writeEndElement();
+    w->writeStartElementWithNamespace(ns, C("useFELayout"));
+    w->writeEndElement();
+    w->writeEndElementWithNamespace(ns, C("compat"));
+    w->writeEndElementWithNamespace(ns, C("settings"));
+}

@@ -1,0 +1,65 @@
+// The parts of a docx package that both Word writers (the PDF exporter and Text to Word) write
+// the same way: relationships, properties, content types, font table, settings, and the
+// template parts copied from the resource bundle. Each writer takes a writer opened on its part
+// and writes the root element; write failures stay on the writer (hasError).
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+class JXArray;
+class JXString;
+class JXXMLFileWriter;
+
+// Appends a dictionary of the given keys and texts to array.
+void JXDocxAddEntry(JXArray* array,
+                    std::initializer_list<std::pair<const char*, const char*>> pairs);
+
+// The fonts every document's font table starts with: Times New Roman and Arial.
+void JXDocxAddDefaultFonts(JXArray* fonts);
+
+// The relationships of the main document to its template parts (styles, font table, theme,
+// settings, web settings), without ids.
+void JXDocxAddTemplateRelationships(JXArray* relationships);
+
+// Writes <workFolder>/<relativePath> as a standalone UTF-8 XML part, making its folder first.
+// False when the part could not be opened or written.
+bool JXDocxWritePart(JXString* workFolder, const char* relativePath,
+                     const std::function<void(JXXMLFileWriter*)>& body);
+
+// Copies the bundled template <name> to <workFolder>/<relativePath>; false when the template
+// is missing or the copy fails.
+bool JXDocxCopyTemplate(JXString* workFolder, const char* name, const char* relativePath);
+
+// The prefixes of word/document.xml and of the body fragments pasted into it.
+void JXDocxSetDocumentPrefixes(JXXMLFileWriter* w);
+
+// _rels/.rels: app, core and the main document.
+void JXDocxWriteRootRels(JXXMLFileWriter* w);
+
+// docProps/app.xml naming this program; company is left out when null.
+void JXDocxWriteAppProperties(JXXMLFileWriter* w, const char* company);
+
+// docProps/core.xml stamped now in UTC; a null creator or lastModifiedBy is left out.
+void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator, const char* lastModifiedBy);
+
+// [Content_Types].xml for the main document, its template parts and the JPEG and PNG media.
+void JXDocxWriteContentTypes(JXXMLFileWriter* w, bool stylesWithEffects);
+
+// word/_rels/document.xml.rels from dictionaries of attributes, in the order given by the
+// indices into entries; an entry without "relationID" gets "rId_<index + 1>".
+void JXDocxWriteDocumentRels(JXXMLFileWriter* w, JXArray* entries, const std::vector<long>& order);
+
+// word/fontTable.xml from dictionaries with altName, charset, family and pitch.
+void JXDocxWriteFontTable(JXXMLFileWriter* w, JXArray* fonts);
+
+struct JXDocxSettings {
+    float zoomPercent = 120;
+    bool cleanProofState = false;      // w:proofState spelling and grammar "clean"
+    bool doNotCompressSpacing = false; // w:characterSpacingControl "doNotCompress"
+};
+
+// word/settings.xml, children in schema order.
+void JXDocxWriteSettings(JXXMLFileWriter* w, const JXDocxSettings& settings);
