@@ -66,7 +66,9 @@ void FoFiType1C::cvtNum(double x, int isFP, GString* charBuf) {
             n = 12;
         }
     } else {
-        int y = static_cast<int>(x);
+        // Sums of operands (a width plus nominalWidthX, a hint edge plus its delta) can leave
+        // int range even when every operand fits.
+        int y = clampToInt(x);
         if (y >= -107 && y <= 107) {
             buf[0] = static_cast<unsigned char>(y + 139);
             n = 1;

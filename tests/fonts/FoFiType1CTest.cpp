@@ -202,6 +202,22 @@ TEST(FoFiType1CTest, DictOperandLimits) {
         &type1);
     EXPECT_NE(type1.find("eexec"), std::string::npos);
 
+    // A glyph width of 1000 over a nominal width at the top of int range leaves int range
+    // only as a sum: the converted width is held at the limit instead of overflowing.
+    CffLayout wide = simpleFont();
+    wide.privateDict = dictInt(0) + op(20) + dictInt5(2147483647) + op(21);
+    wide.charStrings = {"\x0e", std::string("\xfa\x7c\x0e", 3), "\x0e"};
+    ff = makeFont(buildCff(wide));
+    ASSERT_TRUE(ff);
+    type1.clear();
+    ff->convertToType1(
+        nullptr, nullptr, 1,
+        [](void* out, const char* data, int len) {
+            static_cast<std::string*>(out)->append(data, len);
+        },
+        &type1);
+    EXPECT_NE(type1.find("eexec"), std::string::npos);
+
     // 48 operands and an operator fit the stack; with 49 the operator and everything after
     // it in the DICT are lost, the CharStrings offset included.
     for (int count : {48, 49}) {

@@ -49,4 +49,41 @@ TEST_F(DocxPackageTest, DocumentRelationshipsFollowTheGivenOrder) {
     EXPECT_EQ(rels.find("fontTable.xml"), std::string::npos);
 }
 
+// Word refuses settings and font tables whose children leave the schema's sequence.
+TEST_F(DocxPackageTest, SettingsAndFontTableChildrenInSchemaOrder) {
+    jx_test::TempFolder folder("jx-docx-package-");
+    JXString* work = _JXString("%s", folder.path.c_str());
+    JXDocxSettings settings;
+    settings.cleanProofState = true;
+    settings.doNotCompressSpacing = true;
+    auto* fonts = new JXArray();
+    JXDocxAddEntry(fonts, {{"pitch", "variable"}, {"family", "swiss"}, {"charset", "00"},
+                           {"altName", "Arial"}});
+    ASSERT_TRUE(JXDocxWritePart(work, "word/settings.xml",
+                                [&](JXXMLFileWriter* w) { JXDocxWriteSettings(w, settings); }));
+    ASSERT_TRUE(JXDocxWritePart(work, "word/fontTable.xml",
+                                [&](JXXMLFileWriter* w) { JXDocxWriteFontTable(w, fonts); }));
+    fonts->release();
+    auto inOrder = [](const std::string& xml, std::initializer_list<const char*> names) {
+        size_t last = 0;
+        for (const char* name : names) {
+            size_t at = xml.find(std::string("<w:") + name);
+            if (at == std::string::npos || at < last) {
+                return std::string(name);
+            }
+            last = at;
+        }
+        return std::string();
+    };
+    std::string settingsXml = jx_test::readFile(folder.file("word/settings.xml"));
+    EXPECT_EQ("", inOrder(settingsXml, {"zoom", "proofState", "defaultTabStop",
+                                        "drawingGridHorizontalSpacing",
+                                        "displayHorizontalDrawingGridEvery",
+                                        "characterSpacingControl", "compat"}))
+        << settingsXml;
+    std::string fontXml = jx_test::readFile(folder.file("word/fontTable.xml"));
+    EXPECT_EQ("", inOrder(fontXml, {"font ", "altName", "charset", "family", "pitch"}))
+        << fontXml;
+}
+
 } // namespace
