@@ -118,9 +118,12 @@ bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
         canvas.drawImage(img, (double)r.origin.x, (double)r.origin.y,
                          (double)(r.origin.x + r.size.width), (double)(r.origin.y + r.size.height));
     } else {
+        // Restore the saved matrix rather than concatenating the inverse: a singular image
+        // transform has none, and would leave every later picture drawn through NaN.
+        agg::trans_affine saved = canvas.transformCTM();
         canvas.concatTransformCTM(AGGMatrixFromJXTransform(item->transform));
         canvas.drawImage(img, 0.0, 0.0, 1.0, 1.0);
-        canvas.concatTransformCTM(AGGMatrixFromJXTransform(JXTransformInvert(item->transform)));
+        canvas.setTransformCTM(saved);
     }
     free(image.buf());
     return true;

@@ -150,3 +150,34 @@ TEST_F(PDXMergeImagesTest, PathMergesPaintFillStrokeAndDashes) {
     shape->release();
     items->release();
 }
+
+// A turned picture whose transform is singular draws nothing and leaves the pictures after it
+// where they belong.
+TEST_F(PDXMergeImagesTest, SingularTurnedImageLeavesTheOthersInPlace) {
+    JXString* red = solid("red.png", 255, 0, 0);
+    JXString* blue = solid("blue.png", 0, 0, 255);
+    JXArray* items = new JXArray();
+    PDXImageFile* flat = imageItem(red, 0, 0, 0, 0);
+    flat->rotation = 90;
+    flat->transform = JXTransform{0, 0, 0, 0, 15, 15};
+    PDXImageFile* a = imageItem(red, 10, 10, 10, 10);
+    PDXImageFile* b = imageItem(blue, 20, 10, 10, 10);
+    items->addObject(flat);
+    items->addObject(a);
+    items->addObject(b);
+    JXRect out = JXRectZero;
+    std::string merged = pathOf(PDXMergeImagesToImage(items, {100, 100}, kIdentity, kIdentity, &out,
+                                                      nullptr, (char*)"S", folder));
+    Picture pic;
+    ASSERT_TRUE(pic.load(merged)) << merged;
+    ASSERT_EQ(pic.width, 20);
+    EXPECT_EQ(pic.at(2, 5)[0], 255);
+    EXPECT_EQ(pic.at(17, 5)[2], 255);
+    EXPECT_EQ(pic.at(17, 5)[3], 255);
+    flat->release();
+    a->release();
+    b->release();
+    items->release();
+    red->release();
+    blue->release();
+}
