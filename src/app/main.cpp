@@ -5,8 +5,14 @@
 #include "foundation/JXSystem.h"
 
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char** argv) {
+    // Each page builds and frees many small objects. Without slack at the top of the heap,
+    // every page gives its memory back to the system and faults it in again, which cost about
+    // a third of the Word export's time; the pad keeps it for the next page.
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     printf("=== Welcome to use Tarnwick PDF Converter! ===\n");
     printf("%s v%s, %s\n", "VIVIZOzovavari", "2.0.2.0", __DATE__ " " __TIME__);
