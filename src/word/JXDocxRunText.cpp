@@ -8,6 +8,7 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace {
 // Duplicate text drawn twice (fake bold, shadows): left edges and baselines this close.
 constexpr float kDuplicateXTolerance = 1.5f;
 constexpr float kDuplicateBaseTolerance = 1.0f;
+// Share of the narrower run's width that a copy may be moved by and still be one drawing.
+constexpr float kDuplicateWidthShare = 0.5f;
 // Runs whose baselines differ by less than this sit on one line.
 constexpr float kSameBaseLineTolerance = 1.0f;
 
@@ -118,8 +121,13 @@ bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
     if (other == nullptr || text->length() == 0 || other->text->length() == 0) {
         return false;
     }
+    // A copy drawn again for a bold effect covers most of its first drawing; a narrow glyph
+    // repeated at its own advance ("ii" in small print) starts beside it and is kept.
+    float width =
+        std::min(ctmInfo.xRight - ctmInfo.xLeft, other->ctmInfo.xRight - other->ctmInfo.xLeft);
+    float tolerance = std::min(kDuplicateXTolerance, width * kDuplicateWidthShare);
     return strcmp(chars(text), chars(other->text)) == 0 &&
-           std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= kDuplicateXTolerance &&
+           std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= tolerance &&
            std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) <= kDuplicateBaseTolerance &&
            IsEqualRPr(rProperty, other->rProperty);
 }

@@ -51,6 +51,17 @@ TEST_F(JXDocxRunTextTest, Duplicates) {
     EXPECT_FALSE(a->isDuplicateRunText(b));
     a->release();
     b->release();
+
+    // "ii" in small print: the second glyph starts one advance (1.3 pt) on and is a letter of
+    // its own; a bold copy moved by 0.3 pt is still a copy.
+    JXDocxRunText* i1 = makeText("i", 100.0f, 200.0f, 1.3f);
+    JXDocxRunText* i2 = makeText("i", 101.3f, 200.0f, 1.3f);
+    EXPECT_FALSE(i2->isDuplicateRunText(i1));
+    JXDocxRunText* copy = makeText("i", 100.3f, 200.0f, 1.3f);
+    EXPECT_TRUE(copy->isDuplicateRunText(i1));
+    i1->release();
+    i2->release();
+    copy->release();
 }
 
 TEST_F(JXDocxRunTextTest, BlanksAndTrimmedFrame) {
