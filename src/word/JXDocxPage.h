@@ -19,7 +19,10 @@ class JXDocxDocument;
 class JXDocxPageSection;
 
 class JXArray;
+class JXDocxRunImage;
+class JXDocxRunPath;
 class JXDocxRunText;
+class JXPDFOptions;
 
 // Text runs that read as one line, in reading order; the page's run array holds them.
 struct JXDocxTextLine {
@@ -61,7 +64,17 @@ public:
 
     // Pipeline steps. The list in processPDFPage grows as the layout does.
     void updateAllPDFScanIndex();
+    // Text drawn earlier under an opaque picture or filled rectangle cannot be seen.
     void filterAllRunTextArray();
+    // Tiny and invisible paths go; lines and rectangles drawn in pieces are joined.
+    void filterAllRunPathArray();
+    // Overlapping pictures become one picture.
+    void convertImages2ImageIfNeed();
+    // Groups (new arrays of runs, in a new array) of images that overlap one another; a
+    // shading image stays alone when flag is set.
+    JXArray* findIntersectImagesGroups(JXArray* images, bool flag);
+    // Copies drawn twice at one place (fake bold) are written once.
+    void removeDuplicateRunTexts();
     void createTextLines();
     void createPageWithColumn();
     void createPageXMLObjects();
@@ -74,6 +87,8 @@ public:
     void writePageWithWriter_TXT(JXTextFileWriter* writer, bool flag);
 
     JXDocxDocument* document = nullptr;
+    // The running conversion's options, set by the parser; null gives the defaults.
+    JXPDFOptions* options = nullptr;
     JXDocx_SectPr sectProperty;
     // Runs of the page by kind (retained).
     JXArray* allRunTextArray = nullptr;

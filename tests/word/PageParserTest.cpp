@@ -95,8 +95,9 @@ TEST(PageParser, HiddenAndDuplicatedText) {
         {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 60 680 200 50 re f", ""},
         // Each glyph is its own run: the one sticking out by half a point stays.
         {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 72.5 680 200 50 re f", "C\n"},
-        // Too small to count as a cover, or drawn before the text.
-        {"BT /F1 12 Tf 72 700 Td (Hi) Tj ET 1 1 1 rg 70 695 20 20 re f", "Hi\n"},
+        // Too small for the parser's cover test, but the page still finds the text hidden
+        // under an opaque rectangle; one drawn before the text hides nothing.
+        {"BT /F1 12 Tf 72 700 Td (Hi) Tj ET 1 1 1 rg 70 695 20 20 re f", ""},
         {"0.9 0.9 0.9 rg 60 680 200 50 re f 0 g BT /F1 12 Tf 72 700 Td (Above) Tj ET", "Above\n"},
         // Text drawn twice at almost the same place (fake bold) is kept once.
         {"BT /F1 12 Tf 72 700 Td (Bold) Tj ET BT /F1 12 Tf 72.4 700 Td (Bold) Tj ET", "Bold\n"},
@@ -229,8 +230,9 @@ TEST(PageParser, OpaqueRectanglesHideWhatIsBeneath) {
         size_t paths;
         size_t lines;
     } cases[] = {
-        // Everything drawn before and lying inside goes; the cover itself stays.
-        {"1 1 1 rg 60 580 200 150 re f", 1, 0},
+        // Everything drawn before and lying inside goes; then the white cover hides nothing
+        // on the white page and goes as well.
+        {"1 1 1 rg 60 580 200 150 re f", 0, 0},
         // Too small, half transparent, or merely stroked: nothing goes.
         {"1 1 1 rg 110 610 20 20 re f", 3, 1},
         {"/Half gs 1 1 1 rg 60 580 200 150 re f", 3, 1},

@@ -1,0 +1,288 @@
+// The page's clean-up steps before and after the layout: hidden text, invisible paths, merged
+// pictures, underlines, strike-through and highlights drawn as paths, drawings drawn into
+// pictures, and which floating runs may stand in front of the text.
+#include "foundation/JXArray.h"
+#include "foundation/JXColor.h"
+#include "foundation/JXString.h"
+#include "image/ImageSavers.h"
+#include "scan/JXPDFOptions.h"
+#include "support/ExportTestSupport.h"
+#include "support/WordTestSupport.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxPathInfo.h"
+#include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace wordtest;
+
+namespace {
+
+constexpr JXDocx_Color kBlack = {0, 0, 0, 255};
+constexpr JXDocx_Color kBlue = {0, 0, 255, 255};
+
+// Width of each glyph run the tests make (points).
+constexpr float kGlyph = 6;
+
+class PageCleanupTest : public WordTest {
+protected:
+    void SetUp() override {
+        WordTest::SetUp();
+        page = newPage();
+    }
+    void TearDown() override {
+        page->release();
+        WordTest::TearDown();
+    }
+
+    static JXDocxPage* newPage() {
+        return new JXDocxPage(JXSize{612, 792}, JXTransformIdentity, 1, 1, true, true, nullptr);
+    }
+
+    // One glyph run per character, kGlyph wide, on the baseline y; the glyph box reaches
+    // 0.75 em above the baseline and 0.25 em below it.
+    void addText(JXDocxPage* p, const char* text, float x, float y, JXDocx_Color color = kBlack,
+                 float em = 12) {
+        for (const char* c = text; *c; c++, x += kGlyph) {
+            auto* run = new JXDocxRunText();
+            auto* letter = new JXString(1L, c);
+            run->setRunText(letter);
+            letter->release();
+            run->rProperty.color = color;
+            JXPDFCTMInfo& g = run->ctmInfo;
+            g.xLeft = x;
+            g.xRight = x + kGlyph;
+            g.yBase = y;
+            g.yTop = y - 0.75f * em;
+            g.yBottom = y + 0.25f * em;
+            g.frame = JXRect{{x, g.yTop}, {kGlyph, em}};
+            g.fontSize = JXSize{em, em};
+            run->textWidth = kGlyph;
+            run->setPdfScanIndex(p->nextPdfScanIndex++);
+            p->allRunTextArray->addObject(run);
+            run->release();
+        }
+    }
+    void addText(const char* text, float x, float y, JXDocx_Color color = kBlack, float em = 12) {
+        addText(page, text, x, y, color, em);
+    }
+
+    // Takes the run into the page, drawn next.
+    JXDocxRunPath* addPath(JXDocxPage* p, JXDocxRunPath* run) {
+        run->setPdfScanIndex(p->nextPdfScanIndex++);
+        run->pictZIndex = p->nextPictZIndex++;
+        p->allRunPathArray->addObject(run);
+        run->release();
+        return run;
+    }
+    JXDocxRunPath* addPath(JXDocxRunPath* run) { return addPath(page, run); }
+
+    JXDocxRunImage* addImage(JXDocxPage* p, float x, float y, float w, float h,
+                             const std::string& file = "picture.jpg", float alpha = 1) {
+        auto* info = new JXDocxImageInfo();
+        info->displayX = x;
+        info->displayY = y;
+        info->displayWidth = w;
+        info->displayHeight = h;
+        info->transform = JXTransform{w, 0, 0, h, x, y};
+        info->alpha = alpha;
+        info->width = info->height = 4;
+        auto* run = new JXDocxRunImage();
+        run->setImageInfo(info);
+        info->release();
+        run->imagePath = new JXString(-1, file.c_str());
+        run->runImageTitle = new JXString(-1, "picture");
+        run->setPdfScanIndex(p->nextPdfScanIndex++);
+        run->pictZIndex = p->nextPictZIndex++;
+        p->allRunImageArray->addObject(run);
+        run->release();
+        return run;
+    }
+    JXDocxRunImage* addImage(float x, float y, float w, float h,
+                             const std::string& file = "picture.jpg", float alpha = 1) {
+        return addImage(page, x, y, w, h, file, alpha);
+    }
+
+    static JXDocxRunText* textAt(JXDocxPage* p, long i) {
+        return static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i]);
+    }
+
+    JXDocxPage* page = nullptr;
+};
+
+// A folder for pictures, removed with its files.
+struct MediaFolder {
+    MediaFolder() {
+        char pattern[] = "/tmp/jxcleanupXXXXXX";
+        if (mkdtemp(pattern))
+            path = pattern;
+    }
+    ~MediaFolder() {
+        std::string cmd = "rm -rf '" + path + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << path;
+    }
+    std::string path;
+};
+
+bool isFile(JXString* path) {
+    struct stat st;
+    return path != nullptr && stat(path->buffer, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+// Text drawn before an opaque picture or filled rectangle that wholly covers it is not seen;
+// a translucent highlight, a PNG, a cover drawn first or one that covers the text only in
+// part leaves it.
+TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
+    struct Case {
+        const char* name;
+        bool image;
+        const char* file;
+        float alpha;
+        float x; // the cover spans x .. x + 60 over text at 100 .. 124
+        bool coverFirst;
+        bool annotation;
+        long kept;
+    } cases[] = {
+        {"opaque jpeg", true, "p.jpg", 1, 95, false, false, 0},
+        {"png", true, "p.PNG", 1, 95, false, false, 4},
+        {"faint jpeg", true, "p.jpg", 0.85f, 95, false, false, 4},
+        {"jpeg over all but half a glyph", true, "p.jpg", 1, 103, false, false, 1},
+        {"jpeg drawn first", true, "p.jpg", 1, 95, true, false, 4},
+        {"opaque rectangle", false, "", 1, 95, false, false, 0},
+        {"translucent highlight", false, "", 0.4f, 95, false, false, 4},
+        {"invisible rectangle", false, "", 0, 95, false, false, 4},
+        {"annotation rectangle", false, "", 1, 95, false, true, 4},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        auto cover = [&] {
+            if (c.image) {
+                addImage(p, c.x, 180, 60, 40, c.file, c.alpha);
+            } else {
+                JXDocxRunPath* r = addPath(p, makeRect(c.x, 180, 60, 40, filledWith(255, 255, 0), 0));
+                r->pathInfo->setFillAlpha(c.alpha);
+                r->isInAnnotation = c.annotation;
+            }
+        };
+        if (c.coverFirst)
+            cover();
+        addText(p, "Text", 100, 200);
+        if (!c.coverFirst)
+            cover();
+        p->filterAllRunTextArray();
+        EXPECT_EQ(p->allRunTextArray->count, c.kept) << c.name;
+        p->release();
+    }
+}
+
+TEST_F(PageCleanupTest, InvisiblePathsGoAndPiecesJoin) {
+    // A white page-sized background, a dot, a white box on it hiding nothing, a white box over
+    // a picture, a grey box, and a rule drawn in two pieces that touch.
+    JXDocxRunPath* background = addPath(makeRect(0, 0, 612, 792, filledWith(255, 255, 255), 0));
+    JXDocxRunPath* dot = addPath(makeRect(300, 300, 0.5f, 0.5f, filledWith(0, 0, 0), 0));
+    JXDocxRunPath* blank = addPath(makeRect(100, 100, 50, 50, filledWith(255, 255, 255), 0));
+    addImage(300, 500, 100, 100);
+    JXDocxRunPath* over = addPath(makeRect(320, 520, 30, 30, filledWith(255, 255, 255), 0));
+    JXDocxRunPath* grey = addPath(makeRect(100, 300, 50, 50, filledWith(128, 128, 128), 0));
+    JXDocxRunPath* left = addPath(makeLine(100, 700, 200, 700, strokedWith(1), 0));
+    addPath(makeLine(200, 700, 300, 700, strokedWith(1), 0));
+    // A white rule between shaded cells is seen although it overlaps them by less than a point.
+    JXDocxRunPath* cell = addPath(makeRect(300, 400, 150, 15, filledWith(68, 114, 196), 0));
+    JXDocxRunPath* rule = addPath(makeLine(300, 407, 450, 407, strokedWith(0.5f, 255, 255, 255), 0));
+    page->filterAllRunPathArray();
+    JXArray* paths = page->allRunPathArray;
+    EXPECT_FALSE(paths->containObject(background));
+    EXPECT_FALSE(paths->containObject(dot));
+    EXPECT_FALSE(paths->containObject(blank));
+    EXPECT_TRUE(paths->containObject(over)) << "it hides part of the picture";
+    EXPECT_TRUE(paths->containObject(grey));
+    EXPECT_TRUE(paths->containObject(cell));
+    EXPECT_TRUE(paths->containObject(rule));
+    ASSERT_EQ(paths->count, 5);
+    EXPECT_TRUE(paths->containObject(left));
+    EXPECT_FLOAT_EQ(left->displayRect().size.width, 200) << "the two pieces are one rule";
+
+    // On a page whose background is a picture nothing is taken to be invisible.
+    JXDocxPage* photo = newPage();
+    addImage(photo, 0, 0, 612, 792);
+    JXDocxRunPath* white = addPath(photo, makeRect(100, 100, 50, 50, filledWith(255, 255, 255), 0));
+    photo->filterAllRunPathArray();
+    EXPECT_TRUE(photo->allRunPathArray->containObject(white));
+    photo->release();
+}
+
+TEST_F(PageCleanupTest, OverlappingImagesGroup) {
+    JXDocxRunImage* a = addImage(100, 100, 100, 100);
+    JXDocxRunImage* far = addImage(400, 600, 100, 100);
+    JXDocxRunImage* b = addImage(120, 110, 100, 100);
+    // Drawing order: a, far, b; b overlaps a and is a's neighbour only through far, so with the
+    // flag b stays apart from a; without it they group.
+    struct Case {
+        bool flag;
+        std::vector<std::vector<JXDocxRunImage*>> groups;
+    } cases[] = {{true, {{a}, {far}, {b}}}, {false, {{a, b}, {far}}}};
+    for (const Case& c : cases) {
+        JXArray* groups = page->findIntersectImagesGroups(page->allRunImageArray, c.flag);
+        ASSERT_EQ(groups->count, (long)c.groups.size()) << c.flag;
+        for (size_t g = 0; g < c.groups.size(); g++) {
+            auto* group = static_cast<JXArray*>(groups->slots[g]);
+            ASSERT_EQ(group->count, (long)c.groups[g].size()) << c.flag << " group " << g;
+            for (size_t i = 0; i < c.groups[g].size(); i++)
+                EXPECT_EQ(group->slots[i], c.groups[g][i]) << c.flag << " group " << g;
+        }
+        groups->release();
+    }
+
+    // Neighbours in drawing order group; a shading starts a group of its own and stays alone.
+    JXDocxPage* p = newPage();
+    JXDocxRunImage* s = addImage(p, 100, 100, 100, 100);
+    s->isShading = true;
+    JXDocxRunImage* x = addImage(p, 110, 110, 100, 100);
+    JXDocxRunImage* y = addImage(p, 120, 120, 100, 100);
+    JXArray* groups = p->findIntersectImagesGroups(p->allRunImageArray, true);
+    ASSERT_EQ(groups->count, 2);
+    EXPECT_EQ(static_cast<JXArray*>(groups->slots[0])->count, 1);
+    auto* pair = static_cast<JXArray*>(groups->slots[1]);
+    ASSERT_EQ(pair->count, 2);
+    EXPECT_EQ(pair->slots[0], x);
+    EXPECT_EQ(pair->slots[1], y);
+    groups->release();
+    p->release();
+}
+
+// Up to 1500 pictures are kept apart when merging is off; from 1501 on they are always drawn
+// into one.
+TEST_F(PageCleanupTest, VeryManyImagesBecomeOne) {
+    MediaFolder folder;
+    std::string file = folder.path + "/dot.PNG";
+    std::vector<unsigned char> pixels(4 * 4 * 3, 90);
+    ASSERT_EQ(png_utils_save_buffer_to_png(file.c_str(), pixels.data(), 4, 4, 2), 1);
+    JXPDFOptions options;
+    options.pictureResolution = 72;
+    options.wordOptions = new JXDED2IdirOptions();
+    options.wordOptions->enableImagesToImage = false;
+    for (int n : {1500, 1501}) {
+        JXDocxPage* p = newPage();
+        p->options = &options;
+        for (int i = 0; i < n; i++)
+            addImage(p, (float)(i % 50) * 12, (float)(i / 50) * 12, 4, 4, file);
+        p->convertImages2ImageIfNeed();
+        ASSERT_EQ(p->allRunImageArray->count, n == 1500 ? 1500 : 1) << n;
+        if (n == 1501) {
+            auto* merged = static_cast<JXDocxRunImage*>(p->allRunImageArray->slots[0]);
+            EXPECT_TRUE(isFile(merged->imagePath));
+        }
+        p->release();
+    }
+}
