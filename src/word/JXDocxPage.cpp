@@ -152,6 +152,8 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::filterAllRunTextArray, false},
                                    {&JXDocxPage::filterAllRunPathArray, false},
                                    {&JXDocxPage::convertImages2ImageIfNeed, true},
+                                   {&JXDocxPage::convertPathsForUnderLineIfNeed, false},
+                                   {&JXDocxPage::convertPathsForHighLightIfNeed, false},
                                    {&JXDocxPage::removeDuplicateRunTexts, false},
                                    {&JXDocxPage::createTextLines, false},
                                    {&JXDocxPage::createPageWithColumn, false},

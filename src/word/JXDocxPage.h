@@ -73,6 +73,10 @@ public:
     // Groups (new arrays of runs, in a new array) of images that overlap one another; a
     // shading image stays alone when flag is set.
     JXArray* findIntersectImagesGroups(JXArray* images, bool flag);
+    // Lines under or through text and filled rectangles behind it become run properties.
+    void convertPathsForUnderLineIfNeed();
+    void convertPathsForHighLightIfNeed();
+    bool isFilledRectangleFindStrokedBoarder(JXDocxRunPath* path);
     // Copies drawn twice at one place (fake bold) are written once.
     void removeDuplicateRunTexts();
     void createTextLines();

@@ -286,3 +286,122 @@ TEST_F(PageCleanupTest, VeryManyImagesBecomeOne) {
         p->release();
     }
 }
+
+// A line under blue text "Link" (x 100 .. 124, baseline 200, glyph box 191 .. 203).
+TEST_F(PageCleanupTest, LinesUnderAndThroughText) {
+    struct Case {
+        const char* name;
+        float x1, x2, y, weight;
+        JXDocx_Color color;
+        bool underline, strike;
+    } cases[] = {
+        {"just under the baseline", 100, 124, 202, 1, kBlue, true, false},
+        {"less than 1 below the glyph box", 100, 124, 203.8f, 1, kBlue, true, false},
+        {"too far below", 100, 124, 205, 1, kBlue, false, false},
+        {"through the text", 100, 124, 196, 1, kBlue, false, true},
+        {"another colour", 100, 124, 202, 1, {255, 0, 0, 255}, false, false},
+        {"10 high", 100, 124, 205, 10, kBlue, true, false},
+        {"11 high", 100, 124, 205.5f, 11, kBlue, false, false},
+        {"half a glyph", 100, 103, 202, 1, kBlue, false, false},
+        {"much wider than the text", 80, 160, 202, 1, kBlue, false, false},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        addText(p, "Link", 100, 200, kBlue);
+        Paint paint = strokedWith(c.weight, c.color.r, c.color.g, c.color.b);
+        JXDocxRunPath* line = addPath(p, makeLine(c.x1, c.y, c.x2, c.y, paint, 0));
+        p->convertPathsForUnderLineIfNeed();
+        for (long i = 0; i < p->allRunTextArray->count; i++) {
+            EXPECT_EQ(textAt(p, i)->rProperty.underline > 0, c.underline) << c.name << " " << i;
+            EXPECT_EQ(textAt(p, i)->rProperty.strike > 0, c.strike) << c.name << " " << i;
+        }
+        EXPECT_EQ(p->allRunPathArray->containObject(line), !c.underline && !c.strike) << c.name;
+        p->release();
+    }
+}
+
+// Filled rectangles behind text "Mark" (x 100 .. 124); tall glyphs (em 60, glyph box 155 ..
+// 215) show the height limit.
+TEST_F(PageCleanupTest, RectanglesBehindTextHighlightIt) {
+    struct Case {
+        const char* name;
+        float em;
+        JXRect box;
+        bool stroked;
+        int frame; // 0 none, 1 a line on the top edge, 2 a line on the left edge
+        bool highlight;
+    } cases[] = {
+        {"highlight", 12, {{99, 190}, {26, 14}}, false, 0, true},
+        {"100 high", 60, {{99, 150}, {26, 100}}, false, 0, true},
+        {"101 high", 60, {{99, 150}, {26, 101}}, false, 0, false},
+        {"stroked", 12, {{99, 190}, {26, 14}}, true, 0, false},
+        {"framed on top", 12, {{99, 190}, {26, 14}}, false, 1, false},
+        {"framed on the left", 12, {{99, 190}, {26, 14}}, false, 2, false},
+        {"much wider", 12, {{99, 190}, {40, 14}}, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        Paint paint = filledWith(255, 255, 0);
+        paint.stroked = c.stroked;
+        JXRect b = c.box;
+        JXDocxRunPath* rect =
+            addPath(p, makeRect(b.origin.x, b.origin.y, b.size.width, b.size.height, paint, 0));
+        if (c.frame == 1)
+            addPath(p, makeLine(b.origin.x, b.origin.y, b.origin.x + b.size.width, b.origin.y,
+                                strokedWith(0.5f), 0));
+        if (c.frame == 2)
+            addPath(p, makeLine(b.origin.x, b.origin.y, b.origin.x, b.origin.y + b.size.height,
+                                strokedWith(0.5f), 0));
+        addText(p, "Mark", 100, 200, kBlack, c.em);
+        p->convertPathsForHighLightIfNeed();
+        for (long i = 0; i < p->allRunTextArray->count; i++) {
+            const JXDocx_RPr& r = textAt(p, i)->rProperty;
+            EXPECT_EQ(r.highlight, c.highlight) << c.name << " " << i;
+            if (c.highlight) {
+                EXPECT_EQ(r.highlightColor.r, 255) << c.name;
+                EXPECT_EQ(r.highlightColor.g, 255) << c.name;
+                EXPECT_EQ(r.highlightColor.b, 0) << c.name;
+            }
+        }
+        EXPECT_EQ(p->allRunPathArray->containObject(rect), !c.highlight) << c.name;
+        p->release();
+    }
+}
+
+// Whole pages through the parser and the pipeline. "HIDDEN" in Helvetica 12 at (72, 700) spans
+// 46 points; its glyph boxes reach about 9.3 above and 2.7 below the baseline.
+namespace {
+
+const char* kWord = "BT /F1 12 Tf 72 700 Td (HIDDEN) Tj ET ";
+
+} // namespace
+
+TEST(PageCleanupPdfTest, TranslucentHighlightKeepsItsText) {
+    exporttest::ParsedImages page =
+        exporttest::parseImages(std::string(kWord) + "/Half gs 1 1 0 rg 72 697 46 13 re f");
+    EXPECT_NE(page.txt.find("HIDDEN"), std::string::npos) << page.txt;
+    EXPECT_TRUE(page.paths.empty()) << "the highlight is a run property, not a shape";
+    EXPECT_TRUE(page.xml.find("<w:highlight ") != std::string::npos ||
+                page.xml.find("<w:shd ") != std::string::npos)
+        << page.xml;
+}
+
+TEST(PageCleanupPdfTest, UnderlinedLinkAndStrikeThrough) {
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* property;
+    } cases[] = {
+        {"underline", "72 698.5 m 118 698.5 l S", "<w:u w:val=\"single\""},
+        {"strike-through", "72 703.5 m 118 703.5 l S", "<w:strike "},
+    };
+    for (const Case& c : cases) {
+        exporttest::ParsedImages page = exporttest::parseImages(
+            "0 0 1 rg 0 0 1 RG 0.75 w " + std::string(kWord) + c.line,
+            "/Annots [<< /Type /Annot /Subtype /Link /Rect [72 696 118 710] /Border [0 0 0] "
+            "/A << /S /URI /URI (https://example.com/) >> >>]");
+        EXPECT_NE(page.txt.find("HIDDEN"), std::string::npos) << c.name;
+        EXPECT_TRUE(page.paths.empty()) << c.name << ": the line is a run property";
+        EXPECT_NE(page.xml.find(c.property), std::string::npos) << c.name << "\n" << page.xml;
+    }
+}
