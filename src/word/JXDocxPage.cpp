@@ -157,7 +157,8 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::removeDuplicateRunTexts, false},
                                    {&JXDocxPage::createTextLines, false},
                                    {&JXDocxPage::createPageWithColumn, false},
-                                   {&JXDocxPage::createPageXMLObjects, false}};
+                                   {&JXDocxPage::createPageXMLObjects, false},
+                                   {&JXDocxPage::insertAllFloatRunPicts, false}};
     for (const Entry& e : kSteps) {
         if (isStopped())
             return;

@@ -83,6 +83,14 @@ public:
     void createPageWithColumn();
     void createPageXMLObjects();
     void registerImages();
+    // Pictures and shapes with nothing drawn over them move in front of the text.
+    void insertAllFloatRunPicts();
+    // Whether a run of the kind, drawn with an index from fromIndex to toIndex, meets the
+    // rectangle shrunk by a small border; text boxes count whatever their index.
+    bool haveTextUpperInRect(JXRect rect, int fromIndex, int toIndex);
+    bool haveTextBoxUpperInRect(JXRect rect, int fromIndex, int toIndex);
+    bool haveImageUpperInRect(JXRect rect, int fromIndex, int toIndex);
+    bool haveShapeUpperInRect(JXRect rect, int fromIndex, int toIndex);
 
     void writePageBegin() {}
     void writePageEnd() {}

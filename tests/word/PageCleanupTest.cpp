@@ -405,3 +405,68 @@ TEST(PageCleanupPdfTest, UnderlinedLinkAndStrikeThrough) {
         EXPECT_NE(page.xml.find(c.property), std::string::npos) << c.name << "\n" << page.xml;
     }
 }
+
+// Which pictures and shapes may stand in front of the text: only those nothing is drawn over.
+TEST_F(PageCleanupTest, UncoveredPicturesComeToTheFront) {
+    constexpr int kSeed = -251657498;
+    struct Case {
+        const char* name;
+        JXRect image;
+        float alpha;
+        int cover; // 0 none, 1 text after, 2 text before, 3 text box, 4 shape after
+        JXRect coverBox;
+        bool front;
+    } cases[] = {
+        {"alone", {{100, 100}, {50, 50}}, 1, 0, {}, true},
+        {"text drawn over it", {{100, 100}, {50, 50}}, 1, 1, {{120, 120}, {10, 10}}, false},
+        {"text drawn before it", {{100, 100}, {50, 50}}, 1, 2, {{120, 120}, {10, 10}}, true},
+        {"a text box over it", {{100, 100}, {50, 50}}, 1, 3, {{120, 120}, {10, 10}}, false},
+        {"a shape drawn over it", {{100, 100}, {50, 50}}, 1, 4, {{120, 120}, {10, 10}}, false},
+        {"translucent", {{100, 100}, {50, 50}}, 0.6f, 0, {}, false},
+        {"3 x 3, text off its middle", {{100, 100}, {3, 3}}, 1, 1, {{101.7f, 90}, {5, 20}}, true},
+        {"3 x 3, text on its middle", {{100, 100}, {3, 3}}, 1, 1, {{101.5f, 90}, {5, 20}}, false},
+        {"10 x 10, text on its border", {{100, 100}, {10, 10}}, 1, 1, {{95, 90}, {6.9f, 20}}, true},
+        {"10 x 10, text inside", {{100, 100}, {10, 10}}, 1, 1, {{95, 90}, {7.5f, 20}}, false},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        auto text = [&] {
+            addText(p, "x", 0, 300);
+            textAt(p, p->allRunTextArray->count - 1)->ctmInfo.frame = c.coverBox;
+        };
+        if (c.cover == 2)
+            text();
+        JXRect r = c.image;
+        JXDocxRunImage* image =
+            addImage(p, r.origin.x, r.origin.y, r.size.width, r.size.height, "p.jpg", c.alpha);
+        int z = image->pictZIndex;
+        if (c.cover == 1)
+            text();
+        if (c.cover == 3) {
+            auto* box = new JXDocxRunTextBox();
+            box->textBoxInfo = new JXDocxTextBoxInfo();
+            box->textBoxInfo->displayX = c.coverBox.origin.x;
+            box->textBoxInfo->displayY = c.coverBox.origin.y;
+            box->textBoxInfo->displayWidth = c.coverBox.size.width;
+            box->textBoxInfo->displayHeight = c.coverBox.size.height;
+            box->setPdfScanIndex(0);
+            p->allRunTextBoxArray->addObject(box);
+            box->release();
+        }
+        if (c.cover == 4)
+            addPath(p, makeRect(c.coverBox.origin.x, c.coverBox.origin.y, c.coverBox.size.width,
+                                c.coverBox.size.height, filledWith(0, 0, 0), 0));
+        p->insertAllFloatRunPicts();
+        EXPECT_EQ(image->pictZIndex, c.front ? 3814 + (z - kSeed) : z) << c.name;
+        p->release();
+    }
+
+    // A shape with a picture drawn over it stays behind; one alone comes forward.
+    JXDocxRunPath* under = addPath(makeRect(300, 300, 50, 50, filledWith(0, 0, 255), 0));
+    JXDocxRunPath* alone = addPath(makeRect(400, 400, 50, 50, filledWith(0, 0, 255), 0));
+    addImage(310, 310, 20, 20);
+    int zUnder = under->pictZIndex, zAlone = alone->pictZIndex;
+    page->insertAllFloatRunPicts();
+    EXPECT_EQ(under->pictZIndex, zUnder);
+    EXPECT_EQ(alone->pictZIndex, 3814 + (zAlone - kSeed));
+}
