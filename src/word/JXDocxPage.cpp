@@ -157,6 +157,8 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::removeDuplicateRunTexts, false},
                                    {&JXDocxPage::createTextLines, false},
                                    {&JXDocxPage::createPageWithColumn, false},
+                                   {&JXDocxPage::convertShapes2ImageIfNeed, true},
+                                   {&JXDocxPage::convertImages2ImageIfTextFlow, true},
                                    {&JXDocxPage::createPageXMLObjects, false},
                                    {&JXDocxPage::insertAllFloatRunPicts, false}};
     for (const Entry& e : kSteps) {

@@ -81,6 +81,18 @@ public:
     void removeDuplicateRunTexts();
     void createTextLines();
     void createPageWithColumn();
+    // Groups of touching complex paths become pictures; a page of very many paths one picture.
+    void convertShapes2ImageIfNeed();
+    // Flowing HTML merges the pictures once more, now that shapes are pictures too.
+    void convertImages2ImageIfTextFlow();
+    // The complex groups of touching paths (new arrays, sorted by drawing order).
+    JXArray* findIntersectRunPathGroupArray(JXArray* paths, JXSize grow);
+    // The paths touching the first one of the array, the first included (a new array).
+    JXArray* findIntersectRunPathArray(JXArray* paths, bool skipLargeFirst, bool skipLargeOthers,
+                                       JXSize grow);
+    // One picture of the paths, owned by the caller; null for fewer than two paths or when
+    // nothing was drawn.
+    JXDocxRunImage* _convertRunPathsToRunImage(JXArray* paths, int resolution);
     void createPageXMLObjects();
     void registerImages();
     // Pictures and shapes with nothing drawn over them move in front of the text.

@@ -470,3 +470,122 @@ TEST_F(PageCleanupTest, UncoveredPicturesComeToTheFront) {
     EXPECT_EQ(under->pictZIndex, zUnder);
     EXPECT_EQ(alone->pictZIndex, 3814 + (zAlone - kSeed));
 }
+
+class ShapesToPicturesTest : public PageCleanupTest {
+protected:
+    void SetUp() override {
+        PageCleanupTest::SetUp();
+        auto* format = new JXString(-1L, "docx");
+        auto* output = new JXString(-1L, (folder.path + "/out.docx").c_str());
+        document.reset(new JXDocxDocument(format, output, 1));
+        format->release();
+        output->release();
+        page->document = document.get();
+    }
+    // The document's objects go before the leak check.
+    void TearDown() override {
+        document.reset();
+        PageCleanupTest::TearDown();
+    }
+
+    // A zigzag of many short strokes inside the 20 x 20 box at (x, y): one complex path.
+    JXDocxRunPath* zigzag(float x, float y) {
+        std::vector<JXPoint> points;
+        for (int i = 0; i <= 20; i++)
+            points.push_back(JXPoint{x + (float)i, y + (i % 2 ? 20.0f : 0.0f)});
+        return addPath(makePath(points, false, strokedWith(0.5f), 0));
+    }
+
+    MediaFolder folder;
+    std::unique_ptr<JXDocxDocument> document;
+};
+
+TEST_F(ShapesToPicturesTest, FewSimplePathsStayShapes) {
+    for (int i = 0; i < 30; i++)
+        addPath(makeLine(50, 50 + 20.0f * (float)i, 90, 50 + 20.0f * (float)i, strokedWith(1), 0));
+    page->convertShapes2ImageIfNeed();
+    EXPECT_EQ(page->allRunPathArray->count, 30);
+    EXPECT_EQ(page->allRunImageArray->count, 0);
+}
+
+TEST_F(ShapesToPicturesTest, DenseDrawingBecomesOnePicture) {
+    // 31 crossing strokes in a 100-point box: far more elements than its size asks for.
+    for (int i = 0; i < 31; i++)
+        addPath(makeLine(100 + 3.0f * (float)i, 100, 200 - 3.0f * (float)i, 200, strokedWith(1), 0));
+    page->convertShapes2ImageIfNeed();
+    EXPECT_EQ(page->allRunPathArray->count, 0);
+    ASSERT_EQ(page->allRunImageArray->count, 1);
+    auto* picture = static_cast<JXDocxRunImage*>(page->allRunImageArray->slots[0]);
+    EXPECT_TRUE(isFile(picture->imagePath));
+    JXRect r = picture->displayRect();
+    EXPECT_NEAR(r.origin.x, 100, 2);
+    EXPECT_NEAR(r.size.width, 100, 3);
+}
+
+TEST_F(ShapesToPicturesTest, WhitePanelKeepsItsDrawingsApart) {
+    addPath(makeRect(50, 50, 400, 400, filledWith(255, 255, 255), 0));
+    for (int i = 0; i < 16; i++) {
+        zigzag(80 + (float)i, 80);
+        zigzag(300 + (float)i, 300);
+    }
+    page->convertShapes2ImageIfNeed();
+    EXPECT_EQ(page->allRunImageArray->count, 2) << "one picture per drawing, not one for all";
+    EXPECT_EQ(page->allRunPathArray->count, 1) << "the panel stays a shape";
+}
+
+// A picture drawn between two touching paths cuts their group; each part is one path, which is
+// not drawn into a picture and stays a shape.
+TEST_F(ShapesToPicturesTest, ImageBetweenPathsSplitsTheGroup) {
+    for (int i = 0; i < 30; i++)
+        addPath(makeLine(400, 50 + 20.0f * (float)i, 440, 50 + 20.0f * (float)i, strokedWith(1), 0));
+    JXDocxRunPath* first = zigzag(100, 100);
+    addImage(95, 95, 30, 30);
+    JXDocxRunPath* second = zigzag(105, 105);
+    JXArray* groups = page->findIntersectRunPathGroupArray(page->allRunPathArray, {-16, -16});
+    ASSERT_EQ(groups->count, 2);
+    EXPECT_EQ(static_cast<JXArray*>(groups->slots[0])->slots[0], first);
+    EXPECT_EQ(static_cast<JXArray*>(groups->slots[1])->slots[0], second);
+    groups->release();
+    page->convertShapes2ImageIfNeed();
+    EXPECT_TRUE(page->allRunPathArray->containObject(first));
+    EXPECT_TRUE(page->allRunPathArray->containObject(second));
+    EXPECT_EQ(page->allRunImageArray->count, 1);
+}
+
+TEST_F(ShapesToPicturesTest, VeryManyPathsBecomeOnePictureExceptInText) {
+    auto fill = [this](JXDocxPage* p) {
+        for (int i = 0; i < 2001; i++)
+            addPath(p, makeLine(10 + 10.0f * (float)(i % 50), 10 + 10.0f * (float)(i / 50),
+                                15 + 10.0f * (float)(i % 50), 10 + 10.0f * (float)(i / 50),
+                                strokedWith(1), 0));
+    };
+    fill(page);
+    page->convertShapes2ImageIfNeed();
+    EXPECT_EQ(page->allRunPathArray->count, 0);
+    ASSERT_EQ(page->allRunImageArray->count, 1);
+    auto* picture = static_cast<JXDocxRunImage*>(page->allRunImageArray->slots[0]);
+    EXPECT_NE(std::string(picture->imagePath->UTF8String()).find("Merge2001Paths"),
+              std::string::npos);
+
+    JXDocxPage* text = newPage();
+    text->document = document.get();
+    fill(text);
+    text->processPDFPage(true);
+    EXPECT_EQ(text->allRunPathArray->count, 2001);
+    EXPECT_EQ(text->allRunImageArray->count, 0);
+    text->release();
+}
+
+TEST(PageCleanupPdfTest, PageOfVeryManyPathsIsOnePicture) {
+    std::string content = "0.5 w ";
+    for (int i = 0; i < 2001; i++) {
+        int x = 20 + 10 * (i % 50), y = 300 + 10 * (i / 50);
+        content += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 5) +
+                   " " + std::to_string(y + 5) + " l S ";
+    }
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    EXPECT_TRUE(page.paths.empty());
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_NEAR(page.images[0].x, 20, 2);
+    EXPECT_NE(page.xml.find("<v:imagedata r:id="), std::string::npos);
+}
