@@ -85,7 +85,7 @@ void JXDocxPage::filterAllRunTextArray() {
     if (allRunTextArray->count == 0)
         return;
     auto* kept = new JXArray(allRunTextArray);
-    for (long i = 0; i < allRunImageArray->count && kept->count > 0; i++) {
+    for (long i = 0; i < allRunImageArray->count && kept->count > 0 && !isStopped(); i++) {
         auto* image = static_cast<JXDocxRunImage*>(allRunImageArray->slots[i]);
         // PNG pictures may be transparent anywhere, so they are never taken to hide anything.
         if (image->imageInfo == nullptr || image->imageInfo->alpha < kHidingAlphaMin ||
@@ -93,7 +93,7 @@ void JXDocxPage::filterAllRunTextArray() {
             continue;
         removeTextHiddenBy(kept, image->displayRect(), image->pdfScanIndex);
     }
-    for (long i = 0; i < allRunPathArray->count && kept->count > 0; i++) {
+    for (long i = 0; i < allRunPathArray->count && kept->count > 0 && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
         JXDocxPathInfo* info = path->pathInfo;
         // A translucent highlight over text leaves the text readable: only a nearly opaque fill
