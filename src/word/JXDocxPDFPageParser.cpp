@@ -1251,6 +1251,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     currentPage = new JXDocxPage(currentPageCropBox.size, currentPageTransform, page->getNum(),
                                  order, isFirstPage, isLastPage, stopFlag);
     currentPage->document = document;
+    currentPage->options = options;
     currentPage->defaultFontSize = 12;
     // Each page exports its pictures into a folder of its own, so pages converting at the same
     // time never write the same file name.

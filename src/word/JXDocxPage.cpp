@@ -141,17 +141,32 @@ int JXDocxPage::autoRotationOfPDFPage() {
 }
 
 void JXDocxPage::processPDFPage(bool isOnlyText) {
-    (void)isOnlyText;
-    // The steps in their order; the layout issues add theirs to this list.
+    // The steps in their order; the layout issues add theirs to this list. Pictures are neither
+    // merged nor drawn for plain text.
     using Step = void (JXDocxPage::*)();
-    static const Step kSteps[] = {&JXDocxPage::updateAllPDFScanIndex,
-                                  &JXDocxPage::filterAllRunTextArray, &JXDocxPage::createTextLines,
-                                  &JXDocxPage::createPageWithColumn,
-                                  &JXDocxPage::createPageXMLObjects};
-    for (Step step : kSteps) {
+    struct Entry {
+        Step step;
+        bool pictures;
+    };
+    static const Entry kSteps[] = {{&JXDocxPage::updateAllPDFScanIndex, false},
+                                   {&JXDocxPage::filterAllRunTextArray, false},
+                                   {&JXDocxPage::filterAllRunPathArray, false},
+                                   {&JXDocxPage::convertImages2ImageIfNeed, true},
+                                   {&JXDocxPage::convertPathsForUnderLineIfNeed, false},
+                                   {&JXDocxPage::convertPathsForHighLightIfNeed, false},
+                                   {&JXDocxPage::removeDuplicateRunTexts, false},
+                                   {&JXDocxPage::createTextLines, false},
+                                   {&JXDocxPage::createPageWithColumn, false},
+                                   {&JXDocxPage::convertShapes2ImageIfNeed, true},
+                                   {&JXDocxPage::convertImages2ImageIfTextFlow, true},
+                                   {&JXDocxPage::createPageXMLObjects, false},
+                                   {&JXDocxPage::insertAllFloatRunPicts, false}};
+    for (const Entry& e : kSteps) {
         if (isStopped())
             return;
-        (this->*step)();
+        if (e.pictures && isOnlyText)
+            continue;
+        (this->*e.step)();
     }
 }
 
@@ -170,7 +185,7 @@ void JXDocxPage::updateAllPDFScanIndex() {
             pageIndex + 1;
 }
 
-void JXDocxPage::filterAllRunTextArray() {
+void JXDocxPage::removeDuplicateRunTexts() {
     // Runs are bucketed by whole points and sorted by bucket, so each run is compared only with
     // the runs drawn before it in the neighbouring buckets, with one allocation per page.
     struct Entry {

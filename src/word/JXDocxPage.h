@@ -19,7 +19,10 @@ class JXDocxDocument;
 class JXDocxPageSection;
 
 class JXArray;
+class JXDocxRunImage;
+class JXDocxRunPath;
 class JXDocxRunText;
+class JXPDFOptions;
 
 // Text runs that read as one line, in reading order; the page's run array holds them.
 struct JXDocxTextLine {
@@ -61,11 +64,45 @@ public:
 
     // Pipeline steps. The list in processPDFPage grows as the layout does.
     void updateAllPDFScanIndex();
+    // Text drawn earlier under an opaque picture or filled rectangle cannot be seen.
     void filterAllRunTextArray();
+    // Tiny and invisible paths go; lines and rectangles drawn in pieces are joined.
+    void filterAllRunPathArray();
+    // Overlapping pictures become one picture.
+    void convertImages2ImageIfNeed();
+    // Groups (new arrays of runs, in a new array) of images that overlap one another; a
+    // shading image stays alone when flag is set.
+    JXArray* findIntersectImagesGroups(JXArray* images, bool flag);
+    // Lines under or through text and filled rectangles behind it become run properties.
+    void convertPathsForUnderLineIfNeed();
+    void convertPathsForHighLightIfNeed();
+    bool isFilledRectangleFindStrokedBoarder(JXDocxRunPath* path);
+    // Copies drawn twice at one place (fake bold) are written once.
+    void removeDuplicateRunTexts();
     void createTextLines();
     void createPageWithColumn();
+    // Groups of touching complex paths become pictures; a page of very many paths one picture.
+    void convertShapes2ImageIfNeed();
+    // Flowing HTML merges the pictures once more, now that shapes are pictures too.
+    void convertImages2ImageIfTextFlow();
+    // The complex groups of touching paths (new arrays, sorted by drawing order).
+    JXArray* findIntersectRunPathGroupArray(JXArray* paths, JXSize grow);
+    // The paths touching the first one of the array, the first included (a new array).
+    JXArray* findIntersectRunPathArray(JXArray* paths, bool skipLargeFirst, bool skipLargeOthers,
+                                       JXSize grow);
+    // One picture of the paths, owned by the caller; null for fewer than two paths or when
+    // nothing was drawn.
+    JXDocxRunImage* _convertRunPathsToRunImage(JXArray* paths, int resolution);
     void createPageXMLObjects();
     void registerImages();
+    // Pictures and shapes with nothing drawn over them move in front of the text.
+    void insertAllFloatRunPicts();
+    // Whether a run of the kind, drawn with an index from fromIndex to toIndex, meets the
+    // rectangle shrunk by a small border; text boxes count whatever their index.
+    bool haveTextUpperInRect(JXRect rect, int fromIndex, int toIndex);
+    bool haveTextBoxUpperInRect(JXRect rect, int fromIndex, int toIndex);
+    bool haveImageUpperInRect(JXRect rect, int fromIndex, int toIndex);
+    bool haveShapeUpperInRect(JXRect rect, int fromIndex, int toIndex);
 
     void writePageBegin() {}
     void writePageEnd() {}
@@ -74,6 +111,8 @@ public:
     void writePageWithWriter_TXT(JXTextFileWriter* writer, bool flag);
 
     JXDocxDocument* document = nullptr;
+    // The running conversion's options, set by the parser; null gives the defaults.
+    JXPDFOptions* options = nullptr;
     JXDocx_SectPr sectProperty;
     // Runs of the page by kind (retained).
     JXArray* allRunTextArray = nullptr;

@@ -68,7 +68,12 @@ GapKind gapBetween(JXDocxRunText* a, JXDocxRunText* b) {
 bool sameWrittenStyle(const JXDocx_RPr& a, const JXDocx_RPr& b) {
     return strcmp(a.fontNames[0], b.fontNames[0]) == 0 && a.bold == b.bold &&
            a.italic == b.italic && a.color.r == b.color.r && a.color.g == b.color.g &&
-           a.color.b == b.color.b && std::lround(a.sz * 2) == std::lround(b.sz * 2);
+           a.color.b == b.color.b && std::lround(a.sz * 2) == std::lround(b.sz * 2) &&
+           a.underline == b.underline && (a.strike > 0) == (b.strike > 0) &&
+           a.highlight == b.highlight &&
+           (!a.highlight || (a.highlightColor.r == b.highlightColor.r &&
+                             a.highlightColor.g == b.highlightColor.g &&
+                             a.highlightColor.b == b.highlightColor.b));
 }
 
 struct Segment {

@@ -95,8 +95,9 @@ TEST(PageParser, HiddenAndDuplicatedText) {
         {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 60 680 200 50 re f", ""},
         // Each glyph is its own run: the one sticking out by half a point stays.
         {"BT /F1 12 Tf 72 700 Td (Covered) Tj ET 1 1 1 rg 72.5 680 200 50 re f", "C\n"},
-        // Too small to count as a cover, or drawn before the text.
-        {"BT /F1 12 Tf 72 700 Td (Hi) Tj ET 1 1 1 rg 70 695 20 20 re f", "Hi\n"},
+        // Too small for the parser's cover test, but the page still finds the text hidden
+        // under an opaque rectangle; one drawn before the text hides nothing.
+        {"BT /F1 12 Tf 72 700 Td (Hi) Tj ET 1 1 1 rg 70 695 20 20 re f", ""},
         {"0.9 0.9 0.9 rg 60 680 200 50 re f 0 g BT /F1 12 Tf 72 700 Td (Above) Tj ET", "Above\n"},
         // Text drawn twice at almost the same place (fake bold) is kept once.
         {"BT /F1 12 Tf 72 700 Td (Bold) Tj ET BT /F1 12 Tf 72.4 700 Td (Bold) Tj ET", "Bold\n"},
@@ -229,8 +230,9 @@ TEST(PageParser, OpaqueRectanglesHideWhatIsBeneath) {
         size_t paths;
         size_t lines;
     } cases[] = {
-        // Everything drawn before and lying inside goes; the cover itself stays.
-        {"1 1 1 rg 60 580 200 150 re f", 1, 0},
+        // Everything drawn before and lying inside goes; then the white cover hides nothing
+        // on the white page and goes as well.
+        {"1 1 1 rg 60 580 200 150 re f", 0, 0},
         // Too small, half transparent, or merely stroked: nothing goes.
         {"1 1 1 rg 110 610 20 20 re f", 3, 1},
         {"/Half gs 1 1 1 rg 60 580 200 150 re f", 3, 1},
@@ -247,7 +249,8 @@ TEST(PageParser, OpaqueRectanglesHideWhatIsBeneath) {
     EXPECT_EQ(background.lines.size(), 1u);
 }
 
-// Shapes are written behind the text, placed on the page, with ids no other page repeats.
+// Shapes are placed on the page with ids no other page repeats; one that something is drawn
+// over stays behind the text, one with nothing over it may stand in front.
 TEST(PageParser, ShapesAreWrittenBehindTheText) {
     ParsedImages p = parseImages("0.9 0.9 0.9 rg 0 0 612 792 re f 2 w 72 690 m 272 690 l S "
                                  "0 g BT /F1 12 Tf 72 700 Td (Text) Tj ET");
@@ -261,7 +264,7 @@ TEST(PageParser, ShapesAreWrittenBehindTheText) {
               std::string::npos)
         << p.xml;
     EXPECT_NE(p.xml.find("margin-left:71.00pt;mso-position-vertical-relative:page;"
-                         "margin-top:100.00pt;z-index:-251657497"),
+                         "margin-top:100.00pt;z-index:3815"),
               std::string::npos)
         << p.xml;
     EXPECT_NE(p.xml.find(">Text<"), std::string::npos);

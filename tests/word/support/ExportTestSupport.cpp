@@ -131,14 +131,14 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
     return result;
 }
 
-ParsedImages parseImages(const std::string& content) {
+ParsedImages parseImages(const std::string& content, const std::string& pageExtra) {
     setUpParserConfiguration();
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 "
-        "R >> /XObject << /Im1 6 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageExtra +
+            " /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 6 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> "
         "/Shading << /Ax 7 0 R /Rad 8 0 R >> /Pattern << /PAx << /PatternType 2 /Shading 7 0 "
         "R >> /PRad << /PatternType 2 /Shading 8 0 R >> /PCell 9 0 R /PImage 10 0 R >> >> "
         "/Contents 5 0 R >>",

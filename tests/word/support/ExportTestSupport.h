@@ -74,6 +74,7 @@ struct ParsedImages {
 // The page has an 8 x 8 grey image XObject named /Im1, the graphics state /Half (opacity 0.5),
 // an axial shading /Ax and a radial one /Rad, and the patterns /PAx and /PRad of these, /PCell
 // (a tiling drawn with a line) and /PImage (a tiling of the image) besides the font.
-ParsedImages parseImages(const std::string& content);
+// pageExtra adds entries to the page dictionary (e.g. "/Annots [...]").
+ParsedImages parseImages(const std::string& content, const std::string& pageExtra = "");
 
 } // namespace exporttest

@@ -1,0 +1,274 @@
+// The page's first clean-up: text hidden under pictures and filled rectangles, tiny and invisible
+// paths, lines and rectangles drawn in pieces, and pictures that overlap one another.
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "ooxml/JXDocxValueTypes.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxPathInfo.h"
+#include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
+#include "word/JXDocxRunText.h"
+#include "word/internal/JXDocxPageOptions.h"
+#include "word/internal/JXDocxPathHelpers.h"
+
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// A picture or a filled rectangle hides the text beneath it from this opacity on (0..1).
+constexpr float kHidingAlphaMin = 0.9f;
+// Paths smaller than this in both directions are not seen (points).
+constexpr JXSize kSmallShapeSize = {1.0f, 1.0f};
+// A background lies over the middle of the page: the page less this share of its width and
+// height on each side.
+constexpr float kPageCentreInset = 0.25f;
+// Above this many pictures a page's pictures are drawn into one.
+constexpr long kSeparateImagesMax = 1500;
+
+const JXDocx_Color kOpaqueWhite = {255, 255, 255, 255};
+
+bool endsWithPNG(JXString* path) {
+    const char* p = path != nullptr ? path->UTF8String() : nullptr;
+    size_t n = p != nullptr ? strlen(p) : 0;
+    return n >= 3 && (strcmp(p + n - 3, "png") == 0 || strcmp(p + n - 3, "PNG") == 0);
+}
+
+// Removes from kept the text runs drawn before the index that lie wholly inside the rectangle.
+void removeTextHiddenBy(JXArray* kept, JXRect cover, int index) {
+    JXArray* hidden = nullptr;
+    for (long i = 0; i < kept->count; i++) {
+        auto* text = static_cast<JXDocxRunText*>(kept->slots[i]);
+        if (text->pdfScanIndex < index && jxpath::contains(cover, text->displayRect())) {
+            if (hidden == nullptr)
+                hidden = new JXArray();
+            hidden->addObject(text);
+        }
+    }
+    if (hidden != nullptr) {
+        kept->removeObjectsInArray(hidden);
+        hidden->release();
+    }
+}
+
+// Whether the path lies partly over a path drawn before it that is neither the background nor
+// of the background's colour. Thin rules overlap nothing by a whole point in both directions,
+// so any shared area counts.
+bool coversEarlierPath(JXDocxRunPath* path, JXArray* paths,
+                       const std::unordered_set<JXObject*>& sameColour, JXDocxRunPath* background) {
+    JXRect box = path->boundingBox;
+    for (long i = 0; i < paths->count; i++) {
+        auto* other = static_cast<JXDocxRunPath*>(paths->slots[i]);
+        if (other == path || other == background || other->pdfScanIndex >= path->pdfScanIndex ||
+            jxpath::intersectionArea(box, other->boundingBox) <= 0 ||
+            sameColour.count(other) > 0)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// The new array replaces the old one in its slot; true when the content changed.
+bool replaceArray(JXArray** slot, JXArray* next) {
+    bool changed = next->count != (*slot)->count;
+    for (long i = 0; !changed && i < next->count; i++)
+        changed = next->slots[i] != (*slot)->slots[i];
+    (*slot)->release();
+    *slot = next;
+    return changed;
+}
+
+} // namespace
+
+void JXDocxPage::filterAllRunTextArray() {
+    if (allRunTextArray->count == 0)
+        return;
+    auto* kept = new JXArray(allRunTextArray);
+    for (long i = 0; i < allRunImageArray->count && kept->count > 0 && !isStopped(); i++) {
+        auto* image = static_cast<JXDocxRunImage*>(allRunImageArray->slots[i]);
+        // PNG pictures may be transparent anywhere, so they are never taken to hide anything.
+        if (image->imageInfo == nullptr || image->imageInfo->alpha < kHidingAlphaMin ||
+            endsWithPNG(image->imagePath))
+            continue;
+        removeTextHiddenBy(kept, image->displayRect(), image->pdfScanIndex);
+    }
+    for (long i = 0; i < allRunPathArray->count && kept->count > 0 && !isStopped(); i++) {
+        auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
+        JXDocxPathInfo* info = path->pathInfo;
+        // A translucent highlight over text leaves the text readable: only a nearly opaque fill
+        // hides it.
+        if (path->isInAnnotation || path->runLineType != JXDocxRunPathLineType_Rectangle ||
+            info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin)
+            continue;
+        removeTextHiddenBy(kept, path->displayRect(), path->pdfScanIndex);
+    }
+    if (kept->count < allRunTextArray->count) {
+        allRunTextArray->release();
+        allRunTextArray = kept;
+        updateAllPDFScanIndex();
+    } else {
+        kept->release();
+    }
+}
+
+void JXDocxPage::filterAllRunPathArray() {
+    JXArray* small = JXDocxRunPath::FindSmallShapes(allRunPathArray, kSmallShapeSize);
+    if (small->count > 0) {
+        allRunPathArray->removeObjectsInArray(small);
+        updateAllPDFScanIndex();
+    }
+    small->release();
+
+    JXSize size = pageSize();
+    JXRect centre = JXRectInset(JXRect{{0, 0}, size}, size.width * kPageCentreInset,
+                                size.height * kPageCentreInset);
+    JXDocxRunPath* rect = JXDocxRunPath::FindBigRectangleRunPath(allRunPathArray);
+    if (rect != nullptr && !jxpath::contains(rect->displayRect(), centre))
+        rect = nullptr;
+    JXDocxRun* image = JXDocxRunImage::FindBigRectRunImage(allRunImageArray);
+    if (image != nullptr && !jxpath::contains(image->displayRect(), centre))
+        image = nullptr;
+
+    // A picture over the whole page behind the shapes: nothing can be told invisible.
+    bool pictureBackground =
+        image != nullptr && (rect == nullptr || rect->pdfScanIndex < image->pdfScanIndex);
+    if (rect != nullptr) {
+        rect->retain();
+        if (rect->pdfScanIndex == 0 || image == nullptr) {
+            // A white page-sized rectangle is the paper itself.
+            if (rect->pathInfo != nullptr &&
+                IsEqualColor(rect->pathInfo->fillDocxColor, kOpaqueWhite))
+                allRunPathArray->removeObject(rect);
+            pictureBackground = false;
+        }
+    }
+    if (!pictureBackground) {
+        auto* candidates = new JXArray(allRunPathArray);
+        if (rect != nullptr)
+            candidates->removeObject(rect);
+        JXArray* same = JXDocxRunPath::FindDuplicateBackgroundRectangle(rect, candidates);
+        bool removed = false;
+        std::unordered_set<JXObject*> sameColour;
+        for (long i = 0; same != nullptr && i < same->count; i++)
+            sameColour.insert(same->slots[i]);
+        for (long i = 0; same != nullptr && i < same->count; i++) {
+            auto* path = static_cast<JXDocxRunPath*>(same->slots[i]);
+            // A path of the background's colour over a picture, or over a path of another
+            // colour (a white rule between shaded cells), hides part of it and is seen.
+            if (!path->findHideRunImages(allRunImageArray) &&
+                !coversEarlierPath(path, allRunPathArray, sameColour, rect)) {
+                allRunPathArray->removeObject(path);
+                removed = true;
+            }
+        }
+        if (same != nullptr)
+            same->release();
+        candidates->release();
+        if (removed)
+            updateAllPDFScanIndex();
+    }
+    if (rect != nullptr)
+        rect->release();
+
+    if (replaceArray(&allRunPathArray, JXDocxRunPath::ConvertRect2LineIfNeed(allRunPathArray)))
+        updateAllPDFScanIndex();
+    if (replaceArray(&allRunPathArray, JXDocxRunPath::MergeOverlapLinesIfNeed(allRunPathArray)))
+        updateAllPDFScanIndex();
+    if (replaceArray(&allRunPathArray, JXDocxRunPath::MergeOverlapRectanglesIfNeed(
+                                           allRunPathArray, allRunImageArray, allRunTextArray)))
+        updateAllPDFScanIndex();
+}
+
+void JXDocxPage::convertImages2ImageIfNeed() {
+    if (allRunImageArray->count == 0)
+        return;
+    int resolution = jxpage::pictureResolution(this);
+    if (allRunImageArray->count > kSeparateImagesMax) {
+        JXDocxRunImage* merged =
+            JXDocxRunImage::MergeRunImageArray2RunImage(allRunImageArray, pageSize(), resolution);
+        if (merged != nullptr) {
+            allRunImageArray->release();
+            allRunImageArray = new JXArray();
+            allRunImageArray->addObject(merged);
+            merged->release();
+            updateAllPDFScanIndex();
+        }
+        return;
+    }
+    if (!jxpage::wordOptions(this).enableImagesToImage)
+        return;
+    updateAllPDFScanIndex();
+    JXArray* groups = findIntersectImagesGroups(allRunImageArray, !jxpage::isHTMLTextFlow(this));
+    auto* result = new JXArray();
+    for (long g = 0; g < groups->count; g++) {
+        auto* group = static_cast<JXArray*>(groups->slots[g]);
+        JXDocxRunImage* merged =
+            group->count > 1 && !isStopped()
+                ? JXDocxRunImage::MergeRunImageArray2RunImage(group, pageSize(), resolution)
+                : nullptr;
+        if (merged != nullptr) {
+            result->addObject(merged);
+            merged->release();
+        } else {
+            result->addObjectsFromArray(group);
+        }
+    }
+    groups->release();
+    allRunImageArray->release();
+    allRunImageArray = result;
+    updateAllPDFScanIndex();
+}
+
+// A candidate joins the group once some member overlaps it (and, with the flag, once some member
+// is its neighbour in drawing order too). Both only become true as the group grows, so each
+// candidate keeps its two answers and is asked only about the members added since; the first
+// candidate in order with both answers joins next, as a rescan from the start would find it.
+JXArray* JXDocxPage::findIntersectImagesGroups(JXArray* images, bool flag) {
+    auto* groups = new JXArray();
+    if (images == nullptr)
+        return groups;
+    std::vector<JXDocxRunImage*> rest;
+    for (long i = 0; i < images->count; i++)
+        rest.push_back(static_cast<JXDocxRunImage*>(images->slots[i]));
+    while (!rest.empty()) {
+        auto* group = new JXArray();
+        group->addObject(rest.front());
+        bool grows = !(flag && rest.front()->isShading);
+        std::vector<JXDocxRunImage*> candidates(rest.begin() + 1, rest.end());
+        std::vector<char> overlaps(candidates.size(), 0), neighbours(candidates.size(), !flag);
+        std::vector<char> taken(candidates.size(), 0);
+        long asked = 0; // members already asked about
+        while (grows && !isStopped()) {
+            for (; asked < group->count; asked++) {
+                auto* member = static_cast<JXDocxRunImage*>(group->slots[asked]);
+                for (size_t c = 0; c < candidates.size(); c++) {
+                    if (taken[c])
+                        continue;
+                    JXDocxRunImage* candidate = candidates[c];
+                    if (flag && member->isShading)
+                        continue;
+                    if (!overlaps[c])
+                        overlaps[c] = JXDocxRunImage::IsIntersect(candidate, member, flag);
+                    if (!neighbours[c])
+                        neighbours[c] = candidate->isPDFScanIndexContinue(member);
+                }
+            }
+            size_t next = 0;
+            while (next < candidates.size() && (taken[next] || !overlaps[next] || !neighbours[next]))
+                next++;
+            if (next == candidates.size())
+                break;
+            taken[next] = 1;
+            group->addObject(candidates[next]);
+        }
+        std::vector<JXDocxRunImage*> left;
+        for (size_t c = 0; c < candidates.size(); c++)
+            if (!taken[c])
+                left.push_back(candidates[c]);
+        rest.swap(left);
+        groups->addObject(group);
+        group->release();
+    }
+    return groups;
+}

@@ -1,0 +1,591 @@
+// The page's clean-up steps before and after the layout: hidden text, invisible paths, merged
+// pictures, underlines, strike-through and highlights drawn as paths, drawings drawn into
+// pictures, and which floating runs may stand in front of the text.
+#include "foundation/JXArray.h"
+#include "foundation/JXColor.h"
+#include "foundation/JXString.h"
+#include "image/ImageSavers.h"
+#include "scan/JXPDFOptions.h"
+#include "support/ExportTestSupport.h"
+#include "support/WordTestSupport.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxPathInfo.h"
+#include "word/JXDocxRunImage.h"
+#include "word/JXDocxRunPath.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace wordtest;
+
+namespace {
+
+constexpr JXDocx_Color kBlack = {0, 0, 0, 255};
+constexpr JXDocx_Color kBlue = {0, 0, 255, 255};
+
+// Width of each glyph run the tests make (points).
+constexpr float kGlyph = 6;
+
+class PageCleanupTest : public WordTest {
+protected:
+    void SetUp() override {
+        WordTest::SetUp();
+        page = newPage();
+    }
+    void TearDown() override {
+        page->release();
+        WordTest::TearDown();
+    }
+
+    static JXDocxPage* newPage() {
+        return new JXDocxPage(JXSize{612, 792}, JXTransformIdentity, 1, 1, true, true, nullptr);
+    }
+
+    // One glyph run per character, kGlyph wide, on the baseline y; the glyph box reaches
+    // 0.75 em above the baseline and 0.25 em below it.
+    void addText(JXDocxPage* p, const char* text, float x, float y, JXDocx_Color color = kBlack,
+                 float em = 12) {
+        for (const char* c = text; *c; c++, x += kGlyph) {
+            auto* run = new JXDocxRunText();
+            auto* letter = new JXString(1L, c);
+            run->setRunText(letter);
+            letter->release();
+            run->rProperty.color = color;
+            JXPDFCTMInfo& g = run->ctmInfo;
+            g.xLeft = x;
+            g.xRight = x + kGlyph;
+            g.yBase = y;
+            g.yTop = y - 0.75f * em;
+            g.yBottom = y + 0.25f * em;
+            g.frame = JXRect{{x, g.yTop}, {kGlyph, em}};
+            g.fontSize = JXSize{em, em};
+            run->textWidth = kGlyph;
+            run->setPdfScanIndex(p->nextPdfScanIndex++);
+            p->allRunTextArray->addObject(run);
+            run->release();
+        }
+    }
+    void addText(const char* text, float x, float y, JXDocx_Color color = kBlack, float em = 12) {
+        addText(page, text, x, y, color, em);
+    }
+
+    // Takes the run into the page, drawn next.
+    JXDocxRunPath* addPath(JXDocxPage* p, JXDocxRunPath* run) {
+        run->setPdfScanIndex(p->nextPdfScanIndex++);
+        run->pictZIndex = p->nextPictZIndex++;
+        p->allRunPathArray->addObject(run);
+        run->release();
+        return run;
+    }
+    JXDocxRunPath* addPath(JXDocxRunPath* run) { return addPath(page, run); }
+
+    JXDocxRunImage* addImage(JXDocxPage* p, float x, float y, float w, float h,
+                             const std::string& file = "picture.jpg", float alpha = 1) {
+        auto* info = new JXDocxImageInfo();
+        info->displayX = x;
+        info->displayY = y;
+        info->displayWidth = w;
+        info->displayHeight = h;
+        info->transform = JXTransform{w, 0, 0, h, x, y};
+        info->alpha = alpha;
+        info->width = info->height = 4;
+        auto* run = new JXDocxRunImage();
+        run->setImageInfo(info);
+        info->release();
+        run->imagePath = new JXString(-1, file.c_str());
+        run->runImageTitle = new JXString(-1, "picture");
+        run->setPdfScanIndex(p->nextPdfScanIndex++);
+        run->pictZIndex = p->nextPictZIndex++;
+        p->allRunImageArray->addObject(run);
+        run->release();
+        return run;
+    }
+    JXDocxRunImage* addImage(float x, float y, float w, float h,
+                             const std::string& file = "picture.jpg", float alpha = 1) {
+        return addImage(page, x, y, w, h, file, alpha);
+    }
+
+    static JXDocxRunText* textAt(JXDocxPage* p, long i) {
+        return static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i]);
+    }
+
+    JXDocxPage* page = nullptr;
+};
+
+// A folder for pictures, removed with its files.
+struct MediaFolder {
+    MediaFolder() {
+        char pattern[] = "/tmp/jxcleanupXXXXXX";
+        if (mkdtemp(pattern))
+            path = pattern;
+    }
+    ~MediaFolder() {
+        std::string cmd = "rm -rf '" + path + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << path;
+    }
+    std::string path;
+};
+
+bool isFile(JXString* path) {
+    struct stat st;
+    return path != nullptr && stat(path->buffer, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+// Text drawn before an opaque picture or filled rectangle that wholly covers it is not seen;
+// a translucent highlight, a PNG, a cover drawn first or one that covers the text only in
+// part leaves it.
+TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
+    struct Case {
+        const char* name;
+        bool image;
+        const char* file;
+        float alpha;
+        float x; // the cover spans x .. x + 60 over text at 100 .. 124
+        bool coverFirst;
+        bool annotation;
+        long kept;
+    } cases[] = {
+        {"opaque jpeg", true, "p.jpg", 1, 95, false, false, 0},
+        {"png", true, "p.PNG", 1, 95, false, false, 4},
+        {"faint jpeg", true, "p.jpg", 0.85f, 95, false, false, 4},
+        {"jpeg over all but half a glyph", true, "p.jpg", 1, 103, false, false, 1},
+        {"jpeg drawn first", true, "p.jpg", 1, 95, true, false, 4},
+        {"opaque rectangle", false, "", 1, 95, false, false, 0},
+        {"translucent highlight", false, "", 0.4f, 95, false, false, 4},
+        {"invisible rectangle", false, "", 0, 95, false, false, 4},
+        {"annotation rectangle", false, "", 1, 95, false, true, 4},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        auto cover = [&] {
+            if (c.image) {
+                addImage(p, c.x, 180, 60, 40, c.file, c.alpha);
+            } else {
+                JXDocxRunPath* r = addPath(p, makeRect(c.x, 180, 60, 40, filledWith(255, 255, 0), 0));
+                r->pathInfo->setFillAlpha(c.alpha);
+                r->isInAnnotation = c.annotation;
+            }
+        };
+        if (c.coverFirst)
+            cover();
+        addText(p, "Text", 100, 200);
+        if (!c.coverFirst)
+            cover();
+        p->filterAllRunTextArray();
+        EXPECT_EQ(p->allRunTextArray->count, c.kept) << c.name;
+        p->release();
+    }
+}
+
+TEST_F(PageCleanupTest, InvisiblePathsGoAndPiecesJoin) {
+    // A white page-sized background, a dot, a white box on it hiding nothing, a white box over
+    // a picture, a grey box, and a rule drawn in two pieces that touch.
+    JXDocxRunPath* background = addPath(makeRect(0, 0, 612, 792, filledWith(255, 255, 255), 0));
+    JXDocxRunPath* dot = addPath(makeRect(300, 300, 0.5f, 0.5f, filledWith(0, 0, 0), 0));
+    JXDocxRunPath* blank = addPath(makeRect(100, 100, 50, 50, filledWith(255, 255, 255), 0));
+    addImage(300, 500, 100, 100);
+    JXDocxRunPath* over = addPath(makeRect(320, 520, 30, 30, filledWith(255, 255, 255), 0));
+    JXDocxRunPath* grey = addPath(makeRect(100, 300, 50, 50, filledWith(128, 128, 128), 0));
+    JXDocxRunPath* left = addPath(makeLine(100, 700, 200, 700, strokedWith(1), 0));
+    addPath(makeLine(200, 700, 300, 700, strokedWith(1), 0));
+    // A white rule between shaded cells is seen although it overlaps them by less than a point.
+    JXDocxRunPath* cell = addPath(makeRect(300, 400, 150, 15, filledWith(68, 114, 196), 0));
+    JXDocxRunPath* rule = addPath(makeLine(300, 407, 450, 407, strokedWith(0.5f, 255, 255, 255), 0));
+    page->filterAllRunPathArray();
+    JXArray* paths = page->allRunPathArray;
+    EXPECT_FALSE(paths->containObject(background));
+    EXPECT_FALSE(paths->containObject(dot));
+    EXPECT_FALSE(paths->containObject(blank));
+    EXPECT_TRUE(paths->containObject(over)) << "it hides part of the picture";
+    EXPECT_TRUE(paths->containObject(grey));
+    EXPECT_TRUE(paths->containObject(cell));
+    EXPECT_TRUE(paths->containObject(rule));
+    ASSERT_EQ(paths->count, 5);
+    EXPECT_TRUE(paths->containObject(left));
+    EXPECT_FLOAT_EQ(left->displayRect().size.width, 200) << "the two pieces are one rule";
+
+    // On a page whose background is a picture nothing is taken to be invisible.
+    JXDocxPage* photo = newPage();
+    addImage(photo, 0, 0, 612, 792);
+    JXDocxRunPath* white = addPath(photo, makeRect(100, 100, 50, 50, filledWith(255, 255, 255), 0));
+    photo->filterAllRunPathArray();
+    EXPECT_TRUE(photo->allRunPathArray->containObject(white));
+    photo->release();
+}
+
+TEST_F(PageCleanupTest, OverlappingImagesGroup) {
+    JXDocxRunImage* a = addImage(100, 100, 100, 100);
+    JXDocxRunImage* far = addImage(400, 600, 100, 100);
+    JXDocxRunImage* b = addImage(120, 110, 100, 100);
+    // Drawing order: a, far, b; b overlaps a and is a's neighbour only through far, so with the
+    // flag b stays apart from a; without it they group.
+    struct Case {
+        bool flag;
+        std::vector<std::vector<JXDocxRunImage*>> groups;
+    } cases[] = {{true, {{a}, {far}, {b}}}, {false, {{a, b}, {far}}}};
+    for (const Case& c : cases) {
+        JXArray* groups = page->findIntersectImagesGroups(page->allRunImageArray, c.flag);
+        ASSERT_EQ(groups->count, (long)c.groups.size()) << c.flag;
+        for (size_t g = 0; g < c.groups.size(); g++) {
+            auto* group = static_cast<JXArray*>(groups->slots[g]);
+            ASSERT_EQ(group->count, (long)c.groups[g].size()) << c.flag << " group " << g;
+            for (size_t i = 0; i < c.groups[g].size(); i++)
+                EXPECT_EQ(group->slots[i], c.groups[g][i]) << c.flag << " group " << g;
+        }
+        groups->release();
+    }
+
+    // Neighbours in drawing order group; a shading starts a group of its own and stays alone.
+    JXDocxPage* p = newPage();
+    JXDocxRunImage* s = addImage(p, 100, 100, 100, 100);
+    s->isShading = true;
+    JXDocxRunImage* x = addImage(p, 110, 110, 100, 100);
+    JXDocxRunImage* y = addImage(p, 120, 120, 100, 100);
+    JXArray* groups = p->findIntersectImagesGroups(p->allRunImageArray, true);
+    ASSERT_EQ(groups->count, 2);
+    EXPECT_EQ(static_cast<JXArray*>(groups->slots[0])->count, 1);
+    auto* pair = static_cast<JXArray*>(groups->slots[1]);
+    ASSERT_EQ(pair->count, 2);
+    EXPECT_EQ(pair->slots[0], x);
+    EXPECT_EQ(pair->slots[1], y);
+    groups->release();
+    p->release();
+}
+
+// Up to 1500 pictures are kept apart when merging is off; from 1501 on they are always drawn
+// into one.
+TEST_F(PageCleanupTest, VeryManyImagesBecomeOne) {
+    MediaFolder folder;
+    std::string file = folder.path + "/dot.PNG";
+    std::vector<unsigned char> pixels(4 * 4 * 3, 90);
+    ASSERT_EQ(png_utils_save_buffer_to_png(file.c_str(), pixels.data(), 4, 4, 2), 1);
+    JXPDFOptions options;
+    options.pictureResolution = 72;
+    options.wordOptions = new JXDED2IdirOptions();
+    options.wordOptions->enableImagesToImage = false;
+    for (int n : {1500, 1501}) {
+        JXDocxPage* p = newPage();
+        p->options = &options;
+        for (int i = 0; i < n; i++)
+            addImage(p, (float)(i % 50) * 12, (float)(i / 50) * 12, 4, 4, file);
+        p->convertImages2ImageIfNeed();
+        ASSERT_EQ(p->allRunImageArray->count, n == 1500 ? 1500 : 1) << n;
+        if (n == 1501) {
+            auto* merged = static_cast<JXDocxRunImage*>(p->allRunImageArray->slots[0]);
+            EXPECT_TRUE(isFile(merged->imagePath));
+        }
+        p->release();
+    }
+}
+
+// A line under blue text "Link" (x 100 .. 124, baseline 200, glyph box 191 .. 203).
+TEST_F(PageCleanupTest, LinesUnderAndThroughText) {
+    struct Case {
+        const char* name;
+        float x1, x2, y, weight;
+        JXDocx_Color color;
+        bool underline, strike;
+    } cases[] = {
+        {"just under the baseline", 100, 124, 202, 1, kBlue, true, false},
+        {"less than 1 below the glyph box", 100, 124, 203.8f, 1, kBlue, true, false},
+        {"too far below", 100, 124, 205, 1, kBlue, false, false},
+        {"through the text", 100, 124, 196, 1, kBlue, false, true},
+        {"another colour", 100, 124, 202, 1, {255, 0, 0, 255}, false, false},
+        {"10 high", 100, 124, 205, 10, kBlue, true, false},
+        {"11 high", 100, 124, 205.5f, 11, kBlue, false, false},
+        {"half a glyph", 100, 103, 202, 1, kBlue, false, false},
+        {"much wider than the text", 80, 160, 202, 1, kBlue, false, false},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        addText(p, "Link", 100, 200, kBlue);
+        Paint paint = strokedWith(c.weight, c.color.r, c.color.g, c.color.b);
+        JXDocxRunPath* line = addPath(p, makeLine(c.x1, c.y, c.x2, c.y, paint, 0));
+        p->convertPathsForUnderLineIfNeed();
+        for (long i = 0; i < p->allRunTextArray->count; i++) {
+            EXPECT_EQ(textAt(p, i)->rProperty.underline > 0, c.underline) << c.name << " " << i;
+            EXPECT_EQ(textAt(p, i)->rProperty.strike > 0, c.strike) << c.name << " " << i;
+        }
+        EXPECT_EQ(p->allRunPathArray->containObject(line), !c.underline && !c.strike) << c.name;
+        p->release();
+    }
+}
+
+// Filled rectangles behind text "Mark" (x 100 .. 124); tall glyphs (em 60, glyph box 155 ..
+// 215) show the height limit.
+TEST_F(PageCleanupTest, RectanglesBehindTextHighlightIt) {
+    struct Case {
+        const char* name;
+        float em;
+        JXRect box;
+        bool stroked;
+        int frame; // 0 none, 1 a line on the top edge, 2 a line on the left edge
+        bool highlight;
+    } cases[] = {
+        {"highlight", 12, {{99, 190}, {26, 14}}, false, 0, true},
+        {"100 high", 60, {{99, 150}, {26, 100}}, false, 0, true},
+        {"101 high", 60, {{99, 150}, {26, 101}}, false, 0, false},
+        {"stroked", 12, {{99, 190}, {26, 14}}, true, 0, false},
+        {"framed on top", 12, {{99, 190}, {26, 14}}, false, 1, false},
+        {"framed on the left", 12, {{99, 190}, {26, 14}}, false, 2, false},
+        {"much wider", 12, {{99, 190}, {40, 14}}, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        Paint paint = filledWith(255, 255, 0);
+        paint.stroked = c.stroked;
+        JXRect b = c.box;
+        JXDocxRunPath* rect =
+            addPath(p, makeRect(b.origin.x, b.origin.y, b.size.width, b.size.height, paint, 0));
+        if (c.frame == 1)
+            addPath(p, makeLine(b.origin.x, b.origin.y, b.origin.x + b.size.width, b.origin.y,
+                                strokedWith(0.5f), 0));
+        if (c.frame == 2)
+            addPath(p, makeLine(b.origin.x, b.origin.y, b.origin.x, b.origin.y + b.size.height,
+                                strokedWith(0.5f), 0));
+        addText(p, "Mark", 100, 200, kBlack, c.em);
+        p->convertPathsForHighLightIfNeed();
+        for (long i = 0; i < p->allRunTextArray->count; i++) {
+            const JXDocx_RPr& r = textAt(p, i)->rProperty;
+            EXPECT_EQ(r.highlight, c.highlight) << c.name << " " << i;
+            if (c.highlight) {
+                EXPECT_EQ(r.highlightColor.r, 255) << c.name;
+                EXPECT_EQ(r.highlightColor.g, 255) << c.name;
+                EXPECT_EQ(r.highlightColor.b, 0) << c.name;
+            }
+        }
+        EXPECT_EQ(p->allRunPathArray->containObject(rect), !c.highlight) << c.name;
+        p->release();
+    }
+}
+
+// Whole pages through the parser and the pipeline. "HIDDEN" in Helvetica 12 at (72, 700) spans
+// 46 points; its glyph boxes reach about 9.3 above and 2.7 below the baseline.
+namespace {
+
+const char* kWord = "BT /F1 12 Tf 72 700 Td (HIDDEN) Tj ET ";
+
+} // namespace
+
+TEST(PageCleanupPdfTest, TranslucentHighlightKeepsItsText) {
+    exporttest::ParsedImages page =
+        exporttest::parseImages(std::string(kWord) + "/Half gs 1 1 0 rg 72 697 46 13 re f");
+    EXPECT_NE(page.txt.find("HIDDEN"), std::string::npos) << page.txt;
+    EXPECT_TRUE(page.paths.empty()) << "the highlight is a run property, not a shape";
+    EXPECT_TRUE(page.xml.find("<w:highlight ") != std::string::npos ||
+                page.xml.find("<w:shd ") != std::string::npos)
+        << page.xml;
+}
+
+TEST(PageCleanupPdfTest, UnderlinedLinkAndStrikeThrough) {
+    struct Case {
+        const char* name;
+        std::string line;
+        const char* property;
+    } cases[] = {
+        {"underline", "72 698.5 m 118 698.5 l S", "<w:u w:val=\"single\""},
+        {"strike-through", "72 703.5 m 118 703.5 l S", "<w:strike "},
+    };
+    for (const Case& c : cases) {
+        exporttest::ParsedImages page = exporttest::parseImages(
+            "0 0 1 rg 0 0 1 RG 0.75 w " + std::string(kWord) + c.line,
+            "/Annots [<< /Type /Annot /Subtype /Link /Rect [72 696 118 710] /Border [0 0 0] "
+            "/A << /S /URI /URI (https://example.com/) >> >>]");
+        EXPECT_NE(page.txt.find("HIDDEN"), std::string::npos) << c.name;
+        EXPECT_TRUE(page.paths.empty()) << c.name << ": the line is a run property";
+        EXPECT_NE(page.xml.find(c.property), std::string::npos) << c.name << "\n" << page.xml;
+    }
+}
+
+// Which pictures and shapes may stand in front of the text: only those nothing is drawn over.
+TEST_F(PageCleanupTest, UncoveredPicturesComeToTheFront) {
+    constexpr int kSeed = -251657498;
+    struct Case {
+        const char* name;
+        JXRect image;
+        float alpha;
+        int cover; // 0 none, 1 text after, 2 text before, 3 text box, 4 shape after
+        JXRect coverBox;
+        bool front;
+    } cases[] = {
+        {"alone", {{100, 100}, {50, 50}}, 1, 0, {}, true},
+        {"text drawn over it", {{100, 100}, {50, 50}}, 1, 1, {{120, 120}, {10, 10}}, false},
+        {"text drawn before it", {{100, 100}, {50, 50}}, 1, 2, {{120, 120}, {10, 10}}, true},
+        {"a text box over it", {{100, 100}, {50, 50}}, 1, 3, {{120, 120}, {10, 10}}, false},
+        {"a shape drawn over it", {{100, 100}, {50, 50}}, 1, 4, {{120, 120}, {10, 10}}, false},
+        {"translucent", {{100, 100}, {50, 50}}, 0.6f, 0, {}, false},
+        {"3 x 3, text off its middle", {{100, 100}, {3, 3}}, 1, 1, {{101.7f, 90}, {5, 20}}, true},
+        {"3 x 3, text on its middle", {{100, 100}, {3, 3}}, 1, 1, {{101.5f, 90}, {5, 20}}, false},
+        {"10 x 10, text on its border", {{100, 100}, {10, 10}}, 1, 1, {{95, 90}, {6.9f, 20}}, true},
+        {"10 x 10, text inside", {{100, 100}, {10, 10}}, 1, 1, {{95, 90}, {7.5f, 20}}, false},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        auto text = [&] {
+            addText(p, "x", 0, 300);
+            textAt(p, p->allRunTextArray->count - 1)->ctmInfo.frame = c.coverBox;
+        };
+        if (c.cover == 2)
+            text();
+        JXRect r = c.image;
+        JXDocxRunImage* image =
+            addImage(p, r.origin.x, r.origin.y, r.size.width, r.size.height, "p.jpg", c.alpha);
+        int z = image->pictZIndex;
+        if (c.cover == 1)
+            text();
+        if (c.cover == 3) {
+            auto* box = new JXDocxRunTextBox();
+            box->textBoxInfo = new JXDocxTextBoxInfo();
+            box->textBoxInfo->displayX = c.coverBox.origin.x;
+            box->textBoxInfo->displayY = c.coverBox.origin.y;
+            box->textBoxInfo->displayWidth = c.coverBox.size.width;
+            box->textBoxInfo->displayHeight = c.coverBox.size.height;
+            box->setPdfScanIndex(0);
+            p->allRunTextBoxArray->addObject(box);
+            box->release();
+        }
+        if (c.cover == 4)
+            addPath(p, makeRect(c.coverBox.origin.x, c.coverBox.origin.y, c.coverBox.size.width,
+                                c.coverBox.size.height, filledWith(0, 0, 0), 0));
+        p->insertAllFloatRunPicts();
+        EXPECT_EQ(image->pictZIndex, c.front ? 3814 + (z - kSeed) : z) << c.name;
+        p->release();
+    }
+
+    // A shape with a picture drawn over it stays behind; one alone comes forward.
+    JXDocxRunPath* under = addPath(makeRect(300, 300, 50, 50, filledWith(0, 0, 255), 0));
+    JXDocxRunPath* alone = addPath(makeRect(400, 400, 50, 50, filledWith(0, 0, 255), 0));
+    addImage(310, 310, 20, 20);
+    int zUnder = under->pictZIndex, zAlone = alone->pictZIndex;
+    page->insertAllFloatRunPicts();
+    EXPECT_EQ(under->pictZIndex, zUnder);
+    EXPECT_EQ(alone->pictZIndex, 3814 + (zAlone - kSeed));
+}
+
+class ShapesToPicturesTest : public PageCleanupTest {
+protected:
+    void SetUp() override {
+        PageCleanupTest::SetUp();
+        auto* format = new JXString(-1L, "docx");
+        auto* output = new JXString(-1L, (folder.path + "/out.docx").c_str());
+        document.reset(new JXDocxDocument(format, output, 1));
+        format->release();
+        output->release();
+        page->document = document.get();
+    }
+    // The document's objects go before the leak check.
+    void TearDown() override {
+        document.reset();
+        PageCleanupTest::TearDown();
+    }
+
+    // A zigzag of many short strokes inside the 20 x 20 box at (x, y): one complex path.
+    JXDocxRunPath* zigzag(float x, float y) {
+        std::vector<JXPoint> points;
+        for (int i = 0; i <= 20; i++)
+            points.push_back(JXPoint{x + (float)i, y + (i % 2 ? 20.0f : 0.0f)});
+        return addPath(makePath(points, false, strokedWith(0.5f), 0));
+    }
+
+    MediaFolder folder;
+    std::unique_ptr<JXDocxDocument> document;
+};
+
+TEST_F(ShapesToPicturesTest, FewSimplePathsStayShapes) {
+    for (int i = 0; i < 30; i++)
+        addPath(makeLine(50, 50 + 20.0f * (float)i, 90, 50 + 20.0f * (float)i, strokedWith(1), 0));
+    page->convertShapes2ImageIfNeed();
+    EXPECT_EQ(page->allRunPathArray->count, 30);
+    EXPECT_EQ(page->allRunImageArray->count, 0);
+}
+
+TEST_F(ShapesToPicturesTest, DenseDrawingBecomesOnePicture) {
+    // 31 crossing strokes in a 100-point box: far more elements than its size asks for.
+    for (int i = 0; i < 31; i++)
+        addPath(makeLine(100 + 3.0f * (float)i, 100, 200 - 3.0f * (float)i, 200, strokedWith(1), 0));
+    page->convertShapes2ImageIfNeed();
+    EXPECT_EQ(page->allRunPathArray->count, 0);
+    ASSERT_EQ(page->allRunImageArray->count, 1);
+    auto* picture = static_cast<JXDocxRunImage*>(page->allRunImageArray->slots[0]);
+    EXPECT_TRUE(isFile(picture->imagePath));
+    JXRect r = picture->displayRect();
+    EXPECT_NEAR(r.origin.x, 100, 2);
+    EXPECT_NEAR(r.size.width, 100, 3);
+}
+
+TEST_F(ShapesToPicturesTest, WhitePanelKeepsItsDrawingsApart) {
+    addPath(makeRect(50, 50, 400, 400, filledWith(255, 255, 255), 0));
+    for (int i = 0; i < 16; i++) {
+        zigzag(80 + (float)i, 80);
+        zigzag(300 + (float)i, 300);
+    }
+    page->convertShapes2ImageIfNeed();
+    EXPECT_EQ(page->allRunImageArray->count, 2) << "one picture per drawing, not one for all";
+    EXPECT_EQ(page->allRunPathArray->count, 1) << "the panel stays a shape";
+}
+
+// A picture drawn between two touching paths cuts their group; each part is one path, which is
+// not drawn into a picture and stays a shape.
+TEST_F(ShapesToPicturesTest, ImageBetweenPathsSplitsTheGroup) {
+    for (int i = 0; i < 30; i++)
+        addPath(makeLine(400, 50 + 20.0f * (float)i, 440, 50 + 20.0f * (float)i, strokedWith(1), 0));
+    JXDocxRunPath* first = zigzag(100, 100);
+    addImage(95, 95, 30, 30);
+    JXDocxRunPath* second = zigzag(105, 105);
+    JXArray* groups = page->findIntersectRunPathGroupArray(page->allRunPathArray, {-16, -16});
+    ASSERT_EQ(groups->count, 2);
+    EXPECT_EQ(static_cast<JXArray*>(groups->slots[0])->slots[0], first);
+    EXPECT_EQ(static_cast<JXArray*>(groups->slots[1])->slots[0], second);
+    groups->release();
+    page->convertShapes2ImageIfNeed();
+    EXPECT_TRUE(page->allRunPathArray->containObject(first));
+    EXPECT_TRUE(page->allRunPathArray->containObject(second));
+    EXPECT_EQ(page->allRunImageArray->count, 1);
+}
+
+TEST_F(ShapesToPicturesTest, VeryManyPathsBecomeOnePictureExceptInText) {
+    auto fill = [this](JXDocxPage* p) {
+        for (int i = 0; i < 2001; i++)
+            addPath(p, makeLine(10 + 10.0f * (float)(i % 50), 10 + 10.0f * (float)(i / 50),
+                                15 + 10.0f * (float)(i % 50), 10 + 10.0f * (float)(i / 50),
+                                strokedWith(1), 0));
+    };
+    fill(page);
+    page->convertShapes2ImageIfNeed();
+    EXPECT_EQ(page->allRunPathArray->count, 0);
+    ASSERT_EQ(page->allRunImageArray->count, 1);
+    auto* picture = static_cast<JXDocxRunImage*>(page->allRunImageArray->slots[0]);
+    EXPECT_NE(std::string(picture->imagePath->UTF8String()).find("Merge2001Paths"),
+              std::string::npos);
+
+    JXDocxPage* text = newPage();
+    text->document = document.get();
+    fill(text);
+    text->processPDFPage(true);
+    EXPECT_EQ(text->allRunPathArray->count, 2001);
+    EXPECT_EQ(text->allRunImageArray->count, 0);
+    text->release();
+}
+
+TEST(PageCleanupPdfTest, PageOfVeryManyPathsIsOnePicture) {
+    std::string content = "0.5 w ";
+    for (int i = 0; i < 2001; i++) {
+        int x = 20 + 10 * (i % 50), y = 300 + 10 * (i / 50);
+        content += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 5) +
+                   " " + std::to_string(y + 5) + " l S ";
+    }
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    EXPECT_TRUE(page.paths.empty());
+    ASSERT_EQ(page.images.size(), 1u);
+    EXPECT_NEAR(page.images[0].x, 20, 2);
+    EXPECT_NE(page.xml.find("<v:imagedata r:id="), std::string::npos);
+}
