@@ -20,6 +20,7 @@ class JXDocxPageSection;
 
 class JXArray;
 class JXDocxRunText;
+class JXDocxTableArea;
 
 // Text runs that read as one line, in reading order; the page's run array holds them.
 struct JXDocxTextLine {
@@ -31,6 +32,10 @@ struct JXDocxTextLine {
 // Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
 // same array for now and laid out line by line of its own.
 bool JXDocxIsSideRunText(JXDocxRunText* run);
+
+// The runs (in drawing order) grouped into lines; stops early when the flag (may be null) is
+// raised.
+std::vector<JXDocxTextLine> JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop);
 
 class JXDocxPage : public JXObject {
 public:
@@ -62,6 +67,9 @@ public:
     // Pipeline steps. The list in processPDFPage grows as the layout does.
     void updateAllPDFScanIndex();
     void filterAllRunTextArray();
+    // Finds the ruled tables: their paths, text and images leave the page's own arrays.
+    void convertPath2TableIfNeed();
+    bool isPageWhiteBackground(JXDocxTableArea* area);
     void createTextLines();
     void createPageWithColumn();
     void createPageXMLObjects();
@@ -81,6 +89,7 @@ public:
     JXArray* allRunTextPathArray = nullptr;
     JXArray* allRunImageArray = nullptr;
     JXArray* allRunPathArray = nullptr;
+    JXArray* allTableArray = nullptr; // of JXDocxTable
     std::vector<JXDocxTextLine> textLines;
     std::vector<JXDocxPageSection*> pageSectionArray; // owned
     int nextPdfScanIndex = 0;
