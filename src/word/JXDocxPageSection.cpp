@@ -249,14 +249,25 @@ void JXDocxPageSection::createXMLObjects() {
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionEnd));
 }
 
-// The page's tables whose middle lies in the section's band, from top to bottom.
+// The page's tables whose middle lies in the section's band, from top to bottom; the page's
+// foot section also takes those of no section's band, so that no table goes unwritten.
 std::vector<JXDocxTable*> JXDocxPageSection::tablesOfSection() {
+    auto inBand = [](JXDocxPageSection* section, JXDocxTable* table) {
+        float middle = JXRectGetMidY(table->bounds);
+        return middle >= JXRectGetMinY(section->sectionFrame) &&
+               middle <= JXRectGetMaxY(section->sectionFrame);
+    };
     std::vector<JXDocxTable*> tables;
     JXArray* all = page->allTableArray;
     for (long i = 0; all && i < all->count; i++) {
         auto* table = static_cast<JXDocxTable*>(all->objectAtIndex((int)i));
-        float middle = JXRectGetMidY(table->bounds);
-        if (middle >= JXRectGetMinY(sectionFrame) && middle <= JXRectGetMaxY(sectionFrame))
+        // The first section whose band holds it, so that no table is written twice.
+        auto first = std::find_if(page->pageSectionArray.begin(), page->pageSectionArray.end(),
+                                  [&](JXDocxPageSection* s) { return inBand(s, table); });
+        bool take = first != page->pageSectionArray.end()
+                        ? *first == this
+                        : isPageFootSection || inBand(this, table);
+        if (take)
             tables.push_back(table);
     }
     std::stable_sort(tables.begin(), tables.end(), [](JXDocxTable* a, JXDocxTable* b) {
