@@ -57,7 +57,7 @@ JXDocxPage::JXDocxPage(JXSize size, JXTransform transform, int number, int index
     sectProperty.pgSz.width = size.width;
     sectProperty.pgSz.height = size.height;
     for (JXArray** a : {&allRunTextArray, &allRunTextBoxArray, &allRunTextPathArray,
-                        &allRunImageArray, &allRunPathArray})
+                        &allRunImageArray, &allRunPathArray, &allTableArray})
         *a = new JXArray();
 }
 
@@ -65,7 +65,7 @@ JXDocxPage::~JXDocxPage() {
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
-                       allRunPathArray})
+                       allRunPathArray, allTableArray})
         a->release();
     stopFlag = nullptr;
 }
@@ -155,6 +155,7 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::convertPathsForUnderLineIfNeed, false},
                                    {&JXDocxPage::convertPathsForHighLightIfNeed, false},
                                    {&JXDocxPage::removeDuplicateRunTexts, false},
+                                   {&JXDocxPage::convertPath2TableIfNeed, false},
                                    {&JXDocxPage::createTextLines, false},
                                    {&JXDocxPage::createPageWithColumn, false},
                                    {&JXDocxPage::convertShapes2ImageIfNeed, true},
@@ -243,13 +244,13 @@ void JXDocxPage::removeDuplicateRunTexts() {
 // The simplest sound line building: runs in drawing order join the current line while they
 // stay on its height and move on to the right; turned text joins while each run starts where
 // the one before ended (its xRight and yRight hold that point).
-void JXDocxPage::createTextLines() {
-    textLines.clear();
+std::vector<JXDocxTextLine> JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop) {
+    std::vector<JXDocxTextLine> textLines;
     int mainLine = -1, sideLine = -1;
-    for (long i = 0; i < allRunTextArray->count; i++) {
-        if ((i & 1023) == 0 && isStopped())
-            return;
-        auto* g = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+    for (long i = 0; runs != nullptr && i < runs->count; i++) {
+        if ((i & 1023) == 0 && stop != nullptr && stop->load())
+            return textLines;
+        auto* g = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
         if (textOf(g)[0] == '\0')
             continue;
         const JXPDFCTMInfo& box = g->ctmInfo;
@@ -291,6 +292,11 @@ void JXDocxPage::createTextLines() {
             line.bottom = std::max(line.bottom, box.yBottom);
         }
     }
+    return textLines;
+}
+
+void JXDocxPage::createTextLines() {
+    textLines = JXDocxCreateTextLines(allRunTextArray, stopFlag);
 }
 
 // One section per page for now; the column and section layout replaces this step.

@@ -23,6 +23,7 @@ class JXDocxRunImage;
 class JXDocxRunPath;
 class JXDocxRunText;
 class JXPDFOptions;
+class JXDocxTableArea;
 
 // Text runs that read as one line, in reading order; the page's run array holds them.
 struct JXDocxTextLine {
@@ -34,6 +35,10 @@ struct JXDocxTextLine {
 // Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
 // same array for now and laid out line by line of its own.
 bool JXDocxIsSideRunText(JXDocxRunText* run);
+
+// The runs (in drawing order) grouped into lines; stops early when the flag (may be null) is
+// raised.
+std::vector<JXDocxTextLine> JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop);
 
 class JXDocxPage : public JXObject {
 public:
@@ -79,6 +84,9 @@ public:
     bool isFilledRectangleFindStrokedBoarder(JXDocxRunPath* path);
     // Copies drawn twice at one place (fake bold) are written once.
     void removeDuplicateRunTexts();
+    // Finds the ruled tables: their paths, text and images leave the page's own arrays.
+    void convertPath2TableIfNeed();
+    bool isPageWhiteBackground(JXDocxTableArea* area);
     void createTextLines();
     void createPageWithColumn();
     // Groups of touching complex paths become pictures; a page of very many paths one picture.
@@ -120,6 +128,7 @@ public:
     JXArray* allRunTextPathArray = nullptr;
     JXArray* allRunImageArray = nullptr;
     JXArray* allRunPathArray = nullptr;
+    JXArray* allTableArray = nullptr; // of JXDocxTable
     std::vector<JXDocxTextLine> textLines;
     std::vector<JXDocxPageSection*> pageSectionArray; // owned
     int nextPdfScanIndex = 0;

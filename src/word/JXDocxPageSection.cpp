@@ -11,7 +11,9 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxRunTextPath.h"
+#include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxTableHelpers.h"
 #include "word/JXDocxWriteItems.h"
 
 #include <algorithm>
@@ -31,6 +33,10 @@ long twips(float points) {
 }
 
 enum GapKind { GapNone, GapSpace, GapTab };
+
+float verticalOverlapOf(float top1, float bottom1, float top2, float bottom2) {
+    return std::min(bottom1, bottom2) - std::max(top1, top2);
+}
 
 const char* textOf(JXDocxRunText* run) {
     const char* t = run->text ? run->text->UTF8String() : nullptr;
@@ -106,10 +112,32 @@ std::vector<Segment> lineSegments(const JXDocxTextLine& line) {
 } // namespace
 
 std::string JXDocxLineText(JXDocxPage* page, int lineIndex) {
+    return JXDocxTextLineText(page->textLines[lineIndex]);
+}
+
+std::string JXDocxTextLineText(const JXDocxTextLine& line) {
     std::string text;
-    for (const Segment& s : lineSegments(page->textLines[lineIndex]))
+    for (const Segment& s : lineSegments(line))
         text += s.tab ? "  " : s.text;
     return text;
+}
+
+void JXDocxWriteLineRuns(JXXMLFileWriter* w, const JXDocxTextLine& line) {
+    char* ns = gl_namespace_xmlns_w;
+    for (const Segment& s : lineSegments(line)) {
+        w->writeStartElementWithNamespace(ns, C("r"));
+        JXDocxUtilities::WriteRProperty(s.rProperty, w);
+        if (s.tab) {
+            w->writeStartElementWithNamespace(ns, C("tab"));
+            w->writeEndElement();
+        } else {
+            w->writeStartElementWithNamespace(ns, C("t"));
+            w->writeAttribute(C("xml:space"), C("preserve"));
+            w->writeCharacters(C(s.text.c_str()));
+            w->writeEndElementWithNamespace(ns, C("t"));
+        }
+        w->writeEndElementWithNamespace(ns, C("r"));
+    }
 }
 
 JXDocxLineParagraph::JXDocxLineParagraph(JXDocxPageSection* s, int line)
@@ -162,7 +190,8 @@ JXDocxPageSection::~JXDocxPageSection() {
 }
 
 void JXDocxPageSection::createXMLObjects() {
-    computeMargins();
+    std::vector<JXDocxTable*> tables = tablesOfSection();
+    computeMargins(tables);
     if (writeObjectArray)
         writeObjectArray->release();
     writeObjectArray = new JXArray();
@@ -177,17 +206,38 @@ void JXDocxPageSection::createXMLObjects() {
          page->allRunTextBoxArray->count > 0 || page->allRunTextPathArray->count > 0))
         add(new JXDocxPictureParagraph(this));
     JXDocxLineParagraph* last = nullptr;
+    bool endsWithTable = false;
+    size_t nextTable = 0;
+    auto addTable = [&](JXDocxTable* table) {
+        placeTable(table);
+        add(table->retain());
+        endsWithTable = true;
+    };
     for (int line : lines) {
+        // A table goes before the first line that starts below its top.
+        while (nextTable < tables.size() &&
+               tables[nextTable]->bounds.origin.y <= page->textLines[line].top)
+            addTable(tables[nextTable++]);
+        if (last)
+            last->release();
         last = new JXDocxLineParagraph(this, line);
         last->retain();
         add(last);
+        endsWithTable = false;
+    }
+    while (nextTable < tables.size())
+        addTable(tables[nextTable++]);
+    // The section's closing paragraph comes after its last table.
+    if (endsWithTable && last) {
+        last->release();
+        last = nullptr;
     }
     if (isPageFootSection) {
         JXDocx_SectPr ending = sectProperty;
         ending.enabled = true;
         if (isDocumentLastPage) {
             // The body's own section property ends the document; a body holds at least one
-            // paragraph.
+            // paragraph, and Word wants one after a table.
             if (last == nullptr)
                 add(new JXDocxLineParagraph(this, -1));
             add(JXDocxProperty::NewWriteSectProperty(ending));
@@ -204,8 +254,51 @@ void JXDocxPageSection::createXMLObjects() {
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionEnd));
 }
 
+// The page's tables whose middle lies in the section's band, from top to bottom; the page's
+// foot section also takes those of no section's band, so that no table goes unwritten.
+std::vector<JXDocxTable*> JXDocxPageSection::tablesOfSection() {
+    auto inBand = [](JXDocxPageSection* section, JXDocxTable* table) {
+        float middle = JXRectGetMidY(table->bounds);
+        return middle >= JXRectGetMinY(section->sectionFrame) &&
+               middle <= JXRectGetMaxY(section->sectionFrame);
+    };
+    std::vector<JXDocxTable*> tables;
+    JXArray* all = page->allTableArray;
+    for (long i = 0; all && i < all->count; i++) {
+        auto* table = static_cast<JXDocxTable*>(all->objectAtIndex((int)i));
+        // The first section whose band holds it, so that no table is written twice.
+        auto first = std::find_if(page->pageSectionArray.begin(), page->pageSectionArray.end(),
+                                  [&](JXDocxPageSection* s) { return inBand(s, table); });
+        bool take = first != page->pageSectionArray.end()
+                        ? *first == this
+                        : isPageFootSection || inBand(this, table);
+        if (take)
+            tables.push_back(table);
+    }
+    std::stable_sort(tables.begin(), tables.end(), [](JXDocxTable* a, JXDocxTable* b) {
+        int y = jxtable::compareFloat(a->bounds.origin.y, b->bounds.origin.y);
+        return y != 0 ? y < 0 : jxtable::compareFloat(a->bounds.origin.x, b->bounds.origin.x) < 0;
+    });
+    return tables;
+}
+
+// A table joins the text flow unless text beside it shares its height; then it floats at its
+// place on the page.
+void JXDocxPageSection::placeTable(JXDocxTable* table) {
+    table->sectProperty = sectProperty;
+    table->convertToXMLProperty();
+    float top = JXRectGetMinY(table->bounds), bottom = JXRectGetMaxY(table->bounds);
+    for (int i : lines) {
+        const JXDocxTextLine& line = page->textLines[i];
+        float height = line.bottom - line.top;
+        if (verticalOverlapOf(line.top, line.bottom, top, bottom) > kJXDocxBesideShare * height)
+            return;
+    }
+    table->changeXMLPropertyTextWrappingToNone();
+}
+
 // The text area spans the lines of the section; each line is indented from its left edge.
-void JXDocxPageSection::computeMargins() {
+void JXDocxPageSection::computeMargins(const std::vector<JXDocxTable*>& tables) {
     float w = sectProperty.pgSz.width, h = sectProperty.pgSz.height;
     float left = w, right = 0;
     for (int i : lines) {
@@ -213,7 +306,13 @@ void JXDocxPageSection::computeMargins() {
         left = std::min(left, line.left);
         right = std::max(right, line.right);
     }
-    if (lines.empty() || right <= left) {
+    // A table in the flow is indented from the left margin, so the margin starts at or before
+    // it.
+    for (JXDocxTable* table : tables) {
+        left = std::min(left, JXRectGetMinX(table->bounds));
+        right = std::max(right, JXRectGetMaxX(table->bounds));
+    }
+    if ((lines.empty() && tables.empty()) || right <= left) {
         left = 0;
         right = w;
     }
@@ -234,7 +333,6 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
     char* ns = gl_namespace_xmlns_w;
     w->writeStartElementWithNamespace(ns, C("p"));
     w->writeStartElementWithNamespace(ns, C("pPr"));
-    std::vector<Segment> segments;
     if (lineIndex >= 0) {
         const JXDocxTextLine& line = page->textLines[lineIndex];
         float height = line.bottom - line.top;
@@ -258,7 +356,6 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
         w->writeStartElementWithNamespace(ns, C("ind"));
         w->writeAttributeWithNamespace(ns, C("left"), "%ld", twips(indent));
         w->writeEndElement();
-        segments = lineSegments(line);
     }
     if (withSectPr) {
         JXDocx_SectPr ending = sectProperty;
@@ -266,20 +363,8 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
         JXDocxUtilities::WriteSectProperty(ending, w);
     }
     w->writeEndElementWithNamespace(ns, C("pPr"));
-    for (const Segment& s : segments) {
-        w->writeStartElementWithNamespace(ns, C("r"));
-        JXDocxUtilities::WriteRProperty(s.rProperty, w);
-        if (s.tab) {
-            w->writeStartElementWithNamespace(ns, C("tab"));
-            w->writeEndElement();
-        } else {
-            w->writeStartElementWithNamespace(ns, C("t"));
-            w->writeAttribute(C("xml:space"), C("preserve"));
-            w->writeCharacters(C(s.text.c_str()));
-            w->writeEndElementWithNamespace(ns, C("t"));
-        }
-        w->writeEndElementWithNamespace(ns, C("r"));
-    }
+    if (lineIndex >= 0)
+        JXDocxWriteLineRuns(w, page->textLines[lineIndex]);
     w->writeEndElementWithNamespace(ns, C("p"));
 }
 
@@ -315,8 +400,50 @@ void JXDocxPageSection::writePictureParagraph(JXXMLFileWriter* w) {
 
 void JXDocxPageSection::writeWithXMLWriter(JXXMLFileWriter* w, bool) {
     writtenBottom_ = sectProperty.pgMar.top;
-    for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++)
-        static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i))->writeWithXMLWriter(w);
+    bool afterTable = false;
+    for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++) {
+        auto* object = static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i));
+        auto* table = dynamic_cast<JXDocxTable*>(object);
+        if (table)
+            writeTable(w, table, afterTable);
+        else
+            object->writeWithXMLWriter(w);
+        afterTable = table != nullptr;
+    }
+}
+
+// An in-flow table keeps its place on the page: a wide gap above it becomes a blank paragraph
+// of that height, a narrow one the table's space before. Two tables in a row are kept apart by
+// a paragraph, or Word would join them into one.
+void JXDocxPageSection::writeTable(JXXMLFileWriter* w, JXDocxTable* table, bool afterTable) {
+    bool inFlow = table->tblProperty.tblpPr.horzAnchor == JXDocx_Anchor_Type_None &&
+                  !table->isInFloatTextBox;
+    float gap = inFlow ? JXRectGetMinY(table->bounds) - writtenBottom_ : 0;
+    if (gap > kJXDocxTableSpaceMax || afterTable) {
+        float height = std::max(gap, kJXDocxPictureParagraphHeight);
+        writeBlankParagraph(w, height);
+        gap -= height;
+    }
+    if (inFlow) {
+        table->spaceBefore = std::max(0.0f, gap);
+        writtenBottom_ = std::max(writtenBottom_, JXRectGetMaxY(table->bounds));
+    }
+    table->writeWithXMLWriter(w);
+}
+
+void JXDocxPageSection::writeBlankParagraph(JXXMLFileWriter* w, float height) {
+    char* ns = gl_namespace_xmlns_w;
+    w->writeStartElementWithNamespace(ns, C("p"));
+    w->writeStartElementWithNamespace(ns, C("pPr"));
+    w->writeStartElementWithNamespace(ns, C("spacing"));
+    w->writeAttributeWithNamespace(ns, C("before"), "0");
+    w->writeAttributeWithNamespace(ns, C("after"), "0");
+    w->writeAttributeWithNamespace(ns, C("line"), "%ld", twips(height));
+    w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
+    w->writeEndElement();
+    w->writeEndElementWithNamespace(ns, C("pPr"));
+    w->writeEndElementWithNamespace(ns, C("p"));
+    writtenBottom_ += height;
 }
 
 void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) {

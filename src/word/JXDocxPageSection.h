@@ -12,6 +12,7 @@
 
 class JXArray;
 class JXDocxPage;
+class JXDocxTable;
 class JXDocxPageSection;
 class JXXMLFileWriter;
 class JXTextFileWriter;
@@ -59,6 +60,11 @@ public:
 
 // Height of the paragraph that holds a page's pictures (points).
 constexpr float kJXDocxPictureParagraphHeight = 1.0f;
+// A gap above an in-flow table up to this height is its space before; above it, a blank
+// paragraph (points).
+constexpr float kJXDocxTableSpaceMax = 3.1f;
+// A line that shares more than this share of its height with a table's band stands beside it.
+constexpr float kJXDocxBesideShare = 0.5f;
 
 class JXDocxPageSection {
 public:
@@ -87,12 +93,20 @@ public:
     // Writes one line as a paragraph placed below the one written before it.
     void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);
     void writePictureParagraph(JXXMLFileWriter* w);
+    void writeTable(JXXMLFileWriter* w, JXDocxTable* table, bool afterTable);
+    void writeBlankParagraph(JXXMLFileWriter* w, float height);
 
 private:
-    void computeMargins();
+    std::vector<JXDocxTable*> tablesOfSection();
+    void placeTable(JXDocxTable* table);
+    void computeMargins(const std::vector<JXDocxTable*>& tables);
     float writtenBottom_ = 0;
 };
 
 // The text of a line as plain text: glyphs joined, word gaps as spaces, wide gaps as two
 // spaces.
 std::string JXDocxLineText(JXDocxPage* page, int lineIndex);
+struct JXDocxTextLine;
+std::string JXDocxTextLineText(const JXDocxTextLine& line);
+// The runs of a line as w:r elements of one style each, wide gaps as w:tab.
+void JXDocxWriteLineRuns(JXXMLFileWriter* writer, const JXDocxTextLine& line);

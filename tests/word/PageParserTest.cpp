@@ -223,7 +223,10 @@ TEST(PageParser, PathsBecomeShapes) {
 }
 
 TEST(PageParser, OpaqueRectanglesHideWhatIsBeneath) {
-    const std::string earlier = "0 0 1 rg 100 600 50 50 re f 0 0 0 RG 100 650 m 200 650 l S "
+    // The blue shape has a curve: a square there would make a ruled table with the line and
+    // the frame, which takes the paths and the text out of the page's own lists.
+    const std::string earlier = "0 0 1 rg 100 600 m 150 600 l 150 650 125 660 100 650 c f "
+                                "0 0 0 RG 100 650 m 200 650 l S "
                                 "BT /F1 12 Tf 72 700 Td (Covered) Tj ET ";
     struct Case {
         const char* cover;

@@ -6,6 +6,7 @@ agrees with mutool's; the same document with 1 and 8 threads; nothing left besid
 
 Usage: corpus_check.py PROGRAM CORPUS_DIR. Exits 77 (skipped) without the corpus or program."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -29,9 +30,14 @@ NOT_BORN_DIGITAL = ("image-only", "scanned image")
 THREAD_CHECK_PAGES_MIN = 3
 
 
+# The rule of em dashes that plain text draws above and below a table is no word of the page.
+TABLE_FRAME_LINE = re.compile("^\u2014{36}$", re.M)
+
+
 def word_f1(ours, theirs):
     # Our text files start with a byte-order mark, which is no part of a word.
-    return f1(words(ours.replace("\ufeff", " ")), words(theirs.replace("\ufeff", " ")))
+    ours = TABLE_FRAME_LINE.sub(" ", ours.replace("\ufeff", " "))
+    return f1(words(ours), words(theirs.replace("\ufeff", " ")))
 
 
 def convert(program, pdf, fmt, out, password, threads=2):

@@ -1,0 +1,362 @@
+// Ruled tables end to end: generated one-page PDFs through the page parser and pipeline, checked
+// in the page's WordprocessingML and plain text; and the table model on grids made by hand for
+// what a PDF cannot easily show.
+#include "word/JXDocxTable.h"
+
+#include "foundation/JXArray.h"
+#include "support/ExportTestSupport.h"
+#include "support/WordTestSupport.h"
+#include "word/JXDocxTableArea.h"
+#include "word/JXDocxTablePoint.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace wordtest;
+
+namespace {
+
+// ---- a small element tree of the flat markup ----
+
+struct Node {
+    std::string name;
+    std::string attributes;
+    std::vector<std::unique_ptr<Node>> children;
+    Node* parent = nullptr;
+    std::string text;
+};
+
+std::unique_ptr<Node> parseTree(const std::string& xml) {
+    auto root = std::make_unique<Node>();
+    Node* current = root.get();
+    size_t i = 0;
+    while (i < xml.size()) {
+        if (xml[i] != '<') {
+            size_t next = xml.find('<', i);
+            current->text += xml.substr(i, next - i);
+            i = next == std::string::npos ? xml.size() : next;
+            continue;
+        }
+        size_t end = xml.find('>', i);
+        std::string tag = xml.substr(i + 1, end - i - 1);
+        i = end + 1;
+        if (tag.empty() || tag[0] == '?' || tag[0] == '!')
+            continue;
+        if (tag[0] == '/') {
+            current = current->parent;
+            continue;
+        }
+        bool selfClosing = tag.back() == '/';
+        if (selfClosing)
+            tag.pop_back();
+        size_t space = tag.find(' ');
+        auto node = std::make_unique<Node>();
+        node->name = tag.substr(0, space);
+        node->attributes = space == std::string::npos ? "" : tag.substr(space);
+        node->parent = current;
+        Node* raw = node.get();
+        current->children.push_back(std::move(node));
+        if (!selfClosing)
+            current = raw;
+    }
+    return root;
+}
+
+void collect(Node* n, const std::string& name, std::vector<Node*>& out) {
+    for (auto& c : n->children) {
+        if (c->name == name)
+            out.push_back(c.get());
+        collect(c.get(), name, out);
+    }
+}
+
+std::vector<Node*> all(Node* n, const std::string& name) {
+    std::vector<Node*> out;
+    collect(n, name, out);
+    return out;
+}
+
+std::vector<Node*> children(Node* n, const std::string& name) {
+    std::vector<Node*> out;
+    for (auto& c : n->children)
+        if (c->name == name)
+            out.push_back(c.get());
+    return out;
+}
+
+std::string textOf(Node* n) {
+    std::string t = n->name == "w:t" ? n->text : "";
+    for (auto& c : n->children)
+        t += textOf(c.get());
+    return t;
+}
+
+// Tables, rows and cells as Word needs them: a table holds rows and sits at the body's level
+// or in a text box's content, never in a paragraph; a row holds cells; a cell ends with a
+// paragraph.
+void expectSoundTables(Node* root) {
+    for (Node* tbl : all(root, "w:tbl")) {
+        const std::string& parent = tbl->parent->name;
+        EXPECT_TRUE(parent.empty() || parent == "w:txbxContent" || parent == "w:tc") << parent;
+        EXPECT_FALSE(children(tbl, "w:tr").empty());
+        for (Node* tr : children(tbl, "w:tr")) {
+            EXPECT_FALSE(children(tr, "w:tc").empty());
+            for (Node* tc : children(tr, "w:tc"))
+                EXPECT_TRUE(!tc->children.empty() && tc->children.back()->name == "w:p");
+        }
+    }
+}
+
+// Cell texts of a table, row by row.
+std::vector<std::vector<std::string>> cellTexts(Node* tbl) {
+    std::vector<std::vector<std::string>> rows;
+    for (Node* tr : children(tbl, "w:tr")) {
+        rows.emplace_back();
+        for (Node* tc : children(tr, "w:tc"))
+            rows.back().push_back(textOf(tc));
+    }
+    return rows;
+}
+
+// ---- content streams ----
+
+// Horizontal rules at the ys from xs.front() to xs.back(), vertical ones at the xs (PDF space).
+std::string ruledGrid(const std::vector<float>& xs, const std::vector<float>& ys,
+                      float width = 1) {
+    std::ostringstream s;
+    s << "0 0 0 RG " << width << " w\n";
+    for (float y : ys)
+        s << xs.front() << " " << y << " m " << xs.back() << " " << y << " l S\n";
+    for (float x : xs)
+        s << x << " " << ys.front() << " m " << x << " " << ys.back() << " l S\n";
+    return s.str();
+}
+
+std::string text(float x, float y, const std::string& t) {
+    std::ostringstream s;
+    s << "BT /F1 10 Tf " << x << " " << y << " Td (" << t << ") Tj ET\n";
+    return s.str();
+}
+
+// One word in every cell of the grid, named by column letter and row number.
+std::string cellWords(const std::vector<float>& xs, const std::vector<float>& ys) {
+    std::string s;
+    for (size_t r = 0; r + 1 < ys.size(); r++)
+        for (size_t c = 0; c + 1 < xs.size(); c++)
+            s += text(xs[c] + 5, ys[r + 1] + 6,
+                      std::string(1, (char)('A' + c)) + std::to_string(r + 1));
+    return s;
+}
+
+const std::vector<float> kXs = {100, 200, 300, 400};
+const std::vector<float> kYs = {700, 680, 660, 640};
+
+} // namespace
+
+TEST(JXDocxTableTest, PlainGridBecomesOneTableWithItsCellTexts) {
+    exporttest::ParsedImages page =
+        exporttest::parseImages(ruledGrid(kXs, kYs) + cellWords(kXs, kYs));
+    auto root = parseTree(page.xml);
+    expectSoundTables(root.get());
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    std::vector<std::vector<std::string>> expected = {
+        {"A1", "B1", "C1"}, {"A2", "B2", "C2"}, {"A3", "B3", "C3"}};
+    EXPECT_EQ(cellTexts(tables[0]), expected);
+    EXPECT_EQ(all(tables[0], "w:gridCol").size(), 3u);
+    EXPECT_TRUE(all(tables[0], "w:tblpPr").empty()) << "nothing beside it: in the flow";
+    // The cell texts left the main flow and the grid's paths are no shapes any more.
+    for (Node* p : all(root.get(), "w:p")) {
+        if (p->parent->name != "w:tc") {
+            EXPECT_EQ(textOf(p), "");
+        }
+    }
+    EXPECT_TRUE(page.paths.empty());
+    // Plain text frames the table and separates cells by tabs.
+    std::string dashes;
+    for (int i = 0; i < 36; i++)
+        dashes += "\xE2\x80\x94";
+    EXPECT_NE(page.txt.find(dashes + "\nA1\tB1\tC1\nA2\tB2\tC2\nA3\tB3\tC3\n" + dashes + "\n"),
+              std::string::npos)
+        << page.txt;
+}
+
+TEST(JXDocxTableTest, CellsWithoutLinesBetweenThemMerge) {
+    // A 3 x 3 grid whose top-left 2 x 2 block has no inner rules.
+    std::string content = "0 0 0 RG 1 w\n"
+                          "100 700 m 400 700 l S\n"
+                          "300 680 m 400 680 l S\n"
+                          "100 660 m 400 660 l S\n"
+                          "100 640 m 400 640 l S\n"
+                          "100 700 m 100 640 l S\n"
+                          "200 660 m 200 640 l S\n"
+                          "300 700 m 300 640 l S\n"
+                          "400 700 m 400 640 l S\n" +
+                          text(105, 676, "Big") + text(305, 686, "C1") + text(305, 666, "C2") +
+                          text(105, 646, "A3") + text(205, 646, "B3") + text(305, 646, "C3");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    expectSoundTables(root.get());
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    std::vector<std::vector<std::string>> expected = {
+        {"Big", "C1"}, {"", "C2"}, {"A3", "B3", "C3"}};
+    EXPECT_EQ(cellTexts(tables[0]), expected);
+    std::vector<Node*> rows = children(tables[0], "w:tr");
+    Node* merged = children(rows[0], "w:tc")[0];
+    Node* continued = children(rows[1], "w:tc")[0];
+    ASSERT_EQ(all(merged, "w:gridSpan").size(), 1u);
+    EXPECT_NE(all(merged, "w:gridSpan")[0]->attributes.find("w:val=\"2\""), std::string::npos);
+    ASSERT_EQ(all(merged, "w:vMerge").size(), 1u);
+    EXPECT_NE(all(merged, "w:vMerge")[0]->attributes.find("restart"), std::string::npos);
+    ASSERT_EQ(all(continued, "w:vMerge").size(), 1u);
+    EXPECT_EQ(all(continued, "w:vMerge")[0]->attributes.find("w:val"), std::string::npos);
+    EXPECT_EQ(all(continued, "w:gridSpan").size(), 1u);
+}
+
+TEST(JXDocxTableTest, BordersAndShadingFollowTheDrawing) {
+    struct Case {
+        const char* name;
+        std::string extra; // drawn before the grid
+        float width;
+        const char* element; // expected in the first cell's properties
+        const char* value;
+    } cases[] = {
+        {"thick rules", "", 3, "w:top", "w:sz=\"24\""},
+        {"double outer rule", "0 0 0 RG 0.5 w 97 703 m 403 703 l S\n", 0.5f, "w:top",
+         "w:val=\"double\""},
+        {"shaded header row", "0.5 0.5 0.5 rg 100 680 300 20 re f\n", 1, "w:shd",
+         "w:fill=\"808080\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exporttest::ParsedImages page =
+            exporttest::parseImages(c.extra + ruledGrid(kXs, kYs, c.width) + cellWords(kXs, kYs));
+        auto root = parseTree(page.xml);
+        expectSoundTables(root.get());
+        std::vector<Node*> tables = all(root.get(), "w:tbl");
+        ASSERT_EQ(tables.size(), 1u);
+        Node* first = children(children(tables[0], "w:tr")[0], "w:tc")[0];
+        std::string found;
+        for (Node* n : all(first, c.element))
+            found += n->attributes;
+        for (Node* n : all(tables[0], "w:tblBorders"))
+            for (Node* b : all(n, c.element))
+                found += b->attributes;
+        EXPECT_NE(found.find(c.value), std::string::npos) << found;
+    }
+}
+
+TEST(JXDocxTableTest, TableTakesItsPlaceBetweenTheLines) {
+    // Blank lines drawn under the grid leave no paragraph of their own.
+    std::string content = text(100, 720, "Above") + ruledGrid(kXs, kYs) + cellWords(kXs, kYs) +
+                          text(120, 690, "   ") + text(100, 600, "Below");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    expectSoundTables(root.get());
+    std::vector<std::string> order;
+    for (auto& n : root->children)
+        if (n->name == "w:tbl")
+            order.push_back("table");
+        else if (n->name == "w:p" && !textOf(n.get()).empty())
+            order.push_back(textOf(n.get()));
+    EXPECT_EQ(order, (std::vector<std::string>{"Above", "table", "Below"}));
+}
+
+TEST(JXDocxTableTest, DrawingsThatAreNoTables) {
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"bar chart",
+         "0 0 0 RG 1 w 100 500 m 100 700 l S 100 500 m 400 500 l S\n"
+         "0 0 1 rg 120 500 30 150 re f 170 500 30 80 re f 220 500 30 180 re f 270 500 30 40 re f\n" +
+             text(120, 490, "Q1") + text(170, 490, "Q2")},
+        {"page frame", "0 0 0 RG 1 w 5 5 602 782 re S\n" + text(100, 700, "Inside the frame")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exporttest::ParsedImages page = exporttest::parseImages(c.content);
+        EXPECT_EQ(page.xml.find("<w:tbl"), std::string::npos);
+        EXPECT_FALSE(page.paths.empty()) << "its paths are drawn as shapes still";
+    }
+}
+
+// ---- the model on hand-made grids ----
+
+namespace {
+
+class JXDocxTableModelTest : public WordTest {};
+
+// An area whose grid has the given point rows (each a list of xs at one y); no ruling lines.
+JXDocxTableArea* areaOf(const std::vector<std::pair<float, std::vector<float>>>& rows) {
+    auto* area = new JXDocxTableArea();
+    area->tablePointRows = new JXArray();
+    for (auto& [y, xs] : rows) {
+        auto* row = new JXArray();
+        for (float x : xs) {
+            auto* p = new JXDocxTablePoint();
+            p->point = JXPoint{x, y};
+            row->addObject(p);
+            p->release();
+        }
+        area->tablePointRows->addObject(row);
+        row->release();
+    }
+    return area;
+}
+
+} // namespace
+
+TEST_F(JXDocxTableModelTest, GridsWithoutRowsOrCellsGiveNoTable) {
+    std::vector<float> wide;
+    for (int i = 0; i <= 65; i++)
+        wide.push_back(10.0f * i);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, std::vector<float>>> rows;
+        bool table;
+    } cases[] = {
+        {"one point row", {{0, {0, 10, 20}}}, false},
+        {"rows of one point", {{0, {0}}, {10, {0}}}, false},
+        {"ragged rows", {{0, {0, 10, 20}}, {10, {0, 10}}}, false},
+        {"65 columns", {{0, wide}, {10, wide}}, false},
+        {"2 x 1", {{0, {0, 10, 20}}, {10, {0, 10, 20}}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXDocxTableArea* area = areaOf(c.rows);
+        JXDocxTable* table = JXDocxTable::CreateTableWithTableArea(area, nullptr);
+        EXPECT_EQ(table != nullptr, c.table);
+        if (table)
+            table->release();
+        area->release();
+    }
+}
+
+TEST_F(JXDocxTableModelTest, EmptyCellsAndTextBoxForm) {
+    // A row 2.5 pt high leaves no room for a paragraph; it still gets one of 1 pt.
+    JXDocxTableArea* area = areaOf({{100, {50, 80, 120}}, {102.5f, {50, 80, 120}}});
+    JXDocxTable* table = JXDocxTable::CreateTableWithTableArea(area, nullptr);
+    ASSERT_NE(table, nullptr);
+    table->convertToXMLProperty();
+    table->changeXMLPropertyTextWrappingToNoneInFloatTextBox();
+    std::string xml = xmlOf([&](JXXMLFileWriter* w) { table->writeWithXMLWriter(w); });
+    auto root = parseTree(xml);
+    expectSoundTables(root.get());
+    ASSERT_EQ(all(root.get(), "w:tbl").size(), 1u);
+    EXPECT_EQ(all(root.get(), "w:tbl")[0]->parent->name, "w:txbxContent");
+    EXPECT_EQ(root->children.size(), 1u);
+    EXPECT_EQ(root->children[0]->name, "w:p");
+    for (Node* tc : all(root.get(), "w:tc"))
+        for (Node* spacing : all(tc, "w:spacing"))
+            EXPECT_NE(spacing->attributes.find("w:line=\"20\""), std::string::npos)
+                << spacing->attributes;
+    std::string txt = txtOf([&](JXTextFileWriter* w) { table->writeWithWriter_TXT(w, false); });
+    EXPECT_NE(txt.find("\n \t \n"), std::string::npos);
+    table->release();
+    area->release();
+}
