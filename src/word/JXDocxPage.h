@@ -15,6 +15,7 @@
 class JXString;
 class JXXMLFileWriter;
 class JXTextFileWriter;
+class JXHTMLFileWriter;
 class JXDocxDocument;
 class JXDocxPageSection;
 
@@ -72,6 +73,7 @@ public:
     void writePDFPageBookmark(JXXMLFileWriter* writer);
     void writePageWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writePageWithWriter_TXT(JXTextFileWriter* writer, bool flag);
+    void writePageWithWriter_HTML(JXHTMLFileWriter* writer, bool flag);
 
     JXDocxDocument* document = nullptr;
     JXDocx_SectPr sectProperty;

@@ -15,6 +15,7 @@ class JXDocxPage;
 class JXDocxPageSection;
 class JXXMLFileWriter;
 class JXTextFileWriter;
+class JXHTMLFileWriter;
 
 // One text line written as a paragraph: the simplest paragraph, until the paragraph model
 // takes over. The last one of a page may carry the page's section property.
@@ -26,6 +27,7 @@ public:
     const char* descriptionN(int) override { return idClassName(); }
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
 
     JXDocxPageSection* section; // not retained: the section holds the paragraph
     int lineIndex;
@@ -53,6 +55,8 @@ public:
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     // The page's turned text.
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    // A paragraph-pict div with the page's shapes, pictures and turned text.
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
 
     JXDocxPageSection* section; // not retained: the section holds the paragraph
 };
@@ -73,6 +77,7 @@ public:
     void createXMLObjects();
     void writeWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText);
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool isLastSection);
 
     JXDocxPage* page;
     JXDocx_SectPr sectProperty;
@@ -87,6 +92,8 @@ public:
     // Writes one line as a paragraph placed below the one written before it.
     void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);
     void writePictureParagraph(JXXMLFileWriter* w);
+    void writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, bool isLast);
+    void writePictureParagraphHTML(JXHTMLFileWriter* w);
 
 private:
     void computeMargins();
