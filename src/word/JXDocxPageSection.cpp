@@ -443,16 +443,9 @@ void JXDocxPageSection::writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, b
     style->release();
     for (const auto& s : segments) {
         if (s.first.tab) {
-            w->writeStartElementWithName(C("span"), true);
-            w->writeAttributeWithName(C("class"), C("tab"));
-            w->writeAttributeWithName(C("jx-pdf-width"), "%0.2fpx", s.second);
-            if (exact)
-                w->writeAttributeWithName(C("style"), "margin-left: %0.2f%s;",
-                                          JXPixel2UnitType(s.second, (JXUnitType)_g_unitType),
-                                          JXUnitTypeStringArray[_g_unitType]);
-            else if (o->htmlLayoutMode == 1)
-                w->writeCharacters(C("&nbsp;"), true);
-            w->writeEndElement(true);
+            JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(0, s.second);
+            tab->writeWithWriter_HTML(w, false);
+            tab->release();
             continue;
         }
         if (s.first.text.empty())

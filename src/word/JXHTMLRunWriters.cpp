@@ -17,6 +17,7 @@
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
+#include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLDocument.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
@@ -144,6 +145,22 @@ void JXDocxRunText::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     writeStyle(w, style);
     style->release();
     w->writeCharacters(text->buffer, false);
+    w->writeEndElement(true);
+}
+
+void JXDocxRunTab::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
+    if (w == nullptr) {
+        return;
+    }
+    const int layout = layoutOf(JXHTMLUtilities::CurrentOptions());
+    w->writeStartElementWithName(C("span"), true);
+    w->writeAttributeWithName(C("class"), C("tab"));
+    w->writeAttributeWithName(C("jx-pdf-width"), "%0.2fpx", tabWidth);
+    if (layout == kExactLayout) {
+        w->writeAttributeWithName(C("style"), "margin-left: %0.2f%s;", conv(tabWidth), unit());
+    } else if (layout == kTextFlowLayout) {
+        w->writeCharacters(C("&nbsp;"), true);
+    }
     w->writeEndElement(true);
 }
 

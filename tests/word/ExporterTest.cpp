@@ -1,5 +1,6 @@
 // The Word exporter end to end: the program on the sample PDF for each output kind, the format
-// taken from the output name, and a stopped or failed run leaving nothing behind.
+// taken from the output name, a stopped or failed run leaving nothing behind, and the HTML
+// options through the program.
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "scan/JXPDFOptions.h"

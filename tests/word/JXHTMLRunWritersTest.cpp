@@ -10,6 +10,7 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxRunTextPath.h"
+#include "word/JXDocxWriteItems.h"
 
 #include <fstream>
 #include <functional>
@@ -146,4 +147,13 @@ TEST_F(JXHTMLRunWritersTest, TurnedTextByLayout) {
     EXPECT_EQ(htmlOf(textPath), "");
     for (JXObject* o : {(JXObject*)box, (JXObject*)boxInfo, (JXObject*)textPath, (JXObject*)text})
         o->release();
+}
+
+TEST_F(JXHTMLRunWritersTest, TabByLayout) {
+    JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(150.4f, 24);
+    EXPECT_EQ(htmlOf(tab),
+              "<span class=\"tab\" jx-pdf-width=\"24.00px\" style=\"margin-left: 2.40rem;\"></span>");
+    setLayout(1);
+    EXPECT_EQ(htmlOf(tab), "<span class=\"tab\" jx-pdf-width=\"24.00px\">&nbsp;</span>");
+    tab->release();
 }
