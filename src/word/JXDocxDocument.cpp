@@ -452,6 +452,8 @@ void JXDocxDocument::writeDocumentEnd_HTML() {
 // The viewer folder is renamed to the output path, or zipped beside it; either way the work
 // folder is gone afterwards.
 bool JXDocxDocument::packetZipFileIfNeed_HTML(JXPDFInfo*) {
+    // The page parsers' own work folders hold nothing the viewer uses.
+    JXFileManagerDeleteItemS(_JXString("%s/pages", savedWorkFolder->UTF8String()));
     JXHTMLDocument html = makeHTMLDocument();
     std::string written;
     bool good = html.packageOutput(savedFilePath->UTF8String(), &written);

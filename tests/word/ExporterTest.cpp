@@ -13,6 +13,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,6 +209,17 @@ std::vector<std::string> references(const std::string& html) {
     return out;
 }
 
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -262,6 +274,12 @@ TEST(Exporter, HTMLOptionMatrix) {
             site = output + ".unzipped";
             ASSERT_EQ(runArgv({"unzip", "-q", output + ".zip", "-d", site}), 0);
         }
+        // Only the viewer's files: no work files of the conversion.
+        for (const std::string& name : entriesOf(site))
+            EXPECT_TRUE(std::set<std::string>({"index.html", "example.html", "jx-pdf-viewer.css",
+                                               "jx-pdf-viewer.min.js", "images"})
+                            .count(name))
+                << name;
         std::string index = readFile(site + "/index.html");
         ASSERT_FALSE(index.empty());
         EXPECT_TRUE(exists(site + "/example.html"));
