@@ -217,15 +217,8 @@ bool JXPDF2AllConverter::convertPDFItem(const char* pdfPath, const char* passwor
     if (impl_->exporter)
         impl_->exporter->options = options;
 
-    if (impl_->exporter && format && strcmp(format, "html") == 0 && options &&
-        options->wordOptions && options->wordOptions->htmlPackageAsZip == 1 && outputText) {
-        char zip[] = "zip";
-        JXString* zipped = JXFileManagerNewPathWithSubPathS(outputText, zip);
-        if (zipped) {
-            outputText->release();
-            outputText = zipped;
-        }
-    }
+    // A zipped HTML output is named by the output document when it writes the zip (the output
+    // path plus ".zip", or the first free name), so the path is handed on unchanged.
 
     if (!impl_->exporter) {
         char message[kVIVIZOzovavariMessageSize];

@@ -2,6 +2,7 @@
 
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
+#include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
@@ -9,6 +10,8 @@
 #include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxPage.h"
+#include "word/JXHTMLDocument.h"
+#include "word/JXHTMLUtilities.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -95,6 +98,10 @@ JXDocxDocument::~JXDocxDocument() {
         textWriter->closeFile();
         textWriter->release();
     }
+    if (htmlWriter) {
+        htmlWriter->closeFile();
+        htmlWriter->release();
+    }
     // Only the folder this document made is removed; the output path is never touched.
     if (!finished_ && savedWorkFolder)
         JXFileManagerDeleteItemS(savedWorkFolder);
@@ -130,6 +137,18 @@ void JXDocxDocument::writeDocumentBegin() {
             new JXTextFileWriter(_JXString("%s/output.txt", savedWorkFolder->UTF8String()), true);
         if (!textWriter->isOk())
             fail();
+        return;
+    }
+    if (outputKind == JXDocxOutputKind_Html) {
+        if (htmlWriter) {
+            htmlWriter->closeFile();
+            htmlWriter->release();
+        }
+        htmlWriter =
+            new JXHTMLFileWriter(_JXString("%s/index.html", savedWorkFolder->UTF8String()), true);
+        if (!htmlWriter->isOk())
+            fail();
+        JXHTMLDocument::WriteDocumentBegin(htmlWriter);
         return;
     }
     if (outputKind != JXDocxOutputKind_Docx)
@@ -275,6 +294,18 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
         w->closeFile();
         good = good && !w->hasError();
         w->release();
+    } else if (outputKind == JXDocxOutputKind_Html) {
+        path = _JXString("%s/page-%d.html", folder, page->pageIndex);
+        auto* w = new JXHTMLFileWriter(path, false);
+        good = w->isOk();
+        // The fragment is pasted inside html, body and the viewer's three frames.
+        w->depth = 5;
+        page->writePageBegin();
+        page->writePageWithWriter_HTML(w, false);
+        page->writePageEnd();
+        w->closeFile();
+        good = good && !w->hasError();
+        w->release();
     }
     std::lock_guard<std::mutex> lock(pagesMutex);
     JXString* key = _JXString("%d", page->pageIndex);
@@ -340,6 +371,10 @@ JXSize JXDocxDocument::pageSizeSnapshot() {
 // The view and zoom live in settings.xml: w:docPr is no child of w:body, and Word refuses a
 // body that holds one.
 void JXDocxDocument::writeDocumentEnd() {
+    if (outputKind == JXDocxOutputKind_Html) {
+        writeDocumentEnd_HTML();
+        return;
+    }
     if (outputKind != JXDocxOutputKind_Docx || xmlWriter == nullptr)
         return;
     if (mergePagesCount == 0)
@@ -377,10 +412,52 @@ bool JXDocxDocument::packetZipFileIfNeed(JXPDFInfo* info) {
         good = good &&
                JXFileManagerMoveItemS(_JXString("%s/output.txt", savedWorkFolder->UTF8String()),
                                       savedFilePath);
+    } else if (outputKind == JXDocxOutputKind_Html) {
+        good = good && packetZipFileIfNeed_HTML(info);
     } else {
         good = false;
     }
     JXFileManagerDeleteItemS(savedWorkFolder);
     finished_ = true;
+    return good;
+}
+
+JXHTMLDocument JXDocxDocument::makeHTMLDocument() {
+    const JXDED2IdirOptions* options = JXHTMLUtilities::CurrentOptions();
+    JXHTMLDocument html(options != nullptr ? *options : JXDED2IdirOptions());
+    html.title = JXHTMLDocument::TitleForOutputPath(savedFilePath->UTF8String());
+    html.workFolder = savedWorkFolder->UTF8String();
+    {
+        std::lock_guard<std::mutex> lock(pagesMutex);
+        html.setPageFiles(pageTempFiles, pageCount);
+    }
+    {
+        std::lock_guard<std::mutex> lock(imagesMutex);
+        html.setMediaFiles(mediaFiles);
+    }
+    html.pageSize = pageSizeSnapshot();
+    return html;
+}
+
+void JXDocxDocument::writeDocumentEnd_HTML() {
+    if (htmlWriter == nullptr || savedWorkFolder == nullptr || savedFilePath == nullptr)
+        return;
+    JXHTMLDocument html = makeHTMLDocument();
+    if (!html.writeDocumentEnd(htmlWriter))
+        fail();
+    htmlWriter->release();
+    htmlWriter = nullptr;
+}
+
+// The viewer folder is renamed to the output path, or zipped beside it; either way the work
+// folder is gone afterwards.
+bool JXDocxDocument::packetZipFileIfNeed_HTML(JXPDFInfo*) {
+    // The page parsers' own work folders hold nothing the viewer uses.
+    JXFileManagerDeleteItemS(_JXString("%s/pages", savedWorkFolder->UTF8String()));
+    JXHTMLDocument html = makeHTMLDocument();
+    std::string written;
+    bool good = html.packageOutput(savedFilePath->UTF8String(), &written);
+    if (good)
+        finalOutputPath = written;
     return good;
 }

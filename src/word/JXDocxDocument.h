@@ -1,4 +1,4 @@
-// The output document of one docx or txt conversion, shared by the worker threads. Pages are
+// The output document of one docx, txt or html conversion, shared by the worker threads. Pages are
 // written into their own files in a private work folder beside the output and appended to the
 // output strictly in the order of the request; at the end the work folder becomes the docx
 // package, or the text file is moved to the output path.
@@ -18,6 +18,7 @@ class JXXMLFileWriter;
 class JXTextFileWriter;
 class JXHTMLFileWriter;
 class JXDocxPage;
+class JXHTMLDocument;
 
 enum JXDocxOutputKind {
     JXDocxOutputKind_Docx = 0,
@@ -59,6 +60,11 @@ public:
     // written: nothing is then left at the output path by this run.
     bool packetZipFileIfNeed(JXPDFInfo* info);
     bool packetZipFileIfNeed_DOCX(JXPDFInfo* info);
+    // The viewer document around the page files, written once every page exists; failures
+    // mark the document as failed.
+    void writeDocumentEnd_HTML();
+    // Puts the viewer folder at the output path, or zips it to the output path plus ".zip".
+    bool packetZipFileIfNeed_HTML(JXPDFInfo* info);
     void setDocumentWriterDefaults(JXXMLFileWriter* writer);
     // Several workers report their page sizes at once.
     void updateDocumentPageSize(JXSize size) override;
@@ -67,6 +73,9 @@ public:
     // False once the work folder could not be made or any write failed.
     bool isOk() const { return ok_; }
     bool isFinished() const { return finished_; }
+
+    // Where a finished HTML output went (the zip's name may differ from the output path).
+    std::string finalOutputPath;
 
     JXXMLFileWriter* xmlWriter = nullptr;
     JXTextFileWriter* textWriter = nullptr;
@@ -93,6 +102,7 @@ private:
     // Indices into imageRelationships in the order the package lists them.
     std::vector<long> documentRelsOrder();
     void deletePageFiles();
+    JXHTMLDocument makeHTMLDocument();
     void fail() { ok_ = false; }
 
     std::mutex sizeMutex_;

@@ -28,7 +28,8 @@ void JXDocxManager::DestoryInstance() {
 }
 
 JXPDFExporter* JXDocxPDFExporterCreate(const char* format, JXPDFOptions* options) {
-    if (format == nullptr || (strcmp(format, "docx") != 0 && strcmp(format, "txt") != 0))
+    if (format == nullptr ||
+        (strcmp(format, "docx") != 0 && strcmp(format, "txt") != 0 && strcmp(format, "html") != 0))
         return nullptr;
     auto* exporter = new JXDocxPDFExporter();
     exporter->options = options;
@@ -93,7 +94,8 @@ void JXDocxPDFExporter::convertPDFDiscard() {
     document = nullptr;
 }
 
-// Thumbnails serve only the HTML navigation bar, which this exporter does not write.
+// No page is drawn as a picture, so there are no thumbnails: the navigation bar's thumbnail
+// items show their page numbers alone rather than pointing at files that do not exist.
 void JXDocxPDFExporter::convertPDFPage2ImageThumbnails(Page*, int, int) {}
 
 void JXDocxPDFExporter::convertPDFEnd(JXPDFInfo* info) {

@@ -2,6 +2,7 @@
 
 #include "foundation/JXArray.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
@@ -15,6 +16,8 @@
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
+#include "word/JXHTMLPageWriter.h"
+#include "word/JXHTMLUtilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -388,4 +391,17 @@ void JXDocxPage::writePageWithXMLWriter(JXXMLFileWriter* w, bool flag) {
 void JXDocxPage::writePageWithWriter_TXT(JXTextFileWriter* w, bool) {
     for (JXDocxPageSection* s : pageSectionArray)
         s->writeWithWriter_TXT(w, false);
+}
+
+// The page box takes its margins from the page's section, whose text edges the paragraphs are
+// placed against.
+void JXDocxPage::writePageWithWriter_HTML(JXHTMLFileWriter* w, bool) {
+    const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
+    JXDocx_SectPr box = sectProperty;
+    if (!pageSectionArray.empty())
+        box.pgMar = pageSectionArray.front()->sectProperty.pgMar;
+    JXHTMLPageWriter::WritePageStart(o, w, pageIndex, box);
+    for (size_t i = 0; i < pageSectionArray.size(); i++)
+        pageSectionArray[i]->writeWithWriter_HTML(w, i + 1 == pageSectionArray.size());
+    JXHTMLPageWriter::WritePageEnd(o, w);
 }

@@ -15,6 +15,7 @@
 class JXString;
 class JXXMLFileWriter;
 class JXTextFileWriter;
+class JXHTMLFileWriter;
 class JXDocxDocument;
 class JXDocxPageSection;
 
@@ -117,6 +118,7 @@ public:
     void writePDFPageBookmark(JXXMLFileWriter* writer);
     void writePageWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writePageWithWriter_TXT(JXTextFileWriter* writer, bool flag);
+    void writePageWithWriter_HTML(JXHTMLFileWriter* writer, bool flag);
 
     JXDocxDocument* document = nullptr;
     // The running conversion's options, set by the parser; null gives the defaults.

@@ -3,6 +3,7 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "word/JXDocxPage.h"
@@ -15,6 +16,9 @@
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxTableHelpers.h"
 #include "word/JXDocxWriteItems.h"
+#include "word/JXHTMLPageWriter.h"
+#include "word/JXHTMLUtilities.h"
+#include "scan/JXPDFOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +113,33 @@ std::vector<Segment> lineSegments(const JXDocxTextLine& line) {
     return out;
 }
 
+// The line cut as for the docx output, each tab keeping the width of the gap it stands for,
+// which HTML places by margin rather than by tab stop.
+std::vector<std::pair<Segment, float>> lineSegmentsWithTabWidths(const JXDocxTextLine& line) {
+    std::vector<std::pair<Segment, float>> out;
+    JXDocxRunText* previous = nullptr;
+    for (JXDocxRunText* g : line.runs) {
+        std::string prefix;
+        if (previous) {
+            GapKind gap = gapBetween(previous, g);
+            if (gap == GapTab)
+                out.push_back({Segment{"", previous->rProperty, true},
+                               std::max(0.0f, g->ctmInfo.xLeft - previous->ctmInfo.xRight)});
+            else if (gap == GapSpace)
+                prefix = " ";
+        }
+        if (out.empty() || out.back().first.tab ||
+            !sameWrittenStyle(out.back().first.rProperty, g->rProperty))
+            out.push_back({Segment{"", g->rProperty, false}, 0.0f});
+        out.back().first.text += prefix + textOf(g);
+        previous = g;
+    }
+    return out;
+}
+
+// No line is written lower than this in HTML, so that an empty one still shows.
+constexpr float kHTMLMinLineHeight = 5.0f;
+
 } // namespace
 
 std::string JXDocxLineText(JXDocxPage* page, int lineIndex) {
@@ -154,6 +185,16 @@ void JXDocxLineParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
     // The end of a page's section shows as an empty line.
     if (carriesSectProperty)
         w->writeLineBreak();
+}
+
+void JXDocxLineParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
+    // A paragraph without a line only carries the docx section break.
+    if (lineIndex >= 0)
+        section->writeParagraphHTML(w, lineIndex, isLast);
+}
+
+void JXDocxPictureParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
+    section->writePictureParagraphHTML(w);
 }
 
 void JXDocxPictureParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
@@ -450,4 +491,133 @@ void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText
     for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++)
         static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i))
             ->writeWithWriter_TXT(w, inlineText);
+}
+
+void JXDocxPageSection::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLastSection) {
+    writtenBottom_ = sectProperty.pgMar.top;
+    JXHTMLSectionInfo info;
+    info.sectProperty = &sectProperty;
+    info.sectionFrame = sectionFrame;
+    info.columnGroupFrame = sectionFrame;
+    info.columnArrayCount = 1;
+    JXHTMLParagraphTests tests;
+    tests.isParagraph = [](JXDocxObject* o) {
+        return dynamic_cast<JXDocxLineParagraph*>(o) != nullptr ||
+               dynamic_cast<JXDocxPictureParagraph*>(o) != nullptr;
+    };
+    tests.canIgnore = [](JXDocxObject* o) {
+        auto* line = dynamic_cast<JXDocxLineParagraph*>(o);
+        return line != nullptr && line->lineIndex < 0;
+    };
+    JXHTMLPageWriter::WriteSection(JXHTMLUtilities::CurrentOptions(), w, writeObjectArray, info,
+                                   isLastSection, tests);
+}
+
+// One line as one p element, one exact line high. In text flow it follows the line before,
+// with its space before and its indent from the section's text edge, as in the docx output. In
+// the exact layout it is placed on the page where the PDF draws it: lines are listed column by
+// column, and a flow would put a second column below the first.
+void JXDocxPageSection::writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, bool isLast) {
+    if (w == nullptr || lineIndex < 0 || lineIndex >= (int)page->textLines.size())
+        return;
+    const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
+    const bool exact = o == nullptr || o->htmlLayoutMode == 0;
+    const JXDocxTextLine& line = page->textLines[lineIndex];
+    float height = line.bottom - line.top;
+    float largest = 0;
+    for (JXDocxRunText* g : line.runs)
+        largest = std::max(largest, g->rProperty.sz);
+    height = std::max(height, largest);
+    float before = 0;
+    float indent = 0;
+    if (!line.runs.empty() && !JXDocxIsSideRunText(line.runs.front())) {
+        before = std::max(0.0f, line.top - writtenBottom_);
+        indent = std::max(0.0f, line.left - sectProperty.pgMar.left);
+    }
+    writtenBottom_ += before + height;
+    std::vector<std::pair<Segment, float>> segments = lineSegmentsWithTabWidths(line);
+    if (segments.empty())
+        return;
+
+    JXDocx_PPr p = JXDocxUtilities::defaultPProperty();
+    p.jc = JXDocx_PPr_JC_Left;
+    p.spacing.before = before < 0.5f ? 0 : before;
+    p.spacing.after = 0;
+    p.spacing.line = std::max(height, kHTMLMinLineHeight);
+    p.ind = JXDocx_Ind{0, indent, 0};
+    JXDocx_RPr r = segments.front().first.rProperty;
+    for (const auto& s : segments)
+        if (!s.first.tab) {
+            r = s.first.rProperty;
+            break;
+        }
+    r.spacing = 0;
+    p.rPr = r;
+
+    JXString* style = new JXString();
+    if (exact) {
+        p.spacing.before = 0;
+        p.ind.left = 0;
+        style->appendFormat("position: absolute;left: %0.2f%s;top: %0.2f%s;",
+                            JXPixel2UnitType(line.left, (JXUnitType)_g_unitType),
+                            JXUnitTypeStringArray[_g_unitType],
+                            JXPixel2UnitType(line.top, (JXUnitType)_g_unitType),
+                            JXUnitTypeStringArray[_g_unitType]);
+    }
+    w->writeStartElement(C("p"));
+    if ((o == nullptr || o->htmlTextFlowParagraph == 0) && !isLast)
+        w->writeAttributeWithName(C("class"), C("lineBreak"));
+    JXHTMLUtilities::WritePProperty(o, style, p, r, sectProperty,
+                                    JXDocxUtilities::defaultTabsProperty(), false, false, 0);
+    JXHTMLUtilities::WriteRProperty(o, style, r, nullptr);
+    if (style->byteLength > 0)
+        w->writeAttributeWithName(C("style"), C(style->UTF8String()));
+    style->release();
+    for (const auto& s : segments) {
+        if (s.first.tab) {
+            JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(0, s.second);
+            tab->writeWithWriter_HTML(w, false);
+            tab->release();
+            continue;
+        }
+        if (s.first.text.empty())
+            continue;
+        w->writeStartElementWithName(C("span"), true);
+        JXString* runStyle = new JXString();
+        JXHTMLUtilities::WriteRProperty(o, runStyle, s.first.rProperty, &p);
+        if (runStyle->byteLength > 0)
+            w->writeAttributeWithName(C("style"), C(runStyle->UTF8String()));
+        runStyle->release();
+        w->writeCharacters(C(s.first.text.c_str()), false);
+        w->writeEndElement(true);
+    }
+    w->writeEndElement(true);
+}
+
+// The page's pictures, shapes and turned text. In the exact layout each is placed on the page
+// by itself; the div takes no room.
+void JXDocxPageSection::writePictureParagraphHTML(JXHTMLFileWriter* w) {
+    if (w == nullptr)
+        return;
+    w->writeStartElement(C("div"));
+    w->writeAttributeWithName(C("class"), C("paragraph-pict"));
+    auto writeAll = [&](JXArray* runs, bool onlyRegistered) {
+        for (long i = 0; i < runs->count; i++) {
+            auto* o = static_cast<JXDocxObject*>(runs->objectAtIndex((int)i));
+            // A picture whose file could not be put with the output is left out.
+            if (onlyRegistered) {
+                auto* image = static_cast<JXDocxRunImage*>(o);
+                if (image->relationshipId == nullptr || image->relationshipId->byteLength == 0)
+                    continue;
+            }
+            o->containerFrame = sectionFrame;
+            o->sectProperty = &sectProperty;
+            o->writeWithWriter_HTML(w, false);
+        }
+    };
+    writeAll(page->allRunPathArray, false);
+    writeAll(page->allRunImageArray, true);
+    writeAll(page->allRunTextBoxArray, false);
+    writeAll(page->allRunTextPathArray, false);
+    w->writeEndElement(false);
 }

@@ -16,6 +16,7 @@ class JXDocxTable;
 class JXDocxPageSection;
 class JXXMLFileWriter;
 class JXTextFileWriter;
+class JXHTMLFileWriter;
 
 // One text line written as a paragraph: the simplest paragraph, until the paragraph model
 // takes over. The last one of a page may carry the page's section property.
@@ -27,6 +28,7 @@ public:
     const char* descriptionN(int) override { return idClassName(); }
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
 
     JXDocxPageSection* section; // not retained: the section holds the paragraph
     int lineIndex;
@@ -54,6 +56,8 @@ public:
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     // The page's turned text.
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    // A paragraph-pict div with the page's shapes, pictures and turned text.
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
 
     JXDocxPageSection* section; // not retained: the section holds the paragraph
 };
@@ -79,6 +83,7 @@ public:
     void createXMLObjects();
     void writeWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText);
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool isLastSection);
 
     JXDocxPage* page;
     JXDocx_SectPr sectProperty;
@@ -95,6 +100,8 @@ public:
     void writePictureParagraph(JXXMLFileWriter* w);
     void writeTable(JXXMLFileWriter* w, JXDocxTable* table, bool afterTable);
     void writeBlankParagraph(JXXMLFileWriter* w, float height);
+    void writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, bool isLast);
+    void writePictureParagraphHTML(JXHTMLFileWriter* w);
 
 private:
     std::vector<JXDocxTable*> tablesOfSection();

@@ -21,6 +21,8 @@ public:
     const char* descriptionN(int) override { return idClassName(); }
 
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    // An img placed by the layout; the file is linked under images/ or embedded.
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
     // The box of the unit square under the info's transform for a rotated picture, else the
     // info's display box; zero without an info.
     JXRect displayRect() override;

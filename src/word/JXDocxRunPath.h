@@ -37,6 +37,8 @@ public:
     const char* descriptionN(int) override { return idClassName(); }
 
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    // A div holding the path as SVG.
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
     // The style record's display box; zero without one.
     JXRect displayRect() override;
     JXDocxRunPictInfo* getPictInfo() override;

@@ -23,6 +23,8 @@ public:
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     // The text unchanged; the flag has no effect.
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    // A span of the text with what its style adds to the paragraph's.
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
     // The frame.
     JXRect displayRect() override;
 

@@ -23,6 +23,8 @@ public:
 
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
+    void _writeParagraphs_HTML(JXHTMLFileWriter* writer);
     // The info's box; zero without an info.
     JXRect displayRect() override;
     JXDocxRunPictInfo* getPictInfo() override;

@@ -36,6 +36,25 @@ bool fontInstalled(const char* name) {
 
 } // namespace
 
+void JXDocxRunTextPath::substituteReplacementFont() {
+    JXDocx_RPr r = rProperty;
+    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
+    r.replaceFontNames[0][sizeof(r.replaceFontNames[0]) - 1] = '\0';
+    if (!fontInstalled(r.fontNames[0]) && fontInstalled(r.replaceFontNames[0])) {
+        if (r.caps) {
+            JXString* upper = text->uppercaseString();
+            if (upper != nullptr) {
+                setText(upper);
+            }
+        }
+        for (int i = 0; i < 4; i++) {
+            memcpy(r.fontNames[i], r.replaceFontNames[i], sizeof(r.fontNames[i]));
+            r.fontNames[i][sizeof(r.fontNames[i]) - 1] = '\0';
+        }
+    }
+    rProperty = r;
+}
+
 // ---- JXDocxTextPathInfo ----
 
 JXDocxTextPathInfo::JXDocxTextPathInfo()
@@ -157,24 +176,7 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     JXDocxUtilities::WriteRProperty(rProperty, w);
     jxvml::startW(w, "pict");
 
-    // Use the installed replacement when the PDF's font is missing; the choice stays with the
-    // run.
-    JXDocx_RPr r = rProperty;
-    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
-    r.replaceFontNames[0][sizeof(r.replaceFontNames[0]) - 1] = '\0';
-    if (!fontInstalled(r.fontNames[0]) && fontInstalled(r.replaceFontNames[0])) {
-        if (r.caps) {
-            JXString* upper = text->uppercaseString();
-            if (upper != nullptr) {
-                setText(upper);
-            }
-        }
-        for (int i = 0; i < 4; i++) {
-            memcpy(r.fontNames[i], r.replaceFontNames[i], sizeof(r.fontNames[i]));
-            r.fontNames[i][sizeof(r.fontNames[i]) - 1] = '\0';
-        }
-    }
-    rProperty = r;
+    substituteReplacementFont();
 
     jxvml::startV(w, "shape");
     jxvml::plain(w, "id", "TextPath 1");

@@ -53,6 +53,11 @@ public:
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     // "[" text "]".
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    // Nothing in text flow, where no turned text can be placed.
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
+    // Takes the installed replacement fonts when the run's font is missing (upper-casing the
+    // text for all caps); the choice stays with the run.
+    void substituteReplacementFont();
     JXRect displayRect() override;
     JXDocxRunPictInfo* getPictInfo() override;
 

@@ -23,6 +23,7 @@ public:
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     // The runs' text and a line break.
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
 
     // Borrowed; null without runs.
     JXDocxRunText* lastRunText();

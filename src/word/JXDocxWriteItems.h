@@ -75,7 +75,8 @@ public:
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     // Two spaces.
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
-    void writeWithWriter_HTML(JXHTMLFileWriter*, bool) override {}
+    // An inline span as wide as the jump: a margin in the exact layout, a blank in text flow.
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
     // The tab stop: w:tab with w:val "left" and w:pos at the position.
     virtual void writeTabPropertyWithXMLWriter(JXXMLFileWriter* writer);
 

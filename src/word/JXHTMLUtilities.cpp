@@ -5,6 +5,7 @@
 #include "foundation/JXString.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/JXPDFOptions.h"
+#include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxUtilities.h"
 
 #include <algorithm>
@@ -84,6 +85,11 @@ void appendBorder(JXString* out, const char* name, const JXDocx_Border& b) {
 }
 
 } // namespace
+
+const JXDED2IdirOptions* JXHTMLUtilities::CurrentOptions() {
+    JXPDFOptions* options = JXDocxManager::SharedInstance()->options;
+    return options != nullptr ? options->wordOptions : nullptr;
+}
 
 std::string JXHTMLUtilities::CSSColor(JXDocx_Color c) {
     char buffer[8];

@@ -38,6 +38,9 @@ public:
                                 JXRange columns, JXRange rows, JXDocx_TblPr tblPr,
                                 JXDocx_TblGrid grid, JXHTMLFileWriter* writer);
 
+    // The Word options of the running conversion, or null (the writers then use defaults).
+    static const JXDED2IdirOptions* CurrentOptions();
+
     // "#RRGGBB".
     static std::string CSSColor(JXDocx_Color color);
     // The name as the inside of a single-quoted CSS string: quote and backslash escaped, and

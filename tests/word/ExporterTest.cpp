@@ -1,16 +1,21 @@
 // The Word exporter end to end: the program on the sample PDF for each output kind, the format
-// taken from the output name, and a stopped or failed run leaving nothing behind.
+// taken from the output name, a stopped or failed run leaving nothing behind, and the HTML
+// options through the program.
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 #include "support/ExportTestSupport.h"
+#include "../pdf/support/PdfBuilder.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFExporter.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,9 +71,14 @@ TEST(Exporter, ProgramConvertsTheSample) {
         {{"-o", folder.file("b.docx")}, "b.docx", 0, "PK"},
         {{"-o", folder.file("c.out")}, "c.out", 0, "PK"},
         {{"-f", "txt", "-o", folder.file("d.docx")}, "d.docx", 0, "\xEF\xBB\xBF"},
-        // No exporter for HTML yet: a clear failure and nothing written.
-        {{"-f", "html", "-o", folder.file("e.html")}, "e.html", 1, "Error, "},
+        // HTML is a folder: its viewer document starts like this.
+        {{"-f", "html", "-o", folder.file("e.html")}, "e.html/index.html", 0,
+         "\xEF\xBB\xBF<!DOCTYPE html>"},
+        // An output path that cannot be replaced: a clear failure, and what was there stays.
+        {{"-f", "html", "-o", folder.file("f.html")}, "f.html/keep", 1, "Error, "},
     };
+    mkdir(folder.file("f.html").c_str(), 0700);
+    writeFile(folder.file("f.html/keep"), "");
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", sample};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -80,12 +90,15 @@ TEST(Exporter, ProgramConvertsTheSample) {
             EXPECT_NE(r.out.find("Successfully converted!"), std::string::npos) << r.out;
         } else {
             EXPECT_TRUE(written.empty()) << c.output;
+            EXPECT_EQ(access(folder.file(c.output).c_str(), F_OK), strstr(c.output, "/") ? 0 : -1)
+                << c.output;
             EXPECT_NE(r.out.find(c.starts), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("Successfully"), std::string::npos) << r.out;
         }
     }
     // Only the outputs: no work folder is left beside them.
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.txt", "b.docx", "c.out", "d.docx"}));
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"a.txt", "b.docx", "c.out", "d.docx", "e.html", "f.html"}));
 }
 
 TEST(Exporter, StoppedOrFailedRunLeavesNothing) {
@@ -126,4 +139,194 @@ TEST(Exporter, StoppedOrFailedRunLeavesNothing) {
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.pdf"}) << stopAfterFirst;
     }
     JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
+namespace {
+
+// A page with text, a ruled two-by-two table, a small image and one too large to embed
+// (noise, which no image format can shrink below the data-URL limit).
+std::string htmlTestPdf() {
+    std::string noise(160 * 160 * 3, '\0');
+    unsigned state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = (char)(state >> 16);
+    }
+    std::string content =
+        "BT /F1 14 Tf 72 720 Td (Quarterly report) Tj ET "
+        "BT /F1 11 Tf 72 690 Td (Plain words before the table.) Tj ET "
+        "0 0 0 RG 1 w 72 600 m 372 600 l S 72 570 m 372 570 l S 72 540 m 372 540 l S "
+        "72 600 m 72 540 l S 222 600 m 222 540 l S 372 600 m 372 540 l S "
+        "BT /F1 11 Tf 80 580 Td (Apples) Tj ET BT /F1 11 Tf 230 580 Td (Pears) Tj ET "
+        "BT /F1 11 Tf 80 550 Td (Plums) Tj ET BT /F1 11 Tf 230 550 Td (Figs) Tj ET "
+        "q 40 0 0 40 72 450 cm /Small Do Q q 160 0 0 160 200 300 cm /Large Do Q";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 "
+        "R >> /XObject << /Small 6 0 R /Large 7 0 R >> >> /Contents 5 0 R >>",
+        PdfBuilder::streamText("", content),
+        PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                               "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                               std::string(64, '\x80')),
+        PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 160 /Height 160 "
+                               "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                               noise),
+    };
+    return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+}
+
+int runArgv(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(126);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The values of every src and href attribute.
+std::vector<std::string> references(const std::string& html) {
+    std::vector<std::string> out;
+    for (const char* name : {" src=\"", " href=\""}) {
+        for (size_t at = html.find(name); at != std::string::npos; at = html.find(name, at + 1)) {
+            size_t start = at + strlen(name);
+            size_t end = html.find('"', start);
+            if (end == std::string::npos)
+                break;
+            out.push_back(html.substr(start, end - start));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+// Every layout, merging mode and packaging through the program: the viewer document names
+// only files that exist, keeps the text, inlines or links its style sheet and script, and
+// embeds exactly the images the mode asks for.
+TEST(Exporter, HTMLOptionMatrix) {
+    if (access((std::string(JX_BIN_DIR) + "/VIVIZOzovavari").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program not built";
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf");
+    writeFile(pdf, htmlTestPdf());
+    const bool haveUnzip = runArgv({"unzip", "-v"}) == 0;
+    struct Case {
+        int layout, merge;
+        bool zip;
+        int bar = 1, paragraph = 0;
+    };
+    std::vector<Case> cases;
+    for (int layout : {0, 1})
+        for (int merge : {0, 1, 2, 3})
+            for (bool zip : {false, true})
+                cases.push_back({layout, merge, zip});
+    cases.push_back({0, 0, false, 0, 0});
+    cases.push_back({1, 2, false, 0, 1});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << " merge " << c.merge << " zip "
+                                        << c.zip << " bar " << c.bar << " e " << c.paragraph);
+        std::string output = folder.file("out" + std::to_string(n++) + ".html");
+        std::vector<std::string> args = {
+            "-a", "VAD2Ivivi", "-i", pdf, "-f", "html", "-o", output, "-l",
+            std::to_string(c.layout), "-m", std::to_string(c.merge), "-b", std::to_string(c.bar),
+            "-e", std::to_string(c.paragraph)};
+        if (c.zip)
+            args.push_back("-z");
+        Result r = runProgram(args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("Successfully converted!"), std::string::npos) << r.out;
+        // Nothing but the program's own report lines: no size announcements.
+        EXPECT_EQ(r.out.find("\xE6\x96\x87\xE4\xBB\xB6"), std::string::npos) << r.out;
+        std::string site = output;
+        if (c.zip) {
+            EXPECT_FALSE(exists(output));
+            ASSERT_TRUE(exists(output + ".zip"));
+            if (!haveUnzip)
+                continue;
+            site = output + ".unzipped";
+            ASSERT_EQ(runArgv({"unzip", "-q", output + ".zip", "-d", site}), 0);
+        }
+        // Only the viewer's files: no work files of the conversion.
+        for (const std::string& name : entriesOf(site))
+            EXPECT_TRUE(std::set<std::string>({"index.html", "example.html", "jx-pdf-viewer.css",
+                                               "jx-pdf-viewer.min.js", "images"})
+                            .count(name))
+                << name;
+        std::string index = readFile(site + "/index.html");
+        ASSERT_FALSE(index.empty());
+        EXPECT_TRUE(exists(site + "/example.html"));
+        EXPECT_NE(index.find(c.layout == 0 ? "exact-page-layout" : "text-flow-layout"),
+                  std::string::npos);
+        EXPECT_EQ(index.find("id=\"jx-pdf-navbar\"") != std::string::npos, c.bar != 0);
+        for (const char* word : {"Quarterly report", "Plain words before the table.", "Apples",
+                                 "Pears", "Plums", "Figs"})
+            EXPECT_NE(index.find(word), std::string::npos) << word;
+        EXPECT_EQ(exists(site + "/jx-pdf-viewer.css"), c.merge == 0);
+        EXPECT_EQ(exists(site + "/jx-pdf-viewer.min.js"), c.merge == 0);
+        EXPECT_EQ(index.find("<style type=\"text/css\">") != std::string::npos &&
+                      index.find(":root") != std::string::npos,
+                  c.merge != 0);
+
+        int embedded = 0, linked = 0;
+        for (const std::string& target : references(index)) {
+            if (target.rfind("data:", 0) == 0) {
+                embedded++;
+                continue;
+            }
+            EXPECT_EQ(target.find(".."), std::string::npos) << target;
+            EXPECT_TRUE(exists(site + "/" + target)) << target;
+            if (target.find("images/") != std::string::npos)
+                linked++;
+        }
+        // Two pictures: linked below merging 2, the small one embedded at 2, both at 3.
+        int expectEmbedded = c.merge >= 3 ? 2 : c.merge == 2 ? 1 : 0;
+        EXPECT_EQ(embedded, expectEmbedded);
+        EXPECT_EQ(linked, 2 - expectEmbedded);
+        EXPECT_EQ(exists(site + "/images"), linked > 0);
+    }
+    // No hidden work folder stays behind.
+    for (const std::string& name : folder.entries())
+        EXPECT_NE(name[0], '.') << name;
+}
+
+// A zipped output never replaces a file: the next free name is taken.
+TEST(Exporter, HTMLZipTakesAFreeName) {
+    if (access((std::string(JX_BIN_DIR) + "/VIVIZOzovavari").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program not built";
+    TempFolder folder;
+    std::string sample = std::string(JX_SOURCE_DIR) + "/samples/hello.pdf";
+    writeFile(folder.file("site.html.zip"), "mine");
+    Result r = runProgram({"-a", "VAD2Ivivi", "-i", sample, "-f", "html", "-z", "-o",
+                           folder.file("site.html")});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(readFile(folder.file("site.html.zip")), "mine");
+    EXPECT_EQ(readFile(folder.file("site (2).html.zip")).compare(0, 2, "PK"), 0);
 }
