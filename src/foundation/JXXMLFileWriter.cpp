@@ -228,9 +228,9 @@ void JXXMLFileWriter::writeEndElement() {
         depth -= 1;
         return;
     }
-    std::string uri = elementNamespaces.back();
-    std::string name = elementNames.back();
-    writeEndElementWithNamespace(&uri[0], &name[0]);
+    // The names are read before the element stack is popped, so no copies are needed.
+    writeEndElementWithNamespace(const_cast<char*>(elementNamespaces.back().c_str()),
+                                 const_cast<char*>(elementNames.back().c_str()));
 }
 
 void JXXMLFileWriter::writeEndElementWithNamespace(char* namespaceURI, char* localName) {

@@ -118,6 +118,27 @@ TEST_F(JXXMLFileWriterTest, FragmentWriterAtPresetDepth) {
               "\n\t\t\t<w:p>\n\t\t\t\t<w:r/>\n\t\t\t</w:p>");
 }
 
+TEST_F(JXXMLFileWriterTest, DeepIndentationIsWhole) {
+    // Short and long indentation, below and above what is written in one piece.
+    struct Case {
+        const char* indent;
+        int depth;
+    } cases[] = {{"\t", 3}, {"\t", 256}, {"\t", 300}, {"  ", 128}, {"  ", 129}, {"", 40}};
+    for (const Case& c : cases) {
+        std::string pad;
+        for (int i = 0; i < c.depth; i++)
+            pad += c.indent;
+        EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                      w->indentString = c.indent;
+                      w->depth = c.depth;
+                      w->writeStartElement(C("p"));
+                      w->writeEndElement();
+                  }),
+                  "\n" + pad + "<p/>")
+            << "indent \"" << c.indent << "\" depth " << c.depth;
+    }
+}
+
 TEST_F(JXXMLFileWriterTest, Escaping) {
     struct Case {
         const char* in;
