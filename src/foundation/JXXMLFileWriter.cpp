@@ -3,6 +3,7 @@
 #include "foundation/JXString.h"
 #include "foundation/internal/JXFileWriterSupport.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -228,9 +229,9 @@ void JXXMLFileWriter::writeEndElement() {
         depth -= 1;
         return;
     }
-    std::string uri = elementNamespaces.back();
-    std::string name = elementNames.back();
-    writeEndElementWithNamespace(&uri[0], &name[0]);
+    // The names are read before the element stack is popped, so no copies are needed.
+    writeEndElementWithNamespace(const_cast<char*>(elementNamespaces.back().c_str()),
+                                 const_cast<char*>(elementNames.back().c_str()));
 }
 
 void JXXMLFileWriter::writeEndElementWithNamespace(char* namespaceURI, char* localName) {
@@ -292,10 +293,71 @@ void JXXMLFileWriter::writeAttributeText(const std::string& name, const char* va
     put("\"");
 }
 
+namespace {
+
+// Decimal digits of v into the end of buf (at least 21 bytes); returns where they start.
+char* putDecimal(char* end, unsigned long long v, bool negative) {
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative) {
+        *--p = '-';
+    }
+    return p;
+}
+
+// The formats the document writers use for whole numbers, written without the printf engine:
+// it dominates attribute writing. Gives the same text as printf or false to leave it to printf.
+bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size, size_t* length) {
+    if (size < 24) {
+        return false;
+    }
+    char* end = buf + 23;
+    char* start;
+    va_list own;
+    va_copy(own, args);
+    if (strcmp(format, "%d") == 0) {
+        long long v = va_arg(own, int);
+        start = putDecimal(end, v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                      : static_cast<unsigned long long>(v),
+                           v < 0);
+    } else if (strcmp(format, "%ld") == 0) {
+        long v = va_arg(own, long);
+        start = putDecimal(end, v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                      : static_cast<unsigned long long>(v),
+                           v < 0);
+    } else if (strcmp(format, "%0.0f") == 0) {
+        double v = va_arg(own, double);
+        // Rounding to nearest with ties to even is what printf does for an exact value; beyond
+        // 2^53 or for NaN and infinities printf is left to it.
+        if (!(std::fabs(v) < 9007199254740992.0)) {
+            va_end(own);
+            return false;
+        }
+        double r = std::nearbyint(v);
+        start = putDecimal(end, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r));
+    } else {
+        va_end(own);
+        return false;
+    }
+    va_end(own);
+    *length = static_cast<size_t>(end - start);
+    memmove(buf, start, *length);
+    buf[*length] = '\0';
+    return true;
+}
+
+} // namespace
+
 void JXXMLFileWriter::writeAttributeFormat(const std::string& name, const char* format,
                                            va_list args) {
     char buf[kAttributeBuffer];
-    size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
+    size_t n;
+    if (!formatWholeNumber(format, args, buf, sizeof(buf), &n)) {
+        n = jxwriter::formatText(buf, sizeof(buf), format, args);
+    }
     writeAttributeText(name, buf, n);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,8 +119,10 @@ public:
     std::vector<std::string> namespaceURIs;
     std::vector<bool> namespaceDeclared;
     std::vector<size_t> namespaceLevels;
-    std::map<std::string, std::string> prefixForURI;
-    std::map<std::string, std::string> uriForPrefix;
+    // Looked up by C strings for every element and attribute: the comparator takes them as
+    // they are, without a string made per look-up.
+    std::map<std::string, std::string, std::less<>> prefixForURI;
+    std::map<std::string, std::string, std::less<>> uriForPrefix;
     const char* indentString;
     const char* newLineString;
     bool selfCloseEmptyElement;

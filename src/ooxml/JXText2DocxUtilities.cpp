@@ -26,7 +26,9 @@ void endW(JXXMLFileWriter* w, const char* name) {
 }
 } // namespace
 
-JXDocx_RPr JXText2DocxUtilities::defaultRProperty() {
+namespace {
+
+JXDocx_RPr makeDefaultRProperty() {
     JXDocx_RPr r;
     memset(&r, 0, sizeof(r));
     copyText(r.lang, sizeof(r.lang), "en-US");
@@ -45,6 +47,14 @@ JXDocx_RPr JXText2DocxUtilities::defaultRProperty() {
     r.script = JXDocx_RPr_Script_None;
     r.valid = 1;
     return r;
+}
+
+} // namespace
+
+// Every run starts from this property, so it is built once and copied.
+JXDocx_RPr JXText2DocxUtilities::defaultRProperty() {
+    static const JXDocx_RPr kDefault = makeDefaultRProperty();
+    return kDefault;
 }
 
 JXDocx_PPr JXText2DocxUtilities::defaultPProperty() {

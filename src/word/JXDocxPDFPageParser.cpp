@@ -153,6 +153,8 @@ JXDocxPDFPageParser::~JXDocxPDFPageParser() {
     scanner = nullptr;
     if (clipCache_.converted)
         clipCache_.converted->release();
+    if (runLanguage_)
+        runLanguage_->release();
 }
 
 JXArray* JXDocxPDFPageParser::clipPathsForState(GfxState* state) {
@@ -210,11 +212,28 @@ void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
 }
 
 JXTransform JXDocxPDFPageParser::currentDisplayTextTransform() {
-    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
-                                               (float)currentState->getLineY());
+    // Each glyph asks for it several times in a row; inputs equal to the bit give the same
+    // result, so the last one is reused.
+    DisplayTransformMemo& m = displayMemo_;
+    double line[2] = {currentState->getLineX(), currentState->getLineY()};
+    const double* textMat = currentState->getTextMat();
+    const double* ctm = currentState->getCTM();
+    if (m.valid && memcmp(m.line, line, sizeof(m.line)) == 0 &&
+        memcmp(m.textMat, textMat, sizeof(m.textMat)) == 0 &&
+        memcmp(m.ctm, ctm, sizeof(m.ctm)) == 0 &&
+        memcmp(&m.page, &currentPageTransform, sizeof(m.page)) == 0)
+        return m.result;
+    JXTransform l = JXTransformMakeTranslation((float)line[0], (float)line[1]);
     JXTransform t = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
     t = JXTransformConcat(t, JXTransformFromCTM(currentState->getCTM()));
-    return JXTransformConcat(t, currentPageTransform);
+    t = JXTransformConcat(t, currentPageTransform);
+    memcpy(m.line, line, sizeof(m.line));
+    memcpy(m.textMat, textMat, sizeof(m.textMat));
+    memcpy(m.ctm, ctm, sizeof(m.ctm));
+    m.page = currentPageTransform;
+    m.result = t;
+    m.valid = true;
+    return t;
 }
 
 JXTransform JXDocxPDFPageParser::nextDisplayTextTransform(JXSize advance) {
@@ -243,17 +262,15 @@ JXSize JXDocxPDFPageParser::convertToDisplaySpaceWidth(float width) {
 }
 
 JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
-    JXDocx_RPr rPr = JXDocxUtilities::defaultRProperty();
     GfxFont* font = currentState ? currentState->getFont() : nullptr;
     if (font == nullptr)
-        return rPr;
+        return JXDocxUtilities::defaultRProperty();
 
     JXTransform t = currentDisplayTextTransform();
     float fontSize = (float)currentState->getFontSize();
     JXSize em =
         JXPDFTransformGetFontSize(t, fontSize, (float)font->getAscent(), (float)font->getDescent());
-    rPr.sz = std::max(em.width, kJXDocxGlyphEmMin);
-    rPr.sizeCs = rPr.sz;
+    float sz = std::max(em.width, kJXDocxGlyphEmMin);
 
     const char* pdfName = font->getName() ? font->getName()->getCString() : "";
     const char* replacement = font->getNameReplace() ? font->getNameReplace()->getCString() : "";
@@ -270,13 +287,19 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
         fontCache_.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
         fontCache_.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
         nameText->release();
+        // The names fill most of the property; they are set once per font, not per glyph.
+        JXDocx_RPr& named = fontCache_.named;
+        named = JXDocxUtilities::defaultRProperty();
+        const std::string& name = fontCache_.name;
+        for (auto& n : named.fontNames)
+            copyText(n, sizeof(n), name.c_str());
+        copyText(named.paragraphFontName, sizeof(named.paragraphFontName), name.c_str());
+        for (auto& n : named.replaceFontNames)
+            copyText(n, sizeof(n), replacement[0] ? replacement : name.c_str());
     }
-    const std::string& name = fontCache_.name;
-    for (auto& n : rPr.fontNames)
-        copyText(n, sizeof(n), name.c_str());
-    copyText(rPr.paragraphFontName, sizeof(rPr.paragraphFontName), name.c_str());
-    for (auto& n : rPr.replaceFontNames)
-        copyText(n, sizeof(n), replacement[0] ? replacement : name.c_str());
+    JXDocx_RPr rPr = fontCache_.named;
+    rPr.sz = sz;
+    rPr.sizeCs = sz;
 
     int flags = font->getFlags();
     int render = currentState->getRender();
@@ -448,7 +471,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (info.yBottom < info.yTop)
         std::swap(info.yTop, info.yBottom);
 
-    auto* run = new JXDocxRunText();
+    if (runLanguage_ == nullptr)
+        runLanguage_ = new JXString(-1, "en-US");
+    auto* run = new JXDocxRunText(runLanguage_);
     run->setRunText(text);
     run->ctmInfo = info;
     run->textWidth = info.xRight - info.xLeft;

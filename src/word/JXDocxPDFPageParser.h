@@ -165,6 +165,19 @@ private:
                                 bool* clipsRemain);
     bool stopped() const { return stopFlag != nullptr && stopFlag->load(); }
 
+    // The last display text transform and the state it was made from.
+    struct DisplayTransformMemo {
+        double line[2] = {0, 0};
+        double textMat[6] = {0, 0, 0, 0, 0, 0};
+        double ctm[6] = {0, 0, 0, 0, 0, 0};
+        JXTransform page{1, 0, 0, 1, 0, 0};
+        JXTransform result{1, 0, 0, 1, 0, 0};
+        bool valid = false;
+    } displayMemo_;
+
+    // The language every main-text run starts with, one string for all of them.
+    JXString* runLanguage_ = nullptr;
+
     // What the run property takes from the current font, kept while the font stays.
     // The clip paths of the current clip, converted once for the glyphs drawn under it.
     JXArray* clipPathsForState(GfxState* state);
@@ -178,5 +191,7 @@ private:
         GfxFont* font = nullptr;
         std::string pdfName, replacement, name;
         bool boldName = false, italicName = false;
+        // The default property with the font's names filled in.
+        JXDocx_RPr named{};
     } fontCache_;
 };

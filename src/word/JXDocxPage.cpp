@@ -217,19 +217,19 @@ void JXDocxPage::removeDuplicateRunTexts() {
         if (JXDocxIsSideRunText(run))
             continue;
         long bx = (long)std::floor(run->ctmInfo.xLeft), by = (long)std::floor(run->ctmInfo.yBase);
+        // The three neighbouring buckets of a row lie next to each other in the sorted order:
+        // one search per row, then later runs are skipped.
         for (long dy = -2; dy <= 2 && !duplicate[i]; dy++) {
-            for (long dx = -1; dx <= 1 && !duplicate[i]; dx++) {
-                auto it =
-                    std::lower_bound(entries.begin(), entries.end(), Entry{by + dy, bx + dx, 0});
-                for (; it != entries.end() && it->y == by + dy && it->x == bx + dx && it->index < i;
-                     ++it) {
-                    auto* other =
-                        static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)it->index));
-                    if (!duplicate[it->index] && run->isDuplicateRunText(other)) {
-                        duplicate[i] = 1;
-                        any = true;
-                        break;
-                    }
+            auto it = std::lower_bound(entries.begin(), entries.end(), Entry{by + dy, bx - 1, 0});
+            for (; it != entries.end() && it->y == by + dy && it->x <= bx + 1; ++it) {
+                if (it->index >= i)
+                    continue;
+                auto* other =
+                    static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)it->index));
+                if (!duplicate[it->index] && run->isDuplicateRunText(other)) {
+                    duplicate[i] = 1;
+                    any = true;
+                    break;
                 }
             }
         }

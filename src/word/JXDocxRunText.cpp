@@ -64,13 +64,16 @@ bool fontExists(const char* font, bool fullMatch) {
 
 } // namespace
 
-JXDocxRunText::JXDocxRunText()
+JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
+
+// The base class has set the default run property already.
+JXDocxRunText::JXDocxRunText(JXString* sharedLanguage)
     : text(new JXString()), spaceWidth(0), pdfSpaceWidth(0), textWidth(0), insideSpacing(0),
-      outsideSpacing(0), htmlSpacing(0), language(new JXString(-1, "en-US")), textBlockIndex(0),
-      ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false), wordLineHeight(0),
-      textScanIndex(0), textScanLength(1) {
-    rProperty = JXDocxUtilities::defaultRProperty();
-}
+      outsideSpacing(0), htmlSpacing(0),
+      language(sharedLanguage != nullptr ? sharedLanguage->retain()
+                                         : new JXString(-1, "en-US")),
+      textBlockIndex(0), ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false),
+      wordLineHeight(0), textScanIndex(0), textScanLength(1) {}
 
 JXDocxRunText::~JXDocxRunText() {
     text->release();
@@ -107,9 +110,19 @@ JXRect JXDocxRunText::displayRect() {
 
 void JXDocxRunText::setRunText(JXString* newText) {
     if (newText != text) {
-        JXString* old = text;
-        text = newText != nullptr ? new JXString(newText) : new JXString();
-        old->release();
+        // A new run's empty text that nobody else holds is filled in place: one object fewer
+        // to make and free per glyph. Text with NUL bytes takes the copy, which keeps them.
+        bool fill = newText != nullptr && text->buffer == nullptr &&
+                    text->refCount.load() == 1 &&
+                    (newText->buffer == nullptr ||
+                     memchr(newText->buffer, '\0', (size_t)newText->byteLength) == nullptr);
+        if (fill) {
+            text->appendString(newText);
+        } else {
+            JXString* old = text;
+            text = newText != nullptr ? new JXString(newText) : new JXString();
+            old->release();
+        }
     }
     const char* t = chars(text);
     size_t n = strlen(t);

@@ -11,6 +11,9 @@ class JXString;
 class JXDocxRunText : public JXDocxRun {
 public:
     JXDocxRunText();
+    // Takes a reference to the language instead of making its own: the runs of a page share
+    // one. Null makes a new "en-US".
+    explicit JXDocxRunText(JXString* sharedLanguage);
     ~JXDocxRunText() override;
 
     // The text, widths and properties; a new drawing order and no placement.

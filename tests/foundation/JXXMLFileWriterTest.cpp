@@ -5,6 +5,8 @@
 #include "foundation/JXString.h"
 #include "support/FoundationTestSupport.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +120,27 @@ TEST_F(JXXMLFileWriterTest, FragmentWriterAtPresetDepth) {
               "\n\t\t\t<w:p>\n\t\t\t\t<w:r/>\n\t\t\t</w:p>");
 }
 
+TEST_F(JXXMLFileWriterTest, DeepIndentationIsWhole) {
+    // Short and long indentation, below and above what is written in one piece.
+    struct Case {
+        const char* indent;
+        int depth;
+    } cases[] = {{"\t", 3}, {"\t", 256}, {"\t", 300}, {"  ", 128}, {"  ", 129}, {"", 40}};
+    for (const Case& c : cases) {
+        std::string pad;
+        for (int i = 0; i < c.depth; i++)
+            pad += c.indent;
+        EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                      w->indentString = c.indent;
+                      w->depth = c.depth;
+                      w->writeStartElement(C("p"));
+                      w->writeEndElement();
+                  }),
+                  "\n" + pad + "<p/>")
+            << "indent \"" << c.indent << "\" depth " << c.depth;
+    }
+}
+
 TEST_F(JXXMLFileWriterTest, Escaping) {
     struct Case {
         const char* in;
@@ -145,6 +168,36 @@ TEST_F(JXXMLFileWriterTest, Escaping) {
                   expected)
             << c.in;
     }
+}
+
+TEST_F(JXXMLFileWriterTest, WholeNumberFormsMatchPrintf) {
+    // Whole numbers are written without printf; the text must be the one printf gives.
+    const double reals[] = {0.0,   -0.0,  0.4,    -0.4,         0.5,    -0.5,   1.5,    2.5,
+                            -2.5,  239.5, 240.49, 1e15 + 0.5,   4.5e15, 9.1e15, 1e300,  -1e300,
+                            NAN,   INFINITY, -INFINITY, 12.0f * 2, 9007199254740991.0};
+    const long wholes[] = {0, 7, -7, 2147483647L, -2147483647L - 1, LONG_MAX, LONG_MIN};
+    std::string expected = "\n<e";
+    char buf[512];
+    for (double v : reals) {
+        snprintf(buf, sizeof(buf), " f=\"%0.0f\"", v);
+        expected += buf;
+    }
+    for (long v : wholes) {
+        snprintf(buf, sizeof(buf), " l=\"%ld\" d=\"%d\"", v, static_cast<int>(v));
+        expected += buf;
+    }
+    expected += "/>";
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                  w->writeStartElement(C("e"));
+                  for (double v : reals)
+                      w->writeAttributeWithNamespace(nullptr, C("f"), "%0.0f", v);
+                  for (long v : wholes) {
+                      w->writeAttribute(C("l"), "%ld", v);
+                      w->writeAttribute(C("d"), "%d", static_cast<int>(v));
+                  }
+                  w->writeEndElement();
+              }),
+              expected);
 }
 
 TEST_F(JXXMLFileWriterTest, AttributeRules) {

@@ -275,6 +275,53 @@ TEST_F(JXDocxRunTextTest, CopyKeepsTextNotPlacement) {
     r->release();
 }
 
+TEST_F(JXDocxRunTextTest, SetRunTextLeavesOtherHoldersAlone) {
+    // A new run's text is filled in place only while the run alone holds it.
+    auto* r = new JXDocxRunText();
+    JXString* held = r->text->retain();
+    JXString* abc = new JXString(-1, "abc");
+    r->setRunText(abc);
+    EXPECT_EQ(textOf(r), "abc");
+    EXPECT_NE(r->text, abc);
+    EXPECT_EQ(held->byteLength, 0);
+    held->release();
+    r->release();
+
+    // Bytes after a NUL stay in the run's text.
+    r = new JXDocxRunText();
+    JXString* withNul = new JXString(-1, "a b");
+    withNul->buffer[1] = '\0';
+    r->setRunText(withNul);
+    ASSERT_EQ(r->text->byteLength, 3);
+    EXPECT_EQ(std::string(r->text->buffer, 3), std::string("a\0b", 3));
+    withNul->release();
+
+    // Filled in place, the text is still the run's own copy.
+    auto* fresh = new JXDocxRunText();
+    fresh->setRunText(abc);
+    abc->appendChars("d");
+    EXPECT_EQ(textOf(fresh), "abc");
+    fresh->release();
+    abc->release();
+    r->release();
+}
+
+TEST_F(JXDocxRunTextTest, SharedLanguageIsRetainedNotCopied) {
+    JXString* language = new JXString(-1, "en-US");
+    auto* a = new JXDocxRunText(language);
+    auto* b = new JXDocxRunText(language);
+    EXPECT_EQ(a->language, language);
+    EXPECT_EQ(b->language, language);
+    // Giving one run another language leaves the others' alone.
+    a->language->release();
+    a->language = new JXString(-1, "fr-FR");
+    EXPECT_STREQ(b->language->buffer, "en-US");
+    a->release();
+    b->release();
+    EXPECT_STREQ(language->buffer, "en-US");
+    language->release();
+}
+
 TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
     JXString* replacement = new JXString(-1, "DejaVu Sans");
     bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(replacement, false);

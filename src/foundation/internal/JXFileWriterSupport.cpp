@@ -80,8 +80,22 @@ void putCount(FILE* file, const char* text, int count, bool* error) {
 }
 
 void putRepeated(FILE* file, const char* text, int32_t count, bool* error) {
+    if (file == nullptr || text == nullptr || count <= 0) {
+        return;
+    }
+    // Indentation is written before every element: one write for the whole of it where it
+    // fits a small buffer, not one per level.
+    size_t n = strlen(text);
+    char buf[256];
+    if (n > 0 && n * static_cast<size_t>(count) <= sizeof(buf)) {
+        for (int32_t i = 0; i < count; ++i) {
+            memcpy(buf + n * static_cast<size_t>(i), text, n);
+        }
+        put(file, buf, n * static_cast<size_t>(count), error);
+        return;
+    }
     for (int32_t i = 0; i < count; ++i) {
-        put(file, text, error);
+        put(file, text, n, error);
     }
 }
 
