@@ -49,6 +49,18 @@ CffLayout cidFont() {
     return s;
 }
 
+// The font converted to Type 1, as text.
+std::string toType1(FoFiType1C* ff) {
+    std::string type1;
+    ff->convertToType1(
+        nullptr, nullptr, 1,
+        [](void* out, const char* data, int len) {
+            static_cast<std::string*>(out)->append(data, len);
+        },
+        &type1);
+    return type1;
+}
+
 } // namespace
 
 TEST(FoFiType1CTest, ParsesNameEncodingCharsetAndWidths) {
@@ -193,14 +205,7 @@ TEST(FoFiType1CTest, DictOperandLimits) {
     hugeSubrs.privateDict = std::string("\x1e\x2a\x2b\x32\xff", 5) + op(19);
     ff = makeFont(buildCff(hugeSubrs));
     ASSERT_TRUE(ff);
-    std::string type1;
-    ff->convertToType1(
-        nullptr, nullptr, 1,
-        [](void* out, const char* data, int len) {
-            static_cast<std::string*>(out)->append(data, len);
-        },
-        &type1);
-    EXPECT_NE(type1.find("eexec"), std::string::npos);
+    EXPECT_NE(toType1(ff.get()).find("eexec"), std::string::npos);
 
     // A glyph width of 1000 over a nominal width at the top of int range leaves int range
     // only as a sum: the converted width is held at the limit instead of overflowing.
@@ -209,14 +214,7 @@ TEST(FoFiType1CTest, DictOperandLimits) {
     wide.charStrings = {"\x0e", std::string("\xfa\x7c\x0e", 3), "\x0e"};
     ff = makeFont(buildCff(wide));
     ASSERT_TRUE(ff);
-    type1.clear();
-    ff->convertToType1(
-        nullptr, nullptr, 1,
-        [](void* out, const char* data, int len) {
-            static_cast<std::string*>(out)->append(data, len);
-        },
-        &type1);
-    EXPECT_NE(type1.find("eexec"), std::string::npos);
+    EXPECT_NE(toType1(ff.get()).find("eexec"), std::string::npos);
 
     // 48 operands and an operator fit the stack; with 49 the operator and everything after
     // it in the DICT are lost, the CharStrings offset included.
