@@ -594,6 +594,29 @@ void JXDocxPageSection::writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, b
     w->writeEndElement(true);
 }
 
+void JXDocxWriteLineRunsHTML(JXHTMLFileWriter* w, const JXDocxTextLine& line,
+                             const JXDocx_PPr& paragraph) {
+    const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
+    for (const auto& s : lineSegmentsWithTabWidths(line)) {
+        if (s.first.tab) {
+            JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(0, s.second);
+            tab->writeWithWriter_HTML(w, false);
+            tab->release();
+            continue;
+        }
+        if (s.first.text.empty())
+            continue;
+        w->writeStartElementWithName(C("span"), true);
+        JXString* runStyle = new JXString();
+        JXHTMLUtilities::WriteRProperty(o, runStyle, s.first.rProperty, &paragraph);
+        if (runStyle->byteLength > 0)
+            w->writeAttributeWithName(C("style"), C(runStyle->UTF8String()));
+        runStyle->release();
+        w->writeCharacters(C(s.first.text.c_str()), false);
+        w->writeEndElement(true);
+    }
+}
+
 // The page's pictures, shapes and turned text. In the exact layout each is placed on the page
 // by itself; the div takes no room.
 void JXDocxPageSection::writePictureParagraphHTML(JXHTMLFileWriter* w) {

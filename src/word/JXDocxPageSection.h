@@ -117,3 +117,6 @@ struct JXDocxTextLine;
 std::string JXDocxTextLineText(const JXDocxTextLine& line);
 // The runs of a line as w:r elements of one style each, wide gaps as w:tab.
 void JXDocxWriteLineRuns(JXXMLFileWriter* writer, const JXDocxTextLine& line);
+// The same runs as HTML spans, each styled against the paragraph that holds them.
+void JXDocxWriteLineRunsHTML(JXHTMLFileWriter* writer, const JXDocxTextLine& line,
+                             const JXDocx_PPr& paragraph);

@@ -67,6 +67,7 @@ public:
     const char* descriptionN(int) override { return idClassName(); }
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool unused) override;
 
     // Height and rule from the cells: atLeast when the row's text fits, exact otherwise.
     int createXMLProperty();
@@ -94,6 +95,7 @@ public:
     const char* descriptionN(int) override { return idClassName(); }
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool unused) override;
 
     bool addRunTextIfNeed(JXDocxRunText* run);
     bool addTableShadingRunPathIfNeed(JXDocxRunPath* path);
@@ -126,6 +128,8 @@ public:
 
 protected:
     void writeEmptyParagraph(JXXMLFileWriter* writer, const JXDocx_TcPr& written);
+    void writeEmptyParagraphHTML(JXHTMLFileWriter* writer, const JXDocx_TcPr& written);
+    void writeLinesHTML(JXHTMLFileWriter* writer);
     void writeLines(JXXMLFileWriter* writer);
 };
 
@@ -142,6 +146,8 @@ public:
     // The continuation cell written in place of a covered cell of a later row.
     virtual void writeRowMergeEndWithWriter(JXXMLFileWriter* writer);
     virtual void writeRowMergeEndWithWriter_TXT(JXTextFileWriter* writer);
+    // HTML spans the merged cell over its rows, so a covered cell writes nothing.
+    virtual void writeRowMergeEndWithWriter_HTML(JXHTMLFileWriter*) {}
 
     // One entry per merged cell: an array of row arrays of the covered cells.
     static JXArray* FindAllRowGroupCells(JXArray* rows);
@@ -164,6 +170,7 @@ public:
     const char* descriptionN(int) override { return idClassName(); }
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool unused) override;
     JXRect displayRect() override { return bounds; }
     JXDocxRunPictInfo* getPictInfo() override;
 

@@ -6,6 +6,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "scan/PDXDocument.h"
@@ -131,7 +132,7 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
     return result;
 }
 
-ParsedImages parseImages(const std::string& content, const std::string& pageExtra) {
+ParsedImages parseImages(const std::string& content, const std::string& pageExtra, bool withHTML) {
     setUpParserConfiguration();
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -237,6 +238,17 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                 [&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
             result.txt = wordtest::txtOf(
                 [&](JXTextFileWriter* w) { page->writePageWithWriter_TXT(w, false); });
+            if (withHTML) {
+                std::string name = folder.file("page.html");
+                auto* htmlPath = new JXString(-1L, name.c_str());
+                auto* w = new JXHTMLFileWriter(htmlPath, false);
+                page->writePageWithWriter_HTML(w, false);
+                EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
+                w->writeEndDocument();
+                w->release();
+                htmlPath->release();
+                result.html = readFile(name);
+            }
         }
     }
     JXAutoReleasePoolManager::SharedInstance()->endPool();

@@ -70,11 +70,13 @@ struct ParsedImages {
     std::vector<std::string> lines;
     std::string xml; // the page's WordprocessingML
     std::string txt; // the page's plain text
+    std::string html; // the page's HTML under the Word options in force, when asked for
 };
 // The page has an 8 x 8 grey image XObject named /Im1, the graphics state /Half (opacity 0.5),
 // an axial shading /Ax and a radial one /Rad, and the patterns /PAx and /PRad of these, /PCell
 // (a tiling drawn with a line) and /PImage (a tiling of the image) besides the font.
 // pageExtra adds entries to the page dictionary (e.g. "/Annots [...]").
-ParsedImages parseImages(const std::string& content, const std::string& pageExtra = "");
+ParsedImages parseImages(const std::string& content, const std::string& pageExtra = "",
+                         bool withHTML = false);
 
 } // namespace exporttest
