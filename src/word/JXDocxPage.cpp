@@ -12,6 +12,7 @@
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
@@ -57,7 +58,7 @@ JXDocxPage::JXDocxPage(JXSize size, JXTransform transform, int number, int index
     sectProperty.pgSz.width = size.width;
     sectProperty.pgSz.height = size.height;
     for (JXArray** a : {&allRunTextArray, &allRunTextBoxArray, &allRunTextPathArray,
-                        &allRunImageArray, &allRunPathArray})
+                        &allRunImageArray, &allRunPathArray, &textLines})
         *a = new JXArray();
 }
 
@@ -65,7 +66,7 @@ JXDocxPage::~JXDocxPage() {
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
-                       allRunPathArray})
+                       allRunPathArray, textLines})
         a->release();
     stopFlag = nullptr;
 }
@@ -227,13 +228,28 @@ void JXDocxPage::filterAllRunTextArray() {
 
 // The simplest sound line building: runs in drawing order join the current line while they
 // stay on its height and move on to the right; turned text joins while each run starts where
-// the one before ended (its xRight and yRight hold that point).
+// the one before ended (its xRight and yRight hold that point). The runs keep their drawing
+// order inside the line.
 void JXDocxPage::createTextLines() {
-    textLines.clear();
+    struct Building {
+        JXArray* runs;
+        float top, bottom;
+    };
+    std::vector<Building> building;
+    auto finish = [&]() {
+        textLines->removeAllObjects();
+        for (Building& b : building) {
+            auto* line = new JXDocxRunTextLine();
+            line->setRunTextArray(b.runs);
+            textLines->addObject(line);
+            line->release();
+            b.runs->release();
+        }
+    };
     int mainLine = -1, sideLine = -1;
     for (long i = 0; i < allRunTextArray->count; i++) {
         if ((i & 1023) == 0 && isStopped())
-            return;
+            break;
         auto* g = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
         if (textOf(g)[0] == '\0')
             continue;
@@ -242,8 +258,9 @@ void JXDocxPage::createTextLines() {
         int* current = side ? &sideLine : &mainLine;
         bool joins = false;
         if (*current >= 0) {
-            JXDocxTextLine& line = textLines[*current];
-            const JXPDFCTMInfo& last = line.runs.back()->ctmInfo;
+            Building& line = building[*current];
+            const JXPDFCTMInfo& last =
+                static_cast<JXDocxRunText*>(line.runs->lastObject())->ctmInfo;
             if (!side) {
                 float smaller = std::min(line.bottom - line.top, box.yBottom - box.yTop);
                 joins = verticalOverlap(line.top, line.bottom, box.yTop, box.yBottom) >=
@@ -257,25 +274,21 @@ void JXDocxPage::createTextLines() {
             }
         }
         if (!joins) {
-            JXDocxTextLine line;
-            line.left = box.xLeft;
-            line.right = box.xRight;
-            line.top = box.yTop;
-            line.bottom = box.yBottom;
-            line.base = box.yBase;
-            line.firstScanIndex = g->pdfScanIndex;
-            textLines.push_back(line);
-            *current = (int)textLines.size() - 1;
+            building.push_back(Building{new JXArray(), box.yTop, box.yBottom});
+            *current = (int)building.size() - 1;
         }
-        JXDocxTextLine& line = textLines[*current];
-        line.runs.push_back(g);
+        Building& line = building[*current];
+        line.runs->addObject(g);
         if (!side) {
-            line.left = std::min(line.left, box.xLeft);
-            line.right = std::max(line.right, box.xRight);
             line.top = std::min(line.top, box.yTop);
             line.bottom = std::max(line.bottom, box.yBottom);
         }
     }
+    finish();
+}
+
+JXDocxRunTextLine* JXDocxPage::textLineAt(int index) const {
+    return static_cast<JXDocxRunTextLine*>(textLines->objectAtIndex(index));
 }
 
 // One section per page for now; the column and section layout replaces this step.
@@ -293,7 +306,7 @@ void JXDocxPage::createPageWithColumn() {
     section->isDocumentLastPage = isDocumentLastPage;
     section->isPageHeadSection = true;
     section->isPageFootSection = true;
-    for (int i = 0; i < (int)textLines.size(); i++)
+    for (int i = 0; i < (int)textLines->count; i++)
         section->addLine(i);
     pageSectionArray.push_back(section);
 }

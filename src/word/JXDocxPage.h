@@ -20,13 +20,7 @@ class JXDocxPageSection;
 
 class JXArray;
 class JXDocxRunText;
-
-// Text runs that read as one line, in reading order; the page's run array holds them.
-struct JXDocxTextLine {
-    std::vector<JXDocxRunText*> runs;
-    float left = 0, right = 0, top = 0, bottom = 0, base = 0;
-    int firstScanIndex = 0;
-};
+class JXDocxRunTextLine;
 
 // Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
 // same array for now and laid out line by line of its own.
@@ -81,7 +75,9 @@ public:
     JXArray* allRunTextPathArray = nullptr;
     JXArray* allRunImageArray = nullptr;
     JXArray* allRunPathArray = nullptr;
-    std::vector<JXDocxTextLine> textLines;
+    // JXDocxRunTextLine, in the order the lines were started; never null.
+    JXArray* textLines = nullptr;
+    JXDocxRunTextLine* textLineAt(int index) const;
     std::vector<JXDocxPageSection*> pageSectionArray; // owned
     int nextPdfScanIndex = 0;
     int nextPictZIndex = -251657498;

@@ -10,6 +10,7 @@
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
@@ -78,10 +79,12 @@ struct Segment {
 };
 
 // The line cut into runs of one style, tabs as runs of their own.
-std::vector<Segment> lineSegments(const JXDocxTextLine& line) {
+std::vector<Segment> lineSegments(JXDocxRunTextLine* line) {
     std::vector<Segment> out;
     JXDocxRunText* previous = nullptr;
-    for (JXDocxRunText* g : line.runs) {
+    JXArray* runs = line->runTextArray;
+    for (long i = 0; i < runs->count; i++) {
+        auto* g = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
         std::string prefix;
         if (previous) {
             GapKind gap = gapBetween(previous, g);
@@ -98,11 +101,26 @@ std::vector<Segment> lineSegments(const JXDocxTextLine& line) {
     return out;
 }
 
+JXDocxRunText* firstRun(JXDocxRunTextLine* line) {
+    return static_cast<JXDocxRunText*>(line->runTextArray->firstObject());
+}
+
+// Turned text is placed by its first glyph: the frame of a slanted line spans its whole
+// slope.
+JXRect writtenBox(JXDocxRunTextLine* line) {
+    JXDocxRunText* first = firstRun(line);
+    if (first != nullptr && JXDocxIsSideRunText(first)) {
+        const JXPDFCTMInfo& box = first->ctmInfo;
+        return JXRect{{box.xLeft, box.yTop}, {box.xRight - box.xLeft, box.yBottom - box.yTop}};
+    }
+    return line->lineFrame;
+}
+
 } // namespace
 
 std::string JXDocxLineText(JXDocxPage* page, int lineIndex) {
     std::string text;
-    for (const Segment& s : lineSegments(page->textLines[lineIndex]))
+    for (const Segment& s : lineSegments(page->textLineAt(lineIndex)))
         text += s.tab ? "  " : s.text;
     return text;
 }
@@ -204,9 +222,9 @@ void JXDocxPageSection::computeMargins() {
     float w = sectProperty.pgSz.width, h = sectProperty.pgSz.height;
     float left = w, right = 0;
     for (int i : lines) {
-        const JXDocxTextLine& line = page->textLines[i];
-        left = std::min(left, line.left);
-        right = std::max(right, line.right);
+        JXRect box = writtenBox(page->textLineAt(i));
+        left = std::min(left, box.origin.x);
+        right = std::max(right, box.origin.x + box.size.width);
     }
     if (lines.empty() || right <= left) {
         left = 0;
@@ -231,17 +249,20 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
     w->writeStartElementWithNamespace(ns, C("pPr"));
     std::vector<Segment> segments;
     if (lineIndex >= 0) {
-        const JXDocxTextLine& line = page->textLines[lineIndex];
-        float height = line.bottom - line.top;
+        JXDocxRunTextLine* line = page->textLineAt(lineIndex);
+        JXRect box = writtenBox(line);
+        float height = box.size.height;
         float largest = 0;
-        for (JXDocxRunText* g : line.runs)
-            largest = std::max(largest, g->rProperty.sz);
+        for (long i = 0; i < line->runTextArray->count; i++)
+            largest = std::max(
+                largest,
+                static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)i))->rProperty.sz);
         height = std::max(height, largest);
         float before = 0;
         float indent = 0;
-        if (!JXDocxIsSideRunText(line.runs.front())) {
-            before = std::max(0.0f, line.top - writtenBottom_);
-            indent = std::max(0.0f, line.left - sectProperty.pgMar.left);
+        if (!JXDocxIsSideRunText(firstRun(line))) {
+            before = std::max(0.0f, box.origin.y - writtenBottom_);
+            indent = std::max(0.0f, box.origin.x - sectProperty.pgMar.left);
         }
         writtenBottom_ += before + height;
         w->writeStartElementWithNamespace(ns, C("spacing"));

@@ -120,7 +120,7 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
         JXDocxPDFPageParser parser(&document, &stop);
         EXPECT_TRUE(parser.convertPDFPage(doc.getPage(pageNumber), 1, true, true, true));
         if (JXDocxPage* page = parser.currentPage) {
-            for (int i = 0; i < (int)page->textLines.size(); i++)
+            for (int i = 0; i < (int)page->textLines->count; i++)
                 result.lines.push_back(JXDocxLineText(page, i));
         }
         result.width = parser.currentPageCropBox.size.width;
@@ -231,7 +231,7 @@ ParsedImages parseImages(const std::string& content) {
                                             {path->text->UTF8String()},
                                             path->pdfScanIndex});
             }
-            for (int i = 0; i < (int)page->textLines.size(); i++)
+            for (int i = 0; i < (int)page->textLines->count; i++)
                 result.lines.push_back(JXDocxLineText(page, i));
             result.xml = wordtest::xmlOf(
                 [&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
