@@ -12,6 +12,7 @@
 
 class JXArray;
 class JXDocxPage;
+class JXDocxRunTextLine;
 class JXDocxPageSection;
 class JXXMLFileWriter;
 class JXTextFileWriter;
@@ -60,6 +61,24 @@ public:
 // Height of the paragraph that holds a page's pictures (points).
 constexpr float kJXDocxPictureParagraphHeight = 1.0f;
 
+// Edges and centres of lines agree within this.
+constexpr float kJXDocxAlignTolerance = 3.0f;
+// A line this narrow or narrower follows its column.
+constexpr float kJXDocxAlignMinWidth = 2.0f;
+// Left edges this close to the previous line's keep its alignment.
+constexpr float kJXDocxAlignSameLeft = 1.0f;
+// A line leaving less than this (and less than its height) of its column uncovered spans it.
+constexpr float kJXDocxAlignSpanSlack = 10.0f;
+// Growing tolerances of the line alignment: a second step, then steps of kJXDocxAlignStep up
+// to kJXDocxAlignLast.
+constexpr float kJXDocxAlignSecond = 8.0f;
+constexpr float kJXDocxAlignStep = 5.0f;
+constexpr float kJXDocxAlignLast = 1023.0f;
+// Shares of the trend: at least this share of lines justified on both edges makes "both".
+constexpr float kJXDocxAlignBothShare = 0.5f;
+// Paragraphs to merge: edges agree within a tenth of the first line's height, at least 1.
+constexpr float kJXDocxMergeAlignShare = 10.0f;
+
 class JXDocxPageSection {
 public:
     JXDocxPageSection(JXDocxPage* page, JXDocx_SectPr sectProperty);
@@ -73,6 +92,21 @@ public:
     void createXMLObjects();
     void writeWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText);
+
+    // ---- alignment from the geometry of lines ----
+    // The largest number of lines sharing the edge or centre of the kind, within
+    // kJXDocxAlignTolerance.
+    static long NumberOf(JXArray* lines, JXDocx_PPr_JC kind);
+    // The dominant alignment of a column's lines.
+    static JXDocx_PPr_JC RecognizeTextAlignTrend(JXArray* lines, JXRect contentFrame,
+                                                 JXRect columnFrame);
+    static JXDocx_PPr_JC RecognizeTextAlign(JXDocxRunTextLine* line, JXDocxRunTextLine* previous,
+                                            JXDocx_PPr_JC previousJc, JXDocx_PPr_JC trend,
+                                            JXRect contentFrame, JXRect columnFrame);
+    // The alignment paragraphs would have merged into one, judged by their first lines.
+    static JXDocx_PPr_JC Recognize2LineTextAlignForMerger(JXArray* paragraphs);
+    static JXDocx_PPr_JC Recognize3LineTextAlignForMerger(JXArray* paragraphs);
+    static JXDocx_PPr_JC Recognize4LineTextAlignForMerger(JXArray* paragraphs);
 
     JXDocxPage* page;
     JXDocx_SectPr sectProperty;
