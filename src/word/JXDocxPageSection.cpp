@@ -171,6 +171,8 @@ JXDocxPageSection::JXDocxPageSection(JXDocxPage* p, JXDocx_SectPr property)
 JXDocxPageSection::~JXDocxPageSection() {
     if (writeObjectArray)
         writeObjectArray->release();
+    if (columnGroupArray)
+        columnGroupArray->release();
     page = nullptr;
 }
 

@@ -61,6 +61,14 @@ public:
 // Height of the paragraph that holds a page's pictures (points).
 constexpr float kJXDocxPictureParagraphHeight = 1.0f;
 
+// Space between Word columns, points: the least, the most, and the margin kept from the text.
+constexpr float kJXDocxColumnSpaceMin = 0.2836f;
+constexpr float kJXDocxColumnSpaceMax = 35.45f;
+constexpr double kJXDocxColumnSpaceMargin = 2.836;
+// Steps by which a fitting space is narrowed.
+constexpr float kJXDocxColumnSpaceStep1 = 4.0f;
+constexpr float kJXDocxColumnSpaceStep2 = 6.0f;
+
 // Edges and centres of lines agree within this.
 constexpr float kJXDocxAlignTolerance = 3.0f;
 // A line this narrow or narrower follows its column.
@@ -93,6 +101,16 @@ public:
     void writeWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText);
 
+    // ---- the Word column property from the columns' lines ----
+    // The narrowest gap between neighbouring columns less a margin, within the space limits.
+    float minSeparatedColumSpace();
+    // Whether even columns with the space fit between the columns' text; narrows the space.
+    bool isPageSectionEquallySeparatedColums(float* space);
+    // Fills sectProperty's columns from columnGroupArray; one column leaves it alone.
+    void createSectProperty_Cols();
+    // The rightmost x of the lines, each with its trailing space.
+    static float _maxRightXOfLineArrayA_SpaceBehind(JXArray* lines);
+
     // ---- alignment from the geometry of lines ----
     // The largest number of lines sharing the edge or centre of the kind, within
     // kJXDocxAlignTolerance.
@@ -117,6 +135,11 @@ public:
     bool isPageFootSection = false;
     std::vector<int> lines;
     JXArray* writeObjectArray = nullptr; // of JXDocxObject; null until built
+    // Columns left to right, each a JXArray of JXDocxRunTextLine; null until laid out.
+    JXArray* columnGroupArray = nullptr;
+    // The column table sectProperty's columns point into: held here by value, so copies of
+    // the section property never own or free it.
+    std::vector<JXDocx_Col> columnTable;
 
     // Writes one line as a paragraph placed below the one written before it.
     void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);
