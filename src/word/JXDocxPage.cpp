@@ -34,6 +34,16 @@ constexpr float kLineStepBackEm = 0.5f;
 // previous glyph ended, at the same angle within kSideAngleTolerance degrees.
 constexpr float kSideContinueEm = 1.5f;
 constexpr float kSideAngleTolerance = 1.0f;
+// Margin steps: below each limit a margin takes the step's value (the first step rounds up).
+constexpr float kMarginStep1Limit = 35.75f;
+constexpr float kMarginStep1 = 36.0f;
+constexpr float kMarginStep2Limit = 71.75f;
+constexpr float kMarginStep2 = 72.0f;
+constexpr float kMarginStep3Limit = 143.75f;
+constexpr float kMarginStep3 = 144.0f;
+// Header and footer distance, given when the margin leaves at least kHeaderMinMargin.
+constexpr float kHeaderDistance = 35.4f;
+constexpr float kHeaderMinMargin = 36.0f;
 // Auto-rotation: pages with more upright glyphs than this are never turned.
 constexpr int kAutoRotationMainMax = 99;
 
@@ -358,6 +368,49 @@ void JXDocxPage::registerImages() {
         run->imagePath = it->second.second->retain();
         old->release();
     }
+}
+
+float JXDocxPage::PageMarginStepValue(float x) {
+    if (x < kMarginStep1Limit)
+        return std::ceil(x);
+    if (x < kMarginStep2Limit)
+        return kMarginStep1;
+    if (x < kMarginStep3Limit)
+        return kMarginStep2;
+    return kMarginStep3;
+}
+
+// Margins snap to Word's usual steps but never exceed what the content allows; facing sides
+// share the smaller step.
+JXDocx_PgMar JXDocxPage::bestPgMarWithMaxPGMar(JXDocx_PgMar max) {
+    JXDocx_PgMar m = JXDocxUtilities::defaultPageMarginProperty();
+    m.left = PageMarginStepValue(max.left);
+    m.right = PageMarginStepValue(max.right);
+    m.top = PageMarginStepValue(max.top);
+    m.bottom = PageMarginStepValue(max.bottom);
+    float sides = std::min(m.left, m.right);
+    if (sides > kMarginStep1Limit)
+        m.left = m.right = sides;
+    float ends = std::min(m.top, m.bottom);
+    if (ends > kMarginStep2Limit)
+        m.top = m.bottom = ends;
+    if (max.top < m.top)
+        m.top = max.top;
+    if (max.left < m.left) {
+        m.left = max.left;
+        if (max.left < m.right)
+            m.right = max.left;
+    }
+    if (max.right < m.right) {
+        m.right = max.right;
+        if (max.right < m.left)
+            m.left = max.right;
+    }
+    if (max.bottom < m.bottom)
+        m.bottom = max.bottom;
+    m.header = m.top >= kHeaderMinMargin ? kHeaderDistance : 0;
+    m.footer = m.bottom >= kHeaderMinMargin ? kHeaderDistance : 0;
+    return m;
 }
 
 void JXDocxPage::writePDFPageBookmark(JXXMLFileWriter* w) {

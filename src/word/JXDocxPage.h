@@ -61,6 +61,11 @@ public:
     void createPageXMLObjects();
     void registerImages();
 
+    // Page margins in Word's usual steps, from the largest margins the content allows
+    // ({top, right, bottom, left}); header and footer where the margins leave room.
+    static float PageMarginStepValue(float margin);
+    static JXDocx_PgMar bestPgMarWithMaxPGMar(JXDocx_PgMar max);
+
     void writePageBegin() {}
     void writePageEnd() {}
     void writePDFPageBookmark(JXXMLFileWriter* writer);
