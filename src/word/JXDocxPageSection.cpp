@@ -171,8 +171,9 @@ JXDocxPageSection::JXDocxPageSection(JXDocxPage* p, JXDocx_SectPr property)
 JXDocxPageSection::~JXDocxPageSection() {
     if (writeObjectArray)
         writeObjectArray->release();
-    if (columnGroupArray)
-        columnGroupArray->release();
+    for (JXArray* a : {columnGroupArray, columnParagraphArray, headBlankParagraphArray})
+        if (a)
+            a->release();
     page = nullptr;
 }
 

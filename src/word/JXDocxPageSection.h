@@ -69,6 +69,15 @@ constexpr double kJXDocxColumnSpaceMargin = 2.836;
 constexpr float kJXDocxColumnSpaceStep1 = 4.0f;
 constexpr float kJXDocxColumnSpaceStep2 = 6.0f;
 
+// Lines to paragraphs: a space below a line beyond twice its height plus this becomes blank
+// paragraphs; head space above the group beyond its first line plus this too.
+constexpr float kJXDocxBlankAfterSlack = 8.0f;
+constexpr float kJXDocxHeadMinLine = 5.0f;
+// An empty column is filled with blank paragraphs of this height.
+constexpr float kJXDocxEmptyColumnHeight = 24.0f;
+// The last line's gap may extend the group when the lines' heights differ by less than this.
+constexpr float kJXDocxFootHeightTolerance = 2.0f;
+
 // Edges and centres of lines agree within this.
 constexpr float kJXDocxAlignTolerance = 3.0f;
 // A line this narrow or narrower follows its column.
@@ -100,6 +109,20 @@ public:
     void createXMLObjects();
     void writeWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText);
+
+    // ---- lines to paragraphs ----
+    // Takes the columns (arrays of lines, left to right), fits them into the band and makes
+    // one paragraph per line, blank paragraphs where the vertical gaps are large.
+    void setColumnGroupArray(JXArray* columns);
+    // Groups of lines that overlap vertically, lines forming one visual line merged; a new
+    // array of arrays.
+    static JXArray* CreateLineArrayMerged(JXArray* lines);
+    // New columns whose lines that form one visual line are merged.
+    static JXArray* MergeRunTextLineWithColumGroupArray(JXArray* columns);
+    // Lets the column group reach down into free space below it.
+    void updateColumnGroupFrame();
+    // The frame of column j: its Word column's x and width, the column group's height.
+    JXRect columnFrameAt(long j);
 
     // ---- the Word column property from the columns' lines ----
     // The narrowest gap between neighbouring columns less a margin, within the space limits.
@@ -140,6 +163,14 @@ public:
     // The column table sectProperty's columns point into: held here by value, so copies of
     // the section property never own or free it.
     std::vector<JXDocx_Col> columnTable;
+    JXRect columnGroupFrame{};
+    // Per column, its paragraphs in order; null until laid out.
+    JXArray* columnParagraphArray = nullptr;
+    // Blank paragraphs between the band top and the column group; null until laid out.
+    JXArray* headBlankParagraphArray = nullptr;
+    float footBlankHeight = 0;
+    // The section above in the same page; not retained: the page owns both.
+    JXDocxPageSection* previousSection = nullptr;
 
     // Writes one line as a paragraph placed below the one written before it.
     void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);
