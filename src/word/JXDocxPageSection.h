@@ -13,6 +13,7 @@
 class JXArray;
 class JXDocxPage;
 class JXDocxRunTextLine;
+class JXDocxParagraph;
 class JXDocxPageSection;
 class JXXMLFileWriter;
 class JXTextFileWriter;
@@ -78,6 +79,20 @@ constexpr float kJXDocxEmptyColumnHeight = 24.0f;
 // The last line's gap may extend the group when the lines' heights differ by less than this.
 constexpr float kJXDocxFootHeightTolerance = 2.0f;
 
+// Merging one-line paragraphs: a blank after a line keeps this much more than the line; wide
+// gaps, pitch and edge tolerances of lines that read as one paragraph.
+constexpr float kJXDocxBlankKeepSlack = 8.0f;
+constexpr double kJXDocxMergeMaxGapHeights = 3.7;
+constexpr float kJXDocxMergeMaxGap = 120.0f;
+constexpr float kJXDocxMergeHeightShareDiff = 0.2f;
+constexpr float kJXDocxMergePitchTolerance = 2.0f;
+constexpr float kJXDocxMergePitchSlack = 0.3f;
+constexpr float kJXDocxMergeMinChars = 3.0f;
+constexpr float kJXDocxMergeMinWidth = 15.0f;
+constexpr float kJXDocxMergeFirstIndentHeights = 4.1f;
+constexpr float kJXDocxMergeContentRightSlack = 3.0f;
+constexpr float kJXDocxMergeIndentStep = 1.0f;
+
 // Edges and centres of lines agree within this.
 constexpr float kJXDocxAlignTolerance = 3.0f;
 // A line this narrow or narrower follows its column.
@@ -123,6 +138,19 @@ public:
     void updateColumnGroupFrame();
     // The frame of column j: its Word column's x and width, the column group's height.
     JXRect columnFrameAt(long j);
+
+    // ---- paragraph merging and spacing ----
+    // Evens out twip rounding, hands spacing between paragraphs over and, when the options
+    // ask for it (or mergeLines is true), merges one-line paragraphs into real paragraphs.
+    void optimizeParagraphs();
+    void optimizeParagraphs(bool mergeLines);
+    // New column arrays with the space between paragraphs moved into the second's spacing.
+    JXArray* autoFitParagraphSpacing(int mode);
+    JXArray* mergeParagraphsIfNeed(JXArray* paragraphs);
+    // The leading paragraphs that read as one (at least the first); sets *jc when two or more.
+    static JXArray* findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC* jc);
+    // One paragraph of them (retained: the caller releases it).
+    static JXDocxParagraph* mergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC jc);
 
     // ---- the Word column property from the columns' lines ----
     // The narrowest gap between neighbouring columns less a margin, within the space limits.
