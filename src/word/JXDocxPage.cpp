@@ -44,6 +44,9 @@ constexpr float kMarginStep3 = 144.0f;
 // Header and footer distance, given when the margin leaves at least kHeaderMinMargin.
 constexpr float kHeaderDistance = 35.4f;
 constexpr float kHeaderMinMargin = 36.0f;
+// The column and paragraph layout is to replace one paragraph per line once it reads every
+// file of the corpus at least as well; until then each line stays a paragraph.
+constexpr bool kUseColumnLayout = false;
 // Auto-rotation: pages with more upright glyphs than this are never turned.
 constexpr int kAutoRotationMainMax = 99;
 
@@ -303,6 +306,8 @@ JXDocxRunTextLine* JXDocxPage::textLineAt(int index) const {
 
 // One section per page for now; the column and section layout replaces this step.
 void JXDocxPage::createPageWithColumn() {
+    if (kUseColumnLayout && createPageWithColumnLayout())
+        return;
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     pageSectionArray.clear();

@@ -58,6 +58,9 @@ public:
     void filterAllRunTextArray();
     void createTextLines();
     void createPageWithColumn();
+    // The page's upright text in sections of columns and paragraphs; false when the page has
+    // no upright text (the simple one-section layout then applies).
+    bool createPageWithColumnLayout();
     void createPageXMLObjects();
     void registerImages();
 

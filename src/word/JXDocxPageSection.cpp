@@ -178,6 +178,10 @@ JXDocxPageSection::~JXDocxPageSection() {
 }
 
 void JXDocxPageSection::createXMLObjects() {
+    if (columnParagraphArray != nullptr) {
+        createXMLObjectsOfColumns();
+        return;
+    }
     computeMargins();
     if (writeObjectArray)
         writeObjectArray->release();

@@ -93,6 +93,9 @@ constexpr float kJXDocxMergeFirstIndentHeights = 4.1f;
 constexpr float kJXDocxMergeContentRightSlack = 3.0f;
 constexpr float kJXDocxMergeIndentStep = 1.0f;
 
+// Space below the columns under this is no foot blank: the bottom paragraph keeps it.
+constexpr float kJXDocxFootBlankMin = 8.0f;
+
 // Edges and centres of lines agree within this.
 constexpr float kJXDocxAlignTolerance = 3.0f;
 // A line this narrow or narrower follows its column.
@@ -124,6 +127,14 @@ public:
     void createXMLObjects();
     void writeWithXMLWriter(JXXMLFileWriter* writer, bool flag);
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText);
+
+    // ---- the write list of a laid-out section ----
+    // Head blanks, the columns' paragraphs between column markers, foot blanks and the
+    // section breaks Word needs around a multi-column part.
+    void createXMLObjectsOfColumns();
+    // Blank paragraphs for the space below the column group.
+    JXArray* createFootBlankParagraphArray();
+    bool isPageBreakRule(bool conditions);
 
     // ---- lines to paragraphs ----
     // Takes the columns (arrays of lines, left to right), fits them into the band and makes
@@ -197,6 +208,8 @@ public:
     // Blank paragraphs between the band top and the column group; null until laid out.
     JXArray* headBlankParagraphArray = nullptr;
     float footBlankHeight = 0;
+    // 0 page body, 1 text box, 2 table cell.
+    int32_t sectionArea = 0;
     // The section above in the same page; not retained: the page owns both.
     JXDocxPageSection* previousSection = nullptr;
 

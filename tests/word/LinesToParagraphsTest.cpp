@@ -7,9 +7,11 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
+#include "word/JXDocxWriteItems.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 using namespace wordtest;
@@ -172,4 +174,51 @@ TEST_F(LinesToParagraphsTest, ColumnsAndOverlappingLines) {
     ASSERT_EQ(overlap.column(0)->count, 2);
     for (int i = 0; i < 2; i++)
         EXPECT_GT(overlap.paragraph(0, i)->yHeight, 0);
+}
+
+namespace {
+
+// The write list as class names, separators by their type.
+std::string writeList(JXDocxPageSection& s) {
+    s.createXMLObjects();
+    std::string out;
+    for (long i = 0; i < s.writeObjectArray->count; i++) {
+        JXObject* o = s.writeObjectArray->objectAtIndex((int)i);
+        if (auto* sep = dynamic_cast<JXDocxSeparator*>(o))
+            out += "S" + std::to_string((int)sep->separatorType) + " ";
+        else if (auto* prop = dynamic_cast<JXDocxProperty*>(o))
+            out += std::string(prop->propertyType == 1 ? "sectPr" : "break") + " ";
+        else
+            out += "p ";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(LinesToParagraphsTest, WriteLists) {
+    struct Case {
+        const char* name;
+        bool head, foot, lastPage;
+        const char* list;
+    };
+    const Case cases[] = {
+        {"foot section of a page", true, true, false, "S1 p p break S2 "},
+        {"middle section", false, false, false, "S1 p p S2 "},
+        {"end of the document", true, true, true, "S1 p p sectPr S2 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Laid laid({{{50, 300, 100, 10}, {50, 300, 112, 10}}}, JXRect{{50, 100}, {500, 22}});
+        laid.section.isPageHeadSection = c.head;
+        laid.section.isPageFootSection = c.foot;
+        laid.section.isDocumentLastPage = c.lastPage;
+        laid.section.isDocumentFirstPage = true;
+        EXPECT_EQ(writeList(laid.section), c.list);
+    }
+    // Columns sit between column markers and end with a section break carrying w:cols.
+    Laid two({{{50, 250, 100, 10}, {50, 250, 112, 10}}, {{300, 500, 100, 10}, {300, 500, 112, 10}}},
+             JXRect{{50, 100}, {500, 22}});
+    two.section.isDocumentFirstPage = true;
+    EXPECT_EQ(writeList(two.section), "S1 S3 p p p p S4 break S2 ");
 }
