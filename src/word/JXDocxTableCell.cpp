@@ -7,6 +7,7 @@
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTable.h"
 #include "word/JXDocxTableBorder.h"
 #include "word/JXDocxTablePoint.h"
@@ -67,7 +68,7 @@ JXDocxTableCell::JXDocxTableCell(JXDocxTablePoint* tl, JXDocxTablePoint* tr, JXD
 JXDocxTableCell::JXDocxTableCell() : tcProperty(JXDocxUtilities::defaultTcProperty()) {}
 
 JXDocxTableCell::~JXDocxTableCell() {
-    for (JXArray* a : {shadingRunPathArray, runTextArray})
+    for (JXArray* a : {shadingRunPathArray, runTextArray, cellLines})
         if (a)
             a->release();
     for (JXDocxTableBorder* b : {topBorder, bottomBorder, leftBorder, rightBorder})
@@ -75,6 +76,10 @@ JXDocxTableCell::~JXDocxTableCell() {
             b->release();
     tableRow = nullptr;
     displayCell = nullptr;
+}
+
+bool JXDocxTableCell::hasLaidOutText() const {
+    return cellLines != nullptr && cellLines->count > 0;
 }
 
 JXObject* JXDocxTableCell::copy() {
@@ -86,7 +91,7 @@ JXObject* JXDocxTableCell::copy() {
     c->displayCell = displayCell;
     c->runTextArray = runTextArray ? runTextArray->retain() : nullptr;
     c->shadingRunPathArray = shadingRunPathArray ? shadingRunPathArray->retain() : nullptr;
-    c->cellLines = cellLines;
+    c->cellLines = cellLines ? cellLines->retain() : nullptr;
     c->innerBox = innerBox;
     auto dup = [](JXDocxTableBorder* b) {
         return b ? static_cast<JXDocxTableBorder*>(b->copy()) : nullptr;
@@ -209,7 +214,10 @@ JXRect JXDocxTableCell::allRunTextBounds() {
 void JXDocxTableCell::createParagraphArrayIfNeed() {
     if (displayCell != nullptr)
         return;
-    cellLines.clear();
+    if (cellLines != nullptr) {
+        cellLines->release();
+        cellLines = nullptr;
+    }
     if (countOf(runTextArray) == 0)
         return;
     float l = DisplayBoarderSize(tcProperty.borders.left);
@@ -222,11 +230,17 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
     // The page-section layout of a cell's inner box replaces this when it exists.
     JXDocxTable* owner = table();
     std::atomic<bool>* stop = owner && owner->superPage ? owner->superPage->stopFlag : nullptr;
-    cellLines = JXDocxCreateTextLines(runTextArray, stop);
-    std::stable_sort(cellLines.begin(), cellLines.end(),
-                     [](const JXDocxTextLine& a, const JXDocxTextLine& b) {
-                         return a.top < b.top;
-                     });
+    JXArray* lines = JXDocxCreateTextLines(runTextArray, stop);
+    std::vector<JXDocxRunTextLine*> sorted;
+    for (long i = 0; i < lines->count; i++)
+        sorted.push_back(static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)i)));
+    std::stable_sort(sorted.begin(), sorted.end(), [](JXDocxRunTextLine* a, JXDocxRunTextLine* b) {
+        return JXDocxLineWrittenBox(a).origin.y < JXDocxLineWrittenBox(b).origin.y;
+    });
+    cellLines = new JXArray();
+    for (JXDocxRunTextLine* line : sorted)
+        cellLines->addObject(line);
+    lines->release();
 }
 
 // Each line is a paragraph placed below the one before by its spacing, indented from the
@@ -234,15 +248,19 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
 void JXDocxTableCell::writeLines(JXXMLFileWriter* w) {
     char* ns = gl_namespace_xmlns_w;
     float bottom = innerBox.origin.y;
-    for (const JXDocxTextLine& line : cellLines) {
-        float height = line.bottom - line.top;
-        for (JXDocxRunText* g : line.runs)
-            height = std::max(height, g->rProperty.sz);
+    for (long i = 0; cellLines != nullptr && i < cellLines->count; i++) {
+        auto* line = static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex((int)i));
+        JXRect box = JXDocxLineWrittenBox(line);
+        float height = box.size.height;
+        for (long j = 0; j < line->runTextArray->count; j++)
+            height = std::max(
+                height,
+                static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)j))->rProperty.sz);
         height = std::max(height, kEmptyParagraphMinHeight);
-        float before = std::max(0.0f, line.top - bottom);
-        bottom = std::max(bottom, line.top) + height;
-        float room = std::max(0.0f, innerBox.size.width - (line.right - line.left));
-        float indent = std::clamp(line.left - innerBox.origin.x, 0.0f, room);
+        float before = std::max(0.0f, box.origin.y - bottom);
+        bottom = std::max(bottom, box.origin.y) + height;
+        float room = std::max(0.0f, innerBox.size.width - box.size.width);
+        float indent = std::clamp(box.origin.x - innerBox.origin.x, 0.0f, room);
         w->writeStartElementWithNamespace(ns, C("p"));
         w->writeStartElementWithNamespace(ns, C("pPr"));
         w->writeStartElementWithNamespace(ns, C("spacing"));
@@ -338,10 +356,11 @@ void JXDocxTableCell::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     } else {
         // Inline, the lines of a cell that shares its row stay on the row's line.
         bool flat = inlineText && rowCells > 1;
-        for (size_t i = 0; i < cellLines.size(); i++) {
+        for (long i = 0; i < cellLines->count; i++) {
             if (i > 0)
                 flat ? (void)w->writeNChars(C(" "), 1) : w->writeLineBreak();
-            std::string text = JXDocxTextLineText(cellLines[i]);
+            std::string text = JXDocxTextLineText(
+                static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex((int)i)));
             w->writeNChars(C(text.c_str()), (int)text.size());
         }
     }
