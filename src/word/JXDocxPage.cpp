@@ -13,6 +13,7 @@
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
@@ -36,6 +37,19 @@ constexpr float kLineStepBackEm = 0.5f;
 // previous glyph ended, at the same angle within kSideAngleTolerance degrees.
 constexpr float kSideContinueEm = 1.5f;
 constexpr float kSideAngleTolerance = 1.0f;
+// Margin steps: below each limit a margin takes the step's value (the first step rounds up).
+constexpr float kMarginStep1Limit = 35.75f;
+constexpr float kMarginStep1 = 36.0f;
+constexpr float kMarginStep2Limit = 71.75f;
+constexpr float kMarginStep2 = 72.0f;
+constexpr float kMarginStep3Limit = 143.75f;
+constexpr float kMarginStep3 = 144.0f;
+// Header and footer distance, given when the margin leaves at least kHeaderMinMargin.
+constexpr float kHeaderDistance = 35.4f;
+constexpr float kHeaderMinMargin = 36.0f;
+// The column and paragraph layout is to replace one paragraph per line once it reads every
+// file of the corpus at least as well; until then each line stays a paragraph.
+constexpr bool kUseColumnLayout = false;
 // Auto-rotation: pages with more upright glyphs than this are never turned.
 constexpr int kAutoRotationMainMax = 99;
 
@@ -60,7 +74,7 @@ JXDocxPage::JXDocxPage(JXSize size, JXTransform transform, int number, int index
     sectProperty.pgSz.width = size.width;
     sectProperty.pgSz.height = size.height;
     for (JXArray** a : {&allRunTextArray, &allRunTextBoxArray, &allRunTextPathArray,
-                        &allRunImageArray, &allRunPathArray, &allTableArray})
+                        &allRunImageArray, &allRunPathArray, &allTableArray, &textLines})
         *a = new JXArray();
 }
 
@@ -68,7 +82,7 @@ JXDocxPage::~JXDocxPage() {
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
-                       allRunPathArray, allTableArray})
+                       allRunPathArray, allTableArray, textLines})
         a->release();
     stopFlag = nullptr;
 }
@@ -246,13 +260,29 @@ void JXDocxPage::removeDuplicateRunTexts() {
 
 // The simplest sound line building: runs in drawing order join the current line while they
 // stay on its height and move on to the right; turned text joins while each run starts where
-// the one before ended (its xRight and yRight hold that point).
-std::vector<JXDocxTextLine> JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop) {
-    std::vector<JXDocxTextLine> textLines;
+// the one before ended (its xRight and yRight hold that point). The runs keep their drawing
+// order inside the line.
+JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop) {
+    struct Building {
+        JXArray* runs;
+        float top, bottom;
+    };
+    std::vector<Building> building;
+    auto finish = [&]() {
+        auto* textLines = new JXArray();
+        for (Building& b : building) {
+            auto* line = new JXDocxRunTextLine();
+            line->setRunTextArray(b.runs);
+            textLines->addObject(line);
+            line->release();
+            b.runs->release();
+        }
+        return textLines;
+    };
     int mainLine = -1, sideLine = -1;
     for (long i = 0; runs != nullptr && i < runs->count; i++) {
         if ((i & 1023) == 0 && stop != nullptr && stop->load())
-            return textLines;
+            break;
         auto* g = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
         if (textOf(g)[0] == '\0')
             continue;
@@ -261,8 +291,9 @@ std::vector<JXDocxTextLine> JXDocxCreateTextLines(JXArray* runs, std::atomic<boo
         int* current = side ? &sideLine : &mainLine;
         bool joins = false;
         if (*current >= 0) {
-            JXDocxTextLine& line = textLines[*current];
-            const JXPDFCTMInfo& last = line.runs.back()->ctmInfo;
+            Building& line = building[*current];
+            const JXPDFCTMInfo& last =
+                static_cast<JXDocxRunText*>(line.runs->lastObject())->ctmInfo;
             if (!side) {
                 float smaller = std::min(line.bottom - line.top, box.yBottom - box.yTop);
                 joins = verticalOverlap(line.top, line.bottom, box.yTop, box.yBottom) >=
@@ -276,34 +307,33 @@ std::vector<JXDocxTextLine> JXDocxCreateTextLines(JXArray* runs, std::atomic<boo
             }
         }
         if (!joins) {
-            JXDocxTextLine line;
-            line.left = box.xLeft;
-            line.right = box.xRight;
-            line.top = box.yTop;
-            line.bottom = box.yBottom;
-            line.base = box.yBase;
-            line.firstScanIndex = g->pdfScanIndex;
-            textLines.push_back(line);
-            *current = (int)textLines.size() - 1;
+            building.push_back(Building{new JXArray(), box.yTop, box.yBottom});
+            *current = (int)building.size() - 1;
         }
-        JXDocxTextLine& line = textLines[*current];
-        line.runs.push_back(g);
+        Building& line = building[*current];
+        line.runs->addObject(g);
         if (!side) {
-            line.left = std::min(line.left, box.xLeft);
-            line.right = std::max(line.right, box.xRight);
             line.top = std::min(line.top, box.yTop);
             line.bottom = std::max(line.bottom, box.yBottom);
         }
     }
-    return textLines;
+    return finish();
 }
 
 void JXDocxPage::createTextLines() {
-    textLines = JXDocxCreateTextLines(allRunTextArray, stopFlag);
+    JXArray* lines = JXDocxCreateTextLines(allRunTextArray, stopFlag);
+    textLines->release();
+    textLines = lines;
+}
+
+JXDocxRunTextLine* JXDocxPage::textLineAt(int index) const {
+    return static_cast<JXDocxRunTextLine*>(textLines->objectAtIndex(index));
 }
 
 // One section per page for now; the column and section layout replaces this step.
 void JXDocxPage::createPageWithColumn() {
+    if (kUseColumnLayout && createPageWithColumnLayout())
+        return;
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     pageSectionArray.clear();
@@ -317,7 +347,7 @@ void JXDocxPage::createPageWithColumn() {
     section->isDocumentLastPage = isDocumentLastPage;
     section->isPageHeadSection = true;
     section->isPageFootSection = true;
-    for (int i = 0; i < (int)textLines.size(); i++)
+    for (int i = 0; i < (int)textLines->count; i++)
         section->addLine(i);
     pageSectionArray.push_back(section);
 }
@@ -369,6 +399,49 @@ void JXDocxPage::registerImages() {
         run->imagePath = it->second.second->retain();
         old->release();
     }
+}
+
+float JXDocxPage::PageMarginStepValue(float x) {
+    if (x < kMarginStep1Limit)
+        return std::ceil(x);
+    if (x < kMarginStep2Limit)
+        return kMarginStep1;
+    if (x < kMarginStep3Limit)
+        return kMarginStep2;
+    return kMarginStep3;
+}
+
+// Margins snap to Word's usual steps but never exceed what the content allows; facing sides
+// share the smaller step.
+JXDocx_PgMar JXDocxPage::bestPgMarWithMaxPGMar(JXDocx_PgMar max) {
+    JXDocx_PgMar m = JXDocxUtilities::defaultPageMarginProperty();
+    m.left = PageMarginStepValue(max.left);
+    m.right = PageMarginStepValue(max.right);
+    m.top = PageMarginStepValue(max.top);
+    m.bottom = PageMarginStepValue(max.bottom);
+    float sides = std::min(m.left, m.right);
+    if (sides > kMarginStep1Limit)
+        m.left = m.right = sides;
+    float ends = std::min(m.top, m.bottom);
+    if (ends > kMarginStep2Limit)
+        m.top = m.bottom = ends;
+    if (max.top < m.top)
+        m.top = max.top;
+    if (max.left < m.left) {
+        m.left = max.left;
+        if (max.left < m.right)
+            m.right = max.left;
+    }
+    if (max.right < m.right) {
+        m.right = max.right;
+        if (max.right < m.left)
+            m.left = max.right;
+    }
+    if (max.bottom < m.bottom)
+        m.bottom = max.bottom;
+    m.header = m.top >= kHeaderMinMargin ? kHeaderDistance : 0;
+    m.footer = m.bottom >= kHeaderMinMargin ? kHeaderDistance : 0;
+    return m;
 }
 
 void JXDocxPage::writePDFPageBookmark(JXXMLFileWriter* w) {

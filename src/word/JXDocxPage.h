@@ -25,21 +25,15 @@ class JXDocxRunPath;
 class JXDocxRunText;
 class JXPDFOptions;
 class JXDocxTableArea;
-
-// Text runs that read as one line, in reading order; the page's run array holds them.
-struct JXDocxTextLine {
-    std::vector<JXDocxRunText*> runs;
-    float left = 0, right = 0, top = 0, bottom = 0, base = 0;
-    int firstScanIndex = 0;
-};
+class JXDocxRunTextLine;
 
 // Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
 // same array for now and laid out line by line of its own.
 bool JXDocxIsSideRunText(JXDocxRunText* run);
 
-// The runs (in drawing order) grouped into lines; stops early when the flag (may be null) is
-// raised.
-std::vector<JXDocxTextLine> JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop);
+// The runs (in drawing order) grouped into lines: a new array of JXDocxRunTextLine, the
+// caller releases it; stops early when the flag (may be null) is raised.
+JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop);
 
 class JXDocxPage : public JXObject {
 public:
@@ -102,6 +96,9 @@ public:
     // One picture of the paths, owned by the caller; null for fewer than two paths or when
     // nothing was drawn.
     JXDocxRunImage* _convertRunPathsToRunImage(JXArray* paths, int resolution);
+    // The page's upright text in sections of columns and paragraphs; false when the page has
+    // no upright text (the simple one-section layout then applies).
+    bool createPageWithColumnLayout();
     void createPageXMLObjects();
     void registerImages();
     // Pictures and shapes with nothing drawn over them move in front of the text.
@@ -112,6 +109,11 @@ public:
     bool haveTextBoxUpperInRect(JXRect rect, int fromIndex, int toIndex);
     bool haveImageUpperInRect(JXRect rect, int fromIndex, int toIndex);
     bool haveShapeUpperInRect(JXRect rect, int fromIndex, int toIndex);
+
+    // Page margins in Word's usual steps, from the largest margins the content allows
+    // ({top, right, bottom, left}); header and footer where the margins leave room.
+    static float PageMarginStepValue(float margin);
+    static JXDocx_PgMar bestPgMarWithMaxPGMar(JXDocx_PgMar max);
 
     void writePageBegin() {}
     void writePageEnd() {}
@@ -131,7 +133,9 @@ public:
     JXArray* allRunImageArray = nullptr;
     JXArray* allRunPathArray = nullptr;
     JXArray* allTableArray = nullptr; // of JXDocxTable
-    std::vector<JXDocxTextLine> textLines;
+    // JXDocxRunTextLine, in the order the lines were started; never null.
+    JXArray* textLines = nullptr;
+    JXDocxRunTextLine* textLineAt(int index) const;
     std::vector<JXDocxPageSection*> pageSectionArray; // owned
     int nextPdfScanIndex = 0;
     int nextPictZIndex = -251657498;

@@ -11,6 +11,7 @@
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
@@ -93,10 +94,12 @@ struct Segment {
 };
 
 // The line cut into runs of one style, tabs as runs of their own.
-std::vector<Segment> lineSegments(const JXDocxTextLine& line) {
+std::vector<Segment> lineSegments(JXDocxRunTextLine* line) {
     std::vector<Segment> out;
     JXDocxRunText* previous = nullptr;
-    for (JXDocxRunText* g : line.runs) {
+    JXArray* runs = line->runTextArray;
+    for (long i = 0; i < runs->count; i++) {
+        auto* g = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
         std::string prefix;
         if (previous) {
             GapKind gap = gapBetween(previous, g);
@@ -115,10 +118,12 @@ std::vector<Segment> lineSegments(const JXDocxTextLine& line) {
 
 // The line cut as for the docx output, each tab keeping the width of the gap it stands for,
 // which HTML places by margin rather than by tab stop.
-std::vector<std::pair<Segment, float>> lineSegmentsWithTabWidths(const JXDocxTextLine& line) {
+std::vector<std::pair<Segment, float>> lineSegmentsWithTabWidths(JXDocxRunTextLine* line) {
     std::vector<std::pair<Segment, float>> out;
     JXDocxRunText* previous = nullptr;
-    for (JXDocxRunText* g : line.runs) {
+    JXArray* runs = line->runTextArray;
+    for (long i = 0; i < runs->count; i++) {
+        auto* g = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
         std::string prefix;
         if (previous) {
             GapKind gap = gapBetween(previous, g);
@@ -140,20 +145,39 @@ std::vector<std::pair<Segment, float>> lineSegmentsWithTabWidths(const JXDocxTex
 // No line is written lower than this in HTML, so that an empty one still shows.
 constexpr float kHTMLMinLineHeight = 5.0f;
 
+JXDocxRunText* firstRun(JXDocxRunTextLine* line) {
+    return static_cast<JXDocxRunText*>(line->runTextArray->firstObject());
+}
+
+// Turned text is placed by its first glyph: the frame of a slanted line spans its whole
+// slope.
+JXRect writtenBox(JXDocxRunTextLine* line) {
+    JXDocxRunText* first = firstRun(line);
+    if (first != nullptr && JXDocxIsSideRunText(first)) {
+        const JXPDFCTMInfo& box = first->ctmInfo;
+        return JXRect{{box.xLeft, box.yTop}, {box.xRight - box.xLeft, box.yBottom - box.yTop}};
+    }
+    return line->lineFrame;
+}
+
 } // namespace
 
 std::string JXDocxLineText(JXDocxPage* page, int lineIndex) {
-    return JXDocxTextLineText(page->textLines[lineIndex]);
+    return JXDocxTextLineText(page->textLineAt(lineIndex));
 }
 
-std::string JXDocxTextLineText(const JXDocxTextLine& line) {
+std::string JXDocxTextLineText(JXDocxRunTextLine* line) {
     std::string text;
     for (const Segment& s : lineSegments(line))
         text += s.tab ? "  " : s.text;
     return text;
 }
 
-void JXDocxWriteLineRuns(JXXMLFileWriter* w, const JXDocxTextLine& line) {
+JXRect JXDocxLineWrittenBox(JXDocxRunTextLine* line) {
+    return writtenBox(line);
+}
+
+void JXDocxWriteLineRuns(JXXMLFileWriter* w, JXDocxRunTextLine* line) {
     char* ns = gl_namespace_xmlns_w;
     for (const Segment& s : lineSegments(line)) {
         w->writeStartElementWithNamespace(ns, C("r"));
@@ -227,10 +251,17 @@ JXDocxPageSection::JXDocxPageSection(JXDocxPage* p, JXDocx_SectPr property)
 JXDocxPageSection::~JXDocxPageSection() {
     if (writeObjectArray)
         writeObjectArray->release();
+    for (JXArray* a : {columnGroupArray, columnParagraphArray, headBlankParagraphArray})
+        if (a)
+            a->release();
     page = nullptr;
 }
 
 void JXDocxPageSection::createXMLObjects() {
+    if (columnParagraphArray != nullptr) {
+        createXMLObjectsOfColumns();
+        return;
+    }
     std::vector<JXDocxTable*> tables = tablesOfSection();
     computeMargins(tables);
     if (writeObjectArray)
@@ -257,7 +288,7 @@ void JXDocxPageSection::createXMLObjects() {
     for (int line : lines) {
         // A table goes before the first line that starts below its top.
         while (nextTable < tables.size() &&
-               tables[nextTable]->bounds.origin.y <= page->textLines[line].top)
+               tables[nextTable]->bounds.origin.y <= writtenBox(page->textLineAt(line)).origin.y)
             addTable(tables[nextTable++]);
         if (last)
             last->release();
@@ -330,9 +361,10 @@ void JXDocxPageSection::placeTable(JXDocxTable* table) {
     table->convertToXMLProperty();
     float top = JXRectGetMinY(table->bounds), bottom = JXRectGetMaxY(table->bounds);
     for (int i : lines) {
-        const JXDocxTextLine& line = page->textLines[i];
-        float height = line.bottom - line.top;
-        if (verticalOverlapOf(line.top, line.bottom, top, bottom) > kJXDocxBesideShare * height)
+        JXRect box = writtenBox(page->textLineAt(i));
+        float height = box.size.height;
+        if (verticalOverlapOf(JXRectGetMinY(box), JXRectGetMaxY(box), top, bottom) >
+            kJXDocxBesideShare * height)
             return;
     }
     table->changeXMLPropertyTextWrappingToNone();
@@ -343,9 +375,9 @@ void JXDocxPageSection::computeMargins(const std::vector<JXDocxTable*>& tables) 
     float w = sectProperty.pgSz.width, h = sectProperty.pgSz.height;
     float left = w, right = 0;
     for (int i : lines) {
-        const JXDocxTextLine& line = page->textLines[i];
-        left = std::min(left, line.left);
-        right = std::max(right, line.right);
+        JXRect box = writtenBox(page->textLineAt(i));
+        left = std::min(left, box.origin.x);
+        right = std::max(right, box.origin.x + box.size.width);
     }
     // A table in the flow is indented from the left margin, so the margin starts at or before
     // it.
@@ -375,17 +407,20 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
     w->writeStartElementWithNamespace(ns, C("p"));
     w->writeStartElementWithNamespace(ns, C("pPr"));
     if (lineIndex >= 0) {
-        const JXDocxTextLine& line = page->textLines[lineIndex];
-        float height = line.bottom - line.top;
+        JXDocxRunTextLine* line = page->textLineAt(lineIndex);
+        JXRect box = writtenBox(line);
+        float height = box.size.height;
         float largest = 0;
-        for (JXDocxRunText* g : line.runs)
-            largest = std::max(largest, g->rProperty.sz);
+        for (long i = 0; i < line->runTextArray->count; i++)
+            largest = std::max(
+                largest,
+                static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)i))->rProperty.sz);
         height = std::max(height, largest);
         float before = 0;
         float indent = 0;
-        if (!JXDocxIsSideRunText(line.runs.front())) {
-            before = std::max(0.0f, line.top - writtenBottom_);
-            indent = std::max(0.0f, line.left - sectProperty.pgMar.left);
+        if (!JXDocxIsSideRunText(firstRun(line))) {
+            before = std::max(0.0f, box.origin.y - writtenBottom_);
+            indent = std::max(0.0f, box.origin.x - sectProperty.pgMar.left);
         }
         writtenBottom_ += before + height;
         w->writeStartElementWithNamespace(ns, C("spacing"));
@@ -405,7 +440,7 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
     }
     w->writeEndElementWithNamespace(ns, C("pPr"));
     if (lineIndex >= 0)
-        JXDocxWriteLineRuns(w, page->textLines[lineIndex]);
+        JXDocxWriteLineRuns(w, page->textLineAt(lineIndex));
     w->writeEndElementWithNamespace(ns, C("p"));
 }
 
@@ -518,21 +553,24 @@ void JXDocxPageSection::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLastSec
 // the exact layout it is placed on the page where the PDF draws it: lines are listed column by
 // column, and a flow would put a second column below the first.
 void JXDocxPageSection::writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, bool isLast) {
-    if (w == nullptr || lineIndex < 0 || lineIndex >= (int)page->textLines.size())
+    if (w == nullptr || lineIndex < 0 || lineIndex >= (int)page->textLines->count)
         return;
     const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
     const bool exact = o == nullptr || o->htmlLayoutMode == 0;
-    const JXDocxTextLine& line = page->textLines[lineIndex];
-    float height = line.bottom - line.top;
+    JXDocxRunTextLine* line = page->textLineAt(lineIndex);
+    JXRect box = writtenBox(line);
+    float height = box.size.height;
     float largest = 0;
-    for (JXDocxRunText* g : line.runs)
-        largest = std::max(largest, g->rProperty.sz);
+    for (long i = 0; i < line->runTextArray->count; i++)
+        largest = std::max(
+            largest,
+            static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)i))->rProperty.sz);
     height = std::max(height, largest);
     float before = 0;
     float indent = 0;
-    if (!line.runs.empty() && !JXDocxIsSideRunText(line.runs.front())) {
-        before = std::max(0.0f, line.top - writtenBottom_);
-        indent = std::max(0.0f, line.left - sectProperty.pgMar.left);
+    if (firstRun(line) != nullptr && !JXDocxIsSideRunText(firstRun(line))) {
+        before = std::max(0.0f, box.origin.y - writtenBottom_);
+        indent = std::max(0.0f, box.origin.x - sectProperty.pgMar.left);
     }
     writtenBottom_ += before + height;
     std::vector<std::pair<Segment, float>> segments = lineSegmentsWithTabWidths(line);
@@ -559,9 +597,9 @@ void JXDocxPageSection::writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, b
         p.spacing.before = 0;
         p.ind.left = 0;
         style->appendFormat("position: absolute;left: %0.2f%s;top: %0.2f%s;",
-                            JXPixel2UnitType(line.left, (JXUnitType)_g_unitType),
+                            JXPixel2UnitType(box.origin.x, (JXUnitType)_g_unitType),
                             JXUnitTypeStringArray[_g_unitType],
-                            JXPixel2UnitType(line.top, (JXUnitType)_g_unitType),
+                            JXPixel2UnitType(box.origin.y, (JXUnitType)_g_unitType),
                             JXUnitTypeStringArray[_g_unitType]);
     }
     w->writeStartElement(C("p"));
@@ -594,7 +632,7 @@ void JXDocxPageSection::writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, b
     w->writeEndElement(true);
 }
 
-void JXDocxWriteLineRunsHTML(JXHTMLFileWriter* w, const JXDocxTextLine& line,
+void JXDocxWriteLineRunsHTML(JXHTMLFileWriter* w, JXDocxRunTextLine* line,
                              const JXDocx_PPr& paragraph) {
     const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
     for (const auto& s : lineSegmentsWithTabWidths(line)) {

@@ -13,6 +13,8 @@
 class JXArray;
 class JXDocxPage;
 class JXDocxTable;
+class JXDocxRunTextLine;
+class JXDocxParagraph;
 class JXDocxPageSection;
 class JXXMLFileWriter;
 class JXTextFileWriter;
@@ -70,6 +72,58 @@ constexpr float kJXDocxTableSpaceMax = 3.1f;
 // A line that shares more than this share of its height with a table's band stands beside it.
 constexpr float kJXDocxBesideShare = 0.5f;
 
+// Space between Word columns, points: the least, the most, and the margin kept from the text.
+constexpr float kJXDocxColumnSpaceMin = 0.2836f;
+constexpr float kJXDocxColumnSpaceMax = 35.45f;
+constexpr double kJXDocxColumnSpaceMargin = 2.836;
+// Steps by which a fitting space is narrowed.
+constexpr float kJXDocxColumnSpaceStep1 = 4.0f;
+constexpr float kJXDocxColumnSpaceStep2 = 6.0f;
+
+// Lines to paragraphs: a space below a line beyond twice its height plus this becomes blank
+// paragraphs; head space above the group beyond its first line plus this too.
+constexpr float kJXDocxBlankAfterSlack = 8.0f;
+constexpr float kJXDocxHeadMinLine = 5.0f;
+// An empty column is filled with blank paragraphs of this height.
+constexpr float kJXDocxEmptyColumnHeight = 24.0f;
+// The last line's gap may extend the group when the lines' heights differ by less than this.
+constexpr float kJXDocxFootHeightTolerance = 2.0f;
+
+// Merging one-line paragraphs: a blank after a line keeps this much more than the line; wide
+// gaps, pitch and edge tolerances of lines that read as one paragraph.
+constexpr float kJXDocxBlankKeepSlack = 8.0f;
+constexpr double kJXDocxMergeMaxGapHeights = 3.7;
+constexpr float kJXDocxMergeMaxGap = 120.0f;
+constexpr float kJXDocxMergeHeightShareDiff = 0.2f;
+constexpr float kJXDocxMergePitchTolerance = 2.0f;
+constexpr float kJXDocxMergePitchSlack = 0.3f;
+constexpr float kJXDocxMergeMinChars = 3.0f;
+constexpr float kJXDocxMergeMinWidth = 15.0f;
+constexpr float kJXDocxMergeFirstIndentHeights = 4.1f;
+constexpr float kJXDocxMergeContentRightSlack = 3.0f;
+constexpr float kJXDocxMergeIndentStep = 1.0f;
+
+// Space below the columns under this is no foot blank: the bottom paragraph keeps it.
+constexpr float kJXDocxFootBlankMin = 8.0f;
+
+// Edges and centres of lines agree within this.
+constexpr float kJXDocxAlignTolerance = 3.0f;
+// A line this narrow or narrower follows its column.
+constexpr float kJXDocxAlignMinWidth = 2.0f;
+// Left edges this close to the previous line's keep its alignment.
+constexpr float kJXDocxAlignSameLeft = 1.0f;
+// A line leaving less than this (and less than its height) of its column uncovered spans it.
+constexpr float kJXDocxAlignSpanSlack = 10.0f;
+// Growing tolerances of the line alignment: a second step, then steps of kJXDocxAlignStep up
+// to kJXDocxAlignLast.
+constexpr float kJXDocxAlignSecond = 8.0f;
+constexpr float kJXDocxAlignStep = 5.0f;
+constexpr float kJXDocxAlignLast = 1023.0f;
+// Shares of the trend: at least this share of lines justified on both edges makes "both".
+constexpr float kJXDocxAlignBothShare = 0.5f;
+// Paragraphs to merge: edges agree within a tenth of the first line's height, at least 1.
+constexpr float kJXDocxMergeAlignShare = 10.0f;
+
 class JXDocxPageSection {
 public:
     JXDocxPageSection(JXDocxPage* page, JXDocx_SectPr sectProperty);
@@ -85,6 +139,66 @@ public:
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText);
     void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool isLastSection);
 
+    // ---- the write list of a laid-out section ----
+    // Head blanks, the columns' paragraphs between column markers, foot blanks and the
+    // section breaks Word needs around a multi-column part.
+    void createXMLObjectsOfColumns();
+    // Blank paragraphs for the space below the column group.
+    JXArray* createFootBlankParagraphArray();
+    bool isPageBreakRule(bool conditions);
+
+    // ---- lines to paragraphs ----
+    // Takes the columns (arrays of lines, left to right), fits them into the band and makes
+    // one paragraph per line, blank paragraphs where the vertical gaps are large.
+    void setColumnGroupArray(JXArray* columns);
+    // Groups of lines that overlap vertically, lines forming one visual line merged; a new
+    // array of arrays.
+    static JXArray* CreateLineArrayMerged(JXArray* lines);
+    // New columns whose lines that form one visual line are merged.
+    static JXArray* MergeRunTextLineWithColumGroupArray(JXArray* columns);
+    // Lets the column group reach down into free space below it.
+    void updateColumnGroupFrame();
+    // The frame of column j: its Word column's x and width, the column group's height.
+    JXRect columnFrameAt(long j);
+
+    // ---- paragraph merging and spacing ----
+    // Evens out twip rounding, hands spacing between paragraphs over and, when the options
+    // ask for it (or mergeLines is true), merges one-line paragraphs into real paragraphs.
+    void optimizeParagraphs();
+    void optimizeParagraphs(bool mergeLines);
+    // New column arrays with the space between paragraphs moved into the second's spacing.
+    JXArray* autoFitParagraphSpacing(int mode);
+    JXArray* mergeParagraphsIfNeed(JXArray* paragraphs);
+    // The leading paragraphs that read as one (at least the first); sets *jc when two or more.
+    static JXArray* findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC* jc);
+    // One paragraph of them (retained: the caller releases it).
+    static JXDocxParagraph* mergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC jc);
+
+    // ---- the Word column property from the columns' lines ----
+    // The narrowest gap between neighbouring columns less a margin, within the space limits.
+    float minSeparatedColumSpace();
+    // Whether even columns with the space fit between the columns' text; narrows the space.
+    bool isPageSectionEquallySeparatedColums(float* space);
+    // Fills sectProperty's columns from columnGroupArray; one column leaves it alone.
+    void createSectProperty_Cols();
+    // The rightmost x of the lines, each with its trailing space.
+    static float _maxRightXOfLineArrayA_SpaceBehind(JXArray* lines);
+
+    // ---- alignment from the geometry of lines ----
+    // The largest number of lines sharing the edge or centre of the kind, within
+    // kJXDocxAlignTolerance.
+    static long NumberOf(JXArray* lines, JXDocx_PPr_JC kind);
+    // The dominant alignment of a column's lines.
+    static JXDocx_PPr_JC RecognizeTextAlignTrend(JXArray* lines, JXRect contentFrame,
+                                                 JXRect columnFrame);
+    static JXDocx_PPr_JC RecognizeTextAlign(JXDocxRunTextLine* line, JXDocxRunTextLine* previous,
+                                            JXDocx_PPr_JC previousJc, JXDocx_PPr_JC trend,
+                                            JXRect contentFrame, JXRect columnFrame);
+    // The alignment paragraphs would have merged into one, judged by their first lines.
+    static JXDocx_PPr_JC Recognize2LineTextAlignForMerger(JXArray* paragraphs);
+    static JXDocx_PPr_JC Recognize3LineTextAlignForMerger(JXArray* paragraphs);
+    static JXDocx_PPr_JC Recognize4LineTextAlignForMerger(JXArray* paragraphs);
+
     JXDocxPage* page;
     JXDocx_SectPr sectProperty;
     JXRect sectionFrame{};
@@ -94,6 +208,21 @@ public:
     bool isPageFootSection = false;
     std::vector<int> lines;
     JXArray* writeObjectArray = nullptr; // of JXDocxObject; null until built
+    // Columns left to right, each a JXArray of JXDocxRunTextLine; null until laid out.
+    JXArray* columnGroupArray = nullptr;
+    // The column table sectProperty's columns point into: held here by value, so copies of
+    // the section property never own or free it.
+    std::vector<JXDocx_Col> columnTable;
+    JXRect columnGroupFrame{};
+    // Per column, its paragraphs in order; null until laid out.
+    JXArray* columnParagraphArray = nullptr;
+    // Blank paragraphs between the band top and the column group; null until laid out.
+    JXArray* headBlankParagraphArray = nullptr;
+    float footBlankHeight = 0;
+    // 0 page body, 1 text box, 2 table cell.
+    int32_t sectionArea = 0;
+    // The section above in the same page; not retained: the page owns both.
+    JXDocxPageSection* previousSection = nullptr;
 
     // Writes one line as a paragraph placed below the one written before it.
     void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);
@@ -113,10 +242,11 @@ private:
 // The text of a line as plain text: glyphs joined, word gaps as spaces, wide gaps as two
 // spaces.
 std::string JXDocxLineText(JXDocxPage* page, int lineIndex);
-struct JXDocxTextLine;
-std::string JXDocxTextLineText(const JXDocxTextLine& line);
+std::string JXDocxTextLineText(JXDocxRunTextLine* line);
 // The runs of a line as w:r elements of one style each, wide gaps as w:tab.
-void JXDocxWriteLineRuns(JXXMLFileWriter* writer, const JXDocxTextLine& line);
+void JXDocxWriteLineRuns(JXXMLFileWriter* writer, JXDocxRunTextLine* line);
 // The same runs as HTML spans, each styled against the paragraph that holds them.
-void JXDocxWriteLineRunsHTML(JXHTMLFileWriter* writer, const JXDocxTextLine& line,
+void JXDocxWriteLineRunsHTML(JXHTMLFileWriter* writer, JXDocxRunTextLine* line,
                              const JXDocx_PPr& paragraph);
+// Where a line is placed: its frame, or the first glyph's box for turned text.
+JXRect JXDocxLineWrittenBox(JXDocxRunTextLine* line);

@@ -106,7 +106,7 @@ public:
     // Lays out the cell's text. Until the page-section layout takes over cells, the text is
     // the cell's lines in reading order, one paragraph per line; this is where it plugs in.
     void createParagraphArrayIfNeed();
-    bool hasLaidOutText() const { return !cellLines.empty(); }
+    bool hasLaidOutText() const;
     JXDocxTableCell* displayTableCell() const { return displayCell; }
     JXRect allRunTextBounds();
     JXDocxTable* table() const;
@@ -123,8 +123,17 @@ public:
     _JXRange columnRange{0, 0};
     _JXRange rowRange{0, 0};
     // The laid-out text: lines in reading order and the inner box they were placed in.
-    std::vector<JXDocxTextLine> cellLines;
+    // JXDocxRunTextLine; null until laid out. Replaced, never changed in place: copies share it.
+    JXArray* cellLines = nullptr;
     JXRect innerBox{};
+
+    // Where one laid-out line goes as a paragraph of the cell: space above it, its exact
+    // height and its left indent inside the cell (points).
+    struct LinePlacement {
+        JXDocxRunTextLine* line;
+        float before, height, indent;
+    };
+    std::vector<LinePlacement> placedLines() const;
 
 protected:
     void writeEmptyParagraph(JXXMLFileWriter* writer, const JXDocx_TcPr& written);

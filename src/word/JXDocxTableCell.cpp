@@ -7,6 +7,7 @@
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTable.h"
 #include "word/JXDocxTableBorder.h"
 #include "word/JXDocxTablePoint.h"
@@ -67,7 +68,7 @@ JXDocxTableCell::JXDocxTableCell(JXDocxTablePoint* tl, JXDocxTablePoint* tr, JXD
 JXDocxTableCell::JXDocxTableCell() : tcProperty(JXDocxUtilities::defaultTcProperty()) {}
 
 JXDocxTableCell::~JXDocxTableCell() {
-    for (JXArray* a : {shadingRunPathArray, runTextArray})
+    for (JXArray* a : {shadingRunPathArray, runTextArray, cellLines})
         if (a)
             a->release();
     for (JXDocxTableBorder* b : {topBorder, bottomBorder, leftBorder, rightBorder})
@@ -75,6 +76,10 @@ JXDocxTableCell::~JXDocxTableCell() {
             b->release();
     tableRow = nullptr;
     displayCell = nullptr;
+}
+
+bool JXDocxTableCell::hasLaidOutText() const {
+    return cellLines != nullptr && cellLines->count > 0;
 }
 
 JXObject* JXDocxTableCell::copy() {
@@ -86,7 +91,7 @@ JXObject* JXDocxTableCell::copy() {
     c->displayCell = displayCell;
     c->runTextArray = runTextArray ? runTextArray->retain() : nullptr;
     c->shadingRunPathArray = shadingRunPathArray ? shadingRunPathArray->retain() : nullptr;
-    c->cellLines = cellLines;
+    c->cellLines = cellLines ? cellLines->retain() : nullptr;
     c->innerBox = innerBox;
     auto dup = [](JXDocxTableBorder* b) {
         return b ? static_cast<JXDocxTableBorder*>(b->copy()) : nullptr;
@@ -209,7 +214,10 @@ JXRect JXDocxTableCell::allRunTextBounds() {
 void JXDocxTableCell::createParagraphArrayIfNeed() {
     if (displayCell != nullptr)
         return;
-    cellLines.clear();
+    if (cellLines != nullptr) {
+        cellLines->release();
+        cellLines = nullptr;
+    }
     if (countOf(runTextArray) == 0)
         return;
     float l = DisplayBoarderSize(tcProperty.borders.left);
@@ -222,40 +230,60 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
     // The page-section layout of a cell's inner box replaces this when it exists.
     JXDocxTable* owner = table();
     std::atomic<bool>* stop = owner && owner->superPage ? owner->superPage->stopFlag : nullptr;
-    cellLines = JXDocxCreateTextLines(runTextArray, stop);
-    std::stable_sort(cellLines.begin(), cellLines.end(),
-                     [](const JXDocxTextLine& a, const JXDocxTextLine& b) {
-                         return a.top < b.top;
-                     });
+    JXArray* lines = JXDocxCreateTextLines(runTextArray, stop);
+    std::vector<JXDocxRunTextLine*> sorted;
+    for (long i = 0; i < lines->count; i++)
+        sorted.push_back(static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)i)));
+    std::stable_sort(sorted.begin(), sorted.end(), [](JXDocxRunTextLine* a, JXDocxRunTextLine* b) {
+        return JXDocxLineWrittenBox(a).origin.y < JXDocxLineWrittenBox(b).origin.y;
+    });
+    cellLines = new JXArray();
+    for (JXDocxRunTextLine* line : sorted)
+        cellLines->addObject(line);
+    lines->release();
 }
 
 // Each line is a paragraph placed below the one before by its spacing, indented from the
 // cell's inner left edge.
+std::vector<JXDocxTableCell::LinePlacement> JXDocxTableCell::placedLines() const {
+    std::vector<LinePlacement> placed;
+    float bottom = innerBox.origin.y;
+    for (long i = 0; cellLines != nullptr && i < cellLines->count; i++) {
+        auto* line = static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex((int)i));
+        if (line->runTextArray == nullptr || line->runTextArray->count == 0)
+            continue;
+        JXRect box = JXDocxLineWrittenBox(line);
+        float height = box.size.height;
+        for (long j = 0; j < line->runTextArray->count; j++)
+            height = std::max(height,
+                              static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)j))
+                                  ->rProperty.sz);
+        height = std::max(height, kEmptyParagraphMinHeight);
+        float before = std::max(0.0f, box.origin.y - bottom);
+        bottom = std::max(bottom, box.origin.y) + height;
+        float room = std::max(0.0f, innerBox.size.width - box.size.width);
+        float indent = std::clamp(box.origin.x - innerBox.origin.x, 0.0f, room);
+        placed.push_back(LinePlacement{line, before, height, indent});
+    }
+    return placed;
+}
+
 void JXDocxTableCell::writeLines(JXXMLFileWriter* w) {
     char* ns = gl_namespace_xmlns_w;
-    float bottom = innerBox.origin.y;
-    for (const JXDocxTextLine& line : cellLines) {
-        float height = line.bottom - line.top;
-        for (JXDocxRunText* g : line.runs)
-            height = std::max(height, g->rProperty.sz);
-        height = std::max(height, kEmptyParagraphMinHeight);
-        float before = std::max(0.0f, line.top - bottom);
-        bottom = std::max(bottom, line.top) + height;
-        float room = std::max(0.0f, innerBox.size.width - (line.right - line.left));
-        float indent = std::clamp(line.left - innerBox.origin.x, 0.0f, room);
+    for (const LinePlacement& l : placedLines()) {
         w->writeStartElementWithNamespace(ns, C("p"));
         w->writeStartElementWithNamespace(ns, C("pPr"));
         w->writeStartElementWithNamespace(ns, C("spacing"));
-        w->writeAttributeWithNamespace(ns, C("before"), "%ld", twips(before));
+        w->writeAttributeWithNamespace(ns, C("before"), "%ld", twips(l.before));
         w->writeAttributeWithNamespace(ns, C("after"), "0");
-        w->writeAttributeWithNamespace(ns, C("line"), "%ld", twips(height));
+        w->writeAttributeWithNamespace(ns, C("line"), "%ld", twips(l.height));
         w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
         w->writeEndElement();
         w->writeStartElementWithNamespace(ns, C("ind"));
-        w->writeAttributeWithNamespace(ns, C("left"), "%ld", twips(indent));
+        w->writeAttributeWithNamespace(ns, C("left"), "%ld", twips(l.indent));
         w->writeEndElement();
         w->writeEndElementWithNamespace(ns, C("pPr"));
-        JXDocxWriteLineRuns(w, line);
+        JXDocxWriteLineRuns(w, l.line);
         w->writeEndElementWithNamespace(ns, C("p"));
     }
 }
@@ -271,8 +299,8 @@ void JXDocxTableCell::writeEmptyParagraph(JXXMLFileWriter* w, const JXDocx_TcPr&
     rPr.underline = JXDocx_RPr_Underline_None;
     rPr.strike = 0;
     float rowHeight = tableRow ? tableRow->bounds.size.height : bounds.size.height;
-    double borders = (double)(written.borders.top.size + written.borders.bottom.size) *
-                     kBorderRoomFactor;
+    double borders =
+        (double)(written.borders.top.size + written.borders.bottom.size) * kBorderRoomFactor;
     float avail = rowHeight - (float)std::max<double>(kBorderRoomMin, borders);
     const JXDocx_Spacing& s = pPr.spacing;
     if (avail < s.line || avail < s.line + s.before + s.after) {
@@ -306,8 +334,7 @@ void JXDocxTableCell::writeWithXMLWriter(JXXMLFileWriter* w) {
             written.vAlign = sample->tcProperty.vAlign;
     JXDocxTable* t = table();
     JXDocxUtilities::WriteTcProperty(written, columnRange, rowRange,
-                                     t ? t->tblProperty : JXDocxUtilities::defaultTblProperty(),
-                                     w);
+                                     t ? t->tblProperty : JXDocxUtilities::defaultTblProperty(), w);
     if (hasLaidOutText())
         writeLines(w);
     else
@@ -338,10 +365,11 @@ void JXDocxTableCell::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     } else {
         // Inline, the lines of a cell that shares its row stay on the row's line.
         bool flat = inlineText && rowCells > 1;
-        for (size_t i = 0; i < cellLines.size(); i++) {
+        for (long i = 0; i < cellLines->count; i++) {
             if (i > 0)
                 flat ? (void)w->writeNChars(C(" "), 1) : w->writeLineBreak();
-            std::string text = JXDocxTextLineText(cellLines[i]);
+            std::string text = JXDocxTextLineText(
+                static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex((int)i)));
             w->writeNChars(C(text.c_str()), (int)text.size());
         }
     }
@@ -555,7 +583,8 @@ JXDocxTableCellGroup::JXDocxTableCellGroup(JXArray* rows)
     auto* bl = at<JXDocxTableCell>(lastRow, 0);
     auto* br = at<JXDocxTableCell>(lastRow, lastRow->count - 1);
     setPoints(tl->topLeftPoint, tr->topRightPoint, bl->bottomLeftPoint, br->bottomRightPoint);
-    for (auto [mine, theirs] : {std::pair{&topBorder, tl->topBorder}, {&leftBorder, tl->leftBorder},
+    for (auto [mine, theirs] : {std::pair{&topBorder, tl->topBorder},
+                                {&leftBorder, tl->leftBorder},
                                 {&bottomBorder, br->bottomBorder},
                                 {&rightBorder, br->rightBorder}})
         *mine = theirs ? static_cast<JXDocxTableBorder*>(theirs->retain()) : nullptr;
@@ -628,8 +657,7 @@ void JXDocxTableCellGroup::writeRowMergeEndWithWriter(JXXMLFileWriter* w) {
     written.borders.top = JXDocxUtilities::defaultBorder_None();
     JXDocxTable* t = table();
     JXDocxUtilities::WriteTcProperty(written, columnRange, rowRange,
-                                     t ? t->tblProperty : JXDocxUtilities::defaultTblProperty(),
-                                     w);
+                                     t ? t->tblProperty : JXDocxUtilities::defaultTblProperty(), w);
     w->writeStartElementWithNamespace(ns, C("p"));
     w->writeStartElementWithNamespace(ns, C("pPr"));
     w->writeStartElementWithNamespace(ns, C("rPr"));

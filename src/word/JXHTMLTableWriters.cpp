@@ -8,6 +8,7 @@
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLUtilities.h"
@@ -201,26 +202,15 @@ void JXDocxTableCell::writeLinesHTML(JXHTMLFileWriter* w) {
     const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
     const JXDocx_SectPr section =
         sectProperty != nullptr ? *sectProperty : JXDocxUtilities::defaultSectPropertyHidden();
-    float bottom = innerBox.origin.y;
-    for (const JXDocxTextLine& line : cellLines) {
-        if (line.runs.empty())
-            continue;
-        float height = line.bottom - line.top;
-        for (JXDocxRunText* g : line.runs)
-            height = std::max(height, g->rProperty.sz);
-        height = std::max(height, kEmptyParagraphMinHeight);
-        float before = std::max(0.0f, line.top - bottom);
-        bottom = std::max(bottom, line.top) + height;
-        float room = std::max(0.0f, innerBox.size.width - (line.right - line.left));
-        float indent = std::clamp(line.left - innerBox.origin.x, 0.0f, room);
-
+    for (const LinePlacement& l : placedLines()) {
         JXDocx_PPr p = JXDocxUtilities::defaultPProperty();
         p.jc = JXDocx_PPr_JC_Left;
-        p.spacing.before = before;
+        p.spacing.before = l.before;
         p.spacing.after = 0;
-        p.spacing.line = height;
-        p.ind = JXDocx_Ind{0, indent, 0};
-        JXDocx_RPr r = line.runs.front()->rProperty;
+        p.spacing.line = l.height;
+        p.ind = JXDocx_Ind{0, l.indent, 0};
+        JXDocx_RPr r =
+            static_cast<JXDocxRunText*>(l.line->runTextArray->objectAtIndex(0))->rProperty;
         r.spacing = 0;
         p.rPr = r;
 
@@ -233,7 +223,7 @@ void JXDocxTableCell::writeLinesHTML(JXHTMLFileWriter* w) {
         JXHTMLUtilities::WriteRProperty(o, style, r, nullptr);
         writeStyle(w, style);
         style->release();
-        JXDocxWriteLineRunsHTML(w, line, p);
+        JXDocxWriteLineRunsHTML(w, l.line, p);
         w->writeEndElement(true);
     }
 }

@@ -14,6 +14,9 @@
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
+#include "word/JXDocxParagraph.h"
+#include "word/JXDocxPDFExporter.h"
+#include "scan/JXPDFOptions.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
@@ -121,12 +124,63 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
         JXDocxPDFPageParser parser(&document, &stop);
         EXPECT_TRUE(parser.convertPDFPage(doc.getPage(pageNumber), 1, true, true, true));
         if (JXDocxPage* page = parser.currentPage) {
-            for (int i = 0; i < (int)page->textLines.size(); i++)
+            for (int i = 0; i < (int)page->textLines->count; i++)
                 result.lines.push_back(JXDocxLineText(page, i));
         }
         result.width = parser.currentPageCropBox.size.width;
         result.height = parser.currentPageCropBox.size.height;
         result.rotation = parser.currentPageRotationAngle;
+    }
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    return result;
+}
+
+std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes) {
+    setUpParserConfiguration();
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf");
+    writeFile(pdf, pdfBytes);
+    std::vector<LaidOutSection> result;
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    {
+        auto* path = new JXString(-1L, pdf.c_str());
+        PDXDocument doc(path, nullptr, nullptr, nullptr);
+        path->release();
+        EXPECT_TRUE(doc.isOpenSuccess());
+        auto* format = new JXString(-1L, "txt");
+        auto* output = new JXString(-1L, folder.file("out.txt").c_str());
+        JXDocxDocument document(format, output, 1);
+        format->release();
+        output->release();
+        std::atomic<bool> stop{false};
+        JXDocxPDFPageParser parser(&document, &stop);
+        EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, true));
+        if (JXDocxPage* page = parser.currentPage) {
+            // The command line's Word options: lines merge into paragraphs.
+            JXPDFOptions options;
+            options.wordOptions = new JXDED2IdirOptions();
+            JXDocxManager::SharedInstance()->options = &options;
+            // As the pipeline does first: fonts fitted to the installed ones.
+            for (long i = 0; i < page->allRunTextArray->count; i++)
+                static_cast<JXDocxRunText*>(page->allRunTextArray->objectAtIndex((int)i))->optimizePropertyAtStart(true);
+            EXPECT_TRUE(page->createPageWithColumnLayout());
+            JXDocxManager::SharedInstance()->options = nullptr;
+            for (JXDocxPageSection* s : page->pageSectionArray) {
+                LaidOutSection out;
+                out.wordColumns = s->sectProperty.cols.num > 1 ? (long)s->sectProperty.cols.num : 1;
+                for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
+                    auto* column = static_cast<JXArray*>(s->columnParagraphArray->objectAtIndex((int)c));
+                    std::vector<std::string> texts;
+                    for (long i = 0; i < column->count; i++) {
+                        auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
+                        if (p && p->paragraphText && p->paragraphText->byteLength > 0)
+                            texts.push_back(p->paragraphText->UTF8String());
+                    }
+                    out.columns.push_back(texts);
+                }
+                result.push_back(out);
+            }
+        }
     }
     JXAutoReleasePoolManager::SharedInstance()->endPool();
     return result;
@@ -232,7 +286,7 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                                             {path->text->UTF8String()},
                                             path->pdfScanIndex});
             }
-            for (int i = 0; i < (int)page->textLines.size(); i++)
+            for (int i = 0; i < (int)page->textLines->count; i++)
                 result.lines.push_back(JXDocxLineText(page, i));
             result.xml = wordtest::xmlOf(
                 [&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });

@@ -39,6 +39,14 @@ struct ParsedPage {
 };
 ParsedPage parsePage(const std::string& pdfBytes, int pageNumber = 1);
 
+// A page laid out in sections of columns and paragraphs: per section its Word column count
+// and per column the texts of its paragraphs with text.
+struct LaidOutSection {
+    long wordColumns = 0;
+    std::vector<std::vector<std::string>> columns;
+};
+std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes);
+
 // The pictures a page parsed for Word output places, and its text.
 struct PlacedImage {
     float x, y, width, height, rotation;

@@ -1,0 +1,410 @@
+// One-line paragraphs become real paragraphs: spacing handed over between neighbours, and
+// runs of lines that read as one paragraph (same size, regular pitch, consistent edges, the
+// upper lines full) merged with the indents and alignment their lines show.
+#include "word/JXDocxPageSection.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXCharacterSet.h"
+#include "foundation/JXString.h"
+#include "scan/JXPDFOptions.h"
+#include "word/JXDocxPDFExporter.h"
+#include "word/JXDocxParagraph.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Line = JXDocxRunTextLine;
+
+JXDocxParagraph* paragraphAt(JXArray* a, long i) {
+    return dynamic_cast<JXDocxParagraph*>(a->objectAtIndex((int)i));
+}
+
+float rightOf(JXRect r) {
+    return r.origin.x + r.size.width;
+}
+
+float floor20(float x) {
+    return std::floor(x * 20) / 20;
+}
+
+const char* textOf(Line* line) {
+    const char* t = line && line->lineText ? line->lineText->UTF8String() : nullptr;
+    return t ? t : "";
+}
+
+bool isBlank(char c) {
+    return c != '\0' && strchr(" \t\n\r\v\f", c) != nullptr;
+}
+
+// True when the text's last character is one of the marks (UTF-8 characters).
+bool endsWithOneOf(Line* line, const char* const* marks) {
+    JXString* last = line->lineText ? line->lineText->lastChars() : nullptr;
+    const char* l = last ? last->UTF8String() : nullptr;
+    if (l == nullptr)
+        return false;
+    for (const char* const* m = marks; *m; m++)
+        if (strcmp(l, *m) == 0)
+            return true;
+    return false;
+}
+
+bool containsOneOf(const char* text, const char* const* marks) {
+    for (const char* const* m = marks; *m; m++)
+        if (strstr(text, *m) != nullptr)
+            return true;
+    return false;
+}
+
+const char* const kListIntroMarks[] = {":", "\xEF\xBC\x9A", nullptr};
+const char* const kLeaderMarks[] = {"....", "\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7", nullptr};
+const char* const kNoMergeMarks[] = {
+    // list marks
+    "\xC2\xB7", "\xE2\x80\xA2", "\xE2\x98\x85", "\xE2\x98\x86", "\xE2\x99\xA6", "\xE2\x97\x86",
+    "\xE2\x97\x8A", "\xE2\x97\x87", "\xE2\x80\xA3", "\xE2\x87\x92", "\xE2\x9E\xA2",
+    // form marks
+    "\xE2\x96\xA1", "\xE2\x88\x9A", "\xE2\x97\xBC",
+    // leaders
+    "....", "\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7", "\xE2\x80\xA6", nullptr};
+
+bool startsAsList(Line* line) {
+    const char* t = textOf(line);
+    if (strncmp(t, "o ", 2) == 0)
+        return true;
+    JXString* first = line->lineText ? line->lineText->firstChars() : nullptr;
+    const char* f = first ? first->UTF8String() : nullptr;
+    return f && *f && JXCharacterSet::listCharacterSet()->containsChars(f, strlen(f));
+}
+
+bool usesSymbolFont(Line* line) {
+    auto* run = dynamic_cast<JXDocxRunText*>(line->runTextArray->firstObject());
+    return run != nullptr && run->isSymbolFontName();
+}
+
+JXDocx_PPr_JC mergedAlignment(JXArray* paragraphs) {
+    if (paragraphs->count == 2)
+        return JXDocxPageSection::Recognize2LineTextAlignForMerger(paragraphs);
+    if (paragraphs->count == 3)
+        return JXDocxPageSection::Recognize3LineTextAlignForMerger(paragraphs);
+    return JXDocxPageSection::Recognize4LineTextAlignForMerger(paragraphs);
+}
+
+// The upper lines must have had no room for the next line's first word.
+bool widthsAgree(JXArray* paragraphs, JXDocx_PPr_JC a) {
+    JXRect u{};
+    float chars = 0;
+    for (long i = 0; i < paragraphs->count; i++) {
+        JXRect f = paragraphAt(paragraphs, i)->contentFrame;
+        u = i == 0 ? f : JXRectUnion(u, f);
+        if (f.size.height > 0)
+            chars += f.size.width / f.size.height;
+    }
+    if (chars < kJXDocxMergeMinChars || u.size.width < kJXDocxMergeMinWidth)
+        return false;
+    for (long i = 0; i + 1 < paragraphs->count; i++) {
+        Line* upper = paragraphAt(paragraphs, i)->firstRunTextLine();
+        float wf = paragraphAt(paragraphs, i + 1)->firstWordWidth;
+        if (upper == nullptr)
+            return false;
+        JXRect lu = upper->lineFrame;
+        switch (a) {
+        case JXDocx_PPr_JC_Left:
+        case JXDocx_PPr_JC_Both:
+        case JXDocx_PPr_JC_Distribute:
+            if (rightOf(lu) + wf - rightOf(u) < 1)
+                return false;
+            break;
+        case JXDocx_PPr_JC_Right:
+            if (i > 0 && u.origin.x - 0.5f < lu.origin.x - wf)
+                return false;
+            break;
+        case JXDocx_PPr_JC_Center:
+            if (lu.size.width + wf < u.size.width + 0.5f)
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+bool edgesAgree(Line* l, Line* lb, JXDocx_PPr_JC a, long j) {
+    JXRect f = l->lineFrame, fb = lb->lineFrame;
+    float e = std::max(f.size.height / 10, 1.0f);
+    switch (a) {
+    case JXDocx_PPr_JC_Center:
+        return std::fabs((f.origin.x + f.size.width / 2) - (fb.origin.x + fb.size.width / 2)) <= e;
+    case JXDocx_PPr_JC_Right:
+        if (rightOf(f) - rightOf(fb) > e)
+            return false;
+        return j < 2 || rightOf(fb) - rightOf(f) <= e;
+    case JXDocx_PPr_JC_Left:
+    case JXDocx_PPr_JC_Both:
+    case JXDocx_PPr_JC_Distribute:
+        if (j == 1)
+            return std::fabs(f.origin.x - fb.origin.x) <= kJXDocxMergeFirstIndentHeights * fb.size.height;
+        return std::fabs(f.origin.x - fb.origin.x) <= e;
+    }
+    return true;
+}
+
+} // namespace
+
+void JXDocxPageSection::optimizeParagraphs() {
+    JXDocxManager* manager = JXDocxManager::SharedInstance();
+    bool merge = manager && manager->options && manager->options->wordOptions &&
+                 manager->options->wordOptions->enableOptimizeParagraphs;
+    optimizeParagraphs(merge);
+}
+
+void JXDocxPageSection::optimizeParagraphs(bool mergeLines) {
+    auto evenOutTwips = [](JXArray* paragraphs) {
+        if (paragraphs == nullptr || paragraphs->count < 2)
+            return;
+        double sum = 0, written = 0;
+        for (long i = 0; i < paragraphs->count; i++)
+            if (JXDocxParagraph* p = paragraphAt(paragraphs, i)) {
+                sum += p->pProperty.spacing.line;
+                written += std::round(p->pProperty.spacing.line * 20.0) / 20.0;
+            }
+        if (JXDocxParagraph* last = paragraphAt(paragraphs, paragraphs->count - 1))
+            last->setSpaceLine(last->pProperty.spacing.line + (float)(sum - written));
+    };
+    evenOutTwips(headBlankParagraphArray);
+    if (columnParagraphArray == nullptr || columnParagraphArray->count == 0)
+        return;
+    for (long c = 0; c < columnParagraphArray->count; c++)
+        evenOutTwips(static_cast<JXArray*>(columnParagraphArray->objectAtIndex((int)c)));
+    JXArray* fitted = autoFitParagraphSpacing(3);
+    columnParagraphArray->release();
+    columnParagraphArray = fitted;
+    if (!mergeLines)
+        return;
+    auto* merged = new JXArray();
+    for (long c = 0; c < columnParagraphArray->count; c++) {
+        JXArray* column = mergeParagraphsIfNeed(static_cast<JXArray*>(columnParagraphArray->objectAtIndex((int)c)));
+        merged->addObject(column);
+        column->release();
+    }
+    columnParagraphArray->release();
+    columnParagraphArray = merged;
+}
+
+JXArray* JXDocxPageSection::autoFitParagraphSpacing(int) {
+    auto* columns = new JXArray();
+    for (long c = 0; columnParagraphArray && c < columnParagraphArray->count; c++) {
+        auto* column = static_cast<JXArray*>(columnParagraphArray->objectAtIndex((int)c));
+        auto* out = new JXArray();
+        JXDocxParagraph* a = column->count > 0 ? paragraphAt(column, 0) : nullptr;
+        if (column->count > 0)
+            out->addObject(column->objectAtIndex(0));
+        for (long i = 1; i < column->count; i++) {
+            JXDocxParagraph* b = paragraphAt(column, i);
+            out->addObject(column->objectAtIndex((int)i));
+            if (a == nullptr || b == nullptr) {
+                a = b;
+                continue;
+            }
+            bool aBlank = a->isParagraphBlankText(), bBlank = b->isParagraphBlankText();
+            if (aBlank) {
+                a = b;
+            } else if (bBlank) {
+                Line* l = a->firstRunTextLine();
+                float h = l ? l->lineFrame.size.height : 0;
+                float after = a->pProperty.spacing.after;
+                if (l == nullptr || !(after < h)) {
+                    a = b;
+                } else if (b->pProperty.spacing.line - kJXDocxBlankKeepSlack > h) {
+                    a->setSpaceLineAfter(h);
+                    b->setBlankParagraphSpaceLine(b->pProperty.spacing.line - (h - after));
+                    a = b;
+                } else {
+                    a->setSpaceLineAfter(b->pProperty.spacing.line + b->pProperty.spacing.before +
+                                         b->pProperty.spacing.after + after);
+                    out->removeLastObject();
+                }
+            } else {
+                float s = a->pProperty.spacing.after + b->pProperty.spacing.before;
+                if (s > 0) {
+                    a->setSpaceLineAfter(0);
+                    a->setYBefore(a->yBefore, a->yHeight, 0);
+                    b->setSpaceLineBefore(s);
+                    b->setYBefore(s, b->yHeight, b->yAfter);
+                }
+                a = b;
+            }
+        }
+        columns->addObject(out);
+        out->release();
+    }
+    return columns;
+}
+
+JXArray* JXDocxPageSection::mergeParagraphsIfNeed(JXArray* paragraphs) {
+    auto* result = new JXArray();
+    auto* work = new JXArray(paragraphs);
+    while (work->count > 0) {
+        JXDocx_PPr_JC jc = JXDocx_PPr_JC_Left;
+        JXArray* run = findMergeParagraphs(work, &jc);
+        if (run->count < 2) {
+            result->addObject(work->firstObject());
+            work->removeObjectAtIndex(0);
+        } else {
+            JXDocxParagraph* merged = mergeParagraphs(run, jc);
+            result->addObject(merged);
+            merged->release();
+            for (long i = 0; i < run->count; i++)
+                work->removeObjectAtIndex(0);
+        }
+        run->release();
+    }
+    work->release();
+    return result;
+}
+
+JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC* jc) {
+    if (paragraphs == nullptr)
+        return new JXArray();
+    if (paragraphs->count < 2)
+        return paragraphs->retain();
+    auto* accepted = JXArray::NewArrayWithObjects(paragraphs->firstObject());
+    JXDocxParagraph* p0 = paragraphAt(paragraphs, 0);
+    Line* first = p0 ? p0->firstRunTextLine() : nullptr;
+    if (first == nullptr || first->lineText == nullptr || first->lineText->length() < 2 ||
+        (double)first->getMaxSpaceWidth() > kJXDocxMergeMaxGapHeights * first->lineFrame.size.height ||
+        first->getMaxSpaceWidth() > kJXDocxMergeMaxGap || containsOneOf(textOf(first), kLeaderMarks) ||
+        endsWithOneOf(first, kListIntroMarks))
+        return accepted;
+    JXDocx_PPr_JC candidate = p0->pProperty.jc;
+    JXDocxParagraph* last = p0;
+    float pitch = 0;
+    for (long j = 1; j < paragraphs->count; j++) {
+        JXDocxParagraph* b = paragraphAt(paragraphs, j);
+        Line* l = last->firstRunTextLine();
+        Line* lb = b ? b->firstRunTextLine() : nullptr;
+        if (lb == nullptr || l == nullptr)
+            break;
+        float h = l->lineFrame.size.height;
+        if (std::fabs(lb->lineFrame.size.height - h) > kJXDocxMergeHeightShareDiff * h || usesSymbolFont(lb) ||
+            containsOneOf(textOf(lb), kNoMergeMarks) || startsAsList(lb) ||
+            !last->isHaveSameFontSizeParagraph(b))
+            break;
+        float d = std::fabs(lb->yBase - l->yBase);
+        if (j == 1)
+            pitch = d;
+        else if (std::fabs(d - pitch) > kJXDocxMergePitchTolerance)
+            break;
+        JXArray* trial = new JXArray(accepted);
+        trial->addObject(b);
+        bool ok = true;
+        if (pitch > 0) {
+            float total = 0;
+            for (long i = 0; i < trial->count; i++) {
+                JXDocxParagraph* p = paragraphAt(trial, i);
+                total += p->yBefore + p->yHeight + p->yAfter;
+            }
+            ok = kJXDocxMergePitchSlack * pitch + total - (float)trial->count * pitch >
+                 std::min(-pitch / 5, -1.0f);
+        }
+        JXDocx_PPr_JC a = candidate;
+        if (ok) {
+            a = mergedAlignment(trial);
+            ok = widthsAgree(trial, a) && edgesAgree(l, lb, a, j);
+        }
+        trial->release();
+        if (!ok)
+            break;
+        accepted->addObject(b);
+        last = b;
+        candidate = a;
+        if (endsWithOneOf(lb, kListIntroMarks))
+            break;
+    }
+    if (accepted->count == 2) {
+        JXDocxParagraph* second = paragraphAt(accepted, 1);
+        if (p0->pProperty.ind.left - second->pProperty.ind.left < -kJXDocxMergeIndentStep)
+            accepted->removeLastObject();
+    }
+    if (accepted->count >= 2 && jc)
+        *jc = candidate;
+    return accepted;
+}
+
+JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC jc) {
+    if (paragraphs == nullptr || paragraphs->count == 0)
+        return nullptr;
+    JXDocxParagraph* first = paragraphAt(paragraphs, 0);
+    if (paragraphs->count < 2 || first == nullptr)
+        return static_cast<JXDocxParagraph*>(paragraphs->firstObject()->retain());
+    JXDocxParagraph* last = paragraphAt(paragraphs, paragraphs->count - 1);
+    auto* lines = new JXArray();
+    bool columnBreak = false;
+    float total = 0;
+    float minLeftAll = first->pProperty.ind.left, minLeftRest = 0;
+    for (long i = 0; i < paragraphs->count; i++) {
+        JXDocxParagraph* p = paragraphAt(paragraphs, i);
+        if (p == nullptr)
+            continue;
+        lines->addObjectsFromArray(p->runTextLineArray);
+        columnBreak = columnBreak || p->columnBreak;
+        total += p->yBefore + p->yHeight + p->yAfter;
+        minLeftAll = std::min(minLeftAll, p->pProperty.ind.left);
+        if (i == 1 || (i > 1 && p->pProperty.ind.left < minLeftRest))
+            minLeftRest = p->pProperty.ind.left;
+    }
+    // Lines of Latin text are joined by a space; characters of full-width scripts are not.
+    JXCharacterSet* punctuation = JXCharacterSet::punctuationCharacterSet();
+    for (long i = 0; i + 1 < lines->count; i++) {
+        Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
+        Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
+        JXString* ac = a->lineText ? a->lineText->lastChars() : nullptr;
+        JXString* bc = b->lineText ? b->lineText->firstChars() : nullptr;
+        auto isFull = [](JXString* c) { return c != nullptr && c->isHaveChar_FullWidth(); };
+        auto isPunct = [punctuation](JXString* c) {
+            return c != nullptr && c->byteLength > 0 && punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
+        };
+        if ((isFull(ac) && !isPunct(ac)) || (!isFull(ac) && isFull(bc) && !isPunct(bc)))
+            continue;
+        auto* lastRun = dynamic_cast<JXDocxRunText*>(a->runTextArray->lastObject());
+        auto* firstRun = dynamic_cast<JXDocxRunText*>(b->runTextArray->firstObject());
+        const char* at = textOf(a);
+        size_t an = strlen(at);
+        bool aEnds = (an > 0 && isBlank(at[an - 1])) || (lastRun && lastRun->endsWithBlank);
+        bool bStarts = isBlank(textOf(b)[0]) || (firstRun && firstRun->startsWithBlank);
+        if (!aEnds && !bStarts && a->runTextArray->count > 0)
+            a->addBlankSpaceTextBehind();
+    }
+    auto* merged = new JXDocxParagraph(lines, first->yBefore, total - first->yBefore - last->yAfter,
+                                       last->yAfter, first->columnFrame, jc, first->sectProperty);
+    lines->release();
+    merged->columnBreak = columnBreak;
+    merged->rProperty = first->rProperty;
+    JXDocx_PPr& p = merged->pProperty;
+    p.jc = jc;
+    float contentRight = rightOf(merged->contentFrame) + kJXDocxMergeContentRightSlack;
+    float columnRight = rightOf(merged->columnFrame);
+    switch (jc) {
+    case JXDocx_PPr_JC_Center:
+        p.ind.left = std::max(0.0f, minLeftAll);
+        p.ind.firstLine = 0;
+        if (contentRight < columnRight) {
+            p.ind.right = floor20(columnRight - contentRight);
+            if (p.ind.right < 0)
+                p.ind.right = 0;
+        }
+        break;
+    case JXDocx_PPr_JC_Left:
+    case JXDocx_PPr_JC_Right:
+    case JXDocx_PPr_JC_Both:
+    case JXDocx_PPr_JC_Distribute:
+        p.ind.left = std::max(0.0f, floor20(paragraphs->count > 1 ? minLeftRest : first->pProperty.ind.left));
+        p.ind.firstLine = floor20(first->pProperty.ind.left - p.ind.left);
+        if (contentRight < columnRight)
+            p.ind.right = std::max(0.0f, floor20(columnRight - contentRight));
+        break;
+    }
+    return merged;
+}

@@ -1,0 +1,201 @@
+// The write list of a section laid out in paragraphs: what the DOCX, text and HTML writers
+// walk, with the section breaks that Word needs around a part with several columns.
+#include "word/JXDocxPageSection.h"
+
+#include "foundation/JXArray.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxParagraph.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxUtilities.h"
+#include "word/JXDocxWriteItems.h"
+
+#include <cmath>
+
+namespace {
+
+JXArray* arrayAt(JXArray* a, long i) {
+    return static_cast<JXArray*>(a->objectAtIndex((int)i));
+}
+
+JXDocxParagraph* referenceBackwards(JXArray* columns) {
+    for (long c = columns ? columns->count - 1 : -1; c >= 0; c--) {
+        JXArray* column = arrayAt(columns, c);
+        for (long i = column->count - 1; i >= 0; i--) {
+            auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
+            if (p != nullptr && !p->sectProperty.enabled)
+                return p;
+        }
+    }
+    return nullptr;
+}
+
+JXDocxParagraph* referenceForwards(JXArray* columns) {
+    for (long c = 0; columns && c < columns->count; c++) {
+        JXArray* column = arrayAt(columns, c);
+        for (long i = 0; i < column->count; i++) {
+            auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
+            if (p != nullptr && !p->sectProperty.enabled)
+                return p;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool JXDocxPageSection::isPageBreakRule(bool conditions) {
+    if (!conditions || page == nullptr || page->sectionStartWritten || sectionArea != 0)
+        return false;
+    page->sectionStartWritten = true;
+    return true;
+}
+
+JXArray* JXDocxPageSection::createFootBlankParagraphArray() {
+    JXDocxParagraph* r = referenceForwards(columnParagraphArray);
+    JXDocx_SectPr blank = sectProperty;
+    blank.enabled = false;
+    float line = r ? r->pProperty.spacing.line : JXDocxUtilities::defaultPProperty().spacing.line;
+    JXDocx_RPr rPr = r ? r->rProperty : JXDocxUtilities::defaultRProperty();
+    return JXDocxParagraph::BlankParagraphs(
+        footBlankHeight, line, columnGroupFrame.origin.x - sectionFrame.origin.x, 0, JXDocx_PPr_JC_Left, rPr,
+        blank, sectionFrame.origin.y + sectionFrame.size.height - footBlankHeight, sectionFrame);
+}
+
+void JXDocxPageSection::createXMLObjectsOfColumns() {
+    if (writeObjectArray)
+        writeObjectArray->release();
+    writeObjectArray = new JXArray();
+    auto add = [this](JXDocxObject* o, bool owned) {
+        o->JXDocxObject::sectProperty = &sectProperty;
+        writeObjectArray->addObject(o);
+        if (owned)
+            o->release();
+    };
+    // A section break carried by an empty paragraph with the reference's properties; with no
+    // reference (nothing but tables) the defaults.
+    auto addBreak = [&](JXDocxParagraph* r, bool oneColumn, bool pageRule) {
+        JXDocx_SectPr s = r ? r->sectProperty : sectProperty;
+        s.enabled = true;
+        s.type = JXDocx_PPr_SectType_Continuous;
+        if (oneColumn)
+            s.cols.num = 1;
+        if (isPageBreakRule(pageRule))
+            s.type = JXDocx_PPr_SectType_None;
+        add(JXDocxProperty::NewWrite1BlankParagraphWithProperty(
+                r ? r->pProperty : JXDocxUtilities::defaultPProperty(),
+                r ? r->rProperty : JXDocxUtilities::defaultRProperty(), s),
+            true);
+    };
+    JXArray* C = columnParagraphArray;
+    long n = C->count;
+    JXArray* H = headBlankParagraphArray;
+    bool headEmpty = H == nullptr || H->count == 0;
+    add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart), true);
+    // The page's pictures, shapes and turned text travel in the head section, as before.
+    if (isPageHeadSection && page != nullptr) {
+        if (page->allRunImageArray->count > 0 || page->allRunPathArray->count > 0 ||
+            page->allRunTextBoxArray->count > 0 || page->allRunTextPathArray->count > 0)
+            add(new JXDocxPictureParagraph(this), true);
+        for (int line : lines)
+            add(new JXDocxLineParagraph(this, line), true);
+    }
+
+    if (!headEmpty) {
+        float left = 0, right = 0;
+        JXDocx_PPr_JC jc = JXDocx_PPr_JC_Left;
+        if (n >= 2) {
+            left = columnGroupFrame.origin.x - sectionFrame.origin.x;
+        } else if (JXDocxParagraph* first = referenceForwards(C)) {
+            jc = first->pProperty.jc;
+            left = first->pProperty.ind.left;
+            if (jc == JXDocx_PPr_JC_Right && first->runTextLineArray->count > 0)
+                right = std::round((first->columnFrame.origin.x + first->columnFrame.size.width -
+                                    first->contentFrame.origin.x - first->contentFrame.size.width - 1) *
+                                   100) /
+                        100;
+        }
+        for (long i = 0; i < H->count; i++) {
+            auto* p = static_cast<JXDocxParagraph*>(H->objectAtIndex((int)i));
+            p->pProperty.ind.left = left;
+            p->pProperty.ind.right = right;
+            p->pProperty.jc = jc;
+            add(p, false);
+        }
+        if (n >= 2)
+            addBreak(static_cast<JXDocxParagraph*>(H->lastObject()), true,
+                     isPageHeadSection && !isDocumentFirstPage);
+    } else if (n >= 2 && previousSection != nullptr &&
+               (previousSection->columnParagraphArray == nullptr ||
+                previousSection->columnParagraphArray->count == 1) &&
+               (previousSection->isDocumentFirstPage || !previousSection->isPageHeadSection)) {
+        addBreak(referenceBackwards(previousSection->columnParagraphArray), true, false);
+    }
+
+    if (n >= 2) {
+        JXDocxParagraph* m = nullptr;
+        for (long c = 0; c < n; c++) {
+            auto* last = dynamic_cast<JXDocxParagraph*>(arrayAt(C, c)->lastObject());
+            if (last && (m == nullptr || last->pProperty.spacing.after < m->pProperty.spacing.after))
+                m = last;
+        }
+        if (m)
+            footBlankHeight += m->pProperty.spacing.after;
+        for (long c = 0; c < n; c++)
+            if (auto* last = dynamic_cast<JXDocxParagraph*>(arrayAt(C, c)->lastObject()))
+                last->setSpaceLineAfter(last == m && footBlankHeight < kJXDocxFootBlankMin ? footBlankHeight : 0);
+        if (footBlankHeight < kJXDocxFootBlankMin)
+            footBlankHeight = 0;
+        add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsStart), true);
+    }
+    for (long c = 0; c < n; c++) {
+        JXArray* column = arrayAt(C, c);
+        for (long i = 0; i < column->count; i++)
+            add(static_cast<JXDocxObject*>(column->objectAtIndex((int)i)), false);
+    }
+    if (n >= 2)
+        add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsEnd), true);
+
+    bool handled = false, footClosed = false;
+    if (footBlankHeight > 1 && (!isPageFootSection || sectProperty.vAlign == 2)) {
+        JXArray* blanks = createFootBlankParagraphArray();
+        for (long i = 0; i < blanks->count; i++)
+            add(static_cast<JXDocxObject*>(blanks->objectAtIndex((int)i)), false);
+        blanks->release();
+        if (n >= 2) {
+            addBreak(referenceBackwards(C), false, isPageHeadSection && !isDocumentFirstPage && headEmpty);
+            footClosed = true;
+        }
+        handled = true;
+    }
+
+    if (sectProperty.type != 6) {
+        JXDocxParagraph* r = referenceBackwards(C);
+        if (isDocumentLastPage && isPageFootSection) {
+            // The body's own section property ends the document, after at least one paragraph.
+            JXDocx_SectPr s = sectProperty;
+            s.enabled = true;
+            s.type = JXDocx_PPr_SectType_Continuous;
+            if (isPageBreakRule(!handled && isPageHeadSection && !isDocumentFirstPage))
+                s.type = JXDocx_PPr_SectType_None;
+            add(JXDocxProperty::NewWriteSectProperty(s), true);
+        } else if (!handled && n >= 2) {
+            addBreak(r, false, isPageHeadSection && !isDocumentFirstPage && headEmpty);
+        } else if (isDocumentFirstPage || !isPageHeadSection) {
+            if (isPageFootSection)
+                addBreak(r, false, false);
+        } else if (isPageFootSection || !footClosed) {
+            addBreak(r, false, true);
+        }
+    }
+    if (isPageFootSection) {
+        for (long c = n - 1; c >= 0; c--) {
+            JXArray* one = JXArray::NewArrayWithObjects(arrayAt(C, c));
+            JXDocxParagraph* r = referenceBackwards(one);
+            one->release();
+            for (int k = 0; r && k < 2; k++)
+                if (r->pProperty.spacing.before > 1)
+                    r->pProperty.spacing.before -= 1;
+        }
+    }
+    add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionEnd), true);
+}

@@ -1,0 +1,262 @@
+// The page cut into sections: upright text grouped into lines, lines into blocks that share
+// one column structure, each block a section whose columns become paragraphs; the page
+// margins follow from the blocks.
+#include "word/JXDocxPage.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "word/JXDocxPageSection.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextColumn.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Line = JXDocxRunTextLine;
+using Column = JXDocxRunTextColumn;
+
+// Blocks grow while neighbouring lines are no further apart than this many line heights.
+constexpr float kBlockDistanceHeights = 1.5f;
+constexpr float kBlockDistanceMin = 5.0f;
+// Margins: the text's top is given this much room; a margin never starts beyond this.
+constexpr float kMarginTopRoom = 5.0f;
+constexpr float kMarginUnset = 999999.0f;
+constexpr float kMarginEmptyPage = 72.0f;
+
+Column* columnAt(JXArray* a, long i) {
+    return static_cast<Column*>(a->objectAtIndex((int)i));
+}
+
+float bottomOf(JXRect r) {
+    return r.origin.y + r.size.height;
+}
+
+float firstLineHeight(Column* c) {
+    return static_cast<Line*>(c->lineArray->firstObject())->lineFrame.size.height;
+}
+
+float lastLineHeight(Column* c) {
+    return static_cast<Line*>(c->lineArray->lastObject())->lineFrame.size.height;
+}
+
+float gapBetween(Column* upper, Column* lower) {
+    return lower->columnGroupFrame.origin.y - bottomOf(upper->columnGroupFrame);
+}
+
+// Whether the block may take line m (lines[m]) after its accepted candidate.
+bool blockTakes(JXArray* lines, long s, long k, Column* accepted, Column* grown) {
+    long m = s + k;
+    long n = lines->count;
+    Column* lineL = columnAt(lines, m - 1);
+    Column* lineM = columnAt(lines, m);
+    float gap = gapBetween(lineL, lineM);
+    float maxGap = std::max(kBlockDistanceHeights * std::min(lastLineHeight(lineL), firstLineHeight(lineM)),
+                            kBlockDistanceMin);
+    long before = accepted->columnSpaceCount(), after = grown->columnSpaceCount();
+    if (after < before)
+        return false;
+    if (after == before) {
+        if (after < lineM->columnSpaceCount() || gap > maxGap)
+            return false;
+        return grown->isPDFScanIndexContinuousRunTextInEveryColumn();
+    }
+    if (after < lineM->columnSpaceCount())
+        return false;
+    if (k < n - s - 2) {
+        if (gap > maxGap)
+            return false;
+        return !(gapBetween(lineM, columnAt(lines, m + 1)) < gap);
+    }
+    return !(gap > maxGap);
+}
+
+JXArray* linesOfColumns(JXArray* columns) {
+    auto* lines = new JXArray();
+    for (long i = 0; i < columns->count; i++)
+        lines->addObjectsFromArray(columnAt(columns, i)->lineArray);
+    return lines;
+}
+
+} // namespace
+
+bool JXDocxPage::createPageWithColumnLayout() {
+    // Lines of upright text, top to bottom.
+    auto* upright = new JXArray();
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        if (!JXDocxIsSideRunText(run) && run->text->byteLength > 0)
+            upright->addObject(run);
+    }
+    JXArray* remaining = Line::SortRunTextArrayByIndex(nullptr);
+    {
+        std::vector<std::pair<float, long>> order;
+        for (long i = 0; i < upright->count; i++)
+            order.emplace_back(static_cast<JXDocxRunText*>(upright->objectAtIndex((int)i))->ctmInfo.yBase, i);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& o : order)
+            remaining->addObject(upright->objectAtIndex((int)o.second));
+    }
+    upright->release();
+    auto* lineGroups = new JXArray();
+    auto* dropped = new JXArray();
+    while (remaining->count > 0) {
+        if (isStopped())
+            break;
+        JXArray* group = JXDocxRunText::CollectSameBaseLineRunTexts(remaining);
+        if (group == nullptr || group->count == 0) {
+            if (group)
+                group->release();
+            remaining->removeObjectAtIndex(0);
+            continue;
+        }
+        remaining->removeObjectsInArray(group);
+        JXArray* blanks = Line::FindBlankSpaceRunTextArray(group);
+        dropped->addObjectsFromArray(blanks);
+        group->removeObjectsInArray(blanks);
+        blanks->release();
+        if (group->count > 0)
+            lineGroups->addObject(group);
+        group->release();
+    }
+    remaining->release();
+    // Without the blanks the drawing and text order close up again, so runs that followed
+    // one another across a blank still count as continuous.
+    if (dropped->count > 0) {
+        allRunTextArray->removeObjectsInArray(dropped);
+        updateAllPDFScanIndex();
+        JXDocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray);
+    }
+    dropped->release();
+    auto* lines = new JXArray();
+    for (long i = 0; i < lineGroups->count; i++) {
+        auto* line = new Line();
+        line->addRunTextArray(static_cast<JXArray*>(lineGroups->objectAtIndex((int)i)));
+        line->processRunTextArray();
+        lines->addObject(line);
+        line->release();
+    }
+    lineGroups->release();
+    if (lines->count == 0 || isStopped()) {
+        lines->release();
+        return false;
+    }
+
+    // One single-line column per merged line, then blocks of lines sharing their columns.
+    JXArray* groups = JXDocxPageSection::CreateLineArrayMerged(lines);
+    lines->release();
+    auto* merged = new JXArray();
+    for (long i = 0; i < groups->count; i++) {
+        Column* c = Column::CreateRunTextColumn(static_cast<JXArray*>(groups->objectAtIndex((int)i)), true);
+        merged->addObject(c);
+        c->release();
+    }
+    groups->release();
+    auto* blocks = new JXArray();
+    for (long s = 0; s < merged->count;) {
+        Column* accepted = columnAt(merged, s)->retain();
+        long k = 1;
+        while (s + k < merged->count && !isStopped()) {
+            Column* grown = Column::CreateMergedRunTextColumn(accepted, columnAt(merged, s + k));
+            if (!blockTakes(merged, s, k, accepted, grown)) {
+                grown->release();
+                break;
+            }
+            accepted->release();
+            accepted = grown;
+            k++;
+        }
+        blocks->addObject(accepted);
+        accepted->release();
+        s += k;
+    }
+    merged->release();
+
+    auto joinRuns = [](JXArray* from, JXArray* (*find)(JXArray*), bool mode) {
+        auto* out = new JXArray();
+        auto* work = new JXArray(from);
+        while (work->count > 0) {
+            JXArray* taken = find(work);
+            if (taken->count == 0)
+                taken->addObject(work->firstObject());
+            if (taken->count == 1) {
+                out->addObject(taken->firstObject());
+            } else {
+                JXArray* all = linesOfColumns(taken);
+                Column* c = Column::CreateRunTextColumn(all, mode);
+                out->addObject(c);
+                c->release();
+                all->release();
+            }
+            work->removeObjectsInArray(taken);
+            taken->release();
+        }
+        work->release();
+        return out;
+    };
+    JXArray* columns = joinRuns(blocks, &Column::FindMergeRunTextColumnArray, true);
+    blocks->release();
+    JXArray* singles = joinRuns(columns, &Column::FindSingleRunTextColumnArray, false);
+    columns->release();
+    columns = singles;
+    for (long i = 0; i < columns->count; i++) {
+        Column* c = columnAt(columns, i);
+        c->createColumGroup();
+        c->optimizeColumnSpaces();
+        c->createColumGroup();
+        c->optimizeColumnGroups();
+    }
+
+    // Margins from the blocks.
+    float W = sectProperty.pgSz.width, H = sectProperty.pgSz.height;
+    JXDocx_PgMar raw{kMarginUnset, kMarginUnset, kMarginUnset, kMarginUnset, 0, 0, 0};
+    for (long i = 0; i < columns->count; i++) {
+        JXRect F = columnAt(columns, i)->columnGroupFrame;
+        raw.top = std::min(raw.top, std::max(F.origin.y - kMarginTopRoom, 0.0f));
+        raw.left = std::min(raw.left, std::max(F.origin.x, 0.0f));
+        raw.right = std::min(raw.right, std::max(W - F.origin.x - F.size.width - 1, 0.0f));
+    }
+    if (JXDocxRunText* lowest = JXDocxRunText::FindBottomAfterRunText(allRunTextArray))
+        raw.bottom = std::min(kMarginUnset, std::max(H - lowest->doubleBottomLine() - 1, 0.0f));
+    if (columns->count == 0)
+        raw = JXDocx_PgMar{kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, 0, 0, 0};
+    sectProperty.pgMar = bestPgMarWithMaxPGMar(raw);
+
+    for (JXDocxPageSection* s : pageSectionArray)
+        delete s;
+    pageSectionArray.clear();
+    const JXDocx_PgMar& mar = sectProperty.pgMar;
+    long N = columns->count;
+    for (long i = 0; i < N; i++) {
+        Column* c = columnAt(columns, i);
+        JXDocxPageSection* previous = pageSectionArray.empty() ? nullptr : pageSectionArray.back();
+        float y = previous ? bottomOf(previous->sectionFrame) : mar.top;
+        float h = (i == N - 1) ? H - mar.bottom - y : bottomOf(c->columnGroupFrame) - y;
+        auto* section = new JXDocxPageSection(this, sectProperty);
+        section->sectionFrame = JXRect{{mar.left, y}, {W - mar.left - mar.right, h}};
+        section->columnGroupFrame = c->columnGroupFrame;
+        section->previousSection = previous;
+        section->sectionArea = 0;
+        section->isPageHeadSection = i == 0;
+        section->isPageFootSection = i == N - 1;
+        section->isDocumentFirstPage = isDocumentFirstPage;
+        section->isDocumentLastPage = isDocumentLastPage;
+        pageSectionArray.push_back(section);
+        section->setColumnGroupArray(c->columnGroupArray);
+        section->optimizeParagraphs();
+    }
+    columns->release();
+    if (!pageSectionArray.empty()) {
+        // Turned text keeps its own simple lines, written with the page's pictures.
+        for (int i = 0; i < (int)textLines->count; i++) {
+            auto* first = static_cast<JXDocxRunText*>(textLineAt(i)->runTextArray->firstObject());
+            if (first && JXDocxIsSideRunText(first))
+                pageSectionArray.front()->addLine(i);
+        }
+    }
+    return !pageSectionArray.empty();
+}

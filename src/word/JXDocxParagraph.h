@@ -1,0 +1,115 @@
+// One paragraph of the Word page model: its text lines, the write-run groups made from them
+// (one per line: text runs, tabs, pictures), and the paragraph properties derived from the
+// measured space before it, its height and the space after it. Lengths are page points.
+#pragma once
+
+#include "foundation/JXGeometry.h"
+#include "ooxml/JXDocxValueTypes.h"
+#include "word/JXDocxObject.h"
+
+class JXArray;
+class JXString;
+class JXDocxRunPict;
+class JXDocxRunText;
+class JXDocxRunTextLine;
+
+class JXDocxParagraph : public JXDocxObject {
+public:
+    JXDocxParagraph();
+    // The paragraph of a column: its lines converted to groups, the properties resolved.
+    JXDocxParagraph(JXArray* lines, float yBefore, float yHeight, float yAfter, JXRect columnFrame,
+                    JXDocx_PPr_JC jc, JXDocx_SectPr sectPr);
+    ~JXDocxParagraph() override;
+    JXDocxParagraph(const JXDocxParagraph&) = delete;
+    JXDocxParagraph& operator=(const JXDocxParagraph&) = delete;
+
+    // Copies of the properties, text and measurements; the same lines and groups.
+    JXObject* copy() override;
+    JXDocxParagraph* retain() override;
+    const char* idClassName() override { return "P15JXDocxParagraph"; }
+    const char* className() override { return "JXDocxParagraph"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+
+    // Blank paragraphs that together fill the height; a new array.
+    static JXArray* BlankParagraphs(float height, float lineHeight, float leftIndent,
+                                    float rightIndent, JXDocx_PPr_JC jc, JXDocx_RPr rPr,
+                                    JXDocx_SectPr sectPr, float y, JXRect frame);
+    // The first paragraph of the array, or null. Borrowed.
+    static JXDocxParagraph* FirstParagraph(JXArray* objects);
+
+    void addRunTextArray(JXArray* runs);
+    // Gap decisions between the runs of each line: spacing, spaces, tabs or merges.
+    void convertToWriteRunArray(JXArray* lines);
+    // One group of every object of every line, unchanged.
+    void convertToWriteRunArrayFloatRunPict();
+    void resolvePProperty();
+    void updateContentFrame();
+    void insertFloatRunPict(JXDocxRunPict* pict);
+    // Leader runs under typed-in text become spaces and underline that text.
+    void fixOutsideSpacingError();
+
+    void setSpaceLineBefore(float v) { pProperty.spacing.before = v; }
+    void setSpaceLineAfter(float v) { pProperty.spacing.after = v; }
+    void setSpaceLine(float v) { pProperty.spacing.line = v; }
+    void setYBefore(float before, float height, float after);
+    void setBlankParagraphSpaceLine(float line);
+
+    bool isCanIgnore();
+    bool isHaveSameFontSizeParagraph(JXDocxParagraph* other);
+    // Autoreleased.
+    JXArray* collectAllRunTextArray();
+    JXRect getParagraphFrame();
+    JXDocxRunTextLine* firstRunTextLine();
+    float allTextWidth_FirstLine();
+    bool isParagraphBlankText();
+    JXDocxRunText* lastRunText();
+    bool haveRunTab();
+    // One stop per tab run; the caller frees the array with delete[].
+    JXDocx_Tabs createTabsPropertyInParagraph();
+
+    JXArray* writeRunGroupArray = nullptr;
+    JXDocx_PPr pProperty;
+    JXDocx_RPr rProperty;
+    JXDocx_SectPr sectProperty;
+    JXArray* runTextLineArray = nullptr;
+    bool columnBreak = false;
+    JXRect columnFrame{};
+    JXRect contentFrame{};
+    JXString* paragraphText = nullptr;
+    float yBefore = 0, yHeight = 0, yAfter = 0;
+    float firstWordWidth = 0;
+    JXString* firstWord = nullptr;
+
+private:
+    // Drops tabs and spreads each line's width difference over its runs.
+    void adjustJustifiedLines();
+};
+
+// Gap rules of the run conversion.
+constexpr double kJXDocxGapTightSlack = 0.1;
+constexpr float kJXDocxGapTabMin = 3.1f;
+constexpr double kJXDocxGapTallerRatio = 1.3;
+constexpr float kJXDocxGapOverlapShare = 0.75f;
+constexpr float kJXDocxGapHalf = 0.5f;
+constexpr float kJXDocxGapTabSpaces = 1.5f;
+constexpr float kJXDocxGapSmallShare = 1.0f / 3.0f;
+constexpr float kJXDocxGapOverlapHeights = 2.0f;
+constexpr float kJXDocxGapMinFrame = 2.0f;
+constexpr float kJXDocxGapWideSpaces = 3.0f;
+// Leaders: typed-in text whose spacing stays under this share of its width may lie on one.
+constexpr float kJXDocxLeaderCandidateShare = 0.6f;
+constexpr float kJXDocxLeaderMaxOverlap = 5.0f;
+// Line spacing of the paragraph: tolerance is a twelfth of the first line, at least 1.
+constexpr float kJXDocxParagraphLineTolerance = 12.0f;
+// Blank paragraphs: a line needs this much more than its height to be repeated.
+constexpr float kJXDocxBlankLineSlack = 8.0f;
+constexpr float kJXDocxBlankDefaultLine = 12.0f;
+// Writers.
+constexpr float kJXDocxMinLineSpacing = 5.0f;
+constexpr float kJXDocxMinSpaceBefore = 0.5f;
+constexpr float kJXDocxJustifyMaxShift = 4.0f;
+constexpr float kJXDocxJustifyMinRuns = 5.0f;
+constexpr int kJXDocxIndentNarrowMax = 6;

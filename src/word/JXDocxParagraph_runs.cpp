@@ -1,0 +1,237 @@
+// Turning the gaps between a line's runs into character spacing, spaces, tabs or merges, so
+// that Word flows the line as the PDF placed it; and the repair of leader lines under
+// typed-in text.
+#include "word/JXDocxParagraph.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxWriteItems.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+JXDocxRunText* textAt(JXArray* runs, long i) {
+    return dynamic_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+}
+
+const char* chars(JXDocxRunText* run) {
+    const char* t = run->text ? run->text->UTF8String() : nullptr;
+    return t ? t : "";
+}
+
+float lengthOf(JXDocxRunText* run) {
+    return (float)run->text->length();
+}
+
+// Shares the gap over the runs in proportion to their text lengths.
+void shareGap(float gap, std::initializer_list<JXDocxRunText*> runs) {
+    float total = 0;
+    for (JXDocxRunText* r : runs)
+        total += lengthOf(r);
+    if (!(total > 0))
+        return;
+    for (JXDocxRunText* r : runs)
+        r->outsideSpacing += lengthOf(r) * gap / total;
+}
+
+} // namespace
+
+void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
+    writeRunGroupArray->removeAllObjects();
+    for (long l = 0; l < runTextLineArray->count; l++) {
+        JXArray* runs = static_cast<JXDocxRunTextLine*>(runTextLineArray->objectAtIndex((int)l))->runTextArray;
+        for (long i = 0; i < runs->count; i++)
+            if (JXDocxRunText* r = textAt(runs, i))
+                r->outsideSpacing = 0;
+    }
+    auto* text = new JXString();
+    bool oneLine = lines == nullptr || lines->count <= 1;
+    for (long l = 0; lines && l < lines->count; l++) {
+        JXArray* runs = static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)l))->runTextArray;
+        JXDocxRunText* L = runs->count > 0 ? textAt(runs, 0) : nullptr;
+        if (L == nullptr)
+            continue;
+        auto* group = new JXArray();
+        auto* lineText = new JXString(-1L, chars(L));
+        group->addObject(L);
+        L->outsideSpacing += L->insideSpacing;
+        for (long i = 1; i < runs->count; i++) {
+            JXDocxRunText* R = textAt(runs, i);
+            if (R == nullptr)
+                continue;
+            float gap = R->ctmInfo.xLeft - L->ctmInfo.xRight;
+            bool tight = gap < L->insideSpacing &&
+                         (double)gap + kJXDocxGapTightSlack < (double)L->pdfSpaceWidth &&
+                         (double)gap + kJXDocxGapTightSlack < (double)R->pdfSpaceWidth;
+            R->outsideSpacing += R->insideSpacing;
+            float t = std::max(1.0f, L->pdfSpaceWidth * kJXDocxGapSmallShare);
+            bool overlap = gap < -kJXDocxGapOverlapHeights * L->ctmInfo.frame.size.height ||
+                           gap < -kJXDocxGapOverlapShare * L->textWidth ||
+                           gap < -kJXDocxGapOverlapShare * R->textWidth;
+            if (overlap) {
+                lineText->appendChars(chars(R));
+                if (IsEqualRPr(L->rProperty, R->rProperty)) {
+                    auto* pair = JXArray::NewArrayWithObjects(L, R);
+                    JXDocxRunText* M = JXDocxRunTextLine::MergeLeft2RightRunTextArray(pair);
+                    pair->release();
+                    if (i == 1) {
+                        M->outsideSpacing += gap;
+                    } else {
+                        JXDocxRunText* P = textAt(runs, i - 2);
+                        JXDocxRunText* N = i + 1 < runs->count ? textAt(runs, i + 1) : nullptr;
+                        if (P != nullptr && N != nullptr)
+                            shareGap(gap, {P, M, N});
+                        else if (P != nullptr)
+                            shareGap(gap, {P, M});
+                        else
+                            M->outsideSpacing += gap;
+                    }
+                    L->retain();
+                    group->removeObject(L);
+                    group->addObject(M);
+                    L->release();
+                    L = M;
+                } else {
+                    group->addObject(R);
+                    float lw = L->ctmInfo.frame.size.width, rw = R->ctmInfo.frame.size.width;
+                    float lh = L->ctmInfo.frame.size.height, rh = R->ctmInfo.frame.size.height;
+                    if (lw + gap >= kJXDocxGapMinFrame && rw + gap >= kJXDocxGapMinFrame) {
+                        R->outsideSpacing += gap;
+                        L = R;
+                    } else if ((double)lh > kJXDocxGapTallerRatio * (double)rh) {
+                        L->outsideSpacing += std::max(-rw, gap);
+                    } else if ((double)rh > kJXDocxGapTallerRatio * (double)lh) {
+                        R->outsideSpacing += std::max(-lw, gap);
+                        L = R;
+                    } else if (lw >= rw) {
+                        L->outsideSpacing += std::max(-rw, gap);
+                    } else {
+                        R->outsideSpacing += std::max(-lw, gap);
+                        L = R;
+                    }
+                }
+                continue;
+            }
+            if (gap < t) {
+                lineText->appendChars(chars(R));
+                L->outsideSpacing += gap / 2;
+                R->outsideSpacing += gap / 2;
+                group->addObject(R);
+                L = R;
+                continue;
+            }
+            bool spacing = false;
+            if (L->text->length() == 1 && gap < kJXDocxGapHalf * L->pdfSpaceWidth) {
+                spacing = true;
+            } else if (gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
+                       (L->text->isHaveChar_FullWidthMore() || R->text->isHaveChar_FullWidthMore())) {
+                spacing = true;
+            } else if (gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin &&
+                       oneLine) {
+                if (tight) {
+                    spacing = true;
+                } else {
+                    lineText->appendFormat("\t%s", chars(R));
+                    JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap);
+                    tab->rProperty = L->rProperty;
+                    group->addObject(tab);
+                    tab->release();
+                    group->addObject(R);
+                    L = R;
+                    continue;
+                }
+            } else if (tight || L->isSymbolFontName() ||
+                       (gap < kJXDocxGapTabSpaces * L->pdfSpaceWidth &&
+                        (L->endsWithBlank || R->startsWithBlank))) {
+                spacing = true;
+            }
+            if (spacing) {
+                lineText->appendChars(chars(R));
+                L->outsideSpacing += gap;
+                group->addObject(R);
+                L = R;
+                continue;
+            }
+            lineText->appendFormat(" %s", chars(R));
+            if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
+                S->outsideSpacing += gap - S->textWidth;
+                if (gap > kJXDocxGapWideSpaces * S->textWidth)
+                    S->outsideSpacing -= 1;
+                runs->insertObjectAtIndex(i, S);
+                group->addObject(S);
+                S->release();
+                i++;
+            } else {
+                float w = L->addBlankSpaceTextBehind();
+                L->outsideSpacing += gap - w;
+                if (gap > kJXDocxGapWideSpaces * L->pdfSpaceWidth)
+                    L->outsideSpacing -= 1;
+            }
+            group->addObject(R);
+            L = R;
+        }
+        text->appendString(lineText);
+        lineText->release();
+        writeRunGroupArray->addObject(group);
+        group->release();
+    }
+    paragraphText->release();
+    paragraphText = text;
+}
+
+void JXDocxParagraph::fixOutsideSpacingError() {
+    auto* leaders = new JXArray();
+    auto* candidates = new JXArray();
+    int kind = JXDocx_RPr_Underline_None;
+    struct Leader {
+        const char* mark;
+        int underline;
+    };
+    static const Leader kLeaders[] = {{"__", 1}, {"==", 2}, {"..", 4}, {"._", 6}};
+    for (long g = 0; g < writeRunGroupArray->count; g++) {
+        auto* group = static_cast<JXArray*>(writeRunGroupArray->objectAtIndex((int)g));
+        for (long i = 0; i < group->count; i++) {
+            JXDocxRunText* r = textAt(group, i);
+            if (r == nullptr)
+                continue;
+            int found = 0;
+            for (const Leader& k : kLeaders)
+                if (found == 0 && r->text->containsChars(k.mark))
+                    found = k.underline;
+            if (found != 0) {
+                leaders->addObject(r);
+                kind = found;
+            } else if (r->outsideSpacing < kJXDocxLeaderCandidateShare * r->textWidth) {
+                candidates->addObject(r);
+            }
+        }
+    }
+    for (long c = 0; leaders->count > 0 && c < candidates->count; c++) {
+        JXDocxRunText* typed = textAt(candidates, c);
+        float limit = std::min(kJXDocxLeaderMaxOverlap, typed->textWidth - 0.1f);
+        float sum = 0;
+        bool covered = false;
+        for (long l = 0; l < leaders->count; l++) {
+            JXDocxRunText* leader = textAt(leaders, l);
+            JXRect in = JXRectIntersection(leader->ctmInfo.frame, typed->ctmInfo.frame);
+            if (!(in.size.width > limit))
+                continue;
+            auto* blank = new JXString(-1L, " ");
+            leader->setRunText(blank);
+            blank->release();
+            leader->textWidth = leader->spaceWidth;
+            sum += leader->textWidth;
+            covered = true;
+        }
+        if (!covered)
+            continue;
+        typed->rProperty.underline = (JXDocx_RPr_UnderlineStyle)kind;
+        typed->outsideSpacing = std::min(0.0f, typed->outsideSpacing + sum);
+    }
+    leaders->release();
+    candidates->release();
+}

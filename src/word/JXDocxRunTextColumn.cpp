@@ -1,0 +1,484 @@
+#include "word/JXDocxRunTextColumn.h"
+
+#include "foundation/JXArray.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+JXDocxRunTextLine* lineAt(JXArray* lines, long i) {
+    return static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)i));
+}
+
+JXArray* groupAt(JXArray* groups, long i) {
+    return static_cast<JXArray*>(groups->objectAtIndex((int)i));
+}
+
+JXRect rectAt(JXArray* rects, long i) {
+    return static_cast<JXRectClass*>(rects->objectAtIndex((int)i))->rect;
+}
+
+void addRect(JXArray* rects, JXRect r) {
+    auto* c = new JXRectClass(r);
+    rects->addObject(c);
+    c->release();
+}
+
+void addGroup(JXArray* groups, JXArray* group) {
+    groups->addObject(group);
+    group->release();
+}
+
+float bottomOf(JXRect r) {
+    return r.origin.y + r.size.height;
+}
+
+float midX(JXRect r) {
+    return r.origin.x + r.size.width / 2;
+}
+
+JXArray* linesOfGroups(JXArray* groups) {
+    auto* lines = new JXArray();
+    for (long i = 0; i < groups->count; i++)
+        lines->addObjectsFromArray(groupAt(groups, i));
+    return lines;
+}
+
+float firstLineHeight(JXDocxRunTextColumn* c) {
+    return lineAt(c->lineArray, 0)->lineFrame.size.height;
+}
+
+float lastLineHeight(JXDocxRunTextColumn* c) {
+    return lineAt(c->lineArray, c->lineArray->count - 1)->lineFrame.size.height;
+}
+
+// Whether block n lies close enough under block k to belong with it.
+bool closeBelow(JXDocxRunTextColumn* k, JXDocxRunTextColumn* n) {
+    float d = n->columnGroupFrame.origin.y - bottomOf(k->columnGroupFrame);
+    float limit = std::max(kJXDocxColumnMergeLineFactor * std::min(lastLineHeight(k), firstLineHeight(n)),
+                           kJXDocxColumnMergeMinDistance);
+    return !(d > limit);
+}
+
+} // namespace
+
+JXDocxRunTextColumn::JXDocxRunTextColumn()
+    : lineArray(new JXArray()), columnGroupArray(new JXArray()), spaces_(new JXArray()) {}
+
+JXDocxRunTextColumn::~JXDocxRunTextColumn() {
+    lineArray->release();
+    columnGroupArray->release();
+    spaces_->release();
+}
+
+JXDocxRunTextColumn* JXDocxRunTextColumn::retain() {
+    JXObject::retain();
+    return this;
+}
+
+JXObject* JXDocxRunTextColumn::copy() {
+    auto* c = new JXDocxRunTextColumn();
+    c->pdfScanIndexStart = pdfScanIndexStart;
+    c->pdfScanIndexEnd = pdfScanIndexEnd;
+    c->columnGroupFrame = columnGroupFrame;
+    c->isColumnMode = isColumnMode;
+    c->lineArray->addObjectsFromArray(lineArray);
+    c->spaces_->addObjectsFromArray(spaces_);
+    c->spacesValid_ = spacesValid_;
+    c->columnGroupArray->addObjectsFromArray(columnGroupArray);
+    return c;
+}
+
+JXDocxRunTextColumn* JXDocxRunTextColumn::CreateRunTextColumn(JXArray* lines, bool columnMode) {
+    auto* c = new JXDocxRunTextColumn();
+    c->isColumnMode = columnMode;
+    c->setLineArray(lines);
+    return c;
+}
+
+JXDocxRunTextColumn* JXDocxRunTextColumn::CreateMergedRunTextColumn(JXDocxRunTextColumn* a,
+                                                                    JXDocxRunTextColumn* b) {
+    auto* c = new JXDocxRunTextColumn();
+    c->isColumnMode = a->isColumnMode;
+    c->lineArray->addObjectsFromArray(a->lineArray);
+    c->lineArray->addObjectsFromArray(b->lineArray);
+    if (c->lineArray->count == 0)
+        return c;
+    c->_updateColumInfo(c->lineArray);
+    if (a->lineArray->count == 0 || !c->isColumnMode)
+        return c; // computed from scratch on first use
+    // The spaces of a, stretched over the merged block, narrowed by b's lines: the same
+    // spaces a full computation gives, since each space spans the whole block.
+    JXArray* from = a->columnSpaceRectArray();
+    for (long i = 0; i < from->count; i++) {
+        JXRect r = rectAt(from, i);
+        addRect(c->spaces_, JXRect{{r.origin.x, c->columnGroupFrame.origin.y},
+                                   {r.size.width, c->columnGroupFrame.size.height}});
+    }
+    c->spacesValid_ = true;
+    c->intersectSpacesWithLines(a->lineArray->count);
+    return c;
+}
+
+void JXDocxRunTextColumn::setLineArray(JXArray* lines) {
+    auto* fresh = new JXArray(lines);
+    lineArray->release();
+    lineArray = fresh;
+    if (lineArray->count == 0)
+        return;
+    _updateColumInfo(lineArray);
+    spaces_->removeAllObjects();
+    spacesValid_ = false;
+}
+
+void JXDocxRunTextColumn::_updateColumInfo(JXArray* lines) {
+    if (lines == nullptr || lines->count == 0)
+        return;
+    columnGroupFrame = JXDocxRunTextLine::FrameOfLineArray(lines);
+    pdfScanIndexStart = lineAt(lines, 0)->pdfScanIndexStart;
+    pdfScanIndexEnd = lineAt(lines, 0)->pdfScanIndexEnd;
+    for (long i = 1; i < lines->count; i++) {
+        pdfScanIndexStart = std::min(pdfScanIndexStart, lineAt(lines, i)->pdfScanIndexStart);
+        pdfScanIndexEnd = std::max(pdfScanIndexEnd, lineAt(lines, i)->pdfScanIndexEnd);
+    }
+}
+
+JXArray* JXDocxRunTextColumn::columnSpaceRectArray() {
+    if (spacesValid_)
+        return spaces_;
+    spacesValid_ = true;
+    spaces_->removeAllObjects();
+    if (!isColumnMode || lineArray->count == 0)
+        return spaces_;
+    JXArray* gaps = lineAt(lineArray, 0)->lineSpaceArray;
+    for (long i = 0; i < gaps->count; i++) {
+        JXRect g = static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)i))->spaceRect;
+        if (g.size.width > 0)
+            addRect(spaces_, JXRect{{g.origin.x, columnGroupFrame.origin.y},
+                                    {g.size.width, columnGroupFrame.size.height}});
+    }
+    intersectSpacesWithLines(1);
+    return spaces_;
+}
+
+long JXDocxRunTextColumn::columnSpaceCount() {
+    return columnSpaceRectArray()->count;
+}
+
+void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
+    for (long l = from; l < lineArray->count && spaces_->count > 0; l++) {
+        JXArray* gaps = lineAt(lineArray, l)->lineSpaceArray;
+        auto* narrowed = new JXArray();
+        for (long s = 0; s < spaces_->count; s++) {
+            JXRect r = rectAt(spaces_, s);
+            for (long g = 0; g < gaps->count; g++) {
+                JXRect gap = static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
+                if (!JXRectIntersectsRect(r, gap))
+                    continue;
+                JXRect in = JXRectIntersection(r, gap);
+                if (in.size.width > 0)
+                    addRect(narrowed, JXRect{{in.origin.x, columnGroupFrame.origin.y},
+                                             {in.size.width, columnGroupFrame.size.height}});
+            }
+        }
+        spaces_->release();
+        spaces_ = narrowed;
+    }
+}
+
+void JXDocxRunTextColumn::createColumGroup() {
+    if (columnGroupArray->count > 0)
+        return;
+    JXArray* spaces = columnSpaceRectArray();
+    if (spaces->count <= 2) {
+        addGroup(columnGroupArray, new JXArray(lineArray));
+        return;
+    }
+    for (long i = 1; i < spaces->count; i++) {
+        float a = midX(rectAt(spaces, i - 1)), b = midX(rectAt(spaces, i));
+        JXRect band{{a - kJXDocxColumnBandGrow, columnGroupFrame.origin.y - kJXDocxColumnBandGrow},
+                    {b - a + 2 * kJXDocxColumnBandGrow,
+                     columnGroupFrame.size.height + 2 * kJXDocxColumnBandGrow}};
+        auto* group = new JXArray();
+        for (long l = 0; l < lineArray->count; l++) {
+            JXDocxRunTextLine* line = lineAt(lineArray, l);
+            auto* inside = new JXArray();
+            JXArray* runs = line->runTextArray;
+            for (long r = 0; r < runs->count; r++) {
+                auto* run = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)r));
+                if (JXRectContainsRect(band, run->displayRect()))
+                    inside->addObject(run);
+            }
+            if (inside->count == runs->count && runs->count > 0) {
+                group->addObject(line);
+            } else if (inside->count > 0) {
+                auto* part = new JXDocxRunTextLine(inside);
+                group->addObject(part);
+                part->release();
+            }
+            inside->release();
+        }
+        addGroup(columnGroupArray, group);
+    }
+}
+
+void JXDocxRunTextColumn::removeMarkedSpaces(const std::vector<bool>& marked) {
+    bool any = false;
+    auto* kept = new JXArray();
+    for (long i = 0; i < spaces_->count; i++) {
+        if (i < (long)marked.size() && marked[i])
+            any = true;
+        else
+            kept->addObject(spaces_->objectAtIndex((int)i));
+    }
+    spaces_->release();
+    spaces_ = kept;
+    if (any)
+        updateColumGroupArrayWhileSpaceUpdated();
+}
+
+bool JXDocxRunTextColumn::IsSingleColumLineArrayA(JXArray* a, JXArray* b) {
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->count != 1) {
+        if (b->count != 1)
+            return false;
+        std::swap(a, b);
+    }
+    JXDocxRunTextLine* single = lineAt(a, 0);
+    JXRect wide = single->lineFrame;
+    wide.origin.x -= kJXDocxColumnSameLineWiden;
+    wide.size.width += 2 * kJXDocxColumnSameLineWiden;
+    for (long i = 0; i < b->count; i++) {
+        JXDocxRunTextLine* line = lineAt(b, i);
+        if (JXRectIntersectsRect(line->lineFrame, wide) &&
+            std::fabs(line->yBase - single->yBase) < kJXDocxColumnSameLineTolerance &&
+            std::fabs(line->lineFrame.size.height - single->lineFrame.size.height) <
+                kJXDocxColumnSameLineTolerance)
+            return true;
+    }
+    return false;
+}
+
+void JXDocxRunTextColumn::optimizeColumnSpaces() {
+    JXArray* spaces = columnSpaceRectArray();
+    long before = spaces->count;
+    if (lineArray->count < 2) {
+        spaces_->removeAllObjects();
+        updateColumGroupArrayWhileSpaceUpdated();
+    }
+    // Neighbouring columns whose rows never meet are one column broken by a wide gap.
+    if (columnGroupArray->count >= 2) {
+        std::vector<bool> marked((size_t)spaces_->count, false);
+        for (long i = 0; i + 1 < columnGroupArray->count; i++) {
+            JXArray* left = groupAt(columnGroupArray, i);
+            JXArray* right = groupAt(columnGroupArray, i + 1);
+            bool meet = false;
+            for (long a = 0; a < left->count && !meet; a++)
+                for (long b = 0; b < right->count && !meet; b++) {
+                    JXRect other = lineAt(right, b)->lineFrame;
+                    JXRect band{{0, other.origin.y}, {kJXDocxColumnRowBandWidth, other.size.height}};
+                    meet = JXRectIntersectsRect(lineAt(left, a)->lineFrame, band);
+                }
+            if (!meet && i + 1 < spaces_->count)
+                marked[(size_t)(i + 1)] = true;
+        }
+        removeMarkedSpaces(marked);
+    }
+    if (columnGroupArray->count >= 2) {
+        std::vector<bool> marked((size_t)spaces_->count, false);
+        for (long i = 0; i + 1 < columnGroupArray->count; i++)
+            if (IsSingleColumLineArrayA(groupAt(columnGroupArray, i), groupAt(columnGroupArray, i + 1)) &&
+                i + 1 < spaces_->count)
+                marked[(size_t)(i + 1)] = true;
+        removeMarkedSpaces(marked);
+    }
+    if (columnGroupArray->count >= 3) {
+        std::vector<bool> marked((size_t)spaces_->count, false);
+        for (long i = 1; i + 1 < columnGroupArray->count; i++) {
+            JXRect u = JXDocxRunTextLine::GetRunTextLineUnionFrame(groupAt(columnGroupArray, i));
+            if (u.size.width < kJXDocxColumnMinWidth && i < spaces_->count)
+                marked[(size_t)i] = true;
+        }
+        removeMarkedSpaces(marked);
+    }
+    if (spaces_->count > 0) {
+        JXRect first = rectAt(spaces_, 0);
+        if (first.origin.x > 0) {
+            auto* widened = new JXRectClass(JXRect{{0, first.origin.y},
+                                                   {first.origin.x + first.size.width, first.size.height}});
+            spaces_->removeObjectAtIndex(0);
+            spaces_->insertObjectAtIndex(0, widened);
+            widened->release();
+        }
+    }
+    if (spaces_->count != before)
+        columnGroupArray->removeAllObjects();
+}
+
+// Each old group goes whole to the column band it overlaps most, so no line is lost when a
+// group reaches into a space; the bands span any page height.
+void JXDocxRunTextColumn::updateColumGroupArrayWhileSpaceUpdated() {
+    JXArray* old = columnGroupArray;
+    columnGroupArray = new JXArray();
+    if (spaces_->count < 2) {
+        JXArray* all = linesOfGroups(old);
+        if (all->count == 0)
+            all->addObjectsFromArray(lineArray);
+        addGroup(columnGroupArray, all);
+        old->release();
+        return;
+    }
+    long bands = spaces_->count - 1;
+    std::vector<JXArray*> groups;
+    for (long b = 0; b < bands; b++)
+        groups.push_back(new JXArray());
+    for (long g = 0; g < old->count; g++) {
+        JXArray* group = groupAt(old, g);
+        if (group->count == 0)
+            continue;
+        JXRect u = JXDocxRunTextLine::GetRunTextLineUnionFrame(group);
+        long best = 0;
+        float bestOverlap = -1, bestDistance = 0;
+        for (long b = 0; b < bands; b++) {
+            JXRect left = rectAt(spaces_, b), right = rectAt(spaces_, b + 1);
+            float x0 = left.origin.x + left.size.width, x1 = right.origin.x;
+            float overlap = std::min(x1, u.origin.x + u.size.width) - std::max(x0, u.origin.x);
+            float distance = overlap > 0 ? 0 : -overlap;
+            overlap = std::max(overlap, 0.0f);
+            if (overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
+                best = b;
+                bestOverlap = overlap;
+                bestDistance = distance;
+            }
+        }
+        groups[(size_t)best]->addObjectsFromArray(group);
+    }
+    for (JXArray* g : groups)
+        addGroup(columnGroupArray, g);
+    old->release();
+}
+
+JXArray* JXDocxRunTextColumn::findBankSpaceColumns() {
+    auto* blank = new JXArray();
+    if (columnGroupArray->count < 2)
+        return blank;
+    for (long i = 0; i < columnGroupArray->count; i++) {
+        JXArray* group = groupAt(columnGroupArray, i);
+        bool empty = true;
+        for (long l = 0; l < group->count && empty; l++)
+            empty = JXDocxRunTextLine::IsBlankSpaceRunTextArray(lineAt(group, l)->runTextArray);
+        if (empty)
+            blank->addObject(group);
+    }
+    return blank;
+}
+
+void JXDocxRunTextColumn::optimizeColumnGroups() {
+    JXArray* blank = findBankSpaceColumns();
+    if (blank->count > 0)
+        columnGroupArray->removeObjectsInArray(blank);
+    blank->release();
+}
+
+float JXDocxRunTextColumn::bottomNeedSpace() {
+    JXArray* all = linesOfGroups(columnGroupArray);
+    float need = 0;
+    if (all->count == 1) {
+        JXDocxRunTextLine* line = lineAt(all, 0);
+        if (line->lineFrame.size.height < line->wordSingleLineHeight)
+            need = line->wordSingleLineHeight - line->lineFrame.size.height;
+    } else if (all->count > 1) {
+        JXDocxRunTextLine* bottom = JXDocxRunTextLine::FindBottomRunTextLine(all);
+        JXDocxRunTextLine* previous = nullptr;
+        for (long g = 0; g < columnGroupArray->count && previous == nullptr; g++) {
+            JXArray* group = groupAt(columnGroupArray, g);
+            int at = group->indexOfObject(bottom);
+            if (at > 0)
+                previous = lineAt(group, at - 1);
+            else if (at == 0)
+                break;
+        }
+        if (previous != nullptr &&
+            std::fabs(bottom->lineFrame.size.height - previous->lineFrame.size.height) <
+                kJXDocxColumnBottomHeightTolerance) {
+            float g = bottom->lineFrame.origin.y - previous->yBottomMax();
+            if (g > 0)
+                need = g;
+        }
+    }
+    all->release();
+    return need;
+}
+
+bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {
+    createColumGroup();
+    for (long g = 0; g < columnGroupArray->count; g++) {
+        JXArray* group = groupAt(columnGroupArray, g);
+        auto* runs = new JXArray();
+        for (long l = 0; l < group->count; l++)
+            runs->addObjectsFromArray(lineAt(group, l)->runTextArray);
+        JXArray* sorted = JXDocxRunTextLine::SortRunTextArrayByIndex(runs);
+        runs->release();
+        bool continuous = true;
+        for (long i = 1; i < sorted->count && continuous; i++) {
+            auto* p = static_cast<JXDocxRunText*>(sorted->objectAtIndex((int)(i - 1)));
+            auto* c = static_cast<JXDocxRunText*>(sorted->objectAtIndex((int)i));
+            continuous = c->pdfScanIndex == p->pdfScanIndex + p->pdfScanLength;
+        }
+        sorted->release();
+        if (!continuous)
+            return false;
+    }
+    return true;
+}
+
+JXArray* JXDocxRunTextColumn::FindMergeRunTextColumnArray(JXArray* columns) {
+    auto* result = new JXArray();
+    if (columns == nullptr || columns->count == 0)
+        return result;
+    auto* block = static_cast<JXDocxRunTextColumn*>(columns->objectAtIndex(0))->retain();
+    result->addObject(block);
+    for (long i = 1; i < columns->count; i++) {
+        auto* next = static_cast<JXDocxRunTextColumn*>(columns->objectAtIndex((int)i));
+        if (block->lineArray->count == 0 || next->lineArray->count == 0 || !closeBelow(block, next))
+            break;
+        JXDocxRunTextColumn* merged = CreateMergedRunTextColumn(block, next);
+        long s = std::max(block->columnSpaceCount(), next->columnSpaceCount());
+        bool joins = merged->columnSpaceCount() == s;
+        if (!joins)
+            joins = next->pdfScanIndexEnd > block->pdfScanIndexStart &&
+                    next->pdfScanIndexStart < block->pdfScanIndexEnd &&
+                    merged->isPDFScanIndexContinuousRunTextInEveryColumn();
+        if (!joins) {
+            merged->release();
+            break;
+        }
+        result->addObject(next);
+        block->release();
+        block = merged;
+    }
+    block->release();
+    return result;
+}
+
+JXArray* JXDocxRunTextColumn::FindSingleRunTextColumnArray(JXArray* columns) {
+    auto* result = new JXArray();
+    if (columns == nullptr || columns->count == 0)
+        return result;
+    auto* previous = static_cast<JXDocxRunTextColumn*>(columns->objectAtIndex(0));
+    result->addObject(previous);
+    if (previous->lineArray->count != 1)
+        return result;
+    for (long i = 1; i < columns->count; i++) {
+        auto* next = static_cast<JXDocxRunTextColumn*>(columns->objectAtIndex((int)i));
+        if (next->lineArray->count != 1 || !closeBelow(previous, next))
+            break;
+        result->addObject(next);
+        previous = next;
+    }
+    return result;
+}

@@ -1,0 +1,82 @@
+// A vertical block of text lines that shares one column structure. The column spaces are the
+// gaps that run through every line of the block; between them lie the column groups, the
+// lines of each column. Lengths are page points, y growing downwards.
+#pragma once
+
+#include "foundation/JXGeometry.h"
+#include "foundation/JXObject.h"
+
+#include <cstdint>
+#include <vector>
+
+class JXArray;
+
+class JXDocxRunTextColumn : public JXObject {
+public:
+    JXDocxRunTextColumn();
+    ~JXDocxRunTextColumn() override;
+    JXDocxRunTextColumn(const JXDocxRunTextColumn&) = delete;
+    JXDocxRunTextColumn& operator=(const JXDocxRunTextColumn&) = delete;
+
+    JXObject* copy() override;
+    JXDocxRunTextColumn* retain() override;
+    const char* idClassName() override { return "P19JXDocxRunTextColumn"; }
+    const char* className() override { return "JXDocxRunTextColumn"; }
+    const char* descriptionN(int) override { return idClassName(); }
+
+    static JXDocxRunTextColumn* CreateRunTextColumn(JXArray* lines, bool isColumnMode);
+    // The block of a's lines followed by b's, its column spaces derived from a's so that
+    // growing a block line by line stays linear.
+    static JXDocxRunTextColumn* CreateMergedRunTextColumn(JXDocxRunTextColumn* a,
+                                                          JXDocxRunTextColumn* b);
+
+    void setLineArray(JXArray* lines);
+    void _updateColumInfo(JXArray* lines);
+    // JXRectClass, left to right, each the full height of the block; computed on first use.
+    JXArray* columnSpaceRectArray();
+    long columnSpaceCount();
+
+    void createColumGroup();
+    void optimizeColumnSpaces();
+    void updateColumGroupArrayWhileSpaceUpdated();
+    void optimizeColumnGroups();
+    JXArray* findBankSpaceColumns();
+    float bottomNeedSpace();
+    bool isPDFScanIndexContinuousRunTextInEveryColumn();
+
+    static JXArray* FindMergeRunTextColumnArray(JXArray* columns);
+    static JXArray* FindSingleRunTextColumnArray(JXArray* columns);
+    // True when one group is a single line that is the same visual line as one of the other's.
+    static bool IsSingleColumLineArrayA(JXArray* a, JXArray* b);
+
+    JXArray* lineArray = nullptr;
+    int32_t pdfScanIndexStart = 0;
+    int32_t pdfScanIndexEnd = 0;
+    // Arrays of lines, left to right; empty until createColumGroup.
+    JXArray* columnGroupArray = nullptr;
+    bool isColumnMode = true;
+    JXRect columnGroupFrame{};
+
+private:
+    // Narrows the spaces by the gaps of the lines from index `from`, stretched to the frame.
+    void intersectSpacesWithLines(long from);
+    void removeMarkedSpaces(const std::vector<bool>& marked);
+
+    JXArray* spaces_ = nullptr;
+    bool spacesValid_ = false;
+};
+
+// A column band reaches this far beyond its space midlines, so runs on the edge stay in it.
+constexpr float kJXDocxColumnBandGrow = 1.0f;
+// Rows of neighbouring groups are tested against a band this wide.
+constexpr float kJXDocxColumnRowBandWidth = 5000.0f;
+// An inner column narrower than this is no column.
+constexpr float kJXDocxColumnMinWidth = 36.0f;
+// A single line matches a neighbour's line within these (baseline, height) and this widening.
+constexpr float kJXDocxColumnSameLineTolerance = 2.0f;
+constexpr float kJXDocxColumnSameLineWiden = 1000.0f;
+// The last line's gap counts when its height is this close to the line before.
+constexpr float kJXDocxColumnBottomHeightTolerance = 2.0f;
+// Blocks merge when no further apart than twice the smaller adjacent line, and at least this.
+constexpr float kJXDocxColumnMergeMinDistance = 5.0f;
+constexpr float kJXDocxColumnMergeLineFactor = 2.0f;

@@ -1,0 +1,342 @@
+#include "word/JXDocxRunTextLine.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "word/JXDocxRunText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+JXDocxRunText* runAt(JXArray* runs, long i) {
+    return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+}
+
+const char* textOf(JXDocxRunText* run) {
+    const char* t = run->text ? run->text->UTF8String() : nullptr;
+    return t ? t : "";
+}
+
+int compareScanIndex(const void* a, const void* b) {
+    auto* ra = *static_cast<JXDocxRunText* const*>(a);
+    auto* rb = *static_cast<JXDocxRunText* const*>(b);
+    return ra->pdfScanIndex < rb->pdfScanIndex ? -1 : ra->pdfScanIndex > rb->pdfScanIndex ? 1 : 0;
+}
+
+int compareLeft(const void* a, const void* b) {
+    auto* ra = *static_cast<JXDocxRunText* const*>(a);
+    auto* rb = *static_cast<JXDocxRunText* const*>(b);
+    float xa = ra->ctmInfo.xLeft, xb = rb->ctmInfo.xLeft;
+    return xa < xb ? -1 : xa > xb ? 1 : 0;
+}
+
+// The runs, from the first, that one drawing operation laid end to end on one baseline.
+long mergeGroupLength(JXArray* runs) {
+    if (runs->count < 2)
+        return runs->count;
+    JXDocxRunText* first = runAt(runs, 0);
+    float x = first->ctmInfo.xRight;
+    long n = 1;
+    for (; n < runs->count; n++) {
+        JXDocxRunText* r = runAt(runs, n);
+        if (!(std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline) ||
+            r->pdfScanIndex != first->pdfScanIndex + n || !IsEqualRPr(r->rProperty, first->rProperty) ||
+            !(r->ctmInfo.xLeft > first->ctmInfo.xLeft) ||
+            !(r->ctmInfo.xLeft - x < kJXDocxLineMergeGap))
+            break;
+        x = r->ctmInfo.xRight;
+    }
+    return n;
+}
+
+// Joins runs 1..n-1 into run 0, which takes their text, box and drawing-order span.
+void mergeIntoFirst(JXArray* runs, long n) {
+    JXDocxRunText* r0 = runAt(runs, 0);
+    auto* joined = new JXString(r0->text);
+    JXRect frame = r0->ctmInfo.frame;
+    float width = r0->textWidth;
+    int scanIndex = r0->pdfScanIndex, scanLength = r0->pdfScanLength;
+    int textIndex = r0->textScanIndex, textLength = r0->textScanLength;
+    for (long i = 1; i < n; i++) {
+        JXDocxRunText* r = runAt(runs, i);
+        joined->appendChars(textOf(r));
+        frame = JXRectUnion(frame, r->ctmInfo.frame);
+        width += r->textWidth;
+        scanIndex = std::min(scanIndex, r->pdfScanIndex);
+        scanLength += r->pdfScanLength;
+        textIndex = std::min(textIndex, r->textScanIndex);
+        textLength += r->textScanLength;
+    }
+    r0->setPdfScanIndex(scanIndex);
+    r0->pdfScanLength = scanLength;
+    r0->textScanIndex = textIndex;
+    r0->textScanLength = textLength;
+    JXPDFCTMInfo& box = r0->ctmInfo;
+    box.yTop = box.yTop2 = frame.origin.y;
+    box.yBottom = box.yBottom2 = frame.origin.y + frame.size.height;
+    box.xLeft = frame.origin.x;
+    box.xRight = frame.origin.x + frame.size.width;
+    box.frame = frame;
+    box.topLeft = JXPoint{frame.origin.x, frame.origin.y};
+    box.bottomLeft = JXPoint{frame.origin.x, frame.origin.y + frame.size.height};
+    r0->setRunText(joined);
+    joined->release();
+    r0->textWidth = width;
+    r0->insideSpacing = frame.size.width - width;
+    r0->rProperty.spacing = frame.size.width - width;
+    r0->optimizePropertyAtStart(false);
+}
+
+} // namespace
+
+// ---- gaps ----
+
+JXDocxRunTextLineSpace::JXDocxRunTextLineSpace() = default;
+
+JXDocxRunTextLineSpace::~JXDocxRunTextLineSpace() {
+    if (leftRunText)
+        leftRunText->release();
+    if (rightRunText)
+        rightRunText->release();
+}
+
+JXDocxRunTextLineSpace* JXDocxRunTextLineSpace::retain() {
+    JXObject::retain();
+    return this;
+}
+
+JXDocxRunTextLineSpace* JXDocxRunTextLineSpace::NewRunTextLineSpaceWithLeftRunText(
+    JXDocxRunText* left, JXDocxRunText* right) {
+    if (left == nullptr && right == nullptr)
+        return nullptr;
+    auto* space = new JXDocxRunTextLineSpace();
+    if (left)
+        space->leftRunText = static_cast<JXDocxRunText*>(left->retain());
+    if (right)
+        space->rightRunText = static_cast<JXDocxRunText*>(right->retain());
+    if (left && right) {
+        float w = right->ctmInfo.xLeft - left->ctmInfo.xRight;
+        if (w > 0)
+            space->spaceRect = JXRect{{left->ctmInfo.xRight, left->ctmInfo.yTop},
+                                      {w, left->ctmInfo.frame.size.height}};
+        else
+            space->spaceRect =
+                JXRect{{right->ctmInfo.xLeft - kJXDocxLineSpaceOverlapWidth / 2, left->ctmInfo.yTop},
+                       {kJXDocxLineSpaceOverlapWidth, left->ctmInfo.frame.size.height}};
+    } else if (left) {
+        space->spaceRect = JXRect{{left->ctmInfo.xRight, left->ctmInfo.yTop},
+                                  {kJXDocxLineSpaceOpenWidth, left->ctmInfo.frame.size.height}};
+    } else {
+        space->spaceRect = JXRect{{0, right->ctmInfo.yTop},
+                                  {right->ctmInfo.xLeft, right->ctmInfo.frame.size.height}};
+    }
+    return space;
+}
+
+// ---- lines ----
+
+JXDocxRunTextLine::JXDocxRunTextLine()
+    : runTextArray(new JXArray()), lineText(new JXString()), lineSpaceArray(new JXArray()) {}
+
+JXDocxRunTextLine::JXDocxRunTextLine(JXArray* runs) : JXDocxRunTextLine() {
+    setRunTextArray(runs);
+    processRunTextArray();
+}
+
+JXDocxRunTextLine::~JXDocxRunTextLine() {
+    lineText->release();
+    runTextArray->release();
+    lineSpaceArray->release();
+}
+
+JXDocxRunTextLine* JXDocxRunTextLine::retain() {
+    JXObject::retain();
+    return this;
+}
+
+JXObject* JXDocxRunTextLine::copy() {
+    auto* line = new JXDocxRunTextLine();
+    line->lineFrame = lineFrame;
+    line->yBase = yBase;
+    line->pdfScanIndexStart = pdfScanIndexStart;
+    line->pdfScanIndexEnd = pdfScanIndexEnd;
+    line->wordSingleLineHeight = wordSingleLineHeight;
+    line->wordLineHeight = wordLineHeight;
+    line->maxRunHeight = maxRunHeight;
+    line->lineText->release();
+    line->lineText = new JXString(lineText);
+    line->lineSpaceArray->release();
+    line->lineSpaceArray = new JXArray(lineSpaceArray);
+    line->setRunTextArray(runTextArray);
+    return line;
+}
+
+void JXDocxRunTextLine::setRunTextArray(JXArray* runs) {
+    auto* fresh = new JXArray(runs);
+    runTextArray->release();
+    runTextArray = fresh;
+    updateLineInfo(runTextArray);
+}
+
+void JXDocxRunTextLine::addRunTextArray(JXArray* runs) {
+    if (runs)
+        runTextArray->addObjectsFromArray(runs);
+    updateLineInfo(runTextArray);
+}
+
+void JXDocxRunTextLine::updateLineInfo(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0)
+        return;
+    JXDocxRunText* first = runAt(runs, 0);
+    lineFrame = first->ctmInfo.frame;
+    yBase = first->ctmInfo.yBase;
+    pdfScanIndexStart = first->pdfScanIndex;
+    pdfScanIndexEnd = first->pdfScanIndex + first->pdfScanLength;
+    // The run keeps one word line height, which stands for both of the line's.
+    wordSingleLineHeight = first->wordLineHeight;
+    wordLineHeight = first->wordLineHeight;
+    maxRunHeight = first->ctmInfo.frame.size.height;
+    if (runs->count < 2)
+        return;
+    bool unknownHeight = first->wordLineHeight < kJXDocxLineMinWordHeight;
+    for (long i = 1; i < runs->count; i++) {
+        JXDocxRunText* r = runAt(runs, i);
+        lineFrame = JXRectUnion(lineFrame, r->ctmInfo.frame);
+        yBase = std::max(yBase, r->ctmInfo.yBase);
+        pdfScanIndexStart = std::min(pdfScanIndexStart, r->pdfScanIndex);
+        pdfScanIndexEnd = std::max(pdfScanIndexEnd, r->pdfScanIndex + r->pdfScanLength);
+        wordSingleLineHeight = std::max(wordSingleLineHeight, r->wordLineHeight);
+        wordLineHeight = std::max(wordLineHeight, r->wordLineHeight);
+        maxRunHeight = std::max(maxRunHeight, r->ctmInfo.frame.size.height);
+        unknownHeight = unknownHeight || r->wordLineHeight < kJXDocxLineMinWordHeight;
+    }
+    if (unknownHeight)
+        wordSingleLineHeight = 0;
+}
+
+void JXDocxRunTextLine::processRunTextArray() {
+    if (runTextArray == nullptr || runTextArray->count == 0)
+        return;
+    auto* remaining = new JXArray(runTextArray);
+    remaining->sortUsingComparator(compareScanIndex);
+    auto* merged = new JXArray();
+    while (remaining->count > 0) {
+        long n = mergeGroupLength(remaining);
+        if (n > 1)
+            mergeIntoFirst(remaining, n);
+        merged->addObject(remaining->objectAtIndex(0));
+        for (long i = 0; i < n; i++)
+            remaining->removeObjectAtIndex(0);
+    }
+    remaining->release();
+    merged->sortUsingComparator(compareLeft);
+    runTextArray->release();
+    runTextArray = merged;
+    updateLineInfo(runTextArray);
+    JXArray* spaces = _findRowSpace(runTextArray);
+    lineSpaceArray->release();
+    lineSpaceArray = spaces;
+}
+
+JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
+    auto* spaces = new JXArray();
+    if (runs == nullptr || runs->count == 0)
+        return spaces;
+    auto addGap = [spaces](JXDocxRunText* l, JXDocxRunText* r) {
+        if (JXDocxRunTextLineSpace* s = JXDocxRunTextLineSpace::NewRunTextLineSpaceWithLeftRunText(l, r)) {
+            spaces->addObject(s);
+            s->release();
+        }
+    };
+    JXDocxRunText* first = runAt(runs, 0);
+    auto* text = new JXString(-1L, textOf(first));
+    addGap(nullptr, first);
+    for (long i = 1; i < runs->count; i++) {
+        JXDocxRunText* p = runAt(runs, i - 1);
+        JXDocxRunText* c = runAt(runs, i);
+        float d = c->ctmInfo.xLeft - p->ctmInfo.xRight;
+        if (p->textScanIndex + p->textScanLength == c->textScanIndex) {
+            if (d < kJXDocxLineMergeGap)
+                text->appendChars(textOf(c));
+            else if (p->pdfScanIndex == c->pdfScanIndex && d >= kJXDocxLineTextTabGap)
+                text->appendFormat("\t%s", textOf(c));
+            else
+                text->appendFormat(" %s", textOf(c));
+        } else {
+            text->appendFormat(" | %s", textOf(c));
+            addGap(p, c);
+        }
+    }
+    addGap(runAt(runs, runs->count - 1), nullptr);
+    lineText->release();
+    lineText = text;
+    return spaces;
+}
+
+float JXDocxRunTextLine::getMaxSpaceWidth() {
+    float widest = 0;
+    if (runTextArray->count <= 2)
+        return widest;
+    for (long i = 1; i < runTextArray->count; i++)
+        widest = std::max(widest, runAt(runTextArray, i)->ctmInfo.xLeft -
+                                      runAt(runTextArray, i - 1)->ctmInfo.xRight);
+    return widest;
+}
+
+float JXDocxRunTextLine::getTextWidth(JXString* text) {
+    if (runTextArray->count == 0)
+        return 0;
+    JXDocxRunText* first = runAt(runTextArray, 0);
+    auto* font = new JXString(-1L, first->rProperty.fontNames[0]);
+    float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(font, first->rProperty.sz,
+                                                                    false, text);
+    font->release();
+    return w;
+}
+
+void JXDocxRunTextLine::addBlankSpaceTextBehind() {
+    if (runTextArray->count == 0)
+        return;
+    runAt(runTextArray, runTextArray->count - 1)->addBlankSpaceTextBehind();
+    updateLineInfo(runTextArray);
+}
+
+float JXDocxRunTextLine::behindTextSpaceWidth() {
+    if (runTextArray->count == 0)
+        return 0;
+    return runAt(runTextArray, runTextArray->count - 1)->spaceWidth;
+}
+
+void JXDocxRunTextLine::removeScript() {
+    for (long i = 0; i < runTextArray->count; i++) {
+        JXDocxRunText* r = runAt(runTextArray, i);
+        r->rProperty.script = JXDocx_RPr_Script_None;
+        float size = std::floor(2.0f * r->ctmInfo.fontSize.height) / 2.0f;
+        r->rProperty.sz = size;
+        r->rProperty.sizeCs = size;
+        r->ctmInfo.yBase = r->ctmInfo.yBottom;
+    }
+}
+
+bool JXDocxRunTextLine::IsScriptLine(JXDocxRunTextLine* line) {
+    if (line == nullptr || line->runTextArray->count == 0)
+        return false;
+    JXDocx_RPr_Script script = runAt(line->runTextArray, 0)->rProperty.script;
+    if (script == JXDocx_RPr_Script_None)
+        return false;
+    for (long i = 1; i < line->runTextArray->count; i++)
+        if (runAt(line->runTextArray, i)->rProperty.script != script)
+            return false;
+    return true;
+}
+
+JXDocxRunText* JXDocxRunTextLine::MergeLeft2RightRunTextArray(JXArray* runs) {
+    if (runs == nullptr || runs->count == 0)
+        return nullptr;
+    if (runs->count > 1)
+        mergeIntoFirst(runs, runs->count);
+    return runAt(runs, 0);
+}

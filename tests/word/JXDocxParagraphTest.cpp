@@ -1,0 +1,274 @@
+#include "word/JXDocxParagraph.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTextFileWriter.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "support/WordTestSupport.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxUtilities.h"
+#include "word/JXDocxWriteItems.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace wordtest;
+
+namespace {
+
+class JXDocxParagraphTest : public WordTest {};
+
+int gl_scan = 0;
+
+// A run from x0 to x1 with its top at y and the given height; a space is 2.5 wide. Runs made
+// one after another continue in the text but are never merged.
+JXDocxRunText* run(const char* text, float x0, float x1, float y = 100, float height = 12) {
+    auto* r = new JXDocxRunText();
+    auto* s = new JXString(-1L, text);
+    r->setRunText(s);
+    s->release();
+    r->ctmInfo.xLeft = x0;
+    r->ctmInfo.xRight = x1;
+    r->ctmInfo.yTop = y;
+    r->ctmInfo.yBottom = y + height;
+    r->ctmInfo.yBase = y + height * 0.8f;
+    r->ctmInfo.frame = JXRect{{x0, y}, {x1 - x0, height}};
+    r->ctmInfo.fontSize = JXSize{10, height};
+    r->textWidth = x1 - x0;
+    r->spaceWidth = r->pdfSpaceWidth = 2.5f;
+    r->rProperty.sz = 10;
+    strcpy(r->rProperty.fontNames[0], "NoSuchFontAnywhere");
+    r->setPdfScanIndex(gl_scan);
+    r->pdfScanLength = 1;
+    r->textScanIndex = gl_scan;
+    r->textScanLength = 1;
+    gl_scan += 2;
+    return r;
+}
+
+// An unprocessed line of the runs (released here): the runs stay as made.
+JXDocxRunTextLine* line(std::initializer_list<JXDocxRunText*> runs) {
+    auto* a = new JXArray();
+    for (JXDocxRunText* r : runs) {
+        a->addObject(r);
+        r->release();
+    }
+    auto* l = new JXDocxRunTextLine();
+    l->setRunTextArray(a);
+    a->release();
+    return l;
+}
+
+JXArray* lines(std::initializer_list<JXDocxRunTextLine*> items) {
+    auto* a = new JXArray();
+    for (JXDocxRunTextLine* l : items) {
+        a->addObject(l);
+        l->release();
+    }
+    return a;
+}
+
+JXDocxParagraph* paragraph(JXArray* ls, float before, float height, float after,
+                           JXDocx_PPr_JC jc = JXDocx_PPr_JC_Left, JXRect column = {{0, 0}, {500, 800}}) {
+    JXDocxParagraph* p = new JXDocxParagraph(ls, before, height, after, column, jc,
+                                             JXDocxUtilities::defaultSectPropertyHidden());
+    ls->release();
+    return p;
+}
+
+std::string xml(JXDocxParagraph* p) {
+    return xmlOf([p](JXXMLFileWriter* w) { p->writeWithXMLWriter(w); });
+}
+
+std::string txt(JXDocxParagraph* p) {
+    return txtOf([p](JXTextFileWriter* w) { p->writeWithWriter_TXT(w, false); });
+}
+
+JXArray* group(JXDocxParagraph* p, int i) {
+    return static_cast<JXArray*>(p->writeRunGroupArray->objectAtIndex(i));
+}
+
+} // namespace
+
+TEST_F(JXDocxParagraphTest, SpacingOfOneLine) {
+    struct Case {
+        float before, height, after, lineHeight;
+        float wantBefore, wantAfter, wantLine;
+    };
+    const Case cases[] = {
+        {2, 10, 4, 12, 2, 2, 12},  // loose, the missing height taken from after
+        {2, 14, 4, 12, 4, 4, 12},  // loose, the extra height goes before
+        {0.2f, 0.5f, 3, 12, 0, 0, 1}, // almost nothing
+        {1, 8, 2, 12, 1, 2, 8},    // compact
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        JXDocxParagraph* p = paragraph(lines({line({run("Word", 20, 60, 100, c.lineHeight)})}),
+                                       c.before, c.height, c.after);
+        EXPECT_FLOAT_EQ(p->pProperty.spacing.before, c.wantBefore);
+        EXPECT_FLOAT_EQ(p->pProperty.spacing.after, c.wantAfter);
+        EXPECT_FLOAT_EQ(p->pProperty.spacing.line, c.wantLine);
+        EXPECT_STREQ(p->pProperty.spacing.lineRule, "exact");
+        EXPECT_FLOAT_EQ(p->pProperty.ind.left, 20);
+        p->release();
+    }
+}
+
+TEST_F(JXDocxParagraphTest, SpacingOfSeveralLines) {
+    // Bottoms 14 apart, b = 30: line 14, 2 left over before.
+    JXDocxParagraph* p = paragraph(lines({line({run("one", 0, 40, 100, 12)}),
+                                          line({run("two", 0, 40, 114, 12)})}),
+                                   0, 30, 3);
+    EXPECT_FLOAT_EQ(p->pProperty.spacing.line, 14);
+    EXPECT_FLOAT_EQ(p->pProperty.spacing.before, 2);
+    EXPECT_FLOAT_EQ(p->pProperty.spacing.after, 3);
+    p->release();
+    // Bottoms at 100, 114 and 130: the mean step is 15.
+    p = paragraph(lines({line({run("a", 0, 40, 88, 12)}), line({run("b", 0, 40, 102, 12)}),
+                         line({run("c", 0, 40, 118, 12)})}),
+                  0, 45, 0);
+    EXPECT_FLOAT_EQ(p->pProperty.spacing.line, 15);
+    p->release();
+}
+
+TEST_F(JXDocxParagraphTest, BlankParagraphs) {
+    JXDocx_RPr mark = JXDocxUtilities::defaultRProperty();
+    mark.sz = 12;
+    struct Case {
+        float height;
+        long count;
+        float line, before;
+    };
+    for (Case c : {Case{30, 2, 12, 3}, Case{15, 1, 15, 0}}) {
+        JXArray* blanks = JXDocxParagraph::BlankParagraphs(c.height, 10, 0, 0, JXDocx_PPr_JC_Left, mark,
+                                                           JXDocxUtilities::defaultSectPropertyHidden(),
+                                                           100, JXRect{{0, 0}, {500, 800}});
+        ASSERT_EQ(blanks->count, c.count);
+        auto* first = static_cast<JXDocxParagraph*>(blanks->firstObject());
+        EXPECT_FLOAT_EQ(first->pProperty.spacing.line, c.line);
+        EXPECT_FLOAT_EQ(first->pProperty.spacing.before, c.before);
+        EXPECT_TRUE(first->isCanIgnore() == false);
+        blanks->release();
+    }
+    auto* p = new JXDocxParagraph();
+    p->setSpaceLine(1);
+    EXPECT_TRUE(p->isCanIgnore());
+    p->sectProperty.enabled = true;
+    EXPECT_FALSE(p->isCanIgnore());
+    EXPECT_EQ(txt(p), p->pProperty.spacing.line > 5 ? "\n" : "");
+    p->release();
+}
+
+TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
+    // 0.5 apart: each side takes half the gap, no space in the text.
+    JXDocxRunText* a = run("ab", 0, 10);
+    JXDocxRunText* b = run("cd", 10.5f, 20);
+    JXDocxParagraph* p = paragraph(lines({line({a, b})}), 0, 12, 0);
+    EXPECT_STREQ(p->paragraphText->UTF8String(), "abcd");
+    EXPECT_FLOAT_EQ(a->outsideSpacing, 0.25f);
+    EXPECT_FLOAT_EQ(b->outsideSpacing, 0.25f);
+    p->release();
+
+    // 3 apart without blanks: a space is appended to the left run.
+    a = run("ab", 0, 10);
+    p = paragraph(lines({line({a, run("cd", 13, 20)})}), 0, 12, 0);
+    EXPECT_STREQ(p->paragraphText->UTF8String(), "ab cd");
+    EXPECT_STREQ(a->text->UTF8String(), "ab ");
+    EXPECT_FLOAT_EQ(a->outsideSpacing, 3 - 2.5f);
+    p->release();
+
+    // 40 apart: a tab in a one-line paragraph, a space in a two-line one.
+    p = paragraph(lines({line({run("ab", 0, 10), run("cd", 50, 60)})}), 0, 12, 0);
+    EXPECT_STREQ(p->paragraphText->UTF8String(), "ab\tcd");
+    EXPECT_TRUE(p->haveRunTab());
+    EXPECT_NE(xml(p).find("w:val=\"left\" w:pos=\"1000\""), std::string::npos) << xml(p);
+    p->release();
+    p = paragraph(lines({line({run("ab", 0, 10), run("cd", 50, 60)}),
+                         line({run("ef", 0, 10, 114)})}),
+                  0, 26, 0);
+    EXPECT_FALSE(p->haveRunTab());
+    EXPECT_EQ(std::string(p->paragraphText->UTF8String()).substr(0, 5), "ab cd");
+    p->release();
+
+    // The second run starts 20 before a 20-wide first one ends: merged.
+    a = run("abcd", 0, 20);
+    p = paragraph(lines({line({a, run("ef", 0, 20)})}), 0, 12, 0);
+    ASSERT_EQ(group(p, 0)->count, 1);
+    EXPECT_STREQ(a->text->UTF8String(), "abcdef");
+    p->release();
+}
+
+TEST_F(JXDocxParagraphTest, LeadersUnderTypedText) {
+    JXDocxRunText* leader = run("________", 0, 80);
+    JXDocxRunText* typed = run("Jane", 10, 40, 99);
+    typed->rProperty.bold = true; // typed in by hand, so never merged with the leader
+    JXDocxParagraph* p = paragraph(lines({line({leader, typed})}), 0, 12, 0);
+    p->fixOutsideSpacingError();
+    EXPECT_STREQ(leader->text->UTF8String(), " ");
+    EXPECT_EQ(typed->rProperty.underline, 1);
+    p->release();
+
+    JXDocxRunText* plain = run("Jane", 10, 40);
+    p = paragraph(lines({line({plain})}), 0, 12, 0);
+    float before = plain->outsideSpacing;
+    p->fixOutsideSpacingError();
+    EXPECT_EQ(plain->rProperty.underline, 0);
+    EXPECT_FLOAT_EQ(plain->outsideSpacing, before);
+    p->release();
+}
+
+TEST_F(JXDocxParagraphTest, IndentsOfAlignedSingleLines) {
+    struct Case {
+        JXDocx_PPr_JC jc;
+        float x0, x1;
+        const char* ind;
+        const char* jcText;
+    };
+    const Case cases[] = {
+        {JXDocx_PPr_JC_Center, 200, 300, "w:left=\"0\"/>", "center"},
+        {JXDocx_PPr_JC_Center, 250, 350, "w:left=\"1960\"/>", "center"}, // 100 -> 98
+        {JXDocx_PPr_JC_Right, 300, 400, "w:left=\"0\" w:right=\"1940\"", "right"},   // 99 -> 97
+        {JXDocx_PPr_JC_Both, 300, 400, "", "left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jcText);
+        JXDocxRunText* r = run("Centre", c.x0, c.x1);
+        r->rProperty.sz = 12;
+        JXDocxParagraph* p = paragraph(lines({line({r})}), 0, 12, 0, c.jc);
+        std::string out = xml(p);
+        if (c.ind[0])
+            EXPECT_NE(out.find(c.ind), std::string::npos) << out;
+        if (strcmp(c.jcText, "left") != 0)
+            EXPECT_NE(out.find(std::string("<w:jc w:val=\"") + c.jcText), std::string::npos) << out;
+        else
+            EXPECT_EQ(out.find("w:val=\"both\""), std::string::npos) << out;
+        p->release();
+    }
+}
+
+TEST_F(JXDocxParagraphTest, WrittenMarkup) {
+    // Ends 1 before the column's edge: Word is told not to add space that would wrap it.
+    JXDocxParagraph* p = paragraph(lines({line({run("Full", 0, 499)})}), 0, 12, 0);
+    p->columnBreak = true;
+    std::string out = xml(p);
+    EXPECT_NE(out.find("<w:autoSpaceDE w:val=\"0\"/>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<w:autoSpaceDN w:val=\"0\"/>"), std::string::npos) << out;
+    size_t pPr = out.find("</w:pPr>"), br = out.find("<w:br w:type=\"column\"/>"),
+           text = out.find(">Full<");
+    ASSERT_NE(br, std::string::npos) << out;
+    EXPECT_LT(pPr, br);
+    EXPECT_LT(br, text);
+    p->release();
+
+    struct Case {
+        float left;
+        const char* lead;
+    };
+    for (Case c : {Case{50, "\n    Word"}, Case{25, "\n  Word"}}) {
+        p = paragraph(lines({line({run("Word", c.left, c.left + 30)})}), 0, 12, 0);
+        EXPECT_EQ(txt(p), c.lead);
+        p->release();
+    }
+}

@@ -1,0 +1,225 @@
+#include "word/JXDocxRunTextColumn.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "support/WordTestSupport.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace wordtest;
+
+namespace {
+
+class JXDocxRunTextColumnTest : public WordTest {};
+
+struct Span {
+    float x0, x1;
+};
+
+int gl_nextScan = 0;
+
+// A line of runs spanning the spans, top at y and the given height; each run's text follows
+// the one before unless broken, so no gap is recorded inside a list of spans unless asked.
+JXDocxRunTextLine* makeLine(std::vector<Span> spans, float y, float height = 10,
+                            bool broken = true) {
+    auto* runs = new JXArray();
+    for (const Span& p : spans) {
+        auto* r = new JXDocxRunText();
+        auto* s = new JXString(-1L, "word");
+        r->setRunText(s);
+        s->release();
+        r->ctmInfo.xLeft = p.x0;
+        r->ctmInfo.xRight = p.x1;
+        r->ctmInfo.yTop = y;
+        r->ctmInfo.yBottom = y + height;
+        r->ctmInfo.yBase = y + height * 0.8f;
+        r->ctmInfo.frame = JXRect{{p.x0, y}, {p.x1 - p.x0, height}};
+        r->ctmInfo.fontSize = JXSize{height, height};
+        r->textWidth = p.x1 - p.x0;
+        r->rProperty.sz = height;
+        strcpy(r->rProperty.fontNames[0], "NoSuchFontAnywhere");
+        r->setPdfScanIndex(gl_nextScan);
+        r->pdfScanLength = 1;
+        // Far apart in the text stream when broken, so a gap is recorded between spans.
+        r->textScanIndex = broken ? gl_nextScan * 10 : gl_nextScan;
+        r->textScanLength = 1;
+        gl_nextScan += 2; // never merged with the next span
+        runs->addObject(r);
+        r->release();
+    }
+    auto* line = new JXDocxRunTextLine(runs);
+    runs->release();
+    return line;
+}
+
+JXArray* linesOf(std::initializer_list<JXDocxRunTextLine*> lines) {
+    auto* a = new JXArray();
+    for (JXDocxRunTextLine* l : lines) {
+        a->addObject(l);
+        l->release();
+    }
+    return a;
+}
+
+JXDocxRunTextColumn* columnOf(std::initializer_list<JXDocxRunTextLine*> lines, bool mode = true) {
+    JXArray* a = linesOf(lines);
+    JXDocxRunTextColumn* c = JXDocxRunTextColumn::CreateRunTextColumn(a, mode);
+    a->release();
+    return c;
+}
+
+JXRect spaceAt(JXDocxRunTextColumn* c, int i) {
+    return static_cast<JXRectClass*>(c->columnSpaceRectArray()->objectAtIndex(i))->rect;
+}
+
+} // namespace
+
+TEST_F(JXDocxRunTextColumnTest, SpacesOfOneBrokenLine) {
+    JXDocxRunTextColumn* c = columnOf({makeLine({{50, 250}, {300, 500}}, 100)});
+    ASSERT_EQ(c->columnSpaceCount(), 3);
+    const float expected[3][2] = {{0, 50}, {250, 50}, {500, kJXDocxLineSpaceOpenWidth}};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(spaceAt(c, i).origin.x, expected[i][0]);
+        EXPECT_FLOAT_EQ(spaceAt(c, i).size.width, expected[i][1]);
+    }
+    c->createColumGroup();
+    ASSERT_EQ(c->columnGroupArray->count, 2);
+    // Asked again, the groups stay as they are.
+    JXObject* first = c->columnGroupArray->objectAtIndex(0);
+    c->createColumGroup();
+    EXPECT_EQ(c->columnGroupArray->objectAtIndex(0), first);
+    // A single line is no block of columns.
+    c->optimizeColumnSpaces();
+    EXPECT_EQ(c->columnSpaceCount(), 0);
+    EXPECT_EQ(c->columnGroupArray->count, 0);
+    c->createColumGroup();
+    EXPECT_EQ(c->columnGroupArray->count, 1);
+    c->release();
+
+    c = columnOf({makeLine({{50, 250}, {300, 500}}, 100)}, false);
+    EXPECT_EQ(c->columnSpaceCount(), 0);
+    c->createColumGroup();
+    EXPECT_EQ(c->columnGroupArray->count, 1);
+    c->release();
+}
+
+TEST_F(JXDocxRunTextColumnTest, SpacesNarrowAcrossLines) {
+    struct Case {
+        float secondGap;
+        float x, width;
+    };
+    for (Case k : {Case{250, 250, 50}, Case{260, 260, 40}}) {
+        JXDocxRunTextColumn* c = columnOf({makeLine({{50, 250}, {300, 500}}, 100),
+                                           makeLine({{50, k.secondGap}, {k.secondGap + 50, 500}}, 115)});
+        ASSERT_EQ(c->columnSpaceCount(), 3);
+        EXPECT_FLOAT_EQ(spaceAt(c, 1).origin.x, k.x);
+        EXPECT_FLOAT_EQ(spaceAt(c, 1).size.width, k.width);
+        EXPECT_FLOAT_EQ(spaceAt(c, 1).origin.y, 100);
+        EXPECT_FLOAT_EQ(spaceAt(c, 1).size.height, 25);
+        c->release();
+    }
+}
+
+TEST_F(JXDocxRunTextColumnTest, OptimizingKeepsRealColumnsAndEveryLine) {
+    // Two columns of three rows, and a narrow inner column in a three-space block.
+    JXDocxRunTextColumn* c = columnOf({makeLine({{50, 250}, {300, 500}}, 100),
+                                       makeLine({{50, 250}, {300, 500}}, 115),
+                                       makeLine({{50, 250}, {300, 500}}, 130)});
+    c->createColumGroup();
+    c->optimizeColumnSpaces();
+    c->createColumGroup();
+    c->optimizeColumnGroups();
+    ASSERT_EQ(c->columnGroupArray->count, 2);
+    EXPECT_EQ(static_cast<JXArray*>(c->columnGroupArray->objectAtIndex(0))->count, 3);
+    EXPECT_EQ(static_cast<JXArray*>(c->columnGroupArray->objectAtIndex(1))->count, 3);
+    c->release();
+
+    c = columnOf({makeLine({{50, 250}, {280, 310}, {340, 500}}, 100),
+                  makeLine({{50, 250}, {280, 310}, {340, 500}}, 115)});
+    c->createColumGroup();
+    ASSERT_EQ(c->columnGroupArray->count, 3);
+    c->optimizeColumnSpaces();
+    c->createColumGroup();
+    ASSERT_EQ(c->columnGroupArray->count, 2);
+    long lines = 0, runs = 0;
+    for (long g = 0; g < c->columnGroupArray->count; g++) {
+        auto* group = static_cast<JXArray*>(c->columnGroupArray->objectAtIndex((int)g));
+        lines += group->count;
+        for (long l = 0; l < group->count; l++)
+            runs += static_cast<JXDocxRunTextLine*>(group->objectAtIndex((int)l))->runTextArray->count;
+    }
+    EXPECT_EQ(runs, 6); // the narrow column's runs are not lost
+    EXPECT_GE(lines, 4);
+    c->release();
+}
+
+TEST_F(JXDocxRunTextColumnTest, RegroupingPlacesStraddlingGroups) {
+    // A group whose lines reach into a space, on a page taller than any fixed band, still
+    // lands in the band it overlaps most.
+    JXDocxRunTextColumn* c = columnOf({makeLine({{50, 250}, {300, 500}}, 1500),
+                                       makeLine({{50, 250}, {300, 500}}, 1515)});
+    c->createColumGroup();
+    auto* straddling = linesOf({makeLine({{240, 280}}, 1530)});
+    c->columnGroupArray->addObject(straddling);
+    straddling->release();
+    c->updateColumGroupArrayWhileSpaceUpdated();
+    ASSERT_EQ(c->columnGroupArray->count, 2);
+    long total = 0;
+    for (long g = 0; g < 2; g++)
+        total += static_cast<JXArray*>(c->columnGroupArray->objectAtIndex((int)g))->count;
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(static_cast<JXArray*>(c->columnGroupArray->objectAtIndex(0))->count, 3);
+    c->release();
+}
+
+TEST_F(JXDocxRunTextColumnTest, MergingBlocksByDistanceAndSpaces) {
+    struct Case {
+        float gap;
+        long merged;
+    };
+    for (Case k : {Case{12, 2}, Case{21, 1}}) {
+        SCOPED_TRACE(k.gap);
+        JXDocxRunTextColumn* a = columnOf({makeLine({{50, 250}, {300, 500}}, 100)});
+        JXDocxRunTextColumn* b = columnOf({makeLine({{50, 250}, {300, 500}}, 110 + k.gap)});
+        auto* columns = new JXArray();
+        columns->addObject(a);
+        columns->addObject(b);
+        JXArray* found = JXDocxRunTextColumn::FindMergeRunTextColumnArray(columns);
+        EXPECT_EQ(found->count, k.merged);
+        found->release();
+        found = JXDocxRunTextColumn::FindSingleRunTextColumnArray(columns);
+        EXPECT_EQ(found->count, k.merged);
+        found->release();
+        columns->release();
+        a->release();
+        b->release();
+    }
+    // A block whose columns do not line up with the next one's stays apart.
+    JXDocxRunTextColumn* a = columnOf({makeLine({{50, 250}, {300, 500}}, 100)});
+    JXDocxRunTextColumn* b = columnOf({makeLine({{50, 500}}, 112)});
+    auto* columns = new JXArray();
+    columns->addObject(a);
+    columns->addObject(b);
+    JXArray* found = JXDocxRunTextColumn::FindMergeRunTextColumnArray(columns);
+    EXPECT_EQ(found->count, 1);
+    found->release();
+    columns->release();
+    a->release();
+    b->release();
+}
+
+TEST_F(JXDocxRunTextColumnTest, BottomNeedSpace) {
+    struct Case {
+        float lastHeight, expected;
+    };
+    for (Case k : {Case{11.5f, 4}, Case{12.5f, 0}}) {
+        JXDocxRunTextColumn* c = columnOf({makeLine({{50, 250}}, 100, 10), makeLine({{50, 250}}, 114, k.lastHeight)});
+        c->createColumGroup();
+        EXPECT_FLOAT_EQ(c->bottomNeedSpace(), k.expected);
+        c->release();
+    }
+}

@@ -1,0 +1,156 @@
+#include "word/JXDocxPageSection.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "support/WordTestSupport.h"
+#include "word/JXDocxParagraph.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxUtilities.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace wordtest;
+
+namespace {
+
+class ParagraphMergingTest : public WordTest {};
+
+int gl_scan = 0;
+const JXRect kColumn{{50, 0}, {400, 800}};
+
+struct Row {
+    const char* text;
+    float x0, x1;
+};
+
+// One-line paragraphs 14 apart (12 high, 2 below each), set in an installed font so their
+// first words have a width.
+JXArray* paragraphsOf(const std::vector<Row>& rows) {
+    auto* out = new JXArray();
+    float y = 100;
+    for (const Row& row : rows) {
+        auto* r = new JXDocxRunText();
+        auto* s = new JXString(-1L, row.text);
+        r->setRunText(s);
+        s->release();
+        r->ctmInfo.xLeft = row.x0;
+        r->ctmInfo.xRight = row.x1;
+        r->ctmInfo.yTop = y;
+        r->ctmInfo.yBottom = y + 12;
+        r->ctmInfo.yBase = y + 9.6f;
+        r->ctmInfo.frame = JXRect{{row.x0, y}, {row.x1 - row.x0, 12}};
+        r->ctmInfo.fontSize = JXSize{10, 12};
+        r->textWidth = row.x1 - row.x0;
+        r->spaceWidth = r->pdfSpaceWidth = 2.8f;
+        r->rProperty.sz = 10;
+        strcpy(r->rProperty.fontNames[0], "DejaVu Sans");
+        r->setPdfScanIndex(gl_scan);
+        r->pdfScanLength = 1;
+        r->textScanIndex = gl_scan;
+        r->textScanLength = 1;
+        gl_scan += 2;
+        auto* runs = new JXArray();
+        runs->addObject(r);
+        r->release();
+        auto* line = new JXDocxRunTextLine(runs);
+        runs->release();
+        auto* lines = new JXArray();
+        lines->addObject(line);
+        line->release();
+        auto* p = new JXDocxParagraph(lines, 0, 12, 2, kColumn, JXDocx_PPr_JC_Left,
+                                      JXDocxUtilities::defaultSectPropertyHidden());
+        lines->release();
+        out->addObject(p);
+        p->release();
+        y += 14;
+    }
+    return out;
+}
+
+struct Section {
+    JXDocxPageSection section{nullptr, JXDocxUtilities::defaultSectPropertyHidden()};
+    explicit Section(JXArray* column) {
+        section.columnParagraphArray = new JXArray();
+        section.columnParagraphArray->addObject(column);
+        column->release();
+    }
+    JXArray* column() {
+        return static_cast<JXArray*>(section.columnParagraphArray->objectAtIndex(0));
+    }
+    JXDocxParagraph* paragraph(int i) {
+        return static_cast<JXDocxParagraph*>(column()->objectAtIndex(i));
+    }
+};
+
+} // namespace
+
+TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::vector<long> linesPerParagraph;
+    };
+    const Case cases[] = {
+        {"body text", {{"Lorem ipsum dolor", 50, 450}, {"sit amet consectetur", 50, 450}, {"adipiscing elit.", 50, 200}}, {3}},
+        {"a colon ends the paragraph",
+         {{"Lorem ipsum dolor", 50, 450}, {"the following:", 50, 450}, {"Sed do eiusmod", 50, 450}, {"tempor", 50, 200}},
+         {2, 2}},
+        {"a bullet starts one", {{"Lorem ipsum dolor", 50, 450}, {"\xE2\x80\xA2 item one", 50, 300}}, {1, 1}},
+        {"contents line", {{"Chapter one ........ 3", 50, 450}, {"Chapter two", 50, 300}}, {1, 1}},
+        {"indented second line", {{"Lorem ipsum dolor", 50, 450}, {"indented quote", 60, 300}}, {1, 1}},
+        {"first-line indent", {{"Lorem ipsum dolor", 80, 450}, {"sit amet consectetur", 50, 450}, {"elit", 50, 120}},
+         {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section s(paragraphsOf(c.rows));
+        s.section.optimizeParagraphs(true);
+        ASSERT_EQ(s.column()->count, (long)c.linesPerParagraph.size());
+        for (size_t i = 0; i < c.linesPerParagraph.size(); i++)
+            EXPECT_EQ(s.paragraph((int)i)->runTextLineArray->count, c.linesPerParagraph[i]);
+    }
+
+    Section body(paragraphsOf(cases[0].rows));
+    body.section.optimizeParagraphs(true);
+    JXDocxParagraph* p = body.paragraph(0);
+    EXPECT_EQ(p->pProperty.jc, JXDocx_PPr_JC_Both);
+    // Latin lines are joined by one space.
+    EXPECT_STREQ(p->paragraphText->UTF8String(), "Lorem ipsum dolor sit amet consectetur adipiscing elit.");
+
+    Section indented(paragraphsOf(cases[5].rows));
+    indented.section.optimizeParagraphs(true);
+    EXPECT_FLOAT_EQ(indented.paragraph(0)->pProperty.ind.firstLine, 30);
+
+    // Without merging every line stays its own paragraph.
+    Section kept(paragraphsOf(cases[0].rows));
+    kept.section.optimizeParagraphs(false);
+    EXPECT_EQ(kept.column()->count, 3);
+}
+
+TEST_F(ParagraphMergingTest, SpacingHandedOver) {
+    JXArray* column = paragraphsOf({{"Heading", 50, 150}, {"Body", 50, 120}});
+    Section s(column);
+    s.section.optimizeParagraphs(false);
+    // The 2 below the first line becomes the second one's space before.
+    EXPECT_FLOAT_EQ(s.paragraph(0)->pProperty.spacing.after, 0);
+    EXPECT_FLOAT_EQ(s.paragraph(1)->pProperty.spacing.before, 2);
+
+    // A blank 30 high after a line 12 high: 12 move into the line's space after.
+    JXArray* withBlank = paragraphsOf({{"Heading", 50, 150}});
+    auto* first = static_cast<JXDocxParagraph*>(withBlank->firstObject());
+    first->setSpaceLineAfter(0);
+    JXArray* blank = JXDocxParagraph::BlankParagraphs(30, 30, 0, 0, JXDocx_PPr_JC_Left,
+                                                      JXDocxUtilities::defaultRProperty(),
+                                                      JXDocxUtilities::defaultSectPropertyHidden(), 120, kColumn);
+    withBlank->addObjectsFromArray(blank);
+    blank->release();
+    Section b(withBlank);
+    b.section.optimizeParagraphs(false);
+    ASSERT_EQ(b.column()->count, 2);
+    EXPECT_FLOAT_EQ(b.paragraph(0)->pProperty.spacing.after, 12);
+    EXPECT_FLOAT_EQ(b.paragraph(1)->pProperty.spacing.line, 18);
+}

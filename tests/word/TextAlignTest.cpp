@@ -1,0 +1,189 @@
+#include "word/JXDocxPageSection.h"
+
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "support/WordTestSupport.h"
+#include "word/JXDocxParagraph.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxUtilities.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace wordtest;
+
+namespace {
+
+class TextAlignTest : public WordTest {};
+
+// A one-run line from x0 to x1 with its top at y, 10 high.
+JXDocxRunTextLine* lineFrom(float x0, float x1, float y = 0, const char* font = "Body") {
+    auto* r = new JXDocxRunText();
+    auto* s = new JXString(-1L, "text");
+    r->setRunText(s);
+    s->release();
+    r->ctmInfo.xLeft = x0;
+    r->ctmInfo.xRight = x1;
+    r->ctmInfo.frame = JXRect{{x0, y}, {x1 - x0, 10}};
+    strcpy(r->rProperty.fontNames[0], font);
+    auto* runs = new JXArray();
+    runs->addObject(r);
+    r->release();
+    auto* line = new JXDocxRunTextLine();
+    line->setRunTextArray(runs);
+    runs->release();
+    return line;
+}
+
+struct Span {
+    float x0, x1;
+};
+
+JXArray* linesOf(const std::vector<Span>& spans) {
+    auto* a = new JXArray();
+    float y = 0;
+    for (const Span& s : spans) {
+        JXDocxRunTextLine* l = lineFrom(s.x0, s.x1, y);
+        a->addObject(l);
+        l->release();
+        y += 12;
+    }
+    return a;
+}
+
+const JXRect kColumn{{0, 0}, {500, 800}};
+
+} // namespace
+
+TEST_F(TextAlignTest, ColumnTrend) {
+    struct Case {
+        const char* name;
+        std::vector<Span> lines;
+        JXRect content;
+        JXDocx_PPr_JC trend;
+    };
+    const Case cases[] = {
+        // After the first line: four share the left edge, two also the right edge.
+        {"justified", {{0, 300}, {50, 450}, {50, 450}, {50, 300}, {50, 200}}, {{50, 0}, {400, 60}},
+         JXDocx_PPr_JC_Both},
+        {"ragged right", {{0, 300}, {50, 450}, {50, 420}, {50, 300}, {50, 200}}, {{50, 0}, {400, 60}},
+         JXDocx_PPr_JC_Left},
+        {"centred", {{0, 300}, {200, 300}, {150, 350}, {100, 400}}, {{100, 0}, {300, 60}},
+         JXDocx_PPr_JC_Center},
+        {"right", {{0, 300}, {200, 450}, {150, 450}, {300, 450}}, {{150, 0}, {300, 60}},
+         JXDocx_PPr_JC_Right},
+        {"two lines, centred in the column", {{0, 300}, {200, 300}}, {{200, 0}, {100, 24}},
+         JXDocx_PPr_JC_Center},
+        {"two lines, off centre", {{0, 300}, {100, 300}}, {{100, 0}, {200, 24}}, JXDocx_PPr_JC_Left},
+        {"one line", {{0, 300}}, {{0, 0}, {300, 10}}, JXDocx_PPr_JC_Left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXArray* lines = linesOf(c.lines);
+        EXPECT_EQ(JXDocxPageSection::RecognizeTextAlignTrend(lines, c.content, kColumn), c.trend);
+        lines->release();
+    }
+}
+
+TEST_F(TextAlignTest, OneLine) {
+    const JXRect content{{50, 0}, {400, 100}};
+    struct Case {
+        const char* name;
+        Span line;
+        bool withPrevious;
+        JXDocx_PPr_JC trend;
+        JXRect content;
+        JXDocx_PPr_JC expected;
+    };
+    const Case cases[] = {
+        {"last line of a justified paragraph", {50, 200}, false, JXDocx_PPr_JC_Both, content,
+         JXDocx_PPr_JC_Left},
+        {"short of the content's right edge", {50, 450}, false, JXDocx_PPr_JC_Left,
+         {{50, 0}, {420, 100}}, JXDocx_PPr_JC_Left},
+        {"same left edge as the line before", {50.5f, 300}, true, JXDocx_PPr_JC_Center, content,
+         JXDocx_PPr_JC_Left},
+        {"spans its column", {0, 495}, false, JXDocx_PPr_JC_Right, content, JXDocx_PPr_JC_Right},
+        {"content left of the middle", {150, 200}, false, JXDocx_PPr_JC_Center,
+         {{20, 0}, {200, 100}}, JXDocx_PPr_JC_Left},
+        {"content right of the middle", {300, 400}, false, JXDocx_PPr_JC_Center,
+         {{260, 0}, {200, 100}}, JXDocx_PPr_JC_Right},
+        {"centred in a centred column", {200, 300}, false, JXDocx_PPr_JC_Center, content,
+         JXDocx_PPr_JC_Center},
+        {"ends on the right edge", {300, 450}, false, JXDocx_PPr_JC_Left, content,
+         JXDocx_PPr_JC_Right},
+        {"too narrow", {100, 101}, false, JXDocx_PPr_JC_Right, content, JXDocx_PPr_JC_Right},
+    };
+    JXDocxRunTextLine* previous = lineFrom(50, 400, -12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXDocxRunTextLine* l = lineFrom(c.line.x0, c.line.x1);
+        EXPECT_EQ(JXDocxPageSection::RecognizeTextAlign(l, c.withPrevious ? previous : nullptr,
+                                                        JXDocx_PPr_JC_Left, c.trend, c.content,
+                                                        kColumn),
+                  c.expected);
+        l->release();
+    }
+    // Symbol fonts are never centred or right aligned by the edges.
+    JXDocxRunTextLine* symbols = lineFrom(300, 450, 0, "Wingdings");
+    EXPECT_EQ(JXDocxPageSection::RecognizeTextAlign(symbols, nullptr, JXDocx_PPr_JC_Left,
+                                                    JXDocx_PPr_JC_Left, content, kColumn),
+              JXDocx_PPr_JC_Left);
+    symbols->release();
+    previous->release();
+}
+
+TEST_F(TextAlignTest, ParagraphsToMerge) {
+    auto paragraphs = [](const std::vector<Span>& spans) {
+        auto* a = new JXArray();
+        float y = 0;
+        for (const Span& s : spans) {
+            auto* one = new JXArray();
+            JXDocxRunTextLine* l = lineFrom(s.x0, s.x1, y);
+            one->addObject(l);
+            l->release();
+            auto* p = new JXDocxParagraph(one, 0, 10, 2, kColumn, JXDocx_PPr_JC_Left,
+                                          JXDocxUtilities::defaultSectPropertyHidden());
+            one->release();
+            a->addObject(p);
+            p->release();
+            y += 12;
+        }
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Span> lines;
+        JXDocx_PPr_JC expected;
+    };
+    const Case two[] = {
+        {"both edges", {{50, 450}, {50, 450}}, JXDocx_PPr_JC_Both},
+        {"left edges", {{50, 450}, {50, 300}}, JXDocx_PPr_JC_Left},
+        {"first-line indent", {{80, 450}, {50, 450}}, JXDocx_PPr_JC_Left},
+        {"right edges", {{200, 450}, {300, 450}}, JXDocx_PPr_JC_Right},
+        {"centres", {{200, 300}, {150, 350}}, JXDocx_PPr_JC_Center},
+    };
+    for (const Case& c : two) {
+        SCOPED_TRACE(c.name);
+        JXArray* ps = paragraphs(c.lines);
+        EXPECT_EQ(JXDocxPageSection::Recognize2LineTextAlignForMerger(ps), c.expected);
+        ps->release();
+    }
+    const Case three[] = {
+        {"justified", {{50, 450}, {50, 450}, {50, 300}}, JXDocx_PPr_JC_Both},
+        {"indented first line", {{80, 450}, {50, 450}, {50, 200}}, JXDocx_PPr_JC_Both},
+        {"right", {{100, 450}, {200, 450}, {300, 450}}, JXDocx_PPr_JC_Right},
+        {"centred", {{200, 300}, {150, 350}, {180, 320}}, JXDocx_PPr_JC_Center},
+        {"ragged", {{50, 450}, {120, 200}, {10, 300}}, JXDocx_PPr_JC_Left},
+    };
+    for (const Case& c : three) {
+        SCOPED_TRACE(c.name);
+        JXArray* ps = paragraphs(c.lines);
+        EXPECT_EQ(JXDocxPageSection::Recognize3LineTextAlignForMerger(ps), c.expected);
+        EXPECT_EQ(JXDocxPageSection::Recognize4LineTextAlignForMerger(ps), c.expected);
+        ps->release();
+    }
+    EXPECT_EQ(JXDocxPageSection::Recognize2LineTextAlignForMerger(nullptr), JXDocx_PPr_JC_Left);
+    EXPECT_EQ(JXDocxPageSection::Recognize4LineTextAlignForMerger(nullptr), JXDocx_PPr_JC_Left);
+}
