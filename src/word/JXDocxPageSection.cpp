@@ -1,11 +1,12 @@
 #include "word/JXDocxPageSection.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
-#include "foundation/JXString.h"
 #include "foundation/JXHTMLFileWriter.h"
+#include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "scan/JXPDFOptions.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
@@ -15,11 +16,10 @@
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
-#include "word/internal/JXDocxTableHelpers.h"
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
-#include "scan/JXPDFOptions.h"
+#include "word/internal/JXDocxTableHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,9 +82,9 @@ bool sameWrittenStyle(const JXDocx_RPr& a, const JXDocx_RPr& b) {
            a.color.b == b.color.b && std::lround(a.sz * 2) == std::lround(b.sz * 2) &&
            a.underline == b.underline && (a.strike > 0) == (b.strike > 0) &&
            a.highlight == b.highlight &&
-           (!a.highlight || (a.highlightColor.r == b.highlightColor.r &&
-                             a.highlightColor.g == b.highlightColor.g &&
-                             a.highlightColor.b == b.highlightColor.b));
+           (!a.highlight ||
+            (a.highlightColor.r == b.highlightColor.r && a.highlightColor.g == b.highlightColor.g &&
+             a.highlightColor.b == b.highlightColor.b));
 }
 
 struct Segment {
@@ -413,8 +413,8 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
         float largest = 0;
         for (long i = 0; i < line->runTextArray->count; i++)
             largest = std::max(
-                largest,
-                static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)i))->rProperty.sz);
+                largest, static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)i))
+                             ->rProperty.sz);
         height = std::max(height, largest);
         float before = 0;
         float indent = 0;
@@ -492,8 +492,8 @@ void JXDocxPageSection::writeWithXMLWriter(JXXMLFileWriter* w, bool) {
 // of that height, a narrow one the table's space before. Two tables in a row are kept apart by
 // a paragraph, or Word would join them into one.
 void JXDocxPageSection::writeTable(JXXMLFileWriter* w, JXDocxTable* table, bool afterTable) {
-    bool inFlow = table->tblProperty.tblpPr.horzAnchor == JXDocx_Anchor_Type_None &&
-                  !table->isInFloatTextBox;
+    bool inFlow =
+        table->tblProperty.tblpPr.horzAnchor == JXDocx_Anchor_Type_None && !table->isInFloatTextBox;
     float gap = inFlow ? JXRectGetMinY(table->bounds) - writtenBottom_ : 0;
     if (gap > kJXDocxTableSpaceMax || afterTable) {
         float height = std::max(gap, kJXDocxPictureParagraphHeight);
@@ -546,6 +546,30 @@ void JXDocxPageSection::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLastSec
     };
     JXHTMLPageWriter::WriteSection(JXHTMLUtilities::CurrentOptions(), w, writeObjectArray, info,
                                    isLastSection, tests);
+}
+
+// A line's segments as HTML: tabs as tab runs, text as spans styled against the paragraph.
+static void writeSegmentsHTML(JXHTMLFileWriter* w, const JXDED2IdirOptions* o,
+                              const std::vector<std::pair<Segment, float>>& segments,
+                              const JXDocx_PPr& paragraph) {
+    for (const auto& s : segments) {
+        if (s.first.tab) {
+            JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(0, s.second);
+            tab->writeWithWriter_HTML(w, false);
+            tab->release();
+            continue;
+        }
+        if (s.first.text.empty())
+            continue;
+        w->writeStartElementWithName(C("span"), true);
+        JXString* runStyle = new JXString();
+        JXHTMLUtilities::WriteRProperty(o, runStyle, s.first.rProperty, &paragraph);
+        if (runStyle->byteLength > 0)
+            w->writeAttributeWithName(C("style"), C(runStyle->UTF8String()));
+        runStyle->release();
+        w->writeCharacters(C(s.first.text.c_str()), false);
+        w->writeEndElement(true);
+    }
 }
 
 // One line as one p element, one exact line high. In text flow it follows the line before,
@@ -611,48 +635,14 @@ void JXDocxPageSection::writeParagraphHTML(JXHTMLFileWriter* w, int lineIndex, b
     if (style->byteLength > 0)
         w->writeAttributeWithName(C("style"), C(style->UTF8String()));
     style->release();
-    for (const auto& s : segments) {
-        if (s.first.tab) {
-            JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(0, s.second);
-            tab->writeWithWriter_HTML(w, false);
-            tab->release();
-            continue;
-        }
-        if (s.first.text.empty())
-            continue;
-        w->writeStartElementWithName(C("span"), true);
-        JXString* runStyle = new JXString();
-        JXHTMLUtilities::WriteRProperty(o, runStyle, s.first.rProperty, &p);
-        if (runStyle->byteLength > 0)
-            w->writeAttributeWithName(C("style"), C(runStyle->UTF8String()));
-        runStyle->release();
-        w->writeCharacters(C(s.first.text.c_str()), false);
-        w->writeEndElement(true);
-    }
+    writeSegmentsHTML(w, o, segments, p);
     w->writeEndElement(true);
 }
 
 void JXDocxWriteLineRunsHTML(JXHTMLFileWriter* w, JXDocxRunTextLine* line,
                              const JXDocx_PPr& paragraph) {
-    const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
-    for (const auto& s : lineSegmentsWithTabWidths(line)) {
-        if (s.first.tab) {
-            JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(0, s.second);
-            tab->writeWithWriter_HTML(w, false);
-            tab->release();
-            continue;
-        }
-        if (s.first.text.empty())
-            continue;
-        w->writeStartElementWithName(C("span"), true);
-        JXString* runStyle = new JXString();
-        JXHTMLUtilities::WriteRProperty(o, runStyle, s.first.rProperty, &paragraph);
-        if (runStyle->byteLength > 0)
-            w->writeAttributeWithName(C("style"), C(runStyle->UTF8String()));
-        runStyle->release();
-        w->writeCharacters(C(s.first.text.c_str()), false);
-        w->writeEndElement(true);
-    }
+    writeSegmentsHTML(w, JXHTMLUtilities::CurrentOptions(), lineSegmentsWithTabWidths(line),
+                      paragraph);
 }
 
 // The page's pictures, shapes and turned text. In the exact layout each is placed on the page

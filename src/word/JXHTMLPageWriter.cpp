@@ -5,6 +5,7 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/JXPDFOptions.h"
 #include "word/JXDocxWriteItems.h"
+#include "word/internal/JXHTMLUnits.h"
 
 #include <cstdio>
 #include <vector>
@@ -27,19 +28,9 @@ int layoutOf(const JXDED2IdirOptions* options) {
     return (options != nullptr ? *options : defaults).htmlLayoutMode;
 }
 
-JXUnitType unitType() {
-    return _g_unitType >= JXUnitTypePx && _g_unitType <= JXUnitTypeRem
-               ? static_cast<JXUnitType>(_g_unitType)
-               : JXUnitTypeRem;
-}
-
-const char* unit() {
-    return JXUnitTypeStringArray[unitType()];
-}
-
-float conv(double points) {
-    return JXPixel2UnitType(points, unitType());
-}
+using jxhtml::conv;
+using jxhtml::unit;
+using jxhtml::unitType;
 
 char* C(const char* text) {
     return const_cast<char*>(text);

@@ -21,6 +21,7 @@
 #include "word/JXHTMLDocument.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,19 +57,9 @@ int layoutOf(const JXDED2IdirOptions* o) {
     return o != nullptr ? o->htmlLayoutMode : kExactLayout;
 }
 
-JXUnitType unitType() {
-    return _g_unitType >= JXUnitTypePx && _g_unitType <= JXUnitTypeRem
-               ? static_cast<JXUnitType>(_g_unitType)
-               : JXUnitTypeRem;
-}
-
-const char* unit() {
-    return JXUnitTypeStringArray[unitType()];
-}
-
-float conv(double points) {
-    return JXPixel2UnitType(points, unitType());
-}
+using jxhtml::conv;
+using jxhtml::unit;
+using jxhtml::unitType;
 
 int32_t mappedZIndex(int32_t z) {
     return z < 0 ? z + kPictZIndexOffset : z;
@@ -430,8 +421,8 @@ void JXDocxTextBoxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
         r = static_cast<JXDocxRunText*>(runs->objectAtIndex(0))->rProperty;
     }
     p.rPr = r;
-    JXDocx_SectPr s = sectProperty != nullptr ? *sectProperty
-                                              : JXDocxUtilities::defaultSectPropertyHidden();
+    JXDocx_SectPr s =
+        sectProperty != nullptr ? *sectProperty : JXDocxUtilities::defaultSectPropertyHidden();
     w->writeStartElement(C("p"));
     JXString* style = new JXString();
     JXHTMLUtilities::WritePProperty(o, style, p, r, s, JXDocxUtilities::defaultTabsProperty(),
@@ -471,8 +462,8 @@ void JXDocxRunTextPath::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     if (layout == kExactLayout) {
         JXRect b = info->displayRect();
         style->appendFormat("left: %0.2f%s;top: %0.2f%s;width:  %0.2f%s;height: %0.2f%s;",
-                            conv(b.origin.x), unit(), conv(b.origin.y), unit(),
-                            conv(b.size.width), unit(), conv(b.size.height), unit());
+                            conv(b.origin.x), unit(), conv(b.origin.y), unit(), conv(b.size.width),
+                            unit(), conv(b.size.height), unit());
     }
     if (r.fontNames[0][0] != '\0') {
         style->appendFormat("font-family:'%s';",

@@ -13,6 +13,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLUtilities.h"
 #include "word/internal/JXDocxTableHelpers.h"
+#include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,19 +47,9 @@ int layoutOf(const JXDED2IdirOptions* o) {
     return o != nullptr ? o->htmlLayoutMode : kExactLayout;
 }
 
-JXUnitType unitType() {
-    return _g_unitType >= JXUnitTypePx && _g_unitType <= JXUnitTypeRem
-               ? static_cast<JXUnitType>(_g_unitType)
-               : JXUnitTypeRem;
-}
-
-const char* unit() {
-    return JXUnitTypeStringArray[unitType()];
-}
-
-float conv(double points) {
-    return JXPixel2UnitType(points, unitType());
-}
+using jxhtml::conv;
+using jxhtml::unit;
+using jxhtml::unitType;
 
 void writeStyle(JXHTMLFileWriter* w, JXString* style) {
     if (style->byteLength > 0)

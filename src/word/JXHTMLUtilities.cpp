@@ -7,6 +7,7 @@
 #include "scan/JXPDFOptions.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,19 +48,9 @@ const JXDED2IdirOptions& optionsOrDefaults(const JXDED2IdirOptions* options) {
     return options != nullptr ? *options : defaults;
 }
 
-JXUnitType unitType() {
-    return _g_unitType >= JXUnitTypePx && _g_unitType <= JXUnitTypeRem
-               ? static_cast<JXUnitType>(_g_unitType)
-               : JXUnitTypeRem;
-}
-
-const char* unit() {
-    return JXUnitTypeStringArray[unitType()];
-}
-
-float conv(double points) {
-    return JXPixel2UnitType(points, unitType());
-}
+using jxhtml::conv;
+using jxhtml::unit;
+using jxhtml::unitType;
 
 bool nearWhite(const JXDocx_Color& c) {
     return 255 - c.r < kNearWhiteDistance && 255 - c.g < kNearWhiteDistance &&
