@@ -23,41 +23,7 @@ using namespace wordtest;
 namespace {
 
 // Runs the writers under the given Word options, as a conversion would.
-class JXHTMLRunWritersTest : public WordTest {
-protected:
-    void SetUp() override {
-        WordTest::SetUp();
-        options_.wordOptions = new JXDED2IdirOptions();
-        JXDocxManager::SharedInstance()->options = &options_;
-    }
-    void TearDown() override {
-        JXDocxManager::SharedInstance()->options = nullptr;
-        WordTest::TearDown();
-    }
-    void setLayout(int layout) { options_.wordOptions->htmlLayoutMode = layout; }
-
-    // The markup one object writes.
-    static std::string htmlOf(JXDocxObject* object) {
-        char name[] = "/tmp/jx-runs-XXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        JXString* path = new JXString(-1, name);
-        auto* w = new JXHTMLFileWriter(path, false);
-        object->writeWithWriter_HTML(w, false);
-        EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
-        w->writeEndDocument();
-        w->release();
-        path->release();
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        unlink(name);
-        return all.str();
-    }
-
-    JXPDFOptions options_;
-};
+class JXHTMLRunWritersTest : public HTMLWriterTest {};
 
 bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -151,8 +117,9 @@ TEST_F(JXHTMLRunWritersTest, TurnedTextByLayout) {
 
 TEST_F(JXHTMLRunWritersTest, TabByLayout) {
     JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(150.4f, 24);
-    EXPECT_EQ(htmlOf(tab),
-              "<span class=\"tab\" jx-pdf-width=\"24.00px\" style=\"margin-left: 2.40rem;\"></span>");
+    EXPECT_EQ(
+        htmlOf(tab),
+        "<span class=\"tab\" jx-pdf-width=\"24.00px\" style=\"margin-left: 2.40rem;\"></span>");
     setLayout(1);
     EXPECT_EQ(htmlOf(tab), "<span class=\"tab\" jx-pdf-width=\"24.00px\">&nbsp;</span>");
     tab->release();

@@ -23,40 +23,7 @@ using namespace wordtest;
 
 namespace {
 
-class JXHTMLTableWritersTest : public WordTest {
-protected:
-    void SetUp() override {
-        WordTest::SetUp();
-        options_.wordOptions = new JXDED2IdirOptions();
-        JXDocxManager::SharedInstance()->options = &options_;
-    }
-    void TearDown() override {
-        JXDocxManager::SharedInstance()->options = nullptr;
-        WordTest::TearDown();
-    }
-    void setLayout(int layout) { options_.wordOptions->htmlLayoutMode = layout; }
-
-    static std::string htmlOf(JXDocxObject* object) {
-        char name[] = "/tmp/jx-tables-XXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        JXString* path = new JXString(-1, name);
-        auto* w = new JXHTMLFileWriter(path, false);
-        object->writeWithWriter_HTML(w, false);
-        EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
-        w->writeEndDocument();
-        w->release();
-        path->release();
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        unlink(name);
-        return all.str();
-    }
-
-    JXPDFOptions options_;
-};
+class JXHTMLTableWritersTest : public HTMLWriterTest {};
 
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;

@@ -3,12 +3,14 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
+#include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/JXPDFLineUtilities.h"
+#include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPathInfo.h"
 
 #include <cstdlib>
@@ -26,6 +28,36 @@ void WordTest::SetUp() {
 void WordTest::TearDown() {
     JXAutoReleasePoolManager::SharedInstance()->endPool();
     EXPECT_EQ(JXObjectLiveCount(), live_) << "a JX object leaked";
+}
+
+void HTMLWriterTest::SetUp() {
+    WordTest::SetUp();
+    options_.wordOptions = new JXDED2IdirOptions();
+    JXDocxManager::SharedInstance()->options = &options_;
+}
+
+void HTMLWriterTest::TearDown() {
+    JXDocxManager::SharedInstance()->options = nullptr;
+    WordTest::TearDown();
+}
+
+std::string HTMLWriterTest::htmlOf(JXDocxObject* object) {
+    char name[] = "/tmp/jx-html-XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    JXString* path = new JXString(-1, name);
+    auto* w = new JXHTMLFileWriter(path, false);
+    object->writeWithWriter_HTML(w, false);
+    EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
+    w->writeEndDocument();
+    w->release();
+    path->release();
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    unlink(name);
+    return all.str();
 }
 
 namespace {

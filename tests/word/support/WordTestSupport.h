@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/JXGeometry.h"
+#include "scan/JXPDFOptions.h"
 #include "word/JXDocxRunPath.h"
 
 #include <functional>
@@ -25,6 +26,19 @@ protected:
 
 private:
     int64_t live_ = 0;
+};
+
+// Tests of the HTML writers: the command line's Word options are in place, in the layout the
+// test sets.
+class HTMLWriterTest : public WordTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void setLayout(int layout) { options_.wordOptions->htmlLayoutMode = layout; }
+    // The markup one object writes.
+    static std::string htmlOf(JXDocxObject* object);
+
+    JXPDFOptions options_;
 };
 
 // The markup the body writes, tabs and line breaks removed. The prefixes w, v, o, w10 and r
