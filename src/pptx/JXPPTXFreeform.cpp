@@ -372,34 +372,25 @@ void JXPPTXFreeform::writeDash() {
 
 void JXPPTXFreeform::write_style() {
     JXXMLFileWriter* w = writer;
+    // One theme reference: its index and scheme colour, the colour shaded when shade is set.
+    auto ref = [&](const char* name, const char* idx, const char* colour, const char* shade) {
+        open(w, nsA(), name);
+        attr(w, "idx", idx);
+        open(w, nsA(), "schemeClr");
+        attr(w, "val", colour);
+        if (shade != nullptr) {
+            open(w, nsA(), "shade");
+            attr(w, "val", shade);
+            close(w);
+        }
+        close(w);
+        close(w);
+    };
     open(w, nsP(), "style");
-    open(w, nsA(), "lnRef");
-    attr(w, "idx", "1");
-    open(w, nsA(), "schemeClr");
-    attr(w, "val", "accent1");
-    open(w, nsA(), "shade");
-    attr(w, "val", "50000");
-    close(w);
-    close(w);
-    close(w);
-    open(w, nsA(), "fillRef");
-    attr(w, "idx", "1");
-    open(w, nsA(), "schemeClr");
-    attr(w, "val", "accent1");
-    close(w);
-    close(w);
-    open(w, nsA(), "effectRef");
-    attr(w, "idx", "0");
-    open(w, nsA(), "schemeClr");
-    attr(w, "val", "accent1");
-    close(w);
-    close(w);
-    open(w, nsA(), "fontRef");
-    attr(w, "idx", "minor");
-    open(w, nsA(), "schemeClr");
-    attr(w, "val", "lt1");
-    close(w);
-    close(w);
+    ref("lnRef", "1", "accent1", "50000");
+    ref("fillRef", "1", "accent1", nullptr);
+    ref("effectRef", "0", "accent1", nullptr);
+    ref("fontRef", "minor", "lt1", nullptr);
     close(w);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
+#include "foundation/JXRetained.h"
 #include "foundation/JXTextFileWriter.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxColorText.h"
@@ -13,16 +14,6 @@ namespace {
 
 // Rotations within this many degrees of 90, 180 or 270 count as that rotation.
 constexpr float kRotationBucketTolerance = 5.0f;
-
-void takeRef(JXObject** slot, JXObject* value) {
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (*slot != nullptr) {
-        (*slot)->release();
-    }
-    *slot = value;
-}
 
 } // namespace
 
@@ -51,9 +42,7 @@ JXObject* JXDocxRunTextBox::copy() {
 }
 
 void JXDocxRunTextBox::setTextBoxInfo(JXDocxTextBoxInfo* info) {
-    JXObject* slot = textBoxInfo;
-    takeRef(&slot, info);
-    textBoxInfo = static_cast<JXDocxTextBoxInfo*>(slot);
+    JXReplaceRetained(textBoxInfo, info);
 }
 
 void JXDocxRunTextBox::setParagraphs(JXArray* array) {
@@ -324,21 +313,15 @@ JXRect JXDocxTextBoxInfo::textBoxRect() {
 }
 
 void JXDocxTextBoxInfo::setFillColor(JXColor* color) {
-    JXObject* slot = fillColor;
-    takeRef(&slot, color);
-    fillColor = static_cast<JXColor*>(slot);
+    JXReplaceRetained(fillColor, color);
 }
 
 void JXDocxTextBoxInfo::setStrokeColor(JXColor* color) {
-    JXObject* slot = strokeColor;
-    takeRef(&slot, color);
-    strokeColor = static_cast<JXColor*>(slot);
+    JXReplaceRetained(strokeColor, color);
 }
 
 void JXDocxTextBoxInfo::setStrokeDash(JXArray* lengths, int64_t phase) {
-    JXObject* slot = strokeDash;
-    takeRef(&slot, lengths);
-    strokeDash = static_cast<JXArray*>(slot);
+    JXReplaceRetained(strokeDash, lengths);
     strokeDashPhase = phase;
 }
 

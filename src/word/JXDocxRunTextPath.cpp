@@ -3,6 +3,7 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
+#include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "word/JXDocxUtilities.h"
@@ -13,16 +14,6 @@
 #include <cstring>
 
 namespace {
-
-void takeRef(JXObject** slot, JXObject* value) {
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (*slot != nullptr) {
-        (*slot)->release();
-    }
-    *slot = value;
-}
 
 bool fontInstalled(const char* name) {
     if (name[0] == '\0') {
@@ -75,9 +66,7 @@ JXObject* JXDocxTextPathInfo::copy() {
     JXDocxTextPathInfo* o = new JXDocxTextPathInfo();
     copyPictInfoTo(o);
     o->strokeweight = strokeweight;
-    JXObject* dash = nullptr;
-    takeRef(&dash, strokeDash);
-    o->strokeDash = static_cast<JXArray*>(dash);
+    JXReplaceRetained(o->strokeDash, strokeDash);
     o->strokeDashPhase = strokeDashPhase;
     o->rotation = rotation;
     o->flipX = flipX;
@@ -90,15 +79,11 @@ JXObject* JXDocxTextPathInfo::copy() {
 }
 
 void JXDocxTextPathInfo::setFillColor(JXColor* color) {
-    JXObject* slot = fillJXColor;
-    takeRef(&slot, color);
-    fillJXColor = static_cast<JXColor*>(slot);
+    JXReplaceRetained(fillJXColor, color);
 }
 
 void JXDocxTextPathInfo::setStrokeColor(JXColor* color) {
-    JXObject* slot = strokeJXColor;
-    takeRef(&slot, color);
-    strokeJXColor = static_cast<JXColor*>(slot);
+    JXReplaceRetained(strokeJXColor, color);
 }
 
 std::string JXDocxTextPathInfo::fillcolorString() {
@@ -141,9 +126,7 @@ void JXDocxRunTextPath::setText(JXString* newText) {
 }
 
 void JXDocxRunTextPath::setTextPathInfo(JXDocxTextPathInfo* info) {
-    JXObject* slot = textPathInfo;
-    takeRef(&slot, info);
-    textPathInfo = static_cast<JXDocxTextPathInfo*>(slot);
+    JXReplaceRetained(textPathInfo, info);
 }
 
 JXRect JXDocxRunTextPath::displayRect() {
