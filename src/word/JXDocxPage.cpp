@@ -19,6 +19,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxPageOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,6 +167,7 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
         bool pictures;
     };
     static const Entry kSteps[] = {{&JXDocxPage::updateAllPDFScanIndex, false},
+                                   {&JXDocxPage::optimizeAllRunTextPropertyIfNeed, false},
                                    {&JXDocxPage::filterAllRunTextArray, false},
                                    {&JXDocxPage::filterAllRunPathArray, false},
                                    {&JXDocxPage::convertImages2ImageIfNeed, true},
@@ -201,6 +203,18 @@ void JXDocxPage::updateAllPDFScanIndex() {
     for (long i = 0; i < allRunPathArray->count; i++)
         static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i))->shapeIdPage =
             pageIndex + 1;
+}
+
+// The layout measures words in the fonts Word will use: each run is fitted to an installed
+// font first, and the gap rules then read the widths the page had (pdfSpaceWidth).
+void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
+    bool flag = jxpage::wordOptions(this).enableOptimizeRunTextProperty;
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        if ((i & 1023) == 0 && isStopped())
+            return;
+        static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i))
+            ->optimizePropertyAtStart(flag);
+    }
 }
 
 void JXDocxPage::removeDuplicateRunTexts() {

@@ -64,6 +64,8 @@ public:
 
     // Pipeline steps. The list in processPDFPage grows as the layout does.
     void updateAllPDFScanIndex();
+    // Every main text run fitted to the installed fonts before the layout measures it.
+    void optimizeAllRunTextPropertyIfNeed();
     // Text drawn earlier under an opaque picture or filled rectangle cannot be seen.
     void filterAllRunTextArray();
     // Tiny and invisible paths go; lines and rectangles drawn in pieces are joined.
