@@ -23,6 +23,29 @@ const char* chars(JXDocxRunText* run) {
     return t ? t : "";
 }
 
+// Quotation marks, dashes and ellipses are wide in bytes but belong to text that spaces its
+// words: text of such marks and ASCII alone is not taken for full-width (unspaced) script.
+bool isLatinWithGeneralPunctuation(JXString* text) {
+    const unsigned char* t = text ? (const unsigned char*)text->UTF8String() : nullptr;
+    if (t == nullptr)
+        return false;
+    while (*t) {
+        if (*t < 0x80) {
+            t++;
+            continue;
+        }
+        // U+2000 to U+206F: E2 80..81 xx.
+        if (t[0] != 0xE2 || (t[1] != 0x80 && t[1] != 0x81) || t[2] == 0)
+            return false;
+        t += 3;
+    }
+    return true;
+}
+
+bool isFullWidthText(JXString* text) {
+    return text->isHaveChar_FullWidthMore() && !isLatinWithGeneralPunctuation(text);
+}
+
 float lengthOf(JXDocxRunText* run) {
     return (float)run->text->length();
 }
@@ -128,7 +151,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             if (L->text->length() == 1 && gap < kJXDocxGapHalf * L->pdfSpaceWidth) {
                 spacing = true;
             } else if (gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
-                       (L->text->isHaveChar_FullWidthMore() || R->text->isHaveChar_FullWidthMore())) {
+                       (isFullWidthText(L->text) || isFullWidthText(R->text))) {
                 spacing = true;
             } else if (gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin &&
                        oneLine) {
