@@ -48,9 +48,9 @@ constexpr float kMarginStep3 = 144.0f;
 // Header and footer distance, given when the margin leaves at least kHeaderMinMargin.
 constexpr float kHeaderDistance = 35.4f;
 constexpr float kHeaderMinMargin = 36.0f;
-// The column and paragraph layout is to replace one paragraph per line once it reads every
-// file of the corpus at least as well; until then each line stays a paragraph.
-constexpr bool kUseColumnLayout = false;
+// Upright text is laid out in sections, columns and paragraphs; without it each line is a
+// paragraph of its own.
+constexpr bool kUseColumnLayout = true;
 // Auto-rotation: pages with more upright glyphs than this are never turned.
 constexpr int kAutoRotationMainMax = 99;
 
@@ -346,7 +346,10 @@ JXDocxRunTextLine* JXDocxPage::textLineAt(int index) const {
 
 // One section per page for now; the column and section layout replaces this step.
 void JXDocxPage::createPageWithColumn() {
-    if (kUseColumnLayout && createPageWithColumnLayout())
+    // The HTML writers place a page line by line and write no laid-out paragraphs yet: HTML
+    // keeps the simple layout until they do.
+    bool html = document != nullptr && document->outputKind == JXDocxOutputKind_Html;
+    if (kUseColumnLayout && !html && createPageWithColumnLayout())
         return;
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
@@ -475,7 +478,9 @@ void JXDocxPage::writePageWithXMLWriter(JXXMLFileWriter* w, bool flag) {
         s->writeWithXMLWriter(w, flag);
 }
 
+// Blank lines at the top of a page would only add to the break that ended the page before.
 void JXDocxPage::writePageWithWriter_TXT(JXTextFileWriter* w, bool) {
+    txtBlankLines = kJXDocxTextBlankLinesMax;
     for (JXDocxPageSection* s : pageSectionArray)
         s->writeWithWriter_TXT(w, false);
 }

@@ -149,5 +149,7 @@ public:
     bool isDocumentFirstPage = false;
     bool isDocumentLastPage = false;
     bool sectionStartWritten = false;
+    // Blank lines written in a row by the page's plain-text writer.
+    int txtBlankLines = 0;
     std::atomic<bool>* stopFlag = nullptr;
 };

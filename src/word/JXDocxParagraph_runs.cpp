@@ -10,7 +10,9 @@
 #include "word/JXDocxWriteItems.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -44,6 +46,20 @@ bool isLatinWithGeneralPunctuation(JXString* text) {
 
 bool isFullWidthText(JXString* text) {
     return text->isHaveChar_FullWidthMore() && !isLatinWithGeneralPunctuation(text);
+}
+
+bool isWordByte(unsigned char c) {
+    return c >= 0x80 || isalnum(c);
+}
+
+bool endsWithWordChar(JXDocxRunText* run) {
+    const char* t = chars(run);
+    size_t n = strlen(t);
+    return n > 0 && isWordByte((unsigned char)t[n - 1]);
+}
+
+bool startsWithWordChar(JXDocxRunText* run) {
+    return isWordByte((unsigned char)chars(run)[0]);
 }
 
 float lengthOf(JXDocxRunText* run) {
@@ -96,8 +112,17 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                            gap < -kJXDocxGapOverlapShare * L->textWidth ||
                            gap < -kJXDocxGapOverlapShare * R->textWidth;
             if (overlap) {
+                bool same = IsEqualRPr(L->rProperty, R->rProperty);
+                // Two words of different styles drawn over each other (a caption over a
+                // button's own) stay two words: a space after the first, taken back from its
+                // spacing so that nothing moves.
+                if (!same && endsWithWordChar(L) && startsWithWordChar(R) &&
+                    L->text->length() > 1 && R->text->length() > 1) {
+                    lineText->appendChars(" ");
+                    L->outsideSpacing -= L->addBlankSpaceTextBehind();
+                }
                 lineText->appendChars(chars(R));
-                if (IsEqualRPr(L->rProperty, R->rProperty)) {
+                if (same) {
                     auto* pair = JXArray::NewArrayWithObjects(L, R);
                     JXDocxRunText* M = JXDocxRunTextLine::MergeLeft2RightRunTextArray(pair);
                     pair->release();
