@@ -8,6 +8,7 @@
 #include "word/JXDocxWriteItems.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -236,9 +237,24 @@ void JXDocxParagraph::updateContentFrame() {
         return;
     firstWord = new JXString(word);
     firstWordWidth = first->getTextWidth(firstWord);
-    if (auto* run = dynamic_cast<JXDocxRunText*>(first->runTextArray->firstObject()))
-        firstWordWidth += run->insideSpacing / (float)std::max(1L, run->text->length()) *
-                          (float)firstWord->length();
+    auto* run = dynamic_cast<JXDocxRunText*>(first->runTextArray->firstObject());
+    long runLength = run != nullptr && run->text != nullptr ? run->text->length() : 0;
+    if (firstWordWidth > 0) {
+        if (run != nullptr)
+            firstWordWidth += run->insideSpacing / (float)std::max(1L, runLength) *
+                              (float)firstWord->length();
+    } else if (runLength > 0) {
+        // No installed font measures the word: the page's own width of it stands in, or no
+        // line of such a font would ever join the next one. A space the run was given counts
+        // for nothing.
+        const char* t = run->text->UTF8String();
+        long letters = runLength;
+        for (size_t n = strlen(t); n > 0 && isspace((unsigned char)t[n - 1]); n--)
+            letters--;
+        if (letters > 0)
+            firstWordWidth = run->trimBehindTextRect().size.width *
+                             std::min(1.0f, (float)firstWord->length() / (float)letters);
+    }
 }
 
 void JXDocxParagraph::insertFloatRunPict(JXDocxRunPict* pict) {

@@ -173,13 +173,15 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 continue;
             }
             bool spacing = false;
+            // A gap a tab would take on a line of its own; in a paragraph of several lines
+            // it is at least a space, also after a symbol (a bullet before its item).
+            bool wide = gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin;
             if (L->text->length() == 1 && gap < kJXDocxGapHalf * L->pdfSpaceWidth) {
                 spacing = true;
             } else if (gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
                        (isFullWidthText(L->text) || isFullWidthText(R->text))) {
                 spacing = true;
-            } else if (gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin &&
-                       oneLine) {
+            } else if (wide && oneLine) {
                 if (tight) {
                     spacing = true;
                 } else {
@@ -192,7 +194,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     L = R;
                     continue;
                 }
-            } else if (tight || L->isSymbolFontName() ||
+            } else if (tight || (L->isSymbolFontName() && !wide) ||
                        (gap < kJXDocxGapTabSpaces * L->pdfSpaceWidth &&
                         (L->endsWithBlank || R->startsWithBlank))) {
                 spacing = true;

@@ -192,6 +192,15 @@ TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
     EXPECT_EQ(std::string(p->paragraphText->UTF8String()).substr(0, 5), "ab cd");
     p->release();
 
+    // A bullet in a symbol font far before its item: a tab on a line of its own, a space in
+    // a paragraph of several lines, never glued to the item.
+    JXDocxRunText* bullet = run("!", 0, 5);
+    strcpy(bullet->rProperty.fontNames[0], "Wingdings");
+    p = paragraph(lines({line({bullet, run("Title", 33, 60)}), line({run("more", 0, 20, 114)})}),
+                  0, 26, 0);
+    EXPECT_EQ(std::string(p->paragraphText->UTF8String()).substr(0, 7), "! Title");
+    p->release();
+
     // The second run starts 20 before a 20-wide first one ends: merged.
     a = run("abcd", 0, 20);
     p = paragraph(lines({line({a, run("ef", 0, 20)})}), 0, 12, 0);
@@ -271,4 +280,16 @@ TEST_F(JXDocxParagraphTest, WrittenMarkup) {
         EXPECT_EQ(txt(p), c.lead);
         p->release();
     }
+}
+
+// The next paragraph's first word decides whether a line was full; a word no installed font
+// measures takes the width the page gave it.
+TEST_F(JXDocxParagraphTest, FirstWordWidthWithoutAnInstalledFont) {
+    JXDocxRunTextLine* l = line({run("Word", 20, 60), run("next", 63, 80)});
+    l->lineText->release();
+    l->lineText = new JXString(-1L, "Word next");
+    JXDocxParagraph* p = paragraph(lines({l}), 0, 12, 0);
+    EXPECT_TRUE(p->firstWord != nullptr && p->firstWord->isEqualToChars("Word"));
+    EXPECT_FLOAT_EQ(p->firstWordWidth, 40);
+    p->release();
 }
