@@ -194,9 +194,11 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     L = R;
                     continue;
                 }
-            } else if (tight || (L->isSymbolFontName() && !wide) ||
-                       (gap < kJXDocxGapTabSpaces * L->pdfSpaceWidth &&
-                        (L->endsWithBlank || R->startsWithBlank))) {
+            } else if (tight || (L->isSymbolFontName() && !wide) || L->endsWithBlank ||
+                       R->startsWithBlank) {
+                // A blank already parts the words, also one this conversion gave the line
+                // before, when the lines of merged paragraphs are converted again: a second
+                // one would double the space.
                 spacing = true;
             }
             if (spacing) {

@@ -201,6 +201,17 @@ TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
     EXPECT_EQ(std::string(p->paragraphText->UTF8String()).substr(0, 7), "! Title");
     p->release();
 
+    // Lines converted again, as merged paragraphs do: the space given the first time is
+    // the only one.
+    JXArray* again = lines({line({run("ab", 0, 10), run("cd", 20, 30)}), line({run("ef", 0, 10, 114)})});
+    again->retain();
+    paragraph(again, 0, 26, 0)->release();
+    p = paragraph(again, 0, 26, 0);
+    EXPECT_EQ(std::string(p->paragraphText->UTF8String()).find("ab cd"), 0u);
+    EXPECT_NE(txt(p).find("ab cd"), std::string::npos) << txt(p);
+    EXPECT_EQ(txt(p).find("ab  cd"), std::string::npos) << txt(p);
+    p->release();
+
     // The second run starts 20 before a 20-wide first one ends: merged.
     a = run("abcd", 0, 20);
     p = paragraph(lines({line({a, run("ef", 0, 20)})}), 0, 12, 0);
