@@ -135,7 +135,8 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
     return result;
 }
 
-std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes) {
+std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string* html, int layout,
+                                       int paragraphMode) {
     setUpParserConfiguration();
     TempFolder folder;
     std::string pdf = folder.file("in.pdf");
@@ -164,6 +165,20 @@ std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes) {
             for (long i = 0; i < page->allRunTextArray->count; i++)
                 static_cast<JXDocxRunText*>(page->allRunTextArray->objectAtIndex((int)i))->optimizePropertyAtStart(true);
             EXPECT_TRUE(page->createPageWithColumnLayout());
+            if (html != nullptr) {
+                options.wordOptions->htmlLayoutMode = layout;
+                options.wordOptions->htmlTextFlowParagraph = paragraphMode;
+                page->createPageXMLObjects();
+                std::string name = folder.file("page.html");
+                auto* htmlPath = new JXString(-1L, name.c_str());
+                auto* w = new JXHTMLFileWriter(htmlPath, false);
+                page->writePageWithWriter_HTML(w, false);
+                EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
+                w->writeEndDocument();
+                w->release();
+                htmlPath->release();
+                *html = readFile(name);
+            }
             JXDocxManager::SharedInstance()->options = nullptr;
             for (JXDocxPageSection* s : page->pageSectionArray) {
                 LaidOutSection out;
