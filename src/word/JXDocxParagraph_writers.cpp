@@ -340,6 +340,10 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
         JXHTMLUtilities::WritePProperty(o, style, p, mark, sect, JXDocx_Tabs{0, nullptr}, false,
                                         false, (int)n);
         JXHTMLUtilities::WriteRProperty(o, style, mark, nullptr);
+        // On the page a line of the PDF stays one line: set in a wider substitute font it
+        // would wrap and push every later line down. Paragraphs of several lines wrap.
+        if (layout == 0 && n <= 1)
+            style->appendFormat("white-space: pre;");
         if (style->byteLength > 0)
             w->writeAttributeWithName(C("style"), C(style->UTF8String()));
         style->release();

@@ -323,6 +323,8 @@ TEST_F(JXDocxParagraphHTMLTest, ParagraphElementByLayoutAndMode) {
         EXPECT_NE(paragraphStart(out), std::string::npos) << out;
         EXPECT_EQ(has(out, "class=\"lineBreak\""), c.lineBreak) << out;
         EXPECT_EQ(has(out, "line-height: 1.200rem;"), c.lineHeight) << out;
+        // A single line keeps its one line on the page.
+        EXPECT_EQ(has(out, "white-space: pre;"), c.layout == 0) << out;
         EXPECT_TRUE(has(out, "Hello&lt;")) << out;
         EXPECT_TRUE(has(out, "world")) << out;
         EXPECT_EQ(countOf(out, "</p>"), 1) << out;
@@ -353,6 +355,7 @@ TEST_F(JXDocxParagraphHTMLTest, SeveralLinesSpreadTheirShortLines) {
         auto* second = static_cast<JXDocxRunText*>(group(p, 1)->objectAtIndex(0));
         EXPECT_GT(second->htmlSpacing, 0.0f);
         EXPECT_TRUE(has(out, "letter-spacing:")) << out;
+        EXPECT_FALSE(has(out, "white-space")) << out;
         p->release();
 
         setLayout(1);
