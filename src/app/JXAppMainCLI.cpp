@@ -563,9 +563,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
             name.resize(dot);
         desPath = (folder.empty() ? name : folder + "/" + name) + "." + format;
     }
-    if (cl.htmlZip && strcmp(format, "html") == 0)
-        printf("desPath: %s.zip\n", desPath.c_str());
-    else
+    // A zip takes the first free name only when it is written: its name is printed then.
+    namesOutputAtEnd_ = cl.htmlZip && strcmp(format, "html") == 0;
+    if (!namesOutputAtEnd_)
         printf("desPath: %s\n", desPath.c_str());
 
     // Without -p every page is converted.
@@ -829,11 +829,16 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_catchException(JXPDF2AllConverter*
     printf("The converter catch exception.\n");
 }
 
-void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter*, bool success,
-                                                               const char* message) {
+void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter* converter,
+                                                               bool success, const char* message) {
     ended_ = true;
     succeeded_ = success;
     printf("The converter has ended.\n");
+    if (success && namesOutputAtEnd_ && converter != nullptr) {
+        std::string written = converter->writtenOutputPath();
+        if (!written.empty())
+            printf("desPath: %s\n", written.c_str());
+    }
     if (success) {
         int seconds = (int)((int64_t)time(nullptr) - startTime_);
         printf("Time for Conversion: %d seconds\n", seconds);

@@ -66,6 +66,8 @@ private:
     int64_t startTime_ = 0;
     JXPDF2AllConverter* converter_ = nullptr;
     bool ended_ = false;
+    // The output's name is known only once written (a zipped HTML output).
+    bool namesOutputAtEnd_ = false;
     bool succeeded_ = false;
 };
 

@@ -184,6 +184,10 @@ JXPDF2AllConverter::~JXPDF2AllConverter() {
     delete impl_;
 }
 
+std::string JXPDF2AllConverter::writtenOutputPath() const {
+    return impl_->exporter != nullptr ? impl_->exporter->writtenOutputPath : std::string();
+}
+
 VIVIZOzovavariMultiThread* JXPDF2AllConverter::driver() {
     return impl_->driver;
 }

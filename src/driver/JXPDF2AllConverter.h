@@ -6,6 +6,7 @@
 #include "scan/JXPDFOptions.h"
 
 #include <cstdint>
+#include <string>
 
 class PDXDocument;
 class JXPDFExporter;
@@ -71,6 +72,9 @@ public:
     bool convertText2Word(const char* inputPath, const char* outputPath, bool autoPaper,
                           double width, double height, double margin, bool landscape,
                           const char* fontName, float fontSize, int columns, bool inBackground);
+
+    // Where the last PDF conversion wrote its output; empty when it wrote none.
+    std::string writtenOutputPath() const;
 
     // The driver, for callers that need its state (tests).
     VIVIZOzovavariMultiThread* driver();

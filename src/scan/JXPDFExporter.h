@@ -5,6 +5,7 @@
 #include "foundation/JXGeometry.h"
 
 #include <atomic>
+#include <string>
 
 class JXString;
 class JXPDFOptions;
@@ -40,6 +41,9 @@ public:
     JXString* outputPath = nullptr;
     JXPDFOptions* options = nullptr;
     std::atomic<bool>* stopFlag = nullptr;
+    // Where a finished output was written, once it is; empty before or after a failure. It may
+    // differ from outputPath: a zip takes the first free name.
+    std::string writtenOutputPath;
 };
 
 // The exporter of the page-image formats. It renders nothing, so every page fails and the

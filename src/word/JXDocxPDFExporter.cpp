@@ -103,6 +103,10 @@ void JXDocxPDFExporter::convertPDFEnd(JXPDFInfo* info) {
         return;
     document->writeDocumentEnd();
     bool good = document->packetZipFileIfNeed(info);
+    if (good)
+        writtenOutputPath = !document->finalOutputPath.empty()
+                                ? document->finalOutputPath
+                                : (outputPath != nullptr ? outputPath->UTF8String() : "");
     delete document;
     document = nullptr;
     if (!good)

@@ -346,10 +346,7 @@ JXDocxRunTextLine* JXDocxPage::textLineAt(int index) const {
 
 // One section per page for now; the column and section layout replaces this step.
 void JXDocxPage::createPageWithColumn() {
-    // The HTML writers place a page line by line and write no laid-out paragraphs yet: HTML
-    // keeps the simple layout until they do.
-    bool html = document != nullptr && document->outputKind == JXDocxOutputKind_Html;
-    if (kUseColumnLayout && !html && createPageWithColumnLayout())
+    if (kUseColumnLayout && createPageWithColumnLayout())
         return;
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;

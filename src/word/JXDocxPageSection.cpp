@@ -553,21 +553,35 @@ void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText
     }
 }
 
+// A laid-out section writes its paragraphs in its column grid; a section of line paragraphs is
+// one column as wide as the section.
 void JXDocxPageSection::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLastSection) {
     writtenBottom_ = sectProperty.pgMar.top;
     JXHTMLSectionInfo info;
     info.sectProperty = &sectProperty;
     info.sectionFrame = sectionFrame;
-    info.columnGroupFrame = sectionFrame;
-    info.columnArrayCount = 1;
+    const bool laidOut = columnParagraphArray != nullptr;
+    info.columnGroupFrame = laidOut ? columnGroupFrame : sectionFrame;
+    info.columnArrayCount = laidOut ? (long)columnParagraphArray->count : 1;
     JXHTMLParagraphTests tests;
     tests.isParagraph = [](JXDocxObject* o) {
-        return dynamic_cast<JXDocxLineParagraph*>(o) != nullptr ||
+        return dynamic_cast<JXDocxParagraph*>(o) != nullptr ||
+               dynamic_cast<JXDocxLineParagraph*>(o) != nullptr ||
                dynamic_cast<JXDocxPictureParagraph*>(o) != nullptr;
     };
     tests.canIgnore = [](JXDocxObject* o) {
+        if (auto* p = dynamic_cast<JXDocxParagraph*>(o))
+            return p->isCanIgnore();
         auto* line = dynamic_cast<JXDocxLineParagraph*>(o);
         return line != nullptr && line->lineIndex < 0;
+    };
+    tests.startsNewColumn = [](JXDocxObject* o) {
+        auto* p = dynamic_cast<JXDocxParagraph*>(o);
+        return p != nullptr && p->columnBreak;
+    };
+    tests.hasOwnSectProperty = [](JXDocxObject* o) {
+        auto* p = dynamic_cast<JXDocxParagraph*>(o);
+        return p != nullptr && p->sectProperty.enabled;
     };
     JXHTMLPageWriter::WriteSection(JXHTMLUtilities::CurrentOptions(), w, writeObjectArray, info,
                                    isLastSection, tests);

@@ -32,6 +32,9 @@ public:
 
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
+    // One p element with its text runs, the pictures in a div before or after it. isLast
+    // marks the last paragraph of a page, which ends without the line-break class.
+    void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool isLast) override;
 
     // Blank paragraphs that together fill the height; a new array.
     static JXArray* BlankParagraphs(float height, float lineHeight, float leftIndent,
@@ -84,8 +87,9 @@ public:
     JXString* firstWord = nullptr;
 
 private:
-    // Drops tabs and spreads each line's width difference over its runs.
-    void adjustJustifiedLines();
+    // Drops tabs and spreads each line's width difference over its runs: into the spacing
+    // Word writes, or into the letter spacing of the HTML spans.
+    void adjustJustifiedLines(bool forHTML = false);
 };
 
 // Gap rules of the run conversion.
@@ -113,3 +117,6 @@ constexpr float kJXDocxMinSpaceBefore = 0.5f;
 constexpr float kJXDocxJustifyMaxShift = 4.0f;
 constexpr float kJXDocxJustifyMinRuns = 5.0f;
 constexpr int kJXDocxIndentNarrowMax = 6;
+// HTML: a page narrower than this has no usable width; an A4 text width is assumed then.
+constexpr float kJXDocxHTMLMinPageWidth = 10.0f;
+constexpr float kJXDocxHTMLDefaultTextWidth = 524.0f;

@@ -1,21 +1,25 @@
 // The paragraph as WordprocessingML and as plain text, with the last corrections that depend
 // on the final alignment: tabs that cannot stay, justified lines, indents of centred and
-// right-aligned single lines.
+// right-aligned single lines; and as HTML.
 #include "word/JXDocxParagraph.h"
 
 #include "foundation/JXArray.h"
+#include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "scan/JXPDFOptions.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
+#include "word/JXHTMLUtilities.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -38,9 +42,65 @@ float rightOf(JXRect r) {
     return r.origin.x + r.size.width;
 }
 
+// The last corrections both writers make once the alignment is final: indents of single
+// centred and right-aligned lines, a little room on each side, and the least spacing. s is
+// the paragraph mark's font size, which an empty paragraph may raise.
+void settleIndentsAndSpacing(JXDocx_PPr& p, float* size, long n, JXRect columnFrame,
+                             JXRect contentFrame, bool emptyText) {
+    float& s = *size;
+    switch (p.jc) {
+    case JXDocx_PPr_JC_Right:
+        if (n == 0) {
+            p.ind.left = p.ind.right = 0;
+        } else if (n == 1) {
+            p.ind.left = 0;
+            p.ind.right = std::floor(rightOf(columnFrame) - rightOf(contentFrame)) - 1;
+        }
+        break;
+    case JXDocx_PPr_JC_Center:
+        if (n == 0) {
+            p.ind.left = p.ind.right = 0;
+        } else if (n == 1) {
+            float c = contentFrame.origin.x + contentFrame.size.width / 2;
+            p.ind.left = std::floor(2 * c - rightOf(columnFrame) - columnFrame.origin.x);
+            p.ind.right = 0;
+        }
+        break;
+    case JXDocx_PPr_JC_Both:
+    case JXDocx_PPr_JC_Distribute:
+        if (n <= 1)
+            p.jc = JXDocx_PPr_JC_Left;
+        break;
+    default:
+        break;
+    }
+    // A little room on each side keeps Word from wrapping a line the PDF kept whole.
+    int b = std::clamp((int)std::round(s / 5), 1, kJXDocxIndentNarrowMax);
+    while (b > 0 && p.ind.right > 1) {
+        if (p.ind.left > 1) {
+            p.ind.left -= 1;
+            b--;
+        }
+        p.ind.right -= 1;
+        b--;
+    }
+    while (b > 0 && p.ind.left > 1) {
+        p.ind.left -= 1;
+        b--;
+    }
+    if (p.spacing.before > 0 && p.spacing.before < kJXDocxMinSpaceBefore)
+        p.spacing.before = 0;
+    if (!emptyText) {
+        if (p.spacing.line < kJXDocxMinLineSpacing)
+            p.spacing.line = kJXDocxMinLineSpacing;
+    } else if (p.spacing.line < s && p.spacing.line < kJXDocxMinLineSpacing) {
+        s = kJXDocxMinLineSpacing;
+    }
+}
+
 } // namespace
 
-void JXDocxParagraph::adjustJustifiedLines() {
+void JXDocxParagraph::adjustJustifiedLines(bool forHTML) {
     for (long g = 0; g < writeRunGroupArray->count; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = group->count - 1; i >= 0; i--)
@@ -54,8 +114,10 @@ void JXDocxParagraph::adjustJustifiedLines() {
         JXArray* group = groupAt(writeRunGroupArray, i);
         float h = line->maxRunHeight;
         float d;
+        // HTML measures a right-aligned line on its free side, the left; Word's spacing
+        // leaves such lines alone.
         if (pProperty.jc == JXDocx_PPr_JC_Right)
-            d = 0;
+            d = forHTML ? contentFrame.origin.x - line->lineFrame.origin.x : 0;
         else if (pProperty.jc == JXDocx_PPr_JC_Center)
             d = line->lineFrame.size.width - contentFrame.size.width;
         else
@@ -71,8 +133,12 @@ void JXDocxParagraph::adjustJustifiedLines() {
         if (f == 0)
             continue;
         for (long r = 0; r < group->count; r++)
-            if (auto* t = dynamic_cast<JXDocxRunText*>(group->objectAtIndex((int)r)))
-                t->outsideSpacing += f;
+            if (auto* t = dynamic_cast<JXDocxRunText*>(group->objectAtIndex((int)r))) {
+                if (forHTML)
+                    t->htmlSpacing += f;
+                else
+                    t->outsideSpacing += f;
+            }
     }
 }
 
@@ -120,54 +186,8 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     } else {
         adjustJustifiedLines();
     }
-    switch (p.jc) {
-    case JXDocx_PPr_JC_Right:
-        if (n == 0) {
-            p.ind.left = p.ind.right = 0;
-        } else if (n == 1) {
-            p.ind.left = 0;
-            p.ind.right = std::floor(rightOf(columnFrame) - rightOf(contentFrame)) - 1;
-        }
-        break;
-    case JXDocx_PPr_JC_Center:
-        if (n == 0) {
-            p.ind.left = p.ind.right = 0;
-        } else if (n == 1) {
-            float c = contentFrame.origin.x + contentFrame.size.width / 2;
-            p.ind.left = std::floor(2 * c - rightOf(columnFrame) - columnFrame.origin.x);
-            p.ind.right = 0;
-        }
-        break;
-    case JXDocx_PPr_JC_Both:
-    case JXDocx_PPr_JC_Distribute:
-        if (n <= 1)
-            p.jc = JXDocx_PPr_JC_Left;
-        break;
-    default:
-        break;
-    }
-    // A little room on each side keeps Word from wrapping a line the PDF kept whole.
-    int b = std::clamp((int)std::round(s / 5), 1, kJXDocxIndentNarrowMax);
-    while (b > 0 && p.ind.right > 1) {
-        if (p.ind.left > 1) {
-            p.ind.left -= 1;
-            b--;
-        }
-        p.ind.right -= 1;
-        b--;
-    }
-    while (b > 0 && p.ind.left > 1) {
-        p.ind.left -= 1;
-        b--;
-    }
-    if (p.spacing.before > 0 && p.spacing.before < kJXDocxMinSpaceBefore)
-        p.spacing.before = 0;
-    if (paragraphText->byteLength > 0) {
-        if (p.spacing.line < kJXDocxMinLineSpacing)
-            p.spacing.line = kJXDocxMinLineSpacing;
-    } else if (p.spacing.line < s && p.spacing.line < kJXDocxMinLineSpacing) {
-        s = kJXDocxMinLineSpacing;
-    }
+    settleIndentsAndSpacing(p, &s, n, columnFrame, contentFrame,
+                            paragraphText->byteLength == 0);
     JXDocx_Tabs tabs = createTabsPropertyInParagraph();
     bool noAutoSpaceDN = false, noAutoSpaceDE = false;
     if (auto* last = static_cast<JXDocxRunTextLine*>(runTextLineArray->lastObject())) {
@@ -240,4 +260,104 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
             o->writeWithWriter_TXT(w, inlineText);
         }
     }
+}
+
+// Text flow leaves a paragraph of pictures alone without its empty p; a picture goes before
+// the text when the text sits in the right half of the column, so it keeps its side.
+void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
+    if (w == nullptr)
+        return;
+    fixOutsideSpacingError();
+    const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
+    const int layout = o != nullptr ? o->htmlLayoutMode : 0;
+    JXDocx_PPr p = pProperty;
+    JXDocx_RPr mark = rProperty;
+    JXDocx_SectPr sect = sectProperty;
+    JXDocx_SectPr* pageSect = JXDocxObject::sectProperty;
+    float f = mark.sz;
+    const long n = writeRunGroupArray->count;
+    auto eachRun = [&](const std::function<void(JXDocxObject*)>& visit) {
+        for (long g = 0; g < writeRunGroupArray->count; g++) {
+            JXArray* group = groupAt(writeRunGroupArray, g);
+            for (long i = 0; i < group->count; i++)
+                if (auto* run = dynamic_cast<JXDocxObject*>(group->objectAtIndex((int)i)))
+                    visit(run);
+        }
+    };
+    if (n == 0) {
+        if (p.spacing.line < f)
+            f = std::floor(p.spacing.line);
+    } else {
+        eachRun([&](JXDocxObject* run) { run->sectProperty = pageSect; });
+        if (n == 1) {
+            if (groupHasTab(groupAt(writeRunGroupArray, 0)))
+                p.jc = pProperty.jc = JXDocx_PPr_JC_Left;
+        } else {
+            adjustJustifiedLines(true);
+        }
+    }
+    const bool emptyText = paragraphText == nullptr || paragraphText->byteLength == 0;
+    settleIndentsAndSpacing(p, &f, n, columnFrame, contentFrame, emptyText);
+    mark.sz = f;
+    mark.sizeCs = f;
+    mark.spacing = 0;
+    p.rPr = mark;
+
+    auto* texts = new JXArray();
+    auto* picts = new JXArray();
+    eachRun([&](JXDocxObject* run) {
+        run->containerFrame = containerFrame;
+        run->sectProperty = pageSect;
+        if (auto* r = dynamic_cast<JXDocxRun*>(run))
+            r->paragraphProperty = &p;
+        if (dynamic_cast<JXDocxRunText*>(run) != nullptr || dynamic_cast<JXDocxRunTab*>(run) != nullptr)
+            texts->addObject(run);
+        else
+            picts->addObject(run);
+    });
+
+    const bool wide = sect.pgSz.width > kJXDocxHTMLMinPageWidth;
+    const float base = wide ? sect.pgSz.width - sect.pgMar.left - sect.pgMar.right
+                            : kJXDocxHTMLDefaultTextWidth;
+    const float half = base / 2;
+    const float centre = (base - p.ind.left - p.ind.right) / 2 + p.ind.left;
+    auto writePictures = [&]() {
+        if (picts->count == 0)
+            return;
+        w->writeStartElement(C("div"));
+        w->writeAttributeWithName(C("class"), C("paragraph-pict"));
+        for (long i = 0; i < picts->count; i++)
+            static_cast<JXDocxObject*>(picts->objectAtIndex((int)i))->writeWithWriter_HTML(w, false);
+        w->writeEndElement(false);
+    };
+    if (centre > half)
+        writePictures();
+    if (layout != 1 || texts->count > 0) {
+        w->writeStartElement(C("p"));
+        if ((o == nullptr || o->htmlTextFlowParagraph == 0) && !isLast)
+            w->writeAttributeWithName(C("class"), C("lineBreak"));
+        JXString* style = new JXString();
+        JXHTMLUtilities::WritePProperty(o, style, p, mark, sect, JXDocx_Tabs{0, nullptr}, false,
+                                        false, (int)n);
+        JXHTMLUtilities::WriteRProperty(o, style, mark, nullptr);
+        // On the page a line of the PDF stays one line: set in a wider substitute font it
+        // would wrap and push every later line down. Paragraphs of several lines wrap.
+        if (layout == 0 && n <= 1)
+            style->appendFormat("white-space: pre;");
+        if (style->byteLength > 0)
+            w->writeAttributeWithName(C("style"), C(style->UTF8String()));
+        style->release();
+        for (long i = 0; i < texts->count; i++)
+            static_cast<JXDocxObject*>(texts->objectAtIndex((int)i))->writeWithWriter_HTML(w, false);
+        w->writeEndElement(true);
+    }
+    if (!(centre > half))
+        writePictures();
+    // The working copy ends here: no run may keep pointing at it.
+    eachRun([](JXDocxObject* run) {
+        if (auto* r = dynamic_cast<JXDocxRun*>(run))
+            r->paragraphProperty = nullptr;
+    });
+    texts->release();
+    picts->release();
 }

@@ -185,7 +185,6 @@ TEST(AppRun, PrintsWhatItUnderstood) {
         {{"-f", "DOCX", "-t", "0"}, {"Number of threads: 1\n", "desPath: " + base + ".DOCX\n"}},
         {{"-f", "DOCX", "-t", "50"}, {"Number of threads: 20\n"}},
         {{"-f", "DOCX"}, {"Number of threads: 2\n", "Let's convert PDF to DOCX\n"}},
-        {{"-f", "html", "-z", "-o", "/tmp/x.html"}, {"desPath: /tmp/x.html.zip\n"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", plain};
@@ -194,6 +193,34 @@ TEST(AppRun, PrintsWhatItUnderstood) {
         for (const auto& line : c.lines)
             EXPECT_TRUE(contains(r.out, line)) << line << r.out;
     }
+}
+
+// A zipped HTML output is named once written: the first free name, which the command line
+// prints, and the file is there. An output that cannot be written fails the run.
+TEST(AppRun, ZippedHTMLNamesTheFileItWrote) {
+    SKIP_WITHOUT_PROGRAM();
+    std::string plain = std::string(JX_CORPUS_DIR) + "/multicolumn.pdf";
+    if (access(plain.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "corpus file missing";
+    jx_test::TempFolder folder("jx_app_zip_");
+    std::string output = folder.file("x.html");
+    {
+        std::ofstream taken(output + ".zip");
+        taken << "mine";
+    }
+    Result r = runProgram({"-a", "VAD2Ivivi", "-i", plain, "-f", "html", "-z", "-o", output});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string written = folder.file("x (2).html.zip");
+    EXPECT_TRUE(contains(r.out, "desPath: " + written + "\n")) << r.out;
+    EXPECT_FALSE(contains(r.out, "desPath: " + output + ".zip")) << r.out;
+    EXPECT_EQ(access(written.c_str(), F_OK), 0);
+
+    // An output folder that is a file: an error, and no name is printed.
+    Result failed = runProgram(
+        {"-a", "VAD2Ivivi", "-i", plain, "-f", "html", "-z", "-o", output + ".zip/y.html"});
+    EXPECT_EQ(failed.status, 1) << failed.out;
+    EXPECT_TRUE(contains(failed.err, "Error, Failed to convert.\n")) << failed.err;
+    EXPECT_FALSE(contains(failed.out, "desPath:")) << failed.out;
 }
 
 TEST(AppRun, CreationModesWriteTheirDocuments) {

@@ -60,6 +60,55 @@ TEST(ColumnLayout, ProseAndColumns) {
     }
 }
 
+// The HTML of a laid-out page keeps each column's text in its own grid column, in either
+// layout and paragraph mode; a one-column page opens no grid.
+TEST(ColumnLayout, HTMLColumnsSideBySide) {
+    struct Case {
+        int columns, layout, paragraphMode;
+        const char* template_;
+    } cases[] = {
+        {2, 0, 0, "grid-template-columns:"},
+        {2, 1, 1, "grid-template-columns:"},
+        {3, 0, 1, "grid-template-columns:"},
+        {1, 0, 0, nullptr},
+        {1, 1, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns, -l " << c.layout << " -e "
+                                        << c.paragraphMode);
+        const float width = c.columns == 1 ? 480.0f : (c.columns == 2 ? 230.0f : 150.0f);
+        std::string content;
+        for (int k = 0; k < c.columns; k++)
+            content += prose(60 + (float)k * (width + 20), width, 700, 8, k * 3);
+        std::string html;
+        std::vector<LaidOutSection> sections = layOutPage(makePdf({content}), &html, c.layout,
+                                                          c.paragraphMode);
+        ASSERT_EQ(sections.size(), 1u);
+        if (c.template_ == nullptr) {
+            EXPECT_EQ(html.find("class=\"column\""), std::string::npos) << html;
+            EXPECT_NE(html.find(kWords[0]), std::string::npos) << html;
+            continue;
+        }
+        size_t grid = html.find("class=\"column\"");
+        ASSERT_NE(grid, std::string::npos) << html;
+        EXPECT_NE(html.find(c.template_, grid), std::string::npos) << html;
+        // Column k holds its own first words, after its own start and before the next one's.
+        for (int k = 0; k < c.columns; k++) {
+            std::string mark = "Column " + std::to_string(k + 1) + " / " + std::to_string(c.columns);
+            size_t start = html.find(mark);
+            ASSERT_NE(start, std::string::npos) << mark << html;
+            size_t next = k + 1 < c.columns
+                              ? html.find("Column " + std::to_string(k + 2) + " / ")
+                              : html.size();
+            size_t word = html.find(kWords[k * 3], start);
+            EXPECT_LT(word, next) << kWords[k * 3];
+        }
+        // In the paragraph mode of first-line indents, no paragraph carries the line-break
+        // class; in the other, every one but the page's last does.
+        EXPECT_EQ(html.find("lineBreak") == std::string::npos, c.paragraphMode == 1);
+    }
+}
+
 // What the laid-out page writes: nothing lost, words apart, few blank lines.
 TEST(ColumnLayout, LaidOutPageKeepsEveryWord) {
     auto count = [](const std::string& s, const std::string& what) {

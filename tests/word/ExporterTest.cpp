@@ -210,6 +210,35 @@ std::vector<std::string> references(const std::string& html) {
     return out;
 }
 
+// The text a reader sees: tags dropped, a tab as a space, white space runs as one space.
+// Words of one line may sit in separate spans.
+std::string visibleText(const std::string& html) {
+    std::string text;
+    for (size_t i = 0; i < html.size();) {
+        if (html[i] == '<') {
+            size_t end = html.find('>', i);
+            if (end == std::string::npos)
+                break;
+            if (html.compare(i, 18, "<span class=\"tab\"") == 0)
+                text += ' ';
+            i = end + 1;
+            continue;
+        }
+        if (html.compare(i, 6, "&nbsp;") == 0) {
+            text += ' ';
+            i += 6;
+            continue;
+        }
+        char c = html[i++];
+        bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (!blank)
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    return text;
+}
+
 std::vector<std::string> entriesOf(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* d = opendir(folder.c_str())) {
@@ -287,9 +316,10 @@ TEST(Exporter, HTMLOptionMatrix) {
         EXPECT_NE(index.find(c.layout == 0 ? "exact-page-layout" : "text-flow-layout"),
                   std::string::npos);
         EXPECT_EQ(index.find("id=\"jx-pdf-navbar\"") != std::string::npos, c.bar != 0);
+        const std::string text = visibleText(index);
         for (const char* word : {"Quarterly report", "Plain words before the table.", "Apples",
                                  "Pears", "Plums", "Figs"})
-            EXPECT_NE(index.find(word), std::string::npos) << word;
+            EXPECT_NE(text.find(word), std::string::npos) << word;
         EXPECT_EQ(exists(site + "/jx-pdf-viewer.css"), c.merge == 0);
         EXPECT_EQ(exists(site + "/jx-pdf-viewer.min.js"), c.merge == 0);
         EXPECT_EQ(index.find("<style type=\"text/css\">") != std::string::npos &&

@@ -10,6 +10,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -303,4 +304,157 @@ TEST_F(JXDocxParagraphTest, FirstWordWidthWithoutAnInstalledFont) {
     EXPECT_TRUE(p->firstWord != nullptr && p->firstWord->isEqualToChars("Word"));
     EXPECT_FLOAT_EQ(p->firstWordWidth, 40);
     p->release();
+}
+
+namespace {
+
+// The paragraph's HTML under the command line's Word options.
+class JXDocxParagraphHTMLTest : public HTMLWriterTest {
+protected:
+    void setParagraphMode(int mode) { options_.wordOptions->htmlTextFlowParagraph = mode; }
+};
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Where the first p element starts (paths start with "<p" too).
+size_t paragraphStart(const std::string& html) {
+    return std::min(html.find("<p "), html.find("<p>"));
+}
+
+JXDocxRunText* firstRun(JXDocxParagraph* p) {
+    for (long g = 0; g < p->writeRunGroupArray->count; g++)
+        for (long i = 0; i < group(p, (int)g)->count; i++)
+            if (auto* r = dynamic_cast<JXDocxRunText*>(group(p, (int)g)->objectAtIndex((int)i)))
+                return r;
+    return nullptr;
+}
+
+} // namespace
+
+// One p per paragraph: its line-break class by paragraph mode and place on the page, its
+// spacing by layout, the text in spans; no run keeps the writer's working properties.
+TEST_F(JXDocxParagraphHTMLTest, ParagraphElementByLayoutAndMode) {
+    struct Case {
+        int layout, mode;
+        bool last;
+        bool lineBreak, lineHeight;
+    } cases[] = {
+        {0, 0, false, true, true},  {0, 0, true, false, true},  {0, 1, false, false, true},
+        {1, 0, false, true, false}, {1, 1, false, false, false}, {2, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "-l " << c.layout << " -e " << c.mode << " last "
+                                        << c.last);
+        setLayout(c.layout);
+        setParagraphMode(c.mode);
+        JXDocxParagraph* p = paragraph(lines({line({run("Hello<", 10, 60), run("world", 80, 120)})}),
+                                       0, 12, 0);
+        std::string out = htmlOf(p, c.last);
+        EXPECT_NE(paragraphStart(out), std::string::npos) << out;
+        EXPECT_EQ(has(out, "class=\"lineBreak\""), c.lineBreak) << out;
+        EXPECT_EQ(has(out, "line-height: 1.200rem;"), c.lineHeight) << out;
+        // A single line keeps its one line on the page.
+        EXPECT_EQ(has(out, "white-space: pre;"), c.layout == 0) << out;
+        EXPECT_TRUE(has(out, "Hello&lt;")) << out;
+        EXPECT_TRUE(has(out, "world")) << out;
+        EXPECT_EQ(countOf(out, "</p>"), 1) << out;
+        EXPECT_EQ(firstRun(p)->paragraphProperty, nullptr);
+        p->release();
+    }
+}
+
+// Lines of a paragraph are evened out by letter spacing, tabs of such paragraphs are dropped;
+// text flow writes no letter spacing. A right-aligned line is measured on its left, free side.
+TEST_F(JXDocxParagraphHTMLTest, SeveralLinesSpreadTheirShortLines) {
+    struct Case {
+        JXDocx_PPr_JC jc;
+        float x0, x1; // the second, shorter line
+    } cases[] = {
+        {JXDocx_PPr_JC_Both, 10, 300},
+        {JXDocx_PPr_JC_Right, 200, 490},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((int)c.jc);
+        setLayout(0);
+        JXDocxParagraph* p = paragraph(
+            lines({line({run("first", 10, 100), run("tabbed", 300, 490)}),
+                   line({run("second", c.x0, c.x1, 114)})}),
+            0, 26, 0, c.jc);
+        std::string out = htmlOf(p);
+        EXPECT_FALSE(has(out, "class=\"tab\"")) << out;
+        auto* second = static_cast<JXDocxRunText*>(group(p, 1)->objectAtIndex(0));
+        EXPECT_GT(second->htmlSpacing, 0.0f);
+        EXPECT_TRUE(has(out, "letter-spacing:")) << out;
+        EXPECT_FALSE(has(out, "white-space")) << out;
+        p->release();
+
+        setLayout(1);
+        p = paragraph(lines({line({run("first", 10, 490)}), line({run("second", c.x0, c.x1, 114)})}),
+                      0, 26, 0, c.jc);
+        out = htmlOf(p);
+        EXPECT_FALSE(has(out, "letter-spacing")) << out;
+        p->release();
+    }
+}
+
+// A one-line paragraph keeps its tab, which turns the alignment to left; a paragraph without
+// text (a picture's) of a small line spacing is written at 5 points.
+TEST_F(JXDocxParagraphHTMLTest, TabsAndEmptyParagraphs) {
+    setLayout(0);
+    JXDocxParagraph* p = paragraph(lines({line({run("left", 10, 60), run("right", 300, 400)})}), 0,
+                                   12, 0, JXDocx_PPr_JC_Center);
+    std::string out = htmlOf(p);
+    EXPECT_TRUE(has(out, "class=\"tab\"")) << out;
+    EXPECT_FALSE(has(out, "text-align")) << out;
+    EXPECT_EQ(p->pProperty.jc, JXDocx_PPr_JC_Left);
+    p->release();
+
+    auto* empty = new JXDocxParagraph();
+    empty->rProperty.sz = 12;
+    empty->pProperty.spacing.line = 3;
+    JXDocxRunPath* shape = makeRect(20, 20, 40, 40, filledWith(200, 0, 0), 7);
+    empty->insertFloatRunPict(shape);
+    out = htmlOf(empty);
+    EXPECT_TRUE(has(out, "font-size: 0.500rem;")) << out;
+    shape->release();
+    empty->release();
+}
+
+// Pictures of a paragraph go in one div, before the text when the text sits right of the
+// middle; in text flow a paragraph of pictures alone writes no p.
+TEST_F(JXDocxParagraphHTMLTest, PicturesBeforeOrAfterTheText) {
+    struct Case {
+        int layout;
+        bool withText;
+        float leftIndent;
+        const char* order; // "dp": div then p; "pd": p then div; "d": the div alone
+    } cases[] = {
+        {0, true, 0, "pd"}, {0, true, 300, "dp"}, {1, false, 0, "d"}, {0, false, 0, "pd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "-l " << c.layout << " text " << c.withText
+                                        << " indent " << c.leftIndent);
+        setLayout(c.layout);
+        JXDocxParagraph* p = c.withText ? paragraph(lines({line({run("words", 310, 360)})}), 0, 12, 0)
+                                        : new JXDocxParagraph();
+        p->pProperty.ind.left = c.leftIndent;
+        JXDocxRunPath* shape = makeRect(20, 20, 40, 40, filledWith(200, 0, 0), 7);
+        p->insertFloatRunPict(shape);
+        std::string out = htmlOf(p);
+        size_t div = out.find("class=\"paragraph-pict\""), para = paragraphStart(out);
+        ASSERT_NE(div, std::string::npos) << out;
+        EXPECT_EQ(countOf(out, "class=\"shape\""), 1) << out;
+        std::string order = c.order;
+        if (order == "d") {
+            EXPECT_EQ(para, std::string::npos) << out;
+        } else if (order == "dp") {
+            EXPECT_LT(div, para) << out;
+        } else {
+            EXPECT_LT(para, div) << out;
+        }
+        shape->release();
+        p->release();
+    }
 }

@@ -162,7 +162,8 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
     return result;
 }
 
-std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes) {
+std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string* html, int layout,
+                                       int paragraphMode) {
     setUpParserConfiguration();
     TempFolder folder;
     std::string pdf = folder.file("in.pdf");
@@ -189,6 +190,22 @@ std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes) {
         EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, true));
         JXDocxManager::SharedInstance()->options = nullptr;
         if (JXDocxPage* page = parser.currentPage) {
+            if (html != nullptr) {
+                // The page's HTML under the layout and paragraph mode asked for.
+                options.wordOptions->htmlLayoutMode = layout;
+                options.wordOptions->htmlTextFlowParagraph = paragraphMode;
+                JXDocxManager::SharedInstance()->options = &options;
+                std::string name = folder.file("page.html");
+                auto* htmlPath = new JXString(-1L, name.c_str());
+                auto* w = new JXHTMLFileWriter(htmlPath, false);
+                page->writePageWithWriter_HTML(w, false);
+                EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
+                w->writeEndDocument();
+                w->release();
+                htmlPath->release();
+                JXDocxManager::SharedInstance()->options = nullptr;
+                *html = readFile(name);
+            }
             for (JXDocxPageSection* s : page->pageSectionArray) {
                 LaidOutSection out;
                 out.wordColumns = s->sectProperty.cols.num > 1 ? (long)s->sectProperty.cols.num : 1;

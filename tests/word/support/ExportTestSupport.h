@@ -40,12 +40,14 @@ struct ParsedPage {
 ParsedPage parsePage(const std::string& pdfBytes, int pageNumber = 1);
 
 // A page laid out in sections of columns and paragraphs: per section its Word column count
-// and per column the texts of its paragraphs with text.
+// and per column the texts of its paragraphs with text. With html, also the page's HTML in
+// the given layout (-l) and paragraph mode (-e).
 struct LaidOutSection {
     long wordColumns = 0;
     std::vector<std::vector<std::string>> columns;
 };
-std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes);
+std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string* html = nullptr,
+                                       int layout = 0, int paragraphMode = 0);
 
 // The pictures a page parsed for Word output places, and its text.
 struct PlacedImage {

@@ -41,14 +41,14 @@ void HTMLWriterTest::TearDown() {
     WordTest::TearDown();
 }
 
-std::string HTMLWriterTest::htmlOf(JXDocxObject* object) {
+std::string HTMLWriterTest::htmlOf(JXDocxObject* object, bool last) {
     char name[] = "/tmp/jx-html-XXXXXX";
     int fd = mkstemp(name);
     EXPECT_GE(fd, 0);
     close(fd);
     JXString* path = new JXString(-1, name);
     auto* w = new JXHTMLFileWriter(path, false);
-    object->writeWithWriter_HTML(w, false);
+    object->writeWithWriter_HTML(w, last);
     EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
     w->writeEndDocument();
     w->release();

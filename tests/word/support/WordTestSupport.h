@@ -35,8 +35,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     void setLayout(int layout) { options_.wordOptions->htmlLayoutMode = layout; }
-    // The markup one object writes.
-    static std::string htmlOf(JXDocxObject* object);
+    // The markup one object writes, as the last of its page when asked.
+    static std::string htmlOf(JXDocxObject* object, bool last = false);
 
     JXPDFOptions options_;
 };
