@@ -60,6 +60,9 @@ public:
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
     // A paragraph-pict div with the page's shapes, pictures and turned text.
     void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
+    // Whether the docx writer has something left to write: objects anchored in paragraphs
+    // are theirs.
+    bool hasContent();
 
     JXDocxPageSection* section; // not retained: the section holds the paragraph
 };
@@ -146,6 +149,14 @@ public:
     // Blank paragraphs for the space below the column group.
     JXArray* createFootBlankParagraphArray();
     bool isPageBreakRule(bool conditions);
+
+    // ---- anchors of floating objects ----
+    // The first paragraph of the layout without a section break: from the write list when
+    // asked, else column by column; null when there is none. Borrowed.
+    JXDocxParagraph* firstParagraph(bool fromWriteList);
+    // The paragraph that holds a floating object whose top-left corner is the point, from the
+    // write list or from the columns; null when none. Borrowed.
+    JXDocxParagraph* getParagraphForInsertPoint(JXPoint point, bool fromWriteList);
 
     // ---- lines to paragraphs ----
     // Takes the columns (arrays of lines, left to right), fits them into the band and makes
