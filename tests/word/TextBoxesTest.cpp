@@ -300,7 +300,7 @@ TEST(TextBoxesPdfTest, TextDrawnOverADrawingIsWrittenInABoxAtItsPlace) {
 // The page laid out in paragraphs, as the column layout does: the texts of its text boxes
 // and of its paragraphs.
 void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes,
-                     std::vector<std::string>* paragraphs) {
+                     std::vector<std::string>* paragraphs, std::string* xml = nullptr) {
     exporttest::setUpParserConfiguration();
     exporttest::TempFolder folder;
     std::string pdf = folder.file("in.pdf");
@@ -311,14 +311,14 @@ void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes
         PDXDocument doc(path, nullptr, nullptr, nullptr);
         path->release();
         ASSERT_TRUE(doc.isOpenSuccess());
-        auto* format = new JXString(-1L, "txt");
-        auto* output = new JXString(-1L, folder.file("out.txt").c_str());
+        auto* format = new JXString(-1L, xml ? "docx" : "txt");
+        auto* output = new JXString(-1L, folder.file("out").c_str());
         JXDocxDocument document(format, output, 1);
         format->release();
         output->release();
         std::atomic<bool> stop{false};
         JXDocxPDFPageParser parser(&document, &stop);
-        ASSERT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, true));
+        ASSERT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, xml == nullptr));
         JXDocxPage* page = parser.currentPage;
         ASSERT_NE(nullptr, page);
         JXPDFOptions options;
@@ -328,6 +328,12 @@ void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes
             static_cast<JXDocxRunText*>(page->allRunTextArray->slots[i])
                 ->optimizePropertyAtStart(true);
         EXPECT_TRUE(page->createPageWithColumnLayout());
+        if (xml != nullptr) {
+            // The rest of the pipeline on the paragraphs.
+            page->createPageXMLObjects();
+            page->insertAllFloatRunPicts();
+            *xml = xmlOf([&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
+        }
         JXDocxManager::SharedInstance()->options = nullptr;
         for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
             auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
@@ -369,6 +375,25 @@ TEST(TextBoxesPdfTest, ALargeInitialFloatsInABoxBesideItsLines) {
     paragraphs.clear();
     layOutWithBoxes(text, &boxes, &paragraphs);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST(TextBoxesPdfTest, AFloatingShapeIsWrittenInTheParagraphBesideIt) {
+    std::vector<std::string> boxes, paragraphs;
+    std::string xml;
+    layOutWithBoxes("BT /F1 11 Tf 72 700 Td (First paragraph of the page) Tj 0 -60 Td (Second "
+                    "paragraph beside the rule) Tj 0 -60 Td (Third paragraph far below) Tj ET "
+                    "2 w 420 650 m 420 570 l S",
+                    &boxes, &paragraphs, &xml);
+    ASSERT_EQ(3u, paragraphs.size());
+    // The rule's top is level with the second paragraph: that paragraph holds it, and no
+    // picture paragraph is left.
+    size_t rule = xml.find("<v:shape ");
+    ASSERT_NE(std::string::npos, rule) << xml;
+    EXPECT_EQ(1, countOf(xml, "<w:pict>"));
+    size_t start = xml.rfind("<w:p>", rule);
+    size_t end = xml.find("</w:p>", rule);
+    std::string holder = xml.substr(start, end - start);
+    EXPECT_NE(std::string::npos, holder.find("Second")) << holder;
 }
 
 // Sections of a page laid out in paragraphs, built by hand: each paragraph's column is the
