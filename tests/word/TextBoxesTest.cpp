@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,27 @@ TEST_F(TextBoxesTest, TextInsideADrawingBecomesABoxWhenTheDrawingIsLargeAndUnder
         EXPECT_EQ(c.boxed ? 1u : 0u, boxTexts().size());
         EXPECT_EQ(c.boxed ? "Body" : "ABody", mainText());
     }
+}
+
+TEST_F(TextBoxesTest, FlowingHTMLKeepsTextOverADrawingInTheMainText) {
+    exporttest::TempFolder folder;
+    auto* format = new JXString(-1L, "html");
+    auto* output = new JXString(-1L, folder.file("out.html").c_str());
+    auto document = std::make_unique<JXDocxDocument>(format, output, 1);
+    format->release();
+    output->release();
+    JXPDFOptions options;
+    options.wordOptions = new JXDED2IdirOptions();
+    options.wordOptions->htmlLayoutMode = 1;
+    page->document = document.get();
+    page->options = &options;
+    addDrawing(100, 100, 200, 80);
+    addText("Inside", 120, 130);
+    page->convertTextInShape2TextBox();
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_EQ("Inside", mainText());
+    page->document = nullptr;
+    page->options = nullptr;
 }
 
 TEST_F(TextBoxesTest, TextInADrawingKeepsItsWordsAndLinesAndDuplicatesStayInTheMainText) {
