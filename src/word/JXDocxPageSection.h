@@ -60,9 +60,6 @@ public:
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
     // A paragraph-pict div with the page's shapes, pictures and turned text.
     void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
-    // Whether the docx writer has something left to write: objects anchored in paragraphs
-    // are theirs.
-    bool hasContent();
 
     JXDocxPageSection* section; // not retained: the section holds the paragraph
 };
@@ -105,6 +102,9 @@ constexpr float kJXDocxMergeMinWidth = 15.0f;
 constexpr float kJXDocxMergeFirstIndentHeights = 4.1f;
 constexpr float kJXDocxMergeContentRightSlack = 3.0f;
 constexpr float kJXDocxMergeIndentStep = 1.0f;
+
+// Plain text writes no more blank lines in a row than this.
+constexpr int kJXDocxTextBlankLinesMax = 2;
 
 // Space below the columns under this is no foot blank: the bottom paragraph keeps it.
 constexpr float kJXDocxFootBlankMin = 8.0f;

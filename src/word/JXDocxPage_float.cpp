@@ -175,12 +175,4 @@ void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
             pict->anchorParagraph = nullptr;
         }
     }
-    // The page's picture paragraph goes when the paragraphs took everything it held.
-    for (JXDocxPageSection* s : pageSectionArray) {
-        JXArray* items = s->writeObjectArray;
-        for (long i = 0; items != nullptr && i < items->count; i++)
-            if (auto* holder = dynamic_cast<JXDocxPictureParagraph*>(items->slots[i]))
-                if (!holder->hasContent())
-                    items->removeObjectAtIndex(i--);
-    }
 }

@@ -319,7 +319,7 @@ TEST(TextBoxesPdfTest, TextDrawnOverADrawingIsWrittenInABoxAtItsPlace) {
     EXPECT_EQ(1, countOf(page.txt, "Inside the shape"));
 }
 
-// The page laid out in paragraphs, as the column layout does: the texts of its text boxes
+// The page converted for plain text, or for Word with its markup: the texts of its text boxes
 // and of its paragraphs.
 void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes,
                      std::vector<std::string>* paragraphs, std::string* xml = nullptr) {
@@ -338,25 +338,18 @@ void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes
         JXDocxDocument document(format, output, 1);
         format->release();
         output->release();
-        std::atomic<bool> stop{false};
-        JXDocxPDFPageParser parser(&document, &stop);
-        ASSERT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, xml == nullptr));
-        JXDocxPage* page = parser.currentPage;
-        ASSERT_NE(nullptr, page);
+        // The command line's Word options; the page's pipeline lays the page out.
         JXPDFOptions options;
         options.wordOptions = new JXDED2IdirOptions();
         JXDocxManager::SharedInstance()->options = &options;
-        for (long i = 0; i < page->allRunTextArray->count; i++)
-            static_cast<JXDocxRunText*>(page->allRunTextArray->slots[i])
-                ->optimizePropertyAtStart(true);
-        EXPECT_TRUE(page->createPageWithColumnLayout());
-        if (xml != nullptr) {
-            // The rest of the pipeline on the paragraphs.
-            page->createPageXMLObjects();
-            page->insertAllFloatRunPicts();
+        std::atomic<bool> stop{false};
+        JXDocxPDFPageParser parser(&document, &stop);
+        EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, xml == nullptr));
+        JXDocxPage* page = parser.currentPage;
+        if (page != nullptr && xml != nullptr)
             *xml = xmlOf([&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
-        }
         JXDocxManager::SharedInstance()->options = nullptr;
+        ASSERT_NE(nullptr, page);
         for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
             auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
             std::string text;
@@ -407,8 +400,8 @@ TEST(TextBoxesPdfTest, AFloatingShapeIsWrittenInTheParagraphBesideIt) {
                     "2 w 420 650 m 420 570 l S",
                     &boxes, &paragraphs, &xml);
     ASSERT_EQ(3u, paragraphs.size());
-    // The rule's top is level with the second paragraph: that paragraph holds it, and no
-    // picture paragraph is left.
+    // The rule's top is level with the second paragraph: that paragraph holds it, and it is
+    // written nowhere else.
     size_t rule = xml.find("<v:shape ");
     ASSERT_NE(std::string::npos, rule) << xml;
     EXPECT_EQ(1, countOf(xml, "<w:pict>"));
