@@ -175,6 +175,8 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
                                    {&JXDocxPage::convertPathsForHighLightIfNeed, false},
                                    {&JXDocxPage::removeDuplicateRunTexts, false},
                                    {&JXDocxPage::convertPath2TableIfNeed, false},
+                                   {&JXDocxPage::convertAnnotation2TextBox, false},
+                                   {&JXDocxPage::convertTextInShape2TextBox, false},
                                    {&JXDocxPage::createTextLines, false},
                                    {&JXDocxPage::createPageWithColumn, false},
                                    {&JXDocxPage::convertShapes2ImageIfNeed, true},

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class JXString;
@@ -23,6 +24,8 @@ class JXArray;
 class JXDocxRunImage;
 class JXDocxRunPath;
 class JXDocxRunText;
+class JXDocxRunTextBox;
+class JXDocxRunPict;
 class JXPDFOptions;
 class JXDocxTableArea;
 class JXDocxRunTextLine;
@@ -84,6 +87,20 @@ public:
     // Finds the ruled tables: their paths, text and images leave the page's own arrays.
     void convertPath2TableIfNeed();
     bool isPageWhiteBackground(JXDocxTableArea* area);
+    // The text of annotations, one text box per annotation, leaves the main text.
+    void convertAnnotation2TextBox();
+    // Text drawn over a drawing of touching complex shapes becomes text boxes at its place.
+    void convertTextInShape2TextBox();
+    // A text box of the runs laid out at their place, owned by the caller; null for no runs.
+    // It takes the page's next text-box stacking value (1 without a page).
+    static JXDocxRunTextBox* NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPage* page);
+    // The runs grouped into the runs of separate text boxes (a new array of new arrays).
+    // Duplicates and blank runs that no box takes are removed from runs, which is left holding
+    // what went into the boxes.
+    static JXArray* CreateTextboxArrayWithRunTextArray(JXArray* runs);
+    // Large initials among the lines (JXDocxRunTextLine, top to bottom) become text boxes and
+    // leave their lines; lines left empty leave the array. True when one was taken out.
+    bool convertLargeInitials2TextBox(JXArray* lines);
     void createTextLines();
     void createPageWithColumn();
     // Groups of touching complex paths become pictures; a page of very many paths one picture.
@@ -111,6 +128,12 @@ public:
     bool haveTextBoxUpperInRect(JXRect rect, int fromIndex, int toIndex);
     bool haveImageUpperInRect(JXRect rect, int fromIndex, int toIndex);
     bool haveShapeUpperInRect(JXRect rect, int fromIndex, int toIndex);
+    bool haveTableUpperInRect(JXRect rect, int fromIndex, int toIndex);
+    // Anchors each floating object of the list (JXDocxRunPict) in the paragraph nearest its
+    // top-left corner, or in the page's first paragraph; without paragraphs nothing moves.
+    void doInsertAllRunPictArray(JXArray* list);
+    // Whether the object was given to a paragraph, which then writes it.
+    bool isAnchoredPict(JXDocxRunPict* pict) const { return anchoredPicts.count(pict) > 0; }
 
     // Page margins in Word's usual steps, from the largest margins the content allows
     // ({top, right, bottom, left}); header and footer where the margins leave room.
@@ -152,4 +175,6 @@ public:
     // Blank lines written in a row by the page's plain-text writer.
     int txtBlankLines = 0;
     std::atomic<bool>* stopFlag = nullptr;
+    // Floating objects that paragraphs hold; not retained: the run arrays hold them.
+    std::unordered_set<JXDocxRunPict*> anchoredPicts;
 };

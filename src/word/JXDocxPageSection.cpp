@@ -143,6 +143,16 @@ std::vector<std::pair<Segment, float>> lineSegmentsWithTabWidths(JXDocxRunTextLi
     return out;
 }
 
+// What the page's picture paragraph writes as docx: what no paragraph holds, and no picture
+// whose file could not be put in the package.
+bool isWrittenHere(JXDocxPage* page, JXDocxRunPict* run) {
+    if (page->isAnchoredPict(run))
+        return false;
+    auto* image = dynamic_cast<JXDocxRunImage*>(run);
+    return image == nullptr ||
+           (image->relationshipId != nullptr && image->relationshipId->byteLength > 0);
+}
+
 // No line is written lower than this in HTML, so that an empty one still shows.
 constexpr float kHTMLMinLineHeight = 5.0f;
 
@@ -456,21 +466,15 @@ void JXDocxPageSection::writePictureParagraph(JXXMLFileWriter* w) {
     w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
     w->writeEndElement();
     w->writeEndElementWithNamespace(ns, C("pPr"));
-    // Shapes carry their own stacking order: behind the text, in drawing order.
-    JXArray* paths = page->allRunPathArray;
-    for (long i = 0; i < paths->count; i++)
-        static_cast<JXDocxRunPath*>(paths->objectAtIndex((int)i))->writeWithXMLWriter(w);
-    JXArray* images = page->allRunImageArray;
-    for (long i = 0; i < images->count; i++) {
-        auto* image = static_cast<JXDocxRunImage*>(images->objectAtIndex((int)i));
-        // A picture whose file could not be put in the package is left out.
-        if (image->relationshipId != nullptr && image->relationshipId->byteLength > 0)
-            image->writeWithXMLWriter(w);
-    }
-    // Turned text floats above the page's other content.
-    for (JXArray* turned : {page->allRunTextBoxArray, page->allRunTextPathArray})
-        for (long i = 0; i < turned->count; i++)
-            static_cast<JXDocxObject*>(turned->objectAtIndex((int)i))->writeWithXMLWriter(w);
+    // Shapes carry their own stacking order: behind the text, in drawing order. Turned text
+    // floats above the page's other content.
+    for (JXArray* runs : {page->allRunPathArray, page->allRunImageArray, page->allRunTextBoxArray,
+                          page->allRunTextPathArray})
+        for (long i = 0; i < runs->count; i++) {
+            auto* run = static_cast<JXDocxRunPict*>(runs->objectAtIndex((int)i));
+            if (isWrittenHere(page, run))
+                run->writeWithXMLWriter(w);
+        }
     w->writeEndElementWithNamespace(ns, C("p"));
     writtenBottom_ += kJXDocxPictureParagraphHeight;
 }

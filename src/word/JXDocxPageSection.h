@@ -150,6 +150,14 @@ public:
     JXArray* createFootBlankParagraphArray();
     bool isPageBreakRule(bool conditions);
 
+    // ---- anchors of floating objects ----
+    // The first paragraph of the layout without a section break: from the write list when
+    // asked, else column by column; null when there is none. Borrowed.
+    JXDocxParagraph* firstParagraph(bool fromWriteList);
+    // The paragraph that holds a floating object whose top-left corner is the point, from the
+    // write list or from the columns; null when none. Borrowed.
+    JXDocxParagraph* getParagraphForInsertPoint(JXPoint point, bool fromWriteList);
+
     // ---- lines to paragraphs ----
     // Takes the columns (arrays of lines, left to right), fits them into the band and makes
     // one paragraph per line, blank paragraphs where the vertical gaps are large.

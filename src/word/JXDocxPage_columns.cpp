@@ -141,6 +141,8 @@ bool JXDocxPage::createPageWithColumnLayout() {
         line->release();
     }
     lineGroups->release();
+    // A large initial floats beside its lines rather than making one line of them tall.
+    convertLargeInitials2TextBox(lines);
     if (lines->count == 0 || isStopped()) {
         lines->release();
         return false;

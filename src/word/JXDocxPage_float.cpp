@@ -1,12 +1,17 @@
 // Stacking of the page's floating pictures and shapes: one with nothing drawn over it may stand
 // in front of the text; one that other content covers stays behind it, as the PDF draws it.
 #include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxPageSection.h"
+#include "word/JXDocxParagraph.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxTable.h"
 
 namespace {
 
@@ -15,6 +20,11 @@ namespace {
 constexpr float kCoverShrinkLimit = 4.0f;
 constexpr float kCoverShrink = 2.0f;
 constexpr float kCoverSliverHalf = 0.1f;
+// Tables are looked at less a wider border: their rules lie on the cells' edges.
+constexpr float kTableCoverShrinkLimit = 6.0f;
+constexpr float kTableCoverShrink = 3.0f;
+// A page with more floating objects than this anchors them all in its first paragraph.
+constexpr long kAnchorEachMax = 50;
 // Anything drawn from the run's own index up to this one counts as drawn over it.
 constexpr int kCoverLastIndex = 99999;
 // Pictures this faint or fainter stay behind the text.
@@ -23,31 +33,33 @@ constexpr float kFrontAlphaMin = 0.6f;
 // in front gets the value moved above this line.
 constexpr int kFrontZIndexBase = 251661312;
 
-float shrinkStart(float origin, float extent) {
-    return extent > kCoverShrinkLimit ? origin + kCoverShrink
-                                      : origin + extent / 2 - kCoverSliverHalf;
+float shrinkStart(float origin, float extent, float limit, float border) {
+    return extent > limit ? origin + border : origin + extent / 2 - kCoverSliverHalf;
 }
 
-float shrinkExtent(float extent) {
-    return extent > kCoverShrinkLimit ? extent - 2 * kCoverShrink : 2 * kCoverSliverHalf;
+float shrinkExtent(float extent, float limit, float border) {
+    return extent > limit ? extent - 2 * border : 2 * kCoverSliverHalf;
 }
 
-JXRect shrunk(JXRect r) {
-    return JXRect{{shrinkStart(r.origin.x, r.size.width), shrinkStart(r.origin.y, r.size.height)},
-                  {shrinkExtent(r.size.width), shrinkExtent(r.size.height)}};
+JXRect shrunk(JXRect r, float limit = kCoverShrinkLimit, float border = kCoverShrink) {
+    return JXRect{
+        {shrinkStart(r.origin.x, r.size.width, limit, border),
+         shrinkStart(r.origin.y, r.size.height, limit, border)},
+        {shrinkExtent(r.size.width, limit, border), shrinkExtent(r.size.height, limit, border)}};
 }
 
 // Whether a run of the array (runs only) meets the rectangle, with its index in range when
 // asked.
 template <typename Accept>
-bool anyMeets(JXArray* runs, JXRect rect, int fromIndex, int toIndex, bool useIndex,
-              Accept accept) {
-    JXRect r = shrunk(rect);
+bool anyMeets(JXArray* runs, JXRect rect, int fromIndex, int toIndex, bool useIndex, Accept accept,
+              bool tables = false) {
+    JXRect r = tables ? shrunk(rect, kTableCoverShrinkLimit, kTableCoverShrink) : shrunk(rect);
     for (long i = 0; runs != nullptr && i < runs->count; i++) {
         auto* run = static_cast<JXDocxRun*>(runs->slots[i]);
         if (useIndex && (run->pdfScanIndex < fromIndex || run->pdfScanIndex > toIndex))
             continue;
-        if (JXRectIntersectsRect(r, run->displayRect()) && accept(run))
+        JXRect box = tables ? static_cast<JXDocxTable*>(run)->bounds : run->displayRect();
+        if (JXRectIntersectsRect(r, box) && accept(run))
             return true;
     }
     return false;
@@ -68,9 +80,8 @@ bool mayStandInFront(JXDocxRunPictInfo* info) {
 } // namespace
 
 bool JXDocxPage::haveTextUpperInRect(JXRect rect, int fromIndex, int toIndex) {
-    return anyMeets(allRunTextArray, rect, fromIndex, toIndex, true, [](JXDocxRun* run) {
-        return dynamic_cast<JXDocxRunText*>(run) != nullptr;
-    });
+    return anyMeets(allRunTextArray, rect, fromIndex, toIndex, true,
+                    [](JXDocxRun* run) { return dynamic_cast<JXDocxRunText*>(run) != nullptr; });
 }
 
 bool JXDocxPage::haveTextBoxUpperInRect(JXRect rect, int fromIndex, int toIndex) {
@@ -85,6 +96,10 @@ bool JXDocxPage::haveShapeUpperInRect(JXRect rect, int fromIndex, int toIndex) {
     return anyMeets(allRunPathArray, rect, fromIndex, toIndex, true, anyRun);
 }
 
+bool JXDocxPage::haveTableUpperInRect(JXRect rect, int fromIndex, int toIndex) {
+    return anyMeets(allTableArray, rect, fromIndex, toIndex, true, anyRun, true);
+}
+
 void JXDocxPage::insertAllFloatRunPicts() {
     for (long i = 0; i < allRunImageArray->count && !isStopped(); i++) {
         auto* image = static_cast<JXDocxRunImage*>(allRunImageArray->slots[i]);
@@ -93,6 +108,7 @@ void JXDocxPage::insertAllFloatRunPicts() {
         JXRect r = image->displayRect();
         int s = image->pdfScanIndex;
         if (!haveTextUpperInRect(r, s, kCoverLastIndex) && !haveTextBoxUpperInRect(r, s, 0) &&
+            !haveTableUpperInRect(r, s, kCoverLastIndex) &&
             !haveShapeUpperInRect(r, s, kCoverLastIndex))
             image->pictZIndex = frontZIndex(image->pictZIndex);
     }
@@ -103,7 +119,60 @@ void JXDocxPage::insertAllFloatRunPicts() {
         JXRect r = path->displayRect();
         int s = path->pdfScanIndex;
         if (!haveTextUpperInRect(r, s, kCoverLastIndex) && !haveTextBoxUpperInRect(r, s, 0) &&
+            !haveTableUpperInRect(r, s, kCoverLastIndex) &&
             !haveImageUpperInRect(r, s, kCoverLastIndex))
             path->pictZIndex = frontZIndex(path->pictZIndex);
+    }
+    if (isStopped())
+        return;
+    // Plain text and HTML place the page's floating objects themselves, before its paragraphs;
+    // only Word keeps them inside paragraphs.
+    if (document != nullptr && document->outputKind != JXDocxOutputKind_Docx)
+        return;
+    auto* list = new JXArray();
+    for (JXArray* a : {allRunImageArray, allRunPathArray, allRunTextBoxArray, allRunTextPathArray})
+        list->addObjectsFromArray(a);
+    doInsertAllRunPictArray(list);
+    list->release();
+}
+
+void JXDocxPage::doInsertAllRunPictArray(JXArray* list) {
+    JXDocxParagraph* first = nullptr;
+    for (JXDocxPageSection* s : pageSectionArray)
+        if ((first = s->firstParagraph(true)) != nullptr)
+            break;
+    if (first == nullptr || list == nullptr)
+        return;
+    auto anchor = [this](JXDocxParagraph* p, JXDocxRunPict* pict) {
+        p->insertFloatRunPict(pict);
+        anchoredPicts.insert(pict);
+    };
+    for (long i = 0; i < list->count; i++) {
+        auto* pict = dynamic_cast<JXDocxRunPict*>(list->slots[i]);
+        if (pict == nullptr || isAnchoredPict(pict))
+            continue;
+        // A picture whose file could not be put in the package is written nowhere.
+        if (auto* image = dynamic_cast<JXDocxRunImage*>(pict))
+            if (image->relationshipId == nullptr || image->relationshipId->byteLength == 0)
+                continue;
+        if (list->count > kAnchorEachMax) {
+            anchor(first, pict);
+            continue;
+        }
+        JXPoint corner = pict->displayRect().origin;
+        JXDocxParagraph* target = nullptr;
+        for (JXDocxPageSection* s : pageSectionArray) {
+            if (!(JXRectGetMaxY(s->sectionFrame) > corner.y))
+                continue;
+            if ((target = s->getParagraphForInsertPoint(corner, true)) != nullptr)
+                break;
+        }
+        if (target != nullptr) {
+            anchor(target, pict);
+        } else {
+            anchor(first, pict);
+            // Placed on the page, not below the paragraph that happens to hold it.
+            pict->anchorParagraph = nullptr;
+        }
     }
 }

@@ -256,6 +256,10 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
+            // A floating object anchored here is the page's: plain text writes its text once,
+            // with the page's other floating text.
+            if (dynamic_cast<JXDocxRunPict*>(o) != nullptr)
+                continue;
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             o->writeWithWriter_TXT(w, inlineText);
         }

@@ -4,6 +4,8 @@
 #include "foundation/JXColor.h"
 #include "foundation/JXRetained.h"
 #include "foundation/JXTextFileWriter.h"
+#include "word/JXDocxParagraph.h"
+#include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxColorText.h"
 #include "word/internal/JXDocxVML.h"
@@ -218,18 +220,25 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
 }
 
 void JXDocxRunTextBox::_writeParagraphs(JXXMLFileWriter* w) {
+    // Word requires the content of a text box to end with a paragraph: a box of sections may
+    // end with a table, and an object may write nothing at all.
+    bool endsWithParagraph = false;
+    auto isParagraph = [](JXObject* o) {
+        return dynamic_cast<JXDocxParagraph*>(o) != nullptr ||
+               dynamic_cast<JXDocxTextBoxParagraph*>(o) != nullptr;
+    };
     if (pageSections->count > 0) {
         for (long i = 0; i < pageSections->count; i++) {
             JXObject* section = pageSections->slots[i];
             if (gl_docxLayoutHooks.writePageSectionXML != nullptr) {
                 gl_docxLayoutHooks.writePageSectionXML(section, w, false);
+                endsWithParagraph = false;
             } else if (JXDocxObject* o = dynamic_cast<JXDocxObject*>(section)) {
                 o->writeWithXMLWriter(w);
+                endsWithParagraph = isParagraph(o);
             }
         }
-        return;
-    }
-    if (paragraphs->count > 0) {
+    } else {
         for (long i = 0; i < paragraphs->count; i++) {
             JXObject* paragraph = paragraphs->slots[i];
             if (gl_docxLayoutHooks.convertToWriteRunArrayFloatRunPict != nullptr) {
@@ -237,12 +246,14 @@ void JXDocxRunTextBox::_writeParagraphs(JXXMLFileWriter* w) {
             }
             if (JXDocxObject* o = dynamic_cast<JXDocxObject*>(paragraph)) {
                 o->writeWithXMLWriter(w);
+                endsWithParagraph = isParagraph(o);
             }
         }
+    }
+    if (endsWithParagraph) {
         return;
     }
-    // A text box must hold at least one paragraph. The size goes into child elements: w:rPr
-    // carries no attributes of its own.
+    // The size goes into child elements: w:rPr carries no attributes of its own.
     jxvml::startW(w, "p");
     jxvml::startW(w, "pPr");
     jxvml::startW(w, "rPr");

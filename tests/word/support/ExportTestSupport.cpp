@@ -227,7 +227,8 @@ std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string*
     return result;
 }
 
-ParsedImages parseImages(const std::string& content, const std::string& pageExtra, bool withHTML) {
+ParsedImages parseImages(const std::string& content, const std::string& pageExtra, bool withHTML,
+                         const std::vector<std::string>& extraObjects) {
     setUpParserConfiguration();
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -253,6 +254,7 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                                "/XStep 8 /YStep 8 /Resources << /XObject << /I 6 0 R >> >>",
                                "8 0 0 8 0 0 cm /I Do"),
     };
+    objects.insert(objects.end(), extraObjects.begin(), extraObjects.end());
     std::string bytes = PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
     TempFolder folder;
     std::string pdf = folder.file("in.pdf");

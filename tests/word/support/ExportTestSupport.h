@@ -85,8 +85,10 @@ struct ParsedImages {
 // The page has an 8 x 8 grey image XObject named /Im1, the graphics state /Half (opacity 0.5),
 // an axial shading /Ax and a radial one /Rad, and the patterns /PAx and /PRad of these, /PCell
 // (a tiling drawn with a line) and /PImage (a tiling of the image) besides the font.
-// pageExtra adds entries to the page dictionary (e.g. "/Annots [...]").
+// pageExtra adds entries to the page dictionary (e.g. "/Annots [...]"); extraObjects follow
+// the page's objects as objects 11, 12 and so on.
 ParsedImages parseImages(const std::string& content, const std::string& pageExtra = "",
-                         bool withHTML = false);
+                         bool withHTML = false,
+                         const std::vector<std::string>& extraObjects = {});
 
 } // namespace exporttest

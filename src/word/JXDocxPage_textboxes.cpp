@@ -1,0 +1,375 @@
+// Text that floats at its place instead of flowing with the page's columns: the text of
+// annotations, text drawn inside a drawing (a callout, a box of a diagram) and large initials
+// become text boxes, and leave the main text.
+#include "foundation/JXArray.h"
+#include "foundation/JXString.h"
+#include "word/JXDocxPDFExporter.h"
+#include "word/JXDocxPage.h"
+#include "word/JXDocxPathInfo.h"
+#include "word/JXDocxRunPath.h"
+#include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxTextBoxParagraph.h"
+#include "word/internal/JXDocxPageOptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The box stands this far outside its text on every side.
+constexpr float kTextBoxMargin = 2.0f;
+// Shapes touch when their boxes come this close (the box grows by minus this).
+constexpr JXSize kShapeTouchGrow = {-16.0f, -16.0f};
+// More paths than this are a chart or a map, not a few boxes with text in them.
+constexpr long kShapePathsMax = 2000;
+// A drawing must be wider and higher than this to hold text.
+constexpr float kShapeSideMin = 13.0f;
+// Text counts as inside when it lies within the drawing grown by this.
+constexpr float kShapeTextGrow = 8.0f;
+// Start index of a drawing none of whose paths counted.
+constexpr int kNoShapeIndex = 100000;
+// A word gap is wider than this share of a space, and at least this share of the em.
+constexpr float kWordGapOfSpace = 0.5f;
+constexpr float kWordGapEmMin = 0.12f;
+constexpr float kDefaultSpaceEm = 0.25f;
+// Word refuses an exact line height under one point.
+constexpr float kLineHeightMin = 1.0f;
+
+JXDocxRunText* textAt(JXArray* a, long i) {
+    return static_cast<JXDocxRunText*>(a->slots[i]);
+}
+
+float bottomOf(const JXPDFCTMInfo& box) {
+    return box.yBottom;
+}
+
+// A word space goes between two runs of a line where the gap left after the spacing already
+// given to the left run reads as one: the glyphs of the main text carry no spaces of their own.
+void addWordSpaces(const std::vector<JXDocxRunText*>& runs) {
+    for (size_t i = 1; i < runs.size(); i++) {
+        JXDocxRunText* a = runs[i - 1];
+        JXDocxRunText* b = runs[i];
+        if (a->endsWithBlank || b->startsWithBlank || a->text->byteLength == 0)
+            continue;
+        float em = std::max(a->ctmInfo.fontSize.height, b->ctmInfo.fontSize.height);
+        float space = a->spaceWidth > 0 ? a->spaceWidth : kDefaultSpaceEm * em;
+        float gap = b->ctmInfo.xLeft - a->ctmInfo.xRight - a->outsideSpacing;
+        if (gap >= std::max(kWordGapOfSpace * space, kWordGapEmMin * em))
+            a->addBlankSpaceTextBehind();
+    }
+}
+
+// Neighbouring runs of one style written as one, as the page parser writes the lines of its
+// boxes: a run per glyph would make a w:r per glyph. The merged runs are new (the caller
+// releases them); the given ones are left as they are.
+std::vector<JXDocxRunText*> mergedRuns(const std::vector<JXDocxRunText*>& runs) {
+    std::vector<JXDocxRunText*> out;
+    for (JXDocxRunText* r : runs) {
+        if (!out.empty() && IsEqualRPr(out.back()->rProperty, r->rProperty)) {
+            JXDocxRunText* m = out.back();
+            m->text->appendString(r->text);
+            m->setRunText(m->text);
+            m->textWidth += r->textWidth;
+            m->insideSpacing += r->insideSpacing;
+            m->outsideSpacing += r->outsideSpacing;
+            continue;
+        }
+        auto* copy = static_cast<JXDocxRunText*>(r->copy());
+        copy->ctmInfo = r->ctmInfo;
+        copy->isInAnnotation = r->isInAnnotation;
+        copy->pdfAnnotationIndex = r->pdfAnnotationIndex;
+        copy->pdfScanIndex_original = r->pdfScanIndex_original;
+        copy->setPdfScanIndex(r->pdfScanIndex);
+        out.push_back(copy);
+    }
+    return out;
+}
+
+// The runs as the box's paragraphs, one per line, top to bottom: each line starts where the
+// PDF starts it, and its height reaches down to the next line's top, so the lines keep their
+// places inside the box.
+JXArray* layOutTextBoxParagraphs(JXArray* runs, JXRect frame, std::atomic<bool>* stop) {
+    JXArray* lines = JXDocxCreateTextLines(runs, stop);
+    struct Line {
+        std::vector<JXDocxRunText*> runs;
+        float top, bottom, left;
+    };
+    std::vector<Line> laid;
+    for (long i = 0; i < lines->count; i++) {
+        JXArray* lineRuns = static_cast<JXDocxRunTextLine*>(lines->slots[i])->runTextArray;
+        if (lineRuns == nullptr || lineRuns->count == 0)
+            continue;
+        Line line{{}, 0, 0, 0};
+        for (long k = 0; k < lineRuns->count; k++)
+            line.runs.push_back(textAt(lineRuns, k));
+        std::stable_sort(
+            line.runs.begin(), line.runs.end(),
+            [](JXDocxRunText* a, JXDocxRunText* b) { return a->ctmInfo.xLeft < b->ctmInfo.xLeft; });
+        line.top = line.runs.front()->ctmInfo.yTop;
+        line.bottom = bottomOf(line.runs.front()->ctmInfo);
+        line.left = line.runs.front()->ctmInfo.xLeft;
+        for (JXDocxRunText* r : line.runs) {
+            line.top = std::min(line.top, r->ctmInfo.yTop);
+            line.bottom = std::max(line.bottom, bottomOf(r->ctmInfo));
+        }
+        laid.push_back(line);
+    }
+    lines->release();
+    std::stable_sort(laid.begin(), laid.end(),
+                     [](const Line& a, const Line& b) { return a.top < b.top; });
+    auto* paragraphs = new JXArray();
+    for (size_t i = 0; i < laid.size(); i++) {
+        const Line& line = laid[i];
+        float height = i + 1 < laid.size() ? laid[i + 1].top - line.top : line.bottom - line.top;
+        float indent = std::max(0.0f, line.left - frame.origin.x - kTextBoxMargin);
+        auto* p = new JXDocxTextBoxParagraph(std::max(height, kLineHeightMin), indent);
+        addWordSpaces(line.runs);
+        for (JXDocxRunText* r : mergedRuns(line.runs)) {
+            p->addRunText(r);
+            r->release();
+        }
+        paragraphs->addObject(p);
+        p->release();
+    }
+    return paragraphs;
+}
+
+bool blankRunFlag() {
+    JXPDFOptions* options = JXDocxManager::SharedInstance()->options;
+    if (options == nullptr || options->wordOptions == nullptr)
+        return JXDED2IdirOptions().enableBlankSpaceRunSplit;
+    return options->wordOptions->enableBlankSpaceRunSplit;
+}
+
+} // namespace
+
+JXDocxRunTextBox* JXDocxPage::NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPage* page) {
+    if (runs == nullptr || runs->count == 0)
+        return nullptr;
+    JXRect text = JXDocxRunText::FrameOfRunTextArray(runs);
+    JXRect frame = JXRectInset(text, -kTextBoxMargin, -kTextBoxMargin);
+    auto* info = new JXDocxTextBoxInfo();
+    info->displayX = frame.origin.x;
+    info->displayY = frame.origin.y;
+    info->displayWidth = frame.size.width;
+    info->displayHeight = frame.size.height;
+    info->filled = false;
+    info->stroked = false;
+    info->rotation = 0;
+    info->strokeWeight = 1;
+
+    auto* box = new JXDocxRunTextBox();
+    JXDocxRunText* first = textAt(runs, 0);
+    box->isInAnnotation = first->isInAnnotation;
+    box->pdfAnnotationIndex = first->pdfAnnotationIndex;
+    box->pdfFormDepth = first->pdfFormDepth;
+    box->pdfScanIndex_original = first->pdfScanIndex_original;
+    box->setPdfScanIndex(first->pdfScanIndex);
+    JXArray* paragraphs =
+        layOutTextBoxParagraphs(runs, frame, page != nullptr ? page->stopFlag : nullptr);
+    box->setParagraphs(paragraphs);
+    paragraphs->release();
+    box->setTextBoxInfo(info);
+    info->release();
+    box->pictZIndex = page != nullptr ? page->nextTextBoxZIndex++ : 1;
+    return box;
+}
+
+JXArray* JXDocxPage::CreateTextboxArrayWithRunTextArray(JXArray* runs) {
+    auto* result = new JXArray();
+    if (runs == nullptr || runs->count == 0)
+        return result;
+    // A glyph drawn twice at its place (a bold effect) is kept once, made bold.
+    auto* dropped = new JXArray();
+    auto* kept = new JXArray();
+    auto* rest = new JXArray(runs);
+    while (rest->count > 0) {
+        JXArray* group = JXDocxRunTextLine::FindDuplicateRunTexts(rest);
+        auto* keep = static_cast<JXDocxRunText*>(group->lastObject());
+        if (group->count > 1)
+            keep->rProperty.bold = true;
+        for (long i = 0; i + 1 < group->count; i++)
+            dropped->addObject(group->slots[i]);
+        kept->addObject(keep);
+        rest->removeObjectsInArray(group);
+        group->release();
+    }
+    rest->release();
+    JXArray* ordered = JXDocxRunTextLine::SortRunTextArrayByIndex(kept);
+    kept->release();
+
+    bool dropBlanks = blankRunFlag();
+    while (ordered->count > 0) {
+        JXArray* group = JXDocxRunText::CollectTextBoxRunTexts(ordered);
+        if (group == nullptr)
+            break;
+        ordered->removeObjectsInArray(group);
+        // The first run is always taken, so the loop ends; a guard in case it is not.
+        if (ordered->count > 0 && ordered->slots[0] == group->slots[0])
+            ordered->removeObjectAtIndex(0);
+        JXArray* blanks = JXDocxRunTextLine::FindBlankSpaceRunTextArray(group);
+        if (blanks->count == group->count) {
+            dropped->addObjectsFromArray(group);
+        } else {
+            if (dropBlanks) {
+                dropped->addObjectsFromArray(blanks);
+                group->removeObjectsInArray(blanks);
+            }
+            result->addObject(group);
+        }
+        blanks->release();
+        group->release();
+    }
+    ordered->release();
+    runs->removeObjectsInArray(dropped);
+    dropped->release();
+    // Only the text order is renumbered: the drawing order is the page's, and runs that stay in
+    // the main text must keep their place in it.
+    JXDocxRunText::UpdateRunTextArrayPDFScanIndex(runs);
+    return result;
+}
+
+void JXDocxPage::convertAnnotation2TextBox() {
+    auto* annotated = new JXArray();
+    for (long i = 0; i < allRunTextArray->count; i++)
+        if (textAt(allRunTextArray, i)->isInAnnotation)
+            annotated->addObject(allRunTextArray->slots[i]);
+    if (annotated->count == 0) {
+        annotated->release();
+        return;
+    }
+    allRunTextArray->removeObjectsInArray(annotated);
+    JXArray* groups = JXDocxRunText::FindGroupSameAnnotionRunText(annotated);
+    for (long g = 0; g < groups->count; g++) {
+        auto* group = static_cast<JXArray*>(groups->slots[g]);
+        if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(group, this)) {
+            allRunTextBoxArray->addObject(box);
+            box->release();
+        }
+    }
+    groups->release();
+    annotated->release();
+}
+
+void JXDocxPage::convertTextInShape2TextBox() {
+    long n = allRunPathArray->count;
+    if (jxpage::isHTMLTextFlow(this) || n == 0 || n > kShapePathsMax)
+        return;
+    auto* all = new JXArray(allRunPathArray);
+    JXArray* groups = findIntersectRunPathGroupArray(all, kShapeTouchGrow);
+    all->release();
+    if (isStopped()) {
+        groups->release();
+        return;
+    }
+    for (long g = 0; g < groups->count && !isStopped(); g++) {
+        auto* group = static_cast<JXArray*>(groups->slots[g]);
+        if (group->count == 0 || static_cast<JXDocxRunPath*>(group->slots[0])->isInAnnotation)
+            continue;
+        bool counted = false;
+        JXRect shape{};
+        int start = kNoShapeIndex;
+        for (long i = 0; i < group->count; i++) {
+            auto* path = static_cast<JXDocxRunPath*>(group->slots[i]);
+            JXDocxPathInfo* info = path->getPathInfo();
+            if (info != nullptr && info->isTransparent())
+                continue;
+            shape = counted ? JXRectUnion(shape, path->displayRect()) : path->displayRect();
+            start = counted ? std::min(start, (int)path->pdfScanIndex) : (int)path->pdfScanIndex;
+            counted = true;
+        }
+        if (!counted || !(shape.size.width > kShapeSideMin) || !(shape.size.height > kShapeSideMin))
+            continue;
+        JXRect grown = JXRectInset(shape, -kShapeTextGrow, -kShapeTextGrow);
+        auto* inside = new JXArray();
+        for (long i = 0; i < allRunTextArray->count; i++) {
+            JXDocxRunText* run = textAt(allRunTextArray, i);
+            if (run->pdfScanIndex <= start)
+                continue;
+            JXRect r = run->displayRect();
+            JXRect common = JXRectIntersection(r, grown);
+            float area = r.size.width * r.size.height;
+            if (common.size.width > 0 && common.size.height > 0 &&
+                common.size.width * common.size.height > area / 2)
+                inside->addObject(run);
+        }
+        if (inside->count > 0) {
+            JXArray* sorted = JXDocxRunTextLine::SortRunTextArrayByIndex(inside);
+            JXArray* boxes = CreateTextboxArrayWithRunTextArray(sorted);
+            for (long b = 0; b < boxes->count; b++) {
+                auto* runs = static_cast<JXArray*>(boxes->slots[b]);
+                if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(runs, this)) {
+                    allRunTextBoxArray->addObject(box);
+                    box->release();
+                }
+            }
+            boxes->release();
+            // What went into boxes leaves the main text; the duplicates and blanks that no box
+            // took stay in it, so that nothing is lost.
+            allRunTextArray->removeObjectsInArray(sorted);
+            sorted->release();
+        }
+        inside->release();
+    }
+    groups->release();
+    updateAllPDFScanIndex();
+}
+
+bool JXDocxPage::convertLargeInitials2TextBox(JXArray* lines) {
+    if (lines == nullptr || lines->count == 0)
+        return false;
+    bool taken = false;
+    auto* work = new JXArray(lines);
+    while (work->count > 0 && !isStopped()) {
+        JXArray* group = JXDocxRunTextLine::FindIntersectRunTextLineArrayY(work);
+        if (group->count == 0) {
+            // Cannot happen for lines of runs; ends the loop all the same.
+            work->removeObjectAtIndex(0);
+            group->release();
+            continue;
+        }
+        work->removeObjectsInArray(group);
+        JXArray* initials = JXDocxRunTextLine::FindFirstBigFontRunTextLine(group);
+        for (long i = 0; initials != nullptr && i < initials->count; i++) {
+            JXDocxRunText* initial = textAt(initials, i);
+            initial->retain();
+            for (long k = 0; k < group->count; k++) {
+                auto* line = static_cast<JXDocxRunTextLine*>(group->slots[k]);
+                if (line->runTextArray == nullptr || !line->runTextArray->containObject(initial))
+                    continue;
+                line->runTextArray->removeObject(initial);
+                if (line->runTextArray->count > 0)
+                    line->processRunTextArray();
+            }
+            auto* one = new JXArray();
+            one->addObject(initial);
+            if (JXDocxRunTextBox* box = NewTextBoxWithRunTextArray(one, this)) {
+                allRunTextBoxArray->addObject(box);
+                box->release();
+            }
+            one->release();
+            allRunTextArray->removeObject(initial);
+            initial->release();
+            taken = true;
+        }
+        if (initials != nullptr)
+            initials->release();
+        group->release();
+    }
+    work->release();
+    if (!taken)
+        return false;
+    for (long i = lines->count - 1; i >= 0; i--) {
+        auto* line = static_cast<JXDocxRunTextLine*>(lines->slots[i]);
+        if (line->runTextArray == nullptr || line->runTextArray->count == 0)
+            lines->removeObjectAtIndex(i);
+    }
+    JXArray* sorted = JXDocxRunTextLine::SortRunTextLineArrayByTopY(lines);
+    lines->removeAllObjects();
+    lines->addObjectsFromArray(sorted);
+    sorted->release();
+    return true;
+}
