@@ -250,6 +250,47 @@ TEST(JXDocxTableTest, BordersAndShadingFollowTheDrawing) {
     }
 }
 
+TEST(JXDocxTableTest, ShadedHeaderCellsDrawnSideBySideStayCells) {
+    // A header row of three abutting fills without rules between them, white rules below
+    // between the body cells, as office programs draw a banded table style.
+    std::string content = "0.27 0.45 0.77 rg 100 680 100 20 re f 200 680 100 20 re f "
+                          "300 680 100 20 re f\n" +
+                          text(105, 686, "A1") + text(205, 686, "B1") + text(305, 686, "C1") +
+                          "0 0 0 RG 1 w 100 680 m 400 680 l S 100 660 m 400 660 l S "
+                          "100 640 m 400 640 l S 100 700 m 400 700 l S\n"
+                          "100 700 m 100 640 l S 400 700 m 400 640 l S "
+                          "200 680 m 200 640 l S 300 680 m 300 640 l S\n" +
+                          text(105, 666, "A2") + text(205, 666, "B2") + text(305, 666, "C2") +
+                          text(105, 646, "A3") + text(205, 646, "B3") + text(305, 646, "C3");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    expectSoundTables(root.get());
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    std::vector<std::vector<std::string>> expected = {
+        {"A1", "B1", "C1"}, {"A2", "B2", "C2"}, {"A3", "B3", "C3"}};
+    EXPECT_EQ(cellTexts(tables[0]), expected);
+    Node* header = children(tables[0], "w:tr")[0];
+    for (Node* tc : children(header, "w:tc")) {
+        ASSERT_EQ(all(tc, "w:shd").size(), 1u);
+        EXPECT_NE(all(tc, "w:shd")[0]->attributes.find("w:fill=\"4573C4\""), std::string::npos)
+            << all(tc, "w:shd")[0]->attributes;
+    }
+}
+
+TEST(JXDocxTableTest, ShadedLinesOfOneParagraphStayOneShape) {
+    // Shading drawn line by line under a paragraph is one area, not a column of cells.
+    std::string content = "0.9 0.9 0.9 rg 100 680 300 14 re f 100 666 300 14 re f "
+                          "100 652 300 14 re f\n" +
+                          text(105, 684, "First line") + text(105, 670, "Second line") +
+                          text(105, 656, "Third line");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    EXPECT_TRUE(all(root.get(), "w:tbl").empty());
+    ASSERT_EQ(page.paths.size(), 1u);
+    EXPECT_FLOAT_EQ(page.paths[0].height, 42);
+}
+
 TEST(JXDocxTableTest, TableTakesItsPlaceBetweenTheLines) {
     // Blank lines drawn under the grid leave no paragraph of their own.
     std::string content = text(100, 720, "Above") + ruledGrid(kXs, kYs) + cellWords(kXs, kYs) +
