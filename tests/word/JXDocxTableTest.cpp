@@ -291,6 +291,46 @@ TEST(JXDocxTableTest, ShadedLinesOfOneParagraphStayOneShape) {
     EXPECT_FLOAT_EQ(page.paths[0].height, 42);
 }
 
+TEST(JXDocxTableTest, RulesStoppingInsideARowSplitIt) {
+    // Group headings over sub-columns: the rules between the sub-columns start halfway down
+    // the header row, and no rule is drawn where they start.
+    struct Case {
+        const char* name;
+        float ruleTop; // PDF y where the inner rules start
+        std::vector<std::vector<std::string>> cells;
+    } cases[] = {
+        // The last column's two halves are one cell whose text Word keeps in the upper one.
+        {"rules stop 10 points below the top", 690,
+         {{"Group", "C1"}, {"A1", "B1", ""}, {"A2", "B2", "C2"}}},
+        {"rules stop 2 points short, as drawn", 698, {{"GroupA1", "B1", "C1"}, {"A2", "B2", "C2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream s;
+        s << "0 0 0 RG 1 w 100 700 m 400 700 l S 100 680 m 400 680 l S 100 660 m 400 660 l S "
+             "100 700 m 100 660 l S 400 700 m 400 660 l S 300 700 m 300 660 l S\n"
+          << "200 " << c.ruleTop << " m 200 660 l S\n"
+          << text(105, 683, "A1") << text(205, 683, "B1") << text(305, 683, "C1")
+          << text(105, 663, "A2") << text(205, 663, "B2") << text(305, 663, "C2");
+        // The heading over the first two columns, above where the inner rule starts.
+        s << "BT /F1 6 Tf 180 693 Td (Group) Tj ET\n";
+        exporttest::ParsedImages page = exporttest::parseImages(s.str());
+        auto root = parseTree(page.xml);
+        expectSoundTables(root.get());
+        std::vector<Node*> tables = all(root.get(), "w:tbl");
+        ASSERT_EQ(tables.size(), 1u);
+        std::vector<std::vector<std::string>> got = cellTexts(tables[0]);
+        if (c.ruleTop == 690) {
+            ASSERT_EQ(got.size(), 3u);
+            Node* heading = children(children(tables[0], "w:tr")[0], "w:tc")[0];
+            ASSERT_EQ(all(heading, "w:gridSpan").size(), 1u);
+            EXPECT_NE(all(heading, "w:gridSpan")[0]->attributes.find("w:val=\"2\""),
+                      std::string::npos);
+        }
+        EXPECT_EQ(got, c.cells);
+    }
+}
+
 TEST(JXDocxTableTest, TableTakesItsPlaceBetweenTheLines) {
     // Blank lines drawn under the grid leave no paragraph of their own.
     std::string content = text(100, 720, "Above") + ruledGrid(kXs, kYs) + cellWords(kXs, kYs) +
