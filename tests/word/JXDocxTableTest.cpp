@@ -9,6 +9,7 @@
 #include "word/JXDocxTableArea.h"
 #include "word/JXDocxTablePoint.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -329,6 +330,43 @@ TEST(JXDocxTableTest, RulesStoppingInsideARowSplitIt) {
         }
         EXPECT_EQ(got, c.cells);
     }
+}
+
+TEST(JXDocxTableTest, CellTextIsLaidOutAsParagraphsOnce) {
+    // A tall first row: one cell holds two lines, one of them drawn in two pieces.
+    const std::vector<float> ys = {700, 660, 640};
+    std::string content = ruledGrid(kXs, ys) + text(105, 685, "First") + text(130, 685, "line") +
+                          text(105, 670, "Second") + text(205, 670, "B1") +
+                          text(305, 670, "C1") + text(105, 646, "A2") + text(205, 646, "B2") +
+                          text(305, 646, "C2");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    expectSoundTables(root.get());
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    Node* first = children(children(tables[0], "w:tr")[0], "w:tc")[0];
+    // Words apart on a line stay apart, by a space or a tab.
+    std::function<std::string(Node*)> words = [&](Node* n) {
+        std::string t = n->name == "w:t" ? n->text : n->name == "w:tab" ? " " : "";
+        for (auto& c : n->children)
+            t += words(c.get());
+        return t;
+    };
+    std::string joined;
+    for (Node* p : children(first, "w:p")) {
+        for (Node* r : children(p, "w:r"))
+            joined += words(r);
+        joined += "|";
+    }
+    EXPECT_TRUE(joined == "First line|Second|" || joined == "First line Second|") << joined;
+    // Each paragraph is placed by its spacing; the cell beside holds its one line only.
+    for (Node* p : children(first, "w:p"))
+        EXPECT_EQ(all(children(p, "w:pPr")[0], "w:spacing").size(), 1u);
+    Node* second = children(children(tables[0], "w:tr")[0], "w:tc")[1];
+    ASSERT_EQ(children(second, "w:p").size(), 1u);
+    EXPECT_EQ(textOf(second), "B1");
+    // Plain text keeps a row on one line.
+    EXPECT_NE(page.txt.find("First line Second\tB1\tC1\nA2"), std::string::npos) << page.txt;
 }
 
 TEST(JXDocxTableTest, TableTakesItsPlaceBetweenTheLines) {
