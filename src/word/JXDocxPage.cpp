@@ -19,6 +19,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxPageOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +48,9 @@ constexpr float kMarginStep3 = 144.0f;
 // Header and footer distance, given when the margin leaves at least kHeaderMinMargin.
 constexpr float kHeaderDistance = 35.4f;
 constexpr float kHeaderMinMargin = 36.0f;
-// The column and paragraph layout is to replace one paragraph per line once it reads every
-// file of the corpus at least as well; until then each line stays a paragraph.
-constexpr bool kUseColumnLayout = false;
+// Upright text is laid out in sections, columns and paragraphs; without it each line is a
+// paragraph of its own.
+constexpr bool kUseColumnLayout = true;
 // Auto-rotation: pages with more upright glyphs than this are never turned.
 constexpr int kAutoRotationMainMax = 99;
 
@@ -166,6 +167,7 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
         bool pictures;
     };
     static const Entry kSteps[] = {{&JXDocxPage::updateAllPDFScanIndex, false},
+                                   {&JXDocxPage::optimizeAllRunTextPropertyIfNeed, false},
                                    {&JXDocxPage::filterAllRunTextArray, false},
                                    {&JXDocxPage::filterAllRunPathArray, false},
                                    {&JXDocxPage::convertImages2ImageIfNeed, true},
@@ -201,6 +203,18 @@ void JXDocxPage::updateAllPDFScanIndex() {
     for (long i = 0; i < allRunPathArray->count; i++)
         static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i))->shapeIdPage =
             pageIndex + 1;
+}
+
+// The layout measures words in the fonts Word will use: each run is fitted to an installed
+// font first, and the gap rules then read the widths the page had (pdfSpaceWidth).
+void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
+    bool flag = jxpage::wordOptions(this).enableOptimizeRunTextProperty;
+    for (long i = 0; i < allRunTextArray->count; i++) {
+        if ((i & 1023) == 0 && isStopped())
+            return;
+        static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i))
+            ->optimizePropertyAtStart(flag);
+    }
 }
 
 void JXDocxPage::removeDuplicateRunTexts() {
@@ -332,7 +346,10 @@ JXDocxRunTextLine* JXDocxPage::textLineAt(int index) const {
 
 // One section per page for now; the column and section layout replaces this step.
 void JXDocxPage::createPageWithColumn() {
-    if (kUseColumnLayout && createPageWithColumnLayout())
+    // The HTML writers place a page line by line and write no laid-out paragraphs yet: HTML
+    // keeps the simple layout until they do.
+    bool html = document != nullptr && document->outputKind == JXDocxOutputKind_Html;
+    if (kUseColumnLayout && !html && createPageWithColumnLayout())
         return;
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
@@ -461,7 +478,9 @@ void JXDocxPage::writePageWithXMLWriter(JXXMLFileWriter* w, bool flag) {
         s->writeWithXMLWriter(w, flag);
 }
 
+// Blank lines at the top of a page would only add to the break that ended the page before.
 void JXDocxPage::writePageWithWriter_TXT(JXTextFileWriter* w, bool) {
+    txtBlankLines = kJXDocxTextBlankLinesMax;
     for (JXDocxPageSection* s : pageSectionArray)
         s->writeWithWriter_TXT(w, false);
 }

@@ -64,6 +64,8 @@ public:
 
     // Pipeline steps. The list in processPDFPage grows as the layout does.
     void updateAllPDFScanIndex();
+    // Every main text run fitted to the installed fonts before the layout measures it.
+    void optimizeAllRunTextPropertyIfNeed();
     // Text drawn earlier under an opaque picture or filled rectangle cannot be seen.
     void filterAllRunTextArray();
     // Tiny and invisible paths go; lines and rectangles drawn in pieces are joined.
@@ -147,5 +149,7 @@ public:
     bool isDocumentFirstPage = false;
     bool isDocumentLastPage = false;
     bool sectionStartWritten = false;
+    // Blank lines written in a row by the page's plain-text writer.
+    int txtBlankLines = 0;
     std::atomic<bool>* stopFlag = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/JXPDFOptions.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
@@ -522,10 +523,34 @@ void JXDocxPageSection::writeBlankParagraph(JXXMLFileWriter* w, float height) {
     writtenBottom_ += height;
 }
 
+// Plain text keeps at most kJXDocxTextBlankLinesMax blank lines in a row: blank paragraphs and
+// the line breaks of section breaks beyond them are left out. Markers write nothing and do not
+// end a run of blanks; the count goes on across the sections of a page.
 void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) {
-    for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++)
-        static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i))
-            ->writeWithWriter_TXT(w, inlineText);
+    int local = 0;
+    int& blanks = page != nullptr ? page->txtBlankLines : local;
+    for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++) {
+        auto* object = static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i));
+        if (auto* p = dynamic_cast<JXDocxParagraph*>(object)) {
+            if (p->isCanIgnore())
+                continue;
+            if (p->isParagraphBlankText()) {
+                if (blanks >= kJXDocxTextBlankLinesMax)
+                    continue;
+                blanks++;
+            } else {
+                blanks = 0;
+            }
+        } else if (auto* property = dynamic_cast<JXDocxProperty*>(object)) {
+            int breaks = property->propertyType == 2 ? 2 : property->propertyType == 1 ? 1 : 0;
+            if (breaks > 0 && blanks >= kJXDocxTextBlankLinesMax)
+                continue;
+            blanks += breaks;
+        } else if (dynamic_cast<JXDocxSeparator*>(object) == nullptr) {
+            blanks = 0;
+        }
+        object->writeWithWriter_TXT(w, inlineText);
+    }
 }
 
 void JXDocxPageSection::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLastSection) {

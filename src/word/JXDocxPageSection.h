@@ -103,6 +103,9 @@ constexpr float kJXDocxMergeFirstIndentHeights = 4.1f;
 constexpr float kJXDocxMergeContentRightSlack = 3.0f;
 constexpr float kJXDocxMergeIndentStep = 1.0f;
 
+// Plain text writes no more blank lines in a row than this.
+constexpr int kJXDocxTextBlankLinesMax = 2;
+
 // Space below the columns under this is no foot blank: the bottom paragraph keeps it.
 constexpr float kJXDocxFootBlankMin = 8.0f;
 

@@ -6,10 +6,12 @@
 #include "word/JXDocxPage.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -147,10 +149,47 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             footBlankHeight = 0;
         add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsStart), true);
     }
+    // The section's tables float at their place on the page, so the paragraphs' spacing, which
+    // already holds the room the table's text left, stays right. Each is listed in the column
+    // under its middle, before the first paragraph that starts below its top, so that plain
+    // text reads it where the page shows it.
+    // Sections of text boxes and cells have no page and place no page tables.
+    std::vector<JXDocxTable*> tables;
+    if (page != nullptr && sectionArea == 0)
+        tables = tablesOfSection();
+    std::vector<long> tableColumn;
+    for (JXDocxTable* table : tables) {
+        table->sectProperty = sectProperty;
+        table->convertToXMLProperty();
+        long column = 0;
+        float middle = JXRectGetMidX(table->bounds);
+        for (long c = 1; c < n; c++)
+            if (middle >= JXRectGetMinX(columnFrameAt(c)))
+                column = c;
+        tableColumn.push_back(column);
+    }
+    bool endsWithTable = false;
+    auto addTablesAbove = [&](long c, float y) {
+        for (size_t t = 0; t < tables.size(); t++) {
+            if (tables[t] == nullptr || tableColumn[t] != c || JXRectGetMinY(tables[t]->bounds) > y)
+                continue;
+            add(tables[t]->retain(), true);
+            tables[t] = nullptr;
+            endsWithTable = true;
+        }
+    };
     for (long c = 0; c < n; c++) {
         JXArray* column = arrayAt(C, c);
-        for (long i = 0; i < column->count; i++)
-            add(static_cast<JXDocxObject*>(column->objectAtIndex((int)i)), false);
+        for (long i = 0; i < column->count; i++) {
+            auto* object = static_cast<JXDocxObject*>(column->objectAtIndex((int)i));
+            auto* p = dynamic_cast<JXDocxParagraph*>(object);
+            // A column break stays on the column's first paragraph.
+            if (p != nullptr && !(p->columnBreak && i == 0))
+                addTablesAbove(c, JXRectGetMinY(p->contentFrame));
+            add(object, false);
+            endsWithTable = false;
+        }
+        addTablesAbove(c, INFINITY);
     }
     if (n >= 2)
         add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsEnd), true);
@@ -171,7 +210,17 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
     if (sectProperty.type != 6) {
         JXDocxParagraph* r = referenceBackwards(C);
         if (isDocumentLastPage && isPageFootSection) {
-            // The body's own section property ends the document, after at least one paragraph.
+            // The body's own section property ends the document, after at least one paragraph:
+            // Word wants one after a table.
+            if (endsWithTable && !handled) {
+                JXArray* blank = JXDocxParagraph::BlankParagraphs(
+                    kJXDocxPictureParagraphHeight, kJXDocxPictureParagraphHeight, 0, 0, JXDocx_PPr_JC_Left,
+                    JXDocxUtilities::defaultRProperty(), JXDocxUtilities::defaultSectPropertyHidden(),
+                    JXRectGetMaxY(columnGroupFrame), sectionFrame);
+                for (long i = 0; i < blank->count; i++)
+                    add(static_cast<JXDocxObject*>(blank->objectAtIndex((int)i)), false);
+                blank->release();
+            }
             JXDocx_SectPr s = sectProperty;
             s.enabled = true;
             s.type = JXDocx_PPr_SectType_Continuous;

@@ -10,7 +10,9 @@
 #include "word/JXDocxWriteItems.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +23,43 @@ JXDocxRunText* textAt(JXArray* runs, long i) {
 const char* chars(JXDocxRunText* run) {
     const char* t = run->text ? run->text->UTF8String() : nullptr;
     return t ? t : "";
+}
+
+// Quotation marks, dashes and ellipses are wide in bytes but belong to text that spaces its
+// words: text of such marks and ASCII alone is not taken for full-width (unspaced) script.
+bool isLatinWithGeneralPunctuation(JXString* text) {
+    const unsigned char* t = text ? (const unsigned char*)text->UTF8String() : nullptr;
+    if (t == nullptr)
+        return false;
+    while (*t) {
+        if (*t < 0x80) {
+            t++;
+            continue;
+        }
+        // U+2000 to U+206F: E2 80..81 xx.
+        if (t[0] != 0xE2 || (t[1] != 0x80 && t[1] != 0x81) || t[2] == 0)
+            return false;
+        t += 3;
+    }
+    return true;
+}
+
+bool isFullWidthText(JXString* text) {
+    return text->isHaveChar_FullWidthMore() && !isLatinWithGeneralPunctuation(text);
+}
+
+bool isWordByte(unsigned char c) {
+    return c >= 0x80 || isalnum(c);
+}
+
+bool endsWithWordChar(JXDocxRunText* run) {
+    const char* t = chars(run);
+    size_t n = strlen(t);
+    return n > 0 && isWordByte((unsigned char)t[n - 1]);
+}
+
+bool startsWithWordChar(JXDocxRunText* run) {
+    return isWordByte((unsigned char)chars(run)[0]);
 }
 
 float lengthOf(JXDocxRunText* run) {
@@ -73,8 +112,17 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                            gap < -kJXDocxGapOverlapShare * L->textWidth ||
                            gap < -kJXDocxGapOverlapShare * R->textWidth;
             if (overlap) {
+                bool same = IsEqualRPr(L->rProperty, R->rProperty);
+                // Two words of different styles drawn over each other (a caption over a
+                // button's own) stay two words: a space after the first, taken back from its
+                // spacing so that nothing moves.
+                if (!same && endsWithWordChar(L) && startsWithWordChar(R) &&
+                    L->text->length() > 1 && R->text->length() > 1) {
+                    lineText->appendChars(" ");
+                    L->outsideSpacing -= L->addBlankSpaceTextBehind();
+                }
                 lineText->appendChars(chars(R));
-                if (IsEqualRPr(L->rProperty, R->rProperty)) {
+                if (same) {
                     auto* pair = JXArray::NewArrayWithObjects(L, R);
                     JXDocxRunText* M = JXDocxRunTextLine::MergeLeft2RightRunTextArray(pair);
                     pair->release();
@@ -128,7 +176,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             if (L->text->length() == 1 && gap < kJXDocxGapHalf * L->pdfSpaceWidth) {
                 spacing = true;
             } else if (gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
-                       (L->text->isHaveChar_FullWidthMore() || R->text->isHaveChar_FullWidthMore())) {
+                       (isFullWidthText(L->text) || isFullWidthText(R->text))) {
                 spacing = true;
             } else if (gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin &&
                        oneLine) {

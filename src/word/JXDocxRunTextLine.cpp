@@ -87,7 +87,13 @@ void mergeIntoFirst(JXArray* runs, long n) {
     r0->textWidth = width;
     r0->insideSpacing = frame.size.width - width;
     r0->rProperty.spacing = frame.size.width - width;
+    // The runs were fitted to the installed fonts already; fitting the joined run again must
+    // not take that font's space for the page's, which the word-gap rules compare gaps with:
+    // a wide substitute's space would swallow the gaps between words.
+    float pageSpace = r0->pdfSpaceWidth;
     r0->optimizePropertyAtStart(false);
+    if (pageSpace >= 0.1f)
+        r0->pdfSpaceWidth = pageSpace;
 }
 
 } // namespace

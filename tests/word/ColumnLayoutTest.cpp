@@ -59,3 +59,48 @@ TEST(ColumnLayout, ProseAndColumns) {
         }
     }
 }
+
+// What the laid-out page writes: nothing lost, words apart, few blank lines.
+TEST(ColumnLayout, LaidOutPageKeepsEveryWord) {
+    auto count = [](const std::string& s, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+            n++;
+        return n;
+    };
+    auto text = [](float x, float y, const std::string& t, const char* colour = "0 g") {
+        return std::string(colour) + " BT /F1 12 Tf " + std::to_string(x) + " " +
+               std::to_string(y) + " Td (" + t + ") Tj ET\n";
+    };
+    {
+        SCOPED_TRACE("a ruled table between paragraphs");
+        std::string grid = "1 w 100 600 m 400 600 l S 100 580 m 400 580 l S 100 560 m 400 560 l S "
+                           "100 600 m 100 560 l S 250 600 m 250 560 l S 400 600 m 400 560 l S\n";
+        ParsedImages page = parseImages(grid + text(100, 700, "Before") + text(105, 586, "Apples") +
+                                        text(255, 586, "Pears") + text(105, 566, "Plums") +
+                                        text(255, 566, "Figs") + text(100, 500, "After"));
+        EXPECT_EQ(count(page.xml, "<w:tbl>"), 1u);
+        for (const char* word : {"Before", "Apples", "Pears", "Plums", "Figs", "After"}) {
+            EXPECT_EQ(count(page.txt, word), 1u) << word << "\n" << page.txt;
+            EXPECT_EQ(count(page.xml, word), 1u) << word;
+        }
+        // Plain text reads the table where the page shows it.
+        EXPECT_LT(page.txt.find("Before"), page.txt.find("Apples"));
+        EXPECT_LT(page.txt.find("Figs"), page.txt.find("After"));
+    }
+    {
+        SCOPED_TRACE("quotes, dashes and a caption drawn over a word");
+        ParsedImages page = parseImages(text(72, 700, "as \223an entity\224 \227 from") +
+                                        text(72, 650, "Submit") + text(73.3f, 649.2f, "Submit", "1 0 0 rg"));
+        EXPECT_NE(page.txt.find("as \xE2\x80\x9C" "an entity\xE2\x80\x9D \xE2\x80\x94 from"), std::string::npos)
+            << page.txt;
+        EXPECT_NE(page.txt.find("Submit Submit"), std::string::npos) << page.txt;
+    }
+    {
+        SCOPED_TRACE("a page with a wide gap between two lines");
+        ParsedImages page = parseImages(text(72, 750, "Top") + text(72, 100, "Bottom"));
+        EXPECT_NE(page.txt.find("Top"), std::string::npos);
+        EXPECT_NE(page.txt.find("Bottom"), std::string::npos);
+        EXPECT_EQ(page.txt.find("\n\n\n\n"), std::string::npos) << page.txt;
+    }
+}

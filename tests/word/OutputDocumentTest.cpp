@@ -92,7 +92,8 @@ TEST(OutputDocument, PagesAreMergedInRequestOrder) {
         run.document->writeDocumentEnd();
         EXPECT_TRUE(run.document->packetZipFileIfNeed(nullptr));
     }
-    EXPECT_EQ(readFile(output), "\xEF\xBB\xBFone\n\ntwo\n\nthree\n\n");
+    // Each paragraph starts its own line; a page ends with the break of its section.
+    EXPECT_EQ(readFile(output), "\xEF\xBB\xBF\none\n\n\ntwo\n\n\nthree\n");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.txt"});
 }
 

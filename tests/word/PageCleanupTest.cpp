@@ -186,6 +186,22 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
     }
 }
 
+// Before anything measures the text, each run gets a size Word can show (whole or half points)
+// and keeps the space width the page drew it with, which the word-gap rules read.
+TEST_F(PageCleanupTest, RunsAreFittedBeforeTheLayout) {
+    addText("Ab", 72, 100);
+    for (long i = 0; i < page->allRunTextArray->count; i++) {
+        textAt(page, i)->rProperty.sz = 10.3f;
+        textAt(page, i)->spaceWidth = 2.5f;
+    }
+    page->processPDFPage(true);
+    ASSERT_EQ(page->allRunTextArray->count, 2);
+    for (long i = 0; i < 2; i++) {
+        EXPECT_FLOAT_EQ(textAt(page, i)->rProperty.sz, 10.5f);
+        EXPECT_GT(textAt(page, i)->pdfSpaceWidth, 0.0f);
+    }
+}
+
 TEST_F(PageCleanupTest, InvisiblePathsGoAndPiecesJoin) {
     // A white page-sized background, a dot, a white box on it hiding nothing, a white box over
     // a picture, a grey box, and a rule drawn in two pieces that touch.

@@ -22,6 +22,7 @@
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxRunTextPath.h"
 #include "word/JXDocxTextBoxParagraph.h"
 
@@ -103,6 +104,33 @@ void setUpParserConfiguration() {
     done = true;
 }
 
+// The text of the page's lines as laid out: each section's turned lines, then its columns'
+// paragraphs line by line; a page the layout did not take keeps its simple lines.
+static std::vector<std::string> laidOutLines(JXDocxPage* page) {
+    std::vector<std::string> lines;
+    bool laidOut = false;
+    for (JXDocxPageSection* s : page->pageSectionArray) {
+        for (int i : s->lines)
+            lines.push_back(JXDocxLineText(page, i));
+        for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
+            laidOut = true;
+            auto* column = static_cast<JXArray*>(s->columnParagraphArray->objectAtIndex((int)c));
+            for (long k = 0; k < column->count; k++) {
+                auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)k));
+                for (long l = 0; p && p->runTextLineArray && l < p->runTextLineArray->count; l++)
+                    lines.push_back(JXDocxTextLineText(
+                        static_cast<JXDocxRunTextLine*>(p->runTextLineArray->objectAtIndex((int)l))));
+            }
+        }
+    }
+    if (!laidOut) {
+        lines.clear();
+        for (int i = 0; i < (int)page->textLines->count; i++)
+            lines.push_back(JXDocxLineText(page, i));
+    }
+    return lines;
+}
+
 ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
     setUpParserConfiguration();
     TempFolder folder;
@@ -124,8 +152,7 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
         JXDocxPDFPageParser parser(&document, &stop);
         EXPECT_TRUE(parser.convertPDFPage(doc.getPage(pageNumber), 1, true, true, true));
         if (JXDocxPage* page = parser.currentPage) {
-            for (int i = 0; i < (int)page->textLines->count; i++)
-                result.lines.push_back(JXDocxLineText(page, i));
+            result.lines = laidOutLines(page);
         }
         result.width = parser.currentPageCropBox.size.width;
         result.height = parser.currentPageCropBox.size.height;
@@ -152,19 +179,16 @@ std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes) {
         JXDocxDocument document(format, output, 1);
         format->release();
         output->release();
+        // The command line's Word options: lines merge into paragraphs. The page's pipeline
+        // lays the page out.
+        JXPDFOptions options;
+        options.wordOptions = new JXDED2IdirOptions();
+        JXDocxManager::SharedInstance()->options = &options;
         std::atomic<bool> stop{false};
         JXDocxPDFPageParser parser(&document, &stop);
         EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, true));
+        JXDocxManager::SharedInstance()->options = nullptr;
         if (JXDocxPage* page = parser.currentPage) {
-            // The command line's Word options: lines merge into paragraphs.
-            JXPDFOptions options;
-            options.wordOptions = new JXDED2IdirOptions();
-            JXDocxManager::SharedInstance()->options = &options;
-            // As the pipeline does first: fonts fitted to the installed ones.
-            for (long i = 0; i < page->allRunTextArray->count; i++)
-                static_cast<JXDocxRunText*>(page->allRunTextArray->objectAtIndex((int)i))->optimizePropertyAtStart(true);
-            EXPECT_TRUE(page->createPageWithColumnLayout());
-            JXDocxManager::SharedInstance()->options = nullptr;
             for (JXDocxPageSection* s : page->pageSectionArray) {
                 LaidOutSection out;
                 out.wordColumns = s->sectProperty.cols.num > 1 ? (long)s->sectProperty.cols.num : 1;
@@ -223,8 +247,9 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
         PDXDocument doc(path, nullptr, nullptr, nullptr);
         path->release();
         EXPECT_TRUE(doc.isOpenSuccess());
-        auto* format = new JXString(-1L, "docx");
-        auto* output = new JXString(-1L, folder.file("out.docx").c_str());
+        // A page bound for HTML is laid out as the HTML writers expect it.
+        auto* format = new JXString(-1L, withHTML ? "html" : "docx");
+        auto* output = new JXString(-1L, folder.file(withHTML ? "out.html" : "out.docx").c_str());
         JXDocxDocument document(format, output, 1);
         format->release();
         output->release();
@@ -286,8 +311,7 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                                             {path->text->UTF8String()},
                                             path->pdfScanIndex});
             }
-            for (int i = 0; i < (int)page->textLines->count; i++)
-                result.lines.push_back(JXDocxLineText(page, i));
+            result.lines = laidOutLines(page);
             result.xml = wordtest::xmlOf(
                 [&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
             result.txt = wordtest::txtOf(
