@@ -383,6 +383,10 @@ TEST(JXDocxTableTest, TableTakesItsPlaceBetweenTheLines) {
         else if (n->name == "w:p" && !textOf(n.get()).empty())
             order.push_back(textOf(n.get()));
     EXPECT_EQ(order, (std::vector<std::string>{"Above", "table", "Below"}));
+    // Drawn over blank lines between text, it joins the flow.
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_TRUE(all(tables[0], "w:tblpPr").empty());
 }
 
 TEST(JXDocxTableTest, DrawingsThatAreNoTables) {
