@@ -136,6 +136,13 @@ JXDocx_TblPr JXText2DocxUtilities::defaultTblProperty() {
 
 void JXText2DocxUtilities::WriteTblProperty(JXDocx_TblPr t, JXXMLFileWriter* w) {
     w->writeStartElementWithNamespace(W(), C("tblPr"));
+    t.caption[sizeof(t.caption) - 1] = '\0';
+    t.tblStyle[sizeof(t.tblStyle) - 1] = '\0';
+    // Children in the order the schema gives them, which Word holds to.
+    if (strlen(t.tblStyle) >= 2) {
+        Element e(w, "tblStyle");
+        attr(w, "val", t.tblStyle);
+    }
     const JXDocx_TblpPr& p = t.tblpPr;
     bool placed = std::fabs(p.tblpX) > 0.1f || std::fabs(p.tblpY) > 0.1f || p.leftFromText > 0 ||
                   p.rightFromText > 0 || p.topFromText > 0 || p.bottomFromText > 0;
@@ -150,22 +157,23 @@ void JXText2DocxUtilities::WriteTblProperty(JXDocx_TblPr t, JXXMLFileWriter* w) 
         attrTwips(w, "tblpX", p.tblpX);
         attrTwips(w, "tblpY", p.tblpY);
     }
-    t.caption[sizeof(t.caption) - 1] = '\0';
-    t.tblStyle[sizeof(t.tblStyle) - 1] = '\0';
-    if (strlen(t.caption) >= 2) {
-        Element e(w, "tblCaption");
-        attr(w, "val", t.caption);
+    if (t.rowBandSize > 0) {
+        Element e(w, "tblStyleRowBandSize");
+        w->writeAttributeWithNamespace(W(), C("val"), "%d", t.rowBandSize);
     }
-    if (strlen(t.tblStyle) >= 2) {
-        Element e(w, "tblStyle");
-        attr(w, "val", t.tblStyle);
+    if (t.colBandSize > 0) {
+        Element e(w, "tblStyleColBandSize");
+        w->writeAttributeWithNamespace(W(), C("val"), "%d", t.colBandSize);
+    }
+    if (t.widthType != 0) {
+        widthElement(w, "tblW", JXDocx_Margin{t.width, t.widthType});
     }
     {
         Element e(w, "jc");
         attr(w, "val", TableTextAlignmentTypeString(t.jc));
     }
-    if (t.widthType != 0) {
-        widthElement(w, "tblW", JXDocx_Margin{t.width, t.widthType});
+    if (t.cellSpacing.type != 0 && std::fabs(t.cellSpacing.width) > 0.1f) {
+        widthElement(w, "tblCellSpacing", t.cellSpacing);
     }
     if (std::fabs(t.ind) > 0.1f) {
         widthElement(w, "tblInd", JXDocx_Margin{t.ind, t.indType});
@@ -192,14 +200,11 @@ void JXText2DocxUtilities::WriteTblProperty(JXDocx_TblPr t, JXXMLFileWriter* w) 
         }
         attrColor(w, "fill", t.shading.fill);
     }
-    marginsElement(w, "tblCellMar", t.cellMargins);
-    if (t.cellSpacing.type != 0 && std::fabs(t.cellSpacing.width) > 0.1f) {
-        widthElement(w, "tblCellSpacing", t.cellSpacing);
-    }
     {
         Element e(w, "tblLayout");
         attr(w, "type", TableLayoutTypeString(t.layout));
     }
+    marginsElement(w, "tblCellMar", t.cellMargins);
     t.lookVal[sizeof(t.lookVal) - 1] = '\0';
     if (t.firstRow || t.lastRow || t.firstColumn || t.lastColumn || t.lookVal[0] != '\0') {
         Element e(w, "tblLook");
@@ -216,13 +221,9 @@ void JXText2DocxUtilities::WriteTblProperty(JXDocx_TblPr t, JXXMLFileWriter* w) 
             attr(w, "val", t.lookVal);
         }
     }
-    if (t.colBandSize > 0) {
-        Element e(w, "tblStyleColBandSize");
-        w->writeAttributeWithNamespace(W(), C("val"), "%d", t.colBandSize);
-    }
-    if (t.rowBandSize > 0) {
-        Element e(w, "tblStyleRowBandSize");
-        w->writeAttributeWithNamespace(W(), C("val"), "%d", t.rowBandSize);
+    if (strlen(t.caption) >= 2) {
+        Element e(w, "tblCaption");
+        attr(w, "val", t.caption);
     }
     w->writeEndElementWithNamespace(W(), C("tblPr"));
 }
@@ -273,13 +274,22 @@ bool JXText2DocxUtilities::_IsBorderEqualTcProperty(JXDocx_TcPr c, _JXRange colu
 void JXText2DocxUtilities::WriteTcProperty(JXDocx_TcPr c, _JXRange columns, _JXRange rows,
                                            JXDocx_TblPr t, JXXMLFileWriter* w) {
     w->writeStartElementWithNamespace(W(), C("tcPr"));
+    // Children in the order the schema gives them, which Word holds to.
+    if (std::fabs(c.width) > 0.1f) {
+        Element e(w, "tcW");
+        attrTwips(w, "w", c.width);
+        attr(w, "type", TableWidthTypeString(c.widthType));
+    }
     if (c.gridSpan > 0) {
         Element e(w, "gridSpan");
         w->writeAttributeWithNamespace(W(), C("val"), "%d", c.gridSpan);
     }
-    flagElement(w, "hideMark", c.hideMark);
-    flagElement(w, "noWrap", c.noWrap);
-    flagElement(w, "tcFitText", c.tcFitText);
+    if (c.vMerge > 0) {
+        Element e(w, "vMerge");
+        if (c.vMerge != JXDocx_Merge_Type_End) {
+            attr(w, "val", TableMergeTypeString(c.vMerge));
+        }
+    }
     if (!_IsBorderEqualTcProperty(c, columns, rows, t)) {
         SideBorders s = tableSides(columns, rows, t);
         w->writeStartElementWithNamespace(W(), C("tcBorders"));
@@ -288,8 +298,8 @@ void JXText2DocxUtilities::WriteTcProperty(JXDocx_TcPr c, _JXRange columns, _JXR
             const JXDocx_Border& table;
             const char* name;
         } sides[] = {{c.borders.top, s.top, "top"},
-                     {c.borders.bottom, s.bottom, "bottom"},
                      {c.borders.left, s.left, "left"},
+                     {c.borders.bottom, s.bottom, "bottom"},
                      {c.borders.right, s.right, "right"}};
         for (const auto& side : sides) {
             if (!IsEqualBorder(side.own, side.table)) {
@@ -316,21 +326,13 @@ void JXText2DocxUtilities::WriteTcProperty(JXDocx_TcPr c, _JXRange columns, _JXR
         attrColor(w, "color", c.shading.color);
         attr(w, "val", TableShadingTypeString(c.shading.style));
     }
+    flagElement(w, "noWrap", c.noWrap);
     marginsElement(w, "tcMar", c.margins);
+    flagElement(w, "tcFitText", c.tcFitText);
     if (c.vAlign > 0) {
         Element e(w, "vAlign");
         attr(w, "val", TableVerticalAlignmentTypeString(c.vAlign));
     }
-    if (std::fabs(c.width) > 0.1f) {
-        Element e(w, "tcW");
-        attrTwips(w, "w", c.width);
-        attr(w, "type", TableWidthTypeString(c.widthType));
-    }
-    if (c.vMerge > 0) {
-        Element e(w, "vMerge");
-        if (c.vMerge != JXDocx_Merge_Type_End) {
-            attr(w, "val", TableMergeTypeString(c.vMerge));
-        }
-    }
+    flagElement(w, "hideMark", c.hideMark);
     w->writeEndElementWithNamespace(W(), C("tcPr"));
 }

@@ -499,13 +499,15 @@ void JXDocxPageSection::writeWithXMLWriter(JXXMLFileWriter* w, bool) {
 void JXDocxPageSection::writeTable(JXXMLFileWriter* w, JXDocxTable* table, bool afterTable) {
     bool inFlow =
         table->tblProperty.tblpPr.horzAnchor == JXDocx_Anchor_Type_None && !table->isInFloatTextBox;
-    float gap = inFlow ? JXRectGetMinY(table->bounds) - writtenBottom_ : 0;
+    // In a laid-out section the flow around the table is made of paragraphs already.
+    bool laidOut = columnParagraphArray != nullptr;
+    float gap = inFlow && !laidOut ? JXRectGetMinY(table->bounds) - writtenBottom_ : 0;
     if (gap > kJXDocxTableSpaceMax || afterTable) {
         float height = std::max(gap, kJXDocxPictureParagraphHeight);
         writeBlankParagraph(w, height);
         gap -= height;
     }
-    if (inFlow) {
+    if (inFlow && !laidOut) {
         table->spaceBefore = std::max(0.0f, gap);
         writtenBottom_ = std::max(writtenBottom_, JXRectGetMaxY(table->bounds));
     }

@@ -210,6 +210,29 @@ public:
     static JXDocx_PPr_JC Recognize3LineTextAlignForMerger(JXArray* paragraphs);
     static JXDocx_PPr_JC Recognize4LineTextAlignForMerger(JXArray* paragraphs);
 
+    // ---- tables in the flow ----
+    // Places the tables that lie over blank paragraphs of a column into that column, in the
+    // paragraphs' place; removes the placed tables from the array.
+    void placeTablesInColumns(JXArray* tables);
+    // The objects that replace the paragraphs of the tables' area (JXDocxTable, JXDocxParagraph).
+    static JXArray* InsertTables(JXArray* tables, JXArray* paragraphs, JXArray* above,
+                                 JXArray* below);
+    // The tables it places with the blank paragraphs around them; the tables it does not place
+    // leave the array. above and below are arrays of columns (paragraph arrays).
+    static JXArray* CreateParagraphsAndTables(JXArray* tableArrayA, bool isTableAreaBlankA,
+                                              JXRect blankFrame, JXDocxParagraph* reference,
+                                              JXArray* above, JXArray* below);
+    // Whether the paragraph can give up the overlap (negative) plus 0.1 of its spacing, from
+    // after or from before first; gives it when apply is true.
+    static bool BorrowParagraph(JXDocxParagraph* p, float overlap, bool fromAfter, bool apply);
+    static bool BorrowParagraphColumn(JXArray* column, float overlap, bool fromAfter, bool apply);
+    // Adds the height to the spacing before of the column's first paragraph, or after its last.
+    static bool GiveYSpaceByColumn(float height, bool toBefore, JXArray* column);
+    static JXRect FrameOfParagraphArray(JXArray* paragraphs, bool unused);
+    // The tables that, shrunk by up to 20 on every side, lie in the frame; a new array.
+    static JXArray* FindTablesInBlankFrame(JXRect frame, JXArray* tables);
+    static int Comparator_SortTableArraysByXY(const void* a, const void* b);
+
     JXDocxPage* page;
     JXDocx_SectPr sectProperty;
     JXRect sectionFrame{};

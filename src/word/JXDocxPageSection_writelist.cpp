@@ -92,6 +92,16 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
     long n = C->count;
     JXArray* H = headBlankParagraphArray;
     bool headEmpty = H == nullptr || H->count == 0;
+    // The section's tables: those drawn over blank paragraphs join the flow in their place,
+    // above the columns or inside one; the others float. Sections of text boxes and cells have
+    // no page and place no page tables.
+    auto* openTables = new JXArray();
+    if (page != nullptr && sectionArea == 0)
+        for (JXDocxTable* table : tablesOfSection()) {
+            table->sectProperty = sectProperty;
+            table->convertToXMLProperty();
+            openTables->addObject(table);
+        }
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart), true);
     // The page's pictures, shapes and turned text travel in the head section, as before.
     if (isPageHeadSection && page != nullptr) {
@@ -121,8 +131,29 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             p->pProperty.ind.left = left;
             p->pProperty.ind.right = right;
             p->pProperty.jc = jc;
-            add(p, false);
         }
+        // Tables over the blank space above the columns take the place of its blanks.
+        JXArray* found = nullptr;
+        if (openTables->count > 0) {
+            JXRect f = FrameOfParagraphArray(H, false);
+            found = FindTablesInBlankFrame(
+                JXRect{{sectionFrame.origin.x, f.origin.y}, {sectionFrame.size.width, f.size.height}},
+                openTables);
+        }
+        if (found != nullptr && found->count > 0) {
+            auto* none = new JXArray();
+            JXArray* replaced = InsertTables(found, H, none, C);
+            openTables->removeObjectsInArray(found);
+            for (long i = 0; i < replaced->count; i++)
+                add(static_cast<JXDocxObject*>(replaced->objectAtIndex((int)i)), false);
+            replaced->release();
+            none->release();
+        } else {
+            for (long i = 0; i < H->count; i++)
+                add(static_cast<JXDocxObject*>(H->objectAtIndex((int)i)), false);
+        }
+        if (found != nullptr)
+            found->release();
         if (n >= 2)
             addBreak(static_cast<JXDocxParagraph*>(H->lastObject()), true,
                      isPageHeadSection && !isDocumentFirstPage);
@@ -149,18 +180,17 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             footBlankHeight = 0;
         add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsStart), true);
     }
-    // The section's tables float at their place on the page, so the paragraphs' spacing, which
+    placeTablesInColumns(openTables);
+    std::vector<JXDocxTable*> tables;
+    for (long i = 0; i < openTables->count; i++)
+        tables.push_back(static_cast<JXDocxTable*>(openTables->objectAtIndex((int)i)));
+    openTables->release();
+    // The tables left float at their place on the page, so the paragraphs' spacing, which
     // already holds the room the table's text left, stays right. Each is listed in the column
     // under its middle, before the first paragraph that starts below its top, so that plain
     // text reads it where the page shows it.
-    // Sections of text boxes and cells have no page and place no page tables.
-    std::vector<JXDocxTable*> tables;
-    if (page != nullptr && sectionArea == 0)
-        tables = tablesOfSection();
     std::vector<long> tableColumn;
     for (JXDocxTable* table : tables) {
-        table->sectProperty = sectProperty;
-        table->convertToXMLProperty();
         long column = 0;
         float middle = JXRectGetMidX(table->bounds);
         for (long c = 1; c < n; c++)
@@ -187,7 +217,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             if (p != nullptr && !(p->columnBreak && i == 0))
                 addTablesAbove(c, JXRectGetMinY(p->contentFrame));
             add(object, false);
-            endsWithTable = false;
+            endsWithTable = dynamic_cast<JXDocxTable*>(object) != nullptr;
         }
         addTablesAbove(c, INFINITY);
     }

@@ -27,6 +27,8 @@ constexpr float kOffsetTolerance = 0.2f;
 // Rectangles that together fill their union up to less than this area form one rectangle.
 constexpr float kFormsRectangleSlack = 7.1f;
 constexpr float kHideOverlap = 1.0f;
+// Rectangles side by side share their top and bottom within this (points).
+constexpr float kSameRowTolerance = 0.25f;
 
 bool isLinePiece(int t) {
     return t == JXDocxRunPathLineType_Horizontal || t == JXDocxRunPathLineType_Vertical ||
@@ -135,6 +137,33 @@ JXDocx_Color lineColorForRect(JXDocxRunPath* p, JXDocx_Color fallback) {
         return p->pathInfo->strokeDocxColor;
     }
     return fallback;
+}
+
+// Some text run has its centre inside the box.
+bool holdsText(JXRect box, JXArray* texts) {
+    for (long i = 0; texts != nullptr && i < texts->count; i++) {
+        JXDocxRun* t = dynamic_cast<JXDocxRun*>(texts->slots[i]);
+        if (t == nullptr) {
+            continue;
+        }
+        JXRect r = t->displayRect();
+        JXPoint c = {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
+        if (c.x >= box.origin.x && c.x <= box.origin.x + box.size.width &&
+            c.y >= box.origin.y && c.y <= box.origin.y + box.size.height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Shaded cells of a row: two boxes side by side with the same top and bottom, each with its
+// own text. Joined, the row would lose the column edges the table step finds its cells by.
+bool areSeparateCells(JXRect a, JXRect b, JXArray* texts) {
+    if (std::fabs(a.origin.y - b.origin.y) > kSameRowTolerance ||
+        std::fabs(a.size.height - b.size.height) > kSameRowTolerance) {
+        return false;
+    }
+    return holdsText(a, texts) && holdsText(b, texts);
 }
 
 } // namespace
@@ -403,7 +432,8 @@ JXDocxRunPath* JXDocxRunPath::CreateRunPathWithOverlapRectangles(JXArray* group)
     return m;
 }
 
-JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* images, JXArray*) {
+JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* images,
+                                                     JXArray* texts) {
     JXArray* result = new JXArray();
     if (paths == nullptr) {
         return result;
@@ -455,6 +485,9 @@ JXArray* JXDocxRunPath::MergeOverlapRectanglesIfNeed(JXArray* paths, JXArray* im
             for (long k = 0; k < members->count; k++) {
                 bool forms = false;
                 if (!at(members, k)->isRectOverlapRunPath(p, &forms)) {
+                    continue;
+                }
+                if (forms && areSeparateCells(at(members, k)->boundingBox, p->boundingBox, texts)) {
                     continue;
                 }
                 group->addObject(p);

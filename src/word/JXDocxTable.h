@@ -13,9 +13,11 @@
 #include "word/JXDocxObject.h"
 #include "word/JXDocxPage.h"
 
+#include <memory>
 #include <vector>
 
 class JXArray;
+class JXDocxPageSection;
 class JXDocxPage;
 class JXDocxRunPath;
 class JXDocxRunText;
@@ -103,10 +105,12 @@ public:
     void createXMLProperty();
     JXDocx_Shading cellShading();
     JXArray* allBorderRunPaths(); // new array
-    // Lays out the cell's text. Until the page-section layout takes over cells, the text is
-    // the cell's lines in reading order, one paragraph per line; this is where it plugs in.
+    // Lays out the cell's text: its lines in reading order, and from them the paragraphs of a
+    // section over the cell's inner box, as a page lays out its own text.
     void createParagraphArrayIfNeed();
     bool hasLaidOutText() const;
+    // The laid-out paragraphs (JXDocxParagraph), in order; null without any. Not retained.
+    JXArray* cellParagraphs() const;
     JXDocxTableCell* displayTableCell() const { return displayCell; }
     JXRect allRunTextBounds();
     JXDocxTable* table() const;
@@ -126,6 +130,9 @@ public:
     // JXDocxRunTextLine; null until laid out. Replaced, never changed in place: copies share it.
     JXArray* cellLines = nullptr;
     JXRect innerBox{};
+    // The section the paragraphs were laid out in; copies share it. Null until laid out, and
+    // when the layout gave no paragraph (the lines are written one by one then).
+    std::shared_ptr<JXDocxPageSection> cellSection;
 
     // Where one laid-out line goes as a paragraph of the cell: space above it, its exact
     // height and its left indent inside the cell (points).
@@ -140,6 +147,7 @@ protected:
     void writeEmptyParagraphHTML(JXHTMLFileWriter* writer, const JXDocx_TcPr& written);
     void writeLinesHTML(JXHTMLFileWriter* writer);
     void writeLines(JXXMLFileWriter* writer);
+    void layOutParagraphs();
 };
 
 // A merged cell: the covered cells, row by row.

@@ -55,6 +55,16 @@ constexpr float kBarShare = 0.75f;
 // Two filled shapes: one inside the other, within this margin, is no table.
 constexpr float kMinShapeMargin = 3.0f;
 
+// A vertical line that stops further than this from the rules above and below it ends at a
+// row edge drawn by nothing else (a header cell spanning the sub-columns beneath it). Closer
+// ends are taken as drawn short, as the line merging takes strokes closer than this as one.
+constexpr float kRowEdgeGap = 7.1f;
+// A rule counts for a vertical line when the line's x lies on it within this.
+constexpr float kOnRuleTolerance = 1.0f;
+// Grid points closer than this are one point.
+constexpr float kSamePoint = 4.0f;
+constexpr uint8_t kCompletionPoint = 4;
+
 JXDocxRunPath* path(JXArray* a, long i) {
     return at<JXDocxRunPath>(a, i);
 }
@@ -201,8 +211,101 @@ bool JXDocxTableArea::addRunImage(JXDocxRunImage* image) {
     return true;
 }
 
+namespace {
+
+bool hasPointNear(JXArray* points, float x, float y) {
+    for (long i = 0; i < countOf(points); ++i) {
+        JXPoint q = at<JXDocxTablePoint>(points, i)->point;
+        float dx = q.x - x, dy = q.y - y;
+        if (dx * dx + dy * dy < kSamePoint * kSamePoint) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The y of the nearest horizontal rule through x above (or below) y; false when none.
+bool nearestRule(JXArray* lines, float x, float y, bool above, float* found) {
+    bool any = false;
+    for (long i = 0; i < countOf(lines); ++i) {
+        auto* h = at<JXDocxTableLine>(lines, i);
+        if (!h->isHorizontalLine) {
+            continue;
+        }
+        float lo = std::min(h->startPoint.x, h->endPoint.x) - kOnRuleTolerance;
+        float hi = std::max(h->startPoint.x, h->endPoint.x) + kOnRuleTolerance;
+        float hy = h->min_y();
+        if (x < lo || x > hi || (above ? hy >= y : hy <= y)) {
+            continue;
+        }
+        if (!any || (above ? hy > *found : hy < *found)) {
+            *found = hy;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// Where a vertical line runs across rules and then stops inside a row, well away from the
+// rules around its end, the cells beside its end are split there although no rule is drawn:
+// the row edge gets its grid points, one at every column, so that the cells above span the
+// columns the line divides below. The sweep alone joins such an end to the rule beyond it.
+void addRowsAtLineEnds(JXArray* lines, JXArray* points) {
+    std::vector<float> columns;
+    for (long i = 0; i < countOf(points); ++i) {
+        float x = at<JXDocxTablePoint>(points, i)->point.x;
+        bool known = false;
+        for (float c : columns) {
+            known = known || std::fabs(c - x) < kSamePoint;
+        }
+        if (!known) {
+            columns.push_back(x);
+        }
+    }
+    std::sort(columns.begin(), columns.end());
+    for (long i = 0; i < countOf(lines); ++i) {
+        auto* v = at<JXDocxTableLine>(lines, i);
+        if (v->isHorizontalLine) {
+            continue;
+        }
+        float x = v->min_x();
+        float top = std::min(v->startPoint.y, v->endPoint.y);
+        float bottom = std::max(v->startPoint.y, v->endPoint.y);
+        for (int end = 0; end < 2; ++end) {
+            float y = end == 0 ? top : bottom;
+            float above = 0, below = 0;
+            if (!nearestRule(lines, x, y, true, &above) ||
+                !nearestRule(lines, x, y, false, &below) || y - above <= kRowEdgeGap ||
+                below - y <= kRowEdgeGap) {
+                continue;
+            }
+            // Only a line that reaches across the rule on its other side divides cells.
+            if (end == 0 ? bottom < below : top > above) {
+                continue;
+            }
+            if (hasPointNear(points, x, y)) {
+                continue;
+            }
+            for (float c : columns) {
+                if (!hasPointNear(points, c, y)) {
+                    auto* p = new JXDocxTablePoint();
+                    p->type = kCompletionPoint;
+                    p->point = JXPoint{c, y};
+                    points->addObject(p);
+                    p->release();
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
 void JXDocxTableArea::calculateIntersectionPoints() {
     replace(tablePoints, JXDocxTableParser::KDFindIntersectionPoints(tableLines));
+    if (tablePoints != nullptr) {
+        addRowsAtLineEnds(tableLines, tablePoints);
+    }
     for (long i = 0; i < countOf(tablePoints); ++i) {
         auto* p = at<JXDocxTablePoint>(tablePoints, i);
         JXArray* through = JXDocxTableParser::FindInterTableLines(tableLines, p->point);

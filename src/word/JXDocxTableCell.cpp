@@ -4,6 +4,7 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
+#include "word/JXDocxParagraph.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
@@ -43,6 +44,9 @@ constexpr float kEmptyParagraphMinHeight = 1.0f;
 // Borders take this share more room in Word than their width.
 constexpr double kBorderRoomFactor = 1.2;
 constexpr float kBorderRoomMin = 2.0f;
+// The section a cell lays its text out in: the table-cell area, a section type of its own.
+constexpr int32_t kCellSectionArea = 2;
+constexpr auto kCellSectionType = static_cast<JXDocx_PPr_SectType>(6);
 
 bool visible(const JXDocx_Border& b) {
     return b.style > JXDocx_Border_Style_Nil;
@@ -92,6 +96,7 @@ JXObject* JXDocxTableCell::copy() {
     c->runTextArray = runTextArray ? runTextArray->retain() : nullptr;
     c->shadingRunPathArray = shadingRunPathArray ? shadingRunPathArray->retain() : nullptr;
     c->cellLines = cellLines ? cellLines->retain() : nullptr;
+    c->cellSection = cellSection;
     c->innerBox = innerBox;
     auto dup = [](JXDocxTableBorder* b) {
         return b ? static_cast<JXDocxTableBorder*>(b->copy()) : nullptr;
@@ -218,6 +223,7 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
         cellLines->release();
         cellLines = nullptr;
     }
+    cellSection.reset();
     if (countOf(runTextArray) == 0)
         return;
     float l = DisplayBoarderSize(tcProperty.borders.left);
@@ -226,8 +232,7 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
     float b = DisplayBoarderSize(tcProperty.borders.bottom);
     innerBox = JXRect{{bounds.origin.x + l, bounds.origin.y + t},
                       {bounds.size.width - l - r, bounds.size.height - t - b}};
-    // The simplest sound layout: the cell's lines in reading order, one paragraph per line.
-    // The page-section layout of a cell's inner box replaces this when it exists.
+    // The cell's lines in reading order; the paragraphs are made from them.
     JXDocxTable* owner = table();
     std::atomic<bool>* stop = owner && owner->superPage ? owner->superPage->stopFlag : nullptr;
     JXArray* lines = JXDocxCreateTextLines(runTextArray, stop);
@@ -237,10 +242,97 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
     std::stable_sort(sorted.begin(), sorted.end(), [](JXDocxRunTextLine* a, JXDocxRunTextLine* b) {
         return JXDocxLineWrittenBox(a).origin.y < JXDocxLineWrittenBox(b).origin.y;
     });
+    // Runs of a line that belong together are joined into one, in place, as a page's lines are
+    // before their layout; the cell then holds the joined runs only, so that the text is laid
+    // out, written and searched once.
     cellLines = new JXArray();
-    for (JXDocxRunTextLine* line : sorted)
+    auto* kept = new JXArray();
+    for (JXDocxRunTextLine* from : sorted) {
+        if (countOf(from->runTextArray) == 0)
+            continue;
+        auto* line = new JXDocxRunTextLine();
+        line->addRunTextArray(from->runTextArray);
+        line->processRunTextArray();
         cellLines->addObject(line);
+        kept->addObjectsFromArray(line->runTextArray);
+        line->release();
+    }
     lines->release();
+    runTextArray->release();
+    runTextArray = kept;
+    layOutParagraphs();
+}
+
+// The cell's lines become paragraphs the way a page's do: one section over the cell's inner
+// box, with page margins that leave exactly that box, holding one column of the lines.
+void JXDocxTableCell::layOutParagraphs() {
+    JXDocxTable* owner = table();
+    JXDocxPage* page = owner ? owner->superPage : nullptr;
+    if (page == nullptr || cellLines == nullptr || cellLines->count == 0)
+        return;
+    JXSize size = page->pageSize();
+    JXDocx_SectPr property = JXDocxUtilities::defaultSectPropertyHidden();
+    property.type = kCellSectionType;
+    property.pgSz.width = size.width;
+    property.pgSz.height = size.height;
+    float b = DisplayBoarderSize(tcProperty.borders.bottom);
+    property.pgMar = JXDocx_PgMar{innerBox.origin.y, size.width - JXRectGetMaxX(innerBox),
+                                  size.height - JXRectGetMaxY(innerBox) - b, innerBox.origin.x,
+                                  0, 0, 0};
+    auto* column = new JXArray(cellLines);
+    JXRect frame = static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex(0))->lineFrame;
+    for (long i = 1; i < cellLines->count; i++)
+        frame = JXRectUnion(frame,
+                            static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex((int)i))->lineFrame);
+    auto section = std::make_shared<JXDocxPageSection>(page, property);
+    section->sectionArea = kCellSectionArea;
+    section->sectionFrame = innerBox;
+    section->columnGroupFrame =
+        JXRect{{innerBox.origin.x, frame.origin.y}, {innerBox.size.width, frame.size.height}};
+    // A cell has no room below its text to fill: it ends like the page's last section.
+    section->isPageFootSection = true;
+    auto* columns = new JXArray();
+    columns->addObject(column);
+    column->release();
+    section->setColumnGroupArray(columns);
+    columns->release();
+    section->optimizeParagraphs();
+    JXArray* paragraphs = section->columnParagraphArray;
+    if (paragraphs == nullptr || paragraphs->count == 0)
+        return;
+    JXArray* firstColumn = static_cast<JXArray*>(paragraphs->objectAtIndex(0));
+    auto* firstParagraph = firstColumn->count > 0
+                               ? dynamic_cast<JXDocxParagraph*>(firstColumn->objectAtIndex(0))
+                               : nullptr;
+    // Room above the text is the first paragraph's spacing, not blank paragraphs: a cell's
+    // text then reads as it does in the PDF.
+    JXArray* head = section->headBlankParagraphArray;
+    if (firstParagraph != nullptr && head != nullptr && head->count > 0) {
+        float room = 0;
+        for (long i = 0; i < head->count; i++) {
+            auto* blank = static_cast<JXDocxParagraph*>(head->objectAtIndex((int)i));
+            const JXDocx_Spacing& s = blank->pProperty.spacing;
+            room += s.before + s.line + s.after;
+        }
+        firstParagraph->pProperty.spacing.before += room;
+        head->removeAllObjects();
+    }
+    // Text that runs past the cell's bottom would make Word's row taller than the PDF's: the
+    // space above the first paragraph gives way as far as it goes.
+    float overflow = JXRectGetMaxY(allRunTextBounds()) - JXRectGetMaxY(innerBox);
+    if (overflow > 0 && firstParagraph != nullptr)
+        firstParagraph->pProperty.spacing.before =
+            std::max(0.0f, firstParagraph->pProperty.spacing.before - overflow);
+    section->createXMLObjects();
+    tcProperty.vAlign = section->sectProperty.vAlign;
+    cellSection = section;
+}
+
+JXArray* JXDocxTableCell::cellParagraphs() const {
+    if (!cellSection || cellSection->columnParagraphArray == nullptr ||
+        cellSection->columnParagraphArray->count == 0)
+        return nullptr;
+    return static_cast<JXArray*>(cellSection->columnParagraphArray->objectAtIndex(0));
 }
 
 // Each line is a paragraph placed below the one before by its spacing, indented from the
@@ -335,7 +427,9 @@ void JXDocxTableCell::writeWithXMLWriter(JXXMLFileWriter* w) {
     JXDocxTable* t = table();
     JXDocxUtilities::WriteTcProperty(written, columnRange, rowRange,
                                      t ? t->tblProperty : JXDocxUtilities::defaultTblProperty(), w);
-    if (hasLaidOutText())
+    if (cellSection)
+        cellSection->writeWithXMLWriter(w, false);
+    else if (hasLaidOutText())
         writeLines(w);
     else
         writeEmptyParagraph(w, written);

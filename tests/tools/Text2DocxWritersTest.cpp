@@ -234,14 +234,14 @@ TEST(Text2DocxWritersTest, TableDefaults) {
         written([](JXXMLFileWriter* w) { U::WriteTblProperty(U::defaultTblProperty(), w); });
     std::string border = "w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"000000\"/>";
     std::string margin = "w:type=\"dxa\" w:w=\"0\"/>";
-    EXPECT_EQ(xml, "<w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:jc w:val=\"left\"/>"
-                   "<w:tblW w:type=\"auto\" w:w=\"0\"/><w:tblBorders><w:top " +
+    // Children in the schema's order, as every part of a package keeps them.
+    EXPECT_EQ(xml, "<w:tblPr><w:tblStyle w:val=\"TableGrid\"/>"
+                   "<w:tblW w:type=\"auto\" w:w=\"0\"/><w:jc w:val=\"left\"/><w:tblBorders><w:top " +
                        border + "<w:left " + border + "<w:bottom " + border + "<w:right " + border +
                        "<w:insideH " + border + "<w:insideV " + border +
-                       "</w:tblBorders><w:tblCellMar><w:top " + margin + "<w:left " + margin +
-                       "<w:bottom " + margin + "<w:right " + margin +
-                       "</w:tblCellMar><w:tblLayout w:type=\"fixed\"/>"
-                       "<w:tblLook w:val=\"01E0\"/></w:tblPr>");
+                       "</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:top " +
+                       margin + "<w:left " + margin + "<w:bottom " + margin + "<w:right " + margin +
+                       "</w:tblCellMar><w:tblLook w:val=\"01E0\"/></w:tblPr>");
     EXPECT_EQ(written([](JXXMLFileWriter* w) { U::WriteTrProperty(U::defaultTrProperty(), w); }),
               "<w:trPr><w:trHeight w:val=\"0\" w:hRule=\"exact\"/></w:trPr>");
     EXPECT_EQ(written([](JXXMLFileWriter* w) {
@@ -312,6 +312,34 @@ TEST(Text2DocxWritersTest, CellProperties) {
                   U::WriteTblProperty(shaded, w);
               }).find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/>"),
               std::string::npos);
+}
+
+TEST(Text2DocxWritersTest, CellPropertiesInSchemaOrder) {
+    JXDocx_TblPr table = U::defaultTblProperty();
+    table.rowCount = 3;
+    table.colCount = 3;
+    JXDocx_TcPr c = U::defaultTcProperty();
+    c.width = 50;
+    c.widthType = JXDocx_Width_Type_Dxa;
+    c.gridSpan = 2;
+    c.vMerge = JXDocx_Merge_Type_Restart;
+    c.borders.left.style = JXDocx_Border_Style_Double;
+    c.borders.bottom.style = JXDocx_Border_Style_Double;
+    c.shading.style = JXDocx_Shading_Style_Clear;
+    c.noWrap = true;
+    c.vAlign = JXDocx_VerticalAlignment_Center;
+    c.hideMark = true;
+    std::string xml = written([&](JXXMLFileWriter* w) {
+        U::WriteTcProperty(c, _JXRange{1, 2}, _JXRange{1, 1}, table, w);
+    });
+    size_t at = 0;
+    for (const char* name : {"<w:tcW", "<w:gridSpan", "<w:vMerge", "<w:tcBorders", "<w:left",
+                             "<w:bottom", "</w:tcBorders", "<w:shd", "<w:noWrap", "<w:vAlign",
+                             "<w:hideMark"}) {
+        size_t found = xml.find(name, at);
+        ASSERT_NE(found, std::string::npos) << name << " after " << at << " in " << xml;
+        at = found;
+    }
 }
 
 TEST(Text2DocxWritersTest, SectionQueries) {

@@ -68,8 +68,9 @@ TEST(JXDocxTableCorpusTest, RuledTablesHaveTheirGrid) {
         std::string(JX_BIN_DIR) + "/Resources.bundle/JXPDFParser.bundle/PDFCMap/cmapfile";
     GlobalParams::PDXSetupGlobalParams(cfg.c_str());
     const Expected cases[] = {
-        // 15 bands of states under two header rows, 25 columns
-        {"nics-background-checks-2015-11.pdf", {1008, 612}, 16, 26},
+        // a title, group headings over the sub-column headings (split where the sub-column
+        // rules stop), 11 bands of states, the totals, the white band and the notes; 25 columns
+        {"nics-background-checks-2015-11.pdf", {1008, 612}, 18, 26},
         // 5 rows of 6 columns with merged cells, completed into the full grid
         {"google-doc-document.pdf", {596, 842}, 6, 7},
         {"word365_structure.pdf", {595.25f, 842}, 4, 4},

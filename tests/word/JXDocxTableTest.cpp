@@ -9,6 +9,7 @@
 #include "word/JXDocxTableArea.h"
 #include "word/JXDocxTablePoint.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -250,6 +251,124 @@ TEST(JXDocxTableTest, BordersAndShadingFollowTheDrawing) {
     }
 }
 
+TEST(JXDocxTableTest, ShadedHeaderCellsDrawnSideBySideStayCells) {
+    // A header row of three abutting fills without rules between them, white rules below
+    // between the body cells, as office programs draw a banded table style.
+    std::string content = "0.27 0.45 0.77 rg 100 680 100 20 re f 200 680 100 20 re f "
+                          "300 680 100 20 re f\n" +
+                          text(105, 686, "A1") + text(205, 686, "B1") + text(305, 686, "C1") +
+                          "0 0 0 RG 1 w 100 680 m 400 680 l S 100 660 m 400 660 l S "
+                          "100 640 m 400 640 l S 100 700 m 400 700 l S\n"
+                          "100 700 m 100 640 l S 400 700 m 400 640 l S "
+                          "200 680 m 200 640 l S 300 680 m 300 640 l S\n" +
+                          text(105, 666, "A2") + text(205, 666, "B2") + text(305, 666, "C2") +
+                          text(105, 646, "A3") + text(205, 646, "B3") + text(305, 646, "C3");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    expectSoundTables(root.get());
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    std::vector<std::vector<std::string>> expected = {
+        {"A1", "B1", "C1"}, {"A2", "B2", "C2"}, {"A3", "B3", "C3"}};
+    EXPECT_EQ(cellTexts(tables[0]), expected);
+    Node* header = children(tables[0], "w:tr")[0];
+    for (Node* tc : children(header, "w:tc")) {
+        ASSERT_EQ(all(tc, "w:shd").size(), 1u);
+        EXPECT_NE(all(tc, "w:shd")[0]->attributes.find("w:fill=\"4573C4\""), std::string::npos)
+            << all(tc, "w:shd")[0]->attributes;
+    }
+}
+
+TEST(JXDocxTableTest, ShadedLinesOfOneParagraphStayOneShape) {
+    // Shading drawn line by line under a paragraph is one area, not a column of cells.
+    std::string content = "0.9 0.9 0.9 rg 100 680 300 14 re f 100 666 300 14 re f "
+                          "100 652 300 14 re f\n" +
+                          text(105, 684, "First line") + text(105, 670, "Second line") +
+                          text(105, 656, "Third line");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    EXPECT_TRUE(all(root.get(), "w:tbl").empty());
+    ASSERT_EQ(page.paths.size(), 1u);
+    EXPECT_FLOAT_EQ(page.paths[0].height, 42);
+}
+
+TEST(JXDocxTableTest, RulesStoppingInsideARowSplitIt) {
+    // Group headings over sub-columns: the rules between the sub-columns start halfway down
+    // the header row, and no rule is drawn where they start.
+    struct Case {
+        const char* name;
+        float ruleTop; // PDF y where the inner rules start
+        std::vector<std::vector<std::string>> cells;
+    } cases[] = {
+        // The last column's two halves are one cell whose text Word keeps in the upper one.
+        {"rules stop 10 points below the top", 690,
+         {{"Group", "C1"}, {"A1", "B1", ""}, {"A2", "B2", "C2"}}},
+        {"rules stop 2 points short, as drawn", 698, {{"GroupA1", "B1", "C1"}, {"A2", "B2", "C2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream s;
+        s << "0 0 0 RG 1 w 100 700 m 400 700 l S 100 680 m 400 680 l S 100 660 m 400 660 l S "
+             "100 700 m 100 660 l S 400 700 m 400 660 l S 300 700 m 300 660 l S\n"
+          << "200 " << c.ruleTop << " m 200 660 l S\n"
+          << text(105, 683, "A1") << text(205, 683, "B1") << text(305, 683, "C1")
+          << text(105, 663, "A2") << text(205, 663, "B2") << text(305, 663, "C2");
+        // The heading over the first two columns, above where the inner rule starts.
+        s << "BT /F1 6 Tf 180 693 Td (Group) Tj ET\n";
+        exporttest::ParsedImages page = exporttest::parseImages(s.str());
+        auto root = parseTree(page.xml);
+        expectSoundTables(root.get());
+        std::vector<Node*> tables = all(root.get(), "w:tbl");
+        ASSERT_EQ(tables.size(), 1u);
+        std::vector<std::vector<std::string>> got = cellTexts(tables[0]);
+        if (c.ruleTop == 690) {
+            ASSERT_EQ(got.size(), 3u);
+            Node* heading = children(children(tables[0], "w:tr")[0], "w:tc")[0];
+            ASSERT_EQ(all(heading, "w:gridSpan").size(), 1u);
+            EXPECT_NE(all(heading, "w:gridSpan")[0]->attributes.find("w:val=\"2\""),
+                      std::string::npos);
+        }
+        EXPECT_EQ(got, c.cells);
+    }
+}
+
+TEST(JXDocxTableTest, CellTextIsLaidOutAsParagraphsOnce) {
+    // A tall first row: one cell holds two lines, one of them drawn in two pieces.
+    const std::vector<float> ys = {700, 660, 640};
+    std::string content = ruledGrid(kXs, ys) + text(105, 685, "First") + text(130, 685, "line") +
+                          text(105, 670, "Second") + text(205, 670, "B1") +
+                          text(305, 670, "C1") + text(105, 646, "A2") + text(205, 646, "B2") +
+                          text(305, 646, "C2");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    expectSoundTables(root.get());
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    Node* first = children(children(tables[0], "w:tr")[0], "w:tc")[0];
+    // Words apart on a line stay apart, by a space or a tab.
+    std::function<std::string(Node*)> words = [&](Node* n) {
+        std::string t = n->name == "w:t" ? n->text : n->name == "w:tab" ? " " : "";
+        for (auto& c : n->children)
+            t += words(c.get());
+        return t;
+    };
+    std::string joined;
+    for (Node* p : children(first, "w:p")) {
+        for (Node* r : children(p, "w:r"))
+            joined += words(r);
+        joined += "|";
+    }
+    EXPECT_TRUE(joined == "First line|Second|" || joined == "First line Second|") << joined;
+    // Each paragraph is placed by its spacing; the cell beside holds its one line only.
+    for (Node* p : children(first, "w:p"))
+        EXPECT_EQ(all(children(p, "w:pPr")[0], "w:spacing").size(), 1u);
+    Node* second = children(children(tables[0], "w:tr")[0], "w:tc")[1];
+    ASSERT_EQ(children(second, "w:p").size(), 1u);
+    EXPECT_EQ(textOf(second), "B1");
+    // Plain text keeps a row on one line.
+    EXPECT_NE(page.txt.find("First line Second\tB1\tC1\nA2"), std::string::npos) << page.txt;
+}
+
 TEST(JXDocxTableTest, TableTakesItsPlaceBetweenTheLines) {
     // Blank lines drawn under the grid leave no paragraph of their own.
     std::string content = text(100, 720, "Above") + ruledGrid(kXs, kYs) + cellWords(kXs, kYs) +
@@ -264,6 +383,10 @@ TEST(JXDocxTableTest, TableTakesItsPlaceBetweenTheLines) {
         else if (n->name == "w:p" && !textOf(n.get()).empty())
             order.push_back(textOf(n.get()));
     EXPECT_EQ(order, (std::vector<std::string>{"Above", "table", "Below"}));
+    // Drawn over blank lines between text, it joins the flow.
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_TRUE(all(tables[0], "w:tblpPr").empty());
 }
 
 TEST(JXDocxTableTest, DrawingsThatAreNoTables) {
