@@ -14,6 +14,7 @@
 #include "word/JXHTMLUtilities.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -318,6 +319,31 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
     return good;
 }
 
+// Every paragraph starts with its line break, so the text file would open with an empty
+// line: the line breaks before the document's first text are left out.
+bool JXDocxDocument::appendTxtPage(const char* path) {
+    if (txtTextStarted_)
+        return textWriter->writeFile(const_cast<char*>(path));
+    FILE* in = fopen(path, "rb");
+    if (in == nullptr)
+        return false;
+    char buf[8192];
+    size_t n;
+    bool good = true;
+    while ((n = fread(buf, 1, sizeof(buf), in)) > 0) {
+        size_t skip = 0;
+        while (!txtTextStarted_ && skip < n && (buf[skip] == '\n' || buf[skip] == '\r'))
+            skip++;
+        if (skip < n) {
+            txtTextStarted_ = true;
+            textWriter->writeNChars(buf + skip, (int)(n - skip));
+        }
+    }
+    good = !ferror(in);
+    fclose(in);
+    return good;
+}
+
 bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
     std::lock_guard<std::mutex> lock(pagesMutex);
     if (mergePagesCount >= pageCount)
@@ -333,7 +359,7 @@ bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
                 xmlWriter->writeCloseElement(false);
             appended = xmlWriter->writeFile(path->buffer);
         } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
-            appended = textWriter->writeFile(path->buffer);
+            appended = appendTxtPage(path->buffer);
         }
         if (!appended)
             mergeOk_ = false;

@@ -113,6 +113,9 @@ private:
     bool ok_ = true;
     bool finished_ = false;
     bool mergeOk_ = true;
+    // Plain text: set once a page has given the text file more than line breaks.
+    bool txtTextStarted_ = false;
+    bool appendTxtPage(const char* path);
 };
 
 // Author texts written into the document properties; empty unless set before a conversion.

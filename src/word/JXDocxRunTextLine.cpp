@@ -260,11 +260,31 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
     JXDocxRunText* first = runAt(runs, 0);
     auto* text = new JXString(-1L, textOf(first));
     addGap(nullptr, first);
+    // The last run before a raised or lowered mark: the text on its right may continue it.
+    JXDocxRunText* beforeMark = nullptr;
     for (long i = 1; i < runs->count; i++) {
         JXDocxRunText* p = runAt(runs, i - 1);
         JXDocxRunText* c = runAt(runs, i);
         float d = c->ctmInfo.xLeft - p->ctmInfo.xRight;
-        if (p->textScanIndex + p->textScanLength == c->textScanIndex) {
+        bool pMark = p->rProperty.script != JXDocx_RPr_Script_None;
+        bool cMark = c->rProperty.script != JXDocx_RPr_Script_None;
+        if (!pMark)
+            beforeMark = p;
+        // A footnote mark is often drawn after its whole line, so its text does not continue
+        // its neighbours'. It still stands inside the line: a gap there would read as a column
+        // space and cut the line, and with it the paragraph, in two.
+        bool markInLine = false;
+        if (cMark != pMark) {
+            markInLine = d < kJXDocxLineTextTabGap;
+            if (!markInLine && pMark && beforeMark)
+                markInLine = beforeMark->textScanIndex + beforeMark->textScanLength == c->textScanIndex;
+        }
+        if (markInLine) {
+            if (d < kJXDocxLineMergeGap)
+                text->appendChars(textOf(c));
+            else
+                text->appendFormat(" %s", textOf(c));
+        } else if (p->textScanIndex + p->textScanLength == c->textScanIndex) {
             if (d < kJXDocxLineMergeGap)
                 text->appendChars(textOf(c));
             else if (p->pdfScanIndex == c->pdfScanIndex && d >= kJXDocxLineTextTabGap)

@@ -153,3 +153,35 @@ TEST(ColumnLayout, LaidOutPageKeepsEveryWord) {
         EXPECT_EQ(page.txt.find("\n\n\n\n"), std::string::npos) << page.txt;
     }
 }
+
+// A footnote mark drawn after its line, smaller and raised, in the gap after a word: the line
+// stays one line of its paragraph, neither a section nor a column of its own.
+TEST(ColumnLayout, LineWithAFootnoteMarkStaysInItsParagraph) {
+    auto line = [](float x, float y, int seed) {
+        std::string text;
+        for (int w = seed; (float)text.size() * 5.0f < 440; w++)
+            text += std::string(kWords[w % 12]) + " ";
+        text.pop_back();
+        return "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+    };
+    struct Case {
+        const char* name;
+        float restX; // where the text after the mark starts; the mark ends near 78
+    };
+    for (Case c : {Case{"text touching the mark", 80}, Case{"a wide gap after the mark", 88}}) {
+        SCOPED_TRACE(c.name);
+        std::string content = line(60, 700, 0) + line(60, 688, 5) + line(60, 676, 9);
+        content += "BT /F1 10 Tf 60 664 Td (Act) Tj ET\n";
+        content += "BT /F1 10 Tf " + std::to_string(c.restX) + " 664 Td (was signed into law.) Tj ET\n";
+        content += "BT /F1 6 Tf 75 668 Td (1) Tj ET\n";
+        std::vector<LaidOutSection> sections = layOutPage(makePdf({content}));
+        ASSERT_EQ(sections.size(), 1u);
+        EXPECT_EQ(sections[0].wordColumns, 1);
+        ASSERT_EQ(sections[0].columns.size(), 1u);
+        const std::vector<std::string>& paragraphs = sections[0].columns[0];
+        ASSERT_EQ(paragraphs.size(), 1u) << paragraphs[0];
+        EXPECT_EQ(paragraphs[0].rfind(kWords[0], 0), 0u) << paragraphs[0];
+        EXPECT_NE(paragraphs[0].find("Act"), std::string::npos) << paragraphs[0];
+        EXPECT_NE(paragraphs[0].find("was signed into law."), std::string::npos) << paragraphs[0];
+    }
+}

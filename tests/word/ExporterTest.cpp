@@ -68,7 +68,7 @@ TEST(Exporter, ProgramConvertsTheSample) {
     } cases[] = {
         // The suffix of -o names the format when -f is missing.
         // Each paragraph of plain text starts its own line.
-        {{"-o", folder.file("a.txt")}, "a.txt", 0, "\xEF\xBB\xBF\nHello from VIVIZOzovavari\n"},
+        {{"-o", folder.file("a.txt")}, "a.txt", 0, "\xEF\xBB\xBFHello from VIVIZOzovavari\n"},
         {{"-o", folder.file("b.docx")}, "b.docx", 0, "PK"},
         {{"-o", folder.file("c.out")}, "c.out", 0, "PK"},
         {{"-f", "txt", "-o", folder.file("d.docx")}, "d.docx", 0, "\xEF\xBB\xBF"},

@@ -92,9 +92,26 @@ TEST(OutputDocument, PagesAreMergedInRequestOrder) {
         run.document->writeDocumentEnd();
         EXPECT_TRUE(run.document->packetZipFileIfNeed(nullptr));
     }
-    // Each paragraph starts its own line; a page ends with the break of its section.
-    EXPECT_EQ(readFile(output), "\xEF\xBB\xBF\none\n\n\ntwo\n\n\nthree\n");
+    // Each paragraph starts its own line, the first one without an empty line before it; a page ends with the break of its section.
+    EXPECT_EQ(readFile(output), "\xEF\xBB\xBFone\n\n\ntwo\n\n\nthree\n");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.txt"});
+}
+
+// A page without text gives only line breaks: the text still starts with the next page's
+// first paragraph, not with empty lines.
+TEST(OutputDocument, PlainTextStartsWithTheFirstTextAfterEmptyPages) {
+    TempFolder folder;
+    std::string output = folder.file("out.txt");
+    {
+        DocumentRun run("txt", output, 3);
+        ASSERT_TRUE(run.write(1, 3, ""));
+        ASSERT_TRUE(run.write(2, 3, "two"));
+        ASSERT_TRUE(run.write(3, 3, "three"));
+        EXPECT_TRUE(run.document->mergeDocumentPageTempFileInOrderIfReady());
+        run.document->writeDocumentEnd();
+        EXPECT_TRUE(run.document->packetZipFileIfNeed(nullptr));
+    }
+    EXPECT_EQ(readFile(output), "\xEF\xBB\xBFtwo\n\n\nthree\n");
 }
 
 TEST(OutputDocument, AHoleFailsTheOutputAndNothingIsLeft) {
