@@ -52,20 +52,8 @@ protected:
     void addText(JXDocxPage* p, const char* text, float x, float y, JXDocx_Color color = kBlack,
                  float em = 12) {
         for (const char* c = text; *c; c++, x += kGlyph) {
-            auto* run = new JXDocxRunText();
-            auto* letter = new JXString(1L, c);
-            run->setRunText(letter);
-            letter->release();
+            JXDocxRunText* run = wordtest::makeGlyph(c, x, y, kGlyph, em);
             run->rProperty.color = color;
-            JXPDFCTMInfo& g = run->ctmInfo;
-            g.xLeft = x;
-            g.xRight = x + kGlyph;
-            g.yBase = y;
-            g.yTop = y - 0.75f * em;
-            g.yBottom = y + 0.25f * em;
-            g.frame = JXRect{{x, g.yTop}, {kGlyph, em}};
-            g.fontSize = JXSize{em, em};
-            run->textWidth = kGlyph;
             run->setPdfScanIndex(p->nextPdfScanIndex++);
             p->allRunTextArray->addObject(run);
             run->release();

@@ -50,19 +50,7 @@ protected:
     // One glyph run per character, kGlyph wide, on the baseline y, drawn next.
     void addText(const char* text, float x, float y, float em = 12) {
         for (const char* c = text; *c; c++, x += kGlyph) {
-            auto* run = new JXDocxRunText();
-            auto* letter = new JXString(1L, c);
-            run->setRunText(letter);
-            letter->release();
-            JXPDFCTMInfo& g = run->ctmInfo;
-            g.xLeft = x;
-            g.xRight = x + kGlyph;
-            g.yBase = y;
-            g.yTop = y - 0.75f * em;
-            g.yBottom = y + 0.25f * em;
-            g.frame = JXRect{{x, g.yTop}, {kGlyph, em}};
-            g.fontSize = JXSize{em, em};
-            run->textWidth = kGlyph;
+            JXDocxRunText* run = wordtest::makeGlyph(c, x, y, kGlyph, em);
             run->spaceWidth = run->pdfSpaceWidth = 3;
             run->setPdfScanIndex(page->nextPdfScanIndex++);
             run->textScanIndex = run->pdfScanIndex;

@@ -106,6 +106,17 @@ void setUpParserConfiguration() {
 
 // The text of the page's lines as laid out: each section's turned lines, then its columns'
 // paragraphs line by line; a page the layout did not take keeps its simple lines.
+// Writes the page's HTML to the file, checking that every element it opened is closed.
+static void writePageHTML(JXDocxPage* page, const std::string& name) {
+    auto* htmlPath = new JXString(-1L, name.c_str());
+    auto* w = new JXHTMLFileWriter(htmlPath, false);
+    page->writePageWithWriter_HTML(w, false);
+    EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
+    w->writeEndDocument();
+    w->release();
+    htmlPath->release();
+}
+
 static std::vector<std::string> laidOutLines(JXDocxPage* page) {
     std::vector<std::string> lines;
     bool laidOut = false;
@@ -196,13 +207,7 @@ std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string*
                 options.wordOptions->htmlTextFlowParagraph = paragraphMode;
                 JXDocxManager::SharedInstance()->options = &options;
                 std::string name = folder.file("page.html");
-                auto* htmlPath = new JXString(-1L, name.c_str());
-                auto* w = new JXHTMLFileWriter(htmlPath, false);
-                page->writePageWithWriter_HTML(w, false);
-                EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
-                w->writeEndDocument();
-                w->release();
-                htmlPath->release();
+                writePageHTML(page, name);
                 JXDocxManager::SharedInstance()->options = nullptr;
                 *html = readFile(name);
             }
@@ -337,13 +342,7 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                 [&](JXTextFileWriter* w) { page->writePageWithWriter_TXT(w, false); });
             if (withHTML) {
                 std::string name = folder.file("page.html");
-                auto* htmlPath = new JXString(-1L, name.c_str());
-                auto* w = new JXHTMLFileWriter(htmlPath, false);
-                page->writePageWithWriter_HTML(w, false);
-                EXPECT_TRUE(w->elementNames.empty()) << "elements left open";
-                w->writeEndDocument();
-                w->release();
-                htmlPath->release();
+                writePageHTML(page, name);
                 result.html = readFile(name);
             }
         }

@@ -12,6 +12,7 @@
 #include "scan/JXPDFLineUtilities.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPathInfo.h"
+#include "word/JXDocxRunText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -190,6 +191,23 @@ Paint strokedWith(float weight, int r, int g, int b) {
     p.stroke[1] = g;
     p.stroke[2] = b;
     return p;
+}
+
+JXDocxRunText* makeGlyph(const char* c, float x, float y, float width, float em) {
+    auto* run = new JXDocxRunText();
+    auto* letter = new JXString(1L, c);
+    run->setRunText(letter);
+    letter->release();
+    JXPDFCTMInfo& g = run->ctmInfo;
+    g.xLeft = x;
+    g.xRight = x + width;
+    g.yBase = y;
+    g.yTop = y - 0.75f * em;
+    g.yBottom = y + 0.25f * em;
+    g.frame = JXRect{{x, g.yTop}, {width, em}};
+    g.fontSize = JXSize{em, em};
+    run->textWidth = width;
+    return run;
 }
 
 JXArray* arrayOf(std::initializer_list<JXObject*> objects) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class JXArray;
+class JXDocxRunText;
 class JXTextFileWriter;
 class JXXMLFileWriter;
 
@@ -69,6 +70,10 @@ Paint filledWith(int r, int g, int b);
 Paint strokedWith(float weight, int r = 0, int g = 0, int b = 0);
 
 // A new array holding the objects (each retained by the array).
+// A one-character glyph run of the given width on the baseline y, as the page parser makes it:
+// the glyph box reaches 0.75 em above the baseline and 0.25 em below it.
+JXDocxRunText* makeGlyph(const char* c, float x, float y, float width, float em);
+
 JXArray* arrayOf(std::initializer_list<JXObject*> objects);
 // Count of occurrences of the needle.
 int countOf(const std::string& haystack, const std::string& needle);
