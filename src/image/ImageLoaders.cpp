@@ -283,7 +283,10 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     } else {
         uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(tmsize_t(width * height * 4)));
         if (raster) {
-            ok = TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 0) == 1;
+            // Stop at the first strip that cannot be read, as the direct reader does: going on
+            // costs a failed read and an error message for every strip, millions of them in a
+            // damaged file of a few hundred bytes.
+            ok = TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 1) == 1;
             for (size_t i = 0; ok && i < height; ++i) {
                 const uint32_t* s = raster + i * width;
                 unsigned char* d = result + destRow(i, height, flip) * width * channels;

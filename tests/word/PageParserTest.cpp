@@ -217,8 +217,9 @@ TEST(PageParser, PathsBecomeShapes) {
         EXPECT_EQ(got.stroked, want.stroked) << c.content;
         EXPECT_NEAR(got.weight, want.weight, 0.01) << c.content;
         EXPECT_EQ(got.clipCount, want.clipCount) << c.content;
-        if (want.elementCount > 0)
+        if (want.elementCount > 0) {
             EXPECT_EQ(got.elementCount, want.elementCount) << c.content;
+        }
     }
 }
 

@@ -311,33 +311,11 @@ TEST(TextBoxesPdfTest, TextDrawnOverADrawingIsWrittenInABoxAtItsPlace) {
 // and of its paragraphs.
 void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes,
                      std::vector<std::string>* paragraphs, std::string* xml = nullptr) {
-    exporttest::setUpParserConfiguration();
-    exporttest::TempFolder folder;
-    std::string pdf = folder.file("in.pdf");
-    exporttest::writeFile(pdf, exporttest::makePdf({content}));
-    JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    {
-        auto* path = new JXString(-1L, pdf.c_str());
-        PDXDocument doc(path, nullptr, nullptr, nullptr);
-        path->release();
-        ASSERT_TRUE(doc.isOpenSuccess());
-        auto* format = new JXString(-1L, xml ? "docx" : "txt");
-        auto* output = new JXString(-1L, folder.file("out").c_str());
-        JXDocxDocument document(format, output, 1);
-        format->release();
-        output->release();
-        // The command line's Word options; the page's pipeline lays the page out.
-        JXPDFOptions options;
-        options.wordOptions = new JXDED2IdirOptions();
-        JXDocxManager::SharedInstance()->options = &options;
-        std::atomic<bool> stop{false};
-        JXDocxPDFPageParser parser(&document, &stop);
-        EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, xml == nullptr));
-        JXDocxPage* page = parser.currentPage;
-        if (page != nullptr && xml != nullptr)
-            *xml = xmlOf([&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
-        JXDocxManager::SharedInstance()->options = nullptr;
+    exporttest::withLaidOutPage(exporttest::makePdf({content}), xml != nullptr,
+                                [&](JXDocxPage* page, JXPDFOptions&) {
         ASSERT_NE(nullptr, page);
+        if (xml != nullptr)
+            *xml = xmlOf([&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
         for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
             auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
             std::string text;
@@ -357,8 +335,7 @@ void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes
                         paragraphs->push_back(p->paragraphText->UTF8String());
                 }
             }
-    }
-    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    });
 }
 
 TEST(TextBoxesPdfTest, ALargeInitialFloatsInABoxBesideItsLines) {

@@ -173,21 +173,20 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
     return result;
 }
 
-std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string* html, int layout,
-                                       int paragraphMode) {
+void withLaidOutPage(const std::string& pdfBytes, bool forWord,
+                     const std::function<void(JXDocxPage*, JXPDFOptions&)>& use) {
     setUpParserConfiguration();
     TempFolder folder;
     std::string pdf = folder.file("in.pdf");
     writeFile(pdf, pdfBytes);
-    std::vector<LaidOutSection> result;
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     {
         auto* path = new JXString(-1L, pdf.c_str());
         PDXDocument doc(path, nullptr, nullptr, nullptr);
         path->release();
         EXPECT_TRUE(doc.isOpenSuccess());
-        auto* format = new JXString(-1L, "txt");
-        auto* output = new JXString(-1L, folder.file("out.txt").c_str());
+        auto* format = new JXString(-1L, forWord ? "docx" : "txt");
+        auto* output = new JXString(-1L, folder.file("out").c_str());
         JXDocxDocument document(format, output, 1);
         format->release();
         output->release();
@@ -198,37 +197,46 @@ std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string*
         JXDocxManager::SharedInstance()->options = &options;
         std::atomic<bool> stop{false};
         JXDocxPDFPageParser parser(&document, &stop);
-        EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, true));
-        JXDocxManager::SharedInstance()->options = nullptr;
-        if (JXDocxPage* page = parser.currentPage) {
-            if (html != nullptr) {
-                // The page's HTML under the layout and paragraph mode asked for.
-                options.wordOptions->htmlLayoutMode = layout;
-                options.wordOptions->htmlTextFlowParagraph = paragraphMode;
-                JXDocxManager::SharedInstance()->options = &options;
-                std::string name = folder.file("page.html");
-                writePageHTML(page, name);
-                JXDocxManager::SharedInstance()->options = nullptr;
-                *html = readFile(name);
-            }
-            for (JXDocxPageSection* s : page->pageSectionArray) {
-                LaidOutSection out;
-                out.wordColumns = s->sectProperty.cols.num > 1 ? (long)s->sectProperty.cols.num : 1;
-                for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
-                    auto* column = static_cast<JXArray*>(s->columnParagraphArray->objectAtIndex((int)c));
-                    std::vector<std::string> texts;
-                    for (long i = 0; i < column->count; i++) {
-                        auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
-                        if (p && p->paragraphText && p->paragraphText->byteLength > 0)
-                            texts.push_back(p->paragraphText->UTF8String());
-                    }
-                    out.columns.push_back(texts);
-                }
-                result.push_back(out);
-            }
+        if (doc.isOpenSuccess()) {
+            EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, !forWord));
         }
+        use(parser.currentPage, options);
+        JXDocxManager::SharedInstance()->options = nullptr;
     }
     JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
+std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string* html, int layout,
+                                       int paragraphMode) {
+    std::vector<LaidOutSection> result;
+    withLaidOutPage(pdfBytes, false, [&](JXDocxPage* page, JXPDFOptions& options) {
+        if (page == nullptr)
+            return;
+        if (html != nullptr) {
+            // The page's HTML under the layout and paragraph mode asked for.
+            options.wordOptions->htmlLayoutMode = layout;
+            options.wordOptions->htmlTextFlowParagraph = paragraphMode;
+            TempFolder folder;
+            std::string name = folder.file("page.html");
+            writePageHTML(page, name);
+            *html = readFile(name);
+        }
+        for (JXDocxPageSection* s : page->pageSectionArray) {
+            LaidOutSection out;
+            out.wordColumns = s->sectProperty.cols.num > 1 ? (long)s->sectProperty.cols.num : 1;
+            for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
+                auto* column = static_cast<JXArray*>(s->columnParagraphArray->objectAtIndex((int)c));
+                std::vector<std::string> texts;
+                for (long i = 0; i < column->count; i++) {
+                    auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
+                    if (p && p->paragraphText && p->paragraphText->byteLength > 0)
+                        texts.push_back(p->paragraphText->UTF8String());
+                }
+                out.columns.push_back(texts);
+            }
+            result.push_back(out);
+        }
+    });
     return result;
 }
 

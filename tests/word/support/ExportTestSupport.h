@@ -2,8 +2,12 @@
 // parser run over them, and small file utilities.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+class JXDocxPage;
+class JXPDFOptions;
 
 namespace exporttest {
 
@@ -38,6 +42,11 @@ struct ParsedPage {
     int rotation = 0;
 };
 ParsedPage parsePage(const std::string& pdfBytes, int pageNumber = 1);
+
+// Converts the first page of the PDF for Word (or for plain text) under the command line's
+// Word options and hands the laid-out page (null when it failed) and the options to use.
+void withLaidOutPage(const std::string& pdfBytes, bool forWord,
+                     const std::function<void(JXDocxPage*, JXPDFOptions&)>& use);
 
 // A page laid out in sections of columns and paragraphs: per section its Word column count
 // and per column the texts of its paragraphs with text. With html, also the page's HTML in
