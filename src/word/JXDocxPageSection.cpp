@@ -171,6 +171,19 @@ JXRect writtenBox(JXDocxRunTextLine* line) {
     return line->lineFrame;
 }
 
+// Paragraph properties of a paragraph exactly one line of the given height, without spacing.
+void writeExactLinePPr(JXXMLFileWriter* w, float height) {
+    char* ns = gl_namespace_xmlns_w;
+    w->writeStartElementWithNamespace(ns, C("pPr"));
+    w->writeStartElementWithNamespace(ns, C("spacing"));
+    w->writeAttributeWithNamespace(ns, C("before"), "0");
+    w->writeAttributeWithNamespace(ns, C("after"), "0");
+    w->writeAttributeWithNamespace(ns, C("line"), "%ld", twips(height));
+    w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
+    w->writeEndElement();
+    w->writeEndElementWithNamespace(ns, C("pPr"));
+}
+
 } // namespace
 
 std::string JXDocxLineText(JXDocxPage* page, int lineIndex) {
@@ -458,14 +471,7 @@ void JXDocxPageSection::writeParagraph(JXXMLFileWriter* w, int lineIndex, bool w
 void JXDocxPageSection::writePictureParagraph(JXXMLFileWriter* w) {
     char* ns = gl_namespace_xmlns_w;
     w->writeStartElementWithNamespace(ns, C("p"));
-    w->writeStartElementWithNamespace(ns, C("pPr"));
-    w->writeStartElementWithNamespace(ns, C("spacing"));
-    w->writeAttributeWithNamespace(ns, C("before"), "0");
-    w->writeAttributeWithNamespace(ns, C("after"), "0");
-    w->writeAttributeWithNamespace(ns, C("line"), "%ld", twips(kJXDocxPictureParagraphHeight));
-    w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
-    w->writeEndElement();
-    w->writeEndElementWithNamespace(ns, C("pPr"));
+    writeExactLinePPr(w, kJXDocxPictureParagraphHeight);
     // Shapes carry their own stacking order: behind the text, in drawing order. Turned text
     // floats above the page's other content.
     for (JXArray* runs : {page->allRunPathArray, page->allRunImageArray, page->allRunTextBoxArray,
@@ -517,14 +523,7 @@ void JXDocxPageSection::writeTable(JXXMLFileWriter* w, JXDocxTable* table, bool 
 void JXDocxPageSection::writeBlankParagraph(JXXMLFileWriter* w, float height) {
     char* ns = gl_namespace_xmlns_w;
     w->writeStartElementWithNamespace(ns, C("p"));
-    w->writeStartElementWithNamespace(ns, C("pPr"));
-    w->writeStartElementWithNamespace(ns, C("spacing"));
-    w->writeAttributeWithNamespace(ns, C("before"), "0");
-    w->writeAttributeWithNamespace(ns, C("after"), "0");
-    w->writeAttributeWithNamespace(ns, C("line"), "%ld", twips(height));
-    w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
-    w->writeEndElement();
-    w->writeEndElementWithNamespace(ns, C("pPr"));
+    writeExactLinePPr(w, height);
     w->writeEndElementWithNamespace(ns, C("p"));
     writtenBottom_ += height;
 }

@@ -88,6 +88,32 @@ JXDocx_PPr_JC alignThree(JXRect l0, JXRect l1, JXRect l2, JXDocx_PPr_JC own) {
     return own;
 }
 
+
+// The alignment from the distances of a line's edges to the content's, when the trend favours
+// the near side: an edge within a tolerance wins, the near side first, tried at widening
+// tolerances; both edges within it make the line justified. Nothing fitting keeps the fallback.
+JXDocx_PPr_JC alignBySides(double eNear, double eFar, double eC, JXDocx_PPr_JC near,
+                           JXDocx_PPr_JC far, JXDocx_PPr_JC fallback) {
+    const double t0 = kJXDocxAlignTolerance, t1 = kJXDocxAlignSecond;
+    if (eNear < t0)
+        return eFar < t0 ? JXDocx_PPr_JC_Both : near;
+    if (eFar < t0)
+        return far;
+    if (eC < t0)
+        return JXDocx_PPr_JC_Center;
+    if (eNear < t1)
+        return eFar < t1 ? JXDocx_PPr_JC_Both : near;
+    if (eFar < t1)
+        return far;
+    for (double t = t1 + kJXDocxAlignStep; t <= kJXDocxAlignLast; t += kJXDocxAlignStep) {
+        if (eNear < t)
+            return eFar < t ? JXDocx_PPr_JC_Both : near;
+        if (eFar < t)
+            return far;
+    }
+    return fallback;
+}
+
 } // namespace
 
 long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
@@ -170,56 +196,15 @@ JXDocx_PPr_JC JXDocxPageSection::RecognizeTextAlign(JXDocxRunTextLine* line,
     double eL = std::fabs(leftOf(f) - leftOf(content));
     double eR = std::fabs(rightOf(f) - rightOf(content));
     double eC = std::fabs(centreOf(f) - centreOf(content));
-    const double t0 = kJXDocxAlignTolerance, t1 = kJXDocxAlignSecond;
+    const double t0 = kJXDocxAlignTolerance;
     JXDocx_PPr_JC jc = trend;
     switch (trend) {
     case JXDocx_PPr_JC_Left:
     case JXDocx_PPr_JC_Both:
-        if (eL < t0)
-            jc = eR < t0 ? JXDocx_PPr_JC_Both : JXDocx_PPr_JC_Left;
-        else if (eR < t0)
-            jc = JXDocx_PPr_JC_Right;
-        else if (eC < t0)
-            jc = JXDocx_PPr_JC_Center;
-        else if (eL < t1)
-            jc = eR < t1 ? JXDocx_PPr_JC_Both : JXDocx_PPr_JC_Left;
-        else if (eR < t1)
-            jc = JXDocx_PPr_JC_Right;
-        else
-            for (double t = t1 + kJXDocxAlignStep; t <= kJXDocxAlignLast; t += kJXDocxAlignStep) {
-                if (eL < t) {
-                    jc = eR < t ? JXDocx_PPr_JC_Both : JXDocx_PPr_JC_Left;
-                    break;
-                }
-                if (eR < t) {
-                    jc = JXDocx_PPr_JC_Right;
-                    break;
-                }
-            }
+        jc = alignBySides(eL, eR, eC, JXDocx_PPr_JC_Left, JXDocx_PPr_JC_Right, trend);
         break;
     case JXDocx_PPr_JC_Right:
-        jc = JXDocx_PPr_JC_Right;
-        if (eR < t0)
-            jc = eL < t0 ? JXDocx_PPr_JC_Both : JXDocx_PPr_JC_Right;
-        else if (eL < t0)
-            jc = JXDocx_PPr_JC_Left;
-        else if (eC < t0)
-            jc = JXDocx_PPr_JC_Center;
-        else if (eR < t1)
-            jc = eL < t1 ? JXDocx_PPr_JC_Both : JXDocx_PPr_JC_Right;
-        else if (eL < t1)
-            jc = JXDocx_PPr_JC_Left;
-        else
-            for (double t = t1 + kJXDocxAlignStep; t <= kJXDocxAlignLast; t += kJXDocxAlignStep) {
-                if (eR < t) {
-                    jc = eL < t ? JXDocx_PPr_JC_Both : JXDocx_PPr_JC_Right;
-                    break;
-                }
-                if (eL < t) {
-                    jc = JXDocx_PPr_JC_Left;
-                    break;
-                }
-            }
+        jc = alignBySides(eR, eL, eC, JXDocx_PPr_JC_Right, JXDocx_PPr_JC_Left, JXDocx_PPr_JC_Right);
         break;
     case JXDocx_PPr_JC_Center:
         if (eC < t0) {

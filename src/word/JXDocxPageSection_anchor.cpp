@@ -5,6 +5,7 @@
 #include "foundation/JXString.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
+#include "word/internal/JXDocxColumnParagraphs.h"
 
 namespace {
 
@@ -40,15 +41,7 @@ JXDocxParagraph* JXDocxPageSection::firstParagraph(bool fromWriteList) {
         }
         return nullptr;
     }
-    for (long c = 0; columnParagraphArray != nullptr && c < columnParagraphArray->count; c++) {
-        auto* column = static_cast<JXArray*>(columnParagraphArray->slots[c]);
-        for (long i = 0; i < column->count; i++) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(column->slots[i]);
-            if (isPlainParagraph(p))
-                return p;
-        }
-    }
-    return nullptr;
+    return jxcolumns::firstPlainParagraph(columnParagraphArray);
 }
 
 JXDocxParagraph* JXDocxPageSection::getParagraphForInsertPoint(JXPoint point, bool fromWriteList) {

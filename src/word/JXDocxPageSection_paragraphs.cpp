@@ -7,6 +7,7 @@
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxColumnParagraphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,31 +35,6 @@ float rightOf(JXRect r) {
 void appendAll(JXArray* to, JXArray* from) {
     to->addObjectsFromArray(from);
     from->release();
-}
-
-// The last paragraph without a section break, searching the columns from the end.
-JXDocxParagraph* lastPlainParagraph(JXArray* columns) {
-    for (long c = columns ? columns->count - 1 : -1; c >= 0; c--) {
-        JXArray* column = arrayAt(columns, c);
-        for (long i = column->count - 1; i >= 0; i--) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
-            if (p != nullptr && !p->sectProperty.enabled)
-                return p;
-        }
-    }
-    return nullptr;
-}
-
-JXDocxParagraph* firstPlainParagraph(JXArray* columns) {
-    for (long c = 0; columns && c < columns->count; c++) {
-        JXArray* column = arrayAt(columns, c);
-        for (long i = 0; i < column->count; i++) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
-            if (p != nullptr && !p->sectProperty.enabled)
-                return p;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -376,9 +352,9 @@ void JXDocxPageSection::setColumnGroupArray(JXArray* columns) {
 
     if (headSpace > 0) {
         JXDocxParagraph* reference =
-            previousSection ? lastPlainParagraph(previousSection->columnParagraphArray) : nullptr;
+            previousSection ? jxcolumns::lastPlainParagraph(previousSection->columnParagraphArray) : nullptr;
         if (reference == nullptr)
-            reference = firstPlainParagraph(columnParagraphArray);
+            reference = jxcolumns::firstPlainParagraph(columnParagraphArray);
         // A section without any paragraph to copy from still gets its head space.
         float line = reference ? reference->pProperty.spacing.line : JXDocxUtilities::defaultPProperty().spacing.line;
         JXDocx_RPr rPr = reference ? reference->rProperty : JXDocxUtilities::defaultRProperty();

@@ -9,6 +9,7 @@
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
+#include "word/internal/JXDocxColumnParagraphs.h"
 
 #include <cmath>
 #include <vector>
@@ -17,30 +18,6 @@ namespace {
 
 JXArray* arrayAt(JXArray* a, long i) {
     return static_cast<JXArray*>(a->objectAtIndex((int)i));
-}
-
-JXDocxParagraph* referenceBackwards(JXArray* columns) {
-    for (long c = columns ? columns->count - 1 : -1; c >= 0; c--) {
-        JXArray* column = arrayAt(columns, c);
-        for (long i = column->count - 1; i >= 0; i--) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
-            if (p != nullptr && !p->sectProperty.enabled)
-                return p;
-        }
-    }
-    return nullptr;
-}
-
-JXDocxParagraph* referenceForwards(JXArray* columns) {
-    for (long c = 0; columns && c < columns->count; c++) {
-        JXArray* column = arrayAt(columns, c);
-        for (long i = 0; i < column->count; i++) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
-            if (p != nullptr && !p->sectProperty.enabled)
-                return p;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -53,7 +30,7 @@ bool JXDocxPageSection::isPageBreakRule(bool conditions) {
 }
 
 JXArray* JXDocxPageSection::createFootBlankParagraphArray() {
-    JXDocxParagraph* r = referenceForwards(columnParagraphArray);
+    JXDocxParagraph* r = jxcolumns::firstPlainParagraph(columnParagraphArray);
     JXDocx_SectPr blank = sectProperty;
     blank.enabled = false;
     float line = r ? r->pProperty.spacing.line : JXDocxUtilities::defaultPProperty().spacing.line;
@@ -117,7 +94,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         JXDocx_PPr_JC jc = JXDocx_PPr_JC_Left;
         if (n >= 2) {
             left = columnGroupFrame.origin.x - sectionFrame.origin.x;
-        } else if (JXDocxParagraph* first = referenceForwards(C)) {
+        } else if (JXDocxParagraph* first = jxcolumns::firstPlainParagraph(C)) {
             jc = first->pProperty.jc;
             left = first->pProperty.ind.left;
             if (jc == JXDocx_PPr_JC_Right && first->runTextLineArray->count > 0)
@@ -161,7 +138,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
                (previousSection->columnParagraphArray == nullptr ||
                 previousSection->columnParagraphArray->count == 1) &&
                (previousSection->isDocumentFirstPage || !previousSection->isPageHeadSection)) {
-        addBreak(referenceBackwards(previousSection->columnParagraphArray), true, false);
+        addBreak(jxcolumns::lastPlainParagraph(previousSection->columnParagraphArray), true, false);
     }
 
     if (n >= 2) {
@@ -231,14 +208,14 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             add(static_cast<JXDocxObject*>(blanks->objectAtIndex((int)i)), false);
         blanks->release();
         if (n >= 2) {
-            addBreak(referenceBackwards(C), false, isPageHeadSection && !isDocumentFirstPage && headEmpty);
+            addBreak(jxcolumns::lastPlainParagraph(C), false, isPageHeadSection && !isDocumentFirstPage && headEmpty);
             footClosed = true;
         }
         handled = true;
     }
 
     if (sectProperty.type != 6) {
-        JXDocxParagraph* r = referenceBackwards(C);
+        JXDocxParagraph* r = jxcolumns::lastPlainParagraph(C);
         if (isDocumentLastPage && isPageFootSection) {
             // The body's own section property ends the document, after at least one paragraph:
             // Word wants one after a table.
@@ -269,7 +246,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
     if (isPageFootSection) {
         for (long c = n - 1; c >= 0; c--) {
             JXArray* one = JXArray::NewArrayWithObjects(arrayAt(C, c));
-            JXDocxParagraph* r = referenceBackwards(one);
+            JXDocxParagraph* r = jxcolumns::lastPlainParagraph(one);
             one->release();
             for (int k = 0; r && k < 2; k++)
                 if (r->pProperty.spacing.before > 1)

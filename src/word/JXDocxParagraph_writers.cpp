@@ -15,6 +15,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,7 +274,7 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
         return;
     fixOutsideSpacingError();
     const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
-    const int layout = o != nullptr ? o->htmlLayoutMode : 0;
+    const int layout = jxhtml::layoutOf(o);
     JXDocx_PPr p = pProperty;
     JXDocx_RPr mark = rProperty;
     JXDocx_SectPr sect = sectProperty;

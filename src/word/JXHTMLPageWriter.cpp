@@ -12,8 +12,6 @@
 
 namespace {
 
-enum Layout { kExactLayout = 0, kTextFlowLayout = 1 };
-
 // A page narrower than this has no usable width; text flow then assumes an A4 text width.
 constexpr float kMinPageWidth = 10.0f;
 constexpr float kDefaultPageWidth = 596.0f;
@@ -23,12 +21,10 @@ constexpr float kColumnGroupPadding = 1.0f;
 // CSS gap takes a row and a column value at most; a longer list would void the declaration.
 constexpr int kMaxGapValues = 2;
 
-int layoutOf(const JXDED2IdirOptions* options) {
-    static const JXDED2IdirOptions defaults;
-    return (options != nullptr ? *options : defaults).htmlLayoutMode;
-}
-
 using jxhtml::conv;
+using jxhtml::kExactLayout;
+using jxhtml::kTextFlowLayout;
+using jxhtml::layoutOf;
 using jxhtml::unit;
 using jxhtml::unitType;
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-enum Layout { kExactLayout = 0, kTextFlowLayout = 1 };
-
 // Text flow measures against an A4 page when the section gives no width.
 constexpr float kDefaultPageWidth = 596.0f;
 constexpr float kDefaultLeftMargin = 2.4f;
@@ -53,11 +51,10 @@ char* C(const char* text) {
     return const_cast<char*>(text);
 }
 
-int layoutOf(const JXDED2IdirOptions* o) {
-    return o != nullptr ? o->htmlLayoutMode : kExactLayout;
-}
-
 using jxhtml::conv;
+using jxhtml::kExactLayout;
+using jxhtml::kTextFlowLayout;
+using jxhtml::layoutOf;
 using jxhtml::unit;
 using jxhtml::unitType;
 

@@ -16,7 +16,8 @@
 
 namespace {
 
-enum Layout { kExactLayout = 0, kTextFlowLayout = 1 };
+using jxhtml::kExactLayout;
+using jxhtml::kTextFlowLayout;
 enum TextFlowParagraph { kTextFlowLineBreaks = 0, kTextFlowFirstLineIndent = 1 };
 
 // Script runs are never drawn smaller than this; text flow keeps every run within the range.

@@ -3,6 +3,7 @@
 
 #include "foundation/JXGeometry.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "scan/JXPDFOptions.h"
 
 namespace jxhtml {
 
@@ -20,6 +21,14 @@ inline const char* unit() {
 // Points in the document's unit.
 inline float conv(double points) {
     return JXPixel2UnitType(points, unitType());
+}
+
+// The two HTML layouts (-l): exact page layout and text flow.
+enum Layout { kExactLayout = 0, kTextFlowLayout = 1 };
+
+// The layout the options ask for; the exact layout without options.
+inline int layoutOf(const JXDED2IdirOptions* options) {
+    return options != nullptr ? options->htmlLayoutMode : kExactLayout;
 }
 
 } // namespace jxhtml
