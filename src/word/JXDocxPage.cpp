@@ -193,13 +193,21 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
 }
 
 // One drawing order across all kinds of runs; each path run also learns the page's number for
-// its shape ids.
+// its shape ids. Annotation borders come with index 0, beneath everything: they are listed
+// first, so that the sort puts them before the page's first glyph rather than between it and
+// the next one, which would cut the page's first word in two.
 void JXDocxPage::updateAllPDFScanIndex() {
     auto* all = new JXArray();
-    for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
-                       allRunPathArray})
-        for (long i = 0; i < a->count; i++)
-            all->addObject(a->objectAtIndex((int)i));
+    const std::initializer_list<JXArray*> arrays = {allRunTextArray, allRunTextBoxArray,
+                                                    allRunTextPathArray, allRunImageArray,
+                                                    allRunPathArray};
+    for (bool beneath : {true, false})
+        for (JXArray* a : arrays)
+            for (long i = 0; i < a->count; i++) {
+                auto* r = static_cast<JXDocxRun*>(a->objectAtIndex((int)i));
+                if ((r->isInAnnotation && r->pdfScanIndex == 0) == beneath)
+                    all->addObject(r);
+            }
     JXDocxRun::UpdateRunArrayPDFScanIndex(all);
     all->release();
     for (long i = 0; i < allRunPathArray->count; i++)

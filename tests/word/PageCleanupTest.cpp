@@ -1,6 +1,7 @@
 // The page's clean-up steps before and after the layout: hidden text, invisible paths, merged
 // pictures, underlines, strike-through and highlights drawn as paths, drawings drawn into
 // pictures, and which floating runs may stand in front of the text.
+#include "../pdf/support/PdfBuilder.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
@@ -408,6 +409,24 @@ TEST(PageCleanupPdfTest, UnderlinedLinkAndStrikeThrough) {
         EXPECT_TRUE(page.paths.empty()) << c.name << ": the line is a run property";
         EXPECT_NE(page.xml.find(c.property), std::string::npos) << c.name << "\n" << page.xml;
     }
+}
+
+// A form field's border is drawn with the annotations, after the page, yet is ordered beneath
+// it: the page's first word must not be cut where the border lands in the drawing order.
+TEST(PageCleanupPdfTest, FormFieldBordersLeaveThePagesFirstWordWhole) {
+    exporttest::ParsedImages page = exporttest::parseImages(
+        "BT /F1 12 Tf 72 700 Td (Name) Tj 0 -30 Td (Check) Tj ET", "/Annots [11 0 R 13 0 R]", false,
+        {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [130 695 230 715] "
+         "/AP << /N 12 0 R >> >>",
+         PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 100 20]",
+                                "1 0 0 RG 0.5 0.5 99 19 re S"),
+         "<< /Type /Annot /Subtype /Widget /FT /Btn /T (check) /Rect [130 665 150 685] "
+         "/AP << /N 14 0 R >> >>",
+         PdfBuilder::streamText("/Type /XObject /Subtype /Form /BBox [0 0 20 20]",
+                                "1 0 0 RG 0.5 0.5 19 19 re S")});
+    EXPECT_EQ(2u, page.paths.size());
+    EXPECT_NE(std::string::npos, page.xml.find(">Name</w:t>")) << page.xml;
+    EXPECT_NE(std::string::npos, page.txt.find("Name")) << page.txt;
 }
 
 // Which pictures and shapes may stand in front of the text: only those nothing is drawn over.
