@@ -16,6 +16,7 @@ const unsigned int maxPatterns = 1 << 16;
 // ask for; real halftones stay far below both.
 const unsigned long long maxGridCells = 1 << 24;
 const unsigned long long maxPaintWork = 1ULL << 28;
+const unsigned long long gridCellsPerPixel = 4;
 
 } // namespace
 
@@ -96,7 +97,14 @@ void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsig
     int patternW = patternDict->getBitmap(0)->getWidth();
     int patternH = patternDict->getBitmap(0)->getHeight();
     unsigned long long cells = (unsigned long long)gridW * gridH;
-    if (cells > maxGridCells ||
+    // A grid with more cells than the region has pixels steps by less than a pixel: it paints
+    // nothing a coarser one would not, yet costs a decision per cell in every gray plane, so a
+    // few bytes could keep the decoder busy for seconds. Room is left for grids turned across
+    // the region, whose corner cells fall outside it.
+    unsigned long long regionCells = (unsigned long long)gridCellsPerPixel *
+                                     ((unsigned long long)w + (unsigned)patternW) *
+                                     ((unsigned long long)h + (unsigned)patternH);
+    if (cells > maxGridCells || cells > regionCells ||
         cells * (unsigned long long)patternH * (unsigned long long)(patternW / 8 + 2) >
             maxPaintWork) {
         error(catSyntaxError, getPos(), "Bad grid size in JBIG2 halftone segment");

@@ -381,6 +381,14 @@ TEST(JBIG2TextRegionTest, PatternDictionaryAndHalftone) {
     std::string flat = regionInfo(12, 0, 0, 0) + ht.substr(17);
     decodePage(page(12, 8) + segment(1, 16, {}, pd) + segment(2, 22, {1}, flat), &e3);
     EXPECT_EQ("Bad bitmap size in JBIG2 halftone segment", e3.at(0));
+
+    // A grid of 3 x 5,570,562 cells over the 12 x 8 region steps by a fraction of a pixel:
+    // refused before its gray planes are decoded, which took seconds.
+    std::vector<std::string> e4;
+    std::string dense = regionInfo(12, 8, 0, 0) + (char)0 + be32(3) + be32(5570562) + be32(0) +
+                        be32(0) + be16(4 * 256) + be16(0) + enc.finish();
+    decodePage(page(12, 8) + segment(1, 16, {}, pd) + segment(2, 22, {1}, dense), &e4);
+    EXPECT_EQ("Bad grid size in JBIG2 halftone segment", e4.at(0));
 }
 
 TEST(JBIG2TextRegionTest, GrayValuesBeyondThePatternsPaintNothing) {
