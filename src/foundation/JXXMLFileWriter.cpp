@@ -3,6 +3,7 @@
 #include "foundation/JXString.h"
 #include "foundation/internal/JXFileWriterSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -14,6 +15,8 @@ const char kXMLNSNamespace[] = "http://www.w3.org/2000/xmlns/";
 
 constexpr size_t kAttributeBuffer = 10240;
 constexpr size_t kTextBuffer = 1024;
+// Gathered output is written once it reaches this size.
+constexpr size_t kFlushSize = 64 * 1024;
 
 } // namespace
 
@@ -42,6 +45,8 @@ void JXXMLFileWriter::init() {
     namespaceLevels.clear();
     prefixForURI.clear();
     uriForPrefix.clear();
+    flushPending();
+    cachedLookup_ = false;
     indentString = "\t";
     newLineString = "\n";
     selfCloseEmptyElement = true;
@@ -98,10 +103,12 @@ bool JXXMLFileWriter::isOk() {
 }
 
 bool JXXMLFileWriter::hasError() {
+    flushPending();
     return writeError;
 }
 
 void JXXMLFileWriter::closeFile() {
+    flushPending();
     jxwriter::closeOutput(fileHandle, &writeError);
     fileHandle = nullptr;
 }
@@ -113,23 +120,82 @@ void JXXMLFileWriter::writeEndDocument() {
     closeFile();
 }
 
+void JXXMLFileWriter::flushPending() {
+    if (pendingLength_ > 0) {
+        jxwriter::put(fileHandle, pending_.data(), pendingLength_, &writeError);
+        pendingLength_ = 0;
+    }
+}
+
 void JXXMLFileWriter::put(const char* text) {
-    jxwriter::put(fileHandle, text, &writeError);
+    if (text != nullptr) {
+        put(text, strlen(text));
+    }
 }
 
 void JXXMLFileWriter::put(const char* data, size_t n) {
-    jxwriter::put(fileHandle, data, n, &writeError);
+    if (fileHandle == nullptr || data == nullptr || n == 0) {
+        return;
+    }
+    if (n > pending_.size() - pendingLength_) {
+        flushPending();
+        if (pending_.empty()) {
+            pending_.resize(kFlushSize);
+        }
+        if (n >= pending_.size()) {
+            jxwriter::put(fileHandle, data, n, &writeError);
+            return;
+        }
+    }
+    memcpy(pending_.data() + pendingLength_, data, n);
+    pendingLength_ += n;
 }
 
 void JXXMLFileWriter::putEscaped(const char* text) {
     if (text != nullptr) {
-        jxwriter::putEscaped(fileHandle, text, strlen(text), &writeError);
+        putEscaped(text, strlen(text));
+    }
+}
+
+void JXXMLFileWriter::putEscaped(const char* data, size_t n) {
+    if (fileHandle == nullptr || data == nullptr) {
+        return;
+    }
+    jxwriter::escapeTo(
+        data, n,
+        [](void* self, const char* d, size_t k) { static_cast<JXXMLFileWriter*>(self)->put(d, k); },
+        this);
+}
+
+void JXXMLFileWriter::putRepeated(const char* text, int32_t count) {
+    if (fileHandle == nullptr || text == nullptr || count <= 0) {
+        return;
+    }
+    size_t n = strlen(text);
+    if (n == 1) {
+        // One character, as the tab of the indentation: filled in, not copied one by one.
+        while (count > 0) {
+            size_t room = pending_.size() - pendingLength_;
+            if (room == 0) {
+                put(text, 1); // makes room
+                count--;
+                continue;
+            }
+            size_t k = std::min(room, static_cast<size_t>(count));
+            memset(pending_.data() + pendingLength_, text[0], k);
+            pendingLength_ += k;
+            count -= static_cast<int32_t>(k);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        put(text, n);
     }
 }
 
 void JXXMLFileWriter::putNewLineAndIndent() {
     put(newLineString);
-    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
+    putRepeated(indentString, depth);
 }
 
 void JXXMLFileWriter::closeOpenStartTag() {
@@ -140,6 +206,7 @@ void JXXMLFileWriter::closeOpenStartTag() {
 }
 
 bool JXXMLFileWriter::seekToEnd() {
+    flushPending();
     return fileHandle != nullptr && fseek(fileHandle, 0, SEEK_END) == 0;
 }
 
@@ -176,26 +243,37 @@ void JXXMLFileWriter::writeStartDocumentWithVersion(char*) {
     writeStartDocumentWithEncodingAndVersion(nullptr, nullptr, nullptr);
 }
 
-std::string JXXMLFileWriter::qualifiedName(const char* namespaceURI, const char* localName) {
-    std::string name;
+const std::string* JXXMLFileWriter::prefixFor(const char* namespaceURI) {
+    // Nearly every name of a document is in one namespace: the last answer is kept.
+    if (cachedLookup_ && strcmp(cachedURI_.c_str(), namespaceURI) == 0) {
+        return cachedFound_ ? &cachedPrefix_ : nullptr;
+    }
+    auto it = prefixForURI.find(namespaceURI);
+    cachedLookup_ = true;
+    cachedURI_ = namespaceURI;
+    cachedFound_ = it != prefixForURI.end();
+    if (cachedFound_) {
+        cachedPrefix_ = it->second;
+    }
+    return cachedFound_ ? &cachedPrefix_ : nullptr;
+}
+
+void JXXMLFileWriter::putQualifiedName(const char* namespaceURI, const char* localName) {
     if (namespaceURI != nullptr && namespaceURI[0] != '\0') {
-        auto it = prefixForURI.find(namespaceURI);
-        if (it != prefixForURI.end() && !it->second.empty()) {
-            name = it->second + ":";
+        const std::string* prefix = prefixFor(namespaceURI);
+        if (prefix != nullptr && !prefix->empty()) {
+            put(prefix->data(), prefix->size());
+            put(":", 1);
         }
     }
-    if (localName != nullptr) {
-        name += localName;
-    }
-    return name;
+    put(localName);
 }
 
 void JXXMLFileWriter::putTagStart(const char* namespaceURI, const char* localName) {
     closeOpenStartTag();
     putNewLineAndIndent();
-    put("<");
-    std::string name = qualifiedName(namespaceURI, localName);
-    put(name.data(), name.size());
+    put("<", 1);
+    putQualifiedName(namespaceURI, localName);
 }
 
 void JXXMLFileWriter::writeStartElementWithNamespace(char* namespaceURI, char* localName) {
@@ -242,10 +320,9 @@ void JXXMLFileWriter::writeEndElementWithNamespace(char* namespaceURI, char* loc
     } else if (endElementOnNewLine) {
         putNewLineAndIndent();
     }
-    put("</");
-    std::string name = qualifiedName(namespaceURI, localName);
-    put(name.data(), name.size());
-    put(">");
+    put("</", 2);
+    putQualifiedName(namespaceURI, localName);
+    put(">", 1);
     popNamespaceLevel();
     popElementStack();
     startElementOpen = false;
@@ -279,18 +356,18 @@ void JXXMLFileWriter::writeCloseStartElement() {
     closeOpenStartTag();
 }
 
-void JXXMLFileWriter::writeAttributeText(const std::string& name, const char* value,
-                                         size_t length) {
+void JXXMLFileWriter::writeAttributeText(const char* namespaceURI, const char* localName,
+                                         const char* value, size_t length) {
     if (!startElementOpen) {
         return;
     }
-    put(" ");
-    put(name.data(), name.size());
-    put("=\"");
+    put(" ", 1);
+    putQualifiedName(namespaceURI, localName);
+    put("=\"", 2);
     if (value != nullptr) {
-        jxwriter::putEscaped(fileHandle, value, length, &writeError);
+        putEscaped(value, length);
     }
-    put("\"");
+    put("\"", 1);
 }
 
 namespace {
@@ -308,13 +385,14 @@ char* putDecimal(char* end, unsigned long long v, bool negative) {
     return p;
 }
 
-// The formats the document writers use for whole numbers, written without the printf engine:
-// it dominates attribute writing. Gives the same text as printf or false to leave it to printf.
+// The formats the document writers use for whole numbers and colours, written without the printf
+// engine: it dominates attribute writing. Gives the same text as printf or false to leave it to
+// printf.
 bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size, size_t* length) {
-    if (size < 24) {
+    if (size < 32) {
         return false;
     }
-    char* end = buf + 23;
+    char* end = buf + 31;
     char* start;
     va_list own;
     va_copy(own, args);
@@ -338,6 +416,23 @@ bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size,
         }
         double r = std::nearbyint(v);
         start = putDecimal(end, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r));
+    } else if (strcmp(format, "%02X%02X%02X") == 0) {
+        // Colours: three values, each in upper-case hex of at least two digits.
+        static const char kHex[] = "0123456789ABCDEF";
+        unsigned int v[3];
+        for (unsigned int& x : v) {
+            x = va_arg(own, unsigned int);
+        }
+        start = end;
+        for (int k = 2; k >= 0; --k) {
+            unsigned int x = v[k];
+            int digits = 0;
+            do {
+                *--start = kHex[x & 0xFu];
+                x >>= 4;
+                digits++;
+            } while (x != 0 || digits < 2);
+        }
     } else {
         va_end(own);
         return false;
@@ -351,21 +446,21 @@ bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size,
 
 } // namespace
 
-void JXXMLFileWriter::writeAttributeFormat(const std::string& name, const char* format,
-                                           va_list args) {
+void JXXMLFileWriter::writeAttributeFormat(const char* namespaceURI, const char* localName,
+                                           const char* format, va_list args) {
     char buf[kAttributeBuffer];
     size_t n;
     if (!formatWholeNumber(format, args, buf, sizeof(buf), &n)) {
         n = jxwriter::formatText(buf, sizeof(buf), format, args);
     }
-    writeAttributeText(name, buf, n);
+    writeAttributeText(namespaceURI, localName, buf, n);
 }
 
 void JXXMLFileWriter::writeAttribute(char* name, char* value) {
     if (name == nullptr) {
         return;
     }
-    writeAttributeText(name, value, value != nullptr ? strlen(value) : 0);
+    writeAttributeText(nullptr, name, value, value != nullptr ? strlen(value) : 0);
 }
 
 void JXXMLFileWriter::writeAttribute(char* name, const char* format, ...) {
@@ -374,7 +469,7 @@ void JXXMLFileWriter::writeAttribute(char* name, const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    writeAttributeFormat(name, format, args);
+    writeAttributeFormat(nullptr, name, format, args);
     va_end(args);
 }
 
@@ -383,8 +478,7 @@ void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* loca
     if (localName == nullptr) {
         return;
     }
-    writeAttributeText(qualifiedName(namespaceURI, localName), value,
-                       value != nullptr ? strlen(value) : 0);
+    writeAttributeText(namespaceURI, localName, value, value != nullptr ? strlen(value) : 0);
 }
 
 void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* localName,
@@ -394,7 +488,7 @@ void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* loca
     }
     va_list args;
     va_start(args, format);
-    writeAttributeFormat(qualifiedName(namespaceURI, localName), format, args);
+    writeAttributeFormat(namespaceURI, localName, format, args);
     va_end(args);
 }
 
@@ -414,7 +508,7 @@ void JXXMLFileWriter::writeCharactersFormat(const char* format, ...) {
     va_start(args, format);
     size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
     va_end(args);
-    jxwriter::putEscaped(fileHandle, buf, n, &writeError);
+    putEscaped(buf, n);
     endElementOnNewLine = false;
 }
 
@@ -428,7 +522,19 @@ void JXXMLFileWriter::writeComment(char* text) {
 
 void JXXMLFileWriter::writeCData(char* text) {
     closeOpenStartTag();
-    jxwriter::putCData(fileHandle, text, &writeError);
+    put("<![CDATA[");
+    if (text != nullptr) {
+        // "]]>" cannot stand inside a section: end it after "]]" and start a new one.
+        const char* p = text;
+        const char* hit;
+        while ((hit = strstr(p, "]]>")) != nullptr) {
+            put(p, static_cast<size_t>(hit - p) + 2);
+            put("]]><![CDATA[");
+            p = hit + 2;
+        }
+        put(p);
+    }
+    put("]]>");
     endElementOnNewLine = false;
 }
 
@@ -437,7 +543,13 @@ void JXXMLFileWriter::writeProcessingInstruction(char* target, char* data) {
         return;
     }
     closeOpenStartTag();
-    jxwriter::putProcessingInstruction(fileHandle, target, data, &writeError);
+    put("<?");
+    put(target);
+    if (data != nullptr && data[0] != '\0') {
+        put(" ");
+        put(data);
+    }
+    put("?>");
     endElementOnNewLine = false;
 }
 
@@ -447,12 +559,14 @@ void JXXMLFileWriter::writeEscape(char* text) {
 
 void JXXMLFileWriter::writeEscapeCharacters(char* text, int length) {
     if (text != nullptr && length > 0) {
-        jxwriter::putEscaped(fileHandle, text, static_cast<size_t>(length), &writeError);
+        putEscaped(text, static_cast<size_t>(length));
     }
 }
 
 void JXXMLFileWriter::write(JXString* text) {
-    jxwriter::put(fileHandle, text, &writeError);
+    if (text != nullptr && text->buffer != nullptr && text->byteLength > 0) {
+        put(text->buffer, static_cast<size_t>(text->byteLength));
+    }
 }
 
 void JXXMLFileWriter::write(char* text) {
@@ -460,10 +574,13 @@ void JXXMLFileWriter::write(char* text) {
 }
 
 void JXXMLFileWriter::writeNChars(char* text, int count) {
-    jxwriter::putCount(fileHandle, text, count, &writeError);
+    if (text != nullptr && count > 0) {
+        put(text, static_cast<size_t>(count));
+    }
 }
 
 bool JXXMLFileWriter::writeFile(char* path) {
+    flushPending();
     return jxwriter::appendFile(fileHandle, path, &writeError);
 }
 
@@ -472,10 +589,12 @@ void JXXMLFileWriter::writeLineBreak() {
 }
 
 void JXXMLFileWriter::writeIndentation() {
-    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
+    putRepeated(indentString, depth);
 }
 
-void JXXMLFileWriter::synchronizeFile() {}
+void JXXMLFileWriter::synchronizeFile() {
+    flushPending();
+}
 
 void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
     if (prefix == nullptr || namespaceURI == nullptr) {
@@ -483,6 +602,7 @@ void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
     }
     namespaceURIs.push_back(namespaceURI);
     namespaceDeclared.push_back(false);
+    cachedLookup_ = false;
     prefixForURI[namespaceURI] = prefix;
     uriForPrefix[prefix] = namespaceURI;
 }
@@ -574,6 +694,7 @@ void JXXMLFileWriter::popNamespaceLevel() {
         if (it != prefixForURI.end()) {
             uriForPrefix.erase(it->second);
             prefixForURI.erase(it);
+            cachedLookup_ = false;
         }
     }
     if (below < top) {

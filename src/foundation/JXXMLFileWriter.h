@@ -129,19 +129,37 @@ public:
     bool writeError;
 
 private:
+    // Output is gathered here and written in large blocks: a document is made of many short
+    // pieces, and a library call for each cost more than the rest of the writing.
+    std::vector<char> pending_;
+    size_t pendingLength_ = 0;
+    // The prefix last looked up and the namespace it was for, kept until the bindings change.
+    bool cachedLookup_ = false;
+    bool cachedFound_ = false;
+    std::string cachedURI_;
+    std::string cachedPrefix_;
+
     void put(const char* text);
     void put(const char* data, size_t n);
     void putEscaped(const char* text);
+    void putEscaped(const char* data, size_t n);
+    void putRepeated(const char* text, int32_t count);
     void putNewLineAndIndent();
+    // Writes what is gathered to the file; write failures set writeError.
+    void flushPending();
     void closeOpenStartTag();
     void bind(const char* prefix, const char* namespaceURI);
-    std::string qualifiedName(const char* namespaceURI, const char* localName);
+    // The prefix bound to the namespace, or null when none is.
+    const std::string* prefixFor(const char* namespaceURI);
+    // "prefix:localName", or the local name alone without a prefix.
+    void putQualifiedName(const char* namespaceURI, const char* localName);
     void writeNamespaceAttributes();
     void writeNamespaceToStream(const char* prefix, const char* namespaceURI);
     void popNamespaceLevel();
-    void writeAttributeText(const std::string& name, const char* value, size_t length);
-    void writeAttributeFormat(const std::string& name, const char* format, va_list args)
-        __attribute__((format(printf, 3, 0)));
+    void writeAttributeText(const char* namespaceURI, const char* localName, const char* value,
+                            size_t length);
+    void writeAttributeFormat(const char* namespaceURI, const char* localName, const char* format,
+                              va_list args) __attribute__((format(printf, 4, 0)));
     // Closes an open start tag and begins a new one ("<" and the name) on a new line.
     void putTagStart(const char* namespaceURI, const char* localName);
     bool seekToEnd();

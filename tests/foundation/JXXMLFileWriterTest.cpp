@@ -186,6 +186,11 @@ TEST_F(JXXMLFileWriterTest, WholeNumberFormsMatchPrintf) {
         snprintf(buf, sizeof(buf), " l=\"%ld\" d=\"%d\"", v, static_cast<int>(v));
         expected += buf;
     }
+    const unsigned int colours[][3] = {{0, 0, 0}, {255, 16, 1}, {0x1FF, 0xABCDEF, 0xFFFFFFFFu}};
+    for (auto const& c : colours) {
+        snprintf(buf, sizeof(buf), " c=\"%02X%02X%02X\"", c[0], c[1], c[2]);
+        expected += buf;
+    }
     expected += "/>";
     EXPECT_EQ(written([&](JXXMLFileWriter* w) {
                   w->writeStartElement(C("e"));
@@ -195,6 +200,8 @@ TEST_F(JXXMLFileWriterTest, WholeNumberFormsMatchPrintf) {
                       w->writeAttribute(C("l"), "%ld", v);
                       w->writeAttribute(C("d"), "%d", static_cast<int>(v));
                   }
+                  for (auto const& c : colours)
+                      w->writeAttribute(C("c"), "%02X%02X%02X", c[0], c[1], c[2]);
                   w->writeEndElement();
               }),
               expected);
@@ -248,6 +255,30 @@ TEST_F(JXXMLFileWriterTest, WriteFileCopiesWholeFile) {
     EXPECT_TRUE(results[0]);
     EXPECT_TRUE(results[1]);
     EXPECT_FALSE(results[2]);
+}
+
+TEST_F(JXXMLFileWriterTest, LongDocumentKeepsEveryByteAndScope) {
+    // Far more than is gathered before a write, and a prefix that goes out of scope with its
+    // element: a name in that namespace has no prefix afterwards.
+    const int n = 4000;
+    std::string expected = "\n<a:root xmlns:a=\"U\">";
+    for (int i = 0; i < n; i++)
+        expected += "\n\t<a:e a:v=\"" + std::to_string(i) + "\">x&amp;y</a:e>";
+    expected += "\n</a:root>\n<after/>";
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                  w->setPrefix(C("a"), C("U"));
+                  w->writeStartElementWithNamespace(C("U"), C("root"));
+                  for (int i = 0; i < n; i++) {
+                      w->writeStartElementWithNamespace(C("U"), C("e"));
+                      w->writeAttributeWithNamespace(C("U"), C("v"), "%d", i);
+                      w->writeCharacters(C("x&y"));
+                      w->writeEndElement();
+                  }
+                  w->writeEndElement();
+                  w->writeStartElementWithNamespace(C("U"), C("after"));
+                  w->writeEndElement();
+              }),
+              expected);
 }
 
 TEST_F(JXXMLFileWriterTest, FailuresAreReported) {
