@@ -351,15 +351,22 @@ bool JXArray::removeObjectsInArray(JXArray* other) {
         return it != budgets.end() && it->object == o ? &*it : nullptr;
     };
     long kept = 0;
-    for (long i = 0; i < count; i++) {
+    long left = static_cast<long>(wanted.size());
+    long i = 0;
+    for (; i < count && left > 0; i++) {
         Budget* b = budgetOf(slots[i]);
         if (b != nullptr && b->taken < b->named) {
             b->taken++;
+            left--;
         } else {
             slots[kept++] = slots[i];
         }
     }
-    count = kept;
+    // Everything named is found: the rest stays as it is, moved up in one piece.
+    if (i < count && kept < i) {
+        memmove(slots + kept, slots + i, static_cast<size_t>(count - i) * sizeof *slots);
+    }
+    count = kept + (count - i);
     // Released after the slots are consistent again, in the other array's order as before.
     for (JXObject* o : wanted) {
         Budget* b = budgetOf(o);
