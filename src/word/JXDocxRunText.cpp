@@ -60,7 +60,9 @@ float widthOf(const char* font, float size, bool bold, JXString* text) {
 // is not installed, where a string made for the question cost more than the cached answer.
 // Names of fewer than two characters are never found, as for the string form.
 bool fontExists(const char* font, bool fullMatch) {
-    if (jx_utf8_length(font, -1) < 2) {
+    // Eight bytes or more are at least two characters however they are encoded.
+    size_t bytes = strlen(font);
+    if (bytes < 2 || (bytes < 8 && jx_utf8_length(font, (int64_t)bytes) < 2)) {
         return false;
     }
     return findFontMatchName(font, nullptr, fullMatch, nullptr, nullptr, nullptr, nullptr);
