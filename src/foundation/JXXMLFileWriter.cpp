@@ -18,7 +18,49 @@ constexpr size_t kTextBuffer = 1024;
 // Gathered output is written once it reaches this size.
 constexpr size_t kFlushSize = 64 * 1024;
 
+// Whether the value goes out unchanged through the escaping: plain printable ASCII without
+// the characters that become entities.
+bool isPlainValue(const char* value, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '&' || c == '<' || c == '>') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+// A tag or attribute is assembled in a small piece and handed on in one write; each helper
+// gives false when the piece is full, and the caller then writes part by part.
+struct JXXMLFileWriter::Piece {
+    char bytes[512];
+    char* end = bytes;
+
+    bool add(const char* text, size_t n) {
+        if (static_cast<size_t>(bytes + sizeof bytes - end) < n) {
+            return false;
+        }
+        memcpy(end, text, n);
+        end += n;
+        return true;
+    }
+    bool add(const char* text) { return text == nullptr || add(text, strlen(text)); }
+    bool addRepeated(const char* text, int32_t count) {
+        if (text == nullptr || count <= 0) {
+            return true;
+        }
+        size_t n = strlen(text);
+        for (int32_t i = 0; i < count; ++i) {
+            if (!add(text, n)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    size_t length() const { return static_cast<size_t>(end - bytes); }
+};
 
 JXXMLFileWriter::JXXMLFileWriter() : filePath(nullptr), fileHandle(nullptr) {
     init();
@@ -269,8 +311,26 @@ void JXXMLFileWriter::putQualifiedName(const char* namespaceURI, const char* loc
     put(localName);
 }
 
+bool JXXMLFileWriter::addQualifiedName(Piece& piece, const char* namespaceURI,
+                                       const char* localName) {
+    if (namespaceURI != nullptr && namespaceURI[0] != '\0') {
+        const std::string* prefix = prefixFor(namespaceURI);
+        if (prefix != nullptr && !prefix->empty() &&
+            !(piece.add(prefix->data(), prefix->size()) && piece.add(":", 1))) {
+            return false;
+        }
+    }
+    return piece.add(localName);
+}
+
 void JXXMLFileWriter::putTagStart(const char* namespaceURI, const char* localName) {
     closeOpenStartTag();
+    Piece piece;
+    if (piece.add(newLineString) && piece.addRepeated(indentString, depth) && piece.add("<", 1) &&
+        addQualifiedName(piece, namespaceURI, localName)) {
+        put(piece.bytes, piece.length());
+        return;
+    }
     putNewLineAndIndent();
     put("<", 1);
     putQualifiedName(namespaceURI, localName);
@@ -314,15 +374,27 @@ void JXXMLFileWriter::writeEndElement() {
 
 void JXXMLFileWriter::writeEndElementWithNamespace(char* namespaceURI, char* localName) {
     depth -= 1;
-    if (startElementOpen) {
-        put(">");
+    Piece piece;
+    bool fits = startElementOpen ? piece.add(">", 1)
+                : endElementOnNewLine
+                    ? piece.add(newLineString) && piece.addRepeated(indentString, depth)
+                    : true;
+    fits = fits && piece.add("</", 2) && addQualifiedName(piece, namespaceURI, localName) &&
+           piece.add(">", 1);
+    if (fits) {
+        put(piece.bytes, piece.length());
         startElementOpen = false;
-    } else if (endElementOnNewLine) {
-        putNewLineAndIndent();
+    } else {
+        if (startElementOpen) {
+            put(">");
+            startElementOpen = false;
+        } else if (endElementOnNewLine) {
+            putNewLineAndIndent();
+        }
+        put("</", 2);
+        putQualifiedName(namespaceURI, localName);
+        put(">", 1);
     }
-    put("</", 2);
-    putQualifiedName(namespaceURI, localName);
-    put(">", 1);
     popNamespaceLevel();
     popElementStack();
     startElementOpen = false;
@@ -361,9 +433,24 @@ void JXXMLFileWriter::writeAttributeText(const char* namespaceURI, const char* l
     if (!startElementOpen) {
         return;
     }
-    put(" ", 1);
-    putQualifiedName(namespaceURI, localName);
-    put("=\"", 2);
+    Piece piece;
+    if (piece.add(" ", 1) && addQualifiedName(piece, namespaceURI, localName) &&
+        piece.add("=\"", 2)) {
+        if (value == nullptr || (isPlainValue(value, length) && piece.add(value, length))) {
+            if (piece.add("\"", 1)) {
+                put(piece.bytes, piece.length());
+                return;
+            }
+            put(piece.bytes, piece.length()); // the quote did not fit: it goes out alone
+            put("\"", 1);
+            return;
+        }
+        put(piece.bytes, piece.length());
+    } else {
+        put(" ", 1);
+        putQualifiedName(namespaceURI, localName);
+        put("=\"", 2);
+    }
     if (value != nullptr) {
         putEscaped(value, length);
     }

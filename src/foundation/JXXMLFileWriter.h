@@ -129,6 +129,7 @@ public:
     bool writeError;
 
 private:
+    struct Piece;
     // Output is gathered here and written in large blocks: a document is made of many short
     // pieces, and a library call for each cost more than the rest of the writing.
     std::vector<char> pending_;
@@ -153,6 +154,8 @@ private:
     const std::string* prefixFor(const char* namespaceURI);
     // "prefix:localName", or the local name alone without a prefix.
     void putQualifiedName(const char* namespaceURI, const char* localName);
+    // The same added to a piece; false when it does not fit.
+    bool addQualifiedName(Piece& piece, const char* namespaceURI, const char* localName);
     void writeNamespaceAttributes();
     void writeNamespaceToStream(const char* prefix, const char* namespaceURI);
     void popNamespaceLevel();

@@ -281,6 +281,26 @@ TEST_F(JXXMLFileWriterTest, LongDocumentKeepsEveryByteAndScope) {
               expected);
 }
 
+TEST_F(JXXMLFileWriterTest, LongNamesAndValuesAreWhole) {
+    // Names and values longer than a tag is assembled in, beside short ones, plain and escaped.
+    const std::string name(600, 'n'), plain(700, 'v'), mixed = std::string(500, 'm') + "\xC3\xA9&\"<";
+    const std::string escaped = std::string(500, 'm') + "\xC3\xA9&amp;&quot;&lt;";
+    std::string pad(200, '\t');
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                  w->setPrefix(C("p"), C("P"));
+                  w->depth = 200;
+                  w->writeStartElementWithNamespace(C("P"), C(name.c_str()));
+                  w->writeAttributeWithNamespace(C("P"), C("a"), C(plain.c_str()));
+                  w->writeAttribute(C(name.c_str()), C(mixed.c_str()));
+                  w->writeAttribute(C("e"), C("x<y"));
+                  w->writeStartElementWithNamespace(C("P"), C("c"));
+                  w->writeEndElement();
+                  w->writeEndElementWithNamespace(C("P"), C(name.c_str()));
+              }),
+              "\n" + pad + "<p:" + name + " xmlns:p=\"P\" p:a=\"" + plain + "\" " + name + "=\"" +
+                  escaped + "\" e=\"x&lt;y\">\n" + pad + "\t<p:c/>\n" + pad + "</p:" + name + ">");
+}
+
 TEST_F(JXXMLFileWriterTest, FailuresAreReported) {
     // An unopenable path accepts a whole document silently and says so through its flags.
     JXString* bad = new JXString(static_cast<long>(-1), "/nonexistent-dir/x.xml");
