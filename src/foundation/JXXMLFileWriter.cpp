@@ -89,6 +89,8 @@ void JXXMLFileWriter::init() {
     uriForPrefix.clear();
     flushPending();
     cachedLookup_ = false;
+    keptFragments_.clear();
+    bindingsVersion_++;
     indentString = "\t";
     newLineString = "\n";
     selfCloseEmptyElement = true;
@@ -163,6 +165,7 @@ void JXXMLFileWriter::writeEndDocument() {
 }
 
 void JXXMLFileWriter::flushPending() {
+    keeping_ = false; // a fragment cut by a write is not kept
     if (pendingLength_ > 0) {
         jxwriter::put(fileHandle, pending_.data(), pendingLength_, &writeError);
         pendingLength_ = 0;
@@ -180,6 +183,13 @@ void JXXMLFileWriter::put(const char* data, size_t n) {
         return;
     }
     if (n > pending_.size() - pendingLength_) {
+        if (keeping_) {
+            // A fragment being kept stays whole in the buffer.
+            pending_.resize(std::max(pending_.size() * 2, pendingLength_ + n));
+            memcpy(pending_.data() + pendingLength_, data, n);
+            pendingLength_ += n;
+            return;
+        }
         flushPending();
         if (pending_.empty()) {
             pending_.resize(kFlushSize);
@@ -683,6 +693,74 @@ void JXXMLFileWriter::synchronizeFile() {
     flushPending();
 }
 
+bool JXXMLFileWriter::allBindingsDeclared() const {
+    size_t from = namespaceLevels.empty() ? 0 : namespaceLevels.back();
+    for (size_t i = from; i < namespaceDeclared.size(); ++i) {
+        if (!namespaceDeclared[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool JXXMLFileWriter::writeKeptFragment(const std::string& key) {
+    if (fileHandle == nullptr || keeping_) {
+        return false;
+    }
+    auto it = keptFragments_.find(key);
+    if (it == keptFragments_.end()) {
+        return false;
+    }
+    const KeptFragment& f = it->second;
+    if (f.depth != depth || f.bindings != bindingsVersion_ || f.indent != indentString ||
+        f.newLine != newLineString || f.selfClose != selfCloseEmptyElement ||
+        !allBindingsDeclared()) {
+        return false;
+    }
+    closeOpenStartTag();
+    put(f.bytes.data(), f.bytes.size());
+    startElementOpen = false;
+    endElementOnNewLine = true;
+    return true;
+}
+
+void JXXMLFileWriter::beginKeptFragment() {
+    keeping_ = false;
+    if (fileHandle == nullptr || !allBindingsDeclared()) {
+        return;
+    }
+    closeOpenStartTag();
+    if (pending_.empty()) {
+        pending_.resize(kFlushSize);
+    }
+    keeping_ = true;
+    keepStart_ = pendingLength_;
+    keepDepth_ = depth;
+    keepElements_ = elementNames.size();
+    keepLevels_ = namespaceLevels.size();
+    keepBindings_ = bindingsVersion_;
+}
+
+void JXXMLFileWriter::endKeptFragment(const std::string& key) {
+    if (!keeping_) {
+        return;
+    }
+    keeping_ = false;
+    if (depth != keepDepth_ || elementNames.size() != keepElements_ ||
+        namespaceLevels.size() != keepLevels_ || bindingsVersion_ != keepBindings_ ||
+        startElementOpen || !endElementOnNewLine || pendingLength_ < keepStart_) {
+        return;
+    }
+    // A handful of kinds per page: the memo is started over rather than grown without end.
+    constexpr size_t kKeptFragmentsMax = 256;
+    if (keptFragments_.size() >= kKeptFragmentsMax) {
+        keptFragments_.clear();
+    }
+    keptFragments_[key] = KeptFragment{
+        std::string(pending_.data() + keepStart_, pendingLength_ - keepStart_), depth,
+        bindingsVersion_, indentString, newLineString, selfCloseEmptyElement};
+}
+
 void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
     if (prefix == nullptr || namespaceURI == nullptr) {
         return;
@@ -690,6 +768,7 @@ void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
     namespaceURIs.push_back(namespaceURI);
     namespaceDeclared.push_back(false);
     cachedLookup_ = false;
+    bindingsVersion_++;
     prefixForURI[namespaceURI] = prefix;
     uriForPrefix[prefix] = namespaceURI;
 }
@@ -782,6 +861,7 @@ void JXXMLFileWriter::popNamespaceLevel() {
             uriForPrefix.erase(it->second);
             prefixForURI.erase(it);
             cachedLookup_ = false;
+            bindingsVersion_++;
         }
     }
     if (below < top) {

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -299,6 +300,70 @@ TEST_F(JXXMLFileWriterTest, LongNamesAndValuesAreWhole) {
               }),
               "\n" + pad + "<p:" + name + " xmlns:p=\"P\" p:a=\"" + plain + "\" " + name + "=\"" +
                   escaped + "\" e=\"x&lt;y\">\n" + pad + "\t<p:c/>\n" + pad + "</p:" + name + ">");
+}
+
+TEST_F(JXXMLFileWriterTest, KeptFragmentsAreWrittenAsBefore) {
+    auto fragment = [](JXXMLFileWriter* w) {
+        w->writeStartElementWithNamespace(C("W"), C("rPr"));
+        w->writeStartElementWithNamespace(C("W"), C("b"));
+        w->writeEndElement();
+        w->writeEndElementWithNamespace(C("W"), C("rPr"));
+    };
+    auto kept = [&](JXXMLFileWriter* w, const std::string& key) {
+        if (w->writeKeptFragment(key))
+            return true;
+        w->beginKeptFragment();
+        fragment(w);
+        w->endKeptFragment(key);
+        return false;
+    };
+    // Written directly, the document every case below must give.
+    const std::string plain = written([&](JXXMLFileWriter* w) {
+        w->setPrefix(C("w"), C("W"));
+        w->writeStartElementWithNamespace(C("W"), C("r"));
+        fragment(w);
+        fragment(w);
+        w->writeStartElementWithNamespace(C("W"), C("p"));
+        fragment(w);
+        w->writeEndElement();
+        w->setPrefix(C("v"), C("W"));
+        fragment(w);
+        w->writeEndElement();
+    });
+    EXPECT_NE(plain.find("\n\t<w:rPr>\n\t\t<w:b/>\n\t</w:rPr>\n\t<w:rPr>"), std::string::npos);
+    std::vector<bool> reused;
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                  w->setPrefix(C("w"), C("W"));
+                  w->writeStartElementWithNamespace(C("W"), C("r"));
+                  reused.push_back(kept(w, "k")); // kept
+                  reused.push_back(kept(w, "k")); // reused
+                  w->writeStartElementWithNamespace(C("W"), C("p"));
+                  reused.push_back(kept(w, "k")); // another depth: written anew
+                  w->writeEndElement();
+                  w->setPrefix(C("v"), C("W")); // another prefix: written anew
+                  reused.push_back(kept(w, "k"));
+                  w->writeEndElement();
+              }),
+              plain);
+    EXPECT_EQ(reused, (std::vector<bool>{false, true, false, false}));
+
+    // A fragment cut by a write to the file, or one that declares a namespace, is not kept.
+    JXString* path = new JXString(static_cast<long>(-1), this->path("cut.xml").c_str());
+    JXXMLFileWriter* w = new JXXMLFileWriter(path, false);
+    path->release(true);
+    w->setPrefix(C("w"), C("W"));
+    w->beginKeptFragment();
+    fragment(w); // declares w
+    w->endKeptFragment("declares");
+    EXPECT_FALSE(w->writeKeptFragment("declares"));
+    w->beginKeptFragment();
+    w->writeStartElementWithNamespace(C("W"), C("rPr"));
+    EXPECT_FALSE(w->hasError());
+    w->writeEndElement();
+    w->endKeptFragment("cut");
+    EXPECT_FALSE(w->writeKeptFragment("cut"));
+    w->writeEndDocument();
+    w->release(true);
 }
 
 TEST_F(JXXMLFileWriterTest, FailuresAreReported) {
