@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -313,17 +314,69 @@ bool JXArray::removeObjectsInArray(JXArray* other) {
     if (other == nullptr || other->count == 0 || count == 0) {
         return false;
     }
-    // Walk a copy: the other array may be this one, or lose elements as they are released.
-    JXArray* snapshot = new JXArray(other);
-    for (long k = 0; k < snapshot->count; k++) {
-        for (long i = 0; i < count; i++) {
-            if (slots[i] == snapshot->slots[k]) {
-                releaseAt(i);
-                break;
+    if (other->count == 1) {
+        long i = indexOfObject(other->slots[0]);
+        if (i >= 0) {
+            releaseAt(i);
+        }
+        shrinkStep();
+        return true;
+    }
+    // The other array may be this one, or lose elements as they are released: its pointers
+    // are taken first. An object named c times there takes its first c slots here, so one
+    // pass over the slots does what a search and a shift per element did, which grew with
+    // the square of the array on long pages.
+    std::vector<JXObject*> wanted(other->slots, other->slots + other->count);
+    struct Budget {
+        JXObject* object;
+        long named;
+        long taken;
+    };
+    std::vector<Budget> budgets;
+    budgets.reserve(wanted.size());
+    {
+        std::vector<JXObject*> sorted(wanted);
+        std::sort(sorted.begin(), sorted.end());
+        for (JXObject* o : sorted) {
+            if (!budgets.empty() && budgets.back().object == o) {
+                budgets.back().named++;
+            } else {
+                budgets.push_back({o, 1, 0});
             }
         }
     }
-    snapshot->release(true);
+    auto budgetOf = [&budgets](JXObject* o) -> Budget* {
+        auto it = std::lower_bound(budgets.begin(), budgets.end(), o,
+                                   [](Budget const& b, JXObject* x) { return b.object < x; });
+        return it != budgets.end() && it->object == o ? &*it : nullptr;
+    };
+    long kept = 0;
+    long left = static_cast<long>(wanted.size());
+    long i = 0;
+    for (; i < count && left > 0; i++) {
+        Budget* b = budgetOf(slots[i]);
+        if (b != nullptr && b->taken < b->named) {
+            b->taken++;
+            left--;
+        } else {
+            slots[kept++] = slots[i];
+        }
+    }
+    // Everything named is found: the rest stays as it is, moved up in one piece.
+    if (i < count && kept < i) {
+        memmove(slots + kept, slots + i, static_cast<size_t>(count - i) * sizeof *slots);
+    }
+    count = kept + (count - i);
+    // Released after the slots are consistent again, in the other array's order as before.
+    for (JXObject* o : wanted) {
+        Budget* b = budgetOf(o);
+        if (b->taken > 0) {
+            b->taken--;
+            if (!JXObject::IsDestroy(o)) {
+                o->release(true);
+            }
+        }
+    }
     shrinkStep();
     return true;
 }

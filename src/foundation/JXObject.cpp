@@ -81,7 +81,10 @@ int64_t JXObjectLiveCount() {
     return liveCount();
 }
 
-JXObject::JXObject() : refCount(1), pooled(false), classNameBuffer{}, descriptionBuffer(nullptr) {
+JXObject::JXObject() : refCount(1), pooled(false), descriptionBuffer(nullptr) {
+    // Only an empty name: the buffer is filled when asked for, and clearing all of it cost
+    // every object, glyph runs included, more than the rest of its construction.
+    classNameBuffer[0] = '\0';
     registerLive(this);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/JXString.h"
 #include "foundation/internal/JXFileWriterSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -14,8 +15,52 @@ const char kXMLNSNamespace[] = "http://www.w3.org/2000/xmlns/";
 
 constexpr size_t kAttributeBuffer = 10240;
 constexpr size_t kTextBuffer = 1024;
+// Gathered output is written once it reaches this size.
+constexpr size_t kFlushSize = 64 * 1024;
+
+// Whether the value goes out unchanged through the escaping: plain printable ASCII without
+// the characters that become entities.
+bool isPlainValue(const char* value, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '&' || c == '<' || c == '>') {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
+
+// A tag or attribute is assembled in a small piece and handed on in one write; each helper
+// gives false when the piece is full, and the caller then writes part by part.
+struct JXXMLFileWriter::Piece {
+    char bytes[512];
+    char* end = bytes;
+
+    bool add(const char* text, size_t n) {
+        if (static_cast<size_t>(bytes + sizeof bytes - end) < n) {
+            return false;
+        }
+        memcpy(end, text, n);
+        end += n;
+        return true;
+    }
+    bool add(const char* text) { return text == nullptr || add(text, strlen(text)); }
+    bool addRepeated(const char* text, int32_t count) {
+        if (text == nullptr || count <= 0) {
+            return true;
+        }
+        size_t n = strlen(text);
+        for (int32_t i = 0; i < count; ++i) {
+            if (!add(text, n)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    size_t length() const { return static_cast<size_t>(end - bytes); }
+};
 
 JXXMLFileWriter::JXXMLFileWriter() : filePath(nullptr), fileHandle(nullptr) {
     init();
@@ -42,6 +87,10 @@ void JXXMLFileWriter::init() {
     namespaceLevels.clear();
     prefixForURI.clear();
     uriForPrefix.clear();
+    flushPending();
+    cachedLookup_ = false;
+    keptFragments_.clear();
+    bindingsVersion_++;
     indentString = "\t";
     newLineString = "\n";
     selfCloseEmptyElement = true;
@@ -98,10 +147,12 @@ bool JXXMLFileWriter::isOk() {
 }
 
 bool JXXMLFileWriter::hasError() {
+    flushPending();
     return writeError;
 }
 
 void JXXMLFileWriter::closeFile() {
+    flushPending();
     jxwriter::closeOutput(fileHandle, &writeError);
     fileHandle = nullptr;
 }
@@ -113,23 +164,90 @@ void JXXMLFileWriter::writeEndDocument() {
     closeFile();
 }
 
+void JXXMLFileWriter::flushPending() {
+    keeping_ = false; // a fragment cut by a write is not kept
+    if (pendingLength_ > 0) {
+        jxwriter::put(fileHandle, pending_.data(), pendingLength_, &writeError);
+        pendingLength_ = 0;
+    }
+}
+
 void JXXMLFileWriter::put(const char* text) {
-    jxwriter::put(fileHandle, text, &writeError);
+    if (text != nullptr) {
+        put(text, strlen(text));
+    }
 }
 
 void JXXMLFileWriter::put(const char* data, size_t n) {
-    jxwriter::put(fileHandle, data, n, &writeError);
+    if (fileHandle == nullptr || data == nullptr || n == 0) {
+        return;
+    }
+    if (n > pending_.size() - pendingLength_) {
+        if (keeping_) {
+            // A fragment being kept stays whole in the buffer.
+            pending_.resize(std::max(pending_.size() * 2, pendingLength_ + n));
+            memcpy(pending_.data() + pendingLength_, data, n);
+            pendingLength_ += n;
+            return;
+        }
+        flushPending();
+        if (pending_.empty()) {
+            pending_.resize(kFlushSize);
+        }
+        if (n >= pending_.size()) {
+            jxwriter::put(fileHandle, data, n, &writeError);
+            return;
+        }
+    }
+    memcpy(pending_.data() + pendingLength_, data, n);
+    pendingLength_ += n;
 }
 
 void JXXMLFileWriter::putEscaped(const char* text) {
     if (text != nullptr) {
-        jxwriter::putEscaped(fileHandle, text, strlen(text), &writeError);
+        putEscaped(text, strlen(text));
+    }
+}
+
+void JXXMLFileWriter::putEscaped(const char* data, size_t n) {
+    if (fileHandle == nullptr || data == nullptr) {
+        return;
+    }
+    jxwriter::escapeTo(
+        data, n,
+        [](void* self, const char* d, size_t k) { static_cast<JXXMLFileWriter*>(self)->put(d, k); },
+        this);
+}
+
+void JXXMLFileWriter::putRepeated(const char* text, int32_t count) {
+    if (fileHandle == nullptr || text == nullptr || count <= 0) {
+        return;
+    }
+    size_t n = strlen(text);
+    if (n == 1) {
+        // One character, as the tab of the indentation: filled in, not copied one by one.
+        while (count > 0) {
+            size_t room = pending_.size() - pendingLength_;
+            if (room == 0) {
+                put(text, 1); // makes room
+                count--;
+                continue;
+            }
+            size_t k = std::min(room, static_cast<size_t>(count));
+            memset(pending_.data() + pendingLength_, text[0], k);
+            pendingLength_ += k;
+            count -= static_cast<int32_t>(k);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        put(text, n);
     }
 }
 
 void JXXMLFileWriter::putNewLineAndIndent() {
     put(newLineString);
-    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
+    putRepeated(indentString, depth);
 }
 
 void JXXMLFileWriter::closeOpenStartTag() {
@@ -140,6 +258,7 @@ void JXXMLFileWriter::closeOpenStartTag() {
 }
 
 bool JXXMLFileWriter::seekToEnd() {
+    flushPending();
     return fileHandle != nullptr && fseek(fileHandle, 0, SEEK_END) == 0;
 }
 
@@ -176,26 +295,55 @@ void JXXMLFileWriter::writeStartDocumentWithVersion(char*) {
     writeStartDocumentWithEncodingAndVersion(nullptr, nullptr, nullptr);
 }
 
-std::string JXXMLFileWriter::qualifiedName(const char* namespaceURI, const char* localName) {
-    std::string name;
+const std::string* JXXMLFileWriter::prefixFor(const char* namespaceURI) {
+    // Nearly every name of a document is in one namespace: the last answer is kept.
+    if (cachedLookup_ && strcmp(cachedURI_.c_str(), namespaceURI) == 0) {
+        return cachedFound_ ? &cachedPrefix_ : nullptr;
+    }
+    auto it = prefixForURI.find(namespaceURI);
+    cachedLookup_ = true;
+    cachedURI_ = namespaceURI;
+    cachedFound_ = it != prefixForURI.end();
+    if (cachedFound_) {
+        cachedPrefix_ = it->second;
+    }
+    return cachedFound_ ? &cachedPrefix_ : nullptr;
+}
+
+void JXXMLFileWriter::putQualifiedName(const char* namespaceURI, const char* localName) {
     if (namespaceURI != nullptr && namespaceURI[0] != '\0') {
-        auto it = prefixForURI.find(namespaceURI);
-        if (it != prefixForURI.end() && !it->second.empty()) {
-            name = it->second + ":";
+        const std::string* prefix = prefixFor(namespaceURI);
+        if (prefix != nullptr && !prefix->empty()) {
+            put(prefix->data(), prefix->size());
+            put(":", 1);
         }
     }
-    if (localName != nullptr) {
-        name += localName;
+    put(localName);
+}
+
+bool JXXMLFileWriter::addQualifiedName(Piece& piece, const char* namespaceURI,
+                                       const char* localName) {
+    if (namespaceURI != nullptr && namespaceURI[0] != '\0') {
+        const std::string* prefix = prefixFor(namespaceURI);
+        if (prefix != nullptr && !prefix->empty() &&
+            !(piece.add(prefix->data(), prefix->size()) && piece.add(":", 1))) {
+            return false;
+        }
     }
-    return name;
+    return piece.add(localName);
 }
 
 void JXXMLFileWriter::putTagStart(const char* namespaceURI, const char* localName) {
     closeOpenStartTag();
+    Piece piece;
+    if (piece.add(newLineString) && piece.addRepeated(indentString, depth) && piece.add("<", 1) &&
+        addQualifiedName(piece, namespaceURI, localName)) {
+        put(piece.bytes, piece.length());
+        return;
+    }
     putNewLineAndIndent();
-    put("<");
-    std::string name = qualifiedName(namespaceURI, localName);
-    put(name.data(), name.size());
+    put("<", 1);
+    putQualifiedName(namespaceURI, localName);
 }
 
 void JXXMLFileWriter::writeStartElementWithNamespace(char* namespaceURI, char* localName) {
@@ -236,16 +384,27 @@ void JXXMLFileWriter::writeEndElement() {
 
 void JXXMLFileWriter::writeEndElementWithNamespace(char* namespaceURI, char* localName) {
     depth -= 1;
-    if (startElementOpen) {
-        put(">");
+    Piece piece;
+    bool fits = startElementOpen ? piece.add(">", 1)
+                : endElementOnNewLine
+                    ? piece.add(newLineString) && piece.addRepeated(indentString, depth)
+                    : true;
+    fits = fits && piece.add("</", 2) && addQualifiedName(piece, namespaceURI, localName) &&
+           piece.add(">", 1);
+    if (fits) {
+        put(piece.bytes, piece.length());
         startElementOpen = false;
-    } else if (endElementOnNewLine) {
-        putNewLineAndIndent();
+    } else {
+        if (startElementOpen) {
+            put(">");
+            startElementOpen = false;
+        } else if (endElementOnNewLine) {
+            putNewLineAndIndent();
+        }
+        put("</", 2);
+        putQualifiedName(namespaceURI, localName);
+        put(">", 1);
     }
-    put("</");
-    std::string name = qualifiedName(namespaceURI, localName);
-    put(name.data(), name.size());
-    put(">");
     popNamespaceLevel();
     popElementStack();
     startElementOpen = false;
@@ -279,18 +438,33 @@ void JXXMLFileWriter::writeCloseStartElement() {
     closeOpenStartTag();
 }
 
-void JXXMLFileWriter::writeAttributeText(const std::string& name, const char* value,
-                                         size_t length) {
+void JXXMLFileWriter::writeAttributeText(const char* namespaceURI, const char* localName,
+                                         const char* value, size_t length) {
     if (!startElementOpen) {
         return;
     }
-    put(" ");
-    put(name.data(), name.size());
-    put("=\"");
-    if (value != nullptr) {
-        jxwriter::putEscaped(fileHandle, value, length, &writeError);
+    Piece piece;
+    if (piece.add(" ", 1) && addQualifiedName(piece, namespaceURI, localName) &&
+        piece.add("=\"", 2)) {
+        if (value == nullptr || (isPlainValue(value, length) && piece.add(value, length))) {
+            if (piece.add("\"", 1)) {
+                put(piece.bytes, piece.length());
+                return;
+            }
+            put(piece.bytes, piece.length()); // the quote did not fit: it goes out alone
+            put("\"", 1);
+            return;
+        }
+        put(piece.bytes, piece.length());
+    } else {
+        put(" ", 1);
+        putQualifiedName(namespaceURI, localName);
+        put("=\"", 2);
     }
-    put("\"");
+    if (value != nullptr) {
+        putEscaped(value, length);
+    }
+    put("\"", 1);
 }
 
 namespace {
@@ -308,13 +482,14 @@ char* putDecimal(char* end, unsigned long long v, bool negative) {
     return p;
 }
 
-// The formats the document writers use for whole numbers, written without the printf engine:
-// it dominates attribute writing. Gives the same text as printf or false to leave it to printf.
+// The formats the document writers use for whole numbers and colours, written without the printf
+// engine: it dominates attribute writing. Gives the same text as printf or false to leave it to
+// printf.
 bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size, size_t* length) {
-    if (size < 24) {
+    if (size < 32) {
         return false;
     }
-    char* end = buf + 23;
+    char* end = buf + 31;
     char* start;
     va_list own;
     va_copy(own, args);
@@ -338,6 +513,23 @@ bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size,
         }
         double r = std::nearbyint(v);
         start = putDecimal(end, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r));
+    } else if (strcmp(format, "%02X%02X%02X") == 0) {
+        // Colours: three values, each in upper-case hex of at least two digits.
+        static const char kHex[] = "0123456789ABCDEF";
+        unsigned int v[3];
+        for (unsigned int& x : v) {
+            x = va_arg(own, unsigned int);
+        }
+        start = end;
+        for (int k = 2; k >= 0; --k) {
+            unsigned int x = v[k];
+            int digits = 0;
+            do {
+                *--start = kHex[x & 0xFu];
+                x >>= 4;
+                digits++;
+            } while (x != 0 || digits < 2);
+        }
     } else {
         va_end(own);
         return false;
@@ -351,21 +543,21 @@ bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size,
 
 } // namespace
 
-void JXXMLFileWriter::writeAttributeFormat(const std::string& name, const char* format,
-                                           va_list args) {
+void JXXMLFileWriter::writeAttributeFormat(const char* namespaceURI, const char* localName,
+                                           const char* format, va_list args) {
     char buf[kAttributeBuffer];
     size_t n;
     if (!formatWholeNumber(format, args, buf, sizeof(buf), &n)) {
         n = jxwriter::formatText(buf, sizeof(buf), format, args);
     }
-    writeAttributeText(name, buf, n);
+    writeAttributeText(namespaceURI, localName, buf, n);
 }
 
 void JXXMLFileWriter::writeAttribute(char* name, char* value) {
     if (name == nullptr) {
         return;
     }
-    writeAttributeText(name, value, value != nullptr ? strlen(value) : 0);
+    writeAttributeText(nullptr, name, value, value != nullptr ? strlen(value) : 0);
 }
 
 void JXXMLFileWriter::writeAttribute(char* name, const char* format, ...) {
@@ -374,7 +566,7 @@ void JXXMLFileWriter::writeAttribute(char* name, const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    writeAttributeFormat(name, format, args);
+    writeAttributeFormat(nullptr, name, format, args);
     va_end(args);
 }
 
@@ -383,8 +575,7 @@ void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* loca
     if (localName == nullptr) {
         return;
     }
-    writeAttributeText(qualifiedName(namespaceURI, localName), value,
-                       value != nullptr ? strlen(value) : 0);
+    writeAttributeText(namespaceURI, localName, value, value != nullptr ? strlen(value) : 0);
 }
 
 void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* localName,
@@ -394,7 +585,7 @@ void JXXMLFileWriter::writeAttributeWithNamespace(char* namespaceURI, char* loca
     }
     va_list args;
     va_start(args, format);
-    writeAttributeFormat(qualifiedName(namespaceURI, localName), format, args);
+    writeAttributeFormat(namespaceURI, localName, format, args);
     va_end(args);
 }
 
@@ -414,7 +605,7 @@ void JXXMLFileWriter::writeCharactersFormat(const char* format, ...) {
     va_start(args, format);
     size_t n = jxwriter::formatText(buf, sizeof(buf), format, args);
     va_end(args);
-    jxwriter::putEscaped(fileHandle, buf, n, &writeError);
+    putEscaped(buf, n);
     endElementOnNewLine = false;
 }
 
@@ -428,7 +619,19 @@ void JXXMLFileWriter::writeComment(char* text) {
 
 void JXXMLFileWriter::writeCData(char* text) {
     closeOpenStartTag();
-    jxwriter::putCData(fileHandle, text, &writeError);
+    put("<![CDATA[");
+    if (text != nullptr) {
+        // "]]>" cannot stand inside a section: end it after "]]" and start a new one.
+        const char* p = text;
+        const char* hit;
+        while ((hit = strstr(p, "]]>")) != nullptr) {
+            put(p, static_cast<size_t>(hit - p) + 2);
+            put("]]><![CDATA[");
+            p = hit + 2;
+        }
+        put(p);
+    }
+    put("]]>");
     endElementOnNewLine = false;
 }
 
@@ -437,7 +640,13 @@ void JXXMLFileWriter::writeProcessingInstruction(char* target, char* data) {
         return;
     }
     closeOpenStartTag();
-    jxwriter::putProcessingInstruction(fileHandle, target, data, &writeError);
+    put("<?");
+    put(target);
+    if (data != nullptr && data[0] != '\0') {
+        put(" ");
+        put(data);
+    }
+    put("?>");
     endElementOnNewLine = false;
 }
 
@@ -447,12 +656,14 @@ void JXXMLFileWriter::writeEscape(char* text) {
 
 void JXXMLFileWriter::writeEscapeCharacters(char* text, int length) {
     if (text != nullptr && length > 0) {
-        jxwriter::putEscaped(fileHandle, text, static_cast<size_t>(length), &writeError);
+        putEscaped(text, static_cast<size_t>(length));
     }
 }
 
 void JXXMLFileWriter::write(JXString* text) {
-    jxwriter::put(fileHandle, text, &writeError);
+    if (text != nullptr && text->buffer != nullptr && text->byteLength > 0) {
+        put(text->buffer, static_cast<size_t>(text->byteLength));
+    }
 }
 
 void JXXMLFileWriter::write(char* text) {
@@ -460,10 +671,13 @@ void JXXMLFileWriter::write(char* text) {
 }
 
 void JXXMLFileWriter::writeNChars(char* text, int count) {
-    jxwriter::putCount(fileHandle, text, count, &writeError);
+    if (text != nullptr && count > 0) {
+        put(text, static_cast<size_t>(count));
+    }
 }
 
 bool JXXMLFileWriter::writeFile(char* path) {
+    flushPending();
     return jxwriter::appendFile(fileHandle, path, &writeError);
 }
 
@@ -472,10 +686,80 @@ void JXXMLFileWriter::writeLineBreak() {
 }
 
 void JXXMLFileWriter::writeIndentation() {
-    jxwriter::putRepeated(fileHandle, indentString, depth, &writeError);
+    putRepeated(indentString, depth);
 }
 
-void JXXMLFileWriter::synchronizeFile() {}
+void JXXMLFileWriter::synchronizeFile() {
+    flushPending();
+}
+
+bool JXXMLFileWriter::allBindingsDeclared() const {
+    size_t from = namespaceLevels.empty() ? 0 : namespaceLevels.back();
+    for (size_t i = from; i < namespaceDeclared.size(); ++i) {
+        if (!namespaceDeclared[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool JXXMLFileWriter::writeKeptFragment(const std::string& key) {
+    if (fileHandle == nullptr || keeping_) {
+        return false;
+    }
+    auto it = keptFragments_.find(key);
+    if (it == keptFragments_.end()) {
+        return false;
+    }
+    const KeptFragment& f = it->second;
+    if (f.depth != depth || f.bindings != bindingsVersion_ || f.indent != indentString ||
+        f.newLine != newLineString || f.selfClose != selfCloseEmptyElement ||
+        !allBindingsDeclared()) {
+        return false;
+    }
+    closeOpenStartTag();
+    put(f.bytes.data(), f.bytes.size());
+    startElementOpen = false;
+    endElementOnNewLine = true;
+    return true;
+}
+
+void JXXMLFileWriter::beginKeptFragment() {
+    keeping_ = false;
+    if (fileHandle == nullptr || !allBindingsDeclared()) {
+        return;
+    }
+    closeOpenStartTag();
+    if (pending_.empty()) {
+        pending_.resize(kFlushSize);
+    }
+    keeping_ = true;
+    keepStart_ = pendingLength_;
+    keepDepth_ = depth;
+    keepElements_ = elementNames.size();
+    keepLevels_ = namespaceLevels.size();
+    keepBindings_ = bindingsVersion_;
+}
+
+void JXXMLFileWriter::endKeptFragment(const std::string& key) {
+    if (!keeping_) {
+        return;
+    }
+    keeping_ = false;
+    if (depth != keepDepth_ || elementNames.size() != keepElements_ ||
+        namespaceLevels.size() != keepLevels_ || bindingsVersion_ != keepBindings_ ||
+        startElementOpen || !endElementOnNewLine || pendingLength_ < keepStart_) {
+        return;
+    }
+    // A handful of kinds per page: the memo is started over rather than grown without end.
+    constexpr size_t kKeptFragmentsMax = 256;
+    if (keptFragments_.size() >= kKeptFragmentsMax) {
+        keptFragments_.clear();
+    }
+    keptFragments_[key] = KeptFragment{
+        std::string(pending_.data() + keepStart_, pendingLength_ - keepStart_), depth,
+        bindingsVersion_, indentString, newLineString, selfCloseEmptyElement};
+}
 
 void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
     if (prefix == nullptr || namespaceURI == nullptr) {
@@ -483,6 +767,8 @@ void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
     }
     namespaceURIs.push_back(namespaceURI);
     namespaceDeclared.push_back(false);
+    cachedLookup_ = false;
+    bindingsVersion_++;
     prefixForURI[namespaceURI] = prefix;
     uriForPrefix[prefix] = namespaceURI;
 }
@@ -574,6 +860,8 @@ void JXXMLFileWriter::popNamespaceLevel() {
         if (it != prefixForURI.end()) {
             uriForPrefix.erase(it->second);
             prefixForURI.erase(it);
+            cachedLookup_ = false;
+            bindingsVersion_++;
         }
     }
     if (below < top) {

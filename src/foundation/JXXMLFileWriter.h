@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class JXString;
@@ -95,6 +96,16 @@ public:
     void writeIndentation();
     void synchronizeFile();
 
+    // Fragments written again as they were: a caller that writes the same element many times
+    // (a run's properties) brackets it with begin and end under a key that names its content,
+    // and later asks for the kept bytes instead. An element is kept only when it leaves every
+    // stack as it found it and declares no namespace; kept bytes are written only at the same
+    // depth, with the same bindings and layout strings. False from writeKeptFragment means
+    // nothing was written: the caller writes the element itself.
+    bool writeKeptFragment(const std::string& key);
+    void beginKeptFragment();
+    void endKeptFragment(const std::string& key);
+
     // Bindings are declared by the next start element.
     void setPrefix(char* prefix, char* namespaceURI);
     void setDefaultNamespace(char* namespaceURI);
@@ -129,19 +140,60 @@ public:
     bool writeError;
 
 private:
+    struct Piece;
+    struct KeptFragment {
+        std::string bytes;
+        int32_t depth;
+        uint64_t bindings;
+        const char* indent;
+        const char* newLine;
+        bool selfClose;
+    };
+    std::unordered_map<std::string, KeptFragment> keptFragments_;
+    // Changes whenever a prefix is bound or unbound.
+    uint64_t bindingsVersion_ = 0;
+    // The fragment being kept: where its bytes start and the state it must end in.
+    bool keeping_ = false;
+    size_t keepStart_ = 0;
+    int32_t keepDepth_ = 0;
+    size_t keepElements_ = 0;
+    size_t keepLevels_ = 0;
+    uint64_t keepBindings_ = 0;
+    // Whether a start tag here would declare no namespace.
+    bool allBindingsDeclared() const;
+    // Output is gathered here and written in large blocks: a document is made of many short
+    // pieces, and a library call for each cost more than the rest of the writing.
+    std::vector<char> pending_;
+    size_t pendingLength_ = 0;
+    // The prefix last looked up and the namespace it was for, kept until the bindings change.
+    bool cachedLookup_ = false;
+    bool cachedFound_ = false;
+    std::string cachedURI_;
+    std::string cachedPrefix_;
+
     void put(const char* text);
     void put(const char* data, size_t n);
     void putEscaped(const char* text);
+    void putEscaped(const char* data, size_t n);
+    void putRepeated(const char* text, int32_t count);
     void putNewLineAndIndent();
+    // Writes what is gathered to the file; write failures set writeError.
+    void flushPending();
     void closeOpenStartTag();
     void bind(const char* prefix, const char* namespaceURI);
-    std::string qualifiedName(const char* namespaceURI, const char* localName);
+    // The prefix bound to the namespace, or null when none is.
+    const std::string* prefixFor(const char* namespaceURI);
+    // "prefix:localName", or the local name alone without a prefix.
+    void putQualifiedName(const char* namespaceURI, const char* localName);
+    // The same added to a piece; false when it does not fit.
+    bool addQualifiedName(Piece& piece, const char* namespaceURI, const char* localName);
     void writeNamespaceAttributes();
     void writeNamespaceToStream(const char* prefix, const char* namespaceURI);
     void popNamespaceLevel();
-    void writeAttributeText(const std::string& name, const char* value, size_t length);
-    void writeAttributeFormat(const std::string& name, const char* format, va_list args)
-        __attribute__((format(printf, 3, 0)));
+    void writeAttributeText(const char* namespaceURI, const char* localName, const char* value,
+                            size_t length);
+    void writeAttributeFormat(const char* namespaceURI, const char* localName, const char* format,
+                              va_list args) __attribute__((format(printf, 4, 0)));
     // Closes an open start tag and begins a new one ("<" and the name) on a new line.
     void putTagStart(const char* namespaceURI, const char* localName);
     bool seekToEnd();

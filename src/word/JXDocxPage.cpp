@@ -246,6 +246,20 @@ void JXDocxPage::removeDuplicateRunTexts() {
                                     (long)std::floor(run->ctmInfo.xLeft), i});
     }
     std::sort(entries.begin(), entries.end());
+    // Where each row of buckets lies in the sorted order: a search among the rows and then
+    // within one row, instead of among all the runs of the page.
+    struct Row {
+        long y;
+        size_t begin, end;
+    };
+    std::vector<Row> rows;
+    for (size_t k = 0; k < entries.size();) {
+        size_t e = k + 1;
+        while (e < entries.size() && entries[e].y == entries[k].y)
+            e++;
+        rows.push_back(Row{entries[k].y, k, e});
+        k = e;
+    }
     std::vector<char> duplicate((size_t)n, 0);
     bool any = false;
     for (long i = 0; i < n; i++) {
@@ -258,8 +272,14 @@ void JXDocxPage::removeDuplicateRunTexts() {
         // The three neighbouring buckets of a row lie next to each other in the sorted order:
         // one search per row, then later runs are skipped.
         for (long dy = -2; dy <= 2 && !duplicate[i]; dy++) {
-            auto it = std::lower_bound(entries.begin(), entries.end(), Entry{by + dy, bx - 1, 0});
-            for (; it != entries.end() && it->y == by + dy && it->x <= bx + 1; ++it) {
+            auto row = std::lower_bound(rows.begin(), rows.end(), by + dy,
+                                        [](const Row& r, long y) { return r.y < y; });
+            if (row == rows.end() || row->y != by + dy)
+                continue;
+            auto rowEnd = entries.begin() + (long)row->end;
+            auto it = std::lower_bound(entries.begin() + (long)row->begin, rowEnd,
+                                       Entry{by + dy, bx - 1, 0});
+            for (; it != rowEnd && it->x <= bx + 1; ++it) {
                 if (it->index >= i)
                     continue;
                 auto* other =

@@ -5,6 +5,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "foundation/jx_utf8.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxUtilities.h"
 
@@ -55,11 +56,16 @@ float widthOf(const char* font, float size, bool bold, JXString* text) {
     return w;
 }
 
+// The installed-font look-up on the name itself: asked for every run, mostly of a font that
+// is not installed, where a string made for the question cost more than the cached answer.
+// Names of fewer than two characters are never found, as for the string form.
 bool fontExists(const char* font, bool fullMatch) {
-    JXString* name = new JXString(-1, font);
-    bool found = JXPDFFontUtilities::SystemFont_IsFontNameExist(name, fullMatch);
-    name->release();
-    return found;
+    // Eight bytes or more are at least two characters however they are encoded.
+    size_t bytes = strlen(font);
+    if (bytes < 2 || (bytes < 8 && jx_utf8_length(font, (int64_t)bytes) < 2)) {
+        return false;
+    }
+    return findFontMatchName(font, nullptr, fullMatch, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -441,8 +447,9 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     memcpy(replacement, rProperty.replaceFontNames[0], sizeof(replacement));
     replacement[sizeof(replacement) - 1] = '\0';
 
-    JXString* blank = new JXString(-1, " ");
+    JXString* blank = nullptr;
     if (font[0] != '\0' && fontExists(font, true)) {
+        blank = new JXString(-1, " ");
         float w = widthOf(font, size, rProperty.bold, text);
         if (w > 0) {
             textWidth = w;
@@ -453,6 +460,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
             pendingSpace = sw;
         }
     } else if (replacement[0] != '\0' && fontExists(replacement, false)) {
+        blank = new JXString(-1, " ");
         float w = widthOf(replacement, size, rProperty.bold, text);
         if (w < 0.1f) {
             w = widthOf(replacement, size, false, text);
@@ -473,7 +481,9 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
             pendingSpace = sw;
         }
     }
-    blank->release();
+    if (blank != nullptr) {
+        blank->release();
+    }
 
     rProperty.spacing = pending;
     rProperty.sz = size;

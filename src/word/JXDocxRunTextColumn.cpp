@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -418,20 +419,25 @@ bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {
     createColumGroup();
     for (long g = 0; g < columnGroupArray->count; g++) {
         JXArray* group = groupAt(columnGroupArray, g);
-        auto* runs = new JXArray();
-        for (long l = 0; l < group->count; l++)
-            runs->addObjectsFromArray(lineAt(group, l)->runTextArray);
-        JXArray* sorted = JXDocxRunTextLine::SortRunTextArrayByIndex(runs);
-        runs->release();
-        bool continuous = true;
-        for (long i = 1; i < sorted->count && continuous; i++) {
-            auto* p = static_cast<JXDocxRunText*>(sorted->objectAtIndex((int)(i - 1)));
-            auto* c = static_cast<JXDocxRunText*>(sorted->objectAtIndex((int)i));
-            continuous = c->pdfScanIndex == p->pdfScanIndex + p->pdfScanLength;
+        // Asked again for each line a block grows by: the indexes are sorted in place, as
+        // SortRunTextArrayByIndex orders the runs, without arrays of the runs themselves.
+        struct Span {
+            float key;
+            int index, length;
+        };
+        std::vector<Span> spans;
+        for (long l = 0; l < group->count; l++) {
+            JXArray* runs = lineAt(group, l)->runTextArray;
+            for (long i = 0; i < runs->count; i++) {
+                auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+                spans.push_back(Span{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
+            }
         }
-        sorted->release();
-        if (!continuous)
-            return false;
+        std::stable_sort(spans.begin(), spans.end(),
+                         [](const Span& a, const Span& b) { return a.key < b.key; });
+        for (size_t i = 1; i < spans.size(); i++)
+            if (spans[i].index != spans[i - 1].index + spans[i - 1].length)
+                return false;
     }
     return true;
 }

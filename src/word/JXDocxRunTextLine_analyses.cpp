@@ -31,12 +31,12 @@ float bottomOf(JXRect r) {
 }
 
 // A new array sorted by the key, ascending; equal keys keep their order.
-template <typename T>
-JXArray* sortedBy(JXArray* items, const std::function<float(T*)>& key) {
+template <typename T, typename Key> JXArray* sortedBy(JXArray* items, Key key) {
     auto* out = new JXArray();
     if (items == nullptr)
         return out;
     std::vector<std::pair<float, long>> order;
+    order.reserve((size_t)items->count);
     for (long i = 0; i < items->count; i++)
         order.emplace_back(key(static_cast<T*>(items->objectAtIndex((int)i))), i);
     std::stable_sort(order.begin(), order.end(),

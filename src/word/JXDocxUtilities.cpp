@@ -279,6 +279,45 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
                                                   : "Arial";
         snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "%s", fallback);
     }
+    // Runs of a page share a few kinds of properties: the element is written once per kind
+    // and page writer, then copied. The key holds everything the element is made from.
+    // Character spacing as written: whole units, so runs that differ by a fraction share it.
+    double spacing = 0;
+    if (r.spacing != 0) {
+        spacing = r.spacing * kCharacterSpacingFactor;
+        spacing = spacing < 0 ? std::floor(spacing) : std::round(spacing);
+        if (spacing > kCharacterSpacingLimit) {
+            spacing = kCharacterSpacingLimit;
+        } else if (spacing < -kCharacterSpacingLimit) {
+            spacing = -kCharacterSpacingLimit;
+        }
+    }
+    struct KeyFields {
+        bool bold, italic, highlight, spaced;
+        int32_t strike, scriptKind, underline;
+        JXDocx_Color color, highlightColor;
+        double spacing;
+        float scale, sz;
+    } k;
+    memset(&k, 0, sizeof k); // padding bytes are part of the key
+    k.bold = r.bold;
+    k.italic = r.italic;
+    k.highlight = r.highlight;
+    k.strike = r.strike;
+    k.scriptKind = static_cast<int32_t>(r.script);
+    k.underline = static_cast<int32_t>(r.underline);
+    k.color = r.color;
+    k.highlightColor = r.highlight ? r.highlightColor : JXDocx_Color{};
+    k.spaced = r.spacing != 0;
+    k.spacing = spacing;
+    k.scale = r.scale;
+    k.sz = r.sz;
+    std::string key(reinterpret_cast<const char*>(&k), sizeof k);
+    key += r.fontNames[0];
+    if (w->writeKeptFragment(key)) {
+        return;
+    }
+    w->beginKeptFragment();
     std::string font = CleanFontName(r.fontNames[0], r.bold, r.italic);
 
     w->writeStartElementWithNamespace(W(), C("rPr"));
@@ -306,15 +345,8 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
         attrColor(w, "val", r.color);
     }
     if (r.spacing != 0) {
-        double v = r.spacing * kCharacterSpacingFactor;
-        v = v < 0 ? std::floor(v) : std::round(v);
-        if (v > kCharacterSpacingLimit) {
-            v = kCharacterSpacingLimit;
-        } else if (v < -kCharacterSpacingLimit) {
-            v = -kCharacterSpacingLimit;
-        }
         Element e(w, "spacing");
-        w->writeAttributeWithNamespace(W(), C("val"), "%0.0f", v);
+        w->writeAttributeWithNamespace(W(), C("val"), "%0.0f", spacing);
     }
     if (r.scale != 100) {
         Element e(w, "w");
@@ -359,6 +391,7 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
         attr(w, "val", r.script == 1 ? "superscript" : r.script == 2 ? "subscript" : "baseline");
     }
     w->writeEndElementWithNamespace(W(), C("rPr"));
+    w->endKeptFragment(key);
 }
 
 // ---- paragraph properties ----

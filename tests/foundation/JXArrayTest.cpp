@@ -176,6 +176,47 @@ TEST_F(JXArrayTest, InsertRemoveAndSubarray) {
     EXPECT_EQ(deaths, 5);
 }
 
+// An object named c times in the other array takes its first c slots here, whatever the
+// order of either array; the rest keep their order and references.
+TEST_F(JXArrayTest, RemoveObjectsInArrayCountsRepeats) {
+    int deaths = 0;
+    Probe* p[4];
+    for (int i = 0; i < 4; i++) {
+        p[i] = new Probe(&deaths, i);
+    }
+    struct {
+        const char* here;
+        const char* other;
+        const char* expected;
+    } cases[] = {
+        {"0120312", "21", "00312"},  {"0120312", "2222", "01031"}, {"000", "00", "0"},
+        {"0123", "3210", ""},         {"01", "2233", "01"},        {"3012", "1", "302"},
+        {"101010101", "1110", "00101"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.here);
+        JXArray* array = new JXArray();
+        JXArray* other = new JXArray();
+        for (const char* k = c.here; *k; k++) {
+            array->addObject(p[*k - '0']);
+        }
+        for (const char* k = c.other; *k; k++) {
+            other->addObject(p[*k - '0']);
+        }
+        EXPECT_TRUE(array->removeObjectsInArray(other));
+        EXPECT_EQ(keys(array), c.expected);
+        array->release(true);
+        other->release(true);
+        for (Probe* q : p) {
+            EXPECT_EQ(q->retainCount(), 1);
+        }
+    }
+    for (Probe* q : p) {
+        q->release(true);
+    }
+    EXPECT_EQ(deaths, 4);
+}
+
 TEST_F(JXArrayTest, RemoveObjectTakesEveryOccurrence) {
     int deaths = 0;
     Probe* p = new Probe(&deaths);

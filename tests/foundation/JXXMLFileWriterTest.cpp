@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,11 @@ TEST_F(JXXMLFileWriterTest, WholeNumberFormsMatchPrintf) {
         snprintf(buf, sizeof(buf), " l=\"%ld\" d=\"%d\"", v, static_cast<int>(v));
         expected += buf;
     }
+    const unsigned int colours[][3] = {{0, 0, 0}, {255, 16, 1}, {0x1FF, 0xABCDEF, 0xFFFFFFFFu}};
+    for (auto const& c : colours) {
+        snprintf(buf, sizeof(buf), " c=\"%02X%02X%02X\"", c[0], c[1], c[2]);
+        expected += buf;
+    }
     expected += "/>";
     EXPECT_EQ(written([&](JXXMLFileWriter* w) {
                   w->writeStartElement(C("e"));
@@ -195,6 +201,8 @@ TEST_F(JXXMLFileWriterTest, WholeNumberFormsMatchPrintf) {
                       w->writeAttribute(C("l"), "%ld", v);
                       w->writeAttribute(C("d"), "%d", static_cast<int>(v));
                   }
+                  for (auto const& c : colours)
+                      w->writeAttribute(C("c"), "%02X%02X%02X", c[0], c[1], c[2]);
                   w->writeEndElement();
               }),
               expected);
@@ -248,6 +256,114 @@ TEST_F(JXXMLFileWriterTest, WriteFileCopiesWholeFile) {
     EXPECT_TRUE(results[0]);
     EXPECT_TRUE(results[1]);
     EXPECT_FALSE(results[2]);
+}
+
+TEST_F(JXXMLFileWriterTest, LongDocumentKeepsEveryByteAndScope) {
+    // Far more than is gathered before a write, and a prefix that goes out of scope with its
+    // element: a name in that namespace has no prefix afterwards.
+    const int n = 4000;
+    std::string expected = "\n<a:root xmlns:a=\"U\">";
+    for (int i = 0; i < n; i++)
+        expected += "\n\t<a:e a:v=\"" + std::to_string(i) + "\">x&amp;y</a:e>";
+    expected += "\n</a:root>\n<after/>";
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                  w->setPrefix(C("a"), C("U"));
+                  w->writeStartElementWithNamespace(C("U"), C("root"));
+                  for (int i = 0; i < n; i++) {
+                      w->writeStartElementWithNamespace(C("U"), C("e"));
+                      w->writeAttributeWithNamespace(C("U"), C("v"), "%d", i);
+                      w->writeCharacters(C("x&y"));
+                      w->writeEndElement();
+                  }
+                  w->writeEndElement();
+                  w->writeStartElementWithNamespace(C("U"), C("after"));
+                  w->writeEndElement();
+              }),
+              expected);
+}
+
+TEST_F(JXXMLFileWriterTest, LongNamesAndValuesAreWhole) {
+    // Names and values longer than a tag is assembled in, beside short ones, plain and escaped.
+    const std::string name(600, 'n'), plain(700, 'v'), mixed = std::string(500, 'm') + "\xC3\xA9&\"<";
+    const std::string escaped = std::string(500, 'm') + "\xC3\xA9&amp;&quot;&lt;";
+    std::string pad(200, '\t');
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                  w->setPrefix(C("p"), C("P"));
+                  w->depth = 200;
+                  w->writeStartElementWithNamespace(C("P"), C(name.c_str()));
+                  w->writeAttributeWithNamespace(C("P"), C("a"), C(plain.c_str()));
+                  w->writeAttribute(C(name.c_str()), C(mixed.c_str()));
+                  w->writeAttribute(C("e"), C("x<y"));
+                  w->writeStartElementWithNamespace(C("P"), C("c"));
+                  w->writeEndElement();
+                  w->writeEndElementWithNamespace(C("P"), C(name.c_str()));
+              }),
+              "\n" + pad + "<p:" + name + " xmlns:p=\"P\" p:a=\"" + plain + "\" " + name + "=\"" +
+                  escaped + "\" e=\"x&lt;y\">\n" + pad + "\t<p:c/>\n" + pad + "</p:" + name + ">");
+}
+
+TEST_F(JXXMLFileWriterTest, KeptFragmentsAreWrittenAsBefore) {
+    auto fragment = [](JXXMLFileWriter* w) {
+        w->writeStartElementWithNamespace(C("W"), C("rPr"));
+        w->writeStartElementWithNamespace(C("W"), C("b"));
+        w->writeEndElement();
+        w->writeEndElementWithNamespace(C("W"), C("rPr"));
+    };
+    auto kept = [&](JXXMLFileWriter* w, const std::string& key) {
+        if (w->writeKeptFragment(key))
+            return true;
+        w->beginKeptFragment();
+        fragment(w);
+        w->endKeptFragment(key);
+        return false;
+    };
+    // Written directly, the document every case below must give.
+    const std::string plain = written([&](JXXMLFileWriter* w) {
+        w->setPrefix(C("w"), C("W"));
+        w->writeStartElementWithNamespace(C("W"), C("r"));
+        fragment(w);
+        fragment(w);
+        w->writeStartElementWithNamespace(C("W"), C("p"));
+        fragment(w);
+        w->writeEndElement();
+        w->setPrefix(C("v"), C("W"));
+        fragment(w);
+        w->writeEndElement();
+    });
+    EXPECT_NE(plain.find("\n\t<w:rPr>\n\t\t<w:b/>\n\t</w:rPr>\n\t<w:rPr>"), std::string::npos);
+    std::vector<bool> reused;
+    EXPECT_EQ(written([&](JXXMLFileWriter* w) {
+                  w->setPrefix(C("w"), C("W"));
+                  w->writeStartElementWithNamespace(C("W"), C("r"));
+                  reused.push_back(kept(w, "k")); // kept
+                  reused.push_back(kept(w, "k")); // reused
+                  w->writeStartElementWithNamespace(C("W"), C("p"));
+                  reused.push_back(kept(w, "k")); // another depth: written anew
+                  w->writeEndElement();
+                  w->setPrefix(C("v"), C("W")); // another prefix: written anew
+                  reused.push_back(kept(w, "k"));
+                  w->writeEndElement();
+              }),
+              plain);
+    EXPECT_EQ(reused, (std::vector<bool>{false, true, false, false}));
+
+    // A fragment cut by a write to the file, or one that declares a namespace, is not kept.
+    JXString* path = new JXString(static_cast<long>(-1), this->path("cut.xml").c_str());
+    JXXMLFileWriter* w = new JXXMLFileWriter(path, false);
+    path->release(true);
+    w->setPrefix(C("w"), C("W"));
+    w->beginKeptFragment();
+    fragment(w); // declares w
+    w->endKeptFragment("declares");
+    EXPECT_FALSE(w->writeKeptFragment("declares"));
+    w->beginKeptFragment();
+    w->writeStartElementWithNamespace(C("W"), C("rPr"));
+    EXPECT_FALSE(w->hasError());
+    w->writeEndElement();
+    w->endKeptFragment("cut");
+    EXPECT_FALSE(w->writeKeptFragment("cut"));
+    w->writeEndDocument();
+    w->release(true);
 }
 
 TEST_F(JXXMLFileWriterTest, FailuresAreReported) {

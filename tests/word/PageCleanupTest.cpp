@@ -177,6 +177,38 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
 
 // Before anything measures the text, each run gets a size Word can show (whole or half points)
 // and keeps the space width the page drew it with, which the word-gap rules read.
+// A glyph drawn again on itself (a bold effect) goes, also across the whole-point buckets the
+// search is made in; a glyph moved further, or another letter, stays.
+TEST_F(PageCleanupTest, RepeatedGlyphsGo) {
+    struct Case {
+        const char* second;
+        float dx, dy;
+        long kept;
+    } cases[] = {
+        {"A", 0, 0, 1},     {"A", 1.0f, 0.9f, 1}, {"A", 1.4f, -1.0f, 1}, {"A", -1.2f, 0.6f, 1},
+        {"A", 2.0f, 0, 2},  {"A", 0, 1.3f, 2},    {"A", 0, -2.5f, 2},    {"B", 0, 0, 2},
+        {"A", 6.0f, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.second) + " moved by " + std::to_string(c.dx) + ", " +
+                     std::to_string(c.dy));
+        JXDocxPage* p = newPage();
+        addText(p, "A", 72.2f, 100.5f);
+        addText(p, c.second, 72.2f + c.dx, 100.5f + c.dy);
+        addText(p, "Z", 300, 100.5f);
+        p->removeDuplicateRunTexts();
+        EXPECT_EQ(p->allRunTextArray->count, c.kept + 1);
+        EXPECT_EQ(textAt(p, 0)->ctmInfo.xLeft, 72.2f); // the first drawing stays
+        p->release();
+    }
+    // Three drawings of one glyph leave the first.
+    addText("AAA", 50, 50);
+    addText("A", 50, 50);
+    addText("A", 50.5f, 50.2f);
+    page->removeDuplicateRunTexts();
+    EXPECT_EQ(page->allRunTextArray->count, 3);
+}
+
 TEST_F(PageCleanupTest, RunsAreFittedBeforeTheLayout) {
     addText("Ab", 72, 100);
     for (long i = 0; i < page->allRunTextArray->count; i++) {

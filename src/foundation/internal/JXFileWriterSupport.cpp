@@ -167,10 +167,10 @@ size_t allowedSequence(const unsigned char* p, size_t n) {
 
 } // namespace
 
-void putEscaped(FILE* file, const char* data, size_t n, bool* error) {
-    if (file == nullptr || data == nullptr) {
-        return;
-    }
+namespace {
+
+// Calls emit(bytes, length) for each piece of the escaped text, in order.
+template <typename Emit> void escapeWith(const char* data, size_t n, Emit emit) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
     size_t runStart = 0;
     size_t i = 0;
@@ -211,14 +211,31 @@ void putEscaped(FILE* file, const char* data, size_t n, bool* error) {
             ++i;
             continue;
         }
-        put(file, data + runStart, i - runStart, error);
+        emit(data + runStart, i - runStart);
         if (entity != nullptr) {
-            put(file, entity, error);
+            emit(entity, strlen(entity));
         }
         i += skip;
         runStart = i;
     }
-    put(file, data + runStart, n - runStart, error);
+    emit(data + runStart, n - runStart);
+}
+
+} // namespace
+
+void putEscaped(FILE* file, const char* data, size_t n, bool* error) {
+    if (file == nullptr || data == nullptr) {
+        return;
+    }
+    escapeWith(data, n, [file, error](const char* d, size_t k) { put(file, d, k, error); });
+}
+
+void escapeTo(const char* data, size_t n, void (*emit)(void*, const char*, size_t),
+              void* context) {
+    if (data == nullptr) {
+        return;
+    }
+    escapeWith(data, n, [emit, context](const char* d, size_t k) { emit(context, d, k); });
 }
 
 size_t formatText(char* buf, size_t size, const char* format, va_list args) {

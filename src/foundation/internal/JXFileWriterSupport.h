@@ -46,6 +46,9 @@ void putProcessingInstruction(FILE* file, const char* target, const char* data, 
 // overlong UTF-8, surrogates, U+FFFE and U+FFFF). Runs of plain bytes go out in one write.
 void putEscaped(FILE* file, const char* data, size_t n, bool* error);
 
+// The same escaping, each piece handed to emit(context, bytes, length) in order.
+void escapeTo(const char* data, size_t n, void (*emit)(void*, const char*, size_t),
+              void* context);
 // Formats into buf (size bytes, at most size - 2 bytes of text kept). A result that does not
 // fit is cut before the UTF-8 sequence it would split. Returns the kept length.
 size_t formatText(char* buf, size_t size, const char* format, va_list args)
