@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,36 @@ void addRect(JXArray* rects, JXRect r) {
     auto* c = new JXRectClass(r);
     rects->addObject(c);
     c->release();
+}
+
+// The strips of rects (all of one height) that overlap one another joined into one each, or
+// null when none overlap. A line whose runs overlap has gaps that overlap too; cut by each of
+// them, one column space would become a copy per gap, and the copies multiply line by line.
+JXArray* joinOverlappingStrips(JXArray* rects) {
+    std::vector<JXRect> sorted;
+    sorted.reserve((size_t)rects->count);
+    for (long i = 0; i < rects->count; i++)
+        sorted.push_back(rectAt(rects, i));
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const JXRect& a, const JXRect& b) { return a.origin.x < b.origin.x; });
+    bool overlap = false;
+    for (size_t i = 1; i < sorted.size() && !overlap; i++)
+        overlap = sorted[i].origin.x < sorted[i - 1].origin.x + sorted[i - 1].size.width;
+    if (!overlap)
+        return nullptr;
+    auto* joined = new JXArray();
+    JXRect cur = sorted[0];
+    for (size_t i = 1; i < sorted.size(); i++) {
+        float end = cur.origin.x + cur.size.width;
+        if (sorted[i].origin.x < end) {
+            cur.size.width = std::max(end, sorted[i].origin.x + sorted[i].size.width) - cur.origin.x;
+        } else {
+            addRect(joined, cur);
+            cur = sorted[i];
+        }
+    }
+    addRect(joined, cur);
+    return joined;
 }
 
 void addGroup(JXArray* groups, JXArray* group) {
@@ -183,6 +214,10 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
                     addRect(narrowed, JXRect{{in.origin.x, columnGroupFrame.origin.y},
                                              {in.size.width, columnGroupFrame.size.height}});
             }
+        }
+        if (JXArray* joined = joinOverlappingStrips(narrowed)) {
+            narrowed->release();
+            narrowed = joined;
         }
         spaces_->release();
         spaces_ = narrowed;
