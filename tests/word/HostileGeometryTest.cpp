@@ -1,22 +1,11 @@
-// Pages whose geometry no writer of sensible PDFs would make: huge, degenerate and overlapping
-// text and shapes. Each goes through the whole page pipeline and every page writer; the
-// sanitizer build stops on any fault, and what can be laid out comes out.
+// Pages whose geometry no writer of sensible PDFs would make. Each goes through the whole page
+// pipeline and every page writer; the sanitizer build stops on any fault, and what can be laid
+// out comes out.
 #include "support/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace exporttest;
-
-namespace {
-
-// The page with every writer's output; the text others put beside the hostile content is
-// still in each.
-ParsedImages convertAll(const std::string& content, const std::string& pageExtra = "") {
-    ParsedImages page = parseImages(content, pageExtra, true);
-    return page;
-}
-
-} // namespace
 
 // A glyph placed beyond what a float holds (its box becomes infinite or not a number on a
 // narrow page) is no text of the page; the rest of a wide page is.
@@ -30,8 +19,9 @@ TEST(HostileGeometry, GlyphsBeyondFloatRange) {
         {"BT /F1 10 Tf " + huge + " 0 0 " + huge + " 95 95 Tm (x) Tj ET", ""},
     };
     for (const auto& c : cases) {
-        ParsedImages page = convertAll("BT /F1 12 Tf 1 0 0 1 2 700 Tm (Kept) Tj ET " + c.content,
-                                       c.extra);
+        // The page with every writer's output: docx, plain text and HTML.
+        ParsedImages page = parseImages("BT /F1 12 Tf 1 0 0 1 2 700 Tm (Kept) Tj ET " + c.content,
+                                        c.extra, true);
         EXPECT_EQ(page.txt.find("x"), std::string::npos) << c.content;
         if (c.extra.empty()) {
             EXPECT_NE(page.txt.find("Kept"), std::string::npos) << c.content;
