@@ -72,8 +72,7 @@ std::string buildDocument(const uint8_t* data, size_t size) {
     addObject(pdf, offsets,
               "<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /A << /S /URI "
               "/URI (http://example.com/?a=<b>&c) >> >>");
-    addObject(pdf, offsets,
-              stream("", std::string(reinterpret_cast<const char*>(data), size)));
+    addObject(pdf, offsets, stream("", std::string(reinterpret_cast<const char*>(data), size)));
     addObject(pdf, offsets,
               stream("/Type /XObject /Subtype /Form /BBox [0 0 120 30] /Resources << /Font << "
                      "/F1 4 0 R >> >>",

@@ -48,7 +48,8 @@ JXArray* joinOverlappingStrips(JXArray* rects) {
     for (size_t i = 1; i < sorted.size(); i++) {
         float end = cur.origin.x + cur.size.width;
         if (sorted[i].origin.x < end) {
-            cur.size.width = std::max(end, sorted[i].origin.x + sorted[i].size.width) - cur.origin.x;
+            cur.size.width =
+                std::max(end, sorted[i].origin.x + sorted[i].size.width) - cur.origin.x;
         } else {
             addRect(joined, cur);
             cur = sorted[i];
@@ -239,16 +240,18 @@ void JXDocxRunTextColumn::createColumGroup() {
     bool ordered = true;
     for (long i = 1; i < spaces->count; i++) {
         float a = midX(rectAt(spaces, i - 1)), b = midX(rectAt(spaces, i));
-        bands.push_back(JXRect{{a - kJXDocxColumnBandGrow, columnGroupFrame.origin.y - kJXDocxColumnBandGrow},
-                               {b - a + 2 * kJXDocxColumnBandGrow,
-                                columnGroupFrame.size.height + 2 * kJXDocxColumnBandGrow}});
+        bands.push_back(
+            JXRect{{a - kJXDocxColumnBandGrow, columnGroupFrame.origin.y - kJXDocxColumnBandGrow},
+                   {b - a + 2 * kJXDocxColumnBandGrow,
+                    columnGroupFrame.size.height + 2 * kJXDocxColumnBandGrow}});
         lefts.push_back(a);
         rights.push_back(b);
-        ordered = ordered && b >= a && (i == 1 || (a >= lefts[(size_t)i - 2] && b >= rights[(size_t)i - 2]));
+        ordered = ordered && b >= a &&
+                  (i == 1 || (a >= lefts[(size_t)i - 2] && b >= rights[(size_t)i - 2]));
     }
     // Each run is tested only against the bands around it, found by its edges, when the bands
     // run left to right: a line of thousands of words has as many spaces, and testing every
-    // run against every band took minutes.
+    // run against every band grew with the square of the words.
     const float slack = 2 * kJXDocxColumnBandGrow + 1;
     std::vector<std::vector<std::pair<long, long>>> inside((size_t)bandCount);
     for (long l = 0; l < lineArray->count; l++) {

@@ -20,8 +20,8 @@ TEST(HostileGeometry, GlyphsBeyondFloatRange) {
     };
     for (const auto& c : cases) {
         // The page with every writer's output: docx, plain text and HTML.
-        ParsedImages page = parseImages("BT /F1 12 Tf 1 0 0 1 2 700 Tm (Kept) Tj ET " + c.content,
-                                        c.extra, true);
+        ParsedImages page =
+            parseImages("BT /F1 12 Tf 1 0 0 1 2 700 Tm (Kept) Tj ET " + c.content, c.extra, true);
         EXPECT_EQ(page.txt.find("x"), std::string::npos) << c.content;
         if (c.extra.empty()) {
             EXPECT_NE(page.txt.find("Kept"), std::string::npos) << c.content;
