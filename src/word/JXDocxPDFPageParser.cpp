@@ -365,9 +365,14 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* 
     float fontSize = (float)state->getFontSize();
     JXTransform t = currentDisplayTextTransform();
     JXSize em = JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
-    if (em.width < kJXDocxGlyphEmMin)
+    if (!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) || !std::isfinite(em.height))
         return;
     JXPDFCTMInfo box = JXPDFTransformGetFontCTMInfo(t, fontSize, ascent, descent);
+    // A glyph sized or placed beyond what a float holds lies on no page, and its box would
+    // defeat every comparison the layout makes.
+    if (!std::isfinite(box.xLeft) || !std::isfinite(box.xRight) || !std::isfinite(box.yTop) ||
+        !std::isfinite(box.yBottom) || !std::isfinite(box.yBase))
+        return;
     // Text clipped away is not seen.
     if (state->getClipPathCount() > 0) {
         JXArray* clips = clipPathsForState(state);

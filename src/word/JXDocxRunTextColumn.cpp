@@ -28,6 +28,37 @@ void addRect(JXArray* rects, JXRect r) {
     c->release();
 }
 
+// The strips of rects (all of one height) that overlap one another joined into one each, or
+// null when none overlap. A line whose runs overlap has gaps that overlap too; cut by each of
+// them, one column space would become a copy per gap, and the copies multiply line by line.
+JXArray* joinOverlappingStrips(JXArray* rects) {
+    std::vector<JXRect> sorted;
+    sorted.reserve((size_t)rects->count);
+    for (long i = 0; i < rects->count; i++)
+        sorted.push_back(rectAt(rects, i));
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const JXRect& a, const JXRect& b) { return a.origin.x < b.origin.x; });
+    bool overlap = false;
+    for (size_t i = 1; i < sorted.size() && !overlap; i++)
+        overlap = sorted[i].origin.x < sorted[i - 1].origin.x + sorted[i - 1].size.width;
+    if (!overlap)
+        return nullptr;
+    auto* joined = new JXArray();
+    JXRect cur = sorted[0];
+    for (size_t i = 1; i < sorted.size(); i++) {
+        float end = cur.origin.x + cur.size.width;
+        if (sorted[i].origin.x < end) {
+            cur.size.width =
+                std::max(end, sorted[i].origin.x + sorted[i].size.width) - cur.origin.x;
+        } else {
+            addRect(joined, cur);
+            cur = sorted[i];
+        }
+    }
+    addRect(joined, cur);
+    return joined;
+}
+
 void addGroup(JXArray* groups, JXArray* group) {
     groups->addObject(group);
     group->release();
@@ -185,6 +216,10 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
                                              {in.size.width, columnGroupFrame.size.height}});
             }
         }
+        if (JXArray* joined = joinOverlappingStrips(narrowed)) {
+            narrowed->release();
+            narrowed = joined;
+        }
         spaces_->release();
         spaces_ = narrowed;
     }
@@ -198,29 +233,60 @@ void JXDocxRunTextColumn::createColumGroup() {
         addGroup(columnGroupArray, new JXArray(lineArray));
         return;
     }
+    // One band between the middles of each two neighbouring spaces.
+    long bandCount = spaces->count - 1;
+    std::vector<JXRect> bands;
+    std::vector<float> lefts, rights;
+    bool ordered = true;
     for (long i = 1; i < spaces->count; i++) {
         float a = midX(rectAt(spaces, i - 1)), b = midX(rectAt(spaces, i));
-        JXRect band{{a - kJXDocxColumnBandGrow, columnGroupFrame.origin.y - kJXDocxColumnBandGrow},
-                    {b - a + 2 * kJXDocxColumnBandGrow,
-                     columnGroupFrame.size.height + 2 * kJXDocxColumnBandGrow}};
+        bands.push_back(
+            JXRect{{a - kJXDocxColumnBandGrow, columnGroupFrame.origin.y - kJXDocxColumnBandGrow},
+                   {b - a + 2 * kJXDocxColumnBandGrow,
+                    columnGroupFrame.size.height + 2 * kJXDocxColumnBandGrow}});
+        lefts.push_back(a);
+        rights.push_back(b);
+        ordered = ordered && b >= a &&
+                  (i == 1 || (a >= lefts[(size_t)i - 2] && b >= rights[(size_t)i - 2]));
+    }
+    // Each run is tested only against the bands around it, found by its edges, when the bands
+    // run left to right: a line of thousands of words has as many spaces, and testing every
+    // run against every band grew with the square of the words.
+    const float slack = 2 * kJXDocxColumnBandGrow + 1;
+    std::vector<std::vector<std::pair<long, long>>> inside((size_t)bandCount);
+    for (long l = 0; l < lineArray->count; l++) {
+        JXArray* runs = lineAt(lineArray, l)->runTextArray;
+        for (long r = 0; r < runs->count; r++) {
+            JXRect box = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)r))->displayRect();
+            float x0 = JXRectGetMinX(box), x1 = JXRectGetMaxX(box);
+            long first = 0, last = bandCount;
+            if (ordered && std::isfinite(x0) && std::isfinite(x1)) {
+                first = std::lower_bound(rights.begin(), rights.end(), x1 - slack) - rights.begin();
+                last = std::upper_bound(lefts.begin(), lefts.end(), x0 + slack) - lefts.begin();
+            }
+            for (long i = first; i < last; i++)
+                if (JXRectContainsRect(bands[(size_t)i], box))
+                    inside[(size_t)i].emplace_back(l, r);
+        }
+    }
+    for (long i = 0; i < bandCount; i++) {
         auto* group = new JXArray();
-        for (long l = 0; l < lineArray->count; l++) {
+        const auto& hits = inside[(size_t)i];
+        for (size_t h = 0; h < hits.size();) {
+            long l = hits[h].first;
             JXDocxRunTextLine* line = lineAt(lineArray, l);
-            auto* inside = new JXArray();
             JXArray* runs = line->runTextArray;
-            for (long r = 0; r < runs->count; r++) {
-                auto* run = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)r));
-                if (JXRectContainsRect(band, run->displayRect()))
-                    inside->addObject(run);
-            }
-            if (inside->count == runs->count && runs->count > 0) {
+            auto* part = new JXArray();
+            for (; h < hits.size() && hits[h].first == l; h++)
+                part->addObject(runs->objectAtIndex((int)hits[h].second));
+            if (part->count == runs->count) {
                 group->addObject(line);
-            } else if (inside->count > 0) {
-                auto* part = new JXDocxRunTextLine(inside);
-                group->addObject(part);
-                part->release();
+            } else {
+                auto* partLine = new JXDocxRunTextLine(part);
+                group->addObject(partLine);
+                partLine->release();
             }
-            inside->release();
+            part->release();
         }
         addGroup(columnGroupArray, group);
     }

@@ -124,6 +124,31 @@ TEST_F(JXDocxRunTextColumnTest, SpacesNarrowAcrossLines) {
     }
 }
 
+// Runs that overlap leave gaps that overlap one another; line after line, the space they
+// share stays one space instead of a copy per gap, which doubled with every line.
+TEST_F(JXDocxRunTextColumnTest, OverlappingGapsStayOneSpace) {
+    auto* lines = new JXArray();
+    for (int i = 0; i < 16; i++) {
+        JXDocxRunTextLine* l = makeLine({{50, 250}, {100, 260}, {100.05f, 270}}, 100 + 15.0f * i);
+        lines->addObject(l);
+        l->release();
+    }
+    JXDocxRunTextColumn* c = JXDocxRunTextColumn::CreateRunTextColumn(lines, true);
+    lines->release();
+    ASSERT_EQ(c->columnSpaceCount(), 3);
+    EXPECT_NEAR(spaceAt(c, 1).origin.x, 100 - kJXDocxLineSpaceOverlapWidth / 2, 1e-4);
+    EXPECT_NEAR(spaceAt(c, 1).origin.x + spaceAt(c, 1).size.width,
+                100.05f + kJXDocxLineSpaceOverlapWidth / 2, 1e-4);
+    c->createColumGroup();
+    c->optimizeColumnSpaces();
+    c->createColumGroup();
+    long lineCount = 0;
+    for (long g = 0; g < c->columnGroupArray->count; g++)
+        lineCount += static_cast<JXArray*>(c->columnGroupArray->objectAtIndex((int)g))->count;
+    EXPECT_GE(lineCount, 16);
+    c->release();
+}
+
 TEST_F(JXDocxRunTextColumnTest, OptimizingKeepsRealColumnsAndEveryLine) {
     // Two columns of three rows, and a narrow inner column in a three-space block.
     JXDocxRunTextColumn* c = columnOf({makeLine({{50, 250}, {300, 500}}, 100),

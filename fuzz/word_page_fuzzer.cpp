@@ -1,0 +1,189 @@
+// Runs the input bytes as the content stream of a one-page document through the Word page
+// pipeline (runs, lines, columns, sections, tables, text boxes, shapes, pictures) and the
+// page's docx, plain-text and HTML writers. The page has the standard fonts, an image, a form
+// and annotations of each kind the layout turns into text boxes.
+
+#include "fonts/BuiltinFont.h"
+#include "fonts/GlobalParams.h"
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXFileManager.h"
+#include "foundation/JXHTMLFileWriter.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTextFileWriter.h"
+#include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
+#include "word/JXDocxDocument.h"
+#include "word/JXDocxPDFExporter.h"
+#include "word/JXDocxPDFPageParser.h"
+#include "word/JXDocxPage.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void addObject(std::string& pdf, std::vector<size_t>& offsets, const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+}
+
+std::string stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+std::string buildDocument(const uint8_t* data, size_t size) {
+    std::string pdf = "%PDF-1.7\n";
+    std::vector<size_t> offsets;
+    addObject(pdf, offsets, "<< /Type /Catalog /Pages 2 0 R >>");
+    addObject(pdf, offsets, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    addObject(pdf, offsets,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 12 0 R "
+              "/Annots [9 0 R 10 0 R 11 0 R] /Resources << /Font << /F1 4 0 R /F2 5 0 R "
+              "/F3 6 0 R >> /XObject << /Im1 7 0 R /Fm1 8 0 R >> "
+              "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> >> >>");
+    addObject(pdf, offsets,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    addObject(pdf, offsets, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
+    addObject(pdf, offsets, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    addObject(pdf, offsets,
+              stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                     "/BitsPerComponent 8",
+                     "\x10\x80\xc0\xff"));
+    addObject(pdf, offsets,
+              stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Resources << /Font << "
+                     "/F1 4 0 R >> >>",
+                     "0 0 100 40 re S BT /F1 10 Tf 4 14 Td (Form text) Tj ET"));
+    addObject(pdf, offsets,
+              "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /V (Field) /Rect [72 600 192 630] "
+              "/DA (/F1 12 Tf 0 g) /AP << /N 13 0 R >> >>");
+    addObject(pdf, offsets,
+              "<< /Type /Annot /Subtype /FreeText /Rect [300 600 420 640] /Contents (Note) "
+              "/DA (/F1 12 Tf 0 g) >>");
+    addObject(pdf, offsets,
+              "<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /A << /S /URI "
+              "/URI (http://example.com/?a=<b>&c) >> >>");
+    addObject(pdf, offsets, stream("", std::string(reinterpret_cast<const char*>(data), size)));
+    addObject(pdf, offsets,
+              stream("/Type /XObject /Subtype /Form /BBox [0 0 120 30] /Resources << /Font << "
+                     "/F1 4 0 R >> >>",
+                     "0.9 g 0 0 120 30 re f 0 g BT /F1 12 Tf 2 8 Td (Field) Tj ET"));
+    size_t xrefPos = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t off : offsets) {
+        snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::string& workFolder() {
+    static std::string folder = [] {
+        char pattern[] = "/tmp/word_page_fuzzer_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        std::string path = made ? made : "/tmp";
+        // The folder goes when the run ends, however many inputs it saw.
+        static struct Remover {
+            std::string path;
+            ~Remover() {
+                if (path != "/tmp")
+                    JXFileManagerDeleteItem(path.c_str());
+            }
+        } remover{path};
+        return path;
+    }();
+    return folder;
+}
+
+// One page through the pipeline for the format, then through that format's writer.
+void convert(const std::string& pdfPath, const char* format, JXPDFOptions& options) {
+    const std::string folder = workFolder();
+    auto* path = new JXString(-1L, pdfPath.c_str());
+    PDXDocument doc(path, nullptr, nullptr, nullptr);
+    path->release();
+    if (!doc.isOpenSuccess())
+        return;
+    const bool onlyText = format[0] == 't';
+    auto* formatText = new JXString(-1L, format);
+    auto* output = new JXString(-1L, (folder + "/out." + format).c_str());
+    {
+        JXDocxDocument document(formatText, output, 1);
+        formatText->release();
+        output->release();
+        JXDocxManager::SharedInstance()->options = &options;
+        std::atomic<bool> stop{false};
+        JXDocxPDFPageParser parser(&document, &stop);
+        parser.convertPDFPage(doc.getPage(1), 1, true, true, onlyText);
+        if (JXDocxPage* page = parser.currentPage) {
+            auto* outPath = new JXString(-1L, (folder + "/page").c_str());
+            if (format[0] == 'd') {
+                auto* w = new JXXMLFileWriter(outPath, false);
+                w->setPrefix(const_cast<char*>("w"), gl_namespace_xmlns_w);
+                w->setPrefix(const_cast<char*>("v"), gl_namespace_xmlns_v);
+                w->setPrefix(const_cast<char*>("o"), gl_namespace_xmlns_o);
+                w->setPrefix(const_cast<char*>("w10"), gl_namespace_xmlns_w10);
+                w->setPrefix(const_cast<char*>("r"), gl_namespace_xmlns_r);
+                w->pushNamespaceStack();
+                page->writePageWithXMLWriter(w, false);
+                w->closeFile();
+                w->release();
+            } else if (format[0] == 't') {
+                auto* w = new JXTextFileWriter(outPath, false);
+                page->writePageWithWriter_TXT(w, false);
+                w->closeFile();
+                w->release();
+            } else {
+                auto* w = new JXHTMLFileWriter(outPath, false);
+                page->writePageWithWriter_HTML(w, false);
+                w->writeEndDocument();
+                w->release();
+            }
+            outPath->release();
+        }
+        JXDocxManager::SharedInstance()->options = nullptr;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 14)
+        return 0;
+    static JXPDFOptions* options = [] {
+        initBuiltinFontTables();
+        globalParams = new GlobalParams(nullptr);
+        initBuiltinFontTables();
+        auto* o = new JXPDFOptions();
+        o->wordOptions = new JXDED2IdirOptions();
+        return o;
+    }();
+    const std::string pdfPath = workFolder() + "/in.pdf";
+    std::string pdf = buildDocument(data, size);
+    if (FILE* f = fopen(pdfPath.c_str(), "wb")) {
+        fwrite(pdf.data(), 1, pdf.size(), f);
+        fclose(f);
+    } else {
+        return 0;
+    }
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    try {
+        // The first byte picks the output, so every input reaches one writer fully.
+        static const char* const kFormats[] = {"docx", "txt", "html"};
+        convert(pdfPath, kFormats[size > 0 ? data[0] % 3 : 0], *options);
+    } catch (std::bad_alloc&) {
+    }
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    return 0;
+}
