@@ -2,6 +2,7 @@
 // font, an image, a form, a pattern, a shading and a graphics-state dictionary, with a scanner
 // that looks at every event.
 
+#include "FuzzPdf.h"
 #include "pdf/Stream.h"
 #include "fonts/BuiltinFont.h"
 #include "fonts/GlobalParams.h"
@@ -117,10 +118,7 @@ int neverAbort(void*) {
     return 0;
 }
 
-void addObject(std::string& pdf, std::vector<size_t>& offsets, const std::string& body) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-}
+using fuzzpdf::addObject;
 
 std::string buildDocument(const uint8_t* data, size_t size) {
     std::string pdf = "%PDF-1.7\n";
@@ -152,16 +150,7 @@ std::string buildDocument(const uint8_t* data, size_t size) {
     addObject(pdf, offsets,
               "<< /Length " + std::to_string(size) + " >>\nstream\n" +
                   std::string(reinterpret_cast<const char*>(data), size) + "\nendstream");
-    size_t xrefPos = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t off : offsets) {
-        snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
-    return pdf;
+    return fuzzpdf::finish(pdf, offsets);
 }
 
 } // namespace

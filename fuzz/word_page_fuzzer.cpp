@@ -3,6 +3,7 @@
 // page's docx, plain-text and HTML writers. The page has the standard fonts, an image, a form
 // and annotations of each kind the layout turns into text boxes.
 
+#include "FuzzPdf.h"
 #include "fonts/BuiltinFont.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXAutoReleasePool.h"
@@ -31,10 +32,7 @@
 
 namespace {
 
-void addObject(std::string& pdf, std::vector<size_t>& offsets, const std::string& body) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-}
+using fuzzpdf::addObject;
 
 std::string stream(const std::string& dict, const std::string& data) {
     return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
@@ -77,16 +75,7 @@ std::string buildDocument(const uint8_t* data, size_t size) {
               stream("/Type /XObject /Subtype /Form /BBox [0 0 120 30] /Resources << /Font << "
                      "/F1 4 0 R >> >>",
                      "0.9 g 0 0 120 30 re f 0 g BT /F1 12 Tf 2 8 Td (Field) Tj ET"));
-    size_t xrefPos = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t off : offsets) {
-        snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
-    return pdf;
+    return fuzzpdf::finish(pdf, offsets);
 }
 
 std::string& workFolder() {
