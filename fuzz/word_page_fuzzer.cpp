@@ -12,7 +12,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXDocxPackage.h"
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 #include "word/JXDocxDocument.h"
@@ -119,11 +119,8 @@ void convert(const std::string& pdfPath, const char* format, JXPDFOptions& optio
             auto* outPath = new JXString(-1L, (folder + "/page").c_str());
             if (format[0] == 'd') {
                 auto* w = new JXXMLFileWriter(outPath, false);
-                w->setPrefix(const_cast<char*>("w"), gl_namespace_xmlns_w);
-                w->setPrefix(const_cast<char*>("v"), gl_namespace_xmlns_v);
-                w->setPrefix(const_cast<char*>("o"), gl_namespace_xmlns_o);
-                w->setPrefix(const_cast<char*>("w10"), gl_namespace_xmlns_w10);
-                w->setPrefix(const_cast<char*>("r"), gl_namespace_xmlns_r);
+                // The prefixes of the document the page is pasted into.
+                JXDocxSetDocumentPrefixes(w);
                 w->pushNamespaceStack();
                 page->writePageWithXMLWriter(w, false);
                 w->closeFile();

@@ -8,7 +8,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXDocxPackage.h"
 #include "scan/JXPDFLineUtilities.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPathInfo.h"
@@ -89,11 +89,8 @@ std::string xmlOf(const std::function<void(JXXMLFileWriter*)>& body) {
     TempFile file;
     JXString* path = new JXString(-1, file.path.c_str());
     auto* w = new JXXMLFileWriter(path, false);
-    w->setPrefix(const_cast<char*>("w"), gl_namespace_xmlns_w);
-    w->setPrefix(const_cast<char*>("v"), gl_namespace_xmlns_v);
-    w->setPrefix(const_cast<char*>("o"), gl_namespace_xmlns_o);
-    w->setPrefix(const_cast<char*>("w10"), gl_namespace_xmlns_w10);
-    w->setPrefix(const_cast<char*>("r"), gl_namespace_xmlns_r);
+    // The prefixes of the document the page is pasted into.
+    JXDocxSetDocumentPrefixes(w);
     w->pushNamespaceStack();
     body(w);
     EXPECT_EQ(w->depth, 0) << "the writer left elements open";
