@@ -6,6 +6,7 @@
 #include "pdf/gmem.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -26,6 +27,7 @@ FlateStream::FlateStream(Stream* strA, int predictor, int columns, int colors, i
     }
     memset(window, 0, sizeof(window));
     memset(codeLengths, 0, sizeof(codeLengths));
+    readAhead = dynamic_cast<EmbedStream*>(input->getBaseStream()) == nullptr;
 }
 
 FlateStream::~FlateStream() {
@@ -55,6 +57,10 @@ bool FlateStream::isBinary(bool /*last*/) {
     return input->isBinary(true);
 }
 
+int FlateStream::getPos() {
+    return input->getPos() - (int)(inEnd - inPos);
+}
+
 void FlateStream::clearCodeTables() {
     litCodeTab = {nullptr, 0};
     distCodeTab = {nullptr, 0};
@@ -64,9 +70,6 @@ void FlateStream::reset() {
     if (rowPredictor) {
         rowPredictor->reset();
     }
-    // A back-reference that reaches before the first byte would otherwise read the previous
-    // pass's data, and a second read would differ from the first.
-    memset(window, 0, sizeof(window));
     clearCodeTables();
     windowIndex = 0;
     pending = 0;
@@ -75,6 +78,22 @@ void FlateStream::reset() {
     storedLeft = 0;
     compressedBlock = false;
     endOfBlock = atEnd = true;
+    inPos = inEnd = inBuf;
+    cached.reset();
+    cachedPos = 0;
+    recording = false;
+    damaged = false;
+    record.clear();
+    if (StreamDecodeCache::keyFor(input, &decodeCache, &cacheKey)) {
+        cached = decodeCache->lookup(cacheKey);
+        if (cached) {
+            return;
+        }
+        recording = decodeCache->noteDecode(cacheKey);
+    }
+    // A back-reference that reaches before the first byte would otherwise read the previous
+    // pass's data, and a second read would differ from the first.
+    memset(window, 0, sizeof(window));
 
     input->reset();
     int cmf = input->getChar();
@@ -83,14 +102,17 @@ void FlateStream::reset() {
         return;
     }
     if ((cmf & 0x0f) != 8) {
+        damaged = true;
         error(catSyntaxError, getPos(), "Unknown compression method in flate stream");
         return;
     }
     if (((cmf << 8) + flg) % 31 != 0) {
+        damaged = true;
         error(catSyntaxError, getPos(), "Bad FCHECK in flate stream");
         return;
     }
     if (flg & 0x20) {
+        damaged = true;
         error(catSyntaxError, getPos(), "FDICT bit set in flate stream");
         return;
     }
@@ -108,8 +130,12 @@ int FlateStream::lookChar() {
     if (rowPredictor) {
         return rowPredictor->lookChar();
     }
+    if (cached) {
+        return cachedPos < cached->size() ? (*cached)[cachedPos] : -1;
+    }
     while (pending == 0) {
         if (endOfBlock && atEnd) {
+            finishDecode();
             return -1;
         }
         readSome();
@@ -118,8 +144,12 @@ int FlateStream::lookChar() {
 }
 
 int FlateStream::getRawChar() {
+    if (cached) {
+        return cachedPos < cached->size() ? (*cached)[cachedPos++] : -1;
+    }
     while (pending == 0) {
         if (endOfBlock && atEnd) {
+            finishDecode();
             return -1;
         }
         readSome();
@@ -134,10 +164,20 @@ int FlateStream::getBlock(char* buf, int size) {
     if (rowPredictor) {
         return rowPredictor->getBlock(buf, size);
     }
+    if (cached) {
+        size_t left = cached->size() - cachedPos;
+        int n = size < 0 ? 0 : (size_t)size < left ? size : (int)left;
+        if (n > 0) {
+            memcpy(buf, cached->data() + cachedPos, n);
+            cachedPos += n;
+        }
+        return n;
+    }
     int n = 0;
     while (n < size) {
         if (pending == 0) {
             if (endOfBlock && atEnd) {
+                finishDecode();
                 break;
             }
             readSome();
@@ -159,6 +199,43 @@ int FlateStream::getBlock(char* buf, int size) {
 }
 
 void FlateStream::readSome() {
+    decodeSome();
+    if (!recording) {
+        return;
+    }
+    if (record.size() + pending > StreamDecodeCache::maxEntryBytes) {
+        recording = false;
+        std::vector<unsigned char>().swap(record);
+        return;
+    }
+    try {
+        int first = pending < windowSize - windowIndex ? pending : windowSize - windowIndex;
+        record.insert(record.end(), window + windowIndex, window + windowIndex + first);
+        record.insert(record.end(), window, window + (pending - first));
+    } catch (const std::bad_alloc&) {
+        // Keeping the bytes is only a saving; decoding goes on without it.
+        recording = false;
+        std::vector<unsigned char>().swap(record);
+        return;
+    }
+    if (endOfBlock && atEnd) {
+        // All decoded: kept now, also for readers that stop at the last byte.
+        finishDecode();
+    }
+}
+
+void FlateStream::finishDecode() {
+    if (recording && !damaged) {
+        try {
+            decodeCache->store(cacheKey, std::move(record));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    recording = false;
+    std::vector<unsigned char>().swap(record);
+}
+
+void FlateStream::decodeSome() {
     if (endOfBlock && !startBlock()) {
         return;
     }
@@ -209,10 +286,20 @@ void FlateStream::readSome() {
             }
             int dist = distEntry.base + extra;
             int from = (to - dist) & windowMask;
-            for (int k = 0; k < length; ++k) {
-                window[to] = window[from];
-                to = (to + 1) & windowMask;
-                from = (from + 1) & windowMask;
+            if (to + length <= windowSize && from + length <= windowSize) {
+                // Forward, byte by byte: an overlapping match repeats its bytes.
+                unsigned char* dst = window + to;
+                const unsigned char* src = window + from;
+                for (int k = 0; k < length; ++k) {
+                    dst[k] = src[k];
+                }
+                to = (to + length) & windowMask;
+            } else {
+                for (int k = 0; k < length; ++k) {
+                    window[to] = window[from];
+                    to = (to + 1) & windowMask;
+                    from = (from + 1) & windowMask;
+                }
             }
             produced += length;
         }
@@ -232,6 +319,19 @@ void FlateStream::readSome() {
             to = (to + 1) & windowMask;
             ++got;
         }
+        while (got < want && inPos < inEnd) {
+            int chunk = want - got;
+            if (chunk > windowSize - to) {
+                chunk = windowSize - to;
+            }
+            if (chunk > inEnd - inPos) {
+                chunk = (int)(inEnd - inPos);
+            }
+            memcpy(window + to, inPos, chunk);
+            inPos += chunk;
+            got += chunk;
+            to = (to + chunk) & windowMask;
+        }
         while (got < want) {
             int chunk = want - got;
             if (chunk > windowSize - to) {
@@ -241,6 +341,7 @@ void FlateStream::readSome() {
             got += n;
             to = (to + n) & windowMask;
             if (n < chunk) {
+                damaged = true;
                 error(catSyntaxError, getPos(), "Unexpected end of file in flate stream");
                 endOfBlock = atEnd = true;
                 break;
@@ -256,6 +357,7 @@ void FlateStream::readSome() {
 
 eofError:
     // What was decoded before the damage is still delivered.
+    damaged = true;
     error(catSyntaxError, getPos(), "Unexpected end of file in flate stream");
     endOfBlock = atEnd = true;
 }
@@ -282,6 +384,7 @@ bool FlateStream::startBlock() {
             goto err;
         }
         if (len != (~nlen & 0xffff)) {
+            damaged = true;
             error(catSyntaxError, getPos(), "Bad uncompressed block length in flate stream");
         }
         storedLeft = len;
@@ -305,6 +408,7 @@ bool FlateStream::startBlock() {
     return true;
 
 err:
+    damaged = true;
     error(catSyntaxError, getPos(), "Bad block header in flate stream");
     endOfBlock = atEnd = true;
     return false;
@@ -385,6 +489,7 @@ bool FlateStream::readDynamicCodes() {
     return true;
 
 err:
+    damaged = true;
     error(catSyntaxError, getPos(), "Bad dynamic code table in flate stream");
     return false;
 }
@@ -399,9 +504,8 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
         }
         ++lengthCount[lengths[i]];
     }
-    // An over-subscribed set is no prefix code; filling its table costs up to 2^15 slots per
-    // symbol, so a few bytes of such blocks could keep the decoder busy for minutes. Incomplete
-    // sets are fine: their missing codes fail when met.
+    // An over-subscribed set is no prefix code, and its table could be made to cost far more
+    // than its bytes. Incomplete sets are fine: their missing codes fail when met.
     long long space = 1;
     for (int len = 1; len <= maxLen; ++len) {
         space = 2 * space - lengthCount[len];
@@ -410,7 +514,47 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
         }
     }
 
-    int tabSize = 1 << maxLen;
+    // Canonical codes: each length's codes follow the previous length's, doubled.
+    int nextCode[16];
+    int code = 0;
+    lengthCount[0] = 0;
+    for (int len = 1; len <= 15; ++len) {
+        code = (code + lengthCount[len - 1]) << 1;
+        nextCode[len] = code;
+    }
+
+    int primBits = maxLen < primaryBits ? maxLen : primaryBits;
+    int primSize = 1 << primBits;
+    // Codes in arrival order, and for each primary slot the most bits its longer codes need
+    // beyond the primary ones.
+    int reversedCode[288 + 30];
+    unsigned char subBits[1 << primaryBits];
+    memset(subBits, 0, primSize);
+    for (int sym = 0; sym < n; ++sym) {
+        int len = lengths[sym];
+        if (len == 0) {
+            continue;
+        }
+        int c = nextCode[len]++;
+        int reversed = 0;
+        for (int b = 0; b < len; ++b) {
+            reversed = (reversed << 1) | ((c >> b) & 1);
+        }
+        reversedCode[sym] = reversed;
+        if (len > primBits) {
+            int slot = reversed & (primSize - 1);
+            if (len - primBits > subBits[slot]) {
+                subBits[slot] = (unsigned char)(len - primBits);
+            }
+        }
+    }
+    int tabSize = primSize;
+    for (int slot = 0; slot < primSize; ++slot) {
+        if (subBits[slot]) {
+            tabSize += 1 << subBits[slot];
+        }
+    }
+
     if (store->capacity < tabSize) {
         gfree(store->codes);
         store->codes = nullptr;
@@ -423,33 +567,58 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
     tab->codes = codes;
     tab->maxLen = maxLen;
 
-    int code = 0;
-    for (int len = 1; len <= maxLen; ++len) {
-        for (int sym = 0; sym < n; ++sym) {
-            if (lengths[sym] != len) {
-                continue;
-            }
-            int reversed = 0;
-            for (int b = 0; b < len; ++b) {
-                reversed = (reversed << 1) | ((code >> b) & 1);
-            }
-            for (int i = reversed; i < tabSize; i += 1 << len) {
-                codes[i].codeLen = (unsigned short)len;
-                codes[i].value = (unsigned short)sym;
-            }
-            ++code;
+    // Sub-tables follow the primary table, in slot order.
+    int subStart = primSize;
+    for (int slot = 0; slot < primSize; ++slot) {
+        if (subBits[slot]) {
+            codes[slot].codeLen = (unsigned short)(16 + subBits[slot]);
+            codes[slot].value = (unsigned short)subStart;
+            subStart += 1 << subBits[slot];
         }
-        code <<= 1;
+    }
+
+    for (int sym = 0; sym < n; ++sym) {
+        int len = lengths[sym];
+        if (len == 0) {
+            continue;
+        }
+        int reversed = reversedCode[sym];
+        FlateCodeEntry entry = {(unsigned short)len, (unsigned short)sym};
+        if (len <= primBits) {
+            for (int i = reversed; i < primSize; i += 1 << len) {
+                codes[i] = entry;
+            }
+        } else {
+            const FlateCodeEntry& link = codes[reversed & (primSize - 1)];
+            FlateCodeEntry* sub = codes + link.value;
+            int subSize = 1 << (link.codeLen - 16);
+            for (int i = reversed >> primBits; i < subSize; i += 1 << (len - primBits)) {
+                sub[i] = entry;
+            }
+        }
     }
     return true;
 }
 
-bool FlateStream::fetchByte() {
-    int c = input->getChar();
-    if (c < 0) {
+bool FlateStream::refillInput() {
+    int n;
+    if (readAhead) {
+        n = input->getBlock(reinterpret_cast<char*>(inBuf), (int)sizeof(inBuf));
+    } else {
+        int c = input->getChar();
+        n = c < 0 ? 0 : 1;
+        inBuf[0] = (unsigned char)c;
+    }
+    inPos = inBuf;
+    inEnd = inBuf + (n > 0 ? n : 0);
+    return n > 0;
+}
+
+inline bool FlateStream::fetchByte() {
+    if (inPos == inEnd && !refillInput()) {
         return false;
     }
-    bitBuf |= (unsigned int)c << bitCount;
+    bitBuf |= (unsigned int)*inPos++ << bitCount;
     bitCount += 8;
     return true;
 }
@@ -457,7 +626,13 @@ bool FlateStream::fetchByte() {
 int FlateStream::getHuffmanCodeWord(FlateHuffmanTab* tab) {
     while (bitCount < tab->maxLen && fetchByte()) {
     }
-    const FlateCodeEntry& entry = tab->codes[bitBuf & ((1u << tab->maxLen) - 1)];
+    // Bits not yet fetched read as zeros, as in a table indexed by all maxLen bits at once.
+    int primBits = tab->maxLen < primaryBits ? tab->maxLen : primaryBits;
+    FlateCodeEntry entry = tab->codes[bitBuf & ((1u << primBits) - 1)];
+    if (entry.codeLen > 15) {
+        unsigned int sub = (bitBuf >> primBits) & ((1u << (entry.codeLen - 16)) - 1);
+        entry = tab->codes[entry.value + sub];
+    }
     if (bitCount == 0 || entry.codeLen == 0 || entry.codeLen > bitCount) {
         return -1;
     }

@@ -1,17 +1,24 @@
 #pragma once
 
 #include "pdf/Stream.h"
+#include "pdf/StreamDecodeCache.h"
+
+#include <vector>
 
 class StreamPredictor;
 
-// One slot of a direct-lookup Huffman table: the length of the code that ends here (0: none)
-// and the symbol it decodes.
+// One slot of a Huffman lookup table: the length of the code that ends here (0: none) and the
+// symbol it decodes. A codeLen above 15 links a primary slot to its sub-table: the sub-table
+// starts at entry `value` and is indexed by the next codeLen - 16 bits.
 struct FlateCodeEntry {
     unsigned short codeLen;
     unsigned short value;
 };
 
-// A Huffman table indexed by the next maxLen input bits, in arrival order (2^maxLen entries).
+// A Huffman table in two levels: a primary table indexed by the next min(maxLen, 9) input bits,
+// in arrival order, holding every code that short; each longer code's slot links to a
+// sub-table indexed by the bits after those. Building it costs a few hundred slots per block
+// instead of 2^maxLen.
 struct FlateHuffmanTab {
     const FlateCodeEntry* codes;
     int maxLen;
@@ -42,23 +49,32 @@ public:
     // level or a predictor rules it out.
     GString* getPSFilter(int psLevel, const char* indent) override;
     bool isBinary(bool last = true) override;
+    // The input's position less the bytes read ahead and not yet used.
+    int getPos() override;
 
     static const FlateRangeEntry lengthDecode[31];
     static const FlateRangeEntry distDecode[30];
     static const int codeLenCodeMap[19];
     static const FlateHuffmanTab fixedLitCodeTab;
     static const FlateHuffmanTab fixedDistCodeTab;
+    // Bits indexing a primary table; codes up to this long are found with one lookup.
+    static const int primaryBits = 9;
 
 private:
     static const int windowSize = 32768;
     static const int windowMask = windowSize - 1;
 
+    // Decodes the next run into the window (pending bytes from windowIndex), recording it
+    // when the stream's bytes are to be kept.
     void readSome();
+    void decodeSome();
+    // At the end of the data: keeps the recorded bytes when nothing was reported.
+    void finishDecode();
     bool startBlock();
     void loadFixedCodes();
     bool readDynamicCodes();
-    // Room for one dynamic table, kept from block to block: allocating (and faulting in) up to
-    // 128 KiB per block would let tiny blocks cost far more than their size.
+    // Room for one dynamic table, kept from block to block so that tiny blocks do not pay an
+    // allocation each.
     struct TableStore {
         FlateCodeEntry* codes = nullptr;
         int capacity = 0;
@@ -70,6 +86,7 @@ private:
     int getCodeWord(int bits);
     void clearCodeTables();
     bool fetchByte();
+    bool refillInput();
 
     StreamPredictor* rowPredictor = nullptr;
     unsigned char window[windowSize];
@@ -87,4 +104,20 @@ private:
     int storedLeft = 0;
     bool endOfBlock = true;
     bool atEnd = true;
+    // Input read ahead in blocks, since a call per byte dominated decoding. Only when
+    // nothing else reads the input after this filter: an inline image's data is followed by
+    // the rest of its content stream, which must not be consumed.
+    bool readAhead = false;
+    // Decoding a stream of the file that was decoded before records its bytes in the file's
+    // cache; later resets read them from there (`cached`) instead of inflating again.
+    StreamDecodeCache* decodeCache = nullptr; // the file's, outlives this filter
+    StreamDecodeCache::Key cacheKey;
+    StreamDecodeCache::Data cached;
+    size_t cachedPos = 0;
+    bool recording = false;
+    bool damaged = false; // something was reported since the reset: never kept
+    std::vector<unsigned char> record;
+    unsigned char* inPos = inBuf;
+    unsigned char* inEnd = inBuf;
+    unsigned char inBuf[4096];
 };

@@ -1,54 +1,94 @@
 #include "pdf/Stream.h"
+#include "pdf/StreamDecodeCache.h"
+#include "pdf/gmem.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 FileStream::FileStream(FILE* fA, unsigned int startA, int limitedA, unsigned int lengthA,
                        Object* dictA)
     : BaseStream(dictA), fileHandle(fA), rangeStart(startA), rangeLimited(limitedA != 0),
-      rangeLength(lengthA), readPos(readBuf), readEnd(readBuf), readBufOffset(startA),
-      savedOffset(0), offsetSaved(false) {}
+      rangeLength(lengthA), readBuf(nullptr), readBufCapacity(0), readPos(nullptr),
+      readEnd(nullptr), readBufOffset(startA), decodeCache(std::make_shared<StreamDecodeCache>()) {}
+
+FileStream::FileStream(FILE* fA, unsigned int startA, bool limitedA, unsigned int lengthA,
+                       Object* dictA, std::shared_ptr<StreamDecodeCache> cacheA)
+    : BaseStream(dictA), fileHandle(fA), rangeStart(startA), rangeLimited(limitedA),
+      rangeLength(lengthA), readBuf(nullptr), readBufCapacity(0), readPos(nullptr),
+      readEnd(nullptr), readBufOffset(startA), decodeCache(std::move(cacheA)) {}
 
 FileStream::~FileStream() {
-    close();
+    gfree(readBuf);
 }
 
 Stream* FileStream::makeSubStream(unsigned int startA, int limitedA, unsigned int lengthA,
                                   Object* dictA) {
-    return new FileStream(fileHandle, startA, limitedA, lengthA, dictA);
+    return new FileStream(fileHandle, startA, limitedA != 0, lengthA, dictA, decodeCache);
+}
+
+bool FileStream::getWindowLength(unsigned int* length) {
+    if (!rangeLimited) {
+        return false;
+    }
+    *length = rangeLength;
+    return true;
+}
+
+unsigned long long FileStream::windowEnd() const {
+    // 64-bit so that a window ending past 4 GiB cannot wrap around.
+    if (rangeLimited) {
+        return (unsigned long long)rangeStart + rangeLength;
+    }
+    return 1ULL << 32;
+}
+
+void FileStream::seekTo(unsigned int pos) {
+    unsigned int held = (unsigned int)(readEnd - readBuf);
+    if (readBuf && pos >= readBufOffset && pos - readBufOffset <= held) {
+        // Streams are reset and re-read, and the parser steps back and forth over the
+        // bytes it just read: no need to read them again.
+        readPos = readBuf + (pos - readBufOffset);
+        return;
+    }
+    readBufOffset = pos;
+    readPos = readEnd = readBuf;
 }
 
 void FileStream::reset() {
-    savedOffset = ftell(fileHandle);
-    offsetSaved = savedOffset >= 0;
-    fseek(fileHandle, (long)rangeStart, SEEK_SET);
-    readPos = readEnd = readBuf;
-    readBufOffset = rangeStart;
+    seekTo(rangeStart);
 }
 
-void FileStream::close() {
-    if (offsetSaved) {
-        fseek(fileHandle, savedOffset, SEEK_SET);
-        offsetSaved = false;
-    }
-}
+void FileStream::close() {}
 
 bool FileStream::fillBuf() {
     readBufOffset += (unsigned int)(readEnd - readBuf);
     readPos = readEnd = readBuf;
-    size_t n = sizeof(readBuf);
-    if (rangeLimited) {
-        // 64-bit so that a window ending past 4 GiB cannot wrap around.
-        unsigned long long end = (unsigned long long)rangeStart + rangeLength;
-        if (readBufOffset >= end) {
-            return false;
-        }
-        if ((unsigned long long)readBufOffset + n > end) {
-            n = (size_t)(end - readBufOffset);
-        }
+    unsigned long long end = windowEnd();
+    if (readBufOffset >= end) {
+        return false;
     }
-    n = fread(readBuf, 1, n, fileHandle);
-    readEnd = readBuf + n;
-    return n > 0;
+    if (!readBuf) {
+        unsigned long long want = end - rangeStart;
+        readBufCapacity = want < bufSize ? (unsigned int)want : bufSize;
+        readBuf = (char*)gmalloc((int)readBufCapacity);
+        readPos = readEnd = readBuf;
+    }
+    size_t n = readBufCapacity;
+    if ((unsigned long long)readBufOffset + n > end) {
+        n = (size_t)(end - readBufOffset);
+    }
+    ssize_t got;
+    do {
+        got = pread(fileno(fileHandle), readBuf, n, (off_t)readBufOffset);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        // A failing read is simply the end of the data.
+        return false;
+    }
+    readEnd = readBuf + got;
+    return true;
 }
 
 int FileStream::getBlock(char* blk, int size) {
@@ -70,26 +110,25 @@ int FileStream::getBlock(char* blk, int size) {
 
 void FileStream::setPos(unsigned int pos, int dir) {
     if (dir >= 0) {
-        fseek(fileHandle, (long)pos, SEEK_SET);
-        readBufOffset = pos;
-    } else {
-        fseek(fileHandle, 0, SEEK_END);
-        long size = ftell(fileHandle);
-        if (size < 0) {
-            size = 0;
-        }
-        if ((unsigned long)pos > (unsigned long)size) {
-            pos = (unsigned int)size;
-        }
-        fseek(fileHandle, -(long)pos, SEEK_END);
-        long off = ftell(fileHandle);
-        readBufOffset = off < 0 ? 0 : (unsigned int)off;
+        seekTo(pos);
+        return;
     }
-    readPos = readEnd = readBuf;
+    struct stat st;
+    unsigned long long size = 0;
+    if (fstat(fileno(fileHandle), &st) == 0 && st.st_size > 0) {
+        size = (unsigned long long)st.st_size;
+    }
+    if (size > 0xffffffffULL) {
+        size = 0xffffffffULL;
+    }
+    if (pos > size) {
+        pos = (unsigned int)size;
+    }
+    seekTo((unsigned int)(size - pos));
 }
 
 void FileStream::moveStart(int delta) {
     rangeStart += (unsigned int)delta;
-    readPos = readEnd = readBuf;
     readBufOffset = rangeStart;
+    readPos = readEnd = readBuf;
 }

@@ -9,10 +9,12 @@
 #include "pdf/Object.h"
 
 #include <cstdio>
+#include <memory>
 
 class BaseStream;
 class GString;
 class Dict;
+class StreamDecodeCache;
 
 enum StreamFilterKind {
     strFile = 0,
@@ -120,6 +122,11 @@ public:
     virtual GString* getFileName() { return nullptr; }
     virtual unsigned int getStart() = 0;
     virtual void moveStart(int delta) = 0;
+    // The cache of decoded bytes shared by the windows of one file, or null (memory and
+    // embedded streams, whose bytes may change under the same offsets).
+    virtual StreamDecodeCache* getDecodeCache() { return nullptr; }
+    // The window's length; false when it runs to the end of the data.
+    virtual bool getWindowLength(unsigned int* /*length*/) { return false; }
 
     bool isBinary(bool last = true) override { return last; }
     BaseStream* getBaseStream() override { return this; }
@@ -132,7 +139,8 @@ protected:
 };
 
 // A buffered window of an open file. The FILE is the document's and is shared by all its
-// FileStreams: reset saves the file position and close (or the destructor) restores it.
+// FileStreams; each reads at its own offsets (pread), so nested and interleaved reads of one
+// file never disturb each other and the FILE's own position is never used.
 // Offsets are unsigned 32-bit: files of 4 GiB or more are not supported.
 class FileStream : public BaseStream {
 public:
@@ -151,20 +159,35 @@ public:
                           Object* dictA) override;
     unsigned int getStart() override { return rangeStart; }
     void moveStart(int delta) override;
+    StreamDecodeCache* getDecodeCache() override { return decodeCache.get(); }
+    bool getWindowLength(unsigned int* length) override;
 
 private:
+    // A window sharing the file's cache.
+    FileStream(FILE* fA, unsigned int startA, bool limitedA, unsigned int lengthA, Object* dictA,
+               std::shared_ptr<StreamDecodeCache> cacheA);
+
+    // Large enough that a page's objects and a font's data take a few reads, small enough
+    // for the many short-lived windows of one document.
+    static const unsigned int bufSize = 16384;
+
     bool fillBuf();
+    // Offset of the first byte after the window (2^32 when unlimited).
+    unsigned long long windowEnd() const;
+    // Moves the read position to pos, keeping the buffered bytes when they cover it.
+    void seekTo(unsigned int pos);
 
     FILE* fileHandle;
     unsigned int rangeStart;
     bool rangeLimited;
     unsigned int rangeLength;
-    char readBuf[256];
+    // Allocated at the first read, sized to the window when that is smaller.
+    char* readBuf;
+    unsigned int readBufCapacity;
     char* readPos;
     char* readEnd;
     unsigned int readBufOffset;
-    long savedOffset;
-    bool offsetSaved;
+    std::shared_ptr<StreamDecodeCache> decodeCache;
 };
 
 // A window of a memory buffer. The buffer stays the caller's unless ownsData is set.

@@ -356,6 +356,156 @@ TEST(FlateStream, AgreesWithZlibOnCorpusStreams) {
     EXPECT_GT(compared, 0) << "the corpus held no Flate stream";
 }
 
+// A dynamic block whose literal codes have every length from 1 to 15: 'a' gets 1 bit, 'b' 2
+// bits, ... 'o' 15 bits, and the end-of-block code 15 bits too (a complete code). The codes
+// longer than the primary lookup table's bits go through its second level. Without the
+// end-of-block code the 15-bit code 111111111111111 is left unassigned.
+std::string longCodeBlock(const std::string& text, bool withEndCode, bool endCodeAfterText) {
+    int lengths[258] = {0};
+    for (int k = 0; k < 15; ++k) {
+        lengths['a' + k] = k + 1;
+    }
+    if (withEndCode) {
+        lengths[256] = 15;
+    }
+    // Canonical codes (RFC 1951 section 3.2.2).
+    int count[16] = {0}, next[16] = {0}, codes[258] = {0};
+    for (int len : lengths) {
+        ++count[len];
+    }
+    count[0] = 0;
+    for (int len = 1, code = 0; len <= 15; ++len) {
+        code = (code + count[len - 1]) << 1;
+        next[len] = code;
+    }
+    for (int sym = 0; sym < 258; ++sym) {
+        if (lengths[sym]) {
+            codes[sym] = next[lengths[sym]]++;
+        }
+    }
+
+    DeflateWriter w;
+    w.bits(1, 1);
+    w.bits(2, 2);
+    w.bits(0, 5);  // 257 literal/length codes
+    w.bits(0, 5);  // 1 distance code
+    w.bits(15, 4); // all 19 code-length codes: 0 to 15 get 4 bits, 16 to 18 none
+    const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int sym : order) {
+        w.bits(sym <= 15 ? 4 : 0, 3);
+    }
+    for (int sym = 0; sym < 257; ++sym) {
+        w.code((unsigned)lengths[sym], 4); // with all lengths 4, symbol n's code is n
+    }
+    w.code(1, 4); // the distance code: one code of 1 bit
+    for (char c : text) {
+        w.code((unsigned)codes[(unsigned char)c], lengths[(unsigned char)c]);
+    }
+    if (endCodeAfterText) {
+        w.code(withEndCode ? (unsigned)codes[256] : 0x7fffu, 15);
+    }
+    return w.bytes();
+}
+
+TEST(FlateStream, CodesLongerThanThePrimaryTable) {
+    const std::string text = "abcdefghijklmnoonmlkjihgfedcbaooooaaaaonon";
+    const std::string block = longCodeBlock(text, true, true);
+    {
+        // zlib agrees that the hand-made block is sound.
+        std::string z(1024, '\0');
+        z_stream zs{};
+        ASSERT_EQ(Z_OK, inflateInit(&zs));
+        zs.next_in = (Bytef*)block.data();
+        zs.avail_in = (uInt)block.size();
+        zs.next_out = (Bytef*)&z[0];
+        zs.avail_out = (uInt)z.size();
+        int rc = inflate(&zs, Z_SYNC_FLUSH);
+        EXPECT_TRUE(rc == Z_OK || rc == Z_BUF_ERROR) << rc;
+        z.resize(zs.total_out);
+        inflateEnd(&zs);
+        EXPECT_EQ(text, z);
+    }
+    ErrorLog log;
+    std::unique_ptr<Stream> str = flate(block);
+    EXPECT_EQ(text, readByChars(str.get()));
+    EXPECT_EQ(text, readByBlocks(str.get(), 3));
+    EXPECT_TRUE(log.messages().empty());
+
+    // The unassigned 15-bit code after some good ones: what came before it, then the report.
+    log.clear();
+    str = flate(longCodeBlock("onmo", false, true));
+    EXPECT_EQ("onmo", readByChars(str.get()));
+    EXPECT_TRUE(log.has("Unexpected end of file in flate stream"));
+
+    // Cut anywhere, also inside a 15-bit code: a prefix, then the report.
+    const std::string full = longCodeBlock(text, true, true);
+    for (size_t cut = 2; cut < full.size(); ++cut) {
+        ErrorLog cutLog;
+        str = flate(full.substr(0, cut));
+        std::string got = readByChars(str.get());
+        ASSERT_EQ(text.substr(0, got.size()), got) << "cut at " << cut;
+        ASSERT_TRUE(cutLog.has("Unexpected end of file in flate stream") ||
+                    cutLog.has("Bad block header in flate stream"))
+            << "cut at " << cut;
+    }
+}
+
+TEST(FlateStream, ZlibOutputWithLongCodes) {
+    // Symbol frequencies falling off like the Fibonacci numbers make zlib's Huffman-only
+    // blocks use codes up to its limit of 15 bits.
+    std::string data;
+    unsigned long long a = 1, b = 1;
+    for (int sym = 0; sym < 24; ++sym) {
+        data.append((size_t)(a < 40000 ? a : 40000), (char)('A' + sym));
+        unsigned long long c = a + b;
+        a = b;
+        b = c;
+    }
+    // Spread the symbols so that each block sees all of them.
+    std::string mixed;
+    for (size_t step = 0; step < 7919; ++step) {
+        for (size_t i = step; i < data.size(); i += 7919) {
+            mixed.push_back(data[i]);
+        }
+    }
+    for (int strategy : {Z_HUFFMAN_ONLY, Z_DEFAULT_STRATEGY}) {
+        SCOPED_TRACE(strategy);
+        ErrorLog log;
+        std::unique_ptr<Stream> str = flate(zlibCompress(mixed, 9, strategy));
+        EXPECT_EQ(mixed, readByBlocks(str.get(), 4096));
+        EXPECT_TRUE(log.messages().empty());
+    }
+}
+
+TEST(FlateStream, InlineDataLeavesTheRestOfItsContentStream) {
+    // An inline image's Flate data is read through the content stream that goes on after it:
+    // the decoder must not take bytes beyond the compressed data, which the content
+    // interpreter reads next.
+    const std::string data = sampleData(20000, 5);
+    const std::string compressed = zlibCompress(data, 6);
+    const std::string rest = "\nEI Q " + std::string(10000, ' ') + "BT ET";
+    std::unique_ptr<Stream> outer(memStream(compressed + rest));
+    outer->reset();
+    Object noDict;
+    noDict.initNull();
+    {
+        FlateStream str(new EmbedStream(outer.get(), &noDict, 0, 0), 1, 1, 1, 8);
+        str.reset();
+        char buf[1000];
+        std::string got;
+        int n;
+        while ((n = str.getBlock(buf, sizeof(buf))) > 0) {
+            got.append(buf, n);
+        }
+        EXPECT_EQ(data, got);
+    }
+    EXPECT_LE(outer->getPos(), (int)compressed.size());
+    char buf[8];
+    outer->setPos((unsigned)compressed.size());
+    EXPECT_EQ(5, outer->getBlock(buf, 5));
+    EXPECT_EQ("\nEI Q", std::string(buf, 5));
+}
+
 TEST(FlateStream, KindAndRawChars) {
     std::unique_ptr<Stream> str = flate(zlibCompress("abc", 6));
     EXPECT_EQ(strFlate, str->getKind());

@@ -1,0 +1,64 @@
+#include "pdf/StreamDecodeCache.h"
+
+#include "pdf/Stream.h"
+
+bool StreamDecodeCache::keyFor(Stream* input, StreamDecodeCache** cache, Key* key) {
+    BaseStream* base = input->getBaseStream();
+    if (!base) {
+        return false;
+    }
+    StreamDecodeCache* c = base->getDecodeCache();
+    if (!c) {
+        return false;
+    }
+    int depth = 0;
+    Stream* s = input;
+    while (s != base) {
+        s = s->getNextStream();
+        // A chain that does not lead down to its base stream cannot be told apart from others.
+        if (!s || ++depth > streamMaxFilters + 2) {
+            return false;
+        }
+    }
+    unsigned int length = 0;
+    if (!base->getWindowLength(&length)) {
+        return false;
+    }
+    *cache = c;
+    *key = Key(base->getStart(), length, depth);
+    return true;
+}
+
+StreamDecodeCache::Data StreamDecodeCache::lookup(const Key& key) {
+    auto found = index.find(key);
+    if (found == index.end()) {
+        return nullptr;
+    }
+    entries.splice(entries.begin(), entries, found->second);
+    return found->second->data;
+}
+
+bool StreamDecodeCache::noteDecode(const Key& key) {
+    if (seen.size() >= maxSeenKeys) {
+        // Forgetting only delays keeping a stream by one more decode.
+        seen.clear();
+    }
+    return !seen.insert(key).second;
+}
+
+void StreamDecodeCache::store(const Key& key, std::vector<unsigned char>&& data) {
+    if (data.size() > maxEntryBytes || index.count(key)) {
+        return;
+    }
+    size_t size = data.size();
+    entries.push_front(
+        Entry{key, std::make_shared<const std::vector<unsigned char>>(std::move(data))});
+    index[key] = entries.begin();
+    total += size;
+    while (total > maxTotalBytes && !entries.empty()) {
+        Entry& oldest = entries.back();
+        total -= oldest.data->size();
+        index.erase(oldest.key);
+        entries.pop_back();
+    }
+}

@@ -1,0 +1,63 @@
+// Decoded bytes of the streams that a document reads more than once: a font program, its
+// ToUnicode map or a form is decoded again for every page that uses it. One cache per open
+// file, shared by its FileStreams; used by one thread, like the document.
+#ifndef JX_PDF_STREAMDECODECACHE_H
+#define JX_PDF_STREAMDECODECACHE_H
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <vector>
+
+class Stream;
+
+class StreamDecodeCache {
+public:
+    using Data = std::shared_ptr<const std::vector<unsigned char>>;
+    // A decoding filter's place: the file window at the bottom of its chain and the number
+    // of streams between that window and the filter. The same place always decodes to the
+    // same bytes.
+    using Key = std::tuple<unsigned int, unsigned int, int>;
+
+    // Bounds: one entry, and all entries together. Memory stays bounded whatever the number
+    // of pages.
+    static const size_t maxEntryBytes = 8u << 20;
+    static const size_t maxTotalBytes = 24u << 20;
+    // Streams remembered as decoded once.
+    static const size_t maxSeenKeys = 100000;
+
+    StreamDecodeCache() = default;
+    StreamDecodeCache(const StreamDecodeCache&) = delete;
+    StreamDecodeCache& operator=(const StreamDecodeCache&) = delete;
+
+    // The key of a filter reading `input`, or false when the chain below does not end in a
+    // file window that has a cache (memory, an enclosing stream's continuation).
+    static bool keyFor(Stream* input, StreamDecodeCache** cache, Key* key);
+
+    // The decoded bytes, or null when not cached. A hit makes the entry the most recent.
+    Data lookup(const Key& key);
+    // Notes a full decode starting at `key`; true when one was noted before, so that the
+    // bytes are worth keeping. Streams read once (most content streams and images) are never
+    // copied.
+    bool noteDecode(const Key& key);
+    // Keeps `data` (taken over) under `key`, dropping the least recently used entries beyond
+    // the bounds; data above maxEntryBytes is not kept.
+    void store(const Key& key, std::vector<unsigned char>&& data);
+
+    size_t totalBytes() const { return total; }
+
+private:
+    struct Entry {
+        Key key;
+        Data data;
+    };
+    std::list<Entry> entries; // most recently used first
+    std::map<Key, std::list<Entry>::iterator> index;
+    std::set<Key> seen;
+    size_t total = 0;
+};
+
+#endif
