@@ -25,7 +25,6 @@ FlateStream::FlateStream(Stream* strA, int predictor, int columns, int colors, i
             rowPredictor = nullptr;
         }
     }
-    memset(window, 0, sizeof(window));
     memset(codeLengths, 0, sizeof(codeLengths));
     readAhead = dynamic_cast<EmbedStream*>(input->getBaseStream()) == nullptr;
 }
@@ -91,9 +90,9 @@ void FlateStream::reset() {
         }
         recording = decodeCache->noteDecode(cacheKey);
     }
-    // A back-reference that reaches before the first byte would otherwise read the previous
-    // pass's data, and a second read would differ from the first.
-    memset(window, 0, sizeof(window));
+    // A back-reference that reaches before the first byte reads zeros, never the previous
+    // pass's data; the window is cleared only when one does (see decodeSome).
+    written = 0;
 
     input->reset();
     int cmf = input->getChar();
@@ -285,6 +284,12 @@ void FlateStream::decodeSome() {
                 goto eofError;
             }
             int dist = distEntry.base + extra;
+            if (written < windowSize && dist > written + produced) {
+                // Until the window first fills, bytes are written from its start on: the ones
+                // from `to` on were never written since the reset and read as zeros.
+                memset(window + to, 0, windowSize - to);
+                written = windowSize;
+            }
             int from = (to - dist) & windowMask;
             if (to + length <= windowSize && from + length <= windowSize) {
                 // Forward, byte by byte: an overlapping match repeats its bytes.
@@ -304,6 +309,7 @@ void FlateStream::decodeSome() {
             produced += length;
         }
         pending = produced;
+        written = written + produced < windowSize ? written + produced : windowSize;
         return;
     }
 
@@ -348,6 +354,7 @@ void FlateStream::decodeSome() {
             }
         }
         pending = got;
+        written = written + got < windowSize ? written + got : windowSize;
         storedLeft -= want;
         if (storedLeft == 0) {
             endOfBlock = true;

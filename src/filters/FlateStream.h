@@ -58,7 +58,7 @@ public:
     static const FlateHuffmanTab fixedLitCodeTab;
     static const FlateHuffmanTab fixedDistCodeTab;
     // Bits indexing a primary table; codes up to this long are found with one lookup.
-    static const int primaryBits = 9;
+    static constexpr int primaryBits = 9;
 
 private:
     static const int windowSize = 32768;
@@ -91,6 +91,8 @@ private:
     StreamPredictor* rowPredictor = nullptr;
     unsigned char window[windowSize];
     int windowIndex = 0;
+    // Window bytes written since the reset, up to the window size.
+    int written = 0;
     int pending = 0;
     unsigned int bitBuf = 0;
     int bitCount = 0;

@@ -45,6 +45,7 @@ unsigned long long FileStream::windowEnd() const {
 }
 
 void FileStream::seekTo(unsigned int pos) {
+    fillSize = firstFillSize;
     unsigned int held = (unsigned int)(readEnd - readBuf);
     if (readBuf && pos >= readBufOffset && pos - readBufOffset <= held) {
         // Streams are reset and re-read, and the parser steps back and forth over the
@@ -76,6 +77,12 @@ bool FileStream::fillBuf() {
         readPos = readEnd = readBuf;
     }
     size_t n = readBufCapacity;
+    if (!rangeLimited) {
+        // An object fetched through an open-ended window is mostly a few hundred bytes:
+        // start small and read more as the reader goes on.
+        n = fillSize;
+        fillSize = fillSize * 4 < bufSize ? fillSize * 4 : bufSize;
+    }
     if ((unsigned long long)readBufOffset + n > end) {
         n = (size_t)(end - readBufOffset);
     }

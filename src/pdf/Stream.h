@@ -169,7 +169,8 @@ private:
 
     // Large enough that a page's objects and a font's data take a few reads, small enough
     // for the many short-lived windows of one document.
-    static const unsigned int bufSize = 16384;
+    static constexpr unsigned int bufSize = 16384;
+    static constexpr unsigned int firstFillSize = 1024;
 
     bool fillBuf();
     // Offset of the first byte after the window (2^32 when unlimited).
@@ -184,6 +185,8 @@ private:
     // Allocated at the first read, sized to the window when that is smaller.
     char* readBuf;
     unsigned int readBufCapacity;
+    // Bytes the next read of an open-ended window asks for.
+    unsigned int fillSize = firstFillSize;
     char* readPos;
     char* readEnd;
     unsigned int readBufOffset;

@@ -24,10 +24,10 @@ public:
 
     // Bounds: one entry, and all entries together. Memory stays bounded whatever the number
     // of pages.
-    static const size_t maxEntryBytes = 8u << 20;
-    static const size_t maxTotalBytes = 24u << 20;
+    static constexpr size_t maxEntryBytes = 8u << 20;
+    static constexpr size_t maxTotalBytes = 24u << 20;
     // Streams remembered as decoded once.
-    static const size_t maxSeenKeys = 100000;
+    static constexpr size_t maxSeenKeys = 100000;
 
     StreamDecodeCache() = default;
     StreamDecodeCache(const StreamDecodeCache&) = delete;
