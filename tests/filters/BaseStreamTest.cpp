@@ -4,6 +4,7 @@
 #include "support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -163,6 +164,57 @@ TEST_F(FileStreamTest, NestedReadsShareTheFile) {
     EXPECT_EQ(got, content.substr(100, 600));
     EXPECT_EQ(outer.getChar(), -1);
     outer.close();
+}
+
+// Windows much larger than one read: open-ended ones read more as they go, two windows read
+// in turn without reset and close between them, and positions moved within and beyond what
+// was read last.
+TEST(FileStreamLarge, InterleavedWindowsAndMoves) {
+    std::string content;
+    for (int i = 0; i < 100000; ++i) {
+        content += (char)(i * 7 + i / 251);
+    }
+    std::string path = PdfBuilder::writeTempFile(content, ".bin");
+    ASSERT_FALSE(path.empty());
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    {
+        Object d = nullDict();
+        FileStream file(f, 0, 0, 0, &d);
+        Object d1 = nullDict(), d2 = nullDict();
+        std::unique_ptr<Stream> open(file.makeSubStream(1000, 0, 0, &d1));
+        std::unique_ptr<Stream> limited(file.makeSubStream(50000, 1, 40000, &d2));
+        open->reset();
+        limited->reset();
+        std::string a, b;
+        for (int i = 0; i < 99000; ++i) {
+            a += (char)open->getChar();
+            if (i < 40000) {
+                b += (char)limited->getChar();
+            }
+        }
+        EXPECT_EQ(content.substr(1000), a);
+        EXPECT_EQ(content.substr(50000, 40000), b);
+        EXPECT_EQ(-1, open->getChar());
+        EXPECT_EQ(-1, limited->getChar());
+
+        // Back a little (still buffered), far back, forward past the buffer, past the end.
+        for (unsigned pos : {99990u, 99000u, 5u, 70000u, 20000u, 100000u, 150000u}) {
+            open->setPos(pos);
+            EXPECT_EQ((int)pos, open->getPos());
+            int expected = pos < content.size() ? (unsigned char)content[pos] : -1;
+            EXPECT_EQ(expected, open->getChar()) << pos;
+        }
+        limited->reset();
+        char buf[3000];
+        EXPECT_EQ(3000, limited->getBlock(buf, 3000));
+        EXPECT_EQ(content.substr(50000, 3000), std::string(buf, 3000));
+        limited->setPos(89999);
+        EXPECT_EQ((unsigned char)content[89999], limited->getChar());
+        EXPECT_EQ(-1, limited->getChar()); // the window ends although the file goes on
+    }
+    fclose(f);
+    unlink(path.c_str());
 }
 
 TEST(EmbedStream, LimitedCountsEveryRead) {
