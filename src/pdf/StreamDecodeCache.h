@@ -25,7 +25,7 @@ public:
     // Bounds: one entry, and all entries together. Memory stays bounded whatever the number
     // of pages.
     static constexpr size_t maxEntryBytes = 8u << 20;
-    static constexpr size_t maxTotalBytes = 24u << 20;
+    static constexpr size_t maxTotalBytes = 16u << 20;
     // Streams remembered as decoded once.
     static constexpr size_t maxSeenKeys = 100000;
 
