@@ -1,5 +1,6 @@
 // The docx package: the parts written around word/document.xml, the template parts, the
 // media, and the zip of the work folder.
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
@@ -30,6 +31,37 @@ void JXDocxDocumentSetAuthorTexts(const char* creator, const char* lastModifiedB
     std::lock_guard<std::mutex> lock(gAuthorMutex);
     gCreatorText = creator ? creator : "";
     gLastModifiedByText = lastModifiedBy ? lastModifiedBy : "";
+}
+
+void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family) {
+    if (family.name.empty())
+        return;
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    fontFamilies_.emplace(
+        family.name, std::make_pair(std::string(family.familyClass ? family.familyClass : "auto"),
+                                    family.fixedPitch));
+}
+
+// Word substitutes a font it lacks by the class and pitch the table gives it.
+JXArray* JXDocxDocument::fontTableSnapshot() {
+    auto* table = new JXArray();
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    std::vector<std::string> listed;
+    for (long i = 0; fontTable != nullptr && i < fontTable->count; i++) {
+        JXObject* entry = fontTable->objectAtIndex((int)i);
+        table->addObject(entry);
+        if (auto* d = dynamic_cast<JXDictionary*>(entry))
+            listed.emplace_back(textOf(d->objectForKey("altName")));
+    }
+    for (const auto& font : fontFamilies_) {
+        if (std::find(listed.begin(), listed.end(), font.first) != listed.end())
+            continue;
+        JXDocxAddEntry(table, {{"altName", font.first.c_str()},
+                               {"charset", "0"},
+                               {"family", font.second.first.c_str()},
+                               {"pitch", font.second.second ? "fixed" : "variable"}});
+    }
+    return table;
 }
 
 std::vector<long> JXDocxDocument::documentRelsOrder() {
@@ -97,8 +129,9 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
                            JXDocxWriteDocumentRels(w, imageRelationships, documentRelsOrder());
                        });
     good = good && JXDocxWritePart(savedWorkFolder, "word/fontTable.xml", [&](JXXMLFileWriter* w) {
-               std::lock_guard<std::mutex> lock(fontsMutex);
-               JXDocxWriteFontTable(w, fontTable);
+               JXArray* table = fontTableSnapshot();
+               JXDocxWriteFontTable(w, table);
+               table->release();
            });
     JXDocxSettings settings;
     settings.zoomPercent = zoomPercent;

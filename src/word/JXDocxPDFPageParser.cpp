@@ -280,9 +280,24 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
         fontCache_.font = font;
         fontCache_.pdfName = pdfName;
         fontCache_.replacement = replacement;
-        fontCache_.name = pdfName[0]       ? fontNameWithoutSubsetTag(pdfName)
-                          : replacement[0] ? std::string(replacement)
-                                           : std::string("Arial");
+        // Runs name a family readers have or substitute well, not the PDF's internal name:
+        // an unknown name makes them fall back to a default font of other widths.
+        JXOutputFontFamily family = JXPDFFontUtilities::OutputFontFamily(
+            pdfName[0]       ? fontNameWithoutSubsetTag(pdfName).c_str()
+            : replacement[0] ? replacement
+                             : "Arial",
+            font->isSerif() != 0, font->isFixedWidth() != 0);
+        fontCache_.name = family.name;
+        // The stand-in the run takes when this machine lacks the family is named as a family
+        // too; a listed family is itself what readers should get.
+        JXOutputFontFamily standIn = family;
+        if (!family.listed && replacement[0])
+            standIn = JXPDFFontUtilities::OutputFontFamily(replacement, font->isSerif() != 0,
+                                                           font->isFixedWidth() != 0);
+        if (document != nullptr) {
+            document->noteFontFamily(family);
+            document->noteFontFamily(standIn);
+        }
         JXString* nameText = new JXString(-1L, pdfName);
         fontCache_.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
         fontCache_.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
@@ -295,7 +310,7 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
             copyText(n, sizeof(n), name.c_str());
         copyText(named.paragraphFontName, sizeof(named.paragraphFontName), name.c_str());
         for (auto& n : named.replaceFontNames)
-            copyText(n, sizeof(n), replacement[0] ? replacement : name.c_str());
+            copyText(n, sizeof(n), standIn.name.c_str());
     }
     JXDocx_RPr rPr = fontCache_.named;
     rPr.sz = sz;
