@@ -71,8 +71,9 @@ public:
     void updateDocumentPageSize(JXSize size) override;
     JXSize pageSizeSnapshot();
 
-    // Records a family that runs name, for the package's font table; any thread.
-    void noteFontFamily(const JXOutputFontFamily& family);
+    // Records a family that runs name, for the package's font table, with the PANOSE digits
+    // of a program that stands for it (may be empty); any thread.
+    void noteFontFamily(const JXOutputFontFamily& family, const std::string& panose);
     // The font table: the defaults, then the noted families by name (the same whatever
     // thread noted which); a new array the caller releases.
     JXArray* fontTableSnapshot();
@@ -117,8 +118,13 @@ private:
     JXString* addImageRelationship(JXString* path, JXString* id, long sortKey);
     // Order of the image relationships in the package, by id; -1 keeps the order of adding.
     std::map<std::string, long> relationOrder_;
-    // Noted families by name: class and pitch.
-    std::map<std::string, std::pair<std::string, bool>> fontFamilies_;
+    // Noted families by name.
+    struct NotedFont {
+        std::string familyClass;
+        bool fixedPitch = false;
+        std::string panose;
+    };
+    std::map<std::string, NotedFont> fontFamilies_;
     bool ok_ = true;
     bool finished_ = false;
     bool mergeOk_ = true;

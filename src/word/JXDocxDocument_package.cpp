@@ -33,33 +33,70 @@ void JXDocxDocumentSetAuthorTexts(const char* creator, const char* lastModifiedB
     gLastModifiedByText = lastModifiedBy ? lastModifiedBy : "";
 }
 
-void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family) {
+void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family, const std::string& panose) {
     if (family.name.empty())
         return;
     std::lock_guard<std::mutex> lock(fontsMutex);
-    fontFamilies_.emplace(
-        family.name, std::make_pair(std::string(family.familyClass ? family.familyClass : "auto"),
-                                    family.fixedPitch));
+    auto found = fontFamilies_.find(family.name);
+    if (found == fontFamilies_.end()) {
+        NotedFont noted;
+        noted.familyClass = family.familyClass != nullptr ? family.familyClass : "auto";
+        noted.fixedPitch = family.fixedPitch;
+        noted.panose = panose;
+        fontFamilies_.emplace(family.name, noted);
+        return;
+    }
+    // Several programs may stand for one family (its weights): the lowest digits win, the
+    // regular weight's as a rule, whatever thread came first.
+    std::string& kept = found->second.panose;
+    if (!panose.empty() && (kept.empty() || panose < kept))
+        kept = panose;
 }
 
-// Word substitutes a font it lacks by the class and pitch the table gives it.
+// Word substitutes a font it lacks by the class, pitch and PANOSE digits the table gives it.
 JXArray* JXDocxDocument::fontTableSnapshot() {
     auto* table = new JXArray();
     std::lock_guard<std::mutex> lock(fontsMutex);
-    std::vector<std::string> listed;
     for (long i = 0; fontTable != nullptr && i < fontTable->count; i++) {
-        JXObject* entry = fontTable->objectAtIndex((int)i);
-        table->addObject(entry);
-        if (auto* d = dynamic_cast<JXDictionary*>(entry))
-            listed.emplace_back(textOf(d->objectForKey("altName")));
+        auto* entry = dynamic_cast<JXDictionary*>(fontTable->objectAtIndex((int)i));
+        if (entry == nullptr)
+            continue;
+        auto noted = fontFamilies_.find(textOf(entry->objectForKey("altName")));
+        if (noted == fontFamilies_.end() || noted->second.panose.empty() ||
+            entry->hasKey("panose1")) {
+            table->addObject(entry);
+            continue;
+        }
+        // A default entry gains the digits of the program the document embeds for it.
+        auto* copy = new JXDictionary();
+        for (int k = 0; k < entry->count; k++)
+            copy->setObjectForKey(entry->value(k), entry->key(k)->UTF8String());
+        copy->setObjectForKey(noted->second.panose.c_str(), "panose1");
+        table->addObject(copy);
+        copy->release();
     }
     for (const auto& font : fontFamilies_) {
-        if (std::find(listed.begin(), listed.end(), font.first) != listed.end())
+        bool listed = false;
+        for (long i = 0; fontTable != nullptr && i < fontTable->count && !listed; i++) {
+            auto* entry = dynamic_cast<JXDictionary*>(fontTable->objectAtIndex((int)i));
+            listed = entry != nullptr && font.first == textOf(entry->objectForKey("altName"));
+        }
+        if (listed)
             continue;
-        JXDocxAddEntry(table, {{"altName", font.first.c_str()},
-                               {"charset", "0"},
-                               {"family", font.second.first.c_str()},
-                               {"pitch", font.second.second ? "fixed" : "variable"}});
+        const NotedFont& noted = font.second;
+        const char* pitch = noted.fixedPitch ? "fixed" : "variable";
+        if (noted.panose.empty()) {
+            JXDocxAddEntry(table, {{"altName", font.first.c_str()},
+                                   {"charset", "0"},
+                                   {"family", noted.familyClass.c_str()},
+                                   {"pitch", pitch}});
+        } else {
+            JXDocxAddEntry(table, {{"altName", font.first.c_str()},
+                                   {"panose1", noted.panose.c_str()},
+                                   {"charset", "0"},
+                                   {"family", noted.familyClass.c_str()},
+                                   {"pitch", pitch}});
+        }
     }
     return table;
 }

@@ -5,6 +5,7 @@
 #include "../testsupport/RunCommand.h"
 #include "support/ExportTestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -139,6 +140,61 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
                                "'Courier New', monospace", "'MinionPro', serif"})
         EXPECT_NE(site.find(family), std::string::npos) << family;
     EXPECT_EQ(site.find("ArialMT"), std::string::npos);
+}
+
+// The PANOSE digits of a TrueType file: the 10 bytes 32 bytes into its OS/2 table.
+std::string panoseOf(const std::string& ttf) {
+    auto u16 = [&](size_t at) {
+        return ((unsigned char)ttf[at] << 8) | (unsigned char)ttf[at + 1];
+    };
+    auto u32 = [&](size_t at) { return ((size_t)u16(at) << 16) | u16(at + 2); };
+    for (size_t i = 0, n = u16(4); i < n; i++) {
+        size_t record = 12 + 16 * i;
+        if (ttf.compare(record, 4, "OS/2") != 0)
+            continue;
+        std::string digits;
+        for (size_t b = 0; b < 10; b++) {
+            char hex[3];
+            snprintf(hex, sizeof hex, "%02X", (unsigned char)ttf[u32(record + 8) + 32 + b]);
+            digits += hex;
+        }
+        return digits;
+    }
+    return "";
+}
+
+TEST(OutputLook, TheFontTableCarriesTheEmbeddedProgramsPanose) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    if (!haveProgram() || !haveTool("unzip") || access(file.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "program, unzip or " << file << " missing";
+    std::string ttf = readFile(file);
+    std::string panose = panoseOf(ttf);
+    ASSERT_EQ(panose.size(), 20u);
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+        ">> >> /Contents 4 0 R >>",
+        PdfBuilder::streamText("", "BT /F1 12 Tf 72 700 Td (Serif words) Tj ET"),
+        fontObject("TrueType", "ABCDEF+DejaVuSerif", 6),
+        "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSerif /Flags 34 /FontBBox [0 -200 "
+        "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 "
+        "/FontFile2 7 0 R >>",
+        PdfBuilder::streamText("/Length1 " + std::to_string(ttf.size()), ttf),
+    };
+    TempFolder folder;
+    std::string pdf = folder.file("embedded.pdf");
+    writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
+    std::string docx = folder.file("embedded.docx");
+    ASSERT_EQ(convert(pdf, "docx", docx), 0);
+    EXPECT_NE(zipPart(docx, "word/document.xml").find("w:ascii=\"DejaVu Serif\""),
+              std::string::npos);
+    std::string table = zipPart(docx, "word/fontTable.xml");
+    EXPECT_NE(table.find("<w:font w:name=\"DejaVu Serif\">\n\t\t<w:altName w:val=\"DejaVu "
+                         "Serif\"/>\n\t\t<w:panose1 w:val=\"" +
+                         panose + "\"/>\n\t\t<w:charset"),
+              std::string::npos)
+        << table;
 }
 
 // ---- shapes in the office suite ----
