@@ -19,7 +19,6 @@
 #include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
 #include "pdf/Stream.h"
-#include "pdf/gmem.h"
 #include "scan/JXPDFExporter.h"
 #include "scan/JXPDFLineUtilities.h"
 #include "scan/JXPDFOptions.h"
@@ -92,14 +91,13 @@ void copyText(char* to, size_t size, const char* from) {
     snprintf(to, size, "%s", from ? from : "");
 }
 
-// A subset font's name without its six-letter tag ("ABCDEF+Arial" is Arial to the reader).
-// The PANOSE classification of an embedded TrueType or OpenType program, as 20 hex digits
-// (the 10 bytes of its OS/2 table); empty when the font has no such program or table, or the
-// table does not fit in the program.
 // The program is read only this far: the tables come first in the file, and a font read
 // for its table need not be held whole.
 constexpr int kPanoseProgramMax = 16 * 1024 * 1024;
 
+// The PANOSE classification of an embedded TrueType or OpenType program, as 20 hex digits
+// (the 10 bytes of its OS/2 table); empty when the font has no such program or table, or the
+// table does not fit in the program.
 std::string embeddedPanose(GfxFont* font, XRef* xref) {
     static const GfxFontType kSfntTypes[] = {fontType1COT,    fontTrueType, fontTrueTypeOT,
                                              fontCIDType0COT, fontCIDType2, fontCIDType2OT};
@@ -151,6 +149,7 @@ std::string embeddedPanose(GfxFont* font, XRef* xref) {
     return panose;
 }
 
+// A subset font's name without its six-letter tag ("ABCDEF+Arial" is Arial to the reader).
 std::string fontNameWithoutSubsetTag(const char* name) {
     if (strlen(name) > 7 && name[6] == '+') {
         bool tag = true;
@@ -357,7 +356,7 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
                                                            font->isFixedWidth() != 0);
         if (document != nullptr) {
             std::string panose;
-            if (fontCache_.panoseRead.insert(family.name).second)
+            if (fontCache_.panoseRead.insert(pdfName).second)
                 panose = embeddedPanose(font, fontCache_.xref);
             document->noteFontFamily(family, panose);
             document->noteFontFamily(standIn, "");

@@ -196,7 +196,7 @@ private:
         // The default property with the font's names filled in.
         JXDocx_RPr named{};
         // The file's cross-reference table, for reading embedded font programs; and the
-        // families whose program was already looked at for the font table.
+        // PDF fonts whose program was already looked at for the font table.
         XRef* xref = nullptr;
         std::set<std::string> panoseRead;
     } fontCache_;
