@@ -6,6 +6,8 @@
 // tables are safe to use from several threads.
 #pragma once
 
+#include <string>
+
 class JXArray;
 class JXString;
 
@@ -16,6 +18,17 @@ struct JXSystemFontRecord {
     char fullName[128]; // "family style"
     char file[1024];
     int faceIndex;
+};
+
+// The family an output document names for a PDF font, with what a reader that lacks it needs
+// to substitute well.
+struct JXOutputFontFamily {
+    std::string name;
+    const char* familyClass = "swiss"; // "roman", "swiss", "modern", "script" or "decorative"
+    bool fixedPitch = false;
+    // The name is one the tables know (a standard family, a clone's or a TeX font's), not
+    // the PDF's own family part.
+    bool listed = false;
 };
 
 class JXPDFFontUtilities {
@@ -83,6 +96,18 @@ public:
     // All results are autoreleased.
     static JXString* FontName_Normalize(JXString* name, JXString* descriptorName,
                                         JXString** prefixFreeName, JXString** embeddedName);
+
+    // ---- output family ----
+    // The family for runs set in the PDF font (null counts as empty): the standard fonts'
+    // PostScript names and their free clones (URW, Liberation, TeX Gyre) become the standard
+    // family, Computer and Latin Modern the closest standard family of their kind, other names
+    // lose their subset prefix and style part. The serif and fixed-pitch flags are the font's
+    // own and decide the class of a name the tables do not know. Machine-independent: no
+    // installed font is consulted.
+    static JXOutputFontFamily OutputFontFamily(const char* pdfName, bool serif, bool fixedPitch);
+    // The CSS generic family ("serif", "sans-serif", "monospace", "cursive") that follows a
+    // family of the class; null for "decorative" (symbol fonts have no generic stand-in).
+    static const char* GenericFamilyForClass(const char* familyClass);
 
     // ---- words ----
     // A new array (caller releases) of the words; the first character alone when the name

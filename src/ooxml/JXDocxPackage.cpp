@@ -265,7 +265,7 @@ void JXDocxWriteFontTable(JXXMLFileWriter* w, JXArray* fonts) {
             continue;
         w->writeStartElementWithNamespace(ns, C("font"));
         w->writeAttributeWithNamespace(ns, C("name"), C(textOf(entry->objectForKey("altName"))));
-        for (const char* key : {"altName", "charset", "family", "pitch"}) {
+        for (const char* key : {"altName", "panose1", "charset", "family", "pitch"}) {
             if (entry->hasKey(key))
                 valued(w, key, textOf(entry->objectForKey(key)));
         }

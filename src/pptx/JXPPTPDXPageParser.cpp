@@ -274,7 +274,13 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     JXString* chosenString = new JXString(-1L, chosenText.c_str());
     bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(chosenString, true);
     chosenString->release();
-    const std::string& face = installed ? chosenText : replaceText;
+    std::string face = installed ? chosenText : replaceText;
+    // A standard font's PostScript or full name, a clone's or a TeX font's becomes the family
+    // readers have, whatever this machine has installed.
+    JXOutputFontFamily family = JXPDFFontUtilities::OutputFontFamily(
+        chosenText.c_str(), font->isSerif() != 0, font->isFixedWidth() != 0);
+    if (family.listed)
+        face = family.name;
     for (JXPPTX_RunPr_Font* f : {&r.latin, &r.cs, &r.ea}) {
         JXPPTXCopyText(f->typeface, face.c_str());
         JXPPTXCopyText(f->replaceTypeface, replaceText.c_str());

@@ -19,6 +19,7 @@ class JXTextFileWriter;
 class JXHTMLFileWriter;
 class JXDocxPage;
 class JXHTMLDocument;
+struct JXOutputFontFamily;
 
 enum JXDocxOutputKind {
     JXDocxOutputKind_Docx = 0,
@@ -70,6 +71,13 @@ public:
     void updateDocumentPageSize(JXSize size) override;
     JXSize pageSizeSnapshot();
 
+    // Records a family that runs name, for the package's font table, with the PANOSE digits
+    // of a program that stands for it (may be empty); any thread.
+    void noteFontFamily(const JXOutputFontFamily& family, const std::string& panose);
+    // The font table: the defaults, then the noted families by name (the same whatever
+    // thread noted which); a new array the caller releases.
+    JXArray* fontTableSnapshot();
+
     // False once the work folder could not be made or any write failed.
     bool isOk() const { return ok_; }
     bool isFinished() const { return finished_; }
@@ -110,6 +118,13 @@ private:
     JXString* addImageRelationship(JXString* path, JXString* id, long sortKey);
     // Order of the image relationships in the package, by id; -1 keeps the order of adding.
     std::map<std::string, long> relationOrder_;
+    // Noted families by name.
+    struct NotedFont {
+        std::string familyClass;
+        bool fixedPitch = false;
+        std::string panose;
+    };
+    std::map<std::string, NotedFont> fontFamilies_;
     bool ok_ = true;
     bool finished_ = false;
     bool mergeOk_ = true;

@@ -1,5 +1,6 @@
 // The docx package: the parts written around word/document.xml, the template parts, the
 // media, and the zip of the work folder.
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
@@ -30,6 +31,74 @@ void JXDocxDocumentSetAuthorTexts(const char* creator, const char* lastModifiedB
     std::lock_guard<std::mutex> lock(gAuthorMutex);
     gCreatorText = creator ? creator : "";
     gLastModifiedByText = lastModifiedBy ? lastModifiedBy : "";
+}
+
+void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family, const std::string& panose) {
+    if (family.name.empty())
+        return;
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    auto found = fontFamilies_.find(family.name);
+    if (found == fontFamilies_.end()) {
+        NotedFont noted;
+        noted.familyClass = family.familyClass != nullptr ? family.familyClass : "auto";
+        noted.fixedPitch = family.fixedPitch;
+        noted.panose = panose;
+        fontFamilies_.emplace(family.name, noted);
+        return;
+    }
+    // Several programs may stand for one family (its weights): the lowest digits win, the
+    // regular weight's as a rule, whatever thread came first.
+    std::string& kept = found->second.panose;
+    if (!panose.empty() && (kept.empty() || panose < kept))
+        kept = panose;
+}
+
+// Word substitutes a font it lacks by the class, pitch and PANOSE digits the table gives it.
+JXArray* JXDocxDocument::fontTableSnapshot() {
+    auto* table = new JXArray();
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    for (long i = 0; fontTable != nullptr && i < fontTable->count; i++) {
+        auto* entry = dynamic_cast<JXDictionary*>(fontTable->objectAtIndex((int)i));
+        if (entry == nullptr)
+            continue;
+        auto noted = fontFamilies_.find(textOf(entry->objectForKey("altName")));
+        if (noted == fontFamilies_.end() || noted->second.panose.empty() ||
+            entry->hasKey("panose1")) {
+            table->addObject(entry);
+            continue;
+        }
+        // A default entry gains the digits of the program the document embeds for it.
+        auto* copy = new JXDictionary();
+        for (int k = 0; k < entry->count; k++)
+            copy->setObjectForKey(entry->value(k), entry->key(k)->UTF8String());
+        copy->setObjectForKey(noted->second.panose.c_str(), "panose1");
+        table->addObject(copy);
+        copy->release();
+    }
+    for (const auto& font : fontFamilies_) {
+        bool listed = false;
+        for (long i = 0; fontTable != nullptr && i < fontTable->count && !listed; i++) {
+            auto* entry = dynamic_cast<JXDictionary*>(fontTable->objectAtIndex((int)i));
+            listed = entry != nullptr && font.first == textOf(entry->objectForKey("altName"));
+        }
+        if (listed)
+            continue;
+        const NotedFont& noted = font.second;
+        const char* pitch = noted.fixedPitch ? "fixed" : "variable";
+        if (noted.panose.empty()) {
+            JXDocxAddEntry(table, {{"altName", font.first.c_str()},
+                                   {"charset", "0"},
+                                   {"family", noted.familyClass.c_str()},
+                                   {"pitch", pitch}});
+        } else {
+            JXDocxAddEntry(table, {{"altName", font.first.c_str()},
+                                   {"panose1", noted.panose.c_str()},
+                                   {"charset", "0"},
+                                   {"family", noted.familyClass.c_str()},
+                                   {"pitch", pitch}});
+        }
+    }
+    return table;
 }
 
 std::vector<long> JXDocxDocument::documentRelsOrder() {
@@ -97,8 +166,9 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
                            JXDocxWriteDocumentRels(w, imageRelationships, documentRelsOrder());
                        });
     good = good && JXDocxWritePart(savedWorkFolder, "word/fontTable.xml", [&](JXXMLFileWriter* w) {
-               std::lock_guard<std::mutex> lock(fontsMutex);
-               JXDocxWriteFontTable(w, fontTable);
+               JXArray* table = fontTableSnapshot();
+               JXDocxWriteFontTable(w, table);
+               table->release();
            });
     JXDocxSettings settings;
     settings.zoomPercent = zoomPercent;

@@ -16,6 +16,7 @@
 #include "pdf/Dict.h"
 #include "pdf/GString.h"
 #include "pdf/Object.h"
+#include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
 #include "pdf/Stream.h"
 #include "scan/JXPDFExporter.h"
@@ -35,6 +36,7 @@
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -87,6 +89,64 @@ JXColor* colorFromRGB(const GfxRGB& rgb) {
 
 void copyText(char* to, size_t size, const char* from) {
     snprintf(to, size, "%s", from ? from : "");
+}
+
+// The program is read only this far: the tables come first in the file, and a font read
+// for its table need not be held whole.
+constexpr int kPanoseProgramMax = 16 * 1024 * 1024;
+
+// The PANOSE classification of an embedded TrueType or OpenType program, as 20 hex digits
+// (the 10 bytes of its OS/2 table); empty when the font has no such program or table, or the
+// table does not fit in the program.
+std::string embeddedPanose(GfxFont* font, XRef* xref) {
+    static const GfxFontType kSfntTypes[] = {fontType1COT,    fontTrueType, fontTrueTypeOT,
+                                             fontCIDType0COT, fontCIDType2, fontCIDType2OT};
+    Ref id;
+    if (font == nullptr || xref == nullptr ||
+        std::find(std::begin(kSfntTypes), std::end(kSfntTypes), font->getType()) ==
+            std::end(kSfntTypes) ||
+        !font->getEmbeddedFontID(&id))
+        return "";
+    Object ref, stream;
+    ref.initRef(id.num, id.gen);
+    std::string program;
+    if (ref.fetch(xref, &stream)->isStream()) {
+        Stream* s = stream.getStream();
+        s->reset();
+        char block[16384];
+        int got = 0;
+        while (program.size() < (size_t)kPanoseProgramMax &&
+               (got = s->getBlock(block, sizeof block)) > 0)
+            program.append(block, (size_t)got);
+        s->close();
+    }
+    stream.free();
+    ref.free();
+    // The table directory of an sfnt file: the count at byte 4, then 16-byte records of tag,
+    // checksum, offset and length from byte 12.
+    auto u16 = [&](size_t at) {
+        return at + 2 <= program.size()
+                   ? ((size_t)(unsigned char)program[at] << 8) | (unsigned char)program[at + 1]
+                   : 0;
+    };
+    auto u32 = [&](size_t at) { return (u16(at) << 16) | u16(at + 2); };
+    std::string panose;
+    for (size_t i = 0, n = u16(4); i < n && 12 + 16 * (i + 1) <= program.size(); i++) {
+        size_t record = 12 + 16 * i;
+        if (program.compare(record, 4, "OS/2") != 0)
+            continue;
+        size_t offset = u32(record + 8), length = u32(record + 12);
+        // The classification is 10 bytes, 32 bytes into the table.
+        if (length < 42 || offset > program.size() || program.size() - offset < 42)
+            break;
+        for (size_t b = 0; b < 10; b++) {
+            char digits[3];
+            snprintf(digits, sizeof digits, "%02X", (unsigned char)program[offset + 32 + b]);
+            panose += digits;
+        }
+        break;
+    }
+    return panose;
 }
 
 // A subset font's name without its six-letter tag ("ABCDEF+Arial" is Arial to the reader).
@@ -280,9 +340,27 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
         fontCache_.font = font;
         fontCache_.pdfName = pdfName;
         fontCache_.replacement = replacement;
-        fontCache_.name = pdfName[0]       ? fontNameWithoutSubsetTag(pdfName)
-                          : replacement[0] ? std::string(replacement)
-                                           : std::string("Arial");
+        // Runs name a family readers have or substitute well, not the PDF's internal name:
+        // an unknown name makes them fall back to a default font of other widths.
+        JXOutputFontFamily family = JXPDFFontUtilities::OutputFontFamily(
+            pdfName[0]       ? fontNameWithoutSubsetTag(pdfName).c_str()
+            : replacement[0] ? replacement
+                             : "Arial",
+            font->isSerif() != 0, font->isFixedWidth() != 0);
+        fontCache_.name = family.name;
+        // The stand-in the run takes when this machine lacks the family is named as a family
+        // too; a listed family is itself what readers should get.
+        JXOutputFontFamily standIn = family;
+        if (!family.listed && replacement[0])
+            standIn = JXPDFFontUtilities::OutputFontFamily(replacement, font->isSerif() != 0,
+                                                           font->isFixedWidth() != 0);
+        if (document != nullptr) {
+            std::string panose;
+            if (fontCache_.panoseRead.insert(pdfName).second)
+                panose = embeddedPanose(font, fontCache_.xref);
+            document->noteFontFamily(family, panose);
+            document->noteFontFamily(standIn, "");
+        }
         JXString* nameText = new JXString(-1L, pdfName);
         fontCache_.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
         fontCache_.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
@@ -295,7 +373,7 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
             copyText(n, sizeof(n), name.c_str());
         copyText(named.paragraphFontName, sizeof(named.paragraphFontName), name.c_str());
         for (auto& n : named.replaceFontNames)
-            copyText(n, sizeof(n), replacement[0] ? replacement : name.c_str());
+            copyText(n, sizeof(n), standIn.name.c_str());
     }
     JXDocx_RPr rPr = fontCache_.named;
     rPr.sz = sz;
@@ -1270,6 +1348,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
                                                 bool isLastPage, bool onlyText) {
     if (page == nullptr || !page->isOk())
         return;
+    fontCache_.xref = page->getPDFDoc() != nullptr ? page->getPDFDoc()->getXRef() : nullptr;
     nextFontSize = 1;
     nextTextTransform = JXTransform{1, 0, 0, 1, 0, 0};
     mainTextFontSize = 1;

@@ -10,6 +10,7 @@
 #include "scan/PDXScanner.h"
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class JXDocxTextBoxInfo;
 class JXDocxTextPathInfo;
 class JXPDFOptions;
 class Page;
+class XRef;
 
 // Pages larger than this are scaled down to it, smaller than the minimum scaled up (points).
 constexpr float kJXDocxPageSideMax = 1583.0f;
@@ -193,5 +195,9 @@ private:
         bool boldName = false, italicName = false;
         // The default property with the font's names filled in.
         JXDocx_RPr named{};
+        // The file's cross-reference table, for reading embedded font programs; and the
+        // PDF fonts whose program was already looked at for the font table.
+        XRef* xref = nullptr;
+        std::set<std::string> panoseRead;
     } fontCache_;
 };

@@ -10,6 +10,7 @@
 #include "word/internal/JXDocxVML.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -59,22 +60,31 @@ void JXDocxRunPath::writeWithXMLWriter(JXXMLFileWriter* w) {
             snprintf(shapeType, sizeof(shapeType), "Shape_%d", n);
         }
 
-        jxvml::startW(w, "pict");
-        jxvml::startV(w, "shapetype");
-        jxvml::plain(w, "id", shapeType);
-        w->writeAttribute(const_cast<char*>("coordorigin"), "%0.0f,%0.0f", f.origin.x * 20.0,
-                          f.origin.y * 20.0);
-        w->writeAttribute(const_cast<char*>("coordsize"), "%0.0f,%0.0f", f.size.width * 20.0,
-                          f.size.height * 20.0);
-        w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spt"),
-                                       const_cast<char*>("12"));
+        // A custom shape (type 100) whose coordinate space is the shape's box: the path is in
+        // twentieths of a point of the page, so the box's origin and size in the same units
+        // put every point where the page has it. A preset type number would make readers
+        // draw that preset (12 is a star) instead of the path.
+        double boxX = (f.origin.x - kShapeMargin) * 20.0;
+        double boxY = (f.origin.y - kShapeMargin) * 20.0;
+        double boxWidth = (f.size.width + 2 * kShapeMargin) * 20.0;
+        double boxHeight = (f.size.height + 2 * kShapeMargin) * 20.0;
         JXString* pathText = written->textString(20);
-        jxvml::plain(w, "path",
-                     pathText != nullptr && pathText->buffer != nullptr ? pathText->buffer : "");
+        std::string vmlPath =
+            pathText != nullptr && pathText->buffer != nullptr ? pathText->buffer : "";
         if (pathText != nullptr) {
             pathText->release();
         }
         written->release();
+        vmlPath += "e";
+
+        jxvml::startW(w, "pict");
+        jxvml::startV(w, "shapetype");
+        jxvml::plain(w, "id", shapeType);
+        w->writeAttribute(const_cast<char*>("coordorigin"), "%0.0f,%0.0f", boxX, boxY);
+        w->writeAttribute(const_cast<char*>("coordsize"), "%0.0f,%0.0f", boxWidth, boxHeight);
+        w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spt"),
+                                       const_cast<char*>("100"));
+        jxvml::plain(w, "path", vmlPath.c_str());
         jxvml::startV(w, "stroke");
         jxvml::plain(w, "joinstyle", "miter");
         w->writeEndElement(); // v:stroke
@@ -82,7 +92,12 @@ void JXDocxRunPath::writeWithXMLWriter(JXXMLFileWriter* w) {
 
         jxvml::startV(w, "shape");
         w->writeAttribute(const_cast<char*>("id"), "WS_%s", shapeType);
-        jxvml::plain(w, "type", shapeType);
+        w->writeAttribute(const_cast<char*>("type"), "#%s", shapeType);
+        // The shape restates its geometry: readers that take a custom type's path only from
+        // the shape itself draw nothing otherwise.
+        w->writeAttribute(const_cast<char*>("coordorigin"), "%0.0f,%0.0f", boxX, boxY);
+        w->writeAttribute(const_cast<char*>("coordsize"), "%0.0f,%0.0f", boxWidth, boxHeight);
+        jxvml::plain(w, "path", vmlPath.c_str());
         w->writeAttribute(const_cast<char*>("alt"),
                           "%s, Index(%d), Rect(%0.0f, %0.0f, %0.0f, %0.0f), Stroked(%d), "
                           "Filled(%d)",

@@ -463,8 +463,8 @@ void JXDocxRunTextPath::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
                             unit(), conv(b.size.height), unit());
     }
     if (r.fontNames[0][0] != '\0') {
-        style->appendFormat("font-family:'%s';",
-                            JXHTMLUtilities::CSSStringEscape(r.fontNames[0]).c_str());
+        style->appendFormat("font-family:%s;",
+                            JXHTMLUtilities::CSSFontFamily(r.fontNames[0], r.styleFlag).c_str());
     }
     if (r.bold) {
         style->appendFormat("font-weight:bold;");

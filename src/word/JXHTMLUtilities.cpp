@@ -1,5 +1,6 @@
 #include "word/JXHTMLUtilities.h"
 
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXString.h"
@@ -90,6 +91,14 @@ std::string JXHTMLUtilities::CSSColor(JXDocx_Color c) {
     return buffer;
 }
 
+std::string JXHTMLUtilities::CSSFontFamily(const char* family, bool serif) {
+    std::string value = "'" + CSSStringEscape(family) + "'";
+    JXOutputFontFamily kind = JXPDFFontUtilities::OutputFontFamily(family, serif, false);
+    if (const char* generic = JXPDFFontUtilities::GenericFamilyForClass(kind.familyClass))
+        value = value + ", " + generic;
+    return value;
+}
+
 std::string JXHTMLUtilities::CSSStringEscape(const char* text) {
     std::string s;
     if (text == nullptr) {
@@ -139,7 +148,7 @@ void JXHTMLUtilities::WriteRProperty(const JXDED2IdirOptions* options, JXString*
     }
     if (p == nullptr || strcmp(r.fontNames[0], pr.fontNames[0]) != 0) {
         std::string family = JXDocxUtilities::CleanFontName(r.fontNames[0], r.bold, r.italic);
-        out->appendFormat("font-family: '%s';", CSSStringEscape(family.c_str()).c_str());
+        out->appendFormat("font-family: %s;", CSSFontFamily(family.c_str(), r.styleFlag).c_str());
     }
 
     float size = r.sz;

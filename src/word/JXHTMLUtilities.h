@@ -46,4 +46,7 @@ public:
     // The name as the inside of a single-quoted CSS string: quote and backslash escaped, and
     // control characters as hex escapes, so no font name can end the declaration.
     static std::string CSSStringEscape(const char* text);
+    // The value of font-family for a run's family: the quoted family, then the generic family
+    // of its kind, so a browser without the font keeps its look and widths roughly.
+    static std::string CSSFontFamily(const char* family, bool serif);
 };

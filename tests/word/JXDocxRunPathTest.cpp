@@ -255,12 +255,15 @@ TEST_F(JXDocxRunPathTest, VmlOfAHorizontalLine) {
     JXDocxRunPath* line = makeLine(72, 100.5f, 272, 100.5f, strokedWith(1), 6);
     line->pictZIndex = 3;
     std::string xml = vml(line);
-    EXPECT_NE(xml.find("<w:pict><v:shapetype id=\"Shape_7\" coordorigin=\"1440,2000\" "
-                       "coordsize=\"4000,20\" o:spt=\"12\" path=\""),
+    // A custom shape whose coordinates are those of its box, one point wider on each side.
+    EXPECT_NE(xml.find("<w:pict><v:shapetype id=\"Shape_7\" coordorigin=\"1420,1980\" "
+                       "coordsize=\"4040,60\" o:spt=\"100\" path=\"m1440,2010l5440,2010e\""),
               std::string::npos)
         << xml;
     EXPECT_NE(xml.find("<v:stroke joinstyle=\"miter\"/></v:shapetype><v:shape id=\"WS_Shape_7\" "
-                       "type=\"Shape_7\" alt=\"Horizontal Line, Index(7), Rect(72, 100, 200, 1), "
+                       "type=\"#Shape_7\" coordorigin=\"1420,1980\" coordsize=\"4040,60\" "
+                       "path=\"m1440,2010l5440,2010e\" alt=\"Horizontal Line, Index(7), Rect(72, "
+                       "100, 200, 1), "
                        "Stroked(1), Filled(0)\" style=\"position:absolute;left:0.00;top:0.00;"
                        "text-align:left;width:202.00pt;height:3.00pt;"
                        "mso-position-horizontal-relative:page;margin-left:71.00pt;"

@@ -39,7 +39,7 @@ TEST_F(JXHTMLRunWritersTest, TextIsEscapedAndFontNamesStayInTheirString) {
              "Evil';}body{x:'");
     std::string html = htmlOf(run);
     EXPECT_TRUE(has(html, "a&lt;b&gt;&amp;")) << html;
-    EXPECT_TRUE(has(html, "font-family: 'Evil\\';}body{x:\\'';")) << html;
+    EXPECT_TRUE(has(html, "font-family: 'Evil\\';}body{x:\\'', sans-serif;")) << html;
     EXPECT_FALSE(has(html, "<b>")) << html;
     text->release();
     run->release();

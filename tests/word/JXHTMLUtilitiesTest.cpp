@@ -94,29 +94,30 @@ TEST_F(JXHTMLUtilitiesTest, RunPropertiesOnTheirOwn) {
         std::string expected;
     } cases[] = {
         {"plain", 0, [](JXDocx_RPr&) {},
-         "font-family: 'Times New Roman';font-size: 1.200rem;color: #000000;"},
+         "font-family: 'Times New Roman', serif;font-size: 1.200rem;color: #000000;"},
         {"empty name falls back to Arial, style words trimmed", 0,
          [](JXDocx_RPr& r) {
              r.fontNames[0][0] = '\0';
              r.bold = r.italic = true;
          },
-         "font-family: 'Arial';font-size: 1.200rem;color: #000000;font-weight: bold;"
+         "font-family: 'Arial', sans-serif;font-size: 1.200rem;color: #000000;font-weight: bold;"
          "font-style: italic;"},
         {"bold name loses its style word", 0,
          [](JXDocx_RPr& r) {
              snprintf(r.fontNames[0], sizeof r.fontNames[0], "Helvetica-Bold");
              r.bold = true;
          },
-         "font-family: 'Helvetica';font-size: 1.200rem;color: #000000;font-weight: bold;"},
+         "font-family: 'Helvetica', sans-serif;font-size: 1.200rem;color: #000000;font-weight: "
+         "bold;"},
         {"quote, backslash and control characters are escaped", 0,
          [](JXDocx_RPr& r) { snprintf(r.fontNames[0], sizeof r.fontNames[0], "A'B\\C\nD\x7f"); },
-         "font-family: 'A\\'B\\\\C\\A D\\7F ';font-size: 1.200rem;color: #000000;"},
+         "font-family: 'A\\'B\\\\C\\A D\\7F ', sans-serif;font-size: 1.200rem;color: #000000;"},
         {"a highlight name of Word is written as hex", 0,
          [](JXDocx_RPr& r) {
              r.highlight = true;
              r.highlightColor = {139, 139, 0, 255};
          },
-         "font-family: 'Times New Roman';font-size: 1.200rem;color: #000000;"
+         "font-family: 'Times New Roman', serif;font-size: 1.200rem;color: #000000;"
          "background-color: #8B8B00;"},
         {"decorations together; no script, spacing or scale without a paragraph", 0,
          [](JXDocx_RPr& r) {
@@ -126,28 +127,28 @@ TEST_F(JXHTMLUtilitiesTest, RunPropertiesOnTheirOwn) {
              r.spacing = 2;
              r.scale = 80;
          },
-         "font-family: 'Times New Roman';font-size: 1.200rem;color: #000000;"
+         "font-family: 'Times New Roman', serif;font-size: 1.200rem;color: #000000;"
          "text-decoration: line-through underline;"},
         {"a small script run is raised to 8 points", 0,
          [](JXDocx_RPr& r) {
              r.sz = 5;
              r.script = JXDocx_RPr_Script_Subscript;
          },
-         "font-family: 'Times New Roman';font-size: 0.800rem;color: #000000;"},
+         "font-family: 'Times New Roman', serif;font-size: 0.800rem;color: #000000;"},
         {"text flow keeps sizes within 8..32 and darkens white", 1,
          [](JXDocx_RPr& r) {
              r.sz = 40;
              r.color = {250, 255, 240, 255};
          },
-         "font-family: 'Times New Roman';font-size: 3.200rem;color: #BBBFB4;"},
+         "font-family: 'Times New Roman', serif;font-size: 3.200rem;color: #BBBFB4;"},
         {"text flow raises small text", 1, [](JXDocx_RPr& r) { r.sz = 4; },
-         "font-family: 'Times New Roman';font-size: 0.800rem;color: #000000;"},
+         "font-family: 'Times New Roman', serif;font-size: 0.800rem;color: #000000;"},
         {"exact layout keeps small text and white", 0,
          [](JXDocx_RPr& r) {
              r.sz = 4;
              r.color = {255, 255, 255, 255};
          },
-         "font-family: 'Times New Roman';font-size: 0.400rem;color: #FFFFFF;"},
+         "font-family: 'Times New Roman', serif;font-size: 0.400rem;color: #FFFFFF;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +189,7 @@ TEST_F(JXHTMLUtilitiesTest, RunPropertiesAgainstTheirParagraph) {
              snprintf(r.fontNames[0], sizeof r.fontNames[0], "Courier");
              r.sz = 10;
          },
-         [](JXDocx_RPr&) {}, "font-family: 'Courier';font-size: 1.000rem;"},
+         [](JXDocx_RPr&) {}, "font-family: 'Courier', monospace;font-size: 1.000rem;"},
         {"underline added", 0, [](JXDocx_RPr& r) { r.underline = JXDocx_RPr_Underline_Single; },
          [](JXDocx_RPr&) {}, "text-decoration: underline;"},
         {"plain run in a struck paragraph", 0, [](JXDocx_RPr&) {},

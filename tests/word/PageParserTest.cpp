@@ -261,7 +261,7 @@ TEST(PageParser, ShapesAreWrittenBehindTheText) {
     ASSERT_EQ(p.paths.size(), 2u);
     EXPECT_EQ(countOf(p.xml, "<v:shape "), 2);
     EXPECT_NE(p.xml.find("v:shapetype id=\"Shape_2_1\""), std::string::npos) << p.xml;
-    EXPECT_NE(p.xml.find("type=\"Shape_2_1\""), std::string::npos);
+    EXPECT_NE(p.xml.find("type=\"#Shape_2_1\""), std::string::npos);
     EXPECT_NE(p.xml.find("v:shapetype id=\"Shape_2_2\""), std::string::npos);
     EXPECT_NE(p.xml.find("mso-position-vertical-relative:page;margin-top:-1.00pt;"
                          "z-index:-251657498"),

@@ -1,0 +1,270 @@
+// The family the output documents name for a PDF font. A PDF names its fonts by their
+// PostScript names (ArialMT, TimesNewRomanPS-BoldMT), often with a subset prefix, or by the
+// names of free clones (NimbusRomNo9L-Regu) and TeX fonts (CMR10) that the readers of a
+// document rarely have; a reader that does not know the name falls back to its default font,
+// whose different widths reflow the document.
+#include "fontmatch/JXPDFFontUtilities.h"
+#include "foundation/JXString.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum Class { kRoman, kSwiss, kModern, kScript, kDecorative };
+
+struct Known {
+    const char* prefix; // compact lower-case name: letters and digits only
+    const char* family;
+    Class familyClass;
+};
+
+// First match wins: the longer prefixes of a family come before the shorter ones.
+const Known kKnown[] = {
+    // The standard fonts and their PostScript names.
+    {"arialnarrow", "Arial Narrow", kSwiss},
+    {"arialblack", "Arial Black", kSwiss},
+    {"arialunicode", "Arial Unicode MS", kSwiss},
+    {"arial", "Arial", kSwiss},
+    {"helveticanarrow", "Arial Narrow", kSwiss},
+    {"helvetica", "Arial", kSwiss},
+    {"timesnewroman", "Times New Roman", kRoman},
+    {"times", "Times New Roman", kRoman},
+    {"couriernew", "Courier New", kModern},
+    {"courier", "Courier New", kModern},
+    // Free clones of the standard fonts (URW, Liberation, Croscore, TeX Gyre).
+    {"nimbussansnarrow", "Arial Narrow", kSwiss},
+    {"nimbussanlcond", "Arial Narrow", kSwiss},
+    {"nimbussan", "Arial", kSwiss},
+    {"nimbusrom", "Times New Roman", kRoman},
+    {"nimbusmon", "Courier New", kModern},
+    {"liberationsansnarrow", "Arial Narrow", kSwiss},
+    {"liberationsans", "Arial", kSwiss},
+    {"liberationserif", "Times New Roman", kRoman},
+    {"liberationmono", "Courier New", kModern},
+    {"arimo", "Arial", kSwiss},
+    {"tinos", "Times New Roman", kRoman},
+    {"cousine", "Courier New", kModern},
+    {"texgyreheros", "Arial", kSwiss},
+    {"texgyretermes", "Times New Roman", kRoman},
+    {"texgyrecursor", "Courier New", kModern},
+    {"texgyrepagella", "Palatino Linotype", kRoman},
+    {"texgyrebonum", "Bookman Old Style", kRoman},
+    {"texgyreschola", "Century Schoolbook", kRoman},
+    {"texgyreadventor", "Century Gothic", kSwiss},
+    {"urwpalladio", "Palatino Linotype", kRoman},
+    {"palatinolinotype", "Palatino Linotype", kRoman},
+    {"palatino", "Palatino Linotype", kRoman},
+    {"urwbookman", "Bookman Old Style", kRoman},
+    {"bookmanoldstyle", "Bookman Old Style", kRoman},
+    {"bookman", "Bookman Old Style", kRoman},
+    {"urwgothic", "Century Gothic", kSwiss},
+    {"avantgarde", "Century Gothic", kSwiss},
+    {"itcavantgarde", "Century Gothic", kSwiss},
+    {"centuryschl", "Century Schoolbook", kRoman},
+    {"centurysch", "Century Schoolbook", kRoman},
+    {"newcenturyschlbk", "Century Schoolbook", kRoman},
+    {"urwchancery", "Monotype Corsiva", kScript},
+    {"zapfchancery", "Monotype Corsiva", kScript},
+    // TeX: Computer Modern, Latin Modern, the EC and CM-Super fonts. Sans and typewriter
+    // before the roman prefixes they share letters with.
+    {"cmss", "Arial", kSwiss},
+    {"lmsans", "Arial", kSwiss},
+    {"ecss", "Arial", kSwiss},
+    {"sfss", "Arial", kSwiss},
+    {"cmunss", "Arial", kSwiss},
+    {"cmtt", "Courier New", kModern},
+    {"cmitt", "Courier New", kModern},
+    {"cmsltt", "Courier New", kModern},
+    {"cmtex", "Courier New", kModern},
+    {"lmmono", "Courier New", kModern},
+    {"ectt", "Courier New", kModern},
+    {"sftt", "Courier New", kModern},
+    {"cmuntt", "Courier New", kModern},
+    {"cmmi", "Cambria Math", kRoman},
+    {"cmsy", "Cambria Math", kRoman},
+    {"cmex", "Cambria Math", kRoman},
+    {"cmbsy", "Cambria Math", kRoman},
+    {"msam", "Cambria Math", kRoman},
+    {"msbm", "Cambria Math", kRoman},
+    {"lmmath", "Cambria Math", kRoman},
+    {"cambriamath", "Cambria Math", kRoman},
+    {"cmr", "Times New Roman", kRoman},
+    {"cmbx", "Times New Roman", kRoman},
+    {"cmb", "Times New Roman", kRoman},
+    {"cmti", "Times New Roman", kRoman},
+    {"cmsl", "Times New Roman", kRoman},
+    {"cmcsc", "Times New Roman", kRoman},
+    {"cmu", "Times New Roman", kRoman},
+    {"cmdunh", "Times New Roman", kRoman},
+    {"cmfib", "Times New Roman", kRoman},
+    {"lmroman", "Times New Roman", kRoman},
+    {"ecrm", "Times New Roman", kRoman},
+    {"ecbx", "Times New Roman", kRoman},
+    {"ecti", "Times New Roman", kRoman},
+    {"ecsl", "Times New Roman", kRoman},
+    {"eccc", "Times New Roman", kRoman},
+    {"sfrm", "Times New Roman", kRoman},
+    {"sfbx", "Times New Roman", kRoman},
+    {"sfti", "Times New Roman", kRoman},
+    {"sfsl", "Times New Roman", kRoman},
+    // Families that keep their name; listed for their spelling and class.
+    {"calibrilight", "Calibri Light", kSwiss},
+    {"calibri", "Calibri", kSwiss},
+    {"cambria", "Cambria", kRoman},
+    {"candara", "Candara", kSwiss},
+    {"consolas", "Consolas", kModern},
+    {"constantia", "Constantia", kRoman},
+    {"corbel", "Corbel", kSwiss},
+    {"georgia", "Georgia", kRoman},
+    {"verdana", "Verdana", kSwiss},
+    {"tahoma", "Tahoma", kSwiss},
+    {"trebuchet", "Trebuchet MS", kSwiss},
+    {"segoeui", "Segoe UI", kSwiss},
+    {"garamond", "Garamond", kRoman},
+    {"bookantiqua", "Book Antiqua", kRoman},
+    {"centurygothic", "Century Gothic", kSwiss},
+    {"century", "Century", kRoman},
+    {"lucidaconsole", "Lucida Console", kModern},
+    {"lucidasansunicode", "Lucida Sans Unicode", kSwiss},
+    {"lucidasans", "Lucida Sans", kSwiss},
+    {"comicsans", "Comic Sans MS", kScript},
+    {"impact", "Impact", kSwiss},
+    {"dejavusansmono", "DejaVu Sans Mono", kModern},
+    {"dejavusans", "DejaVu Sans", kSwiss},
+    {"dejavuserif", "DejaVu Serif", kRoman},
+};
+
+const char* const kClassNames[] = {"roman", "swiss", "modern", "script", "decorative"};
+
+// Words a family name does not hold: the style part of a full name.
+const char* const kStyleWords[] = {"Regular", "Book",    "Roman",  "Normal", "Bold",
+                                   "Italic",  "Oblique", "Medium", "Plain"};
+
+std::string compactLower(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c)) {
+            out += (char)std::tolower(c);
+        }
+    }
+    return out;
+}
+
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+bool holds(bool (*test)(JXString*), const std::string& name) {
+    JXString* s = new JXString(-1L, name.c_str());
+    bool found = test(s);
+    s->release();
+    return found;
+}
+
+// "ABCDEF+Name" names a subset of Name.
+std::string withoutSubsetTag(const char* name) {
+    if (strlen(name) >= 7 && name[6] == '+') {
+        bool tag = true;
+        for (int i = 0; i < 6; i++) {
+            tag = tag && name[i] >= 'A' && name[i] <= 'Z';
+        }
+        if (tag) {
+            return name + 7;
+        }
+    }
+    return name;
+}
+
+// The family part of a name the tables do not know: the PostScript style part after '-' or
+// ',' goes, as do the style words that end a full name.
+std::string familyPart(std::string s) {
+    size_t cut = s.find_first_of("-,");
+    if (cut != std::string::npos && cut > 0) {
+        s.resize(cut);
+    }
+    bool trimmed = true;
+    while (trimmed) {
+        trimmed = false;
+        while (!s.empty() && (s.back() == ' ' || s.back() == '_')) {
+            s.pop_back();
+        }
+        for (const char* word : kStyleWords) {
+            size_t n = strlen(word);
+            if (s.size() > n + 1 && s.compare(s.size() - n, n, word) == 0 &&
+                s[s.size() - n - 1] == ' ') {
+                s.resize(s.size() - n);
+                trimmed = true;
+            }
+        }
+    }
+    // The PostScript suffixes of Monotype's names (ArialMT, TimesNewRomanPSMT).
+    for (const char* suffix : {"PSMT", "MT"}) {
+        size_t n = strlen(suffix);
+        if (s.size() > n + 2 && s.compare(s.size() - n, n, suffix) == 0) {
+            s.resize(s.size() - n);
+            break;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+JXOutputFontFamily JXPDFFontUtilities::OutputFontFamily(const char* pdfName, bool serif,
+                                                        bool fixedPitch) {
+    JXOutputFontFamily out;
+    std::string name = withoutSubsetTag(pdfName != nullptr ? pdfName : "");
+    std::string key = compactLower(name);
+    for (const Known& k : kKnown) {
+        if (startsWith(key, k.prefix)) {
+            out.name = k.family;
+            out.familyClass = kClassNames[k.familyClass];
+            out.fixedPitch = k.familyClass == kModern;
+            out.listed = true;
+            return out;
+        }
+    }
+    out.name = familyPart(name);
+    if (out.name.empty()) {
+        out.name = "Arial";
+        out.familyClass = "swiss";
+        return out;
+    }
+    // Symbol and dingbat fonts keep their name: their text may be in the font's own codes.
+    if (holds(isSymbolFontName, name)) {
+        out.familyClass = "decorative";
+        return out;
+    }
+    fixedPitch = fixedPitch || holds(isFixedWidthFontName, name);
+    bool sans = holds(isSansSerifFontName, name);
+    serif = !sans && (serif || holds(isSerifFontName, name));
+    out.fixedPitch = fixedPitch;
+    out.familyClass = fixedPitch ? "modern" : serif ? "roman" : "swiss";
+    // The free clones that are not listed look like the standard font of their kind.
+    if (startsWith(key, "nimbus") || startsWith(key, "urw")) {
+        out.name = fixedPitch ? "Courier New" : serif ? "Times New Roman" : "Arial";
+        out.listed = true;
+    }
+    return out;
+}
+
+const char* JXPDFFontUtilities::GenericFamilyForClass(const char* familyClass) {
+    if (familyClass == nullptr) {
+        return "sans-serif";
+    }
+    if (strcmp(familyClass, "roman") == 0) {
+        return "serif";
+    }
+    if (strcmp(familyClass, "modern") == 0) {
+        return "monospace";
+    }
+    if (strcmp(familyClass, "script") == 0) {
+        return "cursive";
+    }
+    if (strcmp(familyClass, "decorative") == 0) {
+        return nullptr;
+    }
+    return "sans-serif";
+}

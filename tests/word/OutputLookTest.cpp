@@ -1,0 +1,303 @@
+// What a user sees when opening the converted document: runs name font families readers have
+// (with the font table telling how to substitute them), and vector shapes are drawn as their
+// paths by the office suite, when it is installed.
+#include "../pdf/support/PdfBuilder.h"
+#include "../testsupport/RunCommand.h"
+#include "support/ExportTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace exporttest;
+using jx_test::quote;
+
+namespace {
+
+std::string program() {
+    return std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
+}
+
+bool haveProgram() {
+    return access(program().c_str(), X_OK) == 0;
+}
+
+bool haveTool(const char* name) {
+    return jx_test::run(std::string("command -v ") + name + " >/dev/null 2>&1").status == 0;
+}
+
+int convert(const std::string& pdf, const char* format, const std::string& out) {
+    return jx_test::run(quote(program()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f " + format +
+                        " -o " + quote(out) + " >/dev/null 2>&1")
+        .status;
+}
+
+std::string zipPart(const std::string& zip, const char* part) {
+    return jx_test::run("unzip -p " + quote(zip) + " " + part).out;
+}
+
+// A non-embedded font with a descriptor carrying the flags the output family depends on.
+std::string fontObject(const char* subtype, const char* name, int descriptor) {
+    // Widths that differ: equal ones would make the font fixed-pitch.
+    std::string widths;
+    for (int i = 32; i <= 126; i++)
+        widths += std::to_string(300 + (i % 5) * 100) + " ";
+    return std::string("<< /Type /Font /Subtype /") + subtype + " /BaseFont /" + name +
+           " /FirstChar 32 /LastChar 126 /Widths [" + widths +
+           "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
+}
+
+std::string descriptorObject(const char* name, int flags) {
+    return std::string("<< /Type /FontDescriptor /FontName /") + name + " /Flags " +
+           std::to_string(flags) +
+           " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+           "/CapHeight 700 /StemV 80 >>";
+}
+
+// One page with a line of text in each font, the fonts named as PDF producers name them.
+std::string fontsPdf() {
+    struct Font {
+        const char* subtype;
+        const char* name;
+        int flags; // 1 fixed pitch, 2 serif, 32 non-symbolic
+    } fonts[] = {
+        {"TrueType", "ArialMT", 32},        {"TrueType", "TimesNewRomanPSMT", 34},
+        {"TrueType", "CourierNewPSMT", 33}, {"Type1", "QXZBKL+CMR10", 34},
+        {"Type1", "MinionPro-Regular", 34},
+    };
+    const int n = sizeof(fonts) / sizeof(fonts[0]);
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string resources, content;
+    for (int i = 0; i < n; i++) {
+        int font = 5 + 2 * i;
+        resources += "/F" + std::to_string(i + 1) + " " + std::to_string(font) + " 0 R ";
+        content += "BT /F" + std::to_string(i + 1) + " 12 Tf 72 " + std::to_string(700 - 40 * i) +
+                   " Td (Words set in font number " + std::to_string(i + 1) +
+                   " of the page) Tj ET\n";
+    }
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                      "/Font << " +
+                      resources + ">> >> /Contents 4 0 R >>");
+    objects.push_back(PdfBuilder::streamText("", content));
+    for (int i = 0; i < n; i++) {
+        objects.push_back(fontObject(fonts[i].subtype, fonts[i].name, 6 + 2 * i));
+        objects.push_back(descriptorObject(fonts[i].name, fonts[i].flags));
+    }
+    return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+}
+
+// The text of every file below a folder, concatenated.
+std::string folderText(const std::string& folder) {
+    return jx_test::run("find " + quote(folder) + " -type f -exec cat {} +").out;
+}
+
+TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
+    if (!haveProgram() || !haveTool("unzip"))
+        GTEST_SKIP() << "program or unzip missing";
+    TempFolder folder;
+    std::string pdf = folder.file("fonts.pdf");
+    writeFile(pdf, fontsPdf());
+    std::string docx = folder.file("fonts.docx");
+    ASSERT_EQ(convert(pdf, "docx", docx), 0);
+    std::string document = zipPart(docx, "word/document.xml");
+    for (const char* family : {"Arial", "Times New Roman", "Courier New", "MinionPro"})
+        EXPECT_NE(document.find(std::string("w:ascii=\"") + family + "\""), std::string::npos)
+            << family << "\n"
+            << document;
+    // No internal name, style part or subset prefix reaches a run.
+    for (const char* internal : {"ArialMT", "PSMT", "CMR10", "QXZBKL", "Regular"})
+        EXPECT_EQ(document.find(internal), std::string::npos) << internal;
+
+    // The families without a default entry are listed with their class and pitch, in schema
+    // order, once each.
+    std::string table = zipPart(docx, "word/fontTable.xml");
+    auto entry = [&](const char* name) {
+        size_t at = table.find(std::string("<w:font w:name=\"") + name + "\">");
+        return at == std::string::npos ? std::string()
+                                       : table.substr(at, table.find("</w:font>", at) - at);
+    };
+    EXPECT_NE(entry("Courier New").find("<w:family w:val=\"modern\"/>"), std::string::npos)
+        << table;
+    EXPECT_NE(entry("Courier New").find("<w:pitch w:val=\"fixed\"/>"), std::string::npos);
+    EXPECT_NE(entry("MinionPro").find("<w:family w:val=\"roman\"/>"), std::string::npos) << table;
+    EXPECT_NE(entry("MinionPro").find("<w:pitch w:val=\"variable\"/>"), std::string::npos);
+    EXPECT_NE(entry("Times New Roman").find("<w:family w:val=\"roman\"/>"), std::string::npos);
+    EXPECT_NE(entry("Arial").find("<w:family w:val=\"swiss\"/>"), std::string::npos);
+    size_t first = table.find("w:name=\"Times New Roman\"");
+    EXPECT_EQ(table.find("w:name=\"Times New Roman\"", first + 1), std::string::npos) << table;
+
+    // HTML names the family, then the generic family of its kind.
+    std::string html = folder.file("fonts.html");
+    ASSERT_EQ(convert(pdf, "html", html), 0);
+    std::string site = folderText(html);
+    for (const char* family : {"'Arial', sans-serif", "'Times New Roman', serif",
+                               "'Courier New', monospace", "'MinionPro', serif"})
+        EXPECT_NE(site.find(family), std::string::npos) << family;
+    EXPECT_EQ(site.find("ArialMT"), std::string::npos);
+}
+
+// The PANOSE digits of a TrueType file: the 10 bytes 32 bytes into its OS/2 table.
+std::string panoseOf(const std::string& ttf) {
+    auto u16 = [&](size_t at) {
+        return ((unsigned char)ttf[at] << 8) | (unsigned char)ttf[at + 1];
+    };
+    auto u32 = [&](size_t at) { return ((size_t)u16(at) << 16) | u16(at + 2); };
+    for (size_t i = 0, n = u16(4); i < n; i++) {
+        size_t record = 12 + 16 * i;
+        if (ttf.compare(record, 4, "OS/2") != 0)
+            continue;
+        std::string digits;
+        for (size_t b = 0; b < 10; b++) {
+            char hex[3];
+            snprintf(hex, sizeof hex, "%02X", (unsigned char)ttf[u32(record + 8) + 32 + b]);
+            digits += hex;
+        }
+        return digits;
+    }
+    return "";
+}
+
+TEST(OutputLook, TheFontTableCarriesTheEmbeddedProgramsPanose) {
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    if (!haveProgram() || !haveTool("unzip") || access(file.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "program, unzip or " << file << " missing";
+    std::string ttf = readFile(file);
+    std::string panose = panoseOf(ttf);
+    ASSERT_EQ(panose.size(), 20u);
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+        ">> >> /Contents 4 0 R >>",
+        PdfBuilder::streamText("", "BT /F1 12 Tf 72 700 Td (Serif words) Tj ET"),
+        fontObject("TrueType", "ABCDEF+DejaVuSerif", 6),
+        "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSerif /Flags 34 /FontBBox [0 -200 "
+        "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 "
+        "/FontFile2 7 0 R >>",
+        PdfBuilder::streamText("/Length1 " + std::to_string(ttf.size()), ttf),
+    };
+    TempFolder folder;
+    std::string pdf = folder.file("embedded.pdf");
+    writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
+    std::string docx = folder.file("embedded.docx");
+    ASSERT_EQ(convert(pdf, "docx", docx), 0);
+    EXPECT_NE(zipPart(docx, "word/document.xml").find("w:ascii=\"DejaVu Serif\""),
+              std::string::npos);
+    std::string table = zipPart(docx, "word/fontTable.xml");
+    EXPECT_NE(table.find("<w:font w:name=\"DejaVu Serif\">\n\t\t<w:altName w:val=\"DejaVu "
+                         "Serif\"/>\n\t\t<w:panose1 w:val=\"" +
+                         panose + "\"/>\n\t\t<w:charset"),
+              std::string::npos)
+        << table;
+}
+
+// ---- shapes in the office suite ----
+
+struct Gray {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    bool ink(int x, int y) const { return pixels[(size_t)y * width + x] < 128; }
+};
+
+// A binary PGM as mutool writes it.
+Gray readPgm(const std::string& path) {
+    Gray g;
+    std::string data = readFile(path);
+    size_t at = 0;
+    auto token = [&]() {
+        while (at < data.size() && (isspace((unsigned char)data[at]) || data[at] == '#')) {
+            if (data[at] == '#')
+                at = data.find('\n', at);
+            else
+                at++;
+        }
+        size_t start = at;
+        while (at < data.size() && !isspace((unsigned char)data[at]))
+            at++;
+        return data.substr(start, at - start);
+    };
+    if (token() != "P5")
+        return g;
+    int w = atoi(token().c_str()), h = atoi(token().c_str());
+    token(); // maximum value
+    at++;
+    if (w <= 0 || h <= 0 || data.size() < at + (size_t)w * h)
+        return g;
+    g.width = w;
+    g.height = h;
+    g.pixels.assign(data.begin() + at, data.begin() + at + (size_t)w * h);
+    return g;
+}
+
+// The share of a's ink that has ink of b within the radius: 1 when b draws everything a
+// draws, small when b misses a's marks.
+double coverage(const Gray& a, const Gray& b, int radius) {
+    long inked = 0, found = 0;
+    for (int y = 0; y < a.height; y++) {
+        for (int x = 0; x < a.width; x++) {
+            if (!a.ink(x, y))
+                continue;
+            inked++;
+            bool near = false;
+            for (int dy = -radius; dy <= radius && !near; dy++)
+                for (int dx = -radius; dx <= radius && !near; dx++) {
+                    int u = x + dx, v = y + dy;
+                    near = u >= 0 && v >= 0 && u < b.width && v < b.height && b.ink(u, v);
+                }
+            found += near ? 1 : 0;
+        }
+    }
+    return inked == 0 ? 1.0 : (double)found / inked;
+}
+
+Gray drawPage(const std::string& pdf, const std::string& pgm) {
+    jx_test::run("mutool draw -q -r 36 -c gray -o " + quote(pgm) + " " + quote(pdf) + " 1");
+    return readPgm(pgm);
+}
+
+TEST(OutputLook, ShapesAreDrawnAsTheirPathsInTheOfficeSuite) {
+    if (!haveProgram() || !haveTool("mutool"))
+        GTEST_SKIP() << "program or mutool missing";
+    if (!haveTool("soffice"))
+        GTEST_SKIP() << "the office suite (soffice) is not installed: shapes not rendered";
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* content;
+    } cases[] = {
+        {"rectangle", "2 w 0 G 100 450 250 180 re S"},
+        {"filled", "0 0 1 rg 100 450 250 180 re f"},
+        {"line", "2 w 0 G 100 400 m 450 400 l S"},
+        {"curve", "2 w 0 G 100 250 m 150 400 300 100 450 300 c S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pdf = folder.file(std::string(c.name) + ".pdf");
+        writeFile(pdf, makePdf({c.content}));
+        std::string docx = folder.file(std::string(c.name) + ".docx");
+        ASSERT_EQ(convert(pdf, "docx", docx), 0);
+        std::string out = folder.file(std::string(c.name) + "-office");
+        jx_test::run("soffice -env:UserInstallation=file://" + folder.file("profile") +
+                     " --headless --norestore --convert-to pdf --outdir " + quote(out) + " " +
+                     quote(docx) + " >/dev/null 2>&1");
+        std::string rendered = out + "/" + c.name + ".pdf";
+        ASSERT_EQ(access(rendered.c_str(), R_OK), 0) << "the office suite wrote no PDF";
+        Gray original = drawPage(pdf, folder.file(std::string(c.name) + "-pdf.pgm"));
+        Gray office = drawPage(rendered, folder.file(std::string(c.name) + "-office.pgm"));
+        ASSERT_GT(original.width, 0);
+        ASSERT_EQ(office.width, original.width);
+        ASSERT_EQ(office.height, original.height);
+        // Every mark of the PDF is there, and nothing else is: a star or any other preset
+        // would put ink where the page has none.
+        EXPECT_GT(coverage(original, office, 2), 0.95);
+        EXPECT_GT(coverage(office, original, 2), 0.95);
+    }
+}
+
+} // namespace
