@@ -86,7 +86,7 @@ TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
     image->release();
 }
 
-TEST_F(PDXPictureRenderingTest, ShadingsPaintAxialAndLeaveOthersTransparent) {
+TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     GfxTestDoc doc;
     auto shadingOf = [&](const std::string& text) {
         Object o;
@@ -113,22 +113,36 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintAxialAndLeaveOthersTransparent) {
     EXPECT_LT(pic.at(19, 5)[0], 55);
     EXPECT_EQ(pic.at(10, 5)[3], 255);
 
-    std::unique_ptr<GfxShading> shortAxis =
-        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [5 5 5.001 5] "
-                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    // A radial shading from black at its centre to white at its rim, not extended: grey
+    // rising outwards, nothing beyond the rim.
     std::unique_ptr<GfxShading> radial =
         shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [5 5 0 5 5 5] "
                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
-    for (GfxShading* s : {shortAxis.get(), radial.get()}) {
-        ASSERT_TRUE(s);
-        Picture blank;
-        ASSERT_TRUE(blank.load(pathOf(
-            PDXDrawShadingInContextSize({20, 10}, path.get(), s, kIdentity, kIdentity, kIdentity,
-                                        nullptr, &out, nullptr, (char*)"S", folder))));
-        EXPECT_EQ(blank.width, 20);
-        for (size_t i = 3; i < blank.rgba.size(); i += 4) {
-            ASSERT_EQ(blank.rgba[i], 0);
-        }
+    ASSERT_TRUE(radial);
+    Picture disc;
+    ASSERT_TRUE(disc.load(
+        pathOf(PDXDrawShadingInContextSize({20, 10}, path.get(), radial.get(), kIdentity,
+                                           kIdentity, kIdentity, nullptr, &out, nullptr,
+                                           (char*)"R", folder))));
+    ASSERT_EQ(disc.width, 20);
+    EXPECT_EQ(disc.at(5, 4)[3], 255);
+    EXPECT_LT(disc.at(5, 4)[0], 80);
+    EXPECT_EQ(disc.at(8, 4)[3], 255);
+    EXPECT_GT(disc.at(8, 4)[0], disc.at(5, 4)[0] + 60);
+    EXPECT_EQ(disc.at(15, 4)[3], 0);
+
+    // An axis shorter than a hundredth paints nothing.
+    std::unique_ptr<GfxShading> shortAxis =
+        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [5 5 5.001 5] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    ASSERT_TRUE(shortAxis);
+    Picture blank;
+    ASSERT_TRUE(blank.load(pathOf(
+        PDXDrawShadingInContextSize({20, 10}, path.get(), shortAxis.get(), kIdentity, kIdentity,
+                                    kIdentity, nullptr, &out, nullptr, (char*)"S", folder))));
+    EXPECT_EQ(blank.width, 20);
+    for (size_t i = 3; i < blank.rgba.size(); i += 4) {
+        ASSERT_EQ(blank.rgba[i], 0);
     }
     EXPECT_EQ(PDXDrawShadingInContextSize({20, 10}, path.get(), nullptr, kIdentity, kIdentity,
                                           kIdentity, nullptr, &out, nullptr, nullptr, folder),
