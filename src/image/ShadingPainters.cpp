@@ -1,6 +1,6 @@
 // Radial and function-based shadings are sampled into a picture in shading space, which the
 // canvas then draws inside the path: the picture is no finer than the pixels it lands on, so
-// a shading costs what it paints. Meshes are drawn as small flat triangles and cells.
+// a shading costs what it paints. Meshes are sampled the same way, triangle by triangle.
 #include "image/internal/ShadingPainters.h"
 
 #include "gfx/Function.h"
@@ -26,11 +26,9 @@ namespace {
 constexpr int kMaxTexels = 1024;
 constexpr int kFunctionMaxTexels = 512;
 constexpr int kColorSteps = 1024;
-// Meshes are cut into at most this many flat pieces in all, and a patch into at most this
-// many cells a side.
+// Patches are cut into at most this many cells in all, and at most this many a side.
 constexpr long kMeshPieceBudget = 200000;
 constexpr int kPatchMaxCells = 16;
-constexpr int kTriangleMaxLevel = 5;
 
 struct Box {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -239,56 +237,86 @@ struct Corner {
     double c[gfxColorMaxComps]; // colour components, or t in c[0] with functions
 };
 
-void fillPiece(JXCanvas& canvas, GfxShading* sh, Function* const* funcs, int nFuncs, int nComps,
-               const Corner* pts, int n) {
-    GfxColor c;
-    if (nFuncs > 0) {
-        double t = 0;
-        for (int k = 0; k < n; ++k)
-            t += pts[k].c[0] / n;
-        applyFunctions(funcs, nFuncs, t, &c);
-    } else {
-        for (int i = 0; i < gfxColorMaxComps; ++i)
-            c.c[i] = 0;
-        for (int i = 0; i < nComps; ++i) {
-            double v = 0;
-            for (int k = 0; k < n; ++k)
-                v += pts[k].c[i] / n;
-            c.c[i] = dblToCol(v);
+// A picture of the mesh's area in shading space, into which its triangles are sampled one
+// after another (later ones over earlier ones), each texel taking its interpolated colour.
+struct MeshPicture {
+    GfxShading* sh;
+    Function* funcs[gfxShadingMaxFuncs];
+    int nFuncs = 0;
+    int nComps = 0;
+    Box b;
+    int w = 0, h = 0;
+    std::vector<unsigned char> texels;
+
+    MeshPicture(JXCanvas& canvas, GfxPath* path, GfxShading* shading, Function* (*func)(GfxShading*, int),
+                int funcCount, Box meshBox)
+        : sh(shading) {
+        nFuncs = std::min(funcCount, gfxShadingMaxFuncs);
+        for (int i = 0; i < nFuncs; ++i)
+            funcs[i] = func(shading, i);
+        nComps = std::min(shading->getColorSpace()->getNComps(), gfxColorMaxComps);
+        b = meshBox.meet(pathBox(path)).meet(visibleBox(canvas));
+        if (b.empty() || !std::isfinite(b.x2 - b.x1) || !std::isfinite(b.y2 - b.y1))
+            return;
+        w = texelsAlong(canvas, b.x2 - b.x1, 0, kMaxTexels);
+        h = texelsAlong(canvas, 0, b.y2 - b.y1, kMaxTexels);
+        texels.assign((size_t)w * h * 4, 0);
+    }
+
+    bool ready() const { return w > 0 && h > 0; }
+
+    void put(int i, int j, const double* c) {
+        GfxColor color;
+        if (nFuncs > 0) {
+            applyFunctions(funcs, nFuncs, c[0], &color);
+        } else {
+            for (int k = 0; k < gfxColorMaxComps; ++k)
+                color.c[k] = k < nComps ? dblToCol(c[k]) : 0;
+        }
+        JXCanvas::Color col = rgbOf(sh, &color);
+        unsigned char* p = &texels[((size_t)j * w + i) * 4];
+        p[0] = col.r;
+        p[1] = col.g;
+        p[2] = col.b;
+        p[3] = 255;
+    }
+
+    void triangle(const Corner& a, const Corner& bb, const Corner& c) {
+        double area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
+        if (!std::isfinite(area) || std::fabs(area) < 1e-12)
+            return;
+        double sx = (b.x2 - b.x1) / w, sy = (b.y2 - b.y1) / h;
+        double minX = std::min({a.x, bb.x, c.x}), maxX = std::max({a.x, bb.x, c.x});
+        double minY = std::min({a.y, bb.y, c.y}), maxY = std::max({a.y, bb.y, c.y});
+        int i0 = (int)std::max(0.0, std::floor((minX - b.x1) / sx - 0.5));
+        int i1 = (int)std::min((double)w - 1, std::ceil((maxX - b.x1) / sx - 0.5));
+        int j0 = (int)std::max(0.0, std::floor((minY - b.y1) / sy - 0.5));
+        int j1 = (int)std::min((double)h - 1, std::ceil((maxY - b.y1) / sy - 0.5));
+        int comps = nFuncs > 0 ? 1 : nComps;
+        // Texels on a shared edge belong to both sides, so that no seam stays empty.
+        const double eps = 1e-9;
+        for (int j = j0; j <= j1; ++j) {
+            double y = b.y1 + (j + 0.5) * sy;
+            for (int i = i0; i <= i1; ++i) {
+                double x = b.x1 + (i + 0.5) * sx;
+                double l1 = ((c.x - bb.x) * (y - bb.y) - (c.y - bb.y) * (x - bb.x)) / area;
+                double l2 = ((a.x - c.x) * (y - c.y) - (a.y - c.y) * (x - c.x)) / area;
+                double l3 = 1 - l1 - l2;
+                if (l1 < -eps || l2 < -eps || l3 < -eps)
+                    continue;
+                double v[gfxColorMaxComps];
+                for (int k = 0; k < comps; ++k)
+                    v[k] = l1 * a.c[k] + l2 * bb.c[k] + l3 * c.c[k];
+                put(i, j, v);
+            }
         }
     }
-    canvas.setFillColor(rgbOf(sh, &c));
-    canvas.resetPath();
-    canvas.moveTo(pts[0].x, pts[0].y);
-    for (int k = 1; k < n; ++k)
-        canvas.lineTo(pts[k].x, pts[k].y);
-    canvas.closePolygon();
-    canvas.drawPath(JXCanvas::FillOnly);
-}
 
-Corner mid(const Corner& a, const Corner& b, int comps) {
-    Corner m;
-    m.x = (a.x + b.x) / 2;
-    m.y = (a.y + b.y) / 2;
-    for (int i = 0; i < comps; ++i)
-        m.c[i] = (a.c[i] + b.c[i]) / 2;
-    return m;
-}
-
-void paintTriangle(JXCanvas& canvas, GfxShading* sh, Function* const* funcs, int nFuncs, int nComps,
-                   const Corner& a, const Corner& b, const Corner& c, int level) {
-    int comps = nFuncs > 0 ? 1 : nComps;
-    if (level <= 0) {
-        const Corner pts[3] = {a, b, c};
-        fillPiece(canvas, sh, funcs, nFuncs, nComps, pts, 3);
-        return;
+    void draw(JXCanvas& canvas, GfxPath* path) {
+        const double parl[6] = {b.x1, b.y1, b.x2, b.y1, b.x2, b.y2};
+        drawTexels(canvas, path, texels, w, h, parl);
     }
-    Corner ab = mid(a, b, comps), bc = mid(b, c, comps), ca = mid(c, a, comps);
-    paintTriangle(canvas, sh, funcs, nFuncs, nComps, a, ab, ca, level - 1);
-    paintTriangle(canvas, sh, funcs, nFuncs, nComps, ab, b, bc, level - 1);
-    paintTriangle(canvas, sh, funcs, nFuncs, nComps, ca, bc, c, level - 1);
-    paintTriangle(canvas, sh, funcs, nFuncs, nComps, ab, bc, ca, level - 1);
-}
+};
 
 Corner cornerOf(double x, double y, const GfxColor& c, int nFuncs, int nComps) {
     Corner k;
@@ -300,31 +328,42 @@ Corner cornerOf(double x, double y, const GfxColor& c, int nFuncs, int nComps) {
     return k;
 }
 
+Function* triangleFunc(GfxShading* sh, int i) {
+    return static_cast<GfxGouraudTriangleShading*>(sh)->getFunc(i);
+}
+
+Function* patchFunc(GfxShading* sh, int i) {
+    return static_cast<GfxPatchMeshShading*>(sh)->getFunc(i);
+}
+
+void growBox(Box& b, double x, double y) {
+    b.x1 = std::min(b.x1, x);
+    b.y1 = std::min(b.y1, y);
+    b.x2 = std::max(b.x2, x);
+    b.y2 = std::max(b.y2, y);
+}
+
 bool paintTriangles(JXCanvas& canvas, GfxPath* path, GfxGouraudTriangleShading* sh) {
     long n = sh->getNTriangles();
     if (n <= 0)
         return false;
-    int level = 0;
-    while (level < kTriangleMaxLevel && n * (1L << (2 * (level + 1))) <= kMeshPieceBudget)
-        level++;
-    int nComps = std::min(sh->getColorSpace()->getNComps(), gfxColorMaxComps);
-    Function* funcs[gfxShadingMaxFuncs];
-    int nFuncs = std::min(sh->getNFuncs(), gfxShadingMaxFuncs);
-    for (int i = 0; i < nFuncs; ++i)
-        funcs[i] = sh->getFunc(i);
-    setPath(canvas, path);
-    canvas.clip(JXCanvas::NonZeroRule);
+    Box all{1e300, 1e300, -1e300, -1e300};
+    for (int i = 0; i < sh->getNVertices(); ++i)
+        growBox(all, sh->getVertex(i)->x, sh->getVertex(i)->y);
+    MeshPicture pic(canvas, path, sh, triangleFunc, sh->getNFuncs(), all);
+    if (!pic.ready())
+        return false;
     for (long i = 0; i < n; ++i) {
         // The vertices' own values, so that a function sees t interpolated, not colours.
         const int* v = sh->getTriangleVertices((int)i);
         GfxGouraudVertex* p0 = sh->getVertex(v[0]);
         GfxGouraudVertex* p1 = sh->getVertex(v[1]);
         GfxGouraudVertex* p2 = sh->getVertex(v[2]);
-        paintTriangle(canvas, sh, funcs, nFuncs, nComps,
-                      cornerOf(p0->x, p0->y, p0->color, nFuncs, nComps),
-                      cornerOf(p1->x, p1->y, p1->color, nFuncs, nComps),
-                      cornerOf(p2->x, p2->y, p2->color, nFuncs, nComps), level);
+        pic.triangle(cornerOf(p0->x, p0->y, p0->color, pic.nFuncs, pic.nComps),
+                     cornerOf(p1->x, p1->y, p1->color, pic.nFuncs, pic.nComps),
+                     cornerOf(p2->x, p2->y, p2->color, pic.nFuncs, pic.nComps));
     }
+    pic.draw(canvas, path);
     return true;
 }
 
@@ -342,6 +381,8 @@ double bernstein(int i, double u) {
     }
 }
 
+// Each patch is cut into a grid of cells, two triangles each, on its bicubic surface; the
+// colour runs bilinearly between its corners.
 bool paintPatches(JXCanvas& canvas, GfxPath* path, GfxPatchMeshShading* sh) {
     long n = sh->getNPatches();
     if (n <= 0)
@@ -349,14 +390,17 @@ bool paintPatches(JXCanvas& canvas, GfxPath* path, GfxPatchMeshShading* sh) {
     int cells = kPatchMaxCells;
     while (cells > 1 && n * cells * cells > kMeshPieceBudget)
         cells /= 2;
-    int nComps = std::min(sh->getColorSpace()->getNComps(), gfxColorMaxComps);
-    Function* funcs[gfxShadingMaxFuncs];
-    int nFuncs = std::min(sh->getNFuncs(), gfxShadingMaxFuncs);
-    for (int i = 0; i < nFuncs; ++i)
-        funcs[i] = sh->getFunc(i);
-    int comps = nFuncs > 0 ? 1 : nComps;
-    setPath(canvas, path);
-    canvas.clip(JXCanvas::NonZeroRule);
+    Box all{1e300, 1e300, -1e300, -1e300};
+    for (long k = 0; k < n; ++k) {
+        GfxPatch* p = sh->getPatch((int)k);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                growBox(all, p->x[i][j], p->y[i][j]);
+    }
+    MeshPicture pic(canvas, path, sh, patchFunc, sh->getNFuncs(), all);
+    if (!pic.ready())
+        return false;
+    int comps = pic.nFuncs > 0 ? 1 : pic.nComps;
     std::vector<Corner> grid((size_t)(cells + 1) * (cells + 1));
     for (long k = 0; k < n; ++k) {
         GfxPatch* p = sh->getPatch((int)k);
@@ -367,9 +411,9 @@ bool paintPatches(JXCanvas& canvas, GfxPath* path, GfxPatchMeshShading* sh) {
                 g.x = g.y = 0;
                 for (int i = 0; i < 4; ++i)
                     for (int j = 0; j < 4; ++j) {
-                        double w = bernstein(i, u) * bernstein(j, v);
-                        g.x += w * p->x[i][j];
-                        g.y += w * p->y[i][j];
+                        double wgt = bernstein(i, u) * bernstein(j, v);
+                        g.x += wgt * p->x[i][j];
+                        g.y += wgt * p->y[i][j];
                     }
                 for (int c = 0; c < comps; ++c)
                     g.c[c] = (1 - u) * (1 - v) * colToDbl(p->color[0][0].c[c]) +
@@ -379,13 +423,15 @@ bool paintPatches(JXCanvas& canvas, GfxPath* path, GfxPatchMeshShading* sh) {
             }
         for (int a = 0; a < cells; ++a)
             for (int b = 0; b < cells; ++b) {
-                const Corner pts[4] = {grid[(size_t)a * (cells + 1) + b],
-                                       grid[(size_t)(a + 1) * (cells + 1) + b],
-                                       grid[(size_t)(a + 1) * (cells + 1) + b + 1],
-                                       grid[(size_t)a * (cells + 1) + b + 1]};
-                fillPiece(canvas, sh, funcs, nFuncs, nComps, pts, 4);
+                const Corner& c00 = grid[(size_t)a * (cells + 1) + b];
+                const Corner& c10 = grid[(size_t)(a + 1) * (cells + 1) + b];
+                const Corner& c11 = grid[(size_t)(a + 1) * (cells + 1) + b + 1];
+                const Corner& c01 = grid[(size_t)a * (cells + 1) + b + 1];
+                pic.triangle(c00, c10, c11);
+                pic.triangle(c00, c11, c01);
             }
     }
+    pic.draw(canvas, path);
     return true;
 }
 

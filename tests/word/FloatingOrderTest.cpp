@@ -115,3 +115,32 @@ TEST(FloatingOrder, FigurePageWithLongTurnedLabelStaysUpright) {
         caption = caption || line.find("Figure 3 shows the yield") != std::string::npos;
     EXPECT_TRUE(caption);
 }
+
+// In the exact HTML layout a table in the flow of laid-out paragraphs follows them rather than
+// standing at its absolute place, where text set wider by the browser would run into it.
+TEST(FloatingOrder, ExactLayoutTableFollowsTheParagraphsAbove) {
+    if (access(program().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program not built";
+    TempFolder folder;
+    std::string pdf = folder.file("in.pdf");
+    writeFile(pdf, makePdf({text(72, 700, "Words above the table on the page") +
+                            text(72, 686, "and a second line of words above it") +
+                            "0 0 0 RG 1 w 72 600 m 372 600 l S 72 570 m 372 570 l S "
+                            "72 540 m 372 540 l S 72 600 m 72 540 l S 222 600 m 222 540 l S "
+                            "372 600 m 372 540 l S " +
+                            text(80, 580, "Apples") + text(230, 580, "Pears") +
+                            text(80, 550, "Plums") + text(230, 550, "Figs") +
+                            text(72, 480, "Words below the table on the page")}));
+    std::string site = folder.file("exact.html");
+    ASSERT_EQ(run({"-a", "VAD2Ivivi", "-i", pdf, "-f", "html", "-l", "0", "-o", site}), 0);
+    std::string html = readFile(site + "/index.html");
+    size_t table = html.find("<table");
+    ASSERT_NE(table, std::string::npos) << html;
+    // No positioned box around the table, and the text above comes first.
+    size_t box = html.rfind("table-container", table);
+    EXPECT_TRUE(box == std::string::npos || html.find("position: absolute", box) > table)
+        << html.substr(box == std::string::npos ? 0 : box, 400);
+    EXPECT_LT(html.find(">above<"), table);
+    EXPECT_GT(html.find(">below<"), table);
+}
+
