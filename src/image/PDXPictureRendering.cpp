@@ -14,6 +14,7 @@
 #include "image/PDXPathConversions.h"
 #include "image/ImageLimits.h"
 #include "image/PictureNames.h"
+#include "image/internal/ShadingPainters.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 
@@ -391,6 +392,8 @@ void _DrawPattern(JXCanvas& canvas, GfxPath* path, GfxPattern* pattern, bool str
         if (shading && shading->getType() == 2) {
             _DrawShading_AxialShFill(canvas, path, static_cast<GfxAxialShading*>(shading),
                                      transform, name, folder);
+        } else if (shading) {
+            jx_image::paintShadingWithoutGradient(canvas, path, shading);
         }
     }
 }
@@ -479,6 +482,8 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     if (shading->getType() == 2) {
         _DrawShading_AxialShFill(pic.canvas, path, static_cast<GfxAxialShading*>(shading),
                                  shadingTransform, name, folder);
+    } else {
+        jx_image::paintShadingWithoutGradient(pic.canvas, path, shading);
     }
     JXRect i = visiblePart(box, wp, hp, outRect);
     char nm[kNameSize];

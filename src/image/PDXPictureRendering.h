@@ -31,13 +31,13 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
                                     JXRect contentRect, JXArray* clipPaths, JXRect* outRect,
                                     JXSize* outSize, char* name, JXString* folder, float);
 // The path painted with its fill and/or stroke pattern; only tiling patterns whose resources
-// hold an image and axial shading patterns paint anything.
+// hold an image and shading patterns paint anything.
 JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPattern* fillPattern,
                                       GfxPattern* strokePattern, bool stroke, bool fill, bool flag,
                                       JXTransform patternTransform, JXTransform scale,
                                       JXTransform page, JXArray* clipPaths, JXRect* outRect,
                                       JXSize* outSize, char* name, JXString* folder);
-// The shading inside the path; only axial shadings paint, others leave a transparent picture.
+// The shading inside the path, of any kind.
 JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShading* shading,
                                       JXTransform shadingTransform, JXTransform scale,
                                       JXTransform page, JXArray* clipPaths, JXRect* outRect,

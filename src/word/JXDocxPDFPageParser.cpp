@@ -45,7 +45,8 @@ namespace {
 
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
-constexpr int kAxialShading = 2;
+constexpr int kFunctionShading = 1;
+constexpr int kLastMeshShading = 7;
 
 int normalizedDegrees(int degrees) {
     degrees %= 360;
@@ -161,13 +162,14 @@ std::string fontNameWithoutSubsetTag(const char* name) {
     return name;
 }
 
-// Axial shadings are the only ones the picture canvas paints; others would leave an empty
-// picture in the document.
+// Every kind of shading is painted: function-based (1), axial (2), radial (3) and the meshes
+// (4 to 7).
 bool shadingPaints(GfxShading* shading) {
-    return shading != nullptr && shading->getType() == kAxialShading;
+    return shading != nullptr && shading->getType() >= kFunctionShading &&
+           shading->getType() <= kLastMeshShading;
 }
 
-// What the canvas can paint of a pattern: an axial shading, or a tiling whose cell holds an
+// What the canvas can paint of a pattern: a shading, or a tiling whose cell holds an
 // image (cells drawn with paths or text are not painted).
 bool patternPaints(GfxPattern* pattern) {
     if (pattern == nullptr)

@@ -9,6 +9,7 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPageSection.h"
+#include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
@@ -51,7 +52,7 @@ constexpr float kHeaderMinMargin = 36.0f;
 // Upright text is laid out in sections, columns and paragraphs; without it each line is a
 // paragraph of its own.
 constexpr bool kUseColumnLayout = true;
-// Auto-rotation: pages with more upright glyphs than this are never turned.
+// Auto-rotation: pages with more upright runs than this are never turned.
 constexpr int kAutoRotationMainMax = 99;
 
 const char* textOf(JXDocxRunText* run) {
@@ -142,15 +143,20 @@ void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
 // The page is scanned again turned when its turned text, in text boxes, outweighs a little
 // main text. Main text has a run per glyph while a box joins the glyphs of a line into one
 // run, so the boxes' glyphs are counted: a page of one turned line is turned too.
+// Runs, not characters, are weighed: one long turned label on a figure page is one run, and
+// must not outweigh the page's upright caption.
 int JXDocxPage::autoRotationOfPDFPage() {
     long turned = 0;
     for (long i = 0; i < allRunTextBoxArray->count; i++) {
         auto* box = static_cast<JXDocxRunTextBox*>(allRunTextBoxArray->objectAtIndex((int)i));
-        for (long k = 0; k < box->paragraphs->count; k++)
-            if (auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]))
-                for (long r = 0; r < p->runs->count; r++)
-                    turned +=
-                        static_cast<JXDocxRunText*>(p->runs->objectAtIndex((int)r))->text->length();
+        for (long k = 0; k < box->paragraphs->count; k++) {
+            if (auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k])) {
+                turned += p->runs->count;
+            } else if (auto* p = dynamic_cast<JXDocxParagraph*>(box->paragraphs->slots[k])) {
+                JXArray* runs = p->collectAllRunTextArray(); // autoreleased
+                turned += runs != nullptr ? runs->count : 0;
+            }
+        }
     }
     long main = allRunTextArray->count;
     if (main > kAutoRotationMainMax || std::max(main, 2L) >= turned)
@@ -260,7 +266,7 @@ void JXDocxPage::removeDuplicateRunTexts() {
         rows.push_back(Row{entries[k].y, k, e});
         k = e;
     }
-    std::vector<char> duplicate((size_t)n, 0);
+    std::vector<char> duplicate((size_t)n, 0), bolden((size_t)n, 0);
     bool any = false;
     for (long i = 0; i < n; i++) {
         if ((i & 1023) == 0 && isStopped())
@@ -286,6 +292,7 @@ void JXDocxPage::removeDuplicateRunTexts() {
                     static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)it->index));
                 if (!duplicate[it->index] && run->isDuplicateRunText(other)) {
                     duplicate[i] = 1;
+                    bolden[it->index] = 1;
                     any = true;
                     break;
                 }
@@ -294,6 +301,12 @@ void JXDocxPage::removeDuplicateRunTexts() {
     }
     if (!any)
         return;
+    // A glyph drawn again at its own place is how a PDF fakes bold type; set only now, so
+    // that a third copy still matches the first.
+    for (long i = 0; i < n; i++)
+        if (bolden[i])
+            static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i))->rProperty.bold =
+                true;
     auto* kept = new JXArray();
     for (long i = 0; i < n; i++)
         if (!duplicate[i])
@@ -374,13 +387,55 @@ JXDocxRunTextLine* JXDocxPage::textLineAt(int index) const {
     return static_cast<JXDocxRunTextLine*>(textLines->objectAtIndex(index));
 }
 
-// One section per page for now; the column and section layout replaces this step.
+// The one section of a page without text or tables: a single empty paragraph inside the
+// page's margins, written like any laid-out section, so that the page keeps Word's usual
+// margins and its pictures travel in the section's head.
+static JXDocxPageSection* blankPageSection(JXDocxPage* page) {
+    JXDocx_SectPr sect = page->sectProperty;
+    const JXDocx_PgMar& mar = sect.pgMar;
+    float W = sect.pgSz.width, H = sect.pgSz.height;
+    auto* section = new JXDocxPageSection(page, sect);
+    section->sectionArea = 0;
+    section->sectionFrame =
+        JXRect{{mar.left, mar.top}, {W - mar.left - mar.right, H - mar.top - mar.bottom}};
+    JXDocx_SectPr own = sect;
+    own.cols = JXDocxUtilities::defaultColsProperty();
+    own.enabled = false;
+    own.type = JXDocx_PPr_SectType_Continuous;
+    JXDocx_PPr defaults = JXDocxUtilities::defaultPProperty();
+    JXArray* blanks = JXDocxParagraph::BlankParagraphs(
+        defaults.spacing.line, defaults.spacing.line, 0, 0, JXDocx_PPr_JC_Left,
+        JXDocxUtilities::defaultRProperty(), own, mar.top, section->sectionFrame);
+    auto* column = new JXArray();
+    if (auto* p = JXDocxParagraph::FirstParagraph(blanks)) {
+        p->contentFrame = JXRect{{mar.left, mar.top}, {1, p->pProperty.spacing.line}};
+        column->addObject(p);
+        section->columnGroupFrame = p->contentFrame;
+        section->footBlankHeight = (H - mar.top - mar.bottom) - p->pProperty.spacing.line - 1;
+    }
+    blanks->release();
+    section->columnParagraphArray = new JXArray();
+    section->columnParagraphArray->addObject(column);
+    column->release();
+    section->isDocumentFirstPage = page->isDocumentFirstPage;
+    section->isDocumentLastPage = page->isDocumentLastPage;
+    section->isPageHeadSection = true;
+    section->isPageFootSection = true;
+    return section;
+}
+
 void JXDocxPage::createPageWithColumn() {
     if (kUseColumnLayout && createPageWithColumnLayout())
         return;
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     pageSectionArray.clear();
+    // Nothing to lay out: one blank section within the page's margins.
+    if (textLines->count == 0 && allTableArray->count == 0) {
+        computePageMargins(nullptr);
+        pageSectionArray.push_back(blankPageSection(this));
+        return;
+    }
     // Each PDF page is a section of its own that starts on a new page, until the section
     // layout writes its own breaks.
     JXDocx_SectPr property = sectProperty;

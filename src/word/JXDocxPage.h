@@ -82,7 +82,7 @@ public:
     void convertPathsForUnderLineIfNeed();
     void convertPathsForHighLightIfNeed();
     bool isFilledRectangleFindStrokedBoarder(JXDocxRunPath* path);
-    // Copies drawn twice at one place (fake bold) are written once.
+    // Copies drawn twice at one place (fake bold) are written once, in bold.
     void removeDuplicateRunTexts();
     // Finds the ruled tables: their paths, text and images leave the page's own arrays.
     void convertPath2TableIfNeed();
@@ -118,6 +118,8 @@ public:
     // The page's upright text in sections of columns and paragraphs; false when the page has
     // no upright text (the simple one-section layout then applies).
     bool createPageWithColumnLayout();
+    // The page's margins from the columns (JXDocxRunTextColumn, may be null) and the tables.
+    void computePageMargins(JXArray* columns);
     void createPageXMLObjects();
     void registerImages();
     // Pictures and shapes with nothing drawn over them move in front of the text.

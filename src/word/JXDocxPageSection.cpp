@@ -153,6 +153,19 @@ bool isWrittenHere(JXDocxPage* page, JXDocxRunPict* run) {
            (image->relationshipId != nullptr && image->relationshipId->byteLength > 0);
 }
 
+// Whether the paragraph holds a text box or turned text anchored to it.
+bool holdsFloatingText(JXDocxParagraph* p) {
+    for (long g = 0; g < p->writeRunGroupArray->count; g++) {
+        auto* group = static_cast<JXArray*>(p->writeRunGroupArray->objectAtIndex((int)g));
+        for (long i = 0; i < group->count; i++) {
+            JXObject* o = group->objectAtIndex((int)i);
+            if (dynamic_cast<JXDocxRunTextBox*>(o) || dynamic_cast<JXDocxRunTextPath*>(o))
+                return true;
+        }
+    }
+    return false;
+}
+
 // No line is written lower than this in HTML, so that an empty one still shows.
 constexpr float kHTMLMinLineHeight = 5.0f;
 
@@ -249,13 +262,15 @@ void JXDocxPictureParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     section->writePictureParagraph(w);
 }
 
-// In plain text the turned text of the page comes first, each box's lines and each text path
-// on lines of their own, without the markers a box or path writes around its text: they would
-// stick to the words and hide them from a search.
+// In plain text the turned text that no paragraph holds comes first, each box's lines and each
+// text path on lines of their own, without the markers a box or path writes around its text: they
+// would stick to the words and hide them from a search.
 void JXDocxPictureParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
     JXDocxPage* page = section->page;
     for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
         auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->objectAtIndex((int)i));
+        if (page->isAnchoredPict(box))
+            continue;
         for (long k = 0; k < box->paragraphs->count; k++)
             if (auto* p = dynamic_cast<JXDocxObject*>(box->paragraphs->slots[k]))
                 p->writeWithWriter_TXT(w, false);
@@ -263,6 +278,8 @@ void JXDocxPictureParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
     for (long i = 0; i < page->allRunTextPathArray->count; i++) {
         auto* path =
             static_cast<JXDocxRunTextPath*>(page->allRunTextPathArray->objectAtIndex((int)i));
+        if (page->isAnchoredPict(path))
+            continue;
         const char* text = path->text->UTF8String();
         w->writeNChars(C(text), (int)strlen(text));
         w->writeLineBreak();
@@ -539,7 +556,8 @@ void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText
         if (auto* p = dynamic_cast<JXDocxParagraph*>(object)) {
             if (p->isCanIgnore())
                 continue;
-            if (p->isParagraphBlankText()) {
+            // A blank paragraph that holds floating text writes that text.
+            if (p->isParagraphBlankText() && !holdsFloatingText(p)) {
                 if (blanks >= kJXDocxTextBlankLinesMax)
                     continue;
                 blanks++;
@@ -699,6 +717,9 @@ void JXDocxPageSection::writePictureParagraphHTML(JXHTMLFileWriter* w) {
     auto writeAll = [&](JXArray* runs, bool onlyRegistered) {
         for (long i = 0; i < runs->count; i++) {
             auto* o = static_cast<JXDocxObject*>(runs->objectAtIndex((int)i));
+            // A paragraph writes what it holds, in its place in the flow.
+            if (page->isAnchoredPict(static_cast<JXDocxRunPict*>(runs->objectAtIndex((int)i))))
+                continue;
             // A picture whose file could not be put with the output is left out.
             if (onlyRegistered) {
                 auto* image = static_cast<JXDocxRunImage*>(o);

@@ -9,6 +9,7 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextColumn.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
 
 #include <algorithm>
@@ -26,6 +27,10 @@ constexpr float kBlockDistanceMin = 5.0f;
 constexpr float kMarginTopRoom = 5.0f;
 constexpr float kMarginUnset = 999999.0f;
 constexpr float kMarginEmptyPage = 72.0f;
+// A table keeps at least this much room beside it, and its top and bottom rules this many of
+// their widths (at least one point) above and below.
+constexpr float kMarginTableSideMin = 36.0f;
+constexpr float kMarginTableRuleWidths = 2.0f;
 
 Column* columnAt(JXArray* a, long i) {
     return static_cast<Column*>(a->objectAtIndex((int)i));
@@ -213,25 +218,13 @@ bool JXDocxPage::createPageWithColumnLayout() {
         c->optimizeColumnGroups();
     }
 
-    // Margins from the blocks.
-    float W = sectProperty.pgSz.width, H = sectProperty.pgSz.height;
-    JXDocx_PgMar raw{kMarginUnset, kMarginUnset, kMarginUnset, kMarginUnset, 0, 0, 0};
-    for (long i = 0; i < columns->count; i++) {
-        JXRect F = columnAt(columns, i)->columnGroupFrame;
-        raw.top = std::min(raw.top, std::max(F.origin.y - kMarginTopRoom, 0.0f));
-        raw.left = std::min(raw.left, std::max(F.origin.x, 0.0f));
-        raw.right = std::min(raw.right, std::max(W - F.origin.x - F.size.width - 1, 0.0f));
-    }
-    if (JXDocxRunText* lowest = JXDocxRunText::FindBottomAfterRunText(allRunTextArray))
-        raw.bottom = std::min(kMarginUnset, std::max(H - lowest->doubleBottomLine() - 1, 0.0f));
-    if (columns->count == 0)
-        raw = JXDocx_PgMar{kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, 0, 0, 0};
-    sectProperty.pgMar = bestPgMarWithMaxPGMar(raw);
+    computePageMargins(columns);
 
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     pageSectionArray.clear();
     const JXDocx_PgMar& mar = sectProperty.pgMar;
+    float W = sectProperty.pgSz.width, H = sectProperty.pgSz.height;
     long N = columns->count;
     for (long i = 0; i < N; i++) {
         Column* c = columnAt(columns, i);
@@ -261,4 +254,37 @@ bool JXDocxPage::createPageWithColumnLayout() {
         }
     }
     return !pageSectionArray.empty();
+}
+
+// The largest margins the columns' frames and the tables leave, in Word's steps; 72 on every
+// side of a page with neither.
+void JXDocxPage::computePageMargins(JXArray* columns) {
+    float W = sectProperty.pgSz.width, H = sectProperty.pgSz.height;
+    long n = columns != nullptr ? columns->count : 0;
+    JXDocx_PgMar raw{kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, 0, 0, 0};
+    if (n > 0) {
+        raw = JXDocx_PgMar{kMarginUnset, kMarginUnset, kMarginUnset, kMarginUnset, 0, 0, 0};
+        for (long i = 0; i < n; i++) {
+            JXRect F = columnAt(columns, i)->columnGroupFrame;
+            raw.top = std::min(raw.top, std::max(F.origin.y - kMarginTopRoom, 0.0f));
+            raw.left = std::min(raw.left, std::max(F.origin.x, 0.0f));
+            raw.right = std::min(raw.right, std::max(W - F.origin.x - F.size.width - 1, 0.0f));
+        }
+        if (JXDocxRunText* lowest = JXDocxRunText::FindBottomAfterRunText(allRunTextArray))
+            raw.bottom = std::min(kMarginUnset, std::max(H - lowest->doubleBottomLine() - 1, 0.0f));
+    }
+    for (long i = 0; allTableArray != nullptr && i < allTableArray->count; i++) {
+        auto* table = static_cast<JXDocxTable*>(allTableArray->objectAtIndex((int)i));
+        float rules = DisplayBoarderSize(table->tblProperty.borders.top) +
+                      DisplayBoarderSize(table->tblProperty.borders.bottom);
+        float grow = kMarginTableRuleWidths * std::max(1.0f, rules);
+        JXRect R = table->bounds;
+        R.origin.y -= grow;
+        R.size.height += 2 * grow;
+        raw.top = std::min(raw.top, std::max(R.origin.y - kMarginTopRoom, 0.0f));
+        raw.left = std::min(raw.left, std::max(R.origin.x, kMarginTableSideMin));
+        raw.right = std::min(raw.right, std::max(W - R.origin.x - R.size.width, kMarginTableSideMin));
+        raw.bottom = std::min(raw.bottom, std::max(H - R.origin.y - R.size.height, 0.0f));
+    }
+    sectProperty.pgMar = bestPgMarWithMaxPGMar(raw);
 }

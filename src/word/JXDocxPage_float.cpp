@@ -12,6 +12,7 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxTable.h"
+#include "word/internal/JXDocxPageOptions.h"
 
 namespace {
 
@@ -125,9 +126,11 @@ void JXDocxPage::insertAllFloatRunPicts() {
     }
     if (isStopped())
         return;
-    // Plain text and HTML place the page's floating objects themselves, before its paragraphs;
-    // only Word keeps them inside paragraphs.
-    if (document != nullptr && document->outputKind != JXDocxOutputKind_Docx)
+    // Every output keeps a floating object with the paragraph it stands beside, so that text
+    // flow reads it in its place; only the exact HTML layout places each object on the page
+    // by itself.
+    if (document != nullptr && document->outputKind == JXDocxOutputKind_Html &&
+        !jxpage::isHTMLTextFlow(this))
         return;
     auto* list = new JXArray();
     for (JXArray* a : {allRunImageArray, allRunPathArray, allRunTextBoxArray, allRunTextPathArray})

@@ -11,16 +11,22 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/JXPDFOptions.h"
 #include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/JXDocxRunTextPath.h"
+#include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLUtilities.h"
 #include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -221,6 +227,67 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     w->writeEndElementWithNamespace(ns, C("p"));
 }
 
+namespace {
+
+// A text box of one short word without spaces stands for a large initial, whose letter
+// begins the paragraph's first word.
+std::string initialOf(JXDocxRunTextBox* box) {
+    JXDocxRunText* only = nullptr;
+    long runs = 0;
+    for (long k = 0; k < box->paragraphs->count; k++)
+        if (auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k])) {
+            runs += p->runs->count;
+            if (p->runs->count > 0)
+                only = static_cast<JXDocxRunText*>(p->runs->firstObject());
+        }
+    if (runs != 1 || only == nullptr || only->text == nullptr)
+        return std::string();
+    std::string text = only->text->UTF8String();
+    long letters = 0;
+    for (char c : text) {
+        if (isspace((unsigned char)c))
+            return std::string();
+        if (((unsigned char)c & 0xC0) != 0x80)
+            letters++;
+    }
+    return letters >= 1 && letters <= 2 ? text : std::string();
+}
+
+// The text of a text box or text path on lines of its own: ending each line before the
+// paragraph's text, or starting each line after it.
+void writeFloatingText_TXT(JXTextFileWriter* w, JXDocxRunPict* pict, bool afterText) {
+    std::vector<std::string> lines;
+    if (auto* box = dynamic_cast<JXDocxRunTextBox*>(pict)) {
+        for (long k = 0; k < box->paragraphs->count; k++) {
+            auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
+            if (p == nullptr)
+                continue;
+            std::string line;
+            for (long r = 0; r < p->runs->count; r++) {
+                auto* run = static_cast<JXDocxRunText*>(p->runs->objectAtIndex((int)r));
+                if (run->text != nullptr)
+                    line += run->text->UTF8String();
+            }
+            lines.push_back(line);
+        }
+    } else if (auto* path = dynamic_cast<JXDocxRunTextPath*>(pict)) {
+        lines.push_back(path->text != nullptr ? path->text->UTF8String() : "");
+    }
+    for (const std::string& line : lines) {
+        if (afterText)
+            w->writeLineBreak();
+        w->writeNChars(C(line.c_str()), (int)line.size());
+        if (!afterText)
+            w->writeLineBreak();
+    }
+}
+
+} // namespace
+
+// The floating text that the paragraph holds (text boxes and turned text anchored here) is
+// written where it stands beside the paragraph's text, each on lines of its own, without the
+// markers a box or path writes around its text: they would stick to the words. A large
+// initial joins its word.
 void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) {
     if (!inlineText && !columnBreak) {
         if (pProperty.spacing.line > kJXDocxMinLineSpacing)
@@ -231,6 +298,29 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     long n = writeRunGroupArray->count;
     if (n == 0)
         return;
+    // Floating text that starts above the paragraph's text comes before it, the rest after.
+    std::string initials;
+    std::vector<JXDocxRunPict*> before, after;
+    for (long g = 0; g < n; g++) {
+        JXArray* group = groupAt(writeRunGroupArray, g);
+        for (long i = 0; i < group->count; i++) {
+            auto* pict = dynamic_cast<JXDocxRunPict*>(group->objectAtIndex((int)i));
+            if (dynamic_cast<JXDocxRunTextBox*>(pict) == nullptr &&
+                dynamic_cast<JXDocxRunTextPath*>(pict) == nullptr)
+                continue;
+            if (auto* box = dynamic_cast<JXDocxRunTextBox*>(pict)) {
+                std::string initial = initialOf(box);
+                if (!initial.empty()) {
+                    initials += initial;
+                    continue;
+                }
+            }
+            (pict->displayRect().origin.y < contentFrame.origin.y ? before : after)
+                .push_back(pict);
+        }
+    }
+    for (JXDocxRunPict* pict : before)
+        writeFloatingText_TXT(w, pict, false);
     float s = rProperty.sz;
     if (n == 1) {
         if (groupHasTab(groupAt(writeRunGroupArray, 0)))
@@ -253,22 +343,26 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
                 w->writeCharacters(C("  "));
         }
     }
+    if (!initials.empty())
+        w->writeNChars(C(initials.c_str()), (int)initials.size());
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
-            // A floating object anchored here is the page's: plain text writes its text once,
-            // with the page's other floating text.
+            // Floating objects anchored here are written around the text.
             if (dynamic_cast<JXDocxRunPict*>(o) != nullptr)
                 continue;
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             o->writeWithWriter_TXT(w, inlineText);
         }
     }
+    for (JXDocxRunPict* pict : after)
+        writeFloatingText_TXT(w, pict, true);
 }
 
 // Text flow leaves a paragraph of pictures alone without its empty p; a picture goes before
-// the text when the text sits in the right half of the column, so it keeps its side.
+// the text when the text sits in the right half of the column, so it keeps its side, or when
+// it starts above the text.
 void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
     if (w == nullptr)
         return;
@@ -326,17 +420,29 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
                             : kJXDocxHTMLDefaultTextWidth;
     const float half = base / 2;
     const float centre = (base - p.ind.left - p.ind.right) / 2 + p.ind.left;
-    auto writePictures = [&]() {
-        if (picts->count == 0)
-            return;
-        w->writeStartElement(C("div"));
-        w->writeAttributeWithName(C("class"), C("paragraph-pict"));
-        for (long i = 0; i < picts->count; i++)
-            static_cast<JXDocxObject*>(picts->objectAtIndex((int)i))->writeWithWriter_HTML(w, false);
-        w->writeEndElement(false);
+    // A picture that starts above the paragraph's text was drawn before it, and comes first.
+    auto comesFirst = [&](JXDocxObject* pict) {
+        auto* run = dynamic_cast<JXDocxRunPict*>(pict);
+        return centre > half ||
+               (run != nullptr && run->displayRect().origin.y < contentFrame.origin.y);
     };
-    if (centre > half)
-        writePictures();
+    auto writePictures = [&](bool first) {
+        bool open = false;
+        for (long i = 0; i < picts->count; i++) {
+            auto* pict = static_cast<JXDocxObject*>(picts->objectAtIndex((int)i));
+            if (comesFirst(pict) != first)
+                continue;
+            if (!open) {
+                w->writeStartElement(C("div"));
+                w->writeAttributeWithName(C("class"), C("paragraph-pict"));
+                open = true;
+            }
+            pict->writeWithWriter_HTML(w, false);
+        }
+        if (open)
+            w->writeEndElement(false);
+    };
+    writePictures(true);
     if (layout != 1 || texts->count > 0) {
         w->writeStartElement(C("p"));
         if ((o == nullptr || o->htmlTextFlowParagraph == 0) && !isLast)
@@ -356,8 +462,7 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
             static_cast<JXDocxObject*>(texts->objectAtIndex((int)i))->writeWithWriter_HTML(w, false);
         w->writeEndElement(true);
     }
-    if (!(centre > half))
-        writePictures();
+    writePictures(false);
     // The working copy ends here: no run may keep pointing at it.
     eachRun([](JXDocxObject* run) {
         if (auto* r = dynamic_cast<JXDocxRun*>(run))

@@ -5,6 +5,7 @@
 #include "foundation/JXString.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/JXPDFOptions.h"
+#include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
@@ -53,17 +54,33 @@ void writeStyle(JXHTMLFileWriter* w, JXString* style) {
         w->writeAttributeWithName(C("style"), C(style->UTF8String()));
 }
 
+// Whether the table is written by a section laid out in paragraphs, whose text follows one
+// paragraph after another on the page rather than line by line at its place.
+bool inLaidOutSection(JXDocxTable* table) {
+    JXDocxPage* page = table->superPage;
+    if (page == nullptr)
+        return false;
+    for (JXDocxPageSection* s : page->pageSectionArray)
+        if (s->writeObjectArray != nullptr && s->writeObjectArray->containObject(table))
+            return s->columnParagraphArray != nullptr;
+    return false;
+}
+
 } // namespace
 
-// The page's text is placed line by line in the exact layout, so a table there stands at its
-// own place on the page too, in flow or not; in text flow only a table of its own box is
-// positioned, by margins against its container.
+// A floating table stands at its own place on the page in the exact layout, and so does every
+// table among lines that are placed one by one. A table in the flow of laid-out paragraphs
+// follows them, so that text set wider by the browser pushes it down rather than run into it.
+// In text flow only a table of its own box is positioned, by margins against its container.
 void JXDocxTable::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     if (w == nullptr)
         return;
     const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
     const int layout = layoutOf(o);
-    const bool container = isInFloatTextBox || layout == kExactLayout;
+    const bool floating =
+        isInFloatTextBox || tblProperty.tblpPr.horzAnchor != JXDocx_Anchor_Type_None;
+    const bool container =
+        isInFloatTextBox || (layout == kExactLayout && (floating || !inLaidOutSection(this)));
     if (container) {
         JXRect r =
             JXRectInset(bounds, -tblProperty.borders.left.size, -tblProperty.borders.top.size);

@@ -86,7 +86,7 @@ TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
     image->release();
 }
 
-TEST_F(PDXPictureRenderingTest, ShadingsPaintAxialAndLeaveOthersTransparent) {
+TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     GfxTestDoc doc;
     auto shadingOf = [&](const std::string& text) {
         Object o;
@@ -113,26 +113,93 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintAxialAndLeaveOthersTransparent) {
     EXPECT_LT(pic.at(19, 5)[0], 55);
     EXPECT_EQ(pic.at(10, 5)[3], 255);
 
-    std::unique_ptr<GfxShading> shortAxis =
-        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [5 5 5.001 5] "
-                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    // A radial shading from black at its centre to white at its rim, not extended: grey
+    // rising outwards, nothing beyond the rim.
     std::unique_ptr<GfxShading> radial =
         shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [5 5 0 5 5 5] "
                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
-    for (GfxShading* s : {shortAxis.get(), radial.get()}) {
-        ASSERT_TRUE(s);
-        Picture blank;
-        ASSERT_TRUE(blank.load(pathOf(
-            PDXDrawShadingInContextSize({20, 10}, path.get(), s, kIdentity, kIdentity, kIdentity,
-                                        nullptr, &out, nullptr, (char*)"S", folder))));
-        EXPECT_EQ(blank.width, 20);
-        for (size_t i = 3; i < blank.rgba.size(); i += 4) {
-            ASSERT_EQ(blank.rgba[i], 0);
-        }
+    ASSERT_TRUE(radial);
+    Picture disc;
+    ASSERT_TRUE(disc.load(
+        pathOf(PDXDrawShadingInContextSize({20, 10}, path.get(), radial.get(), kIdentity,
+                                           kIdentity, kIdentity, nullptr, &out, nullptr,
+                                           (char*)"R", folder))));
+    ASSERT_EQ(disc.width, 20);
+    EXPECT_EQ(disc.at(5, 4)[3], 255);
+    EXPECT_LT(disc.at(5, 4)[0], 80);
+    EXPECT_EQ(disc.at(8, 4)[3], 255);
+    EXPECT_GT(disc.at(8, 4)[0], disc.at(5, 4)[0] + 60);
+    EXPECT_EQ(disc.at(15, 4)[3], 0);
+
+    // An axis shorter than a hundredth paints nothing.
+    std::unique_ptr<GfxShading> shortAxis =
+        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [5 5 5.001 5] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    ASSERT_TRUE(shortAxis);
+    Picture blank;
+    ASSERT_TRUE(blank.load(pathOf(
+        PDXDrawShadingInContextSize({20, 10}, path.get(), shortAxis.get(), kIdentity, kIdentity,
+                                    kIdentity, nullptr, &out, nullptr, (char*)"S", folder))));
+    EXPECT_EQ(blank.width, 20);
+    for (size_t i = 3; i < blank.rgba.size(); i += 4) {
+        ASSERT_EQ(blank.rgba[i], 0);
     }
     EXPECT_EQ(PDXDrawShadingInContextSize({20, 10}, path.get(), nullptr, kIdentity, kIdentity,
                                           kIdentity, nullptr, &out, nullptr, nullptr, folder),
               nullptr);
+}
+
+// Function-based and mesh shadings paint their colours where they lie, and nothing elsewhere.
+TEST_F(PDXPictureRenderingTest, FunctionAndMeshShadingsPaint) {
+    // Red grows from left to right while blue fades, over the whole 20 x 10 area; a triangle
+    // red at (0, 0), green at (20, 0) and blue at (0, 10).
+    std::string corners = std::string("\0\0\0\xff\0\0" "\0\xff\0\0\xff\0" "\0\0\xff\0\0\xff", 18);
+    GfxTestDoc doc({"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] "
+                    "/Matrix [20 0 0 10 0 0] /Function 4 0 R >>",
+                    gfxStream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]",
+                              "{ pop dup 0 exch 1 exch sub }"),
+                    gfxStream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 "
+                              "/BitsPerComponent 8 /BitsPerFlag 8 "
+                              "/Decode [0 20 0 10 0 1 0 1 0 1]",
+                              corners)});
+    auto shadingOf = [&](int num) {
+        Object o;
+        doc.fetch(num, &o);
+        GfxShading* sh = GfxShading::parse(&o);
+        o.free();
+        return std::unique_ptr<GfxShading>(sh);
+    };
+    std::unique_ptr<GfxPath> path(rectGfxPath(0, 0, 20, 10));
+    JXRect out = JXRectZero;
+    std::unique_ptr<GfxShading> function = shadingOf(3);
+    ASSERT_TRUE(function);
+    Picture fn;
+    ASSERT_TRUE(fn.load(pathOf(PDXDrawShadingInContextSize(
+        {20, 10}, path.get(), function.get(), kIdentity, kIdentity, kIdentity, nullptr, &out,
+        nullptr, (char*)"F", folder))));
+    ASSERT_EQ(fn.width, 20);
+    EXPECT_EQ(fn.at(1, 5)[3], 255);
+    EXPECT_LT(fn.at(1, 5)[0], 40);
+    EXPECT_GT(fn.at(1, 5)[2], 215);
+    EXPECT_GT(fn.at(18, 5)[0], 215);
+    EXPECT_LT(fn.at(18, 5)[2], 40);
+
+    std::unique_ptr<GfxShading> mesh = shadingOf(5);
+    ASSERT_TRUE(mesh);
+    Picture tri;
+    ASSERT_TRUE(tri.load(pathOf(PDXDrawShadingInContextSize(
+        {20, 10}, path.get(), mesh.get(), kIdentity, kIdentity, kIdentity, nullptr, &out,
+        nullptr, (char*)"M", folder))));
+    ASSERT_EQ(tri.width, 20);
+    // The picture's top row is the area's top (y 10): the red corner is at the bottom left.
+    const unsigned char* nearRed = tri.at(1, 8);
+    EXPECT_EQ(nearRed[3], 255);
+    EXPECT_GT(nearRed[0], 170);
+    EXPECT_LT(nearRed[2], 90);
+    const unsigned char* nearGreen = tri.at(17, 9);
+    EXPECT_GT(nearGreen[1], 170);
+    // Beyond the triangle's long side nothing is painted.
+    EXPECT_EQ(tri.at(18, 1)[3], 0);
 }
 
 TEST_F(PDXPictureRenderingTest, TilingPatternTilesItsImage) {

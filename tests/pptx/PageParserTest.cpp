@@ -1,4 +1,5 @@
 // Pages of generated PDFs parsed into slides: page set-up, text boxes, freeforms and pictures.
+#include "image/ImageLoaders.h"
 #include "scan/PDXXObject.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
@@ -364,6 +365,34 @@ TEST(PageParser, ImagesAndShadingsBecomePictures) {
     EXPECT_EQ(header, "\x89PNG\r\n\x1a\n");
     std::string xml = page.slideXml();
     EXPECT_NE(xml.find("<p:pic>"), std::string::npos);
+}
+
+// A radial gradient becomes a picture in its own colours: red at the centre, blue at the
+// rim, nothing beyond it.
+TEST(PageParser, RadialShadingKeepsItsColours) {
+    PageSource source;
+    source.resources = "/Shading << /Rad << /ShadingType 3 /ColorSpace /DeviceRGB "
+                       "/Coords [300 400 0 300 400 200] /Function << /FunctionType 2 "
+                       "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>";
+    source.content = "q 100 200 400 400 re W n /Rad sh Q";
+    ParsedPage page(source);
+    ASSERT_TRUE(page.converted);
+    auto pictures = shapesOf<JXPPTXPicture>(page.slide());
+    ASSERT_EQ(pictures.size(), 1u);
+    agg::rendering_buffer image;
+    ASSERT_TRUE(agg_load_image_rgba32(pictures[0]->imagePath->UTF8String(), image, 0));
+    auto at = [&](float fx, float fy) {
+        return image.row_ptr((int)(fy * (image.height() - 1))) + 4 * (int)(fx * (image.width() - 1));
+    };
+    const unsigned char* centre = at(0.5f, 0.5f);
+    EXPECT_GT(centre[0], 230);
+    EXPECT_LT(centre[2], 25);
+    EXPECT_EQ(centre[3], 255);
+    const unsigned char* rim = at(0.975f, 0.5f);
+    EXPECT_GT(rim[2], 200);
+    EXPECT_LT(rim[0], 55);
+    EXPECT_EQ(at(0.02f, 0.02f)[3], 0);
+    free(image.buf());
 }
 
 TEST(PageParser, SoftMaskImagesWaitForTheNextImage) {

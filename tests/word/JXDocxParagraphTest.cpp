@@ -423,15 +423,18 @@ TEST_F(JXDocxParagraphHTMLTest, TabsAndEmptyParagraphs) {
 }
 
 // Pictures of a paragraph go in one div, before the text when the text sits right of the
-// middle; in text flow a paragraph of pictures alone writes no p.
+// middle or the picture starts above the text; in text flow a paragraph of pictures alone
+// writes no p.
 TEST_F(JXDocxParagraphHTMLTest, PicturesBeforeOrAfterTheText) {
     struct Case {
         int layout;
         bool withText;
         float leftIndent;
         const char* order; // "dp": div then p; "pd": p then div; "d": the div alone
+        float shapeAbove = 0; // how far the picture starts above the text
     } cases[] = {
-        {0, true, 0, "pd"}, {0, true, 300, "dp"}, {1, false, 0, "d"}, {0, false, 0, "pd"},
+        {0, true, 0, "pd"},      {0, true, 300, "dp"}, {1, false, 0, "d"},
+        {0, false, 0, "pd"},     {1, true, 0, "dp", 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "-l " << c.layout << " text " << c.withText
@@ -440,7 +443,8 @@ TEST_F(JXDocxParagraphHTMLTest, PicturesBeforeOrAfterTheText) {
         JXDocxParagraph* p = c.withText ? paragraph(lines({line({run("words", 310, 360)})}), 0, 12, 0)
                                         : new JXDocxParagraph();
         p->pProperty.ind.left = c.leftIndent;
-        JXDocxRunPath* shape = makeRect(20, 20, 40, 40, filledWith(200, 0, 0), 7);
+        JXDocxRunPath* shape = makeRect(20, p->contentFrame.origin.y - c.shapeAbove, 40, 40,
+                                        filledWith(200, 0, 0), 7);
         p->insertFloatRunPict(shape);
         std::string out = htmlOf(p);
         size_t div = out.find("class=\"paragraph-pict\""), para = paragraphStart(out);

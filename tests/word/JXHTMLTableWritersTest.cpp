@@ -112,10 +112,10 @@ TEST_F(JXHTMLTableWritersTest, MergedCellsAndTheirTextInBothLayouts) {
         }
         EXPECT_EQ(count(html, "After"), 1u);
         EXPECT_TRUE(has(html, "<colgroup")) << html;
-        // The exact layout places the text line by line, so the table stands at its own
-        // place too; text flow keeps it in the flow.
+        // The text around the table is laid out in paragraphs, so in either layout the table
+        // follows them in the flow rather than stand at its absolute place.
         bool placed = has(html, "class=\"table-container\" style=\"position: absolute;");
-        EXPECT_EQ(placed, layout == 0) << html;
+        EXPECT_FALSE(placed) << html;
     }
 }
 

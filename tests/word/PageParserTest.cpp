@@ -84,6 +84,22 @@ TEST(PageParser, WhichGlyphsBecomeText) {
         ParsedPage p = parsePage(makePdf({c.content}));
         EXPECT_EQ(joined(p.lines), c.text) << c.content;
     }
+    // The copy kept of text drawn twice (or thrice) is bold; text drawn once is not.
+    struct Bold {
+        const char* content;
+        bool bold;
+    } bolds[] = {
+        {"BT /F1 12 Tf 72 700 Td (Bold) Tj ET BT /F1 12 Tf 72.4 700 Td (Bold) Tj ET", true},
+        {"BT /F1 12 Tf 72 700 Td (Bold) Tj ET BT /F1 12 Tf 72.3 700 Td (Bold) Tj ET "
+         "BT /F1 12 Tf 72.6 700 Td (Bold) Tj ET",
+         true},
+        {"BT /F1 12 Tf 72 700 Td (Bold) Tj ET", false},
+    };
+    for (const auto& c : bolds) {
+        ParsedImages p = parseImages(c.content);
+        EXPECT_EQ(p.lines, std::vector<std::string>{"Bold"}) << c.content;
+        EXPECT_EQ(p.xml.find("<w:b/>") != std::string::npos, c.bold) << c.content << p.xml;
+    }
 }
 
 TEST(PageParser, HiddenAndDuplicatedText) {
@@ -113,12 +129,19 @@ TEST(PageParser, HiddenAndDuplicatedText) {
 // Whatever the page's rotation, its text reads upright as main text, and text turned on the
 // page still comes out.
 TEST(PageParser, TurnedPagesAndText) {
+    // A turned page turns back when more runs lie in its turned boxes than upright, and at
+    // least three.
     for (const char* extra : {"/Rotate 90", "/Rotate 180", "/Rotate 270"}) {
-        ParsedPage p = parsePage(makePdf({"BT /F1 12 Tf 72 700 Td (Upright text) Tj ET"}, extra));
-        EXPECT_EQ(joined(p.lines), "Upright text\n") << extra;
+        ParsedPage p = parsePage(makePdf({"BT /F1 12 Tf 72 700 Td (Upright text) Tj ET "
+                                          "BT /F1 12 Tf 72 680 Td (Second line) Tj ET "
+                                          "BT /F1 12 Tf 72 660 Td (Third line) Tj ET"},
+                                         extra));
+        EXPECT_EQ(joined(p.lines), "Upright text\nSecond line\nThird line\n") << extra;
     }
+    // One turned line alone is a turned text box on an upright page.
     ParsedPage turned = parsePage(makePdf({"BT /F1 12 Tf 0 1 -1 0 300 300 Tm (Going up) Tj ET"}));
-    EXPECT_EQ(joined(turned.lines), "Going up\n");
+    EXPECT_EQ(turned.rotation, 0);
+    EXPECT_EQ(joined(turned.lines), "");
 }
 
 TEST(PageParser, PicturesArePlacedOnThePage) {
@@ -285,8 +308,8 @@ TEST(PageParser, PatternsAndShadingsBecomePictures) {
         {"/Pattern cs /PAx scn 100 500 200 100 re f", true},
         {"/Pattern cs /PImage scn 100 500 200 100 re f", true},
         {"/Pattern CS /PAx SCN 10 w 100 500 200 100 re S", true},
-        {"q 100 500 200 100 re W n /Rad sh Q", false},
-        {"/Pattern cs /PRad scn 100 500 200 100 re f", false},
+        {"q 100 500 200 100 re W n /Rad sh Q", true},
+        {"/Pattern cs /PRad scn 100 500 200 100 re f", true},
         {"/Pattern cs /PCell scn 100 500 200 100 re f", false},
     };
     for (const auto& c : cases) {
@@ -306,6 +329,33 @@ TEST(PageParser, PatternsAndShadingsBecomePictures) {
     }
     // A shading under a flat CTM has no area to paint, and is no fault.
     EXPECT_TRUE(parseImages("q 0 0 0 0 0 0 cm /Ax sh Q").images.empty());
+}
+
+// A radial gradient keeps its colours: red at its centre, blue at its rim and nothing beyond
+// the rim, as it does not extend; drawn by the sh operator or as pattern paint.
+TEST(PageParser, RadialShadingKeepsItsColours) {
+    for (const char* content :
+         {"q 100 200 400 400 re W n /Rad sh Q", "/Pattern cs /PRad scn 100 200 400 400 re f"}) {
+        ParsedImages p = parseImages(content);
+        ASSERT_EQ(p.images.size(), 1u) << content;
+        const PicturePixels& px = p.images[0].pixels;
+        ASSERT_GT(px.width, 0) << content;
+        // The picture spans the square: its middle is the centre (300, 400).
+        const unsigned char* centre = px.at(0.5f, 0.5f);
+        EXPECT_GT(centre[0], 230) << content;
+        EXPECT_LT(centre[2], 25) << content;
+        EXPECT_EQ(centre[3], 255) << content;
+        // 190 points right of the centre: almost the rim's blue.
+        const unsigned char* rim = px.at(0.975f, 0.5f);
+        EXPECT_GT(rim[2], 200) << content;
+        EXPECT_LT(rim[0], 55) << content;
+        // Halfway out, half and half.
+        const unsigned char* half = px.at(0.75f, 0.5f);
+        EXPECT_NEAR(half[0], 128, 20) << content;
+        EXPECT_NEAR(half[2], 128, 20) << content;
+        // A corner lies beyond the rim.
+        EXPECT_EQ(px.at(0.02f, 0.02f)[3], 0) << content;
+    }
 }
 
 namespace {
@@ -352,7 +402,8 @@ TEST(PageParser, TurnedTextBecomesTextBoxes) {
     EXPECT_NEAR(box.width, 12, 0.5);
     EXPECT_NE(side.xml.find("<w:txbxContent>"), std::string::npos) << side.xml;
     EXPECT_NE(side.xml.find(">Side</w:t>"), std::string::npos) << side.xml;
-    EXPECT_EQ(side.txt.find("Side\n"), 0u) << side.txt;
+    // In plain text the box stands on a line of its own, after the text above it.
+    EXPECT_NE(side.txt.find("stay upright\nSide"), std::string::npos) << side.txt;
 }
 
 TEST(PageParser, TextAtOtherAnglesBecomesTextPaths) {
@@ -364,7 +415,7 @@ TEST(PageParser, TextAtOtherAnglesBecomesTextPaths) {
     EXPECT_NEAR(slant.textPaths[0].rotation, 315, 0.5);
     EXPECT_FALSE(slant.textPaths[0].flipY);
     EXPECT_NE(slant.xml.find("string=\"Slant\""), std::string::npos) << slant.xml;
-    EXPECT_EQ(slant.txt.find("Slant\n"), 0u) << slant.txt;
+    EXPECT_NE(slant.txt.find("stay upright\nSlant"), std::string::npos) << slant.txt;
 
     ParsedImages mirrored =
         parseImages(kMainText + "BT /F1 12 Tf -1 0 0 1 300 500 Tm (Mirror) Tj ET");

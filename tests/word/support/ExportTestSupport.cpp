@@ -3,6 +3,7 @@
 #include "../../pdf/support/PdfBuilder.h"
 #include "WordTestSupport.h"
 #include "fonts/GlobalParams.h"
+#include "image/ImageLoaders.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
@@ -240,6 +241,18 @@ std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string*
     return result;
 }
 
+PicturePixels picturePixels(const std::string& path) {
+    PicturePixels out;
+    agg::rendering_buffer image;
+    if (path.empty() || !agg_load_image_rgba32(path.c_str(), image, 0))
+        return out;
+    out.width = (int)image.width();
+    out.height = (int)image.height();
+    out.rgba.assign(image.buf(), image.buf() + (size_t)out.width * out.height * 4);
+    free(image.buf());
+    return out;
+}
+
 ParsedImages parseImages(const std::string& content, const std::string& pageExtra, bool withHTML,
                          const std::vector<std::string>& extraObjects) {
     setUpParserConfiguration();
@@ -293,9 +306,11 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                 auto* run =
                     static_cast<JXDocxRunImage*>(page->allRunImageArray->objectAtIndex((int)i));
                 JXDocxImageInfo* info = run->imageInfo;
-                result.images.push_back({info->displayX, info->displayY, info->displayWidth,
-                                         info->displayHeight, info->rotation, info->flipY,
-                                         run->isShading});
+                PlacedImage placed{info->displayX, info->displayY, info->displayWidth,
+                                   info->displayHeight, info->rotation, info->flipY,
+                                   run->isShading};
+                placed.pixels = picturePixels(run->imagePath ? run->imagePath->UTF8String() : "");
+                result.images.push_back(placed);
             }
             for (long i = 0; i < page->allRunPathArray->count; i++) {
                 auto* run =

@@ -2,6 +2,7 @@
 // parser run over them, and small file utilities.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,11 +59,25 @@ struct LaidOutSection {
 std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string* html = nullptr,
                                        int layout = 0, int paragraphMode = 0);
 
+// The pixels of a picture file, top row first, RGBA; empty when it cannot be read.
+struct PicturePixels {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    // The pixel at the fractions (0..1) of the width and height from the top-left.
+    const unsigned char* at(float fx, float fy) const {
+        int x = std::min(width - 1, std::max(0, (int)(fx * width)));
+        int y = std::min(height - 1, std::max(0, (int)(fy * height)));
+        return &rgba[((size_t)y * width + x) * 4];
+    }
+};
+PicturePixels picturePixels(const std::string& path);
+
 // The pictures a page parsed for Word output places, and its text.
 struct PlacedImage {
     float x, y, width, height, rotation;
     bool flipY;
     bool isShading = false;
+    PicturePixels pixels;
 };
 // A path run the parser made: its display box, classification, style and remaining clips.
 struct PlacedPath {

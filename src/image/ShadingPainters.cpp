@@ -1,0 +1,459 @@
+// Radial and function-based shadings are sampled into a picture in shading space, which the
+// canvas then draws inside the path: the picture is no finer than the pixels it lands on, so
+// a shading costs what it paints. Meshes are sampled the same way, triangle by triangle.
+#include "image/internal/ShadingPainters.h"
+
+#include "gfx/Function.h"
+#include "gfx/GfxColorSpace.h"
+#include "gfx/GfxPath.h"
+#include "gfx/GfxShading.h"
+#include "image/ImageLimits.h"
+#include "image/JXCanvas.h"
+#include "image/PDXPathConversions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace jx_image {
+
+namespace {
+
+// Sampled pictures have at most this many texels a side; radial colours are looked up in a
+// table of this many steps of the parameter.
+constexpr int kMaxTexels = 1024;
+constexpr int kFunctionMaxTexels = 512;
+constexpr int kColorSteps = 1024;
+// Patches are cut into at most this many cells in all, and at most this many a side.
+constexpr long kMeshPieceBudget = 200000;
+constexpr int kPatchMaxCells = 16;
+
+struct Box {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool empty() const { return !(x2 > x1) || !(y2 > y1); }
+    Box meet(const Box& o) const {
+        return Box{std::max(x1, o.x1), std::max(y1, o.y1), std::min(x2, o.x2), std::min(y2, o.y2)};
+    }
+};
+
+unsigned char toByte(GfxColorComp v) {
+    long b = ((long)v * 255 + 32768) >> 16;
+    return (unsigned char)std::min(255L, std::max(0L, b));
+}
+
+JXCanvas::Color rgbOf(GfxShading* shading, GfxColor* c) {
+    GfxRGB rgb;
+    shading->getColorSpace()->getRGB(c, &rgb);
+    return JXCanvas::Color(toByte(rgb.r), toByte(rgb.g), toByte(rgb.b), 255);
+}
+
+// The functions applied to t, their outputs one after another, as the shading kinds do.
+void applyFunctions(Function* const* funcs, int n, double t, GfxColor* out) {
+    for (int i = 0; i < gfxColorMaxComps; ++i)
+        out->c[i] = 0;
+    double in[funcMaxInputs] = {t};
+    int k = 0;
+    for (int i = 0; i < n && k < gfxColorMaxComps; ++i) {
+        double o[funcMaxOutputs] = {0};
+        funcs[i]->transform(in, o);
+        for (int j = 0; j < funcs[i]->getOutputSize() && k < gfxColorMaxComps; ++j)
+            out->c[k++] = dblToCol(o[j]);
+    }
+}
+
+Box pathBox(GfxPath* path) {
+    Box b{1e300, 1e300, -1e300, -1e300};
+    for (int i = 0; path && i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* s = path->getSubpath(i);
+        for (int j = 0; j < s->getNumPoints(); ++j) {
+            b.x1 = std::min(b.x1, s->getX(j));
+            b.y1 = std::min(b.y1, s->getY(j));
+            b.x2 = std::max(b.x2, s->getX(j));
+            b.y2 = std::max(b.y2, s->getY(j));
+        }
+    }
+    return b;
+}
+
+// The part of shading space the canvas can still show: its clip box taken back through the
+// transform.
+Box visibleBox(JXCanvas& canvas) {
+    JXCanvas::Rect r = canvas.clipBoundingBox();
+    agg::trans_affine inv = canvas.transformCTM();
+    if (!std::isfinite(inv.determinant()) || std::fabs(inv.determinant()) < 1e-12)
+        return Box{};
+    inv.invert();
+    Box b{1e300, 1e300, -1e300, -1e300};
+    const double xs[2] = {r.x1, r.x2}, ys[2] = {r.y1, r.y2};
+    for (double x : xs)
+        for (double y : ys) {
+            double px = x, py = y;
+            inv.transform(&px, &py);
+            b.x1 = std::min(b.x1, px);
+            b.y1 = std::min(b.y1, py);
+            b.x2 = std::max(b.x2, px);
+            b.y2 = std::max(b.y2, py);
+        }
+    return b;
+}
+
+// Texels along a shading-space vector: one per pixel it covers, within the limit.
+int texelsAlong(JXCanvas& canvas, double dx, double dy, int limit) {
+    const agg::trans_affine& m = canvas.transformCTM();
+    double px = m.sx * dx + m.shx * dy, py = m.shy * dx + m.sy * dy;
+    double n = std::ceil(std::sqrt(px * px + py * py));
+    if (!std::isfinite(n) || n < 1)
+        return 1;
+    return (int)std::min<double>(n, limit);
+}
+
+void setPath(JXCanvas& canvas, GfxPath* path) {
+    agg::path_storage p = AGGPathFromGfxPath(path, 1);
+    canvas.resetPath();
+    canvas.addPath(p);
+}
+
+// Draws the w x h texels (row 0 first) onto the parallelogram of its first three corners,
+// inside the path. The picture itself bounds what is painted: beyond its edge the canvas
+// would repeat the edge texels.
+void drawTexels(JXCanvas& canvas, GfxPath* path, std::vector<unsigned char>& texels, int w, int h,
+                const double* parl) {
+    setPath(canvas, path);
+    canvas.clip(JXCanvas::NonZeroRule);
+    JXCanvas::Image img(texels.data(), (unsigned)w, (unsigned)h, 4 * w);
+    canvas.setImageResample(JXCanvas::ResampleAlways);
+    canvas.drawImage(img, parl);
+}
+
+// Radial: each texel takes the largest s whose circle passes through it, as the shading
+// paints later circles over earlier ones.
+bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
+    double x0, y0, r0, x1, y1, r1;
+    sh->getCoords(&x0, &y0, &r0, &x1, &y1, &r1);
+    double t0 = sh->getDomain0(), t1 = sh->getDomain1();
+    bool e0 = sh->getExtend0() != 0, e1 = sh->getExtend1() != 0;
+    Box b = pathBox(path).meet(visibleBox(canvas));
+    if (!e0 && !e1)
+        b = b.meet(Box{std::min(x0 - r0, x1 - r1), std::min(y0 - r0, y1 - r1),
+                       std::max(x0 + r0, x1 + r1), std::max(y0 + r0, y1 + r1)});
+    if (sh->getHasBBox()) {
+        Box s;
+        sh->getBBox(&s.x1, &s.y1, &s.x2, &s.y2);
+        b = b.meet(s);
+    }
+    if (b.empty() || !std::isfinite(b.x2 - b.x1) || !std::isfinite(b.y2 - b.y1))
+        return false;
+    std::vector<JXCanvas::Color> table(kColorSteps + 1);
+    for (int i = 0; i <= kColorSteps; ++i) {
+        GfxColor c;
+        sh->getColor(t0 + (t1 - t0) * i / kColorSteps, &c);
+        table[i] = rgbOf(sh, &c);
+    }
+    int w = texelsAlong(canvas, b.x2 - b.x1, 0, kMaxTexels);
+    int h = texelsAlong(canvas, 0, b.y2 - b.y1, kMaxTexels);
+    std::vector<unsigned char> texels((size_t)w * h * 4, 0);
+    const double cdx = x1 - x0, cdy = y1 - y0, dr = r1 - r0;
+    const double a = cdx * cdx + cdy * cdy - dr * dr;
+    auto usable = [&](double s) {
+        if (!std::isfinite(s) || r0 + s * dr < 0)
+            return false;
+        return (s >= 0 || e0) && (s <= 1 || e1);
+    };
+    for (int j = 0; j < h; ++j) {
+        double py = b.y1 + (j + 0.5) * (b.y2 - b.y1) / h - y0;
+        for (int i = 0; i < w; ++i) {
+            double px = b.x1 + (i + 0.5) * (b.x2 - b.x1) / w - x0;
+            double bb = px * cdx + py * cdy + r0 * dr;
+            double c = px * px + py * py - r0 * r0;
+            double s = NAN;
+            if (std::fabs(a) < 1e-9) {
+                if (std::fabs(bb) > 1e-12 && usable(c / (2 * bb)))
+                    s = c / (2 * bb);
+            } else {
+                double disc = bb * bb - a * c;
+                if (disc >= 0) {
+                    double q = std::sqrt(disc);
+                    double hi = (bb + q) / a, lo = (bb - q) / a;
+                    if (hi < lo)
+                        std::swap(hi, lo);
+                    s = usable(hi) ? hi : usable(lo) ? lo : NAN;
+                }
+            }
+            if (std::isnan(s))
+                continue;
+            s = std::min(1.0, std::max(0.0, s));
+            const JXCanvas::Color& col = table[(size_t)std::lround(s * kColorSteps)];
+            unsigned char* p = &texels[((size_t)j * w + i) * 4];
+            p[0] = col.r;
+            p[1] = col.g;
+            p[2] = col.b;
+            p[3] = 255;
+        }
+    }
+    const double parl[6] = {b.x1, b.y1, b.x2, b.y1, b.x2, b.y2};
+    drawTexels(canvas, path, texels, w, h, parl);
+    return true;
+}
+
+// Function-based: the domain sampled and placed by the shading's matrix.
+bool paintFunction(JXCanvas& canvas, GfxPath* path, GfxFunctionShading* sh) {
+    double x0, y0, x1, y1;
+    sh->getDomain(&x0, &y0, &x1, &y1);
+    const double* m = sh->getMatrix();
+    if (!(x1 > x0) || !(y1 > y0))
+        return false;
+    double ux = m[0] * (x1 - x0), uy = m[1] * (x1 - x0);
+    double vx = m[2] * (y1 - y0), vy = m[3] * (y1 - y0);
+    int w = texelsAlong(canvas, ux, uy, kFunctionMaxTexels);
+    int h = texelsAlong(canvas, vx, vy, kFunctionMaxTexels);
+    std::vector<unsigned char> texels((size_t)w * h * 4, 0);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            GfxColor c;
+            sh->getColor(x0 + (i + 0.5) * (x1 - x0) / w, y0 + (j + 0.5) * (y1 - y0) / h, &c);
+            JXCanvas::Color col = rgbOf(sh, &c);
+            unsigned char* p = &texels[((size_t)j * w + i) * 4];
+            p[0] = col.r;
+            p[1] = col.g;
+            p[2] = col.b;
+            p[3] = 255;
+        }
+    auto at = [&](double x, double y, double* px, double* py) {
+        *px = m[0] * x + m[2] * y + m[4];
+        *py = m[1] * x + m[3] * y + m[5];
+    };
+    double parl[6];
+    at(x0, y0, &parl[0], &parl[1]);
+    at(x1, y0, &parl[2], &parl[3]);
+    at(x1, y1, &parl[4], &parl[5]);
+    drawTexels(canvas, path, texels, w, h, parl);
+    return true;
+}
+
+struct Corner {
+    double x, y;
+    double c[gfxColorMaxComps]; // colour components, or t in c[0] with functions
+};
+
+// A picture of the mesh's area in shading space, into which its triangles are sampled one
+// after another (later ones over earlier ones), each texel taking its interpolated colour.
+struct MeshPicture {
+    GfxShading* sh;
+    Function* funcs[gfxShadingMaxFuncs];
+    int nFuncs = 0;
+    int nComps = 0;
+    Box b;
+    int w = 0, h = 0;
+    std::vector<unsigned char> texels;
+
+    MeshPicture(JXCanvas& canvas, GfxPath* path, GfxShading* shading, Function* (*func)(GfxShading*, int),
+                int funcCount, Box meshBox)
+        : sh(shading) {
+        nFuncs = std::min(funcCount, gfxShadingMaxFuncs);
+        for (int i = 0; i < nFuncs; ++i)
+            funcs[i] = func(shading, i);
+        nComps = std::min(shading->getColorSpace()->getNComps(), gfxColorMaxComps);
+        b = meshBox.meet(pathBox(path)).meet(visibleBox(canvas));
+        if (b.empty() || !std::isfinite(b.x2 - b.x1) || !std::isfinite(b.y2 - b.y1))
+            return;
+        w = texelsAlong(canvas, b.x2 - b.x1, 0, kMaxTexels);
+        h = texelsAlong(canvas, 0, b.y2 - b.y1, kMaxTexels);
+        texels.assign((size_t)w * h * 4, 0);
+    }
+
+    bool ready() const { return w > 0 && h > 0; }
+
+    void put(int i, int j, const double* c) {
+        GfxColor color;
+        if (nFuncs > 0) {
+            applyFunctions(funcs, nFuncs, c[0], &color);
+        } else {
+            for (int k = 0; k < gfxColorMaxComps; ++k)
+                color.c[k] = k < nComps ? dblToCol(c[k]) : 0;
+        }
+        JXCanvas::Color col = rgbOf(sh, &color);
+        unsigned char* p = &texels[((size_t)j * w + i) * 4];
+        p[0] = col.r;
+        p[1] = col.g;
+        p[2] = col.b;
+        p[3] = 255;
+    }
+
+    void triangle(const Corner& a, const Corner& bb, const Corner& c) {
+        double area = (bb.x - a.x) * (c.y - a.y) - (c.x - a.x) * (bb.y - a.y);
+        if (!std::isfinite(area) || std::fabs(area) < 1e-12)
+            return;
+        double sx = (b.x2 - b.x1) / w, sy = (b.y2 - b.y1) / h;
+        double minX = std::min({a.x, bb.x, c.x}), maxX = std::max({a.x, bb.x, c.x});
+        double minY = std::min({a.y, bb.y, c.y}), maxY = std::max({a.y, bb.y, c.y});
+        int i0 = (int)std::max(0.0, std::floor((minX - b.x1) / sx - 0.5));
+        int i1 = (int)std::min((double)w - 1, std::ceil((maxX - b.x1) / sx - 0.5));
+        int j0 = (int)std::max(0.0, std::floor((minY - b.y1) / sy - 0.5));
+        int j1 = (int)std::min((double)h - 1, std::ceil((maxY - b.y1) / sy - 0.5));
+        int comps = nFuncs > 0 ? 1 : nComps;
+        // Texels on a shared edge belong to both sides, so that no seam stays empty.
+        const double eps = 1e-9;
+        for (int j = j0; j <= j1; ++j) {
+            double y = b.y1 + (j + 0.5) * sy;
+            for (int i = i0; i <= i1; ++i) {
+                double x = b.x1 + (i + 0.5) * sx;
+                double l1 = ((c.x - bb.x) * (y - bb.y) - (c.y - bb.y) * (x - bb.x)) / area;
+                double l2 = ((a.x - c.x) * (y - c.y) - (a.y - c.y) * (x - c.x)) / area;
+                double l3 = 1 - l1 - l2;
+                if (l1 < -eps || l2 < -eps || l3 < -eps)
+                    continue;
+                double v[gfxColorMaxComps];
+                for (int k = 0; k < comps; ++k)
+                    v[k] = l1 * a.c[k] + l2 * bb.c[k] + l3 * c.c[k];
+                put(i, j, v);
+            }
+        }
+    }
+
+    void draw(JXCanvas& canvas, GfxPath* path) {
+        const double parl[6] = {b.x1, b.y1, b.x2, b.y1, b.x2, b.y2};
+        drawTexels(canvas, path, texels, w, h, parl);
+    }
+};
+
+Corner cornerOf(double x, double y, const GfxColor& c, int nFuncs, int nComps) {
+    Corner k;
+    k.x = x;
+    k.y = y;
+    int comps = nFuncs > 0 ? 1 : nComps;
+    for (int i = 0; i < comps && i < gfxColorMaxComps; ++i)
+        k.c[i] = colToDbl(c.c[i]);
+    return k;
+}
+
+Function* triangleFunc(GfxShading* sh, int i) {
+    return static_cast<GfxGouraudTriangleShading*>(sh)->getFunc(i);
+}
+
+Function* patchFunc(GfxShading* sh, int i) {
+    return static_cast<GfxPatchMeshShading*>(sh)->getFunc(i);
+}
+
+void growBox(Box& b, double x, double y) {
+    b.x1 = std::min(b.x1, x);
+    b.y1 = std::min(b.y1, y);
+    b.x2 = std::max(b.x2, x);
+    b.y2 = std::max(b.y2, y);
+}
+
+bool paintTriangles(JXCanvas& canvas, GfxPath* path, GfxGouraudTriangleShading* sh) {
+    long n = sh->getNTriangles();
+    if (n <= 0)
+        return false;
+    Box all{1e300, 1e300, -1e300, -1e300};
+    for (int i = 0; i < sh->getNVertices(); ++i)
+        growBox(all, sh->getVertex(i)->x, sh->getVertex(i)->y);
+    MeshPicture pic(canvas, path, sh, triangleFunc, sh->getNFuncs(), all);
+    if (!pic.ready())
+        return false;
+    for (long i = 0; i < n; ++i) {
+        // The vertices' own values, so that a function sees t interpolated, not colours.
+        const int* v = sh->getTriangleVertices((int)i);
+        GfxGouraudVertex* p0 = sh->getVertex(v[0]);
+        GfxGouraudVertex* p1 = sh->getVertex(v[1]);
+        GfxGouraudVertex* p2 = sh->getVertex(v[2]);
+        pic.triangle(cornerOf(p0->x, p0->y, p0->color, pic.nFuncs, pic.nComps),
+                     cornerOf(p1->x, p1->y, p1->color, pic.nFuncs, pic.nComps),
+                     cornerOf(p2->x, p2->y, p2->color, pic.nFuncs, pic.nComps));
+    }
+    pic.draw(canvas, path);
+    return true;
+}
+
+double bernstein(int i, double u) {
+    double v = 1 - u;
+    switch (i) {
+    case 0:
+        return v * v * v;
+    case 1:
+        return 3 * u * v * v;
+    case 2:
+        return 3 * u * u * v;
+    default:
+        return u * u * u;
+    }
+}
+
+// Each patch is cut into a grid of cells, two triangles each, on its bicubic surface; the
+// colour runs bilinearly between its corners.
+bool paintPatches(JXCanvas& canvas, GfxPath* path, GfxPatchMeshShading* sh) {
+    long n = sh->getNPatches();
+    if (n <= 0)
+        return false;
+    int cells = kPatchMaxCells;
+    while (cells > 1 && n * cells * cells > kMeshPieceBudget)
+        cells /= 2;
+    Box all{1e300, 1e300, -1e300, -1e300};
+    for (long k = 0; k < n; ++k) {
+        GfxPatch* p = sh->getPatch((int)k);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                growBox(all, p->x[i][j], p->y[i][j]);
+    }
+    MeshPicture pic(canvas, path, sh, patchFunc, sh->getNFuncs(), all);
+    if (!pic.ready())
+        return false;
+    int comps = pic.nFuncs > 0 ? 1 : pic.nComps;
+    std::vector<Corner> grid((size_t)(cells + 1) * (cells + 1));
+    for (long k = 0; k < n; ++k) {
+        GfxPatch* p = sh->getPatch((int)k);
+        for (int a = 0; a <= cells; ++a)
+            for (int b = 0; b <= cells; ++b) {
+                double u = (double)a / cells, v = (double)b / cells;
+                Corner& g = grid[(size_t)a * (cells + 1) + b];
+                g.x = g.y = 0;
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) {
+                        double wgt = bernstein(i, u) * bernstein(j, v);
+                        g.x += wgt * p->x[i][j];
+                        g.y += wgt * p->y[i][j];
+                    }
+                for (int c = 0; c < comps; ++c)
+                    g.c[c] = (1 - u) * (1 - v) * colToDbl(p->color[0][0].c[c]) +
+                             (1 - u) * v * colToDbl(p->color[0][1].c[c]) +
+                             u * (1 - v) * colToDbl(p->color[1][0].c[c]) +
+                             u * v * colToDbl(p->color[1][1].c[c]);
+            }
+        for (int a = 0; a < cells; ++a)
+            for (int b = 0; b < cells; ++b) {
+                const Corner& c00 = grid[(size_t)a * (cells + 1) + b];
+                const Corner& c10 = grid[(size_t)(a + 1) * (cells + 1) + b];
+                const Corner& c11 = grid[(size_t)(a + 1) * (cells + 1) + b + 1];
+                const Corner& c01 = grid[(size_t)a * (cells + 1) + b + 1];
+                pic.triangle(c00, c10, c11);
+                pic.triangle(c00, c11, c01);
+            }
+    }
+    pic.draw(canvas, path);
+    return true;
+}
+
+} // namespace
+
+bool paintShadingWithoutGradient(JXCanvas& canvas, GfxPath* path, GfxShading* shading) {
+    if (!path || !shading || !shading->getColorSpace())
+        return false;
+    switch (shading->getType()) {
+    case 1:
+        return paintFunction(canvas, path, static_cast<GfxFunctionShading*>(shading));
+    case 3:
+        return paintRadial(canvas, path, static_cast<GfxRadialShading*>(shading));
+    case 4:
+    case 5:
+        return paintTriangles(canvas, path, static_cast<GfxGouraudTriangleShading*>(shading));
+    case 6:
+    case 7:
+        return paintPatches(canvas, path, static_cast<GfxPatchMeshShading*>(shading));
+    default:
+        return false;
+    }
+}
+
+} // namespace jx_image
