@@ -47,15 +47,9 @@ void stampSubpath(JXPath* out, GfxSubpath* sub) {
     out->transform = JXTransformFromCTM(sub->clipMatrix);
 }
 
+// Asked for every glyph and path under a clip: no copy of the clip path is made.
 JXRect mappedBox(JXPath* path, JXTransform pageTransform) {
-    JXPath* mapped =
-        path->copyPathByApplyTransform(JXTransformConcat(path->transform, pageTransform));
-    if (!mapped) {
-        return JXRectZero;
-    }
-    JXRect box = mapped->boundingBox();
-    mapped->release();
-    return box;
+    return path->boundingBoxByApplyTransform(JXTransformConcat(path->transform, pageTransform));
 }
 
 bool hasArea(JXRect r) {
