@@ -1,8 +1,7 @@
 #include "image/PixelBuffer.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
+#include <sys/mman.h>
 
 namespace jx_image {
 

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -547,7 +547,7 @@ bool JXDocxRunText::canShareWordRunWith(JXDocxRunText* next) {
 }
 
 void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long to,
-                                                 JXXMLFileWriter* w) {
+                                                JXXMLFileWriter* w) {
     if (w == nullptr || runs == nullptr || from >= to) {
         return;
     }

@@ -163,9 +163,9 @@ TEST_F(PDXPictureRenderingTest, ClippedShadingOnAPageSizedCanvas) {
         triangle->release();
         JXRect out = JXRectZero;
         Picture pic;
-        ASSERT_TRUE(pic.load(pathOf(PDXDrawShadingInContextSize(
-            {612, 792}, page.get(), axial.get(), kIdentity, scale, kIdentity, clips, &out,
-            nullptr, (char*)"Sh", folder))));
+        ASSERT_TRUE(pic.load(pathOf(
+            PDXDrawShadingInContextSize({612, 792}, page.get(), axial.get(), kIdentity, scale,
+                                        kIdentity, clips, &out, nullptr, (char*)"Sh", folder))));
         clips->release();
         EXPECT_NEAR(out.size.width, 40, 1);
         EXPECT_NEAR(out.size.height, 30, 1);

@@ -302,8 +302,7 @@ TEST_F(JXDocxParagraphTest, WrittenMarkup) {
 // and the spacing the runs added spread over all its characters, so the line keeps its width.
 TEST_F(JXDocxParagraphTest, ALineOfWordsInOneFontIsOneRun) {
     JXDocxParagraph* p = paragraph(
-        lines({line({run("one", 0, 20), run("two", 23, 40), run("three", 43, 70)})}), 0, 12,
-        0);
+        lines({line({run("one", 0, 20), run("two", 23, 40), run("three", 43, 70)})}), 0, 12, 0);
     double spacing = 0;
     long length = 0;
     for (long i = 0; i < group(p, 0)->count; i++) {
@@ -316,8 +315,8 @@ TEST_F(JXDocxParagraphTest, ALineOfWordsInOneFontIsOneRun) {
     std::string out = xml(p);
     EXPECT_EQ(countOf(out, "<w:r>"), 1) << out;
     EXPECT_TRUE(contains(out, "<w:t xml:space=\"preserve\">one two three</w:t>")) << out;
-    std::string want = "<w:spacing w:val=\"" +
-                       std::to_string(std::lround(spacing / length * 19.8125)) + "\"/>";
+    std::string want =
+        "<w:spacing w:val=\"" + std::to_string(std::lround(spacing / length * 19.8125)) + "\"/>";
     EXPECT_TRUE(contains(out, want)) << want << "\n" << out;
     p->release();
 }
@@ -340,10 +339,10 @@ TEST_F(JXDocxParagraphTest, RunsOfAnotherLookStayApart) {
         SCOPED_TRACE(c.what);
         JXDocxRunText* middle = run("two", 23, 40);
         c.change(middle);
-        JXDocxParagraph* p = paragraph(
-            lines({line({run("one", 0, 20), middle, run("three", 43, 70)}),
-                   line({run("next", 0, 20, 114)})}),
-            0, 26, 0);
+        JXDocxParagraph* p =
+            paragraph(lines({line({run("one", 0, 20), middle, run("three", 43, 70)}),
+                             line({run("next", 0, 20, 114)})}),
+                      0, 26, 0);
         std::string out = xml(p);
         EXPECT_EQ(countOf(out, "<w:r>"), 4) << out;
         size_t one = out.find(">one <"), two = out.find(">two <"), three = out.find(">three<");
@@ -496,9 +495,9 @@ TEST_F(JXDocxParagraphHTMLTest, RunsOfOneStyleShareASpan) {
     for (int layout : {0, 1}) {
         SCOPED_TRACE(layout);
         setLayout(layout);
-        JXDocxParagraph* p = paragraph(
-            lines({line({run("one", 0, 20), run("two<", 23, 40), run("three", 43, 70)})}), 0, 12,
-            0);
+        JXDocxParagraph* p =
+            paragraph(lines({line({run("one", 0, 20), run("two<", 23, 40), run("three", 43, 70)})}),
+                      0, 12, 0);
         std::string out = htmlOf(p);
         EXPECT_EQ(countOf(out, "<span"), 1) << out;
         EXPECT_TRUE(has(out, ">one two&lt; three</span>")) << out;
