@@ -11,6 +11,7 @@
 #include "word/JXDocxWriteItems.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
