@@ -280,29 +280,6 @@ JXRect JXPath::boundingBox() {
     return JXRect{JXPoint{minX, minY}, JXSize{maxX - minX, maxY - minY}};
 }
 
-JXRect JXPath::boundingBoxByApplyTransform(JXTransform t) {
-    if (elementCount == 0) {
-        return JXRectZero;
-    }
-    // As in the mapped copy: the first element's point is mapped only when it is stored.
-    JXPoint first = elements[0].points[0];
-    if (storedPoints(elements[0].type) > 0) {
-        first = mapPoint(t, first);
-    }
-    float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
-    for (int32_t i = 1; i < elementCount; ++i) {
-        const JXPathElement& e = elements[i];
-        for (int k = 0; k < storedPoints(e.type); ++k) {
-            JXPoint p = mapPoint(t, e.points[k]);
-            minX = fminf(minX, p.x);
-            maxX = fmaxf(maxX, p.x);
-            minY = fminf(minY, p.y);
-            maxY = fmaxf(maxY, p.y);
-        }
-    }
-    return JXRect{JXPoint{minX, minY}, JXSize{maxX - minX, maxY - minY}};
-}
-
 bool JXPath::isHasCurve() {
     for (int32_t i = 0; i < elementCount; ++i) {
         if (isCurve(elements[i].type)) {

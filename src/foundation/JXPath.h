@@ -62,8 +62,6 @@ public:
     // Hull of the stored points (control points included, closes skipped, NaN ignored);
     // JXRectZero for an empty path.
     JXRect boundingBox();
-    // The bounding box of copyPathByApplyTransform(t), found without making the copy.
-    JXRect boundingBoxByApplyTransform(JXTransform t);
     bool isHasCurve();
     // Axis-aligned rectangle of 4 to 8 elements within the tolerance; a success is cached.
     bool isRectangle(float tolerance);

@@ -234,22 +234,6 @@ TEST_F(JXPathTest, GeometryAndTransforms) {
     EXPECT_NE(copy->elements, p->elements);
     copy->release(true);
     moved->release(true);
-
-    // The mapped box without a copy is the copy's box, for a turn, a scale and a flip.
-    p->close(false);
-    for (JXTransform t : {JXTransformMakeRotation(0.5f), JXTransformMakeScale(3, -2),
-                          JXTransform{0.2f, 1.5f, -0.7f, 0.1f, 12.5f, -40}}) {
-        JXPath* mapped = p->copyPathByApplyTransform(t);
-        JXRect want = mapped->boundingBox(), got = p->boundingBoxByApplyTransform(t);
-        EXPECT_EQ(got.origin.x, want.origin.x);
-        EXPECT_EQ(got.origin.y, want.origin.y);
-        EXPECT_EQ(got.size.width, want.size.width);
-        EXPECT_EQ(got.size.height, want.size.height);
-        mapped->release(true);
-    }
-    JXPath* none = new JXPath();
-    EXPECT_EQ(none->boundingBoxByApplyTransform(JXTransformMakeScale(2, 2)).size.width, 0.0f);
-    none->release(true);
     p->release(true);
 }
 
