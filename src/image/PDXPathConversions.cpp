@@ -4,6 +4,8 @@
 #include "foundation/JXPath.h"
 #include "gfx/GfxPath.h"
 
+#include <cmath>
+
 namespace {
 
 bool lastIsVertex(agg::path_storage& p) {
@@ -47,15 +49,47 @@ void stampSubpath(JXPath* out, GfxSubpath* sub) {
     out->transform = JXTransformFromCTM(sub->clipMatrix);
 }
 
+// The bounding box of the path mapped by its own transform and the page's, as the box of a
+// mapped copy would be: asked for every glyph and path under a clip, so no copy is made.
 JXRect mappedBox(JXPath* path, JXTransform pageTransform) {
-    JXPath* mapped =
-        path->copyPathByApplyTransform(JXTransformConcat(path->transform, pageTransform));
-    if (!mapped) {
+    const JXTransform t = JXTransformConcat(path->transform, pageTransform);
+    // Points an element stores: closes carry a copy that a mapped copy leaves as it was.
+    auto stored = [](JXPathElementType type) {
+        switch (type) {
+        case kJXPathElementTypeMoveToPoint:
+        case kJXPathElementTypeAddLineToPoint:
+            return 1;
+        case kJXPathElementTypeAddQuadCurveToPoint:
+            return 2;
+        case kJXPathElementTypeAddCurveToPoint:
+            return 3;
+        default:
+            return 0;
+        }
+    };
+    auto map = [&t](JXPoint p) {
+        return JXPoint{t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
+    };
+    if (path->elementCount <= 0 || path->elements == nullptr) {
         return JXRectZero;
     }
-    JXRect box = mapped->boundingBox();
-    mapped->release();
-    return box;
+    // A first element storing no point keeps its point unmapped in a copy too.
+    JXPoint first = path->elements[0].points[0];
+    if (stored(path->elements[0].type) > 0) {
+        first = map(first);
+    }
+    float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
+    for (int32_t i = 1; i < path->elementCount; ++i) {
+        const JXPathElement& e = path->elements[i];
+        for (int k = 0; k < stored(e.type); ++k) {
+            JXPoint p = map(e.points[k]);
+            minX = fminf(minX, p.x);
+            maxX = fmaxf(maxX, p.x);
+            minY = fminf(minY, p.y);
+            maxY = fmaxf(maxY, p.y);
+        }
+    }
+    return JXRect{JXPoint{minX, minY}, JXSize{maxX - minX, maxY - minY}};
 }
 
 bool hasArea(JXRect r) {

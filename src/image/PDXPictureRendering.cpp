@@ -15,6 +15,7 @@
 #include "image/ImageLimits.h"
 #include "image/PictureNames.h"
 #include "image/internal/ShadingPainters.h"
+#include "image/PixelBuffer.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 
@@ -54,28 +55,28 @@ bool scaledSize(JXSize contextSize, JXTransform scale, float* wp, float* hp, int
 // row 0 is the last row in memory (y grows upwards as in PDF space).
 struct Picture {
     unsigned char* buf = nullptr;
+    size_t bytes = 0;
     int ws = 0;
     int hs = 0;
     bool bottomUp = false;
     JXCanvas canvas;
 
-    // The canvas maps page units to pixels by scale.
+    // The canvas maps page units to pixels by scale. The buffer starts transparent without
+    // being written, so a page-sized canvas costs only the part that is drawn and saved.
     bool create(int w, int h, bool up, JXTransform scale) {
         ws = w;
         hs = h;
         bottomUp = up;
-        size_t bytes = jx_image::imageBytes((size_t)w, (size_t)h, 4);
-        buf = bytes ? (unsigned char*)malloc(bytes) : nullptr;
+        bytes = jx_image::imageBytes((size_t)w, (size_t)h, 4);
+        buf = jx_image::allocateClearPixels(bytes);
         if (!buf) {
             return false;
         }
-        memset(buf, 255, bytes);
         canvas.attach(buf, (unsigned)w, (unsigned)h, up ? -4 * w : 4 * w);
-        canvas.clearAll(0, 0, 0, 0);
         canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
         return true;
     }
-    ~Picture() { free(buf); }
+    ~Picture() { jx_image::freeClearPixels(buf, bytes); }
 
     // Clip paths (each mapped by its transform, then by extra) intersect the clip region.
     // Returns whether any clip path was applied.

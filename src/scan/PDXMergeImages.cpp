@@ -12,6 +12,7 @@
 #include "image/PDXPathConversions.h"
 #include "image/ImageLimits.h"
 #include "image/PictureNames.h"
+#include "image/PixelBuffer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,7 @@ JXRect rectOf(float x, float y, float w, float h) {
 // A transparent top-down RGBA canvas of the scaled context, owning its buffer.
 struct MergeCanvas {
     unsigned char* buf = nullptr;
+    size_t bytes = 0;
     int ws = 0;
     int hs = 0;
     float wp = 0;
@@ -46,18 +48,17 @@ struct MergeCanvas {
         }
         ws = (int)w;
         hs = (int)h;
-        size_t bytes = jx_image::imageBytes((size_t)ws, (size_t)hs, 4);
-        buf = bytes ? (unsigned char*)malloc(bytes) : nullptr;
+        // Starts transparent without being written: only the drawn part of the page costs.
+        bytes = jx_image::imageBytes((size_t)ws, (size_t)hs, 4);
+        buf = jx_image::allocateClearPixels(bytes);
         if (!buf) {
             return false;
         }
-        memset(buf, 255, bytes);
         canvas.attach(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
-        canvas.clearAll(0, 0, 0, 0);
         canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
         return true;
     }
-    ~MergeCanvas() { free(buf); }
+    ~MergeCanvas() { jx_image::freeClearPixels(buf, bytes); }
 
     // Saves the whole canvas, or the pixel part covering pageRect.
     JXString* save(bool whole, JXRect pageRect, JXTransform scale, JXString* path) {

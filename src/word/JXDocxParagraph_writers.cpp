@@ -27,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <typeinfo>
 
 namespace {
 
@@ -36,6 +37,46 @@ char* C(const char* text) {
 
 JXArray* groupAt(JXArray* groups, long i) {
     return static_cast<JXArray*>(groups->objectAtIndex((int)i));
+}
+
+// A text run written by JXDocxRunText's own writer, else null.
+JXDocxRunText* plainTextRun(JXObject* o) {
+    auto* run = dynamic_cast<JXDocxRunText*>(o);
+    return run != nullptr && typeid(*run) == typeid(JXDocxRunText) ? run : nullptr;
+}
+
+// The text and tab runs of a paragraph in order; neighbouring text runs whose spans would have
+// the same style share one span, which shows the same.
+void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
+    JXString* style = nullptr;
+    std::string joined;
+    auto flush = [&]() {
+        if (style != nullptr)
+            JXDocxRunText::WriteSpanWithWriter_HTML(w, style, joined);
+        if (style != nullptr)
+            style->release();
+        style = nullptr;
+        joined.clear();
+    };
+    for (long i = 0; i < texts->count; i++) {
+        auto* o = static_cast<JXDocxObject*>(texts->objectAtIndex((int)i));
+        JXDocxRunText* run = plainTextRun(o);
+        if (run == nullptr || run->text == nullptr || run->text->byteLength == 0) {
+            flush();
+            o->writeWithWriter_HTML(w, false);
+            continue;
+        }
+        JXString* own = run->newHTMLStyle();
+        if (style != nullptr && style->byteLength == own->byteLength &&
+            (own->byteLength == 0 || memcmp(style->buffer, own->buffer, own->byteLength) == 0)) {
+            own->release();
+        } else {
+            flush();
+            style = own;
+        }
+        joined.append(run->text->buffer, run->text->byteLength);
+    }
+    flush();
 }
 
 bool groupHasTab(JXArray* group) {
@@ -218,10 +259,26 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     }
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
-        for (long i = 0; i < group->count; i++) {
+        for (long i = 0; i < group->count;) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
-            o->writeWithXMLWriter(w);
+            // Neighbouring words of one look on a line become one w:r, not one per word and
+            // space.
+            auto* text = plainTextRun(o);
+            long end = i + 1;
+            if (text != nullptr) {
+                for (JXDocxRunText* last = text; end < group->count; ++end) {
+                    auto* next = plainTextRun(group->objectAtIndex((int)end));
+                    if (next == nullptr || !last->canShareWordRunWith(next))
+                        break;
+                    next->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
+                    last = next;
+                }
+                JXDocxRunText::WriteRunsAsOneWithXMLWriter(group, i, end, w);
+            } else {
+                o->writeWithXMLWriter(w);
+            }
+            i = end;
         }
     }
     w->writeEndElementWithNamespace(ns, C("p"));
@@ -458,8 +515,7 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
         if (style->byteLength > 0)
             w->writeAttributeWithName(C("style"), C(style->UTF8String()));
         style->release();
-        for (long i = 0; i < texts->count; i++)
-            static_cast<JXDocxObject*>(texts->objectAtIndex((int)i))->writeWithWriter_HTML(w, false);
+        writeTextSpans(w, texts);
         w->writeEndElement(true);
     }
     writePictures(false);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -499,14 +500,11 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
 
 // ---- writers ----
 
-void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
-    const char* t = chars(text);
-    if (w == nullptr || t[0] == '\0') {
-        return;
-    }
-    JXDocx_RPr r = rProperty;
-    long length = text->length();
-    r.spacing = length >= 2 ? outsideSpacing / static_cast<float>(length) : outsideSpacing;
+namespace {
+
+// One w:r of the properties (character spacing already per character) and the text.
+void writeWordRun(JXXMLFileWriter* w, JXDocx_RPr r, JXString* language, const char* t,
+                  bool preserve) {
     const char* lang = chars(language);
     if (lang[0] != '\0' && strcasecmp(lang, "en-us") != 0) {
         snprintf(r.lang, sizeof(r.lang), "%s", lang);
@@ -516,12 +514,62 @@ void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("t"));
     // Word drops white space at either end of a text element unless told to keep it, which
     // would join the words on both sides of a run boundary.
-    if (startsWithBlank || endsWithBlank) {
+    if (preserve) {
         w->writeAttribute(const_cast<char*>("xml:space"), const_cast<char*>("preserve"));
     }
     w->writeCharacters(const_cast<char*>(t));
     w->writeEndElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("t"));
     w->writeEndElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("r"));
+}
+
+JXDocx_RPr withoutSpacing(JXDocx_RPr r) {
+    r.spacing = 0;
+    return r;
+}
+
+} // namespace
+
+void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
+    const char* t = chars(text);
+    if (w == nullptr || t[0] == '\0') {
+        return;
+    }
+    JXDocx_RPr r = rProperty;
+    long length = text->length();
+    r.spacing = length >= 2 ? outsideSpacing / static_cast<float>(length) : outsideSpacing;
+    writeWordRun(w, r, language, t, startsWithBlank || endsWithBlank);
+}
+
+bool JXDocxRunText::canShareWordRunWith(JXDocxRunText* next) {
+    return next != nullptr && chars(text)[0] != '\0' && chars(next->text)[0] != '\0' &&
+           JXDocxUtilities::RPropertyKey(withoutSpacing(rProperty)) ==
+               JXDocxUtilities::RPropertyKey(withoutSpacing(next->rProperty));
+}
+
+void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long to,
+                                                JXXMLFileWriter* w) {
+    if (w == nullptr || runs == nullptr || from >= to) {
+        return;
+    }
+    JXDocxRunText* first = textAt(runs, from);
+    if (to - from == 1) {
+        first->writeWithXMLWriter(w);
+        return;
+    }
+    std::string joined;
+    double spacing = 0;
+    long length = 0;
+    bool preserve = false;
+    for (long i = from; i < to; ++i) {
+        JXDocxRunText* run = textAt(runs, i);
+        joined += chars(run->text);
+        spacing += run->outsideSpacing;
+        length += run->text->length();
+        preserve = preserve || run->startsWithBlank || run->endsWithBlank;
+    }
+    JXDocx_RPr r = first->rProperty;
+    r.spacing = static_cast<float>(length >= 2 ? spacing / static_cast<double>(length) : spacing);
+    writeWordRun(w, r, first->language, joined.c_str(), preserve);
 }
 
 void JXDocxRunText::writeWithWriter_TXT(JXTextFileWriter* w, bool) {

@@ -6,6 +6,8 @@
 
 #include "word/JXDocxObject.h"
 
+#include <string>
+
 class JXString;
 
 class JXDocxRunText : public JXDocxRun {
@@ -24,10 +26,23 @@ public:
 
     // Nothing without text; else w:r with its properties and w:t.
     void writeWithXMLWriter(JXXMLFileWriter* writer) override;
+    // Whether the next run of a line may be written in this run's w:r: both have text and
+    // their w:rPr would be the same apart from the character spacing.
+    bool canShareWordRunWith(JXDocxRunText* next);
+    // The text runs runs[from..to) of one line, each sharing with the one before, as one w:r:
+    // their texts joined, and the spacing they add spread evenly over all the characters, so
+    // that the line keeps its width. A single run writes as writeWithXMLWriter does.
+    static void WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long to,
+                                            JXXMLFileWriter* writer);
     // The text unchanged; the flag has no effect.
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
     // A span of the text with what its style adds to the paragraph's.
     void writeWithWriter_HTML(JXHTMLFileWriter* writer, bool lastSection) override;
+    // That style; a new string for the caller to release. Needs text.
+    JXString* newHTMLStyle();
+    // A span of the style holding the text: neighbouring runs of one style share one span.
+    static void WriteSpanWithWriter_HTML(JXHTMLFileWriter* writer, JXString* style,
+                                         const std::string& text);
     // The frame.
     JXRect displayRect() override;
 

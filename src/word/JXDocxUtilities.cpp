@@ -267,10 +267,11 @@ std::string JXDocxUtilities::CleanFontName(const char* name, bool bold, bool ita
     return s;
 }
 
-// Children in the order the schema of w:rPr gives them (rFonts, b, bCs, i, strike, noProof,
-// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign): Word refuses a run whose
-// properties come in another order.
-void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
+namespace {
+
+// The run property as written: a fallback font when it has none, and the character spacing in
+// whole units limited as Word takes it.
+void settleRProperty(JXDocx_RPr& r, double* spacingOut) {
     r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
     if (r.fontNames[0][0] == '\0') {
         const char* fallback = r.bold && r.italic ? "Arial Bold Italic"
@@ -279,8 +280,6 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
                                                   : "Arial";
         snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "%s", fallback);
     }
-    // Runs of a page share a few kinds of properties: the element is written once per kind
-    // and page writer, then copied. The key holds everything the element is made from.
     // Character spacing as written: whole units, so runs that differ by a fraction share it.
     double spacing = 0;
     if (r.spacing != 0) {
@@ -292,6 +291,11 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
             spacing = -kCharacterSpacingLimit;
         }
     }
+    *spacingOut = spacing;
+}
+
+// Everything the w:rPr element is made from.
+std::string rPropertyKey(const JXDocx_RPr& r, double spacing) {
     struct KeyFields {
         bool bold, italic, highlight, spaced;
         int32_t strike, scriptKind, underline;
@@ -314,6 +318,26 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
     k.sz = r.sz;
     std::string key(reinterpret_cast<const char*>(&k), sizeof k);
     key += r.fontNames[0];
+    return key;
+}
+
+} // namespace
+
+std::string JXDocxUtilities::RPropertyKey(JXDocx_RPr r) {
+    double spacing = 0;
+    settleRProperty(r, &spacing);
+    return rPropertyKey(r, spacing);
+}
+
+// Children in the order the schema of w:rPr gives them (rFonts, b, bCs, i, strike, noProof,
+// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign): Word refuses a run whose
+// properties come in another order.
+void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
+    double spacing = 0;
+    settleRProperty(r, &spacing);
+    // Runs of a page share a few kinds of properties: the element is written once per kind
+    // and page writer, then copied. The key holds everything the element is made from.
+    std::string key = rPropertyKey(r, spacing);
     if (w->writeKeptFragment(key)) {
         return;
     }

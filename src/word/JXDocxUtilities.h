@@ -39,6 +39,8 @@ public:
 
     // ---- writers ----
     static void WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* writer);
+    // Equal for two run properties exactly when WriteRProperty writes the same w:rPr.
+    static std::string RPropertyKey(JXDocx_RPr rPr);
     // The int is not used.
     static void WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_SectPr sectPr,
                                JXDocx_Tabs tabs, bool autoSpaceDN, bool autoSpaceDE, int unused,

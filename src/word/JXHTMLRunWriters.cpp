@@ -116,12 +116,8 @@ long codePoints(const char* text) {
 
 // ---- text runs ----
 
-void JXDocxRunText::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
-    if (w == nullptr || text == nullptr || text->byteLength == 0) {
-        return;
-    }
+JXString* JXDocxRunText::newHTMLStyle() {
     const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
-    w->writeStartElementWithName(C("span"), true);
     JXDocx_RPr r = rProperty;
     r.spacing = htmlSpacing;
     long n = codePoints(text->UTF8String());
@@ -130,9 +126,29 @@ void JXDocxRunText::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     }
     JXString* style = new JXString();
     JXHTMLUtilities::WriteRProperty(o, style, r, paragraphProperty);
+    return style;
+}
+
+void JXDocxRunText::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
+    if (w == nullptr || text == nullptr || text->byteLength == 0) {
+        return;
+    }
+    JXString* style = newHTMLStyle();
+    w->writeStartElementWithName(C("span"), true);
     writeStyle(w, style);
     style->release();
     w->writeCharacters(text->buffer, false);
+    w->writeEndElement(true);
+}
+
+void JXDocxRunText::WriteSpanWithWriter_HTML(JXHTMLFileWriter* w, JXString* style,
+                                             const std::string& text) {
+    if (w == nullptr || text.empty()) {
+        return;
+    }
+    w->writeStartElementWithName(C("span"), true);
+    writeStyle(w, style);
+    w->writeCharacters(const_cast<char*>(text.c_str()), false);
     w->writeEndElement(true);
 }
 

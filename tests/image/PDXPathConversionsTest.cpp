@@ -222,3 +222,23 @@ TEST(PDXClipVisibility, ClipMatrixThenPageTransformPlaceTheClip) {
     EXPECT_TRUE(IsRectClipInContextSize({100, 100}, flip, a, rect(52, 42, 4, 4)));
     a->release();
 }
+
+// The clip's box takes the control points of its curves, mapped by the clip's matrix and the
+// page's: a curve bulging to x -5 turned a quarter reaches y -5 on the page.
+TEST(PDXClipVisibility, CurvedClipBoxFollowsItsControlPoints) {
+    JXPath* clip = new JXPath();
+    clip->moveTo(0, 0);
+    clip->curveTo(-5, 20, 15, 20, 10, 0);
+    clip->close(false);
+    clip->transform = JXTransform{0, 1, -1, 0, 0, 0}; // a quarter turn: (x, y) -> (-y, x)
+    JXArray* a = clips({clip});
+    JXTransform page = JXTransformMakeTranslation(50, 50);
+    // On the page the box runs from x 30 to 50 and from y 45 to 65.
+    EXPECT_TRUE(PDXClipIsContentVisibleInClipContext({100, 100}, page, a, rect(31, 45.5f, 2, 2),
+                                                     nullptr, nullptr));
+    EXPECT_FALSE(PDXClipIsContentVisibleInClipContext({100, 100}, page, a, rect(31, 42, 2, 2),
+                                                      nullptr, nullptr));
+    EXPECT_FALSE(PDXClipIsContentVisibleInClipContext({100, 100}, page, a, rect(51, 50, 2, 2),
+                                                      nullptr, nullptr));
+    a->release();
+}

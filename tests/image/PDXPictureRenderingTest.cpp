@@ -202,6 +202,50 @@ TEST_F(PDXPictureRenderingTest, FunctionAndMeshShadingsPaint) {
     EXPECT_EQ(tri.at(18, 1)[3], 0);
 }
 
+// A small clipped shading on a page-sized canvas at 300 dpi, as the Word pages draw each one:
+// the picture is the clip's box, painted inside the clip shape and transparent beside it, and
+// a second one on a fresh canvas shows nothing of the first.
+TEST_F(PDXPictureRenderingTest, ClippedShadingOnAPageSizedCanvas) {
+    GfxTestDoc doc;
+    Object o;
+    doc.parse("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 140 0] "
+              "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+              &o);
+    std::unique_ptr<GfxShading> axial(GfxShading::parse(&o));
+    o.free();
+    ASSERT_TRUE(axial);
+    std::unique_ptr<GfxPath> page(rectGfxPath(0, 0, 612, 792));
+    const float k = 300.0f / 72;
+    const JXTransform scale = {k, 0, 0, k, 0, 0};
+    for (float x : {100.0f, 400.0f}) {
+        SCOPED_TRACE(x);
+        // A right triangle over a 40 x 30 box.
+        JXPath* triangle = new JXPath();
+        triangle->moveTo(x, 200);
+        triangle->lineTo(x + 40, 200);
+        triangle->lineTo(x, 230);
+        triangle->close(false);
+        JXArray* clips = new JXArray();
+        clips->addObject(triangle);
+        triangle->release();
+        JXRect out = JXRectZero;
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(
+            PDXDrawShadingInContextSize({612, 792}, page.get(), axial.get(), kIdentity, scale,
+                                        kIdentity, clips, &out, nullptr, (char*)"Sh", folder))));
+        clips->release();
+        EXPECT_NEAR(out.size.width, 40, 1);
+        EXPECT_NEAR(out.size.height, 30, 1);
+        EXPECT_NEAR(pic.width, 40 * k, 2 * k);
+        EXPECT_NEAR(pic.height, 30 * k, 2 * k);
+        // Rows are upright: the triangle's right angle is at the bottom left.
+        const int w = pic.width, h = pic.height;
+        EXPECT_EQ(pic.at(w / 10, h - 1 - h / 10)[3], 255);
+        EXPECT_EQ(pic.at(w - 1 - w / 10, h / 10)[3], 0);
+        EXPECT_EQ(pic.at(w - 2, 1)[0], 0);
+    }
+}
+
 TEST_F(PDXPictureRenderingTest, TilingPatternTilesItsImage) {
     // A 2x2 cell image: a red row and a blue row.
     std::string cell = std::string("\xff\0\0\xff\0\0\0\0\xff\0\0\xff", 12);

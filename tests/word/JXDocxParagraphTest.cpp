@@ -11,6 +11,7 @@
 #include "word/JXDocxWriteItems.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -81,6 +82,10 @@ JXDocxParagraph* paragraph(JXArray* ls, float before, float height, float after,
 
 std::string xml(JXDocxParagraph* p) {
     return xmlOf([p](JXXMLFileWriter* w) { p->writeWithXMLWriter(w); });
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
 std::string txt(JXDocxParagraph* p) {
@@ -294,6 +299,69 @@ TEST_F(JXDocxParagraphTest, WrittenMarkup) {
     }
 }
 
+// A line of words in one font is one run: the words and the spaces between them in one w:t,
+// and the spacing the runs added spread over all its characters, so the line keeps its width.
+TEST_F(JXDocxParagraphTest, ALineOfWordsInOneFontIsOneRun) {
+    JXDocxParagraph* p = paragraph(
+        lines({line({run("one", 0, 20), run("two", 23, 40), run("three", 43, 70)})}), 0, 12, 0);
+    double spacing = 0;
+    long length = 0;
+    for (long i = 0; i < group(p, 0)->count; i++) {
+        auto* r = static_cast<JXDocxRunText*>(group(p, 0)->objectAtIndex((int)i));
+        spacing += r->outsideSpacing;
+        length += r->text->length();
+    }
+    ASSERT_EQ(length, 13);
+    ASSERT_NE(spacing, 0);
+    std::string out = xml(p);
+    EXPECT_EQ(countOf(out, "<w:r>"), 1) << out;
+    EXPECT_TRUE(contains(out, "<w:t xml:space=\"preserve\">one two three</w:t>")) << out;
+    std::string want =
+        "<w:spacing w:val=\"" + std::to_string(std::lround(spacing / length * 19.8125)) + "\"/>";
+    EXPECT_TRUE(contains(out, want)) << want << "\n" << out;
+    p->release();
+}
+
+// Runs that would be written with other properties stay apart, in their order; a tab run
+// between two runs of one look keeps them apart too.
+TEST_F(JXDocxParagraphTest, RunsOfAnotherLookStayApart) {
+    struct Case {
+        const char* what;
+        void (*change)(JXDocxRunText*);
+    } cases[] = {
+        {"size", [](JXDocxRunText* r) { r->rProperty.sz = 14; }},
+        {"bold", [](JXDocxRunText* r) { r->rProperty.bold = true; }},
+        {"colour", [](JXDocxRunText* r) { r->rProperty.color.r = 200; }},
+        {"font", [](JXDocxRunText* r) { strcpy(r->rProperty.fontNames[0], "OtherFont"); }},
+        {"underline",
+         [](JXDocxRunText* r) { r->rProperty.underline = (JXDocx_RPr_UnderlineStyle)1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JXDocxRunText* middle = run("two", 23, 40);
+        c.change(middle);
+        JXDocxParagraph* p =
+            paragraph(lines({line({run("one", 0, 20), middle, run("three", 43, 70)}),
+                             line({run("next", 0, 20, 114)})}),
+                      0, 26, 0);
+        std::string out = xml(p);
+        EXPECT_EQ(countOf(out, "<w:r>"), 4) << out;
+        size_t one = out.find(">one <"), two = out.find(">two <"), three = out.find(">three<");
+        ASSERT_NE(two, std::string::npos) << out;
+        EXPECT_LT(one, two);
+        EXPECT_LT(two, three);
+        p->release();
+    }
+
+    JXDocxParagraph* p =
+        paragraph(lines({line({run("left", 0, 30), run("right", 300, 340)})}), 0, 12, 0);
+    std::string out = xml(p);
+    EXPECT_EQ(countOf(out, "<w:tab/>"), 1) << out;
+    EXPECT_LT(out.find(">left<"), out.find("<w:tab/>"));
+    EXPECT_LT(out.find("<w:tab/>"), out.find(">right<"));
+    p->release();
+}
+
 // The next paragraph's first word decides whether a line was full; a word no installed font
 // measures takes the width the page gave it.
 TEST_F(JXDocxParagraphTest, FirstWordWidthWithoutAnInstalledFont) {
@@ -420,6 +488,31 @@ TEST_F(JXDocxParagraphHTMLTest, TabsAndEmptyParagraphs) {
     EXPECT_TRUE(has(out, "font-size: 0.500rem;")) << out;
     shape->release();
     empty->release();
+}
+
+// Neighbouring runs whose spans would have the same style share one span; a run of another
+// look gets its own.
+TEST_F(JXDocxParagraphHTMLTest, RunsOfOneStyleShareASpan) {
+    for (int layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        setLayout(layout);
+        JXDocxParagraph* p =
+            paragraph(lines({line({run("one", 0, 20), run("two<", 23, 40), run("three", 43, 70)})}),
+                      0, 12, 0);
+        std::string out = htmlOf(p);
+        EXPECT_EQ(countOf(out, "<span"), 1) << out;
+        EXPECT_TRUE(has(out, ">one two&lt; three</span>")) << out;
+        p->release();
+
+        JXDocxRunText* middle = run("two", 23, 40);
+        middle->rProperty.bold = true;
+        p = paragraph(lines({line({run("one", 0, 20), middle, run("three", 43, 70)})}), 0, 12, 0);
+        out = htmlOf(p);
+        EXPECT_EQ(countOf(out, "<span"), 3) << out;
+        EXPECT_LT(out.find(">one <"), out.find(">two <"));
+        EXPECT_LT(out.find(">two <"), out.find(">three<"));
+        p->release();
+    }
 }
 
 // Pictures of a paragraph go in one div, before the text when the text sits right of the

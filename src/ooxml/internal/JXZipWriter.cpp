@@ -115,11 +115,14 @@ std::vector<unsigned char> localHeader(const JXZipEntry& e) {
     return h;
 }
 
+// The parts are written once and read once by a word processor: a harder level than the
+// fastest costs more time than the bytes it saves, and pictures are compressed already.
+constexpr int kDeflateLevel = 1;
+
 // Deflates the source into the archive; fills the entry's sizes and CRC.
 JXZipResult deflateFile(FILE* in, FILE* out, JXZipEntry& e) {
     z_stream zs = {};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return JXZipResult_CompressFailed;
     }
     std::vector<unsigned char> inBuf(64 * 1024), outBuf(64 * 1024);
