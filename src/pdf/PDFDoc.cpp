@@ -1,6 +1,5 @@
 #include "pdf/PDFDoc.h"
 
-#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/Error.h"
 #include "pdf/Lexer.h"
@@ -10,6 +9,7 @@
 #include "pdf/Page.h"
 #include "pdf/Parser.h"
 #include "pdf/SecurityHandler.h"
+#include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
@@ -179,6 +179,10 @@ bool PDFDoc::checkEncryption(GString* ownerPasswordA, GString* userPasswordA) {
         encrypt.free();
         return true;
     }
+    Object revision;
+    if (encrypt.dictLookup("R", &revision)->isInt())
+        encryptionRevision = revision.getInt();
+    revision.free();
     SecurityHandler* handler = SecurityHandler::make(this, &encrypt);
     encrypt.free();
     if (!handler) {
