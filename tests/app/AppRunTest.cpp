@@ -248,7 +248,7 @@ TEST(AppRun, CreationModesWriteTheirDocuments) {
     }
     Result i = runProgram({"-a", "Images2PDF", "-i", images, "-o", pdf});
     EXPECT_EQ(i.status, 1) << i.out << i.err;
-    EXPECT_TRUE(contains(i.err, "Error, Failed to convert.")) << i.err;
+    EXPECT_TRUE(contains(i.err, "Error, Failed to convert " + images + ".")) << i.err;
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
 
     unlink((images + "/broken.jpg").c_str());

@@ -295,6 +295,10 @@ TEST(SafeOutput, SignalsStopTheRunAndLeaveNothing) {
             writeFile(s.run + "/long.pdf", longPDF);
             Result r = s.go({"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", name, "-t", "2"}, sig);
             EXPECT_EQ(r.status, 128 + sig) << name << " " << sig << "\n" << r.err;
+            // Stopped in the middle: pages were done, the document was not.
+            EXPECT_NE(r.out.find("The conversion progress:"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("Successfully converted!"), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find("stopped by signal"), std::string::npos) << r.err;
             EXPECT_EQ(listing(s.run), (std::vector<std::string>{"in.pdf", "long.pdf", "work"}))
                 << name << " " << sig;
             EXPECT_TRUE(listing(s.tmp).empty()) << name << " " << sig;
