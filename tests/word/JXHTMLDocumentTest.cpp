@@ -362,12 +362,13 @@ TEST_F(JXHTMLDocumentTest, FailuresAreReported) {
     writer->release();
     writer = nullptr;
 
-    // A zip whose name is taken goes to the first free name.
+    // A complete new zip replaces the old one of the same name.
     JXDED2IdirOptions zipped;
     zipped.htmlPackageAsZip = 1;
     writeFile(root + "/z.html.zip", "old");
     JXHTMLDocument z = prepare(zipped, "z");
     ASSERT_TRUE(finish(z, root + "/z.html", &written));
-    EXPECT_EQ(written, root + "/z (2).html.zip");
-    EXPECT_EQ(readFile(root + "/z.html.zip"), "old");
+    EXPECT_EQ(written, root + "/z.html.zip");
+    EXPECT_EQ(readFile(root + "/z.html.zip").compare(0, 2, "PK"), 0);
+    EXPECT_FALSE(exists(root + "/z (2).html.zip"));
 }
