@@ -30,14 +30,18 @@ void watchSignals(sigset_t set) {
         return;
     gSignal.store(number);
     // Asked again until the mode returns: a run that starts after the first request clears
-    // the driver's stop flag when it is accepted.
+    // the driver's stop flag when it is accepted. A second signal means the user will not
+    // wait for the clean-up: the process ends at once.
+    const struct timespec pause = {0, 20 * 1000 * 1000};
     while (!gFinished.load()) {
         {
             std::lock_guard<std::mutex> lock(gCliMutex);
             if (gCli)
                 gCli->cancel();
         }
-        usleep(20 * 1000);
+        int again = sigtimedwait(&set, nullptr, &pause);
+        if (again > 0)
+            _exit(128 + again);
     }
 }
 

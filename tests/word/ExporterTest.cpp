@@ -302,13 +302,17 @@ TEST(Exporter, HTMLOptionMatrix) {
             ASSERT_TRUE(exists(output + ".zip"));
             if (!haveUnzip)
                 continue;
-            site = output + ".unzipped";
-            ASSERT_EQ(runArgv({"unzip", "-q", output + ".zip", "-d", site}), 0);
+            // The zip holds one top folder named after the output.
+            std::string unzipped = output + ".unzipped";
+            ASSERT_EQ(runArgv({"unzip", "-q", output + ".zip", "-d", unzipped}), 0);
+            EXPECT_EQ(entriesOf(unzipped).size(), 1u);
+            site = unzipped + "/" + output.substr(output.rfind('/') + 1);
         }
-        // Only the viewer's files: no work files of the conversion.
+        // Only the viewer's files (and the folder's marker): no work files of the conversion.
         for (const std::string& name : entriesOf(site))
             EXPECT_TRUE(std::set<std::string>({"index.html", "example.html", "jx-pdf-viewer.css",
-                                               "jx-pdf-viewer.min.js", "images"})
+                                               "jx-pdf-viewer.min.js", "images",
+                                               ".vivizozovavari-output"})
                             .count(name))
                 << name;
         std::string index = readFile(site + "/index.html");

@@ -183,8 +183,12 @@ TEST_F(JXHTMLDocumentTest, OptionMatrix) {
                 if (zip != 0) {
                     ASSERT_EQ(written, output + ".zip");
                     EXPECT_FALSE(exists(output));
-                    folder = root + "/unzipped-" + name;
-                    ASSERT_EQ(run("unzip -q -d '" + folder + "' '" + written + "'"), 0);
+                    // One top folder, named after the output.
+                    ASSERT_EQ(run("unzip -q -d '" + root + "/unzipped-" + name + "' '" + written +
+                                  "'"),
+                              0);
+                    folder = root + "/unzipped-" + name + "/" +
+                             output.substr(output.rfind('/') + 1);
                 } else {
                     EXPECT_EQ(written, output);
                     struct stat st;
