@@ -1,7 +1,9 @@
 #include "app/JXAppMainCLI.h"
 
 #include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXOutputPath.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -48,6 +50,15 @@ int g_getopt(int argc, const char** argv, const char* optstring) {
             return c;
         }
         if (g_optind < argc) {
+            // A value that is itself an option means the value was forgotten: taking it would
+            // swallow that option and convert with something the user did not ask for. A value
+            // that has to start with '-' can be attached, as in -w-secret.
+            const char* next = argv[g_optind];
+            if (next && next[0] == '-' && isalpha((unsigned char)next[1])) {
+                fprintf(stderr, "%s: option requires argument -%c (found the option %s instead)\n",
+                        argv[0], c, next);
+                return '?';
+            }
             g_optarg = const_cast<char*>(argv[g_optind]);
             ++g_optind;
             return c;
@@ -68,18 +79,6 @@ void g_optreset() {
 
 namespace {
 
-// A number with at least one digit and above 0; text after it is ignored.
-bool readPositive(const std::string& text, long* out) {
-    const char* s = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long v = strtol(s, &end, 10);
-    if (end == s || errno == ERANGE || v <= 0)
-        return false;
-    *out = v;
-    return true;
-}
-
 std::string trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && isspace((unsigned char)s[b]))
@@ -89,15 +88,34 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// A whole text of digits with a value of at least 1; an empty text is "missing" (1 with
+// *missing set); anything else is invalid (0).
+int readPageNumber(const std::string& text, long* out, bool* missing) {
+    *missing = text.empty();
+    if (text.empty())
+        return 1;
+    for (char ch : text)
+        if (!isdigit((unsigned char)ch))
+            return 0;
+    errno = 0;
+    long v = strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || v < 1)
+        return 0;
+    *out = v;
+    return 1;
+}
+
 } // namespace
 
-int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count) {
+int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count,
+                    std::string* badPart) {
     if (!text || !pages || !count || capacity < 1 || pageCount < 1)
         return -1;
     *count = 0;
-    std::string copy(text, strnlen(text, 1022));
+    std::vector<bool> taken((size_t)pageCount + 1, false);
+    const std::string copy(text);
     size_t pos = 0;
-    while (pos <= copy.size() && *count < capacity) {
+    while (pos <= copy.size()) {
         size_t comma = copy.find(',', pos);
         std::string piece =
             trim(copy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
@@ -106,7 +124,7 @@ int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCoun
             continue;
 
         long first = 0, last = -1, step = 1;
-        std::string key = piece.substr(0, 63);
+        std::string key = piece;
         for (auto& ch : key)
             ch = (char)tolower((unsigned char)ch);
         if (key == "odd") {
@@ -115,26 +133,35 @@ int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCoun
             first = 2, last = pageCount, step = 2;
         } else if (key == "all") {
             first = 1, last = pageCount;
-        } else if (piece.find('-') != std::string::npos) {
-            size_t dash = piece.find('-');
-            long l = 0, r = 0;
-            bool lv = readPositive(trim(piece.substr(0, dash)), &l);
-            bool rv = readPositive(trim(piece.substr(dash + 1)), &r);
-            first = lv ? l : 1;
-            last = rv ? (r < pageCount ? r : pageCount) : pageCount;
         } else {
-            long v = 0;
-            if (!readPositive(piece, &v)) {
-                first = last = 1;
-            } else if (v <= pageCount) {
-                first = last = v;
+            size_t dash = piece.find('-');
+            long l = 1, r = pageCount;
+            bool lMissing = false, rMissing = false;
+            if (dash == std::string::npos) {
+                if (readPageNumber(piece, &l, &lMissing))
+                    first = last = l;
+            } else if (readPageNumber(trim(piece.substr(0, dash)), &l, &lMissing) &&
+                       readPageNumber(trim(piece.substr(dash + 1)), &r, &rMissing)) {
+                // An open end runs to the first or the last page; a closed one past the last
+                // page is cut there.
+                first = lMissing ? 1 : l;
+                last = rMissing ? pageCount : (r < pageCount ? r : pageCount);
+                if (!rMissing && r < first)
+                    last = -1;
             }
         }
-        if (first > pageCount || last < first)
-            continue;
+        // A part that names no page of this document is a slip, never a silent page 1.
+        if (first < 1 || first > pageCount || last < first) {
+            if (badPart)
+                *badPart = piece;
+            return -1;
+        }
         for (long p = first; p <= last; p += step) {
+            if (taken[(size_t)p])
+                continue; // a page named twice is converted once, where first named
             if (*count >= capacity)
                 return -1;
+            taken[(size_t)p] = true;
             pages[(*count)++] = (int32_t)p;
         }
     }
@@ -176,6 +203,38 @@ void removeTrailingSlash(const char* path, char* output, size_t size) {
         fprintf(stderr, "Error, [RemoveTrailingSlash]Output size is too small (truncated).\n");
 }
 
+bool naturalNameLess(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[j];
+        if (isdigit(x) && isdigit(y)) {
+            size_t i0 = i, j0 = j;
+            while (i0 < a.size() && a[i0] == '0')
+                ++i0;
+            while (j0 < b.size() && b[j0] == '0')
+                ++j0;
+            size_t i1 = i0, j1 = j0;
+            while (i1 < a.size() && isdigit((unsigned char)a[i1]))
+                ++i1;
+            while (j1 < b.size() && isdigit((unsigned char)b[j1]))
+                ++j1;
+            if (i1 - i0 != j1 - j0)
+                return i1 - i0 < j1 - j0;
+            int c = a.compare(i0, i1 - i0, b, j0, j1 - j0);
+            if (c != 0)
+                return c < 0;
+            i = i1, j = j1;
+            continue;
+        }
+        if (x != y)
+            return x < y;
+        ++i, ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size();
+    return a < b; // equal in value ("p01", "p1"): any fixed order
+}
+
 int scanImageFiles(const char* folder, char*** paths, int* count, const char* const* suffixes,
                    int suffixCount) {
     if (paths)
@@ -188,7 +247,7 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
     removeTrailingSlash(folder, base, sizeof(base));
     DIR* dir = opendir(base);
     if (!dir) {
-        fprintf(stderr, "Error: Cannot open directory '%s'.\n", folder);
+        fprintf(stderr, "Error: Cannot open directory '%s': %s.\n", folder, strerror(errno));
         return 1;
     }
     while (struct dirent* entry = readdir(dir)) {
@@ -219,9 +278,15 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
         if (!grown)
             break;
         *paths = grown;
-        (*paths)[(*count)++] = strdup(full);
+        char* copy = strdup(full);
+        if (!copy)
+            break;
+        (*paths)[(*count)++] = copy;
     }
     closedir(dir);
+    // Pages follow the names, not the order the file system happens to list them in.
+    std::sort(*paths, *paths + *count,
+              [](const char* x, const char* y) { return naturalNameLess(x, y); });
     return 0;
 }
 
@@ -231,40 +296,46 @@ namespace {
 
 const char* const kUsageGeneral[] = {
     "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
-    "Usage: VIVIZOzovavari -a CMD_Name [input]filepath.pdf [options]docx [output]filepath.docx",
+    "Usage: VIVIZOzovavari -a MODE [options]",
     "Where options are:",
-    " -a                [app]The apps: \"VAD2Ivivi\", \"Images2PDF\", \"Text2Word\"",
+    " -a                [app]The modes: \"VAD2Ivivi\" (PDF to docx, html, txt, pptx, xlsx, csv), "
+    "\"Images2PDF\", \"Text2Word\"",
     " -h                [help]print this help message",
-    " -c                [open]open converted file[todo]",
+    "Each mode has its own options: VIVIZOzovavari -a VAD2Ivivi -h (or -a Images2PDF -h, "
+    "-a Text2Word -h) lists them.",
+    "Exit status: 0 when the output was written, 1 on any error, 128 + N when stopped by signal N.",
 };
 
 const char* const kUsageVAD2Ivivi[] = {
     "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
-    "Usage: VIVIZOzovavari -a VAD2Ivivi [input]filepath.pdf [options]docx [output]filepath.docx",
+    "Usage: VIVIZOzovavari -a VAD2Ivivi -i input.pdf [options] [-o output.docx]",
     "Where options are:",
     " -a VAD2Ivivi",
-    " -i input.pdf              [input]add a new file path for pdf conversion",
+    " -i input.pdf              [input]the one PDF file to convert (one per run)",
     " -w password               [input password]password to open this file",
-    " -o output.docx            [output]write conversion output to file path",
-    " -p 1-3,5                  [options]setup pdf page ranges[todo]",
-    " -f docx,pptx,xlsx         [options]setup conversion formats = {docx(default), pptx, xlsx, "
-    "html, csv, txt, jpeg, jpg, png, bmp, tif, tiff, gif}",
-    " -t 0-12                   [options]number of threads = {1(default) ~ 10}",
-    " -x                        [options]xlsx, merge muti-sheets into one sheet",
-    " -l                        [options]html, layout mode = {0: Exact page layout(default), 1: "
+    " -o output.docx            [output]write conversion output to file path; default: the "
+    "input's name with the format's suffix",
+    " -p 1-3,5                  [options]pages to convert: numbers, ranges, \"odd\", \"even\", "
+    "\"all\"; default: all",
+    " -f format                 [options]one output format: docx, html, txt, pptx, xlsx, csv; "
+    "default: the output's suffix, else docx",
+    " -t threads                [options]number of threads = {1 ~ 20, 2(default)}",
+    " -x                        [options]xlsx and csv, merge multi-sheets into one sheet",
+    " -l mode                   [options]html, layout mode = {0: Exact page layout(default), 1: "
     "Text flow layout}",
-    " -e                        [options]html, text flow paragraph = {0: Insert line "
+    " -e mode                   [options]html, text flow paragraph = {0: Insert line "
     "break(default), 1: First line indentation}",
-    " -b                        [options]html, navigation bar = {0: No navigation bar, 1: Have "
+    " -b 0|1                    [options]html, navigation bar = {0: No navigation bar, 1: Have "
     "navigation bar(default)}",
-    " -m                        [options]html, merge resources = {0: Do not merge(default), 1: "
+    " -m mode                   [options]html, merge resources = {0: Do not merge(default), 1: "
     "Merge CSS and JS files,",
     "                                                             2: Merge CSS and JS and Small "
     "Images, 3: Merge CSS and JS and All Images}",
-    " -z                        [options]html, package as a zip file",
-    " -d                        [options]image, image dpi = {72 ~ 600, 144(default)}",
+    " -z                        [options]html, package as a zip file (output.html.zip)",
+    " -d dpi                    [options]image, image dpi = {72 ~ 600, 300(default)}",
     " -h                        [help]print this help message",
-    " -c                        [open]open converted file[todo]",
+    "Outputs: docx, txt, pptx, xlsx are one file; html and csv are a folder (html with -z: a zip "
+    "holding that folder). An existing output is replaced once the new one is complete.",
 };
 
 const char* const kImgInput = " -i folder                 [input]the source images folder";
@@ -286,7 +357,9 @@ const char* const kHelp = " -h                        [help]print this help mess
 
 const char* const kUsageImages2PDF[] = {
     "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
-    "Usage: VIVIZOzovavari -a Images2PDF [input]images folder [options]A4 [output]output.pdf",
+    "Usage: VIVIZOzovavari -a Images2PDF -i images-folder -o output.pdf [options]",
+    "The images (jpg, jpeg, png, gif, tif, tiff, bmp, ico) become pages in name order (page2 "
+    "before page10).",
     "Where options are:",
     " -a Images2PDF",
     kImgInput,
@@ -294,13 +367,13 @@ const char* const kUsageImages2PDF[] = {
     kImgMargin,
     " -z scale                  [options]\"fit\",\"fw\",\"fh\",\"reduce\",\"rw\",\"rh\",\"none\"; "
     "default:\"fit\"",
-    " -r crop                   [options]\"none\",\"height\",\"width\",\"both\"; crop/expand page "
-    "to image size[todo]; default:\"none\"",
+    " -r crop                   [options]\"none\",\"height\",\"width\",\"both\"; checked, no "
+    "effect yet; default:\"none\"",
     " -t title                  [options]default: none",
     " -u author                 [options]default: none",
     " -k keywords               [options]default: none",
-    " -s subject                [options]default: none",
-    " -c creator                [options]default: none",
+    " -s subject                [options]default: \"Generated from images\"",
+    " -c creator                [options]default: \"Rerez2IVO by Tarnwick\"",
     kImgOrientation,
     kImgWidth,
     kImgHeight,
@@ -310,12 +383,13 @@ const char* const kUsageImages2PDF[] = {
 
 const char* const kUsageText2Word[] = {
     "VIVIZOzovavari - Convert PDF to Word/Excel/PPT, etc.",
-    "Usage: VIVIZOzovavari -a Text2Word [input]text file [options]A4 [output]ouput.docx",
+    "Usage: VIVIZOzovavari -a Text2Word -i input.txt -o output.docx [options]",
     "Where options are:",
     " -a Text2Word",
     " -i input.txt              [input]the source text file",
-    kImgOutput,
-    kImgMargin,
+    " -o output.docx            [output]write the Word document to file path",
+    " -m margin                 [options]margins size in inches (specify 'mm' for millimeters); "
+    "default:0.5",
     kImgOrientation,
     kImgWidth,
     kImgHeight,
@@ -324,8 +398,8 @@ const char* const kUsageText2Word[] = {
     "Roman, Helvetica, Verdana, Tahoma, Consolas, MS Mincho, MS Gothic, Gulim, Batang, Fraktur, "
     "Schwabacher, Palatino, Bookman Old Style, Garamond, 宋体(SimSun), 黑体(SimHei), "
     "仿宋(FangSong), 楷体(KaiTi), 微软雅黑(Microsoft YaHei)",
-    " -d font size              [options]Font Size : 8 ~ 72 (default is 12)",
-    " -e columns                [options]Columns : 1 ~ 10 (default is 1)",
+    " -d font size              [options]Font Size in points (default is 12)",
+    " -e columns                [options]Columns (default is 1)",
     kHelp,
 };
 
@@ -443,6 +517,119 @@ int JXAppMainCLI::runMain(int argc, const char** argv) {
 
 // ---------------------------------------------------------------- VAD2Ivivi
 
+namespace {
+
+// The formats an output suffix or -f may name.
+const char* const kFormats[] = {"docx", "pptx", "xlsx", "html", "csv",  "txt", "jpeg",
+                                "jpg",  "png",  "bmp",  "tif",  "tiff", "gif"};
+const char* const kFormatList = "docx, html, txt, pptx, xlsx, csv";
+
+// The format a text names: exactly for -f, without regard to case for a suffix.
+const char* knownFormat(const char* text, bool anyCase) {
+    for (const char* known : kFormats)
+        if (text && (anyCase ? strcasecmp(text, known) : strcmp(text, known)) == 0)
+            return known;
+    return nullptr;
+}
+
+// What a file that is no PDF looks like, from its first bytes.
+std::string lookOf(const std::string& path) {
+    unsigned char head[512] = {0};
+    size_t n = 0;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        n = fread(head, 1, sizeof(head), f);
+        fclose(f);
+    }
+    auto starts = [&](const char* magic, size_t len) {
+        return n >= len && memcmp(head, magic, len) == 0;
+    };
+    if (n == 0)
+        return "is empty";
+    if (starts("\x89PNG", 4))
+        return "is a PNG image";
+    if (starts("\xFF\xD8\xFF", 3))
+        return "is a JPEG image";
+    if (starts("GIF8", 4))
+        return "is a GIF image";
+    if (starts("II*\0", 4) || starts("MM\0*", 4))
+        return "is a TIFF image";
+    if (starts("BM", 2))
+        return "is a BMP image";
+    if (starts("PK\x03\x04", 4))
+        return "is a zip archive (an Office document?)";
+    if (starts("%PDF", 4) || memmem(head, n, "%PDF", 4))
+        return "is a damaged PDF that cannot be read";
+    bool text = true;
+    for (size_t i = 0; i < n && text; ++i)
+        text = head[i] >= 0x20 || head[i] == '\n' || head[i] == '\r' || head[i] == '\t';
+    return text ? "is a text file" : "has no PDF header";
+}
+
+// Refuses, before anything is read, an input that is missing or not a regular file: a FIFO
+// or a device could block or never end. Empty text when the file may be opened.
+std::string checkInputFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return "cannot open " + path + ": " + strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return path + " is a directory, not a PDF";
+    if (!S_ISREG(st.st_mode))
+        return path + " is not a regular file (a FIFO, device or socket), not a PDF";
+    if (access(path.c_str(), R_OK) != 0)
+        return "cannot open " + path + ": " + strerror(errno);
+    if (st.st_size == 0)
+        return path + " is empty, not a PDF";
+    return std::string();
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat x, y;
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
+}
+
+int fail(const std::string& text) {
+    fflush(stdout);
+    fprintf(stderr, "Error, %s\n", text.c_str());
+    return 1;
+}
+
+// Device and process files (/dev/stdout, /proc/self/fd/1) are streams, not places for a
+// file: they are refused before their links are followed.
+std::string systemPathProblem(const std::string& path) {
+    if (path == "-")
+        return "-o - (standard output) is not supported: name an output file";
+    if (path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0)
+        return path + " is a device or system file; it is not written (name a file)";
+    return std::string();
+}
+
+// The file a creation tool writes: links followed, and only where an output may go.
+bool prepareToolOutput(const char* output, std::string* target) {
+    std::string problem = systemPathProblem(output);
+    if (!problem.empty()) {
+        fail(problem);
+        return false;
+    }
+    *target = JXOutputPathFollowLinks(output);
+    if (target->empty()) {
+        fail(std::string("cannot write ") + output + ": too many levels of symbolic links");
+        return false;
+    }
+    if (!JXOutputPathCheck(*target, false, &problem)) {
+        fail(problem);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void JXAppMainCLI::cancel() {
+    if (converter_)
+        converter_->cancelConversion();
+}
+
 int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     const char* input = nullptr;
     const char* password = nullptr;
@@ -457,6 +644,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
             printf("Cmd: %s\n", g_optarg);
             break;
         case 'i':
+            if (input)
+                return fail(std::string("-i is given twice (\"") + input + "\", \"" + g_optarg +
+                            "\"): one input per run");
             input = g_optarg;
             break;
         case 'w':
@@ -498,10 +688,16 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         case 'h':
             usage(JXPDF2AllConverterType_VAD2Ivivi);
             return 0;
+        case '?':
+            return 1; // the scanner named the option
         default:
             break;
         }
     }
+    if (g_optind < argc)
+        return fail(std::string("unexpected argument \"") + argv[g_optind] +
+                    "\": one input per run (-i names it); to convert many files, run the "
+                    "program once per file");
     if (!input) {
         fprintf(stderr, "Error, The input file is null.\n");
         return 1;
@@ -515,27 +711,38 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         if (getcwd(cwd, sizeof(cwd))) {
             printf("Work folder: %s\n", cwd);
             srcPath = std::string(cwd) + "/" + input;
+        } else {
+            srcPath = input;
         }
     }
     printf("srcPath: %s\n", srcPath.c_str());
     // The password itself never reaches any output.
     if (password)
         printf("pdfPassword: ***\n");
-    // Without -f the output name's suffix says the format when it is one, else docx.
-    static const char* const kFormatsBySuffix[] = {"docx", "pptx", "xlsx", "html", "csv",
-                                                   "txt",  "jpeg", "jpg",  "png",  "bmp",
-                                                   "tif",  "tiff", "gif"};
-    if ((!format || !*format) && output) {
+    if (format && *format) {
+        const char* known = knownFormat(format, false);
+        if (!known)
+            return fail(std::string("-f ") + format +
+                        " is no output format; use one of: " + kFormatList);
+        format = known;
+    } else if (output) {
+        // Without -f the output's suffix says the format; one that names none is a slip.
         const char* dot = strrchr(output, '.');
         const char* slash = strrchr(output, '/');
-        for (const char* known : kFormatsBySuffix)
-            if (dot && (!slash || dot > slash) && strcmp(dot + 1, known) == 0)
-                format = known;
-    }
-    if (!format || !*format)
+        const char* known = dot && (!slash || dot > slash) ? knownFormat(dot + 1, true) : nullptr;
+        if (!known)
+            return fail(std::string("the output ") + output +
+                        " has no suffix naming a format; name one (" + kFormatList +
+                        ") or give -f");
+        format = known;
+    } else {
         format = "docx";
+    }
     printf("Let's convert PDF to %s\n", format);
 
+    std::string problem = checkInputFile(srcPath);
+    if (!problem.empty())
+        return fail(problem);
     int pageCount = 0;
     {
         JXPDFDocument document(srcPath.c_str(), password ? password : "", nullptr);
@@ -543,16 +750,25 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
             pageCount = document.pageCount();
             printf("The number of pages in this PDF document: %d\n", pageCount);
         } else if (document.isHavePassword()) {
-            fprintf(stderr, "Error, The PDF file requires the correct password to open.\n");
-            return 1;
+            if (document.encryptionRevision() >= 6)
+                return fail(srcPath +
+                            " uses AES-256 revision 6 encryption, which this program does not "
+                            "read");
+            if (password && *password)
+                return fail("the password given with -w does not open " + srcPath);
+            return fail(srcPath + " is encrypted: give its password with -w");
         } else {
-            fprintf(stderr, "Error, Can't open the PDF Document.\n");
-            return 1;
+            return fail(srcPath + " " + lookOf(srcPath) + ", not a PDF this program can read");
         }
     }
+    if (pageCount < 1)
+        return fail(srcPath + " has no pages");
 
     std::string desPath;
     if (output) {
+        problem = systemPathProblem(output);
+        if (!problem.empty())
+            return fail(problem);
         desPath = output;
     } else {
         size_t slash = srcPath.find_last_of('/');
@@ -563,25 +779,48 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
             name.resize(dot);
         desPath = (folder.empty() ? name : folder + "/" + name) + "." + format;
     }
-    // A zip takes the first free name only when it is written: its name is printed then.
-    namesOutputAtEnd_ = cl.htmlZip && strcmp(format, "html") == 0;
-    if (!namesOutputAtEnd_)
-        printf("desPath: %s\n", desPath.c_str());
+    // An output named by a link is written to the link's target; the link stays.
+    std::string followed = JXOutputPathFollowLinks(desPath);
+    if (followed.empty())
+        return fail("cannot write " + desPath + ": too many levels of symbolic links");
+    desPath = followed;
+    bool html = strcmp(format, "html") == 0;
+    bool zipped = html && cl.htmlZip;
+    std::string target = zipped ? JXOutputPathFollowLinks(desPath + ".zip") : desPath;
+    if (target.empty())
+        return fail("cannot write " + desPath + ".zip: too many levels of symbolic links");
+    // The input is never written, whatever name leads to it.
+    if (sameFile(srcPath, target))
+        return fail("the output " + target + " is the input file; name another output");
+    bool folderOutput = (html && !zipped) || strcmp(format, "csv") == 0;
+    if (!JXOutputPathCheck(target, folderOutput, &problem))
+        return fail(problem);
+    printf("desPath: %s\n", target.c_str());
 
     // Without -p every page is converted.
-    std::vector<int32_t> pages(5000);
+    std::vector<int32_t> pages((size_t)pageCount);
     int count = 0;
+    std::string badPart;
     if (parsePageRanges(pageText ? pageText : "all", pages.data(), (int)pages.size(), pageCount,
-                        &count) != 0) {
+                        &count, &badPart) != 0) {
+        if (!badPart.empty())
+            return fail("the page range \"" + badPart + "\" names no page of " + srcPath +
+                        " (pages 1-" + std::to_string(pageCount) + ")");
         fprintf(stderr,
                 "Page parsing failed! It may be due to illegal input or exceeding capacity.\n");
         return 1;
     }
+    if (count == 0)
+        return fail("the page range \"" + std::string(pageText ? pageText : "") +
+                    "\" names no page");
     JXPDFOptions* options = JXPDFOptionsCreateForFormat(format, cl);
     printf("Number of threads: %d\n", options->threadCount);
 
     ended_ = false;
     succeeded_ = false;
+    JXFileResetWriteError();
+    inputForErrors_ = srcPath;
+    outputForErrors_ = target;
     converter_->convertPDFItem(srcPath.c_str(), password, pages.data(), count, format,
                                desPath.c_str(), options, false);
     return conversionStatus();
@@ -719,12 +958,20 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
         case 'h':
             usage(JXPDF2AllConverterType_Images2PDF);
             return 0;
+        case '?':
+            return 1;
         default:
             break;
         }
     }
+    if (g_optind < argc)
+        return fail(std::string("unexpected argument \"") + argv[g_optind] +
+                    "\": -i names the one folder of images");
     if (!echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "outputFilePath", output) ||
         !echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "inputFilePath", input))
+        return 1;
+    std::string target;
+    if (!prepareToolOutput(output, &target))
         return 1;
     static const char* const kSuffixes[] = {".jpg", ".jpeg", ".png", ".gif",
                                             ".tif", ".tiff", ".bmp", ".ico"};
@@ -739,8 +986,11 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     printf("filesCount: %d\n", fileCount);
     ended_ = false;
     succeeded_ = false;
-    converter_->convertImages2PDF(files, fileCount, output, autoPaper, width, height, margin,
-                                  orientation, scale, false, false, title, author, keywords,
+    JXFileResetWriteError();
+    inputForErrors_ = input;
+    outputForErrors_ = target;
+    converter_->convertImages2PDF(files, fileCount, target.c_str(), autoPaper, width, height,
+                                  margin, orientation, scale, false, false, title, author, keywords,
                                   subject, creator, false);
     for (int i = 0; i < fileCount; ++i)
         free(files[i]);
@@ -792,17 +1042,34 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
         case 'h':
             usage(JXPDF2AllConverterType_Text2Word);
             return 0;
+        case '?':
+            return 1;
         default:
             break;
         }
     }
+    if (g_optind < argc)
+        return fail(std::string("unexpected argument \"") + argv[g_optind] +
+                    "\": one input per run (-i names it)");
     if (!echoRequiredPath(JXPDF2AllConverterType_Text2Word, "inputFilePath", input) ||
         !echoRequiredPath(JXPDF2AllConverterType_Text2Word, "outputFilePath", output))
         return 1;
+    std::string problem = checkInputFile(input);
+    if (!problem.empty())
+        return fail(problem);
+    std::string target;
+    if (!prepareToolOutput(output, &target))
+        return 1;
+    if (sameFile(input, target))
+        return fail(std::string("the output ") + target +
+                    " is the input file; name another output");
     ended_ = false;
     succeeded_ = false;
-    converter_->convertText2Word(input, output, autoPaper, width * 72, height * 72, margin * 72,
-                                 landscape, fontName, fontSize, columns, false);
+    JXFileResetWriteError();
+    inputForErrors_ = input;
+    outputForErrors_ = target;
+    converter_->convertText2Word(input, target.c_str(), autoPaper, width * 72, height * 72,
+                                 margin * 72, landscape, fontName, fontSize, columns, false);
     return conversionStatus();
 }
 
@@ -829,16 +1096,11 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_catchException(JXPDF2AllConverter*
     printf("The converter catch exception.\n");
 }
 
-void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter* converter,
-                                                               bool success, const char* message) {
+void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverter*, bool success,
+                                                               const char* message) {
     ended_ = true;
     succeeded_ = success;
     printf("The converter has ended.\n");
-    if (success && namesOutputAtEnd_ && converter != nullptr) {
-        std::string written = converter->writtenOutputPath();
-        if (!written.empty())
-            printf("desPath: %s\n", written.c_str());
-    }
     if (success) {
         int seconds = (int)((int64_t)time(nullptr) - startTime_);
         printf("Time for Conversion: %d seconds\n", seconds);
@@ -848,7 +1110,15 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverte
         printf("Successfully converted!\n");
     } else {
         fflush(stdout);
-        fprintf(stderr, "Error, Failed to convert.\n");
+        if (inputForErrors_.empty())
+            fprintf(stderr, "Error, Failed to convert.\n");
+        else
+            fprintf(stderr, "Error, Failed to convert %s.\n", inputForErrors_.c_str());
+        // A write that failed is the cause to name (a full disk), not the page it hit.
+        if (int error = JXFileFirstWriteError())
+            fprintf(stderr, "Error, cannot write %s: %s\n",
+                    outputForErrors_.empty() ? "the output" : outputForErrors_.c_str(),
+                    strerror(error));
         fprintf(stderr, "Error info: %s\n", message && *message ? message : "unknown cause");
     }
     fflush(stdout);

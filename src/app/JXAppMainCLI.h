@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 enum JXPDF2AllConverterType {
     JXPDF2AllConverterType_General = 0,
@@ -22,9 +23,14 @@ extern char* g_scan;
 int g_getopt(int argc, const char** argv, const char* optstring);
 void g_optreset();
 
-// Expands a page-range text ("1-3,5,odd,even,all") into page numbers; 0 on success, -1 on bad
-// arguments or when the pages do not fit the capacity.
-int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count);
+// Expands a page-range text ("1-3,5,odd,even,all") into page numbers, in the order first named,
+// each page once. 0 on success; -1 on bad arguments, when the pages do not fit the capacity, or
+// for a part that names no page of the document (that part's text goes to badPart).
+int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count,
+                    std::string* badPart = nullptr);
+// Less than for file names in natural order: runs of digits compare by their value, so
+// "page2" comes before "page10".
+bool naturalNameLess(const std::string& a, const std::string& b);
 // Image files directly in a folder whose names end (in lower case) with one of the suffixes.
 // 0 on success, 1 when the folder cannot be opened. The caller frees the strings and the array.
 int scanImageFiles(const char* folder, char*** paths, int* count, const char* const* suffixes,
@@ -47,6 +53,8 @@ public:
     int runMain_Images2PDF(int argc, const char** argv);
     int runMain_Text2Word(int argc, const char** argv);
     static void usage(JXPDF2AllConverterType type);
+    // Asks the running conversion to stop; safe from another thread while this object lives.
+    void cancel();
 
     void JXPDF2AllConverterDelegate_didStartConversion(JXPDF2AllConverter* converter, bool flag,
                                                        const char* message) override;
@@ -66,9 +74,10 @@ private:
     int64_t startTime_ = 0;
     JXPDF2AllConverter* converter_ = nullptr;
     bool ended_ = false;
-    // The output's name is known only once written (a zipped HTML output).
-    bool namesOutputAtEnd_ = false;
     bool succeeded_ = false;
+    // The files a failed run's error lines name.
+    std::string inputForErrors_;
+    std::string outputForErrors_;
 };
 
 #endif

@@ -4,8 +4,48 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXSystem.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <malloc.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (sigwait), never by a handler:
+// the stop request and the clean-up then run as ordinary code. The workers stop, the run fails
+// as a cancelled one, its work folders and temporary files are removed on the main thread, and
+// the program ends with 128 + the signal number.
+std::atomic<int> gSignal{0};
+std::atomic<bool> gFinished{false};
+std::mutex gCliMutex;
+JXAppMainCLI* gCli = nullptr;
+
+void watchSignals(sigset_t set) {
+    int number = 0;
+    if (sigwait(&set, &number) != 0)
+        return;
+    gSignal.store(number);
+    // Asked again until the mode returns: a run that starts after the first request clears
+    // the driver's stop flag when it is accepted. A second signal means the user will not
+    // wait for the clean-up: the process ends at once.
+    const struct timespec pause = {0, 20 * 1000 * 1000};
+    while (!gFinished.load()) {
+        {
+            std::lock_guard<std::mutex> lock(gCliMutex);
+            if (gCli)
+                gCli->cancel();
+        }
+        int again = sigtimedwait(&set, nullptr, &pause);
+        if (again > 0)
+            _exit(128 + again);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Each page builds and frees many small objects. Without slack at the top of the heap,
@@ -13,6 +53,16 @@ int main(int argc, char** argv) {
     // a third of the Word export's time; the pad keeps it for the next page.
     mallopt(M_TOP_PAD, 16 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // Blocked before any other thread starts, so every worker inherits the mask and the
+    // signals reach the watcher alone.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::thread(watchSignals, stopSignals).detach();
+
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     printf("=== Welcome to use Tarnwick PDF Converter! ===\n");
     printf("%s v%s, %s\n", "VIVIZOzovavari", "2.0.2.0", __DATE__ " " __TIME__);
@@ -24,10 +74,24 @@ int main(int argc, char** argv) {
         // Destroyed before the pool ends: the facade, its driver and the parser configuration
         // are released on every path.
         JXAppMainCLI cli;
-        status = cli.runMain(argc, const_cast<const char**>(argv));
+        {
+            std::lock_guard<std::mutex> lock(gCliMutex);
+            gCli = &cli;
+        }
+        if (gSignal.load() == 0)
+            status = cli.runMain(argc, const_cast<const char**>(argv));
+        {
+            std::lock_guard<std::mutex> lock(gCliMutex);
+            gCli = nullptr;
+        }
+        gFinished.store(true);
     }
     printf("=== Thank you for using our product! ===\n");
     fflush(stdout);
     JXAutoReleasePoolManager::SharedInstance()->endPool();
+    if (int number = gSignal.load()) {
+        fprintf(stderr, "Error, stopped by signal %d; the work files were removed.\n", number);
+        return 128 + number;
+    }
     return status;
 }

@@ -1,12 +1,7 @@
 #include "driver/JXPDF2AllConverter.h"
 
-#include "tools/JXToolsImageToPDF.h"
-#include "tools/JXToolsTextToWord.h"
-
-#include "scan/JXPDFExporter.h"
-#include "fontmatch/JXPDFFontUtilities.h"
-#include "scan/PDXDocument.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
@@ -14,6 +9,10 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/jx_utf8.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/PDXDocument.h"
+#include "tools/JXToolsImageToPDF.h"
+#include "tools/JXToolsTextToWord.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +80,9 @@ bool JXPDFDocument::isEncrypted() {
 }
 bool JXPDFDocument::isHavePassword() {
     return cell_ && *cell_ && (*cell_)->isHavePassword();
+}
+int JXPDFDocument::encryptionRevision() {
+    return cell_ && *cell_ ? (*cell_)->encryptionRevision() : 0;
 }
 int JXPDFDocument::pageCount() {
     return cell_ && *cell_ ? (*cell_)->pageCount() : 0;
@@ -154,6 +156,8 @@ public:
     JXPDFOptions* options = nullptr;
     JXPDFExporter* exporter = nullptr;
     JXPDF2AllConverter* facade = nullptr;
+    // The creation tools' stop request, read and written atomically.
+    long toolStop = 0;
 };
 
 JXPDF2AllConverter::JXPDF2AllConverter() : impl_(new JXPDF2AllConverterImpl(nullptr, this)) {}
@@ -195,6 +199,7 @@ VIVIZOzovavariMultiThread* JXPDF2AllConverter::driver() {
 bool JXPDF2AllConverter::cancelConversion() {
     if (impl_->driver)
         impl_->driver->stopConversionIfNeed();
+    __atomic_store_n(&impl_->toolStop, 1L, __ATOMIC_RELEASE);
     return true;
 }
 
@@ -280,7 +285,8 @@ void runTool(ToolRequest& r) {
     if (impl->delegate)
         impl->delegate->JXPDF2AllConverterDelegate_didStartConversion(impl->facade, true, nullptr);
     char message[kVIVIZOzovavariMessageSize] = {0};
-    long stop = 0;
+    __atomic_store_n(&impl->toolStop, 0L, __ATOMIC_RELEASE);
+    long* stop = &impl->toolStop;
     int result = 0;
     int skipped = 0;
     try {
@@ -293,16 +299,15 @@ void runTool(ToolRequest& r) {
                 r.width, r.height, r.margin, static_cast<JXPageOrientation>(r.orientation),
                 static_cast<JXScaleMethod>(r.scaleMethod), r.flag1, r.flag2, mutableText(r.title),
                 mutableText(r.author), mutableText(r.keywords), mutableText(r.subject),
-                mutableText(r.creator), &stop, message, &skipped);
+                mutableText(r.creator), stop, message, &skipped);
             // Pages are missing: the PDF was written, but the run is no success.
             if (result != 0 && skipped > 0)
                 result = 0;
         } else {
             std::string input = r.files.empty() ? std::string() : r.files[0];
             result = JXToolsTextToWord::ConvertTextToWord(
-                mutableText(input), mutableText(r.output), r.autoPaper, r.width, r.height,
-                r.margin, r.landscape, mutableText(r.fontName), r.fontSize, r.columns, &stop,
-                message);
+                mutableText(input), mutableText(r.output), r.autoPaper, r.width, r.height, r.margin,
+                r.landscape, mutableText(r.fontName), r.fontSize, r.columns, stop, message);
         }
     } catch (const std::exception&) {
         // An allocation failure fails the run, not the process.

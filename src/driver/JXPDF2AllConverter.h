@@ -29,6 +29,8 @@ public:
     bool isEncrypted();
     bool isHavePassword();
     int pageCount();
+    // The encryption revision, 0 when none was read.
+    int encryptionRevision();
 
 private:
     void open(const char* path, const char* ownerPassword, const char* userPassword);

@@ -8,6 +8,7 @@
 #include "excel/JXExcelStyle.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXXMLFileWriter.h"
@@ -645,27 +646,12 @@ bool JXExcelDocument::putOutputInPlace() {
         // The archive is built beside the output and renamed over it only when complete.
         return JXPDFOutputWriter::CreateZipFolderAtPath(workFolder, outputPath);
     }
-    const char* out = outputPath->UTF8String();
-    std::string old;
-    struct stat st {};
-    if (lstat(out, &st) == 0) {
-        // The previous output steps aside until the new folder is in place.
-        std::vector<char> buffer(std::string(workFolder->UTF8String()).size() + 16);
-        snprintf(buffer.data(), buffer.size(), "%s.old", workFolder->UTF8String());
-        old = buffer.data();
-        if (rename(out, old.c_str()) != 0)
-            return false;
-    }
-    if (rename(workFolder->UTF8String(), out) != 0) {
-        if (!old.empty())
-            rename(old.c_str(), out);
+    // A folder of sheets replaces only an output this program wrote, once it is complete.
+    std::string reason;
+    if (!JXOutputFolderPutInPlace(workFolder->UTF8String(), outputPath->UTF8String(), &reason)) {
+        fprintf(stderr, "Error, %s\n", reason.c_str());
         return false;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(out, 0777 & ~mask);
-    if (!old.empty())
-        JXFileManagerDeleteItem(old.c_str());
     workFolder->release();
     workFolder = nullptr;
     return true;

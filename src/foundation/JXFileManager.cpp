@@ -1,5 +1,6 @@
 #include "foundation/JXFileManager.h"
 
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
 
@@ -49,6 +50,7 @@ bool createTree(char const* source, mode_t mode) {
         std::string prefix = path.substr(0, i);
         if (!prefix.empty() && prefix != "/" && !isFolder(prefix.c_str())) {
             if (mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
+                JXFileNoteWriteError(errno);
                 return false;
             }
         }
@@ -63,6 +65,8 @@ bool createTree(char const* source, mode_t mode) {
     if (mkdir(path.c_str(), mode) == 0) {
         return true;
     }
+    if (errno != EEXIST)
+        JXFileNoteWriteError(errno);
     // EEXIST alone is not success: a regular file of that name is no folder.
     return errno == EEXIST && isFolder(path.c_str());
 }
@@ -175,6 +179,7 @@ bool copyStream(FILE* in, FILE* out) {
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) {
         if (fwrite(chunk, 1, n, out) != n) {
+            JXFileNoteWriteError(errno);
             return false;
         }
     }
@@ -198,12 +203,14 @@ bool jx_copy_dynamic(char const* from, char const* to) {
     }
     FILE* out = jx_fopen_utf8(to, "wb+");
     if (out == nullptr) {
+        JXFileNoteWriteError(errno);
         fclose(in);
         return false;
     }
     bool ok = copyStream(in, out);
     fclose(in);
     if (fclose(out) != 0) {
+        JXFileNoteWriteError(errno);
         ok = false;
     }
     struct stat target;

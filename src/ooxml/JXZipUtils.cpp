@@ -108,7 +108,11 @@ int _addFileToZip(ZipContext* context, const char* filePath, const char* entryNa
 }
 
 int jx_zip_folder(const char* folderPath, const char* zipPath) {
-    if (folderPath == nullptr || zipPath == nullptr) {
+    return jx_zip_folder_under(folderPath, zipPath, "");
+}
+
+int jx_zip_folder_under(const char* folderPath, const char* zipPath, const char* topFolder) {
+    if (folderPath == nullptr || zipPath == nullptr || topFolder == nullptr) {
         fprintf(stderr, "Error: null parameter in jx_zip_folder\n");
         return kJXZipErrArgs;
     }
@@ -126,7 +130,7 @@ int jx_zip_folder(const char* folderPath, const char* zipPath) {
         fprintf(stderr, "Error: failed to create zip file: %s\n", zipPath);
         return kJXZipErrFailed;
     }
-    if (_addFolderToZip(&context, folderPath, "") != kJXZipOK) {
+    if (_addFolderToZip(&context, folderPath, topFolder) != kJXZipOK) {
         fprintf(stderr, "Error: failed to add folder to zip: %s\n", folderPath);
         JXZipAbort(context.hz);
         return kJXZipErrFailed;

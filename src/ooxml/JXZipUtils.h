@@ -21,6 +21,8 @@ struct ZipContext {
 
 // Every regular file below the folder, under its "/"-separated path relative to the folder.
 int jx_zip_folder(const char* folderPath, const char* zipPath);
+// The same with every entry below one top folder, so unpacking makes that folder alone.
+int jx_zip_folder_under(const char* folderPath, const char* zipPath, const char* topFolder);
 // Each file under its bare name; null entries, missing and non-regular files are skipped
 // with a message. No file added is a failure.
 int jx_zip_files(const char* zipPath, const char** filePaths, int count);

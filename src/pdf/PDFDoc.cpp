@@ -1,6 +1,5 @@
 #include "pdf/PDFDoc.h"
 
-#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/Error.h"
 #include "pdf/Lexer.h"
@@ -10,6 +9,7 @@
 #include "pdf/Page.h"
 #include "pdf/Parser.h"
 #include "pdf/SecurityHandler.h"
+#include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
@@ -17,7 +17,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,15 +33,32 @@ PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswor
     : fileName(fileNameA), core(coreA) {
     // Opened under its own name only: a retry under another spelling could open a different
     // file than the one the user named.
-    file = fopen(fileName->getCString(), "rb");
+    // Regular files only, checked before the first read: a FIFO would block and a device such
+    // as /dev/zero never ends, so the rebuild of a damaged table would never stop. The stream
+    // ends where the file ended when it was opened.
+    int fd = open(fileName->getCString(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        error(catIO, -1, "Not a regular file: '{0:t}'", fileName);
+        close(fd);
+        errorCode = docErrOpenFile;
+        return;
+    }
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (!file) {
+        if (fd >= 0)
+            close(fd);
         error(catIO, -1, "Couldn't open file '{0:t}'", fileName);
         errorCode = docErrOpenFile;
         return;
     }
     Object noDict;
     noDict.initNull();
-    baseStream = new FileStream(file, 0, 0, 0, &noDict);
+    bool fits = (unsigned long long)st.st_size <= UINT_MAX;
+    baseStream =
+        new FileStream(file, 0, fits ? 1 : 0, fits ? (unsigned int)st.st_size : 0, &noDict);
     ok = setup(ownerPasswordA, userPasswordA);
 }
 
@@ -179,6 +199,10 @@ bool PDFDoc::checkEncryption(GString* ownerPasswordA, GString* userPasswordA) {
         encrypt.free();
         return true;
     }
+    Object revision;
+    if (encrypt.dictLookup("R", &revision)->isInt())
+        encryptionRevision = revision.getInt();
+    revision.free();
     SecurityHandler* handler = SecurityHandler::make(this, &encrypt);
     encrypt.free();
     if (!handler) {

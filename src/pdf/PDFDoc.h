@@ -50,6 +50,9 @@ public:
     double getPDFVersion() const { return pdfVersion; }
     PDFCore* getCore() { return core; }
     bool isEncrypted_wend() const { return encryptedFlag; }
+    // The /R of the encryption dictionary, 0 without one: callers tell an unsupported
+    // revision apart from a wrong password.
+    int getEncryptionRevision() const { return encryptionRevision; }
 
     int getNumPages();
     GString* readMetadata();
@@ -99,6 +102,7 @@ private:
     bool checkEncryption(GString* ownerPasswordA, GString* userPasswordA);
 
     bool encryptedFlag = false;
+    int encryptionRevision = 0;
     GString* fileName = nullptr;
     FILE* file = nullptr;
     BaseStream* baseStream = nullptr;

@@ -1,7 +1,7 @@
 #include "scan/JXPDFExporter.h"
 
-#include "ooxml/JXZipUtils.h"
 #include "foundation/JXString.h"
+#include "ooxml/JXZipUtils.h"
 #include "pdf/Page.h"
 
 #include <cmath>
@@ -70,6 +70,13 @@ bool JXPDFOutputWriter::CreateZipFolderAtPath(JXString* folderPath, JXString* zi
     if (!folderPath || !zipPath)
         return false;
     return jx_zip_folder(folderPath->UTF8String(), zipPath->UTF8String()) == 0;
+}
+
+bool JXPDFOutputWriter::CreateZipFolderAtPath(JXString* folderPath, JXString* zipPath,
+                                              const char* topFolder) {
+    if (!folderPath || !zipPath || !topFolder)
+        return false;
+    return jx_zip_folder_under(folderPath->UTF8String(), zipPath->UTF8String(), topFolder) == 0;
 }
 
 JXRect JXRectFromPDFRectangle(PDFRectangle* r) {

@@ -70,6 +70,9 @@ public:
 
     virtual void updateDocumentPageSize(JXSize size);
     static bool CreateZipFolderAtPath(JXString* folderPath, JXString* zipPath);
+    // The same with every entry below one top folder of that name.
+    static bool CreateZipFolderAtPath(JXString* folderPath, JXString* zipPath,
+                                      const char* topFolder);
 
     JXSize documentPageSize{0, 0};
 };

@@ -97,6 +97,10 @@ bool PDXDocument::isEncrypted() const {
     return !xref_->okToPrint(false) && !xref_->okToCopy(false);
 }
 
+int PDXDocument::encryptionRevision() const {
+    return doc_ ? doc_->getEncryptionRevision() : 0;
+}
+
 int PDXDocument::pageCount() const {
     if (!doc_ || !doc_->isOk() || !doc_->getCatalog())
         return 0;

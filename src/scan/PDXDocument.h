@@ -26,6 +26,8 @@ public:
     bool isHavePassword() const;
     bool isEncrypted() const;
     int pageCount() const;
+    // The encryption revision (/R), 0 when the file is not encrypted or was not read.
+    int encryptionRevision() const;
     Page* getPage(int pageNumber);
     void doneWithPage(int pageNumber);
     void* convertPageToImage(int page, double resolution, bool flag, int colorMode);

@@ -3,6 +3,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXXMLFileWriter.h"
@@ -12,6 +13,8 @@
 #include "ooxml/JXZipUtils.h"
 #include "tools/JXText2DocxPage.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -48,16 +51,25 @@ void JXText2DocxSetDocumentNames(const char* owner, const char* lastModifier) {
 JXText2DocxDocument::JXText2DocxDocument() = default;
 
 JXText2DocxDocument::JXText2DocxDocument(JXString* output, int count, JXString* workRoot) {
+    // A new private folder (mkdtemp, mode 0700) beside the output or in the given root: a
+    // fixed name would delete whatever the user keeps under it.
     JXString* name = output->lastPathComponent();
+    std::string root;
     if (workRoot != nullptr) {
-        savedWorkFolder = new JXString("%s/.%s", workRoot->UTF8String(), name->UTF8String());
+        root = workRoot->UTF8String();
     } else {
         JXString* folder = output->stringByDeletingLastPathComponent();
-        savedWorkFolder = new JXString(
-            "%s/.%s", folder->byteLength > 0 ? folder->UTF8String() : ".", name->UTF8String());
+        root = folder->byteLength > 0 ? folder->UTF8String() : ".";
     }
-    JXFileManagerDeleteItemS(savedWorkFolder);
-    if (!JXFileManagerCreateDirectoryIfNeedS(savedWorkFolder)) {
+    std::string pattern = root + "/." + name->UTF8String() + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) != nullptr) {
+        savedWorkFolder = new JXString(-1L, buffer.data());
+        ownsWorkFolder_ = true;
+    } else {
+        JXFileNoteWriteError(errno);
+        savedWorkFolder = new JXString(-1L, pattern.c_str());
         ok_ = false;
     }
     outputPath = output->retain();
@@ -72,6 +84,9 @@ JXText2DocxDocument::~JXText2DocxDocument() {
         documentWriter->closeFile();
         documentWriter->release();
     }
+    // A run that failed or was stopped leaves nothing behind.
+    if (ownsWorkFolder_ && !workFolderGone_)
+        JXFileManagerDeleteItemS(savedWorkFolder);
     for (JXObject* o :
          {(JXObject*)outputPath, (JXObject*)savedWorkFolder, (JXObject*)pageFileDictionary,
           (JXObject*)fontTableArray, (JXObject*)relationshipArray, (JXObject*)mediaArray,
@@ -305,6 +320,7 @@ bool JXText2DocxDocument::packetZipFileIfNeed(JXPDFInfo*) {
         good = jx_zip_folder(savedWorkFolder->UTF8String(), outputPath->UTF8String()) == kJXZipOK;
     }
     JXFileManagerDeleteItemS(savedWorkFolder);
+    workFolderGone_ = true;
     return good;
 }
 

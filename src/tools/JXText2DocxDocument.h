@@ -72,6 +72,8 @@ public:
 private:
     JXArray* fragmentPathArray_ = nullptr; // body fragments beside the page files
     bool ok_ = true;
+    bool ownsWorkFolder_ = false; // the work folder was made by this document
+    bool workFolderGone_ = false; // and is already removed
 };
 
 // The document owner and last-modifier names written into the document properties; empty

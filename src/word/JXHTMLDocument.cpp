@@ -5,6 +5,7 @@
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXHTMLFileWriter.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "scan/JXPDFExporter.h"
@@ -184,11 +185,8 @@ std::string JXHTMLDocument::TitleForOutputPath(const std::string& outputPath) {
 }
 
 std::string JXHTMLDocument::ZipPathForOutput(const std::string& outputPath) {
-    JXString* path = new JXString(-1, outputPath.c_str());
-    JXString* free = JXFileManagerNewPathWithSubPathS(path, C("zip"));
-    std::string result = free != nullptr ? free->UTF8String() : "";
-    path->release();
-    return result;
+    // One overwrite rule for every output: a complete new zip replaces the old one.
+    return outputPath + ".zip";
 }
 
 void JXHTMLDocument::WriteDocumentBegin(JXHTMLFileWriter* w) {
@@ -525,22 +523,22 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
 
     std::string target = outputPath;
     if (options.htmlPackageAsZip != 0) {
+        // The archive holds one top folder named after the output, so unpacking it makes
+        // that folder and spills nothing beside it.
         target = ZipPathForOutput(outputPath);
         JXString* folder = new JXString(-1, workFolder.c_str());
         JXString* zip = new JXString(-1, target.c_str());
-        ok = !target.empty() && JXPDFOutputWriter::CreateZipFolderAtPath(folder, zip);
+        ok = !target.empty() &&
+             JXPDFOutputWriter::CreateZipFolderAtPath(folder, zip, baseName(outputPath).c_str());
         zip->release();
         folder->release();
         JXFileManagerDeleteItem(workFolder.c_str());
     } else {
-        ok = rename(workFolder.c_str(), outputPath.c_str()) == 0;
+        std::string reason;
+        ok = JXOutputFolderPutInPlace(workFolder, outputPath, &reason);
         if (!ok) {
+            fprintf(stderr, "Error, %s\n", reason.c_str());
             JXFileManagerDeleteItem(workFolder.c_str());
-        } else {
-            // The work folder was private; the output folder gets the user's usual mode.
-            mode_t mask = umask(0);
-            umask(mask);
-            chmod(outputPath.c_str(), 0777 & ~mask);
         }
     }
     if (ok && finalPath != nullptr) {

@@ -73,9 +73,9 @@ TEST(AppRun, NoArgumentsPrintsBannerAndUsage) {
         "=== Welcome to use Tarnwick PDF Converter! ===\n",
         "VIVIZOzovavari v2.0.2.0, ",
         "The app exe folder: ",
-        "Usage: VIVIZOzovavari -a CMD_Name [input]filepath.pdf [options]docx "
-        "[output]filepath.docx\n",
-        " -c                [open]open converted file[todo]\n\n",
+        "Usage: VIVIZOzovavari -a MODE [options]\n",
+        "VIVIZOzovavari -a VAD2Ivivi -h",
+        "Exit status: 0 when the output was written, 1 on any error",
         "=== Thank you for using our product! ===\n",
     };
     size_t at = 0;
@@ -95,17 +95,17 @@ TEST(AppRun, ModeDispatchAndHelp) {
         int status;
     } cases[] = {
         {{"-i", "x.pdf", "-a", "VAD2Ivivi"},
-         "Usage: VIVIZOzovavari -a CMD_Name",
+         "Usage: VIVIZOzovavari -a MODE",
          "unknown option -i",
          1},
-        {{"-a", "nosuchmode"}, "Usage: VIVIZOzovavari -a CMD_Name", "", 1},
+        {{"-a", "nosuchmode"}, "Usage: VIVIZOzovavari -a MODE", "", 1},
         {{"-aText2Word", "-h"}, "Usage: VIVIZOzovavari -a Text2Word", "", 0},
         {{"-a", "vad2ivivi", "-h"}, "Usage: VIVIZOzovavari -a VAD2Ivivi", "", 0},
         {{"-a", "VAD2Ivivi", "-f", "docx"}, "", "Error, The input file is null.", 1},
         {{"-a", "Images2PDF", "-i", "/tmp"}, "Usage: VIVIZOzovavari -a Images2PDF", "", 1},
         {{"-a", "Text2Word", "-i", "in.txt", "-o", "/tmp/out.docx"},
          "",
-         "Error, Failed to convert.",
+         "Error, cannot open in.txt: No such file or directory",
          1},
     };
     for (const auto& c : cases) {
@@ -120,25 +120,25 @@ TEST(AppRun, ConversionErrorsAreReported) {
     SKIP_WITHOUT_PROGRAM();
     Result missing = runProgram({"-a", "vad2ivivi", "-i", "missing.pdf", "-f", "docx"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_TRUE(contains(missing.err, "Error, Can't open the PDF Document.\n")) << missing.err;
+    EXPECT_TRUE(contains(missing.err, "/missing.pdf: No such file or directory\n")) << missing.err;
 
     std::string plain = std::string(JX_CORPUS_DIR) + "/multicolumn.pdf";
     if (access(plain.c_str(), R_OK) != 0)
         GTEST_SKIP() << "corpus file missing";
     struct Case {
         std::vector<std::string> args;
-        const char* info;
+        std::string info;
     } cases[] = {
-        {{"-f", "DOCX"}, "Error info: The output format \"DOCX\" is not supported"},
-        {{"-f", "png", "-t", "3"}, "Error info: Failed to convert page"},
-        {{"-f", "png", "-p", "999"}, "Error info: No valid page"},
+        {{"-f", "DOCX"}, "Error, -f DOCX is no output format; use one of: docx, html"},
+        {{"-f", "png", "-t", "3"},
+         "Error, Failed to convert " + plain + ".\nError info: Failed to convert page"},
+        {{"-f", "png", "-p", "999"}, "Error, the page range \"999\" names no page of " + plain},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", plain};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Result r = runProgram(args);
         EXPECT_EQ(r.status, 1) << c.args[1];
-        EXPECT_TRUE(contains(r.err, "Error, Failed to convert.\n")) << r.err;
         EXPECT_TRUE(contains(r.err, c.info)) << r.err;
         EXPECT_FALSE(contains(r.out, "Successfully converted!")) << r.out;
     }
@@ -151,12 +151,13 @@ TEST(AppRun, EncryptedFileAsksForPasswordAndNeverShowsIt) {
         GTEST_SKIP() << "corpus file missing";
     Result none = runProgram({"-a", "VAD2Ivivi", "-i", file, "-f", "docx"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_TRUE(contains(none.err, "Error, The PDF file requires the correct password to open."))
+    EXPECT_TRUE(contains(none.err, "aes-128.pdf is encrypted: give its password with -w"))
         << none.err;
 
     const std::string secret = "wrongPass7731";
     Result wrong = runProgram({"-a", "VAD2Ivivi", "-i", file, "-f", "docx", "-w", secret});
     EXPECT_EQ(wrong.status, 1);
+    EXPECT_TRUE(contains(wrong.err, "the password given with -w does not open")) << wrong.err;
     EXPECT_TRUE(contains(wrong.out, "pdfPassword: ***\n")) << wrong.out;
     EXPECT_FALSE(contains(wrong.out + wrong.err, secret));
 
@@ -182,9 +183,11 @@ TEST(AppRun, PrintsWhatItUnderstood) {
         std::vector<std::string> args;
         std::vector<std::string> lines;
     } cases[] = {
-        {{"-f", "DOCX", "-t", "0"}, {"Number of threads: 1\n", "desPath: " + base + ".DOCX\n"}},
-        {{"-f", "DOCX", "-t", "50"}, {"Number of threads: 20\n"}},
-        {{"-f", "DOCX"}, {"Number of threads: 2\n", "Let's convert PDF to DOCX\n"}},
+        // The page-image formats write nothing, so the default output beside the shared
+        // sample stays unwritten.
+        {{"-f", "png", "-t", "0"}, {"Number of threads: 1\n", "desPath: " + base + ".png\n"}},
+        {{"-f", "png", "-t", "50"}, {"Number of threads: 20\n"}},
+        {{"-f", "png"}, {"Number of threads: 2\n", "Let's convert PDF to png\n"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", plain};
@@ -195,9 +198,9 @@ TEST(AppRun, PrintsWhatItUnderstood) {
     }
 }
 
-// A zipped HTML output is named once written: the first free name, which the command line
-// prints, and the file is there. An output that cannot be written fails the run.
-TEST(AppRun, ZippedHTMLNamesTheFileItWrote) {
+// A zipped HTML output is the output's name plus ".zip", replacing an older file of that name;
+// an output folder that is a file fails before anything is converted.
+TEST(AppRun, ZippedHTMLReplacesTheOldZip) {
     SKIP_WITHOUT_PROGRAM();
     std::string plain = std::string(JX_CORPUS_DIR) + "/multicolumn.pdf";
     if (access(plain.c_str(), R_OK) != 0)
@@ -210,16 +213,14 @@ TEST(AppRun, ZippedHTMLNamesTheFileItWrote) {
     }
     Result r = runProgram({"-a", "VAD2Ivivi", "-i", plain, "-f", "html", "-z", "-o", output});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    std::string written = folder.file("x (2).html.zip");
-    EXPECT_TRUE(contains(r.out, "desPath: " + written + "\n")) << r.out;
-    EXPECT_FALSE(contains(r.out, "desPath: " + output + ".zip")) << r.out;
-    EXPECT_EQ(access(written.c_str(), F_OK), 0);
+    EXPECT_TRUE(contains(r.out, "desPath: " + output + ".zip\n")) << r.out;
+    EXPECT_EQ(readFile(output + ".zip").compare(0, 4, "PK\x03\x04"), 0);
+    EXPECT_NE(access(folder.file("x (2).html.zip").c_str(), F_OK), 0);
 
-    // An output folder that is a file: an error, and no name is printed.
     Result failed = runProgram(
         {"-a", "VAD2Ivivi", "-i", plain, "-f", "html", "-z", "-o", output + ".zip/y.html"});
     EXPECT_EQ(failed.status, 1) << failed.out;
-    EXPECT_TRUE(contains(failed.err, "Error, Failed to convert.\n")) << failed.err;
+    EXPECT_TRUE(contains(failed.err, "x.html.zip is not a folder")) << failed.err;
     EXPECT_FALSE(contains(failed.out, "desPath:")) << failed.out;
 }
 
@@ -247,7 +248,7 @@ TEST(AppRun, CreationModesWriteTheirDocuments) {
     }
     Result i = runProgram({"-a", "Images2PDF", "-i", images, "-o", pdf});
     EXPECT_EQ(i.status, 1) << i.out << i.err;
-    EXPECT_TRUE(contains(i.err, "Error, Failed to convert.")) << i.err;
+    EXPECT_TRUE(contains(i.err, "Error, Failed to convert " + images + ".")) << i.err;
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
 
     unlink((images + "/broken.jpg").c_str());

@@ -42,8 +42,11 @@ TEST(OptionScanner, ReadsOptionsAsTheyStand) {
         {{"prog", "-pall", "-f", "docx"}, {"p=all", "f=docx"}, 4},
         // "--x" reads as the options '-' (unknown) and 'x'
         {{"prog", "--x"}, {"?", "x"}, 2},
-        // an argument that starts with "-" is still the option's value
-        {{"prog", "-w", "-secret", "-z"}, {"w=-secret", "z"}, 4},
+        // a value that is an option is a forgotten value: the option is not swallowed
+        {{"prog", "-f", "-o", "x.html"}, {"?", "o=x.html"}, 4},
+        // a value that starts with "-" is taken when attached, or when no letter follows
+        {{"prog", "-w-secret", "-z"}, {"w=-secret", "z"}, 3},
+        {{"prog", "-t", "-1"}, {"t=-1"}, 3},
         // unknown option reported, scan goes on
         {{"prog", "-q", "-z"}, {"?", "z"}, 3},
         // grouped flags
@@ -69,28 +72,43 @@ TEST(PageRanges, ExpandsTheGrammar) {
         int pageCount;
         std::vector<int> expected;
     } cases[] = {
-        {"4,1, -3, 5-,odd, even, 3, all", 8, {4, 1, 1, 2, 3, 5, 6, 7, 8, 1, 3, 5, 7,
-                                              2, 4, 6, 8, 3, 1, 2, 3, 4, 5, 6, 7, 8}},
+        // every page once, in the order first named
+        {"4,1, -3, 5-,odd, even, 3, all", 8, {4, 1, 2, 3, 5, 6, 7, 8}},
+        {"1-3,odd", 5, {1, 2, 3, 5}},
+        {"1,1", 5, {1}},
         {"ODD", 5, {1, 3, 5}},
         {"2 - 4", 5, {2, 3, 4}},
         {"-", 3, {1, 2, 3}},
-        {"0", 5, {1}},
-        {"abc", 5, {1}},
-        {"x-y", 3, {1, 2, 3}},
-        {"even", 1, {}},
-        {"9", 5, {}},
-        {"5-3", 5, {}},
-        {"7-", 5, {}},
         {"3-99", 5, {3, 4, 5}},
-        {"1,1", 5, {1, 1}},
-        {",,, ,", 5, {}},
-        {"3a", 5, {3}},
+        {", 2,,", 5, {2}},
     };
     for (const auto& c : cases) {
         std::vector<int32_t> pages(100);
         int count = -1;
         ASSERT_EQ(parsePageRanges(c.text, pages.data(), 100, c.pageCount, &count), 0) << c.text;
         EXPECT_EQ(std::vector<int>(pages.begin(), pages.begin() + count), c.expected) << c.text;
+    }
+}
+
+// A part that names no page of the document is refused and named, never read as page 1 or
+// dropped.
+TEST(PageRanges, RefusesPartsThatNameNoPage) {
+    struct Case {
+        const char* text;
+        int pageCount;
+        const char* bad;
+    } cases[] = {
+        {"0", 5, "0"},        {"9", 5, "9"},       {"secret", 5, "secret"},
+        {"1, x-y", 5, "x-y"}, {"5-3", 5, "5-3"},   {"7-", 5, "7-"},
+        {"3a", 5, "3a"},      {"even", 1, "even"}, {"2,odd,-4x", 8, "-4x"},
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> pages(100);
+        int count = 0;
+        std::string bad;
+        EXPECT_EQ(parsePageRanges(c.text, pages.data(), 100, c.pageCount, &count, &bad), -1)
+            << c.text;
+        EXPECT_EQ(bad, c.bad) << c.text;
     }
 }
 
@@ -104,12 +122,20 @@ TEST(PageRanges, CapacityAndBadArguments) {
     EXPECT_EQ(parsePageRanges("1", pages, 0, 5, &count), -1);
     EXPECT_EQ(parsePageRanges("1", pages, 5, 0, &count), -1);
     EXPECT_EQ(parsePageRanges("1", nullptr, 5, 5, &count), -1);
-    // Text past 1022 characters is not read.
-    std::string longText(1021, ' ');
+    // A long text is read to its end.
+    std::string longText(2000, ' ');
     longText += "2,3";
     ASSERT_EQ(parsePageRanges(longText.c_str(), pages, 5, 5, &count), 0);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(pages[0], 2);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(pages[1], 3);
+}
+
+TEST(ImageFolderScan, NaturalNameOrder) {
+    std::vector<std::string> names = {"page10.png",  "page2.png", "Page1.png",  "page1.png",
+                                      "page02b.png", "a.png",     "page010.png"};
+    std::sort(names.begin(), names.end(), naturalNameLess);
+    EXPECT_EQ(names, (std::vector<std::string>{"Page1.png", "a.png", "page1.png", "page2.png",
+                                               "page02b.png", "page010.png", "page10.png"}));
 }
 
 TEST(OptionsRecords, SubRecordByFormat) {

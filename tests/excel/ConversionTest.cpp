@@ -171,11 +171,16 @@ TEST(ExcelConversion, OutputIsReplacedOnlyWhenComplete) {
     ASSERT_EQ(Convert(pdf, out, "xlsx").status, 0);
     EXPECT_EQ(run("unzip -tq " + quote(out)).status, 0);
 
-    std::filesystem::create_directories(folder.file("out.csv"));
+    // A folder this program wrote is replaced whole; a folder of the user's is left alone.
+    ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
     std::ofstream(folder.file("out.csv/stale.txt")) << "x";
     ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
     EXPECT_TRUE(std::filesystem::exists(folder.file("out.csv/Sheet 1.csv")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("out.csv/stale.txt")));
+    std::filesystem::create_directories(folder.file("mine.csv"));
+    std::ofstream(folder.file("mine.csv/notes.txt")) << "x";
+    EXPECT_EQ(Convert(pdf, folder.file("mine.csv"), "csv").status, 1);
+    EXPECT_TRUE(std::filesystem::exists(folder.file("mine.csv/notes.txt")));
 
     // No work folder is left beside the outputs.
     for (auto& e : std::filesystem::directory_iterator(folder.path))

@@ -146,7 +146,7 @@ def main():
             if status != 0:
                 errors.append("%s: csv conversion failed" % name)
             else:
-                files = sorted(os.listdir(base + ".csv"))
+                files = sorted(f for f in os.listdir(base + ".csv") if f.endswith(".csv"))
                 if len(files) != len(wb.worksheets):
                     errors.append("%s: %d CSV files for %d sheets" % (name, len(files),
                                                                        len(wb.worksheets)))

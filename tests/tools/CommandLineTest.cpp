@@ -1,5 +1,6 @@
 // The two creation modes run as a user runs them: the built program, real files, and
 // independent readers (qpdf, python-docx) checking what it wrote.
+#include "image/ImageSavers.h"
 #include "testsupport/RunCommand.h"
 
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -231,4 +233,38 @@ TEST(CommandLine, HelpNamesTheLettersTheModesRead) {
             EXPECT_EQ(help.find("open converted file"), std::string::npos);
         }
     }
+}
+
+// Pages follow the image names in natural order, not the directory's: page2 before page10.
+// Each image is 10 + n pixels wide, so qpdf tells which one is on each page.
+TEST(CommandLine, ImagesToPdfTakesImagesInNameOrder) {
+    if (access(program.c_str(), X_OK) != 0 || !have("/usr/bin/qpdf")) {
+        GTEST_SKIP() << "program or qpdf missing";
+    }
+    TempDir dir;
+    std::string images = dir.path + "/images";
+    ASSERT_EQ(run("mkdir " + shellQuote(images)), 0);
+    // Written in an order of their own, so the listing order is no hint either.
+    for (int n : {7, 12, 1, 10, 3, 5, 11, 2, 9, 4, 8, 6}) {
+        int width = 10 + n, height = 8;
+        std::vector<unsigned char> pixels((size_t)width * height * 3, (unsigned char)(n * 20));
+        std::string path = images + "/page" + std::to_string(n) + ".png";
+        ASSERT_EQ(png_utils_save_buffer_to_png(path.c_str(), pixels.data(), width, height,
+                                               JXImagePixelFormatRGB),
+                  1);
+    }
+    std::string pdf = dir.path + "/out.pdf", out;
+    ASSERT_EQ(run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
+                      shellQuote(pdf) + " 2>&1",
+                  &out),
+              0)
+        << out;
+    std::string widths;
+    ASSERT_EQ(run("/usr/bin/qpdf --json=2 --json-key=pages " + shellQuote(pdf) +
+                      " | /usr/bin/python3 -c \"import json, sys\n"
+                      "print(' '.join(str(p['images'][0]['width']) for p in "
+                      "json.load(sys.stdin)['pages']))\"",
+                  &widths),
+              0);
+    EXPECT_EQ(widths, "11 12 13 14 15 16 17 18 19 20 21 22\n");
 }

@@ -13,8 +13,10 @@ TEST(Text2DocxDocumentTest, CollectedEntriesAreUnique) {
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     JXString* out = new JXString("%s/out.docx", dir.path.c_str());
     auto* doc = new JXText2DocxDocument(out, 1, nullptr);
-    // The work folder is hidden beside the output.
-    EXPECT_EQ(listDir(dir.path), std::vector<std::string>{".out.docx"});
+    // The work folder is hidden beside the output, under a name of its own.
+    std::vector<std::string> work = listDir(dir.path);
+    ASSERT_EQ(work.size(), 1u);
+    EXPECT_EQ(work[0].compare(0, 10, ".out.docx."), 0) << work[0];
     doc->writeDocumentBegin();
     EXPECT_EQ(doc->fontTableArray->count, 2);
     doc->collectFontWithAltName("Arial", "swiss", "0", "variable");

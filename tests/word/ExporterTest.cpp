@@ -70,7 +70,8 @@ TEST(Exporter, ProgramConvertsTheSample) {
         // Each paragraph of plain text starts its own line.
         {{"-o", folder.file("a.txt")}, "a.txt", 0, "\xEF\xBB\xBFHello from VIVIZOzovavari\n"},
         {{"-o", folder.file("b.docx")}, "b.docx", 0, "PK"},
-        {{"-o", folder.file("c.out")}, "c.out", 0, "PK"},
+        // A suffix that names no format is an error, not a docx under that name.
+        {{"-o", folder.file("c.out")}, "c.out", 1, "has no suffix naming a format"},
         {{"-f", "txt", "-o", folder.file("d.docx")}, "d.docx", 0, "\xEF\xBB\xBF"},
         // HTML is a folder: its viewer document starts like this.
         {{"-f", "html", "-o", folder.file("e.html")}, "e.html/index.html", 0,
@@ -99,7 +100,7 @@ TEST(Exporter, ProgramConvertsTheSample) {
     }
     // Only the outputs: no work folder is left beside them.
     EXPECT_EQ(folder.entries(),
-              (std::vector<std::string>{"a.txt", "b.docx", "c.out", "d.docx", "e.html", "f.html"}));
+              (std::vector<std::string>{"a.txt", "b.docx", "d.docx", "e.html", "f.html"}));
 }
 
 TEST(Exporter, StoppedOrFailedRunLeavesNothing) {
@@ -301,13 +302,17 @@ TEST(Exporter, HTMLOptionMatrix) {
             ASSERT_TRUE(exists(output + ".zip"));
             if (!haveUnzip)
                 continue;
-            site = output + ".unzipped";
-            ASSERT_EQ(runArgv({"unzip", "-q", output + ".zip", "-d", site}), 0);
+            // The zip holds one top folder named after the output.
+            std::string unzipped = output + ".unzipped";
+            ASSERT_EQ(runArgv({"unzip", "-q", output + ".zip", "-d", unzipped}), 0);
+            EXPECT_EQ(entriesOf(unzipped).size(), 1u);
+            site = unzipped + "/" + output.substr(output.rfind('/') + 1);
         }
-        // Only the viewer's files: no work files of the conversion.
+        // Only the viewer's files (and the folder's marker): no work files of the conversion.
         for (const std::string& name : entriesOf(site))
             EXPECT_TRUE(std::set<std::string>({"index.html", "example.html", "jx-pdf-viewer.css",
-                                               "jx-pdf-viewer.min.js", "images"})
+                                               "jx-pdf-viewer.min.js", "images",
+                                               ".vivizozovavari-output"})
                             .count(name))
                 << name;
         std::string index = readFile(site + "/index.html");
@@ -348,8 +353,9 @@ TEST(Exporter, HTMLOptionMatrix) {
         EXPECT_NE(name[0], '.') << name;
 }
 
-// A zipped output never replaces a file: the next free name is taken.
-TEST(Exporter, HTMLZipTakesAFreeName) {
+// One overwrite rule: a complete new zip replaces the old one, and it holds one top folder
+// named after the output.
+TEST(Exporter, HTMLZipReplacesTheOldOne) {
     if (access((std::string(JX_BIN_DIR) + "/VIVIZOzovavari").c_str(), X_OK) != 0)
         GTEST_SKIP() << "program not built";
     TempFolder folder;
@@ -358,6 +364,8 @@ TEST(Exporter, HTMLZipTakesAFreeName) {
     Result r = runProgram({"-a", "VAD2Ivivi", "-i", sample, "-f", "html", "-z", "-o",
                            folder.file("site.html")});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(readFile(folder.file("site.html.zip")), "mine");
-    EXPECT_EQ(readFile(folder.file("site (2).html.zip")).compare(0, 2, "PK"), 0);
+    std::string zip = readFile(folder.file("site.html.zip"));
+    EXPECT_EQ(zip.compare(0, 2, "PK"), 0);
+    EXPECT_NE(zip.find("site.html/index.html"), std::string::npos);
+    EXPECT_FALSE(exists(folder.file("site (2).html.zip")));
 }

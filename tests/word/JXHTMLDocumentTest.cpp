@@ -183,8 +183,12 @@ TEST_F(JXHTMLDocumentTest, OptionMatrix) {
                 if (zip != 0) {
                     ASSERT_EQ(written, output + ".zip");
                     EXPECT_FALSE(exists(output));
-                    folder = root + "/unzipped-" + name;
-                    ASSERT_EQ(run("unzip -q -d '" + folder + "' '" + written + "'"), 0);
+                    // One top folder, named after the output.
+                    ASSERT_EQ(run("unzip -q -d '" + root + "/unzipped-" + name + "' '" + written +
+                                  "'"),
+                              0);
+                    folder = root + "/unzipped-" + name + "/" +
+                             output.substr(output.rfind('/') + 1);
                 } else {
                     EXPECT_EQ(written, output);
                     struct stat st;
@@ -362,12 +366,13 @@ TEST_F(JXHTMLDocumentTest, FailuresAreReported) {
     writer->release();
     writer = nullptr;
 
-    // A zip whose name is taken goes to the first free name.
+    // A complete new zip replaces the old one of the same name.
     JXDED2IdirOptions zipped;
     zipped.htmlPackageAsZip = 1;
     writeFile(root + "/z.html.zip", "old");
     JXHTMLDocument z = prepare(zipped, "z");
     ASSERT_TRUE(finish(z, root + "/z.html", &written));
-    EXPECT_EQ(written, root + "/z (2).html.zip");
-    EXPECT_EQ(readFile(root + "/z.html.zip"), "old");
+    EXPECT_EQ(written, root + "/z.html.zip");
+    EXPECT_EQ(readFile(root + "/z.html.zip").compare(0, 2, "PK"), 0);
+    EXPECT_FALSE(exists(root + "/z (2).html.zip"));
 }

@@ -138,6 +138,8 @@ def main():
                         if z.testzip():
                             problems.append(f"{tag}: damaged zip")
                         z.extractall(site)
+                    # one top folder, named after the output
+                    site = os.path.join(site, os.path.basename(out))
                 index = os.path.join(site, "index.html")
                 with open(index, encoding="utf-8-sig", errors="replace") as f:
                     document = f.read()

@@ -1,8 +1,10 @@
 #include "foundation/internal/JXFileWriterSupport.h"
 
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace jxwriter {
@@ -14,6 +16,7 @@ FILE* openOutput(JXString* path, bool byteOrderMark, bool* error) {
     }
     FILE* file = jx_fopen_utf8(path->buffer, "wb");
     if (file == nullptr) {
+        JXFileNoteWriteError(errno);
         *error = true;
         return nullptr;
     }
@@ -28,6 +31,7 @@ void closeOutput(FILE* file, bool* error) {
         return;
     }
     if (fclose(file) != 0) {
+        JXFileNoteWriteError(errno);
         *error = true;
     }
 }
@@ -57,6 +61,7 @@ void put(FILE* file, const char* data, size_t n, bool* error) {
         return;
     }
     if (fwrite(data, 1, n, file) != n) {
+        JXFileNoteWriteError(errno);
         *error = true;
     }
 }
@@ -230,8 +235,7 @@ void putEscaped(FILE* file, const char* data, size_t n, bool* error) {
     escapeWith(data, n, [file, error](const char* d, size_t k) { put(file, d, k, error); });
 }
 
-void escapeTo(const char* data, size_t n, void (*emit)(void*, const char*, size_t),
-              void* context) {
+void escapeTo(const char* data, size_t n, void (*emit)(void*, const char*, size_t), void* context) {
     if (data == nullptr) {
         return;
     }
@@ -283,6 +287,7 @@ bool appendFile(FILE* file, const char* path, bool* error) {
         }
         size_t wrote = fwrite(block, 1, got, file);
         if (wrote != got) {
+            JXFileNoteWriteError(errno);
             *error = true;
             break;
         }

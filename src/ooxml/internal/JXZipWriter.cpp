@@ -1,5 +1,6 @@
 #include "ooxml/internal/JXZipWriter.h"
 
+#include "foundation/JXOutputPath.h"
 #include "foundation/jx_utf8.h"
 
 #include <cerrno>
@@ -51,7 +52,10 @@ void put32(std::vector<unsigned char>& b, uint32_t v) {
 }
 
 bool writeAll(FILE* f, const void* data, size_t n) {
-    return fwrite(data, 1, n, f) == n;
+    if (fwrite(data, 1, n, f) == n)
+        return true;
+    JXFileNoteWriteError(errno);
+    return false;
 }
 
 void dosDateTime(time_t mtime, uint16_t& dosTime, uint16_t& dosDate) {
@@ -209,6 +213,7 @@ HZIP CreateZip(const char* path, const char* password) {
         temp = folder + "/." + base + "." + random + ".tmp";
         fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
+            JXFileNoteWriteError(errno);
             return nullptr;
         }
     }
@@ -334,6 +339,7 @@ JXZipResult CloseZipZ(HZIP zip) {
         put16(dir, 0);
         if (!writeAll(zip->file, dir.data(), dir.size()) || fflush(zip->file) != 0 ||
             fsync(fileno(zip->file)) != 0) {
+            JXFileNoteWriteError(errno);
             result = JXZipResult_WriteFailed;
         }
     }

@@ -1,0 +1,117 @@
+// Where an output may go and how a finished folder is put in place: nothing the user did not
+// name is deleted, and a failed swap leaves the previous output as it was.
+#include "foundation/JXOutputPath.h"
+#include "foundation/JXString.h"
+#include "foundation/JXTextFileWriter.h"
+#include "testsupport/Files.h"
+#include "testsupport/TempFolder.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using jx_test::readFile;
+using jx_test::writeFile;
+
+namespace {
+
+std::string newFolder(const std::string& path, const char* file) {
+    mkdir(path.c_str(), 0700);
+    writeFile(path + "/" + file, file);
+    return path;
+}
+
+} // namespace
+
+TEST(OutputPath, CheckTellsWhatMayBeReplaced) {
+    jx_test::TempFolder t("jx_outpath_");
+    writeFile(t.file("file.docx"), "old");
+    newFolder(t.file("user"), "notes.txt");
+    newFolder(t.file("ours"), "index.html");
+    ASSERT_TRUE(JXOutputFolderMark(t.file("ours")));
+    ASSERT_EQ(mkfifo(t.file("pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        bool folderOutput;
+        bool ok;
+        std::string reason;
+    } cases[] = {
+        {t.file("new.docx"), false, true, ""},
+        {t.file("file.docx"), false, true, ""},
+        {t.file("ours"), true, true, ""},
+        {t.file("ours"), false, false, "is a folder this program did not write"},
+        {t.file("user"), true, false, "user is a folder this program did not write"},
+        {t.file("pipe"), false, false, "pipe is not a regular file"},
+        {t.file("none/x.docx"), false, false, "the folder " + t.file("none") + ": No such file"},
+        {t.file("file.docx/x"), false, false, "file.docx is not a folder"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_EQ(JXOutputPathCheck(c.path, c.folderOutput, &reason), c.ok) << c.path;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.path << ": " << reason;
+    }
+}
+
+TEST(OutputPath, FollowsLinksToTheirTarget) {
+    jx_test::TempFolder t("jx_outpath_");
+    ASSERT_EQ(symlink("b", t.file("a").c_str()), 0);
+    ASSERT_EQ(symlink(t.file("c").c_str(), t.file("b").c_str()), 0);
+    EXPECT_EQ(JXOutputPathFollowLinks(t.file("a")), t.file("c"));
+    EXPECT_EQ(JXOutputPathFollowLinks(t.file("plain")), t.file("plain"));
+    ASSERT_EQ(symlink("loop", t.file("loop").c_str()), 0);
+    EXPECT_EQ(JXOutputPathFollowLinks(t.file("loop")), "");
+}
+
+TEST(OutputPath, FolderReplacesOnlyItsOwnKindAndOnlyWhenComplete) {
+    jx_test::TempFolder t("jx_outpath_");
+    // Nothing there: the folder moves in, marked.
+    std::string out = t.file("out.html");
+    std::string reason;
+    ASSERT_TRUE(JXOutputFolderPutInPlace(newFolder(t.file(".w1"), "first"), out, &reason))
+        << reason;
+    EXPECT_EQ(readFile(out + "/first"), "first");
+    EXPECT_TRUE(access((out + "/" + kJXOutputFolderMarker).c_str(), F_OK) == 0);
+    // A folder this program wrote is replaced whole.
+    ASSERT_TRUE(JXOutputFolderPutInPlace(newFolder(t.file(".w2"), "second"), out, &reason))
+        << reason;
+    EXPECT_EQ(readFile(out + "/second"), "second");
+    EXPECT_NE(access((out + "/first").c_str(), F_OK), 0);
+    // A regular file is replaced.
+    writeFile(t.file("sheets.csv"), "old");
+    ASSERT_TRUE(JXOutputFolderPutInPlace(newFolder(t.file(".w3"), "Sheet 1.csv"),
+                                         t.file("sheets.csv"), &reason));
+    // A folder of the user's stays as it was, and so does the new folder.
+    newFolder(t.file("user"), "notes.txt");
+    EXPECT_FALSE(
+        JXOutputFolderPutInPlace(newFolder(t.file(".w4"), "third"), t.file("user"), &reason));
+    EXPECT_NE(reason.find("did not write"), std::string::npos) << reason;
+    EXPECT_EQ(readFile(t.file("user/notes.txt")), "notes.txt");
+    EXPECT_EQ(readFile(t.file(".w4/third")), "third");
+    // No folder set aside is left behind.
+    std::string left;
+    for (const auto& e : std::filesystem::directory_iterator(t.path))
+        left += e.path().filename().string() + " ";
+    EXPECT_EQ(left.find(".old-"), std::string::npos) << left;
+}
+
+// A full disk is recorded with its error number, so the command line can name it.
+TEST(OutputPath, WriteErrorsAreRecorded) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full missing";
+    JXFileResetWriteError();
+    auto* path = new JXString(-1L, "/dev/full");
+    auto* w = new JXTextFileWriter(path, false);
+    std::string big(1 << 16, 'x');
+    w->writeCharacters(&big[0]);
+    w->closeFile();
+    EXPECT_TRUE(w->hasError());
+    w->release();
+    path->release();
+    EXPECT_EQ(JXFileFirstWriteError(), ENOSPC);
+    JXFileNoteWriteError(EIO); // the first error is the one kept
+    EXPECT_EQ(JXFileFirstWriteError(), ENOSPC);
+    JXFileResetWriteError();
+    EXPECT_EQ(JXFileFirstWriteError(), 0);
+}
