@@ -1253,9 +1253,16 @@ bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage
     setUpCurrentPageInfo(page, 0);
     noCharacterFound = true;
     isOnlyText = onlyText;
+    keepInvisibleText = false;
     _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
     if (stopped())
         return true;
+    if (foundOCRLayer) {
+        keepInvisibleText = true;
+        _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
+        if (stopped())
+            return true;
+    }
     int n = currentPage ? currentPage->autoRotationOfPDFPage() : 0;
     if (n > 0) {
         setUpCurrentPageInfo(page, n);
@@ -1293,7 +1300,9 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     }
     scanner = new PDXScanner(this, folder, stopFlag);
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
+    scanner->setKeepInvisibleText(keepInvisibleText);
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
+    foundOCRLayer = scanner->isOCRLayerPage();
     // The interpreter's states are gone once the scan returns: closing the last text box must
     // not read the one seen last.
     currentState = nullptr;

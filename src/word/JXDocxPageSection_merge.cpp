@@ -355,14 +355,17 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
         if (i == 1 || (i > 1 && p->pProperty.ind.left < minLeftRest))
             minLeftRest = p->pProperty.ind.left;
     }
-    // Lines of Latin text are joined by a space; characters of full-width scripts are not.
+    // Lines of Latin or Korean text are joined by a space; characters of full-width scripts
+    // written without spaces are not.
     JXCharacterSet* punctuation = JXCharacterSet::punctuationCharacterSet();
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
         JXString* ac = a->lineText ? a->lineText->lastChars() : nullptr;
         JXString* bc = b->lineText ? b->lineText->firstChars() : nullptr;
-        auto isFull = [](JXString* c) { return c != nullptr && c->isHaveChar_FullWidth(); };
+        auto isFull = [](JXString* c) {
+            return c != nullptr && c->isHaveChar_FullWidth() && !c->isHaveChar_Korean();
+        };
         auto isPunct = [punctuation](JXString* c) {
             return c != nullptr && c->byteLength > 0 && punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
         };
