@@ -71,9 +71,21 @@ const char* const kNoMergeMarks[] = {
     // leaders
     "....", "\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7", "\xE2\x80\xA6", nullptr};
 
+// A numbered item: up to three digits and "." or ")" before a blank ("2. ", "10)\t"). A
+// number such as "2.5" goes on a sentence and is no marker.
+bool startsAsNumberedItem(const char* t) {
+    int digits = 0;
+    while (digits < 4 && t[digits] >= '0' && t[digits] <= '9')
+        digits++;
+    if (digits == 0 || digits > 3 || (t[digits] != '.' && t[digits] != ')'))
+        return false;
+    char after = t[digits + 1];
+    return after == ' ' || after == '\t' || after == '\0';
+}
+
 bool startsAsList(Line* line) {
     const char* t = textOf(line);
-    if (strncmp(t, "o ", 2) == 0)
+    if (strncmp(t, "o ", 2) == 0 || startsAsNumberedItem(t))
         return true;
     JXString* first = line->lineText ? line->lineText->firstChars() : nullptr;
     const char* f = first ? first->UTF8String() : nullptr;

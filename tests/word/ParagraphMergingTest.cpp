@@ -104,6 +104,10 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
         {"indented second line", {{"Lorem ipsum dolor", 50, 450}, {"indented quote", 60, 300}}, {1, 1}},
         {"first-line indent", {{"Lorem ipsum dolor", 80, 450}, {"sit amet consectetur", 50, 450}, {"elit", 50, 120}},
          {3}},
+        {"numbered items stay apart",
+         {{"1. Lorem ipsum dolor", 50, 450}, {"2. sit amet consectetur", 50, 450}, {"10) adipiscing", 50, 200}},
+         {1, 1, 1}},
+        {"a number going on a sentence", {{"Lorem ipsum dolor", 50, 450}, {"2.5 sit amet", 50, 200}}, {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
