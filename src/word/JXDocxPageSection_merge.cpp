@@ -367,8 +367,9 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
         if (i == 1 || (i > 1 && p->pProperty.ind.left < minLeftRest))
             minLeftRest = p->pProperty.ind.left;
     }
-    // Lines of Latin or Korean text are joined by a space; characters of full-width scripts
-    // written without spaces are not.
+    // Lines are joined by a space, except where a line ends or starts with a character of a
+    // script written without spaces (Chinese, Japanese): an accented letter or a Korean,
+    // Greek or Arabic one is no such character.
     JXCharacterSet* punctuation = JXCharacterSet::punctuationCharacterSet();
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
@@ -376,7 +377,8 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
         JXString* ac = a->lineText ? a->lineText->lastChars() : nullptr;
         JXString* bc = b->lineText ? b->lineText->firstChars() : nullptr;
         auto isFull = [](JXString* c) {
-            return c != nullptr && c->isHaveChar_FullWidth() && !c->isHaveChar_Korean();
+            return c != nullptr && c->isHaveChar_FullWidth() &&
+                   JXDocxTextHasUnspacedScript(c->UTF8String());
         };
         auto isPunct = [punctuation](JXString* c) {
             return c != nullptr && c->byteLength > 0 && punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);

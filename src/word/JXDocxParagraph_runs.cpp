@@ -44,11 +44,12 @@ bool isLatinWithGeneralPunctuation(JXString* text) {
     return true;
 }
 
-// Text of a script written without spaces between words. Korean is set in full-width
-// characters but parts its words with spaces, as Latin text does.
+// Text of a script written without spaces between words. Text of other scripts set in
+// several bytes a character (Korean, Greek, Cyrillic, Arabic) parts its words with spaces, as
+// Latin text does.
 bool isFullWidthText(JXString* text) {
     return text->isHaveChar_FullWidthMore() && !isLatinWithGeneralPunctuation(text) &&
-           !text->isHaveChar_Korean();
+           JXDocxTextHasUnspacedScript(text->UTF8String());
 }
 
 bool isWordByte(unsigned char c) {

@@ -268,9 +268,9 @@ std::string JXDocxUtilities::CleanFontName(const char* name, bool bold, bool ita
 }
 
 // Children in the order the schema of w:rPr gives them (rFonts, b, bCs, i, strike, noProof,
-// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign): Word refuses a run whose
+// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign, rtl): Word refuses a run whose
 // properties come in another order.
-void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
+void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool rightToLeft) {
     r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
     if (r.fontNames[0][0] == '\0') {
         const char* fallback = r.bold && r.italic ? "Arial Bold Italic"
@@ -313,6 +313,7 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
     k.scale = r.scale;
     k.sz = r.sz;
     std::string key(reinterpret_cast<const char*>(&k), sizeof k);
+    key += rightToLeft ? 'R' : 'L';
     key += r.fontNames[0];
     if (w->writeKeptFragment(key)) {
         return;
@@ -389,6 +390,9 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
         Element e(w, "vertAlign");
         // "normal" is no value of w:vertAlign; baseline is what it means.
         attr(w, "val", r.script == 1 ? "superscript" : r.script == 2 ? "subscript" : "baseline");
+    }
+    if (rightToLeft) {
+        Element e(w, "rtl");
     }
     w->writeEndElementWithNamespace(W(), C("rPr"));
     w->endKeptFragment(key);

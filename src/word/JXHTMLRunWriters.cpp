@@ -132,6 +132,9 @@ void JXDocxRunText::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     JXHTMLUtilities::WriteRProperty(o, style, r, paragraphProperty);
     writeStyle(w, style);
     style->release();
+    // Right-to-left text is stored in reading order; the browser lays it out.
+    if (JXDocxTextDirection(text->UTF8String()) > 0)
+        w->writeAttributeWithName(C("dir"), C("rtl"));
     w->writeCharacters(text->buffer, false);
     w->writeEndElement(true);
 }

@@ -125,6 +125,13 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
     // Latin lines are joined by one space.
     EXPECT_STREQ(p->paragraphText->UTF8String(), "Lorem ipsum dolor sit amet consectetur adipiscing elit.");
 
+    // A line that ends in an accented letter is no full-width text: the space stays.
+    Section accented(paragraphsOf({{"Lorem ipsum caf\xC3\xA9", 50, 450}, {"sit amet consectetur", 50, 450},
+                                   {"adipiscing elit.", 50, 200}}));
+    accented.section.optimizeParagraphs(true);
+    EXPECT_STREQ(accented.paragraph(0)->paragraphText->UTF8String(),
+                 "Lorem ipsum caf\xC3\xA9 sit amet consectetur adipiscing elit.");
+
     Section indented(paragraphsOf(cases[5].rows));
     indented.section.optimizeParagraphs(true);
     EXPECT_FLOAT_EQ(indented.paragraph(0)->pProperty.ind.firstLine, 30);

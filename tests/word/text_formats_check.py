@@ -24,9 +24,11 @@ def make_pdf(content, resources="", objects=()):
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
             "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-            "7 beginbfchar\n"
+            "13 beginbfchar\n"
             "<0001> <FB01>\n<0002> <2F47>\n<0003> <672C>\n"
             "<0010> <D55C>\n<0011> <AD6D>\n<0012> <C5B4>\n<0013> <BB38>\n"
+            "<0020> <0645>\n<0021> <0631>\n<0022> <062D>\n<0023> <0628>\n<0024> <0627>\n"
+            "<0025> <0643>\n"
             "endbfchar\n1 beginbfrange <0041> <007A> <0041> endbfrange\n"
             "endcmap CMapName currentdict /CMap defineresource pop end end\n")
     objs = [
@@ -100,7 +102,16 @@ def text_of(path, fmt):
         return "\n".join(html.unescape(t) for t in texts)
 
 
-# (what, content, resources, objects, {format or "*": (expected..., "!" + absent...)})
+def markup_of(path, fmt):
+    if fmt == "html":
+        with open(os.path.join(path, "index.html"), encoding="utf-8") as f:
+            return f.read()
+    with zipfile.ZipFile(path) as z:
+        return z.read("word/document.xml").decode("utf-8")
+
+
+# (what, content, resources, objects,
+#  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...)})
 CASES = [
     ("invisible text beside visible text",
      "BT /F1 14 Tf 72 700 Td (Visible words) Tj ET "
@@ -120,6 +131,13 @@ CASES = [
     ("Korean words parted by a gap, not a space glyph",
      "BT /F2 14 Tf 72 700 Td [<001000110012> -300 <00130010>] TJ ET", "", (),
      {"*": ("\ud55c\uad6d\uc5b4 \ubb38\ud55c",)}),
+    # "marhaba bik" drawn as the eye sees it, left to right: the second word first, each
+    # word's letters backwards.
+    ("an Arabic line",
+     "BT /F2 14 Tf 72 700 Td [<00250023> -300 <00240023002200210020>] TJ ET", "", (),
+     {"docx": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643", "<<w:rtl/>"),
+      "txt": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643",),
+      "html": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643", '<dir="rtl"')}),
     ("a turned note beside a table of words",
      "BT /F1 12 Tf 72 700 Td (Alpha) Tj 100 0 Td (Beta) Tj 0 -20 Td (Gamma) Tj "
      "-100 0 Td (Delta) Tj ET "
@@ -154,7 +172,10 @@ def main():
                     continue
                 text = text_of(out, fmt)
                 for c in checks:
-                    if c.startswith("!") and c[1:] in text:
+                    if c.startswith("<"):
+                        if c[1:] not in markup_of(out, fmt):
+                            problems.append("%s: no %s in the markup" % (fmt, c[1:]))
+                    elif c.startswith("!") and c[1:] in text:
                         problems.append("%s: %r is there: %r" % (fmt, c[1:], text[:300]))
                     elif not c.startswith("!") and c not in text:
                         problems.append("%s: %r is missing: %r" % (fmt, c, text[:300]))
