@@ -259,7 +259,11 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
                 ++glyphsByQuarterTurn[q];
         }
     }
-    bool turned = mirrored || !(tilt < kMaxRotation);
+    // Mirrored glyphs (a flipped font matrix draws pictures as glyphs) are no reading text;
+    // turned text is kept where it stands.
+    if (mirrored)
+        return;
+    bool turned = !(tilt < kMaxRotation);
     JXExcelRunTextProperty* property = currentRProperty();
     if (!property)
         return;
