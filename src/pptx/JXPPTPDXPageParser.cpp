@@ -289,6 +289,8 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
         JXPPTXCopyText(f->replaceTypeface, replaceText.c_str());
     }
     snprintf(r.color, sizeof(r.color), "%02X%02X%02X", red, green, blue);
+    // A page scanned again for its OCR layer has no other text.
+    r.hidden = keepInvisibleText;
     return r;
 }
 

@@ -107,6 +107,8 @@ def markup_of(path, fmt):
         with open(os.path.join(path, "index.html"), encoding="utf-8") as f:
             return f.read()
     with zipfile.ZipFile(path) as z:
+        if fmt == "pptx":
+            return z.read("ppt/slides/slide1.xml").decode("utf-8")
         return z.read("word/document.xml").decode("utf-8")
 
 
@@ -123,7 +125,7 @@ CASES = [
     ("an OCR layer over a scanned page",
      "q 612 0 0 792 0 0 cm /Im1 Do Q BT 3 Tr /F1 14 Tf 72 700 Td (Scanned letter) Tj ET",
      "/XObject << /Im1 7 0 R >>", (SCAN,),
-     {"*": ("Scanned letter",)}),
+     {"*": ("Scanned letter",), "pptx": ("Scanned letter", '<<a:alpha val="0"/>')}),
     ("ligature and radical",
      "BT /F2 14 Tf 72 700 Td <0001007200730074> Tj ET "
      "BT /F2 14 Tf 72 650 Td <00020003> Tj ET", "", (),
