@@ -25,6 +25,11 @@ constexpr float kMaxRotation = 5.0f;
 constexpr float kMinRunFontSize = 3.0f;
 constexpr float kSameBaseline = 1.0f;
 constexpr float kCharacterGap = 1.0f;
+// Turned text: glyphs whose direction differs by less than this many degrees are one line;
+// a glyph starting this many ems from where the last one ended is a word apart, or a new run.
+constexpr float kTurnedSameDirection = 2.0f;
+constexpr float kTurnedLetterGapEms = 0.2f;
+constexpr float kTurnedWordGapEms = 1.0f;
 constexpr float kMinBlankWidth = 1.0f;
 constexpr unsigned kFaintAlpha = 30;
 constexpr int kFaintGrey = 230;
@@ -54,9 +59,16 @@ bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, boo
     if (!documentHandle || !page || !page->isOk())
         return false;
     setUpPageGeometry(page, 0);
+    keepInvisibleText = false;
     scanPage(page, index, skipImages);
     if (stopped())
         return false;
+    if (foundOCRLayer) {
+        keepInvisibleText = true;
+        scanPage(page, index, skipImages);
+        if (stopped())
+            return false;
+    }
     // A page whose text is turned as a whole (a landscape page kept upright by /Rotate, say)
     // is read again in the orientation that makes its text upright; otherwise all of it
     // would be left out as rotated text.
@@ -87,6 +99,7 @@ void JXExcelPDFPageParser::scanPage(Page* page, int index, bool skipImages) {
     pdfScanIndex = 0;
     noGlyphYet = true;
     lastVerticalRun = nullptr;
+    lastTurnedRun = nullptr;
     for (int& n : glyphsByQuarterTurn)
         n = 0;
     if (currentPage)
@@ -96,8 +109,10 @@ void JXExcelPDFPageParser::scanPage(Page* page, int index, bool skipImages) {
     currentPage->isScanning = true;
     pageScanner = new PDXScanner(this, documentHandle->workFolder, stopFlag);
     bool annotations = !options || options->drawAnnotations > 0;
+    pageScanner->setKeepInvisibleText(keepInvisibleText);
     pageScanner->scanPageAtIndex(page, index, skipImages, annotations);
     currentPage->isScanning = false;
+    foundOCRLayer = pageScanner->isOCRLayerPage();
     delete pageScanner;
     pageScanner = nullptr;
 }
@@ -244,8 +259,11 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
                 ++glyphsByQuarterTurn[q];
         }
     }
-    if (mirrored || !(tilt < kMaxRotation))
+    // Mirrored glyphs (a flipped font matrix draws pictures as glyphs) are no reading text;
+    // turned text is kept where it stands.
+    if (mirrored)
         return;
+    bool turned = !(tilt < kMaxRotation);
     JXExcelRunTextProperty* property = currentRProperty();
     if (!property)
         return;
@@ -277,7 +295,9 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
     float down = nextGlyph.transform.ty - D.ty;
     bool vertical =
         advance.height != 0 && down > 0 && down > std::fabs(nextGlyph.transform.tx - D.tx);
-    if (vertical) {
+    if (turned && !vertical) {
+        addTurnedGlyph(run, C, N);
+    } else if (vertical) {
         float em = C.fontSize.width;
         run->ctmInfo.xLeft = D.tx - em / 2;
         run->ctmInfo.xRight = D.tx + em / 2;
@@ -332,6 +352,61 @@ bool JXExcelPDFPageParser::joinVerticalRun(JXExcelRunText* G) {
     L->ctmInfo.yBottom = G->ctmInfo.yBottom;
     L->ctmInfo.frame.size.height = L->ctmInfo.yBottom - L->ctmInfo.yTop;
     return true;
+}
+
+void JXExcelPDFPageParser::addTurnedGlyph(JXExcelRunText* G, const JXPDFCTMInfo& C,
+                                          const JXPDFCTMInfo& N) {
+    // The box the glyph covers: its ascent and descent lines from its origin to the next one.
+    float xs[] = {C.xTop, C.xBase, C.xBottom, N.xTop, N.xBase, N.xBottom};
+    float ys[] = {C.yTop, C.yBase, C.yBottom, N.yTop, N.yBase, N.yBottom};
+    float x0 = xs[0], x1 = xs[0], y0 = ys[0], y1 = ys[0];
+    for (int i = 1; i < 6; ++i) {
+        x0 = std::fmin(x0, xs[i]);
+        x1 = std::fmax(x1, xs[i]);
+        y0 = std::fmin(y0, ys[i]);
+        y1 = std::fmax(y1, ys[i]);
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+        return;
+    float em = std::fmax(C.fontSize.height, 1.0f);
+    JXArray& all = currentPage->allRunTextArray;
+    auto* L = static_cast<JXExcelRunText*>(all.lastObject());
+    float turn = std::fabs(C.rotation - lastTurnedRotation);
+    turn = std::fmin(turn, 360.0f - turn);
+    float gap = std::hypot(C.xBase - lastTurnedNext.x, C.yBase - lastTurnedNext.y);
+    if (L && L == lastTurnedRun && L->rProperty && L->rProperty->isEqualToRPr(G->rProperty) &&
+        turn < kTurnedSameDirection && gap < kTurnedWordGapEms * em) {
+        if (gap >= kTurnedLetterGapEms * em && !L->text->isEndsWithWhitespace() &&
+            !G->text->hasPrefix(" "))
+            L->text->appendChars(" ");
+        L->text->appendString(G->text);
+        JXRect& f = L->ctmInfo.frame;
+        float fx0 = std::fmin(f.origin.x, x0), fy0 = std::fmin(f.origin.y, y0);
+        float fx1 = std::fmax(f.origin.x + f.size.width, x1);
+        float fy1 = std::fmax(f.origin.y + f.size.height, y1);
+        x0 = fx0, y0 = fy0, x1 = fx1, y1 = fy1;
+        G = L;
+    } else {
+        if (G->text->isOnlyWhitespace())
+            return;
+        all.addObject(G);
+        lastTurnedRun = G;
+    }
+    lastTurnedRotation = C.rotation;
+    lastTurnedNext = JXPoint{N.xBase, N.yBase};
+    JXPDFCTMInfo& I = G->ctmInfo;
+    I.rotation = 0;
+    I.isFlip = false;
+    I.xLeft = x0;
+    I.xRight = x1;
+    I.yTop = y0;
+    I.yBottom = y1;
+    I.yBase = y1;
+    I.yLeft = I.yRight = y1;
+    I.frame = JXRect{{x0, y0}, {x1 - x0, y1 - y0}};
+    I.topLeft = JXPoint{x0, y0};
+    I.bottomLeft = JXPoint{x0, y1};
+    G->width = x1 - x0;
 }
 
 void JXExcelPDFPageParser::addVerticalRun(JXExcelRunText* G) {

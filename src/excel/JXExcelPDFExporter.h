@@ -46,6 +46,9 @@ public:
         JXPDFCTMInfo ctmInfo{};
     } nextGlyph;
     bool noGlyphYet = true;
+    // The page's OCR layer is kept (see PDXScanner::isOCRLayerPage); found by the last scan.
+    bool keepInvisibleText = false;
+    bool foundOCRLayer = false;
     JXExcelDocument* documentHandle = nullptr;
 
     // Glyphs seen in the last scan by the quarter-turn they show on the page (0, 90, 180,
@@ -65,6 +68,12 @@ private:
     bool joinVerticalRun(JXExcelRunText* run);
     void addVerticalRun(JXExcelRunText* run);
     JXExcelRunText* lastVerticalRun = nullptr; // the page holds it; only compared
+    // Text turned against the page: each straight stretch becomes a run of its own, standing
+    // in the box it covers on the page.
+    void addTurnedGlyph(JXExcelRunText* run, const JXPDFCTMInfo& glyph, const JXPDFCTMInfo& next);
+    JXExcelRunText* lastTurnedRun = nullptr; // the page holds it; only compared
+    float lastTurnedRotation = 0;
+    JXPoint lastTurnedNext = {0, 0}; // where the glyph after the last turned one starts
     JXExcelRunTextProperty* currentRProperty();
 };
 

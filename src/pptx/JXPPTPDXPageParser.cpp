@@ -101,9 +101,16 @@ bool JXPPTPDXPageParser::convertPDFPage(Page* page, int index, bool, bool, bool 
     if (!page)
         return false;
     setUpCurrentPageInfo(page, 0);
+    keepInvisibleText = false;
     _reScanPDFPageContent(page, index, skipImages);
     if (stopped())
         return false;
+    if (foundOCRLayer) {
+        keepInvisibleText = true;
+        _reScanPDFPageContent(page, index, skipImages);
+        if (stopped())
+            return false;
+    }
     int extra = currentPage ? currentPage->autoRotationOfPDFPage() : 0;
     if (extra > 0) {
         setUpCurrentPageInfo(page, extra);
@@ -163,8 +170,10 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     pageScanner = scanner.get();
     // An exception inside the interpreter (out of memory among them) fails the page rather
     // than leaving a slide with part of its content.
+    scanner->setKeepInvisibleText(keepInvisibleText);
     scanFailed =
         scanner->scanPageAtIndex(page, index, skipImages, drawAnnotations) == kJXPPTXScanFailed;
+    foundOCRLayer = scanner->isOCRLayerPage();
     pageScanner = nullptr;
     scanner.reset();
     if (stopped())
@@ -286,6 +295,8 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
         JXPPTXCopyText(f->replaceTypeface, replaceText.c_str());
     }
     snprintf(r.color, sizeof(r.color), "%02X%02X%02X", red, green, blue);
+    // A page scanned again for its OCR layer has no other text.
+    r.hidden = keepInvisibleText;
     return r;
 }
 
@@ -433,6 +444,10 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
             return replaceBox();
     }
     float spaces = std::floor(dx / sw);
+    // In a font without a space glyph the blank width is only the narrowest glyph seen so far,
+    // often wider than the word space: a gap of half of it is still a space.
+    if (spaces < 1 && dx >= kJXPPTXSingleSpaceGapMin * sw)
+        spaces = 1;
     int n = spaces > kJXPPTXInsertedSpacesMax ? kJXPPTXInsertedSpacesMax
             : spaces > 0                      ? (int)spaces
                                               : 0;

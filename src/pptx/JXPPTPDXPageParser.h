@@ -41,6 +41,8 @@ constexpr float kJXPPTXParagraphGapSizes = 2.5f;
 constexpr float kJXPPTXBackStepLines = 0.6f;
 constexpr float kJXPPTXWideGapSpaces = 4;
 constexpr int kJXPPTXInsertedSpacesMax = 255;
+// A gap of at least this many blank widths holds at least one space.
+constexpr float kJXPPTXSingleSpaceGapMin = 0.5f;
 constexpr float kJXPPTXBoxWidthPadding = 10;
 // Path acceptance, slide points.
 constexpr float kJXPPTXLineWidthMin = 0.1f;
@@ -109,6 +111,9 @@ public:
     JXPPTXNextGlyph nextGlyph;
     // The last scan ended in an exception.
     bool scanFailed = false;
+    // The page's OCR layer is kept (see PDXScanner::isOCRLayerPage); found by the last scan.
+    bool keepInvisibleText = false;
+    bool foundOCRLayer = false;
     JXPPTXDocument* pptxDocument = nullptr;
 
 private:

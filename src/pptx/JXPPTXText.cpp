@@ -47,6 +47,11 @@ void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
         open(w, nsA(), "solidFill");
         open(w, nsA(), "srgbClr");
         attr(w, "val", rProperty.color);
+        if (rProperty.hidden) {
+            open(w, nsA(), "alpha");
+            attr(w, "val", "0");
+            close(w);
+        }
         close(w);
         close(w);
     }

@@ -55,7 +55,9 @@ JXPPTX_PPr JXPPTXUtilities::defaultPProperty() {
 JXPPTX_BodyPr JXPPTXUtilities::defaultTextBodyProperty() {
     JXPPTX_BodyPr b;
     memset(&b, 0, sizeof(b));
-    JXPPTXCopyText(b.wrap, "none");
+    // Lines wrap inside the box: where the viewer's font is wider than the PDF's, a line that
+    // ran on unwrapped would cover the column beside it.
+    JXPPTXCopyText(b.wrap, "square");
     JXPPTXCopyText(b.anchor, "ctr");
     return b;
 }

@@ -32,6 +32,9 @@ struct JXPPTX_RunPr {
     JXPPTX_RunPr_Font latin;
     JXPPTX_RunPr_Font cs;
     JXPPTX_RunPr_Font ea; // kept, neither written nor compared
+    // Text of a scanned page's OCR layer: kept over the picture for search and copying, but
+    // written fully transparent, as the page shows only the picture.
+    bool hidden;
 };
 
 struct JXPPTX_PPr {

@@ -20,11 +20,16 @@
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
 
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
 
 namespace {
+
+// Invisible glyphs sampled for the OCR-layer test, and images noted for it.
+constexpr size_t kOCRSampleGlyphs = 4096;
+constexpr size_t kOCRImagesMax = 4096;
 
 // Below one percent, in single precision, counts as transparent.
 bool isTransparent(double opacity) {
@@ -112,6 +117,9 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
         return -1;
     pageIndex_ = pageIndex;
     skipImages_ = skipImages;
+    visibleGlyphs_ = invisibleGlyphs_ = 0;
+    invisibleOrigins_.clear();
+    imageBoxes_.clear();
     page->scanner = this;
     // A failure inside one page fails that page, never the process.
     try {
@@ -215,6 +223,7 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     int n = count < 16 ? count : 16;
     memcpy(cells, unicode, sizeof(unsigned int) * (size_t)n);
     FixUnusualUnicodeMap(cells, &n);
+    n = PDXNormalizeGlyphCells(cells, n, 16);
     // Vertical writing advances downwards (a negative dy): only a glyph that does not move
     // the pen at all is dropped.
     if (n <= 0 || (dx == 0 && dy == 0))
@@ -225,10 +234,69 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     PDXReplaceAndCleanControlChars_UTF8(buffer);
     if (!buffer[0])
         return 0;
+    bool blank = true;
+    for (const char* c = buffer; *c && blank; ++c)
+        blank = *c == ' ';
+    bool invisible = state->getRender() == 3;
+    if (invisible && !keepInvisibleText_) {
+        if (!blank) {
+            ++invisibleGlyphs_;
+            if (invisibleOrigins_.size() < kOCRSampleGlyphs) {
+                double ux, uy, x, y;
+                state->textTransform(state->getLineX(), state->getLineY(), &ux, &uy);
+                state->transform(ux, uy, &x, &y);
+                invisibleOrigins_.push_back(JXPoint{(float)x, (float)y});
+            }
+        }
+        return 0;
+    }
+    if (!blank && !invisible)
+        ++visibleGlyphs_;
     auto* text = new JXString(-1L, buffer);
+    // The kept OCR layer reaches the parsers as filled text, which they all know.
+    if (invisible)
+        state->setRender(0);
     delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+    if (invisible)
+        state->setRender(3);
     text->release();
     return 0;
+}
+
+void PDXScanner::noteImage(GfxState* state) {
+    if (!state || imageBoxes_.size() >= kOCRImagesMax)
+        return;
+    double xs[4], ys[4];
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i)
+        state->transform(corners[i][0], corners[i][1], &xs[i], &ys[i]);
+    double x0 = xs[0], x1 = xs[0], y0 = ys[0], y1 = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::fmin(x0, xs[i]);
+        x1 = std::fmax(x1, xs[i]);
+        y0 = std::fmin(y0, ys[i]);
+        y1 = std::fmax(y1, ys[i]);
+    }
+    if (!(x1 - x0 > 0) || !(y1 - y0 > 0))
+        return;
+    imageBoxes_.push_back(JXRect{{(float)x0, (float)y0}, {(float)(x1 - x0), (float)(y1 - y0)}});
+}
+
+bool PDXScanner::isOCRLayerPage() const {
+    if (keepInvisibleText_ || visibleGlyphs_ > 0 || invisibleGlyphs_ == 0)
+        return false;
+    // Most of the layer must lie on an image: invisible text elsewhere is hidden text.
+    size_t over = 0;
+    for (const JXPoint& p : invisibleOrigins_) {
+        for (const JXRect& r : imageBoxes_) {
+            if (p.x >= r.origin.x - 1 && p.x <= r.origin.x + r.size.width + 1 &&
+                p.y >= r.origin.y - 1 && p.y <= r.origin.y + r.size.height + 1) {
+                ++over;
+                break;
+            }
+        }
+    }
+    return over * 2 > invisibleOrigins_.size();
 }
 
 int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) {
@@ -322,6 +390,7 @@ void PDXScanner::sendExportedImage(GfxState* state, const char* key, JXString* f
 int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object*, Stream* str, int width,
                                           int height, GfxImageColorMap* colorMap, int* maskColors,
                                           int inlineImg, char* key) {
+    noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
     SafeName safe(key);
@@ -338,6 +407,7 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, Stream
                                                 Stream* maskStr, int maskWidth, int maskHeight,
                                                 GfxImageColorMap* maskColorMap, int maskInvert,
                                                 char* key) {
+    noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
     SafeName safe(key);
@@ -356,6 +426,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, St
                                                     int maskWidth, int maskHeight,
                                                     GfxImageColorMap* maskColorMap, double* matte,
                                                     char* key) {
+    noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
     SafeName safe(key);
@@ -371,6 +442,7 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, St
 int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object*, Stream* str, int width,
                                               int height, GfxImageColorMap* colorMap, int invert,
                                               int inlineImg, GfxRGB fillRGB, char* key) {
+    noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
     SafeName safe(key);
@@ -391,6 +463,7 @@ int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) {
 
 int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object*, Stream* str,
                                                  int inlineImg, char* key) {
+    noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
     SafeName safe(key);

@@ -7,6 +7,7 @@
 #include "gfx/PDXScannerCallbacks.h"
 
 #include <atomic>
+#include <vector>
 
 class JXString;
 class JXPath;
@@ -45,6 +46,13 @@ public:
     int scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool drawAnnotations);
 
     JXString* mediaFolder() const { return mediaFolder_; }
+
+    // Invisible text (render mode 3) is dropped, except an OCR layer: a page whose text is all
+    // invisible and lies over a scanned image has no other text. A parser that finds
+    // isOCRLayerPage() true after a scan scans the page again with the layer kept, handed on
+    // as filled text.
+    void setKeepInvisibleText(bool keep) { keepInvisibleText_ = keep; }
+    bool isOCRLayerPage() const;
     std::atomic<bool>* stopFlag() const { return stop_; }
 
     int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
@@ -81,7 +89,16 @@ private:
     // Wraps a file the export wrote, stores it under the key and sends it; drops a missing file.
     void sendExportedImage(GfxState* state, const char* key, JXString* file);
 
+    // Notes where an image lies, in device space, for the OCR-layer test.
+    void noteImage(GfxState* state);
+
     int pageIndex_ = 0;
+    bool keepInvisibleText_ = false;
+    long visibleGlyphs_ = 0;
+    long invisibleGlyphs_ = 0;
+    // Origins of invisible glyphs (a sample of the first ones) and image boxes, device space.
+    std::vector<JXPoint> invisibleOrigins_;
+    std::vector<JXRect> imageBoxes_;
     JXString* tempFolder_ = nullptr;
     JXString* mediaFolder_ = nullptr;
     std::atomic<bool>* stop_ = nullptr;

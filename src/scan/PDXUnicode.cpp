@@ -60,7 +60,64 @@ int sequenceLength(const unsigned char* p) {
     return n;
 }
 
+// The letters of the Latin ligatures U+FB00-FB06, or null.
+const char* ligatureLetters(unsigned int cell) {
+    static const char* const kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    return cell >= 0xFB00 && cell <= 0xFB06 ? kLetters[cell - 0xFB00] : nullptr;
+}
+
 } // namespace
+
+int PDXNormalizeGlyphCells(unsigned int* cells, int count, int capacity) {
+    if (cells == nullptr || count <= 0 || capacity <= 0) {
+        return count < 0 ? 0 : count;
+    }
+    if (count > capacity) {
+        count = capacity;
+    }
+    int first = cells[0] == 0xFEFF ? 1 : 0;
+    int chars = count - first;
+    // One character alone, or one as a surrogate pair.
+    if (chars == 1 || (chars == 2 && cells[first] >= 0xD800 && cells[first] <= 0xDBFF &&
+                       cells[first + 1] >= 0xDC00 && cells[first + 1] <= 0xDFFF)) {
+        uint32_t cp = cells[first];
+        if (chars == 2) {
+            cp = (cells[first] - 0xD800) * 0x400 + (cells[first + 1] - 0xDC00) + 0x10000;
+        }
+        uint32_t unified = PDXUnifiedIdeograph(cp);
+        if (unified != cp) {
+            cells[0] = unified;
+            return 1;
+        }
+    }
+    unsigned int out[64];
+    int n = 0;
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        const char* letters = ligatureLetters(cells[i]);
+        if (letters == nullptr) {
+            if (n < 64) {
+                out[n++] = cells[i];
+            }
+            continue;
+        }
+        changed = true;
+        for (const char* c = letters; *c && n < 64; ++c) {
+            out[n++] = static_cast<unsigned char>(*c);
+        }
+    }
+    if (!changed) {
+        return count;
+    }
+    if (n > capacity) {
+        // Letters that do not fit would cut a character in two: keep the glyph as it was.
+        return count;
+    }
+    for (int i = 0; i < n; ++i) {
+        cells[i] = out[i];
+    }
+    return n;
+}
 
 bool IsUnusualUnicodeMap(const unsigned int* cells, int count) {
     return cells != nullptr && count == 4 && cells[0] == 9 && cells[1] == 13 && cells[2] == 32 &&

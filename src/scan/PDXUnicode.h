@@ -10,6 +10,17 @@
 // it changed the cells.
 bool FixUnusualUnicodeMap(unsigned int* cells, int* count);
 
+// Rewrites a glyph's cells in place into the letters a reader searches for: a ligature
+// (U+FB00-FB06) becomes its letters, and a radical or compatibility ideograph that is the
+// glyph's only character becomes its unified ideograph (U+2F47 KANGXI RADICAL SUN gives
+// U+65E5). Among several characters such forms are left to PDXUTF162UTF8, which drops them
+// beside the unified character. Returns the new count, at most capacity.
+int PDXNormalizeGlyphCells(unsigned int* cells, int count, int capacity);
+
+// The unified ideograph of a CJK radical or compatibility ideograph; any other code point
+// unchanged.
+uint32_t PDXUnifiedIdeograph(uint32_t cp);
+
 // Writes the cells (code points or UTF-16 units) as UTF-8 without a terminator. Returns the
 // byte count; 0 for bad arguments, an unpaired high surrogate, a value above U+10FFFF, or
 // text that does not fit whole. A lone low surrogate becomes U+FFFD.

@@ -43,6 +43,9 @@
 
 namespace {
 
+// Glyphs of one right-to-left stretch lie on one baseline, within this share of a glyph height.
+constexpr float kRightToLeftBaselineShare = 0.3f;
+
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
 constexpr int kFunctionShading = 1;
@@ -196,6 +199,69 @@ bool patternPaints(GfxPattern* pattern) {
     }
     xobjects.free();
     return image;
+}
+
+
+// Moves every x of a glyph box by dx.
+void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
+    for (float* x : {&b.xTop, &b.xTop2, &b.xBase, &b.xBottom2, &b.xBottom, &b.xLeft, &b.xRight,
+                     &b.frame.origin.x, &b.topLeft.x, &b.bottomLeft.x})
+        *x += dx;
+}
+
+// Right-to-left text is drawn in visual order: read left to right, its glyphs give the words
+// backwards. Each stretch of right-to-left glyphs on one baseline (with the spaces and marks
+// between them) is mirrored within the room it takes, so that the lines, built left to right,
+// hold it in reading order. A glyph's own text is already in reading order and stays whole.
+void mirrorRightToLeftStretches(JXArray* runs) {
+    long n = runs ? runs->count : 0;
+    auto runAt = [runs](long i) { return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i)); };
+    auto directionOf = [](JXDocxRunText* r) {
+        return r && r->text ? JXDocxTextDirection(r->text->UTF8String()) : -1;
+    };
+    long i = 0;
+    while (i < n) {
+        JXDocxRunText* first = runAt(i);
+        if (directionOf(first) <= 0) {
+            i++;
+            continue;
+        }
+        // The stretch: right-to-left or neutral glyphs in drawing order on the first one's
+        // baseline, ending at its last right-to-left glyph.
+        float height = std::max(first->ctmInfo.frame.size.height, 1.0f);
+        long last = i;
+        long j = i + 1;
+        for (; j < n; j++) {
+            JXDocxRunText* r = runAt(j);
+            int d = directionOf(r);
+            if (d < 0 || std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) > kRightToLeftBaselineShare * height)
+                break;
+            if (d > 0)
+                last = j;
+        }
+        if (last > i) {
+            float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
+            for (long k = i + 1; k <= last; k++) {
+                left = std::min(left, runAt(k)->ctmInfo.xLeft);
+                right = std::max(right, runAt(k)->ctmInfo.xRight);
+            }
+            for (long k = i; k <= last; k++) {
+                JXPDFCTMInfo& b = runAt(k)->ctmInfo;
+                shiftGlyphBox(b, left + right - b.xRight - b.xLeft);
+            }
+            // Drawing order follows: the layout reads glyphs that follow each other left to
+            // right as one word.
+            for (long a = i, z = last; a < z; a++, z--) {
+                JXDocxRunText* ra = runAt(a);
+                JXDocxRunText* rz = runAt(z);
+                std::swap(ra->pdfScanIndex, rz->pdfScanIndex);
+                std::swap(ra->pdfScanIndex_original, rz->pdfScanIndex_original);
+                std::swap(ra->textScanIndex, rz->textScanIndex);
+                std::swap(runs->slots[a], runs->slots[z]);
+            }
+        }
+        i = last + 1;
+    }
 }
 
 } // namespace
@@ -1333,9 +1399,16 @@ bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage
     setUpCurrentPageInfo(page, 0);
     noCharacterFound = true;
     isOnlyText = onlyText;
+    keepInvisibleText = false;
     _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
     if (stopped())
         return true;
+    if (foundOCRLayer) {
+        keepInvisibleText = true;
+        _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
+        if (stopped())
+            return true;
+    }
     int n = currentPage ? currentPage->autoRotationOfPDFPage() : 0;
     if (n > 0) {
         setUpCurrentPageInfo(page, n);
@@ -1374,7 +1447,11 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     }
     scanner = new PDXScanner(this, folder, stopFlag);
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
+    scanner->setKeepInvisibleText(keepInvisibleText);
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
+    foundOCRLayer = scanner->isOCRLayerPage();
+    if (!stopped())
+        mirrorRightToLeftStretches(currentPage->allRunTextArray);
     // The interpreter's states are gone once the scan returns: closing the last text box must
     // not read the one seen last.
     currentState = nullptr;

@@ -120,6 +120,9 @@ public:
     JXRect currentPageMediaBox{};
     JXRect currentPageCropBox{};
     bool isOnlyText = false;
+    // The page's OCR layer is kept (see PDXScanner::isOCRLayerPage); found by the last scan.
+    bool keepInvisibleText = false;
+    bool foundOCRLayer = false;
     JXPDFOptions* options = nullptr;
     std::atomic<bool>* stopFlag = nullptr;
     int currentPageRotationAngle = 0;

@@ -71,9 +71,21 @@ const char* const kNoMergeMarks[] = {
     // leaders
     "....", "\xC2\xB7\xC2\xB7\xC2\xB7\xC2\xB7", "\xE2\x80\xA6", nullptr};
 
+// A numbered item: up to three digits and "." or ")" before a blank ("2. ", "10)\t"). A
+// number such as "2.5" goes on a sentence and is no marker.
+bool startsAsNumberedItem(const char* t) {
+    int digits = 0;
+    while (digits < 4 && t[digits] >= '0' && t[digits] <= '9')
+        digits++;
+    if (digits == 0 || digits > 3 || (t[digits] != '.' && t[digits] != ')'))
+        return false;
+    char after = t[digits + 1];
+    return after == ' ' || after == '\t' || after == '\0';
+}
+
 bool startsAsList(Line* line) {
     const char* t = textOf(line);
-    if (strncmp(t, "o ", 2) == 0)
+    if (strncmp(t, "o ", 2) == 0 || startsAsNumberedItem(t))
         return true;
     JXString* first = line->lineText ? line->lineText->firstChars() : nullptr;
     const char* f = first ? first->UTF8String() : nullptr;
@@ -355,14 +367,19 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
         if (i == 1 || (i > 1 && p->pProperty.ind.left < minLeftRest))
             minLeftRest = p->pProperty.ind.left;
     }
-    // Lines of Latin text are joined by a space; characters of full-width scripts are not.
+    // Lines are joined by a space, except where a line ends or starts with a character of a
+    // script written without spaces (Chinese, Japanese): an accented letter or a Korean,
+    // Greek or Arabic one is no such character.
     JXCharacterSet* punctuation = JXCharacterSet::punctuationCharacterSet();
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
         JXString* ac = a->lineText ? a->lineText->lastChars() : nullptr;
         JXString* bc = b->lineText ? b->lineText->firstChars() : nullptr;
-        auto isFull = [](JXString* c) { return c != nullptr && c->isHaveChar_FullWidth(); };
+        auto isFull = [](JXString* c) {
+            return c != nullptr && c->isHaveChar_FullWidth() &&
+                   JXDocxTextHasUnspacedScript(c->UTF8String());
+        };
         auto isPunct = [punctuation](JXString* c) {
             return c != nullptr && c->byteLength > 0 && punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
         };

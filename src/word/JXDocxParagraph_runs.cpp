@@ -44,8 +44,12 @@ bool isLatinWithGeneralPunctuation(JXString* text) {
     return true;
 }
 
+// Text of a script written without spaces between words. Text of other scripts set in
+// several bytes a character (Korean, Greek, Cyrillic, Arabic) parts its words with spaces, as
+// Latin text does.
 bool isFullWidthText(JXString* text) {
-    return text->isHaveChar_FullWidthMore() && !isLatinWithGeneralPunctuation(text);
+    return text->isHaveChar_FullWidthMore() && !isLatinWithGeneralPunctuation(text) &&
+           JXDocxTextHasUnspacedScript(text->UTF8String());
 }
 
 bool isWordByte(unsigned char c) {
@@ -82,7 +86,8 @@ void shareGap(float gap, std::initializer_list<JXDocxRunText*> runs) {
 void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
     writeRunGroupArray->removeAllObjects();
     for (long l = 0; l < runTextLineArray->count; l++) {
-        JXArray* runs = static_cast<JXDocxRunTextLine*>(runTextLineArray->objectAtIndex((int)l))->runTextArray;
+        JXArray* runs =
+            static_cast<JXDocxRunTextLine*>(runTextLineArray->objectAtIndex((int)l))->runTextArray;
         for (long i = 0; i < runs->count; i++)
             if (JXDocxRunText* r = textAt(runs, i))
                 r->outsideSpacing = 0;

@@ -267,10 +267,18 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
             auto* text = plainTextRun(o);
             long end = i + 1;
             if (text != nullptr) {
+                // A joined run is marked right-to-left from its letters, so words of the two
+                // directions never share one.
+                int direction = JXDocxTextDirection(text->text ? text->text->UTF8String() : nullptr);
                 for (JXDocxRunText* last = text; end < group->count; ++end) {
                     auto* next = plainTextRun(group->objectAtIndex((int)end));
                     if (next == nullptr || !last->canShareWordRunWith(next))
                         break;
+                    int nextDirection = JXDocxTextDirection(next->text ? next->text->UTF8String() : nullptr);
+                    if (direction != 0 && nextDirection != 0 && nextDirection != direction)
+                        break;
+                    if (direction == 0)
+                        direction = nextDirection;
                     next->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
                     last = next;
                 }

@@ -10,6 +10,7 @@
 #include "word/JXDocxUtilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -498,6 +499,62 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     return previous;
 }
 
+// ---- writing direction ----
+
+namespace {
+
+bool isRightToLeftLetter(uint32_t cp) {
+    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
+           (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10800 && cp <= 0x10FFF) ||
+           (cp >= 0x1E800 && cp <= 0x1EFFF);
+}
+
+bool isLeftToRightLetter(uint32_t cp) {
+    if (cp < 0x80)
+        return isalnum((int)cp) != 0;
+    if (cp >= 0x0300 && cp <= 0x036F) // combining marks
+        return false;
+    if (cp >= 0x2000 && cp <= 0x2BFF) // punctuation, symbols, arrows
+        return false;
+    if (cp >= 0x3000 && cp <= 0x303F) // CJK punctuation
+        return false;
+    return cp >= 0x00C0 && !isRightToLeftLetter(cp) && cp != 0x00D7 && cp != 0x00F7;
+}
+
+} // namespace
+
+int JXDocxTextDirection(const char* utf8) {
+    if (utf8 == nullptr)
+        return 0;
+    bool rtl = false;
+    const char* p = utf8;
+    while (*p != '\0') {
+        uint32_t cp = jx_decode_utf8(&p);
+        if (isLeftToRightLetter(cp))
+            return -1;
+        rtl = rtl || isRightToLeftLetter(cp);
+    }
+    return rtl ? 1 : 0;
+}
+
+bool JXDocxTextHasUnspacedScript(const char* utf8) {
+    if (utf8 == nullptr)
+        return false;
+    const char* p = utf8;
+    while (*p != '\0') {
+        uint32_t cp = jx_decode_utf8(&p);
+        bool hangul = (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0x3130 && cp <= 0x318F) ||
+                      (cp >= 0xA960 && cp <= 0xA97F) || (cp >= 0xD7B0 && cp <= 0xD7FF);
+        if (hangul)
+            continue;
+        if ((cp >= 0x2E80 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+            (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
+            (cp >= 0x20000 && cp <= 0x3FFFF))
+            return true;
+    }
+    return false;
+}
+
 // ---- writers ----
 
 namespace {
@@ -510,7 +567,7 @@ void writeWordRun(JXXMLFileWriter* w, JXDocx_RPr r, JXString* language, const ch
         snprintf(r.lang, sizeof(r.lang), "%s", lang);
     }
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("r"));
-    JXDocxUtilities::WriteRProperty(r, w);
+    JXDocxUtilities::WriteRProperty(r, w, JXDocxTextDirection(t) > 0);
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("t"));
     // Word drops white space at either end of a text element unless told to keep it, which
     // would join the words on both sides of a run boundary.

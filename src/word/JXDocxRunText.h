@@ -107,3 +107,13 @@ public:
     int32_t textScanIndex;
     int32_t textScanLength;
 };
+
+// Writing direction of a text: 1 when it has right-to-left letters (Hebrew, Arabic and the
+// scripts near them) and no left-to-right letters or digits, -1 when it has left-to-right
+// ones, 0 when it has neither (spaces, punctuation, marks).
+int JXDocxTextDirection(const char* utf8);
+
+// True when the text has characters of a script written without spaces between words
+// (Chinese and Japanese ideographs, kana, full-width forms). Korean, Latin, Greek, Cyrillic,
+// Arabic and Hebrew part their words with spaces.
+bool JXDocxTextHasUnspacedScript(const char* utf8);

@@ -295,7 +295,7 @@ void settleRProperty(JXDocx_RPr& r, double* spacingOut) {
 }
 
 // Everything the w:rPr element is made from.
-std::string rPropertyKey(const JXDocx_RPr& r, double spacing) {
+std::string rPropertyKey(const JXDocx_RPr& r, double spacing, bool rightToLeft) {
     struct KeyFields {
         bool bold, italic, highlight, spaced;
         int32_t strike, scriptKind, underline;
@@ -317,27 +317,28 @@ std::string rPropertyKey(const JXDocx_RPr& r, double spacing) {
     k.scale = r.scale;
     k.sz = r.sz;
     std::string key(reinterpret_cast<const char*>(&k), sizeof k);
+    key += rightToLeft ? 'R' : 'L';
     key += r.fontNames[0];
     return key;
 }
 
 } // namespace
 
-std::string JXDocxUtilities::RPropertyKey(JXDocx_RPr r) {
+std::string JXDocxUtilities::RPropertyKey(JXDocx_RPr r, bool rightToLeft) {
     double spacing = 0;
     settleRProperty(r, &spacing);
-    return rPropertyKey(r, spacing);
+    return rPropertyKey(r, spacing, rightToLeft);
 }
 
 // Children in the order the schema of w:rPr gives them (rFonts, b, bCs, i, strike, noProof,
-// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign): Word refuses a run whose
+// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign, rtl): Word refuses a run whose
 // properties come in another order.
-void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
+void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool rightToLeft) {
     double spacing = 0;
     settleRProperty(r, &spacing);
     // Runs of a page share a few kinds of properties: the element is written once per kind
     // and page writer, then copied. The key holds everything the element is made from.
-    std::string key = rPropertyKey(r, spacing);
+    std::string key = rPropertyKey(r, spacing, rightToLeft);
     if (w->writeKeptFragment(key)) {
         return;
     }
@@ -413,6 +414,9 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w) {
         Element e(w, "vertAlign");
         // "normal" is no value of w:vertAlign; baseline is what it means.
         attr(w, "val", r.script == 1 ? "superscript" : r.script == 2 ? "subscript" : "baseline");
+    }
+    if (rightToLeft) {
+        Element e(w, "rtl");
     }
     w->writeEndElementWithNamespace(W(), C("rPr"));
     w->endKeptFragment(key);

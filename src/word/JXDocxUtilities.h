@@ -38,9 +38,10 @@ public:
     static JXDocx_TcPr defaultTcProperty();
 
     // ---- writers ----
-    static void WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* writer);
+    // rightToLeft adds w:rtl: the run holds right-to-left text, stored in reading order.
+    static void WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* writer, bool rightToLeft = false);
     // Equal for two run properties exactly when WriteRProperty writes the same w:rPr.
-    static std::string RPropertyKey(JXDocx_RPr rPr);
+    static std::string RPropertyKey(JXDocx_RPr rPr, bool rightToLeft = false);
     // The int is not used.
     static void WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_SectPr sectPr,
                                JXDocx_Tabs tabs, bool autoSpaceDN, bool autoSpaceDE, int unused,

@@ -137,6 +137,9 @@ void JXDocxRunText::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     w->writeStartElementWithName(C("span"), true);
     writeStyle(w, style);
     style->release();
+    // Right-to-left text is stored in reading order; the browser lays it out.
+    if (JXDocxTextDirection(text->UTF8String()) > 0)
+        w->writeAttributeWithName(C("dir"), C("rtl"));
     w->writeCharacters(text->buffer, false);
     w->writeEndElement(true);
 }

@@ -90,7 +90,8 @@ TEST(ExcelParser, TurnedPageIsReadWithItsTextUpright) {
         }
         pages.push_back(p);
     }
-    // Text turned against the rest of its page stays out: one upright line among turned ones.
+    // Text turned against the rest of its page is kept where it stands, in a cell of its own:
+    // one upright word among turned ones.
     PageSpec mixed = pages[1];
     mixed.texts.resize(4);
     mixed.texts[0].turned = true;
@@ -103,7 +104,7 @@ TEST(ExcelParser, TurnedPageIsReadWithItsTextUpright) {
         EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet " + std::to_string(sheet) + ".csv")), table)
             << "sheet " << sheet;
     EXPECT_EQ(fieldsOf(folder.file("out.csv/Sheet 7.csv")),
-              (std::vector<Fields>{{"Qty"}, {"apples", "12"}}));
+              (std::vector<Fields>{{"Item", "Qty"}, {"apples", "12"}}));
 }
 
 // Vertical writing: each vertical line becomes one cell where the line stands, beside the

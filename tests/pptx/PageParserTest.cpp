@@ -187,6 +187,9 @@ TEST(PageParser, GapsLinesAndTransparency) {
 }
 
 TEST(PageParser, SpacingIsNoPartOfTheGlyph) {
+    std::string widths;
+    for (int i = 65; i <= 122; ++i)
+        widths += "500 ";
     // Gaps count from the end of a glyph's own width: character and word spacing move the pen
     // on, but a reader sees the space they leave.
     struct Case {
@@ -207,10 +210,22 @@ TEST(PageParser, SpacingIsNoPartOfTheGlyph) {
         {"BT /F1 10 Tf -1 Tc 100 700 Td (Hello) Tj ET", {{"Hello"}}},
         // Word spacing widens the gap after a space glyph only.
         {"BT /F1 10 Tf 3 Tw 100 700 Td (ab cd) Tj ET", {{"ab  cd"}}},
+        // A narrow font without a space glyph: the blank width is its narrowest glyph so far (0.5
+        // em
+        // for "r"), and word gaps of 0.33 em set by TJ are still spaces.
+        {"BT /F3 10 Tf 100 700 Td [(Your) -330 (Name) -330 (is) -330 (here)] TJ ET",
+         {{"Your Name is here"}}},
+        // Kerning-sized gaps in the same font glue no spaces in.
+        {"BT /F3 10 Tf 100 700 Td [(W) -40 (ord)] TJ ET", {{"Word"}}},
     };
     for (const Case& c : cases) {
         PageSource source;
         source.content = c.content;
+        // F3: every glyph 0.5 em wide, and no width for the space (code 32).
+        source.fonts = "/F3 6 0 R";
+        source.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Narrow /FirstChar 65 "
+                          "/LastChar 122 /Widths [" +
+                          widths + "] >>"};
         ParsedPage page(source);
         std::vector<std::vector<std::string>> got;
         for (JXPPTXTextbox* b : textBoxes(page.slide()))

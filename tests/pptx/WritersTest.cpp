@@ -152,6 +152,8 @@ TEST_F(WritersTest, TextBoxPlacementAndBody) {
         EXPECT_NE(xml.find("<p:cNvPr id=\"5\" name=\"TextBox 5\"/>"), std::string::npos);
         // No paragraph with runs: the body still holds the one paragraph it needs.
         EXPECT_EQ(count(xml, "<a:p/>"), 1) << xml;
+        // Lines wrap inside the box rather than running into the next column.
+        EXPECT_NE(xml.find("<a:bodyPr wrap=\"square\""), std::string::npos) << xml;
         box->release();
     }
     // Without placement the shape has no transform.

@@ -137,3 +137,37 @@ TEST(PDXUnicode, UnusualMapsAndHelpers) {
     EXPECT_EQ(static_cast<unsigned char>(ucs[0]), 0x4F);
     EXPECT_EQ(PDXUnicode2UCS2(0x10000, ucs, 2), 0);
 }
+
+// What a glyph's text becomes on the scanner's path: normalised, then converted.
+TEST(PDXUnicode, GlyphTextReadsAsSearchableLetters) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned int> cells;
+        std::string expected;
+    } cases[] = {
+        {"fi ligature", {0xFB01}, "fi"},
+        {"ffl ligature", {0xFB04}, "ffl"},
+        {"long s t ligature", {0xFB05}, "st"},
+        {"ligature among letters", {0x61, 0xFB00, 0x62}, "affb"},
+        {"Kangxi radical sun", {0x2F47}, "\xE6\x97\xA5"},
+        {"radical after a byte-order mark", {0xFEFF, 0x2F47}, "\xE6\x97\xA5"},
+        {"radicals supplement", {0x2E9F}, "\xE6\xAF\x8D"},
+        {"compatibility ideograph", {0xF900}, "\xE8\xB1\x88"},
+        {"supplementary compatibility ideograph as a pair", {0xD87E, 0xDC00}, "\xE4\xB8\xBD"},
+        {"radical beside its ideograph still dropped", {0x2F08, 0x4EBA}, "\xE4\xBA\xBA"},
+        {"unified ideograph unchanged", {0x65E5}, "\xE6\x97\xA5"},
+        {"radical without an equivalent kept", {0x2E80}, "\xE2\xBA\x80"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned int> cells = c.cells;
+        int count = static_cast<int>(cells.size());
+        cells.resize(cells.size() + 4); // room for a ligature's letters
+        int n = PDXNormalizeGlyphCells(cells.data(), count, static_cast<int>(cells.size()));
+        cells.resize(static_cast<size_t>(n));
+        EXPECT_EQ(convert(cells), c.expected) << c.what;
+    }
+    // Letters that do not fit the cells leave the glyph as it was.
+    unsigned int tight[2] = {0x41, 0xFB03};
+    EXPECT_EQ(PDXNormalizeGlyphCells(tight, 2, 3), 2);
+    EXPECT_EQ(tight[1], 0xFB03u);
+}

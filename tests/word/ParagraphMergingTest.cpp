@@ -104,6 +104,10 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
         {"indented second line", {{"Lorem ipsum dolor", 50, 450}, {"indented quote", 60, 300}}, {1, 1}},
         {"first-line indent", {{"Lorem ipsum dolor", 80, 450}, {"sit amet consectetur", 50, 450}, {"elit", 50, 120}},
          {3}},
+        {"numbered items stay apart",
+         {{"1. Lorem ipsum dolor", 50, 450}, {"2. sit amet consectetur", 50, 450}, {"10) adipiscing", 50, 200}},
+         {1, 1, 1}},
+        {"a number going on a sentence", {{"Lorem ipsum dolor", 50, 450}, {"2.5 sit amet", 50, 200}}, {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +124,13 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
     EXPECT_EQ(p->pProperty.jc, JXDocx_PPr_JC_Both);
     // Latin lines are joined by one space.
     EXPECT_STREQ(p->paragraphText->UTF8String(), "Lorem ipsum dolor sit amet consectetur adipiscing elit.");
+
+    // A line that ends in an accented letter is no full-width text: the space stays.
+    Section accented(paragraphsOf({{"Lorem ipsum caf\xC3\xA9", 50, 450}, {"sit amet consectetur", 50, 450},
+                                   {"adipiscing elit.", 50, 200}}));
+    accented.section.optimizeParagraphs(true);
+    EXPECT_STREQ(accented.paragraph(0)->paragraphText->UTF8String(),
+                 "Lorem ipsum caf\xC3\xA9 sit amet consectetur adipiscing elit.");
 
     Section indented(paragraphsOf(cases[5].rows));
     indented.section.optimizeParagraphs(true);

@@ -88,8 +88,8 @@ PdfFile::PdfFile(const std::vector<PageSource>& pages) {
         kids += std::to_string(page) + " 0 R ";
         b.addObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox " + p.mediaBox + " " + p.extra +
                               " /Contents " + std::to_string(contents) +
-                              " 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> " + p.resources +
-                              " >> >>");
+                              " 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R " + p.fonts +
+                              " >> " + p.resources + " >> >>");
         b.addStream(contents, "", p.content);
     }
     b.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");

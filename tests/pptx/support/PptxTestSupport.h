@@ -18,6 +18,7 @@ struct PageSource {
     std::string mediaBox = "[0 0 612 792]";
     std::string extra;                // more page dictionary entries, e.g. "/Rotate 90"
     std::string resources;            // entries besides the font F1 (Helvetica) and F2 (Times-Bold)
+    std::string fonts;                // more entries of the font dictionary, e.g. "/F3 6 0 R"
     std::vector<std::string> objects; // further objects, numbered from 6
 };
 

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Small generated PDFs converted to every text format (docx, txt, html, xlsx, pptx) as a user
+would, and the text of each checked: invisible text leaves no trace, an OCR layer over a
+scanned image is the page's text, ligatures and radicals come out as the letters a reader
+searches for, Korean words keep their spaces, and turned notes survive in the spreadsheet.
+
+Usage: text_formats_check.py PROGRAM. Exits 77 (skipped) without the program."""
+import html
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+FORMATS = ("docx", "txt", "html", "xlsx", "pptx")
+
+
+def make_pdf(content, resources="", objects=()):
+    """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes below,
+    the further resource entries and objects numbered from 7."""
+    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+            "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+            "13 beginbfchar\n"
+            "<0001> <FB01>\n<0002> <2F47>\n<0003> <672C>\n"
+            "<0010> <D55C>\n<0011> <AD6D>\n<0012> <C5B4>\n<0013> <BB38>\n"
+            "<0020> <0645>\n<0021> <0631>\n<0022> <062D>\n<0023> <0628>\n<0024> <0627>\n"
+            "<0025> <0643>\n"
+            "endbfchar\n1 beginbfrange <0041> <007A> <0041> endbfrange\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n")
+    objs = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> " + resources + " >> >>",
+        stream(content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Gulim /Encoding /Identity-H "
+        "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (7 + len(objects), 8 + len(objects)),
+    ]
+    objs += list(objects)
+    objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Gulim /CIDSystemInfo "
+                "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 >>")
+    objs.append(stream(cmap))
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for i, o in enumerate(objs, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % i + o.encode("latin-1") + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+    for off in offsets:
+        out += b"%010d 00000 n \n" % off
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1,
+                                                                              xref)
+    return bytes(out)
+
+
+def stream(data):
+    return "<< /Length %d >>\nstream\n%s\nendstream" % (len(data.encode("latin-1")), data)
+
+
+# A grey picture of 2 x 2 pixels, as a scanner's page would be.
+SCAN = ("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Length 4 >>\nstream\n\x80\x90\xa0\xb0\nendstream")
+
+
+def paragraphs(xml, para, text):
+    """Texts of the elements `para`, each the joined contents of its `text` elements."""
+    out = []
+    for p in re.findall(r"<%s[ >].*?</%s>" % (para, para), xml, re.S):
+        out.append("".join(html.unescape(t) for t in
+                           re.findall(r"<%s(?: [^>]*)?>([^<]*)</%s>" % (text, text), p)))
+    return "\n".join(out)
+
+
+def text_of(path, fmt):
+    if fmt == "txt":
+        with open(path, encoding="utf-8") as f:
+            return f.read().replace("\ufeff", "")
+    if fmt == "html":
+        with open(os.path.join(path, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        page = page[page.find('id="jx-pdf-content"'):]
+        page = re.sub(r"<script.*?</script>|<style.*?</style>", "", page, flags=re.S)
+        page = re.sub(r"</?(p|div|br)[^>]*>", "\n", page)
+        return html.unescape(re.sub(r"<[^>]+>", "", page))
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+        if fmt == "docx":
+            return paragraphs(z.read("word/document.xml").decode("utf-8"), "w:p", "w:t")
+        if fmt == "pptx":
+            return "\n".join(paragraphs(z.read(n).decode("utf-8"), "a:p", "a:t")
+                             for n in sorted(names) if re.match(r"ppt/slides/slide\d+\.xml$", n))
+        texts = []
+        for n in sorted(names):
+            if n.startswith("xl/") and n.endswith(".xml"):
+                texts += re.findall(r"<t(?: [^>]*)?>([^<]*)</t>", z.read(n).decode("utf-8"))
+        return "\n".join(html.unescape(t) for t in texts)
+
+
+def markup_of(path, fmt):
+    if fmt == "html":
+        with open(os.path.join(path, "index.html"), encoding="utf-8") as f:
+            return f.read()
+    with zipfile.ZipFile(path) as z:
+        if fmt == "pptx":
+            return z.read("ppt/slides/slide1.xml").decode("utf-8")
+        return z.read("word/document.xml").decode("utf-8")
+
+
+# (what, content, resources, objects,
+#  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...)})
+CASES = [
+    ("invisible text beside visible text",
+     "BT /F1 14 Tf 72 700 Td (Visible words) Tj ET "
+     "BT 3 Tr /F1 14 Tf 72 650 Td (Secretword) Tj ET", "", (),
+     {"*": ("Visible", "!Secretword")}),
+    ("invisible text alone, on no picture",
+     "BT /F1 14 Tf 3 Tr 72 700 Td (Hiddenword) Tj ET", "", (),
+     {"*": ("!Hiddenword",)}),
+    ("an OCR layer over a scanned page",
+     "q 612 0 0 792 0 0 cm /Im1 Do Q BT 3 Tr /F1 14 Tf 72 700 Td (Scanned letter) Tj ET",
+     "/XObject << /Im1 7 0 R >>", (SCAN,),
+     {"*": ("Scanned letter",), "pptx": ("Scanned letter", '<<a:alpha val="0"/>')}),
+    ("ligature and radical",
+     "BT /F2 14 Tf 72 700 Td <0001007200730074> Tj ET "
+     "BT /F2 14 Tf 72 650 Td <00020003> Tj ET", "", (),
+     {"*": ("first", "\u65e5\u672c", "!\ufb01", "!\u2f47")}),
+    ("Korean words parted by a gap, not a space glyph",
+     "BT /F2 14 Tf 72 700 Td [<001000110012> -300 <00130010>] TJ ET", "", (),
+     {"*": ("\ud55c\uad6d\uc5b4 \ubb38\ud55c",)}),
+    # "marhaba bik" drawn as the eye sees it, left to right: the second word first, each
+    # word's letters backwards.
+    ("an Arabic line",
+     "BT /F2 14 Tf 72 700 Td [<00250023> -300 <00240023002200210020>] TJ ET", "", (),
+     {"docx": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643", "<<w:rtl/>"),
+      "txt": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643",),
+      "html": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643", '<dir="rtl"')}),
+    ("a turned note beside a table of words",
+     "BT /F1 12 Tf 72 700 Td (Alpha) Tj 100 0 Td (Beta) Tj 0 -20 Td (Gamma) Tj "
+     "-100 0 Td (Delta) Tj ET "
+     "BT /F1 12 Tf 0 1 -1 0 400 600 Tm (Turned note) Tj ET "
+     "BT /F1 12 Tf 0.94 0.342 -0.342 0.94 300 500 Tm (Tilted label) Tj ET", "", (),
+     {"xlsx": ("Alpha", "Delta", "Turned note", "Tilted label")}),
+]
+
+
+def main():
+    if len(sys.argv) != 2 or not os.access(sys.argv[1], os.X_OK):
+        print(__doc__)
+        return 77
+    program = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="jx-text-formats-")
+    failed = passed = 0
+    try:
+        for what, content, resources, objects, expect in CASES:
+            pdf = os.path.join(work, "in.pdf")
+            with open(pdf, "wb") as f:
+                f.write(make_pdf(content, resources, objects))
+            problems = []
+            for fmt in FORMATS:
+                checks = expect.get(fmt, expect.get("*"))
+                if not checks:
+                    continue
+                out = os.path.join(work, "out." + fmt)
+                r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", fmt, "-o", out],
+                                   capture_output=True, text=True, errors="replace", timeout=300)
+                if r.returncode != 0:
+                    problems.append("%s: exit %d: %s" % (fmt, r.returncode, r.stdout[-200:]))
+                    continue
+                text = text_of(out, fmt)
+                for c in checks:
+                    if c.startswith("<"):
+                        if c[1:] not in markup_of(out, fmt):
+                            problems.append("%s: no %s in the markup" % (fmt, c[1:]))
+                    elif c.startswith("!") and c[1:] in text:
+                        problems.append("%s: %r is there: %r" % (fmt, c[1:], text[:300]))
+                    elif not c.startswith("!") and c not in text:
+                        problems.append("%s: %r is missing: %r" % (fmt, c, text[:300]))
+                if os.path.isdir(out):
+                    shutil.rmtree(out)
+                else:
+                    os.remove(out)
+            print("%s %s" % ("FAIL" if problems else "ok  ", what))
+            for p in problems:
+                print("     " + p)
+            if problems:
+                failed += 1
+            else:
+                passed += 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
