@@ -4,9 +4,11 @@
 #include "foundation/JXColor.h"
 #include "foundation/JXRetained.h"
 #include "foundation/JXTextFileWriter.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
+#include "word/JXDocxWriteItems.h"
 #include "word/internal/JXDocxColorText.h"
 #include "word/internal/JXDocxVML.h"
 
@@ -219,6 +221,22 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     w->writeEndElement(); // v:shape
 }
 
+// A section's write list whose last written object is a paragraph; markers write nothing.
+static bool sectionEndsWithParagraph(JXObject* o) {
+    auto* section = dynamic_cast<JXDocxPageSection*>(o);
+    JXArray* list = section ? section->writeObjectArray : nullptr;
+    for (long i = list ? list->count - 1 : -1; i >= 0; i--) {
+        JXObject* item = list->slots[i];
+        if (dynamic_cast<JXDocxSeparator*>(item) != nullptr)
+            continue;
+        auto* p = dynamic_cast<JXDocxParagraph*>(item);
+        if (p != nullptr && p->isCanIgnore())
+            continue;
+        return p != nullptr;
+    }
+    return false;
+}
+
 void JXDocxRunTextBox::_writeParagraphs(JXXMLFileWriter* w) {
     // Word requires the content of a text box to end with a paragraph: a box of sections may
     // end with a table, and an object may write nothing at all.
@@ -232,7 +250,7 @@ void JXDocxRunTextBox::_writeParagraphs(JXXMLFileWriter* w) {
             JXObject* section = pageSections->slots[i];
             if (gl_docxLayoutHooks.writePageSectionXML != nullptr) {
                 gl_docxLayoutHooks.writePageSectionXML(section, w, false);
-                endsWithParagraph = false;
+                endsWithParagraph = sectionEndsWithParagraph(section);
             } else if (JXDocxObject* o = dynamic_cast<JXDocxObject*>(section)) {
                 o->writeWithXMLWriter(w);
                 endsWithParagraph = isParagraph(o);

@@ -34,6 +34,32 @@ using namespace wordtest;
 
 namespace {
 
+// The paragraphs with text of a laid-out box, section by section, column by column.
+std::vector<JXDocxParagraph*> paragraphsOf(JXDocxRunTextBox* box) {
+    std::vector<JXDocxParagraph*> out;
+    for (long k = 0; k < box->pageSections->count; k++) {
+        auto* s = static_cast<JXDocxPageSection*>(box->pageSections->slots[k]);
+        for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
+            auto* column = static_cast<JXArray*>(s->columnParagraphArray->slots[c]);
+            for (long i = 0; i < column->count; i++)
+                if (auto* p = dynamic_cast<JXDocxParagraph*>(column->slots[i]))
+                    if (!p->isParagraphBlankText())
+                        out.push_back(p);
+        }
+    }
+    return out;
+}
+
+// The texts of the paragraph's runs joined.
+std::string textOf(JXDocxParagraph* p) {
+    std::string s;
+    JXArray* runs = p->collectAllRunTextArray();
+    for (long r = 0; r < runs->count; r++)
+        s += static_cast<JXDocxRunText*>(runs->slots[r])->text->UTF8String();
+    return s;
+}
+
+
 constexpr float kGlyph = 6;
 
 class TextBoxesTest : public WordTest {
@@ -91,12 +117,10 @@ protected:
         for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
             auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
             std::string s;
-            for (long k = 0; k < box->paragraphs->count; k++) {
-                auto* p = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
-                if (k > 0)
+            for (JXDocxParagraph* p : paragraphsOf(box)) {
+                if (!s.empty())
                     s += "/";
-                for (long r = 0; r < p->runs->count; r++)
-                    s += static_cast<JXDocxRunText*>(p->runs->slots[r])->text->UTF8String();
+                s += textOf(p);
             }
             out.push_back(s);
         }
@@ -319,11 +343,8 @@ void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes
         for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
             auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
             std::string text;
-            for (long k = 0; k < box->paragraphs->count; k++) {
-                auto* p = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
-                for (long r = 0; r < p->runs->count; r++)
-                    text += static_cast<JXDocxRunText*>(p->runs->slots[r])->text->UTF8String();
-            }
+            for (JXDocxParagraph* p : paragraphsOf(box))
+                text += textOf(p);
             boxes->push_back(text);
         }
         for (JXDocxPageSection* s : page->pageSectionArray)
