@@ -251,6 +251,20 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
     pageSectionArray = sections;
     if (sections->count == 0)
         return;
+    // Room above a cell's text is its first paragraph's spacing, not blank paragraphs: the
+    // cell's text then reads, in every output, as it does in the PDF.
+    auto* head = static_cast<JXDocxPageSection*>(sections->objectAtIndex(0));
+    JXDocxParagraph* first = head->firstParagraph(false);
+    JXArray* blanks = head->headBlankParagraphArray;
+    if (first != nullptr && blanks != nullptr && blanks->count > 0) {
+        float room = 0;
+        for (long i = 0; i < blanks->count; i++) {
+            const JXDocx_Spacing& sp = static_cast<JXDocxParagraph*>(blanks->objectAtIndex((int)i))->pProperty.spacing;
+            room += sp.before + sp.line + sp.after;
+        }
+        first->pProperty.spacing.before += room;
+        blanks->removeAllObjects();
+    }
     // Text that runs past the cell's bottom would make Word's row taller than the PDF's: the
     // spacing around it gives way as far as it goes.
     float overflow = JXRectGetMaxY(allRunTextBounds()) - JXRectGetMaxY(inner);

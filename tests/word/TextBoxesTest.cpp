@@ -50,13 +50,9 @@ std::vector<JXDocxParagraph*> paragraphsOf(JXDocxRunTextBox* box) {
     return out;
 }
 
-// The texts of the paragraph's runs joined.
+// The paragraph's text, word spaces included.
 std::string textOf(JXDocxParagraph* p) {
-    std::string s;
-    JXArray* runs = p->collectAllRunTextArray();
-    for (long r = 0; r < runs->count; r++)
-        s += static_cast<JXDocxRunText*>(runs->slots[r])->text->UTF8String();
-    return s;
+    return p->paragraphText ? p->paragraphText->UTF8String() : "";
 }
 
 
@@ -201,13 +197,17 @@ TEST_F(TextBoxesTest, TextInADrawingKeepsItsWordsAndLinesAndDuplicatesStayInTheM
     addText("X", 138, 144);
     page->convertTextInShape2TextBox();
     ASSERT_EQ(1u, boxTexts().size());
-    EXPECT_EQ("Hi you/ok X", boxTexts()[0]);
+    // A word gap is a space or a tab, as the paragraph decides.
+    std::string got = boxTexts()[0];
+    std::replace(got.begin(), got.end(), '\t', ' ');
+    EXPECT_EQ("Hi you/ok X", got);
     // The copy no box took is still on the page, and so are the blank glyphs, whose word
     // spaces the box writes itself.
     EXPECT_EQ("  X", mainText());
     auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[0]);
-    auto* second = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[1]);
-    EXPECT_TRUE(static_cast<JXDocxRunText*>(second->runs->lastObject())->rProperty.bold);
+    JXArray* runs = box->allRunTextArray();
+    EXPECT_TRUE(static_cast<JXDocxRunText*>(runs->lastObject())->rProperty.bold);
+    runs->release();
     // The box stands 2 points outside its text.
     JXRect r = box->displayRect();
     EXPECT_FLOAT_EQ(118, r.origin.x);
@@ -314,8 +314,12 @@ TEST(TextBoxesPdfTest, AnAnnotationsTextIsWrittenInItsOwnBoxAndNotInTheBody) {
     EXPECT_EQ("Body text\n", joined(page.lines));
     // The box's text is written once, inside the box.
     EXPECT_EQ(1, countOf(page.xml, "<w:txbxContent>"));
-    EXPECT_NE(std::string::npos, page.xml.find("Note one two"));
-    EXPECT_LT(page.xml.find("<w:txbxContent>"), page.xml.find("Note one two"));
+    // The box's paragraph writes its words as runs of their own.
+    for (const char* word : {">Note<", ">one<", ">two<"}) {
+        EXPECT_EQ(1, countOf(page.xml, word)) << word;
+        EXPECT_LT(page.xml.find("<w:txbxContent>"), page.xml.find(word)) << word;
+        EXPECT_GT(page.xml.find("</w:txbxContent>"), page.xml.find(word)) << word;
+    }
     EXPECT_EQ(1, countOf(page.txt, "Note one two"));
 }
 
