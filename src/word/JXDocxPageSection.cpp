@@ -261,10 +261,7 @@ void JXDocxPictureParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
             if (auto* p = dynamic_cast<JXDocxObject*>(parts->slots[k]))
                 p->writeWithWriter_TXT(w, false);
     }
-    for (JXDocxPageSection* s : page->pageSectionArray)
-        for (long i = 0; s->floatTableArray != nullptr && i < s->floatTableArray->count; i++)
-            static_cast<JXDocxObject*>(s->floatTableArray->objectAtIndex((int)i))
-                ->writeWithWriter_TXT(w, false);
+
     for (long i = 0; i < page->allRunTextPathArray->count; i++) {
         auto* path =
             static_cast<JXDocxRunTextPath*>(page->allRunTextPathArray->objectAtIndex((int)i));
@@ -571,6 +568,11 @@ void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText
             blanks = 0;
         }
         object->writeWithWriter_TXT(w, inlineText);
+    }
+    // The section's floating tables follow its text, which is where a reader looks for them.
+    for (long i = 0; floatTableArray != nullptr && i < floatTableArray->count; i++) {
+        static_cast<JXDocxObject*>(floatTableArray->objectAtIndex((int)i))->writeWithWriter_TXT(w, false);
+        blanks = 0;
     }
 }
 

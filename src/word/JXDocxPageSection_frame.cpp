@@ -35,6 +35,9 @@ constexpr float kAlignBottomSlack = 5.0f;
 // A centred or bottom frame's first section starts this much (at most) above its text.
 constexpr float kFrameTopRoomShare = 0.5f;
 constexpr float kFrameTopRoomMax = 8.0f;
+// The blank runs inside a frame's line stay: they are its only word spaces where the runs
+// came to the frame unmerged (a table's cells take theirs before the page joins its runs).
+constexpr bool kFrameDropsBlankRuns = false;
 
 Column* columnAt(JXArray* a, long i) {
     return static_cast<Column*>(a->objectAtIndex((int)i));
@@ -104,7 +107,7 @@ JXArray* linesOfRuns(JXArray* runs) {
         if (JXDocxRunTextLine::IsBlankSpaceRunTextArray(group)) {
             dropped->addObjectsFromArray(group);
         } else {
-            if (dropBlanks) {
+            if (dropBlanks && kFrameDropsBlankRuns) {
                 JXArray* blanks = JXDocxRunTextLine::FindBlankSpaceRunTextArray(group);
                 dropped->addObjectsFromArray(blanks);
                 group->removeObjectsInArray(blanks);

@@ -314,12 +314,19 @@ TEST(TextBoxesPdfTest, AnAnnotationsTextIsWrittenInItsOwnBoxAndNotInTheBody) {
     EXPECT_EQ("Body text\n", joined(page.lines));
     // The box's text is written once, inside the box.
     EXPECT_EQ(1, countOf(page.xml, "<w:txbxContent>"));
-    // The box's paragraph writes its words as runs of their own.
-    for (const char* word : {">Note<", ">one<", ">two<"}) {
-        EXPECT_EQ(1, countOf(page.xml, word)) << word;
-        EXPECT_LT(page.xml.find("<w:txbxContent>"), page.xml.find(word)) << word;
-        EXPECT_GT(page.xml.find("</w:txbxContent>"), page.xml.find(word)) << word;
+    // The box's text, its runs' markup left out.
+    size_t open = page.xml.find("<w:txbxContent>"), close = page.xml.find("</w:txbxContent>");
+    ASSERT_LT(open, close);
+    std::string boxText;
+    bool inTag = false;
+    for (char c : page.xml.substr(open, close - open)) {
+        if (c == '<' || c == '>')
+            inTag = c == '<';
+        else if (!inTag)
+            boxText += c;
     }
+    EXPECT_EQ("Note one two", boxText);
+    EXPECT_EQ(1, countOf(page.xml, "Note"));
     EXPECT_EQ(1, countOf(page.txt, "Note one two"));
 }
 
