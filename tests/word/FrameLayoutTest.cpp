@@ -1,8 +1,12 @@
 // Text laid out inside frames (text boxes and table cells) with the page's own layout, and the
 // tables a section places in its foot room or hands over to floating text boxes.
+#include "foundation/JXArray.h"
 #include "scan/JXPDFOptions.h"
 #include "support/ExportTestSupport.h"
 #include "word/JXDocxPDFExporter.h"
+#include "word/JXDocxPageSection.h"
+#include "word/JXDocxParagraph.h"
+#include "word/JXDocxUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +172,81 @@ TEST(FrameLayout, ATableLeftOverFloatsInATextBox) {
         EXPECT_EQ(1u, count(page.html, word)) << word;
     }
     EXPECT_NE(std::string::npos, page.html.find("table-container"));
+}
+
+namespace {
+
+// A paragraph of one empty line with the given spacing.
+JXDocxParagraph* spaced(float before, float after) {
+    JXArray* made = JXDocxParagraph::BlankParagraphs(
+        12, 12, 0, 0, JXDocx_PPr_JC_Left, JXDocxUtilities::defaultRProperty(),
+        JXDocxUtilities::defaultSectPropertyHidden(), 0, JXRect{{0, 0}, {500, 800}});
+    auto* p = static_cast<JXDocxParagraph*>(made->objectAtIndex(0));
+    p->retain();
+    made->release();
+    p->pProperty.spacing.before = before;
+    p->pProperty.spacing.after = after;
+    return p;
+}
+
+} // namespace
+
+// A cell's overflow comes out of every column's first spacing before and then its last
+// spacing after; what none could give is returned.
+TEST(FrameLayout, MovingUpTakesSpacingColumnByColumn) {
+    struct Case {
+        const char* name;
+        float height;
+        float returned, before1, after2;
+    } cases[] = {
+        {"from the spacing before", 3, 0, 2, 4},
+        {"then from the spacing after", 7, 0, 0, 2},
+        {"more than both", 20, 11, 0, 0},
+        {"a negative height", -5, 0, 5, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* section = new JXDocxPageSection(nullptr, JXDocxUtilities::defaultSectPropertyHidden());
+        JXDocxParagraph* first = spaced(5, 1);
+        JXDocxParagraph* last = spaced(1, 4);
+        auto* column = new JXArray();
+        column->addObject(first);
+        column->addObject(last);
+        section->columnParagraphArray = new JXArray();
+        section->columnParagraphArray->addObject(column);
+        EXPECT_FLOAT_EQ(c.returned, section->moveUpParagraphIfNeed(c.height));
+        EXPECT_FLOAT_EQ(c.before1, first->pProperty.spacing.before);
+        EXPECT_FLOAT_EQ(c.after2, last->pProperty.spacing.after);
+        for (JXObject* o : {(JXObject*)first, (JXObject*)last, (JXObject*)column, (JXObject*)section})
+            o->release();
+    }
+}
+
+// An empty page's section: one paragraph at the top margin, the rest of the text area its
+// foot room; the last paragraph search skips section breaks unless asked.
+TEST(FrameLayout, BlankSectionAndLastParagraph) {
+    JXDocx_SectPr s = JXDocxUtilities::defaultSectPropertyHidden();
+    s.pgSz = JXDocx_PgSz{612, 792};
+    s.pgMar = JXDocx_PgMar{72, 72, 72, 72, 0, 0, 0};
+    JXDocxPageSection* blank = JXDocxPageSection::BlankPageSectionWithSectProperty(s, 0);
+    JXDocxParagraph* p = blank->firstParagraph(false);
+    ASSERT_NE(nullptr, p);
+    EXPECT_FLOAT_EQ(72, p->contentFrame.origin.y);
+    EXPECT_FLOAT_EQ(792 - 144 - p->pProperty.spacing.line - 1, blank->footBlankHeight);
+    EXPECT_FALSE(p->sectProperty.enabled);
+    auto* copy = static_cast<JXDocxPageSection*>(blank->copy());
+    EXPECT_FLOAT_EQ(blank->footBlankHeight, copy->footBlankHeight);
+    EXPECT_NE(blank->columnParagraphArray, copy->columnParagraphArray);
+
+    JXDocxParagraph* plain = spaced(0, 0);
+    JXDocxParagraph* breaking = spaced(0, 0);
+    breaking->sectProperty.enabled = true;
+    auto* objects = new JXArray();
+    objects->addObject(plain);
+    objects->addObject(breaking);
+    EXPECT_EQ(plain, JXDocxPageSection::LastParagraph(objects, false));
+    EXPECT_EQ(breaking, JXDocxPageSection::LastParagraph(objects, true));
+    for (JXObject* o : {(JXObject*)objects, (JXObject*)plain, (JXObject*)breaking, (JXObject*)copy,
+                        (JXObject*)blank})
+        o->release();
 }
