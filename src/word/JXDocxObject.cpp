@@ -40,9 +40,9 @@ float paragraphContentTopOf(JXDocxParagraph* p) {
 
 } // namespace
 
-JXDocxLayoutHooks gl_docxLayoutHooks = {collectAllRunTextArrayOf, convertToWriteRunArrayFloatRunPictOf,
-                                        writePageSectionXMLOf, paragraphFrameYOf,
-                                        paragraphContentTopOf};
+JXDocxLayoutHooks gl_docxLayoutHooks = {collectAllRunTextArrayOf,
+                                        convertToWriteRunArrayFloatRunPictOf, writePageSectionXMLOf,
+                                        paragraphFrameYOf, paragraphContentTopOf};
 
 // ---- JXDocxObject ----
 

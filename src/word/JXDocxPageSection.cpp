@@ -546,7 +546,8 @@ void JXDocxPageSection::writeBlankParagraph(JXXMLFileWriter* w, float height) {
 void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) {
     // The sections of a page share one count; a frame's (a box's, a cell's) has its own.
     int local = 0;
-    int& blanks = page != nullptr && sectionArea == kJXDocxSectionAreaPage ? page->txtBlankLines : local;
+    int& blanks =
+        page != nullptr && sectionArea == kJXDocxSectionAreaPage ? page->txtBlankLines : local;
     for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++) {
         auto* object = static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i));
         if (auto* p = dynamic_cast<JXDocxParagraph*>(object)) {
@@ -571,7 +572,8 @@ void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText
     }
     // The section's floating tables follow its text, which is where a reader looks for them.
     for (long i = 0; floatTableArray != nullptr && i < floatTableArray->count; i++) {
-        static_cast<JXDocxObject*>(floatTableArray->objectAtIndex((int)i))->writeWithWriter_TXT(w, false);
+        static_cast<JXDocxObject*>(floatTableArray->objectAtIndex((int)i))
+            ->writeWithWriter_TXT(w, false);
         blanks = 0;
     }
 }

@@ -2,11 +2,10 @@
 // frame form of the column layout, which lays out the text of a box given as page margins and
 // decides where the text sits in it vertically; the blank section of an empty page; copies,
 // queries and the spacing a cell gives up when its text overflows.
-#include "word/JXDocxPageSection.h"
-
 #include "foundation/JXArray.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextColumn.h"
@@ -85,8 +84,8 @@ void renumber(JXArray* runs) {
 JXArray* linesOfRuns(JXArray* runs) {
     std::vector<std::pair<float, long>> order;
     for (long i = 0; i < runs->count; i++)
-        order.emplace_back(
-            static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i))->ctmInfo.yBase, i);
+        order.emplace_back(static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i))->ctmInfo.yBase,
+                           i);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     auto* sorted = new JXArray();
@@ -194,8 +193,8 @@ JXArray* JXDocxPageSection::CreatePageSection(JXArray* runs, JXDocx_SectPr sectP
     lines->release();
     auto* single = new JXArray();
     for (long i = 0; i < groups->count; i++) {
-        Column* c = Column::CreateRunTextColumn(static_cast<JXArray*>(groups->objectAtIndex((int)i)),
-                                                isColumnMode);
+        Column* c = Column::CreateRunTextColumn(
+            static_cast<JXArray*>(groups->objectAtIndex((int)i)), isColumnMode);
         single->addObject(c);
         c->release();
     }
@@ -260,7 +259,8 @@ JXDocxPageSection* JXDocxPageSection::BlankPageSectionWithSectProperty(JXDocx_Se
     own.enabled = false;
     own.type = JXDocx_PPr_SectType_Continuous;
     auto* lines = new JXArray();
-    JXRect frame{{m.left, m.top}, {s.pgSz.width - m.left - m.right, s.pgSz.height - m.top - m.bottom}};
+    JXRect frame{{m.left, m.top},
+                 {s.pgSz.width - m.left - m.right, s.pgSz.height - m.top - m.bottom}};
     auto* p = new JXDocxParagraph(lines, pPr.spacing.before, pPr.spacing.line, pPr.spacing.after,
                                   frame, pPr.jc, own);
     lines->release();
@@ -310,7 +310,8 @@ JXObject* JXDocxPageSection::copy() {
         // Per column a new array holding the same paragraphs.
         auto* columns = new JXArray();
         for (long i = 0; i < columnParagraphArray->count; i++) {
-            auto* column = new JXArray(static_cast<JXArray*>(columnParagraphArray->objectAtIndex((int)i)));
+            auto* column =
+                new JXArray(static_cast<JXArray*>(columnParagraphArray->objectAtIndex((int)i)));
             columns->addObject(column);
             column->release();
         }
@@ -322,14 +323,16 @@ JXObject* JXDocxPageSection::copy() {
     replace(c->footBlankParagraphArray, footBlankParagraphArray);
     c->footBlankHeight = footBlankHeight;
     c->tableArray = tableArray ? static_cast<JXArray*>(tableArray->retain()) : nullptr;
-    c->writeObjectArray = writeObjectArray ? static_cast<JXArray*>(writeObjectArray->retain()) : nullptr;
+    c->writeObjectArray =
+        writeObjectArray ? static_cast<JXArray*>(writeObjectArray->retain()) : nullptr;
     c->lines = lines;
     return c;
 }
 
 JXDocxParagraph* JXDocxPageSection::LastParagraph(JXArray* objects, bool withSectionBreak) {
     for (long i = objects ? objects->count - 1 : -1; i >= 0; i--) {
-        auto* p = dynamic_cast<JXDocxParagraph*>(static_cast<JXObject*>(objects->objectAtIndex((int)i)));
+        auto* p =
+            dynamic_cast<JXDocxParagraph*>(static_cast<JXObject*>(objects->objectAtIndex((int)i)));
         if (p != nullptr && (withSectionBreak || !p->sectProperty.enabled))
             return p;
     }
@@ -341,7 +344,8 @@ JXArray* JXDocxPageSection::collectAllRunTextArray() {
     for (long c = 0; columnGroupArray != nullptr && c < columnGroupArray->count; c++) {
         auto* column = static_cast<JXArray*>(columnGroupArray->objectAtIndex((int)c));
         for (long l = 0; l < column->count; l++)
-            all->addObjectsFromArray(static_cast<Line*>(column->objectAtIndex((int)l))->runTextArray);
+            all->addObjectsFromArray(
+                static_cast<Line*>(column->objectAtIndex((int)l))->runTextArray);
     }
     return all;
 }

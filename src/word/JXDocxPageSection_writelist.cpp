@@ -214,9 +214,10 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             blankFrame = JXRect{{sectionFrame.origin.x, sfBottom - footBlankHeight},
                                 {sectionFrame.size.width, footBlankHeight}};
         } else {
-            blankFrame = JXRect{{-kFootFrameSlack, sfBottom - footBlankHeight},
-                                {2 * sectionFrame.origin.x + sectionFrame.size.width + 2 * kFootFrameSlack,
-                                 footBlankHeight}};
+            blankFrame =
+                JXRect{{-kFootFrameSlack, sfBottom - footBlankHeight},
+                       {2 * sectionFrame.origin.x + sectionFrame.size.width + 2 * kFootFrameSlack,
+                        footBlankHeight}};
         }
         JXArray* found = FindTablesInBlankFrame(blankFrame, openTables);
         if (found->count > 0 && r != nullptr) {
@@ -313,7 +314,8 @@ void JXDocxPageSection::ensurePictureParagraph() {
     if (list == nullptr)
         return;
     for (long i = 0; i < list->count; i++)
-        if (dynamic_cast<JXDocxPictureParagraph*>(static_cast<JXObject*>(list->objectAtIndex((int)i))))
+        if (dynamic_cast<JXDocxPictureParagraph*>(
+                static_cast<JXObject*>(list->objectAtIndex((int)i))))
             return;
     auto* p = new JXDocxPictureParagraph(head);
     p->JXDocxObject::sectProperty = &head->sectProperty;
@@ -331,7 +333,8 @@ void JXDocxPageSection::writeContentWithTableArray(JXArray* tables) {
         JXDocxParagraph* first = nullptr;
         long at = -1;
         for (long i = 0; laterHead && i < column->count; i++)
-            if ((first = dynamic_cast<JXDocxParagraph*>(static_cast<JXObject*>(column->objectAtIndex((int)i))))) {
+            if ((first = dynamic_cast<JXDocxParagraph*>(
+                     static_cast<JXObject*>(column->objectAtIndex((int)i))))) {
                 at = i;
                 break;
             }
@@ -348,7 +351,8 @@ void JXDocxPageSection::writeContentWithTableArray(JXArray* tables) {
                         s.before, s.line, first->pProperty.ind.left, first->pProperty.ind.right,
                         first->pProperty.jc, first->rProperty, blank,
                         first->contentFrame.origin.y - first->yBefore, first->columnFrame);
-                    if (auto* b = dynamic_cast<JXDocxParagraph*>(static_cast<JXObject*>(blanks->firstObject()))) {
+                    if (auto* b = dynamic_cast<JXDocxParagraph*>(
+                            static_cast<JXObject*>(blanks->firstObject()))) {
                         b->columnBreak = first->columnBreak;
                         b->sectProperty.enabled = first->sectProperty.enabled;
                         first->columnBreak = false;

@@ -176,8 +176,13 @@ JXDocxRunTextBox* JXDocxPage::NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPa
         JXDocx_SectPr property = JXDocxUtilities::defaultSectPropertyHidden();
         property.type = static_cast<JXDocx_PPr_SectType>(kJXDocxFrameSectionType);
         property.pgSz = JXDocx_PgSz{size.width, size.height};
-        property.pgMar = JXDocx_PgMar{frame.origin.y, size.width - JXRectGetMaxX(frame),
-                                      size.height - JXRectGetMaxY(frame), frame.origin.x, 0, 0, 0};
+        property.pgMar = JXDocx_PgMar{frame.origin.y,
+                                      size.width - JXRectGetMaxX(frame),
+                                      size.height - JXRectGetMaxY(frame),
+                                      frame.origin.x,
+                                      0,
+                                      0,
+                                      0};
         JXArray* sections = JXDocxPageSection::CreatePageSection(
             runs, property, kJXDocxSectionAreaTextBox, false, page);
         for (long i = 0; i < sections->count; i++) {

@@ -637,7 +637,8 @@ void JXDocxTable::writeTextBoxStartWithXMLWriter(JXXMLFileWriter* w) {
     if (anchorParagraph != nullptr && gl_docxLayoutHooks.paragraphContentTop != nullptr) {
         style.add("mso-position-vertical-relative:%s;", "paragraph");
         style.add("margin-top:%0.0fpt;",
-                  (double)r.origin.y - (double)gl_docxLayoutHooks.paragraphContentTop(anchorParagraph));
+                  (double)r.origin.y -
+                      (double)gl_docxLayoutHooks.paragraphContentTop(anchorParagraph));
     } else {
         style.add("mso-position-vertical-relative:%s;", "page");
         style.add("margin-top:%0.0fpt;", (double)r.origin.y);

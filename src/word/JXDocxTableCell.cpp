@@ -237,9 +237,13 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
     property.type = kCellSectionType;
     property.pgSz.width = size.width;
     property.pgSz.height = size.height;
-    property.pgMar = JXDocx_PgMar{inner.origin.y, size.width - JXRectGetMaxX(inner),
-                                  size.height - JXRectGetMaxY(inner) - b, inner.origin.x,
-                                  0, 0, 0};
+    property.pgMar = JXDocx_PgMar{inner.origin.y,
+                                  size.width - JXRectGetMaxX(inner),
+                                  size.height - JXRectGetMaxY(inner) - b,
+                                  inner.origin.x,
+                                  0,
+                                  0,
+                                  0};
     JXArray* sections = JXDocxPageSection::CreatePageSection(
         runTextArray, property, kJXDocxSectionAreaTableCell, false, page);
     if (sections->count > 0) {
@@ -259,7 +263,8 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
     if (first != nullptr && blanks != nullptr && blanks->count > 0) {
         float room = 0;
         for (long i = 0; i < blanks->count; i++) {
-            const JXDocx_Spacing& sp = static_cast<JXDocxParagraph*>(blanks->objectAtIndex((int)i))->pProperty.spacing;
+            const JXDocx_Spacing& sp =
+                static_cast<JXDocxParagraph*>(blanks->objectAtIndex((int)i))->pProperty.spacing;
             room += sp.before + sp.line + sp.after;
         }
         first->pProperty.spacing.before += room;
@@ -269,7 +274,8 @@ void JXDocxTableCell::createParagraphArrayIfNeed() {
     // spacing around it gives way as far as it goes.
     float overflow = JXRectGetMaxY(allRunTextBounds()) - JXRectGetMaxY(inner);
     if (overflow > 0)
-        static_cast<JXDocxPageSection*>(sections->objectAtIndex(0))->moveUpParagraphIfNeed(overflow);
+        static_cast<JXDocxPageSection*>(sections->objectAtIndex(0))
+            ->moveUpParagraphIfNeed(overflow);
     for (long i = 0; i < sections->count; i++)
         static_cast<JXDocxPageSection*>(sections->objectAtIndex((int)i))->createXMLObjects();
 }
@@ -366,7 +372,8 @@ void JXDocxTableCell::writeWithXMLWriter(JXXMLFileWriter* w) {
                                      t ? t->tblProperty : JXDocxUtilities::defaultTblProperty(), w);
     if (hasLaidOutText()) {
         for (long i = 0; i < pageSectionArray->count; i++) {
-            auto* section = static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
+            auto* section =
+                static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
             section->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             section->writeWithXMLWriter(w, false);
         }
@@ -400,7 +407,8 @@ void JXDocxTableCell::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
         // Inline, the paragraphs of a cell that shares its row stay on the row's line.
         bool flat = inlineText && rowCells > 1;
         for (long i = 0; i < pageSectionArray->count; i++) {
-            auto* section = static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
+            auto* section =
+                static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
             section->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             section->writeWithWriter_TXT(w, flat);
         }

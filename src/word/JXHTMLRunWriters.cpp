@@ -386,7 +386,8 @@ void JXDocxRunTextBox::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
 void JXDocxRunTextBox::_writeParagraphs_HTML(JXHTMLFileWriter* w) {
     bool wrote = false;
     for (long i = 0; i < pageSections->count; i++) {
-        auto* s = dynamic_cast<JXDocxPageSection*>(pageSections->objectAtIndex(static_cast<int>(i)));
+        auto* s =
+            dynamic_cast<JXDocxPageSection*>(pageSections->objectAtIndex(static_cast<int>(i)));
         if (s == nullptr) {
             continue;
         }

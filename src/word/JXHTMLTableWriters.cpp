@@ -179,7 +179,8 @@ void JXDocxTableCell::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     style->release();
     if (hasLaidOutText()) {
         for (long i = 0; i < pageSectionArray->count; i++) {
-            auto* section = static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
+            auto* section =
+                static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
             section->JXDocxObject::sectProperty = sectProperty;
             section->writeWithWriter_HTML(w, false);
         }

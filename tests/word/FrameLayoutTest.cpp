@@ -8,9 +8,8 @@
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxUtilities.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,8 @@ size_t count(const std::string& s, const std::string& what) {
 }
 
 std::string text(float x, float y, const std::string& t, int size = 12) {
-    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " +
-           std::to_string(y) + " Td (" + t + ") Tj ET\n";
+    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(y) +
+           " Td (" + t + ") Tj ET\n";
 }
 
 // A ruled grid: horizontal rules at ys, vertical rules at xs (PDF coordinates).
@@ -86,9 +85,8 @@ TEST(FrameLayout, ATextBoxOfThreeLinesIsOneParagraph) {
                         text(130, 468, "the quick brown fox jumps", 10) +
                         text(130, 456, "over the lazy dog", 10);
     CommandLineOptions options;
-    ParsedImages page = parseImages(text(72, 700, "Body text") + drawing(100, 420, 220, 100) +
-                                        lines,
-                                    "", true);
+    ParsedImages page =
+        parseImages(text(72, 700, "Body text") + drawing(100, 420, 220, 100) + lines, "", true);
     ASSERT_EQ(1u, page.textBoxes.size());
     ASSERT_EQ(1u, page.textBoxes[0].paragraphs.size()) << page.textBoxes[0].paragraphs[0];
     std::string box = between(page.xml, "<w:txbxContent>", "</w:txbxContent>");
@@ -116,10 +114,10 @@ TEST(FrameLayout, ACellAlignsItsTextVertically) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ParsedImages page = parseImages(text(100, 700, "Heading") + grid({100, 250, 400}, {500, 580}) +
-                                            text(110, c.textY, "Middle") +
-                                            text(260, 570, "Other") + text(100, 300, "After"),
-                                        "", true);
+        ParsedImages page = parseImages(
+            text(100, 700, "Heading") + grid({100, 250, 400}, {500, 580}) +
+                text(110, c.textY, "Middle") + text(260, 570, "Other") + text(100, 300, "After"),
+            "", true);
         std::string cell = between(page.xml, "<w:tc>", "Middle");
         ASSERT_FALSE(cell.empty()) << page.xml;
         if (c.docx != nullptr) {
@@ -137,9 +135,9 @@ TEST(FrameLayout, ACellAlignsItsTextVertically) {
 TEST(FrameLayout, ATableInTheFootRoomJoinsTheFlow) {
     std::string body = text(72, 720, "First line of the text") + text(72, 706, "Second line") +
                        text(72, 692, "Last line of the list");
-    ParsedImages page = parseImages(body + grid({72, 250, 430}, {400, 430, 460}) +
-                                    text(80, 440, "Apples") + text(260, 440, "Pears") +
-                                    text(80, 410, "Plums") + text(260, 410, "Figs"));
+    ParsedImages page =
+        parseImages(body + grid({72, 250, 430}, {400, 430, 460}) + text(80, 440, "Apples") +
+                    text(260, 440, "Pears") + text(80, 410, "Plums") + text(260, 410, "Figs"));
     ASSERT_EQ(1u, count(page.xml, "<w:tbl>")) << page.xml;
     EXPECT_EQ(std::string::npos, page.xml.find("w:tblpPr"));
     EXPECT_EQ(std::string::npos, page.xml.find("<w:txbxContent>"));
@@ -155,10 +153,10 @@ TEST(FrameLayout, ATableLeftOverFloatsInATextBox) {
     std::string body;
     for (int i = 0; i < 12; i++)
         body += text(72, 720 - 14.0f * (float)i, "line number " + std::to_string(i) + " of text");
-    ParsedImages page = parseImages(body + grid({300, 400, 500}, {600, 630, 660}) +
-                                        text(310, 640, "Apples") + text(410, 640, "Pears") +
-                                        text(310, 610, "Plums") + text(410, 610, "Figs"),
-                                    "", true);
+    ParsedImages page =
+        parseImages(body + grid({300, 400, 500}, {600, 630, 660}) + text(310, 640, "Apples") +
+                        text(410, 640, "Pears") + text(310, 610, "Plums") + text(410, 610, "Figs"),
+                    "", true);
     ASSERT_EQ(1u, count(page.xml, "<w:tbl>")) << page.xml;
     std::string box = between(page.xml, "<w:txbxContent>", "</w:txbxContent>");
     EXPECT_NE(std::string::npos, box.find("<w:tbl>"));
@@ -206,7 +204,8 @@ TEST(FrameLayout, MovingUpTakesSpacingColumnByColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* section = new JXDocxPageSection(nullptr, JXDocxUtilities::defaultSectPropertyHidden());
+        auto* section =
+            new JXDocxPageSection(nullptr, JXDocxUtilities::defaultSectPropertyHidden());
         JXDocxParagraph* first = spaced(5, 1);
         JXDocxParagraph* last = spaced(1, 4);
         auto* column = new JXArray();
@@ -217,7 +216,8 @@ TEST(FrameLayout, MovingUpTakesSpacingColumnByColumn) {
         EXPECT_FLOAT_EQ(c.returned, section->moveUpParagraphIfNeed(c.height));
         EXPECT_FLOAT_EQ(c.before1, first->pProperty.spacing.before);
         EXPECT_FLOAT_EQ(c.after2, last->pProperty.spacing.after);
-        for (JXObject* o : {(JXObject*)first, (JXObject*)last, (JXObject*)column, (JXObject*)section})
+        for (JXObject* o :
+             {(JXObject*)first, (JXObject*)last, (JXObject*)column, (JXObject*)section})
             o->release();
     }
 }

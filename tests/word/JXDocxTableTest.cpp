@@ -180,8 +180,9 @@ TEST(JXDocxTableTest, PlainGridBecomesOneTableWithItsCellTexts) {
     std::string dashes;
     for (int i = 0; i < 36; i++)
         dashes += "\xE2\x80\x94";
-    EXPECT_NE(page.txt.find(dashes + "\n A1\t B1\t C1\n A2\t B2\t C2\n A3\t B3\t C3\n" + dashes + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        page.txt.find(dashes + "\n A1\t B1\t C1\n A2\t B2\t C2\n A3\t B3\t C3\n" + dashes + "\n"),
+        std::string::npos)
         << page.txt;
 }
 

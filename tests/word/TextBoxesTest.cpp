@@ -55,7 +55,6 @@ std::string textOf(JXDocxParagraph* p) {
     return p->paragraphText ? p->paragraphText->UTF8String() : "";
 }
 
-
 constexpr float kGlyph = 6;
 
 class TextBoxesTest : public WordTest {

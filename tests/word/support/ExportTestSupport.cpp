@@ -332,7 +332,8 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                 // joined by "|".
                 for (long k = 0; k < box->pageSections->count; k++) {
                     auto* s = static_cast<JXDocxPageSection*>(box->pageSections->slots[k]);
-                    for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
+                    for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count;
+                         c++) {
                         auto* column = static_cast<JXArray*>(s->columnParagraphArray->slots[c]);
                         for (long i = 0; i < column->count; i++) {
                             auto* p = dynamic_cast<JXDocxParagraph*>(column->slots[i]);
@@ -341,8 +342,9 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                             JXArray* runs = p->collectAllRunTextArray();
                             std::string text;
                             for (long r = 0; r < runs->count; r++)
-                                text += std::string(r > 0 ? "|" : "") +
-                                        static_cast<JXDocxRunText*>(runs->slots[r])->text->UTF8String();
+                                text +=
+                                    std::string(r > 0 ? "|" : "") +
+                                    static_cast<JXDocxRunText*>(runs->slots[r])->text->UTF8String();
                             placed.paragraphs.push_back(text);
                         }
                     }
