@@ -1,11 +1,48 @@
 #include "word/JXDocxObject.h"
 
 #include "foundation/JXArray.h"
+#include "word/JXDocxPageSection.h"
+#include "word/JXDocxParagraph.h"
 #include "word/JXDocxUtilities.h"
 
 #include <cstring>
 
-JXDocxLayoutHooks gl_docxLayoutHooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
+// What the floating runs ask of paragraphs and page sections.
+namespace {
+
+JXArray* collectAllRunTextArrayOf(JXObject* o) {
+    if (auto* p = dynamic_cast<JXDocxParagraph*>(o)) {
+        JXArray* runs = p->collectAllRunTextArray();
+        return runs ? static_cast<JXArray*>(runs->retain()) : nullptr;
+    }
+    if (auto* s = dynamic_cast<JXDocxPageSection*>(o))
+        return s->collectAllRunTextArray();
+    return nullptr;
+}
+
+void convertToWriteRunArrayFloatRunPictOf(JXObject* o) {
+    if (auto* p = dynamic_cast<JXDocxParagraph*>(o))
+        p->convertToWriteRunArrayFloatRunPict();
+}
+
+void writePageSectionXMLOf(JXObject* o, JXXMLFileWriter* w, bool flag) {
+    if (auto* s = dynamic_cast<JXDocxPageSection*>(o))
+        s->writeWithXMLWriter(w, flag);
+}
+
+float paragraphFrameYOf(JXDocxParagraph* p) {
+    return p->getParagraphFrame().origin.y;
+}
+
+float paragraphContentTopOf(JXDocxParagraph* p) {
+    return p->contentFrame.origin.y - p->yBefore;
+}
+
+} // namespace
+
+JXDocxLayoutHooks gl_docxLayoutHooks = {collectAllRunTextArrayOf,
+                                        convertToWriteRunArrayFloatRunPictOf, writePageSectionXMLOf,
+                                        paragraphFrameYOf, paragraphContentTopOf};
 
 // ---- JXDocxObject ----
 

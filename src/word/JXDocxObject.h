@@ -140,9 +140,9 @@ protected:
     void copyPictInfoTo(JXDocxRunPictInfo* other);
 };
 
-// What the floating runs need of the layout's paragraphs and page sections, which live in a
-// library above this one. The layout sets these once at start-up; a null entry gives the
-// fallback each user names (no text runs, paragraphs written as they stand, page origin).
+// What the floating runs need of the layout's paragraphs and page sections, through one table
+// so that the runs need not know those classes. A null entry gives the fallback each user
+// names (no text runs, paragraphs written as they stand, page origin).
 struct JXDocxLayoutHooks {
     // A new array of every text run of a paragraph or a page section, or null.
     JXArray* (*collectAllRunTextArray)(JXObject* paragraphOrSection);

@@ -149,14 +149,7 @@ int JXDocxPage::autoRotationOfPDFPage() {
     long turned = 0;
     for (long i = 0; i < allRunTextBoxArray->count; i++) {
         auto* box = static_cast<JXDocxRunTextBox*>(allRunTextBoxArray->objectAtIndex((int)i));
-        for (long k = 0; k < box->paragraphs->count; k++) {
-            if (auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k])) {
-                turned += p->runs->count;
-            } else if (auto* p = dynamic_cast<JXDocxParagraph*>(box->paragraphs->slots[k])) {
-                JXArray* runs = p->collectAllRunTextArray(); // autoreleased
-                turned += runs != nullptr ? runs->count : 0;
-            }
-        }
+        turned += box->wordRunCount();
     }
     long main = allRunTextArray->count;
     if (main > kAutoRotationMainMax || std::max(main, 2L) >= turned)

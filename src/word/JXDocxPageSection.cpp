@@ -271,10 +271,12 @@ void JXDocxPictureParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
         auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->objectAtIndex((int)i));
         if (page->isAnchoredPict(box))
             continue;
-        for (long k = 0; k < box->paragraphs->count; k++)
-            if (auto* p = dynamic_cast<JXDocxObject*>(box->paragraphs->slots[k]))
+        JXArray* parts = box->pageSections->count > 0 ? box->pageSections : box->paragraphs;
+        for (long k = 0; k < parts->count; k++)
+            if (auto* p = dynamic_cast<JXDocxObject*>(parts->slots[k]))
                 p->writeWithWriter_TXT(w, false);
     }
+
     for (long i = 0; i < page->allRunTextPathArray->count; i++) {
         auto* path =
             static_cast<JXDocxRunTextPath*>(page->allRunTextPathArray->objectAtIndex((int)i));
@@ -287,12 +289,14 @@ void JXDocxPictureParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
 }
 
 JXDocxPageSection::JXDocxPageSection(JXDocxPage* p, JXDocx_SectPr property)
-    : page(p), sectProperty(property) {}
+    : page(p), sectProperty(property), footBlankParagraphArray(new JXArray()),
+      tableArray(new JXArray()), floatTableArray(new JXArray()) {}
 
 JXDocxPageSection::~JXDocxPageSection() {
     if (writeObjectArray)
         writeObjectArray->release();
-    for (JXArray* a : {columnGroupArray, columnParagraphArray, headBlankParagraphArray})
+    for (JXArray* a : {columnGroupArray, columnParagraphArray, headBlankParagraphArray,
+                       footBlankParagraphArray, tableArray, floatTableArray})
         if (a)
             a->release();
     page = nullptr;
@@ -491,8 +495,12 @@ void JXDocxPageSection::writePictureParagraph(JXXMLFileWriter* w) {
     writeExactLinePPr(w, kJXDocxPictureParagraphHeight);
     // Shapes carry their own stacking order: behind the text, in drawing order. Turned text
     // floats above the page's other content.
-    for (JXArray* runs : {page->allRunPathArray, page->allRunImageArray, page->allRunTextBoxArray,
-                          page->allRunTextPathArray})
+    std::vector<JXArray*> all = {page->allRunPathArray, page->allRunImageArray,
+                                 page->allRunTextBoxArray, page->allRunTextPathArray};
+    for (JXDocxPageSection* s : page->pageSectionArray)
+        if (s->floatTableArray != nullptr)
+            all.push_back(s->floatTableArray);
+    for (JXArray* runs : all)
         for (long i = 0; i < runs->count; i++) {
             auto* run = static_cast<JXDocxRunPict*>(runs->objectAtIndex((int)i));
             if (isWrittenHere(page, run))
@@ -508,6 +516,10 @@ void JXDocxPageSection::writeWithXMLWriter(JXXMLFileWriter* w, bool) {
     for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++) {
         auto* object = static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i));
         auto* table = dynamic_cast<JXDocxTable*>(object);
+        // A paragraph of nothing, not even a line's height, is left out.
+        if (auto* p = dynamic_cast<JXDocxParagraph*>(object))
+            if (p->isCanIgnore())
+                continue;
         if (table)
             writeTable(w, table, afterTable);
         else
@@ -549,8 +561,10 @@ void JXDocxPageSection::writeBlankParagraph(JXXMLFileWriter* w, float height) {
 // the line breaks of section breaks beyond them are left out. Markers write nothing and do not
 // end a run of blanks; the count goes on across the sections of a page.
 void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) {
+    // The sections of a page share one count; a frame's (a box's, a cell's) has its own.
     int local = 0;
-    int& blanks = page != nullptr ? page->txtBlankLines : local;
+    int& blanks =
+        page != nullptr && sectionArea == kJXDocxSectionAreaPage ? page->txtBlankLines : local;
     for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++) {
         auto* object = static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i));
         if (auto* p = dynamic_cast<JXDocxParagraph*>(object)) {
@@ -573,6 +587,12 @@ void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText
             blanks = 0;
         }
         object->writeWithWriter_TXT(w, inlineText);
+    }
+    // The section's floating tables follow its text, which is where a reader looks for them.
+    for (long i = 0; floatTableArray != nullptr && i < floatTableArray->count; i++) {
+        static_cast<JXDocxObject*>(floatTableArray->objectAtIndex((int)i))
+            ->writeWithWriter_TXT(w, false);
+        blanks = 0;
     }
 }
 
@@ -735,5 +755,8 @@ void JXDocxPageSection::writePictureParagraphHTML(JXHTMLFileWriter* w) {
     writeAll(page->allRunImageArray, true);
     writeAll(page->allRunTextBoxArray, false);
     writeAll(page->allRunTextPathArray, false);
+    for (JXDocxPageSection* s : page->pageSectionArray)
+        if (s->floatTableArray != nullptr)
+            writeAll(s->floatTableArray, false);
     w->writeEndElement(false);
 }

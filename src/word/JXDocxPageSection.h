@@ -127,12 +127,52 @@ constexpr float kJXDocxAlignBothShare = 0.5f;
 // Paragraphs to merge: edges agree within a tenth of the first line's height, at least 1.
 constexpr float kJXDocxMergeAlignShare = 10.0f;
 
-class JXDocxPageSection {
+// The section type of a frame's sections (text boxes, table cells): no closing section
+// property is written for them.
+constexpr int32_t kJXDocxFrameSectionType = 6;
+// Where a section lives.
+constexpr int32_t kJXDocxSectionAreaPage = 0;
+constexpr int32_t kJXDocxSectionAreaTextBox = 1;
+constexpr int32_t kJXDocxSectionAreaTableCell = 2;
+
+class JXDocxPageSection : public JXDocxObject {
 public:
     JXDocxPageSection(JXDocxPage* page, JXDocx_SectPr sectProperty);
-    ~JXDocxPageSection();
+    ~JXDocxPageSection() override;
     JXDocxPageSection(const JXDocxPageSection&) = delete;
     JXDocxPageSection& operator=(const JXDocxPageSection&) = delete;
+
+    // A new section with the same page, property, area, flags and frames, its columns laid out
+    // again, copies of its paragraph arrays, and the same tables and write list (shared).
+    JXObject* copy() override;
+    JXDocxPageSection* retain() override {
+        JXObject::retain();
+        return this;
+    }
+    const char* idClassName() override { return "P17JXDocxPageSection"; }
+    const char* className() override { return "JXDocxPageSection"; }
+    const char* descriptionN(int) override { return idClassName(); }
+    using JXDocxObject::writeWithXMLWriter;
+
+    // The section of a page without content: one empty paragraph at the top margin, the rest
+    // of the text area its foot blank height. The caller owns it.
+    static JXDocxPageSection* BlankPageSectionWithSectProperty(JXDocx_SectPr sectProperty,
+                                                               int32_t area);
+    // The frame form of the column layout: the text runs of a text box or a table cell, whose
+    // box is given as the margins of sectPr, laid out in sections; the vertical alignment of the
+    // text in its frame goes into every section's property. A new array (count 1) of new
+    // sections whose page is not set; page only receives the large initials as text boxes.
+    static JXArray* CreatePageSection(JXArray* runs, JXDocx_SectPr sectPr, int32_t area,
+                                      bool isColumnMode, JXDocxPage* page);
+    // Searching from the end, the last paragraph of the objects; one with a section break
+    // counts only when asked. Borrowed; null when none.
+    static JXDocxParagraph* LastParagraph(JXArray* objects, bool withSectionBreak);
+    int32_t verticalAlignment() const { return (int32_t)sectProperty.vAlign; }
+    // A new array (count 1) of the section's text runs, column by column, line by line.
+    JXArray* collectAllRunTextArray();
+    // Takes the height out of the first paragraph's spacing before and then the last
+    // paragraph's spacing after, in every column; returns what the last column could not give.
+    float moveUpParagraphIfNeed(float height);
 
     void addLine(int lineIndex) { lines.push_back(lineIndex); }
     // Builds the write list: section start, the lines in order, the section property where
@@ -214,6 +254,16 @@ public:
     // Places the tables that lie over blank paragraphs of a column into that column, in the
     // paragraphs' place; removes the placed tables from the array.
     void placeTablesInColumns(JXArray* tables);
+    // Places what tables it can in the columns, then appends every column object to the write
+    // list; a later page's head section gives a first paragraph's tall space before its own
+    // blank paragraphs.
+    void writeContentWithTableArray(JXArray* tables);
+    // Takes out of the tables those the written objects hold.
+    static void removePlacedTables(JXArray* tables, JXArray* written);
+    void ensurePictureParagraph();
+    // Appends an object, retained, to the write list, which it then reads the section's
+    // property through.
+    void addToWriteList(JXDocxObject* object);
     // The objects that replace the paragraphs of the tables' area (JXDocxTable, JXDocxParagraph).
     static JXArray* InsertTables(JXArray* tables, JXArray* paragraphs, JXArray* above,
                                  JXArray* below);
@@ -257,6 +307,13 @@ public:
     int32_t sectionArea = 0;
     // The section above in the same page; not retained: the page owns both.
     JXDocxPageSection* previousSection = nullptr;
+    // Blank paragraphs below the column group; the foot blanks go straight into the write
+    // list, so this stays empty.
+    JXArray* footBlankParagraphArray = nullptr;
+    // The tables the page gave this section (JXDocxTable); null until given.
+    JXArray* tableArray = nullptr;
+    // Tables of the section that could not join the text flow; each floats in a text box.
+    JXArray* floatTableArray = nullptr;
 
     // Writes one line as a paragraph placed below the one written before it.
     void writeParagraph(JXXMLFileWriter* w, int lineIndex, bool withSectPr);

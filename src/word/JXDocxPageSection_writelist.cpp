@@ -20,6 +20,13 @@ JXArray* arrayAt(JXArray* a, long i) {
     return static_cast<JXArray*>(a->objectAtIndex((int)i));
 }
 
+// The blank room of a single-column foot reaches this far past the page's sides.
+constexpr float kFootFrameSlack = 10.0f;
+// A later page's first paragraph with more space before than this (or than two lines) gives it
+// to blank paragraphs of its own; under kHeadBeforeIntoLine it joins the line instead.
+constexpr float kHeadBeforeMax = 48.0f;
+constexpr float kHeadBeforeIntoLine = 5.0f;
+
 } // namespace
 
 bool JXDocxPageSection::isPageBreakRule(bool conditions) {
@@ -72,16 +79,20 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
     // The section's tables: those drawn over blank paragraphs join the flow in their place,
     // above the columns or inside one; the others float. Sections of text boxes and cells have
     // no page and place no page tables.
-    auto* openTables = new JXArray();
-    if (page != nullptr && sectionArea == 0)
-        for (JXDocxTable* table : tablesOfSection()) {
-            table->sectProperty = sectProperty;
-            table->convertToXMLProperty();
-            openTables->addObject(table);
-        }
+    if (tableArray == nullptr)
+        tableArray = new JXArray();
+    if (tableArray->count == 0 && page != nullptr && sectionArea == kJXDocxSectionAreaPage)
+        for (JXDocxTable* table : tablesOfSection())
+            tableArray->addObject(table);
+    auto* openTables = new JXArray(tableArray);
+    for (long i = 0; i < openTables->count; i++) {
+        auto* table = static_cast<JXDocxTable*>(openTables->objectAtIndex((int)i));
+        table->sectProperty = sectProperty;
+        table->convertToXMLProperty();
+    }
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart), true);
     // The page's pictures, shapes and turned text travel in the head section, as before.
-    if (isPageHeadSection && page != nullptr) {
+    if (isPageHeadSection && page != nullptr && sectionArea == kJXDocxSectionAreaPage) {
         if (page->allRunImageArray->count > 0 || page->allRunPathArray->count > 0 ||
             page->allRunTextBoxArray->count > 0 || page->allRunTextPathArray->count > 0)
             add(new JXDocxPictureParagraph(this), true);
@@ -120,7 +131,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         if (found != nullptr && found->count > 0) {
             auto* none = new JXArray();
             JXArray* replaced = InsertTables(found, H, none, C);
-            openTables->removeObjectsInArray(found);
+            removePlacedTables(openTables, replaced);
             for (long i = 0; i < replaced->count; i++)
                 add(static_cast<JXDocxObject*>(replaced->objectAtIndex((int)i)), false);
             replaced->release();
@@ -157,61 +168,75 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             footBlankHeight = 0;
         add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsStart), true);
     }
-    placeTablesInColumns(openTables);
-    std::vector<JXDocxTable*> tables;
-    for (long i = 0; i < openTables->count; i++)
-        tables.push_back(static_cast<JXDocxTable*>(openTables->objectAtIndex((int)i)));
-    openTables->release();
-    // The tables left float at their place on the page, so the paragraphs' spacing, which
-    // already holds the room the table's text left, stays right. Each is listed in the column
-    // under its middle, before the first paragraph that starts below its top, so that plain
-    // text reads it where the page shows it.
-    std::vector<long> tableColumn;
-    for (JXDocxTable* table : tables) {
-        long column = 0;
-        float middle = JXRectGetMidX(table->bounds);
-        for (long c = 1; c < n; c++)
-            if (middle >= JXRectGetMinX(columnFrameAt(c)))
-                column = c;
-        tableColumn.push_back(column);
-    }
-    bool endsWithTable = false;
-    auto addTablesAbove = [&](long c, float y) {
-        for (size_t t = 0; t < tables.size(); t++) {
-            if (tables[t] == nullptr || tableColumn[t] != c || JXRectGetMinY(tables[t]->bounds) > y)
-                continue;
-            add(tables[t]->retain(), true);
-            tables[t] = nullptr;
-            endsWithTable = true;
-        }
-    };
-    for (long c = 0; c < n; c++) {
-        JXArray* column = arrayAt(C, c);
-        for (long i = 0; i < column->count; i++) {
-            auto* object = static_cast<JXDocxObject*>(column->objectAtIndex((int)i));
-            auto* p = dynamic_cast<JXDocxParagraph*>(object);
-            // A column break stays on the column's first paragraph.
-            if (p != nullptr && !(p->columnBreak && i == 0))
-                addTablesAbove(c, JXRectGetMinY(p->contentFrame));
-            add(object, false);
-            endsWithTable = dynamic_cast<JXDocxTable*>(object) != nullptr;
-        }
-        addTablesAbove(c, INFINITY);
-    }
+    writeContentWithTableArray(openTables);
+    bool endsWithTable = dynamic_cast<JXDocxTable*>(writeObjectArray->lastObject()) != nullptr;
     if (n >= 2)
         add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsEnd), true);
 
     bool handled = false, footClosed = false;
+    const float sfBottom = JXRectGetMaxY(sectionFrame);
     if (footBlankHeight > 1 && (!isPageFootSection || sectProperty.vAlign == 2)) {
         JXArray* blanks = createFootBlankParagraphArray();
-        for (long i = 0; i < blanks->count; i++)
-            add(static_cast<JXDocxObject*>(blanks->objectAtIndex((int)i)), false);
+        // A table over the foot's blank room takes the place of its blank paragraphs.
+        JXArray* found = nullptr;
+        if (n == 1 && openTables->count > 0)
+            found = FindTablesInBlankFrame(
+                JXRect{{-kFootFrameSlack, sectionFrame.origin.y},
+                       {2 * sectionFrame.origin.x + sectionFrame.size.width + 2 * kFootFrameSlack,
+                        sectionFrame.size.height}},
+                openTables);
+        if (found != nullptr && found->count > 0) {
+            auto* none = new JXArray();
+            JXArray* replaced = InsertTables(found, blanks, C, none);
+            removePlacedTables(openTables, replaced);
+            for (long i = 0; i < replaced->count; i++)
+                add(static_cast<JXDocxObject*>(replaced->objectAtIndex((int)i)), false);
+            replaced->release();
+            none->release();
+        } else {
+            for (long i = 0; i < blanks->count; i++)
+                add(static_cast<JXDocxObject*>(blanks->objectAtIndex((int)i)), false);
+        }
+        if (found != nullptr)
+            found->release();
         blanks->release();
         if (n >= 2) {
             addBreak(jxcolumns::lastPlainParagraph(C), false, isPageHeadSection && !isDocumentFirstPage && headEmpty);
             footClosed = true;
         }
         handled = true;
+    } else if (footBlankHeight > 1 && openTables->count > 0) {
+        JXDocxParagraph* r = jxcolumns::lastPlainParagraph(C);
+        JXRect blankFrame;
+        if (n >= 2) {
+            addBreak(r, false, true);
+            handled = true;
+            blankFrame = JXRect{{sectionFrame.origin.x, sfBottom - footBlankHeight},
+                                {sectionFrame.size.width, footBlankHeight}};
+        } else {
+            blankFrame =
+                JXRect{{-kFootFrameSlack, sfBottom - footBlankHeight},
+                       {2 * sectionFrame.origin.x + sectionFrame.size.width + 2 * kFootFrameSlack,
+                        footBlankHeight}};
+        }
+        JXArray* found = FindTablesInBlankFrame(blankFrame, openTables);
+        if (found->count > 0 && r != nullptr) {
+            auto* none = new JXArray();
+            JXArray* made = CreateParagraphsAndTables(found, true, blankFrame, r, C, none);
+            removePlacedTables(openTables, made);
+            // What follows the last table is the page's own foot room.
+            long last = -1;
+            for (long i = 0; i < made->count; i++)
+                if (dynamic_cast<JXDocxTable*>(static_cast<JXObject*>(made->objectAtIndex((int)i))))
+                    last = i;
+            for (long i = 0; i <= last; i++)
+                add(static_cast<JXDocxObject*>(made->objectAtIndex((int)i)), false);
+            if (last >= 0)
+                endsWithTable = true;
+            made->release();
+            none->release();
+        }
+        found->release();
     }
 
     if (sectProperty.type != 6) {
@@ -254,4 +279,102 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         }
     }
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionEnd), true);
+
+    // The tables no part of the flow took float in text boxes of their own.
+    if (floatTableArray == nullptr)
+        floatTableArray = new JXArray();
+    floatTableArray->removeAllObjects();
+    for (long i = 0; i < openTables->count; i++) {
+        auto* table = static_cast<JXDocxTable*>(openTables->objectAtIndex((int)i));
+        table->changeXMLPropertyTextWrappingToNoneInFloatTextBox();
+        table->isWrittenInParagraph = true;
+        floatTableArray->addObject(table);
+    }
+    openTables->release();
+    if (floatTableArray->count > 0)
+        ensurePictureParagraph();
+}
+
+void JXDocxPageSection::removePlacedTables(JXArray* tables, JXArray* written) {
+    auto* placed = new JXArray();
+    for (long i = 0; i < tables->count; i++)
+        if (written->containObject(tables->objectAtIndex((int)i)))
+            placed->addObject(tables->objectAtIndex((int)i));
+    tables->removeObjectsInArray(placed);
+    placed->release();
+}
+
+// The page's floating objects travel in one paragraph of the page's head section; a page whose
+// only floating objects are tables gets that paragraph once it has them.
+void JXDocxPageSection::ensurePictureParagraph() {
+    if (page == nullptr || sectionArea != kJXDocxSectionAreaPage || page->pageSectionArray.empty())
+        return;
+    JXDocxPageSection* head = page->pageSectionArray.front();
+    JXArray* list = head->writeObjectArray;
+    if (list == nullptr)
+        return;
+    for (long i = 0; i < list->count; i++)
+        if (dynamic_cast<JXDocxPictureParagraph*>(
+                static_cast<JXObject*>(list->objectAtIndex((int)i))))
+            return;
+    auto* p = new JXDocxPictureParagraph(head);
+    p->JXDocxObject::sectProperty = &head->sectProperty;
+    // Right after the section's start marker.
+    list->insertObjectAtIndex(list->count > 0 ? 1 : 0, p);
+    p->release();
+}
+
+void JXDocxPageSection::writeContentWithTableArray(JXArray* tables) {
+    placeTablesInColumns(tables);
+    JXArray* C = columnParagraphArray;
+    bool laterHead = isPageHeadSection && !isDocumentFirstPage;
+    for (long c = 0; C != nullptr && c < C->count; c++) {
+        JXArray* column = arrayAt(C, c);
+        JXDocxParagraph* first = nullptr;
+        long at = -1;
+        for (long i = 0; laterHead && i < column->count; i++)
+            if ((first = dynamic_cast<JXDocxParagraph*>(
+                     static_cast<JXObject*>(column->objectAtIndex((int)i))))) {
+                at = i;
+                break;
+            }
+        JXArray* blanks = nullptr;
+        if (first != nullptr) {
+            JXDocx_Spacing& s = first->pProperty.spacing;
+            if (s.before > 2 * s.line || s.before > kHeadBeforeMax) {
+                if (s.before < kHeadBeforeIntoLine) {
+                    s.line += s.before;
+                } else {
+                    JXDocx_SectPr blank = first->sectProperty;
+                    blank.enabled = false;
+                    blanks = JXDocxParagraph::BlankParagraphs(
+                        s.before, s.line, first->pProperty.ind.left, first->pProperty.ind.right,
+                        first->pProperty.jc, first->rProperty, blank,
+                        first->contentFrame.origin.y - first->yBefore, first->columnFrame);
+                    if (auto* b = dynamic_cast<JXDocxParagraph*>(
+                            static_cast<JXObject*>(blanks->firstObject()))) {
+                        b->columnBreak = first->columnBreak;
+                        b->sectProperty.enabled = first->sectProperty.enabled;
+                        first->columnBreak = false;
+                        first->sectProperty.enabled = false;
+                    }
+                }
+                first->yBefore = 0;
+                s.before = 0;
+            }
+        }
+        for (long i = 0; i < column->count; i++) {
+            if (i == at && blanks != nullptr)
+                for (long k = 0; k < blanks->count; k++)
+                    addToWriteList(static_cast<JXDocxObject*>(blanks->objectAtIndex((int)k)));
+            addToWriteList(static_cast<JXDocxObject*>(column->objectAtIndex((int)i)));
+        }
+        if (blanks != nullptr)
+            blanks->release();
+    }
+}
+
+void JXDocxPageSection::addToWriteList(JXDocxObject* o) {
+    o->JXDocxObject::sectProperty = &sectProperty;
+    writeObjectArray->addObject(o);
 }

@@ -135,6 +135,8 @@ void JXDocxPage::insertAllFloatRunPicts() {
     auto* list = new JXArray();
     for (JXArray* a : {allRunImageArray, allRunPathArray, allRunTextBoxArray, allRunTextPathArray})
         list->addObjectsFromArray(a);
+    for (JXDocxPageSection* s : pageSectionArray)
+        list->addObjectsFromArray(s->floatTableArray);
     doInsertAllRunPictArray(list);
     list->release();
 }

@@ -5,12 +5,14 @@
 #include "foundation/JXString.h"
 #include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTextBoxParagraph.h"
+#include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxPageOptions.h"
 
 #include <algorithm>
@@ -168,10 +170,33 @@ JXDocxRunTextBox* JXDocxPage::NewTextBoxWithRunTextArray(JXArray* runs, JXDocxPa
     box->pdfFormDepth = first->pdfFormDepth;
     box->pdfScanIndex_original = first->pdfScanIndex_original;
     box->setPdfScanIndex(first->pdfScanIndex);
-    JXArray* paragraphs =
-        layOutTextBoxParagraphs(runs, frame, page != nullptr ? page->stopFlag : nullptr);
-    box->setParagraphs(paragraphs);
-    paragraphs->release();
+    if (page != nullptr) {
+        // The text is laid out as the box's own page: its margins leave exactly the box.
+        JXSize size = page->pageSize();
+        JXDocx_SectPr property = JXDocxUtilities::defaultSectPropertyHidden();
+        property.type = static_cast<JXDocx_PPr_SectType>(kJXDocxFrameSectionType);
+        property.pgSz = JXDocx_PgSz{size.width, size.height};
+        property.pgMar = JXDocx_PgMar{frame.origin.y,
+                                      size.width - JXRectGetMaxX(frame),
+                                      size.height - JXRectGetMaxY(frame),
+                                      frame.origin.x,
+                                      0,
+                                      0,
+                                      0};
+        JXArray* sections = JXDocxPageSection::CreatePageSection(
+            runs, property, kJXDocxSectionAreaTextBox, false, page);
+        for (long i = 0; i < sections->count; i++) {
+            auto* section = static_cast<JXDocxPageSection*>(sections->objectAtIndex((int)i));
+            section->page = page;
+            section->createXMLObjects();
+        }
+        box->setPageSections(sections);
+        sections->release();
+    } else {
+        JXArray* paragraphs = layOutTextBoxParagraphs(runs, frame, nullptr);
+        box->setParagraphs(paragraphs);
+        paragraphs->release();
+    }
     box->setTextBoxInfo(info);
     info->release();
     box->pictZIndex = page != nullptr ? page->nextTextBoxZIndex++ : 1;

@@ -297,17 +297,12 @@ namespace {
 // A text box of one short word without spaces stands for a large initial, whose letter
 // begins the paragraph's first word.
 std::string initialOf(JXDocxRunTextBox* box) {
-    JXDocxRunText* only = nullptr;
-    long runs = 0;
-    for (long k = 0; k < box->paragraphs->count; k++)
-        if (auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k])) {
-            runs += p->runs->count;
-            if (p->runs->count > 0)
-                only = static_cast<JXDocxRunText*>(p->runs->firstObject());
-        }
-    if (runs != 1 || only == nullptr || only->text == nullptr)
+    if (box->wordRunCount() != 1)
         return std::string();
-    std::string text = only->text->UTF8String();
+    std::vector<std::string> lines = box->textLines();
+    std::string text;
+    for (const std::string& line : lines)
+        text += line;
     long letters = 0;
     for (char c : text) {
         if (isspace((unsigned char)c))
@@ -323,18 +318,7 @@ std::string initialOf(JXDocxRunTextBox* box) {
 void writeFloatingText_TXT(JXTextFileWriter* w, JXDocxRunPict* pict, bool afterText) {
     std::vector<std::string> lines;
     if (auto* box = dynamic_cast<JXDocxRunTextBox*>(pict)) {
-        for (long k = 0; k < box->paragraphs->count; k++) {
-            auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
-            if (p == nullptr)
-                continue;
-            std::string line;
-            for (long r = 0; r < p->runs->count; r++) {
-                auto* run = static_cast<JXDocxRunText*>(p->runs->objectAtIndex((int)r));
-                if (run->text != nullptr)
-                    line += run->text->UTF8String();
-            }
-            lines.push_back(line);
-        }
+        lines = box->textLines();
     } else if (auto* path = dynamic_cast<JXDocxRunTextPath*>(pict)) {
         lines.push_back(path->text != nullptr ? path->text->UTF8String() : "");
     }

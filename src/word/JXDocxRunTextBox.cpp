@@ -1,15 +1,19 @@
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunText.h"
 
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXRetained.h"
 #include "foundation/JXTextFileWriter.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
+#include "word/JXDocxWriteItems.h"
 #include "word/internal/JXDocxColorText.h"
 #include "word/internal/JXDocxVML.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -81,6 +85,69 @@ JXArray* JXDocxRunTextBox::allRunTextArray() {
         }
     }
     return out;
+}
+
+namespace {
+
+bool isBlankText(const std::string& text) {
+    for (char c : text)
+        if (!isspace((unsigned char)c))
+            return false;
+    return true;
+}
+
+// The runs of a line paragraph or a laid-out section, in order; a new array.
+JXArray* runsOfPart(JXObject* part) {
+    if (auto* p = dynamic_cast<JXDocxTextBoxParagraph*>(part)) {
+        p->runs->retain();
+        return p->runs;
+    }
+    if (auto* p = dynamic_cast<JXDocxParagraph*>(part))
+        return p->collectAllRunTextArray()->retain();
+    if (auto* s = dynamic_cast<JXDocxPageSection*>(part))
+        return s->collectAllRunTextArray();
+    return new JXArray();
+}
+
+} // namespace
+
+std::vector<std::string> JXDocxRunTextBox::textLines() {
+    std::vector<std::string> lines;
+    JXArray* parts = pageSections->count > 0 ? pageSections : paragraphs;
+    for (long i = 0; i < parts->count; i++) {
+        JXArray* runs = runsOfPart(parts->slots[i]);
+        std::string line;
+        for (long r = 0; r < runs->count; r++) {
+            auto* run = dynamic_cast<JXDocxRunText*>(runs->slots[r]);
+            if (run == nullptr || run->text == nullptr)
+                continue;
+            std::string text = run->text->UTF8String();
+            // A section's runs come line by line without the break between lines: words
+            // that meet there keep a space.
+            if (pageSections->count > 0 && !line.empty() && !text.empty() &&
+                !isspace((unsigned char)line.back()) && !isspace((unsigned char)text[0]))
+                line += ' ';
+            line += text;
+        }
+        runs->release();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+long JXDocxRunTextBox::wordRunCount() {
+    long count = 0;
+    JXArray* parts = pageSections->count > 0 ? pageSections : paragraphs;
+    for (long i = 0; i < parts->count; i++) {
+        JXArray* runs = runsOfPart(parts->slots[i]);
+        for (long r = 0; r < runs->count; r++) {
+            auto* run = dynamic_cast<JXDocxRunText*>(runs->slots[r]);
+            if (run != nullptr && run->text != nullptr && !isBlankText(run->text->UTF8String()))
+                count++;
+        }
+        runs->release();
+    }
+    return count;
 }
 
 int JXDocxRunTextBox::RotationOfRunTextBoxArray(JXArray* boxes) {
@@ -219,6 +286,22 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     w->writeEndElement(); // v:shape
 }
 
+// A section's write list whose last written object is a paragraph; markers write nothing.
+static bool sectionEndsWithParagraph(JXObject* o) {
+    auto* section = dynamic_cast<JXDocxPageSection*>(o);
+    JXArray* list = section ? section->writeObjectArray : nullptr;
+    for (long i = list ? list->count - 1 : -1; i >= 0; i--) {
+        JXObject* item = list->slots[i];
+        if (dynamic_cast<JXDocxSeparator*>(item) != nullptr)
+            continue;
+        auto* p = dynamic_cast<JXDocxParagraph*>(item);
+        if (p != nullptr && p->isCanIgnore())
+            continue;
+        return p != nullptr;
+    }
+    return false;
+}
+
 void JXDocxRunTextBox::_writeParagraphs(JXXMLFileWriter* w) {
     // Word requires the content of a text box to end with a paragraph: a box of sections may
     // end with a table, and an object may write nothing at all.
@@ -232,7 +315,7 @@ void JXDocxRunTextBox::_writeParagraphs(JXXMLFileWriter* w) {
             JXObject* section = pageSections->slots[i];
             if (gl_docxLayoutHooks.writePageSectionXML != nullptr) {
                 gl_docxLayoutHooks.writePageSectionXML(section, w, false);
-                endsWithParagraph = false;
+                endsWithParagraph = sectionEndsWithParagraph(section);
             } else if (JXDocxObject* o = dynamic_cast<JXDocxObject*>(section)) {
                 o->writeWithXMLWriter(w);
                 endsWithParagraph = isParagraph(o);

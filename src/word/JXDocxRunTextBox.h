@@ -6,6 +6,7 @@
 #include "word/JXDocxObject.h"
 
 #include <string>
+#include <vector>
 
 class JXColor;
 class JXDocxTextBoxInfo;
@@ -36,6 +37,10 @@ public:
     void setPageSections(JXArray* sections);
     // A new array of every text run of the box, through the layout's hooks.
     JXArray* allRunTextArray();
+    // The box's text as plain lines: one per line paragraph, or one per laid-out section.
+    std::vector<std::string> textLines();
+    // The box's text runs that are not blank.
+    long wordRunCount();
     // The dominant rotation of the boxes: 0, 90, 180 or 270 (0 for null or empty).
     static int RotationOfRunTextBoxArray(JXArray* boxes);
 

@@ -5,6 +5,7 @@
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "word/JXDocxParagraph.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
@@ -132,6 +133,8 @@ JXDocxTableRow::JXDocxTableRow()
 
 JXDocxTableRow::~JXDocxTableRow() {
     tableCellArray->release();
+    if (defaultParagraph)
+        defaultParagraph->release();
     table = nullptr;
 }
 
@@ -144,6 +147,17 @@ JXObject* JXDocxTableRow::copy() {
     r->table = table;
     r->rowIndex = rowIndex;
     return r;
+}
+
+JXDocxParagraph* JXDocxTableRow::getDefaultParagraph() {
+    if (defaultParagraph != nullptr)
+        return defaultParagraph;
+    for (long i = 0; i < tableCellArray->count; i++)
+        if (JXDocxParagraph* p = at<JXDocxTableCell>(tableCellArray, i)->getSampleParagraph()) {
+            defaultParagraph = p->retain();
+            return p;
+        }
+    return nullptr;
 }
 
 // Boxes join once the union has a width: a zero-width box before the first real one drops out.
@@ -250,7 +264,20 @@ JXDocxTable::~JXDocxTable() {
     runTextArray->release();
     if (pictInfo)
         pictInfo->release();
+    if (defaultParagraph)
+        defaultParagraph->release();
     superPage = nullptr;
+}
+
+JXDocxParagraph* JXDocxTable::getDefaultParagraph() {
+    if (defaultParagraph != nullptr)
+        return defaultParagraph;
+    for (long r = 0; r < tableRowArray->count; r++)
+        if (JXDocxParagraph* p = at<JXDocxTableRow>(tableRowArray, r)->getDefaultParagraph()) {
+            defaultParagraph = p->retain();
+            return p;
+        }
+    return nullptr;
 }
 
 JXObject* JXDocxTable::copy() {
@@ -272,6 +299,8 @@ JXObject* JXDocxTable::copy() {
     }
     if (pictInfo)
         t->pictInfo = static_cast<JXDocxTextBoxInfo*>(pictInfo->copy());
+    if (defaultParagraph)
+        t->defaultParagraph = defaultParagraph->retain();
     return t;
 }
 
@@ -457,6 +486,15 @@ void JXDocxTable::convertToXMLProperty() {
 
 void JXDocxTable::optimizeXMLProperty() {
     createMergeCellsGroup();
+    // The cells are laid out anew: the cached paragraphs belong to the old layout.
+    auto forget = [](JXDocxParagraph*& p) {
+        if (p)
+            p->release();
+        p = nullptr;
+    };
+    forget(defaultParagraph);
+    for (long r = 0; r < tableRowArray->count; r++)
+        forget(at<JXDocxTableRow>(tableRowArray, r)->defaultParagraph);
     for (long r = 0; r < tableRowArray->count; r++) {
         JXArray* cells = at<JXDocxTableRow>(tableRowArray, r)->tableCellArray;
         for (long i = 0; i < cells->count; i++)
@@ -596,9 +634,15 @@ void JXDocxTable::writeTextBoxStartWithXMLWriter(JXXMLFileWriter* w) {
     style.add("z-index:%d;", z);
     style.add("mso-position-horizontal-relative:%s;", "page");
     style.add("margin-left:%0.0fpt;", (double)r.origin.x);
-    // Anchoring in a paragraph arrives with the paragraph model; until then page-relative.
-    style.add("mso-position-vertical-relative:%s;", "page");
-    style.add("margin-top:%0.0fpt;", (double)r.origin.y);
+    if (anchorParagraph != nullptr && gl_docxLayoutHooks.paragraphContentTop != nullptr) {
+        style.add("mso-position-vertical-relative:%s;", "paragraph");
+        style.add("margin-top:%0.0fpt;",
+                  (double)r.origin.y -
+                      (double)gl_docxLayoutHooks.paragraphContentTop(anchorParagraph));
+    } else {
+        style.add("mso-position-vertical-relative:%s;", "page");
+        style.add("margin-top:%0.0fpt;", (double)r.origin.y);
+    }
     style.add("v-text-anchor:%s", "top");
     jxvml::plain(w, "style", style.text.c_str());
     jxvml::plain(w, "filled", "false");
@@ -608,16 +652,18 @@ void JXDocxTable::writeTextBoxStartWithXMLWriter(JXXMLFileWriter* w) {
     jxvml::startW(w, "txbxContent");
 }
 
-// The text-box form lives in a run, so it is wrapped in a paragraph of its own: a table never
-// lands directly inside a w:p, and the box's content ends with the paragraph Word requires
-// after a table.
+// The text-box form lives in a run: anchored in a paragraph it is that paragraph's run; written
+// by itself it is wrapped in a paragraph of its own, so that a table never lands directly in
+// the body. The box's content ends with the paragraph Word requires after a table.
 void JXDocxTable::writeWithXMLWriter(JXXMLFileWriter* w) {
     if (!isInFloatTextBox) {
         writeTableContent(w);
         return;
     }
     char* ns = gl_namespace_xmlns_w;
-    w->writeStartElementWithNamespace(ns, C("p"));
+    bool ownParagraph = !isWrittenInParagraph;
+    if (ownParagraph)
+        w->writeStartElementWithNamespace(ns, C("p"));
     writeTextBoxStartWithXMLWriter(w);
     writeTableContent(w);
     w->writeStartElementWithNamespace(ns, C("p"));
@@ -630,7 +676,8 @@ void JXDocxTable::writeWithXMLWriter(JXXMLFileWriter* w) {
     w->writeEndElementWithNamespace(gl_namespace_xmlns_v, C("shape"));
     w->writeEndElementWithNamespace(ns, C("pict"));
     w->writeEndElementWithNamespace(ns, C("r"));
-    w->writeEndElementWithNamespace(ns, C("p"));
+    if (ownParagraph)
+        w->writeEndElementWithNamespace(ns, C("p"));
 }
 
 void JXDocxTable::writeWithWriter_TXT(JXTextFileWriter* w, bool) {

@@ -27,6 +27,8 @@ class JXDocxTableCell;
 class JXDocxTablePoint;
 class JXDocxTable;
 class JXDocxTextBoxInfo;
+class JXDocxParagraph;
+class JXString;
 
 // Table widths held by the grid; a wider table is not made (its first row would not fit).
 constexpr int kJXDocxTableMaxColumns = 64;
@@ -76,12 +78,16 @@ public:
     JXRect allRunTextBounds();
     // The nearest merged cell of the row that has laid-out text; null when none.
     JXDocxTableCell* sampleDisplayTableCell(JXDocxTableCell* cell);
+    // The first cell's sample paragraph, cached; null (nothing cached) when no cell has one.
+    // Borrowed.
+    JXDocxParagraph* getDefaultParagraph();
 
     JXDocxTable* table = nullptr; // not retained
     JXDocx_TrPr trProperty;
     JXDocx_Borders rowBorders;
     JXArray* tableCellArray; // of JXDocxTableCell, retained
     int rowIndex = 0;
+    JXDocxParagraph* defaultParagraph = nullptr; // retained cache
 };
 
 class JXDocxTableCell : public JXDocxTableRect {
@@ -105,15 +111,19 @@ public:
     void createXMLProperty();
     JXDocx_Shading cellShading();
     JXArray* allBorderRunPaths(); // new array
-    // Lays out the cell's text: its lines in reading order, and from them the paragraphs of a
-    // section over the cell's inner box, as a page lays out its own text.
+    // Lays out the cell's text in page sections over the cell's inner box, as a frame: the
+    // sections' alignment becomes the cell's vertical alignment.
     void createParagraphArrayIfNeed();
+    // True when the cell has laid-out sections.
     bool hasLaidOutText() const;
-    // The laid-out paragraphs (JXDocxParagraph), in order; null without any. Not retained.
-    JXArray* cellParagraphs() const;
     JXDocxTableCell* displayTableCell() const { return displayCell; }
     JXRect allRunTextBounds();
     JXDocxTable* table() const;
+    // A paragraph of the cell, or of the merged cell covering it, whose properties serve an
+    // empty paragraph; null when none. Borrowed.
+    JXDocxParagraph* getSampleParagraph();
+    // The texts of the cell's runs joined in order; autoreleased.
+    JXString* cellText();
 
     JXDocxTableRow* tableRow = nullptr;     // not retained
     JXDocxTableCell* displayCell = nullptr; // the covering merged cell; not retained
@@ -126,28 +136,18 @@ public:
     JXDocxTableBorder* rightBorder = nullptr;
     _JXRange columnRange{0, 0};
     _JXRange rowRange{0, 0};
-    // The laid-out text: lines in reading order and the inner box they were placed in.
-    // JXDocxRunTextLine; null until laid out. Replaced, never changed in place: copies share it.
-    JXArray* cellLines = nullptr;
-    JXRect innerBox{};
-    // The section the paragraphs were laid out in; copies share it. Null until laid out, and
-    // when the layout gave no paragraph (the lines are written one by one then).
-    std::shared_ptr<JXDocxPageSection> cellSection;
-
-    // Where one laid-out line goes as a paragraph of the cell: space above it, its exact
-    // height and its left indent inside the cell (points).
-    struct LinePlacement {
-        JXDocxRunTextLine* line;
-        float before, height, indent;
-    };
-    std::vector<LinePlacement> placedLines() const;
+    // The laid-out text (JXDocxPageSection), retained; null until laid out and for a cell
+    // without text. Copies share it.
+    JXArray* pageSectionArray = nullptr;
+    // Cache of getSampleParagraph, retained.
+    JXDocxParagraph* sampleParagraph = nullptr;
 
 protected:
+    // The paragraph of a cell without text, made from the row's or the table's default
+    // paragraph.
+    void emptyParagraphProperties(const JXDocx_TcPr& written, JXDocx_PPr* pPr, JXDocx_RPr* rPr);
     void writeEmptyParagraph(JXXMLFileWriter* writer, const JXDocx_TcPr& written);
     void writeEmptyParagraphHTML(JXHTMLFileWriter* writer, const JXDocx_TcPr& written);
-    void writeLinesHTML(JXHTMLFileWriter* writer);
-    void writeLines(JXXMLFileWriter* writer);
-    void layOutParagraphs();
 };
 
 // A merged cell: the covered cells, row by row.
@@ -202,6 +202,8 @@ public:
     void writeTextBoxStartWithXMLWriter(JXXMLFileWriter* writer);
     // New array of the text runs that some cell holds: the text the table writes.
     JXArray* allCellRunTexts();
+    // The first row's default paragraph, cached; null (nothing cached) when none. Borrowed.
+    JXDocxParagraph* getDefaultParagraph();
 
     JXDocxPage* superPage = nullptr; // not retained
     JXRect bounds{};
@@ -221,6 +223,10 @@ public:
     JXRect columnFrame{};
     // 1-based position among the page's tables, for the text box's id.
     int tableNumber = 1;
+    JXDocxParagraph* defaultParagraph = nullptr; // retained cache
+    // Set for a floating table that a paragraph writes among its runs (its text box is that
+    // paragraph's run) rather than the write list by itself.
+    bool isWrittenInParagraph = false;
 
 private:
     void writeTableContent(JXXMLFileWriter* writer);

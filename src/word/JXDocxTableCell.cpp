@@ -1,4 +1,5 @@
 #include "foundation/JXArray.h"
+#include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
@@ -28,10 +29,6 @@ char* C(const char* text) {
     return const_cast<char*>(text);
 }
 
-long twips(float points) {
-    return std::lround(points * 20.0f);
-}
-
 // A stroked rectangle in another colour than its fill shades a cell only when it covers more
 // than this share of it.
 constexpr double kStrokedShadingCover = 0.65;
@@ -44,9 +41,8 @@ constexpr float kEmptyParagraphMinHeight = 1.0f;
 // Borders take this share more room in Word than their width.
 constexpr double kBorderRoomFactor = 1.2;
 constexpr float kBorderRoomMin = 2.0f;
-// The section a cell lays its text out in: the table-cell area, a section type of its own.
-constexpr int32_t kCellSectionArea = 2;
-constexpr auto kCellSectionType = static_cast<JXDocx_PPr_SectType>(6);
+// The sections of a cell have a type of their own: no section property closes them.
+constexpr auto kCellSectionType = static_cast<JXDocx_PPr_SectType>(kJXDocxFrameSectionType);
 
 bool visible(const JXDocx_Border& b) {
     return b.style > JXDocx_Border_Style_Nil;
@@ -72,9 +68,11 @@ JXDocxTableCell::JXDocxTableCell(JXDocxTablePoint* tl, JXDocxTablePoint* tr, JXD
 JXDocxTableCell::JXDocxTableCell() : tcProperty(JXDocxUtilities::defaultTcProperty()) {}
 
 JXDocxTableCell::~JXDocxTableCell() {
-    for (JXArray* a : {shadingRunPathArray, runTextArray, cellLines})
+    for (JXArray* a : {shadingRunPathArray, runTextArray, pageSectionArray})
         if (a)
             a->release();
+    if (sampleParagraph)
+        sampleParagraph->release();
     for (JXDocxTableBorder* b : {topBorder, bottomBorder, leftBorder, rightBorder})
         if (b)
             b->release();
@@ -83,7 +81,7 @@ JXDocxTableCell::~JXDocxTableCell() {
 }
 
 bool JXDocxTableCell::hasLaidOutText() const {
-    return cellLines != nullptr && cellLines->count > 0;
+    return pageSectionArray != nullptr && pageSectionArray->count > 0;
 }
 
 JXObject* JXDocxTableCell::copy() {
@@ -95,9 +93,8 @@ JXObject* JXDocxTableCell::copy() {
     c->displayCell = displayCell;
     c->runTextArray = runTextArray ? runTextArray->retain() : nullptr;
     c->shadingRunPathArray = shadingRunPathArray ? shadingRunPathArray->retain() : nullptr;
-    c->cellLines = cellLines ? cellLines->retain() : nullptr;
-    c->cellSection = cellSection;
-    c->innerBox = innerBox;
+    c->pageSectionArray = pageSectionArray ? pageSectionArray->retain() : nullptr;
+    c->sampleParagraph = sampleParagraph ? sampleParagraph->retain() : nullptr;
     auto dup = [](JXDocxTableBorder* b) {
         return b ? static_cast<JXDocxTableBorder*>(b->copy()) : nullptr;
     };
@@ -219,165 +216,124 @@ JXRect JXDocxTableCell::allRunTextBounds() {
 void JXDocxTableCell::createParagraphArrayIfNeed() {
     if (displayCell != nullptr)
         return;
-    if (cellLines != nullptr) {
-        cellLines->release();
-        cellLines = nullptr;
-    }
-    cellSection.reset();
-    if (countOf(runTextArray) == 0)
+    if (pageSectionArray != nullptr)
+        pageSectionArray->release();
+    pageSectionArray = nullptr;
+    if (sampleParagraph != nullptr)
+        sampleParagraph->release();
+    sampleParagraph = nullptr;
+    JXDocxTable* owner = table();
+    JXDocxPage* page = owner ? owner->superPage : nullptr;
+    if (countOf(runTextArray) == 0 || page == nullptr)
         return;
     float l = DisplayBoarderSize(tcProperty.borders.left);
     float t = DisplayBoarderSize(tcProperty.borders.top);
     float r = DisplayBoarderSize(tcProperty.borders.right);
     float b = DisplayBoarderSize(tcProperty.borders.bottom);
-    innerBox = JXRect{{bounds.origin.x + l, bounds.origin.y + t},
-                      {bounds.size.width - l - r, bounds.size.height - t - b}};
-    // The cell's lines in reading order; the paragraphs are made from them.
-    JXDocxTable* owner = table();
-    std::atomic<bool>* stop = owner && owner->superPage ? owner->superPage->stopFlag : nullptr;
-    JXArray* lines = JXDocxCreateTextLines(runTextArray, stop);
-    std::vector<JXDocxRunTextLine*> sorted;
-    for (long i = 0; i < lines->count; i++)
-        sorted.push_back(static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)i)));
-    std::stable_sort(sorted.begin(), sorted.end(), [](JXDocxRunTextLine* a, JXDocxRunTextLine* b) {
-        return JXDocxLineWrittenBox(a).origin.y < JXDocxLineWrittenBox(b).origin.y;
-    });
-    // Runs of a line that belong together are joined into one, in place, as a page's lines are
-    // before their layout; the cell then holds the joined runs only, so that the text is laid
-    // out, written and searched once.
-    cellLines = new JXArray();
-    auto* kept = new JXArray();
-    for (JXDocxRunTextLine* from : sorted) {
-        if (countOf(from->runTextArray) == 0)
-            continue;
-        auto* line = new JXDocxRunTextLine();
-        line->addRunTextArray(from->runTextArray);
-        line->processRunTextArray();
-        cellLines->addObject(line);
-        kept->addObjectsFromArray(line->runTextArray);
-        line->release();
-    }
-    lines->release();
-    runTextArray->release();
-    runTextArray = kept;
-    layOutParagraphs();
-}
-
-// The cell's lines become paragraphs the way a page's do: one section over the cell's inner
-// box, with page margins that leave exactly that box, holding one column of the lines.
-void JXDocxTableCell::layOutParagraphs() {
-    JXDocxTable* owner = table();
-    JXDocxPage* page = owner ? owner->superPage : nullptr;
-    if (page == nullptr || cellLines == nullptr || cellLines->count == 0)
-        return;
+    JXRect inner{{bounds.origin.x + l, bounds.origin.y + t},
+                 {bounds.size.width - l - r, bounds.size.height - t - b}};
     JXSize size = page->pageSize();
     JXDocx_SectPr property = JXDocxUtilities::defaultSectPropertyHidden();
     property.type = kCellSectionType;
     property.pgSz.width = size.width;
     property.pgSz.height = size.height;
-    float b = DisplayBoarderSize(tcProperty.borders.bottom);
-    property.pgMar = JXDocx_PgMar{innerBox.origin.y, size.width - JXRectGetMaxX(innerBox),
-                                  size.height - JXRectGetMaxY(innerBox) - b, innerBox.origin.x,
-                                  0, 0, 0};
-    auto* column = new JXArray(cellLines);
-    JXRect frame = static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex(0))->lineFrame;
-    for (long i = 1; i < cellLines->count; i++)
-        frame = JXRectUnion(frame,
-                            static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex((int)i))->lineFrame);
-    auto section = std::make_shared<JXDocxPageSection>(page, property);
-    section->sectionArea = kCellSectionArea;
-    section->sectionFrame = innerBox;
-    section->columnGroupFrame =
-        JXRect{{innerBox.origin.x, frame.origin.y}, {innerBox.size.width, frame.size.height}};
-    // A cell has no room below its text to fill: it ends like the page's last section.
-    section->isPageFootSection = true;
-    auto* columns = new JXArray();
-    columns->addObject(column);
-    column->release();
-    section->setColumnGroupArray(columns);
-    columns->release();
-    section->optimizeParagraphs();
-    JXArray* paragraphs = section->columnParagraphArray;
-    if (paragraphs == nullptr || paragraphs->count == 0)
+    property.pgMar = JXDocx_PgMar{inner.origin.y,
+                                  size.width - JXRectGetMaxX(inner),
+                                  size.height - JXRectGetMaxY(inner) - b,
+                                  inner.origin.x,
+                                  0,
+                                  0,
+                                  0};
+    JXArray* sections = JXDocxPageSection::CreatePageSection(
+        runTextArray, property, kJXDocxSectionAreaTableCell, false, page);
+    if (sections->count > 0) {
+        auto* first = static_cast<JXDocxPageSection*>(sections->objectAtIndex(0));
+        tcProperty.vAlign = first->sectProperty.vAlign;
+        for (long i = 0; i < sections->count; i++)
+            static_cast<JXDocxPageSection*>(sections->objectAtIndex((int)i))->page = page;
+    }
+    pageSectionArray = sections;
+    if (sections->count == 0)
         return;
-    JXArray* firstColumn = static_cast<JXArray*>(paragraphs->objectAtIndex(0));
-    auto* firstParagraph = firstColumn->count > 0
-                               ? dynamic_cast<JXDocxParagraph*>(firstColumn->objectAtIndex(0))
-                               : nullptr;
-    // Room above the text is the first paragraph's spacing, not blank paragraphs: a cell's
-    // text then reads as it does in the PDF.
-    JXArray* head = section->headBlankParagraphArray;
-    if (firstParagraph != nullptr && head != nullptr && head->count > 0) {
+    // Room above a cell's text is its first paragraph's spacing, not blank paragraphs: the
+    // cell's text then reads, in every output, as it does in the PDF.
+    auto* head = static_cast<JXDocxPageSection*>(sections->objectAtIndex(0));
+    JXDocxParagraph* first = head->firstParagraph(false);
+    JXArray* blanks = head->headBlankParagraphArray;
+    if (first != nullptr && blanks != nullptr && blanks->count > 0) {
         float room = 0;
-        for (long i = 0; i < head->count; i++) {
-            auto* blank = static_cast<JXDocxParagraph*>(head->objectAtIndex((int)i));
-            const JXDocx_Spacing& s = blank->pProperty.spacing;
-            room += s.before + s.line + s.after;
+        for (long i = 0; i < blanks->count; i++) {
+            const JXDocx_Spacing& sp =
+                static_cast<JXDocxParagraph*>(blanks->objectAtIndex((int)i))->pProperty.spacing;
+            room += sp.before + sp.line + sp.after;
         }
-        firstParagraph->pProperty.spacing.before += room;
-        head->removeAllObjects();
+        first->pProperty.spacing.before += room;
+        blanks->removeAllObjects();
     }
     // Text that runs past the cell's bottom would make Word's row taller than the PDF's: the
-    // space above the first paragraph gives way as far as it goes.
-    float overflow = JXRectGetMaxY(allRunTextBounds()) - JXRectGetMaxY(innerBox);
-    if (overflow > 0 && firstParagraph != nullptr)
-        firstParagraph->pProperty.spacing.before =
-            std::max(0.0f, firstParagraph->pProperty.spacing.before - overflow);
-    section->createXMLObjects();
-    tcProperty.vAlign = section->sectProperty.vAlign;
-    cellSection = section;
+    // spacing around it gives way as far as it goes.
+    float overflow = JXRectGetMaxY(allRunTextBounds()) - JXRectGetMaxY(inner);
+    if (overflow > 0)
+        static_cast<JXDocxPageSection*>(sections->objectAtIndex(0))
+            ->moveUpParagraphIfNeed(overflow);
+    for (long i = 0; i < sections->count; i++)
+        static_cast<JXDocxPageSection*>(sections->objectAtIndex((int)i))->createXMLObjects();
 }
 
-JXArray* JXDocxTableCell::cellParagraphs() const {
-    if (!cellSection || cellSection->columnParagraphArray == nullptr ||
-        cellSection->columnParagraphArray->count == 0)
-        return nullptr;
-    return static_cast<JXArray*>(cellSection->columnParagraphArray->objectAtIndex(0));
-}
-
-// Each line is a paragraph placed below the one before by its spacing, indented from the
-// cell's inner left edge.
-std::vector<JXDocxTableCell::LinePlacement> JXDocxTableCell::placedLines() const {
-    std::vector<LinePlacement> placed;
-    float bottom = innerBox.origin.y;
-    for (long i = 0; cellLines != nullptr && i < cellLines->count; i++) {
-        auto* line = static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex((int)i));
-        if (line->runTextArray == nullptr || line->runTextArray->count == 0)
-            continue;
-        JXRect box = JXDocxLineWrittenBox(line);
-        float height = box.size.height;
-        for (long j = 0; j < line->runTextArray->count; j++)
-            height = std::max(height,
-                              static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)j))
-                                  ->rProperty.sz);
-        height = std::max(height, kEmptyParagraphMinHeight);
-        float before = std::max(0.0f, box.origin.y - bottom);
-        bottom = std::max(bottom, box.origin.y) + height;
-        float room = std::max(0.0f, innerBox.size.width - box.size.width);
-        float indent = std::clamp(box.origin.x - innerBox.origin.x, 0.0f, room);
-        placed.push_back(LinePlacement{line, before, height, indent});
+JXDocxParagraph* JXDocxTableCell::getSampleParagraph() {
+    if (sampleParagraph != nullptr)
+        return sampleParagraph;
+    JXDocxTableCell* d = this;
+    // A chain of covering cells is short; the bound only guards against a loop.
+    for (int hops = 0; d->displayCell != nullptr && d->displayCell != d && hops < 64; hops++) {
+        d = d->displayCell;
+        if (d->sampleParagraph != nullptr)
+            return d->sampleParagraph;
     }
-    return placed;
+    for (long i = 0; d->pageSectionArray != nullptr && i < d->pageSectionArray->count; i++) {
+        auto* section = static_cast<JXDocxPageSection*>(d->pageSectionArray->objectAtIndex((int)i));
+        if (JXDocxParagraph* p = section->firstParagraph(false)) {
+            d->sampleParagraph = p->retain();
+            return p;
+        }
+    }
+    return nullptr;
 }
 
-void JXDocxTableCell::writeLines(JXXMLFileWriter* w) {
-    char* ns = gl_namespace_xmlns_w;
-    for (const LinePlacement& l : placedLines()) {
-        w->writeStartElementWithNamespace(ns, C("p"));
-        w->writeStartElementWithNamespace(ns, C("pPr"));
-        w->writeStartElementWithNamespace(ns, C("spacing"));
-        w->writeAttributeWithNamespace(ns, C("before"), "%ld", twips(l.before));
-        w->writeAttributeWithNamespace(ns, C("after"), "0");
-        w->writeAttributeWithNamespace(ns, C("line"), "%ld", twips(l.height));
-        w->writeAttributeWithNamespace(ns, C("lineRule"), C("exact"));
-        w->writeEndElement();
-        w->writeStartElementWithNamespace(ns, C("ind"));
-        w->writeAttributeWithNamespace(ns, C("left"), "%ld", twips(l.indent));
-        w->writeEndElement();
-        w->writeEndElementWithNamespace(ns, C("pPr"));
-        JXDocxWriteLineRuns(w, l.line);
-        w->writeEndElementWithNamespace(ns, C("p"));
+JXString* JXDocxTableCell::cellText() {
+    auto* text = new JXString();
+    for (long i = 0; i < countOf(runTextArray); i++)
+        if (JXString* t = at<JXDocxRunText>(runTextArray, i)->text)
+            text->appendString(t);
+    text->autorelease();
+    return text;
+}
+
+// The properties of an empty cell's paragraph: those of the row's default paragraph, or the
+// table's, or the defaults; no taller than the row leaves room for inside the borders.
+void JXDocxTableCell::emptyParagraphProperties(const JXDocx_TcPr& written, JXDocx_PPr* pPr,
+                                               JXDocx_RPr* rPr) {
+    JXDocxParagraph* p = tableRow ? tableRow->getDefaultParagraph() : nullptr;
+    if (p == nullptr && table() != nullptr)
+        p = table()->getDefaultParagraph();
+    *pPr = p ? p->pProperty : JXDocxUtilities::defaultPProperty();
+    *rPr = p ? p->rProperty : JXDocxUtilities::defaultRProperty();
+    if (pPr->jc == JXDocx_PPr_JC_Center)
+        pPr->ind = JXDocx_Ind{0, 0, 0};
+    rPr->spacing = 0;
+    rPr->underline = JXDocx_RPr_Underline_None;
+    rPr->strike = 0;
+    float rowHeight = tableRow ? tableRow->bounds.size.height : bounds.size.height;
+    double borders =
+        (double)(written.borders.top.size + written.borders.bottom.size) * kBorderRoomFactor;
+    float avail = rowHeight - (float)std::max<double>(kBorderRoomMin, borders);
+    const JXDocx_Spacing& s = pPr->spacing;
+    if (avail < s.line || avail < s.line + s.before + s.after) {
+        pPr->spacing.line = avail;
+        rPr->sz = avail;
     }
+    pPr->spacing.line = std::max(pPr->spacing.line, kEmptyParagraphMinHeight);
+    rPr->sz = std::max(rPr->sz, kEmptyParagraphMinHeight);
 }
 
 // A cell of Word must hold a paragraph; an empty one is made as low as the row allows, but
@@ -385,22 +341,9 @@ void JXDocxTableCell::writeLines(JXXMLFileWriter* w) {
 void JXDocxTableCell::writeEmptyParagraph(JXXMLFileWriter* w, const JXDocx_TcPr& written) {
     char* ns = gl_namespace_xmlns_w;
     w->writeStartElementWithNamespace(ns, C("p"));
-    JXDocx_PPr pPr = JXDocxUtilities::defaultPProperty();
-    JXDocx_RPr rPr = JXDocxUtilities::defaultRProperty();
-    rPr.spacing = 0;
-    rPr.underline = JXDocx_RPr_Underline_None;
-    rPr.strike = 0;
-    float rowHeight = tableRow ? tableRow->bounds.size.height : bounds.size.height;
-    double borders =
-        (double)(written.borders.top.size + written.borders.bottom.size) * kBorderRoomFactor;
-    float avail = rowHeight - (float)std::max<double>(kBorderRoomMin, borders);
-    const JXDocx_Spacing& s = pPr.spacing;
-    if (avail < s.line || avail < s.line + s.before + s.after) {
-        pPr.spacing.line = avail;
-        rPr.sz = avail;
-    }
-    pPr.spacing.line = std::max(pPr.spacing.line, kEmptyParagraphMinHeight);
-    rPr.sz = std::max(rPr.sz, kEmptyParagraphMinHeight);
+    JXDocx_PPr pPr;
+    JXDocx_RPr rPr;
+    emptyParagraphProperties(written, &pPr, &rPr);
     JXDocxUtilities::WritePProperty(pPr, rPr, JXDocxUtilities::defaultSectPropertyHidden(),
                                     JXDocxUtilities::defaultTabsProperty(), false, false, 1, w);
     w->writeEndElementWithNamespace(ns, C("p"));
@@ -427,12 +370,16 @@ void JXDocxTableCell::writeWithXMLWriter(JXXMLFileWriter* w) {
     JXDocxTable* t = table();
     JXDocxUtilities::WriteTcProperty(written, columnRange, rowRange,
                                      t ? t->tblProperty : JXDocxUtilities::defaultTblProperty(), w);
-    if (cellSection)
-        cellSection->writeWithXMLWriter(w, false);
-    else if (hasLaidOutText())
-        writeLines(w);
-    else
+    if (hasLaidOutText()) {
+        for (long i = 0; i < pageSectionArray->count; i++) {
+            auto* section =
+                static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
+            section->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
+            section->writeWithXMLWriter(w, false);
+        }
+    } else {
         writeEmptyParagraph(w, written);
+    }
     w->writeEndElementWithNamespace(ns, C("tc"));
 }
 
@@ -457,14 +404,13 @@ void JXDocxTableCell::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     if (!hasLaidOutText()) {
         w->writeNChars(C(" "), 1);
     } else {
-        // Inline, the lines of a cell that shares its row stay on the row's line.
+        // Inline, the paragraphs of a cell that shares its row stay on the row's line.
         bool flat = inlineText && rowCells > 1;
-        for (long i = 0; i < cellLines->count; i++) {
-            if (i > 0)
-                flat ? (void)w->writeNChars(C(" "), 1) : w->writeLineBreak();
-            std::string text = JXDocxTextLineText(
-                static_cast<JXDocxRunTextLine*>(cellLines->objectAtIndex((int)i)));
-            w->writeNChars(C(text.c_str()), (int)text.size());
+        for (long i = 0; i < pageSectionArray->count; i++) {
+            auto* section =
+                static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
+            section->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
+            section->writeWithWriter_TXT(w, flat);
         }
     }
     for (long i = 1; i < columnRange.length; i++)

@@ -404,7 +404,19 @@ void JXDocxRunTextBox::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
 // them; until then a box holds its paragraphs.
 void JXDocxRunTextBox::_writeParagraphs_HTML(JXHTMLFileWriter* w) {
     bool wrote = false;
-    for (long i = 0; i < paragraphs->count; i++) {
+    for (long i = 0; i < pageSections->count; i++) {
+        auto* s =
+            dynamic_cast<JXDocxPageSection*>(pageSections->objectAtIndex(static_cast<int>(i)));
+        if (s == nullptr) {
+            continue;
+        }
+        s->containerFrame = displayRect();
+        s->JXDocxObject::sectProperty = sectProperty;
+        s->writeWithWriter_HTML(w, false);
+        wrote = true;
+    }
+    const bool fromSections = wrote;
+    for (long i = 0; !fromSections && i < paragraphs->count; i++) {
         auto* p = dynamic_cast<JXDocxObject*>(paragraphs->objectAtIndex(static_cast<int>(i)));
         if (p == nullptr) {
             continue;

@@ -194,60 +194,26 @@ void JXDocxTableCell::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
                                      grid, w);
     writeStyle(w, style);
     style->release();
-    if (hasLaidOutText())
-        writeLinesHTML(w);
-    else
+    if (hasLaidOutText()) {
+        for (long i = 0; i < pageSectionArray->count; i++) {
+            auto* section =
+                static_cast<JXDocxPageSection*>(pageSectionArray->objectAtIndex((int)i));
+            section->JXDocxObject::sectProperty = sectProperty;
+            section->writeWithWriter_HTML(w, false);
+        }
+    } else {
         writeEmptyParagraphHTML(w, written);
-    w->writeEndElement(false);
-}
-
-// Each line is a paragraph placed below the one before by its spacing, indented from the
-// cell's inner left edge, as in the docx output.
-void JXDocxTableCell::writeLinesHTML(JXHTMLFileWriter* w) {
-    const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
-    const JXDocx_SectPr section =
-        sectProperty != nullptr ? *sectProperty : JXDocxUtilities::defaultSectPropertyHidden();
-    for (const LinePlacement& l : placedLines()) {
-        JXDocx_PPr p = JXDocxUtilities::defaultPProperty();
-        p.jc = JXDocx_PPr_JC_Left;
-        p.spacing.before = l.before;
-        p.spacing.after = 0;
-        p.spacing.line = l.height;
-        p.ind = JXDocx_Ind{0, l.indent, 0};
-        JXDocx_RPr r =
-            static_cast<JXDocxRunText*>(l.line->runTextArray->objectAtIndex(0))->rProperty;
-        r.spacing = 0;
-        p.rPr = r;
-
-        w->writeStartElement(C("p"));
-        if (o == nullptr || o->htmlTextFlowParagraph == 0)
-            w->writeAttributeWithName(C("class"), C("lineBreak"));
-        JXString* style = new JXString();
-        JXHTMLUtilities::WritePProperty(o, style, p, r, section,
-                                        JXDocxUtilities::defaultTabsProperty(), false, false, 0);
-        JXHTMLUtilities::WriteRProperty(o, style, r, nullptr);
-        writeStyle(w, style);
-        style->release();
-        JXDocxWriteLineRunsHTML(w, l.line, p);
-        w->writeEndElement(true);
     }
+    w->writeEndElement(false);
 }
 
 // An empty cell still shows as high as its row: its paragraph is no taller than the row
 // leaves room for inside the borders.
 void JXDocxTableCell::writeEmptyParagraphHTML(JXHTMLFileWriter* w, const JXDocx_TcPr& written) {
     const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
-    JXDocx_PPr pPr = JXDocxUtilities::defaultPProperty();
-    if (pPr.jc == JXDocx_PPr_JC_Center)
-        pPr.ind = JXDocx_Ind{0, 0, 0};
-    float rowHeight = tableRow ? tableRow->bounds.size.height : bounds.size.height;
-    double borders =
-        (double)(written.borders.top.size + written.borders.bottom.size) * kBorderRoomFactor;
-    float avail = rowHeight - (float)std::max<double>(kBorderRoomMin, borders);
-    const JXDocx_Spacing& s = pPr.spacing;
-    if (avail < s.line || avail < s.line + s.before + s.after)
-        pPr.spacing.line = avail;
-    pPr.spacing.line = std::max(pPr.spacing.line, kEmptyParagraphMinHeight);
+    JXDocx_PPr pPr;
+    JXDocx_RPr rPr;
+    emptyParagraphProperties(written, &pPr, &rPr);
     w->writeStartElement(C("p"));
     JXString* style = new JXString();
     JXHTMLUtilities::WritePProperty(o, style, pPr, JXDocxUtilities::defaultRProperty(),

@@ -286,12 +286,13 @@ TEST(PageParser, ShapesAreWrittenBehindTheText) {
     EXPECT_NE(p.xml.find("v:shapetype id=\"Shape_2_1\""), std::string::npos) << p.xml;
     EXPECT_NE(p.xml.find("type=\"#Shape_2_1\""), std::string::npos);
     EXPECT_NE(p.xml.find("v:shapetype id=\"Shape_2_2\""), std::string::npos);
-    EXPECT_NE(p.xml.find("mso-position-vertical-relative:page;margin-top:-1.00pt;"
+    // Both are anchored in the paragraph beside them and placed from its top (72).
+    EXPECT_NE(p.xml.find("mso-position-vertical-relative:paragraph;margin-top:-73.00pt;"
                          "z-index:-251657498"),
               std::string::npos)
         << p.xml;
-    EXPECT_NE(p.xml.find("margin-left:71.00pt;mso-position-vertical-relative:page;"
-                         "margin-top:100.00pt;z-index:3815"),
+    EXPECT_NE(p.xml.find("margin-left:71.00pt;mso-position-vertical-relative:paragraph;"
+                         "margin-top:28.00pt;z-index:3815"),
               std::string::npos)
         << p.xml;
     EXPECT_NE(p.xml.find(">Text<"), std::string::npos);

@@ -34,6 +34,27 @@ using namespace wordtest;
 
 namespace {
 
+// The paragraphs with text of a laid-out box, section by section, column by column.
+std::vector<JXDocxParagraph*> paragraphsOf(JXDocxRunTextBox* box) {
+    std::vector<JXDocxParagraph*> out;
+    for (long k = 0; k < box->pageSections->count; k++) {
+        auto* s = static_cast<JXDocxPageSection*>(box->pageSections->slots[k]);
+        for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
+            auto* column = static_cast<JXArray*>(s->columnParagraphArray->slots[c]);
+            for (long i = 0; i < column->count; i++)
+                if (auto* p = dynamic_cast<JXDocxParagraph*>(column->slots[i]))
+                    if (!p->isParagraphBlankText())
+                        out.push_back(p);
+        }
+    }
+    return out;
+}
+
+// The paragraph's text, word spaces included.
+std::string textOf(JXDocxParagraph* p) {
+    return p->paragraphText ? p->paragraphText->UTF8String() : "";
+}
+
 constexpr float kGlyph = 6;
 
 class TextBoxesTest : public WordTest {
@@ -91,12 +112,10 @@ protected:
         for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
             auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
             std::string s;
-            for (long k = 0; k < box->paragraphs->count; k++) {
-                auto* p = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
-                if (k > 0)
+            for (JXDocxParagraph* p : paragraphsOf(box)) {
+                if (!s.empty())
                     s += "/";
-                for (long r = 0; r < p->runs->count; r++)
-                    s += static_cast<JXDocxRunText*>(p->runs->slots[r])->text->UTF8String();
+                s += textOf(p);
             }
             out.push_back(s);
         }
@@ -177,13 +196,17 @@ TEST_F(TextBoxesTest, TextInADrawingKeepsItsWordsAndLinesAndDuplicatesStayInTheM
     addText("X", 138, 144);
     page->convertTextInShape2TextBox();
     ASSERT_EQ(1u, boxTexts().size());
-    EXPECT_EQ("Hi you/ok X", boxTexts()[0]);
+    // A word gap is a space or a tab, as the paragraph decides.
+    std::string got = boxTexts()[0];
+    std::replace(got.begin(), got.end(), '\t', ' ');
+    EXPECT_EQ("Hi you/ok X", got);
     // The copy no box took is still on the page, and so are the blank glyphs, whose word
     // spaces the box writes itself.
     EXPECT_EQ("  X", mainText());
     auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[0]);
-    auto* second = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[1]);
-    EXPECT_TRUE(static_cast<JXDocxRunText*>(second->runs->lastObject())->rProperty.bold);
+    JXArray* runs = box->allRunTextArray();
+    EXPECT_TRUE(static_cast<JXDocxRunText*>(runs->lastObject())->rProperty.bold);
+    runs->release();
     // The box stands 2 points outside its text.
     JXRect r = box->displayRect();
     EXPECT_FLOAT_EQ(118, r.origin.x);
@@ -290,8 +313,19 @@ TEST(TextBoxesPdfTest, AnAnnotationsTextIsWrittenInItsOwnBoxAndNotInTheBody) {
     EXPECT_EQ("Body text\n", joined(page.lines));
     // The box's text is written once, inside the box.
     EXPECT_EQ(1, countOf(page.xml, "<w:txbxContent>"));
-    EXPECT_NE(std::string::npos, page.xml.find("Note one two"));
-    EXPECT_LT(page.xml.find("<w:txbxContent>"), page.xml.find("Note one two"));
+    // The box's text, its runs' markup left out.
+    size_t open = page.xml.find("<w:txbxContent>"), close = page.xml.find("</w:txbxContent>");
+    ASSERT_LT(open, close);
+    std::string boxText;
+    bool inTag = false;
+    for (char c : page.xml.substr(open, close - open)) {
+        if (c == '<' || c == '>')
+            inTag = c == '<';
+        else if (!inTag)
+            boxText += c;
+    }
+    EXPECT_EQ("Note one two", boxText);
+    EXPECT_EQ(1, countOf(page.xml, "Note"));
     EXPECT_EQ(1, countOf(page.txt, "Note one two"));
 }
 
@@ -319,11 +353,8 @@ void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes
         for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
             auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
             std::string text;
-            for (long k = 0; k < box->paragraphs->count; k++) {
-                auto* p = static_cast<JXDocxTextBoxParagraph*>(box->paragraphs->slots[k]);
-                for (long r = 0; r < p->runs->count; r++)
-                    text += static_cast<JXDocxRunText*>(p->runs->slots[r])->text->UTF8String();
-            }
+            for (JXDocxParagraph* p : paragraphsOf(box))
+                text += textOf(p);
             boxes->push_back(text);
         }
         for (JXDocxPageSection* s : page->pageSectionArray)

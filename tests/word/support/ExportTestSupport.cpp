@@ -343,6 +343,27 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                                 static_cast<JXDocxRunText*>(p->runs->slots[r])->text->UTF8String();
                     placed.paragraphs.push_back(text);
                 }
+                // A laid-out box: the paragraphs with text of its sections, their runs
+                // joined by "|".
+                for (long k = 0; k < box->pageSections->count; k++) {
+                    auto* s = static_cast<JXDocxPageSection*>(box->pageSections->slots[k]);
+                    for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count;
+                         c++) {
+                        auto* column = static_cast<JXArray*>(s->columnParagraphArray->slots[c]);
+                        for (long i = 0; i < column->count; i++) {
+                            auto* p = dynamic_cast<JXDocxParagraph*>(column->slots[i]);
+                            if (p == nullptr || p->isParagraphBlankText())
+                                continue;
+                            JXArray* runs = p->collectAllRunTextArray();
+                            std::string text;
+                            for (long r = 0; r < runs->count; r++)
+                                text +=
+                                    std::string(r > 0 ? "|" : "") +
+                                    static_cast<JXDocxRunText*>(runs->slots[r])->text->UTF8String();
+                            placed.paragraphs.push_back(text);
+                        }
+                    }
+                }
                 result.textBoxes.push_back(placed);
             }
             for (long i = 0; i < page->allRunTextPathArray->count; i++) {
