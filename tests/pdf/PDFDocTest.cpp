@@ -175,3 +175,48 @@ TEST(PDFDocTest, UnknownSecurityHandlerFails) {
     // A password problem is no damage: no rebuild is tried.
     EXPECT_EQ(errors.count(kDamaged), 0);
 }
+
+// Damaged files that other readers repair open with their pages: the table and trailer cut
+// off (the catalog is found by its type), and a page tree that is lost (the page objects are
+// found by theirs).
+TEST(PDFDocTest, PagesOfFilesWithoutTrailerOrTree) {
+    const std::vector<PdfObj> twoPages = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] >>"},
+    };
+    std::string whole = buildPdf(twoPages, "/Root 1 0 R");
+    std::string noTrailer = whole.substr(0, whole.find("xref\n"));
+    std::string tableNoTrailer = whole.substr(0, whole.find("trailer"));
+    std::vector<PdfObj> lost = twoPages;
+    lost[0].body = "<< /Type /Catalog /Pages 9 0 R >>"; // no such object
+    lost[1].body = "<< /Type /Pages /Count 2 >>";       // a stray node without kids
+    std::vector<PdfObj> noPages = lost;
+    noPages.resize(2);
+    struct {
+        const char* name;
+        std::string pdf;
+        bool ok;
+        int pages;
+    } cases[] = {
+        {"no table, no trailer", noTrailer, true, 2},
+        {"table without trailer", tableNoTrailer, true, 2},
+        {"catalog's tree lost", buildPdf(lost, "/Root 1 0 R"), true, 2},
+        {"lost tree truncated", buildPdf(lost, "/Root 1 0 R").substr(0, noTrailer.size()), true, 2},
+        {"no page anywhere", buildPdf(noPages, "/Root 1 0 R"), false, 0},
+    };
+    for (auto& c : cases) {
+        ErrorCapture errors;
+        auto opened = openPdf(c.pdf);
+        PDFDoc* doc = opened->doc.get();
+        ASSERT_EQ(doc->isOk(), c.ok) << c.name;
+        if (!c.ok) {
+            continue;
+        }
+        ASSERT_EQ(doc->getNumPages(), c.pages) << c.name;
+        // In file order, each with its own box.
+        EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(1), 200) << c.name;
+        EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(2), 300) << c.name;
+    }
+}
