@@ -176,6 +176,41 @@ TEST(PDFDocTest, UnknownSecurityHandlerFails) {
     EXPECT_EQ(errors.count(kDamaged), 0);
 }
 
+TEST(PDFDocTest, TitleFromInfoOrMetadata) {
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description>"
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Fish &amp; Chips\n  &#x263A;</rdf:li>"
+        "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+    struct {
+        const char* name;
+        std::string info;     // the Info dictionary's entries, none when empty
+        bool withMetadata;    // the catalog carries the XMP packet above
+        std::string expected; // UTF-8
+    } cases[] = {
+        {"PDFDocEncoding", "/Title (Caf\\351 \\(1\\))", false, "Caf\xC3\xA9 (1)"},
+        // A surrogate pair is one character; a line break in a title becomes a space.
+        {"UTF-16 with a pair", "/Title <FEFF0041D83DDE00000A0042>", false, "A\xF0\x9F\x98\x80 B"},
+        {"Info wins over XMP", "/Title (Info)", true, "Info"},
+        {"empty Info title falls back to XMP", "/Title ()", true, "Fish & Chips \xE2\x98\xBA"},
+        {"XMP alone", "", true, "Fish & Chips \xE2\x98\xBA"},
+        {"no title at all", "/Author (Someone)", false, ""},
+    };
+    for (auto& c : cases) {
+        std::vector<PdfObj> objs = kOnePage;
+        objs[0].body = c.withMetadata ? "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>"
+                                      : "<< /Type /Catalog /Pages 2 0 R >>";
+        objs.push_back({4, pdfStream("/Type /Metadata /Subtype /XML", xmp)});
+        std::string trailer = "/Root 1 0 R";
+        if (!c.info.empty()) {
+            objs.push_back({5, "<< " + c.info + " >>"});
+            trailer += " /Info 5 0 R";
+        }
+        auto opened = openPdf(buildPdf(objs, trailer));
+        ASSERT_TRUE(opened->doc->isOk()) << c.name;
+        EXPECT_EQ(opened->doc->readTitle(), c.expected) << c.name;
+    }
+}
+
 // Damaged files that other readers repair open with their pages: the table and trailer cut
 // off (the catalog is found by its type), and a page tree that is lost (the page objects are
 // found by theirs).
