@@ -229,6 +229,9 @@ TEST(PDFDocTest, PagesOfFilesWithoutTrailerOrTree) {
     lost[1].body = "<< /Type /Pages /Count 2 >>";       // a stray node without kids
     std::vector<PdfObj> noPages = lost;
     noPages.resize(2);
+    // A linearized file's first part: its trailer comes before the objects.
+    std::string trailerFirst = "%PDF-1.4\ntrailer << /Root 1 0 R >>\nstartxref\n0\n%%EOF\n" +
+                               noTrailer.substr(noTrailer.find("1 0 obj"));
     struct {
         const char* name;
         std::string pdf;
@@ -239,19 +242,29 @@ TEST(PDFDocTest, PagesOfFilesWithoutTrailerOrTree) {
         {"table without trailer", tableNoTrailer, true, 2},
         {"catalog's tree lost", buildPdf(lost, "/Root 1 0 R"), true, 2},
         {"lost tree truncated", buildPdf(lost, "/Root 1 0 R").substr(0, noTrailer.size()), true, 2},
+        {"trailer before the objects", trailerFirst, true, 2},
         {"no page anywhere", buildPdf(noPages, "/Root 1 0 R"), false, 0},
     };
     for (auto& c : cases) {
-        ErrorCapture errors;
-        auto opened = openPdf(c.pdf);
-        PDFDoc* doc = opened->doc.get();
-        ASSERT_EQ(doc->isOk(), c.ok) << c.name;
-        if (!c.ok) {
-            continue;
+        // From memory and from a file: the file's reader keeps a position the scan relies on.
+        std::string path = std::string(testing::TempDir()) + "pdfdoc-damaged.pdf";
+        std::ofstream(path, std::ios::binary) << c.pdf;
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "file" : "memory");
+            ErrorCapture errors;
+            auto opened = fromFile ? nullptr : openPdf(c.pdf);
+            std::unique_ptr<PDFDoc> fileDoc(fromFile ? new PDFDoc(new GString(path.c_str()))
+                                                     : nullptr);
+            PDFDoc* doc = fromFile ? fileDoc.get() : opened->doc.get();
+            ASSERT_EQ(doc->isOk(), c.ok) << c.name;
+            if (!c.ok) {
+                continue;
+            }
+            ASSERT_EQ(doc->getNumPages(), c.pages) << c.name;
+            // In file order, each with its own box.
+            EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(1), 200) << c.name;
+            EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(2), 300) << c.name;
         }
-        ASSERT_EQ(doc->getNumPages(), c.pages) << c.name;
-        // In file order, each with its own box.
-        EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(1), 200) << c.name;
-        EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(2), 300) << c.name;
+        unlink(path.c_str());
     }
 }
