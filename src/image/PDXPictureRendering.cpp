@@ -244,6 +244,9 @@ JXRect visiblePart(JXRect box, float wp, float hp, JXRect* out) {
     return i;
 }
 
+// Pixels of one shading picture at most (about 170 dots per inch over a letter page).
+const double kMaxShadingPixels = 2.0 * 1024 * 1024;
+
 JXRect pixelRect(JXRect pageRect, JXTransform scale) {
     return JXRectIntegral(JXRectApplyAffineTransform(pageRect, scale));
 }
@@ -590,6 +593,23 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
                      ? bounds.box(scale)
                      : rectOf(0, 0, wp, hp);
     JXRect i = visiblePart(box, wp, hp, outRect);
+    // A smooth shading needs no more pixels than this: a larger area is drawn at a lower
+    // resolution (it is placed by its page rectangle, so only its sharpness changes).
+    JXRect full = pixelRect(i, scale);
+    double area = (double)full.size.width * full.size.height;
+    if (area > kMaxShadingPixels) {
+        float f = (float)std::sqrt(kMaxShadingPixels / area);
+        scale = JXTransform{scale.a * f, scale.b * f, scale.c * f, scale.d * f, scale.tx * f,
+                            scale.ty * f};
+        if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
+            return nullptr;
+        }
+        bounds = ClipBounds(ws, hs);
+        box = bounds.addClipPaths(clipPaths, AGGMatrixFromJXTransform(scale))
+                  ? bounds.box(scale)
+                  : rectOf(0, 0, wp, hp);
+        i = visiblePart(box, wp, hp, outRect);
+    }
     int part[4];
     if (!partOfCanvas(pixelRect(i, scale), ws, hs, part)) {
         return nullptr;

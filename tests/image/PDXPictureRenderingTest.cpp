@@ -371,5 +371,21 @@ TEST_F(PDXPictureRenderingTest, ShadingCanvasCoversOnlyTheClip) {
     EXPECT_FLOAT_EQ(out.origin.y, 200000 - 210);
     EXPECT_GT(pic.at(0, 5)[0], 200);
     EXPECT_GT(pic.at(19, 5)[2], 200);
+
+    // Unclipped on a 4000 x 2000 page, the picture is drawn at a lower resolution: the same
+    // page rectangle and shape, at most about two million pixels.
+    std::unique_ptr<GfxPath> page(rectGfxPath(0, 0, 4000, 2000));
+    Picture whole;
+    ASSERT_TRUE(whole.load(pathOf(PDXDrawShadingInContextSize(
+        {4000, 2000}, page.get(), axial.get(), kIdentity, kIdentity, kIdentity,
+        nullptr, &out, nullptr, nullptr, folder))));
+    EXPECT_FLOAT_EQ(out.size.width, 4000);
+    EXPECT_FLOAT_EQ(out.size.height, 2000);
+    EXPECT_LE((double)whole.width * whole.height, 2.1 * 1024 * 1024);
+    EXPECT_GT(whole.width, 1900);
+    EXPECT_NEAR((double)whole.width / whole.height, 2.0, 0.01);
+    // Red before the axis at x 100..120, blue after it.
+    EXPECT_GT(whole.at(0, whole.height / 2)[0], 200);
+    EXPECT_GT(whole.at(whole.width / 2, whole.height / 2)[2], 200);
     clips->release();
 }
