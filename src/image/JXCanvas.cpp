@@ -399,7 +399,8 @@ const double kMaxGradientCoord = 131072.0;
 
 void JXCanvas::fitLinearGradient(bool fill, double length) {
     agg::trans_affine& m = fill ? fillGradientTransform : strokeGradientTransform;
-    if (sourceMappingFits(m, kMaxGradientCoord)) {
+    // The span holds the axis length in int too.
+    if (sourceMappingFits(m, kMaxGradientCoord) && length < kMaxGradientCoord) {
         return;
     }
     GradientArray& table = fill ? fillGradientTable : strokeGradientTable;

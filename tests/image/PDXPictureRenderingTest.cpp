@@ -262,6 +262,8 @@ TEST_F(PDXPictureRenderingTest, HugeCoordinatesStayWithinTheRasteriser) {
         {"tiny units", "0 0 200000000 0", {1e-7, 0, 0, 1e-7, 0, 0}, 1e7, true},
         // The axis is 1e7 times the picture: the picture sees its first colour only.
         {"huge axis", "0 0 20 0", {1e7, 0, 0, 1e7, 0, 0}, 1, false},
+        // An axis longer than any int in shading space, seen at the scale of its own units.
+        {"axis beyond int", "0 0 60000000000 0", kIdentity, 1, false},
         // The axis ends at the picture's left edge, two billion points after it starts.
         {"far start", "-2000000000 0 0 0", kIdentity, 1, false},
     };
