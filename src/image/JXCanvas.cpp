@@ -374,6 +374,79 @@ void JXCanvas::linearGradient(bool fill, double x1, double y1, double x2, double
         strokeSolidColor = Color(0, 0, 0, 255);
         strokePaintKind = 1;
     }
+    fitLinearGradient(fill, len);
+}
+
+bool JXCanvas::sourceMappingFits(const agg::trans_affine& deviceToSource, double limit) const {
+    const double w = renderingBuffer.width() + 1.0, h = renderingBuffer.height() + 1.0;
+    const double xs[4] = {0.0, w, 0.0, w}, ys[4] = {0.0, 0.0, h, h};
+    for (int k = 0; k < 4; ++k) {
+        double x = xs[k], y = ys[k];
+        deviceToSource.transform(&x, &y);
+        if (!(std::fabs(x) < limit && std::fabs(y) < limit)) {
+            return false; // also for NaN
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Gradient coordinates times 16 (subpixels) times 256 (table entries) must fit in int.
+const double kMaxGradientCoord = 131072.0;
+
+} // namespace
+
+void JXCanvas::fitLinearGradient(bool fill, double length) {
+    agg::trans_affine& m = fill ? fillGradientTransform : strokeGradientTransform;
+    // The span holds the axis length in int too.
+    if (sourceMappingFits(m, kMaxGradientCoord) && length < kMaxGradientCoord) {
+        return;
+    }
+    GradientArray& table = fill ? fillGradientTable : strokeGradientTable;
+    // The canvas's extent along the axis (x) and across it (y).
+    const double w = renderingBuffer.width() + 1.0, h = renderingBuffer.height() + 1.0;
+    const double xs[4] = {0.0, w, 0.0, w}, ys[4] = {0.0, 0.0, h, h};
+    double gx0 = 0.0, gx1 = 0.0, gy = 0.0;
+    bool finite = true;
+    for (int k = 0; k < 4; ++k) {
+        double x = xs[k], y = ys[k];
+        m.transform(&x, &y);
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+        gx0 = k == 0 ? x : std::min(gx0, x);
+        gx1 = k == 0 ? x : std::max(gx1, x);
+        gy = std::max(gy, std::fabs(y));
+    }
+    auto entry = [&](double t) {
+        const double i = length > 0.0 ? std::floor(t / length * 256.0) : 0.0;
+        return int(i < 0.0 ? 0.0 : i > 255.0 ? 255.0 : i);
+    };
+    const double a = std::max(0.0, std::min(gx0, length));
+    const double b = std::max(0.0, std::min(gx1, length));
+    const double extent = std::max(std::max(std::fabs(gx0 - a), std::fabs(gx1 - a)), gy);
+    Color& solid = fill ? fillSolidColor : strokeSolidColor;
+    int& kind = fill ? fillPaintKind : strokePaintKind;
+    const double scale = extent > 0.0 ? (kMaxGradientCoord / 2) / extent : 0.0;
+    if (!finite || !(length > 0.0) || !((b - a) * scale * 16.0 >= 1.0)) {
+        // The canvas sees one colour of the ramp (or the mapping is degenerate).
+        solid = table[entry(finite ? a : 0.0)];
+        kind = 0;
+        return;
+    }
+    GradientArray part;
+    for (int i = 0; i < 256; ++i) {
+        part[i] = table[entry(a + (b - a) * (i + 0.5) / 256.0)];
+    }
+    for (int i = 0; i < 256; ++i) {
+        table[i] = part[i];
+    }
+    m *= agg::trans_affine_translation(-a, 0.0);
+    m *= agg::trans_affine_scaling(scale);
+    if (fill) {
+        fillGradientEnd = (b - a) * scale;
+    } else {
+        strokeGradientEnd = (b - a) * scale;
+    }
 }
 
 void JXCanvas::setFillColorLinearGradient(double x1, double y1, double x2, double y2, Color c1,

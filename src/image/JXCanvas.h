@@ -431,6 +431,13 @@ private:
     void linearGradient(bool fill, double x1, double y1, double x2, double y2, Color c1, Color c2,
                         double profile);
     void radialGeometry(bool fill, double x, double y, double r);
+    // Whether the canvas's corners, mapped by deviceToSource, stay within limit: the span
+    // generators hold source coordinates in int at 1/256 pixel (gradients at a further 1/16
+    // times the 256 entries of their table), so farther ones would overflow.
+    bool sourceMappingFits(const agg::trans_affine& deviceToSource, double limit) const;
+    // Reduces a linear gradient whose canvas corners lie too far along or across its axis to
+    // the part of the axis the canvas sees, rescaled; a part without length becomes a solid.
+    void fitLinearGradient(bool fill, double length);
     // Renders the main rasterizer (or, through the clip region, a storage) with a paint.
     template <class Source> void renderWithPaint(Source& src, bool fill);
     template <class Source, class Scanline, class Base>

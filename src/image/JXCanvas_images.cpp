@@ -147,6 +147,11 @@ void JXCanvas::renderImage(const Image& img, int x1, int y1, int x2, int y2, con
         return;
     }
     mtx.invert();
+    // An image so small on the canvas that its pixels lie beyond the span's integer
+    // coordinates cannot be sampled; it is skipped.
+    if (!sourceMappingFits(mtx, kMaxSpanSourceCoord)) {
+        return;
+    }
     JXCanvasRenderer::ImageInterpolator interpolator(mtx);
 
     pathRasterizer.reset();

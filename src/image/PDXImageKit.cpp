@@ -77,8 +77,12 @@ bool copyJPEGData(Stream* stream, const char* path) {
     return ok;
 }
 
+void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
+                     int nComps, bool greyOnly, unsigned char* out);
+
 // Decodes height rows of the stream through the map into out (channels 3 for RGB, 1 for grey).
-// Rows that cannot be read stay black. False when the image stream cannot be made.
+// Rows that cannot be read stay black. False when the image stream cannot be made or its
+// decoder gives up.
 bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
                 unsigned char* out) {
     int nComps = map->getNumPixelComps();
@@ -88,8 +92,20 @@ bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, in
     } catch (GMemException&) {
         return false;
     }
-    img->reset();
     bool greyOnly = channels == 1 || (nComps == 1 && map->getBits() == 1);
+    // A damaged stream (a JBIG2 segment claiming a huge region, say) gives up with the
+    // allocation exception: that image is lost, not the page.
+    try {
+        img->reset();
+        decodeImageRows(img.get(), width, height, map, channels, nComps, greyOnly, out);
+    } catch (GMemException&) {
+        return false;
+    }
+    return true;
+}
+
+void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
+                     int nComps, bool greyOnly, unsigned char* out) {
     for (int y = 0; y < height; ++y) {
         unsigned char* row = out + (size_t)y * width * channels;
         unsigned char* line = img->getLine();
@@ -114,7 +130,6 @@ bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, in
             }
         }
     }
-    return true;
 }
 
 JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
@@ -123,15 +138,16 @@ JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap*
     if (!path || width <= 0 || height <= 0 || bytes == 0) {
         return nullptr;
     }
-    unsigned char* buf = (unsigned char*)calloc(bytes, 1);
+    // Owned here: a decoder that gives up with the allocation exception (a damaged JBIG2
+    // stream does) must not take the picture buffer with it.
+    std::unique_ptr<unsigned char, void (*)(void*)> buf((unsigned char*)calloc(bytes, 1), free);
     if (!buf) {
         return nullptr;
     }
-    bool ok = decodeRows(stream, width, height, map, channels, buf);
-    ok = ok && png_utils_save_buffer_to_png(path->UTF8String(), buf, width, height,
+    bool ok = decodeRows(stream, width, height, map, channels, buf.get());
+    ok = ok && png_utils_save_buffer_to_png(path->UTF8String(), buf.get(), width, height,
                                             channels == 1 ? JXImagePixelFormatGray
                                                           : JXImagePixelFormatRGB);
-    free(buf);
     stream->close();
     return ok ? path : nullptr;
 }

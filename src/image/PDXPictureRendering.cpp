@@ -18,10 +18,13 @@
 #include "image/PixelBuffer.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
+#include "agg_conv_curve.h"
+#include "agg_conv_transform.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 using jx_image::kNameSize;
 using jx_image::pictureName;
@@ -37,8 +40,10 @@ JXRect rectOf(float x, float y, float w, float h) {
     return JXRect{{x, y}, {w, h}};
 }
 
-// Rounded-up context and its scaled pixel size; false when the picture has no pixel.
-bool scaledSize(JXSize contextSize, JXTransform scale, float* wp, float* hp, int* ws, int* hs) {
+// Rounded-up context and its scaled pixel size; false when the picture has no pixel, or, with
+// whole, when a canvas of the whole context could not be allocated.
+bool scaledSize(JXSize contextSize, JXTransform scale, float* wp, float* hp, int* ws, int* hs,
+                bool whole = true) {
     *wp = std::ceil(contextSize.width);
     *hp = std::ceil(contextSize.height);
     double w = std::ceil((double)*wp * scale.a + (double)*hp * scale.c);
@@ -48,11 +53,83 @@ bool scaledSize(JXSize contextSize, JXTransform scale, float* wp, float* hp, int
     }
     *ws = (int)w;
     *hs = (int)h;
-    return jx_image::imageBytes((size_t)*ws, (size_t)*hs, 4) != 0;
+    return !whole || jx_image::imageBytes((size_t)*ws, (size_t)*hs, 4) != 0;
 }
 
-// A transparent RGBA canvas of ws x hs pixels that owns its buffer. With bottomUp, canvas
-// row 0 is the last row in memory (y grows upwards as in PDF space).
+// Calls fn with each clip path that has an area, mapped by its own transform and then extra,
+// as an open AGG path.
+template <class Fn> void forEachClipPath(JXArray* clipPaths, const JXTransform* extra, Fn fn) {
+    long n = clipPaths ? clipPaths->count : 0;
+    for (long i = 0; i < n; ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
+        if (!clip) {
+            continue;
+        }
+        JXTransform t = extra ? JXTransformConcat(clip->transform, *extra) : clip->transform;
+        JXPath* mapped = clip->copyPathByApplyTransform(t);
+        if (!mapped) {
+            continue;
+        }
+        if (hasArea(mapped->boundingBox())) {
+            agg::path_storage p = AGGPathFromJXPath(mapped, false);
+            fn(p);
+        }
+        mapped->release();
+    }
+}
+
+// The clip region's bounds in canvas pixels as the canvas keeps them (the box of the mapped,
+// flattened vertices of each clip path, intersected), found without a canvas, so that a
+// picture's canvas needs to cover only the part that can be painted.
+struct ClipBounds {
+    double x1, y1, x2, y2;
+    ClipBounds(int ws, int hs) : x1(0), y1(0), x2(ws), y2(hs) {}
+
+    void add(agg::path_storage& p, agg::trans_affine m) {
+        agg::conv_curve<agg::path_storage> curve(p);
+        agg::conv_transform<agg::conv_curve<agg::path_storage>> mapped(curve, m);
+        double minX = 1, minY = 1, maxX = 0, maxY = 0;
+        bool any = false;
+        double x, y;
+        unsigned cmd;
+        mapped.rewind(0);
+        while (!agg::is_stop(cmd = mapped.vertex(&x, &y))) {
+            if (!agg::is_vertex(cmd)) {
+                continue;
+            }
+            minX = any ? std::min(minX, x) : x;
+            minY = any ? std::min(minY, y) : y;
+            maxX = any ? std::max(maxX, x) : x;
+            maxY = any ? std::max(maxY, y) : y;
+            any = true;
+        }
+        x1 = std::max(x1, minX);
+        y1 = std::max(y1, minY);
+        x2 = std::min(x2, maxX);
+        y2 = std::min(y2, maxY);
+    }
+
+    // Returns whether any clip path was applied.
+    bool addClipPaths(JXArray* clipPaths, const agg::trans_affine& m) {
+        bool applied = false;
+        forEachClipPath(clipPaths, nullptr, [&](agg::path_storage& p) {
+            add(p, m);
+            applied = true;
+        });
+        return applied;
+    }
+
+    // In page units: x and y rounded, width and height rounded up.
+    JXRect box(JXTransform scale) const {
+        JXRect r = rectOf((float)x1, (float)y1, (float)(x2 - x1), (float)(y2 - y1));
+        r = JXRectApplyAffineTransform(r, JXTransformInvert(scale));
+        return rectOf(std::round(r.origin.x), std::round(r.origin.y), std::ceil(r.size.width),
+                      std::ceil(r.size.height));
+    }
+};
+
+// A transparent RGBA canvas that owns its buffer. With bottomUp, canvas row 0 is the last row
+// in memory (y grows upwards as in PDF space).
 struct Picture {
     unsigned char* buf = nullptr;
     size_t bytes = 0;
@@ -64,6 +141,11 @@ struct Picture {
     // The canvas maps page units to pixels by scale. The buffer starts transparent without
     // being written, so a page-sized canvas costs only the part that is drawn and saved.
     bool create(int w, int h, bool up, JXTransform scale) {
+        return createPart(0, 0, w, h, up, scale);
+    }
+
+    // Only the pixels from (x, y) to (x + w, y + h) of a canvas that maps page units by scale.
+    bool createPart(int x, int y, int w, int h, bool up, JXTransform scale) {
         ws = w;
         hs = h;
         bottomUp = up;
@@ -73,6 +155,7 @@ struct Picture {
             return false;
         }
         canvas.attach(buf, (unsigned)w, (unsigned)h, up ? -4 * w : 4 * w);
+        canvas.concatTransformCTM(agg::trans_affine_translation(-x, -y));
         canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
         return true;
     }
@@ -82,26 +165,12 @@ struct Picture {
     // Returns whether any clip path was applied.
     bool clipWith(JXArray* clipPaths, const JXTransform* extra) {
         bool applied = false;
-        long n = clipPaths ? clipPaths->count : 0;
-        for (long i = 0; i < n; ++i) {
-            JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
-            if (!clip) {
-                continue;
-            }
-            JXTransform t = extra ? JXTransformConcat(clip->transform, *extra) : clip->transform;
-            JXPath* mapped = clip->copyPathByApplyTransform(t);
-            if (!mapped) {
-                continue;
-            }
-            if (hasArea(mapped->boundingBox())) {
-                agg::path_storage p = AGGPathFromJXPath(mapped, false);
-                canvas.resetPath();
-                canvas.addPath(p);
-                canvas.clip(JXCanvas::NonZeroRule);
-                applied = true;
-            }
-            mapped->release();
-        }
+        forEachClipPath(clipPaths, extra, [&](agg::path_storage& p) {
+            canvas.resetPath();
+            canvas.addPath(p);
+            canvas.clip(JXCanvas::NonZeroRule);
+            applied = true;
+        });
         return applied;
     }
 
@@ -122,8 +191,7 @@ struct Picture {
         // Memory order is the upright picture either way: top-down rows for a top-down canvas,
         // and the highest canvas row first for a bottom-up one.
         if (r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs) {
-            agg::rendering_buffer whole(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
-            return agg_save_png(path->UTF8String(), whole) ? path : nullptr;
+            return saveWhole(path);
         }
         agg::rendering_buffer source(buf, (unsigned)ws, (unsigned)hs, bottomUp ? -4 * ws : 4 * ws);
         agg::rect_i rect((int)r.origin.x, (int)r.origin.y, (int)(r.origin.x + r.size.width),
@@ -136,7 +204,39 @@ struct Picture {
         free(part.buf());
         return ok ? path : nullptr;
     }
+
+    JXString* saveWhole(JXString* path) {
+        if (!path) {
+            return nullptr;
+        }
+        agg::rendering_buffer whole(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
+        return agg_save_png(path->UTF8String(), whole) ? path : nullptr;
+    }
 };
+
+// The pixels of R within a ws x hs canvas as (x, y, w, h); false when R starts outside it or
+// leaves nothing, the cases in which a crop of the whole canvas gives no picture either.
+bool partOfCanvas(JXRect r, int ws, int hs, int part[4]) {
+    if (!(r.size.width > 0)) {
+        return false;
+    }
+    long long left = (long long)r.origin.x, top = (long long)r.origin.y;
+    long long right = (long long)(r.origin.x + r.size.width);
+    long long bottom = (long long)(r.origin.y + r.size.height);
+    if (left < 0 || top < 0 || left > ws || top > hs) {
+        return false;
+    }
+    right = std::min<long long>(right, ws);
+    bottom = std::min<long long>(bottom, hs);
+    if (right <= left || bottom <= top) {
+        return false;
+    }
+    part[0] = (int)left;
+    part[1] = (int)top;
+    part[2] = (int)(right - left);
+    part[3] = (int)(bottom - top);
+    return true;
+}
 
 // The part of box inside the wp x hp context; out (when given) gets it measured from the top.
 JXRect visiblePart(JXRect box, float wp, float hp, JXRect* out) {
@@ -146,6 +246,9 @@ JXRect visiblePart(JXRect box, float wp, float hp, JXRect* out) {
     }
     return i;
 }
+
+// Pixels of one shading picture at most (about 170 dots per inch over a letter page).
+const double kMaxShadingPixels = 2.0 * 1024 * 1024;
 
 JXRect pixelRect(JXRect pageRect, JXTransform scale) {
     return JXRectIntegral(JXRectApplyAffineTransform(pageRect, scale));
@@ -409,30 +512,46 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
     }
     float wp, hp;
     int ws, hs;
-    if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
+    if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
         return nullptr;
     }
-    Picture pic;
-    if (!pic.create(ws, hs, true, scale)) {
-        return nullptr;
-    }
-    pic.clipWith(clipPaths, nullptr);
+    // The clip box first, so that the canvas covers only what the picture keeps.
+    agg::trans_affine toPixels = AGGMatrixFromJXTransform(scale);
+    ClipBounds bounds(ws, hs);
+    bounds.addClipPaths(clipPaths, toPixels);
     JXPath* content = JXPathFromGfxPath(path, 1);
     JXPath* mapped = content ? content->copyPathByApplyTransform(patternTransform) : nullptr;
     if (content) {
         content->release();
     }
-    pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(page));
+    agg::path_storage contentClip;
+    bool contentClips = mapped && hasArea(mapped->boundingBox());
+    if (contentClips) {
+        contentClip = AGGPathFromJXPath(mapped, 1);
+        agg::trans_affine pageToPixels = AGGMatrixFromJXTransform(page);
+        pageToPixels *= toPixels;
+        bounds.add(contentClip, pageToPixels);
+    }
     if (mapped) {
-        if (hasArea(mapped->boundingBox())) {
-            agg::path_storage p = AGGPathFromJXPath(mapped, 1);
-            pic.canvas.resetPath();
-            pic.canvas.addPath(p);
-            pic.canvas.clip(JXCanvas::NonZeroRule);
-        }
         mapped->release();
     }
-    JXRect box = pic.clipBox(scale);
+    JXRect box = bounds.box(scale);
+    JXRect i = visiblePart(box, wp, hp, outRect);
+    int part[4];
+    if (!partOfCanvas(pixelRect(i, scale), ws, hs, part)) {
+        return nullptr;
+    }
+    Picture pic;
+    if (!pic.createPart(part[0], part[1], part[2], part[3], true, scale)) {
+        return nullptr;
+    }
+    pic.clipWith(clipPaths, nullptr);
+    pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(page));
+    if (contentClips) {
+        pic.canvas.resetPath();
+        pic.canvas.addPath(contentClip);
+        pic.canvas.clip(JXCanvas::NonZeroRule);
+    }
     pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(patternTransform));
 
     // The picture is named after the base name, then the fill and the stroke pattern; each
@@ -455,10 +574,9 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
         joinName(nm, strokePattern->name);
         _DrawPattern(pic.canvas, path, strokePattern, true, flag, patternTransform, own, folder);
     }
-    JXRect i = visiblePart(box, wp, hp, outRect);
     char safe[kNameSize];
     pictureName(nm, "Pattern", safe);
-    return pic.save(pixelRect(i, scale), picturePath(folder, "/IMG_%s_%s.PNG", safe, 16, true));
+    return pic.saveWhole(picturePath(folder, "/IMG_%s_%s.PNG", safe, 16, true));
 }
 
 JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShading* shading,
@@ -470,14 +588,42 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     }
     float wp, hp;
     int ws, hs;
-    if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
+    if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
+        return nullptr;
+    }
+    // The clip box first: the canvas covers only what the picture keeps, so a small fill
+    // on a large page costs what it paints.
+    ClipBounds bounds(ws, hs);
+    JXRect box = bounds.addClipPaths(clipPaths, AGGMatrixFromJXTransform(scale))
+                     ? bounds.box(scale)
+                     : rectOf(0, 0, wp, hp);
+    JXRect i = visiblePart(box, wp, hp, outRect);
+    // A smooth shading needs no more pixels than this: a larger area is drawn at a lower
+    // resolution (it is placed by its page rectangle, so only its sharpness changes).
+    JXRect full = pixelRect(i, scale);
+    double area = (double)full.size.width * full.size.height;
+    if (area > kMaxShadingPixels) {
+        float f = (float)std::sqrt(kMaxShadingPixels / area);
+        scale = JXTransform{scale.a * f, scale.b * f, scale.c * f, scale.d * f, scale.tx * f,
+                            scale.ty * f};
+        if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
+            return nullptr;
+        }
+        bounds = ClipBounds(ws, hs);
+        box = bounds.addClipPaths(clipPaths, AGGMatrixFromJXTransform(scale))
+                  ? bounds.box(scale)
+                  : rectOf(0, 0, wp, hp);
+        i = visiblePart(box, wp, hp, outRect);
+    }
+    int part[4];
+    if (!partOfCanvas(pixelRect(i, scale), ws, hs, part)) {
         return nullptr;
     }
     Picture pic;
-    if (!pic.create(ws, hs, true, scale)) {
+    if (!pic.createPart(part[0], part[1], part[2], part[3], true, scale)) {
         return nullptr;
     }
-    JXRect box = pic.clipWith(clipPaths, nullptr) ? pic.clipBox(scale) : rectOf(0, 0, wp, hp);
+    pic.clipWith(clipPaths, nullptr);
     pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(page));
     pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(shadingTransform));
     if (shading->getType() == 2) {
@@ -486,9 +632,7 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     } else {
         jx_image::paintShadingWithoutGradient(pic.canvas, path, shading);
     }
-    JXRect i = visiblePart(box, wp, hp, outRect);
     char nm[kNameSize];
     pictureName(name, "Shading", nm);
-    return pic.save(pixelRect(i, scale),
-                    picturePath(folder, "/IMG_%s_Shading_%s.PNG", nm, 32, false));
+    return pic.saveWhole(picturePath(folder, "/IMG_%s_Shading_%s.PNG", nm, 32, false));
 }

@@ -157,8 +157,8 @@ void JXDocxWriteAppProperties(JXXMLFileWriter* w, const char* company) {
     w->writeEndElementWithNamespace(C(ns), C("Properties"));
 }
 
-void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator,
-                               const char* lastModifiedBy) {
+void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator, const char* lastModifiedBy,
+                               const char* title) {
     const char* cp = JXPDFOpenXMLNameSpace::nameSpace_cp();
     const char* dc = JXPDFOpenXMLNameSpace::nameSpace_dc();
     const char* dcterms = JXPDFOpenXMLNameSpace::nameSpace_dcterms();
@@ -175,7 +175,7 @@ void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator,
     if (gmtime_r(&now, &utc) != nullptr)
         strftime(stamp, sizeof(stamp), "%Y-%m-%dT%H:%M:%SZ", &utc);
     w->writeStartElementWithNamespace(C(cp), C("coreProperties"));
-    textElement(w, dc, "title", "core.xml");
+    textElement(w, dc, "title", title != nullptr && *title != '\0' ? title : "core.xml");
     if (creator != nullptr)
         textElement(w, dc, "creator", creator);
     if (lastModifiedBy != nullptr)

@@ -42,8 +42,10 @@ void JXDocxWriteRootRels(JXXMLFileWriter* w);
 // docProps/app.xml naming this program; company is left out when null.
 void JXDocxWriteAppProperties(JXXMLFileWriter* w, const char* company);
 
-// docProps/core.xml stamped now in UTC; a null creator or lastModifiedBy is left out.
-void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator, const char* lastModifiedBy);
+// docProps/core.xml stamped now in UTC; a null creator or lastModifiedBy is left out. The title
+// is the source document's own; without one (null or empty) the part's name stands in.
+void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator, const char* lastModifiedBy,
+                               const char* title = nullptr);
 
 // [Content_Types].xml for the main document, its template parts and the JPEG and PNG media.
 void JXDocxWriteContentTypes(JXXMLFileWriter* w, bool stylesWithEffects);

@@ -68,7 +68,7 @@ Catalog::Catalog(PDFDoc* docA) : doc(docA), xref(docA->getXRef()) {
         ok = false;
         return;
     }
-    if (!readPageTree(&catDict)) {
+    if (!readPageTree(&catDict) && !recoverPages()) {
         catDict.free();
         ok = false;
         return;
@@ -212,6 +212,51 @@ bool Catalog::readPageTree(Object* catDict) {
             pageRefs[i].num = -1;
             pageRefs[i].gen = -1;
         }
+    }
+    return true;
+}
+
+bool Catalog::recoverPages() {
+    delete pageTreeRoot;
+    pageTreeRoot = nullptr;
+    numPages = 0;
+    std::vector<Ref> found;
+    for (int num = 1; num < xref->getNumObjects(); ++num) {
+        XRefSlot* e = xref->getEntry(num);
+        if (!e || e->type == slotFree) {
+            continue;
+        }
+        int gen = e->type == slotUncompressed ? e->gen : 0;
+        Object obj, type;
+        if (xref->fetch(num, gen, &obj)->isDict() &&
+            obj.dictLookupNF("Type", &type)->isName("Page")) {
+            Object kids;
+            // A node with kids is no page, whatever its type says.
+            if (!obj.dictLookupNF("Kids", &kids)->isArray()) {
+                found.push_back({num, gen});
+            }
+            kids.free();
+        }
+        type.free();
+        obj.free();
+    }
+    if (found.empty()) {
+        return false;
+    }
+    error(catSyntaxWarning, -1, "Page tree is lost: using the {0:d} page objects of the file",
+          (int)found.size());
+    numPages = (int)found.size();
+    pageTreeRoot = new PageTreeNode(Ref{-1, -1}, numPages, nullptr);
+    pageTreeRoot->children = new GList();
+    for (const Ref& r : found) {
+        pageTreeRoot->children->append(new PageTreeNode(r, 1, pageTreeRoot));
+    }
+    pages = (Page**)gmallocn(numPages, sizeof(Page*));
+    pageRefs = (Ref*)gmallocn(numPages, sizeof(Ref));
+    for (int i = 0; i < numPages; ++i) {
+        pages[i] = nullptr;
+        pageRefs[i].num = -1;
+        pageRefs[i].gen = -1;
     }
     return true;
 }

@@ -105,6 +105,8 @@ public:
 
 private:
     bool readPageTree(Object* catDict);
+    // A lost page tree: the file's page dictionaries, in object order, become the pages.
+    bool recoverPages();
     int countPageTree(Object* pagesObj);
     void loadPage(int pageNum);
     Object* findDestInTree(Object* tree, GString* name, Object* obj);

@@ -12,6 +12,8 @@
 #include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
+#include "foundation/jx_utf8.h"
+#include "pdf/PDFDocEncoding.h"
 
 #include <cctype>
 #include <climits>
@@ -21,6 +23,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 
 namespace {
 
@@ -233,6 +236,142 @@ int PDFDoc::getNumPages() {
 
 GString* PDFDoc::readMetadata() {
     return catalog ? catalog->readMetadata() : nullptr;
+}
+
+namespace {
+
+// Code points to UTF-8: UTF-16 surrogate pairs are joined, and control characters other than
+// tab, line feed and carriage return become spaces (a title is one line of text).
+std::string titleUTF8(const unsigned int* u, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        uint32_t cp = u[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            continue; // a lone surrogate is no character
+        }
+        if (cp == 0) {
+            continue;
+        }
+        if (cp < 0x20 || cp == 0x7F) {
+            cp = ' ';
+        }
+        unsigned char buf[4];
+        int len = jx_utf8_encode(cp, buf);
+        out.append((const char*)buf, len > 0 ? (size_t)len : 0);
+    }
+    size_t b = out.find_first_not_of(' ');
+    size_t e = out.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
+}
+
+// The five predefined XML entities and numeric references decoded; anything else is kept.
+std::string xmlText(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '&') {
+            out += s[i];
+            continue;
+        }
+        size_t semi = s.find(';', i);
+        if (semi == std::string::npos || semi - i > 10) {
+            out += s[i];
+            continue;
+        }
+        std::string name = s.substr(i + 1, semi - i - 1);
+        uint32_t cp = 0;
+        if (name == "amp")
+            cp = '&';
+        else if (name == "lt")
+            cp = '<';
+        else if (name == "gt")
+            cp = '>';
+        else if (name == "quot")
+            cp = '"';
+        else if (name == "apos")
+            cp = '\'';
+        else if (name.size() > 1 && name[0] == '#') {
+            bool hex = name[1] == 'x' || name[1] == 'X';
+            cp = (uint32_t)strtoul(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10);
+        }
+        if (cp == 0 || cp > 0x10FFFF) {
+            out += s[i];
+            continue;
+        }
+        unsigned char buf[4];
+        int len = jx_utf8_encode(cp, buf);
+        out.append((const char*)buf, len > 0 ? (size_t)len : 0);
+        i = semi;
+    }
+    return out;
+}
+
+// The text of the first rdf:li (or the element's own text) inside dc:title of an XMP packet.
+std::string xmpTitle(const std::string& xmp) {
+    size_t open = xmp.find("<dc:title");
+    if (open == std::string::npos) {
+        return std::string();
+    }
+    size_t close = xmp.find("</dc:title>", open);
+    if (close == std::string::npos) {
+        return std::string();
+    }
+    std::string body = xmp.substr(open, close - open);
+    size_t li = body.find("<rdf:li");
+    size_t start = body.find('>', li == std::string::npos ? 0 : li);
+    if (start == std::string::npos || body[start - 1] == '/') {
+        return std::string();
+    }
+    size_t end = body.find('<', start + 1);
+    std::string text =
+        body.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    std::string decoded = xmlText(text);
+    // White space runs become one space, as a title is one line.
+    std::string out;
+    bool space = false;
+    for (char c : decoded) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) {
+            out += ' ';
+            space = false;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string PDFDoc::readTitle() {
+    std::string title;
+    Object info;
+    if (xref && getDocInfo(&info)->isDict()) {
+        Object t;
+        if (info.dictLookup("Title", &t)->isString()) {
+            int n = 0;
+            unsigned int* u = decodePDFTextString(t.getString(), &n);
+            if (u) {
+                title = titleUTF8(u, n);
+                gfree(u);
+            }
+        }
+        t.free();
+    }
+    info.free();
+    if (!title.empty()) {
+        return title;
+    }
+    GString* xmp = readMetadata();
+    if (xmp) {
+        title = xmpTitle(std::string(xmp->getCString(), (size_t)xmp->getLength()));
+        delete xmp;
+    }
+    return title;
 }
 
 Object* PDFDoc::getStructTreeRoot() {

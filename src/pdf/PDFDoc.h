@@ -4,6 +4,7 @@
 #include "pdf/Object.h"
 
 #include <cstdio>
+#include <string>
 
 class GString;
 class BaseStream;
@@ -56,6 +57,9 @@ public:
 
     int getNumPages();
     GString* readMetadata();
+    // The document's title as UTF-8: the Info dictionary's Title, else the XMP dc:title;
+    // empty when it has none.
+    std::string readTitle();
     Object* getStructTreeRoot();
     bool isEncrypted();
     bool okToPrint(int ignoreOwnerPassword = 0);

@@ -86,6 +86,7 @@ public:
 
     bool isOk() const { return ok; }
     int getNum() const { return num; }
+    PDFDoc* getDoc() { return doc; }
     PDFDoc* getPDFDoc() { return doc; }
     PageAttrs* getAttrs() { return attrs; }
 

@@ -693,19 +693,24 @@ bool XRef::constructXRef() {
         }
         if (!strncmp(p, "trailer", 7)) {
             int resumePos = baseStream->getPos();
-            Parser parser(
-                nullptr,
-                new Lexer(nullptr,
-                          openWindow(baseStream, (unsigned int)pos + (unsigned int)(p - buf) + 7)),
-                0);
-            Object obj;
-            parser.getObj(&obj);
-            if (obj.isDict()) {
-                // With or without a Root: one without still names Info, Encrypt or ID.
-                trailers.list.push_back({(unsigned int)pos - startOffset, obj});
-                obj = Object();
+            {
+                // The parser and its window go before the scan resumes: closing the window
+                // puts the file back where it was, and the objects after an early trailer (a
+                // linearized file's first one) would be read from the wrong place.
+                Parser parser(nullptr,
+                              new Lexer(nullptr, openWindow(baseStream, (unsigned int)pos +
+                                                                            (unsigned int)(p - buf) +
+                                                                            7)),
+                              0);
+                Object obj;
+                parser.getObj(&obj);
+                if (obj.isDict()) {
+                    // With or without a Root: one without still names Info, Encrypt or ID.
+                    trailers.list.push_back({(unsigned int)pos - startOffset, obj});
+                    obj = Object();
+                }
+                obj.free();
             }
-            obj.free();
             baseStream->setPos((unsigned int)resumePos, 0);
         } else if (*p >= '0' && *p <= '9') {
             long long num = 0;

@@ -84,6 +84,9 @@ public:
 
     // Where a finished HTML output went (the zip's name may differ from the output path).
     std::string finalOutputPath;
+    // The source document's title (UTF-8) for docProps/core.xml; set before the package is
+    // written.
+    std::string title;
 
     JXXMLFileWriter* xmlWriter = nullptr;
     JXTextFileWriter* textWriter = nullptr;

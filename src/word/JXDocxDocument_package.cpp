@@ -142,7 +142,7 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
                JXDocxWriteAppProperties(w, orNull(creator));
            });
     good = good && JXDocxWritePart(savedWorkFolder, "docProps/core.xml", [&](JXXMLFileWriter* w) {
-               JXDocxWriteCoreProperties(w, orNull(creator), orNull(modifier));
+               JXDocxWriteCoreProperties(w, orNull(creator), orNull(modifier), title.c_str());
            });
     good = good && JXDocxWritePart(savedWorkFolder, "[Content_Types].xml",
                                    [](JXXMLFileWriter* w) { JXDocxWriteContentTypes(w, false); });

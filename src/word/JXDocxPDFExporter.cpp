@@ -7,6 +7,7 @@
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
+#include "pdf/PDFDoc.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -75,6 +76,10 @@ bool JXDocxPDFExporter::convertPDFPage(Page* page, int pageNumber, int order, in
         return false;
     // Every worker passes the same flag; it is stored once.
     std::call_once(stopFlagOnce_, [&] { stopFlag = stop; });
+    std::call_once(titleOnce_, [&] {
+        if (page->getDoc())
+            document->title = page->getDoc()->readTitle();
+    });
     auto* parser = new JXDocxPDFPageParser(document, stop);
     parser->options = options;
     bool good = parser->convertPDFPage(page, order, order <= 1, order >= total,

@@ -498,11 +498,14 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* 
             return;
     }
     const char* bytes = text->UTF8String();
+    // Leading blanks of a page are dropped; those inside an open text box or text path
+    // separate its words, even on a page whose text is all turned.
+    bool leading = noCharacterFound && !isTextPathWriting && !isTextBoxWriting;
     if (text->byteLength == 1) {
         unsigned char c = (unsigned char)bytes[0];
-        if (c <= 0x1F || (noCharacterFound && c == 0x20))
+        if (c <= 0x1F || (leading && c == 0x20))
             return;
-    } else if (noCharacterFound && text->isOnlyWhitespace()) {
+    } else if (leading && text->isOnlyWhitespace()) {
         return;
     }
     GfxFont* font = state->getFont();
@@ -910,7 +913,8 @@ void JXDocxPDFPageParser::newDocxTextPath(JXString* text, JXSize advance) {
     info->rotation = lineRotation(box, advance);
     info->flipY = box.isFlip;
     info->alpha = (float)currentState->getFillOpacity();
-    info->rProperty = currentRProperty(0);
+    // The shear is measured against the glyph's own turn: turned upright text is not italic.
+    info->rProperty = currentRProperty(box.rotation);
     cachedTextPathInfo = info;
     cachedTextPathText = new JXString();
     isTextPathWriting = true;
@@ -932,6 +936,17 @@ void JXDocxPDFPageParser::usingDocxTextPath(JXString* text, JXSize advance) {
     if (angleDifference(rotation, nextCTMInfo.rotation) <= kJXDocxTextPathAngleTolerance &&
         box.isFlip == nextCTMInfo.isFlip &&
         angleDifference(rotation, a) <= kJXDocxTextPathAngleTolerance) {
+        // Words set apart by positioning rather than by a space glyph keep their gap as a
+        // space, as they do in main text.
+        float rad = rotation * 3.1415927f / 180.0f;
+        float gap = (box.topLeft.x - nextCTMInfo.topLeft.x) * std::cos(rad) +
+                    (box.topLeft.y - nextCTMInfo.topLeft.y) * std::sin(rad);
+        if (gap > kJXDocxTextPathWordGapEm * box.fontSize.width && !text->isOnlyWhitespace() &&
+            !cachedTextPathText->hasSuffix(" ")) {
+            JXString* space = new JXString(-1, " ");
+            cachedTextPathText->appendString(space);
+            space->release();
+        }
         appendDocxTextPath(text, advance);
         return;
     }

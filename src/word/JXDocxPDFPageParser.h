@@ -78,6 +78,8 @@ constexpr float kJXDocxTextBoxExtraWidth = 10.0f;
 // Glyphs continue a text path while they turn by at most this many degrees and stay on the
 // line from its first glyph.
 constexpr float kJXDocxTextPathAngleTolerance = 5.0f;
+// A gap along a text path wider than this share of the em width separates two words.
+constexpr float kJXDocxTextPathWordGapEm = 0.15f;
 // Patterns and shadings are rendered at this resolution (dots per inch).
 constexpr float kJXDocxPatternResolution = 300.0f;
 // A transform whose determinant is smaller than this is not inverted.

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -105,4 +107,46 @@ TEST(PDXImageKitCorpus, EmbeddedImagesReadBack) {
         folder->release();
         JXAutoReleasePoolManager::SharedInstance()->endPool();
     }
+}
+
+// A JBIG2 image cut short at any point fails or comes out as a readable picture, and every
+// exit path frees what it allocated (the sanitizer build reports a leak at exit otherwise).
+TEST(PDXImageKitCorpus, TruncatedJBIG2StreamsFreeTheirBuffers) {
+    std::string path = std::string(JX_CORPUS_DIR) + "/bitmap-symbol-symhuff-texthuff.pdf";
+    std::vector<unsigned char> bytes = jx_test::readFile(path);
+    std::string file(bytes.begin(), bytes.end());
+    if (file.empty()) {
+        GTEST_SKIP() << "corpus file missing";
+    }
+    size_t begin = file.find("stream\n", file.find("/JBIG2Decode"));
+    size_t end = file.find("\nendstream", begin);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    begin += 7;
+    const std::string data = file.substr(begin, end - begin);
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    jx_test::TempDir tmp;
+    std::string dir = tmp.path("x");
+    dir.resize(dir.size() - 2);
+    JXString* folder = new JXString("%s", dir.c_str());
+    int pictures = 0;
+    for (size_t cut = 0; cut <= data.size(); cut += (cut < 64 ? 1 : 13)) {
+        SCOPED_TRACE(cut);
+        std::string pdf = file.substr(0, begin) + data.substr(0, cut) + file.substr(end);
+        size_t length = pdf.find("/Length 471");
+        ASSERT_NE(length, std::string::npos);
+        pdf.replace(length, 11, "/Length " + std::to_string(cut));
+        std::string pdfPath = tmp.path("cut.pdf");
+        jx_test::writeFile(pdfPath, std::vector<unsigned char>(pdf.begin(), pdf.end()));
+        std::unique_ptr<PDFDoc> doc(new PDFDoc(new GString(pdfPath.c_str())));
+        ASSERT_TRUE(doc->isOk());
+        Page* page = doc->getCatalog()->getPage(1);
+        ASSERT_NE(page, nullptr);
+        pictures += exportImages(page->getResourceDict(), folder, 1);
+        unlink(pdfPath.c_str());
+    }
+    // The whole stream and the longest cuts still give pictures.
+    EXPECT_GT(pictures, 0);
+    folder->release();
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
 }

@@ -346,3 +346,159 @@ TEST_F(PDXPictureRenderingTest, ClipPathVisibility) {
     outside->release();
     clips->release();
 }
+
+// Transforms that carry coordinates far beyond int into the rasteriser and the span
+// generators: every picture comes out, with the colours the geometry gives, and nothing
+// overflows (the sanitizer build reports any that does).
+TEST_F(PDXPictureRenderingTest, HugeCoordinatesStayWithinTheRasteriser) {
+    GfxTestDoc doc;
+    auto shadingOf = [&](const std::string& coords) {
+        Object o;
+        doc.parse("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [" + coords +
+                      "] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] "
+                      "/N 1 >> >>",
+                  &o);
+        GfxShading* s = GfxShading::parse(&o);
+        o.free();
+        return std::unique_ptr<GfxShading>(s);
+    };
+    struct Case {
+        const char* name;
+        std::string coords;
+        JXTransform transform;
+        double pathScale; // the 20 x 10 rectangle in shading space
+        bool redToBlue;   // a ramp across the picture, else red throughout
+    } cases[] = {
+        // The axis spans the picture, but in units 1e7 times smaller than a pixel.
+        {"tiny units", "0 0 200000000 0", {1e-7, 0, 0, 1e-7, 0, 0}, 1e7, true},
+        // The axis is 1e7 times the picture: the picture sees its first colour only.
+        {"huge axis", "0 0 20 0", {1e7, 0, 0, 1e7, 0, 0}, 1, false},
+        // An axis longer than any int in shading space, seen at the scale of its own units.
+        {"axis beyond int", "0 0 60000000000 0", kIdentity, 1, false},
+        // The axis ends at the picture's left edge, two billion points after it starts.
+        {"far start", "-2000000000 0 0 0", kIdentity, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GfxShading> s = shadingOf(c.coords);
+        ASSERT_TRUE(s);
+        std::unique_ptr<GfxPath> path(
+            rectGfxPath(-20 * c.pathScale, -10 * c.pathScale, 60 * c.pathScale, 30 * c.pathScale));
+        JXRect out = JXRectZero;
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(
+            PDXDrawShadingInContextSize({20, 10}, path.get(), s.get(), c.transform, kIdentity,
+                                        kIdentity, nullptr, &out, nullptr, nullptr, folder))));
+        ASSERT_EQ(pic.width, 20);
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(pic.at(x, 5)[3], 255) << x;
+        }
+        if (c.redToBlue) {
+            EXPECT_GT(pic.at(0, 5)[0], 200);
+            EXPECT_GT(pic.at(19, 5)[2], 200);
+            EXPECT_LT(pic.at(19, 5)[0], 55);
+        } else if (std::string(c.name) == "far start") {
+            EXPECT_GT(pic.at(10, 5)[2], 250); // beyond the axis: the end colour
+        } else {
+            EXPECT_GT(pic.at(19, 5)[0], 250);
+        }
+    }
+
+    // A tiling pattern moved 2e7 pixels (a whole number of 2-pixel cells) tiles as unmoved;
+    // one whose cells are far below a pixel is skipped, and a path beyond any float range
+    // still fills the picture.
+    std::string cell = std::string("\xff\0\0\xff\0\0\0\0\xff\0\0\xff", 12);
+    auto tilingDoc = [&](const char* matrix) {
+        return new GfxTestDoc(
+            {gfxStream(std::string("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] "
+                                   "/XStep 2 /YStep 2 /Matrix [") +
+                           matrix + "] /Resources << /XObject << /Im1 4 0 R >> >>",
+                       "/Im1 Do"),
+             gfxStream("/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                       "/BitsPerComponent 8",
+                       cell)});
+    };
+    struct PatternCase {
+        const char* matrix;
+        double pathSize;
+        bool painted;
+    } patterns[] = {
+        {"1 0 0 1 20000000 20000000", 10, true},
+        {"1 0 0 1 0 0", 1e30, true},
+        {"0.0000001 0 0 0.0000001 0 0", 10, false},
+    };
+    for (const PatternCase& p : patterns) {
+        SCOPED_TRACE(p.matrix);
+        std::unique_ptr<GfxTestDoc> tdoc(tilingDoc(p.matrix));
+        Object o;
+        tdoc->fetch(3, &o);
+        std::unique_ptr<GfxPattern> tiling(GfxPattern::parse(&o));
+        o.free();
+        ASSERT_TRUE(tiling);
+        std::unique_ptr<GfxPath> path(rectGfxPath(0, 0, p.pathSize, p.pathSize));
+        JXRect out = JXRectZero;
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(PDXDrawPatternInContextSize(
+            {10, 10}, path.get(), tiling.get(), nullptr, false, true, false, kIdentity, kIdentity,
+            kIdentity, nullptr, &out, nullptr, nullptr, folder))));
+        ASSERT_EQ(pic.width, 10);
+        if (p.painted) {
+            for (int y = 1; y < 8; ++y) {
+                ASSERT_EQ(pic.at(5, y)[3], 255) << y;
+                EXPECT_NE(pic.at(5, y)[0] > 128, pic.at(5, y + 1)[0] > 128) << y;
+            }
+        } else {
+            for (size_t i = 3; i < pic.rgba.size(); i += 4) {
+                ASSERT_EQ(pic.rgba[i], 0);
+            }
+        }
+    }
+}
+
+// The picture's canvas covers the clip box alone: a small clipped fill on a page far larger
+// than any buffer the picture could hold still comes out, at the clip's size and place.
+TEST_F(PDXPictureRenderingTest, ShadingCanvasCoversOnlyTheClip) {
+    GfxTestDoc doc;
+    Object o;
+    doc.parse("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 120 0] "
+              "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+              &o);
+    std::unique_ptr<GfxShading> axial(GfxShading::parse(&o));
+    o.free();
+    ASSERT_TRUE(axial);
+    JXPath* box = new JXPath();
+    box->addRect(JXRect{{100, 200}, {20, 10}});
+    JXArray* clips = new JXArray();
+    clips->addObject(box);
+    box->release();
+    std::unique_ptr<GfxPath> path(rectGfxPath(0, 0, 200000, 200000));
+    JXRect out = JXRectZero;
+    Picture pic;
+    // 200000 x 200000 points would be 1.6e11 bytes as a whole-page canvas.
+    ASSERT_TRUE(pic.load(pathOf(
+        PDXDrawShadingInContextSize({200000, 200000}, path.get(), axial.get(), kIdentity, kIdentity,
+                                    kIdentity, clips, &out, nullptr, nullptr, folder))));
+    EXPECT_EQ(pic.width, 20);
+    EXPECT_EQ(pic.height, 10);
+    EXPECT_FLOAT_EQ(out.origin.x, 100);
+    EXPECT_FLOAT_EQ(out.origin.y, 200000 - 210);
+    EXPECT_GT(pic.at(0, 5)[0], 200);
+    EXPECT_GT(pic.at(19, 5)[2], 200);
+
+    // Unclipped on a 4000 x 2000 page, the picture is drawn at a lower resolution: the same
+    // page rectangle and shape, at most about two million pixels.
+    std::unique_ptr<GfxPath> page(rectGfxPath(0, 0, 4000, 2000));
+    Picture whole;
+    ASSERT_TRUE(whole.load(pathOf(PDXDrawShadingInContextSize(
+        {4000, 2000}, page.get(), axial.get(), kIdentity, kIdentity, kIdentity,
+        nullptr, &out, nullptr, nullptr, folder))));
+    EXPECT_FLOAT_EQ(out.size.width, 4000);
+    EXPECT_FLOAT_EQ(out.size.height, 2000);
+    EXPECT_LE((double)whole.width * whole.height, 2.1 * 1024 * 1024);
+    EXPECT_GT(whole.width, 1900);
+    EXPECT_NEAR((double)whole.width / whole.height, 2.0, 0.01);
+    // Red before the axis at x 100..120, blue after it.
+    EXPECT_GT(whole.at(0, whole.height / 2)[0], 200);
+    EXPECT_GT(whole.at(whole.width / 2, whole.height / 2)[2], 200);
+    clips->release();
+}

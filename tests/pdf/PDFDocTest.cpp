@@ -175,3 +175,96 @@ TEST(PDFDocTest, UnknownSecurityHandlerFails) {
     // A password problem is no damage: no rebuild is tried.
     EXPECT_EQ(errors.count(kDamaged), 0);
 }
+
+TEST(PDFDocTest, TitleFromInfoOrMetadata) {
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description>"
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Fish &amp; Chips\n  &#x263A;</rdf:li>"
+        "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+    struct {
+        const char* name;
+        std::string info;     // the Info dictionary's entries, none when empty
+        bool withMetadata;    // the catalog carries the XMP packet above
+        std::string expected; // UTF-8
+    } cases[] = {
+        {"PDFDocEncoding", "/Title (Caf\\351 \\(1\\))", false, "Caf\xC3\xA9 (1)"},
+        // A surrogate pair is one character; a line break in a title becomes a space.
+        {"UTF-16 with a pair", "/Title <FEFF0041D83DDE00000A0042>", false, "A\xF0\x9F\x98\x80 B"},
+        {"Info wins over XMP", "/Title (Info)", true, "Info"},
+        {"empty Info title falls back to XMP", "/Title ()", true, "Fish & Chips \xE2\x98\xBA"},
+        {"XMP alone", "", true, "Fish & Chips \xE2\x98\xBA"},
+        {"no title at all", "/Author (Someone)", false, ""},
+    };
+    for (auto& c : cases) {
+        std::vector<PdfObj> objs = kOnePage;
+        objs[0].body = c.withMetadata ? "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>"
+                                      : "<< /Type /Catalog /Pages 2 0 R >>";
+        objs.push_back({4, pdfStream("/Type /Metadata /Subtype /XML", xmp)});
+        std::string trailer = "/Root 1 0 R";
+        if (!c.info.empty()) {
+            objs.push_back({5, "<< " + c.info + " >>"});
+            trailer += " /Info 5 0 R";
+        }
+        auto opened = openPdf(buildPdf(objs, trailer));
+        ASSERT_TRUE(opened->doc->isOk()) << c.name;
+        EXPECT_EQ(opened->doc->readTitle(), c.expected) << c.name;
+    }
+}
+
+// Damaged files that other readers repair open with their pages: the table and trailer cut
+// off (the catalog is found by its type), and a page tree that is lost (the page objects are
+// found by theirs).
+TEST(PDFDocTest, PagesOfFilesWithoutTrailerOrTree) {
+    const std::vector<PdfObj> twoPages = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] >>"},
+    };
+    std::string whole = buildPdf(twoPages, "/Root 1 0 R");
+    std::string noTrailer = whole.substr(0, whole.find("xref\n"));
+    std::string tableNoTrailer = whole.substr(0, whole.find("trailer"));
+    std::vector<PdfObj> lost = twoPages;
+    lost[0].body = "<< /Type /Catalog /Pages 9 0 R >>"; // no such object
+    lost[1].body = "<< /Type /Pages /Count 2 >>";       // a stray node without kids
+    std::vector<PdfObj> noPages = lost;
+    noPages.resize(2);
+    // A linearized file's first part: its trailer comes before the objects.
+    std::string trailerFirst = "%PDF-1.4\ntrailer << /Root 1 0 R >>\nstartxref\n0\n%%EOF\n" +
+                               noTrailer.substr(noTrailer.find("1 0 obj"));
+    struct {
+        const char* name;
+        std::string pdf;
+        bool ok;
+        int pages;
+    } cases[] = {
+        {"no table, no trailer", noTrailer, true, 2},
+        {"table without trailer", tableNoTrailer, true, 2},
+        {"catalog's tree lost", buildPdf(lost, "/Root 1 0 R"), true, 2},
+        {"lost tree truncated", buildPdf(lost, "/Root 1 0 R").substr(0, noTrailer.size()), true, 2},
+        {"trailer before the objects", trailerFirst, true, 2},
+        {"no page anywhere", buildPdf(noPages, "/Root 1 0 R"), false, 0},
+    };
+    for (auto& c : cases) {
+        // From memory and from a file: the file's reader keeps a position the scan relies on.
+        std::string path = std::string(testing::TempDir()) + "pdfdoc-damaged.pdf";
+        std::ofstream(path, std::ios::binary) << c.pdf;
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "file" : "memory");
+            ErrorCapture errors;
+            auto opened = fromFile ? nullptr : openPdf(c.pdf);
+            std::unique_ptr<PDFDoc> fileDoc(fromFile ? new PDFDoc(new GString(path.c_str()))
+                                                     : nullptr);
+            PDFDoc* doc = fromFile ? fileDoc.get() : opened->doc.get();
+            ASSERT_EQ(doc->isOk(), c.ok) << c.name;
+            if (!c.ok) {
+                continue;
+            }
+            ASSERT_EQ(doc->getNumPages(), c.pages) << c.name;
+            // In file order, each with its own box.
+            EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(1), 200) << c.name;
+            EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(2), 300) << c.name;
+        }
+        unlink(path.c_str());
+    }
+}

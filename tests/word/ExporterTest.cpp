@@ -369,3 +369,37 @@ TEST(Exporter, HTMLZipReplacesTheOldOne) {
     EXPECT_NE(zip.find("site.html/index.html"), std::string::npos);
     EXPECT_FALSE(exists(folder.file("site (2).html.zip")));
 }
+
+// The document's own title reaches docProps/core.xml, escaped; without one the part keeps its
+// stand-in text.
+TEST(Exporter, CorePropertiesCarryTheTitle) {
+    if (access((std::string(JX_BIN_DIR) + "/VIVIZOzovavari").c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program not built";
+    if (runArgv({"unzip", "-v"}) != 0)
+        GTEST_SKIP() << "unzip missing";
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        std::string trailer;
+        const char* expected;
+    } cases[] = {
+        {"titled", "/Root 1 0 R /Info 4 0 R", "<dc:title>Q&amp;A &lt;draft&gt;</dc:title>"},
+        {"untitled", "/Root 1 0 R", "<dc:title>core.xml</dc:title>"},
+    };
+    for (const auto& c : cases) {
+        PdfBuilder b;
+        b.addObject("<< /Type /Catalog /Pages 2 0 R >>");
+        b.addObject("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.addObject("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+        b.addObject("<< /Title (Q&A <draft>) >>");
+        std::string pdf = folder.file(std::string(c.name) + ".pdf");
+        writeFile(pdf, b.finish(c.trailer));
+        std::string docx = folder.file(std::string(c.name) + ".docx");
+        Result r = runProgram({"-a", "VAD2Ivivi", "-i", pdf, "-o", docx});
+        ASSERT_EQ(r.status, 0) << c.name << r.out;
+        std::string core = folder.file(std::string(c.name) + "-core.xml");
+        ASSERT_EQ(runArgv({"sh", "-c", "unzip -p \"$0\" docProps/core.xml > \"$1\"", docx, core}),
+                  0);
+        EXPECT_NE(readFile(core).find(c.expected), std::string::npos) << c.name << readFile(core);
+    }
+}

@@ -439,6 +439,48 @@ TEST(PageParser, TextAtOtherAnglesBecomesTextPaths) {
     EXPECT_LT(interrupted.paths[0].scanIndex, interrupted.textPaths[1].scanIndex);
 }
 
+// A page whose text is all skewed keeps its words: the spaces inside a text path are no
+// leading blanks of the page, a gap set by positioning reads as a space, turned upright
+// glyphs are not italic, and sheared text stays main text.
+TEST(PageParser, SkewedTextKeepsItsWords) {
+    const std::string turn20 = "0.9397 0.3420 -0.3420 0.9397 100 300 Tm ";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* text; // the text path's text, or the page's text for main text
+        bool path;
+    } cases[] = {
+        {"turned 20 degrees", "BT /F1 14 Tf " + turn20 + "(the quick brown fox) Tj ET",
+         "the quick brown fox", true},
+        {"word gaps set by TJ", "BT /F1 14 Tf " + turn20 + "[(the) -300 (quick) -20 (er)] TJ ET",
+         "the quicker", true},
+        {"sheared", "BT /F1 14 Tf 1 0 0.35 1 100 300 Tm (the quick brown fox) Tj ET",
+         "the quick brown fox", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParsedImages p = parseImages(c.content);
+        if (c.path) {
+            ASSERT_EQ(p.textPaths.size(), 1u);
+            EXPECT_EQ(p.textPaths[0].paragraphs, std::vector<std::string>{c.text});
+            EXPECT_NEAR(p.textPaths[0].rotation, 340, 0.5);
+            EXPECT_EQ(p.xml.find("italic"), std::string::npos) << p.xml;
+        } else {
+            EXPECT_TRUE(p.textPaths.empty());
+            // The words, however wide the gaps the slant leaves between them.
+            std::string words;
+            for (char ch : p.txt) {
+                bool blank = ch == ' ' || ch == '\n';
+                if (!blank)
+                    words += ch;
+                else if (!words.empty() && words.back() != ' ')
+                    words += ' ';
+            }
+            EXPECT_EQ(words, std::string(c.text) + " ") << p.txt;
+        }
+    }
+}
+
 // A shading painted in the middle of a turned line leaves its text box open; a picture ends it.
 TEST(PageParser, ShadingsKeepTextBoxesOpenPicturesCloseThem) {
     const std::string first = "BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Ab) Tj ET ";

@@ -10,6 +10,8 @@
 #include "agg_span_image_filter_rgba.h"
 #include "image/JXCanvas.h"
 
+#include <cmath>
+
 namespace jx_canvas {
 
 // Copies every scanline of one storage into another (the target is emptied first).
@@ -25,6 +27,10 @@ inline void copyStorage(agg::scanline_storage_aa8& from, agg::scanline_storage_a
 }
 
 } // namespace jx_canvas
+
+// Farthest source coordinate (image or tile pixels) that a span's interpolator may reach: it
+// holds them in int at 1/256 pixel.
+const double kMaxSpanSourceCoord = 4194304.0;
 
 // Rendering templates that need the canvas's private state.
 class JXCanvasRenderer {
@@ -120,6 +126,19 @@ void JXCanvas::renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill) {
         agg::trans_affine m = p.matrix;
         m *= currentTransform;
         m.invert();
+        // The tile repeats every width and height: whole periods are taken off so that the
+        // canvas maps near the tile's origin, and a tile too small to reach the integer span
+        // coordinates (a cell far below a pixel) is not painted.
+        double cx = renderingBuffer.width() / 2.0, cy = renderingBuffer.height() / 2.0;
+        m.transform(&cx, &cy);
+        const double tw = p.tile.width(), th = p.tile.height();
+        if (std::isfinite(cx) && std::isfinite(cy)) {
+            m *=
+                agg::trans_affine_translation(-std::floor(cx / tw) * tw, -std::floor(cy / th) * th);
+        }
+        if (!sourceMappingFits(m, kMaxSpanSourceCoord)) {
+            return;
+        }
         Interpolator inter(m);
         agg::image_filter_lut hanning(agg::image_filter_hanning(), true);
         PatternSpan sg(source, inter, hanning);
