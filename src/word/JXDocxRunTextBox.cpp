@@ -4,6 +4,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXRetained.h"
+#include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
