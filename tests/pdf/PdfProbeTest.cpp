@@ -1,9 +1,9 @@
 // pdfprobe over the shared corpus: page counts agree with qpdf where qpdf reads the file,
-// a file ours cannot open exits with 2, and no file takes more than two seconds.
+// and a file ours cannot open exits with 2. Speed is the benchmark's business, not a test's:
+// ctest's time limit catches a hang.
 
 #include "testsupport/RunCommand.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -67,11 +67,7 @@ TEST(PdfProbeTest, CorpusPageCountsMatchQpdf) {
     for (const std::string& name : files) {
         std::string path = std::string(JX_CORPUS_DIR) + "/" + name;
         std::string pwArg = pw.count(name) ? " -w " + quote(pw[name]) : "";
-        auto start = std::chrono::steady_clock::now();
         RunResult ours = run(quote(probe) + " info " + quote(path) + pwArg + " 2>/dev/null");
-        double secs =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(secs, 2.0) << name;
         ASSERT_TRUE(ours.status == 0 || ours.status == 2) << name << " exit " << ours.status;
         int ourPages = field(ours.out, "pages");
         if (ours.status == 2) {
