@@ -50,7 +50,9 @@ JXDocxRunText* plainTextRun(JXObject* o) {
 void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
     JXString* style = nullptr;
     std::string joined;
+    int direction = 0;
     auto flush = [&]() {
+        direction = 0;
         if (style != nullptr)
             JXDocxRunText::WriteSpanWithWriter_HTML(w, style, joined);
         if (style != nullptr)
@@ -67,13 +69,20 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
             continue;
         }
         JXString* own = run->newHTMLStyle();
-        if (style != nullptr && style->byteLength == own->byteLength &&
+        // Words of the two directions never share a span: a span is marked right-to-left from
+        // its letters.
+        int runDirection = JXDocxTextDirection(run->text->UTF8String());
+        bool sameDirection =
+            direction == 0 || runDirection == 0 || runDirection == direction;
+        if (style != nullptr && sameDirection && style->byteLength == own->byteLength &&
             (own->byteLength == 0 || memcmp(style->buffer, own->buffer, own->byteLength) == 0)) {
             own->release();
         } else {
             flush();
             style = own;
         }
+        if (direction == 0)
+            direction = runDirection;
         joined.append(run->text->buffer, run->text->byteLength);
     }
     flush();

@@ -151,6 +151,8 @@ void JXDocxRunText::WriteSpanWithWriter_HTML(JXHTMLFileWriter* w, JXString* styl
     }
     w->writeStartElementWithName(C("span"), true);
     writeStyle(w, style);
+    if (JXDocxTextDirection(text.c_str()) > 0)
+        w->writeAttributeWithName(C("dir"), C("rtl"));
     w->writeCharacters(const_cast<char*>(text.c_str()), false);
     w->writeEndElement(true);
 }

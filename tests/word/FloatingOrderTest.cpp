@@ -84,8 +84,8 @@ TEST(FloatingOrder, PictureBetweenParagraphsStaysBetweenThem) {
     std::string site = folder.file("flow.html");
     ASSERT_EQ(run({"-a", "VAD2Ivivi", "-i", pdf, "-f", "html", "-l", "1", "-o", site}), 0);
     std::string html = readFile(site + "/index.html");
-    // HTML writes each word in a span of its own.
-    std::vector<size_t> at = positions(html, {">first<", "<img", ">second<"});
+    // Words of one look on a line share a span.
+    std::vector<size_t> at = positions(html, {"stands above", "<img", "follows below"});
     for (size_t p : at)
         ASSERT_NE(p, std::string::npos) << html;
     EXPECT_LT(at[0], at[1]) << html;
@@ -140,7 +140,8 @@ TEST(FloatingOrder, ExactLayoutTableFollowsTheParagraphsAbove) {
     size_t box = html.rfind("table-container", table);
     EXPECT_TRUE(box == std::string::npos || html.find("position: absolute", box) > table)
         << html.substr(box == std::string::npos ? 0 : box, 400);
-    EXPECT_LT(html.find(">above<"), table);
-    EXPECT_GT(html.find(">below<"), table);
+    EXPECT_LT(html.find("second line of words above"), table);
+    size_t below = html.find("below the table");
+    EXPECT_TRUE(below != std::string::npos && below > table);
 }
 
