@@ -41,8 +41,14 @@ JXPoint mapPoint(JXTransform t, JXPoint p) {
     return JXPoint{t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
 }
 
-// Number of points an element stores (closes carry copies that are never mapped).
-int storedPoints(JXPathElementType type) {
+
+bool differsBeyond(JXPoint a, JXPoint b, float t) {
+    return fabsf(a.x - b.x) > t || fabsf(a.y - b.y) > t;
+}
+
+} // namespace
+
+int JXPathElementStoredPoints(JXPathElementType type) {
     switch (type) {
     case kJXPathElementTypeMoveToPoint:
     case kJXPathElementTypeAddLineToPoint:
@@ -55,12 +61,6 @@ int storedPoints(JXPathElementType type) {
         return 0;
     }
 }
-
-bool differsBeyond(JXPoint a, JXPoint b, float t) {
-    return fabsf(a.x - b.x) > t || fabsf(a.y - b.y) > t;
-}
-
-} // namespace
 
 const char* JXPathElementTypeString(JXPathElementType type) {
     switch (type) {
@@ -270,7 +270,7 @@ JXRect JXPath::boundingBox() {
     float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
     for (int32_t i = 1; i < elementCount; ++i) {
         const JXPathElement& e = elements[i];
-        for (int k = 0; k < storedPoints(e.type); ++k) {
+        for (int k = 0; k < JXPathElementStoredPoints(e.type); ++k) {
             minX = fminf(minX, e.points[k].x);
             maxX = fmaxf(maxX, e.points[k].x);
             minY = fminf(minY, e.points[k].y);
@@ -564,7 +564,7 @@ bool JXPath::getCurrentPoint(float* x, float* y) {
 void JXPath::applyTransform(JXTransform t) {
     for (int32_t i = 0; i < elementCount; ++i) {
         JXPathElement& e = elements[i];
-        for (int k = 0; k < storedPoints(e.type); ++k) {
+        for (int k = 0; k < JXPathElementStoredPoints(e.type); ++k) {
             e.points[k] = mapPoint(t, e.points[k]);
         }
     }

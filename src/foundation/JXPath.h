@@ -27,6 +27,9 @@ struct JXPathElement {
 
 // The enumerator's name; "" for other values.
 const char* JXPathElementTypeString(JXPathElementType type);
+// How many points an element of the type stores: 1 to 3; 0 for a close, whose points are
+// copies that mapping leaves as they were.
+int JXPathElementStoredPoints(JXPathElementType type);
 
 class JXPath : public JXObject {
 public:

@@ -53,20 +53,6 @@ void stampSubpath(JXPath* out, GfxSubpath* sub) {
 // mapped copy would be: asked for every glyph and path under a clip, so no copy is made.
 JXRect mappedBox(JXPath* path, JXTransform pageTransform) {
     const JXTransform t = JXTransformConcat(path->transform, pageTransform);
-    // Points an element stores: closes carry a copy that a mapped copy leaves as it was.
-    auto stored = [](JXPathElementType type) {
-        switch (type) {
-        case kJXPathElementTypeMoveToPoint:
-        case kJXPathElementTypeAddLineToPoint:
-            return 1;
-        case kJXPathElementTypeAddQuadCurveToPoint:
-            return 2;
-        case kJXPathElementTypeAddCurveToPoint:
-            return 3;
-        default:
-            return 0;
-        }
-    };
     auto map = [&t](JXPoint p) {
         return JXPoint{t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
     };
@@ -75,13 +61,13 @@ JXRect mappedBox(JXPath* path, JXTransform pageTransform) {
     }
     // A first element storing no point keeps its point unmapped in a copy too.
     JXPoint first = path->elements[0].points[0];
-    if (stored(path->elements[0].type) > 0) {
+    if (JXPathElementStoredPoints(path->elements[0].type) > 0) {
         first = map(first);
     }
     float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
     for (int32_t i = 1; i < path->elementCount; ++i) {
         const JXPathElement& e = path->elements[i];
-        for (int k = 0; k < stored(e.type); ++k) {
+        for (int k = 0; k < JXPathElementStoredPoints(e.type); ++k) {
             JXPoint p = map(e.points[k]);
             minX = fminf(minX, p.x);
             maxX = fmaxf(maxX, p.x);

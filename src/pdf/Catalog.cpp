@@ -205,15 +205,20 @@ bool Catalog::readPageTree(Object* catDict) {
     pageTreeRoot = new PageTreeNode(topPagesRef.getRef(), count, nullptr);
     topPagesRef.free();
     if (numPages > 0) {
-        pages = (Page**)gmallocn(numPages, sizeof(Page*));
-        pageRefs = (Ref*)gmallocn(numPages, sizeof(Ref));
-        for (int i = 0; i < numPages; ++i) {
-            pages[i] = nullptr;
-            pageRefs[i].num = -1;
-            pageRefs[i].gen = -1;
-        }
+        allocatePageSlots();
     }
     return true;
+}
+
+// Empty page and reference slots for numPages pages, loaded as they are asked for.
+void Catalog::allocatePageSlots() {
+    pages = (Page**)gmallocn(numPages, sizeof(Page*));
+    pageRefs = (Ref*)gmallocn(numPages, sizeof(Ref));
+    for (int i = 0; i < numPages; ++i) {
+        pages[i] = nullptr;
+        pageRefs[i].num = -1;
+        pageRefs[i].gen = -1;
+    }
 }
 
 bool Catalog::recoverPages() {
@@ -251,13 +256,7 @@ bool Catalog::recoverPages() {
     for (const Ref& r : found) {
         pageTreeRoot->children->append(new PageTreeNode(r, 1, pageTreeRoot));
     }
-    pages = (Page**)gmallocn(numPages, sizeof(Page*));
-    pageRefs = (Ref*)gmallocn(numPages, sizeof(Ref));
-    for (int i = 0; i < numPages; ++i) {
-        pages[i] = nullptr;
-        pageRefs[i].num = -1;
-        pageRefs[i].gen = -1;
-    }
+    allocatePageSlots();
     return true;
 }
 

@@ -107,6 +107,7 @@ private:
     bool readPageTree(Object* catDict);
     // A lost page tree: the file's page dictionaries, in object order, become the pages.
     bool recoverPages();
+    void allocatePageSlots();
     int countPageTree(Object* pagesObj);
     void loadPage(int pageNum);
     Object* findDestInTree(Object* tree, GString* name, Object* obj);

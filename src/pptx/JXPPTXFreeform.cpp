@@ -19,20 +19,6 @@ void replaceColorCopy(JXColor*& field, JXColor* color) {
     field = copy;
 }
 
-int pointCountOf(JXPathElementType type) {
-    switch (type) {
-    case kJXPathElementTypeMoveToPoint:
-    case kJXPathElementTypeAddLineToPoint:
-        return 1;
-    case kJXPathElementTypeAddQuadCurveToPoint:
-        return 2;
-    case kJXPathElementTypeAddCurveToPoint:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 const char* pathElementName(JXPathElementType type) {
     switch (type) {
     case kJXPathElementTypeMoveToPoint:
@@ -141,7 +127,7 @@ JXPPTXPathElement::JXPPTXPathElement(const JXPathElement& e) {
 
 void JXPPTXPathElement::setWithJXPathElement(const JXPathElement& e) {
     elementType = e.type;
-    pointCount = pointCountOf(e.type);
+    pointCount = JXPathElementStoredPoints(e.type);
     for (int i = 0; i < pointCount; ++i)
         points[i] = e.points[i];
 }

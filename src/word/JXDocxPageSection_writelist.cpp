@@ -90,6 +90,25 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         table->sectProperty = sectProperty;
         table->convertToXMLProperty();
     }
+    // Blank paragraphs, or, where tables were found over them, the tables in their place with
+    // the columns below (head blanks) or above (foot blanks) them. Releases found.
+    auto addBlanksOrTables = [&](JXArray* found, JXArray* blanks, bool columnsAbove) {
+        if (found != nullptr && found->count > 0) {
+            auto* none = new JXArray();
+            JXArray* replaced = columnsAbove ? InsertTables(found, blanks, C, none)
+                                             : InsertTables(found, blanks, none, C);
+            removePlacedTables(openTables, replaced);
+            for (long i = 0; i < replaced->count; i++)
+                add(static_cast<JXDocxObject*>(replaced->objectAtIndex((int)i)), false);
+            replaced->release();
+            none->release();
+        } else {
+            for (long i = 0; i < blanks->count; i++)
+                add(static_cast<JXDocxObject*>(blanks->objectAtIndex((int)i)), false);
+        }
+        if (found != nullptr)
+            found->release();
+    };
     add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_SectionStart), true);
     // The page's pictures, shapes and turned text travel in the head section, as before.
     if (isPageHeadSection && page != nullptr && sectionArea == kJXDocxSectionAreaPage) {
@@ -128,20 +147,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
                 JXRect{{sectionFrame.origin.x, f.origin.y}, {sectionFrame.size.width, f.size.height}},
                 openTables);
         }
-        if (found != nullptr && found->count > 0) {
-            auto* none = new JXArray();
-            JXArray* replaced = InsertTables(found, H, none, C);
-            removePlacedTables(openTables, replaced);
-            for (long i = 0; i < replaced->count; i++)
-                add(static_cast<JXDocxObject*>(replaced->objectAtIndex((int)i)), false);
-            replaced->release();
-            none->release();
-        } else {
-            for (long i = 0; i < H->count; i++)
-                add(static_cast<JXDocxObject*>(H->objectAtIndex((int)i)), false);
-        }
-        if (found != nullptr)
-            found->release();
+        addBlanksOrTables(found, H, false);
         if (n >= 2)
             addBreak(static_cast<JXDocxParagraph*>(H->lastObject()), true,
                      isPageHeadSection && !isDocumentFirstPage);
@@ -185,20 +191,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
                        {2 * sectionFrame.origin.x + sectionFrame.size.width + 2 * kFootFrameSlack,
                         sectionFrame.size.height}},
                 openTables);
-        if (found != nullptr && found->count > 0) {
-            auto* none = new JXArray();
-            JXArray* replaced = InsertTables(found, blanks, C, none);
-            removePlacedTables(openTables, replaced);
-            for (long i = 0; i < replaced->count; i++)
-                add(static_cast<JXDocxObject*>(replaced->objectAtIndex((int)i)), false);
-            replaced->release();
-            none->release();
-        } else {
-            for (long i = 0; i < blanks->count; i++)
-                add(static_cast<JXDocxObject*>(blanks->objectAtIndex((int)i)), false);
-        }
-        if (found != nullptr)
-            found->release();
+        addBlanksOrTables(found, blanks, true);
         blanks->release();
         if (n >= 2) {
             addBreak(jxcolumns::lastPlainParagraph(C), false, isPageHeadSection && !isDocumentFirstPage && headEmpty);
