@@ -41,7 +41,6 @@ JXPoint mapPoint(JXTransform t, JXPoint p) {
     return JXPoint{t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
 }
 
-
 bool differsBeyond(JXPoint a, JXPoint b, float t) {
     return fabsf(a.x - b.x) > t || fabsf(a.y - b.y) > t;
 }

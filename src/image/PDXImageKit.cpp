@@ -1,17 +1,17 @@
 #include "image/PDXImageKit.h"
 
 #include "filters/ImageStream.h"
-#include "pdf/Stream.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
 #include "gfx/GfxImageColorMap.h"
+#include "image/ImageLimits.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
-#include "image/ImageLimits.h"
 #include "image/PictureNames.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <cstdio>

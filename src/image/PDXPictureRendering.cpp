@@ -1,30 +1,30 @@
 #include "image/PDXPictureRendering.h"
 
-#include "pdf/Stream.h"
+#include "agg_conv_curve.h"
+#include "agg_conv_transform.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxPath.h"
 #include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
+#include "image/ImageLimits.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/JXCanvas.h"
 #include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
-#include "image/ImageLimits.h"
 #include "image/PictureNames.h"
-#include "image/internal/ShadingPainters.h"
 #include "image/PixelBuffer.h"
+#include "image/internal/ShadingPainters.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
-#include "agg_conv_curve.h"
-#include "agg_conv_transform.h"
+#include "pdf/Stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 using jx_image::kNameSize;
 using jx_image::pictureName;
@@ -604,8 +604,8 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     double area = (double)full.size.width * full.size.height;
     if (area > kMaxShadingPixels) {
         float f = (float)std::sqrt(kMaxShadingPixels / area);
-        scale = JXTransform{scale.a * f, scale.b * f, scale.c * f, scale.d * f, scale.tx * f,
-                            scale.ty * f};
+        scale = JXTransform{scale.a * f, scale.b * f,  scale.c * f,
+                            scale.d * f, scale.tx * f, scale.ty * f};
         if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
             return nullptr;
         }

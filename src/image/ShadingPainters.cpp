@@ -248,8 +248,8 @@ struct MeshPicture {
     int w = 0, h = 0;
     std::vector<unsigned char> texels;
 
-    MeshPicture(JXCanvas& canvas, GfxPath* path, GfxShading* shading, Function* (*func)(GfxShading*, int),
-                int funcCount, Box meshBox)
+    MeshPicture(JXCanvas& canvas, GfxPath* path, GfxShading* shading,
+                Function* (*func)(GfxShading*, int), int funcCount, Box meshBox)
         : sh(shading) {
         nFuncs = std::min(funcCount, gfxShadingMaxFuncs);
         for (int i = 0; i < nFuncs; ++i)

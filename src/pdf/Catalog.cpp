@@ -1,12 +1,12 @@
 #include "pdf/Catalog.h"
 
-#include "pdf/Stream.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"
 #include "pdf/Link.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/PDFDocEncoding.h"
 #include "pdf/Page.h"
+#include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gfile.h"
 #include "pdf/gmem.h"

@@ -1,19 +1,19 @@
 #include "pdf/PDFDoc.h"
 
+#include "foundation/jx_utf8.h"
 #include "pdf/Catalog.h"
 #include "pdf/Error.h"
 #include "pdf/Lexer.h"
 #include "pdf/Link.h"
 #include "pdf/OptionalContent.h"
 #include "pdf/Outline.h"
+#include "pdf/PDFDocEncoding.h"
 #include "pdf/Page.h"
 #include "pdf/Parser.h"
 #include "pdf/SecurityHandler.h"
 #include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
-#include "foundation/jx_utf8.h"
-#include "pdf/PDFDocEncoding.h"
 
 #include <cctype>
 #include <climits>
@@ -21,9 +21,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <string>
 
 namespace {
 

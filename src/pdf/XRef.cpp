@@ -1,9 +1,9 @@
 #include "pdf/XRef.h"
 
-#include "pdf/Stream.h"
 #include "pdf/Error.h"
 #include "pdf/Lexer.h"
 #include "pdf/Parser.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <algorithm>
@@ -697,11 +697,11 @@ bool XRef::constructXRef() {
                 // The parser and its window go before the scan resumes: closing the window
                 // puts the file back where it was, and the objects after an early trailer (a
                 // linearized file's first one) would be read from the wrong place.
-                Parser parser(nullptr,
-                              new Lexer(nullptr, openWindow(baseStream, (unsigned int)pos +
-                                                                            (unsigned int)(p - buf) +
-                                                                            7)),
-                              0);
+                Parser parser(
+                    nullptr,
+                    new Lexer(nullptr, openWindow(baseStream,
+                                                  (unsigned int)pos + (unsigned int)(p - buf) + 7)),
+                    0);
                 Object obj;
                 parser.getObj(&obj);
                 if (obj.isDict()) {

@@ -6,10 +6,7 @@
 // below becomes a new paragraph, and anything else closes the box and opens a new one.
 #include "pptx/JXPPTPDXPageParser.h"
 
-#include "scan/JXPDFExporter.h"
 #include "fontmatch/JXPDFFontUtilities.h"
-#include "scan/JXPDFOptions.h"
-#include "scan/PDXDocument.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxState.h"
@@ -18,6 +15,9 @@
 #include "pptx/JXPPTXPage.h"
 #include "pptx/JXPPTXShape.h"
 #include "pptx/JXPPTXText.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 
 #include <climits>
 #include <cmath>

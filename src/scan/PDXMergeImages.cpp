@@ -1,18 +1,18 @@
 #include "scan/PDXMergeImages.h"
 
-#include "scan/PDXItem.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXNumber.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "image/ImageLimits.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/JXCanvas.h"
 #include "image/PDXPathConversions.h"
-#include "image/ImageLimits.h"
 #include "image/PictureNames.h"
 #include "image/PixelBuffer.h"
+#include "scan/PDXItem.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,9 +1,6 @@
 #include "scan/PDXScanner.h"
 
 #include "fontmatch/JXPDFFontUtilities.h"
-#include "scan/PDXDocument.h"
-#include "scan/PDXUnicode.h"
-#include "scan/PDXXObject.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
@@ -19,6 +16,9 @@
 #include "pdf/GString.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXUnicode.h"
+#include "scan/PDXXObject.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,13 +1,13 @@
 #include "word/JXDocxPDFExporter.h"
 
-#include "scan/JXPDFOptions.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
+#include "scan/JXPDFOptions.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
-#include "pdf/PDFDoc.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -201,7 +201,6 @@ bool patternPaints(GfxPattern* pattern) {
     return image;
 }
 
-
 // Moves every x of a glyph box by dx.
 void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
     for (float* x : {&b.xTop, &b.xTop2, &b.xBase, &b.xBottom2, &b.xBottom, &b.xLeft, &b.xRight,
@@ -215,7 +214,9 @@ void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
 // hold it in reading order. A glyph's own text is already in reading order and stays whole.
 void mirrorRightToLeftStretches(JXArray* runs) {
     long n = runs ? runs->count : 0;
-    auto runAt = [runs](long i) { return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i)); };
+    auto runAt = [runs](long i) {
+        return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+    };
     auto directionOf = [](JXDocxRunText* r) {
         return r && r->text ? JXDocxTextDirection(r->text->UTF8String()) : -1;
     };
@@ -234,7 +235,8 @@ void mirrorRightToLeftStretches(JXArray* runs) {
         for (; j < n; j++) {
             JXDocxRunText* r = runAt(j);
             int d = directionOf(r);
-            if (d < 0 || std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) > kRightToLeftBaselineShare * height)
+            if (d < 0 || std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) >
+                             kRightToLeftBaselineShare * height)
                 break;
             if (d > 0)
                 last = j;

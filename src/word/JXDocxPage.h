@@ -3,10 +3,10 @@
 // WordprocessingML or plain text. A page belongs to one worker thread.
 #pragma once
 
-#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXTransform.h"
+#include "ooxml/JXDocxValueTypes.h"
 
 #include <atomic>
 #include <string>

@@ -3,8 +3,8 @@
 // section property that ends the section, and markers where a section begins and ends.
 #pragma once
 
-#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "word/JXDocxObject.h"
 
 #include <string>

@@ -1,13 +1,12 @@
 // One-line paragraphs become real paragraphs: spacing handed over between neighbours, and
 // runs of lines that read as one paragraph (same size, regular pitch, consistent edges, the
 // upper lines full) merged with the indents and alignment their lines show.
-#include "word/JXDocxPageSection.h"
-
 #include "foundation/JXArray.h"
 #include "foundation/JXCharacterSet.h"
 #include "foundation/JXString.h"
 #include "scan/JXPDFOptions.h"
 #include "word/JXDocxPDFExporter.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
@@ -157,7 +156,8 @@ bool edgesAgree(Line* l, Line* lb, JXDocx_PPr_JC a, long j) {
     case JXDocx_PPr_JC_Both:
     case JXDocx_PPr_JC_Distribute:
         if (j == 1)
-            return std::fabs(f.origin.x - fb.origin.x) <= kJXDocxMergeFirstIndentHeights * fb.size.height;
+            return std::fabs(f.origin.x - fb.origin.x) <=
+                   kJXDocxMergeFirstIndentHeights * fb.size.height;
         return std::fabs(f.origin.x - fb.origin.x) <= e;
     }
     return true;
@@ -197,7 +197,8 @@ void JXDocxPageSection::optimizeParagraphs(bool mergeLines) {
         return;
     auto* merged = new JXArray();
     for (long c = 0; c < columnParagraphArray->count; c++) {
-        JXArray* column = mergeParagraphsIfNeed(static_cast<JXArray*>(columnParagraphArray->objectAtIndex((int)c)));
+        JXArray* column = mergeParagraphsIfNeed(
+            static_cast<JXArray*>(columnParagraphArray->objectAtIndex((int)c)));
         merged->addObject(column);
         column->release();
     }
@@ -286,9 +287,10 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
     JXDocxParagraph* p0 = paragraphAt(paragraphs, 0);
     Line* first = p0 ? p0->firstRunTextLine() : nullptr;
     if (first == nullptr || first->lineText == nullptr || first->lineText->length() < 2 ||
-        (double)first->getMaxSpaceWidth() > kJXDocxMergeMaxGapHeights * first->lineFrame.size.height ||
-        first->getMaxSpaceWidth() > kJXDocxMergeMaxGap || containsOneOf(textOf(first), kLeaderMarks) ||
-        endsWithOneOf(first, kListIntroMarks))
+        (double)first->getMaxSpaceWidth() >
+            kJXDocxMergeMaxGapHeights * first->lineFrame.size.height ||
+        first->getMaxSpaceWidth() > kJXDocxMergeMaxGap ||
+        containsOneOf(textOf(first), kLeaderMarks) || endsWithOneOf(first, kListIntroMarks))
         return accepted;
     JXDocx_PPr_JC candidate = p0->pProperty.jc;
     JXDocxParagraph* last = p0;
@@ -300,8 +302,8 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
         if (lb == nullptr || l == nullptr)
             break;
         float h = l->lineFrame.size.height;
-        if (std::fabs(lb->lineFrame.size.height - h) > kJXDocxMergeHeightShareDiff * h || usesSymbolFont(lb) ||
-            containsOneOf(textOf(lb), kNoMergeMarks) || startsAsList(lb) ||
+        if (std::fabs(lb->lineFrame.size.height - h) > kJXDocxMergeHeightShareDiff * h ||
+            usesSymbolFont(lb) || containsOneOf(textOf(lb), kNoMergeMarks) || startsAsList(lb) ||
             !last->isHaveSameFontSizeParagraph(b))
             break;
         float d = std::fabs(lb->yBase - l->yBase);
@@ -381,7 +383,8 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
                    JXDocxTextHasUnspacedScript(c->UTF8String());
         };
         auto isPunct = [punctuation](JXString* c) {
-            return c != nullptr && c->byteLength > 0 && punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
+            return c != nullptr && c->byteLength > 0 &&
+                   punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
         };
         if ((isFull(ac) && !isPunct(ac)) || (!isFull(ac) && isFull(bc) && !isPunct(bc)))
             continue;
@@ -417,7 +420,8 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
     case JXDocx_PPr_JC_Right:
     case JXDocx_PPr_JC_Both:
     case JXDocx_PPr_JC_Distribute:
-        p.ind.left = std::max(0.0f, floor20(paragraphs->count > 1 ? minLeftRest : first->pProperty.ind.left));
+        p.ind.left = std::max(
+            0.0f, floor20(paragraphs->count > 1 ? minLeftRest : first->pProperty.ind.left));
         p.ind.firstLine = floor20(first->pProperty.ind.left - p.ind.left);
         if (contentRight < columnRight)
             p.ind.right = std::max(0.0f, floor20(columnRight - contentRight));

@@ -1,9 +1,8 @@
 // The write list of a section laid out in paragraphs: what the DOCX, text and HTML writers
 // walk, with the section breaks that Word needs around a part with several columns.
-#include "word/JXDocxPageSection.h"
-
 #include "foundation/JXArray.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTable.h"
@@ -43,8 +42,9 @@ JXArray* JXDocxPageSection::createFootBlankParagraphArray() {
     float line = r ? r->pProperty.spacing.line : JXDocxUtilities::defaultPProperty().spacing.line;
     JXDocx_RPr rPr = r ? r->rProperty : JXDocxUtilities::defaultRProperty();
     return JXDocxParagraph::BlankParagraphs(
-        footBlankHeight, line, columnGroupFrame.origin.x - sectionFrame.origin.x, 0, JXDocx_PPr_JC_Left, rPr,
-        blank, sectionFrame.origin.y + sectionFrame.size.height - footBlankHeight, sectionFrame);
+        footBlankHeight, line, columnGroupFrame.origin.x - sectionFrame.origin.x, 0,
+        JXDocx_PPr_JC_Left, rPr, blank,
+        sectionFrame.origin.y + sectionFrame.size.height - footBlankHeight, sectionFrame);
 }
 
 void JXDocxPageSection::createXMLObjectsOfColumns() {
@@ -128,10 +128,11 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             jc = first->pProperty.jc;
             left = first->pProperty.ind.left;
             if (jc == JXDocx_PPr_JC_Right && first->runTextLineArray->count > 0)
-                right = std::round((first->columnFrame.origin.x + first->columnFrame.size.width -
-                                    first->contentFrame.origin.x - first->contentFrame.size.width - 1) *
-                                   100) /
-                        100;
+                right =
+                    std::round((first->columnFrame.origin.x + first->columnFrame.size.width -
+                                first->contentFrame.origin.x - first->contentFrame.size.width - 1) *
+                               100) /
+                    100;
         }
         for (long i = 0; i < H->count; i++) {
             auto* p = static_cast<JXDocxParagraph*>(H->objectAtIndex((int)i));
@@ -143,9 +144,9 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         JXArray* found = nullptr;
         if (openTables->count > 0) {
             JXRect f = FrameOfParagraphArray(H, false);
-            found = FindTablesInBlankFrame(
-                JXRect{{sectionFrame.origin.x, f.origin.y}, {sectionFrame.size.width, f.size.height}},
-                openTables);
+            found = FindTablesInBlankFrame(JXRect{{sectionFrame.origin.x, f.origin.y},
+                                                  {sectionFrame.size.width, f.size.height}},
+                                           openTables);
         }
         addBlanksOrTables(found, H, false);
         if (n >= 2)
@@ -162,14 +163,16 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         JXDocxParagraph* m = nullptr;
         for (long c = 0; c < n; c++) {
             auto* last = dynamic_cast<JXDocxParagraph*>(arrayAt(C, c)->lastObject());
-            if (last && (m == nullptr || last->pProperty.spacing.after < m->pProperty.spacing.after))
+            if (last &&
+                (m == nullptr || last->pProperty.spacing.after < m->pProperty.spacing.after))
                 m = last;
         }
         if (m)
             footBlankHeight += m->pProperty.spacing.after;
         for (long c = 0; c < n; c++)
             if (auto* last = dynamic_cast<JXDocxParagraph*>(arrayAt(C, c)->lastObject()))
-                last->setSpaceLineAfter(last == m && footBlankHeight < kJXDocxFootBlankMin ? footBlankHeight : 0);
+                last->setSpaceLineAfter(
+                    last == m && footBlankHeight < kJXDocxFootBlankMin ? footBlankHeight : 0);
         if (footBlankHeight < kJXDocxFootBlankMin)
             footBlankHeight = 0;
         add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsStart), true);
@@ -194,7 +197,8 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         addBlanksOrTables(found, blanks, true);
         blanks->release();
         if (n >= 2) {
-            addBreak(jxcolumns::lastPlainParagraph(C), false, isPageHeadSection && !isDocumentFirstPage && headEmpty);
+            addBreak(jxcolumns::lastPlainParagraph(C), false,
+                     isPageHeadSection && !isDocumentFirstPage && headEmpty);
             footClosed = true;
         }
         handled = true;
@@ -239,9 +243,10 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             // Word wants one after a table.
             if (endsWithTable && !handled) {
                 JXArray* blank = JXDocxParagraph::BlankParagraphs(
-                    kJXDocxPictureParagraphHeight, kJXDocxPictureParagraphHeight, 0, 0, JXDocx_PPr_JC_Left,
-                    JXDocxUtilities::defaultRProperty(), JXDocxUtilities::defaultSectPropertyHidden(),
-                    JXRectGetMaxY(columnGroupFrame), sectionFrame);
+                    kJXDocxPictureParagraphHeight, kJXDocxPictureParagraphHeight, 0, 0,
+                    JXDocx_PPr_JC_Left, JXDocxUtilities::defaultRProperty(),
+                    JXDocxUtilities::defaultSectPropertyHidden(), JXRectGetMaxY(columnGroupFrame),
+                    sectionFrame);
                 for (long i = 0; i < blank->count; i++)
                     add(static_cast<JXDocxObject*>(blank->objectAtIndex((int)i)), false);
                 blank->release();

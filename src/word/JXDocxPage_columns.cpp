@@ -1,10 +1,9 @@
 // The page cut into sections: upright text grouped into lines, lines into blocks that share
 // one column structure, each block a section whose columns become paragraphs; the page
 // margins follow from the blocks.
-#include "word/JXDocxPage.h"
-
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextColumn.h"
@@ -59,8 +58,9 @@ bool blockTakes(JXArray* lines, long s, long k, Column* accepted, Column* grown)
     Column* lineL = columnAt(lines, m - 1);
     Column* lineM = columnAt(lines, m);
     float gap = gapBetween(lineL, lineM);
-    float maxGap = std::max(kBlockDistanceHeights * std::min(lastLineHeight(lineL), firstLineHeight(lineM)),
-                            kBlockDistanceMin);
+    float maxGap =
+        std::max(kBlockDistanceHeights * std::min(lastLineHeight(lineL), firstLineHeight(lineM)),
+                 kBlockDistanceMin);
     long before = accepted->columnSpaceCount(), after = grown->columnSpaceCount();
     if (after < before)
         return false;
@@ -100,7 +100,8 @@ bool JXDocxPage::createPageWithColumnLayout() {
     {
         std::vector<std::pair<float, long>> order;
         for (long i = 0; i < upright->count; i++)
-            order.emplace_back(static_cast<JXDocxRunText*>(upright->objectAtIndex((int)i))->ctmInfo.yBase, i);
+            order.emplace_back(
+                static_cast<JXDocxRunText*>(upright->objectAtIndex((int)i))->ctmInfo.yBase, i);
         std::stable_sort(order.begin(), order.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& o : order)
@@ -158,7 +159,8 @@ bool JXDocxPage::createPageWithColumnLayout() {
     lines->release();
     auto* merged = new JXArray();
     for (long i = 0; i < groups->count; i++) {
-        Column* c = Column::CreateRunTextColumn(static_cast<JXArray*>(groups->objectAtIndex((int)i)), true);
+        Column* c =
+            Column::CreateRunTextColumn(static_cast<JXArray*>(groups->objectAtIndex((int)i)), true);
         merged->addObject(c);
         c->release();
     }
@@ -261,7 +263,8 @@ bool JXDocxPage::createPageWithColumnLayout() {
 void JXDocxPage::computePageMargins(JXArray* columns) {
     float W = sectProperty.pgSz.width, H = sectProperty.pgSz.height;
     long n = columns != nullptr ? columns->count : 0;
-    JXDocx_PgMar raw{kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, 0, 0, 0};
+    JXDocx_PgMar raw{
+        kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, kMarginEmptyPage, 0, 0, 0};
     if (n > 0) {
         raw = JXDocx_PgMar{kMarginUnset, kMarginUnset, kMarginUnset, kMarginUnset, 0, 0, 0};
         for (long i = 0; i < n; i++) {
@@ -283,7 +286,8 @@ void JXDocxPage::computePageMargins(JXArray* columns) {
         R.size.height += 2 * grow;
         raw.top = std::min(raw.top, std::max(R.origin.y - kMarginTopRoom, 0.0f));
         raw.left = std::min(raw.left, std::max(R.origin.x, kMarginTableSideMin));
-        raw.right = std::min(raw.right, std::max(W - R.origin.x - R.size.width, kMarginTableSideMin));
+        raw.right =
+            std::min(raw.right, std::max(W - R.origin.x - R.size.width, kMarginTableSideMin));
         raw.bottom = std::min(raw.bottom, std::max(H - R.origin.y - R.size.height, 0.0f));
     }
     sectProperty.pgMar = bestPgMarWithMaxPGMar(raw);

@@ -1,10 +1,9 @@
 // Turning the gaps between a line's runs into character spacing, spaces, tabs or merges, so
 // that Word flows the line as the PDF placed it; and the repair of leader lines under
 // typed-in text.
-#include "word/JXDocxParagraph.h"
-
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxWriteItems.h"

@@ -1,8 +1,6 @@
 // The paragraph as WordprocessingML and as plain text, with the last corrections that depend
 // on the final alignment: tabs that cannot stay, justified lines, indents of centred and
 // right-aligned single lines; and as HTML.
-#include "word/JXDocxParagraph.h"
-
 #include "foundation/JXArray.h"
 #include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXString.h"
@@ -10,6 +8,7 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "scan/JXPDFOptions.h"
+#include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
 #include "word/JXDocxRunTextLine.h"
@@ -26,8 +25,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -72,8 +71,7 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
         // Words of the two directions never share a span: a span is marked right-to-left from
         // its letters.
         int runDirection = JXDocxTextDirection(run->text->UTF8String());
-        bool sameDirection =
-            direction == 0 || runDirection == 0 || runDirection == direction;
+        bool sameDirection = direction == 0 || runDirection == 0 || runDirection == direction;
         if (style != nullptr && sameDirection && style->byteLength == own->byteLength &&
             (own->byteLength == 0 || memcmp(style->buffer, own->buffer, own->byteLength) == 0)) {
             own->release();
@@ -243,8 +241,7 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     } else {
         adjustJustifiedLines();
     }
-    settleIndentsAndSpacing(p, &s, n, columnFrame, contentFrame,
-                            paragraphText->byteLength == 0);
+    settleIndentsAndSpacing(p, &s, n, columnFrame, contentFrame, paragraphText->byteLength == 0);
     JXDocx_Tabs tabs = createTabsPropertyInParagraph();
     bool noAutoSpaceDN = false, noAutoSpaceDE = false;
     if (auto* last = static_cast<JXDocxRunTextLine*>(runTextLineArray->lastObject())) {
@@ -278,12 +275,14 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
             if (text != nullptr) {
                 // A joined run is marked right-to-left from its letters, so words of the two
                 // directions never share one.
-                int direction = JXDocxTextDirection(text->text ? text->text->UTF8String() : nullptr);
+                int direction =
+                    JXDocxTextDirection(text->text ? text->text->UTF8String() : nullptr);
                 for (JXDocxRunText* last = text; end < group->count; ++end) {
                     auto* next = plainTextRun(group->objectAtIndex((int)end));
                     if (next == nullptr || !last->canShareWordRunWith(next))
                         break;
-                    int nextDirection = JXDocxTextDirection(next->text ? next->text->UTF8String() : nullptr);
+                    int nextDirection =
+                        JXDocxTextDirection(next->text ? next->text->UTF8String() : nullptr);
                     if (direction != 0 && nextDirection != 0 && nextDirection != direction)
                         break;
                     if (direction == 0)
@@ -373,8 +372,7 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
                     continue;
                 }
             }
-            (pict->displayRect().origin.y < contentFrame.origin.y ? before : after)
-                .push_back(pict);
+            (pict->displayRect().origin.y < contentFrame.origin.y ? before : after).push_back(pict);
         }
     }
     for (JXDocxRunPict* pict : before)
@@ -467,15 +465,16 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
         run->sectProperty = pageSect;
         if (auto* r = dynamic_cast<JXDocxRun*>(run))
             r->paragraphProperty = &p;
-        if (dynamic_cast<JXDocxRunText*>(run) != nullptr || dynamic_cast<JXDocxRunTab*>(run) != nullptr)
+        if (dynamic_cast<JXDocxRunText*>(run) != nullptr ||
+            dynamic_cast<JXDocxRunTab*>(run) != nullptr)
             texts->addObject(run);
         else
             picts->addObject(run);
     });
 
     const bool wide = sect.pgSz.width > kJXDocxHTMLMinPageWidth;
-    const float base = wide ? sect.pgSz.width - sect.pgMar.left - sect.pgMar.right
-                            : kJXDocxHTMLDefaultTextWidth;
+    const float base =
+        wide ? sect.pgSz.width - sect.pgMar.left - sect.pgMar.right : kJXDocxHTMLDefaultTextWidth;
     const float half = base / 2;
     const float centre = (base - p.ind.left - p.ind.right) / 2 + p.ind.left;
     // A picture that starts above the paragraph's text was drawn before it, and comes first.

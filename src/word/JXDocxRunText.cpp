@@ -78,8 +78,7 @@ JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage)
     : text(new JXString()), spaceWidth(0), pdfSpaceWidth(0), textWidth(0), insideSpacing(0),
       outsideSpacing(0), htmlSpacing(0),
-      language(sharedLanguage != nullptr ? sharedLanguage->retain()
-                                         : new JXString(-1, "en-US")),
+      language(sharedLanguage != nullptr ? sharedLanguage->retain() : new JXString(-1, "en-US")),
       textBlockIndex(0), ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false),
       wordLineHeight(0), textScanIndex(0), textScanLength(1) {}
 
@@ -120,8 +119,7 @@ void JXDocxRunText::setRunText(JXString* newText) {
     if (newText != text) {
         // A new run's empty text that nobody else holds is filled in place: one object fewer
         // to make and free per glyph. Text with NUL bytes takes the copy, which keeps them.
-        bool fill = newText != nullptr && text->buffer == nullptr &&
-                    text->refCount.load() == 1 &&
+        bool fill = newText != nullptr && text->buffer == nullptr && text->refCount.load() == 1 &&
                     (newText->buffer == nullptr ||
                      memchr(newText->buffer, '\0', (size_t)newText->byteLength) == nullptr);
         if (fill) {

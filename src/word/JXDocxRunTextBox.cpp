@@ -1,5 +1,4 @@
 #include "word/JXDocxRunTextBox.h"
-#include "word/JXDocxRunText.h"
 
 #include "foundation/JXArray.h"
 #include "foundation/JXColor.h"
@@ -8,6 +7,7 @@
 #include "foundation/JXTextFileWriter.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
+#include "word/JXDocxRunText.h"
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"

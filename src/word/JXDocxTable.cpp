@@ -95,8 +95,7 @@ void JXDocxTableRect::setPoints(JXDocxTablePoint* tl, JXDocxTablePoint* tr, JXDo
     bottomRightPoint = br;
     bounds = JXRect{};
     if (tl && tr && bl)
-        bounds = JXRect{tl->point,
-                        JXSize{tr->point.x - tl->point.x, bl->point.y - tl->point.y}};
+        bounds = JXRect{tl->point, JXSize{tr->point.x - tl->point.x, bl->point.y - tl->point.y}};
 }
 
 JXDocxTableRect::~JXDocxTableRect() {
@@ -346,9 +345,9 @@ JXDocxTable* JXDocxTable::CreateTableWithTableArea(JXDocxTableArea* area, JXDocx
         JXArray* top = at<JXArray>(pointRows, i);
         JXArray* bottom = at<JXArray>(pointRows, i + 1);
         long n = top->count;
-        auto* row = new JXDocxTableRow(at<JXDocxTablePoint>(top, 0), at<JXDocxTablePoint>(top, n - 1),
-                                       at<JXDocxTablePoint>(bottom, 0),
-                                       at<JXDocxTablePoint>(bottom, n - 1));
+        auto* row = new JXDocxTableRow(
+            at<JXDocxTablePoint>(top, 0), at<JXDocxTablePoint>(top, n - 1),
+            at<JXDocxTablePoint>(bottom, 0), at<JXDocxTablePoint>(bottom, n - 1));
         row->rowIndex = (int)table->tableRowArray->count;
         for (long j = 0; j + 1 < n; j++) {
             auto* cell = new JXDocxTableCell(
@@ -514,12 +513,14 @@ void JXDocxTable::optimizeXMLProperty() {
     tblProperty.borders.left = f.left;
     tblProperty.borders.right = l.right;
     tblProperty.borders.bottom = l.bottom;
-    tblProperty.borders.insideV = l.left.style > JXDocx_Border_Style_Nil    ? l.left
-                                  : f.right.style > JXDocx_Border_Style_Nil ? f.right
-                                  : JXDocxUtilities::defaultBorder_SingleLine();
-    tblProperty.borders.insideH = l.top.style > JXDocx_Border_Style_Nil      ? l.top
-                                  : f.bottom.style > JXDocx_Border_Style_Nil ? f.bottom
-                                  : JXDocxUtilities::defaultBorder_SingleLine();
+    tblProperty.borders.insideV = l.left.style > JXDocx_Border_Style_Nil ? l.left
+                                  : f.right.style > JXDocx_Border_Style_Nil
+                                      ? f.right
+                                      : JXDocxUtilities::defaultBorder_SingleLine();
+    tblProperty.borders.insideH = l.top.style > JXDocx_Border_Style_Nil ? l.top
+                                  : f.bottom.style > JXDocx_Border_Style_Nil
+                                      ? f.bottom
+                                      : JXDocxUtilities::defaultBorder_SingleLine();
 }
 
 void JXDocxTable::createMergeCellsGroup() {

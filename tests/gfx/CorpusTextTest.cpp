@@ -1,6 +1,10 @@
 // pdfprobe text over the corpus: every file runs without a crash (ctest's time limit catches a
 // hang; speed is the benchmark's business) and its
 // words agree with an independent extractor (mutool) at a word-level F1 of at least 0.95.
+#include "../pdf/support/PdfBuilder.h"
+#include "support/CorpusManifest.h"
+#include "testsupport/RunCommand.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,10 +15,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "../pdf/support/PdfBuilder.h"
-#include "testsupport/RunCommand.h"
-#include "support/CorpusManifest.h"
 
 namespace {
 

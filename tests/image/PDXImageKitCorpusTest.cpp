@@ -1,6 +1,5 @@
 // Every embedded image of the image-bearing corpus files must come out as a file that the
 // PNG and JPEG readers accept.
-#include "pdf/Stream.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "image/ImageLoaders.h"
@@ -11,6 +10,7 @@
 #include "pdf/Object.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
+#include "pdf/Stream.h"
 #include "support/ImageTestSupport.h"
 
 #include <cstdlib>

@@ -120,10 +120,9 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
     ASSERT_TRUE(radial);
     Picture disc;
-    ASSERT_TRUE(disc.load(
-        pathOf(PDXDrawShadingInContextSize({20, 10}, path.get(), radial.get(), kIdentity,
-                                           kIdentity, kIdentity, nullptr, &out, nullptr,
-                                           (char*)"R", folder))));
+    ASSERT_TRUE(disc.load(pathOf(
+        PDXDrawShadingInContextSize({20, 10}, path.get(), radial.get(), kIdentity, kIdentity,
+                                    kIdentity, nullptr, &out, nullptr, (char*)"R", folder))));
     ASSERT_EQ(disc.width, 20);
     EXPECT_EQ(disc.at(5, 4)[3], 255);
     EXPECT_LT(disc.at(5, 4)[0], 80);
@@ -153,7 +152,10 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
 TEST_F(PDXPictureRenderingTest, FunctionAndMeshShadingsPaint) {
     // Red grows from left to right while blue fades, over the whole 20 x 10 area; a triangle
     // red at (0, 0), green at (20, 0) and blue at (0, 10).
-    std::string corners = std::string("\0\0\0\xff\0\0" "\0\xff\0\0\xff\0" "\0\0\xff\0\0\xff", 18);
+    std::string corners = std::string("\0\0\0\xff\0\0"
+                                      "\0\xff\0\0\xff\0"
+                                      "\0\0\xff\0\0\xff",
+                                      18);
     GfxTestDoc doc({"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] "
                     "/Matrix [20 0 0 10 0 0] /Function 4 0 R >>",
                     gfxStream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]",
@@ -174,9 +176,9 @@ TEST_F(PDXPictureRenderingTest, FunctionAndMeshShadingsPaint) {
     std::unique_ptr<GfxShading> function = shadingOf(3);
     ASSERT_TRUE(function);
     Picture fn;
-    ASSERT_TRUE(fn.load(pathOf(PDXDrawShadingInContextSize(
-        {20, 10}, path.get(), function.get(), kIdentity, kIdentity, kIdentity, nullptr, &out,
-        nullptr, (char*)"F", folder))));
+    ASSERT_TRUE(fn.load(pathOf(PDXDrawShadingInContextSize({20, 10}, path.get(), function.get(),
+                                                           kIdentity, kIdentity, kIdentity, nullptr,
+                                                           &out, nullptr, (char*)"F", folder))));
     ASSERT_EQ(fn.width, 20);
     EXPECT_EQ(fn.at(1, 5)[3], 255);
     EXPECT_LT(fn.at(1, 5)[0], 40);
@@ -187,9 +189,9 @@ TEST_F(PDXPictureRenderingTest, FunctionAndMeshShadingsPaint) {
     std::unique_ptr<GfxShading> mesh = shadingOf(5);
     ASSERT_TRUE(mesh);
     Picture tri;
-    ASSERT_TRUE(tri.load(pathOf(PDXDrawShadingInContextSize(
-        {20, 10}, path.get(), mesh.get(), kIdentity, kIdentity, kIdentity, nullptr, &out,
-        nullptr, (char*)"M", folder))));
+    ASSERT_TRUE(tri.load(pathOf(
+        PDXDrawShadingInContextSize({20, 10}, path.get(), mesh.get(), kIdentity, kIdentity,
+                                    kIdentity, nullptr, &out, nullptr, (char*)"M", folder))));
     ASSERT_EQ(tri.width, 20);
     // The picture's top row is the area's top (y 10): the red corner is at the bottom left.
     const unsigned char* nearRed = tri.at(1, 8);
@@ -489,9 +491,9 @@ TEST_F(PDXPictureRenderingTest, ShadingCanvasCoversOnlyTheClip) {
     // page rectangle and shape, at most about two million pixels.
     std::unique_ptr<GfxPath> page(rectGfxPath(0, 0, 4000, 2000));
     Picture whole;
-    ASSERT_TRUE(whole.load(pathOf(PDXDrawShadingInContextSize(
-        {4000, 2000}, page.get(), axial.get(), kIdentity, kIdentity, kIdentity,
-        nullptr, &out, nullptr, nullptr, folder))));
+    ASSERT_TRUE(whole.load(pathOf(
+        PDXDrawShadingInContextSize({4000, 2000}, page.get(), axial.get(), kIdentity, kIdentity,
+                                    kIdentity, nullptr, &out, nullptr, nullptr, folder))));
     EXPECT_FLOAT_EQ(out.size.width, 4000);
     EXPECT_FLOAT_EQ(out.size.height, 2000);
     EXPECT_LE((double)whole.width * whole.height, 2.1 * 1024 * 1024);

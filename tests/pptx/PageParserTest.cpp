@@ -1,9 +1,8 @@
 // Pages of generated PDFs parsed into slides: page set-up, text boxes, freeforms and pictures.
-#include "image/ImageLoaders.h"
-#include "scan/PDXXObject.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxState.h"
+#include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "pdf/Page.h"
 #include "pptx/JXPPTPDXPageParser.h"
@@ -11,6 +10,7 @@
 #include "pptx/JXPPTXPage.h"
 #include "pptx/JXPPTXShape.h"
 #include "pptx/JXPPTXText.h"
+#include "scan/PDXXObject.h"
 #include "support/PptxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -397,7 +397,8 @@ TEST(PageParser, RadialShadingKeepsItsColours) {
     agg::rendering_buffer image;
     ASSERT_TRUE(agg_load_image_rgba32(pictures[0]->imagePath->UTF8String(), image, 0));
     auto at = [&](float fx, float fy) {
-        return image.row_ptr((int)(fy * (image.height() - 1))) + 4 * (int)(fx * (image.width() - 1));
+        return image.row_ptr((int)(fy * (image.height() - 1))) +
+               4 * (int)(fx * (image.width() - 1));
     };
     const unsigned char* centre = at(0.5f, 0.5f);
     EXPECT_GT(centre[0], 230);

@@ -1,10 +1,10 @@
 // The slide writers: runs, paragraphs, text boxes, pictures and freeforms as DrawingML.
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "pptx/JXPPTXFreeform.h"
 #include "pptx/JXPPTXShape.h"
 #include "pptx/JXPPTXText.h"

@@ -1,19 +1,19 @@
 // The Word exporter end to end: the program on the sample PDF for each output kind, the format
 // taken from the output name, a stopped or failed run leaving nothing behind, and the HTML
 // options through the program.
+#include "../pdf/support/PdfBuilder.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 #include "support/ExportTestSupport.h"
-#include "../pdf/support/PdfBuilder.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFExporter.h"
 
 #include <atomic>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,7 +74,9 @@ TEST(Exporter, ProgramConvertsTheSample) {
         {{"-o", folder.file("c.out")}, "c.out", 1, "has no suffix naming a format"},
         {{"-f", "txt", "-o", folder.file("d.docx")}, "d.docx", 0, "\xEF\xBB\xBF"},
         // HTML is a folder: its viewer document starts like this.
-        {{"-f", "html", "-o", folder.file("e.html")}, "e.html/index.html", 0,
+        {{"-f", "html", "-o", folder.file("e.html")},
+         "e.html/index.html",
+         0,
          "\xEF\xBB\xBF<!DOCTYPE html>"},
         // An output path that cannot be replaced: a clear failure, and what was there stays.
         {{"-f", "html", "-o", folder.file("f.html")}, "f.html/keep", 1, "Error, "},
@@ -285,10 +287,14 @@ TEST(Exporter, HTMLOptionMatrix) {
         SCOPED_TRACE(testing::Message() << "layout " << c.layout << " merge " << c.merge << " zip "
                                         << c.zip << " bar " << c.bar << " e " << c.paragraph);
         std::string output = folder.file("out" + std::to_string(n++) + ".html");
-        std::vector<std::string> args = {
-            "-a", "VAD2Ivivi", "-i", pdf, "-f", "html", "-o", output, "-l",
-            std::to_string(c.layout), "-m", std::to_string(c.merge), "-b", std::to_string(c.bar),
-            "-e", std::to_string(c.paragraph)};
+        std::vector<std::string> args = {"-a", "VAD2Ivivi",
+                                         "-i", pdf,
+                                         "-f", "html",
+                                         "-o", output,
+                                         "-l", std::to_string(c.layout),
+                                         "-m", std::to_string(c.merge),
+                                         "-b", std::to_string(c.bar),
+                                         "-e", std::to_string(c.paragraph)};
         if (c.zip)
             args.push_back("-z");
         Result r = runProgram(args);
@@ -310,10 +316,10 @@ TEST(Exporter, HTMLOptionMatrix) {
         }
         // Only the viewer's files (and the folder's marker): no work files of the conversion.
         for (const std::string& name : entriesOf(site))
-            EXPECT_TRUE(std::set<std::string>({"index.html", "example.html", "jx-pdf-viewer.css",
-                                               "jx-pdf-viewer.min.js", "images",
-                                               ".vivizozovavari-output"})
-                            .count(name))
+            EXPECT_TRUE(
+                std::set<std::string>({"index.html", "example.html", "jx-pdf-viewer.css",
+                                       "jx-pdf-viewer.min.js", "images", ".vivizozovavari-output"})
+                    .count(name))
                 << name;
         std::string index = readFile(site + "/index.html");
         ASSERT_FALSE(index.empty());
@@ -361,8 +367,8 @@ TEST(Exporter, HTMLZipReplacesTheOldOne) {
     TempFolder folder;
     std::string sample = std::string(JX_SOURCE_DIR) + "/samples/hello.pdf";
     writeFile(folder.file("site.html.zip"), "mine");
-    Result r = runProgram({"-a", "VAD2Ivivi", "-i", sample, "-f", "html", "-z", "-o",
-                           folder.file("site.html")});
+    Result r = runProgram(
+        {"-a", "VAD2Ivivi", "-i", sample, "-f", "html", "-z", "-o", folder.file("site.html")});
     EXPECT_EQ(r.status, 0) << r.out;
     std::string zip = readFile(folder.file("site.html.zip"));
     EXPECT_EQ(zip.compare(0, 2, "PK"), 0);

@@ -144,4 +144,3 @@ TEST(FloatingOrder, ExactLayoutTableFollowsTheParagraphsAbove) {
     size_t below = html.find("below the table");
     EXPECT_TRUE(below != std::string::npos && below > table);
 }
-

@@ -73,7 +73,8 @@ JXArray* lines(std::initializer_list<JXDocxRunTextLine*> items) {
 }
 
 JXDocxParagraph* paragraph(JXArray* ls, float before, float height, float after,
-                           JXDocx_PPr_JC jc = JXDocx_PPr_JC_Left, JXRect column = {{0, 0}, {500, 800}}) {
+                           JXDocx_PPr_JC jc = JXDocx_PPr_JC_Left,
+                           JXRect column = {{0, 0}, {500, 800}}) {
     JXDocxParagraph* p = new JXDocxParagraph(ls, before, height, after, column, jc,
                                              JXDocxUtilities::defaultSectPropertyHidden());
     ls->release();
@@ -104,10 +105,10 @@ TEST_F(JXDocxParagraphTest, SpacingOfOneLine) {
         float wantBefore, wantAfter, wantLine;
     };
     const Case cases[] = {
-        {2, 10, 4, 12, 2, 2, 12},  // loose, the missing height taken from after
-        {2, 14, 4, 12, 4, 4, 12},  // loose, the extra height goes before
+        {2, 10, 4, 12, 2, 2, 12},     // loose, the missing height taken from after
+        {2, 14, 4, 12, 4, 4, 12},     // loose, the extra height goes before
         {0.2f, 0.5f, 3, 12, 0, 0, 1}, // almost nothing
-        {1, 8, 2, 12, 1, 2, 8},    // compact
+        {1, 8, 2, 12, 1, 2, 8},       // compact
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
@@ -124,9 +125,8 @@ TEST_F(JXDocxParagraphTest, SpacingOfOneLine) {
 
 TEST_F(JXDocxParagraphTest, SpacingOfSeveralLines) {
     // Bottoms 14 apart, b = 30: line 14, 2 left over before.
-    JXDocxParagraph* p = paragraph(lines({line({run("one", 0, 40, 100, 12)}),
-                                          line({run("two", 0, 40, 114, 12)})}),
-                                   0, 30, 3);
+    JXDocxParagraph* p = paragraph(
+        lines({line({run("one", 0, 40, 100, 12)}), line({run("two", 0, 40, 114, 12)})}), 0, 30, 3);
     EXPECT_FLOAT_EQ(p->pProperty.spacing.line, 14);
     EXPECT_FLOAT_EQ(p->pProperty.spacing.before, 2);
     EXPECT_FLOAT_EQ(p->pProperty.spacing.after, 3);
@@ -148,9 +148,9 @@ TEST_F(JXDocxParagraphTest, BlankParagraphs) {
         float line, before;
     };
     for (Case c : {Case{30, 2, 12, 3}, Case{15, 1, 15, 0}}) {
-        JXArray* blanks = JXDocxParagraph::BlankParagraphs(c.height, 10, 0, 0, JXDocx_PPr_JC_Left, mark,
-                                                           JXDocxUtilities::defaultSectPropertyHidden(),
-                                                           100, JXRect{{0, 0}, {500, 800}});
+        JXArray* blanks = JXDocxParagraph::BlankParagraphs(
+            c.height, 10, 0, 0, JXDocx_PPr_JC_Left, mark,
+            JXDocxUtilities::defaultSectPropertyHidden(), 100, JXRect{{0, 0}, {500, 800}});
         ASSERT_EQ(blanks->count, c.count);
         auto* first = static_cast<JXDocxParagraph*>(blanks->firstObject());
         EXPECT_FLOAT_EQ(first->pProperty.spacing.line, c.line);
@@ -191,9 +191,9 @@ TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
     EXPECT_TRUE(p->haveRunTab());
     EXPECT_NE(xml(p).find("w:val=\"left\" w:pos=\"1000\""), std::string::npos) << xml(p);
     p->release();
-    p = paragraph(lines({line({run("ab", 0, 10), run("cd", 50, 60)}),
-                         line({run("ef", 0, 10, 114)})}),
-                  0, 26, 0);
+    p = paragraph(
+        lines({line({run("ab", 0, 10), run("cd", 50, 60)}), line({run("ef", 0, 10, 114)})}), 0, 26,
+        0);
     EXPECT_FALSE(p->haveRunTab());
     EXPECT_EQ(std::string(p->paragraphText->UTF8String()).substr(0, 5), "ab cd");
     p->release();
@@ -202,14 +202,15 @@ TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
     // a paragraph of several lines, never glued to the item.
     JXDocxRunText* bullet = run("!", 0, 5);
     strcpy(bullet->rProperty.fontNames[0], "Wingdings");
-    p = paragraph(lines({line({bullet, run("Title", 33, 60)}), line({run("more", 0, 20, 114)})}),
-                  0, 26, 0);
+    p = paragraph(lines({line({bullet, run("Title", 33, 60)}), line({run("more", 0, 20, 114)})}), 0,
+                  26, 0);
     EXPECT_EQ(std::string(p->paragraphText->UTF8String()).substr(0, 7), "! Title");
     p->release();
 
     // Lines converted again, as merged paragraphs do: the space given the first time is
     // the only one.
-    JXArray* again = lines({line({run("ab", 0, 10), run("cd", 20, 30)}), line({run("ef", 0, 10, 114)})});
+    JXArray* again =
+        lines({line({run("ab", 0, 10), run("cd", 20, 30)}), line({run("ef", 0, 10, 114)})});
     again->retain();
     paragraph(again, 0, 26, 0)->release();
     p = paragraph(again, 0, 26, 0);
@@ -254,8 +255,8 @@ TEST_F(JXDocxParagraphTest, IndentsOfAlignedSingleLines) {
     };
     const Case cases[] = {
         {JXDocx_PPr_JC_Center, 200, 300, "w:left=\"0\"/>", "center"},
-        {JXDocx_PPr_JC_Center, 250, 350, "w:left=\"1960\"/>", "center"}, // 100 -> 98
-        {JXDocx_PPr_JC_Right, 300, 400, "w:left=\"0\" w:right=\"1940\"", "right"},   // 99 -> 97
+        {JXDocx_PPr_JC_Center, 250, 350, "w:left=\"1960\"/>", "center"},           // 100 -> 98
+        {JXDocx_PPr_JC_Right, 300, 400, "w:left=\"0\" w:right=\"1940\"", "right"}, // 99 -> 97
         {JXDocx_PPr_JC_Both, 300, 400, "", "left"},
     };
     for (const Case& c : cases) {
@@ -409,16 +410,16 @@ TEST_F(JXDocxParagraphHTMLTest, ParagraphElementByLayoutAndMode) {
         bool last;
         bool lineBreak, lineHeight;
     } cases[] = {
-        {0, 0, false, true, true},  {0, 0, true, false, true},  {0, 1, false, false, true},
+        {0, 0, false, true, true},  {0, 0, true, false, true},   {0, 1, false, false, true},
         {1, 0, false, true, false}, {1, 1, false, false, false}, {2, 0, false, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "-l " << c.layout << " -e " << c.mode << " last "
-                                        << c.last);
+        SCOPED_TRACE(testing::Message()
+                     << "-l " << c.layout << " -e " << c.mode << " last " << c.last);
         setLayout(c.layout);
         setParagraphMode(c.mode);
-        JXDocxParagraph* p = paragraph(lines({line({run("Hello<", 10, 60), run("world", 80, 120)})}),
-                                       0, 12, 0);
+        JXDocxParagraph* p =
+            paragraph(lines({line({run("Hello<", 10, 60), run("world", 80, 120)})}), 0, 12, 0);
         std::string out = htmlOf(p, c.last);
         EXPECT_NE(paragraphStart(out), std::string::npos) << out;
         EXPECT_EQ(has(out, "class=\"lineBreak\""), c.lineBreak) << out;
@@ -446,10 +447,10 @@ TEST_F(JXDocxParagraphHTMLTest, SeveralLinesSpreadTheirShortLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE((int)c.jc);
         setLayout(0);
-        JXDocxParagraph* p = paragraph(
-            lines({line({run("first", 10, 100), run("tabbed", 300, 490)}),
-                   line({run("second", c.x0, c.x1, 114)})}),
-            0, 26, 0, c.jc);
+        JXDocxParagraph* p =
+            paragraph(lines({line({run("first", 10, 100), run("tabbed", 300, 490)}),
+                             line({run("second", c.x0, c.x1, 114)})}),
+                      0, 26, 0, c.jc);
         std::string out = htmlOf(p);
         EXPECT_FALSE(has(out, "class=\"tab\"")) << out;
         auto* second = static_cast<JXDocxRunText*>(group(p, 1)->objectAtIndex(0));
@@ -459,8 +460,9 @@ TEST_F(JXDocxParagraphHTMLTest, SeveralLinesSpreadTheirShortLines) {
         p->release();
 
         setLayout(1);
-        p = paragraph(lines({line({run("first", 10, 490)}), line({run("second", c.x0, c.x1, 114)})}),
-                      0, 26, 0, c.jc);
+        p = paragraph(
+            lines({line({run("first", 10, 490)}), line({run("second", c.x0, c.x1, 114)})}), 0, 26,
+            0, c.jc);
         out = htmlOf(p);
         EXPECT_FALSE(has(out, "letter-spacing")) << out;
         p->release();
@@ -523,21 +525,22 @@ TEST_F(JXDocxParagraphHTMLTest, PicturesBeforeOrAfterTheText) {
         int layout;
         bool withText;
         float leftIndent;
-        const char* order; // "dp": div then p; "pd": p then div; "d": the div alone
+        const char* order;    // "dp": div then p; "pd": p then div; "d": the div alone
         float shapeAbove = 0; // how far the picture starts above the text
     } cases[] = {
-        {0, true, 0, "pd"},      {0, true, 300, "dp"}, {1, false, 0, "d"},
-        {0, false, 0, "pd"},     {1, true, 0, "dp", 30},
+        {0, true, 0, "pd"},  {0, true, 300, "dp"},   {1, false, 0, "d"},
+        {0, false, 0, "pd"}, {1, true, 0, "dp", 30},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "-l " << c.layout << " text " << c.withText
-                                        << " indent " << c.leftIndent);
+        SCOPED_TRACE(testing::Message()
+                     << "-l " << c.layout << " text " << c.withText << " indent " << c.leftIndent);
         setLayout(c.layout);
-        JXDocxParagraph* p = c.withText ? paragraph(lines({line({run("words", 310, 360)})}), 0, 12, 0)
-                                        : new JXDocxParagraph();
+        JXDocxParagraph* p = c.withText
+                                 ? paragraph(lines({line({run("words", 310, 360)})}), 0, 12, 0)
+                                 : new JXDocxParagraph();
         p->pProperty.ind.left = c.leftIndent;
-        JXDocxRunPath* shape = makeRect(20, p->contentFrame.origin.y - c.shapeAbove, 40, 40,
-                                        filledWith(200, 0, 0), 7);
+        JXDocxRunPath* shape =
+            makeRect(20, p->contentFrame.origin.y - c.shapeAbove, 40, 40, filledWith(200, 0, 0), 7);
         p->insertFloatRunPict(shape);
         std::string out = htmlOf(p);
         size_t div = out.find("class=\"paragraph-pict\""), para = paragraphStart(out);

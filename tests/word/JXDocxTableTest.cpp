@@ -125,8 +125,7 @@ std::vector<std::vector<std::string>> cellTexts(Node* tbl) {
 // ---- content streams ----
 
 // Horizontal rules at the ys from xs.front() to xs.back(), vertical ones at the xs (PDF space).
-std::string ruledGrid(const std::vector<float>& xs, const std::vector<float>& ys,
-                      float width = 1) {
+std::string ruledGrid(const std::vector<float>& xs, const std::vector<float>& ys, float width = 1) {
     std::ostringstream s;
     s << "0 0 0 RG " << width << " w\n";
     for (float y : ys)
@@ -302,7 +301,8 @@ TEST(JXDocxTableTest, RulesStoppingInsideARowSplitIt) {
         std::vector<std::vector<std::string>> cells;
     } cases[] = {
         // The last column's two halves are one cell whose text Word keeps in the upper one.
-        {"rules stop 10 points below the top", 690,
+        {"rules stop 10 points below the top",
+         690,
          {{"Group", "C1"}, {"A1", "B1", ""}, {"A2", "B2", "C2"}}},
         {"rules stop 2 points short, as drawn", 698, {{"GroupA1", "B1", "C1"}, {"A2", "B2", "C2"}}},
     };
@@ -337,9 +337,8 @@ TEST(JXDocxTableTest, CellTextIsLaidOutAsParagraphsOnce) {
     // A tall first row: one cell holds two lines, one of them drawn in two pieces.
     const std::vector<float> ys = {700, 660, 640};
     std::string content = ruledGrid(kXs, ys) + text(105, 685, "First") + text(130, 685, "line") +
-                          text(105, 670, "Second") + text(205, 670, "B1") +
-                          text(305, 670, "C1") + text(105, 646, "A2") + text(205, 646, "B2") +
-                          text(305, 646, "C2");
+                          text(105, 670, "Second") + text(205, 670, "B1") + text(305, 670, "C1") +
+                          text(105, 646, "A2") + text(205, 646, "B2") + text(305, 646, "C2");
     exporttest::ParsedImages page = exporttest::parseImages(content);
     auto root = parseTree(page.xml);
     expectSoundTables(root.get());
@@ -399,10 +398,10 @@ TEST(JXDocxTableTest, DrawingsThatAreNoTables) {
         const char* name;
         std::string content;
     } cases[] = {
-        {"bar chart",
-         "0 0 0 RG 1 w 100 500 m 100 700 l S 100 500 m 400 500 l S\n"
-         "0 0 1 rg 120 500 30 150 re f 170 500 30 80 re f 220 500 30 180 re f 270 500 30 40 re f\n" +
-             text(120, 490, "Q1") + text(170, 490, "Q2")},
+        {"bar chart", "0 0 0 RG 1 w 100 500 m 100 700 l S 100 500 m 400 500 l S\n"
+                      "0 0 1 rg 120 500 30 150 re f 170 500 30 80 re f 220 500 30 180 re f 270 500 "
+                      "30 40 re f\n" +
+                          text(120, 490, "Q1") + text(170, 490, "Q2")},
         {"page frame", "0 0 0 RG 1 w 5 5 602 782 re S\n" + text(100, 700, "Inside the frame")},
     };
     for (const Case& c : cases) {

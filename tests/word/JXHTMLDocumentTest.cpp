@@ -184,11 +184,11 @@ TEST_F(JXHTMLDocumentTest, OptionMatrix) {
                     ASSERT_EQ(written, output + ".zip");
                     EXPECT_FALSE(exists(output));
                     // One top folder, named after the output.
-                    ASSERT_EQ(run("unzip -q -d '" + root + "/unzipped-" + name + "' '" + written +
-                                  "'"),
-                              0);
-                    folder = root + "/unzipped-" + name + "/" +
-                             output.substr(output.rfind('/') + 1);
+                    ASSERT_EQ(
+                        run("unzip -q -d '" + root + "/unzipped-" + name + "' '" + written + "'"),
+                        0);
+                    folder =
+                        root + "/unzipped-" + name + "/" + output.substr(output.rfind('/') + 1);
                 } else {
                     EXPECT_EQ(written, output);
                     struct stat st;

@@ -1,6 +1,5 @@
-#include "word/JXDocxPage.h"
-
 #include "support/ExportTestSupport.h"
+#include "word/JXDocxPage.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -59,7 +58,7 @@ TEST(PageMarginsTest, TablesBoundThePageMargins) {
     std::string withTable = pageMargins(exporttest::parseImages(text + table).xml);
     EXPECT_NE(withTable.find("w:left=\"720\""), std::string::npos) << withTable;
     std::string empty = pageMargins(exporttest::parseImages("").xml);
-    for (const char* side : {"w:top=\"1440\"", "w:right=\"1440\"", "w:bottom=\"1440\"",
-                             "w:left=\"1440\""})
+    for (const char* side :
+         {"w:top=\"1440\"", "w:right=\"1440\"", "w:bottom=\"1440\"", "w:left=\"1440\""})
         EXPECT_NE(empty.find(side), std::string::npos) << empty;
 }

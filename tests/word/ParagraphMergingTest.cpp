@@ -1,8 +1,7 @@
-#include "word/JXDocxPageSection.h"
-
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "support/WordTestSupport.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
@@ -95,19 +94,35 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
         std::vector<long> linesPerParagraph;
     };
     const Case cases[] = {
-        {"body text", {{"Lorem ipsum dolor", 50, 450}, {"sit amet consectetur", 50, 450}, {"adipiscing elit.", 50, 200}}, {3}},
+        {"body text",
+         {{"Lorem ipsum dolor", 50, 450},
+          {"sit amet consectetur", 50, 450},
+          {"adipiscing elit.", 50, 200}},
+         {3}},
         {"a colon ends the paragraph",
-         {{"Lorem ipsum dolor", 50, 450}, {"the following:", 50, 450}, {"Sed do eiusmod", 50, 450}, {"tempor", 50, 200}},
+         {{"Lorem ipsum dolor", 50, 450},
+          {"the following:", 50, 450},
+          {"Sed do eiusmod", 50, 450},
+          {"tempor", 50, 200}},
          {2, 2}},
-        {"a bullet starts one", {{"Lorem ipsum dolor", 50, 450}, {"\xE2\x80\xA2 item one", 50, 300}}, {1, 1}},
+        {"a bullet starts one",
+         {{"Lorem ipsum dolor", 50, 450}, {"\xE2\x80\xA2 item one", 50, 300}},
+         {1, 1}},
         {"contents line", {{"Chapter one ........ 3", 50, 450}, {"Chapter two", 50, 300}}, {1, 1}},
-        {"indented second line", {{"Lorem ipsum dolor", 50, 450}, {"indented quote", 60, 300}}, {1, 1}},
-        {"first-line indent", {{"Lorem ipsum dolor", 80, 450}, {"sit amet consectetur", 50, 450}, {"elit", 50, 120}},
+        {"indented second line",
+         {{"Lorem ipsum dolor", 50, 450}, {"indented quote", 60, 300}},
+         {1, 1}},
+        {"first-line indent",
+         {{"Lorem ipsum dolor", 80, 450}, {"sit amet consectetur", 50, 450}, {"elit", 50, 120}},
          {3}},
         {"numbered items stay apart",
-         {{"1. Lorem ipsum dolor", 50, 450}, {"2. sit amet consectetur", 50, 450}, {"10) adipiscing", 50, 200}},
+         {{"1. Lorem ipsum dolor", 50, 450},
+          {"2. sit amet consectetur", 50, 450},
+          {"10) adipiscing", 50, 200}},
          {1, 1, 1}},
-        {"a number going on a sentence", {{"Lorem ipsum dolor", 50, 450}, {"2.5 sit amet", 50, 200}}, {2}},
+        {"a number going on a sentence",
+         {{"Lorem ipsum dolor", 50, 450}, {"2.5 sit amet", 50, 200}},
+         {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,10 +138,12 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
     JXDocxParagraph* p = body.paragraph(0);
     EXPECT_EQ(p->pProperty.jc, JXDocx_PPr_JC_Both);
     // Latin lines are joined by one space.
-    EXPECT_STREQ(p->paragraphText->UTF8String(), "Lorem ipsum dolor sit amet consectetur adipiscing elit.");
+    EXPECT_STREQ(p->paragraphText->UTF8String(),
+                 "Lorem ipsum dolor sit amet consectetur adipiscing elit.");
 
     // A line that ends in an accented letter is no full-width text: the space stays.
-    Section accented(paragraphsOf({{"Lorem ipsum caf\xC3\xA9", 50, 450}, {"sit amet consectetur", 50, 450},
+    Section accented(paragraphsOf({{"Lorem ipsum caf\xC3\xA9", 50, 450},
+                                   {"sit amet consectetur", 50, 450},
                                    {"adipiscing elit.", 50, 200}}));
     accented.section.optimizeParagraphs(true);
     EXPECT_STREQ(accented.paragraph(0)->paragraphText->UTF8String(),
@@ -154,9 +171,9 @@ TEST_F(ParagraphMergingTest, SpacingHandedOver) {
     JXArray* withBlank = paragraphsOf({{"Heading", 50, 150}});
     auto* first = static_cast<JXDocxParagraph*>(withBlank->firstObject());
     first->setSpaceLineAfter(0);
-    JXArray* blank = JXDocxParagraph::BlankParagraphs(30, 30, 0, 0, JXDocx_PPr_JC_Left,
-                                                      JXDocxUtilities::defaultRProperty(),
-                                                      JXDocxUtilities::defaultSectPropertyHidden(), 120, kColumn);
+    JXArray* blank = JXDocxParagraph::BlankParagraphs(
+        30, 30, 0, 0, JXDocx_PPr_JC_Left, JXDocxUtilities::defaultRProperty(),
+        JXDocxUtilities::defaultSectPropertyHidden(), 120, kColumn);
     withBlank->addObjectsFromArray(blank);
     blank->release();
     Section b(withBlank);

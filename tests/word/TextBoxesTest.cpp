@@ -345,28 +345,29 @@ TEST(TextBoxesPdfTest, TextDrawnOverADrawingIsWrittenInABoxAtItsPlace) {
 // and of its paragraphs.
 void layOutWithBoxes(const std::string& content, std::vector<std::string>* boxes,
                      std::vector<std::string>* paragraphs, std::string* xml = nullptr) {
-    exporttest::withLaidOutPage(exporttest::makePdf({content}), xml != nullptr,
-                                [&](JXDocxPage* page, JXPDFOptions&) {
-        ASSERT_NE(nullptr, page);
-        if (xml != nullptr)
-            *xml = xmlOf([&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
-        for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
-            auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
-            std::string text;
-            for (JXDocxParagraph* p : paragraphsOf(box))
-                text += textOf(p);
-            boxes->push_back(text);
-        }
-        for (JXDocxPageSection* s : page->pageSectionArray)
-            for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
-                auto* column = static_cast<JXArray*>(s->columnParagraphArray->slots[c]);
-                for (long i = 0; i < column->count; i++) {
-                    auto* p = dynamic_cast<JXDocxParagraph*>(column->slots[i]);
-                    if (p && p->paragraphText && p->paragraphText->byteLength > 0)
-                        paragraphs->push_back(p->paragraphText->UTF8String());
-                }
+    exporttest::withLaidOutPage(
+        exporttest::makePdf({content}), xml != nullptr, [&](JXDocxPage* page, JXPDFOptions&) {
+            ASSERT_NE(nullptr, page);
+            if (xml != nullptr)
+                *xml = xmlOf([&](JXXMLFileWriter* w) { page->writePageWithXMLWriter(w, false); });
+            for (long i = 0; i < page->allRunTextBoxArray->count; i++) {
+                auto* box = static_cast<JXDocxRunTextBox*>(page->allRunTextBoxArray->slots[i]);
+                std::string text;
+                for (JXDocxParagraph* p : paragraphsOf(box))
+                    text += textOf(p);
+                boxes->push_back(text);
             }
-    });
+            for (JXDocxPageSection* s : page->pageSectionArray)
+                for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count;
+                     c++) {
+                    auto* column = static_cast<JXArray*>(s->columnParagraphArray->slots[c]);
+                    for (long i = 0; i < column->count; i++) {
+                        auto* p = dynamic_cast<JXDocxParagraph*>(column->slots[i]);
+                        if (p && p->paragraphText && p->paragraphText->byteLength > 0)
+                            paragraphs->push_back(p->paragraphText->UTF8String());
+                    }
+                }
+        });
 }
 
 TEST(TextBoxesPdfTest, ALargeInitialFloatsInABoxBesideItsLines) {

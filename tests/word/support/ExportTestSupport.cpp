@@ -3,21 +3,21 @@
 #include "../../pdf/support/PdfBuilder.h"
 #include "WordTestSupport.h"
 #include "fonts/GlobalParams.h"
-#include "image/ImageLoaders.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "image/ImageLoaders.h"
+#include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 #include "word/JXDocxDocument.h"
+#include "word/JXDocxPDFExporter.h"
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
-#include "word/JXDocxPDFExporter.h"
-#include "scan/JXPDFOptions.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
@@ -130,8 +130,8 @@ static std::vector<std::string> laidOutLines(JXDocxPage* page) {
             for (long k = 0; k < column->count; k++) {
                 auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)k));
                 for (long l = 0; p && p->runTextLineArray && l < p->runTextLineArray->count; l++)
-                    lines.push_back(JXDocxTextLineText(
-                        static_cast<JXDocxRunTextLine*>(p->runTextLineArray->objectAtIndex((int)l))));
+                    lines.push_back(JXDocxTextLineText(static_cast<JXDocxRunTextLine*>(
+                        p->runTextLineArray->objectAtIndex((int)l))));
             }
         }
     }
@@ -226,7 +226,8 @@ std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string*
             LaidOutSection out;
             out.wordColumns = s->sectProperty.cols.num > 1 ? (long)s->sectProperty.cols.num : 1;
             for (long c = 0; s->columnParagraphArray && c < s->columnParagraphArray->count; c++) {
-                auto* column = static_cast<JXArray*>(s->columnParagraphArray->objectAtIndex((int)c));
+                auto* column =
+                    static_cast<JXArray*>(s->columnParagraphArray->objectAtIndex((int)c));
                 std::vector<std::string> texts;
                 for (long i = 0; i < column->count; i++) {
                     auto* p = dynamic_cast<JXDocxParagraph*>(column->objectAtIndex((int)i));
@@ -261,10 +262,11 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageExtra +
-            " /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 6 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> "
-        "/Shading << /Ax 7 0 R /Rad 8 0 R >> /Pattern << /PAx << /PatternType 2 /Shading 7 0 "
-        "R >> /PRad << /PatternType 2 /Shading 8 0 R >> /PCell 9 0 R /PImage 10 0 R >> >> "
-        "/Contents 5 0 R >>",
+            " /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 6 0 R >> /ExtGState << /Half << "
+            "/ca 0.5 /CA 0.5 >> >> "
+            "/Shading << /Ax 7 0 R /Rad 8 0 R >> /Pattern << /PAx << /PatternType 2 /Shading 7 0 "
+            "R >> /PRad << /PatternType 2 /Shading 8 0 R >> /PCell 9 0 R /PImage 10 0 R >> >> "
+            "/Contents 5 0 R >>",
         PdfBuilder::streamText("", content),
         PdfBuilder::streamText("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
                                "/ColorSpace /DeviceGray /BitsPerComponent 8",
@@ -306,7 +308,7 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                 auto* run =
                     static_cast<JXDocxRunImage*>(page->allRunImageArray->objectAtIndex((int)i));
                 JXDocxImageInfo* info = run->imageInfo;
-                PlacedImage placed{info->displayX, info->displayY, info->displayWidth,
+                PlacedImage placed{info->displayX,      info->displayY, info->displayWidth,
                                    info->displayHeight, info->rotation, info->flipY,
                                    run->isShading};
                 placed.pixels = picturePixels(run->imagePath ? run->imagePath->UTF8String() : "");

@@ -102,8 +102,8 @@ struct ParsedImages {
     std::vector<PlacedPath> paths;
     std::vector<PlacedTurnedText> textBoxes, textPaths;
     std::vector<std::string> lines;
-    std::string xml; // the page's WordprocessingML
-    std::string txt; // the page's plain text
+    std::string xml;  // the page's WordprocessingML
+    std::string txt;  // the page's plain text
     std::string html; // the page's HTML under the Word options in force, when asked for
 };
 // The page has an 8 x 8 grey image XObject named /Im1, the graphics state /Half (opacity 0.5),
@@ -112,7 +112,6 @@ struct ParsedImages {
 // pageExtra adds entries to the page dictionary (e.g. "/Annots [...]"); extraObjects follow
 // the page's objects as objects 11, 12 and so on.
 ParsedImages parseImages(const std::string& content, const std::string& pageExtra = "",
-                         bool withHTML = false,
-                         const std::vector<std::string>& extraObjects = {});
+                         bool withHTML = false, const std::vector<std::string>& extraObjects = {});
 
 } // namespace exporttest
