@@ -384,32 +384,9 @@ JXDocxRunTextLine* JXDocxPage::textLineAt(int index) const {
 // page's margins, written like any laid-out section, so that the page keeps Word's usual
 // margins and its pictures travel in the section's head.
 static JXDocxPageSection* blankPageSection(JXDocxPage* page) {
-    JXDocx_SectPr sect = page->sectProperty;
-    const JXDocx_PgMar& mar = sect.pgMar;
-    float W = sect.pgSz.width, H = sect.pgSz.height;
-    auto* section = new JXDocxPageSection(page, sect);
-    section->sectionArea = 0;
-    section->sectionFrame =
-        JXRect{{mar.left, mar.top}, {W - mar.left - mar.right, H - mar.top - mar.bottom}};
-    JXDocx_SectPr own = sect;
-    own.cols = JXDocxUtilities::defaultColsProperty();
-    own.enabled = false;
-    own.type = JXDocx_PPr_SectType_Continuous;
-    JXDocx_PPr defaults = JXDocxUtilities::defaultPProperty();
-    JXArray* blanks = JXDocxParagraph::BlankParagraphs(
-        defaults.spacing.line, defaults.spacing.line, 0, 0, JXDocx_PPr_JC_Left,
-        JXDocxUtilities::defaultRProperty(), own, mar.top, section->sectionFrame);
-    auto* column = new JXArray();
-    if (auto* p = JXDocxParagraph::FirstParagraph(blanks)) {
-        p->contentFrame = JXRect{{mar.left, mar.top}, {1, p->pProperty.spacing.line}};
-        column->addObject(p);
-        section->columnGroupFrame = p->contentFrame;
-        section->footBlankHeight = (H - mar.top - mar.bottom) - p->pProperty.spacing.line - 1;
-    }
-    blanks->release();
-    section->columnParagraphArray = new JXArray();
-    section->columnParagraphArray->addObject(column);
-    column->release();
+    JXDocxPageSection* section = JXDocxPageSection::BlankPageSectionWithSectProperty(
+        page->sectProperty, kJXDocxSectionAreaPage);
+    section->page = page;
     section->isDocumentFirstPage = page->isDocumentFirstPage;
     section->isDocumentLastPage = page->isDocumentLastPage;
     section->isPageHeadSection = true;
