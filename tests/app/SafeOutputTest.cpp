@@ -191,10 +191,12 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         Scene s;
         std::string what = c.args.back();
         std::string prepare = c.prepare;
-        if (prepare == "fifo")
+        if (prepare == "fifo") {
             ASSERT_EQ(mkfifo((s.run + "/pipe.txt").c_str(), 0644), 0);
-        if (prepare == "link")
+        }
+        if (prepare == "link") {
             ASSERT_EQ(symlink("in.pdf", (s.run + "/alias.docx").c_str()), 0);
+        }
         if (prepare == "empty")
             writeFile(s.run + "/empty.pdf", "");
         if (prepare == "text")
@@ -214,10 +216,12 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
             << what;
         EXPECT_EQ(readFile(s.run + "/work/other.txt"), "the user's notes") << what;
         EXPECT_TRUE(listing(s.tmp).empty()) << what;
-        if (prepare == "fifo")
+        if (prepare == "fifo") {
             EXPECT_TRUE(isFifo(s.run + "/pipe.txt"));
-        if (prepare == "link")
+        }
+        if (prepare == "link") {
             EXPECT_TRUE(isLink(s.run + "/alias.docx"));
+        }
     }
 }
 

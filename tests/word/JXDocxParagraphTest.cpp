@@ -265,8 +265,9 @@ TEST_F(JXDocxParagraphTest, IndentsOfAlignedSingleLines) {
         r->rProperty.sz = 12;
         JXDocxParagraph* p = paragraph(lines({line({r})}), 0, 12, 0, c.jc);
         std::string out = xml(p);
-        if (c.ind[0])
+        if (c.ind[0]) {
             EXPECT_NE(out.find(c.ind), std::string::npos) << out;
+        }
         if (strcmp(c.jcText, "left") != 0)
             EXPECT_NE(out.find(std::string("<w:jc w:val=\"") + c.jcText), std::string::npos) << out;
         else

@@ -131,8 +131,9 @@ TEST_F(LinesToParagraphsTest, SpaceBelowALine) {
         Laid laid({{{50, 300, 100, 10}, {50, 300, c.nextTop, 10}}}, JXRect{{50, 100}, {500, c.nextTop - 90}});
         ASSERT_EQ(laid.column(0)->count, c.paragraphs);
         EXPECT_FLOAT_EQ(laid.paragraph(0, 0)->yAfter, c.after);
-        if (c.paragraphs == 3)
+        if (c.paragraphs == 3) {
             EXPECT_FLOAT_EQ(laid.paragraph(0, 1)->yHeight, 10);
+        }
         // The vertical space of the band is kept whole.
         EXPECT_FLOAT_EQ(heightOf(laid.column(0)), c.nextTop - 90);
     }

@@ -149,11 +149,11 @@ TEST(PageParser, PicturesArePlacedOnThePage) {
         const char* ctm;
         PlacedImage expected;
     } cases[] = {
-        {"200 0 0 100 50 600", {50, 92, 200, 100, 0, false}},
+        {"200 0 0 100 50 600", {50, 92, 200, 100, 0, false, false, {}}},
         // Drawn upside down: mirrored.
-        {"200 0 0 -100 50 700", {50, 92, 200, 100, 0, true}},
+        {"200 0 0 -100 50 700", {50, 92, 200, 100, 0, true, false, {}}},
         // A quarter turn counter-clockwise on the page: the unturned box about the centre.
-        {"0 200 -100 0 300 100", {150, 542, 200, 100, 270, false}},
+        {"0 200 -100 0 300 100", {150, 542, 200, 100, 270, false, false, {}}},
     };
     for (const auto& c : cases) {
         ParsedImages p = parseImages(std::string("q ") + c.ctm + " cm /Im1 Do Q");

@@ -310,7 +310,7 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                 JXDocxImageInfo* info = run->imageInfo;
                 PlacedImage placed{info->displayX,      info->displayY, info->displayWidth,
                                    info->displayHeight, info->rotation, info->flipY,
-                                   run->isShading};
+                                   run->isShading, {}};
                 placed.pixels = picturePixels(run->imagePath ? run->imagePath->UTF8String() : "");
                 result.images.push_back(placed);
             }
