@@ -254,6 +254,21 @@ JXRect pixelRect(JXRect pageRect, JXTransform scale) {
     return JXRectIntegral(JXRectApplyAffineTransform(pageRect, scale));
 }
 
+// The bottom-up picture of the part of a ws x hs canvas under the visible rectangle (page
+// units), clipped by the clip paths, its canvas mapping page space by page. False when none of
+// it lies on the canvas or its buffer cannot be had.
+bool createVisiblePicture(Picture& pic, JXRect visible, int ws, int hs, JXTransform scale,
+                          JXTransform page, JXArray* clipPaths) {
+    int part[4];
+    if (!partOfCanvas(pixelRect(visible, scale), ws, hs, part) ||
+        !pic.createPart(part[0], part[1], part[2], part[3], true, scale)) {
+        return false;
+    }
+    pic.clipWith(clipPaths, nullptr);
+    pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(page));
+    return true;
+}
+
 unsigned char toByte(GfxColorComp v) {
     long b = ((long)v * 255 + 32768) >> 16;
     return (unsigned char)(b < 0 ? 0 : b > 255 ? 255 : b);
@@ -537,16 +552,10 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
     }
     JXRect box = bounds.box(scale);
     JXRect i = visiblePart(box, wp, hp, outRect);
-    int part[4];
-    if (!partOfCanvas(pixelRect(i, scale), ws, hs, part)) {
-        return nullptr;
-    }
     Picture pic;
-    if (!pic.createPart(part[0], part[1], part[2], part[3], true, scale)) {
+    if (!createVisiblePicture(pic, i, ws, hs, scale, page, clipPaths)) {
         return nullptr;
     }
-    pic.clipWith(clipPaths, nullptr);
-    pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(page));
     if (contentClips) {
         pic.canvas.resetPath();
         pic.canvas.addPath(contentClip);
@@ -593,11 +602,14 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     }
     // The clip box first: the canvas covers only what the picture keeps, so a small fill
     // on a large page costs what it paints.
-    ClipBounds bounds(ws, hs);
-    JXRect box = bounds.addClipPaths(clipPaths, AGGMatrixFromJXTransform(scale))
-                     ? bounds.box(scale)
-                     : rectOf(0, 0, wp, hp);
-    JXRect i = visiblePart(box, wp, hp, outRect);
+    auto visibleClipBox = [&]() {
+        ClipBounds bounds(ws, hs);
+        JXRect box = bounds.addClipPaths(clipPaths, AGGMatrixFromJXTransform(scale))
+                         ? bounds.box(scale)
+                         : rectOf(0, 0, wp, hp);
+        return visiblePart(box, wp, hp, outRect);
+    };
+    JXRect i = visibleClipBox();
     // A smooth shading needs no more pixels than this: a larger area is drawn at a lower
     // resolution (it is placed by its page rectangle, so only its sharpness changes).
     JXRect full = pixelRect(i, scale);
@@ -609,22 +621,12 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
         if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
             return nullptr;
         }
-        bounds = ClipBounds(ws, hs);
-        box = bounds.addClipPaths(clipPaths, AGGMatrixFromJXTransform(scale))
-                  ? bounds.box(scale)
-                  : rectOf(0, 0, wp, hp);
-        i = visiblePart(box, wp, hp, outRect);
-    }
-    int part[4];
-    if (!partOfCanvas(pixelRect(i, scale), ws, hs, part)) {
-        return nullptr;
+        i = visibleClipBox();
     }
     Picture pic;
-    if (!pic.createPart(part[0], part[1], part[2], part[3], true, scale)) {
+    if (!createVisiblePicture(pic, i, ws, hs, scale, page, clipPaths)) {
         return nullptr;
     }
-    pic.clipWith(clipPaths, nullptr);
-    pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(page));
     pic.canvas.concatTransformCTM(AGGMatrixFromJXTransform(shadingTransform));
     if (shading->getType() == 2) {
         _DrawShading_AxialShFill(pic.canvas, path, static_cast<GfxAxialShading*>(shading),
