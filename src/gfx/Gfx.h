@@ -229,6 +229,10 @@ private:
     void opEndMarkedContent(Object args[], int numArgs);
     void opMarkPoint(Object args[], int numArgs);
     void doShowText(GString* s);
+    // True when some value is a character a reader sees (not a control code).
+    static bool hasReadableText(const unsigned int* u, int uLen);
+    // Runs the current Type 3 font's procedure for code at the pen.
+    void drawType3Glyph(unsigned int code);
 
     // XObjects, forms and images
     void opXObject(Object args[], int numArgs);
@@ -268,6 +272,11 @@ private:
     std::vector<Ref> formChain;
     // The reference of the form that opXObject hands to doForm.
     Ref formRef;
+    bool drawingType3Glyph = false;
+    // While a glyph is drawn: the key its inline images share on every draw of that glyph in
+    // that colour, so a repeated glyph's picture is written once; empty otherwise.
+    char glyphImageKey[96] = "";
+    int glyphImageCount = 0;
 };
 
 #endif

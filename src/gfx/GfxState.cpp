@@ -88,6 +88,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     formDepth = 0;
     formAlpha = 1.0f;
     inSoftMask = 0;
+    inType3Glyph = false;
     hDPI = 72;
     vDPI = 72;
     setMatrix(ctm, 1, 0, 0, 1, 0, 0);
@@ -163,6 +164,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     formDepth = state->formDepth;
     formAlpha = state->formAlpha;
     inSoftMask = state->inSoftMask;
+    inType3Glyph = state->inType3Glyph;
     hDPI = state->hDPI;
     vDPI = state->vDPI;
     memcpy(ctm, state->ctm, sizeof(ctm));

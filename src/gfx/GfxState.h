@@ -56,6 +56,8 @@ public:
     // Opacity factor of the form being drawn.
     float formAlpha;
     int inSoftMask;
+    // True while a Type 3 glyph procedure is drawn: its stencil masks are glyph shapes.
+    bool inType3Glyph;
 
     // The DPI arguments and upsideDown are not used: the CTM starts as the identity and the
     // rotation is only recorded (width and height swapped for 90 and 270).

@@ -1,9 +1,9 @@
 // Images and inline images.
-#include "pdf/Stream.h"
 #include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
 #include "pdf/Error.h"
 #include "pdf/Parser.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <climits>
@@ -407,9 +407,14 @@ void Gfx::opBeginImage(Object[], int) {
     if (!str) {
         return;
     }
-    // Every inline image gets a key of its own.
-    char name[32];
-    snprintf(name, sizeof(name), "Inline%d", ++inlineImageCount);
+    // Every inline image gets a key of its own, except that a glyph's images are the same on
+    // each of its draws.
+    char name[128];
+    if (glyphImageKey[0]) {
+        snprintf(name, sizeof(name), "%s_%d", glyphImageKey, ++glyphImageCount);
+    } else {
+        snprintf(name, sizeof(name), "Inline%d", ++inlineImageCount);
+    }
     doImage(nullptr, str, 1, name);
 
     // Skip to the EI on the content stream beneath the image filters.

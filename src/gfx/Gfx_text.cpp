@@ -166,6 +166,11 @@ void Gfx::doShowText(GString* s) {
         state->textTransform(state->getLineX(), state->getLineY() + state->getRise(), &x0, &y0);
     }
 
+    // A Type 3 glyph that maps to no text is drawn from its procedure instead, so what it
+    // shows reaches the page's pictures; glyphs inside a glyph are not drawn again.
+    bool drawGlyphs =
+        font->getType() == fontType3 && !drawingType3Glyph && render != 3 && render != 7;
+
     char* p = s->getCString();
     int len = s->getLength();
     float lastWidth = 0;
@@ -205,6 +210,9 @@ void Gfx::doShowText(GString* s) {
             dy = dy * state->getFontSize();
         }
         sendCallback_didScanText(state, u, uLen, dx, dy);
+        if (drawGlyphs && !hasReadableText(u, uLen)) {
+            drawType3Glyph(code);
+        }
         state->textShift(dx, dy);
         p += n;
         len -= n;
@@ -224,6 +232,81 @@ void Gfx::doShowText(GString* s) {
         restoreState();
     }
     workCount += 10 * s->getLength();
+}
+
+bool Gfx::hasReadableText(const unsigned int* u, int uLen) {
+    for (int i = 0; i < uLen; ++i) {
+        // Control codes are what numeric glyph names such as "a1" give; no one reads them.
+        if (u[i] >= 0x20 && !(u[i] >= 0x7f && u[i] < 0xa0) && u[i] != 0xfffd) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Gfx::drawType3Glyph(unsigned int code) {
+    // Only simple fonts are of Type 3.
+    auto* font = static_cast<Gfx8BitFont*>(state->getFont());
+    Object proc;
+    if (!font->getCharProc((int)code, &proc)->isStream()) {
+        proc.free();
+        return;
+    }
+    // The glyph space, placed at the pen: font matrix, then size, horizontal scaling and
+    // rise, then the text matrix.
+    double* tm = state->getTextMat();
+    double* fm = font->getFontMatrix();
+    double fs = state->getFontSize();
+    double textMat[6];
+    memcpy(textMat, tm, sizeof(textMat));
+    double lineX = state->getLineX(), lineY = state->getLineY();
+    Dict* fontResources = font->getResources();
+
+    // Only a font that is an object of its own has a number that tells it apart from every
+    // other font of the page; fonts written into their resources get generations past 65535.
+    glyphImageKey[0] = '\0';
+    glyphImageCount = 0;
+    if (font->getID()->num >= 0 && font->getID()->gen >= 0 && font->getID()->gen <= 65535) {
+        GfxRGB rgb;
+        state->getFillRGB(&rgb);
+        snprintf(glyphImageKey, sizeof(glyphImageKey), "Glyph_%d_%d_%u_%06x", font->getID()->num,
+                 font->getID()->gen, code,
+                 (unsigned)(colToByte(rgb.r) << 16 | colToByte(rgb.g) << 8 | colToByte(rgb.b)));
+    }
+
+    saveState();
+    state->inType3Glyph = true;
+    state->concatCTM(tm[0], tm[1], tm[2], tm[3], tm[4], tm[5]);
+    state->concatCTM(fs * state->getHorizScaling(), 0, 0, fs, lineX, lineY + state->getRise());
+    state->concatCTM(fm[0], fm[1], fm[2], fm[3], fm[4], fm[5]);
+    state->clearPath();
+    drawingType3Glyph = true;
+    // Without resources of its own a glyph uses the page's.
+    if (fontResources) {
+        pushResources(fontResources);
+    }
+    Parser* oldParser = parser;
+    auto leaveGlyph = [&]() {
+        parser = oldParser;
+        if (fontResources) {
+            popResources();
+        }
+        drawingType3Glyph = false;
+        glyphImageKey[0] = '\0';
+        restoreState();
+        // The text position is not part of the saved state; a glyph that shows text must not
+        // move the pen of the string it belongs to.
+        state->setTextMat(textMat[0], textMat[1], textMat[2], textMat[3], textMat[4], textMat[5]);
+        state->textMoveTo(lineX, lineY);
+        proc.free();
+    };
+    try {
+        display(&proc, 0);
+    } catch (...) {
+        leaveGlyph();
+        throw;
+    }
+    leaveGlyph();
 }
 
 void Gfx::opSetCharWidth(Object[], int) {}

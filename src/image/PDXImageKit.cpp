@@ -319,6 +319,44 @@ JXString* _ExportPDFStreamToImage_Mask(Stream* stream, int width, int height,
     return decodeAndSave(stream, width, height, map.get(), 1, path);
 }
 
+JXString* PDXExportStencilInFillColor(Stream* stream, int width, int height, int invert,
+                                      GfxRGB fillColor, char* name, JXString* folder) {
+    if (!stream || !folder) {
+        return nullptr;
+    }
+    size_t grey = jx_image::imageBytes((size_t)width, (size_t)height, 1);
+    size_t rgba = jx_image::imageBytes((size_t)width, (size_t)height, 4);
+    std::unique_ptr<GfxImageColorMap> map(makeStencilMap(!invert));
+    if (!map || width <= 0 || height <= 0 || grey == 0 || rgba == 0) {
+        return nullptr;
+    }
+    char nm[kNameSize];
+    pictureName(name, "Mask", nm);
+    JXString* path = picturePath(folder, "/IMG_%s_Glyph_%s.PNG", nm, 32, false);
+    std::unique_ptr<unsigned char, void (*)(void*)> cover((unsigned char*)calloc(grey, 1), free);
+    std::unique_ptr<unsigned char, void (*)(void*)> out((unsigned char*)malloc(rgba), free);
+    if (!path || !cover || !out) {
+        return nullptr;
+    }
+    bool ok = decodeRows(stream, width, height, map.get(), 1, cover.get());
+    stream->close();
+    if (!ok) {
+        return nullptr;
+    }
+    const unsigned char r = toByte(fillColor.r), g = toByte(fillColor.g), b = toByte(fillColor.b);
+    for (size_t i = 0; i < grey; ++i) {
+        unsigned char* px = out.get() + i * 4;
+        px[0] = r;
+        px[1] = g;
+        px[2] = b;
+        px[3] = cover.get()[i]; // white in the stencil is where it paints
+    }
+    return png_utils_save_buffer_to_png(path->UTF8String(), out.get(), width, height,
+                                        JXImagePixelFormatRGBA)
+               ? path
+               : nullptr;
+}
+
 JXString* _CreateImageWithMaskImagePath(JXString* imagePath, JXString* maskPath,
                                         JXTransform /*transform*/, char* name, JXString* folder) {
     if (!imagePath || !maskPath || !folder) {

@@ -27,6 +27,10 @@ JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
                                          GfxImageColorMap* colorMap, int* maskColors,
                                          int inlineImage, char* name, JXString* folder);
 // A one-bit stencil mask as a grey picture: white where it paints, black elsewhere.
+// A one-bit stencil as the page shows it: the fill colour where it paints, transparent
+// elsewhere (an RGBA PNG). Glyph shapes take this form; null when nothing was written.
+JXString* PDXExportStencilInFillColor(Stream* stream, int width, int height, int invert,
+                                      GfxRGB fillColor, char* name, JXString* folder);
 JXString* _ExportPDFStreamToImage_Mask(Stream* stream, int width, int height,
                                        GfxImageColorMap* colorMap, int invert, int inlineImage,
                                        GfxRGB fillColor, char* name, JXString* folder);

@@ -451,8 +451,13 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object*, Stream* 
         return 0;
     if (sendStoredImage(state, key))
         return 0;
-    JXString* file = _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert, inlineImg,
-                                                  fillRGB, safe.text, mediaFolder_);
+    // A glyph's shape is shown in its colour; other stencils keep the plain mask picture.
+    JXString* file =
+        state->inType3Glyph
+            ? PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text,
+                                          mediaFolder_)
+            : _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert, inlineImg, fillRGB,
+                                           safe.text, mediaFolder_);
     sendExportedImage(state, key, file);
     return 0;
 }
