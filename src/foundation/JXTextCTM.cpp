@@ -148,7 +148,9 @@ JXRect JXPDFTransformGetFontFrame(JXTransform m1, JXTransform m2, float fontSize
     JXTransform top = fontSize > 0.0f ? m1 : m2;
     JXTransform other = fontSize > 0.0f ? m2 : m1;
     JXPoint origin = apply(top, 0.0f, a);
-    float width = fabsf(apply(other, 0.0f, 0.0f).x - origin.x);
+    // Both ends at the ascent: under a shear the baseline point lies off by the slant, and
+    // an oblique space would measure narrower than its advance.
+    float width = fabsf(apply(other, 0.0f, a).x - origin.x);
     float height = fabsf(apply(top, 0.0f, d).y - origin.y);
     return JXRect{origin, JXSize{width, height}};
 }

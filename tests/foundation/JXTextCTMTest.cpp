@@ -90,6 +90,13 @@ TEST(JXTextCTMTest, FrameAndAngles) {
     JXRect swapped = JXPDFTransformGetFontFrame(start, after, -10, 0.8f, -0.2f);
     EXPECT_FLOAT_EQ(swapped.origin.x, 16);
     EXPECT_FLOAT_EQ(swapped.size.width, 6);
+    // An oblique (sheared) glyph is as wide as its advance, in either direction of slant.
+    for (float shear : {0.25f, -0.25f}) {
+        JXRect oblique =
+            JXPDFTransformGetFontFrame(JXTransform{1, 0, shear, 1, 10, 0},
+                                       JXTransform{1, 0, shear, 1, 16, 0}, 10, 0.8f, -0.2f);
+        EXPECT_FLOAT_EQ(oblique.size.width, 6) << shear;
+    }
 
     EXPECT_FLOAT_EQ(JXPDFTransformGetShear(JXTransform{1, 0, 0, -1, 0, 0}, 0, 0), 90);
     EXPECT_FLOAT_EQ(JXPDFTransformGetShear(JXTransform{1, 0, 0, 1, 0, 0}, 0, 0), 270);
