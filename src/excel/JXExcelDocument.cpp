@@ -12,6 +12,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 
 #include <algorithm>
@@ -538,30 +539,9 @@ bool JXExcelDocument::xlsxWrite_DocProps_core(JXString* folder) {
     JXXMLFileWriter* w = openPart(folder, "docProps/core.xml");
     if (!w)
         return false;
-    w->setPrefix(S("cp"), S(JXPDFOpenXMLNameSpace::nameSpace_cp()));
-    w->setPrefix(S("dc"), S(JXPDFOpenXMLNameSpace::nameSpace_dc()));
-    w->setPrefix(S("dcterms"), S(JXPDFOpenXMLNameSpace::nameSpace_dcterms()));
-    w->setPrefix(S("dcmitype"), S(JXPDFOpenXMLNameSpace::nameSpace_dcmitype()));
-    w->setPrefix(S("xsi"), S(JXPDFOpenXMLNameSpace::nameSpace_xsi()));
-    w->writeStartElement(S("cp:coreProperties"));
-    textElement(w, "dc:title", "core.xml");
     std::string owner = ownerName(), modifier = lastModifierName();
-    if (!owner.empty())
-        textElement(w, "dc:creator", owner.c_str());
-    if (!modifier.empty())
-        textElement(w, "cp:lastModifiedBy", modifier.c_str());
-    char date[64];
-    time_t now = time(nullptr);
-    struct tm utc {};
-    gmtime_r(&now, &utc);
-    strftime(date, sizeof(date), "%Y-%m-%dT%H:%M:%SZ", &utc);
-    for (const char* name : {"dcterms:created", "dcterms:modified"}) {
-        w->writeStartElement(S(name));
-        w->writeAttribute(S("xsi:type"), S("dcterms:W3CDTF"));
-        w->writeCharacters(date);
-        w->writeEndElement(S(name));
-    }
-    w->writeEndElement(S("cp:coreProperties"));
+    JXDocxWriteCoreProperties(w, owner.empty() ? nullptr : owner.c_str(),
+                              modifier.empty() ? nullptr : modifier.c_str(), title.c_str());
     return closePart(w);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class JXString;
@@ -83,6 +84,9 @@ public:
 
     JXString* outputPath;
     JXString* workFolder = nullptr;
+    // The source document's title (UTF-8) for docProps/core.xml; set before the package is
+    // written.
+    std::string title;
     JXExcelSharedStrings* sharedStrings = nullptr;
     JXExcelStyle* style = nullptr;
     JXDictionary pages;

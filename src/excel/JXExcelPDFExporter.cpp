@@ -502,6 +502,7 @@ bool JXExcelPDFExporter::convertPDFPage(Page* page, int, int order, int total,
     if (!page || !page->isOk() || !document)
         return false;
     stopFlag = stop;
+    noteDocumentTitle(page);
     JXExcelPDFPageParser parser(document, stop);
     parser.options = options;
     bool ok = parser.convertPDFPage(page, order, order <= 1, order >= total, false);
@@ -516,6 +517,7 @@ void JXExcelPDFExporter::convertPDFEnd(JXPDFInfo* info) {
     if (!document || (stopFlag && stopFlag->load()))
         return;
     document->writeDocumentEnd();
+    document->title = documentTitle();
     bool ok = document->packetZipFileIfNeed(info);
     delete document;
     document = nullptr;

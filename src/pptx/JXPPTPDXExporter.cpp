@@ -39,6 +39,7 @@ bool JXPPTPDXExporter::convertPDFPage(Page* page, int, int order, int, std::atom
     if (!page || !page->isOk() || !document)
         return false;
     stopFlag = stop;
+    noteDocumentTitle(page);
     std::unique_ptr<JXPPTPDXPageParser> parser(new JXPPTPDXPageParser(document, stop));
     parser->pdfOptions = options;
     parser->convertPDFPage(page, order, order <= 1, order >= document->pageCount, false);
@@ -52,6 +53,7 @@ void JXPPTPDXExporter::convertPDFEnd(JXPDFInfo* info) {
     if ((stopFlag && stopFlag->load()) || !document)
         return;
     document->writeDocumentEnd();
+    document->title = documentTitle();
     bool ok = document->packetZipFileIfNeed(info);
     delete document;
     document = nullptr;

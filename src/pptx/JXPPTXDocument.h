@@ -62,6 +62,9 @@ public:
 
     JXString* outputPath = nullptr;
     JXString* workFolder = nullptr;
+    // The source document's title (UTF-8) for docProps/core.xml; set before the package is
+    // written. Without one the output's file name stands in.
+    std::string title;
     int pageCount = 0;
     std::vector<JXPPTXMediaEntry> mediaCollection;
     std::vector<std::string> slideRelationshipIDs;

@@ -2,6 +2,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "ooxml/JXDocxPackage.h"
 #include "pptx/JXPPTXDocument.h"
 #include "pptx/JXPPTXUtilities.h"
 #include "pptx/internal/PPTXXml.h"
@@ -259,35 +260,15 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     });
 
     pkg.part("/docProps/core.xml", [&](JXXMLFileWriter* w) {
-        char* cp = C(JXPDFOpenXMLNameSpace::nameSpace_cp());
-        char* dc = C(JXPDFOpenXMLNameSpace::nameSpace_dc());
-        char* dcterms = C(JXPDFOpenXMLNameSpace::nameSpace_dcterms());
-        char* xsi = C(JXPDFOpenXMLNameSpace::nameSpace_xsi());
-        w->setPrefix(C("cp"), cp);
-        w->setPrefix(C("dc"), dc);
-        w->setPrefix(C("dcterms"), dcterms);
-        w->setPrefix(C("dcmitype"), C(JXPDFOpenXMLNameSpace::nameSpace_dcmitype()));
-        w->setPrefix(C("xsi"), xsi);
-        open(w, cp, "coreProperties");
-        JXString* title = outputPath->lastPathComponent();
-        withNamespace(w, dc, "title", title && title->UTF8String() ? title->UTF8String() : "");
-        if (!owner.empty())
-            withNamespace(w, dc, "creator", owner.c_str());
-        if (!modifier.empty())
-            withNamespace(w, cp, "lastModifiedBy", modifier.c_str());
-        withNamespace(w, cp, "revision", "3");
-        char stamp[64] = "1970-01-01T00:00:00Z";
-        time_t now = time(nullptr);
-        struct tm utc;
-        if (gmtime_r(&now, &utc))
-            strftime(stamp, sizeof(stamp), "%Y-%m-%dT%H:%M:%SZ", &utc);
-        for (const char* e : {"created", "modified"}) {
-            open(w, dcterms, e);
-            w->writeAttributeWithNamespace(xsi, C("type"), C("dcterms:W3CDTF"));
-            w->writeCharacters(stamp);
-            w->writeEndElementWithNamespace(dcterms, C(e));
+        std::string shownTitle = title;
+        if (shownTitle.empty()) {
+            JXString* name = outputPath->lastPathComponent();
+            if (name && name->UTF8String())
+                shownTitle = name->UTF8String();
         }
-        close(w);
+        JXDocxWriteCoreProperties(w, owner.empty() ? nullptr : owner.c_str(),
+                                  modifier.empty() ? nullptr : modifier.c_str(),
+                                  shownTitle.c_str());
     });
 
     pkg.copyTemplate("thumbnail.jpeg", "/docProps/thumbnail.jpeg");

@@ -2,6 +2,7 @@
 
 #include "foundation/JXString.h"
 #include "ooxml/JXZipUtils.h"
+#include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
 
 #include <cmath>
@@ -39,6 +40,13 @@ void JXPDFExporter::convertPDFBegin(JXString* format, JXString* path, int) {
         outputPath->release();
     outputFormat = format;
     outputPath = path;
+}
+
+void JXPDFExporter::noteDocumentTitle(Page* page) {
+    std::call_once(titleOnce_, [&] {
+        if (page && page->getDoc())
+            documentTitle_ = page->getDoc()->readTitle();
+    });
 }
 
 bool JXPDFExporter::convertPDFPage(Page*, int, int, int, std::atomic<bool>*, bool) {

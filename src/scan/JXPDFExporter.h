@@ -5,6 +5,7 @@
 #include "foundation/JXGeometry.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 class JXString;
@@ -44,6 +45,17 @@ public:
     // Where a finished output was written, once it is; empty before or after a failure. It may
     // differ from outputPath: a zip takes the first free name.
     std::string writtenOutputPath;
+
+protected:
+    // Reads the title of the page's document (Info Title, else XMP dc:title) the first time a
+    // worker calls it; the pages of one run share their document.
+    void noteDocumentTitle(Page* page);
+    // The noted title, empty when none was found; read it only after the workers have ended.
+    const std::string& documentTitle() const { return documentTitle_; }
+
+private:
+    std::once_flag titleOnce_;
+    std::string documentTitle_;
 };
 
 // The exporter of the page-image formats. It renders nothing, so every page fails and the

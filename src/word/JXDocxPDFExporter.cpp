@@ -76,10 +76,7 @@ bool JXDocxPDFExporter::convertPDFPage(Page* page, int pageNumber, int order, in
         return false;
     // Every worker passes the same flag; it is stored once.
     std::call_once(stopFlagOnce_, [&] { stopFlag = stop; });
-    std::call_once(titleOnce_, [&] {
-        if (page->getDoc())
-            document->title = page->getDoc()->readTitle();
-    });
+    noteDocumentTitle(page);
     auto* parser = new JXDocxPDFPageParser(document, stop);
     parser->options = options;
     bool good = parser->convertPDFPage(page, order, order <= 1, order >= total,
@@ -107,6 +104,7 @@ void JXDocxPDFExporter::convertPDFEnd(JXPDFInfo* info) {
     if (stopped() || document == nullptr)
         return;
     document->writeDocumentEnd();
+    document->title = documentTitle();
     bool good = document->packetZipFileIfNeed(info);
     if (good)
         writtenOutputPath = !document->finalOutputPath.empty()

@@ -53,7 +53,6 @@ public:
 private:
     bool stopped() const;
     std::once_flag stopFlagOnce_;
-    std::once_flag titleOnce_;
 };
 
 // The exporter for "docx" and "txt" with a fresh manager holding the options; null for any

@@ -1,6 +1,7 @@
 // Whole conversions of small generated pages through the program: grids rebuilt from ruled,
 // unruled and prose pages, numbers as numeric cells, merged ranges, one sheet for all pages,
 // and the output put in place only when complete.
+#include "../pdf/support/PdfBuilder.h"
 #include "support/ExcelTestSupport.h"
 
 #include <fstream>
@@ -221,4 +222,35 @@ TEST(ExcelConversion, MissingThemeFailsTheRun) {
     EXPECT_FALSE(std::filesystem::exists(out));
     for (auto& e : std::filesystem::directory_iterator(folder.path))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// The document's own title reaches docProps/core.xml, escaped; without one the part keeps its
+// stand-in text.
+TEST(ExcelConversion, CorePropertiesCarryTheDocumentTitle) {
+    ExcelFolder folder;
+    struct Case {
+        const char* name;
+        std::string trailer;
+        const char* expected;
+    } cases[] = {
+        {"titled", "/Root 1 0 R /Info 5 0 R", "<dc:title>Q&amp;A &lt;sheet&gt;</dc:title>"},
+        {"untitled", "/Root 1 0 R", "<dc:title>core.xml</dc:title>"},
+    };
+    for (const auto& c : cases) {
+        PdfBuilder b;
+        b.addObject("<< /Type /Catalog /Pages 2 0 R >>");
+        b.addObject("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.addObject("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                    "/Helvetica >> >> >> >>");
+        b.addStream("", "BT /F1 12 Tf 10 50 Td (cell) Tj ET");
+        b.addObject("<< /Title (Q&A <sheet>) >>");
+        std::string pdf = folder.file(std::string(c.name) + ".pdf");
+        std::ofstream(pdf, std::ios::binary) << b.finish(c.trailer);
+        std::string xlsx = folder.file(std::string(c.name) + ".xlsx");
+        RunResult r = Convert(pdf, xlsx, "xlsx");
+        ASSERT_EQ(r.status, 0) << c.name << r.out;
+        std::string core = ZipPart(xlsx, "docProps/core.xml");
+        EXPECT_NE(core.find(c.expected), std::string::npos) << c.name << core;
+    }
 }

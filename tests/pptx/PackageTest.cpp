@@ -1,5 +1,6 @@
 // Whole conversions through the driver: the package parts, their relationships and content
 // types, the slide size, and failures that must leave no output behind.
+#include "../pdf/support/PdfBuilder.h"
 #include "foundation/JXString.h"
 #include "pptx/JXPPTXDocument.h"
 #include "support/PptxTestSupport.h"
@@ -85,6 +86,26 @@ TEST(Package, ThreePagesMakeAValidPresentation) {
         EXPECT_NE(std::find(entries.begin(), entries.end(), part), entries.end()) << part;
     for (const std::string& e : entries)
         EXPECT_EQ(e.find("tempMedia"), std::string::npos) << e;
+}
+
+// The document's own title, from the Info dictionary, stands in place of the file name.
+TEST(Package, CorePropertiesCarryTheDocumentTitle) {
+    PdfBuilder b;
+    b.addObject("<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addObject("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+    b.addObject("<< /Title (Q&A <deck>) >>");
+    ScratchDir dir;
+    std::string pdf = dir.path + "/titled.pdf", out = dir.path + "/titled.pptx";
+    FILE* f = fopen(pdf.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string data = b.finish("/Root 1 0 R /Info 4 0 R");
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+    std::string message;
+    ASSERT_TRUE(convert(pdf, out, {1}, &message)) << message;
+    std::string core = zipPart(out, "docProps/core.xml");
+    EXPECT_NE(core.find("<dc:title>Q&amp;A &lt;deck&gt;</dc:title>"), std::string::npos) << core;
 }
 
 TEST(Package, SlideSizeIsHeldToWhatThePresentationAllows) {
