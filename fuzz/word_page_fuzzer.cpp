@@ -1,7 +1,10 @@
 // Runs the input bytes as the content stream of a one-page document through the Word page
 // pipeline (runs, lines, columns, sections, tables, text boxes, shapes, pictures) and the
-// page's docx, plain-text and HTML writers. The page has the standard fonts, an image, a form
-// and annotations of each kind the layout turns into text boxes.
+// page's docx, plain-text and HTML writers. The page has the standard fonts, an image, a form,
+// annotations of each kind the layout turns into text boxes, an axial and a radial shading
+// (/Ax, /Rad), the patterns /PAx, /PRad (of those) and /PCell (a tiling of the image), so
+// that docx inputs reach the picture painters, and /T3, a Type 3 font whose glyphs A and B
+// are image masks with no text behind them.
 
 #include "FuzzPdf.h"
 #include "fonts/BuiltinFont.h"
@@ -47,8 +50,9 @@ std::string buildDocument(const uint8_t* data, size_t size) {
     addObject(pdf, offsets,
               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 12 0 R "
               "/Annots [9 0 R 10 0 R 11 0 R] /Resources << /Font << /F1 4 0 R /F2 5 0 R "
-              "/F3 6 0 R >> /XObject << /Im1 7 0 R /Fm1 8 0 R >> "
-              "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> >> >>");
+              "/F3 6 0 R /T3 19 0 R >> /XObject << /Im1 7 0 R /Fm1 8 0 R >> "
+              "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> /Shading << /Ax 14 0 R /Rad 15 0 R >> "
+              "/Pattern << /PAx 16 0 R /PRad 17 0 R /PCell 18 0 R >> >> >>");
     addObject(pdf, offsets,
               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     addObject(pdf, offsets, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
@@ -75,6 +79,27 @@ std::string buildDocument(const uint8_t* data, size_t size) {
               stream("/Type /XObject /Subtype /Form /BBox [0 0 120 30] /Resources << /Font << "
                      "/F1 4 0 R >> >>",
                      "0.9 g 0 0 120 30 re f 0 g BT /F1 12 Tf 2 8 Td (Field) Tj ET"));
+    const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] "
+                             "/N 1 >> /Extend [true true]";
+    addObject(pdf, offsets,
+              "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 400 0] " + ramp + " >>");
+    addObject(pdf, offsets,
+              "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 200] " + ramp +
+                  " >>");
+    addObject(pdf, offsets, "<< /PatternType 2 /Shading 14 0 R >>");
+    addObject(pdf, offsets, "<< /PatternType 2 /Shading 15 0 R /Matrix [1 0 0 1 50 50] >>");
+    addObject(pdf, offsets,
+              stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 "
+                     "/YStep 20 /Resources << /XObject << /Im1 7 0 R >> >>",
+                     "20 0 0 20 0 0 cm /Im1 Do"));
+    addObject(pdf, offsets,
+              "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 "
+              "0.001 0 0] /CharProcs << /gA 20 0 R /gB 21 0 R >> /Encoding << /Differences "
+              "[65 /gA /gB] >> /FirstChar 65 /LastChar 66 /Widths [900 900] >>");
+    addObject(pdf, offsets,
+              stream("", "900 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /W 8 /H 8 /IM true "
+                         "/BPC 1 ID \x18\x24\x42\x7e\x42\x42\x42\x81 EI Q"));
+    addObject(pdf, offsets, stream("", "900 0 0 0 800 800 d1 0 0 m 800 0 l 400 800 l f"));
     return fuzzpdf::finish(pdf, offsets);
 }
 

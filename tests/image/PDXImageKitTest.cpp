@@ -313,3 +313,54 @@ TEST_F(PDXImageKitTest, SameNameOnSeveralThreadsGivesDistinctFiles) {
     EXPECT_EQ(distinct.size(), 30u);
     EXPECT_EQ(listDir(dir).size(), 30u);
 }
+
+namespace {
+
+std::string bigEndian32(unsigned v) {
+    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+}
+
+// An embedded JBIG2 stream: page information, then one immediate lossless generic region in
+// MMR coding whose header declares `height` rows while the data codes only 16 all-white
+// ones (an all-white row against an all-white reference is the one bit of vertical mode 0).
+std::string jbig2MMRRegionCutShort(unsigned width, unsigned height) {
+    auto segment = [](unsigned number, char type, const std::string& data) {
+        return bigEndian32(number) + type + std::string("\x00\x01", 2) +
+               bigEndian32((unsigned)data.size()) + data;
+    };
+    std::string box = bigEndian32(width) + bigEndian32(height) + bigEndian32(0) + bigEndian32(0);
+    std::string pageInfo = box + std::string(3, '\0');
+    std::string region = box + std::string("\x00\x01\xff\xff", 4);
+    return segment(0, 48, pageInfo) + segment(1, 38, region);
+}
+
+} // namespace
+
+// A JBIG2 region whose data ends before its declared rows, cut again at every byte: each
+// export fails cleanly or writes a picture that loads, and nothing leaks (the sanitizer build
+// reports a leak at exit otherwise). The whole stream keeps its picture, white where coded.
+TEST_F(PDXImageKitTest, JBIG2RegionEndingEarlyAtEveryCut) {
+    const std::string data = jbig2MMRRegionCutShort(32, 64);
+    int pictures = 0;
+    for (size_t cut = 0; cut <= data.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string out =
+            pathOf(exportObject({gfxStream("/Subtype /Image /Width 32 /Height 64 "
+                                           "/ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                           "/Filter /JBIG2Decode",
+                                           data.substr(0, cut))},
+                                "Jb"));
+        if (out.empty()) {
+            continue;
+        }
+        Picture pic;
+        ASSERT_TRUE(pic.load(out)) << out;
+        ++pictures;
+        if (cut == data.size()) {
+            EXPECT_EQ(pic.width, 32);
+            EXPECT_EQ(pic.height, 64);
+            EXPECT_EQ((int)pic.at(5, 5)[0], 255);
+        }
+    }
+    EXPECT_GT(pictures, 0);
+}
