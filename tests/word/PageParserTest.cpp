@@ -477,6 +477,9 @@ TEST(PageParser, SkewedTextKeepsItsWords) {
                     words += ' ';
             }
             EXPECT_EQ(words, std::string(c.text) + " ") << p.txt;
+            // One space between words, in one run: the slant does not widen the gaps.
+            EXPECT_NE(p.txt.find(c.text), std::string::npos) << p.txt;
+            EXPECT_NE(p.xml.find(std::string(c.text) + "</w:t>"), std::string::npos) << p.xml;
         }
     }
 }
