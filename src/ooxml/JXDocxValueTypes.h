@@ -279,6 +279,7 @@ struct JXDocx_PPr {
     int32_t outlineLvl;
     int32_t ilvl;
     int32_t numId;
+    bool bidi; // the paragraph reads from the right
     // Carried for the record only: no writer reads them.
     char tabLeader[16];
     char tabVal[16];

@@ -137,6 +137,9 @@ void writeParagraphBody(const JXDocx_PPr& p, const JXDocx_Tabs* tabs, bool autoS
         Element e(w, "autoSpaceDN");
         attr(w, "val", "0");
     }
+    if (p.bidi) {
+        Element e(w, "bidi");
+    }
     {
         Element e(w, "spacing");
         attrTwips(w, "before", p.spacing.before < 0 ? 0 : p.spacing.before);
@@ -424,7 +427,7 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool righ
 
 // ---- paragraph properties ----
 
-// Children in schema order: numPr, tabs, autoSpaceDE, autoSpaceDN, spacing, ind, jc,
+// Children in schema order: numPr, tabs, autoSpaceDE, autoSpaceDN, bidi, spacing, ind, jc,
 // outlineLvl, rPr, sectPr.
 void JXDocxUtilities::WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_SectPr sectPr,
                                      JXDocx_Tabs tabs, bool autoSpaceDN, bool autoSpaceDE, int,
