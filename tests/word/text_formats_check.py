@@ -124,14 +124,17 @@ CASES = [
     ("invisible text beside visible text",
      "BT /F1 14 Tf 72 700 Td (Visible words) Tj ET "
      "BT 3 Tr /F1 14 Tf 72 650 Td (Secretword) Tj ET", "", (),
-     {"*": ("Visible", "!Secretword")}),
+     {"*": ("Visible", "!Secretword"), "docx": ("Visible", "!Secretword", "!<w14:textFill")}),
     ("invisible text alone, on no picture",
      "BT /F1 14 Tf 3 Tr 72 700 Td (Hiddenword) Tj ET", "", (),
      {"*": ("!Hiddenword",)}),
     ("an OCR layer over a scanned page",
      "q 612 0 0 792 0 0 cm /Im1 Do Q BT 3 Tr /F1 14 Tf 72 700 Td (Scanned letter) Tj ET",
      "/XObject << /Im1 7 0 R >>", (SCAN,),
-     {"*": ("Scanned letter",), "pptx": ("Scanned letter", '<<a:alpha val="0"/>')}),
+     # docx keeps the scan behind the text and the text transparent over it.
+     {"*": ("Scanned letter",), "pptx": ("Scanned letter", '<<a:alpha val="0"/>'),
+      "docx": ("Scanned letter", "<imagedata r:id=", '<<w14:alpha w14:val="99000"/>',
+               '<mc:Ignorable="w14"')}),
     ("ligature and radical",
      "BT /F2 14 Tf 72 700 Td <0001007200730074> Tj ET "
      "BT /F2 14 Tf 72 650 Td <00020003> Tj ET", "", (),
