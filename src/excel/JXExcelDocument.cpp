@@ -336,7 +336,7 @@ int JXExcelDocument::getMergePagesCount() {
 }
 
 int JXExcelDocument::collectCellStyleIndexForNumberFormat_Text(
-    JXExcelStringItem* item, JXExcel_Xf_Alignment_Horizontal alignment) {
+    JXExcelStringItem* item, JXExcel_Xf_Alignment_Horizontal alignment, bool rightToLeft) {
     if (!item)
         return -1;
     JXExcelManager* m = JXExcelManager::SharedInstance();
@@ -354,8 +354,8 @@ int JXExcelDocument::collectCellStyleIndexForNumberFormat_Text(
         fontId = style->collectStyleFonts(font);
         font->release();
     }
-    return style->collectCellXfs(fontId, JXExcel_Xf_Alignment_HorizontalString(alignment),
-                                 "center");
+    return style->collectCellXfs(fontId, JXExcel_Xf_Alignment_HorizontalString(alignment), "center",
+                                 rightToLeft ? 2 : 0);
 }
 
 int JXExcelDocument::collectCellStyleIndexForNumberFormat_Number(

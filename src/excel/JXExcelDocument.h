@@ -72,7 +72,8 @@ public:
     int getMergePagesCount();
     void writeDocumentEnd() {}
     int collectCellStyleIndexForNumberFormat_Text(JXExcelStringItem* item,
-                                                  JXExcel_Xf_Alignment_Horizontal alignment);
+                                                  JXExcel_Xf_Alignment_Horizontal alignment,
+                                                  bool rightToLeft = false);
     int collectCellStyleIndexForNumberFormat_Number(JXExcelRunText* run, JXExcelNumber* number,
                                                     int fillId,
                                                     JXExcel_Xf_Alignment_Horizontal alignment);

@@ -10,6 +10,8 @@
 #include "fonts/GfxFont.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
+#include "foundation/jx_utf8.h"
 #include "gfx/GfxColorSpace.h"
 #include "gfx/GfxState.h"
 #include "pdf/Page.h"
@@ -79,6 +81,7 @@ bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, boo
         if (stopped())
             return false;
     }
+    putRightToLeftTextInReadingOrder();
     currentPage->createPageSheet();
     return true;
 }
@@ -409,6 +412,28 @@ void JXExcelPDFPageParser::addTurnedGlyph(JXExcelRunText* G, const JXPDFCTMInfo&
     G->width = x1 - x0;
 }
 
+// Glyphs were joined in drawing order, left to right: right-to-left words read backwards
+// until they are put in reading order.
+void JXExcelPDFPageParser::putRightToLeftTextInReadingOrder() {
+    JXArray& all = currentPage->allRunTextArray;
+    for (long i = 0; i < all.count; i++) {
+        auto* run = static_cast<JXExcelRunText*>(all.objectAtIndex((int)i));
+        if (run == nullptr || run->text == nullptr || run->text->byteLength == 0)
+            continue;
+        std::string text(run->text->UTF8String(), (size_t)run->text->byteLength);
+        bool rightToLeft = false;
+        for (const char* p = text.c_str(); *p != '\0' && !rightToLeft;)
+            rightToLeft = JXIsRightToLeftLetter(jx_decode_utf8(&p));
+        if (!rightToLeft)
+            continue;
+        std::string ordered = JXTextInReadingOrder(text, run->glyphEnds);
+        JXString* replaced = new JXString((long)ordered.size(), ordered.c_str());
+        run->setText(replaced);
+        replaced->release();
+        run->glyphEnds.clear();
+    }
+}
+
 void JXExcelPDFPageParser::addVerticalRun(JXExcelRunText* G) {
     if (G->text->isOnlyWhitespace())
         return;
@@ -451,11 +476,15 @@ void JXExcelPDFPageParser::addToAllRunTextArray(JXExcelRunText* G, float blankWi
         }
     }
     if (join) {
+        if (L->glyphEnds.empty())
+            L->glyphEnds.push_back(L->text->byteLength);
         if (withSpace) {
             L->text->appendChars(" ");
             L->width += w;
+            L->glyphEnds.push_back(L->text->byteLength);
         }
         L->text->appendString(G->text);
+        L->glyphEnds.push_back(L->text->byteLength);
         L->width += G->width;
         L->ctmInfo.xRight = G->ctmInfo.xRight;
         L->ctmInfo.yRight = G->ctmInfo.yRight;

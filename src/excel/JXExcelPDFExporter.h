@@ -21,6 +21,7 @@ public:
     JXExcelPDFPageParser(JXExcelDocument* document, std::atomic<bool>* stop);
     virtual ~JXExcelPDFPageParser();
     bool convertPDFPage(Page* page, int index, bool isFirst, bool isLast, bool skipImages);
+    void putRightToLeftTextInReadingOrder();
     void PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state, JXString* text,
                                         JXSize advance) override;
 

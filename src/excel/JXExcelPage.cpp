@@ -8,6 +8,7 @@
 #include "excel/JXExcelSheet.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 
@@ -497,9 +498,17 @@ void JXExcelPage::createPageSheet() {
         if (!done) {
             // The style darkens the run colours in place, so it is taken before the item goes
             // to the shared strings, which another thread may write out at any moment.
+            // Right-to-left text starts at the cell's right edge and reads from there.
+            std::string text;
+            for (long r = 0; r < item->runs.count; r++)
+                if (JXExcelRunText* run = runAt(item->runs, (int)r); run && run->text)
+                    text += run->text->UTF8String();
+            const bool rightToLeft = JXTextIsMainlyRightToLeft(text.c_str());
+            if (rightToLeft && cell->alignment == JXExcel_Xf_Alignment_Horizontal_Left)
+                cell->alignment = JXExcel_Xf_Alignment_Horizontal_Right;
             if (document)
-                cell->styleIndex =
-                    document->collectCellStyleIndexForNumberFormat_Text(item, cell->alignment);
+                cell->styleIndex = document->collectCellStyleIndexForNumberFormat_Text(
+                    item, cell->alignment, rightToLeft);
             if (document && document->sharedStrings && document->isXLSX()) {
                 JXArray one;
                 one.addObject(item);

@@ -105,6 +105,7 @@ JXObject* JXExcelRunText::copy() {
     r->rProperty->release();
     r->rProperty = rProperty ? new JXExcelRunTextProperty(*rProperty) : nullptr;
     r->width = width;
+    r->glyphEnds = glyphEnds;
     r->columnKey = columnKey;
     r->columnIndex = columnIndex;
     r->rowIndex = rowIndex;

@@ -7,6 +7,7 @@
 #include "foundation/JXTextCTM.h"
 
 #include <cstdint>
+#include <vector>
 
 class JXColor;
 class JXString;
@@ -72,6 +73,9 @@ public:
     void writeWithXMLWriter(JXXMLFileWriter* writer, bool trimStart, bool trimEnd) override;
 
     JXString* text = nullptr;
+    // Byte offsets in text after each joined glyph (and joining space), drawing order; empty
+    // while the run is one glyph. Lets right-to-left text be put in reading order.
+    std::vector<long> glyphEnds;
     JXExcelRunTextProperty* rProperty = nullptr;
     float width = 0;
     int32_t columnKey = 0;

@@ -57,7 +57,7 @@ JXExcel_Xf_Alignment JXExcel_CreateExcelXFAlignment(const char* horizontal, cons
 
 bool JXExcel_IsEqualAlignment(const JXExcel_Xf_Alignment& a, const JXExcel_Xf_Alignment& b) {
     return strcmp(a.horizontal, b.horizontal) == 0 && strcmp(a.vertical, b.vertical) == 0 &&
-           a.wrapText == b.wrapText;
+           a.wrapText == b.wrapText && a.readingOrder == b.readingOrder;
 }
 
 bool JXExcel_IsEqualFont(const JXExcel_Font& a, const JXExcel_Font& b) {
@@ -187,9 +187,11 @@ int JXExcelStyle::collectCellXfs(int numFmtId, int fontId, int fillId,
     return (int)cellXfs.count - 1;
 }
 
-int JXExcelStyle::collectCellXfs(int fontId, const char* horizontal, const char* vertical) {
-    return collectCellXfs(kTextNumberFormatId, fontId, 0,
-                          JXExcel_CreateExcelXFAlignment(horizontal, vertical, false));
+int JXExcelStyle::collectCellXfs(int fontId, const char* horizontal, const char* vertical,
+                                 int readingOrder) {
+    JXExcel_Xf_Alignment align = JXExcel_CreateExcelXFAlignment(horizontal, vertical, false);
+    align.readingOrder = readingOrder;
+    return collectCellXfs(kTextNumberFormatId, fontId, 0, align);
 }
 
 #define S(x) (char*)(x)
@@ -341,6 +343,8 @@ void JXExcelStyle::writeCellXfs(JXXMLFileWriter* w) {
             w->writeAttribute(S("indent"), "%d", x.alignment.indent);
         if (wrap)
             w->writeAttribute(S("wrapText"), S("1"));
+        if (x.alignment.readingOrder != 0)
+            w->writeAttribute(S("readingOrder"), "%d", x.alignment.readingOrder);
         w->writeEndElement(S("alignment"));
         w->writeEndElement(S("xf"));
     }

@@ -25,6 +25,7 @@ struct JXExcel_Xf_Alignment {
     char horizontal[64];
     int32_t indent;
     bool wrapText;
+    int32_t readingOrder; // 0: from the text, 2: right to left
 };
 
 struct JXExcel_Font {
@@ -116,7 +117,8 @@ public:
     int getFillIdWithCellFrame(JXRect frame);
     int collectCellXfs(int numFmtId, int fontId, int fillId, const JXExcel_Xf_Alignment& align);
     // A text cell: the built-in Text format (49), fill 0, no wrapping.
-    int collectCellXfs(int fontId, const char* horizontal, const char* vertical);
+    int collectCellXfs(int fontId, const char* horizontal, const char* vertical,
+                       int readingOrder = 0);
 
     // False when the part could not be written completely.
     bool writeAllStylesToFolder(JXString* folder);

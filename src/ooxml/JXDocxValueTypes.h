@@ -254,6 +254,9 @@ struct JXDocx_RPr {
     int32_t strike; // above 0 draws a strike-through
     JXDocx_RPr_Script script;
     uint8_t valid; // 1 in the defaults
+    // Text of an OCR layer over its scanned picture: kept for search and selection, not
+    // drawn over the picture.
+    bool transparent;
 };
 
 struct JXDocx_Spacing {
@@ -279,6 +282,7 @@ struct JXDocx_PPr {
     int32_t outlineLvl;
     int32_t ilvl;
     int32_t numId;
+    bool bidi; // the paragraph reads from the right
     // Carried for the record only: no writer reads them.
     char tabLeader[16];
     char tabVal[16];

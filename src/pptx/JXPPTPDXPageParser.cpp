@@ -475,6 +475,7 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
         run->rProperty = *rpr;
         // A copy: later glyphs are appended to the run's own text.
         run->text = text ? new JXString(text) : new JXString();
+        run->glyphEnds.push_back(run->text->byteLength);
         paragraph->addRunText(run);
         int em = toInt(C.fontSize.height);
         if (em > paragraph->pProperty.lnSpc)

@@ -2,7 +2,11 @@
 
 #include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
+#include "foundation/jx_utf8.h"
 #include "pptx/internal/PPTXXml.h"
+
+#include <string>
 
 using namespace jxpptx;
 
@@ -24,14 +28,16 @@ bool JXPPTXRunText::isBlankText() {
 
 void JXPPTXRunText::setText(JXString* value) {
     JXReplaceRetained(text, value);
+    glyphEnds.clear();
 }
 
 void JXPPTXRunText::appendText(JXString* value) {
     if (!text) {
         text = value ? new JXString(value) : new JXString();
-        return;
+    } else {
+        text->appendString(value);
     }
-    text->appendString(value);
+    glyphEnds.push_back(text->byteLength);
 }
 
 void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
@@ -119,14 +125,70 @@ JXRect JXPPTXParagraph::textFrame() {
     return f;
 }
 
+namespace {
+
+// A glyph's text (or the spaces put before it) and the run it came from.
+struct GlyphText {
+    size_t run;
+    std::string text;
+};
+
+std::vector<GlyphText> glyphTexts(const std::vector<JXPPTXRunText*>& runs) {
+    std::vector<GlyphText> glyphs;
+    auto add = [&](size_t run, const std::string& text) {
+        // Spaces the layout put before a glyph part words; they are no part of the glyph.
+        size_t spaces = text.find_first_not_of(' ');
+        if (spaces == std::string::npos)
+            spaces = text.size();
+        if (spaces > 0)
+            glyphs.push_back({run, text.substr(0, spaces)});
+        if (spaces < text.size())
+            glyphs.push_back({run, text.substr(spaces)});
+    };
+    for (size_t r = 0; r < runs.size(); ++r) {
+        JXString* text = runs[r]->text;
+        if (text == nullptr || text->byteLength == 0)
+            continue;
+        const char* bytes = text->UTF8String();
+        long from = 0;
+        for (long end : runs[r]->glyphEnds) {
+            if (end <= from || end > text->byteLength ||
+                (end < text->byteLength && ((unsigned char)bytes[end] & 0xC0) == 0x80))
+                continue;
+            add(r, std::string(bytes + from, (size_t)(end - from)));
+            from = end;
+        }
+        if (from < text->byteLength)
+            add(r, std::string(bytes + from, (size_t)(text->byteLength - from)));
+    }
+    return glyphs;
+}
+
+} // namespace
+
 bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
     if (runTexts.empty())
         return false;
+    std::string whole;
+    for (JXPPTXRunText* r : runTexts) {
+        if (r->text != nullptr && r->text->byteLength > 0) {
+            whole.append(r->text->UTF8String(), (size_t)r->text->byteLength);
+        }
+    }
+    bool hasRightToLeft = false;
+    for (const char* p = whole.c_str(); *p != '\0' && !hasRightToLeft;)
+        hasRightToLeft = JXIsRightToLeftLetter(jx_decode_utf8(&p));
+    const bool rightToLeft = hasRightToLeft && JXTextIsMainlyRightToLeft(whole.c_str());
     open(w, nsA(), "p");
     open(w, nsA(), "pPr");
     if (pProperty.marL > 0)
         w->writeAttribute(C("marL"), "%0.0f",
                           JXPPTXClamp(JXPPTXEMU(pProperty.marL), 0, kJXPPTXTextMarginMax));
+    if (rightToLeft) {
+        // The box fits its text; its right edge is where such a line starts.
+        attr(w, "algn", "r");
+        attr(w, "rtl", "1");
+    }
     open(w, nsA(), "lnSpc");
     open(w, nsA(), "spcPts");
     w->writeAttribute(C("val"), "%0.0f",
@@ -151,8 +213,33 @@ bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
         close(w);
     }
     close(w); // pPr
-    for (JXPPTXRunText* r : runTexts)
-        r->writeRunWithXMLWriter(w);
+    if (!hasRightToLeft) {
+        for (JXPPTXRunText* r : runTexts)
+            r->writeRunWithXMLWriter(w);
+    } else {
+        // Neighbouring glyphs of one run stay one run.
+        std::vector<GlyphText> drawn = glyphTexts(runTexts);
+        std::vector<std::string> texts;
+        for (const GlyphText& g : drawn)
+            texts.push_back(g.text);
+        std::vector<GlyphText> glyphs;
+        for (size_t k : JXReadingOrder(texts, rightToLeft))
+            glyphs.push_back(drawn[k]);
+        for (size_t i = 0; i < glyphs.size();) {
+            std::string text;
+            size_t end = i;
+            for (; end < glyphs.size() && glyphs[end].run == glyphs[i].run; ++end)
+                text += glyphs[end].text;
+            JXPPTXRunText* source = runTexts[glyphs[i].run];
+            auto* run = new JXPPTXRunText();
+            run->placement = source->placement;
+            run->rProperty = source->rProperty;
+            run->text = new JXString((long)text.size(), text.c_str());
+            run->writeRunWithXMLWriter(w);
+            run->release();
+            i = end;
+        }
+    }
     close(w); // p
     return true;
 }

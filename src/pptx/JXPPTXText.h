@@ -33,6 +33,9 @@ public:
     float textWidth = 0;
     float spaceWidth = 0;
     JXString* text = nullptr;
+    // Byte offset in text after each glyph's own text, in drawing order; lets a right-to-left
+    // stretch be put in reading order without splitting a glyph's letters.
+    std::vector<long> glyphEnds;
     JXPPTX_RunPr rProperty;
 };
 
@@ -52,7 +55,10 @@ public:
     float textWidth();
     // Union of the runs' frames; the zero rectangle without runs.
     JXRect textFrame();
-    // Writes nothing for a paragraph without runs; true when an a:p was written.
+    // Writes nothing for a paragraph without runs; true when an a:p was written. Runs hold
+    // glyphs in drawing order, left to right on an upright line: right-to-left stretches are
+    // written in reading order, and a paragraph that is mainly right-to-left is marked so,
+    // its stretches read from the right.
     bool writeParagraphWithXMLWriter(JXXMLFileWriter* writer);
 
     JXPPTX_PPr pProperty;

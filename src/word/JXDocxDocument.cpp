@@ -2,14 +2,15 @@
 
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
-#include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxUtilities.h"
 #include "word/JXHTMLDocument.h"
 #include "word/JXHTMLUtilities.h"
 
@@ -116,6 +117,7 @@ JXDocxDocument::~JXDocxDocument() {
 
 void JXDocxDocument::setDocumentWriterDefaults(JXXMLFileWriter* w) {
     JXDocxSetDocumentPrefixes(w);
+    w->setPrefix(C("w14"), JXDocxUtilities::kWordml2010Namespace);
 }
 
 void JXDocxDocument::writeDocumentBegin() {
@@ -181,6 +183,7 @@ void JXDocxDocument::writeDocumentBegin() {
     xmlWriter->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
     xmlWriter->writeStartElementWithNamespace(gl_namespace_xmlns_w, C("document"));
     xmlWriter->writeAttribute(C("xml:space"), C("preserve"));
+    xmlWriter->writeAttributeWithNamespace(gl_namespace_xmlns_mc, C("Ignorable"), C("w14"));
     xmlWriter->writeStartElementWithNamespace(gl_namespace_xmlns_w, C("body"));
 }
 

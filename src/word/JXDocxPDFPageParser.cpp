@@ -448,6 +448,8 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
     JXDocx_RPr rPr = fontCache_.named;
     rPr.sz = sz;
     rPr.sizeCs = sz;
+    // Only a page's OCR layer is read with invisible text kept.
+    rPr.transparent = keepInvisibleText;
 
     int flags = font->getFlags();
     int render = currentState->getRender();

@@ -4,6 +4,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
@@ -84,6 +85,77 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
         joined.append(run->text->buffer, run->text->byteLength);
     }
     flush();
+}
+
+int directionOf(JXObject* o) {
+    auto* run = dynamic_cast<JXDocxRunText*>(o);
+    return run != nullptr && run->text != nullptr ? JXDocxTextDirection(run->text->UTF8String())
+                                                  : 0;
+}
+
+// A line's runs come left to right as the page shows them, each right-to-left stretch already
+// in reading order. A paragraph laid out from the right reads the line's stretches from the
+// right: their order is reversed, each stretch (and the neutral runs inside it) kept as it is.
+// The caller releases the new array.
+JXArray* newRightToLeftOrder(JXArray* group) {
+    struct Stretch {
+        long begin, end;
+    };
+    std::vector<Stretch> stretches;
+    long i = 0;
+    const long n = group->count;
+    while (i < n) {
+        int d = directionOf(group->objectAtIndex((int)i));
+        long end = i + 1;
+        if (d == 0) {
+            // Neutral runs between stretches stand alone; so the spaces stay between words.
+            while (end < n && directionOf(group->objectAtIndex((int)end)) == 0)
+                end++;
+        } else {
+            long last = i;
+            for (; end < n; end++) {
+                int e = directionOf(group->objectAtIndex((int)end));
+                if (e == -d)
+                    break;
+                if (e == d)
+                    last = end;
+            }
+            end = last + 1;
+        }
+        stretches.push_back({i, end});
+        i = end;
+    }
+    auto* ordered = new JXArray();
+    for (auto s = stretches.rbegin(); s != stretches.rend(); ++s)
+        for (long k = s->begin; k < s->end; k++)
+            ordered->addObject(group->objectAtIndex((int)k));
+    return ordered;
+}
+
+bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
+    if (text == nullptr || !JXTextIsMainlyRightToLeft(text->UTF8String()))
+        return false;
+    // Tab stops are measured from the left edge; such a line keeps its left-to-right layout.
+    for (long g = 0; g < groups->count; g++) {
+        JXArray* group = groupAt(groups, g);
+        for (long i = 0; i < group->count; i++)
+            if (dynamic_cast<JXDocxRunTab*>(group->objectAtIndex((int)i)))
+                return false;
+    }
+    return true;
+}
+
+// Word reads the alignment and the side indents of a right-to-left paragraph from its start,
+// the right edge: the page's right alignment is written as "left", the right indent as "left".
+void mirrorForRightToLeft(JXDocx_PPr& p) {
+    if (p.jc == JXDocx_PPr_JC_Left)
+        p.jc = JXDocx_PPr_JC_Right;
+    else if (p.jc == JXDocx_PPr_JC_Right)
+        p.jc = JXDocx_PPr_JC_Left;
+    std::swap(p.ind.left, p.ind.right);
+    // The first-line indent was measured on the left edge, which such a paragraph does not
+    // start from.
+    p.ind.firstLine = 0;
 }
 
 bool groupHasTab(JXArray* group) {
@@ -243,6 +315,11 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     }
     settleIndentsAndSpacing(p, &s, n, columnFrame, contentFrame, paragraphText->byteLength == 0);
     JXDocx_Tabs tabs = createTabsPropertyInParagraph();
+    const bool rightToLeft = isRightToLeftParagraph(paragraphText, writeRunGroupArray);
+    if (rightToLeft) {
+        mirrorForRightToLeft(p);
+        p.bidi = true;
+    }
     bool noAutoSpaceDN = false, noAutoSpaceDE = false;
     if (auto* last = static_cast<JXDocxRunTextLine*>(runTextLineArray->lastObject())) {
         float g = rightOf(columnFrame) - rightOf(last->lineFrame);
@@ -265,6 +342,7 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
     }
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
+        group = rightToLeft ? newRightToLeftOrder(group) : static_cast<JXArray*>(group->retain());
         for (long i = 0; i < group->count;) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
@@ -296,6 +374,7 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
             }
             i = end;
         }
+        group->release();
     }
     w->writeEndElementWithNamespace(ns, C("p"));
 }
@@ -401,8 +480,12 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     }
     if (!initials.empty())
         w->writeNChars(C(initials.c_str()), (int)initials.size());
+    // A plain-text reader takes the direction from the first letter: a right-to-left
+    // paragraph is written in its reading order, as in the document.
+    const bool rightToLeft = isRightToLeftParagraph(paragraphText, writeRunGroupArray);
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
+        group = rightToLeft ? newRightToLeftOrder(group) : static_cast<JXArray*>(group->retain());
         for (long i = 0; i < group->count; i++) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
             // Floating objects anchored here are written around the text.
@@ -411,6 +494,7 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             o->writeWithWriter_TXT(w, inlineText);
         }
+        group->release();
     }
     for (JXDocxRunPict* pict : after)
         writeFloatingText_TXT(w, pict, true);
@@ -453,6 +537,11 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
     }
     const bool emptyText = paragraphText == nullptr || paragraphText->byteLength == 0;
     settleIndentsAndSpacing(p, &f, n, columnFrame, contentFrame, emptyText);
+    // The browser's alignment and margins stay on the sides the page shows; only the first
+    // line's indent, measured on the left, does not apply.
+    const bool rightToLeft = isRightToLeftParagraph(paragraphText, writeRunGroupArray);
+    if (rightToLeft)
+        p.ind.firstLine = 0;
     mark.sz = f;
     mark.sizeCs = f;
     mark.spacing = 0;
@@ -460,7 +549,21 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
 
     auto* texts = new JXArray();
     auto* picts = new JXArray();
-    eachRun([&](JXDocxObject* run) {
+    auto* ordered = new JXArray();
+    for (long g = 0; g < n; g++) {
+        JXArray* group = groupAt(writeRunGroupArray, g);
+        if (rightToLeft) {
+            JXArray* line = newRightToLeftOrder(group);
+            ordered->addObjectsFromArray(line);
+            line->release();
+        } else {
+            ordered->addObjectsFromArray(group);
+        }
+    }
+    for (long i = 0; i < ordered->count; i++) {
+        auto* run = dynamic_cast<JXDocxObject*>(ordered->objectAtIndex((int)i));
+        if (run == nullptr)
+            continue;
         run->containerFrame = containerFrame;
         run->sectProperty = pageSect;
         if (auto* r = dynamic_cast<JXDocxRun*>(run))
@@ -470,7 +573,8 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
             texts->addObject(run);
         else
             picts->addObject(run);
-    });
+    }
+    ordered->release();
 
     const bool wide = sect.pgSz.width > kJXDocxHTMLMinPageWidth;
     const float base =
@@ -504,10 +608,14 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
         w->writeStartElement(C("p"));
         if ((o == nullptr || o->htmlTextFlowParagraph == 0) && !isLast)
             w->writeAttributeWithName(C("class"), C("lineBreak"));
+        if (rightToLeft)
+            w->writeAttributeWithName(C("dir"), C("rtl"));
         JXString* style = new JXString();
         JXHTMLUtilities::WritePProperty(o, style, p, mark, sect, JXDocx_Tabs{0, nullptr}, false,
                                         false, (int)n);
         JXHTMLUtilities::WriteRProperty(o, style, mark, nullptr);
+        if (rightToLeft && p.jc == JXDocx_PPr_JC_Left)
+            style->appendFormat("text-align: left;");
         // On the page a line of the PDF stays one line: set in a wider substitute font it
         // would wrap and push every later line down. Paragraphs of several lines wrap.
         if (layout == 0 && n <= 1)

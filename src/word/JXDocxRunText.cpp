@@ -3,6 +3,7 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "foundation/jx_utf8.h"
@@ -499,40 +500,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
 
 // ---- writing direction ----
 
-namespace {
-
-bool isRightToLeftLetter(uint32_t cp) {
-    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
-           (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10800 && cp <= 0x10FFF) ||
-           (cp >= 0x1E800 && cp <= 0x1EFFF);
-}
-
-bool isLeftToRightLetter(uint32_t cp) {
-    if (cp < 0x80)
-        return isalnum((int)cp) != 0;
-    if (cp >= 0x0300 && cp <= 0x036F) // combining marks
-        return false;
-    if (cp >= 0x2000 && cp <= 0x2BFF) // punctuation, symbols, arrows
-        return false;
-    if (cp >= 0x3000 && cp <= 0x303F) // CJK punctuation
-        return false;
-    return cp >= 0x00C0 && !isRightToLeftLetter(cp) && cp != 0x00D7 && cp != 0x00F7;
-}
-
-} // namespace
-
 int JXDocxTextDirection(const char* utf8) {
-    if (utf8 == nullptr)
-        return 0;
-    bool rtl = false;
-    const char* p = utf8;
-    while (*p != '\0') {
-        uint32_t cp = jx_decode_utf8(&p);
-        if (isLeftToRightLetter(cp))
-            return -1;
-        rtl = rtl || isRightToLeftLetter(cp);
-    }
-    return rtl ? 1 : 0;
+    return JXTextDirection(utf8);
 }
 
 bool JXDocxTextHasUnspacedScript(const char* utf8) {

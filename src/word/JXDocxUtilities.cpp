@@ -137,6 +137,9 @@ void writeParagraphBody(const JXDocx_PPr& p, const JXDocx_Tabs* tabs, bool autoS
         Element e(w, "autoSpaceDN");
         attr(w, "val", "0");
     }
+    if (p.bidi) {
+        Element e(w, "bidi");
+    }
     {
         Element e(w, "spacing");
         attrTwips(w, "before", p.spacing.before < 0 ? 0 : p.spacing.before);
@@ -297,7 +300,7 @@ void settleRProperty(JXDocx_RPr& r, double* spacingOut) {
 // Everything the w:rPr element is made from.
 std::string rPropertyKey(const JXDocx_RPr& r, double spacing, bool rightToLeft) {
     struct KeyFields {
-        bool bold, italic, highlight, spaced;
+        bool bold, italic, highlight, spaced, transparent;
         int32_t strike, scriptKind, underline;
         JXDocx_Color color, highlightColor;
         double spacing;
@@ -307,6 +310,7 @@ std::string rPropertyKey(const JXDocx_RPr& r, double spacing, bool rightToLeft) 
     k.bold = r.bold;
     k.italic = r.italic;
     k.highlight = r.highlight;
+    k.transparent = r.transparent;
     k.strike = r.strike;
     k.scriptKind = static_cast<int32_t>(r.script);
     k.underline = static_cast<int32_t>(r.underline);
@@ -324,6 +328,9 @@ std::string rPropertyKey(const JXDocx_RPr& r, double spacing, bool rightToLeft) 
 
 } // namespace
 
+char JXDocxUtilities::kWordml2010Namespace[] =
+    "http://schemas.microsoft.com/office/word/2010/wordml";
+
 std::string JXDocxUtilities::RPropertyKey(JXDocx_RPr r, bool rightToLeft) {
     double spacing = 0;
     settleRProperty(r, &spacing);
@@ -331,8 +338,8 @@ std::string JXDocxUtilities::RPropertyKey(JXDocx_RPr r, bool rightToLeft) {
 }
 
 // Children in the order the schema of w:rPr gives them (rFonts, b, bCs, i, strike, noProof,
-// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign, rtl): Word refuses a run whose
-// properties come in another order.
+// color, spacing, w, sz, szCs, highlight, u, shd, vertAlign, rtl, then w14:textFill): Word
+// refuses a run whose properties come in another order.
 void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool rightToLeft) {
     double spacing = 0;
     settleRProperty(r, &spacing);
@@ -418,13 +425,29 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool righ
     if (rightToLeft) {
         Element e(w, "rtl");
     }
+    if (r.transparent) {
+        // A transparent fill, which Word 2010 and later and LibreOffice draw as nothing;
+        // readers that do not know it ignore it (the document marks it ignorable) and show the
+        // text in its colour. LibreOffice takes a fill of 100 % as none at all: 99 % it is.
+        char* ns = JXDocxUtilities::kWordml2010Namespace;
+        w->writeStartElementWithNamespace(ns, C("textFill"));
+        w->writeStartElementWithNamespace(ns, C("solidFill"));
+        w->writeStartElementWithNamespace(ns, C("srgbClr"));
+        w->writeAttributeWithNamespace(ns, C("val"), C("000000"));
+        w->writeStartElementWithNamespace(ns, C("alpha"));
+        w->writeAttributeWithNamespace(ns, C("val"), C("99000"));
+        w->writeEndElement();
+        w->writeEndElement();
+        w->writeEndElement();
+        w->writeEndElement();
+    }
     w->writeEndElementWithNamespace(W(), C("rPr"));
     w->endKeptFragment(key);
 }
 
 // ---- paragraph properties ----
 
-// Children in schema order: numPr, tabs, autoSpaceDE, autoSpaceDN, spacing, ind, jc,
+// Children in schema order: numPr, tabs, autoSpaceDE, autoSpaceDN, bidi, spacing, ind, jc,
 // outlineLvl, rPr, sectPr.
 void JXDocxUtilities::WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_SectPr sectPr,
                                      JXDocx_Tabs tabs, bool autoSpaceDN, bool autoSpaceDE, int,

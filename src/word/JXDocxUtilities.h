@@ -42,6 +42,8 @@ public:
     static void WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* writer, bool rightToLeft = false);
     // Equal for two run properties exactly when WriteRProperty writes the same w:rPr.
     static std::string RPropertyKey(JXDocx_RPr rPr, bool rightToLeft = false);
+    // Namespace of the Word 2010 run extensions (prefix w14), ignorable by older readers.
+    static char kWordml2010Namespace[];
     // The int is not used.
     static void WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_SectPr sectPr,
                                JXDocx_Tabs tabs, bool autoSpaceDN, bool autoSpaceDE, int unused,

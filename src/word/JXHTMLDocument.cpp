@@ -11,7 +11,9 @@
 #include "scan/JXPDFExporter.h"
 
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <sys/stat.h>
 #include <utility>
 
@@ -103,6 +105,35 @@ struct LineContext {
 void writeLine(void* context, const char* text) {
     JXHTMLFileWriter* w = static_cast<LineContext*>(context)->writer;
     w->writeCharacters(true, C(text), true);
+}
+
+bool readWholeFile(const std::string& path, std::string* text) {
+    if (!isRegularFile(path)) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return static_cast<bool>(in);
+}
+
+// Replaces the element holding the attribute `link` (from "<tag" to its end tag) with
+// `inlined`.
+bool replaceLinkingElement(std::string* page, const char* tag, const std::string& link,
+                           const std::string& inlined) {
+    size_t at = page->find(link);
+    if (at == std::string::npos) {
+        return false;
+    }
+    size_t begin = page->rfind(std::string("<") + tag, at);
+    std::string endTag = std::string("</") + tag + ">";
+    size_t end = page->find(endTag, at);
+    if (begin == std::string::npos || end == std::string::npos) {
+        return false;
+    }
+    page->replace(begin, end + endTag.size() - begin, inlined);
+    return true;
 }
 
 } // namespace
@@ -282,6 +313,51 @@ bool JXHTMLDocument::writeDocumentEnd(JXHTMLFileWriter* w) {
     end(w); // html
     w->writeEndDocument();
     return complete && !w->hasError();
+}
+
+// The example page links the viewer's style sheet and script. Merged output writes neither
+// file, so the example carries them inline like index.html; a link that cannot be inlined
+// gets its file beside the example, so nothing it links is missing. A failed copy only
+// loses the example.
+void JXHTMLDocument::writeExample(bool merged) {
+    const std::string source = resourceFolder + "/" + kExampleName;
+    const std::string target = workFolder + "/" + kExampleName;
+    if (!merged) {
+        JXFileManagerCopyItem(source.c_str(), target.c_str());
+        return;
+    }
+    std::string page;
+    if (!readWholeFile(source, &page)) {
+        return;
+    }
+    struct Linked {
+        const char* name;
+        const char* tag;
+        std::string link;
+        const char* open;
+        const char* close;
+    };
+    const Linked linked[] = {
+        {kStyleSheetName, "link", std::string("href=\"") + kStyleSheetName + "\"",
+         "<style type=\"text/css\">\n", "\n</style>"},
+        {kScriptName, "script", std::string("src=\"") + kScriptName + "\"", "<script>\n",
+         "\n</script>"},
+    };
+    for (const Linked& l : linked) {
+        std::string content;
+        bool read = readWholeFile(resourceFolder + "/" + l.name, &content);
+        if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            content.erase(0, 3);
+        }
+        bool inlined =
+            read && replaceLinkingElement(&page, l.tag, l.link, l.open + content + l.close);
+        if (!inlined && page.find(l.link) != std::string::npos) {
+            JXFileManagerCopyItem((resourceFolder + "/" + l.name).c_str(),
+                                  (workFolder + "/" + l.name).c_str());
+        }
+    }
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << page;
 }
 
 std::string JXHTMLDocument::thumbnailPath(int position) const {
@@ -510,7 +586,7 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
         ok = copyResource(kStyleSheetName) && ok;
         ok = copyResource(kScriptName) && ok;
     }
-    copyResource(kExampleName);
+    writeExample(merge != kSeparateFiles);
 
     for (const auto& page : pageFiles) {
         JXFileManagerDeleteItem(page.second.c_str());

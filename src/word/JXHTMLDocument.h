@@ -66,4 +66,5 @@ private:
     std::string thumbnailPath(int position) const;
     void writeThumbnailImage(JXHTMLFileWriter* w, int position);
     bool writeResourceLines(JXHTMLFileWriter* w, const char* name);
+    void writeExample(bool merged);
 };

@@ -198,10 +198,17 @@ TEST_F(JXHTMLDocumentTest, OptionMatrix) {
                 }
 
                 const std::string html = readFile(folder + "/index.html");
-                for (const std::string& ref : localReferences(html)) {
-                    EXPECT_TRUE(exists(folder + "/" + ref)) << ref;
+                const std::string example = readFile(folder + "/example.html");
+                ASSERT_FALSE(example.empty());
+                // Both pages find what they link; merged, the example is styled inline too.
+                for (const std::string* page : {&html, &example}) {
+                    for (const std::string& ref : localReferences(*page)) {
+                        EXPECT_TRUE(exists(folder + "/" + ref)) << ref;
+                    }
                 }
-                EXPECT_TRUE(exists(folder + "/example.html"));
+                EXPECT_EQ(example.find("<style type=\"text/css\">\n") != std::string::npos,
+                          merge != 0);
+                EXPECT_EQ(example.find("window.pdfViewer") != std::string::npos, merge != 0);
                 EXPECT_EQ(exists(folder + "/jx-pdf-viewer.css"), merge == 0);
                 EXPECT_EQ(exists(folder + "/jx-pdf-viewer.min.js"), merge == 0);
                 EXPECT_EQ(html.find("href=\"jx-pdf-viewer.css\"") != std::string::npos, merge == 0);

@@ -109,23 +109,32 @@ def markup_of(path, fmt):
     with zipfile.ZipFile(path) as z:
         if fmt == "pptx":
             return z.read("ppt/slides/slide1.xml").decode("utf-8")
+        if fmt == "xlsx":
+            return z.read("xl/styles.xml").decode("utf-8")
         return z.read("word/document.xml").decode("utf-8")
 
 
+ARABIC = "\u0645\u0631\u062d\u0628\u0627 \u0628\u0643"
+MIXED = "\u0628\u0643 habibi \u0645\u0631\u062d\u0628\u0627"
+
 # (what, content, resources, objects,
-#  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...)})
+#  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...,
+#                    "!<" + absent markup...)})
 CASES = [
     ("invisible text beside visible text",
      "BT /F1 14 Tf 72 700 Td (Visible words) Tj ET "
      "BT 3 Tr /F1 14 Tf 72 650 Td (Secretword) Tj ET", "", (),
-     {"*": ("Visible", "!Secretword")}),
+     {"*": ("Visible", "!Secretword"), "docx": ("Visible", "!Secretword", "!<w14:textFill")}),
     ("invisible text alone, on no picture",
      "BT /F1 14 Tf 3 Tr 72 700 Td (Hiddenword) Tj ET", "", (),
      {"*": ("!Hiddenword",)}),
     ("an OCR layer over a scanned page",
      "q 612 0 0 792 0 0 cm /Im1 Do Q BT 3 Tr /F1 14 Tf 72 700 Td (Scanned letter) Tj ET",
      "/XObject << /Im1 7 0 R >>", (SCAN,),
-     {"*": ("Scanned letter",), "pptx": ("Scanned letter", '<<a:alpha val="0"/>')}),
+     # docx keeps the scan behind the text and the text transparent over it.
+     {"*": ("Scanned letter",), "pptx": ("Scanned letter", '<<a:alpha val="0"/>'),
+      "docx": ("Scanned letter", "<imagedata r:id=", '<<w14:alpha w14:val="99000"/>',
+               '<mc:Ignorable="w14"')}),
     ("ligature and radical",
      "BT /F2 14 Tf 72 700 Td <0001007200730074> Tj ET "
      "BT /F2 14 Tf 72 650 Td <00020003> Tj ET", "", (),
@@ -135,11 +144,34 @@ CASES = [
      {"*": ("\ud55c\uad6d\uc5b4 \ubb38\ud55c",)}),
     # "marhaba bik" drawn as the eye sees it, left to right: the second word first, each
     # word's letters backwards.
+    # A right-to-left paragraph is marked so in every format that has the notion, and is
+    # right aligned, as the page shows it: Word counts its alignment from the right edge.
     ("an Arabic line",
      "BT /F2 14 Tf 72 700 Td [<00250023> -300 <00240023002200210020>] TJ ET", "", (),
-     {"docx": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643", "<<w:rtl/>"),
-      "txt": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643",),
-      "html": ("\u0645\u0631\u062d\u0628\u0627 \u0628\u0643", '<dir="rtl"')}),
+     {"docx": (ARABIC, "<<w:rtl/>", "<<w:bidi/>"),
+      "txt": (ARABIC,),
+      "html": (ARABIC, '<<p dir="rtl"'),
+      "pptx": (ARABIC, '<algn="r" rtl="1"'),
+      "xlsx": (ARABIC, '<horizontal="right"', '<readingOrder="2"')}),
+    # The words read from the right: the Arabic word at the right edge of the line first.
+    ("a right-to-left line with a Latin word between Arabic ones",
+     "BT /F2 14 Tf 300 700 Td [<00240023002200210020> -300 <006800610062006900620069> -300 "
+     "<00250023>] TJ ET", "", (),
+     {"docx": (MIXED, "<<w:bidi/>", '<<w:jc w:val="left"/>'),
+      "txt": (MIXED,),
+      "html": (MIXED, '<<p dir="rtl" style="text-align: right;'),
+      "pptx": (MIXED, '<rtl="1"'),
+      "xlsx": (MIXED, '<readingOrder="2"')}),
+    # A left-to-right paragraph keeps its order and its marks; only the Arabic word reads
+    # backwards from how it is drawn.
+    ("an Arabic word in a Latin line",
+     "BT /F2 14 Tf 72 700 Td [<0053006100790073> -300 <00240023002200210020> -300 "
+     "<0074006F006400610079>] TJ ET", "", (),
+     {"docx": ("Says \u0645\u0631\u062d\u0628\u0627 today", "!<w:bidi/>"),
+      "txt": ("Says \u0645\u0631\u062d\u0628\u0627 today",),
+      "html": ("Says \u0645\u0631\u062d\u0628\u0627 today", '!<p dir="rtl"'),
+      "pptx": ("Says \u0645\u0631\u062d\u0628\u0627 today", '!<rtl="1"'),
+      "xlsx": ("Says \u0645\u0631\u062d\u0628\u0627 today", '!<readingOrder="2"')}),
     ("a turned note beside a table of words",
      "BT /F1 12 Tf 72 700 Td (Alpha) Tj 100 0 Td (Beta) Tj 0 -20 Td (Gamma) Tj "
      "-100 0 Td (Delta) Tj ET "
@@ -174,7 +206,10 @@ def main():
                     continue
                 text = text_of(out, fmt)
                 for c in checks:
-                    if c.startswith("<"):
+                    if c.startswith("!<"):
+                        if c[2:] in markup_of(out, fmt):
+                            problems.append("%s: %s is in the markup" % (fmt, c[2:]))
+                    elif c.startswith("<"):
                         if c[1:] not in markup_of(out, fmt):
                             problems.append("%s: no %s in the markup" % (fmt, c[1:]))
                     elif c.startswith("!") and c[1:] in text:

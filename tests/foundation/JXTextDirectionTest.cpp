@@ -1,0 +1,71 @@
+#include "foundation/JXTextDirection.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Letters used below: alef, beh, meem, and the lam-alef ligature's two letters as one glyph.
+const std::string kAlef = "\u0627", kBeh = "\u0628", kMeem = "\u0645";
+const std::string kLamAlef = "\u0644\u0627";
+
+// Glyph ends of the glyph texts, joined.
+std::string joined(const std::vector<std::string>& glyphs, std::vector<long>* ends) {
+    std::string text;
+    for (const std::string& g : glyphs) {
+        text += g;
+        ends->push_back(static_cast<long>(text.size()));
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(JXTextDirectionTest, DirectionFromLetters) {
+    EXPECT_EQ(JXTextDirection(nullptr), 0);
+    EXPECT_EQ(JXTextDirection(" .,"), 0);
+    EXPECT_EQ(JXTextDirection((kBeh + " " + kMeem).c_str()), 1);
+    EXPECT_EQ(JXTextDirection((kBeh + "7").c_str()), -1); // digits read from the left
+    EXPECT_TRUE(JXTextIsMainlyRightToLeft((kBeh + kMeem + kAlef + " ab").c_str()));
+    EXPECT_FALSE(JXTextIsMainlyRightToLeft((kBeh + kMeem + " abc").c_str()));
+    EXPECT_FALSE(JXTextIsMainlyRightToLeft(nullptr));
+}
+
+TEST(JXTextDirectionTest, GlyphsDrawnLeftToRightComeInReadingOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> drawn;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"latin alone stays", {"a", "b", " ", "c"}, "ab c"},
+        // Drawn left to right the word is alef beh meem backwards; the ligature stays whole.
+        {"one word", {kMeem, kLamAlef, kBeh}, kBeh + kLamAlef + kMeem},
+        {"two words, the right one first", {kAlef, kBeh, " ", kMeem}, kMeem + " " + kBeh + kAlef},
+        {"latin between arabic in a right-to-left line",
+         {kAlef, kBeh, kMeem, " ", "x", "y", " ", kBeh},
+         kBeh + " xy " + kMeem + kBeh + kAlef},
+        {"arabic in a latin line",
+         {"a", "b", "c", " ", kAlef, kBeh, " ", "d"},
+         "abc " + kBeh + kAlef + " d"},
+        {"digits keep their order",
+         {kAlef, kBeh, kMeem, " ", "1", "2"},
+         "12 " + kMeem + kBeh + kAlef},
+    };
+    for (const Case& c : cases) {
+        std::vector<long> ends;
+        std::string text = joined(c.drawn, &ends);
+        EXPECT_EQ(JXTextInReadingOrder(text, ends), c.expected) << c.what;
+    }
+}
+
+TEST(JXTextDirectionTest, BadGlyphEndsNeverSplitACharacter) {
+    // A two-byte letter with an end inside it, ends out of range and out of order: the text
+    // keeps whole characters and loses nothing.
+    std::string text = kBeh + kMeem;
+    std::string out = JXTextInReadingOrder(text, {1, 2, 99, 0, -3});
+    EXPECT_EQ(out, kMeem + kBeh);
+    EXPECT_EQ(JXTextInReadingOrder(text, {}), text); // one glyph: nothing to reorder
+    EXPECT_EQ(JXTextInReadingOrder("", {0}), "");
+}

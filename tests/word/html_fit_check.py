@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Exact-layout HTML seen in headless Chromium, where the browser's fonts are wider than the
+PDF's (the PDF draws its text condensed): every line of a two-column form must stay on its
+page, beside its neighbour and not over it, down to the footer. The page's own example must
+show styled as well, whatever the merge mode.
+
+Usage: html_fit_check.py PROGRAM. Exits 77 (skipped) without the program or Chromium."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from text_formats_check import make_pdf  # noqa: E402
+
+# Measured in the page once the viewer has laid it out: each paragraph's box against its page
+# and against the other paragraphs of the page.
+MEASURE = """<script>
+window.addEventListener('load', function () {
+    setTimeout(function () {
+        var out = [];
+        var pages = document.querySelectorAll('.jx-pdf-page');
+        for (var i = 0; i < pages.length; i++) {
+            var pr = pages[i].getBoundingClientRect();
+            var lines = pages[i].querySelectorAll('p');
+            for (var j = 0; j < lines.length; j++) {
+                if (lines[j].textContent.trim() === '') {
+                    continue;
+                }
+                var range = document.createRange();
+                range.selectNodeContents(lines[j]);
+                var t = range.getBoundingClientRect();
+                out.push({page: i, text: lines[j].textContent.trim(),
+                          box: [t.left, t.top, t.right, t.bottom],
+                          frame: [pr.left, pr.top, pr.right, pr.bottom]});
+            }
+        }
+        var pre = document.createElement('pre');
+        pre.id = 'measured';
+        pre.textContent = JSON.stringify(out);
+        document.body.appendChild(pre);
+    }, 200);
+});
+</script>"""
+
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                  "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--window-size=900,1000",
+                  "--virtual-time-budget=5000", "--dump-dom"]
+
+
+def form_pdf():
+    """A letter page of two columns of 45 lines each, drawn at 60 % width, and a footer."""
+    parts = []
+    y = 760
+    for i in range(1, 46):
+        parts.append("BT /F1 10 Tf 60 Tz 40 %d Td (Line %d Enter the amount from Schedule 1, "
+                     "line 10, and the total of all adjustments here) Tj ET" % (y, i))
+        parts.append("BT /F1 10 Tf 60 Tz 330 %d Td (Right column %d with words that fill the "
+                     "remaining width of the page) Tj ET" % (y, i))
+        y -= 15
+    parts.append("BT /F1 8 Tf 40 30 Td (Footer of the form) Tj ET")
+    return make_pdf(" ".join(parts))
+
+
+def dom_of(browser, page, profile):
+    run = subprocess.run([browser] + CHROMIUM_FLAGS + ["--user-data-dir=" + profile,
+                                                       "file://" + page],
+                         capture_output=True, text=True, errors="replace", timeout=120)
+    return run.stdout
+
+
+def measured(dom):
+    m = re.search(r'<pre id="measured">(.*?)</pre>', dom, re.S)
+    if m is None:
+        return None
+    return json.loads(m.group(1).replace("&quot;", '"').replace("&amp;", "&")
+                      .replace("&lt;", "<").replace("&gt;", ">"))
+
+
+def overlaps(a, b):
+    # One pixel of slack: neighbouring lines may touch.
+    return (min(a[2], b[2]) - max(a[0], b[0]) > 1) and (min(a[3], b[3]) - max(a[1], b[1]) > 1)
+
+
+def check_fit(lines):
+    problems = []
+    if not any(line["text"] == "Footer of the form" for line in lines):
+        problems.append("the footer is not there")
+    for line in lines:
+        box, page = line["box"], line["frame"]
+        if box[0] < page[0] - 1 or box[2] > page[2] + 1 or box[3] > page[3] + 1:
+            problems.append("%r runs off its page: %s outside %s" % (line["text"], box, page))
+    for i, a in enumerate(lines):
+        for b in lines[i + 1:]:
+            if a["page"] == b["page"] and overlaps(a["box"], b["box"]):
+                problems.append("%r lies over %r" % (a["text"], b["text"]))
+    return problems
+
+
+def main():
+    if len(sys.argv) != 2 or not os.access(sys.argv[1], os.X_OK):
+        print(__doc__)
+        return 77
+    browser = shutil.which("chromium") or shutil.which("chromium-browser")
+    if browser is None:
+        print("chromium not installed: skipped")
+        return 77
+    program = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="jx-html-fit-")
+    problems = []
+    try:
+        pdf = os.path.join(work, "form.pdf")
+        with open(pdf, "wb") as f:
+            f.write(form_pdf())
+        for merge in ("0", "3"):
+            out = os.path.join(work, "form-%s.html" % merge)
+            r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", "html", "-m", merge,
+                                "-o", out], capture_output=True, text=True, errors="replace",
+                               timeout=300)
+            if r.returncode != 0:
+                problems.append("-m %s: exit %d" % (merge, r.returncode))
+                continue
+            index = os.path.join(out, "index.html")
+            with open(index, encoding="utf-8") as f:
+                page = f.read()
+            with open(index, "w", encoding="utf-8") as f:
+                f.write(page.replace("</body>", MEASURE + "</body>"))
+            with tempfile.TemporaryDirectory() as profile:
+                lines = measured(dom_of(browser, index, profile))
+            if not lines:
+                problems.append("-m %s: nothing measured" % merge)
+            else:
+                problems += ["-m %s: %s" % (merge, p) for p in check_fit(lines)]
+            # The example is styled by the viewer's style sheet: linked beside it or inline.
+            with open(os.path.join(out, "example.html"), encoding="utf-8") as f:
+                example = f.read()
+            for ref in re.findall(r'(?:href|src)="([^"#:]+)"', example):
+                if not os.path.isfile(os.path.join(out, ref)):
+                    problems.append("-m %s: example.html links the missing %s" % (merge, ref))
+            if ".jx-pdf-page" not in example and "jx-pdf-viewer.css" not in example:
+                problems.append("-m %s: example.html has no style sheet" % merge)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for p in problems[:40]:
+        print(p)
+    print("%d problems" % len(problems))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
