@@ -14,10 +14,14 @@
 #include "word/JXHTMLDocument.h"
 #include "word/JXHTMLUtilities.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -115,9 +119,13 @@ JXDocxDocument::~JXDocxDocument() {
             o->release();
 }
 
+// No line breaks or indentation between elements: Word writes none, and on long documents
+// they were a fifth of the main part.
 void JXDocxDocument::setDocumentWriterDefaults(JXXMLFileWriter* w) {
     JXDocxSetDocumentPrefixes(w);
     w->setPrefix(C("w14"), JXDocxUtilities::kWordml2010Namespace);
+    w->indentString = "";
+    w->newLineString = "";
 }
 
 void JXDocxDocument::writeDocumentBegin() {
@@ -322,6 +330,102 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
     return good;
 }
 
+namespace {
+
+// The value that follows open most often in a page fragment, up to the next quote, among
+// those that pass the test; the least value among equals, so that the choice depends on the
+// page alone. Empty when there is none.
+std::string mostFrequentValue(const std::string& page, const std::string& open,
+                              const std::function<bool(const std::string&, size_t)>& accept) {
+    std::map<std::string, long> counts;
+    for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
+        at += open.size();
+        size_t end = page.find('"', at);
+        if (end == std::string::npos)
+            break;
+        std::string value = page.substr(at, end - at);
+        if (accept(value, end))
+            counts[value]++;
+        at = end;
+    }
+    std::string best;
+    long most = 0;
+    for (const auto& c : counts)
+        if (c.second > most) {
+            best = c.first;
+            most = c.second;
+        }
+    return best;
+}
+
+// The size of a run property as the run writer writes it, both slots alike.
+std::string sizePair(const std::string& halfPoints) {
+    return "<w:sz w:val=\"" + halfPoints + "\"/><w:szCs w:val=\"" + halfPoints + "\"/>";
+}
+
+void removeAll(std::string& text, const std::string& piece) {
+    if (piece.empty())
+        return;
+    size_t out = 0;
+    for (size_t in = 0; in < text.size();) {
+        if (text.compare(in, piece.size(), piece) == 0) {
+            in += piece.size();
+            continue;
+        }
+        text[out++] = text[in++];
+    }
+    text.resize(out);
+}
+
+} // namespace
+
+// The page is pasted without the document's font and size, which the run defaults give;
+// run properties left empty by that go too. Text and attribute values are escaped in the
+// fragment, so the markup found here is markup.
+bool JXDocxDocument::appendDocxPage(const char* path) {
+    std::string page;
+    try {
+        FILE* in = fopen(path, "rb");
+        if (in == nullptr)
+            return false;
+        char buffer[65536];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
+            page.append(buffer, n);
+        bool good = ferror(in) == 0;
+        fclose(in);
+        if (!good)
+            return false;
+        // The first page with runs chooses; the pages before it have no run properties.
+        if (!documentDefaultsChosen_ && page.find("<w:rPr>") != std::string::npos) {
+            documentDefaultsChosen_ = true;
+            std::string font;
+            std::string named =
+                mostFrequentValue(page, "<w:rStyle w:val=\"", [&](const std::string& id, size_t) {
+                    return JXDocxUtilities::FontNameForStyleId(id, &font);
+                });
+            documentFontStyleId_ = named;
+            documentHalfPoints_ =
+                mostFrequentValue(page, "<w:sz w:val=\"", [&](const std::string& size, size_t end) {
+                    std::string pair = sizePair(size);
+                    size_t start = end - size.size() - strlen("<w:sz w:val=\"");
+                    return page.compare(start, pair.size(), pair) == 0;
+                });
+        }
+        if (!documentFontStyleId_.empty())
+            removeAll(page, "<w:rStyle w:val=\"" + documentFontStyleId_ + "\"/>");
+        if (!documentHalfPoints_.empty())
+            removeAll(page, sizePair(documentHalfPoints_));
+        removeAll(page, "<w:rPr></w:rPr>");
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const size_t step = 1 << 30;
+    for (size_t at = 0; at < page.size(); at += step)
+        xmlWriter->writeNChars(&page[at], (int)std::min(step, page.size() - at));
+    return !xmlWriter->hasError();
+}
+
 // Every paragraph starts with its line break, so the text file would open with an empty
 // line: the line breaks before the document's first text are left out.
 bool JXDocxDocument::appendTxtPage(const char* path) {
@@ -360,7 +464,7 @@ bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
         if (outputKind == JXDocxOutputKind_Docx && xmlWriter) {
             if (i == 0)
                 xmlWriter->writeCloseElement(false);
-            appended = xmlWriter->writeFile(path->buffer);
+            appended = appendDocxPage(path->buffer);
         } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
             appended = appendTxtPage(path->buffer);
         }

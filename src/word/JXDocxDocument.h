@@ -134,6 +134,13 @@ private:
     // Plain text: set once a page has given the text file more than line breaks.
     bool txtTextStarted_ = false;
     bool appendTxtPage(const char* path);
+    // The character style of the font and the size (half points) that most runs of the first
+    // page with runs use: the run defaults give them, so the pages are pasted without them.
+    // Empty when that page has none.
+    bool documentDefaultsChosen_ = false;
+    std::string documentFontStyleId_;
+    std::string documentHalfPoints_;
+    bool appendDocxPage(const char* path);
 };
 
 // Author texts written into the document properties; empty unless set before a conversion.

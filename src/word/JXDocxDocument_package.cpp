@@ -5,12 +5,18 @@
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXDocxPackage.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "ooxml/JXZipUtils.h"
 #include "word/JXDocxDocument.h"
+#include "word/JXDocxUtilities.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,135 @@ std::string gLastModifiedByText;
 const char* textOf(JXObject* o) {
     auto* s = dynamic_cast<JXString*>(o);
     return s != nullptr ? s->UTF8String() : "";
+}
+
+char* C(const char* text) {
+    return const_cast<char*>(text);
+}
+
+// The character styles that the runs of a finished main part name, read back from the part
+// in one pass. Ids longer than any FontStyleId gives are skipped; false on a read error.
+bool collectRunStyleIds(const char* path, std::set<std::string>* ids) {
+    static const char kNeedle[] = "<w:rStyle w:val=\"";
+    const size_t needleLength = sizeof kNeedle - 1;
+    const size_t idLimit = 3 * 1024 + 1;
+    FILE* in = fopen(path, "rb");
+    if (in == nullptr)
+        return false;
+    size_t matched = 0;
+    bool inId = false;
+    std::string id;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) {
+        for (size_t i = 0; i < n; i++) {
+            char c = buffer[i];
+            if (inId) {
+                if (c == '"') {
+                    if (id.size() <= idLimit)
+                        ids->insert(id);
+                    id.clear();
+                    inId = false;
+                } else if (id.size() <= idLimit) {
+                    id += c;
+                }
+                continue;
+            }
+            // '<' opens the needle and appears nowhere else in it.
+            matched = c == kNeedle[matched] ? matched + 1 : c == '<' ? 1 : 0;
+            if (matched == needleLength) {
+                inId = true;
+                matched = 0;
+            }
+        }
+    }
+    bool good = ferror(in) == 0;
+    fclose(in);
+    return good;
+}
+
+// word/styles.xml: the template's styles, run defaults that the runs leave out (the document
+// font and size among them), and one character style per font the runs name.
+void writeStyles(JXXMLFileWriter* w, const std::string& documentFont,
+                 const std::string& documentHalfPoints, const std::set<std::string>& fontStyleIds) {
+    char* ns = gl_namespace_xmlns_w;
+    w->setPrefix(C("w"), ns);
+    auto start = [&](const char* name) { w->writeStartElementWithNamespace(ns, C(name)); };
+    auto end = [&]() { w->writeEndElement(); };
+    auto leaf = [&](const char* name,
+                    std::initializer_list<std::pair<const char*, const char*>> attributes) {
+        start(name);
+        for (const auto& a : attributes)
+            w->writeAttributeWithNamespace(ns, C(a.first), C(a.second));
+        end();
+    };
+    auto named = [&](const char* type, const char* id, const char* name, bool isDefault) {
+        start("style");
+        w->writeAttributeWithNamespace(ns, C("type"), C(type));
+        if (isDefault)
+            w->writeAttributeWithNamespace(ns, C("default"), C("1"));
+        w->writeAttributeWithNamespace(ns, C("styleId"), C(id));
+        leaf("name", {{"val", name}});
+    };
+    auto hiddenUntilUsed = [&](const char* priority) {
+        leaf("uiPriority", {{"val", priority}});
+        leaf("semiHidden", {});
+        leaf("unhideWhenUsed", {});
+    };
+    start("styles");
+    start("docDefaults");
+    start("rPrDefault");
+    JXDocxUtilities::WriteRunDefaults(documentFont, documentHalfPoints, w);
+    end();
+    start("pPrDefault");
+    start("pPr");
+    leaf("spacing", {{"after", "0"}, {"line", "240"}, {"lineRule", "auto"}});
+    end();
+    end();
+    end();
+
+    named("paragraph", "Normal", "Normal", true);
+    leaf("qFormat", {});
+    start("pPr");
+    leaf("widowControl", {{"val", "0"}});
+    end();
+    end();
+
+    named("character", "DefaultParagraphFont", "Default Paragraph Font", true);
+    hiddenUntilUsed("1");
+    end();
+
+    named("table", "TableNormal", "Normal Table", true);
+    hiddenUntilUsed("99");
+    start("tblPr");
+    leaf("tblInd", {{"w", "0"}, {"type", "dxa"}});
+    start("tblCellMar");
+    leaf("top", {{"w", "0"}, {"type", "dxa"}});
+    leaf("left", {{"w", "108"}, {"type", "dxa"}});
+    leaf("bottom", {{"w", "0"}, {"type", "dxa"}});
+    leaf("right", {{"w", "108"}, {"type", "dxa"}});
+    end();
+    end();
+    end();
+
+    named("table", "TableGrid", "Table Grid", false);
+    leaf("basedOn", {{"val", "TableNormal"}});
+    leaf("uiPriority", {{"val", "59"}});
+    start("tblPr");
+    start("tblBorders");
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        leaf(side, {{"val", "single"}, {"sz", "4"}, {"space", "0"}, {"color", "auto"}});
+    end();
+    end();
+    end();
+
+    named("numbering", "NoList", "No List", true);
+    hiddenUntilUsed("99");
+    end();
+
+    for (const std::string& id : fontStyleIds)
+        JXDocxUtilities::WriteFontStyle(id, w);
+    end();
 }
 
 } // namespace
@@ -175,7 +310,14 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     settings.cleanProofState = true;
     good = good && JXDocxWritePart(savedWorkFolder, "word/settings.xml",
                                    [&](JXXMLFileWriter* w) { JXDocxWriteSettings(w, settings); });
-    good = good && JXDocxCopyTemplate(savedWorkFolder, "styles-2006.xml", "word/styles.xml");
+    std::string documentFont;
+    JXDocxUtilities::FontNameForStyleId(documentFontStyleId_, &documentFont);
+    std::set<std::string> fontStyleIds;
+    good = good && collectRunStyleIds(_JXString("%s/word/document.xml", folder)->UTF8String(),
+                                      &fontStyleIds);
+    good = good && JXDocxWritePart(savedWorkFolder, "word/styles.xml", [&](JXXMLFileWriter* w) {
+               writeStyles(w, documentFont, documentHalfPoints_, fontStyleIds);
+           });
     good = good && JXDocxCopyTemplate(savedWorkFolder, "theme1-2006.xml", "word/theme/theme1.xml");
     good =
         good && JXDocxCopyTemplate(savedWorkFolder, "webSettings-2006.xml", "word/webSettings.xml");

@@ -23,6 +23,9 @@ constexpr double kCharacterSpacingLimit = 1585.0;
 // Superscript and subscript text is never written smaller than this size.
 constexpr float kMinimumScriptSize = 8.0f;
 constexpr size_t kFontNameLimit = 1023;
+// The run defaults of a document that chose none of its own.
+const char* const kDefaultHalfPoints = "24";
+const char* const kDefaultFont = "Times New Roman";
 
 char* W() {
     return gl_namespace_xmlns_w;
@@ -46,12 +49,31 @@ void attr(JXXMLFileWriter* w, const char* name, const char* value) {
 void attrTwips(JXXMLFileWriter* w, const char* name, double points) {
     w->writeAttributeWithNamespace(W(), C(name), "%0.0f", points * 20.0);
 }
+void attrTwipsUnlessZero(JXXMLFileWriter* w, const char* name, double points) {
+    char text[64];
+    snprintf(text, sizeof text, "%0.0f", points * 20.0);
+    if (strcmp(text, "0") != 0 && strcmp(text, "-0") != 0)
+        attr(w, name, text);
+}
 void attrInt(JXXMLFileWriter* w, const char* name, int value) {
     w->writeAttributeWithNamespace(W(), C(name), "%d", value);
 }
 void attrColor(JXXMLFileWriter* w, const char* name, JXDocx_Color c) {
     w->writeAttributeWithNamespace(W(), C(name), "%02X%02X%02X", c.r & 0xFF, c.g & 0xFF,
                                    c.b & 0xFF);
+}
+
+// Black as written: the colour of the run defaults.
+bool isDefaultColor(JXDocx_Color c) {
+    return (c.r & 0xFF) == 0 && (c.g & 0xFF) == 0 && (c.b & 0xFF) == 0;
+}
+
+void writeFontSlots(JXXMLFileWriter* w, const char* font) {
+    Element e(w, "rFonts");
+    attr(w, "ascii", font);
+    attr(w, "hAnsi", font);
+    attr(w, "cs", font);
+    attr(w, "eastAsia", font);
 }
 
 // "normal" (codes 3, 5 and above 6) is no value of w:u: those lines are written single.
@@ -141,9 +163,10 @@ void writeParagraphBody(const JXDocx_PPr& p, const JXDocx_Tabs* tabs, bool autoS
         Element e(w, "bidi");
     }
     {
+        // No space before or after is the document's paragraph default.
         Element e(w, "spacing");
-        attrTwips(w, "before", p.spacing.before < 0 ? 0 : p.spacing.before);
-        attrTwips(w, "after", p.spacing.after < 0 ? 0 : p.spacing.after);
+        attrTwipsUnlessZero(w, "before", p.spacing.before < 0 ? 0 : p.spacing.before);
+        attrTwipsUnlessZero(w, "after", p.spacing.after < 0 ? 0 : p.spacing.after);
         char rule[sizeof(p.spacing.lineRule)];
         memcpy(rule, p.spacing.lineRule, sizeof(rule));
         rule[sizeof(rule) - 1] = '\0';
@@ -164,9 +187,10 @@ void writeParagraphBody(const JXDocx_PPr& p, const JXDocx_Tabs* tabs, bool autoS
             w->writeAttributeWithNamespace(W(), C("firstLine"), "%0.0f",
                                            std::round(p.ind.firstLine * 20.0));
         }
-        if (p.ind.left == 0) {
+        // A list level brings its own indent, which only an explicit 0 overrides.
+        if (p.ind.left == 0 && p.numId > 0) {
             attr(w, "left", "0");
-        } else {
+        } else if (p.ind.left != 0) {
             w->writeAttributeWithNamespace(W(), C("left"), "%0.0f", std::round(p.ind.left * 20.0));
         }
         if (p.ind.right > 0) {
@@ -270,6 +294,97 @@ std::string JXDocxUtilities::CleanFontName(const char* name, bool bold, bool ita
     return s;
 }
 
+std::string JXDocxUtilities::FontStyleId(const std::string& fontName) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string id = "F";
+    for (unsigned char c : fontName) {
+        if (isascii(c) && isalnum(c)) {
+            id += static_cast<char>(c);
+        } else {
+            id += '_';
+            id += kHex[c >> 4];
+            id += kHex[c & 15];
+        }
+    }
+    return id;
+}
+
+bool JXDocxUtilities::FontNameForStyleId(const std::string& styleId, std::string* fontName) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (styleId.empty() || styleId[0] != 'F')
+        return false;
+    std::string name;
+    for (size_t i = 1; i < styleId.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(styleId[i]);
+        if (c == '_') {
+            if (i + 2 >= styleId.size())
+                return false;
+            int hi = hex(styleId[i + 1]), lo = hex(styleId[i + 2]);
+            if (hi < 0 || lo < 0)
+                return false;
+            int byte = hi * 16 + lo;
+            // Only what FontStyleId escapes, so that each name has one id.
+            if (isascii(byte) && isalnum(byte))
+                return false;
+            name += static_cast<char>(byte);
+            i += 2;
+        } else if (isascii(c) && isalnum(c)) {
+            name += static_cast<char>(c);
+        } else {
+            return false;
+        }
+    }
+    *fontName = name;
+    return true;
+}
+
+void JXDocxUtilities::WriteRunDefaults(const std::string& fontName, const std::string& halfPoints,
+                                       JXXMLFileWriter* w) {
+    const char* size = halfPoints.empty() ? kDefaultHalfPoints : halfPoints.c_str();
+    w->writeStartElementWithNamespace(W(), C("rPr"));
+    writeFontSlots(w, fontName.empty() ? kDefaultFont : fontName.c_str());
+    { Element e(w, "noProof"); }
+    {
+        Element e(w, "color");
+        attr(w, "val", "000000");
+    }
+    {
+        Element e(w, "sz");
+        attr(w, "val", size);
+    }
+    {
+        Element e(w, "szCs");
+        attr(w, "val", size);
+    }
+    {
+        Element e(w, "lang");
+        attr(w, "val", "en-US");
+        attr(w, "eastAsia", "zh-CN");
+        attr(w, "bidi", "ar-SA");
+    }
+    w->writeEndElementWithNamespace(W(), C("rPr"));
+}
+
+bool JXDocxUtilities::WriteFontStyle(const std::string& styleId, JXXMLFileWriter* w) {
+    std::string font;
+    if (!FontNameForStyleId(styleId, &font))
+        return false;
+    Element style(w, "style");
+    attr(w, "type", "character");
+    attr(w, "customStyle", "1");
+    attr(w, "styleId", styleId.c_str());
+    {
+        Element e(w, "name");
+        attr(w, "val", font.empty() ? styleId.c_str() : font.c_str());
+    }
+    w->writeStartElementWithNamespace(W(), C("rPr"));
+    writeFontSlots(w, font.c_str());
+    w->writeEndElementWithNamespace(W(), C("rPr"));
+    return true;
+}
+
 namespace {
 
 // The run property as written: a fallback font when it has none, and the character spacing in
@@ -354,11 +469,8 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool righ
 
     w->writeStartElementWithNamespace(W(), C("rPr"));
     {
-        Element e(w, "rFonts");
-        attr(w, "ascii", font.c_str());
-        attr(w, "hAnsi", font.c_str());
-        attr(w, "cs", font.c_str());
-        attr(w, "eastAsia", font.c_str());
+        Element e(w, "rStyle");
+        attr(w, "val", FontStyleId(font).c_str());
     }
     if (r.bold) {
         { Element e(w, "b"); }
@@ -371,12 +483,12 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool righ
         Element e(w, "strike");
         attr(w, "val", "true");
     }
-    { Element e(w, "noProof"); }
-    {
+    if (!isDefaultColor(r.color)) {
         Element e(w, "color");
         attrColor(w, "val", r.color);
     }
-    if (r.spacing != 0) {
+    // A spacing that rounds to nothing is the default.
+    if (spacing != 0) {
         Element e(w, "spacing");
         w->writeAttributeWithNamespace(W(), C("val"), "%0.0f", spacing);
     }

@@ -39,6 +39,8 @@ public:
 
     // ---- writers ----
     // rightToLeft adds w:rtl: the run holds right-to-left text, stored in reading order.
+    // Black and no proofing, which the run defaults give (WriteRunDefaults), are left out; the
+    // font is named through its character style (FontStyleId).
     static void WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* writer, bool rightToLeft = false);
     // Equal for two run properties exactly when WriteRProperty writes the same w:rPr.
     static std::string RPropertyKey(JXDocx_RPr rPr, bool rightToLeft = false);
@@ -52,6 +54,13 @@ public:
     static void Write1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RPr rPr,
                                                  JXDocx_SectPr sectPr, JXXMLFileWriter* writer);
     static void WriteSectProperty(JXDocx_SectPr sectPr, JXXMLFileWriter* writer);
+    // The w:rPr of w:rPrDefault that the run properties above rely on, in the given font and
+    // size in half points (Times New Roman and 24 when empty).
+    static void WriteRunDefaults(const std::string& fontName, const std::string& halfPoints,
+                                 JXXMLFileWriter* writer);
+    // A w:style of type character for the font whose id FontStyleId gave; false (nothing
+    // written) when the id is not one.
+    static bool WriteFontStyle(const std::string& styleId, JXXMLFileWriter* writer);
     static void WriteTblProperty(JXDocx_TblPr tblPr, JXXMLFileWriter* writer);
     // Nothing for a grid of no column; at most 64 columns.
     static void WriteTblGridProperty(JXDocx_TblGrid grid, JXXMLFileWriter* writer);
@@ -75,6 +84,11 @@ public:
     static const char* PathInLibBundleForResource(const char* name);
     // The first font name as written in w:rFonts: style words removed (at most 1023 bytes).
     static std::string CleanFontName(const char* name, bool bold, bool italic);
+    // The id of the character style that names a font: "F" and the name with every byte but
+    // ASCII letters and digits written "_XX" (hex), so that distinct names get distinct ids.
+    static std::string FontStyleId(const std::string& fontName);
+    // The font name back from such an id; false when the text is no such id.
+    static bool FontNameForStyleId(const std::string& styleId, std::string* fontName);
 };
 
 // |a - b| < tolerance.

@@ -131,7 +131,8 @@ TEST_F(JXDocxRunTextPathTest, InstalledReplacementTakesOver) {
     }
     run->rProperty.caps = true;
     std::string xml = vml(run);
-    EXPECT_NE(xml.find("w:ascii=\"NoSuchFontQzx\""), std::string::npos) << "written before";
+    EXPECT_NE(xml.find("<w:rStyle w:val=\"FNoSuchFontQzx\"/>"), std::string::npos)
+        << "written before";
     EXPECT_NE(xml.find(std::string("font-family:") + font + ";"), std::string::npos) << xml;
     EXPECT_NE(xml.find("string=\"ABC\""), std::string::npos) << xml;
     EXPECT_STREQ(run->rProperty.fontNames[0], font) << "the replacement persists";

@@ -41,25 +41,30 @@ TEST_F(JXDocxUtilitiesTest, RunProperties) {
         std::function<void(JXDocx_RPr&)> change;
         std::string expected;
     } cases[] = {
+        // Black and no proofing are the document's run defaults.
         {"defaults", [](JXDocx_RPr&) {},
-         "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times "
-         "New Roman\" w:eastAsia=\"Times New Roman\"/><w:noProof/><w:color w:val=\"000000\"/>"
-         "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>"},
+         "<w:rPr><w:rStyle w:val=\"FTimes_20New_20Roman\"/><w:sz w:val=\"24\"/><w:szCs "
+         "w:val=\"24\"/></w:rPr>"},
+        {"colour other than black",
+         [](JXDocx_RPr& r) {
+             r.color = JXDocx_Color{0, 0, 1, 255};
+         },
+         "<w:color w:val=\"000001\"/>"},
         {"empty font, bold italic",
          [](JXDocx_RPr& r) {
              r.fontNames[0][0] = '\0';
              r.bold = r.italic = true;
          },
-         "w:ascii=\"Arial\""},
+         "<w:rStyle w:val=\"FArial\"/>"},
         {"bold word removed",
          [](JXDocx_RPr& r) {
              snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Times New Roman,Bold");
              r.bold = true;
          },
-         "w:ascii=\"Times New Roman\""},
+         "<w:rStyle w:val=\"FTimes_20New_20Roman\"/>"},
         {"regular word removed, hyphen kept",
          [](JXDocx_RPr& r) { snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Minion-Regular"); },
-         "w:ascii=\"Minion-\""},
+         "<w:rStyle w:val=\"FMinion_2D\"/>"},
         {"script at least 8 points",
          [](JXDocx_RPr& r) {
              r.sz = 7;
@@ -70,6 +75,8 @@ TEST_F(JXDocxUtilitiesTest, RunProperties) {
         {"half point", [](JXDocx_RPr& r) { r.sz = 10.5f; }, "<w:sz w:val=\"21\"/>"},
         {"negative spacing rounds down", [](JXDocx_RPr& r) { r.spacing = -0.5f; },
          "<w:spacing w:val=\"-10\"/>"},
+        {"spacing that rounds to nothing", [](JXDocx_RPr& r) { r.spacing = 0.02f; },
+         "<w:rPr><w:rStyle w:val=\"FTimes_20New_20Roman\"/><w:sz "},
         {"spacing limited", [](JXDocx_RPr& r) { r.spacing = 100; }, "<w:spacing w:val=\"1585\"/>"},
         {"highlight name within tolerance",
          [](JXDocx_RPr& r) {
@@ -107,11 +114,41 @@ TEST_F(JXDocxUtilitiesTest, RunPropertyChildrenFollowTheSchema) {
         r.highlightColor = JXDocx_Color{128, 0, 0, 255};
         r.underline = JXDocx_RPr_Underline_Single;
         r.script = JXDocx_RPr_Script_Subscript;
+        r.color = JXDocx_Color{255, 0, 0, 255};
+        r.sz = 10;
     });
-    EXPECT_TRUE(inOrder(xml, {"<w:rFonts", "<w:b/>", "<w:bCs/>", "<w:i/>", "<w:strike",
-                              "<w:noProof", "<w:color", "<w:spacing", "<w:w ", "<w:sz ", "<w:szCs",
-                              "<w:u ", "<w:shd", "<w:vertAlign"}))
+    EXPECT_TRUE(inOrder(xml, {"<w:rStyle", "<w:b/>", "<w:bCs/>", "<w:i/>", "<w:strike", "<w:color",
+                              "<w:spacing", "<w:w ", "<w:sz ", "<w:szCs", "<w:u ", "<w:shd",
+                              "<w:vertAlign"}))
         << xml;
+}
+
+// A run names its font through a character style whose id the package's styles part turns
+// back into the font: distinct names never share an id, and only such ids name a font.
+TEST_F(JXDocxUtilitiesTest, FontStyleIdsRoundTrip) {
+    for (const char* name :
+         {"Garamond", "Times New Roman", "A_B", "A-B", "A B", "宋体", "", "x\"<&y"}) {
+        std::string id = U::FontStyleId(name);
+        for (char c : id)
+            EXPECT_TRUE(isalnum(static_cast<unsigned char>(c)) || c == '_') << id;
+        std::string back = "unchanged";
+        EXPECT_TRUE(U::FontNameForStyleId(id, &back)) << id;
+        EXPECT_EQ(back, name);
+    }
+    EXPECT_NE(U::FontStyleId("A_B"), U::FontStyleId("A-B"));
+    for (const char* id : {"", "Normal", "TableGrid", "F_4", "F_4G", "F_41", "Fa-b", "F_zz"}) {
+        std::string name = "unchanged";
+        EXPECT_FALSE(U::FontNameForStyleId(id, &name)) << id;
+        EXPECT_EQ(name, "unchanged");
+    }
+    std::string style = xmlOf([](JXXMLFileWriter* w) { U::WriteFontStyle("FA_20B", w); });
+    EXPECT_NE(style.find("w:type=\"character\""), std::string::npos) << style;
+    EXPECT_NE(style.find("w:styleId=\"FA_20B\""), std::string::npos) << style;
+    EXPECT_NE(style.find("<w:rFonts w:ascii=\"A B\" w:hAnsi=\"A B\" w:cs=\"A B\" "
+                         "w:eastAsia=\"A B\"/>"),
+              std::string::npos)
+        << style;
+    EXPECT_TRUE(xmlOf([](JXXMLFileWriter* w) { U::WriteFontStyle("Normal", w); }).empty());
 }
 
 TEST_F(JXDocxUtilitiesTest, ParagraphPropertiesInSchemaOrder) {
@@ -153,10 +190,17 @@ TEST_F(JXDocxUtilitiesTest, ParagraphSpacingAndIndents) {
              snprintf(p.spacing.lineRule, sizeof(p.spacing.lineRule), "auto");
          },
          "w:line=\"288\" w:lineRule=\"exact\""},
-        {"negative before is 0", [](JXDocx_PPr& p) { p.spacing.before = -3; }, "w:before=\"0\""},
-        {"zero indents", [](JXDocx_PPr&) {}, "<w:ind w:firstLine=\"1\" w:left=\"0\"/>"},
+        // No space and no left indent are the paragraph defaults and left out.
+        {"negative before is none", [](JXDocx_PPr& p) { p.spacing.before = -3; },
+         "<w:spacing w:line=\"240\" w:lineRule=\"exact\"/>"},
+        {"space before and after", [](JXDocx_PPr& p) { p.spacing.before = p.spacing.after = 6; },
+         "<w:spacing w:before=\"120\" w:after=\"120\" w:line"},
+        {"zero indents", [](JXDocx_PPr&) {}, "<w:ind w:firstLine=\"1\"/>"},
         {"right indent", [](JXDocx_PPr& p) { p.ind.right = 10; },
-         "<w:ind w:firstLine=\"1\" w:left=\"0\" w:right=\"200\"/>"},
+         "<w:ind w:firstLine=\"1\" w:right=\"200\"/>"},
+        // A list level's own indent is overridden only by an explicit 0.
+        {"list paragraph keeps its zero indent", [](JXDocx_PPr& p) { p.numId = 1; },
+         "<w:ind w:firstLine=\"1\" w:left=\"0\"/>"},
     };
     for (const Case& c : cases) {
         JXDocx_PPr p = U::defaultPProperty();
@@ -178,7 +222,7 @@ TEST_F(JXDocxUtilitiesTest, BlankParagraphHasNoRunAndNoSpaceAfter) {
         U::Write1BlankParagraphWithProperty(p, U::defaultRProperty(),
                                             U::defaultSectPropertyHidden(), w);
     });
-    EXPECT_EQ(xml.rfind("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"", 0), 0u) << xml;
+    EXPECT_EQ(xml.rfind("<w:p><w:pPr><w:spacing w:line=", 0), 0u) << xml;
     EXPECT_EQ(xml.find("<w:r>"), std::string::npos);
     EXPECT_NE(xml.find("</w:pPr></w:p>"), std::string::npos);
 }

@@ -4,12 +4,14 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "support/ExportTestSupport.h"
+#include "testsupport/RunCommand.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -18,7 +20,8 @@ using namespace exporttest;
 namespace {
 
 // A processed page whose one line reads text (no line for an empty text).
-JXDocxPage* pageWithText(int index, int count, const std::string& text) {
+JXDocxPage* pageWithText(int index, int count, const std::string& text,
+                         const char* font = nullptr) {
     auto* page = new JXDocxPage(JXSize{612, 792}, JXTransform{1, 0, 0, 1, 0, 0}, index, index,
                                 index == 1, index == count, nullptr);
     float x = 72;
@@ -28,6 +31,8 @@ JXDocxPage* pageWithText(int index, int count, const std::string& text) {
         run->setRunText(letter);
         letter->release();
         run->rProperty = JXDocxUtilities::defaultRProperty();
+        if (font != nullptr)
+            snprintf(run->rProperty.fontNames[0], sizeof run->rProperty.fontNames[0], "%s", font);
         run->ctmInfo.xLeft = x;
         run->ctmInfo.xRight = x + 6;
         run->ctmInfo.yTop = 100;
@@ -59,8 +64,8 @@ struct DocumentRun {
         document.reset();
         JXAutoReleasePoolManager::SharedInstance()->endPool();
     }
-    bool write(int index, int count, const std::string& text) {
-        JXDocxPage* page = pageWithText(index, count, text);
+    bool write(int index, int count, const std::string& text, const char* font = nullptr) {
+        JXDocxPage* page = pageWithText(index, count, text, font);
         bool ok = document->writeDocumentPage2TempFile(page);
         page->release();
         return ok;
@@ -92,7 +97,8 @@ TEST(OutputDocument, PagesAreMergedInRequestOrder) {
         run.document->writeDocumentEnd();
         EXPECT_TRUE(run.document->packetZipFileIfNeed(nullptr));
     }
-    // Each paragraph starts its own line, the first one without an empty line before it; a page ends with the break of its section.
+    // Each paragraph starts its own line, the first one without an empty line before it; a page
+    // ends with the break of its section.
     EXPECT_EQ(readFile(output), "\xEF\xBB\xBFone\n\n\ntwo\n\n\nthree\n");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.txt"});
 }
@@ -178,6 +184,73 @@ TEST(OutputDocument, DocxBodyAndPackage) {
           "word/document.xml", "word/styles.xml", "word/settings.xml", "word/fontTable.xml",
           "word/webSettings.xml", "word/theme/theme1.xml", "word/_rels/document.xml.rels"})
         EXPECT_NE(zip.find(part), std::string::npos) << part;
+}
+
+// The main part carries no layout whitespace between elements, keeps its text, and every
+// character style a run names is in the styles part, which also holds the run defaults the
+// runs leave out.
+TEST(OutputDocument, DocxMainPartIsCompactAndItsStylesAreComplete) {
+    TempFolder folder;
+    std::string output = folder.file("out.docx");
+    std::string documentXml, stylesXml;
+    {
+        // The first page has no text: the defaults come from the second.
+        DocumentRun run("docx", output, 4);
+        ASSERT_TRUE(run.write(1, 4, ""));
+        ASSERT_TRUE(run.write(2, 4, "first line"));
+        ASSERT_TRUE(run.write(3, 4, "a  b", "Courier New"));
+        ASSERT_TRUE(run.write(4, 4, "end"));
+        run.document->mergeDocumentPageTempFileInOrderIfReady();
+        run.document->writeDocumentEnd();
+        documentXml = readFile(std::string(run.document->savedWorkFolder->UTF8String()) +
+                               "/word/document.xml");
+        ASSERT_TRUE(run.document->packetZipFileIfNeed(nullptr));
+    }
+    jx_test::RunResult unzipped =
+        jx_test::run("unzip -p " + jx_test::quote(output) + " word/styles.xml 2>/dev/null");
+    if (unzipped.status != 0)
+        GTEST_SKIP() << "unzip is missing";
+    for (char c : unzipped.out)
+        if (c != '\n' && c != '\t')
+            stylesXml += c;
+    ASSERT_FALSE(documentXml.empty());
+    EXPECT_EQ(documentXml.find('\n'), std::string::npos) << documentXml;
+    EXPECT_EQ(documentXml.find('\t'), std::string::npos) << documentXml;
+    EXPECT_EQ(documentXml.find("> <"), std::string::npos) << documentXml;
+    std::string text;
+    for (size_t at = 0; (at = documentXml.find("<w:t", at)) != std::string::npos;) {
+        size_t open = documentXml.find('>', at) + 1;
+        if (documentXml[at + 4] != '>' && documentXml[at + 4] != ' ') {
+            at = open;
+            continue;
+        }
+        size_t close = documentXml.find("</w:t>", open);
+        text += documentXml.substr(open, close - open);
+        at = close;
+    }
+    // The test pages lay out letters only: the spaces are not drawn.
+    EXPECT_EQ(text, "firstlineabend");
+
+    // The font and size most runs of that page use are the run defaults', named by no run.
+    EXPECT_NE(stylesXml.find("<w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\""),
+              std::string::npos)
+        << stylesXml;
+    EXPECT_EQ(documentXml.find(JXDocxUtilities::FontStyleId("Times New Roman")), std::string::npos);
+    EXPECT_EQ(documentXml.find("<w:sz w:val=\"24\"/>"), std::string::npos);
+    EXPECT_EQ(documentXml.find("<w:rPr></w:rPr>"), std::string::npos);
+    for (const char* d : {"<w:noProof/>", "<w:color w:val=\"000000\"/>", "<w:sz w:val=\"24\"/>"})
+        EXPECT_NE(stylesXml.find(d), std::string::npos) << d;
+    EXPECT_NE(stylesXml.find("w:styleId=\"TableGrid\""), std::string::npos);
+    // Any other font is named through a character style of the styles part.
+    size_t named = 0;
+    for (size_t at = 0; (at = documentXml.find("<w:rStyle w:val=\"", at)) != std::string::npos;) {
+        at += strlen("<w:rStyle w:val=\"");
+        std::string id = documentXml.substr(at, documentXml.find('"', at) - at);
+        EXPECT_EQ(id, JXDocxUtilities::FontStyleId("Courier New"));
+        EXPECT_NE(stylesXml.find("w:styleId=\"" + id + "\""), std::string::npos) << id;
+        named++;
+    }
+    EXPECT_GT(named, 0u);
 }
 
 TEST(OutputDocument, ImageRelationshipsHaveUniqueIds) {

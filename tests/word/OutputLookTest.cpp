@@ -4,6 +4,7 @@
 #include "../pdf/support/PdfBuilder.h"
 #include "../testsupport/RunCommand.h"
 #include "support/ExportTestSupport.h"
+#include "word/JXDocxUtilities.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,13 +107,29 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
     std::string docx = folder.file("fonts.docx");
     ASSERT_EQ(convert(pdf, "docx", docx), 0);
     std::string document = zipPart(docx, "word/document.xml");
-    for (const char* family : {"Arial", "Times New Roman", "Courier New", "MinionPro"})
-        EXPECT_NE(document.find(std::string("w:ascii=\"") + family + "\""), std::string::npos)
+    std::string styles;
+    for (char c : zipPart(docx, "word/styles.xml"))
+        if (c != '\n' && c != '\t')
+            styles += c;
+    // The first page's main font is the run defaults'; the others are named through styles.
+    const std::string defaults = "<w:rPrDefault><w:rPr><w:rFonts w:ascii=\"";
+    for (const char* family : {"Arial", "Times New Roman", "Courier New", "MinionPro"}) {
+        if (styles.find(defaults + family + "\"") != std::string::npos)
+            continue;
+        std::string id = JXDocxUtilities::FontStyleId(family);
+        EXPECT_NE(document.find("<w:rStyle w:val=\"" + id + "\"/>"), std::string::npos)
             << family << "\n"
             << document;
+        EXPECT_NE(styles.find("w:styleId=\"" + id + "\""), std::string::npos) << styles;
+        EXPECT_NE(styles.find(std::string("w:ascii=\"") + family + "\""), std::string::npos)
+            << family << "\n"
+            << styles;
+    }
     // No internal name, style part or subset prefix reaches a run.
-    for (const char* internal : {"ArialMT", "PSMT", "CMR10", "QXZBKL", "Regular"})
+    for (const char* internal : {"ArialMT", "PSMT", "CMR10", "QXZBKL", "Regular"}) {
         EXPECT_EQ(document.find(internal), std::string::npos) << internal;
+        EXPECT_EQ(styles.find(internal), std::string::npos) << internal;
+    }
 
     // The families without a default entry are listed with their class and pitch, in schema
     // order, once each.
@@ -187,8 +204,7 @@ TEST(OutputLook, TheFontTableCarriesTheEmbeddedProgramsPanose) {
     writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
     std::string docx = folder.file("embedded.docx");
     ASSERT_EQ(convert(pdf, "docx", docx), 0);
-    EXPECT_NE(zipPart(docx, "word/document.xml").find("w:ascii=\"DejaVu Serif\""),
-              std::string::npos);
+    EXPECT_NE(zipPart(docx, "word/styles.xml").find("w:ascii=\"DejaVu Serif\""), std::string::npos);
     std::string table = zipPart(docx, "word/fontTable.xml");
     EXPECT_NE(table.find("<w:font w:name=\"DejaVu Serif\">\n\t\t<w:altName w:val=\"DejaVu "
                          "Serif\"/>\n\t\t<w:panose1 w:val=\"" +
