@@ -50,6 +50,8 @@ public:
     static void Write1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RPr rPr,
                                                  JXDocx_SectPr sectPr, JXXMLFileWriter* writer);
     static void WriteSectProperty(JXDocx_SectPr sectPr, JXXMLFileWriter* writer);
+    // The page margins as written to a section property.
+    static JXDocx_PgMar WrittenPageMargins(JXDocx_PgMar margins);
     static void WriteTblProperty(JXDocx_TblPr tblPr, JXXMLFileWriter* writer);
     // Nothing for a grid of no column; at most 64 columns.
     static void WriteTblGridProperty(JXDocx_TblGrid grid, JXXMLFileWriter* writer);
