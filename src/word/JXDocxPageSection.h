@@ -101,10 +101,6 @@ constexpr float kJXDocxMergeMinChars = 3.0f;
 constexpr float kJXDocxMergeMinWidth = 15.0f;
 constexpr float kJXDocxMergeFirstIndentHeights = 4.1f;
 constexpr float kJXDocxMergeContentRightSlack = 3.0f;
-// The room a merged paragraph keeps right of its longest line, as a share of its width: a
-// viewer whose font is a little wider wraps the line's last word otherwise, and the page gains
-// a line for every such paragraph.
-constexpr float kJXDocxMergeContentRightShare = 0.015f;
 constexpr float kJXDocxMergeIndentStep = 1.0f;
 
 // Plain text writes no more blank lines in a row than this.

@@ -404,10 +404,7 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
     merged->rProperty = first->rProperty;
     JXDocx_PPr& p = merged->pProperty;
     p.jc = jc;
-    float contentRight =
-        rightOf(merged->contentFrame) +
-        std::max(kJXDocxMergeContentRightSlack,
-                 kJXDocxMergeContentRightShare * merged->contentFrame.size.width);
+    float contentRight = rightOf(merged->contentFrame) + kJXDocxMergeContentRightSlack;
     float columnRight = rightOf(merged->columnFrame);
     switch (jc) {
     case JXDocx_PPr_JC_Center:
