@@ -16,6 +16,9 @@ using T2D = JXText2DocxUtilities;
 
 namespace {
 
+// The line height of an empty paragraph that carries a section break, in points.
+constexpr float kSectionBreakLineHeight = 1.0f;
+
 // Character spacing is written in twentieths of a point scaled by this factor, and limited to
 // what Word accepts.
 constexpr double kCharacterSpacingFactor = 19.8125;
@@ -576,6 +579,14 @@ void JXDocxUtilities::WritePProperty(JXDocx_PPr pPr, JXDocx_RPr rPr, JXDocx_Sect
 void JXDocxUtilities::Write1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RPr rPr,
                                                        JXDocx_SectPr sectPr, JXXMLFileWriter* w) {
     pPr.spacing.after = 0;
+    if (sectPr.enabled) {
+        // The paragraph only carries the section break. The layout gave its height to nobody,
+        // so at full height it would push what follows down and, at a page's foot, onto a page
+        // of its own.
+        pPr.spacing.before = 0;
+        pPr.spacing.line = kSectionBreakLineHeight;
+        strcpy(pPr.spacing.lineRule, "exact");
+    }
     w->writeStartElementWithNamespace(W(), C("p"));
     w->writeStartElementWithNamespace(W(), C("pPr"));
     writeParagraphBody(pPr, nullptr, false, false, w);
@@ -589,8 +600,19 @@ void JXDocxUtilities::Write1BlankParagraphWithProperty(JXDocx_PPr pPr, JXDocx_RP
 
 // ---- sections, borders, tables ----
 
+// Every paragraph is placed from the top margin down, and every page ends with a new-page
+// break; the bottom margin only decides where a viewer breaks the page. The layout's bottom
+// margin leaves no room at all under the page's last line, so a line that wraps once more in
+// the viewer's font pushed the page's foot onto a page of its own. Written as zero, the room
+// below the last line takes such lines, and nothing moves.
+JXDocx_PgMar JXDocxUtilities::WrittenPageMargins(JXDocx_PgMar margins) {
+    margins.bottom = 0;
+    return margins;
+}
+
 void JXDocxUtilities::WriteSectProperty(JXDocx_SectPr sectPr, JXXMLFileWriter* writer) {
     sectPr.docGridType[sizeof(sectPr.docGridType) - 1] = '\0';
+    sectPr.pgMar = WrittenPageMargins(sectPr.pgMar);
     T2D::WriteSectProperty(sectPr, writer);
 }
 void JXDocxUtilities::_WriteBorderProperty(JXDocx_Border border, const char* name,

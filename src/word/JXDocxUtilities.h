@@ -61,6 +61,8 @@ public:
     // A w:style of type character for the font whose id FontStyleId gave; false (nothing
     // written) when the id is not one.
     static bool WriteFontStyle(const std::string& styleId, JXXMLFileWriter* writer);
+    // The page margins as written to a section property.
+    static JXDocx_PgMar WrittenPageMargins(JXDocx_PgMar margins);
     static void WriteTblProperty(JXDocx_TblPr tblPr, JXXMLFileWriter* writer);
     // Nothing for a grid of no column; at most 64 columns.
     static void WriteTblGridProperty(JXDocx_TblGrid grid, JXXMLFileWriter* writer);

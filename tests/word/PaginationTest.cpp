@@ -1,0 +1,181 @@
+// Each page of the PDF stays one page of the document: section breaks, page sizes and the room
+// left for a viewer whose fonts measure a little differently.
+#include "../pdf/support/PdfBuilder.h"
+#include "../testsupport/RunCommand.h"
+#include "support/ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace exporttest;
+using jx_test::quote;
+
+namespace {
+
+std::string program() {
+    return std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
+}
+
+bool haveTool(const char* name) {
+    return jx_test::run(std::string("command -v ") + name + " >/dev/null 2>&1").status == 0;
+}
+
+int convert(const std::string& pdf, const std::string& out) {
+    return jx_test::run(quote(program()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f docx -o " +
+                        quote(out) + " >/dev/null 2>&1")
+        .status;
+}
+
+std::string documentXml(const std::string& docx) {
+    return jx_test::run("unzip -p " + quote(docx) + " word/document.xml").out;
+}
+
+// Every piece of the text from an occurrence of open to the end of the next close after it.
+std::vector<std::string> allBetween(const std::string& text, const std::string& open,
+                                    const std::string& close) {
+    std::vector<std::string> found;
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        size_t end = text.find(close, at);
+        if (end == std::string::npos)
+            break;
+        found.push_back(text.substr(at, end + close.size() - at));
+    }
+    return found;
+}
+
+// Pages filled from top to bottom like a typeset report: ragged lines of body text in
+// paragraphs, each page's number at its foot.
+std::vector<std::string> fullPages(int count) {
+    static const char* words[] = {"the",  "quick", "brown", "fox",   "jumps", "over",
+                                  "a",    "lazy",  "dog",   "while", "seven", "wise",
+                                  "owls", "watch", "from",  "old",   "oak",   "trees"};
+    const int nWords = sizeof(words) / sizeof(words[0]);
+    std::vector<std::string> pages;
+    int k = 0;
+    for (int p = 0; p < count; p++) {
+        std::string c = "BT /F1 11 Tf 13 TL 72 740 Td\n";
+        for (int line = 0; line < 53; line++) {
+            std::string text;
+            while (text.size() < 80)
+                text += std::string(text.empty() ? "" : " ") + words[k++ % nWords];
+            if (line % 9 == 8)
+                text = text.substr(0, 24); // a paragraph's short last line
+            c += "(" + text + ") Tj T*\n";
+        }
+        c += "ET BT /F1 9 Tf 290 36 Td (Page " + std::to_string(p + 1) + ") Tj ET\n";
+        pages.push_back(c);
+    }
+    return pages;
+}
+
+// The pages in Times, whose metric-compatible face the office suite finds when the Liberation
+// fonts are installed.
+std::string timesPdf(const std::vector<std::string>& contents) {
+    int n = (int)contents.size();
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < n; i++)
+        kids += std::to_string(4 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding "
+                      "/WinAnsiEncoding >>");
+    for (int i = 0; i < n; i++) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
+                          "/Font << /F1 3 0 R >> >> /Contents " +
+                          std::to_string(5 + 2 * i) + " 0 R >>");
+        objects.push_back(PdfBuilder::streamText("", contents[i]));
+    }
+    return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+}
+
+TEST(Pagination, FullPagesKeepTheirCountInTheOfficeSuite) {
+    if (access(program().c_str(), X_OK) != 0 || !haveTool("qpdf"))
+        GTEST_SKIP() << "program or qpdf missing";
+    if (!haveTool("soffice"))
+        GTEST_SKIP() << "the office suite (soffice) is not installed: pages not counted";
+    TempFolder folder;
+    std::string pdf = folder.file("three.pdf");
+    writeFile(pdf, timesPdf(fullPages(3)));
+    std::string docx = folder.file("three.docx");
+    ASSERT_EQ(convert(pdf, docx), 0);
+    std::string out = folder.file("office");
+    jx_test::run("soffice -env:UserInstallation=file://" + folder.file("profile") +
+                 " --headless --norestore --convert-to pdf --outdir " + quote(out) + " " +
+                 quote(docx) + " >/dev/null 2>&1");
+    std::string rendered = out + "/three.pdf";
+    ASSERT_EQ(access(rendered.c_str(), R_OK), 0) << "the office suite wrote no PDF";
+    EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
+}
+
+// The breaks between pages: one new-page break per page after the first and no page break
+// besides; the break paragraphs take no room and the bottom margin leaves the whole page.
+TEST(Pagination, EachPageStartsWithOneNewPageBreak) {
+    if (access(program().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    TempFolder folder;
+    std::string pdf = folder.file("three.pdf");
+    writeFile(pdf, makePdf(fullPages(3)));
+    std::string docx = folder.file("three.docx");
+    ASSERT_EQ(convert(pdf, docx), 0);
+    std::string xml = documentXml(docx);
+    ASSERT_FALSE(xml.empty());
+
+    std::vector<std::string> sections = allBetween(xml, "<w:sectPr>", "</w:sectPr>");
+    ASSERT_GE(sections.size(), 3u);
+    int newPage = 0;
+    for (const std::string& s : sections) {
+        if (s.find("w:val=\"continuous\"") == std::string::npos)
+            newPage++;
+        EXPECT_NE(s.find("w:bottom=\"0\""), std::string::npos) << s;
+    }
+    // Each page after the first starts a section of its own on a new page.
+    EXPECT_EQ(newPage, 2);
+    EXPECT_EQ(xml.find("w:type=\"page\""), std::string::npos) << "a page break besides";
+
+    // An empty paragraph that carries a section break is one point high, with no space above.
+    int empty = 0;
+    for (const std::string& p : allBetween(xml, "<w:p>", "</w:p>")) {
+        if (p.find("<w:sectPr>") == std::string::npos || p.find("<w:r>") != std::string::npos)
+            continue;
+        empty++;
+        EXPECT_NE(p.find("w:before=\"0\""), std::string::npos) << p;
+        EXPECT_NE(p.find("w:line=\"20\" w:lineRule=\"exact\""), std::string::npos) << p;
+    }
+    EXPECT_GT(empty, 0);
+}
+
+// A page turned by /Rotate is written in the orientation it is shown in.
+TEST(Pagination, TurnedPagesTakeTheirShownOrientation) {
+    if (access(program().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "program missing";
+    struct Case {
+        const char* rotate;
+        const char* size;
+        bool landscape;
+    } cases[] = {
+        {"", "w:w=\"12240\" w:h=\"15840\"", false},
+        {"/Rotate 90", "w:w=\"15840\" w:h=\"12240\"", true},
+        {"/Rotate 180", "w:w=\"12240\" w:h=\"15840\"", false},
+        {"/Rotate -90", "w:w=\"15840\" w:h=\"12240\"", true},
+        {"/Rotate 450", "w:w=\"15840\" w:h=\"12240\"", true},
+    };
+    TempFolder folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotate);
+        std::string pdf = folder.file("turned" + std::to_string(n) + ".pdf");
+        std::string docx = folder.file("turned" + std::to_string(n++) + ".docx");
+        writeFile(pdf, makePdf({"BT /F1 12 Tf 72 700 Td (A turned page of text) Tj ET"}, c.rotate));
+        ASSERT_EQ(convert(pdf, docx), 0);
+        std::vector<std::string> sizes = allBetween(documentXml(docx), "<w:pgSz ", "/>");
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_NE(sizes[0].find(c.size), std::string::npos) << sizes[0];
+        EXPECT_EQ(sizes[0].find("w:orient=\"landscape\"") != std::string::npos, c.landscape)
+            << sizes[0];
+    }
+}
+
+} // namespace
