@@ -79,12 +79,16 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
             run.fail(text);
             return false;
         }
-        if (page->isOk() && exporter->convertPDFPage(page, task.pageNumber, task.order + 1,
-                                                     task.total, stop, false)) {
+        bool converted = page->isOk() && exporter->convertPDFPage(page, task.pageNumber,
+                                                                  task.order + 1, task.total,
+                                                                  stop, false);
+        // A page is converted once: keeping it would hold every page of the document in
+        // every worker's copy by the end of a long run.
+        copy->doneWithPage(task.pageNumber);
+        if (converted) {
             exporter->mergeDocumentPageTempFileInOrderIfReady();
             return true;
         }
-        copy->doneWithPage(task.pageNumber);
         snprintf(text, sizeof(text), "Failed to convert page %d.", task.pageNumber);
     } catch (const GMemException&) {
         snprintf(text, sizeof(text), "Out of memory while converting page %d.", task.pageNumber);

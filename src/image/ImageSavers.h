@@ -30,6 +30,7 @@ int tiff_utils_save_buffer_to_tiff(const char* path, const unsigned char* pixels
 
 // The wrappers write RGBA when |stride| / width is more than 3 bytes, RGB otherwise, rows in
 // memory order.
+// agg_save_png is for drawn pictures: it filters every row by its left neighbour.
 int agg_save_png(const char* path, const agg::rendering_buffer& image);
 int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality);
 int agg_save_tiff(const char* path, const agg::rendering_buffer& image);

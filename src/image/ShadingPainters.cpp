@@ -117,14 +117,17 @@ void setPath(JXCanvas& canvas, GfxPath* path) {
 
 // Draws the w x h texels (row 0 first) onto the parallelogram of its first three corners,
 // inside the path. The picture itself bounds what is painted: beyond its edge the canvas
-// would repeat the edge texels.
+// would repeat the edge texels. The texels are never finer than the pixels they land on, so
+// plain interpolation shows them as they are; a resampling filter would only cost time.
 void drawTexels(JXCanvas& canvas, GfxPath* path, std::vector<unsigned char>& texels, int w, int h,
                 const double* parl) {
     setPath(canvas, path);
     canvas.clip(JXCanvas::NonZeroRule);
     JXCanvas::Image img(texels.data(), (unsigned)w, (unsigned)h, 4 * w);
-    canvas.setImageResample(JXCanvas::ResampleAlways);
+    JXCanvas::ImageResample before = canvas.imageResample();
+    canvas.setImageResample(JXCanvas::ResampleOnZoomOut);
     canvas.drawImage(img, parl);
+    canvas.setImageResample(before);
 }
 
 // Radial: each texel takes the largest s whose circle passes through it, as the shading

@@ -21,11 +21,13 @@ const unsigned int kUnsetOffset = 0xFFFFFFFFu;
 // reference loop in a damaged file.
 const int kMaxFetchNesting = 64;
 const int kMaxObjectsInStream = 1000000;
-// Object streams kept parsed: a long document's streams are read once, not once for the
-// walk at opening and again for every page. Bounded in streams and in the objects they hold
-// (about 1.5 KB each), so that memory stays well below the file's own size for huge files.
-const size_t kObjectStreamCacheSize = 1024;
-const long long kObjectStreamCacheObjects = 100000;
+// Object streams kept parsed, the most recently used first: pages read in order find their
+// streams and the shared resources' streams here instead of parsing them for every object.
+// Bounded in streams and in the objects they hold (about 1.5 KB each) at a size that does
+// not grow with the document: every worker holds a copy of the document, so a cache that
+// kept every stream of a long file would multiply its parsed size by the workers.
+const size_t kObjectStreamCacheSize = 32;
+const long long kObjectStreamCacheObjects = 1024;
 
 // A window on the base stream from `start` to the end of the data, without a dictionary.
 Stream* openWindow(BaseStream* base, unsigned int start) {

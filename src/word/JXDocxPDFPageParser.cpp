@@ -285,6 +285,10 @@ JXDocxPDFPageParser::~JXDocxPDFPageParser() {
         clipCache_.converted->release();
     if (runLanguage_)
         runLanguage_->release();
+    if (pageFolder_) {
+        JXFileManagerDeleteItemS(pageFolder_);
+        pageFolder_->release();
+    }
 }
 
 JXArray* JXDocxPDFPageParser::clipPathsForState(GfxState* state) {
@@ -1463,6 +1467,9 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         folder = _JXString("%s/pages/%d", document->savedWorkFolder->UTF8String(), order);
         if (!onlyText)
             JXFileManagerCreateDirectoryIfNeedS(folder);
+        if (pageFolder_)
+            pageFolder_->release();
+        pageFolder_ = folder->retain();
     }
     scanner = new PDXScanner(this, folder, stopFlag);
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;

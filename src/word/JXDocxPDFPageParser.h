@@ -185,6 +185,10 @@ private:
     // The language every main-text run starts with, one string for all of them.
     JXString* runLanguage_ = nullptr;
 
+    // The page's own picture folder; removed with the parser, once the page is written and its
+    // pictures have moved into the package, so the run's end has no thousands of folders left.
+    JXString* pageFolder_ = nullptr;
+
     // What the run property takes from the current font, kept while the font stays.
     // The clip paths of the current clip, converted once for the glyphs drawn under it.
     JXArray* clipPathsForState(GfxState* state);

@@ -12,6 +12,7 @@
 #include "image/ImageSavers.h"
 #include "support/ImageTestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -129,6 +130,15 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     EXPECT_EQ(disc.at(8, 4)[3], 255);
     EXPECT_GT(disc.at(8, 4)[0], disc.at(5, 4)[0] + 60);
     EXPECT_EQ(disc.at(15, 4)[3], 0);
+    // At one texel a pixel each pixel shows its own colour, neither blurred into its
+    // neighbours nor shifted: grey 255 * distance / radius from the pixel's centre.
+    const int inside[][2] = {{5, 5}, {6, 5}, {7, 3}, {3, 6}, {8, 5}, {5, 8}, {2, 2}};
+    for (const auto& p : inside) {
+        double d = std::hypot(p[0] + 0.5 - 5, p[1] + 0.5 - 5);
+        SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
+        EXPECT_EQ(disc.at(p[0], p[1])[3], 255);
+        EXPECT_NEAR(disc.at(p[0], p[1])[0], 255 * d / 5, 4);
+    }
 
     // An axis shorter than a hundredth paints nothing.
     std::unique_ptr<GfxShading> shortAxis =
