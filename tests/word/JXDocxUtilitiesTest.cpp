@@ -47,18 +47,18 @@ TEST_F(JXDocxUtilitiesTest, RunProperties) {
          "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr>"},
         {"empty font, bold italic",
          [](JXDocx_RPr& r) {
-             r.fontNames[0][0] = '\0';
+             r.fontNames[0] = "";
              r.bold = r.italic = true;
          },
          "w:ascii=\"Arial\""},
         {"bold word removed",
          [](JXDocx_RPr& r) {
-             snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Times New Roman,Bold");
+             r.fontNames[0] = "Times New Roman,Bold";
              r.bold = true;
          },
          "w:ascii=\"Times New Roman\""},
         {"regular word removed, hyphen kept",
-         [](JXDocx_RPr& r) { snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Minion-Regular"); },
+         [](JXDocx_RPr& r) { r.fontNames[0] = "Minion-Regular"; },
          "w:ascii=\"Minion-\""},
         {"script at least 8 points",
          [](JXDocx_RPr& r) {
