@@ -325,6 +325,16 @@ JXArray* JXDocxRunText::CollectSameBaseLineRunTexts(JXArray* runs) {
     return out;
 }
 
+long JXDocxRunText::CountSameBaseLineRunTexts(JXArray* runs, long from) {
+    float base = textAt(runs, from)->ctmInfo.yBase;
+    long end = from + 1;
+    while (end < runs->count &&
+           std::fabs(textAt(runs, end)->ctmInfo.yBase - base) < kSameBaseLineTolerance) {
+        end++;
+    }
+    return end - from;
+}
+
 JXArray* JXDocxRunText::CollectTextBoxRunTexts(JXArray* runs) {
     if (runs == nullptr || runs->count == 0) {
         return nullptr;
