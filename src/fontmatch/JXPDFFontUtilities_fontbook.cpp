@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -57,6 +59,46 @@ std::string nameOf(JXString* name) {
     return std::string(name->UTF8String(), static_cast<size_t>(name->byteLength));
 }
 
+// Answers of a look-up by name. The tables never change once read, and every page asks again
+// for each of its fonts, which cost a walk over a whole table each time. Holds at most
+// kAnswersMax names, so that a file of endless distinct names cannot grow it without end.
+class Answers {
+public:
+    // True when the name was asked before; *found and *answer then hold what it gave.
+    bool recall(const std::string& name, bool* found, std::string* answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = map_.find(name);
+        if (it == map_.end()) {
+            return false;
+        }
+        *found = it->second.first;
+        *answer = it->second.second;
+        return true;
+    }
+    void keep(const std::string& name, bool found, const std::string& answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (map_.size() < kAnswersMax) {
+            map_.emplace(name, std::make_pair(found, answer));
+        }
+    }
+
+private:
+    static constexpr size_t kAnswersMax = 4096;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::pair<bool, std::string>> map_;
+};
+
+Answers gStandardNames;
+Answers gReplaceNames;
+
+JXString* newAnswer(bool found, const std::string& answer) {
+    return found ? new JXString(static_cast<long>(answer.size()), answer.c_str()) : nullptr;
+}
+
+// The table walks behind the two look-ups below; the name is neither empty nor holds "null".
+bool findStandardName(const std::string& wanted, std::string* answer);
+bool findReplaceName(const std::string& wanted, std::string* answer);
+
 } // namespace
 
 std::string to_lowercase(const std::string& text) {
@@ -85,6 +127,18 @@ JXString* JXPDFFontUtilities::FontBook_FindStandardNameByFontName(JXString* name
     if (hasNull(wanted)) {
         return nullptr;
     }
+    bool found = false;
+    std::string answer;
+    if (!gStandardNames.recall(wanted, &found, &answer)) {
+        found = findStandardName(wanted, &answer);
+        gStandardNames.keep(wanted, found, answer);
+    }
+    return newAnswer(found, answer);
+}
+
+namespace {
+
+bool findStandardName(const std::string& wanted, std::string* answer) {
     for (const auto& family : _GetFontBookPlist()) {
         const Plist::dictionary_type* faces = family.second.get<Plist::dictionary_type>();
         if (faces == nullptr) {
@@ -102,22 +156,37 @@ JXString* JXPDFFontUtilities::FontBook_FindStandardNameByFontName(JXString* name
                 if (full == nullptr) {
                     continue; // matched through another name, but has no full name to give
                 }
-                return new JXString(static_cast<long>(full->size()), full->c_str());
+                *answer = *full;
+                return true;
             }
         }
     }
-    return nullptr;
+    return false;
 }
+
+} // namespace
 
 JXString* JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontName(JXString* name) {
     if (name == nullptr || name->length() < 2) {
         return nullptr;
     }
     std::string wanted = nameOf(name);
-    std::string lower = to_lowercase(wanted);
-    if (lower.find("null") != std::string::npos) {
+    if (hasNull(wanted)) {
         return nullptr;
     }
+    bool found = false;
+    std::string answer;
+    if (!gReplaceNames.recall(wanted, &found, &answer)) {
+        found = findReplaceName(wanted, &answer);
+        gReplaceNames.keep(wanted, found, answer);
+    }
+    return newAnswer(found, answer);
+}
+
+namespace {
+
+bool findReplaceName(const std::string& wanted, std::string* answer) {
+    std::string lower = to_lowercase(wanted);
     for (const auto& target : _GetFontBookPlist_Replace()) {
         const Plist::array_type* sources = target.second.get<Plist::array_type>();
         if (sources == nullptr) {
@@ -136,12 +205,15 @@ JXString* JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontName(JXString
             }
             if (*s == wanted || lower.find(cleaned) != std::string::npos ||
                 cleaned.find(lower) != std::string::npos) {
-                return new JXString(static_cast<long>(target.first.size()), target.first.c_str());
+                *answer = target.first;
+                return true;
             }
         }
     }
-    return nullptr;
+    return false;
 }
+
+} // namespace
 
 JXString* JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontNames(JXString* name1,
                                                                          JXString* name2,

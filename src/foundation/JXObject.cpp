@@ -81,10 +81,8 @@ int64_t JXObjectLiveCount() {
     return liveCount();
 }
 
-JXObject::JXObject() : refCount(1), pooled(false), descriptionBuffer(nullptr) {
-    // Only an empty name: the buffer is filled when asked for, and clearing all of it cost
-    // every object, glyph runs included, more than the rest of its construction.
-    classNameBuffer[0] = '\0';
+JXObject::JXObject()
+    : refCount(1), pooled(false), classNameBuffer(nullptr), descriptionBuffer(nullptr) {
     registerLive(this);
 }
 
@@ -99,6 +97,8 @@ JXObject::~JXObject() {
     pooled.store(false);
     free(descriptionBuffer);
     descriptionBuffer = nullptr;
+    free(classNameBuffer);
+    classNameBuffer = nullptr;
     unregisterLive(this);
 }
 
@@ -276,7 +276,12 @@ char* JXObject::_newTabSpace(int level) {
 }
 
 char* JXObject::_className() {
-    snprintf(classNameBuffer, sizeof classNameBuffer, "%s", skipStar(typeid(*this).name()));
+    if (!classNameBuffer) {
+        classNameBuffer = static_cast<char*>(malloc(kClassNameBufferSize));
+        if (!classNameBuffer)
+            throw std::bad_alloc();
+    }
+    snprintf(classNameBuffer, kClassNameBufferSize, "%s", skipStar(typeid(*this).name()));
     if (strchr(classNameBuffer, ' ')) {
         char* colon = strrchr(classNameBuffer, ':');
         if (colon)

@@ -63,7 +63,10 @@ public:
 
     std::atomic<int32_t> refCount;
     std::atomic<bool> pooled;
-    char classNameBuffer[256];
+    // Made on the first _className call (kClassNameBufferSize bytes, freed with the object):
+    // most objects never need one, and a page makes an object per glyph.
+    static constexpr size_t kClassNameBufferSize = 256;
+    char* classNameBuffer;
     char* descriptionBuffer;
 
 private:

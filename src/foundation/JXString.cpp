@@ -34,22 +34,38 @@ void JXString::_resizeData(int64_t n) {
     // length needs the same capacity.
     if (buffer && capacity == JXStringCapacityForLength(byteLength))
         return;
+    int64_t keep = buffer ? (n < byteLength ? n : byteLength) : 0;
+    if (capacity <= kInlineBytes) {
+        // Zeroed past the kept bytes, as a fresh heap buffer would be.
+        if (buffer != inlineBytes_) {
+            if (buffer)
+                memcpy(inlineBytes_, buffer, static_cast<size_t>(keep));
+            dropBuffer();
+        }
+        memset(inlineBytes_ + keep, 0, static_cast<size_t>(kInlineBytes - keep));
+        buffer = inlineBytes_;
+        return;
+    }
     char* fresh = static_cast<char*>(calloc(static_cast<size_t>(capacity), 1));
     if (!fresh)
         throw std::bad_alloc();
     if (buffer) {
-        int64_t keep = n < byteLength ? n : byteLength;
         memcpy(fresh, buffer, static_cast<size_t>(keep));
         fresh[keep] = '\0';
-        free(buffer);
+        dropBuffer();
     }
     buffer = fresh;
 }
 
+void JXString::dropBuffer() {
+    if (buffer != inlineBytes_)
+        free(buffer);
+    buffer = nullptr;
+}
+
 void JXString::setBytes(char const* bytes, int64_t n) {
     byteLength = 0;
-    free(buffer);
-    buffer = nullptr;
+    dropBuffer();
     appendBytes(bytes, n);
 }
 
@@ -190,8 +206,7 @@ JXString::JXString(JXString* first, JXString* second) : JXString() {
 }
 
 JXString::~JXString() {
-    free(buffer);
-    buffer = nullptr;
+    dropBuffer();
     byteLength = 0;
 }
 
@@ -462,11 +477,9 @@ void JXString::insertStringAtIndex(JXString* other, int index) {
 }
 
 void JXString::clearString() {
-    char* fresh = static_cast<char*>(calloc(8, 1));
-    if (!fresh)
-        throw std::bad_alloc();
-    free(buffer);
-    buffer = fresh;
+    dropBuffer();
+    memset(inlineBytes_, 0, sizeof inlineBytes_);
+    buffer = inlineBytes_;
     byteLength = 0;
     characterCount = -1;
 }

@@ -271,10 +271,17 @@ public:
     void _resizeData(int64_t n);
 
     int64_t byteLength;
+    // Null, the heap, or inlineBytes_ for texts of up to 15 bytes: a page makes a string per
+    // glyph, and most hold one character.
     char* buffer;
     int64_t characterCount;
 
 private:
+    static constexpr int64_t kInlineBytes = 16;
+    char inlineBytes_[kInlineBytes];
+
+    // Frees a heap buffer; buffer is null afterwards.
+    void dropBuffer();
     void setBytes(char const* bytes, int64_t n);
     void appendBytes(char const* bytes, int64_t n);
     void insertBytes(char const* bytes, int64_t n, int64_t index);

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -25,6 +28,17 @@ bool colorWithin4(JXDocx_Color a, JXDocx_Color b) {
 }
 
 } // namespace
+
+const char* JXDocxFontName::Intern(const char* name) {
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
+    size_t bytes = strnlen(name, kMaxBytes);
+    // Set nodes never move, so a text handed out stays valid while others are added.
+    static std::mutex* mutex = new std::mutex;
+    static auto* names = new std::unordered_set<std::string>;
+    std::lock_guard<std::mutex> lock(*mutex);
+    return names->emplace(name, bytes).first->c_str();
+}
 
 bool JXColorEqual(JXDocx_Color c, int r, int g, int b, int a) {
     return colorWithin4(c, JXDocx_Color{r, g, b, a});
@@ -48,19 +62,18 @@ bool IsEqualColor(JXDocx_Color a, JXDocx_Color b) {
 }
 
 bool IsEqualRPr_InParagraph(const JXDocx_RPr& a, const JXDocx_RPr& b) {
-    return strncmp(a.paragraphFontName, b.paragraphFontName, sizeof a.paragraphFontName) == 0 &&
-           std::fabs(a.sz - b.sz) <= 1;
+    return strcmp(a.paragraphFontName, b.paragraphFontName) == 0 && std::fabs(a.sz - b.sz) <= 1;
 }
 
 bool IsEqualRPrFont(const JXDocx_RPr& a, const JXDocx_RPr& b) {
-    return strncmp(a.fontNames[0], b.fontNames[0], sizeof a.fontNames[0]) == 0 &&
-           std::fabs(a.sz - b.sz) <= 1 && a.scale == b.scale && a.spacing == b.spacing;
+    return strcmp(a.fontNames[0], b.fontNames[0]) == 0 && std::fabs(a.sz - b.sz) <= 1 &&
+           a.scale == b.scale && a.spacing == b.spacing;
 }
 
 bool IsEqualRPr(const JXDocx_RPr& a, const JXDocx_RPr& b) {
-    return strncmp(a.fontNames[0], b.fontNames[0], sizeof a.fontNames[0]) == 0 &&
-           std::fabs(a.sz - b.sz) <= 1 && a.color.r == b.color.r && a.color.g == b.color.g &&
-           a.color.b == b.color.b && a.color.a == b.color.a && a.highlight == b.highlight &&
+    return strcmp(a.fontNames[0], b.fontNames[0]) == 0 && std::fabs(a.sz - b.sz) <= 1 &&
+           a.color.r == b.color.r && a.color.g == b.color.g && a.color.b == b.color.b &&
+           a.color.a == b.color.a && a.highlight == b.highlight &&
            a.highlightColor.r == b.highlightColor.r && a.highlightColor.g == b.highlightColor.g &&
            a.highlightColor.b == b.highlightColor.b && a.highlightColor.a == b.highlightColor.a &&
            a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&

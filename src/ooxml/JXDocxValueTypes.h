@@ -1,9 +1,11 @@
 // Plain value records of WordprocessingML properties shared by every writer, with their
 // enumerations, equality tests and attribute texts. Lengths are in points; text fields are
-// fixed-size, zero-terminated byte arrays. Nothing here allocates or fails; values outside an
-// enumeration give the fallback text of its function.
+// fixed-size, zero-terminated byte arrays, font names excepted (see JXDocxFontName). Nothing
+// else here allocates or fails; values outside an enumeration give the fallback text of its
+// function.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class JXArray;
@@ -232,13 +234,36 @@ struct JXDocx_SectPr {
     JXDocx_VerticalAlignment_Type vAlign;
 };
 
+// A font name as run properties hold it: a shared text that never changes, so that copying a
+// property, which every glyph of a page does several times, copies pointers and not names.
+// Equal names share one text, kept until the program ends; a page has few fonts. A name is
+// cut at kMaxBytes bytes, as the fixed fields that held them did. Zero bytes (memset) read as
+// the empty name. Assigning may allocate and throws std::bad_alloc on failure; any thread may
+// assign and read.
+class JXDocxFontName {
+public:
+    static constexpr size_t kMaxBytes = 127;
+
+    JXDocxFontName& operator=(const char* name) {
+        text_ = Intern(name);
+        return *this;
+    }
+    const char* c_str() const { return text_ != nullptr ? text_ : ""; }
+    operator const char*() const { return c_str(); }
+
+private:
+    // Null for null or "".
+    static const char* Intern(const char* name);
+    const char* text_;
+};
+
 struct JXDocx_RPr {
     char lang[16];
     // ascii, hAnsi, eastAsia, cs: the page parser fills all four alike; the first is written.
-    char fontNames[4][128];
+    JXDocxFontName fontNames[4];
     // The replacement chosen by font matching, in the same order.
-    char replaceFontNames[4][128];
-    char paragraphFontName[128];
+    JXDocxFontName replaceFontNames[4];
+    JXDocxFontName paragraphFontName;
     bool bold;
     bool italic;
     bool styleFlag; // copied from the PDF font's flags; read by no writer

@@ -33,9 +33,9 @@ JXDocx_RPr makeDefaultRProperty() {
     memset(&r, 0, sizeof(r));
     copyText(r.lang, sizeof(r.lang), "en-US");
     for (auto& name : r.fontNames) {
-        copyText(name, sizeof(name), "Times New Roman");
+        name = "Times New Roman";
     }
-    copyText(r.paragraphFontName, sizeof(r.paragraphFontName), "Times New Roman");
+    r.paragraphFontName = "Times New Roman";
     r.sz = 12;
     r.sizeCs = 12;
     r.color = kBlack;

@@ -315,7 +315,7 @@ void JXText2DocxPage::_localizedFontNameReplace(JXDictionary* fonts) {
                                ? found->UTF8String()
                                : "Arial";
         for (auto& slot : r.replaceFontNames) {
-            snprintf(slot, sizeof(slot), "%s", name);
+            slot = name;
         }
     }
 }

@@ -441,8 +441,7 @@ void JXText2DocxRunText::optimizePropertyAtStart(bool replaceFont) {
                 textWidth = w;
             }
             for (int k = 0; k < 4; k++) {
-                snprintf(rProperty.fontNames[k], sizeof(rProperty.fontNames[k]), "%s",
-                         rProperty.replaceFontNames[k]);
+                rProperty.fontNames[k] = rProperty.replaceFontNames[k];
             }
             float s = JXPDFFontUtilities::SystemFont_GetFontWidthForString(replace, standard, false,
                                                                            space);

@@ -112,7 +112,7 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
     rPr.sizeCs = textFontSize;
     if (textFontName != nullptr && textFontName[0] != '\0') {
         for (auto& name : rPr.fontNames) {
-            snprintf(name, sizeof(name), "%s", textFontName);
+            name = textFontName;
         }
     }
     JXDocx_PPr pPr = JXText2DocxUtilities::defaultPProperty();

@@ -444,10 +444,10 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
         named = JXDocxUtilities::defaultRProperty();
         const std::string& name = fontCache_.name;
         for (auto& n : named.fontNames)
-            copyText(n, sizeof(n), name.c_str());
-        copyText(named.paragraphFontName, sizeof(named.paragraphFontName), name.c_str());
+            n = name.c_str();
+        named.paragraphFontName = name.c_str();
         for (auto& n : named.replaceFontNames)
-            copyText(n, sizeof(n), standIn.name.c_str());
+            n = standIn.name.c_str();
     }
     JXDocx_RPr rPr = fontCache_.named;
     rPr.sz = sz;

@@ -97,6 +97,7 @@ bool JXDocxPage::createPageWithColumnLayout() {
             upright->addObject(run);
     }
     JXArray* remaining = Line::SortRunTextArrayByIndex(nullptr);
+    bool finite = true;
     {
         std::vector<std::pair<float, long>> order;
         for (long i = 0; i < upright->count; i++)
@@ -104,23 +105,36 @@ bool JXDocxPage::createPageWithColumnLayout() {
                 static_cast<JXDocxRunText*>(upright->objectAtIndex((int)i))->ctmInfo.yBase, i);
         std::stable_sort(order.begin(), order.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& o : order)
+        for (const auto& o : order) {
             remaining->addObject(upright->objectAtIndex((int)o.second));
+            finite = finite && std::isfinite(o.first);
+        }
     }
     upright->release();
     auto* lineGroups = new JXArray();
     auto* dropped = new JXArray();
-    while (remaining->count > 0) {
+    // Sorted finite baselines put each line's runs next to each other: they are taken in one
+    // pass. Otherwise each line is gathered from and taken out of what remains.
+    long start = 0;
+    while (start < remaining->count) {
         if (isStopped())
             break;
-        JXArray* group = JXDocxRunText::CollectSameBaseLineRunTexts(remaining);
-        if (group == nullptr || group->count == 0) {
-            if (group)
-                group->release();
-            remaining->removeObjectAtIndex(0);
-            continue;
+        JXArray* group;
+        if (finite) {
+            long n = JXDocxRunText::CountSameBaseLineRunTexts(remaining, start);
+            group = new JXArray();
+            for (long end = start + n; start < end; start++)
+                group->addObject(remaining->objectAtIndex((int)start));
+        } else {
+            group = JXDocxRunText::CollectSameBaseLineRunTexts(remaining);
+            if (group == nullptr || group->count == 0) {
+                if (group)
+                    group->release();
+                remaining->removeObjectAtIndex(0);
+                continue;
+            }
+            remaining->removeObjectsInArray(group);
         }
-        remaining->removeObjectsInArray(group);
         JXArray* blanks = Line::FindBlankSpaceRunTextArray(group);
         dropped->addObjectsFromArray(blanks);
         group->removeObjectsInArray(blanks);

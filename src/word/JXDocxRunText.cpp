@@ -169,9 +169,7 @@ bool JXDocxRunText::isBankSpaceRunText() {
 }
 
 bool JXDocxRunText::isSymbolFontName() {
-    char name[sizeof(rProperty.fontNames[0])];
-    memcpy(name, rProperty.fontNames[0], sizeof(name));
-    name[sizeof(name) - 1] = '\0';
+    const char* name = rProperty.fontNames[0];
     for (const char* word : kSymbolFontWords) {
         if (strstr(name, word) != nullptr) {
             return true;
@@ -328,6 +326,16 @@ JXArray* JXDocxRunText::CollectSameBaseLineRunTexts(JXArray* runs) {
     return out;
 }
 
+long JXDocxRunText::CountSameBaseLineRunTexts(JXArray* runs, long from) {
+    float base = textAt(runs, from)->ctmInfo.yBase;
+    long end = from + 1;
+    while (end < runs->count &&
+           std::fabs(textAt(runs, end)->ctmInfo.yBase - base) < kSameBaseLineTolerance) {
+        end++;
+    }
+    return end - from;
+}
+
 JXArray* JXDocxRunText::CollectTextBoxRunTexts(JXArray* runs) {
     if (runs == nullptr || runs->count == 0) {
         return nullptr;
@@ -441,12 +449,9 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
         }
     }
 
-    char font[sizeof(rProperty.fontNames[0])];
-    memcpy(font, rProperty.fontNames[0], sizeof(font));
-    font[sizeof(font) - 1] = '\0';
-    char replacement[sizeof(rProperty.replaceFontNames[0])];
-    memcpy(replacement, rProperty.replaceFontNames[0], sizeof(replacement));
-    replacement[sizeof(replacement) - 1] = '\0';
+    // Names never change in place: these stay as they are when the run takes the replacement.
+    const char* font = rProperty.fontNames[0];
+    const char* replacement = rProperty.replaceFontNames[0];
 
     JXString* blank = nullptr;
     if (font[0] != '\0' && fontExists(font, true)) {
@@ -473,9 +478,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
             pending = entryWidth - w + insideSpacing;
         }
         for (int i = 0; i < 4; i++) {
-            memcpy(rProperty.fontNames[i], rProperty.replaceFontNames[i],
-                   sizeof(rProperty.fontNames[i]));
-            rProperty.fontNames[i][sizeof(rProperty.fontNames[i]) - 1] = '\0';
+            rProperty.fontNames[i] = rProperty.replaceFontNames[i];
         }
         float sw = widthOf(replacement, size, rProperty.bold, blank);
         if (sw > 0) {

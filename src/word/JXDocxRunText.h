@@ -74,6 +74,10 @@ public:
     static JXDocxRunText* FindMinBaseLineRunText(JXArray* runs);
     // New arrays; null for null or empty.
     static JXArray* CollectSameBaseLineRunTexts(JXArray* runs);
+    // For runs in order of rising baseline, all finite: how many from runs[from] on (at least
+    // one) CollectSameBaseLineRunTexts would gather from runs[from..] with runs[from] first.
+    // In that order they are the next ones, so a page's lines are found in one pass.
+    static long CountSameBaseLineRunTexts(JXArray* runs, long from);
     // The runs of one text-box line joined by the gap rules; may move spacing into the runs,
     // append blanks and create space runs (which the result holds).
     static JXArray* CollectTextBoxRunTexts(JXArray* runs);

@@ -29,8 +29,6 @@ bool fontInstalled(const char* name) {
 
 void JXDocxRunTextPath::substituteReplacementFont() {
     JXDocx_RPr r = rProperty;
-    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
-    r.replaceFontNames[0][sizeof(r.replaceFontNames[0]) - 1] = '\0';
     if (!fontInstalled(r.fontNames[0]) && fontInstalled(r.replaceFontNames[0])) {
         if (r.caps) {
             JXString* upper = text->uppercaseString();
@@ -39,8 +37,7 @@ void JXDocxRunTextPath::substituteReplacementFont() {
             }
         }
         for (int i = 0; i < 4; i++) {
-            memcpy(r.fontNames[i], r.replaceFontNames[i], sizeof(r.fontNames[i]));
-            r.fontNames[i][sizeof(r.fontNames[i]) - 1] = '\0';
+            r.fontNames[i] = r.replaceFontNames[i];
         }
     }
     rProperty = r;

@@ -393,13 +393,12 @@ namespace {
 // The run property as written: a fallback font when it has none, and the character spacing in
 // whole units limited as Word takes it.
 void settleRProperty(JXDocx_RPr& r, double* spacingOut) {
-    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
     if (r.fontNames[0][0] == '\0') {
         const char* fallback = r.bold && r.italic ? "Arial Bold Italic"
                                : r.bold           ? "Arial Bold"
                                : r.italic         ? "Arial Italic"
                                                   : "Arial";
-        snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "%s", fallback);
+        r.fontNames[0] = fallback;
     }
     // Character spacing as written: whole units, so runs that differ by a fraction share it.
     double spacing = 0;
@@ -653,7 +652,6 @@ JXDocx_Color JXDocxUtilities::JXDocxColorFromJXColor(JXColor* color) {
 }
 
 std::string JXDocxUtilities::TextPathStyleForRProperty(JXDocx_RPr r) {
-    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
     std::string s = "font-family:";
     s += r.fontNames[0];
     s += ";";

@@ -485,7 +485,6 @@ void JXDocxRunTextPath::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     JXDocxTextPathInfo empty;
     JXDocxTextPathInfo* info = textPathInfo != nullptr ? textPathInfo : &empty;
     JXDocx_RPr r = rProperty;
-    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
     w->writeStartElement(C("div"));
     w->writeAttributeWithName(C("class"), C("textpath"));
     JXString* style = new JXString();

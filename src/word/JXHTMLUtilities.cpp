@@ -135,16 +135,14 @@ void JXHTMLUtilities::WriteRProperty(const JXDED2IdirOptions* options, JXString*
     JXDocx_RPr pr{};
     if (p != nullptr) {
         pr = p->rPr;
-        pr.fontNames[0][sizeof(pr.fontNames[0]) - 1] = '\0';
     }
 
-    r.fontNames[0][sizeof(r.fontNames[0]) - 1] = '\0';
     if (r.fontNames[0][0] == '\0') {
         const char* fallback = r.bold && r.italic ? "Arial Bold Italic"
                                : r.bold           ? "Arial Bold"
                                : r.italic         ? "Arial Italic"
                                                   : "Arial";
-        snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "%s", fallback);
+        r.fontNames[0] = fallback;
     }
     if (p == nullptr || strcmp(r.fontNames[0], pr.fontNames[0]) != 0) {
         std::string family = JXDocxUtilities::CleanFontName(r.fontNames[0], r.bold, r.italic);

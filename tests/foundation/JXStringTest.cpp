@@ -142,6 +142,28 @@ TEST_F(JXStringTest, AppendInsertAssign) {
     EXPECT_EQ(a.length(), 0);
 }
 
+// Short texts live inside the object and longer ones on the heap: a text that grows from its
+// own bytes across that limit, or is emptied and filled again, keeps every byte.
+TEST_F(JXStringTest, ShortTextsCrossingTheInlineLimit) {
+    for (const char* start : {"a", "abcdefg", "abcdefgh", "abcdefghijklmno", "abcdefghijklmnop"}) {
+        JXString s(-1L, start);
+        std::string expected = start;
+        for (int i = 0; i < 3; i++) {
+            s.appendChars(s.buffer); // own text as the source
+            expected += expected;
+            EXPECT_EQ(str(&s), expected) << start;
+            EXPECT_EQ(s.byteLength, (int64_t)expected.size());
+        }
+        JXString copy(&s);
+        s.clearString();
+        EXPECT_EQ(str(&s), "");
+        s.appendChars(start);
+        s.insertCharsAtIndex(s.buffer, 0);
+        EXPECT_EQ(str(&s), std::string(start) + start);
+        EXPECT_EQ(str(&copy), expected) << "a copy keeps its own bytes";
+    }
+}
+
 TEST_F(JXStringTest, NumberAndBoolValues) {
     struct Case {
         char const* text;

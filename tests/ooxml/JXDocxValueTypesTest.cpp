@@ -7,14 +7,15 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
 JXDocx_RPr baseRPr() {
     JXDocx_RPr r;
     memset(&r, 0, sizeof r);
-    strcpy(r.fontNames[0], "Arial");
-    strcpy(r.paragraphFontName, "Arial");
+    r.fontNames[0] = "Arial";
+    r.paragraphFontName = "Arial";
     r.sz = 12;
     r.color = {0, 0, 0, 255};
     r.scale = 100;
@@ -32,6 +33,34 @@ JXDocx_LineDashType dashOf(std::initializer_list<double> values, float width) {
 }
 
 } // namespace
+
+// Run properties are copied for every glyph, so names are shared texts; each copy must still
+// read as the name it was given, and names are cut where the fixed fields cut them.
+TEST(DocxValueTypes, FontNamesKeepTheirTextThroughCopies) {
+    JXDocx_RPr zero;
+    memset(&zero, 0, sizeof zero);
+    EXPECT_STREQ(zero.fontNames[0], "");
+    EXPECT_STREQ(zero.paragraphFontName.c_str(), "");
+
+    JXDocx_RPr a = baseRPr();
+    std::string typed = "Times";
+    typed += " New Roman";
+    a.replaceFontNames[2] = typed.c_str();
+    typed = "changed afterwards";
+    JXDocx_RPr b = a;
+    b.fontNames[0] = "Courier";
+    EXPECT_STREQ(a.fontNames[0], "Arial");
+    EXPECT_STREQ(b.fontNames[0], "Courier");
+    EXPECT_STREQ(b.replaceFontNames[2], "Times New Roman");
+    EXPECT_EQ(b.replaceFontNames[2].c_str(), a.replaceFontNames[2].c_str()) << "one shared text";
+    b.fontNames[1] = nullptr;
+    EXPECT_STREQ(b.fontNames[1], "");
+
+    std::string longName(200, 'x');
+    b.fontNames[3] = longName.c_str();
+    EXPECT_EQ(strlen(b.fontNames[3]), 127u);
+    EXPECT_EQ(std::string(b.fontNames[3]), longName.substr(0, 127));
+}
 
 TEST(DocxValueTypes, AttributeTexts) {
     EXPECT_STREQ(TableBorderTypeString(JXDocx_Border_Style(27)), "none");
@@ -77,9 +106,9 @@ TEST(DocxValueTypes, EqualityTests) {
     EXPECT_TRUE(IsEqualRPrFont(a, b));
     b.spacing = 0.5f;
     EXPECT_FALSE(IsEqualRPrFont(a, b));
-    strcpy(b.fontNames[0], "Times");
+    b.fontNames[0] = "Times";
     EXPECT_TRUE(IsEqualRPr_InParagraph(a, b));
-    strcpy(b.paragraphFontName, "Times");
+    b.paragraphFontName = "Times";
     EXPECT_FALSE(IsEqualRPr_InParagraph(a, b));
 
     JXDocx_PPr p, q;

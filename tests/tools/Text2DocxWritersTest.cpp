@@ -75,7 +75,7 @@ TEST(Text2DocxWritersTest, RunProperties) {
              r.highlightColor = {200, 100, 50, 255};
          },
          "<w:shd w:fill=\"C86432\" w:color=\"auto\" w:val=\"clear\"/>"},
-        {"empty font is Arial", [](JXDocx_RPr& r) { r.fontNames[0][0] = '\0'; },
+        {"empty font is Arial", [](JXDocx_RPr& r) { r.fontNames[0] = ""; },
          "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" w:eastAsia=\"Arial\"/>"},
         {"bold italic underline in schema order",
          [](JXDocx_RPr& r) {

@@ -41,7 +41,7 @@ JXDocxRunText* run(const char* text, float x0, float x1, float y = 100, float he
     r->textWidth = x1 - x0;
     r->spaceWidth = r->pdfSpaceWidth = 2.5f;
     r->rProperty.sz = 10;
-    strcpy(r->rProperty.fontNames[0], "NoSuchFontAnywhere");
+    r->rProperty.fontNames[0] = "NoSuchFontAnywhere";
     r->setPdfScanIndex(gl_scan);
     r->pdfScanLength = 1;
     r->textScanIndex = gl_scan;
@@ -201,7 +201,7 @@ TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
     // A bullet in a symbol font far before its item: a tab on a line of its own, a space in
     // a paragraph of several lines, never glued to the item.
     JXDocxRunText* bullet = run("!", 0, 5);
-    strcpy(bullet->rProperty.fontNames[0], "Wingdings");
+    bullet->rProperty.fontNames[0] = "Wingdings";
     p = paragraph(lines({line({bullet, run("Title", 33, 60)}), line({run("more", 0, 20, 114)})}), 0,
                   26, 0);
     EXPECT_EQ(std::string(p->paragraphText->UTF8String()).substr(0, 7), "! Title");
@@ -334,7 +334,7 @@ TEST_F(JXDocxParagraphTest, RunsOfAnotherLookStayApart) {
         {"size", [](JXDocxRunText* r) { r->rProperty.sz = 14; }},
         {"bold", [](JXDocxRunText* r) { r->rProperty.bold = true; }},
         {"colour", [](JXDocxRunText* r) { r->rProperty.color.r = 200; }},
-        {"font", [](JXDocxRunText* r) { strcpy(r->rProperty.fontNames[0], "OtherFont"); }},
+        {"font", [](JXDocxRunText* r) { r->rProperty.fontNames[0] = "OtherFont"; }},
         {"underline",
          [](JXDocxRunText* r) { r->rProperty.underline = (JXDocx_RPr_UnderlineStyle)1; }},
     };

@@ -41,7 +41,7 @@ JXDocxRunTextLine* makeLine(std::vector<Span> spans, float y, float height = 10,
         r->ctmInfo.fontSize = JXSize{height, height};
         r->textWidth = p.x1 - p.x0;
         r->rProperty.sz = height;
-        strcpy(r->rProperty.fontNames[0], "NoSuchFontAnywhere");
+        r->rProperty.fontNames[0] = "NoSuchFontAnywhere";
         r->setPdfScanIndex(gl_nextScan);
         r->pdfScanLength = 1;
         // Far apart in the text stream when broken, so a gap is recorded between spans.

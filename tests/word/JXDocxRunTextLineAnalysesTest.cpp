@@ -30,7 +30,7 @@ JXDocxRunText* box(const char* text, float x0, float x1, float top, float height
     r->ctmInfo.fontSize = JXSize{size, size};
     r->textWidth = x1 - x0;
     r->rProperty.sz = size;
-    strcpy(r->rProperty.fontNames[0], "NoSuchFontAnywhere");
+    r->rProperty.fontNames[0] = "NoSuchFontAnywhere";
     r->setPdfScanIndex(scan);
     r->pdfScanLength = 1;
     r->textScanIndex = scan;

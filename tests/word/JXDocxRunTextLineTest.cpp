@@ -33,8 +33,8 @@ JXDocxRunText* run(const char* text, float x, int scanIndex, int textIndex, floa
     r->textWidth = width;
     r->spaceWidth = 3;
     r->rProperty.sz = 10;
-    strcpy(r->rProperty.fontNames[0], "NoSuchFontAnywhere");
-    r->rProperty.replaceFontNames[0][0] = '\0';
+    r->rProperty.fontNames[0] = "NoSuchFontAnywhere";
+    r->rProperty.replaceFontNames[0] = "";
     r->setPdfScanIndex(scanIndex);
     r->pdfScanLength = 1;
     r->textScanIndex = textIndex;

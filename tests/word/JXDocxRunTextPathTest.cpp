@@ -99,8 +99,8 @@ TEST_F(JXDocxRunTextPathTest, TextFromThePdfIsEscapedInTheAttribute) {
 
 TEST_F(JXDocxRunTextPathTest, MissingFontWithoutReplacementChangesNothing) {
     JXDocxRunTextPath* run = makeTextPath("abc");
-    snprintf(run->rProperty.fontNames[0], sizeof(run->rProperty.fontNames[0]), "NoSuchFontQzx");
-    run->rProperty.replaceFontNames[0][0] = '\0';
+    run->rProperty.fontNames[0] = "NoSuchFontQzx";
+    run->rProperty.replaceFontNames[0] = "";
     run->rProperty.caps = true;
     std::string xml = vml(run);
     EXPECT_NE(xml.find("string=\"abc\""), std::string::npos);
@@ -125,9 +125,8 @@ TEST_F(JXDocxRunTextPathTest, InstalledReplacementTakesOver) {
     }
     JXDocxRunTextPath* run = makeTextPath("abc");
     for (int i = 0; i < 4; i++) {
-        snprintf(run->rProperty.fontNames[i], sizeof(run->rProperty.fontNames[i]), "NoSuchFontQzx");
-        snprintf(run->rProperty.replaceFontNames[i], sizeof(run->rProperty.replaceFontNames[i]),
-                 "%s", font);
+        run->rProperty.fontNames[i] = "NoSuchFontQzx";
+        run->rProperty.replaceFontNames[i] = font;
     }
     run->rProperty.caps = true;
     std::string xml = vml(run);

@@ -219,8 +219,8 @@ TEST_F(JXDocxRunTextTest, SizeIsRoundedToHalfPoints) {
     } cases[] = {{10.3f, 10.5f}, {10.2f, 10.0f}, {10.25f, 10.5f}};
     for (const Case& c : cases) {
         JXDocxRunText* r = makeText("abc", 0, 50);
-        snprintf(r->rProperty.fontNames[0], sizeof(r->rProperty.fontNames[0]), "NoSuchFontQzx");
-        r->rProperty.replaceFontNames[0][0] = '\0';
+        r->rProperty.fontNames[0] = "NoSuchFontQzx";
+        r->rProperty.replaceFontNames[0] = "";
         r->rProperty.sz = c.size;
         r->insideSpacing = 1;
         float entry = r->textWidth;
@@ -331,9 +331,8 @@ TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
     }
     JXDocxRunText* r = makeText("wide text", 0, 50, 9);
     for (int i = 0; i < 4; i++) {
-        snprintf(r->rProperty.fontNames[i], sizeof(r->rProperty.fontNames[i]), "NoSuchFontQzx");
-        snprintf(r->rProperty.replaceFontNames[i], sizeof(r->rProperty.replaceFontNames[i]),
-                 "DejaVu Sans");
+        r->rProperty.fontNames[i] = "NoSuchFontQzx";
+        r->rProperty.replaceFontNames[i] = "DejaVu Sans";
     }
     r->rProperty.sz = 10;
     float entry = r->textWidth;

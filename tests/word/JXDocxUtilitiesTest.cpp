@@ -52,18 +52,18 @@ TEST_F(JXDocxUtilitiesTest, RunProperties) {
          "<w:color w:val=\"000001\"/>"},
         {"empty font, bold italic",
          [](JXDocx_RPr& r) {
-             r.fontNames[0][0] = '\0';
+             r.fontNames[0] = "";
              r.bold = r.italic = true;
          },
          "<w:rStyle w:val=\"FArial\"/>"},
         {"bold word removed",
          [](JXDocx_RPr& r) {
-             snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Times New Roman,Bold");
+             r.fontNames[0] = "Times New Roman,Bold";
              r.bold = true;
          },
          "<w:rStyle w:val=\"FTimes_20New_20Roman\"/>"},
         {"regular word removed, hyphen kept",
-         [](JXDocx_RPr& r) { snprintf(r.fontNames[0], sizeof(r.fontNames[0]), "Minion-Regular"); },
+         [](JXDocx_RPr& r) { r.fontNames[0] = "Minion-Regular"; },
          "<w:rStyle w:val=\"FMinion_2D\"/>"},
         {"script at least 8 points",
          [](JXDocx_RPr& r) {

@@ -35,8 +35,7 @@ TEST_F(JXHTMLRunWritersTest, TextIsEscapedAndFontNamesStayInTheirString) {
     auto* run = new JXDocxRunText();
     JXString* text = new JXString(-1, "a<b>&\"c\"");
     run->setRunText(text);
-    snprintf(run->rProperty.fontNames[0], sizeof(run->rProperty.fontNames[0]), "%s",
-             "Evil';}body{x:'");
+    run->rProperty.fontNames[0] = "Evil';}body{x:'";
     std::string html = htmlOf(run);
     EXPECT_TRUE(has(html, "a&lt;b&gt;&amp;")) << html;
     EXPECT_TRUE(has(html, "font-family: 'Evil\\';}body{x:\\'', sans-serif;")) << html;

@@ -63,7 +63,7 @@ std::string htmlOf(const std::function<void(JXHTMLFileWriter*)>& body) {
 
 JXDocx_RPr plainRun() {
     JXDocx_RPr r = JXDocxUtilities::defaultRProperty();
-    snprintf(r.fontNames[0], sizeof r.fontNames[0], "Times New Roman");
+    r.fontNames[0] = "Times New Roman";
     r.sz = 12;
     r.color = {0, 0, 0, 255};
     r.bold = r.italic = r.highlight = false;
@@ -97,20 +97,20 @@ TEST_F(JXHTMLUtilitiesTest, RunPropertiesOnTheirOwn) {
          "font-family: 'Times New Roman', serif;font-size: 1.200rem;color: #000000;"},
         {"empty name falls back to Arial, style words trimmed", 0,
          [](JXDocx_RPr& r) {
-             r.fontNames[0][0] = '\0';
+             r.fontNames[0] = "";
              r.bold = r.italic = true;
          },
          "font-family: 'Arial', sans-serif;font-size: 1.200rem;color: #000000;font-weight: bold;"
          "font-style: italic;"},
         {"bold name loses its style word", 0,
          [](JXDocx_RPr& r) {
-             snprintf(r.fontNames[0], sizeof r.fontNames[0], "Helvetica-Bold");
+             r.fontNames[0] = "Helvetica-Bold";
              r.bold = true;
          },
          "font-family: 'Helvetica', sans-serif;font-size: 1.200rem;color: #000000;font-weight: "
          "bold;"},
         {"quote, backslash and control characters are escaped", 0,
-         [](JXDocx_RPr& r) { snprintf(r.fontNames[0], sizeof r.fontNames[0], "A'B\\C\nD\x7f"); },
+         [](JXDocx_RPr& r) { r.fontNames[0] = "A'B\\C\nD\x7f"; },
          "font-family: 'A\\'B\\\\C\\A D\\7F ', sans-serif;font-size: 1.200rem;color: #000000;"},
         {"a highlight name of Word is written as hex", 0,
          [](JXDocx_RPr& r) {
@@ -186,7 +186,7 @@ TEST_F(JXHTMLUtilitiesTest, RunPropertiesAgainstTheirParagraph) {
          [](JXDocx_RPr& r) { r.italic = true; }, "font-weight: bold;font-style: normal;"},
         {"other font and size", 0,
          [](JXDocx_RPr& r) {
-             snprintf(r.fontNames[0], sizeof r.fontNames[0], "Courier");
+             r.fontNames[0] = "Courier";
              r.sz = 10;
          },
          [](JXDocx_RPr&) {}, "font-family: 'Courier', monospace;font-size: 1.000rem;"},

@@ -40,7 +40,7 @@ JXDocxRunTextLine* lineOf(Box b) {
     r->ctmInfo.fontSize = JXSize{b.h, b.h};
     r->textWidth = b.x1 - b.x0;
     r->rProperty.sz = 10;
-    strcpy(r->rProperty.fontNames[0], "NoSuchFontAnywhere");
+    r->rProperty.fontNames[0] = "NoSuchFontAnywhere";
     r->setPdfScanIndex(gl_scan);
     r->pdfScanLength = 1;
     r->textScanIndex = gl_scan * 10;

@@ -46,7 +46,7 @@ JXArray* paragraphsOf(const std::vector<Row>& rows) {
         r->textWidth = row.x1 - row.x0;
         r->spaceWidth = r->pdfSpaceWidth = 2.8f;
         r->rProperty.sz = 10;
-        strcpy(r->rProperty.fontNames[0], "DejaVu Sans");
+        r->rProperty.fontNames[0] = "DejaVu Sans";
         r->setPdfScanIndex(gl_scan);
         r->pdfScanLength = 1;
         r->textScanIndex = gl_scan;

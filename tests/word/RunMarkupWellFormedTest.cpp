@@ -42,8 +42,7 @@ TEST_F(RunMarkupWellFormedTest, DocumentWithEveryRunParses) {
     text->setRunText(odd);
     text->language->release();
     text->language = new JXString(-1, "fr-FR");
-    snprintf(text->rProperty.fontNames[0], sizeof(text->rProperty.fontNames[0]), "%s",
-             "Odd<Font>&Bold");
+    text->rProperty.fontNames[0] = "Odd<Font>&Bold";
     text->rProperty.bold = true;
     text->rProperty.underline = JXDocx_RPr_Underline_Double;
     text->rProperty.highlight = true;

@@ -27,7 +27,7 @@ JXDocxRunTextLine* lineFrom(float x0, float x1, float y = 0, const char* font = 
     r->ctmInfo.xLeft = x0;
     r->ctmInfo.xRight = x1;
     r->ctmInfo.frame = JXRect{{x0, y}, {x1 - x0, 10}};
-    strcpy(r->rProperty.fontNames[0], font);
+    r->rProperty.fontNames[0] = font;
     auto* runs = new JXArray();
     runs->addObject(r);
     r->release();
