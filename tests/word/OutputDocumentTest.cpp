@@ -32,7 +32,7 @@ JXDocxPage* pageWithText(int index, int count, const std::string& text,
         letter->release();
         run->rProperty = JXDocxUtilities::defaultRProperty();
         if (font != nullptr)
-            snprintf(run->rProperty.fontNames[0], sizeof run->rProperty.fontNames[0], "%s", font);
+            run->rProperty.fontNames[0] = font;
         run->ctmInfo.xLeft = x;
         run->ctmInfo.xRight = x + 6;
         run->ctmInfo.yTop = 100;
