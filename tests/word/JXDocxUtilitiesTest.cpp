@@ -58,8 +58,7 @@ TEST_F(JXDocxUtilitiesTest, RunProperties) {
          },
          "w:ascii=\"Times New Roman\""},
         {"regular word removed, hyphen kept",
-         [](JXDocx_RPr& r) { r.fontNames[0] = "Minion-Regular"; },
-         "w:ascii=\"Minion-\""},
+         [](JXDocx_RPr& r) { r.fontNames[0] = "Minion-Regular"; }, "w:ascii=\"Minion-\""},
         {"script at least 8 points",
          [](JXDocx_RPr& r) {
              r.sz = 7;
