@@ -79,10 +79,13 @@ TEST_F(FontBook, StandardNames) {
         {"NullArial", "(null)"},
         {"NoSuchFont", "(null)"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(answer(JXPDFFontUtilities::FontBook_FindStandardNameByFontName(S(c.name))),
-                  c.expected)
-            << c.name;
+    // The second pass is answered from what the first one kept.
+    for (int pass = 0; pass < 2; pass++) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(answer(JXPDFFontUtilities::FontBook_FindStandardNameByFontName(S(c.name))),
+                      c.expected)
+                << c.name << " pass " << pass;
+        }
     }
     EXPECT_EQ(answer(JXPDFFontUtilities::FontBook_FindStandardNameByFontName(nullptr)), "(null)");
 }
@@ -104,10 +107,13 @@ TEST_F(FontBook, ReplacementNames) {
         {"Null", "(null)"},
         {"Helvetica", "(null)"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(answer(JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontName(S(c.name))),
-                  c.expected)
-            << c.name;
+    for (int pass = 0; pass < 2; pass++) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(
+                answer(JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontName(S(c.name))),
+                c.expected)
+                << c.name << " pass " << pass;
+        }
     }
     EXPECT_EQ(answer(JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontNames(
                   S("Helvetica"), nullptr, S("CMR10"))),

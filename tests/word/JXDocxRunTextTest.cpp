@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace wordtest;
 
@@ -182,6 +183,34 @@ TEST_F(JXDocxRunTextTest, TextBoxLineContinuesOnTheNextLine) {
     runs->release();
     first->release();
     second->release();
+}
+
+// Lines are taken as the next runs in baseline order; they must be the runs the gathering
+// over all remaining runs finds, the tolerance's edge included.
+TEST_F(JXDocxRunTextTest, SameBaseLineCountMatchesGathering) {
+    const float bases[] = {50, 50.2f, 50.99f, 51, 51.5f, 80, 80, 200};
+    std::vector<JXDocxRunText*> made;
+    for (float y : bases)
+        made.push_back(makeText("x", 0, y));
+    JXArray* runs = new JXArray();
+    for (JXDocxRunText* r : made)
+        runs->addObject(r);
+    std::vector<long> counts;
+    for (long from = 0; from < runs->count;) {
+        long n = JXDocxRunText::CountSameBaseLineRunTexts(runs, from);
+        JXArray* rest = runs->subarrayWithRange(_JXRange{from, runs->count - from});
+        JXArray* gathered = JXDocxRunText::CollectSameBaseLineRunTexts(rest);
+        ASSERT_EQ(gathered->count, n) << "from " << from;
+        for (long i = 0; i < n; i++)
+            EXPECT_EQ(gathered->slots[i], runs->slots[from + i]);
+        gathered->release();
+        counts.push_back(n);
+        from += n;
+    }
+    EXPECT_EQ(counts, (std::vector<long>{3, 2, 2, 1}));
+    runs->release();
+    for (JXDocxRunText* r : made)
+        r->release();
 }
 
 TEST_F(JXDocxRunTextTest, ArraysOfRuns) {
