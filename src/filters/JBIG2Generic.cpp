@@ -7,6 +7,7 @@
 #include "pdf/gmem.h"
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 // Work units of one MMR code, against one for an arithmetic decision.
@@ -175,6 +176,26 @@ JBIG2Bitmap* JBIG2Stream::readGenericBitmap(int mmr, int w, int h, int templ, in
 
 // Changing elements are stored as positions where the colour flips, starting from white:
 // pixels from an even-numbered element up to the next one are black.
+namespace {
+
+// Sets the bits x0 .. x1 - 1 of a row, whole bytes at once: a run across a row millions of
+// pixels wide would otherwise cost a step per pixel.
+void setBlackRun(unsigned char* row, int x0, int x1) {
+    while (x0 < x1 && (x0 & 7)) {
+        row[x0 >> 3] |= (unsigned char)(0x80 >> (x0 & 7));
+        ++x0;
+    }
+    if (x1 - x0 >= 8) {
+        memset(row + (x0 >> 3), 0xff, (size_t)((x1 - x0) >> 3));
+        x0 += (x1 - x0) & ~7;
+    }
+    for (; x0 < x1; ++x0) {
+        row[x0 >> 3] |= (unsigned char)(0x80 >> (x0 & 7));
+    }
+}
+
+} // namespace
+
 JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
     mmrDecoder->reset();
     if (w > INT_MAX - 3) {
@@ -291,9 +312,7 @@ JBIG2Bitmap* JBIG2Stream::readMMRBitmap(int w, int h, int mmrDataLength) {
         for (size_t k = 0; k < codingLine.size(); k += 2) {
             int x0 = codingLine[k];
             int x1 = k + 1 < codingLine.size() ? codingLine[k + 1] : w;
-            for (int x = x0; x < x1 && x < w; ++x) {
-                row[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-            }
+            setBlackRun(row, x0 < 0 ? 0 : x0, x1 < w ? x1 : w);
         }
     }
 
