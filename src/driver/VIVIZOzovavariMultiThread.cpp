@@ -79,9 +79,9 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
             run.fail(text);
             return false;
         }
-        bool converted = page->isOk() && exporter->convertPDFPage(page, task.pageNumber,
-                                                                  task.order + 1, task.total,
-                                                                  stop, false);
+        bool converted =
+            page->isOk() && exporter->convertPDFPage(page, task.pageNumber, task.order + 1,
+                                                     task.total, stop, false);
         // A page is converted once: keeping it would hold every page of the document in
         // every worker's copy by the end of a long run.
         copy->doneWithPage(task.pageNumber);

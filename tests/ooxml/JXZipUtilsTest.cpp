@@ -183,6 +183,34 @@ TEST_F(ZipTest, FailedWalkKeepsPreviousArchive) {
     EXPECT_EQ(run("ls -A '" + root_ + "'"), "deep\nkeep.zip\n"); // no temporary left
 }
 
+// Large parts are deflated in pieces at once; whatever the length, at a piece boundary or
+// not, beyond one round of pieces or not, the entry must unpack to the same bytes.
+TEST_F(ZipTest, LargePartsUnpackWhole) {
+    const size_t kPiece = 256 * 1024;
+    const size_t sizes[] = {2 * kPiece + 1, 3 * kPiece, 9 * kPiece + 7, 20 * kPiece};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::string data;
+        data.reserve(size);
+        unsigned v = 12345;
+        while (data.size() < size) {
+            // Text with repeats and noise, so the pieces hold back-references and literals.
+            v = v * 1103515245u + 12345u;
+            data += "<w:t>run " + std::to_string((v >> 16) % 500) + "</w:t>";
+            data.push_back((char)(v >> 24));
+        }
+        data.resize(size);
+        writeFile(path("big.xml"), data);
+        std::string f = path("big.xml");
+        const char* list[] = {f.c_str()};
+        std::string zip = path("big.zip");
+        ASSERT_EQ(jx_zip_files(zip.c_str(), list, 1), 0);
+        EXPECT_TRUE(unzipTestPasses(zip));
+        EXPECT_TRUE(unzipEntry(zip, "big.xml") == data);
+        EXPECT_LT(readFile(zip).size(), size);
+    }
+}
+
 TEST_F(ZipTest, FileList) {
     mkdirs("a");
     writeFile(path("a/x.txt"), "xx");

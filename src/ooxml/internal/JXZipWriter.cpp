@@ -3,6 +3,7 @@
 #include "foundation/JXOutputPath.h"
 #include "foundation/jx_utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -122,6 +124,104 @@ std::vector<unsigned char> localHeader(const JXZipEntry& e) {
 // The parts are written once and read once by a word processor: a harder level than the
 // fastest costs more time than the bytes it saves, and pictures are compressed already.
 constexpr int kDeflateLevel = 1;
+
+// A large part (the document's body) is cut into pieces deflated at the same time, each
+// its own raw stream ended on a byte boundary with no final block but the last, so that
+// their concatenation is one valid deflate stream; the packaging step at the end of a run
+// then takes a fraction of the time a single stream would. Memory stays at a few pieces.
+constexpr size_t kPieceSize = 256 * 1024;
+constexpr unsigned kMaxPieceThreads = 8;
+
+struct Piece {
+    std::vector<unsigned char> in;
+    std::vector<unsigned char> out;
+    uLong crc = 0;
+    bool last = false;
+    bool ok = false;
+};
+
+void deflatePiece(Piece& p) {
+    z_stream zs = {};
+    p.crc = crc32(crc32(0L, Z_NULL, 0), p.in.data(), static_cast<uInt>(p.in.size()));
+    if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    // The bound covers a finished stream; a sync flush adds an empty stored block.
+    p.out.resize(deflateBound(&zs, static_cast<uLong>(p.in.size())) + 16);
+    zs.next_in = p.in.data();
+    zs.avail_in = static_cast<uInt>(p.in.size());
+    zs.next_out = p.out.data();
+    zs.avail_out = static_cast<uInt>(p.out.size());
+    int rc = deflate(&zs, p.last ? Z_FINISH : Z_SYNC_FLUSH);
+    p.ok = zs.avail_in == 0 && (p.last ? rc == Z_STREAM_END : rc == Z_OK);
+    p.out.resize(p.out.size() - zs.avail_out);
+    deflateEnd(&zs);
+}
+
+// Reads up to `count` pieces; marks the piece that ends the file. False on a read error.
+bool readPieces(FILE* in, std::vector<Piece>& pieces, unsigned count) {
+    pieces.clear();
+    while (pieces.size() < count) {
+        Piece p;
+        p.in.resize(kPieceSize);
+        size_t n = fread(p.in.data(), 1, kPieceSize, in);
+        if (ferror(in))
+            return false;
+        p.in.resize(n);
+        int next = n == kPieceSize ? fgetc(in) : EOF;
+        if (next == EOF) {
+            if (ferror(in))
+                return false;
+            p.last = true;
+            pieces.push_back(std::move(p));
+            return true;
+        }
+        ungetc(next, in);
+        pieces.push_back(std::move(p));
+    }
+    return true;
+}
+
+// Deflates the source into the archive piece by piece on several threads; fills the entry's
+// sizes and CRC.
+JXZipResult deflateFileInPieces(FILE* in, FILE* out, JXZipEntry& e, unsigned threads) {
+    uint64_t total = 0, written = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::vector<Piece> pieces;
+    bool done = false;
+    while (!done) {
+        if (!readPieces(in, pieces, threads))
+            return JXZipResult_NoFile;
+        std::vector<std::thread> running;
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            try {
+                running.emplace_back(deflatePiece, std::ref(pieces[i]));
+            } catch (...) {
+                break; // the pieces left over are done here below
+            }
+        }
+        deflatePiece(pieces[0]);
+        for (auto& t : running)
+            t.join();
+        for (size_t i = running.size() + 1; i < pieces.size(); ++i)
+            deflatePiece(pieces[i]);
+        for (Piece& p : pieces) {
+            if (!p.ok)
+                return JXZipResult_CompressFailed;
+            total += p.in.size();
+            written += p.out.size();
+            if (total > kZip32Limit || written > kZip32Limit)
+                return JXZipResult_TooLarge;
+            if (!writeAll(out, p.out.data(), p.out.size()))
+                return JXZipResult_WriteFailed;
+            crc = crc32_combine(crc, p.crc, static_cast<z_off_t>(p.in.size()));
+            done = done || p.last;
+        }
+    }
+    e.crc = static_cast<uint32_t>(crc);
+    e.size = static_cast<uint32_t>(total);
+    e.compressedSize = static_cast<uint32_t>(written);
+    return JXZipResult_OK;
+}
 
 // Deflates the source into the archive; fills the entry's sizes and CRC.
 JXZipResult deflateFile(FILE* in, FILE* out, JXZipEntry& e) {
@@ -277,7 +377,12 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
                              ? JXZipResult_OK
                              : JXZipResult_WriteFailed;
     if (result == JXZipResult_OK) {
-        result = deflateFile(in, zip->file, e);
+        unsigned threads = std::min(kMaxPieceThreads, std::thread::hardware_concurrency());
+        if (threads > 1 && static_cast<uint64_t>(st.st_size) > 2 * kPieceSize) {
+            result = deflateFileInPieces(in, zip->file, e, threads);
+        } else {
+            result = deflateFile(in, zip->file, e);
+        }
     }
     fclose(in);
     if (result == JXZipResult_OK) {
