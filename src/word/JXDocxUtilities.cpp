@@ -190,10 +190,11 @@ void writeParagraphBody(const JXDocx_PPr& p, const JXDocx_Tabs* tabs, bool autoS
             w->writeAttributeWithNamespace(W(), C("firstLine"), "%0.0f",
                                            std::round(p.ind.firstLine * 20.0));
         }
-        // A list level brings its own indent, which only an explicit 0 overrides.
-        if (p.ind.left == 0 && p.numId > 0) {
+        // Written even when 0: a list level brings its own indent, and the office suite carries
+        // a section-break paragraph's indent onto the paragraph after it unless it has its own.
+        if (p.ind.left == 0) {
             attr(w, "left", "0");
-        } else if (p.ind.left != 0) {
+        } else {
             w->writeAttributeWithNamespace(W(), C("left"), "%0.0f", std::round(p.ind.left * 20.0));
         }
         if (p.ind.right > 0) {

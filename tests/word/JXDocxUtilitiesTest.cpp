@@ -195,10 +195,10 @@ TEST_F(JXDocxUtilitiesTest, ParagraphSpacingAndIndents) {
          "<w:spacing w:line=\"240\" w:lineRule=\"exact\"/>"},
         {"space before and after", [](JXDocx_PPr& p) { p.spacing.before = p.spacing.after = 6; },
          "<w:spacing w:before=\"120\" w:after=\"120\" w:line"},
-        {"zero indents", [](JXDocx_PPr&) {}, "<w:ind w:firstLine=\"1\"/>"},
+        {"zero indents", [](JXDocx_PPr&) {}, "<w:ind w:firstLine=\"1\" w:left=\"0\"/>"},
         {"right indent", [](JXDocx_PPr& p) { p.ind.right = 10; },
-         "<w:ind w:firstLine=\"1\" w:right=\"200\"/>"},
-        // A list level's own indent is overridden only by an explicit 0.
+         "<w:ind w:firstLine=\"1\" w:left=\"0\" w:right=\"200\"/>"},
+        // A zero indent is written: a list level's own indent is overridden only by an explicit 0.
         {"list paragraph keeps its zero indent", [](JXDocx_PPr& p) { p.numId = 1; },
          "<w:ind w:firstLine=\"1\" w:left=\"0\"/>"},
     };

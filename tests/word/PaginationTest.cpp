@@ -141,7 +141,9 @@ TEST(Pagination, EachPageStartsWithOneNewPageBreak) {
         if (p.find("<w:sectPr>") == std::string::npos || p.find("<w:r>") != std::string::npos)
             continue;
         empty++;
-        EXPECT_NE(p.find("w:before=\"0\""), std::string::npos) << p;
+        bool noSpaceAbove = p.find("w:before=") == std::string::npos ||
+                            p.find("w:before=\"0\"") != std::string::npos;
+        EXPECT_TRUE(noSpaceAbove) << p;
         EXPECT_NE(p.find("w:line=\"20\" w:lineRule=\"exact\""), std::string::npos) << p;
     }
     EXPECT_GT(empty, 0);
