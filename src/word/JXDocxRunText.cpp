@@ -76,8 +76,8 @@ JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
 
 // The base class has set the default run property already.
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage)
-    : text(new JXString()), spaceWidth(0), pdfSpaceWidth(0), textWidth(0), insideSpacing(0),
-      outsideSpacing(0), htmlSpacing(0),
+    : text(new JXString()), spaceWidth(0), pdfSpaceWidth(0), blankWidth(0), textWidth(0),
+      insideSpacing(0), outsideSpacing(0), htmlSpacing(0),
       language(sharedLanguage != nullptr ? sharedLanguage->retain() : new JXString(-1, "en-US")),
       textBlockIndex(0), ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false),
       wordLineHeight(0), textScanIndex(0), textScanLength(1) {}
@@ -95,6 +95,7 @@ JXObject* JXDocxRunText::copy() {
     r->language = new JXString(language);
     r->spaceWidth = spaceWidth;
     r->pdfSpaceWidth = pdfSpaceWidth;
+    r->blankWidth = blankWidth;
     r->textWidth = textWidth;
     r->insideSpacing = insideSpacing;
     r->outsideSpacing = outsideSpacing;
@@ -247,6 +248,7 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     blank->release();
     space->textWidth = spaceWidth;
     space->spaceWidth = spaceWidth;
+    space->blankWidth = blankWidth;
     space->insideSpacing = 0;
     space->outsideSpacing = 0;
     return space;
@@ -431,7 +433,10 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     float ratio = oldSize > 0 ? size / oldSize : 1.0f;
     textWidth = entryWidth * ratio;
     float pending = entryWidth - textWidth + insideSpacing;
-    float pendingSpace = spaceWidth * ratio;
+    // Without an installed face to measure, a blank is as wide as the PDF's own space glyph:
+    // the narrowest-glyph estimate would leave the rest of each word gap as spacing, on top of
+    // the full blank the reader draws.
+    float pendingSpace = (blankWidth > 0 ? blankWidth : spaceWidth) * ratio;
 
     if (rProperty.caps) {
         JXString* upper = text->uppercaseString();
@@ -489,6 +494,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     rProperty.sz = size;
     rProperty.sizeCs = size;
     spaceWidth = pendingSpace;
+    blankWidth = pendingSpace;
     insideSpacing = pending;
     if (pdfSpaceWidth < 0.1f) {
         pdfSpaceWidth = spaceWidth;
