@@ -452,15 +452,28 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     memcpy(replacement, rProperty.replaceFontNames[0], sizeof(replacement));
     replacement[sizeof(replacement) - 1] = '\0';
 
+    // A font that is not installed is measured in a face the rules declare metric-compatible
+    // (Liberation Sans for Arial): readers set the text in it, and the name stays.
+    char measured[sizeof(font)];
+    memcpy(measured, font, sizeof(measured));
+    if (font[0] != '\0' && !fontExists(font, true)) {
+        JXString* name = new JXString(-1, font);
+        JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
+        name->release();
+        measured[0] = '\0';
+        if (alias != nullptr && alias->UTF8String() != nullptr)
+            snprintf(measured, sizeof(measured), "%s", alias->UTF8String());
+    }
+
     JXString* blank = nullptr;
-    if (font[0] != '\0' && fontExists(font, true)) {
+    if (measured[0] != '\0') {
         blank = new JXString(-1, " ");
-        float w = widthOf(font, size, rProperty.bold, text);
+        float w = widthOf(measured, size, rProperty.bold, text);
         if (w > 0) {
             textWidth = w;
             pending = entryWidth - w + insideSpacing;
         }
-        float sw = widthOf(font, size, rProperty.bold, blank);
+        float sw = widthOf(measured, size, rProperty.bold, blank);
         if (sw > 0) {
             pendingSpace = sw;
         }
