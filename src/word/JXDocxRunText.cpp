@@ -51,6 +51,10 @@ int trailingBlanks(JXString* s) {
     return n;
 }
 
+// How far a metric-compatible face's width of a run may stray from the page's width of it:
+// rounding and kerning pairs, not another design.
+constexpr float kMetricAgreement = 0.03f;
+
 float widthOf(const char* font, float size, bool bold, JXString* text) {
     JXString* name = new JXString(-1, font);
     float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(name, size, bold, text);
@@ -453,7 +457,10 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     replacement[sizeof(replacement) - 1] = '\0';
 
     // A font that is not installed is measured in a face the rules declare metric-compatible
-    // (Liberation Sans for Arial): readers set the text in it, and the name stays.
+    // (Liberation Sans for Arial): readers set the text in it, and the name stays. Only where
+    // that face sets the text as wide as the page does: a name given in place of another
+    // font (Times New Roman for Computer Modern) has other widths, and the difference would
+    // be taken for spacing that swallows word gaps.
     char measured[sizeof(font)];
     memcpy(measured, font, sizeof(measured));
     if (font[0] != '\0' && !fontExists(font, true)) {
@@ -461,8 +468,11 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
         JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
         name->release();
         measured[0] = '\0';
-        if (alias != nullptr && alias->UTF8String() != nullptr)
-            snprintf(measured, sizeof(measured), "%s", alias->UTF8String());
+        if (alias != nullptr && alias->UTF8String() != nullptr) {
+            float w = widthOf(alias->UTF8String(), size, rProperty.bold, text);
+            if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
+                snprintf(measured, sizeof(measured), "%s", alias->UTF8String());
+        }
     }
 
     JXString* blank = nullptr;
