@@ -46,6 +46,10 @@ public:
     // than 2 characters).
     static JXString* SystemFont_FindFullNameForFontName(JXString* name, bool isFullMatch);
     static bool SystemFont_IsFontNameExist(JXString* name, bool isFullMatch);
+    // Autoreleased name of an installed family that Fontconfig's rules declare metric-compatible
+    // with the name (Liberation Sans for Arial), for measuring text a reader will set in such
+    // a substitute; null when the rules give none or none is installed.
+    static JXString* SystemFont_FindMetricCompatibleFamily(JXString* name);
     // Width in points of the text set in the installed font best matching the name; 0 when
     // no font file is found or the text is empty.
     static float SystemFont_GetFontWidthForString(JXString* fontName, float fontSize, bool bold,

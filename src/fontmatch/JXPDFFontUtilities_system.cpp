@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +48,12 @@ bool gMaySetHome = false;
 std::mutex gCacheMutex;
 CacheEntry gCache[kCacheSize];
 int gCacheLength = 0;
+
+// Answers of the metric-compatible look-up per name, as the same few names are asked for
+// every run.
+std::mutex gRulesMutex;
+std::vector<std::pair<std::string, std::string>> gAliasCache;
+constexpr size_t kAliasCacheSize = 64;
 
 const char* const kStyleWords[] = {
     " New",       " Old",       " Roman",      " Regular",   " Bold",       " Italic",
@@ -207,6 +214,50 @@ void ensureList() {
     std::call_once(gListOnce, listSystemFonts);
 }
 
+// The families the rules bind to the name as firmly as the name itself: those of the binding
+// "same", which the rules give faces of the same widths (Liberation Sans for Arial), unlike
+// the weak preferences for faces that only look alike. Returns the first family after them.
+std::string firmAliases(FcConfig* rules, const char* name, std::vector<std::string>& out) {
+    std::string next;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern != nullptr &&
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name)) &&
+        FcConfigSubstitute(rules, pattern, FcMatchPattern)) {
+        FcValue value;
+        FcValueBinding binding;
+        for (int id = 0;
+             FcPatternGetWithBinding(pattern, FC_FAMILY, id, &value, &binding) == FcResultMatch;
+             ++id) {
+            if (value.type != FcTypeString) {
+                break;
+            }
+            const char* family = reinterpret_cast<const char*>(value.u.s);
+            if (binding != FcValueBindingStrong) {
+                next = family;
+                break;
+            }
+            out.emplace_back(family);
+        }
+    }
+    if (pattern != nullptr) {
+        FcPatternDestroy(pattern);
+    }
+    return next;
+}
+
+// Fontconfig's substitution rules alone, without a font listing; released after each look-up,
+// as a configuration kept for the process is never wholly freed.
+FcConfig* loadRules() {
+    FcConfig* config = FcConfigCreate();
+    if (config != nullptr &&
+        !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(gConfigFile.c_str()),
+                              FcTrue)) {
+        FcConfigDestroy(config);
+        config = nullptr;
+    }
+    return config;
+}
+
 void fillOutputs(const char* family, const char* fullName, const char* file, int index,
                  char* outFamily, char* outFullName, char* outFile, int* outIndex) {
     if (outFamily) {
@@ -356,6 +407,50 @@ JXString* JXPDFFontUtilities::SystemFont_FindFullNameForFontName(JXString* name,
     return _JXString(-1, fullName);
 }
 
+JXString* JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(JXString* name) {
+    const char* asked = name != nullptr ? name->UTF8String() : nullptr;
+    if (asked == nullptr || strlen(asked) < 2) {
+        return nullptr;
+    }
+    ensureList();
+    if (gFonts.empty()) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(gRulesMutex);
+    for (const auto& entry : gAliasCache) {
+        if (entry.first == asked) {
+            return entry.second.empty() ? nullptr : _JXString(-1, entry.second.c_str());
+        }
+    }
+    FcConfig* rules = loadRules();
+    if (rules == nullptr) {
+        return nullptr;
+    }
+    std::string found;
+    std::vector<std::string> own, counterpart;
+    std::string next = firmAliases(rules, asked, own);
+    // A name the PostScript fonts share with an office font (Helvetica and Arial) is each
+    // other's first alternative; the faces bound to the counterpart fit the name as well.
+    if (!next.empty() && strcasecmp(next.c_str(), asked) != 0 &&
+        strcasecmp(firmAliases(rules, next.c_str(), counterpart).c_str(), asked) != 0) {
+        counterpart.clear();
+    }
+    FcConfigDestroy(rules);
+    own.insert(own.end(), counterpart.begin(), counterpart.end());
+    for (const std::string& family : own) {
+        if (strcasecmp(family.c_str(), asked) != 0 &&
+            matchStages(family.c_str(), family.c_str(), true) >= 0) {
+            found = family;
+            break;
+        }
+    }
+    if (gAliasCache.size() >= kAliasCacheSize) {
+        gAliasCache.clear();
+    }
+    gAliasCache.emplace_back(asked, found);
+    return found.empty() ? nullptr : _JXString(-1, found.c_str());
+}
+
 bool JXPDFFontUtilities::SystemFont_IsFontNameExist(JXString* name, bool isFullMatch) {
     return SystemFont_FindFullNameForFontName(name, isFullMatch) != nullptr;
 }
@@ -394,5 +489,7 @@ void jx_system_fonts_set_for_testing(const std::vector<JXSystemFontRecord>& font
     if (!keepCache) {
         std::lock_guard<std::mutex> lock(gCacheMutex);
         gCacheLength = 0;
+        std::lock_guard<std::mutex> aliasLock(gRulesMutex);
+        gAliasCache.clear();
     }
 }

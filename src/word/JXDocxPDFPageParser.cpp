@@ -56,6 +56,20 @@ int normalizedDegrees(int degrees) {
     return degrees < 0 ? degrees + 360 : degrees;
 }
 
+// The advance of a simple font's space glyph (text space, size 1), or 0 when code 32 is not a
+// space there or has no width: the blank a document writes stands for this glyph.
+double ownSpaceAdvance(GfxFont* font) {
+    if (font == nullptr || font->isCIDFont())
+        return 0;
+    char s[1] = {' '};
+    CharCode code = 0;
+    Unicode u[4] = {0, 0, 0, 0};
+    int uLen = 0;
+    double dx = 0, dy = 0, ox = 0, oy = 0;
+    font->getNextChar(s, 1, &code, u, 4, &uLen, &dx, &dy, &ox, &oy);
+    return uLen == 1 && u[0] == 0x20 && dx > 0 && dx < 1 ? dx : 0;
+}
+
 bool inOpenRange(float v, float lo, float hi) {
     return v > lo && v < hi;
 }
@@ -581,8 +595,12 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     GfxFont* font = currentState->getFont();
     float fontSize = (float)currentState->getFontSize();
     float hScale = (float)currentState->getHorizScaling();
-    float spaceDisplayWidth = 0;
+    float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
+        double ownSpace = ownSpaceAdvance(font);
+        if (ownSpace > 0)
+            blankDisplayWidth =
+                std::fabs(convertToDisplaySpaceWidth((float)(ownSpace * fontSize * hScale)).width);
         double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
         float width = (float)(widthOfSpace * fontSize * hScale);
         if (upright) {
@@ -641,6 +659,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->textWidth = info.xRight - info.xLeft;
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
+    run->blankWidth = blankDisplayWidth;
     run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
     run->textScanIndex = run->pdfScanIndex;
     run->pdfAnnotationIndex = currentState->annotationIndex;

@@ -52,6 +52,10 @@ int trailingBlanks(JXString* s) {
     return n;
 }
 
+// How far a metric-compatible face's width of a run may stray from the page's width of it:
+// rounding and kerning pairs, not another design.
+constexpr float kMetricAgreement = 0.03f;
+
 float widthOf(const char* font, float size, bool bold, JXString* text) {
     JXString* name = new JXString(-1, font);
     float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(name, size, bold, text);
@@ -77,8 +81,8 @@ JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
 
 // The base class has set the default run property already.
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage)
-    : text(new JXString()), spaceWidth(0), pdfSpaceWidth(0), textWidth(0), insideSpacing(0),
-      outsideSpacing(0), htmlSpacing(0),
+    : text(new JXString()), spaceWidth(0), pdfSpaceWidth(0), blankWidth(0), textWidth(0),
+      insideSpacing(0), outsideSpacing(0), htmlSpacing(0),
       language(sharedLanguage != nullptr ? sharedLanguage->retain() : new JXString(-1, "en-US")),
       textBlockIndex(0), ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false),
       wordLineHeight(0), textScanIndex(0), textScanLength(1) {}
@@ -96,6 +100,7 @@ JXObject* JXDocxRunText::copy() {
     r->language = new JXString(language);
     r->spaceWidth = spaceWidth;
     r->pdfSpaceWidth = pdfSpaceWidth;
+    r->blankWidth = blankWidth;
     r->textWidth = textWidth;
     r->insideSpacing = insideSpacing;
     r->outsideSpacing = outsideSpacing;
@@ -246,6 +251,7 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     blank->release();
     space->textWidth = spaceWidth;
     space->spaceWidth = spaceWidth;
+    space->blankWidth = blankWidth;
     space->insideSpacing = 0;
     space->outsideSpacing = 0;
     return space;
@@ -440,7 +446,10 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     float ratio = oldSize > 0 ? size / oldSize : 1.0f;
     textWidth = entryWidth * ratio;
     float pending = entryWidth - textWidth + insideSpacing;
-    float pendingSpace = spaceWidth * ratio;
+    // Without an installed face to measure, a blank is as wide as the PDF's own space glyph:
+    // the narrowest-glyph estimate would leave the rest of each word gap as spacing, on top of
+    // the full blank the reader draws.
+    float pendingSpace = (blankWidth > 0 ? blankWidth : spaceWidth) * ratio;
 
     if (rProperty.caps) {
         JXString* upper = text->uppercaseString();
@@ -453,15 +462,34 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     const char* font = rProperty.fontNames[0];
     const char* replacement = rProperty.replaceFontNames[0];
 
+    // A font that is not installed is measured in a face the rules declare metric-compatible
+    // (Liberation Sans for Arial): readers set the text in it, and the name stays. Only where
+    // that face sets the text as wide as the page does: a name given in place of another
+    // font (Times New Roman for Computer Modern) has other widths, and the difference would
+    // be taken for spacing that swallows word gaps.
+    char measured[sizeof(font)];
+    memcpy(measured, font, sizeof(measured));
+    if (font[0] != '\0' && !fontExists(font, true)) {
+        JXString* name = new JXString(-1, font);
+        JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
+        name->release();
+        measured[0] = '\0';
+        if (alias != nullptr && alias->UTF8String() != nullptr) {
+            float w = widthOf(alias->UTF8String(), size, rProperty.bold, text);
+            if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
+                snprintf(measured, sizeof(measured), "%s", alias->UTF8String());
+        }
+    }
+
     JXString* blank = nullptr;
-    if (font[0] != '\0' && fontExists(font, true)) {
+    if (measured[0] != '\0') {
         blank = new JXString(-1, " ");
-        float w = widthOf(font, size, rProperty.bold, text);
+        float w = widthOf(measured, size, rProperty.bold, text);
         if (w > 0) {
             textWidth = w;
             pending = entryWidth - w + insideSpacing;
         }
-        float sw = widthOf(font, size, rProperty.bold, blank);
+        float sw = widthOf(measured, size, rProperty.bold, blank);
         if (sw > 0) {
             pendingSpace = sw;
         }
@@ -493,6 +521,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     rProperty.sz = size;
     rProperty.sizeCs = size;
     spaceWidth = pendingSpace;
+    blankWidth = pendingSpace;
     insideSpacing = pending;
     if (pdfSpaceWidth < 0.1f) {
         pdfSpaceWidth = spaceWidth;

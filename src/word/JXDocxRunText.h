@@ -95,6 +95,10 @@ public:
     float spaceWidth;
     // Space width before optimizePropertyAtStart changed the font.
     float pdfSpaceWidth;
+    // The advance of the PDF font's own space glyph, 0 when it has none. A blank written into
+    // the document takes this much where the font is read with the PDF's metrics, whereas
+    // spaceWidth may be an estimate from the narrowest glyph seen.
+    float blankWidth;
     float textWidth;
     float insideSpacing;
     // Extra spacing the writer spreads over the characters.

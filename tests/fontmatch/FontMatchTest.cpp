@@ -265,3 +265,35 @@ TEST_F(FontMatch, WidthsAreMeasuredWithTheRealFont) {
     }).join();
     EXPECT_FLOAT_EQ(other, a);
 }
+
+TEST_F(FontMatch, MetricCompatibleFamiliesComeFromFontconfigsRules) {
+    if (access("/etc/fonts/conf.d/30-metric-aliases.conf", R_OK) != 0) {
+        GTEST_SKIP() << "Fontconfig's metric aliases are not configured";
+    }
+    auto alias = [](const char* name) {
+        JXString* found = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(S(name));
+        return std::string(found ? found->UTF8String() : "");
+    };
+    jx_system_fonts_set_for_testing({font("Liberation Sans", "Regular"),
+                                     font("Liberation Serif", "Regular"),
+                                     font("DejaVu Sans", "Book")});
+    struct Case {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", ""},     // Liberation Mono is not installed
+        {"Liberation Sans", ""}, // installed itself: nothing to substitute
+        {"Verdana", ""},         // DejaVu Sans only looks alike; its widths differ
+        {"A", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(alias(c.name), c.expected) << c.name;
+    }
+    // Without the substitute installed, the cached answer is not kept.
+    jx_system_fonts_set_for_testing({font("DejaVu Sans", "Book")});
+    EXPECT_EQ(alias("Arial"), "");
+    EXPECT_EQ(JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(nullptr), nullptr);
+}

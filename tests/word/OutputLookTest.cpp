@@ -159,6 +159,50 @@ TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
     EXPECT_EQ(site.find("ArialMT"), std::string::npos);
 }
 
+// Lines of plain Helvetica prose, one text object a line with real spaces, far enough apart
+// that each is its own paragraph. The narrow letters (i, l) are the narrowest glyphs seen,
+// narrower than the font's space.
+std::string proseLinesPdf() {
+    const char* words[] = {"the",   "quick", "brown", "fox",  "jumps", "over", "a",   "lazy", "dog",
+                           "while", "seven", "wise",  "owls", "watch", "from", "old", "oak"};
+    std::string content;
+    for (int l = 0; l < 12; l++) {
+        std::string text;
+        for (int w = l; text.size() < 70; w++)
+            text += std::string(words[w % 17]) + " ";
+        text.pop_back();
+        content += "BT /F1 11 Tf 72 " + std::to_string(740 - 50 * l) + " Td (" + text + ") Tj ET\n";
+    }
+    return makePdf({content});
+}
+
+TEST(OutputLook, WordGapsAddNoSpacingToALineOfTheFontsOwnWidth) {
+    if (!haveProgram() || !haveTool("unzip"))
+        GTEST_SKIP() << "program or unzip missing";
+    TempFolder folder;
+    std::string pdf = folder.file("prose.pdf");
+    writeFile(pdf, proseLinesPdf());
+    std::string docx = folder.file("prose.docx");
+    ASSERT_EQ(convert(pdf, "docx", docx), 0);
+    std::string document = zipPart(docx, "word/document.xml");
+    // The gaps are exactly the font's spaces, so the blanks that stand for them carry the line:
+    // any spacing (twentieths of a point a character) beyond rounding widens every line by
+    // a point for each twelve characters.
+    int lines = 0;
+    for (size_t at = document.find("<w:r>"); at != std::string::npos;
+         at = document.find("<w:r>", at + 1)) {
+        std::string run = document.substr(at, document.find("</w:r>", at) - at);
+        size_t t = run.find("<w:t");
+        if (t == std::string::npos || run.size() - run.find('>', t) < 40)
+            continue;
+        lines++;
+        size_t sp = run.find("<w:spacing w:val=\"");
+        int spacing = sp == std::string::npos ? 0 : atoi(run.c_str() + sp + 18);
+        EXPECT_LE(std::abs(spacing), 1) << run;
+    }
+    EXPECT_GE(lines, 10) << document;
+}
+
 // The PANOSE digits of a TrueType file: the 10 bytes 32 bytes into its OS/2 table.
 std::string panoseOf(const std::string& ttf) {
     auto u16 = [&](size_t at) {
