@@ -12,6 +12,7 @@
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "ooxml/JXZipUtils.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
 
@@ -319,6 +320,7 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     JXPDFFontUtilities::SystemFont_Initialize();
 
     int workers = threadLimit < 1 ? 1 : threadLimit;
+    JXZipSetThreadLimit(static_cast<unsigned>(workers));
     if (workers > kMaxWorkers)
         workers = kMaxWorkers;
     if (workers > total)

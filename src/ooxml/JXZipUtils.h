@@ -19,6 +19,10 @@ struct ZipContext {
     HZIP hz;
 };
 
+// The most threads that deflate one large entry at once (at least 1); until set, the machine's
+// cores. A run asked to use n threads keeps its packaging to n too.
+void JXZipSetThreadLimit(unsigned threads);
+
 // Every regular file below the folder, under its "/"-separated path relative to the folder.
 int jx_zip_folder(const char* folderPath, const char* zipPath);
 // The same with every entry below one top folder, so unpacking makes that folder alone.

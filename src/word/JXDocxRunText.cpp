@@ -467,29 +467,28 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     // that face sets the text as wide as the page does: a name given in place of another
     // font (Times New Roman for Computer Modern) has other widths, and the difference would
     // be taken for spacing that swallows word gaps.
-    char measured[sizeof(font)];
-    memcpy(measured, font, sizeof(measured));
+    std::string measured = font;
     if (font[0] != '\0' && !fontExists(font, true)) {
         JXString* name = new JXString(-1, font);
         JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
         name->release();
-        measured[0] = '\0';
+        measured.clear();
         if (alias != nullptr && alias->UTF8String() != nullptr) {
             float w = widthOf(alias->UTF8String(), size, rProperty.bold, text);
             if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
-                snprintf(measured, sizeof(measured), "%s", alias->UTF8String());
+                measured = alias->UTF8String();
         }
     }
 
     JXString* blank = nullptr;
-    if (measured[0] != '\0') {
+    if (!measured.empty()) {
         blank = new JXString(-1, " ");
-        float w = widthOf(measured, size, rProperty.bold, text);
+        float w = widthOf(measured.c_str(), size, rProperty.bold, text);
         if (w > 0) {
             textWidth = w;
             pending = entryWidth - w + insideSpacing;
         }
-        float sw = widthOf(measured, size, rProperty.bold, blank);
+        float sw = widthOf(measured.c_str(), size, rProperty.bold, blank);
         if (sw > 0) {
             pendingSpace = sw;
         }

@@ -1,9 +1,11 @@
 #include "ooxml/internal/JXZipWriter.h"
+#include "ooxml/JXZipUtils.h"
 
 #include "foundation/JXOutputPath.h"
 #include "foundation/jx_utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +133,7 @@ constexpr int kDeflateLevel = 1;
 // then takes a fraction of the time a single stream would. Memory stays at a few pieces.
 constexpr size_t kPieceSize = 256 * 1024;
 constexpr unsigned kMaxPieceThreads = 8;
+std::atomic<unsigned> gPieceThreadLimit{kMaxPieceThreads};
 
 struct Piece {
     std::vector<unsigned char> in;
@@ -338,6 +341,10 @@ HZIP CreateZip(const char* path, const char* password) {
     return zip;
 }
 
+void JXZipSetThreadLimit(unsigned threads) {
+    gPieceThreadLimit = threads < 1 ? 1 : threads;
+}
+
 JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
     if (zip == nullptr || zip->file == nullptr || sourcePath == nullptr ||
         !validEntryName(entryName)) {
@@ -377,7 +384,8 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
                              ? JXZipResult_OK
                              : JXZipResult_WriteFailed;
     if (result == JXZipResult_OK) {
-        unsigned threads = std::min(kMaxPieceThreads, std::thread::hardware_concurrency());
+        unsigned threads = std::min({kMaxPieceThreads, gPieceThreadLimit.load(),
+                                     std::thread::hardware_concurrency()});
         if (threads > 1 && static_cast<uint64_t>(st.st_size) > 2 * kPieceSize) {
             result = deflateFileInPieces(in, zip->file, e, threads);
         } else {
