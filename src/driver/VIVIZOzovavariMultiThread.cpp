@@ -1,9 +1,6 @@
 #include "driver/VIVIZOzovavariMultiThread.h"
 
-#include "scan/JXPDFExporter.h"
 #include "fontmatch/JXPDFFontUtilities.h"
-#include "scan/JXPDFOptions.h"
-#include "scan/PDXDocument.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
@@ -15,6 +12,9 @@
 #include "ooxml/JXZipUtils.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 
 #include <condition_variable>
 #include <cstdio>

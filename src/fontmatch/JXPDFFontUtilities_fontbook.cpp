@@ -99,6 +99,25 @@ JXString* newAnswer(bool found, const std::string& answer) {
 bool findStandardName(const std::string& wanted, std::string* answer);
 bool findReplaceName(const std::string& wanted, std::string* answer);
 
+// A look-up by name through its answers kept so far: the walk runs once per name.
+JXString* recallOrFind(JXString* name, Answers& answers,
+                       bool (*find)(const std::string&, std::string*)) {
+    if (name == nullptr || name->length() < 2) {
+        return nullptr;
+    }
+    std::string wanted = nameOf(name);
+    if (hasNull(wanted)) {
+        return nullptr;
+    }
+    bool found = false;
+    std::string answer;
+    if (!answers.recall(wanted, &found, &answer)) {
+        found = find(wanted, &answer);
+        answers.keep(wanted, found, answer);
+    }
+    return newAnswer(found, answer);
+}
+
 } // namespace
 
 std::string to_lowercase(const std::string& text) {
@@ -120,20 +139,7 @@ const Plist::dictionary_type& _GetFontBookPlist_Replace() {
 }
 
 JXString* JXPDFFontUtilities::FontBook_FindStandardNameByFontName(JXString* name) {
-    if (name == nullptr || name->length() < 2) {
-        return nullptr;
-    }
-    std::string wanted = nameOf(name);
-    if (hasNull(wanted)) {
-        return nullptr;
-    }
-    bool found = false;
-    std::string answer;
-    if (!gStandardNames.recall(wanted, &found, &answer)) {
-        found = findStandardName(wanted, &answer);
-        gStandardNames.keep(wanted, found, answer);
-    }
-    return newAnswer(found, answer);
+    return recallOrFind(name, gStandardNames, findStandardName);
 }
 
 namespace {
@@ -167,20 +173,7 @@ bool findStandardName(const std::string& wanted, std::string* answer) {
 } // namespace
 
 JXString* JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontName(JXString* name) {
-    if (name == nullptr || name->length() < 2) {
-        return nullptr;
-    }
-    std::string wanted = nameOf(name);
-    if (hasNull(wanted)) {
-        return nullptr;
-    }
-    bool found = false;
-    std::string answer;
-    if (!gReplaceNames.recall(wanted, &found, &answer)) {
-        found = findReplaceName(wanted, &answer);
-        gReplaceNames.keep(wanted, found, answer);
-    }
-    return newAnswer(found, answer);
+    return recallOrFind(name, gReplaceNames, findReplaceName);
 }
 
 namespace {

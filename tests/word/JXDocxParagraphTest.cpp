@@ -255,8 +255,9 @@ TEST_F(JXDocxParagraphTest, IndentsOfAlignedSingleLines) {
     };
     const Case cases[] = {
         {JXDocx_PPr_JC_Center, 200, 300, "<w:ind w:firstLine=\"1\" w:left=\"0\"/>", "center"},
-        {JXDocx_PPr_JC_Center, 250, 350, "w:left=\"1960\"/>", "center"},                // 100 -> 98
-        {JXDocx_PPr_JC_Right, 300, 400, "w:firstLine=\"1\" w:left=\"0\" w:right=\"1940\"", "right"}, // 99 -> 97
+        {JXDocx_PPr_JC_Center, 250, 350, "w:left=\"1960\"/>", "center"}, // 100 -> 98
+        {JXDocx_PPr_JC_Right, 300, 400, "w:firstLine=\"1\" w:left=\"0\" w:right=\"1940\"",
+         "right"}, // 99 -> 97
         {JXDocx_PPr_JC_Both, 300, 400, "", "left"},
     };
     for (const Case& c : cases) {

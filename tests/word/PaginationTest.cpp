@@ -1,6 +1,5 @@
 // Each page of the PDF stays one page of the document: section breaks, page sizes and the room
 // left for a viewer whose fonts measure a little differently.
-#include "../pdf/support/PdfBuilder.h"
 #include "../testsupport/RunCommand.h"
 #include "support/ExportTestSupport.h"
 
@@ -70,27 +69,6 @@ std::vector<std::string> fullPages(int count) {
     return pages;
 }
 
-// The pages in Times, whose metric-compatible face the office suite finds when the Liberation
-// fonts are installed.
-std::string timesPdf(const std::vector<std::string>& contents) {
-    int n = (int)contents.size();
-    std::vector<std::string> objects;
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < n; i++)
-        kids += std::to_string(4 + 2 * i) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding "
-                      "/WinAnsiEncoding >>");
-    for (int i = 0; i < n; i++) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << "
-                          "/Font << /F1 3 0 R >> >> /Contents " +
-                          std::to_string(5 + 2 * i) + " 0 R >>");
-        objects.push_back(PdfBuilder::streamText("", contents[i]));
-    }
-    return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
-}
-
 TEST(Pagination, FullPagesKeepTheirCountInTheOfficeSuite) {
     if (access(program().c_str(), X_OK) != 0 || !haveTool("qpdf"))
         GTEST_SKIP() << "program or qpdf missing";
@@ -98,7 +76,9 @@ TEST(Pagination, FullPagesKeepTheirCountInTheOfficeSuite) {
         GTEST_SKIP() << "the office suite (soffice) is not installed: pages not counted";
     TempFolder folder;
     std::string pdf = folder.file("three.pdf");
-    writeFile(pdf, timesPdf(fullPages(3)));
+    // In Times, whose metric-compatible face the office suite finds when the Liberation fonts
+    // are installed.
+    writeFile(pdf, makePdf(fullPages(3), "", "[0 0 612 792]", "Times-Roman"));
     std::string docx = folder.file("three.docx");
     ASSERT_EQ(convert(pdf, docx), 0);
     std::string out = folder.file("office");

@@ -1,8 +1,8 @@
 #include "ooxml/internal/JXZipWriter.h"
-#include "ooxml/JXZipUtils.h"
 
 #include "foundation/JXOutputPath.h"
 #include "foundation/jx_utf8.h"
+#include "ooxml/JXZipUtils.h"
 
 #include <algorithm>
 #include <atomic>
@@ -384,8 +384,8 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
                              ? JXZipResult_OK
                              : JXZipResult_WriteFailed;
     if (result == JXZipResult_OK) {
-        unsigned threads = std::min({kMaxPieceThreads, gPieceThreadLimit.load(),
-                                     std::thread::hardware_concurrency()});
+        unsigned threads = std::min(
+            {kMaxPieceThreads, gPieceThreadLimit.load(), std::thread::hardware_concurrency()});
         if (threads > 1 && static_cast<uint64_t>(st.st_size) > 2 * kPieceSize) {
             result = deflateFileInPieces(in, zip->file, e, threads);
         } else {

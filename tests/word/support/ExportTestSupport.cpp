@@ -63,7 +63,7 @@ std::vector<std::string> TempFolder::entries() const {
 }
 
 std::string makePdf(const std::vector<std::string>& contents, const std::string& pageExtra,
-                    const std::string& mediaBox) {
+                    const std::string& mediaBox, const std::string& baseFont) {
     int n = (int)contents.size();
     std::vector<std::string> objects;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
@@ -71,8 +71,8 @@ std::string makePdf(const std::vector<std::string>& contents, const std::string&
     for (int i = 0; i < n; i++)
         kids += std::to_string(4 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
-                      "/WinAnsiEncoding >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + baseFont +
+                      " /Encoding /WinAnsiEncoding >>");
     for (int i = 0; i < n; i++) {
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " " + pageExtra +
                           " /Resources << /Font << /F1 3 0 R >> /ExtGState << /Faint << /ca "
@@ -308,9 +308,9 @@ ParsedImages parseImages(const std::string& content, const std::string& pageExtr
                 auto* run =
                     static_cast<JXDocxRunImage*>(page->allRunImageArray->objectAtIndex((int)i));
                 JXDocxImageInfo* info = run->imageInfo;
-                PlacedImage placed{info->displayX,      info->displayY, info->displayWidth,
-                                   info->displayHeight, info->rotation, info->flipY,
-                                   run->isShading, {}};
+                PlacedImage placed{
+                    info->displayX, info->displayY, info->displayWidth, info->displayHeight,
+                    info->rotation, info->flipY,    run->isShading,     {}};
                 placed.pixels = picturePixels(run->imagePath ? run->imagePath->UTF8String() : "");
                 result.images.push_back(placed);
             }

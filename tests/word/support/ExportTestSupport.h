@@ -28,10 +28,12 @@ private:
     std::string path_;
 };
 
-// The PDF bytes of pages with the given contents; each page has Helvetica as F1 and the
-// extra page-dictionary entries (e.g. "/Rotate 90"). mediaBox is the PDF array text.
+// The PDF bytes of pages with the given contents; each page has the standard font (Helvetica
+// unless named) as F1 and the extra page-dictionary entries (e.g. "/Rotate 90"). mediaBox is
+// the PDF array text.
 std::string makePdf(const std::vector<std::string>& contents, const std::string& pageExtra = "",
-                    const std::string& mediaBox = "[0 0 612 792]");
+                    const std::string& mediaBox = "[0 0 612 792]",
+                    const std::string& baseFont = "Helvetica");
 void writeFile(const std::string& path, const std::string& data);
 std::string readFile(const std::string& path);
 void setUpParserConfiguration();
