@@ -43,6 +43,13 @@ void JXHTMLFileWriter::initWithPath(JXString* path, bool byteOrderMark) {
     fileHandle = jxwriter::openPath(&filePath, path, byteOrderMark, &writeError);
 }
 
+void JXHTMLFileWriter::initWithStream(FILE* stream) {
+    init();
+    jxwriter::releasePath(&filePath);
+    fileHandle = stream;
+    writeError = stream == nullptr;
+}
+
 JXObject* JXHTMLFileWriter::copy() {
     JXHTMLFileWriter* other = new JXHTMLFileWriter();
     other->filePath = jxwriter::copyPath(filePath);

@@ -32,6 +32,13 @@ void JXTextFileWriter::initWithPath(JXString* path, bool byteOrderMark) {
     fileHandle = jxwriter::openPath(&filePath, path, byteOrderMark, &writeError);
 }
 
+void JXTextFileWriter::initWithStream(FILE* stream) {
+    init();
+    jxwriter::releasePath(&filePath);
+    fileHandle = stream;
+    writeError = stream == nullptr;
+}
+
 JXObject* JXTextFileWriter::copy() {
     JXTextFileWriter* other = new JXTextFileWriter();
     other->filePath = jxwriter::copyPath(filePath);

@@ -26,6 +26,8 @@ public:
 
     void init();
     void initWithPath(JXString* path, bool byteOrderMark);
+    // Writes into an open stream (a page fragment in memory) and closes it like a file.
+    void initWithStream(FILE* stream);
     bool isOk();
     // True once opening, a write or closing failed; stays set.
     bool hasError();

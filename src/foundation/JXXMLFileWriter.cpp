@@ -106,6 +106,13 @@ void JXXMLFileWriter::initWithPath(JXString* path, bool byteOrderMark) {
     fileHandle = jxwriter::openPath(&filePath, path, byteOrderMark, &writeError);
 }
 
+void JXXMLFileWriter::initWithStream(FILE* stream) {
+    init();
+    jxwriter::releasePath(&filePath);
+    fileHandle = stream;
+    writeError = stream == nullptr;
+}
+
 JXObject* JXXMLFileWriter::copy() {
     JXXMLFileWriter* other = new JXXMLFileWriter();
     other->filePath = jxwriter::copyPath(filePath);

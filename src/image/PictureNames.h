@@ -2,11 +2,14 @@
 #ifndef JX_IMAGE_PICTURENAMES_H
 #define JX_IMAGE_PICTURENAMES_H
 
+#include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace jx_image {
 
@@ -22,12 +25,25 @@ inline void pictureName(const char* name, const char* fallback, char* out) {
     jx_utf8_last_filename(name, out, kNameSize);
 }
 
+// Makes the picture folder (private, with its parents) unless it is there. Pictures are written
+// only through picturePath, so the folder is made with a page's first picture: most pages have
+// none, and making and removing a folder for each of them cost more than the rest of the page.
+inline void makePictureFolder(JXString* folder) {
+    const char* path = folder->UTF8String();
+    if (path == nullptr || path[0] == '\0' || mkdir(path, 0700) == 0 || errno == EEXIST) {
+        return;
+    }
+    JXFileManagerCreateDirectory(path, 0700);
+}
+
 // folder + format(name, random part); the random part keeps pictures of parallel pages apart.
+// The folder exists afterwards, as far as it can be made.
 inline JXString* picturePath(JXString* folder, const char* format, const char* name,
                              int randomLength, bool pathAlphabet) {
     if (!folder) {
         return nullptr;
     }
+    makePictureFolder(folder);
     char random[40];
     if (pathAlphabet) {
         jx_path_get_rand_str(random, randomLength);

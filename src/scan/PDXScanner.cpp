@@ -92,11 +92,8 @@ PDXScanner::PDXScanner(PDXScannerDelegate* delegate, JXString* tempFolder, std::
         tempFolder->retain();
     tempFolder_ = tempFolder;
     const char* base = tempFolder && tempFolder->UTF8String() ? tempFolder->UTF8String() : "";
+    // Made, private, with the first picture written into it (see picturePath).
     mediaFolder_ = new JXString("%s/tempMedia", base);
-    // Work folders are private to the user running the conversion.
-    bool isFolder = false;
-    if (tempFolder && !JXFileManagerIsExistItemS(mediaFolder_, &isFolder))
-        JXFileManagerCreateDirectory(mediaFolder_->UTF8String(), 0700);
     images_ = new JXDictionary();
 }
 

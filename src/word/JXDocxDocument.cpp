@@ -4,6 +4,7 @@
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXHTMLFileWriter.h"
+#include "foundation/JXPageFragments.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -83,7 +85,7 @@ int JXDocxDocument::OutputKindForFormat(const char* format) {
 JXDocxDocument::JXDocxDocument(JXString* format, JXString* outputPath, int count) {
     outputKind = OutputKindForFormat(format ? format->UTF8String() : nullptr);
     pageCount = count;
-    pageTempFiles = new JXDictionary();
+    pageFragments.reset(new JXPageFragmentQueue());
     numberingTable = new JXArray();
     if (outputPath == nullptr || outputPath->byteLength == 0) {
         fail();
@@ -108,13 +110,13 @@ JXDocxDocument::~JXDocxDocument() {
         htmlWriter->closeFile();
         htmlWriter->release();
     }
+    pageFragments->clear();
     // Only the folder this document made is removed; the output path is never touched.
     if (!finished_ && savedWorkFolder)
         JXFileManagerDeleteItemS(savedWorkFolder);
     for (JXObject* o :
-         {(JXObject*)savedFilePath, (JXObject*)savedWorkFolder, (JXObject*)pageTempFiles,
-          (JXObject*)fontTable, (JXObject*)imageRelationships, (JXObject*)mediaFiles,
-          (JXObject*)numberingTable})
+         {(JXObject*)savedFilePath, (JXObject*)savedWorkFolder, (JXObject*)fontTable,
+          (JXObject*)imageRelationships, (JXObject*)mediaFiles, (JXObject*)numberingTable})
         if (o)
             o->release();
 }
@@ -275,16 +277,19 @@ JXString* JXDocxDocument::updateImageWithPath(JXString* oldPath, JXString* relat
     return nullptr;
 }
 
+// The page is written into memory and waits there for its turn in the merge; the queue moves
+// it into a file of the work folder only when too much is waiting already.
 bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
     if (page == nullptr || savedWorkFolder == nullptr)
         return false;
     const char* folder = savedWorkFolder->UTF8String();
     JXString* path = nullptr;
+    JXFragmentBuffer fragment;
     bool good = true;
     if (outputKind == JXDocxOutputKind_Docx) {
-        JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", folder));
         path = _JXString("%s/word/page-%d.xml", folder, page->pageIndex);
-        auto* w = new JXXMLFileWriter(path, false);
+        auto* w = new JXXMLFileWriter();
+        w->initWithStream(fragment.open());
         good = w->isOk();
         // The fragment is pasted inside w:document and w:body.
         w->depth = 3;
@@ -298,7 +303,8 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
         w->release();
     } else if (outputKind == JXDocxOutputKind_Txt) {
         path = _JXString("%s/page-%d.txt", folder, page->pageIndex);
-        auto* w = new JXTextFileWriter(path, false);
+        auto* w = new JXTextFileWriter();
+        w->initWithStream(fragment.open());
         good = w->isOk();
         page->writePageBegin();
         page->writePageWithWriter_TXT(w, false);
@@ -308,7 +314,8 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
         w->release();
     } else if (outputKind == JXDocxOutputKind_Html) {
         path = _JXString("%s/page-%d.html", folder, page->pageIndex);
-        auto* w = new JXHTMLFileWriter(path, false);
+        auto* w = new JXHTMLFileWriter();
+        w->initWithStream(fragment.open());
         good = w->isOk();
         // The fragment is pasted inside html, body and the viewer's three frames.
         w->depth = 5;
@@ -319,14 +326,11 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
         good = good && !w->hasError();
         w->release();
     }
+    good = path != nullptr && good &&
+           pageFragments->put(page->pageIndex, std::move(fragment), path->UTF8String());
     std::lock_guard<std::mutex> lock(pagesMutex);
-    JXString* key = _JXString("%d", page->pageIndex);
-    if (path && good) {
+    if (good)
         writePagesCount++;
-        pageTempFiles->setObjectForKey(path, key);
-    } else {
-        pageTempFiles->removeObjectForKey(key);
-    }
     return good;
 }
 
@@ -335,7 +339,7 @@ namespace {
 // The value that follows open most often in a page fragment, up to the next quote, among
 // those that pass the test; the least value among equals, so that the choice depends on the
 // page alone. Empty when there is none.
-std::string mostFrequentValue(const std::string& page, const std::string& open,
+std::string mostFrequentValue(std::string_view page, const std::string& open,
                               const std::function<bool(const std::string&, size_t)>& accept) {
     std::map<std::string, long> counts;
     for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
@@ -343,7 +347,7 @@ std::string mostFrequentValue(const std::string& page, const std::string& open,
         size_t end = page.find('"', at);
         if (end == std::string::npos)
             break;
-        std::string value = page.substr(at, end - at);
+        std::string value(page.substr(at, end - at));
         if (accept(value, end))
             counts[value]++;
         at = end;
@@ -363,18 +367,25 @@ std::string sizePair(const std::string& halfPoints) {
     return "<w:sz w:val=\"" + halfPoints + "\"/><w:szCs w:val=\"" + halfPoints + "\"/>";
 }
 
-void removeAll(std::string& text, const std::string& piece) {
-    if (piece.empty())
+// Removes every occurrence of piece, left to right, in place.
+void removeAll(JXFragmentBuffer& text, const std::string& piece) {
+    if (piece.empty() || text.size() == 0)
         return;
+    char* data = text.data();
+    std::string_view whole(data, text.size());
     size_t out = 0;
-    for (size_t in = 0; in < text.size();) {
-        if (text.compare(in, piece.size(), piece) == 0) {
-            in += piece.size();
-            continue;
-        }
-        text[out++] = text[in++];
+    size_t in = 0;
+    for (size_t hit = whole.find(piece); hit != std::string_view::npos;
+         hit = whole.find(piece, in)) {
+        if (out != in)
+            memmove(data + out, data + in, hit - in);
+        out += hit - in;
+        in = hit + piece.size();
     }
-    text.resize(out);
+    if (out == in)
+        return;
+    memmove(data + out, data + in, whole.size() - in);
+    text.truncate(out + whole.size() - in);
 }
 
 } // namespace
@@ -382,34 +393,23 @@ void removeAll(std::string& text, const std::string& piece) {
 // The page is pasted without the document's font and size, which the run defaults give;
 // run properties left empty by that go too. Text and attribute values are escaped in the
 // fragment, so the markup found here is markup.
-bool JXDocxDocument::appendDocxPage(const char* path) {
-    std::string page;
+bool JXDocxDocument::appendDocxPage(JXFragmentBuffer& page) {
+    std::string_view text(page.data(), page.size());
     try {
-        FILE* in = fopen(path, "rb");
-        if (in == nullptr)
-            return false;
-        char buffer[65536];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
-            page.append(buffer, n);
-        bool good = ferror(in) == 0;
-        fclose(in);
-        if (!good)
-            return false;
         // The first page with runs chooses; the pages before it have no run properties.
-        if (!documentDefaultsChosen_ && page.find("<w:rPr>") != std::string::npos) {
+        if (!documentDefaultsChosen_ && text.find("<w:rPr>") != std::string::npos) {
             documentDefaultsChosen_ = true;
             std::string font;
             std::string named =
-                mostFrequentValue(page, "<w:rStyle w:val=\"", [&](const std::string& id, size_t) {
+                mostFrequentValue(text, "<w:rStyle w:val=\"", [&](const std::string& id, size_t) {
                     return JXDocxUtilities::FontNameForStyleId(id, &font);
                 });
             documentFontStyleId_ = named;
             documentHalfPoints_ =
-                mostFrequentValue(page, "<w:sz w:val=\"", [&](const std::string& size, size_t end) {
+                mostFrequentValue(text, "<w:sz w:val=\"", [&](const std::string& size, size_t end) {
                     std::string pair = sizePair(size);
                     size_t start = end - size.size() - strlen("<w:sz w:val=\"");
-                    return page.compare(start, pair.size(), pair) == 0;
+                    return text.compare(start, pair.size(), pair) == 0;
                 });
         }
         if (!documentFontStyleId_.empty())
@@ -422,33 +422,23 @@ bool JXDocxDocument::appendDocxPage(const char* path) {
     }
     const size_t step = 1 << 30;
     for (size_t at = 0; at < page.size(); at += step)
-        xmlWriter->writeNChars(&page[at], (int)std::min(step, page.size() - at));
+        xmlWriter->writeNChars(page.data() + at, (int)std::min(step, page.size() - at));
     return !xmlWriter->hasError();
 }
 
 // Every paragraph starts with its line break, so the text file would open with an empty
 // line: the line breaks before the document's first text are left out.
-bool JXDocxDocument::appendTxtPage(const char* path) {
-    if (txtTextStarted_)
-        return textWriter->writeFile(const_cast<char*>(path));
-    FILE* in = fopen(path, "rb");
-    if (in == nullptr)
-        return false;
-    char buf[8192];
-    size_t n;
-    bool good = true;
-    while ((n = fread(buf, 1, sizeof(buf), in)) > 0) {
-        size_t skip = 0;
-        while (!txtTextStarted_ && skip < n && (buf[skip] == '\n' || buf[skip] == '\r'))
-            skip++;
-        if (skip < n) {
-            txtTextStarted_ = true;
-            textWriter->writeNChars(buf + skip, (int)(n - skip));
-        }
-    }
-    good = !ferror(in);
-    fclose(in);
-    return good;
+bool JXDocxDocument::appendTxtPage(JXFragmentBuffer& page) {
+    size_t skip = 0;
+    while (!txtTextStarted_ && skip < page.size() &&
+           (page.data()[skip] == '\n' || page.data()[skip] == '\r'))
+        skip++;
+    if (skip < page.size())
+        txtTextStarted_ = true;
+    const size_t step = 1 << 30;
+    for (size_t at = skip; at < page.size(); at += step)
+        textWriter->writeNChars(page.data() + at, (int)std::min(step, page.size() - at));
+    return !textWriter->hasError();
 }
 
 bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
@@ -457,16 +447,25 @@ bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
         return false;
     bool merged = false;
     for (int i = mergePagesCount; i < pageCount; i++) {
-        auto* path = dynamic_cast<JXString*>(pageTempFiles->objectForKey(_JXString("%d", i + 1)));
-        if (path == nullptr)
+        // The HTML viewer takes its pages at the end: here they are only counted.
+        if (outputKind == JXDocxOutputKind_Html) {
+            if (!pageFragments->contains(i + 1))
+                break;
+            mergePagesCount++;
+            merged = true;
+            continue;
+        }
+        JXFragmentBuffer page;
+        JXPageFragmentQueue::Take taken = pageFragments->take(i + 1, &page);
+        if (taken == JXPageFragmentQueue::Take::Missing)
             break;
-        bool appended = true;
+        bool appended = taken == JXPageFragmentQueue::Take::Taken;
         if (outputKind == JXDocxOutputKind_Docx && xmlWriter) {
             if (i == 0)
                 xmlWriter->writeCloseElement(false);
-            appended = appendDocxPage(path->buffer);
+            appended = appended && appendDocxPage(page);
         } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
-            appended = appendTxtPage(path->buffer);
+            appended = appended && appendTxtPage(page);
         }
         if (!appended)
             mergeOk_ = false;
@@ -520,11 +519,7 @@ void JXDocxDocument::writeDocumentEnd() {
 }
 
 void JXDocxDocument::deletePageFiles() {
-    for (int n = 1; n <= pageCount; n++) {
-        auto* path = dynamic_cast<JXString*>(pageTempFiles->objectForKey(_JXString("%d", n)));
-        if (path)
-            JXFileManagerDeleteItemS(path);
-    }
+    pageFragments->clear();
 }
 
 bool JXDocxDocument::packetZipFileIfNeed(JXPDFInfo* info) {
@@ -560,10 +555,18 @@ JXHTMLDocument JXDocxDocument::makeHTMLDocument() {
     JXHTMLDocument html(options != nullptr ? *options : JXDED2IdirOptions());
     html.title = JXHTMLDocument::TitleForOutputPath(savedFilePath->UTF8String());
     html.workFolder = savedWorkFolder->UTF8String();
-    {
-        std::lock_guard<std::mutex> lock(pagesMutex);
-        html.setPageFiles(pageTempFiles, pageCount);
-    }
+    html.pageCount = pageCount;
+    // Each page is handed over once, as the viewer takes it; a failed page has none.
+    html.writePageContent = [this](int position, JXHTMLFileWriter* w) {
+        JXFragmentBuffer page;
+        JXPageFragmentQueue::Take taken = pageFragments->take(position, &page);
+        if (taken == JXPageFragmentQueue::Take::Unreadable)
+            return false;
+        const size_t step = 1 << 30;
+        for (size_t at = 0; at < page.size(); at += step)
+            w->writeNChars(page.data() + at, (int)std::min(step, page.size() - at));
+        return true;
+    };
     {
         std::lock_guard<std::mutex> lock(imagesMutex);
         html.setMediaFiles(mediaFiles);
@@ -585,7 +588,9 @@ void JXDocxDocument::writeDocumentEnd_HTML() {
 // The viewer folder is renamed to the output path, or zipped beside it; either way the work
 // folder is gone afterwards.
 bool JXDocxDocument::packetZipFileIfNeed_HTML(JXPDFInfo*) {
-    // The page parsers' own work folders hold nothing the viewer uses.
+    // The page parsers' own work folders, and pages the viewer did not take, hold nothing it
+    // uses.
+    deletePageFiles();
     JXFileManagerDeleteItemS(_JXString("%s/pages", savedWorkFolder->UTF8String()));
     JXHTMLDocument html = makeHTMLDocument();
     std::string written;

@@ -7,6 +7,7 @@
 #include "scan/JXPDFExporter.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class JXTextFileWriter;
 class JXHTMLFileWriter;
 class JXDocxPage;
 class JXHTMLDocument;
+class JXFragmentBuffer;
+class JXPageFragmentQueue;
 struct JXOutputFontFamily;
 
 enum JXDocxOutputKind {
@@ -96,7 +99,9 @@ public:
     int pageCount = 0;
     char viewKind[32] = "page";
     float zoomPercent = 120;
-    JXDictionary* pageTempFiles = nullptr;
+    // Finished pages waiting for their turn in the merge (the HTML viewer takes them at the
+    // end).
+    std::unique_ptr<JXPageFragmentQueue> pageFragments;
     JXArray* fontTable = nullptr;
     JXArray* imageRelationships = nullptr;
     JXArray* mediaFiles = nullptr;
@@ -112,6 +117,7 @@ public:
 private:
     // Indices into imageRelationships in the order the package lists them.
     std::vector<long> documentRelsOrder();
+    // Frees the pages still waiting and removes those that wait in files.
     void deletePageFiles();
     JXHTMLDocument makeHTMLDocument();
     void fail() { ok_ = false; }
@@ -133,14 +139,14 @@ private:
     bool mergeOk_ = true;
     // Plain text: set once a page has given the text file more than line breaks.
     bool txtTextStarted_ = false;
-    bool appendTxtPage(const char* path);
+    bool appendTxtPage(JXFragmentBuffer& page);
     // The character style of the font and the size (half points) that most runs of the first
     // page with runs use: the run defaults give them, so the pages are pasted without them.
     // Empty when that page has none.
     bool documentDefaultsChosen_ = false;
     std::string documentFontStyleId_;
     std::string documentHalfPoints_;
-    bool appendDocxPage(const char* path);
+    bool appendDocxPage(JXFragmentBuffer& page);
 };
 
 // Author texts written into the document properties; empty unless set before a conversion.

@@ -1480,12 +1480,10 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     currentPage->options = options;
     currentPage->defaultFontSize = 12;
     // Each page exports its pictures into a folder of its own, so pages converting at the same
-    // time never write the same file name.
+    // time never write the same file name. It is made with the first picture, if any.
     JXString* folder = nullptr;
     if (document && document->savedWorkFolder) {
         folder = _JXString("%s/pages/%d", document->savedWorkFolder->UTF8String(), order);
-        if (!onlyText)
-            JXFileManagerCreateDirectoryIfNeedS(folder);
         if (pageFolder_)
             pageFolder_->release();
         pageFolder_ = folder->retain();

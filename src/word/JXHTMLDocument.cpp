@@ -292,6 +292,10 @@ bool JXHTMLDocument::writeDocumentEnd(JXHTMLFileWriter* w) {
     w->writeAttributeWithName(C("jx-pdf-page-height"), "%0.2f", pageSize.height);
     w->writeCloseStartElement();
     for (int i = 1; i <= pageCount; i++) {
+        if (writePageContent) {
+            complete = writePageContent(i, w) && complete;
+            continue;
+        }
         auto found = pageFiles.find(i);
         if (found != pageFiles.end()) {
             complete = w->writeFile(C(found->second.c_str())) && complete;

@@ -6,6 +6,7 @@
 #include "foundation/JXGeometry.h"
 #include "scan/JXPDFOptions.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     std::string resourceFolder; // holds the viewer's style sheet, script and example
     int pageCount = 0;
     std::map<int, std::string> pageFiles; // position (1 ..) -> page file; failed pages absent
+    // Where set, pages come from here instead: writes the page at the position into the
+    // viewer; true also for a page that has no content (a failed page), false when its
+    // content could not be read.
+    std::function<bool(int position, JXHTMLFileWriter* writer)> writePageContent;
     std::vector<std::string> mediaFiles;
     JXSize pageSize{0, 0}; // largest page width and height, points
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -211,6 +212,9 @@ TEST_F(ScannerImagesTest, ExportsEachImageOnceIntoTheMediaFolder) {
         EXPECT_EQ(access(s->file.c_str(), R_OK), 0) << s->file;
     }
     EXPECT_EQ(listFolder(media_).size(), 2u);
+    struct stat st {};
+    ASSERT_EQ(stat(media_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u); // private to the user converting
 
     EXPECT_EQ(jpeg.file.substr(jpeg.file.size() - 5), ".JPEG");
     EXPECT_EQ(readFile(jpeg.file), jpegBytes());

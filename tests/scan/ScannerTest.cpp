@@ -86,10 +86,10 @@ protected:
         }
         JXAutoReleasePoolManager::SharedInstance()->endPool();
         unlink(path);
+        // The media folder comes with the first picture: these pages have none.
         std::string media = std::string(folder) + "/tempMedia";
         struct stat st {};
-        EXPECT_EQ(stat(media.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_NE(stat(media.c_str(), &st), 0);
         rmdir(media.c_str());
         rmdir(folder);
         return rec;

@@ -2,18 +2,23 @@
 // that a failed or unfinished run leaves nothing behind.
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXPageFragments.h"
 #include "foundation/JXString.h"
 #include "support/ExportTestSupport.h"
 #include "testsupport/RunCommand.h"
+#include "scan/PDXDocument.h"
 #include "word/JXDocxDocument.h"
+#include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace exporttest;
 
@@ -118,6 +123,108 @@ TEST(OutputDocument, PlainTextStartsWithTheFirstTextAfterEmptyPages) {
         EXPECT_TRUE(run.document->packetZipFileIfNeed(nullptr));
     }
     EXPECT_EQ(readFile(output), "\xEF\xBB\xBFtwo\n\n\nthree\n");
+}
+
+// Pages finishing out of order wait for their turn in memory, or in files once too much waits:
+// either way the output is the same, and no waiting file outlives the run.
+TEST(OutputDocument, PagesWaitingInMemoryOrInFilesGiveTheSameOutput) {
+    for (const char* format : {"txt", "docx", "html"}) {
+        std::string outputs[3];
+        const size_t budgets[] = {JXPageFragmentQueue::kDefaultMemoryBudget, 0, 40};
+        for (int b = 0; b < 3; b++) {
+            TempFolder folder;
+            std::string output = folder.file(std::string("out.") + format);
+            {
+                DocumentRun run(format, output, 4);
+                run.document->pageFragments.reset(new JXPageFragmentQueue(budgets[b]));
+                for (int page : {3, 4, 1, 2}) {
+                    ASSERT_TRUE(run.write(page, 4, "page" + std::to_string(page) + "<&>"))
+                        << format << " " << page;
+                    run.document->mergeDocumentPageTempFileInOrderIfReady();
+                }
+                EXPECT_EQ(run.document->getMergePagesCount(), 4) << format;
+                if (budgets[b] == 0 && strcmp(format, "html") == 0)
+                    EXPECT_TRUE(run.document->pageFragments->waitsInFile(4));
+                run.document->writeDocumentEnd();
+                std::string work = run.document->savedWorkFolder->UTF8String();
+                if (strcmp(format, "docx") == 0)
+                    outputs[b] = readFile(work + "/word/document.xml");
+                ASSERT_TRUE(run.document->packetZipFileIfNeed(nullptr)) << format << b;
+            }
+            if (strcmp(format, "txt") == 0)
+                outputs[b] = readFile(output);
+            else if (strcmp(format, "html") == 0)
+                outputs[b] = readFile(output + "/index.html");
+            std::vector<std::string> left = folder.entries();
+            EXPECT_EQ(left, std::vector<std::string>{std::string("out.") + format}) << b;
+        }
+        size_t first = outputs[0].find("page1");
+        ASSERT_NE(first, std::string::npos) << format << outputs[0];
+        EXPECT_LT(first, outputs[0].find("page2")) << format;
+        EXPECT_LT(outputs[0].find("page2"), outputs[0].find("page3")) << format;
+        EXPECT_LT(outputs[0].find("page3"), outputs[0].find("page4")) << format;
+        EXPECT_EQ(outputs[1], outputs[0]) << format;
+        EXPECT_EQ(outputs[2], outputs[0]) << format;
+    }
+}
+
+// A page whose waiting file cannot be written fails, and so does the document.
+TEST(OutputDocument, AWaitingFileThatCannotBeWrittenFailsThePage) {
+    TempFolder folder;
+    std::string output = folder.file("out.txt");
+    {
+        DocumentRun run("txt", output, 3);
+        run.document->pageFragments.reset(new JXPageFragmentQueue(0));
+        std::string work = run.document->savedWorkFolder->UTF8String();
+        ASSERT_EQ(mkdir((work + "/page-2.txt").c_str(), 0700), 0);
+        ASSERT_TRUE(run.write(3, 3, "three"));
+        EXPECT_FALSE(run.write(2, 3, "two"));
+        ASSERT_TRUE(run.write(1, 3, "one"));
+        run.document->mergeDocumentPageTempFileInOrderIfReady();
+        EXPECT_EQ(run.document->getWritePagesCount(), 2);
+        EXPECT_EQ(run.document->getMergePagesCount(), 1);
+        run.document->writeDocumentEnd();
+        EXPECT_FALSE(run.document->packetZipFileIfNeed(nullptr));
+    }
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+// A page's picture folder is made by its first picture and goes with the page's parser; a
+// page without pictures makes none.
+TEST(OutputDocument, PictureFolderOnlyForPagesWithPictures) {
+    setUpParserConfiguration();
+    struct Case {
+        std::string content;
+        bool pictures;
+    } cases[] = {
+        {"BT /F1 12 Tf 72 700 Td (Text only) Tj ET", false},
+        {"q 100 0 0 100 72 600 cm BI /W 2 /H 2 /CS /G /BPC 8 ID " +
+             std::string("\x10\x80\xF0\x40", 4) + " EI Q",
+         true},
+    };
+    for (const auto& c : cases) {
+        const std::string& content = c.content;
+        TempFolder folder;
+        std::string pdf = folder.file("in.pdf");
+        writeFile(pdf, makePdf({content}));
+        DocumentRun run("docx", folder.file("out.docx"), 1);
+        std::string pages = std::string(run.document->savedWorkFolder->UTF8String()) + "/pages";
+        auto* path = new JXString(-1L, pdf.c_str());
+        PDXDocument doc(path, nullptr, nullptr, nullptr);
+        path->release();
+        ASSERT_TRUE(doc.isOpenSuccess());
+        struct stat st;
+        {
+            std::atomic<bool> stop{false};
+            JXDocxPDFPageParser parser(run.document.get(), &stop);
+            EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, false));
+            EXPECT_EQ(parser.currentPage->allRunImageArray->count > 0, c.pictures) << c.content;
+            EXPECT_EQ(stat((pages + "/1/tempMedia").c_str(), &st) == 0, c.pictures) << c.content;
+            if (!c.pictures)
+                EXPECT_NE(stat(pages.c_str(), &st), 0);
+        }
+        EXPECT_NE(stat((pages + "/1").c_str(), &st), 0) << c.content;
+    }
 }
 
 TEST(OutputDocument, AHoleFailsTheOutputAndNothingIsLeft) {
