@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -388,6 +389,23 @@ void removeAll(JXFragmentBuffer& text, const std::string& piece) {
     text.truncate(out + whole.size() - in);
 }
 
+// The character styles that the runs of a pasted page name. Ids longer than any FontStyleId
+// gives are skipped.
+void noteRunStyleIds(std::string_view page, std::set<std::string>* ids) {
+    static const std::string_view kNeedle = "<w:rStyle w:val=\"";
+    const size_t idLimit = 3 * 1024 + 1;
+    for (size_t at = page.find(kNeedle); at != std::string_view::npos;
+         at = page.find(kNeedle, at)) {
+        at += kNeedle.size();
+        size_t end = page.find('"', at);
+        if (end == std::string_view::npos)
+            break;
+        if (end - at <= idLimit)
+            ids->emplace(page.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
 } // namespace
 
 // The page is pasted without the document's font and size, which the run defaults give;
@@ -417,6 +435,7 @@ bool JXDocxDocument::appendDocxPage(JXFragmentBuffer& page) {
         if (!documentHalfPoints_.empty())
             removeAll(page, sizePair(documentHalfPoints_));
         removeAll(page, "<w:rPr></w:rPr>");
+        noteRunStyleIds(std::string_view(page.data(), page.size()), &runStyleIds_);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,8 @@ private:
     bool documentDefaultsChosen_ = false;
     std::string documentFontStyleId_;
     std::string documentHalfPoints_;
+    // The character styles the pasted pages name, for the styles part.
+    std::set<std::string> runStyleIds_;
     bool appendDocxPage(JXFragmentBuffer& page);
 };
 

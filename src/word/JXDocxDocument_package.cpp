@@ -35,47 +35,6 @@ char* C(const char* text) {
     return const_cast<char*>(text);
 }
 
-// The character styles that the runs of a finished main part name, read back from the part
-// in one pass. Ids longer than any FontStyleId gives are skipped; false on a read error.
-bool collectRunStyleIds(const char* path, std::set<std::string>* ids) {
-    static const char kNeedle[] = "<w:rStyle w:val=\"";
-    const size_t needleLength = sizeof kNeedle - 1;
-    const size_t idLimit = 3 * 1024 + 1;
-    FILE* in = fopen(path, "rb");
-    if (in == nullptr)
-        return false;
-    size_t matched = 0;
-    bool inId = false;
-    std::string id;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) {
-        for (size_t i = 0; i < n; i++) {
-            char c = buffer[i];
-            if (inId) {
-                if (c == '"') {
-                    if (id.size() <= idLimit)
-                        ids->insert(id);
-                    id.clear();
-                    inId = false;
-                } else if (id.size() <= idLimit) {
-                    id += c;
-                }
-                continue;
-            }
-            // '<' opens the needle and appears nowhere else in it.
-            matched = c == kNeedle[matched] ? matched + 1 : c == '<' ? 1 : 0;
-            if (matched == needleLength) {
-                inId = true;
-                matched = 0;
-            }
-        }
-    }
-    bool good = ferror(in) == 0;
-    fclose(in);
-    return good;
-}
-
 // word/styles.xml: the template's styles, run defaults that the runs leave out (the document
 // font and size among them), and one character style per font the runs name.
 void writeStyles(JXXMLFileWriter* w, const std::string& documentFont,
@@ -312,11 +271,8 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
                                    [&](JXXMLFileWriter* w) { JXDocxWriteSettings(w, settings); });
     std::string documentFont;
     JXDocxUtilities::FontNameForStyleId(documentFontStyleId_, &documentFont);
-    std::set<std::string> fontStyleIds;
-    good = good && collectRunStyleIds(_JXString("%s/word/document.xml", folder)->UTF8String(),
-                                      &fontStyleIds);
     good = good && JXDocxWritePart(savedWorkFolder, "word/styles.xml", [&](JXXMLFileWriter* w) {
-               writeStyles(w, documentFont, documentHalfPoints_, fontStyleIds);
+               writeStyles(w, documentFont, documentHalfPoints_, runStyleIds_);
            });
     good = good && JXDocxCopyTemplate(savedWorkFolder, "theme1-2006.xml", "word/theme/theme1.xml");
     good =
