@@ -451,29 +451,49 @@ bool JXDocxDocument::appendTxtPage(const char* path) {
     return good;
 }
 
+// One worker merges at a time, outside the page table's lock: the others only register
+// their pages and go on converting instead of waiting for the merger's reads and writes.
 bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
-    std::lock_guard<std::mutex> lock(pagesMutex);
-    if (mergePagesCount >= pageCount)
-        return false;
     bool merged = false;
-    for (int i = mergePagesCount; i < pageCount; i++) {
-        auto* path = dynamic_cast<JXString*>(pageTempFiles->objectForKey(_JXString("%d", i + 1)));
-        if (path == nullptr)
-            break;
-        bool appended = true;
-        if (outputKind == JXDocxOutputKind_Docx && xmlWriter) {
-            if (i == 0)
-                xmlWriter->writeCloseElement(false);
-            appended = appendDocxPage(path->buffer);
-        } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
-            appended = appendTxtPage(path->buffer);
+    for (;;) {
+        std::unique_lock<std::mutex> merging(mergeMutex_, std::try_to_lock);
+        if (!merging.owns_lock())
+            return merged;
+        for (;;) {
+            JXString* path = nullptr;
+            int i = 0;
+            {
+                std::lock_guard<std::mutex> lock(pagesMutex);
+                i = mergePagesCount;
+                if (i >= pageCount)
+                    break;
+                path = dynamic_cast<JXString*>(pageTempFiles->objectForKey(_JXString("%d", i + 1)));
+                if (path == nullptr)
+                    break;
+                path->retain();
+            }
+            bool appended = true;
+            if (outputKind == JXDocxOutputKind_Docx && xmlWriter) {
+                if (i == 0)
+                    xmlWriter->writeCloseElement(false);
+                appended = appendDocxPage(path->buffer);
+            } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
+                appended = appendTxtPage(path->buffer);
+            }
+            path->release();
+            std::lock_guard<std::mutex> lock(pagesMutex);
+            if (!appended)
+                mergeOk_ = false;
+            mergePagesCount++;
+            merged = true;
         }
-        if (!appended)
-            mergeOk_ = false;
-        mergePagesCount++;
-        merged = true;
+        merging.unlock();
+        // A page registered while this merge was ending found the merge busy: take it up.
+        std::lock_guard<std::mutex> lock(pagesMutex);
+        if (mergePagesCount >= pageCount ||
+            pageTempFiles->objectForKey(_JXString("%d", mergePagesCount + 1)) == nullptr)
+            return merged;
     }
-    return merged;
 }
 
 int JXDocxDocument::getWritePagesCount() {
