@@ -6,6 +6,7 @@
 #include "foundation/JXSystem.h"
 #include "foundation/jx_utf8.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,12 +49,68 @@ bool gMaySetHome = false;
 std::mutex gCacheMutex;
 CacheEntry gCache[kCacheSize];
 int gCacheLength = 0;
+// Changes whenever an answer leaves the cache; guarded by gCacheMutex for writers.
+std::atomic<unsigned> gCacheGeneration{0};
 
 // Answers of the metric-compatible look-up per name, as the same few names are asked for
 // every run.
 std::mutex gRulesMutex;
 std::vector<std::pair<std::string, std::string>> gAliasCache;
 constexpr size_t kAliasCacheSize = 64;
+std::atomic<unsigned> gAliasGeneration{0};
+
+// Every run asks both caches, from every worker: a copy per thread of the answers it took
+// from them is read without a lock. A copy is dropped as soon as an answer leaves the shared
+// cache (its generation changes), so a thread answers exactly as the shared cache would.
+struct LocalMatch {
+    bool isFullMatch;
+    bool found;
+    int faceIndex;
+    std::string name;
+    std::string family;
+    std::string fullName;
+    std::string file;
+};
+
+struct LocalMatches {
+    unsigned generation = 0;
+    std::vector<LocalMatch> entries;
+};
+
+struct LocalAliases {
+    unsigned generation = 0;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+thread_local LocalMatches tMatches;
+thread_local LocalAliases tAliases;
+
+// Under gCacheMutex, with the generation the entry belongs to.
+void keepMatchLocally(unsigned generation, const CacheEntry& e) {
+    LocalMatches& local = tMatches;
+    if (local.generation != generation) {
+        local.entries.clear();
+        local.generation = generation;
+    }
+    if (local.entries.size() >= kCacheSize) {
+        local.entries.clear();
+    }
+    local.entries.push_back(
+        LocalMatch{e.isFullMatch, e.found, e.faceIndex, e.name, e.family, e.fullName, e.file});
+}
+
+// Under gRulesMutex.
+void keepAliasLocally(unsigned generation, const std::string& asked, const std::string& found) {
+    LocalAliases& local = tAliases;
+    if (local.generation != generation) {
+        local.entries.clear();
+        local.generation = generation;
+    }
+    if (local.entries.size() >= kAliasCacheSize) {
+        local.entries.clear();
+    }
+    local.entries.emplace_back(asked, found);
+}
 
 const char* const kStyleWords[] = {
     " New",       " Old",       " Roman",      " Regular",   " Bold",       " Italic",
@@ -336,10 +393,23 @@ bool findFontMatchName(const char* name, const char* /*note*/, bool isFullMatch,
     // Names that do not fit a cache entry whole are matched every time.
     const bool cacheable = strlen(name) < sizeof gCache[0].name;
     if (cacheable) {
+        const LocalMatches& local = tMatches;
+        if (local.generation == gCacheGeneration.load(std::memory_order_acquire)) {
+            for (const LocalMatch& e : local.entries) {
+                if (e.isFullMatch == isFullMatch && e.name == name) {
+                    if (e.found) {
+                        fillOutputs(e.family.c_str(), e.fullName.c_str(), e.file.c_str(),
+                                    e.faceIndex, family, fullName, file, faceIndex);
+                    }
+                    return e.found;
+                }
+            }
+        }
         std::lock_guard<std::mutex> lock(gCacheMutex);
         for (int i = 0; i < gCacheLength; ++i) {
             const CacheEntry& e = gCache[i];
             if (e.isFullMatch == isFullMatch && strcmp(e.name, name) == 0) {
+                keepMatchLocally(gCacheGeneration.load(std::memory_order_relaxed), e);
                 if (e.found) {
                     fillOutputs(e.family, e.fullName, e.file, e.faceIndex, family, fullName, file,
                                 faceIndex);
@@ -362,6 +432,7 @@ bool findFontMatchName(const char* name, const char* /*note*/, bool isFullMatch,
         std::lock_guard<std::mutex> lock(gCacheMutex);
         if (gCacheLength >= kCacheSize) {
             gCacheLength = 0; // start over: the first entry is overwritten
+            gCacheGeneration.fetch_add(1, std::memory_order_release);
         }
         CacheEntry& e = gCache[gCacheLength++];
         e = CacheEntry();
@@ -375,6 +446,7 @@ bool findFontMatchName(const char* name, const char* /*note*/, bool isFullMatch,
             copyText(e.file, sizeof e.file, r.file);
             e.faceIndex = r.faceIndex;
         }
+        keepMatchLocally(gCacheGeneration.load(std::memory_order_relaxed), e);
     }
     if (match < 0) {
         return false;
@@ -416,9 +488,19 @@ JXString* JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(JXString* na
     if (gFonts.empty()) {
         return nullptr;
     }
+    const LocalAliases& local = tAliases;
+    if (local.generation == gAliasGeneration.load(std::memory_order_acquire)) {
+        for (const auto& entry : local.entries) {
+            if (entry.first == asked) {
+                return entry.second.empty() ? nullptr : _JXString(-1, entry.second.c_str());
+            }
+        }
+    }
     std::lock_guard<std::mutex> lock(gRulesMutex);
     for (const auto& entry : gAliasCache) {
         if (entry.first == asked) {
+            keepAliasLocally(gAliasGeneration.load(std::memory_order_relaxed), entry.first,
+                             entry.second);
             return entry.second.empty() ? nullptr : _JXString(-1, entry.second.c_str());
         }
     }
@@ -446,8 +528,10 @@ JXString* JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(JXString* na
     }
     if (gAliasCache.size() >= kAliasCacheSize) {
         gAliasCache.clear();
+        gAliasGeneration.fetch_add(1, std::memory_order_release);
     }
     gAliasCache.emplace_back(asked, found);
+    keepAliasLocally(gAliasGeneration.load(std::memory_order_relaxed), asked, found);
     return found.empty() ? nullptr : _JXString(-1, found.c_str());
 }
 
@@ -489,7 +573,9 @@ void jx_system_fonts_set_for_testing(const std::vector<JXSystemFontRecord>& font
     if (!keepCache) {
         std::lock_guard<std::mutex> lock(gCacheMutex);
         gCacheLength = 0;
+        gCacheGeneration.fetch_add(1, std::memory_order_release);
         std::lock_guard<std::mutex> aliasLock(gRulesMutex);
         gAliasCache.clear();
+        gAliasGeneration.fetch_add(1, std::memory_order_release);
     }
 }

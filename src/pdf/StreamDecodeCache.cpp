@@ -38,7 +38,27 @@ StreamDecodeCache::Data StreamDecodeCache::lookup(const Key& key) {
     return found->second->data;
 }
 
+void StreamDecodeCache::excludeChain(Stream* top) {
+    int depth = 0;
+    for (Stream* s = top; s && s != s->getBaseStream() && depth <= streamMaxFilters + 2;
+         s = s->getNextStream(), ++depth) {
+        StreamDecodeCache* cache = nullptr;
+        Key key;
+        Stream* input = s->getNextStream();
+        if (!input || !keyFor(input, &cache, &key)) {
+            continue;
+        }
+        if (cache->excluded.size() >= maxSeenKeys) {
+            cache->excluded.clear();
+        }
+        cache->excluded.insert(key);
+    }
+}
+
 bool StreamDecodeCache::noteDecode(const Key& key) {
+    if (excluded.count(key)) {
+        return false;
+    }
     if (seen.size() >= maxSeenKeys) {
         // Forgetting only delays keeping a stream by one more decode.
         seen.clear();
@@ -51,6 +71,8 @@ void StreamDecodeCache::store(const Key& key, std::vector<unsigned char>&& data)
         return;
     }
     size_t size = data.size();
+    // The recording grew by doubling: the slack would be held as long as the entry.
+    data.shrink_to_fit();
     entries.push_front(
         Entry{key, std::make_shared<const std::vector<unsigned char>>(std::move(data))});
     index[key] = entries.begin();

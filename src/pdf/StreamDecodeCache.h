@@ -43,6 +43,10 @@ public:
     // bytes are worth keeping. Streams read once (most content streams and images) are never
     // copied.
     bool noteDecode(const Key& key);
+    // Never keeps the bytes of the filters in the chain that ends in `top`: their reader
+    // keeps what it made of them (an object stream's parsed objects), and a copy per open
+    // file would grow with the document.
+    static void excludeChain(Stream* top);
     // Keeps `data` (taken over) under `key`, dropping the least recently used entries beyond
     // the bounds; data above maxEntryBytes is not kept.
     void store(const Key& key, std::vector<unsigned char>&& data);
@@ -57,6 +61,7 @@ private:
     std::list<Entry> entries; // most recently used first
     std::map<Key, std::list<Entry>::iterator> index;
     std::set<Key> seen;
+    std::set<Key> excluded;
     size_t total = 0;
 };
 

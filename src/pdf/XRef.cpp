@@ -4,6 +4,7 @@
 #include "pdf/Lexer.h"
 #include "pdf/Parser.h"
 #include "pdf/Stream.h"
+#include "pdf/StreamDecodeCache.h"
 #include "pdf/gmem.h"
 
 #include <algorithm>
@@ -203,6 +204,8 @@ void ObjectStream::load(XRef* xref) {
     }
 
     Stream* str = objStr.getStream();
+    // The parsed objects are what this cache keeps; the decoded bytes are not kept again.
+    StreamDecodeCache::excludeChain(str);
     objStr.streamReset();
 
     // Read the header pairs before allocating anything, so that a count the data does not

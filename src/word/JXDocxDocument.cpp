@@ -460,38 +460,53 @@ bool JXDocxDocument::appendTxtPage(JXFragmentBuffer& page) {
     return !textWriter->hasError();
 }
 
+// One worker merges at a time, outside the page table's lock: the others only register
+// their pages and go on converting instead of waiting for the merger's reads and writes.
 bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
-    std::lock_guard<std::mutex> lock(pagesMutex);
-    if (mergePagesCount >= pageCount)
-        return false;
     bool merged = false;
-    for (int i = mergePagesCount; i < pageCount; i++) {
-        // The HTML viewer takes its pages at the end: here they are only counted.
-        if (outputKind == JXDocxOutputKind_Html) {
-            if (!pageFragments->contains(i + 1))
-                break;
+    for (;;) {
+        std::unique_lock<std::mutex> merging(mergeMutex_, std::try_to_lock);
+        if (!merging.owns_lock())
+            return merged;
+        for (;;) {
+            int i = 0;
+            {
+                std::lock_guard<std::mutex> lock(pagesMutex);
+                i = mergePagesCount;
+                if (i >= pageCount)
+                    break;
+            }
+            bool appended = true;
+            if (outputKind == JXDocxOutputKind_Html) {
+                // The HTML viewer takes its pages at the end: here they are only counted.
+                if (!pageFragments->contains(i + 1))
+                    break;
+            } else {
+                JXFragmentBuffer page;
+                JXPageFragmentQueue::Take taken = pageFragments->take(i + 1, &page);
+                if (taken == JXPageFragmentQueue::Take::Missing)
+                    break;
+                appended = taken == JXPageFragmentQueue::Take::Taken;
+                if (outputKind == JXDocxOutputKind_Docx && xmlWriter) {
+                    if (i == 0)
+                        xmlWriter->writeCloseElement(false);
+                    appended = appended && appendDocxPage(page);
+                } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
+                    appended = appended && appendTxtPage(page);
+                }
+            }
+            std::lock_guard<std::mutex> lock(pagesMutex);
+            if (!appended)
+                mergeOk_ = false;
             mergePagesCount++;
             merged = true;
-            continue;
         }
-        JXFragmentBuffer page;
-        JXPageFragmentQueue::Take taken = pageFragments->take(i + 1, &page);
-        if (taken == JXPageFragmentQueue::Take::Missing)
-            break;
-        bool appended = taken == JXPageFragmentQueue::Take::Taken;
-        if (outputKind == JXDocxOutputKind_Docx && xmlWriter) {
-            if (i == 0)
-                xmlWriter->writeCloseElement(false);
-            appended = appended && appendDocxPage(page);
-        } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
-            appended = appended && appendTxtPage(page);
-        }
-        if (!appended)
-            mergeOk_ = false;
-        mergePagesCount++;
-        merged = true;
+        merging.unlock();
+        // A page registered while this merge was ending found the merge busy: take it up.
+        std::lock_guard<std::mutex> lock(pagesMutex);
+        if (mergePagesCount >= pageCount || !pageFragments->contains(mergePagesCount + 1))
+            return merged;
     }
-    return merged;
 }
 
 int JXDocxDocument::getWritePagesCount() {

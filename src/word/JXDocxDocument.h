@@ -124,6 +124,8 @@ private:
     void fail() { ok_ = false; }
 
     std::mutex sizeMutex_;
+    // Held by the one worker appending pages to the output; taken before pagesMutex.
+    std::mutex mergeMutex_;
     int nextRelationNumber_ = 1;
     JXString* addImageRelationship(JXString* path, JXString* id, long sortKey);
     // Order of the image relationships in the package, by id; -1 keeps the order of adding.

@@ -97,6 +97,23 @@ TEST_F(FlateCacheTest, RepeatedDecodesGiveTheSameBytes) {
     EXPECT_GT(cache()->totalBytes(), 2 * data.size());
 }
 
+// A reader that keeps what it made of the bytes (an object stream's objects) has its chain
+// left out of the cache, every filter of it; other streams of the file are still kept.
+TEST_F(FlateCacheTest, ExcludedChainsAreNeverKept) {
+    const std::string data = sampleData(20000, 7);
+    writeFile({zlibCompress(zlibCompress(data, 1), 6), zlibCompress(data, 6)});
+    for (int pass = 0; pass < 3; ++pass) {
+        std::unique_ptr<Stream> twice(
+            new FlateStream(new FlateStream(window(0), 1, 1, 1, 8), 1, 1, 1, 8));
+        StreamDecodeCache::excludeChain(twice.get());
+        EXPECT_EQ(data, readByBlocks(twice.get(), 1000));
+    }
+    EXPECT_EQ(0u, cache()->totalBytes());
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(data, readByBlocks(flate(1).get(), 1000));
+    EXPECT_EQ(data.size(), cache()->totalBytes());
+}
+
 TEST_F(FlateCacheTest, DamagedDataIsReportedEveryTime) {
     const std::string full = zlibCompress(sampleData(30000, 4), 6);
     writeFile({full.substr(0, full.size() / 2)});

@@ -61,3 +61,69 @@ TEST(FontConcurrency, WorkersShareOneTimeTables) {
     }
     EXPECT_EQ(wrong.load(), 0);
 }
+
+namespace {
+
+JXSystemFontRecord record(const char* family, const char* style) {
+    JXSystemFontRecord r = {};
+    snprintf(r.family, sizeof r.family, "%s", family);
+    snprintf(r.style, sizeof r.style, "%s", style);
+    return r;
+}
+
+std::string fullNameOf(const char* name, bool isFullMatch) {
+    JXString* found =
+        JXPDFFontUtilities::SystemFont_FindFullNameForFontName(_JXString(-1, name), isFullMatch);
+    return found ? found->UTF8String() : "";
+}
+
+} // namespace
+
+// Each worker keeps its own copy of the answers it was given; while other workers push the
+// shared cache round and round (more distinct names than it holds), every answer stays the
+// one the font list gives.
+TEST(FontConcurrency, ThreadCopiesOfAnswersStayRight) {
+    jx_system_fonts_set_for_testing({record("Arial", "Regular"), record("Foo", "Bold")});
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([t, &wrong] {
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            for (int i = 0; i < 300; ++i) {
+                std::string miss = "Missing" + std::to_string((t * 7 + i) % 90);
+                if (fullNameOf("Arial", true) != "Arial Regular" ||
+                    fullNameOf("Foo", false) != "Foo Bold" ||
+                    !fullNameOf(miss.c_str(), false).empty())
+                    ++wrong;
+            }
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A worker that found a face must not keep finding it from its own copy once the font list
+// is replaced and the shared answers are dropped.
+TEST(FontConcurrency, ThreadCopiesFollowANewFontList) {
+    jx_system_fonts_set_for_testing({record("Foo", "Regular")});
+    std::atomic<int> step{0};
+    std::string before, after;
+    std::thread worker([&] {
+        JXAutoReleasePoolManager::SharedInstance()->beginPool();
+        before = fullNameOf("Foo", false);
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        after = fullNameOf("Foo", false);
+        JXAutoReleasePoolManager::SharedInstance()->endPool();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    jx_system_fonts_set_for_testing({record("Bar", "Regular")});
+    step = 2;
+    worker.join();
+    EXPECT_EQ(before, "Foo Regular");
+    EXPECT_EQ(after, "");
+}
