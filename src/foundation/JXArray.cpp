@@ -5,6 +5,7 @@
 #include "foundation/jx_alloc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
@@ -88,27 +89,12 @@ const char* JXArray::descriptionN(int) {
     return idClassName();
 }
 
-JXObject* JXArray::objectAtIndex(int index) const {
-    if (index < 0 || index >= count) {
-        return nullptr;
-    }
-    return slots[index];
-}
-
 JXObject* JXArray::objectAtIndex(int i, int j) const {
     JXObject* inner = objectAtIndex(i);
     if (!isExactly(inner, typeid(JXArray))) {
         return nullptr;
     }
     return static_cast<JXArray*>(inner)->objectAtIndex(j);
-}
-
-JXObject* JXArray::firstObject() const {
-    return count > 0 ? slots[0] : nullptr;
-}
-
-JXObject* JXArray::lastObject() const {
-    return count > 0 ? slots[count - 1] : nullptr;
 }
 
 JXObject* const& JXArray::operator[](int index) const {
@@ -190,14 +176,6 @@ void JXArray::shrinkStep() {
         slots = static_cast<JXObject**>(jxreallocn(slots, capacity - half, sizeof(JXObject*)));
         capacity -= half;
     }
-}
-
-void JXArray::addObject(JXObject* object) {
-    if (object == nullptr) {
-        return;
-    }
-    growTo(count + 1);
-    slots[count++] = object->retain();
 }
 
 void JXArray::addObjectsFromArray(JXArray* other) {
@@ -325,37 +303,41 @@ bool JXArray::removeObjectsInArray(JXArray* other) {
     // The other array may be this one, or lose elements as they are released: its pointers
     // are taken first. An object named c times there takes its first c slots here, so one
     // pass over the slots does what a search and a shift per element did, which grew with
-    // the square of the array on long pages.
+    // the square of the array on long pages. The counts sit in an open-addressed table keyed
+    // by address: the layout calls this on arrays of thousands of runs.
     std::vector<JXObject*> wanted(other->slots, other->slots + other->count);
     struct Budget {
         JXObject* object;
         long named;
         long taken;
     };
-    std::vector<Budget> budgets;
-    budgets.reserve(wanted.size());
-    {
-        std::vector<JXObject*> sorted(wanted);
-        std::sort(sorted.begin(), sorted.end());
-        for (JXObject* o : sorted) {
-            if (!budgets.empty() && budgets.back().object == o) {
-                budgets.back().named++;
-            } else {
-                budgets.push_back({o, 1, 0});
-            }
+    size_t tableSize = 16;
+    while (tableSize < wanted.size() * 2)
+        tableSize <<= 1;
+    std::vector<Budget> table(tableSize, Budget{nullptr, 0, 0});
+    size_t mask = tableSize - 1;
+    // Slots never hold null, so a null key marks a free entry.
+    auto budgetOf = [&table, mask](JXObject* o) -> Budget* {
+        size_t h = (reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 20;
+        for (;; h++) {
+            Budget* b = &table[h & mask];
+            if (b->object == o || b->object == nullptr)
+                return b;
         }
-    }
-    auto budgetOf = [&budgets](JXObject* o) -> Budget* {
-        auto it = std::lower_bound(budgets.begin(), budgets.end(), o,
-                                   [](Budget const& b, JXObject* x) { return b.object < x; });
-        return it != budgets.end() && it->object == o ? &*it : nullptr;
     };
+    for (JXObject* o : wanted) {
+        if (o == nullptr)
+            continue;
+        Budget* b = budgetOf(o);
+        b->object = o;
+        b->named++;
+    }
     long kept = 0;
     long left = static_cast<long>(wanted.size());
     long i = 0;
     for (; i < count && left > 0; i++) {
         Budget* b = budgetOf(slots[i]);
-        if (b != nullptr && b->taken < b->named) {
+        if (b->object != nullptr && b->taken < b->named) {
             b->taken++;
             left--;
         } else {
@@ -369,8 +351,8 @@ bool JXArray::removeObjectsInArray(JXArray* other) {
     count = kept + (count - i);
     // Released after the slots are consistent again, in the other array's order as before.
     for (JXObject* o : wanted) {
-        Budget* b = budgetOf(o);
-        if (b->taken > 0) {
+        Budget* b = o != nullptr ? budgetOf(o) : nullptr;
+        if (b != nullptr && b->taken > 0) {
             b->taken--;
             if (!JXObject::IsDestroy(o)) {
                 o->release(true);

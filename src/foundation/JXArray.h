@@ -34,12 +34,15 @@ public:
     const char* descriptionN(int level) override;
 
     // Nothing is retained for the caller; null for an index outside 0 .. count-1.
-    JXObject* objectAtIndex(int index) const;
+    // Inline, like the other accessors below: the layout reads elements millions of times.
+    JXObject* objectAtIndex(int index) const {
+        return index < 0 || index >= count ? nullptr : slots[index];
+    }
     // Element j of the JXArray stored at index i; null when an index is out of range or the
     // element at i is not exactly a JXArray.
     JXObject* objectAtIndex(int i, int j) const;
-    JXObject* firstObject() const;
-    JXObject* lastObject() const;
+    JXObject* firstObject() const { return count > 0 ? slots[0] : nullptr; }
+    JXObject* lastObject() const { return count > 0 ? slots[count - 1] : nullptr; }
     // An index outside 0 .. count-1 is reported on standard error and yields a null slot.
     JXObject* const& operator[](int index) const;
     // A new autoreleased array of the objects in the range; indexes outside the array are
@@ -50,8 +53,15 @@ public:
     int indexOfObject(JXObject* object, bool byValue = false);
     bool containObject(JXObject* object, bool byValue = false);
 
-    // Each added object is retained once; a null object is ignored.
-    void addObject(JXObject* object);
+    // Each added object is retained once; a null object is ignored. The base retain is
+    // called directly: subclasses override retain only to narrow its result type.
+    void addObject(JXObject* object) {
+        if (object == nullptr)
+            return;
+        if (count >= capacity)
+            growTo(count + 1);
+        slots[count++] = object->JXObject::retain();
+    }
     void addObjectsFromArray(JXArray* other);
     // A negative index is taken as 0, one above the count as the count (append).
     void insertObjectAtIndex(long index, JXObject* object);

@@ -91,14 +91,21 @@ JXObject::JXObject(JXObject*) : JXObject() {}
 JXObject::JXObject(JXObject const&) : JXObject() {}
 
 JXObject::~JXObject() {
-    if (pooled.load())
+    // Relaxed: whoever destroys the object reached it through the synchronisation that handed
+    // it over, which also carried the autorelease that set the flag. Most objects never meet a
+    // pool, so this is the whole cost for them.
+    if (pooled.load(std::memory_order_relaxed))
         leaveAllPools();
-    refCount.store(0);
-    pooled.store(false);
-    free(descriptionBuffer);
-    descriptionBuffer = nullptr;
-    free(classNameBuffer);
-    classNameBuffer = nullptr;
+    refCount.store(0, std::memory_order_relaxed);
+    pooled.store(false, std::memory_order_relaxed);
+    if (descriptionBuffer) {
+        free(descriptionBuffer);
+        descriptionBuffer = nullptr;
+    }
+    if (classNameBuffer) {
+        free(classNameBuffer);
+        classNameBuffer = nullptr;
+    }
     unregisterLive(this);
 }
 
@@ -109,10 +116,20 @@ void* JXObject::operator new(size_t size) {
     return p;
 }
 
-void JXObject::operator delete(void* p) {
+void JXObject::operator delete(void* p, size_t) {
     if (p)
         jxfree(p);
 }
+
+void JXObject::destroy() {
+    delete this;
+}
+
+#ifndef NDEBUG
+void JXObject::checkLiveInDebug(char const* operation) const {
+    checkLive(this, operation);
+}
+#endif
 
 JXObject* JXObject::Init() {
     return new JXObject();
@@ -120,17 +137,6 @@ JXObject* JXObject::Init() {
 
 JXObject* JXObject::copy() {
     return new JXObject();
-}
-
-JXObject* JXObject::retain() {
-    checkLive(this, "retain");
-    refCount.fetch_add(1);
-    return this;
-}
-
-void JXObject::unretain() {
-    checkLive(this, "unretain");
-    refCount.fetch_sub(1);
 }
 
 bool JXObject::autorelease() {
@@ -144,13 +150,6 @@ bool JXObject::autorelease() {
     pooled.store(true);
     pool->addObject(this);
     return true;
-}
-
-void JXObject::release(bool) {
-    checkLive(this, "release");
-    if (refCount.fetch_sub(1) - 1 > 0)
-        return;
-    delete this;
 }
 
 void JXObject::lockHolders() {
@@ -212,10 +211,6 @@ void JXObject::leaveAllPools() {
         unlockHolders();
         std::this_thread::yield();
     }
-}
-
-int32_t JXObject::retainCount() {
-    return refCount.load();
 }
 
 char const* JXObject::idClassName() {

@@ -25,17 +25,34 @@ public:
     virtual ~JXObject();
     // A new object with count 1 owned by the caller; the base copies nothing.
     virtual JXObject* copy();
-    virtual JXObject* retain();
+    // Inline so that the subclasses' retain, which only narrow the result type, reduce to one
+    // increment. No ordering is needed to add a reference to an object one already holds.
+    virtual JXObject* retain() {
+        checkLiveInDebug("retain");
+        refCount.fetch_add(1, std::memory_order_relaxed);
+        return this;
+    }
     // Drops one reference without ever destroying the object.
-    virtual void unretain();
+    void unretain() {
+        checkLiveInDebug("unretain");
+        refCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
     // Hands one reference to the calling thread's innermost pool (opening a default pool when
     // the thread has none). An object already in that pool is not added again. Always true.
     virtual bool autorelease();
     // Drops one reference; at 0 or below the object is destroyed. A destroyed object is first
     // taken out of every pool that still holds it, so no pool releases it a second time.
     // leavePool is kept for callers; removal no longer depends on it.
-    virtual void release(bool leavePool = true);
-    virtual int32_t retainCount();
+    // Not virtual (nothing overrides it): it runs for every reference a page drops. The
+    // decrement publishes this thread's writes to the thread that destroys the object.
+    void release(bool leavePool = true) {
+        (void)leavePool;
+        checkLiveInDebug("release");
+        if (refCount.fetch_sub(1, std::memory_order_acq_rel) > 1)
+            return;
+        destroy();
+    }
+    int32_t retainCount() { return refCount.load(std::memory_order_relaxed); }
     // Run-time type name of the dynamic class, e.g. "8JXObject"; subclasses give the name of a
     // pointer to themselves ("P8JXString").
     virtual char const* idClassName();
@@ -52,9 +69,10 @@ public:
     static JXObject* Init();
     static bool IsDestroy(void* p) { return p == nullptr; }
 
-    // Objects live on the C heap, so the storage is handed back through jxfree.
+    // Objects live on the C heap, so the storage is handed back through jxfree; the size is
+    // not needed for that.
     static void* operator new(size_t size);
-    static void operator delete(void* p);
+    static void operator delete(void* p, size_t size);
 
     // 4 × level spaces from the C allocator; the caller frees it.
     char* _newTabSpace(int level);
@@ -71,6 +89,13 @@ public:
 
 private:
     friend class JXAutoReleasePool;
+    // Destroys the object once its last reference is gone; out of line to keep release small.
+    void destroy();
+#ifndef NDEBUG
+    void checkLiveInDebug(char const* operation) const;
+#else
+    void checkLiveInDebug(char const*) const {}
+#endif
     // Pools that hold this object. Changed only with the holding pool's lock and then
     // holderLock_ taken, in that order; an object may sit in pools of several threads.
     JXAutoReleasePool* holderPool_ = nullptr;

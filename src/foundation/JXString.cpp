@@ -19,7 +19,8 @@ int64_t JXStringCapacityForLength(int64_t n) {
         while (block < n && block < (int64_t(1) << 20))
             block <<= 1;
     }
-    return (n / block + 1) * block;
+    // block is a power of two: the next multiple of it above n, without a division.
+    return (n & ~(block - 1)) + block;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -58,7 +59,8 @@ void JXString::_resizeData(int64_t n) {
 }
 
 void JXString::dropBuffer() {
-    if (buffer != inlineBytes_)
+    // Most strings die with no buffer or an inline one: no call into the C allocator then.
+    if (buffer != nullptr && buffer != inlineBytes_)
         free(buffer);
     buffer = nullptr;
 }

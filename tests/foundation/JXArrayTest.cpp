@@ -6,7 +6,9 @@
 #include "support/FoundationTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -215,6 +217,58 @@ TEST_F(JXArrayTest, RemoveObjectsInArrayCountsRepeats) {
         q->release(true);
     }
     EXPECT_EQ(deaths, 4);
+}
+
+// Long arrays with many repeats give the same result as removing each named object's first
+// occurrence one at a time, and leave every reference count as that would.
+TEST_F(JXArrayTest, RemoveObjectsInArrayMatchesOneAtATimeOnLongArrays) {
+    int deaths = 0;
+    std::vector<Probe*> p;
+    for (int i = 0; i < 300; i++) {
+        p.push_back(new Probe(&deaths, i));
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 3; round++) {
+        JXArray* array = new JXArray();
+        JXArray* expected = new JXArray();
+        JXArray* other = new JXArray();
+        for (int i = 0; i < 2000; i++) {
+            Probe* q = p[random() % (round == 2 ? 20 : 300)];
+            array->addObject(q);
+            expected->addObject(q);
+        }
+        for (int i = 0; i < 700; i++) {
+            other->addObject(p[random() % 300]);
+        }
+        for (long i = 0; i < other->count; i++) {
+            int at = expected->indexOfObject(other->objectAtIndex(static_cast<int>(i)));
+            if (at >= 0) {
+                expected->removeObjectAtIndex(at);
+            }
+        }
+        EXPECT_TRUE(array->removeObjectsInArray(other));
+        ASSERT_EQ(array->count, expected->count);
+        for (long i = 0; i < array->count; i++) {
+            ASSERT_EQ(array->objectAtIndex(static_cast<int>(i)),
+                      expected->objectAtIndex(static_cast<int>(i)))
+                << "round " << round << " slot " << i;
+        }
+        expected->release(true);
+        other->release(true);
+        // Only this array holds references beyond the probes' own now.
+        std::vector<int> held(p.size(), 1);
+        for (long i = 0; i < array->count; i++) {
+            held[static_cast<Probe*>(array->objectAtIndex(static_cast<int>(i)))->key]++;
+        }
+        for (size_t k = 0; k < p.size(); k++) {
+            EXPECT_EQ(p[k]->retainCount(), held[k]) << k;
+        }
+        array->release(true);
+    }
+    for (Probe* q : p) {
+        q->release(true);
+    }
+    EXPECT_EQ(deaths, 300);
 }
 
 TEST_F(JXArrayTest, RemoveObjectTakesEveryOccurrence) {
