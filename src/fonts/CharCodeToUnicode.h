@@ -3,7 +3,10 @@
 // not, so a map must not be changed (setMapping, mergeCMap) once other threads can reach it.
 #pragma once
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class GString;
 
@@ -55,6 +58,11 @@ public:
     // Up to size values for c in u; returns their number (0 when c has none).
     int mapToUnicode(CharCode c, Unicode* u, int size);
 
+    // Calls f(code, values, count) for every code below getLength() that maps to at least one
+    // value, in rising order, with what mapToUnicode answers given room for eight. One pass:
+    // asking code by code searches the list of multi-value codes for every unmapped code.
+    template <class F> void forEachMapping(F&& f);
+
     CharCode getLength() { return mapLen; }
     GString* getCMapName() { return cMapName; }
     bool isIdentity() { return map == nullptr; }
@@ -75,6 +83,39 @@ private:
     int refCnt;
     std::mutex mutex;
 };
+
+template <class F> void CharCodeToUnicode::forEachMapping(F&& f) {
+    if (!map) {
+        for (CharCode c = 0; c < mapLen; ++c) {
+            Unicode u = (Unicode)c;
+            f(c, &u, 1);
+        }
+        return;
+    }
+    // The first multi-value entry of each code, the one a search from the start finds.
+    std::vector<std::pair<CharCode, int>> firsts;
+    for (int i = 0; i < sMapLen; ++i) {
+        if (sMap[i].c < mapLen) {
+            firsts.emplace_back(sMap[i].c, i);
+        }
+    }
+    std::sort(firsts.begin(), firsts.end());
+    size_t next = 0;
+    for (CharCode c = 0; c < mapLen; ++c) {
+        while (next < firsts.size() && firsts[next].first < c) {
+            ++next;
+        }
+        if (map[c]) {
+            f(c, &map[c], 1);
+        } else if (next < firsts.size() && firsts[next].first == c) {
+            const CharCodeToUnicodeString& s = sMap[firsts[next].second];
+            int n = s.len < 8 ? s.len : 8;
+            if (n > 0) {
+                f(c, s.u, n);
+            }
+        }
+    }
+}
 
 // Recently used file-based maps, most recent first. Not locked: the configuration calls it
 // under its own mutex.

@@ -3,6 +3,8 @@
 #include "fonts/GfxFont.h"
 #include "pdf/GString.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -238,6 +240,23 @@ const char* chineseTraditionalCollections[] = {"Adobe-CNS1", "Big5", "Big5ascii"
 const char* koreanCollections[] = {"Adobe-Korea1", "ISO-2022-KR"};
 const char* japaneseCollections[] = {"Adobe-Japan1", "ISO-2022-JP", "Shift-JIS", "EUC-JP"};
 
+struct LanguageSpan {
+    int low, high;
+};
+
+std::array<LanguageSpan, 23> languageSpans() {
+    std::array<LanguageSpan, 23> spans{};
+    for (int r = 0; r < 23; ++r) {
+        const int(*ranges)[2] = allFontLanguageRanges[r].ranges;
+        spans[r] = LanguageSpan{ranges[0][0], ranges[0][1]};
+        for (int i = 0; ranges[i][0] || ranges[i][1]; ++i) {
+            spans[r].low = std::min(spans[r].low, ranges[i][0]);
+            spans[r].high = std::max(spans[r].high, ranges[i][1]);
+        }
+    }
+    return spans;
+}
+
 #define COUNT(a) ((int)(sizeof(a) / sizeof((a)[0])))
 
 bool isInRange(int code, const int (*ranges)[2], int count) {
@@ -281,36 +300,34 @@ unsigned GfxFont::getFontLanguage() {
         fontLanguage = 25;
         return 25;
     }
+    // Most values lie outside every range of a script: its span rules them out at once.
+    static const std::array<LanguageSpan, 23> bounds = languageSpans();
     int counts[23] = {0};
-    Unicode u[8];
-    for (CharCode c = 0; c < toUnicode->getLength(); ++c) {
-        int n = toUnicode->mapToUnicode(c, u, 8);
-        if (n <= 0) {
-            continue;
-        }
+    toUnicode->forEachMapping([&counts](CharCode, const Unicode* u, int n) {
         int i = 0;
         if (u[0] == 0xFEFF) {
             if (n < 2) {
-                continue;
+                return;
             }
             i = 1;
         }
         Unicode cp = u[i];
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             if (i + 1 >= n || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF) {
-                continue;
+                return;
             }
             cp = 0x10000 + (cp - 0xD800) * 0x400 + (u[i + 1] - 0xDC00);
         }
         if (cp < 128) {
-            continue;
+            return;
         }
         for (int r = 0; r < 23; ++r) {
-            if (IsCodeInRange((int)cp, allFontLanguageRanges[r].ranges)) {
+            if ((int)cp >= bounds[r].low && (int)cp <= bounds[r].high &&
+                IsCodeInRange((int)cp, allFontLanguageRanges[r].ranges)) {
                 ++counts[r];
             }
         }
-    }
+    });
     int result = 1, best = 0;
     for (int r = 0; r < 23; ++r) {
         if (counts[r] > best) {

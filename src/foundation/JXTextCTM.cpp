@@ -83,6 +83,12 @@ JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent, fl
 
 JXPDFCTMInfo JXPDFTransformGetFontCTMInfo(JXTransform m, float fontSize, float ascent,
                                           float descent) {
+    return JXPDFTransformGetFontCTMInfoWithRotation(m, fontSize, ascent, descent,
+                                                    JXPDFTransformGetRotation(m, 0, 0, 0));
+}
+
+JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontSize, float ascent,
+                                                      float descent, float rotation) {
     normaliseMetrics(&ascent, &descent);
     float a = ascent * fontSize;
     float d = descent * fontSize;
@@ -117,7 +123,7 @@ JXPDFCTMInfo JXPDFTransformGetFontCTMInfo(JXTransform m, float fontSize, float a
     info.frame = JXRect{JXPoint{p0.x, pA.y}, JXSize{width, height}};
     info.topLeft = pA;
     info.bottomLeft = pD;
-    info.rotation = JXPDFTransformGetRotation(m, fontSize, ascent, descent);
+    info.rotation = rotation;
     info.isFlip = JXPDFTransformGetFlip(m, fontSize, ascent, descent);
     JXSize em = JXPDFTransformGetFontSize(m, fontSize, ascent, descent);
     info.fontSize = JXSize{em.width < 3.0f ? 3.0f : em.width, em.height < 3.0f ? 3.0f : em.height};

@@ -34,6 +34,10 @@ struct JXPDFCTMInfo {
 // unit; when they are equal (no usable metrics) the box spans the em above the baseline.
 JXPDFCTMInfo JXPDFTransformGetFontCTMInfo(JXTransform m, float fontSize, float ascent,
                                           float descent);
+// The same with the rotation known: JXPDFTransformGetRotation of m, which depends on m's linear
+// part alone, so glyphs sharing it need not work it out each.
+JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontSize, float ascent,
+                                                      float descent, float rotation);
 // The record with the new frame width, its left-side x values moved left by the growth.
 JXPDFCTMInfo JXPDFCTMInfo_UpdateWithNewTextWidthFront(JXPDFCTMInfo info, float width);
 // The record with the frame width grown by the space and xRight = xLeft + width.

@@ -359,54 +359,82 @@ void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
     currentPageCropBox.size.height = h * f;
 }
 
-JXTransform JXDocxPDFPageParser::currentDisplayTextTransform() {
-    // Each glyph asks for it several times in a row; inputs equal to the bit give the same
-    // result, so the last one is reused.
-    DisplayTransformMemo& m = displayMemo_;
-    double line[2] = {currentState->getLineX(), currentState->getLineY()};
+const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
+    TextStateMemo& m = textStateMemo_;
     const double* textMat = currentState->getTextMat();
     const double* ctm = currentState->getCTM();
-    if (m.valid && memcmp(m.line, line, sizeof(m.line)) == 0 &&
-        memcmp(m.textMat, textMat, sizeof(m.textMat)) == 0 &&
+    if (m.valid && memcmp(m.textMat, textMat, sizeof(m.textMat)) == 0 &&
         memcmp(m.ctm, ctm, sizeof(m.ctm)) == 0 &&
         memcmp(&m.page, &currentPageTransform, sizeof(m.page)) == 0)
-        return m.result;
-    JXTransform l = JXTransformMakeTranslation((float)line[0], (float)line[1]);
-    JXTransform t = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
-    t = JXTransformConcat(t, JXTransformFromCTM(currentState->getCTM()));
-    t = JXTransformConcat(t, currentPageTransform);
-    memcpy(m.line, line, sizeof(m.line));
+        return m;
     memcpy(m.textMat, textMat, sizeof(m.textMat));
     memcpy(m.ctm, ctm, sizeof(m.ctm));
     m.page = currentPageTransform;
-    m.result = t;
+    m.textMatrix = JXTransformFromCTM(m.textMat);
+    m.ctmMatrix = JXTransformFromCTM(m.ctm);
+    // A concatenation's linear part never reads the translations, so any pen position gives
+    // these.
+    m.lineLinear = JXTransformConcat(JXTransformIdentity, m.textMatrix);
+    JXTransform t = JXTransformConcat(m.lineLinear, m.ctmMatrix);
+    m.displayLinear = JXTransformConcat(t, currentPageTransform);
+    m.rotation = JXPDFTransformGetRotation(m.displayLinear, 0, 0, 0);
+    m.uprightShear = JXPDFTransformGetShear(m.displayLinear, 0, 0);
     m.valid = true;
-    return t;
+    return m;
 }
 
-JXTransform JXDocxPDFPageParser::nextDisplayTextTransform(JXSize advance) {
-    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
-                                               (float)currentState->getLineY());
-    JXTransform t = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
-    t = JXTransformTranslate(t, advance.width, advance.height);
-    t = JXTransformConcat(t, JXTransformFromCTM(currentState->getCTM()));
-    return JXTransformConcat(t, currentPageTransform);
+JXTransform JXDocxPDFPageParser::displayTransformAhead(const TextStateMemo& s, bool move, float dx,
+                                                       float dy) {
+    // Translation, text matrix, the move along it, CTM and page transform, each step the
+    // translation row of JXTransformConcat or JXTransformTranslate written out. A move by
+    // (0, 0) is still made: it turns a -0 into 0 as the full product did.
+    float lx = (float)currentState->getLineX();
+    float ly = (float)currentState->getLineY();
+    const JXTransform& tm = s.textMatrix;
+    float x = lx * tm.a + ly * tm.c + tm.tx;
+    float y = lx * tm.b + ly * tm.d + tm.ty;
+    if (move) {
+        const JXTransform& l = s.lineLinear;
+        float nx = dx * l.a + dy * l.c + x;
+        float ny = dx * l.b + dy * l.d + y;
+        x = nx;
+        y = ny;
+    }
+    const JXTransform& c = s.ctmMatrix;
+    float cx = x * c.a + y * c.c + c.tx;
+    float cy = x * c.b + y * c.d + c.ty;
+    const JXTransform& p = s.page;
+    const JXTransform& d = s.displayLinear;
+    return JXTransform{d.a, d.b, d.c, d.d, cx * p.a + cy * p.c + p.tx, cx * p.b + cy * p.d + p.ty};
 }
 
-JXSize JXDocxPDFPageParser::convertToDisplaySpaceWidth(float width) {
+JXPDFCTMInfo JXDocxPDFPageParser::glyphBoxOf(const TextStateMemo& s, JXTransform t) {
+    GfxFont* font = currentState->getFont();
+    return JXPDFTransformGetFontCTMInfoWithRotation(
+        t, (float)currentState->getFontSize(), font ? (float)font->getAscent() : 0,
+        font ? (float)font->getDescent() : 0, s.rotation);
+}
+
+JXSize JXDocxPDFPageParser::spaceFrameSize(const TextStateMemo& s, JXTransform t, float width) {
     GfxFont* font = currentState->getFont();
     float ascent = font ? (float)font->getAscent() : 0;
     float descent = font ? (float)font->getDescent() : 0;
-    JXTransform t1 = currentDisplayTextTransform();
-    JXTransform l = JXTransformMakeTranslation((float)currentState->getLineX(),
-                                               (float)currentState->getLineY());
-    JXTransform t2 = JXTransformConcat(l, JXTransformFromCTM(currentState->getTextMat()));
-    t2 = JXTransformTranslate(t2, width, 0);
-    t2 = JXTransformConcat(t2, JXTransformFromCTM(currentState->getCTM()));
-    t2 = JXTransformConcat(t2, currentPageTransform);
-    JXRect frame =
-        JXPDFTransformGetFontFrame(t1, t2, (float)currentState->getFontSize(), ascent, descent);
-    return frame.size;
+    JXTransform t2 = displayTransformAhead(s, true, width, 0);
+    return JXPDFTransformGetFontFrame(t, t2, (float)currentState->getFontSize(), ascent, descent)
+        .size;
+}
+
+JXTransform JXDocxPDFPageParser::currentDisplayTextTransform() {
+    return displayTransformAhead(textState(), false, 0, 0);
+}
+
+JXTransform JXDocxPDFPageParser::nextDisplayTextTransform(JXSize advance) {
+    return displayTransformAhead(textState(), true, advance.width, advance.height);
+}
+
+JXSize JXDocxPDFPageParser::convertToDisplaySpaceWidth(float width) {
+    const TextStateMemo& s = textState();
+    return spaceFrameSize(s, displayTransformAhead(s, false, 0, 0), width);
 }
 
 JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
@@ -418,13 +446,27 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
     float fontSize = (float)currentState->getFontSize();
     JXSize em =
         JXPDFTransformGetFontSize(t, fontSize, (float)font->getAscent(), (float)font->getDescent());
+    JXDocx_RPr rPr;
+    fillRProperty(rPr, font, em, JXPDFTransformGetShear(t, fontSize, rotation));
+    return rPr;
+}
+
+void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear) {
     float sz = std::max(em.width, kJXDocxGlyphEmMin);
 
-    const char* pdfName = font->getName() ? font->getName()->getCString() : "";
-    const char* replacement = font->getNameReplace() ? font->getNameReplace()->getCString() : "";
-    // The name tests are costly and the font seldom changes between glyphs.
-    if (font != fontCache_.font || fontCache_.pdfName != pdfName ||
-        fontCache_.replacement != replacement) {
+    GString* pdfNameText = font->getName();
+    GString* replacementText = font->getNameReplace();
+    const char* pdfName = pdfNameText ? pdfNameText->getCString() : "";
+    const char* replacement = replacementText ? replacementText->getCString() : "";
+    // The name tests are costly and the font seldom changes between glyphs; the names' known
+    // lengths spare measuring them per glyph.
+    auto sameName = [](const std::string& kept, GString* name, const char* text) {
+        if (name != nullptr && kept.size() == (size_t)name->getLength())
+            return memcmp(kept.data(), text, kept.size()) == 0 || kept == text;
+        return kept == text;
+    };
+    if (font != fontCache_.font || !sameName(fontCache_.pdfName, pdfNameText, pdfName) ||
+        !sameName(fontCache_.replacement, replacementText, replacement)) {
         fontCache_.font = font;
         fontCache_.pdfName = pdfName;
         fontCache_.replacement = replacement;
@@ -463,7 +505,7 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
         for (auto& n : named.replaceFontNames)
             n = standIn.name.c_str();
     }
-    JXDocx_RPr rPr = fontCache_.named;
+    rPr = fontCache_.named;
     rPr.sz = sz;
     rPr.sizeCs = sz;
     // Only a page's OCR layer is read with invisible text kept.
@@ -472,7 +514,6 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
     int flags = font->getFlags();
     int render = currentState->getRender();
     rPr.bold = fontCache_.boldName || (flags & (1 << 18)) != 0 || render == 2 || render == 6;
-    float shear = JXPDFTransformGetShear(t, fontSize, rotation);
     rPr.italic = fontCache_.italicName || (flags & 0x40) != 0 || shear < kJXDocxUprightShearMin ||
                  shear > kJXDocxUprightShearMax;
     rPr.styleFlag = (flags & 0x2) != 0;
@@ -484,7 +525,6 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
         rPr.color = JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255};
     else
         rPr.color = JXDocx_Color{colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), alpha};
-    return rPr;
 }
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
@@ -534,11 +574,13 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* 
     float ascent = font ? (float)font->getAscent() : 0;
     float descent = font ? (float)font->getDescent() : 0;
     float fontSize = (float)state->getFontSize();
-    JXTransform t = currentDisplayTextTransform();
+    const TextStateMemo& ts = textState();
+    JXTransform t = displayTransformAhead(ts, false, 0, 0);
     JXSize em = JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
     if (!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) || !std::isfinite(em.height))
         return;
-    JXPDFCTMInfo box = JXPDFTransformGetFontCTMInfo(t, fontSize, ascent, descent);
+    JXPDFCTMInfo box =
+        JXPDFTransformGetFontCTMInfoWithRotation(t, fontSize, ascent, descent, ts.rotation);
     // A glyph sized or placed beyond what a float holds lies on no page, and its box would
     // defeat every comparison the layout makes.
     if (!std::isfinite(box.xLeft) || !std::isfinite(box.xRight) || !std::isfinite(box.yTop) ||
@@ -555,12 +597,16 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* 
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
     // a mirrored one a positive determinant.
     box.isFlip = t.a * t.d - t.b * t.c > 0;
+    glyphTransform_ = t;
+    glyphEm_ = em;
+    glyphKnown_ = true;
     if (isTextBoxWriting)
         usingDocxTextBox(text, advance);
     else if (isTextPathWriting)
         usingDocxTextPath(text, advance);
     else
         usingDocxMainText(text, advance, box);
+    glyphKnown_ = false;
 }
 
 void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
@@ -595,31 +641,37 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     GfxFont* font = currentState->getFont();
     float fontSize = (float)currentState->getFontSize();
     float hScale = (float)currentState->getHorizScaling();
+    float ascent = font ? (float)font->getAscent() : 0;
+    float descent = font ? (float)font->getDescent() : 0;
+    // Everything below is measured from the glyph's display transform and the text state's
+    // linear part, each worked out once per glyph.
+    const TextStateMemo& ts = textState();
+    JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAhead(ts, false, 0, 0);
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
         double ownSpace = ownSpaceAdvance(font);
         if (ownSpace > 0)
             blankDisplayWidth =
-                std::fabs(convertToDisplaySpaceWidth((float)(ownSpace * fontSize * hScale)).width);
+                std::fabs(spaceFrameSize(ts, t, (float)(ownSpace * fontSize * hScale)).width);
         double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
         float width = (float)(widthOfSpace * fontSize * hScale);
         if (upright) {
-            spaceDisplayWidth = convertToDisplaySpaceWidth(width).width;
+            spaceDisplayWidth = spaceFrameSize(ts, t, width).width;
         } else {
             // Along the baseline: a frame's width says nothing for turned text.
-            JXTransform t1 = currentDisplayTextTransform();
-            JXTransform t2 = nextDisplayTextTransform(JXSize{width, 0});
-            spaceDisplayWidth = std::hypot(t2.tx - t1.tx, t2.ty - t1.ty);
+            JXTransform t2 = displayTransformAhead(ts, true, width, 0);
+            spaceDisplayWidth = std::hypot(t2.tx - t.tx, t2.ty - t.ty);
         }
     }
-    nextTextTransform = nextDisplayTextTransform(advance);
+    nextTextTransform = displayTransformAhead(ts, true, advance.width, advance.height);
     nextFontSize = fontSize;
-    nextCTMInfo = JXPDFTransformGetFontCTMInfo(nextTextTransform, fontSize,
-                                               font ? (float)font->getAscent() : 0,
-                                               font ? (float)font->getDescent() : 0);
+    // Only turned text that goes on reads the predicted box: it is made when asked for.
+    nextBoxInputs_ = PredictedBoxInputs{nextTextTransform, fontSize, ascent, descent, ts.rotation};
+    nextCTMInfoPending_ = true;
     mainTextNextTransform = nextTextTransform;
     mainTextFontSize = nextFontSize;
-    mainTextNextCTMInfo = nextCTMInfo;
+    mainTextBoxInputs_ = nextBoxInputs_;
+    mainTextCTMInfoPending_ = true;
 
     // The glyph's own extent: character and word spacing move the pen on but are no part of
     // the glyph, and counting them would close the gaps between words and table cells.
@@ -632,7 +684,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         if (glyphOnly >= 0 && glyphOnly < advance.width)
             own.width = glyphOnly;
     }
-    JXTransform ownEnd = nextDisplayTextTransform(own);
+    JXTransform ownEnd = displayTransformAhead(ts, true, own.width, own.height);
 
     // Main text keeps the Part's glyph box with its right edge at the glyph's own end; turned
     // text keeps its origin and, as right point, where the next glyph is expected.
@@ -645,6 +697,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
             info.xRight = info.xLeft;
         info.frame.size.width = info.xRight - info.xLeft;
     } else {
+        settleNextCTMInfo();
         info.xRight = nextCTMInfo.xLeft;
         info.yRight = nextCTMInfo.yBase;
     }
@@ -653,7 +706,10 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
 
     if (runLanguage_ == nullptr)
         runLanguage_ = new JXString(-1, "en-US");
-    auto* run = new JXDocxRunText(runLanguage_);
+    // A string only the scanner holds is this glyph's alone once the scanner lets it go: the
+    // run keeps it rather than a copy.
+    bool ownText = text->refCount.load() == 1;
+    auto* run = new JXDocxRunText(runLanguage_, ownText ? text : nullptr);
     run->setRunText(text);
     run->ctmInfo = info;
     run->textWidth = info.xRight - info.xLeft;
@@ -666,17 +722,23 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->isInAnnotation = currentState->inAnnotation != 0;
     run->ShowTextIndex = currentState->showTextCount;
     run->textBlockIndex = currentState->beginTextCount;
-    run->rProperty = currentRProperty(0);
+    if (font == nullptr) {
+        run->rProperty = JXDocxUtilities::defaultRProperty();
+    } else {
+        // The em and the upright shear are those the glyph was measured with; a glyph handed
+        // back from turned text has them worked out here.
+        JXSize em =
+            glyphKnown_ ? glyphEm_ : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
+        fillRProperty(run->rProperty, font, em, ts.uprightShear);
+    }
     currentPage->allRunTextArray->addObject(run);
     run->release();
 }
 
 JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {
-    GfxFont* font = currentState->getFont();
-    JXTransform t = currentDisplayTextTransform();
-    JXPDFCTMInfo box = JXPDFTransformGetFontCTMInfo(t, (float)currentState->getFontSize(),
-                                                    font ? (float)font->getAscent() : 0,
-                                                    font ? (float)font->getDescent() : 0);
+    const TextStateMemo& s = textState();
+    JXTransform t = displayTransformAhead(s, false, 0, 0);
+    JXPDFCTMInfo box = glyphBoxOf(s, t);
     box.isFlip = t.a * t.d - t.b * t.c > 0;
     return box;
 }
@@ -693,19 +755,29 @@ float JXDocxPDFPageParser::lineRotation(const JXPDFCTMInfo& box, JXSize advance)
     return degrees < 0 ? degrees + 360 : degrees;
 }
 
+void JXDocxPDFPageParser::settleNextCTMInfo() {
+    if (!nextCTMInfoPending_)
+        return;
+    const PredictedBoxInputs& in = nextBoxInputs_;
+    nextCTMInfo = JXPDFTransformGetFontCTMInfoWithRotation(in.transform, in.fontSize, in.ascent,
+                                                           in.descent, in.rotation);
+    nextCTMInfoPending_ = false;
+}
+
 void JXDocxPDFPageParser::restoreMainTextPrediction() {
     nextTextTransform = mainTextNextTransform;
     nextFontSize = mainTextFontSize;
     nextCTMInfo = mainTextNextCTMInfo;
+    nextBoxInputs_ = mainTextBoxInputs_;
+    nextCTMInfoPending_ = mainTextCTMInfoPending_;
 }
 
 void JXDocxPDFPageParser::predictNextGlyph(JXSize advance) {
-    GfxFont* font = currentState->getFont();
-    nextTextTransform = nextDisplayTextTransform(advance);
+    const TextStateMemo& s = textState();
+    nextTextTransform = displayTransformAhead(s, true, advance.width, advance.height);
     nextFontSize = (float)currentState->getFontSize();
-    nextCTMInfo = JXPDFTransformGetFontCTMInfo(nextTextTransform, nextFontSize,
-                                               font ? (float)font->getAscent() : 0,
-                                               font ? (float)font->getDescent() : 0);
+    nextCTMInfo = glyphBoxOf(s, nextTextTransform);
+    nextCTMInfoPending_ = false;
     const JXTransform& t = nextTextTransform;
     nextCTMInfo.isFlip = t.a * t.d - t.b * t.c > 0;
 }
@@ -792,6 +864,7 @@ void JXDocxPDFPageParser::appendDocxTextBox(JXString* text, JXSize advance) {
         paragraph->setLineHeight(std::max(paragraph->lineHeight(), box.fontSize.height));
     }
     predictNextGlyph(advance);
+    settleNextCTMInfo();
     float grown = 0;
     JXDocxTextBoxInfo* info = cachedTextBoxInfo;
     switch ((int)info->rotation) {
@@ -838,6 +911,7 @@ void JXDocxPDFPageParser::usingDocxTextBox(JXString* text, JXSize advance) {
         JXTransform t2 = nextDisplayTextTransform(JXSize{width, 0});
         spaceAlong = std::hypot(t2.tx - t1.tx, t2.ty - t1.ty);
     }
+    settleNextCTMInfo();
     const JXPDFCTMInfo& predicted = nextCTMInfo;
     float along, across, e, lineHeight;
     if (turn == 90 || turn == 270) {
@@ -960,6 +1034,7 @@ void JXDocxPDFPageParser::usingDocxTextPath(JXString* text, JXSize advance) {
     float rotation = lineRotation(box, advance);
     JXPoint start{cachedTextPathInfo->displayX, cachedTextPathInfo->displayY};
     float a = JXPDFTwoPointDirectionAngle(start, box.topLeft);
+    settleNextCTMInfo();
     if (angleDifference(rotation, nextCTMInfo.rotation) <= kJXDocxTextPathAngleTolerance &&
         box.isFlip == nextCTMInfo.isFlip &&
         angleDifference(rotation, a) <= kJXDocxTextPathAngleTolerance) {
@@ -985,6 +1060,7 @@ void JXDocxPDFPageParser::endTextPathWritingIfNeed() {
         return;
     JXDocxTextPathInfo* info = cachedTextPathInfo;
     JXPoint start{info->displayX, info->displayY};
+    settleNextCTMInfo();
     JXPoint end = nextCTMInfo.topLeft;
     float dx = end.x - start.x, dy = end.y - start.y;
     float length = std::sqrt(dx * dx + dy * dy);

@@ -157,6 +157,17 @@ private:
     float lineRotation(const JXPDFCTMInfo& box, JXSize advance);
     void handGlyphBackToMainText(JXString* text, JXSize advance);
     void restoreMainTextPrediction();
+    // The predicted box of the next glyph as main text leaves it: what it is made from, and
+    // whether nextCTMInfo (mainTextNextCTMInfo) still waits to be made. Every reader of
+    // nextCTMInfo settles it first.
+    struct PredictedBoxInputs {
+        JXTransform transform;
+        float fontSize, ascent, descent, rotation;
+    };
+    PredictedBoxInputs nextBoxInputs_{}, mainTextBoxInputs_{};
+    bool nextCTMInfoPending_ = false;
+    bool mainTextCTMInfoPending_ = false;
+    void settleNextCTMInfo();
     void predictNextGlyph(JXSize advance);
     void discardOpenText();
     JXDocxTextBoxInfo* cachedTextBoxInfo = nullptr;
@@ -172,15 +183,38 @@ private:
                                 bool* clipsRemain);
     bool stopped() const { return stopFlag != nullptr && stopFlag->load(); }
 
-    // The last display text transform and the state it was made from.
-    struct DisplayTransformMemo {
-        double line[2] = {0, 0};
+    // What every glyph drawn under one text matrix, CTM and page transform shares: the
+    // linear part of the display transform, which the pen's position does not touch, and what
+    // follows from it alone. Only the translation is worked out per glyph, in the same order
+    // of operations as a full concatenation, so every value stays the same to the bit.
+    struct TextStateMemo {
         double textMat[6] = {0, 0, 0, 0, 0, 0};
         double ctm[6] = {0, 0, 0, 0, 0, 0};
         JXTransform page{1, 0, 0, 1, 0, 0};
-        JXTransform result{1, 0, 0, 1, 0, 0};
         bool valid = false;
-    } displayMemo_;
+        JXTransform textMatrix{1, 0, 0, 1, 0, 0};
+        JXTransform ctmMatrix{1, 0, 0, 1, 0, 0};
+        // Linear parts of the pen's translation times the text matrix, and of the display
+        // transform; their translations are unused.
+        JXTransform lineLinear{1, 0, 0, 1, 0, 0};
+        JXTransform displayLinear{1, 0, 0, 1, 0, 0};
+        float rotation = 0;
+        float uprightShear = 0;
+    } textStateMemo_;
+    const TextStateMemo& textState();
+    // The display transform at the pen, or (move) of the pen moved on by (dx, dy) in text
+    // space: currentDisplayTextTransform() and nextDisplayTextTransform().
+    JXTransform displayTransformAhead(const TextStateMemo& s, bool move, float dx, float dy);
+    JXPDFCTMInfo glyphBoxOf(const TextStateMemo& s, JXTransform t);
+    JXSize spaceFrameSize(const TextStateMemo& s, JXTransform t, float width);
+    // The run property of the current glyph from its em and shear.
+    void fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
+
+    // The glyph being scanned: its display transform and em, worked out once by didScanText
+    // for the main-text road; valid only while didScanText runs.
+    JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
+    JXSize glyphEm_{0, 0};
+    bool glyphKnown_ = false;
 
     // The language every main-text run starts with, one string for all of them.
     JXString* runLanguage_ = nullptr;

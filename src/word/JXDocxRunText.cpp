@@ -79,10 +79,13 @@ bool fontExists(const char* font, bool fullMatch) {
 
 JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
 
+JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLanguage, nullptr) {}
+
 // The base class has set the default run property already.
-JXDocxRunText::JXDocxRunText(JXString* sharedLanguage)
-    : text(new JXString()), spaceWidth(0), pdfSpaceWidth(0), blankWidth(0), textWidth(0),
-      insideSpacing(0), outsideSpacing(0), htmlSpacing(0),
+JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText)
+    : text(ownText != nullptr ? ownText->retain() : new JXString()), spaceWidth(0),
+      pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0),
+      htmlSpacing(0),
       language(sharedLanguage != nullptr ? sharedLanguage->retain() : new JXString(-1, "en-US")),
       textBlockIndex(0), ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false),
       wordLineHeight(0), textScanIndex(0), textScanLength(1) {}

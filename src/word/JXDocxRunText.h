@@ -16,6 +16,9 @@ public:
     // Takes a reference to the language instead of making its own: the runs of a page share
     // one. Null makes a new "en-US".
     explicit JXDocxRunText(JXString* sharedLanguage);
+    // Also takes a reference to the text instead of a copy: for a string no one else changes
+    // once it is handed over. Null text makes an empty one.
+    JXDocxRunText(JXString* sharedLanguage, JXString* ownText);
     ~JXDocxRunText() override;
 
     // The text, widths and properties; a new drawing order and no placement.
