@@ -134,11 +134,24 @@ int JXDocxRun::Comparator_SortByJXArrayCount(const void* a, const void* b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+void JXDocxRun::SortRunArrayByPDFScanIndex(JXArray* runs) {
+    if (runs == nullptr) {
+        return;
+    }
+    // The arrays are numbered again after each filter and are mostly in order by then.
+    for (long i = 1; i < runs->count; i++) {
+        if (runAt(&runs->slots[i])->pdfScanIndex < runAt(&runs->slots[i - 1])->pdfScanIndex) {
+            runs->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+            return;
+        }
+    }
+}
+
 int JXDocxRun::UpdateRunArrayPDFScanIndex(JXArray* runs) {
     if (runs == nullptr) {
         return 0;
     }
-    runs->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    SortRunArrayByPDFScanIndex(runs);
     for (long i = 0; i < runs->count; i++) {
         JXDocxRun* r = static_cast<JXDocxRun*>(runs->slots[i]);
         r->setPdfScanIndex(static_cast<int>(i));
@@ -151,7 +164,7 @@ bool JXDocxRun::IsPDFScanIndexContinue(JXArray* runs) {
     if (runs == nullptr) {
         return true;
     }
-    runs->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    SortRunArrayByPDFScanIndex(runs);
     for (long i = 0; i < runs->count; i++) {
         if (static_cast<JXDocxRun*>(runs->slots[i])->pdfScanIndex != i) {
             return false;

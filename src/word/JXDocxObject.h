@@ -69,6 +69,8 @@ public:
     // Sorts the runs by drawing order (stable) and renumbers them 0..n-1, each covering one
     // index; returns the count (0 for null).
     static int UpdateRunArrayPDFScanIndex(JXArray* runs);
+    // Stable sort by drawing order that leaves an array already in order untouched.
+    static void SortRunArrayByPDFScanIndex(JXArray* runs);
     // Sorts the runs by drawing order; true when run i has index i for every i.
     static bool IsPDFScanIndexContinue(JXArray* runs);
     // Null for null or empty; else the last run whose index exceeds the first run's, or the

@@ -20,9 +20,11 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxFontAnswers.h"
 #include "word/internal/JXDocxPageOptions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -69,7 +71,7 @@ float verticalOverlap(float top1, float bottom1, float top2, float bottom2) {
 JXDocxPage::JXDocxPage(JXSize size, JXTransform transform, int number, int index, bool first,
                        bool last, std::atomic<bool>* stop)
     : pageTransform(transform), pageNumber(number), pageIndex(index), isDocumentFirstPage(first),
-      isDocumentLastPage(last), stopFlag(stop) {
+      isDocumentLastPage(last), stopFlag(stop), fontAnswers(new JXDocxFontAnswers()) {
     sectProperty = JXDocxUtilities::defaultSectPropertyHidden();
     sectProperty.enabled = true;
     sectProperty.type = JXDocx_PPr_SectType_Continuous;
@@ -196,19 +198,32 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
 // first, so that the sort puts them before the page's first glyph rather than between it and
 // the next one, which would cut the page's first word in two.
 void JXDocxPage::updateAllPDFScanIndex() {
-    auto* all = new JXArray();
+    // Borrowed pointers: the page's arrays hold the runs while they are numbered.
+    std::vector<JXDocxRun*> all;
     const std::initializer_list<JXArray*> arrays = {allRunTextArray, allRunTextBoxArray,
                                                     allRunTextPathArray, allRunImageArray,
                                                     allRunPathArray};
+    size_t total = 0;
+    for (JXArray* a : arrays)
+        total += (size_t)a->count;
+    all.reserve(total);
     for (bool beneath : {true, false})
         for (JXArray* a : arrays)
             for (long i = 0; i < a->count; i++) {
-                auto* r = static_cast<JXDocxRun*>(a->objectAtIndex((int)i));
+                auto* r = static_cast<JXDocxRun*>(a->slots[i]);
                 if ((r->isInAnnotation && r->pdfScanIndex == 0) == beneath)
-                    all->addObject(r);
+                    all.push_back(r);
             }
-    JXDocxRun::UpdateRunArrayPDFScanIndex(all);
-    all->release();
+    // Mostly in order already: numbered again after the runs were filtered.
+    auto before = [](const JXDocxRun* a, const JXDocxRun* b) {
+        return a->pdfScanIndex < b->pdfScanIndex;
+    };
+    if (!std::is_sorted(all.begin(), all.end(), before))
+        std::stable_sort(all.begin(), all.end(), before);
+    for (size_t i = 0; i < all.size(); i++) {
+        all[i]->setPdfScanIndex((int)i);
+        all[i]->pdfScanLength = 1;
+    }
     for (long i = 0; i < allRunPathArray->count; i++)
         static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i))->shapeIdPage =
             pageIndex + 1;
@@ -222,13 +237,15 @@ void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
         if ((i & 1023) == 0 && isStopped())
             return;
         static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i))
-            ->optimizePropertyAtStart(flag);
+            ->optimizePropertyAtStart(flag, fontAnswers.get());
     }
 }
 
 void JXDocxPage::removeDuplicateRunTexts() {
-    // Runs are bucketed by whole points and sorted by bucket, so each run is compared only with
-    // the runs drawn before it in the neighbouring buckets, with one allocation per page.
+    // Runs are bucketed by whole points, and each run is compared only with the runs drawn
+    // before it in the neighbouring buckets: two rows up and down, one point left and right.
+    // The buckets are ordered by row, then left edge, then drawing order; that order decides
+    // which earlier copy a run matches.
     struct Entry {
         long y, x, index;
         bool operator<(const Entry& o) const {
@@ -236,56 +253,79 @@ void JXDocxPage::removeDuplicateRunTexts() {
         }
     };
     long n = allRunTextArray->count;
-    std::vector<Entry> entries;
-    entries.reserve((size_t)n);
+    std::vector<Entry> byIndex;
+    byIndex.reserve((size_t)n);
+    long yMin = 0, yMax = 0;
     for (long i = 0; i < n; i++) {
-        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
-        if (!JXDocxIsSideRunText(run))
-            entries.push_back(Entry{(long)std::floor(run->ctmInfo.yBase),
-                                    (long)std::floor(run->ctmInfo.xLeft), i});
-    }
-    std::sort(entries.begin(), entries.end());
-    // Where each row of buckets lies in the sorted order: a search among the rows and then
-    // within one row, instead of among all the runs of the page.
-    struct Row {
-        long y;
-        size_t begin, end;
-    };
-    std::vector<Row> rows;
-    for (size_t k = 0; k < entries.size();) {
-        size_t e = k + 1;
-        while (e < entries.size() && entries[e].y == entries[k].y)
-            e++;
-        rows.push_back(Row{entries[k].y, k, e});
-        k = e;
-    }
-    std::vector<char> duplicate((size_t)n, 0), bolden((size_t)n, 0);
-    bool any = false;
-    for (long i = 0; i < n; i++) {
-        if ((i & 1023) == 0 && isStopped())
-            return;
-        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (JXDocxIsSideRunText(run))
             continue;
-        long bx = (long)std::floor(run->ctmInfo.xLeft), by = (long)std::floor(run->ctmInfo.yBase);
-        // The three neighbouring buckets of a row lie next to each other in the sorted order:
-        // one search per row, then later runs are skipped.
-        for (long dy = -2; dy <= 2 && !duplicate[i]; dy++) {
-            auto row = std::lower_bound(rows.begin(), rows.end(), by + dy,
-                                        [](const Row& r, long y) { return r.y < y; });
-            if (row == rows.end() || row->y != by + dy)
+        Entry e{(long)std::floor(run->ctmInfo.yBase), (long)std::floor(run->ctmInfo.xLeft), i};
+        yMin = byIndex.empty() ? e.y : std::min(yMin, e.y);
+        yMax = byIndex.empty() ? e.y : std::max(yMax, e.y);
+        byIndex.push_back(e);
+    }
+    // Where each row of buckets lies in the ordered entries: rowStart[y - yMin] up to
+    // rowStart[y - yMin + 1]. A page's rows span its height; rows far apart (a hostile
+    // baseline) are sorted and searched instead of counted.
+    std::vector<Entry> entries;
+    std::vector<long> rowStart;
+    long span = byIndex.empty() ? 0 : yMax - yMin;
+    bool counted = span >= 0 && span <= 4 * (long)byIndex.size() + 4096;
+    if (counted) {
+        rowStart.assign((size_t)span + 2, 0);
+        for (const Entry& e : byIndex)
+            rowStart[(size_t)(e.y - yMin) + 1]++;
+        for (size_t r = 1; r < rowStart.size(); r++)
+            rowStart[r] += rowStart[r - 1];
+        // Counted in drawing order, so each row is in drawing order; a row is mostly drawn
+        // left to right already.
+        entries.resize(byIndex.size());
+        std::vector<long> next(rowStart.begin(), rowStart.end() - 1);
+        for (const Entry& e : byIndex)
+            entries[(size_t)next[(size_t)(e.y - yMin)]++] = e;
+        auto leftOf = [](const Entry& a, const Entry& b) { return a.x < b.x; };
+        for (size_t r = 0; r + 1 < rowStart.size(); r++) {
+            auto first = entries.begin() + rowStart[r], last = entries.begin() + rowStart[r + 1];
+            if (!std::is_sorted(first, last, leftOf))
+                std::stable_sort(first, last, leftOf);
+        }
+    } else {
+        entries = byIndex;
+        std::sort(entries.begin(), entries.end());
+    }
+    // The entries of row y: through the counts, or a search among the sorted entries.
+    auto rowOf = [&](long y) -> std::pair<size_t, size_t> {
+        if (counted) {
+            if (y < yMin || y > yMax)
+                return {0, 0};
+            return {(size_t)rowStart[(size_t)(y - yMin)], (size_t)rowStart[(size_t)(y - yMin) + 1]};
+        }
+        auto lo = std::lower_bound(entries.begin(), entries.end(), Entry{y, LONG_MIN, LONG_MIN});
+        auto hi = std::lower_bound(lo, entries.end(), Entry{y, LONG_MAX, LONG_MAX});
+        return {(size_t)(lo - entries.begin()), (size_t)(hi - entries.begin())};
+    };
+    std::vector<char> duplicate((size_t)n, 0), bolden((size_t)n, 0);
+    bool any = false;
+    for (size_t k = 0; k < byIndex.size(); k++) {
+        if ((k & 1023) == 0 && isStopped())
+            return;
+        long i = byIndex[k].index, bx = byIndex[k].x, by = byIndex[k].y;
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+        for (long dy = -2; dy <= 2 && !duplicate[(size_t)i]; dy++) {
+            std::pair<size_t, size_t> row = rowOf(by + dy);
+            if (row.first == row.second)
                 continue;
-            auto rowEnd = entries.begin() + (long)row->end;
-            auto it = std::lower_bound(entries.begin() + (long)row->begin, rowEnd,
-                                       Entry{by + dy, bx - 1, 0});
+            auto rowEnd = entries.begin() + (long)row.second;
+            auto it = std::lower_bound(entries.begin() + (long)row.first, rowEnd, bx - 1,
+                                       [](const Entry& e, long x) { return e.x < x; });
             for (; it != rowEnd && it->x <= bx + 1; ++it) {
                 if (it->index >= i)
                     continue;
-                auto* other =
-                    static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)it->index));
-                if (!duplicate[it->index] && run->isDuplicateRunText(other)) {
-                    duplicate[i] = 1;
-                    bolden[it->index] = 1;
+                auto* other = static_cast<JXDocxRunText*>(allRunTextArray->slots[it->index]);
+                if (!duplicate[(size_t)it->index] && run->isDuplicateRunText(other)) {
+                    duplicate[(size_t)i] = 1;
+                    bolden[(size_t)it->index] = 1;
                     any = true;
                     break;
                 }

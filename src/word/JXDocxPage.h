@@ -9,6 +9,7 @@
 #include "ooxml/JXDocxValueTypes.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -28,6 +29,7 @@ class JXDocxRunTextBox;
 class JXDocxRunPict;
 class JXPDFOptions;
 class JXDocxTableArea;
+class JXDocxFontAnswers;
 class JXDocxRunTextLine;
 
 // Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
@@ -179,4 +181,6 @@ public:
     std::atomic<bool>* stopFlag = nullptr;
     // Floating objects that paragraphs hold; not retained: the run arrays hold them.
     std::unordered_set<JXDocxRunPict*> anchoredPicts;
+    // What the runs asked the font book, for the page's later fittings; never null.
+    std::unique_ptr<JXDocxFontAnswers> fontAnswers;
 };

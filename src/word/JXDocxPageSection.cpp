@@ -20,6 +20,7 @@
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLPageWriter.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxTableHelpers.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ std::vector<std::pair<Segment, float>> lineSegmentsWithTabWidths(JXDocxRunTextLi
 bool isWrittenHere(JXDocxPage* page, JXDocxRunPict* run) {
     if (page->isAnchoredPict(run))
         return false;
-    auto* image = dynamic_cast<JXDocxRunImage*>(run);
+    auto* image = JXDocxCast<JXDocxRunImage>(run);
     return image == nullptr ||
            (image->relationshipId != nullptr && image->relationshipId->byteLength > 0);
 }
@@ -159,7 +160,7 @@ bool holdsFloatingText(JXDocxParagraph* p) {
         auto* group = static_cast<JXArray*>(p->writeRunGroupArray->objectAtIndex((int)g));
         for (long i = 0; i < group->count; i++) {
             JXObject* o = group->objectAtIndex((int)i);
-            if (dynamic_cast<JXDocxRunTextBox*>(o) || dynamic_cast<JXDocxRunTextPath*>(o))
+            if (JXDocxCast<JXDocxRunTextBox>(o) || JXDocxCast<JXDocxRunTextPath>(o))
                 return true;
         }
     }
@@ -273,7 +274,7 @@ void JXDocxPictureParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
             continue;
         JXArray* parts = box->pageSections->count > 0 ? box->pageSections : box->paragraphs;
         for (long k = 0; k < parts->count; k++)
-            if (auto* p = dynamic_cast<JXDocxObject*>(parts->slots[k]))
+            if (auto* p = JXDocxCast<JXDocxObject>(parts->slots[k]))
                 p->writeWithWriter_TXT(w, false);
     }
 
@@ -515,9 +516,9 @@ void JXDocxPageSection::writeWithXMLWriter(JXXMLFileWriter* w, bool) {
     bool afterTable = false;
     for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++) {
         auto* object = static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i));
-        auto* table = dynamic_cast<JXDocxTable*>(object);
+        auto* table = JXDocxCast<JXDocxTable>(object);
         // A paragraph of nothing, not even a line's height, is left out.
-        if (auto* p = dynamic_cast<JXDocxParagraph*>(object))
+        if (auto* p = JXDocxCast<JXDocxParagraph>(object))
             if (p->isCanIgnore())
                 continue;
         if (table)
@@ -567,7 +568,7 @@ void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText
         page != nullptr && sectionArea == kJXDocxSectionAreaPage ? page->txtBlankLines : local;
     for (long i = 0; writeObjectArray && i < writeObjectArray->count; i++) {
         auto* object = static_cast<JXDocxObject*>(writeObjectArray->objectAtIndex((int)i));
-        if (auto* p = dynamic_cast<JXDocxParagraph*>(object)) {
+        if (auto* p = JXDocxCast<JXDocxParagraph>(object)) {
             if (p->isCanIgnore())
                 continue;
             // A blank paragraph that holds floating text writes that text.
@@ -578,12 +579,12 @@ void JXDocxPageSection::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText
             } else {
                 blanks = 0;
             }
-        } else if (auto* property = dynamic_cast<JXDocxProperty*>(object)) {
+        } else if (auto* property = JXDocxCast<JXDocxProperty>(object)) {
             int breaks = property->propertyType == 2 ? 2 : property->propertyType == 1 ? 1 : 0;
             if (breaks > 0 && blanks >= kJXDocxTextBlankLinesMax)
                 continue;
             blanks += breaks;
-        } else if (dynamic_cast<JXDocxSeparator*>(object) == nullptr) {
+        } else if (JXDocxCast<JXDocxSeparator>(object) == nullptr) {
             blanks = 0;
         }
         object->writeWithWriter_TXT(w, inlineText);
@@ -608,22 +609,22 @@ void JXDocxPageSection::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLastSec
     info.columnArrayCount = laidOut ? (long)columnParagraphArray->count : 1;
     JXHTMLParagraphTests tests;
     tests.isParagraph = [](JXDocxObject* o) {
-        return dynamic_cast<JXDocxParagraph*>(o) != nullptr ||
-               dynamic_cast<JXDocxLineParagraph*>(o) != nullptr ||
-               dynamic_cast<JXDocxPictureParagraph*>(o) != nullptr;
+        return JXDocxCast<JXDocxParagraph>(o) != nullptr ||
+               JXDocxCast<JXDocxLineParagraph>(o) != nullptr ||
+               JXDocxCast<JXDocxPictureParagraph>(o) != nullptr;
     };
     tests.canIgnore = [](JXDocxObject* o) {
-        if (auto* p = dynamic_cast<JXDocxParagraph*>(o))
+        if (auto* p = JXDocxCast<JXDocxParagraph>(o))
             return p->isCanIgnore();
-        auto* line = dynamic_cast<JXDocxLineParagraph*>(o);
+        auto* line = JXDocxCast<JXDocxLineParagraph>(o);
         return line != nullptr && line->lineIndex < 0;
     };
     tests.startsNewColumn = [](JXDocxObject* o) {
-        auto* p = dynamic_cast<JXDocxParagraph*>(o);
+        auto* p = JXDocxCast<JXDocxParagraph>(o);
         return p != nullptr && p->columnBreak;
     };
     tests.hasOwnSectProperty = [](JXDocxObject* o) {
-        auto* p = dynamic_cast<JXDocxParagraph*>(o);
+        auto* p = JXDocxCast<JXDocxParagraph>(o);
         return p != nullptr && p->sectProperty.enabled;
     };
     JXHTMLPageWriter::WriteSection(JXHTMLUtilities::CurrentOptions(), w, writeObjectArray, info,

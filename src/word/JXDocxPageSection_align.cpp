@@ -7,6 +7,7 @@
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ double centreOf(JXRect r) {
 }
 
 bool hasSymbolFont(JXDocxRunTextLine* line) {
-    auto* first = dynamic_cast<JXDocxRunText*>(line->runTextArray->firstObject());
+    auto* first = JXDocxCast<JXDocxRunText>(line->runTextArray->firstObject());
     return first != nullptr && first->isSymbolFontName();
 }
 
@@ -40,7 +41,7 @@ bool hasSymbolFont(JXDocxRunTextLine* line) {
 std::vector<JXRect> firstLineFrames(JXArray* paragraphs) {
     std::vector<JXRect> frames;
     for (long i = 0; i < paragraphs->count; i++) {
-        auto* p = dynamic_cast<JXDocxParagraph*>(paragraphs->objectAtIndex((int)i));
+        auto* p = JXDocxCast<JXDocxParagraph>(paragraphs->objectAtIndex((int)i));
         JXDocxRunTextLine* line = p ? p->firstRunTextLine() : nullptr;
         if (line == nullptr)
             return {};
@@ -50,8 +51,8 @@ std::vector<JXRect> firstLineFrames(JXArray* paragraphs) {
 }
 
 JXDocx_PPr_JC ownAlignment(JXArray* paragraphs, long index) {
-    auto* p = paragraphs ? dynamic_cast<JXDocxParagraph*>(paragraphs->objectAtIndex((int)index))
-                         : nullptr;
+    auto* p =
+        paragraphs ? JXDocxCast<JXDocxParagraph>(paragraphs->objectAtIndex((int)index)) : nullptr;
     return p ? p->pProperty.jc : JXDocx_PPr_JC_Left;
 }
 

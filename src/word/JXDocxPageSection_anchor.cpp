@@ -5,6 +5,7 @@
 #include "foundation/JXString.h"
 #include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
+#include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxColumnParagraphs.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool contains(JXRect r, JXPoint p) {
 JXDocxParagraph* JXDocxPageSection::firstParagraph(bool fromWriteList) {
     if (fromWriteList) {
         for (long i = 0; writeObjectArray != nullptr && i < writeObjectArray->count; i++) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(writeObjectArray->slots[i]);
+            auto* p = JXDocxCast<JXDocxParagraph>(writeObjectArray->slots[i]);
             if (isPlainParagraph(p))
                 return p;
         }
@@ -51,7 +52,7 @@ JXDocxParagraph* JXDocxPageSection::getParagraphForInsertPoint(JXPoint point, bo
     JXDocxParagraph* candidate = nullptr;
     if (fromWriteList) {
         for (long i = 0; writeObjectArray != nullptr && i < writeObjectArray->count; i++) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(writeObjectArray->slots[i]);
+            auto* p = JXDocxCast<JXDocxParagraph>(writeObjectArray->slots[i]);
             if (!isPlainParagraph(p) || p->columnBreak)
                 continue;
             JXRect box = p->columnFrame;
@@ -82,7 +83,7 @@ JXDocxParagraph* JXDocxPageSection::getParagraphForInsertPoint(JXPoint point, bo
         if (!contains(box, test))
             continue;
         for (long i = 0; i < column->count; i++) {
-            auto* p = dynamic_cast<JXDocxParagraph*>(column->slots[i]);
+            auto* p = JXDocxCast<JXDocxParagraph>(column->slots[i]);
             if (!isPlainParagraph(p) || p->paragraphText == nullptr ||
                 p->paragraphText->byteLength == 0)
                 continue;

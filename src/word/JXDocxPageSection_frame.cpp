@@ -11,6 +11,7 @@
 #include "word/JXDocxRunTextColumn.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxPageOptions.h"
 
 #include <algorithm>
@@ -332,7 +333,7 @@ JXObject* JXDocxPageSection::copy() {
 JXDocxParagraph* JXDocxPageSection::LastParagraph(JXArray* objects, bool withSectionBreak) {
     for (long i = objects ? objects->count - 1 : -1; i >= 0; i--) {
         auto* p =
-            dynamic_cast<JXDocxParagraph*>(static_cast<JXObject*>(objects->objectAtIndex((int)i)));
+            JXDocxCast<JXDocxParagraph>(static_cast<JXObject*>(objects->objectAtIndex((int)i)));
         if (p != nullptr && (withSectionBreak || !p->sectProperty.enabled))
             return p;
     }
@@ -357,14 +358,14 @@ float JXDocxPageSection::moveUpParagraphIfNeed(float height) {
     for (long c = 0; columnParagraphArray != nullptr && c < columnParagraphArray->count; c++) {
         auto* column = static_cast<JXArray*>(columnParagraphArray->objectAtIndex((int)c));
         rest = height;
-        auto* first = dynamic_cast<JXDocxParagraph*>(static_cast<JXObject*>(column->firstObject()));
+        auto* first = JXDocxCast<JXDocxParagraph>(static_cast<JXObject*>(column->firstObject()));
         if (first != nullptr) {
             float& before = first->pProperty.spacing.before;
             float given = std::min(rest, std::max(before, 0.0f));
             before = rest >= before ? 0 : before - rest;
             rest -= given;
         }
-        auto* last = dynamic_cast<JXDocxParagraph*>(static_cast<JXObject*>(column->lastObject()));
+        auto* last = JXDocxCast<JXDocxParagraph>(static_cast<JXObject*>(column->lastObject()));
         if (last != nullptr && rest > 0) {
             float& after = last->pProperty.spacing.after;
             float given = std::min(rest, std::max(after, 0.0f));

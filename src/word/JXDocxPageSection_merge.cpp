@@ -10,6 +10,7 @@
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ namespace {
 using Line = JXDocxRunTextLine;
 
 JXDocxParagraph* paragraphAt(JXArray* a, long i) {
-    return dynamic_cast<JXDocxParagraph*>(a->objectAtIndex((int)i));
+    return JXDocxCast<JXDocxParagraph>(a->objectAtIndex((int)i));
 }
 
 float rightOf(JXRect r) {
@@ -92,7 +93,7 @@ bool startsAsList(Line* line) {
 }
 
 bool usesSymbolFont(Line* line) {
-    auto* run = dynamic_cast<JXDocxRunText*>(line->runTextArray->firstObject());
+    auto* run = JXDocxCast<JXDocxRunText>(line->runTextArray->firstObject());
     return run != nullptr && run->isSymbolFontName();
 }
 
@@ -388,8 +389,8 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
         };
         if ((isFull(ac) && !isPunct(ac)) || (!isFull(ac) && isFull(bc) && !isPunct(bc)))
             continue;
-        auto* lastRun = dynamic_cast<JXDocxRunText*>(a->runTextArray->lastObject());
-        auto* firstRun = dynamic_cast<JXDocxRunText*>(b->runTextArray->firstObject());
+        auto* lastRun = JXDocxCast<JXDocxRunText>(a->runTextArray->lastObject());
+        auto* firstRun = JXDocxCast<JXDocxRunText>(b->runTextArray->firstObject());
         const char* at = textOf(a);
         size_t an = strlen(at);
         bool aEnds = (an > 0 && isBlank(at[an - 1])) || (lastRun && lastRun->endsWithBlank);

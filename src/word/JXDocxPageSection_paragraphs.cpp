@@ -7,6 +7,7 @@
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxColumnParagraphs.h"
 
 #include <algorithm>
@@ -344,7 +345,7 @@ void JXDocxPageSection::setColumnGroupArray(JXArray* columns) {
             overlap->release();
         }
         if (j > 0)
-            if (auto* first = dynamic_cast<JXDocxParagraph*>(paragraphs->firstObject()))
+            if (auto* first = JXDocxCast<JXDocxParagraph>(paragraphs->firstObject()))
                 first->columnBreak = true;
         columnParagraphArray->addObject(paragraphs);
         paragraphs->release();

@@ -7,6 +7,7 @@
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTable.h"
+#include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ constexpr float kSameY = 1.0f;
 constexpr float kBlankFrameInsetMax = 20.0f;
 
 JXDocxParagraph* paragraphIn(JXArray* a, long i) {
-    return dynamic_cast<JXDocxParagraph*>(static_cast<JXObject*>(a->objectAtIndex((int)i)));
+    return JXDocxCast<JXDocxParagraph>(static_cast<JXObject*>(a->objectAtIndex((int)i)));
 }
 
 JXArray* columnIn(JXArray* columns, long i) {

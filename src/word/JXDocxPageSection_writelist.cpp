@@ -8,6 +8,7 @@
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
+#include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxColumnParagraphs.h"
 
 #include <cmath>
@@ -162,7 +163,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
     if (n >= 2) {
         JXDocxParagraph* m = nullptr;
         for (long c = 0; c < n; c++) {
-            auto* last = dynamic_cast<JXDocxParagraph*>(arrayAt(C, c)->lastObject());
+            auto* last = JXDocxCast<JXDocxParagraph>(arrayAt(C, c)->lastObject());
             if (last &&
                 (m == nullptr || last->pProperty.spacing.after < m->pProperty.spacing.after))
                 m = last;
@@ -170,7 +171,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         if (m)
             footBlankHeight += m->pProperty.spacing.after;
         for (long c = 0; c < n; c++)
-            if (auto* last = dynamic_cast<JXDocxParagraph*>(arrayAt(C, c)->lastObject()))
+            if (auto* last = JXDocxCast<JXDocxParagraph>(arrayAt(C, c)->lastObject()))
                 last->setSpaceLineAfter(
                     last == m && footBlankHeight < kJXDocxFootBlankMin ? footBlankHeight : 0);
         if (footBlankHeight < kJXDocxFootBlankMin)
@@ -178,7 +179,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
         add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsStart), true);
     }
     writeContentWithTableArray(openTables);
-    bool endsWithTable = dynamic_cast<JXDocxTable*>(writeObjectArray->lastObject()) != nullptr;
+    bool endsWithTable = JXDocxCast<JXDocxTable>(writeObjectArray->lastObject()) != nullptr;
     if (n >= 2)
         add(JXDocxSeparator::NewDocxSeparator(JXDocxSeparatorType_ColumnsEnd), true);
 
@@ -224,7 +225,7 @@ void JXDocxPageSection::createXMLObjectsOfColumns() {
             // What follows the last table is the page's own foot room.
             long last = -1;
             for (long i = 0; i < made->count; i++)
-                if (dynamic_cast<JXDocxTable*>(static_cast<JXObject*>(made->objectAtIndex((int)i))))
+                if (JXDocxCast<JXDocxTable>(static_cast<JXObject*>(made->objectAtIndex((int)i))))
                     last = i;
             for (long i = 0; i <= last; i++)
                 add(static_cast<JXDocxObject*>(made->objectAtIndex((int)i)), false);
@@ -312,8 +313,7 @@ void JXDocxPageSection::ensurePictureParagraph() {
     if (list == nullptr)
         return;
     for (long i = 0; i < list->count; i++)
-        if (dynamic_cast<JXDocxPictureParagraph*>(
-                static_cast<JXObject*>(list->objectAtIndex((int)i))))
+        if (JXDocxCast<JXDocxPictureParagraph>(static_cast<JXObject*>(list->objectAtIndex((int)i))))
             return;
     auto* p = new JXDocxPictureParagraph(head);
     p->JXDocxObject::sectProperty = &head->sectProperty;
@@ -331,7 +331,7 @@ void JXDocxPageSection::writeContentWithTableArray(JXArray* tables) {
         JXDocxParagraph* first = nullptr;
         long at = -1;
         for (long i = 0; laterHead && i < column->count; i++)
-            if ((first = dynamic_cast<JXDocxParagraph*>(
+            if ((first = JXDocxCast<JXDocxParagraph>(
                      static_cast<JXObject*>(column->objectAtIndex((int)i))))) {
                 at = i;
                 break;
@@ -349,7 +349,7 @@ void JXDocxPageSection::writeContentWithTableArray(JXArray* tables) {
                         s.before, s.line, first->pProperty.ind.left, first->pProperty.ind.right,
                         first->pProperty.jc, first->rProperty, blank,
                         first->contentFrame.origin.y - first->yBefore, first->columnFrame);
-                    if (auto* b = dynamic_cast<JXDocxParagraph*>(
+                    if (auto* b = JXDocxCast<JXDocxParagraph>(
                             static_cast<JXObject*>(blanks->firstObject()))) {
                         b->columnBreak = first->columnBreak;
                         b->sectProperty.enabled = first->sectProperty.enabled;

@@ -10,9 +10,11 @@
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxFontAnswers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -89,32 +91,32 @@ JXArray* linesOfColumns(JXArray* columns) {
 } // namespace
 
 bool JXDocxPage::createPageWithColumnLayout() {
-    // Lines of upright text, top to bottom.
-    auto* upright = new JXArray();
+    // Lines of upright text, top to bottom: each run with its place in the page's array, so
+    // that the blanks leave that array in one pass.
+    struct Upright {
+        float yBase;
+        long index;
+    };
+    std::vector<Upright> order;
     for (long i = 0; i < allRunTextArray->count; i++) {
-        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
+        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (!JXDocxIsSideRunText(run) && run->text->byteLength > 0)
-            upright->addObject(run);
+            order.push_back(Upright{run->ctmInfo.yBase, i});
     }
-    JXArray* remaining = Line::SortRunTextArrayByIndex(nullptr);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Upright& a, const Upright& b) { return a.yBase < b.yBase; });
     bool finite = true;
-    {
-        std::vector<std::pair<float, long>> order;
-        for (long i = 0; i < upright->count; i++)
-            order.emplace_back(
-                static_cast<JXDocxRunText*>(upright->objectAtIndex((int)i))->ctmInfo.yBase, i);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& o : order) {
-            remaining->addObject(upright->objectAtIndex((int)o.second));
-            finite = finite && std::isfinite(o.first);
-        }
+    auto* remaining = new JXArray((int)order.size());
+    for (const Upright& o : order) {
+        remaining->addObject(allRunTextArray->slots[o.index]);
+        finite = finite && std::isfinite(o.yBase);
     }
-    upright->release();
     auto* lineGroups = new JXArray();
     auto* dropped = new JXArray();
+    std::vector<char> droppedAt;
     // Sorted finite baselines put each line's runs next to each other: they are taken in one
-    // pass. Otherwise each line is gathered from and taken out of what remains.
+    // pass, the blanks left out. Otherwise each line is gathered from and taken out of what
+    // remains.
     long start = 0;
     while (start < remaining->count) {
         if (isStopped())
@@ -123,8 +125,16 @@ bool JXDocxPage::createPageWithColumnLayout() {
         if (finite) {
             long n = JXDocxRunText::CountSameBaseLineRunTexts(remaining, start);
             group = new JXArray();
-            for (long end = start + n; start < end; start++)
-                group->addObject(remaining->objectAtIndex((int)start));
+            for (long end = start + n; start < end; start++) {
+                auto* run = static_cast<JXDocxRunText*>(remaining->slots[start]);
+                if (!run->isBankSpaceRunText()) {
+                    group->addObject(run);
+                } else {
+                    if (droppedAt.empty())
+                        droppedAt.resize((size_t)allRunTextArray->count, 0);
+                    droppedAt[(size_t)order[(size_t)start].index] = 1;
+                }
+            }
         } else {
             group = JXDocxRunText::CollectSameBaseLineRunTexts(remaining);
             if (group == nullptr || group->count == 0) {
@@ -134,11 +144,11 @@ bool JXDocxPage::createPageWithColumnLayout() {
                 continue;
             }
             remaining->removeObjectsInArray(group);
+            JXArray* blanks = Line::FindBlankSpaceRunTextArray(group);
+            dropped->addObjectsFromArray(blanks);
+            group->removeObjectsInArray(blanks);
+            blanks->release();
         }
-        JXArray* blanks = Line::FindBlankSpaceRunTextArray(group);
-        dropped->addObjectsFromArray(blanks);
-        group->removeObjectsInArray(blanks);
-        blanks->release();
         if (group->count > 0)
             lineGroups->addObject(group);
         group->release();
@@ -146,8 +156,17 @@ bool JXDocxPage::createPageWithColumnLayout() {
     remaining->release();
     // Without the blanks the drawing and text order close up again, so runs that followed
     // one another across a blank still count as continuous.
-    if (dropped->count > 0) {
+    if (!droppedAt.empty()) {
+        auto* kept = new JXArray((int)allRunTextArray->count);
+        for (long i = 0; i < allRunTextArray->count; i++)
+            if (!droppedAt[(size_t)i])
+                kept->addObject(allRunTextArray->slots[i]);
+        allRunTextArray->release();
+        allRunTextArray = kept;
+    }
+    if (dropped->count > 0)
         allRunTextArray->removeObjectsInArray(dropped);
+    if (!droppedAt.empty() || dropped->count > 0) {
         updateAllPDFScanIndex();
         JXDocxRunText::UpdateRunTextArrayPDFScanIndex(allRunTextArray);
     }
@@ -156,7 +175,7 @@ bool JXDocxPage::createPageWithColumnLayout() {
     for (long i = 0; i < lineGroups->count; i++) {
         auto* line = new Line();
         line->addRunTextArray(static_cast<JXArray*>(lineGroups->objectAtIndex((int)i)));
-        line->processRunTextArray();
+        line->processRunTextArray(fontAnswers.get());
         lines->addObject(line);
         line->release();
     }

@@ -6,6 +6,7 @@
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
+#include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
 #include <cctype>
@@ -90,7 +91,7 @@ JXObject* JXDocxParagraph::copy() {
 
 JXDocxParagraph* JXDocxParagraph::FirstParagraph(JXArray* objects) {
     for (long i = 0; objects && i < objects->count; i++)
-        if (auto* p = dynamic_cast<JXDocxParagraph*>(objects->objectAtIndex((int)i)))
+        if (auto* p = JXDocxCast<JXDocxParagraph>(objects->objectAtIndex((int)i)))
             return p;
     return nullptr;
 }
@@ -202,7 +203,7 @@ void JXDocxParagraph::resolvePProperty() {
     pProperty = p;
     JXArray* group = groupAt(writeRunGroupArray, 0);
     for (long i = group->count - 1; i >= 0; i--)
-        if (auto* t = dynamic_cast<JXDocxRunText*>(group->objectAtIndex((int)i))) {
+        if (auto* t = JXDocxCast<JXDocxRunText>(group->objectAtIndex((int)i))) {
             rProperty = t->rProperty;
             break;
         }
@@ -214,11 +215,11 @@ void JXDocxParagraph::updateContentFrame() {
     for (long l = 0; l < runTextLineArray->count; l++) {
         JXArray* runs = lineAt(runTextLineArray, l)->runTextArray;
         for (long i = 0; i < runs->count; i++) {
-            auto* run = dynamic_cast<JXDocxRun*>(runs->objectAtIndex((int)i));
+            auto* run = JXDocxCast<JXDocxRun>(runs->objectAtIndex((int)i));
             if (run == nullptr)
                 continue;
             run->paragraphProperty = &pProperty;
-            auto* text = dynamic_cast<JXDocxRunText*>(run);
+            auto* text = JXDocxCast<JXDocxRunText>(run);
             if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
                 continue;
             contentFrame = any ? JXRectUnion(contentFrame, text->ctmInfo.frame) : text->ctmInfo.frame;
@@ -237,7 +238,7 @@ void JXDocxParagraph::updateContentFrame() {
         return;
     firstWord = new JXString(word);
     firstWordWidth = first->getTextWidth(firstWord);
-    auto* run = dynamic_cast<JXDocxRunText*>(first->runTextArray->firstObject());
+    auto* run = JXDocxCast<JXDocxRunText>(first->runTextArray->firstObject());
     long runLength = run != nullptr && run->text != nullptr ? run->text->length() : 0;
     if (firstWordWidth > 0) {
         if (run != nullptr)
@@ -299,7 +300,7 @@ bool JXDocxParagraph::isCanIgnore() {
     for (long g = 0; g < writeRunGroupArray->count; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++)
-            if (dynamic_cast<JXDocxRunPict*>(group->objectAtIndex((int)i)))
+            if (JXDocxCast<JXDocxRunPict>(group->objectAtIndex((int)i)))
                 return false;
     }
     return true;
@@ -311,13 +312,13 @@ bool JXDocxParagraph::isHaveSameFontSizeParagraph(JXDocxParagraph* other) {
     for (long a = 0; a < other->runTextLineArray->count; a++) {
         JXArray* ra = lineAt(other->runTextLineArray, a)->runTextArray;
         for (long i = 0; i < ra->count; i++) {
-            auto* x = dynamic_cast<JXDocxRunText*>(ra->objectAtIndex((int)i));
+            auto* x = JXDocxCast<JXDocxRunText>(ra->objectAtIndex((int)i));
             if (x == nullptr)
                 continue;
             for (long b = 0; b < runTextLineArray->count; b++) {
                 JXArray* rb = lineAt(runTextLineArray, b)->runTextArray;
                 for (long k = 0; k < rb->count; k++) {
-                    auto* y = dynamic_cast<JXDocxRunText*>(rb->objectAtIndex((int)k));
+                    auto* y = JXDocxCast<JXDocxRunText>(rb->objectAtIndex((int)k));
                     if (y != nullptr && std::fabs(x->rProperty.sz - y->rProperty.sz) < 1)
                         return true;
                 }
@@ -348,7 +349,7 @@ float JXDocxParagraph::allTextWidth_FirstLine() {
     JXDocxRunTextLine* first = firstRunTextLine();
     float sum = 0;
     for (long i = 0; first && i < first->runTextArray->count; i++)
-        if (auto* t = dynamic_cast<JXDocxRunText*>(first->runTextArray->objectAtIndex((int)i)))
+        if (auto* t = JXDocxCast<JXDocxRunText>(first->runTextArray->objectAtIndex((int)i)))
             sum += t->textWidth;
     return sum;
 }
@@ -368,7 +369,7 @@ JXDocxRunText* JXDocxParagraph::lastRunText() {
         return nullptr;
     JXArray* group = groupAt(writeRunGroupArray, 0);
     for (long i = 0; i < group->count; i++)
-        if (auto* t = dynamic_cast<JXDocxRunText*>(group->objectAtIndex((int)i)))
+        if (auto* t = JXDocxCast<JXDocxRunText>(group->objectAtIndex((int)i)))
             return t;
     return nullptr;
 }
@@ -377,7 +378,7 @@ bool JXDocxParagraph::haveRunTab() {
     for (long g = 0; g < writeRunGroupArray->count; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++)
-            if (dynamic_cast<JXDocxRunTab*>(group->objectAtIndex((int)i)))
+            if (JXDocxCast<JXDocxRunTab>(group->objectAtIndex((int)i)))
                 return true;
     }
     return false;

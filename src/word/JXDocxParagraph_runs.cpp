@@ -7,16 +7,18 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxWriteItems.h"
+#include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 JXDocxRunText* textAt(JXArray* runs, long i) {
-    return dynamic_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+    return JXDocxCast<JXDocxRunText>(runs->objectAtIndex((int)i));
 }
 
 const char* chars(JXDocxRunText* run) {
@@ -78,6 +80,23 @@ void shareGap(float gap, std::initializer_list<JXDocxRunText*> runs) {
         return;
     for (JXDocxRunText* r : runs)
         r->outsideSpacing += lengthOf(r) * gap / total;
+}
+
+// The underline a leader of typed-in text draws ("__", "==", "..", "._" in that order of
+// precedence), 0 for text without one; one pass over the bytes.
+int leaderUnderline(JXString* text) {
+    if (text == nullptr || text->buffer == nullptr)
+        return 0;
+    const char* t = text->buffer;
+    bool under = false, equal = false, dots = false, dotUnder = false;
+    for (long i = 0; i + 1 < text->byteLength; i++) {
+        char c = t[i], d = t[i + 1];
+        under = under || (c == '_' && d == '_');
+        equal = equal || (c == '=' && d == '=');
+        dots = dots || (c == '.' && d == '.');
+        dotUnder = dotUnder || (c == '.' && d == '_');
+    }
+    return under ? 1 : equal ? 2 : dots ? 4 : dotUnder ? 6 : 0;
 }
 
 } // namespace
@@ -240,39 +259,30 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
 }
 
 void JXDocxParagraph::fixOutsideSpacingError() {
-    auto* leaders = new JXArray();
-    auto* candidates = new JXArray();
+    // Borrowed: the paragraph's groups hold the runs.
+    std::vector<JXDocxRunText*> leaders, candidates;
     int kind = JXDocx_RPr_Underline_None;
-    struct Leader {
-        const char* mark;
-        int underline;
-    };
-    static const Leader kLeaders[] = {{"__", 1}, {"==", 2}, {"..", 4}, {"._", 6}};
     for (long g = 0; g < writeRunGroupArray->count; g++) {
         auto* group = static_cast<JXArray*>(writeRunGroupArray->objectAtIndex((int)g));
         for (long i = 0; i < group->count; i++) {
             JXDocxRunText* r = textAt(group, i);
             if (r == nullptr)
                 continue;
-            int found = 0;
-            for (const Leader& k : kLeaders)
-                if (found == 0 && r->text->containsChars(k.mark))
-                    found = k.underline;
+            int found = leaderUnderline(r->text);
             if (found != 0) {
-                leaders->addObject(r);
+                leaders.push_back(r);
                 kind = found;
             } else if (r->outsideSpacing < kJXDocxLeaderCandidateShare * r->textWidth) {
-                candidates->addObject(r);
+                candidates.push_back(r);
             }
         }
     }
-    for (long c = 0; leaders->count > 0 && c < candidates->count; c++) {
-        JXDocxRunText* typed = textAt(candidates, c);
+    for (size_t c = 0; !leaders.empty() && c < candidates.size(); c++) {
+        JXDocxRunText* typed = candidates[c];
         float limit = std::min(kJXDocxLeaderMaxOverlap, typed->textWidth - 0.1f);
         float sum = 0;
         bool covered = false;
-        for (long l = 0; l < leaders->count; l++) {
-            JXDocxRunText* leader = textAt(leaders, l);
+        for (JXDocxRunText* leader : leaders) {
             JXRect in = JXRectIntersection(leader->ctmInfo.frame, typed->ctmInfo.frame);
             if (!(in.size.width > limit))
                 continue;
@@ -288,6 +298,4 @@ void JXDocxParagraph::fixOutsideSpacingError() {
         typed->rProperty.underline = (JXDocx_RPr_UnderlineStyle)kind;
         typed->outsideSpacing = std::min(0.0f, typed->outsideSpacing + sum);
     }
-    leaders->release();
-    candidates->release();
 }

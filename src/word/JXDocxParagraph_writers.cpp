@@ -18,6 +18,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxCast.h"
 #include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ JXArray* groupAt(JXArray* groups, long i) {
 
 // A text run written by JXDocxRunText's own writer, else null.
 JXDocxRunText* plainTextRun(JXObject* o) {
-    auto* run = dynamic_cast<JXDocxRunText*>(o);
+    auto* run = JXDocxCast<JXDocxRunText>(o);
     return run != nullptr && typeid(*run) == typeid(JXDocxRunText) ? run : nullptr;
 }
 
@@ -88,7 +89,7 @@ void writeTextSpans(JXHTMLFileWriter* w, JXArray* texts) {
 }
 
 int directionOf(JXObject* o) {
-    auto* run = dynamic_cast<JXDocxRunText*>(o);
+    auto* run = JXDocxCast<JXDocxRunText>(o);
     return run != nullptr && run->text != nullptr ? JXDocxTextDirection(run->text->UTF8String())
                                                   : 0;
 }
@@ -139,7 +140,7 @@ bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
     for (long g = 0; g < groups->count; g++) {
         JXArray* group = groupAt(groups, g);
         for (long i = 0; i < group->count; i++)
-            if (dynamic_cast<JXDocxRunTab*>(group->objectAtIndex((int)i)))
+            if (JXDocxCast<JXDocxRunTab>(group->objectAtIndex((int)i)))
                 return false;
     }
     return true;
@@ -160,7 +161,7 @@ void mirrorForRightToLeft(JXDocx_PPr& p) {
 
 bool groupHasTab(JXArray* group) {
     for (long i = 0; i < group->count; i++)
-        if (dynamic_cast<JXDocxRunTab*>(group->objectAtIndex((int)i)))
+        if (JXDocxCast<JXDocxRunTab>(group->objectAtIndex((int)i)))
             return true;
     return false;
 }
@@ -231,7 +232,7 @@ void JXDocxParagraph::adjustJustifiedLines(bool forHTML) {
     for (long g = 0; g < writeRunGroupArray->count; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = group->count - 1; i >= 0; i--)
-            if (dynamic_cast<JXDocxRunTab*>(group->objectAtIndex((int)i)))
+            if (JXDocxCast<JXDocxRunTab>(group->objectAtIndex((int)i)))
                 group->removeObjectAtIndex(i);
     }
     // Lines and groups are paired by index; a line without a group is left alone.
@@ -260,7 +261,7 @@ void JXDocxParagraph::adjustJustifiedLines(bool forHTML) {
         if (f == 0)
             continue;
         for (long r = 0; r < group->count; r++)
-            if (auto* t = dynamic_cast<JXDocxRunText*>(group->objectAtIndex((int)r))) {
+            if (auto* t = JXDocxCast<JXDocxRunText>(group->objectAtIndex((int)r))) {
                 if (forHTML)
                     t->htmlSpacing += f;
                 else
@@ -275,7 +276,7 @@ JXDocx_Tabs JXDocxParagraph::createTabsPropertyInParagraph() {
     for (long g = 0; g < writeRunGroupArray->count; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++)
-            if (dynamic_cast<JXDocxRunTab*>(group->objectAtIndex((int)i)))
+            if (JXDocxCast<JXDocxRunTab>(group->objectAtIndex((int)i)))
                 count++;
     }
     if (count == 0)
@@ -284,7 +285,7 @@ JXDocx_Tabs JXDocxParagraph::createTabsPropertyInParagraph() {
     for (long g = 0; g < writeRunGroupArray->count; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++)
-            if (auto* tab = dynamic_cast<JXDocxRunTab*>(group->objectAtIndex((int)i))) {
+            if (auto* tab = JXDocxCast<JXDocxRunTab>(group->objectAtIndex((int)i))) {
                 JXDocx_Tab& stop = tabs.tabs[tabs.count++];
                 memset(&stop, 0, sizeof(stop));
                 snprintf(stop.val, sizeof(stop.val), "%s",
@@ -404,9 +405,9 @@ std::string initialOf(JXDocxRunTextBox* box) {
 // paragraph's text, or starting each line after it.
 void writeFloatingText_TXT(JXTextFileWriter* w, JXDocxRunPict* pict, bool afterText) {
     std::vector<std::string> lines;
-    if (auto* box = dynamic_cast<JXDocxRunTextBox*>(pict)) {
+    if (auto* box = JXDocxCast<JXDocxRunTextBox>(pict)) {
         lines = box->textLines();
-    } else if (auto* path = dynamic_cast<JXDocxRunTextPath*>(pict)) {
+    } else if (auto* path = JXDocxCast<JXDocxRunTextPath>(pict)) {
         lines.push_back(path->text != nullptr ? path->text->UTF8String() : "");
     }
     for (const std::string& line : lines) {
@@ -440,11 +441,11 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++) {
-            auto* pict = dynamic_cast<JXDocxRunPict*>(group->objectAtIndex((int)i));
-            if (dynamic_cast<JXDocxRunTextBox*>(pict) == nullptr &&
-                dynamic_cast<JXDocxRunTextPath*>(pict) == nullptr)
+            auto* pict = JXDocxCast<JXDocxRunPict>(group->objectAtIndex((int)i));
+            if (JXDocxCast<JXDocxRunTextBox>(pict) == nullptr &&
+                JXDocxCast<JXDocxRunTextPath>(pict) == nullptr)
                 continue;
-            if (auto* box = dynamic_cast<JXDocxRunTextBox*>(pict)) {
+            if (auto* box = JXDocxCast<JXDocxRunTextBox>(pict)) {
                 std::string initial = initialOf(box);
                 if (!initial.empty()) {
                     initials += initial;
@@ -489,7 +490,7 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
         for (long i = 0; i < group->count; i++) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
             // Floating objects anchored here are written around the text.
-            if (dynamic_cast<JXDocxRunPict*>(o) != nullptr)
+            if (JXDocxCast<JXDocxRunPict>(o) != nullptr)
                 continue;
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             o->writeWithWriter_TXT(w, inlineText);
@@ -519,7 +520,7 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
         for (long g = 0; g < writeRunGroupArray->count; g++) {
             JXArray* group = groupAt(writeRunGroupArray, g);
             for (long i = 0; i < group->count; i++)
-                if (auto* run = dynamic_cast<JXDocxObject*>(group->objectAtIndex((int)i)))
+                if (auto* run = JXDocxCast<JXDocxObject>(group->objectAtIndex((int)i)))
                     visit(run);
         }
     };
@@ -561,15 +562,14 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
         }
     }
     for (long i = 0; i < ordered->count; i++) {
-        auto* run = dynamic_cast<JXDocxObject*>(ordered->objectAtIndex((int)i));
+        auto* run = JXDocxCast<JXDocxObject>(ordered->objectAtIndex((int)i));
         if (run == nullptr)
             continue;
         run->containerFrame = containerFrame;
         run->sectProperty = pageSect;
-        if (auto* r = dynamic_cast<JXDocxRun*>(run))
+        if (auto* r = JXDocxCast<JXDocxRun>(run))
             r->paragraphProperty = &p;
-        if (dynamic_cast<JXDocxRunText*>(run) != nullptr ||
-            dynamic_cast<JXDocxRunTab*>(run) != nullptr)
+        if (JXDocxCast<JXDocxRunText>(run) != nullptr || JXDocxCast<JXDocxRunTab>(run) != nullptr)
             texts->addObject(run);
         else
             picts->addObject(run);
@@ -583,7 +583,7 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
     const float centre = (base - p.ind.left - p.ind.right) / 2 + p.ind.left;
     // A picture that starts above the paragraph's text was drawn before it, and comes first.
     auto comesFirst = [&](JXDocxObject* pict) {
-        auto* run = dynamic_cast<JXDocxRunPict*>(pict);
+        auto* run = JXDocxCast<JXDocxRunPict>(pict);
         return centre > half ||
                (run != nullptr && run->displayRect().origin.y < contentFrame.origin.y);
     };
@@ -629,7 +629,7 @@ void JXDocxParagraph::writeWithWriter_HTML(JXHTMLFileWriter* w, bool isLast) {
     writePictures(false);
     // The working copy ends here: no run may keep pointing at it.
     eachRun([](JXDocxObject* run) {
-        if (auto* r = dynamic_cast<JXDocxRun*>(run))
+        if (auto* r = JXDocxCast<JXDocxRun>(run))
             r->paragraphProperty = nullptr;
     });
     texts->release();

@@ -9,6 +9,7 @@
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxFontAnswers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,7 +76,67 @@ bool fontExists(const char* font, bool fullMatch) {
     return findFontMatchName(font, nullptr, fullMatch, nullptr, nullptr, nullptr, nullptr);
 }
 
+// Without answers for the page, each question goes to the font book.
+bool fontExists(JXDocxFontAnswers* answers, const char* font, bool fullMatch) {
+    return answers != nullptr ? answers->exists(font, fullMatch) : fontExists(font, fullMatch);
+}
+
+float widthOf(JXDocxFontAnswers* answers, const char* font, float size, bool bold, JXString* text) {
+    return answers != nullptr ? answers->width(font, size, bold, text)
+                              : widthOf(font, size, bold, text);
+}
+
 } // namespace
+
+bool JXDocxFontAnswers::exists(const char* font, bool fullMatch) {
+    Last& last = lastExists[fullMatch ? 1 : 0];
+    if (last.valid && last.name == font)
+        return last.exists;
+    auto& known = existing[fullMatch ? 1 : 0];
+    key.assign(font);
+    auto it = known.find(key);
+    if (it == known.end())
+        it = known.emplace(key, fontExists(font, fullMatch)).first;
+    last.name = key;
+    last.valid = true;
+    last.exists = it->second;
+    return it->second;
+}
+
+const std::string& JXDocxFontAnswers::metricCompatible(const char* font) {
+    if (lastAlias.valid && lastAlias.name == font)
+        return *lastAlias.alias;
+    key.assign(font);
+    auto it = aliases.find(key);
+    if (it == aliases.end()) {
+        JXString* name = new JXString(-1, font);
+        JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
+        name->release();
+        const char* found = alias != nullptr ? alias->UTF8String() : nullptr;
+        it = aliases.emplace(key, found != nullptr ? found : "").first;
+    }
+    lastAlias.name = key;
+    lastAlias.valid = true;
+    lastAlias.alias = &it->second;
+    return it->second;
+}
+
+float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString* text) {
+    const char* t = text != nullptr ? text->UTF8String() : nullptr;
+    if (t == nullptr)
+        return widthOf(font, size, bold, text);
+    // The size's bits, the weight, the font and the text: a font name holds no NUL byte, so
+    // the text starts where the name ends.
+    key.assign(reinterpret_cast<const char*>(&size), sizeof size);
+    key.push_back(bold ? 'b' : 'r');
+    key.append(font);
+    key.push_back('\0');
+    key.append(t, (size_t)text->byteLength);
+    auto it = widths.find(key);
+    if (it == widths.end())
+        it = widths.emplace(key, widthOf(font, size, bold, text)).first;
+    return it->second;
+}
 
 JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
 
@@ -271,7 +332,7 @@ int JXDocxRunText::UpdateRunTextArrayPDFScanIndex(JXArray* runs) {
     if (runs == nullptr) {
         return 0;
     }
-    runs->sortUsingComparator(Comparator_SortRunByPDFScanIndex);
+    SortRunArrayByPDFScanIndex(runs);
     for (long i = 0; i < runs->count; i++) {
         textAt(runs, i)->textScanIndex = static_cast<int32_t>(i);
         textAt(runs, i)->textScanLength = 1;
@@ -439,7 +500,7 @@ JXArray* JXDocxRunText::FindGroupSameAnnotionRunText(JXArray* runs) {
 
 // ---- fonts ----
 
-float JXDocxRunText::optimizePropertyAtStart(bool) {
+float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     float previous = pdfSpaceWidth;
     float entryWidth = textWidth;
     pdfSpaceWidth = spaceWidth;
@@ -471,35 +532,44 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
     // font (Times New Roman for Computer Modern) has other widths, and the difference would
     // be taken for spacing that swallows word gaps.
     std::string measured = font;
-    if (font[0] != '\0' && !fontExists(font, true)) {
-        JXString* name = new JXString(-1, font);
-        JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
-        name->release();
+    if (font[0] != '\0' && !fontExists(answers, font, true)) {
         measured.clear();
-        if (alias != nullptr && alias->UTF8String() != nullptr) {
-            float w = widthOf(alias->UTF8String(), size, rProperty.bold, text);
-            if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
-                measured = alias->UTF8String();
+        if (answers != nullptr) {
+            const std::string& alias = answers->metricCompatible(font);
+            if (!alias.empty()) {
+                float w = answers->width(alias.c_str(), size, rProperty.bold, text);
+                if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
+                    measured = alias;
+            }
+        } else {
+            JXString* name = new JXString(-1, font);
+            JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
+            name->release();
+            if (alias != nullptr && alias->UTF8String() != nullptr) {
+                float w = widthOf(alias->UTF8String(), size, rProperty.bold, text);
+                if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
+                    measured = alias->UTF8String();
+            }
         }
     }
 
     JXString* blank = nullptr;
     if (!measured.empty()) {
         blank = new JXString(-1, " ");
-        float w = widthOf(measured.c_str(), size, rProperty.bold, text);
+        float w = widthOf(answers, measured.c_str(), size, rProperty.bold, text);
         if (w > 0) {
             textWidth = w;
             pending = entryWidth - w + insideSpacing;
         }
-        float sw = widthOf(measured.c_str(), size, rProperty.bold, blank);
+        float sw = widthOf(answers, measured.c_str(), size, rProperty.bold, blank);
         if (sw > 0) {
             pendingSpace = sw;
         }
-    } else if (replacement[0] != '\0' && fontExists(replacement, false)) {
+    } else if (replacement[0] != '\0' && fontExists(answers, replacement, false)) {
         blank = new JXString(-1, " ");
-        float w = widthOf(replacement, size, rProperty.bold, text);
+        float w = widthOf(answers, replacement, size, rProperty.bold, text);
         if (w < 0.1f) {
-            w = widthOf(replacement, size, false, text);
+            w = widthOf(answers, replacement, size, false, text);
         }
         long length = text->length();
         float limit = length > 0 ? static_cast<float>(length) * size * 2 : size * 2;
@@ -510,7 +580,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool) {
         for (int i = 0; i < 4; i++) {
             rProperty.fontNames[i] = rProperty.replaceFontNames[i];
         }
-        float sw = widthOf(replacement, size, rProperty.bold, blank);
+        float sw = widthOf(answers, replacement, size, rProperty.bold, blank);
         if (sw > 0) {
             pendingSpace = sw;
         }
@@ -580,11 +650,6 @@ void writeWordRun(JXXMLFileWriter* w, JXDocx_RPr r, JXString* language, const ch
     w->writeEndElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("r"));
 }
 
-JXDocx_RPr withoutSpacing(JXDocx_RPr r) {
-    r.spacing = 0;
-    return r;
-}
-
 } // namespace
 
 void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
@@ -600,8 +665,7 @@ void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
 
 bool JXDocxRunText::canShareWordRunWith(JXDocxRunText* next) {
     return next != nullptr && chars(text)[0] != '\0' && chars(next->text)[0] != '\0' &&
-           JXDocxUtilities::RPropertyKey(withoutSpacing(rProperty)) ==
-               JXDocxUtilities::RPropertyKey(withoutSpacing(next->rProperty));
+           JXDocxUtilities::SameRPropertyKeyWithoutSpacing(rProperty, next->rProperty);
 }
 
 void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long to,

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class JXDocxFontAnswers;
 class JXString;
 
 class JXDocxRunText : public JXDocxRun {
@@ -90,8 +91,9 @@ public:
 
     // ---- fonts ----
     // Rounds the size to half points and adapts the run to the installed fonts; the flag only
-    // labels diagnostics. Returns the previous pdfSpaceWidth.
-    float optimizePropertyAtStart(bool atStart);
+    // labels diagnostics. Returns the previous pdfSpaceWidth. The page's answers (may be null)
+    // spare asking the font book the same question again.
+    float optimizePropertyAtStart(bool atStart, JXDocxFontAnswers* answers = nullptr);
 
     // Never null after construction.
     JXString* text;

@@ -499,8 +499,10 @@ bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {
                 spans.push_back(Span{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
             }
         }
-        std::stable_sort(spans.begin(), spans.end(),
-                         [](const Span& a, const Span& b) { return a.key < b.key; });
+        // The lines are mostly in drawing order already.
+        auto before = [](const Span& a, const Span& b) { return a.key < b.key; };
+        if (!std::is_sorted(spans.begin(), spans.end(), before))
+            std::stable_sort(spans.begin(), spans.end(), before);
         for (size_t i = 1; i < spans.size(); i++)
             if (spans[i].index != spans[i - 1].index + spans[i - 1].length)
                 return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -20,12 +21,6 @@ const char* textOf(JXDocxRunText* run) {
     return t ? t : "";
 }
 
-int compareScanIndex(const void* a, const void* b) {
-    auto* ra = *static_cast<JXDocxRunText* const*>(a);
-    auto* rb = *static_cast<JXDocxRunText* const*>(b);
-    return ra->pdfScanIndex < rb->pdfScanIndex ? -1 : ra->pdfScanIndex > rb->pdfScanIndex ? 1 : 0;
-}
-
 int compareLeft(const void* a, const void* b) {
     auto* ra = *static_cast<JXDocxRunText* const*>(a);
     auto* rb = *static_cast<JXDocxRunText* const*>(b);
@@ -34,14 +29,14 @@ int compareLeft(const void* a, const void* b) {
 }
 
 // The runs, from the first, that one drawing operation laid end to end on one baseline.
-long mergeGroupLength(JXArray* runs) {
-    if (runs->count < 2)
-        return runs->count;
-    JXDocxRunText* first = runAt(runs, 0);
+long mergeGroupLength(JXDocxRunText* const* runs, long count) {
+    if (count < 2)
+        return count;
+    JXDocxRunText* first = runs[0];
     float x = first->ctmInfo.xRight;
     long n = 1;
-    for (; n < runs->count; n++) {
-        JXDocxRunText* r = runAt(runs, n);
+    for (; n < count; n++) {
+        JXDocxRunText* r = runs[n];
         if (!(std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline) ||
             r->pdfScanIndex != first->pdfScanIndex + n || !IsEqualRPr(r->rProperty, first->rProperty) ||
             !(r->ctmInfo.xLeft > first->ctmInfo.xLeft) ||
@@ -53,15 +48,15 @@ long mergeGroupLength(JXArray* runs) {
 }
 
 // Joins runs 1..n-1 into run 0, which takes their text, box and drawing-order span.
-void mergeIntoFirst(JXArray* runs, long n) {
-    JXDocxRunText* r0 = runAt(runs, 0);
+void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answers) {
+    JXDocxRunText* r0 = runs[0];
     auto* joined = new JXString(r0->text);
     JXRect frame = r0->ctmInfo.frame;
     float width = r0->textWidth;
     int scanIndex = r0->pdfScanIndex, scanLength = r0->pdfScanLength;
     int textIndex = r0->textScanIndex, textLength = r0->textScanLength;
     for (long i = 1; i < n; i++) {
-        JXDocxRunText* r = runAt(runs, i);
+        JXDocxRunText* r = runs[i];
         joined->appendChars(textOf(r));
         frame = JXRectUnion(frame, r->ctmInfo.frame);
         width += r->textWidth;
@@ -91,7 +86,7 @@ void mergeIntoFirst(JXArray* runs, long n) {
     // not take that font's space for the page's, which the word-gap rules compare gaps with:
     // a wide substitute's space would swallow the gaps between words.
     float pageSpace = r0->pdfSpaceWidth;
-    r0->optimizePropertyAtStart(false);
+    r0->optimizePropertyAtStart(false, answers);
     if (pageSpace >= 0.1f)
         r0->pdfSpaceWidth = pageSpace;
 }
@@ -223,21 +218,26 @@ void JXDocxRunTextLine::updateLineInfo(JXArray* runs) {
         wordSingleLineHeight = 0;
 }
 
-void JXDocxRunTextLine::processRunTextArray() {
+void JXDocxRunTextLine::processRunTextArray(JXDocxFontAnswers* answers) {
     if (runTextArray == nullptr || runTextArray->count == 0)
         return;
-    auto* remaining = new JXArray(runTextArray);
-    remaining->sortUsingComparator(compareScanIndex);
-    auto* merged = new JXArray();
-    while (remaining->count > 0) {
-        long n = mergeGroupLength(remaining);
+    // Borrowed: the line's own array holds every run until it is replaced below.
+    std::vector<JXDocxRunText*> order((size_t)runTextArray->count);
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = static_cast<JXDocxRunText*>(runTextArray->slots[i]);
+    auto before = [](const JXDocxRunText* a, const JXDocxRunText* b) {
+        return a->pdfScanIndex < b->pdfScanIndex;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::stable_sort(order.begin(), order.end(), before);
+    auto* merged = new JXArray((int)order.size());
+    for (size_t s = 0; s < order.size();) {
+        long n = mergeGroupLength(&order[s], (long)(order.size() - s));
         if (n > 1)
-            mergeIntoFirst(remaining, n);
-        merged->addObject(remaining->objectAtIndex(0));
-        for (long i = 0; i < n; i++)
-            remaining->removeObjectAtIndex(0);
+            mergeIntoFirst(&order[s], n, answers);
+        merged->addObject(order[s]);
+        s += (size_t)n;
     }
-    remaining->release();
     merged->sortUsingComparator(compareLeft);
     runTextArray->release();
     runTextArray = merged;
@@ -362,7 +362,11 @@ bool JXDocxRunTextLine::IsScriptLine(JXDocxRunTextLine* line) {
 JXDocxRunText* JXDocxRunTextLine::MergeLeft2RightRunTextArray(JXArray* runs) {
     if (runs == nullptr || runs->count == 0)
         return nullptr;
-    if (runs->count > 1)
-        mergeIntoFirst(runs, runs->count);
+    if (runs->count > 1) {
+        std::vector<JXDocxRunText*> all((size_t)runs->count);
+        for (size_t i = 0; i < all.size(); i++)
+            all[i] = runAt(runs, (long)i);
+        mergeIntoFirst(all.data(), runs->count, nullptr);
+    }
     return runAt(runs, 0);
 }

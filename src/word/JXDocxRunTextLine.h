@@ -11,6 +11,7 @@
 class JXArray;
 class JXString;
 class JXDocxRunText;
+class JXDocxFontAnswers;
 
 // The gap between two neighbouring runs of a line, or before the first or after the last run.
 class JXDocxRunTextLineSpace : public JXObject {
@@ -57,8 +58,8 @@ public:
     // Null or empty keeps every field as it is.
     void updateLineInfo(JXArray* runs);
     // Merges runs that continue one another, orders the rest by left edge and builds the gaps
-    // and lineText.
-    void processRunTextArray();
+    // and lineText. The page's font answers (may be null) serve the joined runs' fitting.
+    void processRunTextArray(JXDocxFontAnswers* answers = nullptr);
     // The gaps of the runs (a new array); replaces lineText.
     JXArray* _findRowSpace(JXArray* runs);
 

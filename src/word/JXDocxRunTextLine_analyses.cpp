@@ -6,6 +6,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "word/JXDocxRunText.h"
+#include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,7 +188,7 @@ JXArray* JXDocxRunTextLine::FindDuplicateRunTexts(JXArray* runs) {
 float JXDocxRunTextLine::WordWidthForRunTextArray(JXArray* runs, bool useOutsideSpacing) {
     float sum = 0;
     for (long i = 0; runs && i < runs->count; i++) {
-        auto* r = dynamic_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+        auto* r = JXDocxCast<JXDocxRunText>(runs->objectAtIndex((int)i));
         if (r != nullptr)
             sum += r->textWidth + (useOutsideSpacing ? r->outsideSpacing : r->insideSpacing);
     }

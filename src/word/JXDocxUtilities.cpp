@@ -393,13 +393,16 @@ namespace {
 
 // The run property as written: a fallback font when it has none, and the character spacing in
 // whole units limited as Word takes it.
+const char* fallbackFontName(const JXDocx_RPr& r) {
+    return r.bold && r.italic ? "Arial Bold Italic"
+           : r.bold           ? "Arial Bold"
+           : r.italic         ? "Arial Italic"
+                              : "Arial";
+}
+
 void settleRProperty(JXDocx_RPr& r, double* spacingOut) {
     if (r.fontNames[0][0] == '\0') {
-        const char* fallback = r.bold && r.italic ? "Arial Bold Italic"
-                               : r.bold           ? "Arial Bold"
-                               : r.italic         ? "Arial Italic"
-                                                  : "Arial";
-        r.fontNames[0] = fallback;
+        r.fontNames[0] = fallbackFontName(r);
     }
     // Character spacing as written: whole units, so runs that differ by a fraction share it.
     double spacing = 0;
@@ -453,6 +456,20 @@ std::string JXDocxUtilities::RPropertyKey(JXDocx_RPr r, bool rightToLeft) {
     double spacing = 0;
     settleRProperty(r, &spacing);
     return rPropertyKey(r, spacing, rightToLeft);
+}
+
+// The fields rPropertyKey takes, compared as the key compares them: numbers by their bytes.
+bool JXDocxUtilities::SameRPropertyKeyWithoutSpacing(const JXDocx_RPr& a, const JXDocx_RPr& b) {
+    auto sameBytes = [](const auto& x, const auto& y) { return memcmp(&x, &y, sizeof x) == 0; };
+    if (a.bold != b.bold || a.italic != b.italic || a.highlight != b.highlight ||
+        a.transparent != b.transparent || a.strike != b.strike || a.script != b.script ||
+        a.underline != b.underline || !sameBytes(a.color, b.color) ||
+        (a.highlight && !sameBytes(a.highlightColor, b.highlightColor)) ||
+        !sameBytes(a.scale, b.scale) || !sameBytes(a.sz, b.sz))
+        return false;
+    const char* x = a.fontNames[0][0] != '\0' ? a.fontNames[0].c_str() : fallbackFontName(a);
+    const char* y = b.fontNames[0][0] != '\0' ? b.fontNames[0].c_str() : fallbackFontName(b);
+    return x == y || strcmp(x, y) == 0;
 }
 
 // Children in the order the schema of w:rPr gives them (rFonts, b, bCs, i, strike, noProof,

@@ -44,6 +44,9 @@ public:
     static void WriteRProperty(JXDocx_RPr rPr, JXXMLFileWriter* writer, bool rightToLeft = false);
     // Equal for two run properties exactly when WriteRProperty writes the same w:rPr.
     static std::string RPropertyKey(JXDocx_RPr rPr, bool rightToLeft = false);
+    // Whether the two keys would be equal were both without character spacing, left to
+    // right; asked for each pair of neighbouring runs, so no key is built.
+    static bool SameRPropertyKeyWithoutSpacing(const JXDocx_RPr& a, const JXDocx_RPr& b);
     // Namespace of the Word 2010 run extensions (prefix w14), ignorable by older readers.
     static char kWordml2010Namespace[];
     // The int is not used.

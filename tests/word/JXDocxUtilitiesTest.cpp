@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 using namespace wordtest;
@@ -102,6 +103,51 @@ TEST_F(JXDocxUtilitiesTest, RunProperties) {
         std::string xml = rPrOf(c.change);
         EXPECT_NE(xml.find(c.expected), std::string::npos) << c.name << "\n" << xml;
     }
+}
+
+// Neighbouring runs share one w:r when their properties differ at most in character spacing:
+// the comparison made without keys agrees with the keys themselves.
+TEST_F(JXDocxUtilitiesTest, RunsShareAWordRunExactlyWhenTheirKeysAgree) {
+    using Change = std::function<void(JXDocx_RPr&)>;
+    const Change changes[] = {
+        [](JXDocx_RPr&) {},
+        [](JXDocx_RPr& r) { r.spacing = 3.7f; },
+        [](JXDocx_RPr& r) { r.bold = true; },
+        [](JXDocx_RPr& r) { r.italic = true; },
+        [](JXDocx_RPr& r) { r.sz = 11.5f; },
+        [](JXDocx_RPr& r) { r.sz = -0.0f; },
+        [](JXDocx_RPr& r) { r.scale = 90; },
+        [](JXDocx_RPr& r) { r.color = JXDocx_Color{200, 0, 0, 255}; },
+        [](JXDocx_RPr& r) { r.highlightColor = JXDocx_Color{0, 200, 0, 255}; },
+        [](JXDocx_RPr& r) {
+            r.highlight = true;
+            r.highlightColor = JXDocx_Color{0, 200, 0, 255};
+        },
+        [](JXDocx_RPr& r) { r.strike = 1; },
+        [](JXDocx_RPr& r) { r.underline = JXDocx_RPr_Underline_Single; },
+        [](JXDocx_RPr& r) { r.script = JXDocx_RPr_Script_Superscript; },
+        [](JXDocx_RPr& r) { r.transparent = true; },
+        [](JXDocx_RPr& r) { r.fontNames[0] = "Times New Roman"; },
+        [](JXDocx_RPr& r) { r.fontNames[0] = ""; },
+        [](JXDocx_RPr& r) { r.fontNames[0] = "Arial"; },
+        [](JXDocx_RPr& r) {
+            r.fontNames[0] = "";
+            r.bold = true;
+        },
+        [](JXDocx_RPr& r) { r.fontNames[0] = "Arial Bold"; },
+    };
+    auto keyOf = [](JXDocx_RPr r) {
+        r.spacing = 0;
+        return U::RPropertyKey(r);
+    };
+    for (size_t i = 0; i < std::size(changes); i++)
+        for (size_t j = 0; j < std::size(changes); j++) {
+            JXDocx_RPr a = U::defaultRProperty(), b = U::defaultRProperty();
+            changes[i](a);
+            changes[j](b);
+            EXPECT_EQ(U::SameRPropertyKeyWithoutSpacing(a, b), keyOf(a) == keyOf(b))
+                << "changes " << i << " and " << j;
+        }
 }
 
 TEST_F(JXDocxUtilitiesTest, RunPropertyChildrenFollowTheSchema) {

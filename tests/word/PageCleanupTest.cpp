@@ -18,7 +18,9 @@
 #include "word/JXDocxRunTextBox.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -207,6 +209,66 @@ TEST_F(PageCleanupTest, RepeatedGlyphsGo) {
     addText("A", 50.5f, 50.2f);
     page->removeDuplicateRunTexts();
     EXPECT_EQ(page->allRunTextArray->count, 3);
+}
+
+// Crowded copies (equal places, chains of copies, rows drawn out of order) against the rule
+// itself: a run goes when an earlier run still kept is a copy of it, and the first such run,
+// by row, then left edge, then drawing order, turns bold. A baseline far down the page makes
+// the buckets searched rather than counted.
+TEST_F(PageCleanupTest, RepeatedGlyphsMatchTheFirstCopyInBucketOrder) {
+    const float steps[] = {0, 0.5f, 1.0f, 1.4f, 2.0f, 6.0f};
+    const char* letters[] = {"A", "B"};
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 60; trial++) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        JXDocxPage* p = newPage();
+        int count = 2 + (int)(random() % 40);
+        for (int i = 0; i < count; i++) {
+            float x = 100 + steps[random() % 6] + (float)(random() % 3) * 6;
+            float y = 200 - steps[random() % 5] + (float)(random() % 3) * 14;
+            addText(p, letters[random() % 2], x, y);
+        }
+        if (trial % 2 == 1)
+            addText(p, "Z", 100, 1.0e7f);
+        std::vector<JXDocxRunText*> runs;
+        for (long i = 0; i < p->allRunTextArray->count; i++) {
+            runs.push_back(textAt(p, i));
+            runs.back()->retain();
+        }
+        std::vector<bool> gone(runs.size()), bold(runs.size());
+        for (size_t i = 0; i < runs.size(); i++) {
+            std::vector<size_t> earlier;
+            auto bucket = [&](size_t k) {
+                return std::make_pair(std::floor(runs[k]->ctmInfo.yBase),
+                                      std::floor(runs[k]->ctmInfo.xLeft));
+            };
+            for (size_t j = 0; j < i; j++)
+                if (!gone[j] && std::fabs(bucket(j).first - bucket(i).first) <= 2 &&
+                    std::fabs(bucket(j).second - bucket(i).second) <= 1)
+                    earlier.push_back(j);
+            std::stable_sort(earlier.begin(), earlier.end(),
+                             [&](size_t a, size_t b) { return bucket(a) < bucket(b); });
+            for (size_t j : earlier)
+                if (runs[i]->isDuplicateRunText(runs[j])) {
+                    gone[i] = true;
+                    bold[j] = true;
+                    break;
+                }
+        }
+        p->removeDuplicateRunTexts();
+        std::vector<JXDocxRunText*> kept;
+        for (size_t i = 0; i < runs.size(); i++)
+            if (!gone[i])
+                kept.push_back(runs[i]);
+        ASSERT_EQ(p->allRunTextArray->count, (long)kept.size());
+        for (size_t i = 0; i < kept.size(); i++)
+            EXPECT_EQ(textAt(p, (long)i), kept[i]) << "place " << i;
+        for (size_t i = 0; i < runs.size(); i++) {
+            EXPECT_EQ(runs[i]->rProperty.bold, bold[i]) << "run " << i;
+            runs[i]->release();
+        }
+        p->release();
+    }
 }
 
 TEST_F(PageCleanupTest, RunsAreFittedBeforeTheLayout) {

@@ -1,0 +1,24 @@
+// The class checks of the paragraph code, made per run: glyph runs are nearly all a page holds
+// and no class derives from them, so their exact class answers most checks without a search
+// of the class tree. Null for null and for objects not of the class.
+#pragma once
+
+#include "word/JXDocxRunText.h"
+
+#include <type_traits>
+#include <typeinfo>
+
+template <class T> T* JXDocxCast(JXObject* object) {
+    if (object == nullptr)
+        return nullptr;
+    const std::type_info& type = typeid(*object);
+    if (type == typeid(T))
+        return static_cast<T*>(object);
+    if (type == typeid(JXDocxRunText)) {
+        if constexpr (std::is_base_of<T, JXDocxRunText>::value)
+            return static_cast<JXDocxRunText*>(object);
+        else
+            return nullptr;
+    }
+    return dynamic_cast<T*>(object);
+}
