@@ -85,31 +85,30 @@ struct LocalAliases {
 thread_local LocalMatches tMatches;
 thread_local LocalAliases tAliases;
 
-// Under gCacheMutex, with the generation the entry belongs to.
-void keepMatchLocally(unsigned generation, const CacheEntry& e) {
-    LocalMatches& local = tMatches;
+// Keeps an answer in the thread's copy, dropping the copy when its generation has passed or it
+// is full. Called under the shared cache's lock, with the generation the answer belongs to.
+template <typename Local, typename Entry>
+void keepLocally(Local& local, unsigned generation, size_t limit, Entry&& entry) {
     if (local.generation != generation) {
         local.entries.clear();
         local.generation = generation;
     }
-    if (local.entries.size() >= kCacheSize) {
+    if (local.entries.size() >= limit) {
         local.entries.clear();
     }
-    local.entries.push_back(
+    local.entries.push_back(std::forward<Entry>(entry));
+}
+
+// Under gCacheMutex.
+void keepMatchLocally(unsigned generation, const CacheEntry& e) {
+    keepLocally(
+        tMatches, generation, kCacheSize,
         LocalMatch{e.isFullMatch, e.found, e.faceIndex, e.name, e.family, e.fullName, e.file});
 }
 
 // Under gRulesMutex.
 void keepAliasLocally(unsigned generation, const std::string& asked, const std::string& found) {
-    LocalAliases& local = tAliases;
-    if (local.generation != generation) {
-        local.entries.clear();
-        local.generation = generation;
-    }
-    if (local.entries.size() >= kAliasCacheSize) {
-        local.entries.clear();
-    }
-    local.entries.emplace_back(asked, found);
+    keepLocally(tAliases, generation, kAliasCacheSize, std::make_pair(asked, found));
 }
 
 const char* const kStyleWords[] = {

@@ -2,18 +2,15 @@
 // each glyph sits and the size and slant of its run, as the text state changes between glyphs
 // of one text object.
 #include "foundation/JXArray.h"
-#include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "pdf/Page.h"
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 #include "support/ExportTestSupport.h"
-#include "word/JXDocxDocument.h"
 #include "word/JXDocxPDFPageParser.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunText.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -31,28 +28,12 @@ struct Glyph {
 // The main-text runs of the first page, one per glyph, in drawing order.
 std::vector<Glyph> scannedGlyphs(const std::string& content) {
     std::vector<Glyph> glyphs;
-    setUpParserConfiguration();
-    TempFolder folder;
-    std::string pdf = folder.file("in.pdf");
-    writeFile(pdf, makePdf({content}));
-    JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    {
-        auto* path = new JXString(-1L, pdf.c_str());
-        PDXDocument doc(path, nullptr, nullptr, nullptr);
-        path->release();
-        EXPECT_TRUE(doc.isOpenSuccess());
-        auto* format = new JXString(-1L, "docx");
-        auto* output = new JXString(-1L, folder.file("out").c_str());
-        JXDocxDocument document(format, output, 1);
-        format->release();
-        output->release();
-        std::atomic<bool> stop{false};
-        JXDocxPDFPageParser parser(&document, &stop);
-        if (doc.isOpenSuccess()) {
-            Page* page = doc.getPage(1);
-            parser.setUpCurrentPageInfo(page, 0);
-            parser._reScanPDFPageContent(page, 1, true, true, false);
-        }
+    withPageParser(makePdf({content}), "docx", [&](PDXDocument& doc, JXDocxPDFPageParser& parser) {
+        if (!doc.isOpenSuccess())
+            return;
+        Page* page = doc.getPage(1);
+        parser.setUpCurrentPageInfo(page, 0);
+        parser._reScanPDFPageContent(page, 1, true, true, false);
         JXArray* runs = parser.currentPage ? parser.currentPage->allRunTextArray : nullptr;
         for (long i = 0; runs && i < runs->count; i++) {
             auto* r = static_cast<JXDocxRunText*>(runs->slots[i]);
@@ -60,8 +41,7 @@ std::vector<Glyph> scannedGlyphs(const std::string& content) {
             glyphs.push_back(Glyph{r->text->UTF8String(), b.xLeft, b.xRight, b.yBase, b.yTop,
                                    b.yBottom, r->rProperty.sz, r->spaceWidth, r->rProperty.italic});
         }
-    }
-    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    });
     return glyphs;
 }
 

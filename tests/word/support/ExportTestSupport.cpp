@@ -143,25 +143,33 @@ static std::vector<std::string> laidOutLines(JXDocxPage* page) {
     return lines;
 }
 
-ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
+void withPageParser(const std::string& pdfBytes, const char* format,
+                    const std::function<void(PDXDocument&, JXDocxPDFPageParser&)>& use) {
     setUpParserConfiguration();
     TempFolder folder;
     std::string pdf = folder.file("in.pdf");
     writeFile(pdf, pdfBytes);
-    ParsedPage result;
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     {
         auto* path = new JXString(-1L, pdf.c_str());
         PDXDocument doc(path, nullptr, nullptr, nullptr);
         path->release();
         EXPECT_TRUE(doc.isOpenSuccess());
-        auto* format = new JXString(-1L, "txt");
-        auto* output = new JXString(-1L, folder.file("out.txt").c_str());
-        JXDocxDocument document(format, output, 1);
-        format->release();
+        auto* kind = new JXString(-1L, format);
+        auto* output = new JXString(-1L, folder.file("out").c_str());
+        JXDocxDocument document(kind, output, 1);
+        kind->release();
         output->release();
         std::atomic<bool> stop{false};
         JXDocxPDFPageParser parser(&document, &stop);
+        use(doc, parser);
+    }
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
+ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
+    ParsedPage result;
+    withPageParser(pdfBytes, "txt", [&](PDXDocument& doc, JXDocxPDFPageParser& parser) {
         EXPECT_TRUE(parser.convertPDFPage(doc.getPage(pageNumber), 1, true, true, true));
         if (JXDocxPage* page = parser.currentPage) {
             result.lines = laidOutLines(page);
@@ -169,42 +177,25 @@ ParsedPage parsePage(const std::string& pdfBytes, int pageNumber) {
         result.width = parser.currentPageCropBox.size.width;
         result.height = parser.currentPageCropBox.size.height;
         result.rotation = parser.currentPageRotationAngle;
-    }
-    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    });
     return result;
 }
 
 void withLaidOutPage(const std::string& pdfBytes, bool forWord,
                      const std::function<void(JXDocxPage*, JXPDFOptions&)>& use) {
-    setUpParserConfiguration();
-    TempFolder folder;
-    std::string pdf = folder.file("in.pdf");
-    writeFile(pdf, pdfBytes);
-    JXAutoReleasePoolManager::SharedInstance()->beginPool();
-    {
-        auto* path = new JXString(-1L, pdf.c_str());
-        PDXDocument doc(path, nullptr, nullptr, nullptr);
-        path->release();
-        EXPECT_TRUE(doc.isOpenSuccess());
-        auto* format = new JXString(-1L, forWord ? "docx" : "txt");
-        auto* output = new JXString(-1L, folder.file("out").c_str());
-        JXDocxDocument document(format, output, 1);
-        format->release();
-        output->release();
-        // The command line's Word options: lines merge into paragraphs. The page's pipeline
-        // lays the page out.
-        JXPDFOptions options;
-        options.wordOptions = new JXDED2IdirOptions();
-        JXDocxManager::SharedInstance()->options = &options;
-        std::atomic<bool> stop{false};
-        JXDocxPDFPageParser parser(&document, &stop);
-        if (doc.isOpenSuccess()) {
-            EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, !forWord));
-        }
-        use(parser.currentPage, options);
-        JXDocxManager::SharedInstance()->options = nullptr;
-    }
-    JXAutoReleasePoolManager::SharedInstance()->endPool();
+    withPageParser(
+        pdfBytes, forWord ? "docx" : "txt", [&](PDXDocument& doc, JXDocxPDFPageParser& parser) {
+            // The command line's Word options: lines merge into paragraphs. The
+            // page's pipeline lays the page out.
+            JXPDFOptions options;
+            options.wordOptions = new JXDED2IdirOptions();
+            JXDocxManager::SharedInstance()->options = &options;
+            if (doc.isOpenSuccess()) {
+                EXPECT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, !forWord));
+            }
+            use(parser.currentPage, options);
+            JXDocxManager::SharedInstance()->options = nullptr;
+        });
 }
 
 std::vector<LaidOutSection> layOutPage(const std::string& pdfBytes, std::string* html, int layout,

@@ -8,6 +8,8 @@
 #include <vector>
 
 class JXDocxPage;
+class JXDocxPDFPageParser;
+class PDXDocument;
 class JXPDFOptions;
 
 namespace exporttest {
@@ -37,6 +39,11 @@ std::string makePdf(const std::vector<std::string>& contents, const std::string&
 void writeFile(const std::string& path, const std::string& data);
 std::string readFile(const std::string& path);
 void setUpParserConfiguration();
+
+// Opens the PDF and hands it, with a Word page parser for an output of the format ("docx",
+// "txt", ...), to use; the parser's pages are gone once use returns.
+void withPageParser(const std::string& pdfBytes, const char* format,
+                    const std::function<void(PDXDocument&, JXDocxPDFPageParser&)>& use);
 
 // One page parsed for text output; holds what the parser made.
 struct ParsedPage {
