@@ -7,10 +7,32 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Runs the check on 8 worker threads at once, each inside its own pool, and gives how many of
+// the check's answers were wrong in all. The check gets the worker's number and a counter.
+int wrongAnswersOnWorkers(const std::function<void(int, std::atomic<int>&)>& check) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([t, &wrong, &check] {
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            check(t, wrong);
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    return wrong.load();
+}
+
+} // namespace
 
 TEST(FontConcurrency, WorkersShareOneTimeTables) {
     JXSystemFontRecord arial = {};
@@ -18,48 +40,39 @@ TEST(FontConcurrency, WorkersShareOneTimeTables) {
     snprintf(arial.style, sizeof arial.style, "Regular");
     jx_system_fonts_set_for_testing({arial});
 
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 8; ++t) {
-        workers.emplace_back([t, &wrong] {
-            JXAutoReleasePoolManager::SharedInstance()->beginPool();
-            for (int i = 0; i < 60; ++i) {
-                JXString* standard = JXPDFFontUtilities::FontBook_FindStandardNameByFontName(
-                    _JXString(-1, "ArialMT"));
-                if (standard == nullptr || std::string(standard->UTF8String()) != "Arial") {
-                    ++wrong;
-                }
-                if (standard) {
-                    standard->release();
-                }
-                JXString* replaced = JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontName(
-                    _JXString(-1, "CMR10"));
-                if (replaced == nullptr || std::string(replaced->UTF8String()) != "Century") {
-                    ++wrong;
-                }
-                if (replaced) {
-                    replaced->release();
-                }
-                std::string name = "Name" + std::to_string((t * 60 + i) % 70);
-                if (JXPDFFontUtilities::SystemFont_FindFullNameForFontName(
-                        _JXString(-1, name.c_str()), false) != nullptr ||
-                    JXPDFFontUtilities::SystemFont_FindFullNameForFontName(_JXString(-1, "Arial"),
-                                                                           true) == nullptr) {
-                    ++wrong;
-                }
-                JXString* local = JXPDFFontUtilities::GetLocalizedFontNameDict_Korean(
-                    _JXString(-1, "Arial"), false);
-                if (local == nullptr || std::string(local->UTF8String()) != "Malgun Gothic") {
-                    ++wrong;
-                }
+    int wrongAnswers = wrongAnswersOnWorkers([](int t, std::atomic<int>& wrong) {
+        for (int i = 0; i < 60; ++i) {
+            JXString* standard =
+                JXPDFFontUtilities::FontBook_FindStandardNameByFontName(_JXString(-1, "ArialMT"));
+            if (standard == nullptr || std::string(standard->UTF8String()) != "Arial") {
+                ++wrong;
             }
-            JXAutoReleasePoolManager::SharedInstance()->endPool();
-        });
-    }
-    for (std::thread& w : workers) {
-        w.join();
-    }
-    EXPECT_EQ(wrong.load(), 0);
+            if (standard) {
+                standard->release();
+            }
+            JXString* replaced = JXPDFFontUtilities::FontBookReplace_FindReplaceNameByFontName(
+                _JXString(-1, "CMR10"));
+            if (replaced == nullptr || std::string(replaced->UTF8String()) != "Century") {
+                ++wrong;
+            }
+            if (replaced) {
+                replaced->release();
+            }
+            std::string name = "Name" + std::to_string((t * 60 + i) % 70);
+            if (JXPDFFontUtilities::SystemFont_FindFullNameForFontName(_JXString(-1, name.c_str()),
+                                                                       false) != nullptr ||
+                JXPDFFontUtilities::SystemFont_FindFullNameForFontName(_JXString(-1, "Arial"),
+                                                                       true) == nullptr) {
+                ++wrong;
+            }
+            JXString* local =
+                JXPDFFontUtilities::GetLocalizedFontNameDict_Korean(_JXString(-1, "Arial"), false);
+            if (local == nullptr || std::string(local->UTF8String()) != "Malgun Gothic") {
+                ++wrong;
+            }
+        }
+    });
+    EXPECT_EQ(wrongAnswers, 0);
 }
 
 namespace {
@@ -84,24 +97,15 @@ std::string fullNameOf(const char* name, bool isFullMatch) {
 // one the font list gives.
 TEST(FontConcurrency, ThreadCopiesOfAnswersStayRight) {
     jx_system_fonts_set_for_testing({record("Arial", "Regular"), record("Foo", "Bold")});
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 8; ++t) {
-        workers.emplace_back([t, &wrong] {
-            JXAutoReleasePoolManager::SharedInstance()->beginPool();
-            for (int i = 0; i < 300; ++i) {
-                std::string miss = "Missing" + std::to_string((t * 7 + i) % 90);
-                if (fullNameOf("Arial", true) != "Arial Regular" ||
-                    fullNameOf("Foo", false) != "Foo Bold" ||
-                    !fullNameOf(miss.c_str(), false).empty())
-                    ++wrong;
-            }
-            JXAutoReleasePoolManager::SharedInstance()->endPool();
-        });
-    }
-    for (std::thread& w : workers)
-        w.join();
-    EXPECT_EQ(wrong.load(), 0);
+    int wrongAnswers = wrongAnswersOnWorkers([](int t, std::atomic<int>& wrong) {
+        for (int i = 0; i < 300; ++i) {
+            std::string miss = "Missing" + std::to_string((t * 7 + i) % 90);
+            if (fullNameOf("Arial", true) != "Arial Regular" ||
+                fullNameOf("Foo", false) != "Foo Bold" || !fullNameOf(miss.c_str(), false).empty())
+                ++wrong;
+        }
+    });
+    EXPECT_EQ(wrongAnswers, 0);
 }
 
 // A worker that found a face must not keep finding it from its own copy once the font list
