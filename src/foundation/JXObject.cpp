@@ -2,7 +2,7 @@
 
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXLog.h"
-#include "foundation/jx_alloc.h"
+#include "foundation/jx_small_alloc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,15 +110,12 @@ JXObject::~JXObject() {
 }
 
 void* JXObject::operator new(size_t size) {
-    void* p = malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
+    return jx_small_alloc(size);
 }
 
-void JXObject::operator delete(void* p, size_t) {
-    if (p)
-        jxfree(p);
+void JXObject::operator delete(void* p, size_t size) {
+    // The size is the dynamic class's (the destructor is virtual): the block's size class.
+    jx_small_free(p, size);
 }
 
 void JXObject::destroy() {

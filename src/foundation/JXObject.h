@@ -69,8 +69,8 @@ public:
     static JXObject* Init();
     static bool IsDestroy(void* p) { return p == nullptr; }
 
-    // Objects live on the C heap, so the storage is handed back through jxfree; the size is
-    // not needed for that.
+    // Objects come from the per-thread small-block cache (jx_small_alloc.h), which needs the
+    // size back when the storage is freed. Throws std::bad_alloc.
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size);
 

@@ -1,0 +1,468 @@
+#include "foundation/jx_small_alloc.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+// AddressSanitizer must see every object's own allocation to report use after free and leaks.
+#if defined(__SANITIZE_ADDRESS__)
+#define JX_SMALL_POOL_ROUTED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JX_SMALL_POOL_ROUTED 0
+#endif
+#endif
+#ifndef JX_SMALL_POOL_ROUTED
+#define JX_SMALL_POOL_ROUTED 1
+#endif
+
+namespace {
+
+constexpr size_t kGrain = 16;
+constexpr int kClasses = static_cast<int>(kJXSmallAllocMax / kGrain);
+constexpr size_t kPageBytes = size_t(64) << 10;
+constexpr size_t kSegmentBytes = size_t(1) << 20;
+constexpr size_t kPageHeader = 64;
+constexpr size_t kHeapEmptyPages = kJXSmallPoolThreadLimit / kPageBytes;
+
+inline int classOf(size_t size) {
+    return static_cast<int>((size - 1) / kGrain);
+}
+
+inline size_t classSize(int c) {
+    return (static_cast<size_t>(c) + 1) * kGrain;
+}
+
+inline void*& nextOf(void* block) {
+    return *static_cast<void**>(block);
+}
+
+void* cAlloc(size_t size) {
+    void* p = malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+struct Heap;
+
+// The head of every page. A page serves one size class at a time and belongs to one heap; it
+// changes class or heap only while empty, when no block of it can be in anyone's hands.
+struct Page {
+    Heap* heap;
+    void* free;  // blocks freed back here, handed out first
+    char* carve; // the rest of the page, never handed out yet
+    char* end;
+    uint32_t used; // blocks out, counting those freed on other threads and not yet taken back
+    uint16_t cls;
+    // In its heap's lists (current or partial); a full page is in none until a block returns.
+    bool listed;
+    Page* next;
+    Page* prev;
+};
+static_assert(sizeof(Page) <= kPageHeader, "page head");
+
+inline Page* pageOf(void* block) {
+    return reinterpret_cast<Page*>(reinterpret_cast<uintptr_t>(block) & ~(kPageBytes - 1));
+}
+
+// Stands for "no page yet" in a heap's current slots, so the fast path needs no null test.
+Page gNoPage = {};
+
+// What one thread allocates from. Heaps are never destroyed: a thread's heap is handed to the
+// next new thread when it ends, so pages that still hold live blocks stay owned.
+struct Heap {
+    Page* current[kClasses];
+    // Other pages of each class with room, linked through next and prev.
+    Page* partial[kClasses];
+    // Empty pages of any class, linked through next.
+    Page* empty;
+    size_t emptyCount;
+    // Blocks that other threads freed into this heap's pages, linked through their first word.
+    std::atomic<void*> remote;
+    Heap* nextAbandoned;
+};
+
+void initHeap(Heap* h) {
+    for (int c = 0; c < kClasses; c++) {
+        h->current[c] = &gNoPage;
+        h->partial[c] = nullptr;
+    }
+    h->empty = nullptr;
+    h->emptyCount = 0;
+    h->remote.store(nullptr, std::memory_order_relaxed);
+    h->nextAbandoned = nullptr;
+}
+
+struct Shared {
+    std::mutex mutex;
+    Page* pool = nullptr; // empty pages handed back by heaps
+    size_t poolCount = 0;
+    Heap* abandoned = nullptr;
+    void** segments = nullptr; // every segment, so that all memory stays reachable
+    size_t segmentCount = 0;
+    size_t segmentCapacity = 0;
+    std::atomic<size_t> reserved{0};
+    // Serves threads whose own heap has ended; used under lockedMutex only.
+    std::mutex lockedMutex;
+    Heap lockedHeap;
+    Shared() { initHeap(&lockedHeap); }
+};
+
+// Never destroyed: blocks are still freed while static objects die at exit.
+Shared& shared() {
+    static Shared* s = new Shared;
+    return *s;
+}
+
+#if defined(__GNUC__)
+#define JX_TLS_FAST __attribute__((tls_model("initial-exec")))
+#else
+#define JX_TLS_FAST
+#endif
+
+enum : uint8_t { kUnused = 0, kLive = 1, kEnded = 2 };
+JX_TLS_FAST thread_local Heap* tHeap;
+JX_TLS_FAST thread_local uint8_t tState;
+
+void threadEnded();
+
+// Its destructor hands the thread's heap on; made when the thread takes a heap.
+struct ThreadReaper {
+    bool armed = false;
+    ~ThreadReaper() {
+        if (armed)
+            threadEnded();
+    }
+};
+thread_local ThreadReaper tReaper;
+
+bool hasRoom(Page* p, int c) {
+    return p->free != nullptr || static_cast<size_t>(p->end - p->carve) >= classSize(c);
+}
+
+void* takeFrom(Page* p, int c) {
+    void* b = p->free;
+    if (b) {
+        p->free = nextOf(b);
+    } else {
+        b = p->carve;
+        p->carve += classSize(c);
+    }
+    p->used++;
+    return b;
+}
+
+void initPage(Page* p, Heap* h, int c) {
+    p->heap = h;
+    p->free = nullptr;
+    p->carve = reinterpret_cast<char*>(p) + kPageHeader;
+    p->end = reinterpret_cast<char*>(p) + kPageBytes;
+    p->used = 0;
+    p->cls = static_cast<uint16_t>(c);
+    p->listed = true;
+    p->next = p->prev = nullptr;
+}
+
+void unlinkPartial(Heap* h, Page* p) {
+    if (p->prev)
+        p->prev->next = p->next;
+    else
+        h->partial[p->cls] = p->next;
+    if (p->next)
+        p->next->prev = p->prev;
+    p->next = p->prev = nullptr;
+}
+
+void pushPartial(Heap* h, Page* p) {
+    p->prev = nullptr;
+    p->next = h->partial[p->cls];
+    if (p->next)
+        p->next->prev = p;
+    h->partial[p->cls] = p;
+}
+
+// Called with shared().mutex held.
+void toPoolLocked(Shared& s, Page* p) {
+    p->heap = nullptr;
+    p->next = s.pool;
+    s.pool = p;
+    s.poolCount++;
+}
+
+void pageEmptied(Heap* h, Page* p) {
+    int c = p->cls;
+    // The current page starts over from its beginning: the next blocks of its class are
+    // carved in order again instead of scattered over what was freed.
+    p->free = nullptr;
+    p->carve = reinterpret_cast<char*>(p) + kPageHeader;
+    if (h->current[c] == p)
+        return;
+    if (p->listed)
+        unlinkPartial(h, p);
+    p->listed = false;
+    p->next = h->empty;
+    h->empty = p;
+    if (++h->emptyCount <= kHeapEmptyPages)
+        return;
+    // Too many idle pages: half go where other threads find them.
+    Shared& s = shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    while (h->emptyCount > kHeapEmptyPages / 2) {
+        Page* q = h->empty;
+        h->empty = q->next;
+        h->emptyCount--;
+        toPoolLocked(s, q);
+    }
+}
+
+// Returns a block to its page in heap h, which owns that page.
+inline void freeLocal(Heap* h, Page* p, void* block) {
+    nextOf(block) = p->free;
+    p->free = block;
+    if (__builtin_expect(--p->used == 0, 0)) {
+        pageEmptied(h, p);
+    } else if (__builtin_expect(!p->listed, 0)) {
+        p->listed = true;
+        pushPartial(h, p);
+    }
+}
+
+void freeRemote(Page* p, void* block) {
+    Heap* owner = p->heap;
+    void* head = owner->remote.load(std::memory_order_relaxed);
+    do {
+        nextOf(block) = head;
+    } while (!owner->remote.compare_exchange_weak(head, block, std::memory_order_release,
+                                                  std::memory_order_relaxed));
+}
+
+void drainRemote(Heap* h) {
+    if (h->remote.load(std::memory_order_relaxed) == nullptr)
+        return;
+    void* b = h->remote.exchange(nullptr, std::memory_order_acquire);
+    while (b) {
+        void* n = nextOf(b);
+        freeLocal(h, pageOf(b), b);
+        b = n;
+    }
+}
+
+// Called with shared().mutex held.
+Page* newSegmentLocked(Shared& s) {
+    if (s.segmentCount == s.segmentCapacity) {
+        size_t grown = s.segmentCapacity ? s.segmentCapacity * 2 : 64;
+        auto* more = static_cast<void**>(realloc(s.segments, grown * sizeof(void*)));
+        if (!more)
+            throw std::bad_alloc();
+        s.segments = more;
+        s.segmentCapacity = grown;
+    }
+    char* segment = static_cast<char*>(aligned_alloc(kPageBytes, kSegmentBytes));
+    if (!segment)
+        throw std::bad_alloc();
+    s.segments[s.segmentCount++] = segment;
+    s.reserved.fetch_add(kSegmentBytes, std::memory_order_relaxed);
+    // All but the first page wait in the pool.
+    for (size_t off = kSegmentBytes - kPageBytes; off > 0; off -= kPageBytes)
+        toPoolLocked(s, reinterpret_cast<Page*>(segment + off));
+    return reinterpret_cast<Page*>(segment);
+}
+
+Page* emptyPage(Heap* h) {
+    if (Page* p = h->empty) {
+        h->empty = p->next;
+        h->emptyCount--;
+        return p;
+    }
+    Shared& s = shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (Page* p = s.pool) {
+        s.pool = p->next;
+        s.poolCount--;
+        return p;
+    }
+    return newSegmentLocked(s);
+}
+
+void* allocFromHeap(Heap* h, int c) {
+    drainRemote(h);
+    Page* p = h->current[c];
+    if (p != &gNoPage) {
+        if (hasRoom(p, c))
+            return takeFrom(p, c);
+        p->listed = false; // full: listed again when a block comes back
+    }
+    p = h->partial[c];
+    if (p) {
+        unlinkPartial(h, p);
+    } else {
+        p = emptyPage(h);
+        initPage(p, h, c);
+    }
+    p->listed = true;
+    h->current[c] = p;
+    return takeFrom(p, c);
+}
+
+Heap* adoptHeap() {
+    Shared& s = shared();
+    Heap* h;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        h = s.abandoned;
+        if (h)
+            s.abandoned = h->nextAbandoned;
+    }
+    if (!h) {
+        h = static_cast<Heap*>(malloc(sizeof(Heap)));
+        if (!h)
+            throw std::bad_alloc();
+        new (h) Heap;
+        initHeap(h);
+    }
+    h->nextAbandoned = nullptr;
+    tReaper.armed = true;
+    tHeap = h;
+    tState = kLive;
+    return h;
+}
+
+void* allocSlow(int c) {
+    Heap* h = tHeap;
+    if (!h) {
+        if (tState == kEnded) {
+            Shared& s = shared();
+            std::lock_guard<std::mutex> lock(s.lockedMutex);
+            return allocFromHeap(&s.lockedHeap, c);
+        }
+        h = adoptHeap();
+    }
+    return allocFromHeap(h, c);
+}
+
+void threadEnded() {
+    Heap* h = tHeap;
+    tHeap = nullptr;
+    tState = kEnded;
+    if (!h)
+        return;
+    drainRemote(h);
+    Shared& s = shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // Idle memory goes to the pool; pages that still hold blocks stay with the heap, which the
+    // next new thread takes on.
+    for (int c = 0; c < kClasses; c++) {
+        Page* p = h->current[c];
+        if (p != &gNoPage && p->used == 0) {
+            h->current[c] = &gNoPage;
+            toPoolLocked(s, p);
+        }
+    }
+    while (Page* p = h->empty) {
+        h->empty = p->next;
+        toPoolLocked(s, p);
+    }
+    h->emptyCount = 0;
+    h->nextAbandoned = s.abandoned;
+    s.abandoned = h;
+}
+
+} // namespace
+
+void* jx_small_pool_alloc(size_t size) {
+    // size 0 wraps around and goes to the C allocator with the large sizes.
+    if (size - 1 >= kJXSmallAllocMax)
+        return cAlloc(size);
+    int c = classOf(size);
+    if (Heap* h = tHeap) {
+        Page* p = h->current[c];
+        void* b = p->free;
+        if (__builtin_expect(b != nullptr, 1)) {
+            p->free = nextOf(b);
+            p->used++;
+            return b;
+        }
+        if (static_cast<size_t>(p->end - p->carve) >= classSize(c)) {
+            b = p->carve;
+            p->carve += classSize(c);
+            p->used++;
+            return b;
+        }
+    }
+    return allocSlow(c);
+}
+
+void jx_small_pool_free(void* block, size_t size) {
+    if (!block)
+        return;
+    if (size - 1 >= kJXSmallAllocMax) {
+        free(block);
+        return;
+    }
+    Page* p = pageOf(block);
+    Heap* h = tHeap;
+    if (__builtin_expect(p->heap == h, 1))
+        freeLocal(h, p, block);
+    else
+        freeRemote(p, block);
+}
+
+JXSmallPoolStats jx_small_pool_stats() {
+    Shared& s = shared();
+    JXSmallPoolStats stats{};
+    stats.reservedBytes = s.reserved.load(std::memory_order_relaxed);
+    if (Heap* h = tHeap)
+        stats.threadEmptyBytes = h->emptyCount * kPageBytes;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    stats.sharedEmptyBytes = s.poolCount * kPageBytes;
+    return stats;
+}
+
+void* jx_small_alloc(size_t size) {
+#if JX_SMALL_POOL_ROUTED
+    return jx_small_pool_alloc(size);
+#else
+    return cAlloc(size);
+#endif
+}
+
+void jx_small_free(void* block, size_t size) {
+#if JX_SMALL_POOL_ROUTED
+    jx_small_pool_free(block, size);
+#else
+    (void)size;
+    free(block);
+#endif
+}
+
+void* jx_small_realloc(void* block, size_t oldSize, size_t newSize) {
+#if JX_SMALL_POOL_ROUTED
+    if (!block)
+        return jx_small_pool_alloc(newSize);
+    bool oldSmall = oldSize - 1 < kJXSmallAllocMax;
+    bool newSmall = newSize - 1 < kJXSmallAllocMax;
+    // Both beyond the cache: the C allocator may grow the block in place.
+    if (!oldSmall && !newSmall) {
+        void* p = realloc(block, newSize ? newSize : 1);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    if (oldSmall && newSmall && classOf(oldSize) == classOf(newSize))
+        return block;
+    void* p = jx_small_pool_alloc(newSize);
+    memcpy(p, block, oldSize < newSize ? oldSize : newSize);
+    jx_small_pool_free(block, oldSize);
+    return p;
+#else
+    (void)oldSize;
+    void* p = realloc(block, newSize ? newSize : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+#endif
+}

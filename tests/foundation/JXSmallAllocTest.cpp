@@ -1,0 +1,231 @@
+#include "foundation/JXObject.h"
+#include "foundation/jx_small_alloc.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Sizes across every class, its edges, and past the largest one.
+std::vector<size_t> someSizes() {
+    std::vector<size_t> sizes;
+    for (size_t s = 1; s <= kJXSmallAllocMax + 64; s += 7)
+        sizes.push_back(s);
+    for (size_t s : {size_t(15), size_t(16), size_t(17), kJXSmallAllocMax - 1, kJXSmallAllocMax,
+                     kJXSmallAllocMax + 1, size_t(5000)})
+        sizes.push_back(s);
+    return sizes;
+}
+
+struct Block {
+    unsigned char* p;
+    size_t size;
+};
+
+unsigned char patternByte(size_t i, size_t size) {
+    return static_cast<unsigned char>(i * 31 + size);
+}
+
+std::vector<Block> fill(std::vector<size_t> const& sizes, void* (*alloc)(size_t)) {
+    std::vector<Block> blocks;
+    for (size_t s : sizes) {
+        auto* p = static_cast<unsigned char*>(alloc(s));
+        for (size_t i = 0; i < s; i++)
+            p[i] = patternByte(i, s);
+        blocks.push_back(Block{p, s});
+    }
+    return blocks;
+}
+
+// Counts the blocks whose bytes changed since fill.
+int damaged(std::vector<Block> const& blocks) {
+    int bad = 0;
+    for (Block const& b : blocks)
+        for (size_t i = 0; i < b.size; i++)
+            if (b.p[i] != patternByte(i, b.size)) {
+                bad++;
+                break;
+            }
+    return bad;
+}
+
+// Runs fn on a thread of its own and waits for it to end.
+template <class F> void onOtherThread(F fn) {
+    std::thread(fn).join();
+}
+
+TEST(JXSmallAllocTest, BlocksKeepTheirBytesAcrossThreads) {
+    for (auto* alloc : {&jx_small_pool_alloc, &jx_small_alloc}) {
+        void (*release)(void*, size_t) =
+            alloc == &jx_small_pool_alloc ? &jx_small_pool_free : &jx_small_free;
+        // Made on one thread, checked and freed on another, while a third reuses what the
+        // first thread's end handed back.
+        std::vector<Block> blocks;
+        onOtherThread([&] { blocks = fill(someSizes(), alloc); });
+        for (Block const& b : blocks)
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(b.p) % 16, 0u) << b.size;
+        std::vector<Block> others;
+        onOtherThread([&] { others = fill(someSizes(), alloc); });
+        EXPECT_EQ(damaged(blocks), 0);
+        onOtherThread([&] {
+            EXPECT_EQ(damaged(blocks), 0);
+            for (Block const& b : blocks)
+                release(b.p, b.size);
+        });
+        EXPECT_EQ(damaged(others), 0);
+        for (Block const& b : others)
+            release(b.p, b.size);
+    }
+}
+
+TEST(JXSmallAllocTest, MakingAndFreeingReusesMemory) {
+    std::vector<size_t> sizes;
+    for (int i = 0; i < 4000; i++)
+        sizes.push_back(16 + (i * 37) % kJXSmallAllocMax);
+    size_t afterFirst = 0;
+    for (int round = 0; round < 30; round++) {
+        std::vector<Block> blocks = fill(sizes, &jx_small_pool_alloc);
+        ASSERT_EQ(damaged(blocks), 0);
+        for (Block const& b : blocks)
+            jx_small_pool_free(b.p, b.size);
+        if (round == 0)
+            afterFirst = jx_small_pool_stats().reservedBytes;
+    }
+    EXPECT_EQ(jx_small_pool_stats().reservedBytes, afterFirst);
+}
+
+// One thread makes blocks and another frees them, many times what a thread may keep: the blocks
+// flow back to the thread that made them, which carves them again, and nothing grows.
+TEST(JXSmallAllocTest, BlocksFreedOnAnotherThreadFlowBack) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Block> handed;
+    bool done = false;
+    size_t producerKept = 0;
+    std::thread consumer([&] {
+        for (;;) {
+            std::vector<Block> mine;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return done || !handed.empty(); });
+                if (handed.empty() && done)
+                    break;
+                mine.swap(handed);
+            }
+            EXPECT_EQ(damaged(mine), 0);
+            for (Block const& b : mine)
+                jx_small_pool_free(b.p, b.size);
+            changed.notify_all();
+        }
+    });
+    std::vector<size_t> sizes;
+    for (int i = 0; i < 3000; i++)
+        sizes.push_back(1 + (i * 53) % kJXSmallAllocMax);
+    size_t start = jx_small_pool_stats().reservedBytes;
+    for (int round = 0; round < 60; round++) {
+        std::vector<Block> blocks = fill(sizes, &jx_small_pool_alloc);
+        size_t kept = jx_small_pool_stats().threadEmptyBytes;
+        producerKept = kept > producerKept ? kept : producerKept;
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return handed.empty(); });
+        handed = std::move(blocks);
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+    consumer.join();
+    // About 90 MB went through; what stays reserved is a few rounds and the thread limits.
+    EXPECT_LT(jx_small_pool_stats().reservedBytes - start, size_t(16) << 20);
+    EXPECT_LE(producerKept, kJXSmallPoolThreadLimit);
+}
+
+TEST(JXSmallAllocTest, ResizingKeepsTheBytes) {
+    struct Step {
+        size_t from, to;
+    } steps[] = {
+        {8, 16},      // same class: the block stays
+        {16, 17},     // next class
+        {1000, 24},   // shrinks to a small class
+        {1024, 1025}, // leaves the cache
+        {2000, 3000}, // both beyond it
+        {3000, 40},   // comes back
+    };
+    for (Step const& s : steps) {
+        auto* p = static_cast<unsigned char*>(jx_small_alloc(s.from));
+        for (size_t i = 0; i < s.from; i++)
+            p[i] = patternByte(i, 0);
+        auto* q = static_cast<unsigned char*>(jx_small_realloc(p, s.from, s.to));
+        size_t kept = s.from < s.to ? s.from : s.to;
+        for (size_t i = 0; i < kept; i++)
+            ASSERT_EQ(q[i], patternByte(i, 0)) << s.from << " -> " << s.to << " at " << i;
+        memset(q, 0, s.to); // the whole new size is usable
+        jx_small_free(q, s.to);
+    }
+    void* fresh = jx_small_realloc(nullptr, 0, 100);
+    ASSERT_NE(fresh, nullptr);
+    jx_small_free(fresh, 100);
+}
+
+// Objects of many sizes, as the page model's classes are, die on another thread than the one
+// that made them.
+template <size_t N> class Sized : public JXObject {
+public:
+    explicit Sized(unsigned char seed) { memset(payload, seed, N); }
+    bool intact(unsigned char seed) const {
+        for (size_t i = 0; i < N; i++)
+            if (payload[i] != seed)
+                return false;
+        return true;
+    }
+    unsigned char payload[N];
+};
+
+TEST(JXSmallAllocTest, ObjectsReleasedOnAnotherThread) {
+    int64_t live = JXObjectLiveCount();
+    Sized<1>* a = nullptr;
+    Sized<200>* b = nullptr;
+    Sized<900>* c = nullptr;
+    Sized<3000>* d = nullptr;
+    onOtherThread([&] {
+        a = new Sized<1>(1);
+        b = new Sized<200>(2);
+        c = new Sized<900>(3);
+        d = new Sized<3000>(4);
+    });
+    EXPECT_TRUE(a->intact(1) && b->intact(2) && c->intact(3) && d->intact(4));
+    onOtherThread([&] {
+        a->release();
+        b->release();
+        c->release();
+        d->release();
+    });
+    EXPECT_EQ(JXObjectLiveCount(), live);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define JX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JX_TEST_ASAN 1
+#endif
+#endif
+
+TEST(JXSmallAllocTest, ExhaustedMemoryThrows) {
+#ifdef JX_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer stops the process on an impossible size";
+#else
+    EXPECT_THROW(jx_small_alloc(SIZE_MAX / 2), std::bad_alloc);
+    EXPECT_THROW(jx_small_realloc(nullptr, 0, SIZE_MAX / 2), std::bad_alloc);
+#endif
+}
+
+} // namespace
