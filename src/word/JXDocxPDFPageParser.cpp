@@ -652,7 +652,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float descent = font ? (float)font->getDescent() : 0;
     // Everything below is measured from the glyph's display transform and the text state's
     // linear part, each worked out once per glyph.
-    const TextStateMemo& ts = textState();
+    // didScanText has just settled the text state for a glyph it measured.
+    const TextStateMemo& ts = glyphKnown_ ? textStateMemo_ : textState();
     JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAhead(ts, false, 0, 0);
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {

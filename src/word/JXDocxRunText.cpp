@@ -264,6 +264,21 @@ void JXDocxRunText::setRunText(JXString* newText) {
     endsWithBlank = n > 0 && isBlankByte(t[n - 1]);
 }
 
+void JXDocxRunText::takeRunText(JXString* newText) {
+    if (newText == nullptr || newText == text) {
+        setRunText(newText);
+        if (newText != nullptr)
+            newText->release();
+        return;
+    }
+    text->release();
+    text = newText;
+    const char* t = chars(text);
+    size_t n = strlen(t);
+    startsWithBlank = n > 0 && isBlankByte(t[0]);
+    endsWithBlank = n > 0 && isBlankByte(t[n - 1]);
+}
+
 bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
     if (other == nullptr || text->length() == 0 || other->text->length() == 0) {
         return false;
