@@ -209,6 +209,13 @@ TEST_F(PageCleanupTest, RepeatedGlyphsGo) {
     addText("A", 50.5f, 50.2f);
     page->removeDuplicateRunTexts();
     EXPECT_EQ(page->allRunTextArray->count, 3);
+    // Baselines within a point across 0 lie two whole points apart and are still copies.
+    JXDocxPage* q = newPage();
+    addText(q, "A", 72.2f, 1.0f);
+    addText(q, "A", 72.2f, -1e-10f);
+    q->removeDuplicateRunTexts();
+    EXPECT_EQ(q->allRunTextArray->count, 1);
+    q->release();
 }
 
 // Crowded copies (equal places, chains of copies, rows drawn out of order) against the rule
