@@ -283,22 +283,23 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
                 markInLine =
                     beforeMark->textScanIndex + beforeMark->textScanLength == c->textScanIndex;
         }
-        if (markInLine) {
+        // The separator and the text appended apart: a format would be parsed per glyph.
+        bool continues = p->textScanIndex + p->textScanLength == c->textScanIndex;
+        const char* separator;
+        if (markInLine || continues) {
             if (d < kJXDocxLineMergeGap)
-                text->appendChars(textOf(c));
+                separator = "";
+            else if (!markInLine && p->pdfScanIndex == c->pdfScanIndex &&
+                     d >= kJXDocxLineTextTabGap)
+                separator = "\t";
             else
-                text->appendFormat(" %s", textOf(c));
-        } else if (p->textScanIndex + p->textScanLength == c->textScanIndex) {
-            if (d < kJXDocxLineMergeGap)
-                text->appendChars(textOf(c));
-            else if (p->pdfScanIndex == c->pdfScanIndex && d >= kJXDocxLineTextTabGap)
-                text->appendFormat("\t%s", textOf(c));
-            else
-                text->appendFormat(" %s", textOf(c));
+                separator = " ";
         } else {
-            text->appendFormat(" | %s", textOf(c));
+            separator = " | ";
             addGap(p, c);
         }
+        text->appendChars(separator);
+        text->appendChars(textOf(c));
     }
     addGap(runAt(runs, runs->count - 1), nullptr);
     lineText->release();
