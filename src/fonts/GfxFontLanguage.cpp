@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -290,6 +292,49 @@ bool mapHasCharIn(CharCodeToUnicode* ctu, const int (*ranges)[2], int nRanges,
     return false;
 }
 
+// Which of the 23 scripts' ranges hold a code: bit r for allFontLanguageRanges[r]. Fonts map
+// the same few blocks of the Basic Multilingual Plane again and again, so each block of 256
+// codes is worked out once per run of the program, by the first font that needs it; codes
+// beyond the plane are tested directly.
+constexpr int kScriptBlockBits = 8;
+constexpr int kScriptBlocks = 0x10000 >> kScriptBlockBits;
+std::atomic<const uint32_t*> scriptBlocks[kScriptBlocks];
+
+uint32_t scriptsOfCode(int cp, const std::array<LanguageSpan, 23>& bounds) {
+    uint32_t mask = 0;
+    for (int r = 0; r < 23; ++r) {
+        if (cp >= bounds[r].low && cp <= bounds[r].high &&
+            IsCodeInRange(cp, allFontLanguageRanges[r].ranges)) {
+            mask |= 1u << r;
+        }
+    }
+    return mask;
+}
+
+uint32_t scriptsOf(int cp, const std::array<LanguageSpan, 23>& bounds) {
+    if (cp < 0 || cp >= 0x10000) {
+        return scriptsOfCode(cp, bounds);
+    }
+    std::atomic<const uint32_t*>& slot = scriptBlocks[cp >> kScriptBlockBits];
+    const uint32_t* block = slot.load(std::memory_order_acquire);
+    if (block == nullptr) {
+        auto* made = new uint32_t[1 << kScriptBlockBits];
+        int first = cp & ~((1 << kScriptBlockBits) - 1);
+        for (int i = 0; i < (1 << kScriptBlockBits); ++i) {
+            made[i] = scriptsOfCode(first + i, bounds);
+        }
+        const uint32_t* expected = nullptr;
+        // Kept for the rest of the run; a thread that lost the race drops its own copy.
+        if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+            block = made;
+        } else {
+            delete[] made;
+            block = expected;
+        }
+    }
+    return block[cp & ((1 << kScriptBlockBits) - 1)];
+}
+
 } // namespace
 
 unsigned GfxFont::getFontLanguage() {
@@ -321,11 +366,8 @@ unsigned GfxFont::getFontLanguage() {
         if (cp < 128) {
             return;
         }
-        for (int r = 0; r < 23; ++r) {
-            if ((int)cp >= bounds[r].low && (int)cp <= bounds[r].high &&
-                IsCodeInRange((int)cp, allFontLanguageRanges[r].ranges)) {
-                ++counts[r];
-            }
+        for (uint32_t mask = scriptsOf((int)cp, bounds); mask != 0; mask &= mask - 1) {
+            ++counts[__builtin_ctz(mask)];
         }
     });
     int result = 1, best = 0;

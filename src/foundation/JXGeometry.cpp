@@ -18,50 +18,6 @@ const JXRect JXRectInfinite = {{0, 0}, {FLT_MAX, FLT_MAX}};
 
 const char* const JXUnitTypeStringArray[3] = {"px", "pt", "rem"};
 
-float JXMinF(float a, float b) {
-    return a > b ? b : a;
-}
-
-float JXMaxF(float a, float b) {
-    return a > b ? a : b;
-}
-
-float JXRectGetMinX(JXRect r) {
-    return JXMinF(r.origin.x, r.origin.x + r.size.width);
-}
-
-float JXRectGetMaxX(JXRect r) {
-    return JXMaxF(r.origin.x, r.origin.x + r.size.width);
-}
-
-float JXRectGetMinY(JXRect r) {
-    return JXMinF(r.origin.y, r.origin.y + r.size.height);
-}
-
-float JXRectGetMaxY(JXRect r) {
-    return JXMaxF(r.origin.y, r.origin.y + r.size.height);
-}
-
-float JXRectGetMidX(JXRect r) {
-    return static_cast<float>(static_cast<double>(r.origin.x) + r.size.width / 2.0);
-}
-
-float JXRectGetMidY(JXRect r) {
-    return static_cast<float>(static_cast<double>(r.origin.y) + r.size.height / 2.0);
-}
-
-float JXRectGetWidth(JXRect r) {
-    return r.size.width;
-}
-
-float JXRectGetHeight(JXRect r) {
-    return r.size.height;
-}
-
-bool JXRectIsEmpty(JXRect r) {
-    return r.size.width == 0 || r.size.height == 0;
-}
-
 bool JXRectIsNull(JXRect r) {
     return r.size.width <= 0 && r.size.height <= 0;
 }
@@ -74,25 +30,6 @@ bool JXRectIsInfinite(JXRect r) {
 bool JXRectContainsPoint(JXRect r, JXPoint p) {
     return p.x >= JXRectGetMinX(r) && p.x <= JXRectGetMaxX(r) && p.y >= JXRectGetMinY(r) &&
            p.y <= JXRectGetMaxY(r);
-}
-
-JXRect JXRectUnion(JXRect a, JXRect b) {
-    float minX = JXMinF(JXRectGetMinX(a), JXRectGetMinX(b));
-    float minY = JXMinF(JXRectGetMinY(a), JXRectGetMinY(b));
-    float maxX = JXMaxF(JXRectGetMaxX(a), JXRectGetMaxX(b));
-    float maxY = JXMaxF(JXRectGetMaxY(a), JXRectGetMaxY(b));
-    return JXRect{{minX, minY}, {maxX - minX, maxY - minY}};
-}
-
-JXRect JXRectIntersection(JXRect a, JXRect b) {
-    float minX = JXMaxF(JXRectGetMinX(a), JXRectGetMinX(b));
-    float minY = JXMaxF(JXRectGetMinY(a), JXRectGetMinY(b));
-    float width = JXMinF(JXRectGetMaxX(a), JXRectGetMaxX(b)) - minX;
-    float height = JXMinF(JXRectGetMaxY(a), JXRectGetMaxY(b)) - minY;
-    if (!(width > 0) || !(height > 0)) {
-        return JXRectZero;
-    }
-    return JXRect{{minX, minY}, {width, height}};
 }
 
 bool JXRectContainsRect(JXRect a, JXRect b) {

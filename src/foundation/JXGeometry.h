@@ -53,19 +53,45 @@ enum JXUnitType { JXUnitTypePx = 0, JXUnitTypePt = 1, JXUnitTypeRem = 2 };
 // Unit names by JXUnitType: "px", "pt", "rem".
 extern const char* const JXUnitTypeStringArray[3];
 
+// The layout asks these per glyph and per line: they live here to be inlined.
+inline float JXMinF(float a, float b) {
+    return a > b ? b : a;
+}
+inline float JXMaxF(float a, float b) {
+    return a > b ? a : b;
+}
+
 // Edges: the smaller / larger of x and x + width (y and y + height).
-float JXRectGetMinX(JXRect r);
-float JXRectGetMaxX(JXRect r);
-float JXRectGetMinY(JXRect r);
-float JXRectGetMaxY(JXRect r);
-float JXRectGetMidX(JXRect r);
-float JXRectGetMidY(JXRect r);
+inline float JXRectGetMinX(JXRect r) {
+    return JXMinF(r.origin.x, r.origin.x + r.size.width);
+}
+inline float JXRectGetMaxX(JXRect r) {
+    return JXMaxF(r.origin.x, r.origin.x + r.size.width);
+}
+inline float JXRectGetMinY(JXRect r) {
+    return JXMinF(r.origin.y, r.origin.y + r.size.height);
+}
+inline float JXRectGetMaxY(JXRect r) {
+    return JXMaxF(r.origin.y, r.origin.y + r.size.height);
+}
+inline float JXRectGetMidX(JXRect r) {
+    return static_cast<float>(static_cast<double>(r.origin.x) + r.size.width / 2.0);
+}
+inline float JXRectGetMidY(JXRect r) {
+    return static_cast<float>(static_cast<double>(r.origin.y) + r.size.height / 2.0);
+}
 // The stored size, sign kept.
-float JXRectGetWidth(JXRect r);
-float JXRectGetHeight(JXRect r);
+inline float JXRectGetWidth(JXRect r) {
+    return r.size.width;
+}
+inline float JXRectGetHeight(JXRect r) {
+    return r.size.height;
+}
 
 // True when the width or the height is exactly 0 (a negative size is not empty).
-bool JXRectIsEmpty(JXRect r);
+inline bool JXRectIsEmpty(JXRect r) {
+    return r.size.width == 0 || r.size.height == 0;
+}
 // True when the width and the height are both 0 or less.
 bool JXRectIsNull(JXRect r);
 // True when any of x, y, width, height is at least FLT_MAX.
@@ -81,9 +107,24 @@ bool IsAlmostEqualPoint(JXPoint a, JXPoint b, float tolerance);
 bool IsAlmostEqualRect(JXRect a, JXRect b, float tolerance);
 
 // The smallest rectangle holding both; no argument is treated specially.
-JXRect JXRectUnion(JXRect a, JXRect b);
+inline JXRect JXRectUnion(JXRect a, JXRect b) {
+    float minX = JXMinF(JXRectGetMinX(a), JXRectGetMinX(b));
+    float minY = JXMinF(JXRectGetMinY(a), JXRectGetMinY(b));
+    float maxX = JXMaxF(JXRectGetMaxX(a), JXRectGetMaxX(b));
+    float maxY = JXMaxF(JXRectGetMaxY(a), JXRectGetMaxY(b));
+    return JXRect{{minX, minY}, {maxX - minX, maxY - minY}};
+}
 // The overlap; JXRectZero when it has no positive width or height.
-JXRect JXRectIntersection(JXRect a, JXRect b);
+inline JXRect JXRectIntersection(JXRect a, JXRect b) {
+    float minX = JXMaxF(JXRectGetMinX(a), JXRectGetMinX(b));
+    float minY = JXMaxF(JXRectGetMinY(a), JXRectGetMinY(b));
+    float width = JXMinF(JXRectGetMaxX(a), JXRectGetMaxX(b)) - minX;
+    float height = JXMinF(JXRectGetMaxY(a), JXRectGetMaxY(b)) - minY;
+    if (!(width > 0) || !(height > 0)) {
+        return JXRect{{0, 0}, {0, 0}};
+    }
+    return JXRect{{minX, minY}, {width, height}};
+}
 // {x + dx, y + dy, width - 2dx, height - 2dy}, sizes clamped at 0.
 JXRect JXRectInset(JXRect r, float dx, float dy);
 JXRect JXRectOffset(JXRect r, float dx, float dy);
@@ -91,8 +132,6 @@ JXRect JXRectOffset(JXRect r, float dx, float dy);
 JXRect JXRectIntegral(JXRect r);
 // Sizes made non-negative, origin unchanged.
 JXRect JXRectStandardize(JXRect r);
-float JXMinF(float a, float b);
-float JXMaxF(float a, float b);
 
 // Text forms ("%f" gives six decimals); each a new autoreleased JXString.
 JXString* JXStringFromJXPoint(JXPoint p);

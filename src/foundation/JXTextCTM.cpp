@@ -161,6 +161,17 @@ JXRect JXPDFTransformGetFontFrame(JXTransform m1, JXTransform m2, float fontSize
     return JXRect{origin, JXSize{width, height}};
 }
 
+float JXPDFTransformGetFontFrameWidth(JXTransform m1, float m2tx, float fontSize, float ascent,
+                                      float descent) {
+    normaliseMetrics(&ascent, &descent);
+    float a = ascent * fontSize;
+    // apply(m, 0, a).x of either matrix: their linear parts agree, only the translations differ.
+    float k = m1.a * 0.0f + m1.c * a;
+    float x1 = k + m1.tx;
+    float x2 = k + m2tx;
+    return fontSize > 0.0f ? fabsf(x2 - x1) : fabsf(x1 - x2);
+}
+
 float JXPDFTransformGetShear(JXTransform m, float, float rotation) {
     float degrees = atan2f(-m.d, -m.c) * 180.0f / kPi - rotation;
     while (degrees < 0.0f) {

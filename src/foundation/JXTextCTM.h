@@ -46,6 +46,10 @@ JXPDFCTMInfo JXPDFCTMInfo_AddSpaceBehind(JXPDFCTMInfo info, float space);
 // their roles.
 JXRect JXPDFTransformGetFontFrame(JXTransform m1, JXTransform m2, float fontSize, float ascent,
                                   float descent);
+// The width of that box where m2 differs from m1 only in its translation, whose x is m2tx:
+// the same value to the bit, without the rest of the box.
+float JXPDFTransformGetFontFrameWidth(JXTransform m1, float m2tx, float fontSize, float ascent,
+                                      float descent);
 // Em width (along the descent line) and em height (descent to ascent) through the matrix; the
 // metrics are used as passed.
 JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent, float descent);

@@ -383,8 +383,8 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
     return m;
 }
 
-JXTransform JXDocxPDFPageParser::displayTransformAhead(const TextStateMemo& s, bool move, float dx,
-                                                       float dy) {
+inline JXTransform JXDocxPDFPageParser::displayTransformAhead(const TextStateMemo& s, bool move,
+                                                              float dx, float dy) {
     // Translation, text matrix, the move along it, CTM and page transform, each step the
     // translation row of JXTransformConcat or JXTransformTranslate written out. A move by
     // (0, 0) is still made: it turns a -0 into 0 as the full product did.
@@ -413,6 +413,13 @@ JXPDFCTMInfo JXDocxPDFPageParser::glyphBoxOf(const TextStateMemo& s, JXTransform
     return JXPDFTransformGetFontCTMInfoWithRotation(
         t, (float)currentState->getFontSize(), font ? (float)font->getAscent() : 0,
         font ? (float)font->getDescent() : 0, s.rotation);
+}
+
+float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, const JXTransform& t,
+                                           float width, float fontSize, float ascent,
+                                           float descent) {
+    return JXPDFTransformGetFontFrameWidth(t, displayTransformAhead(s, true, width, 0).tx, fontSize,
+                                           ascent, descent);
 }
 
 JXSize JXDocxPDFPageParser::spaceFrameSize(const TextStateMemo& s, JXTransform t, float width) {
@@ -645,18 +652,19 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float descent = font ? (float)font->getDescent() : 0;
     // Everything below is measured from the glyph's display transform and the text state's
     // linear part, each worked out once per glyph.
-    const TextStateMemo& ts = textState();
+    // didScanText has just settled the text state for a glyph it measured.
+    const TextStateMemo& ts = glyphKnown_ ? textStateMemo_ : textState();
     JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAhead(ts, false, 0, 0);
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
         double ownSpace = ownSpaceAdvance(font);
         if (ownSpace > 0)
-            blankDisplayWidth =
-                std::fabs(spaceFrameSize(ts, t, (float)(ownSpace * fontSize * hScale)).width);
+            blankDisplayWidth = std::fabs(spaceFrameWidth(
+                ts, t, (float)(ownSpace * fontSize * hScale), fontSize, ascent, descent));
         double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
         float width = (float)(widthOfSpace * fontSize * hScale);
         if (upright) {
-            spaceDisplayWidth = spaceFrameSize(ts, t, width).width;
+            spaceDisplayWidth = spaceFrameWidth(ts, t, width, fontSize, ascent, descent);
         } else {
             // Along the baseline: a frame's width says nothing for turned text.
             JXTransform t2 = displayTransformAhead(ts, true, width, 0);

@@ -207,6 +207,9 @@ private:
     JXTransform displayTransformAhead(const TextStateMemo& s, bool move, float dx, float dy);
     JXPDFCTMInfo glyphBoxOf(const TextStateMemo& s, JXTransform t);
     JXSize spaceFrameSize(const TextStateMemo& s, JXTransform t, float width);
+    // Its width alone, for the font's size and metrics as spaceFrameSize reads them.
+    float spaceFrameWidth(const TextStateMemo& s, const JXTransform& t, float width, float fontSize,
+                          float ascent, float descent);
     // The run property of the current glyph from its em and shear.
     void fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
 

@@ -243,7 +243,9 @@ void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
 
 void JXDocxPage::removeDuplicateRunTexts() {
     // Runs are bucketed by whole points, and each run is compared only with the runs drawn
-    // before it in the neighbouring buckets: two rows up and down, one point left and right.
+    // before it in the neighbouring buckets: one row up and down, one point left and right.
+    // Copies' baselines lie within a point, so their whole points differ by one at most; only
+    // near 0, where the float difference of the baselines may round down to a point, by two.
     // The buckets are ordered by row, then left edge, then drawing order; that order decides
     // which earlier copy a run matches.
     struct Entry {
@@ -312,7 +314,8 @@ void JXDocxPage::removeDuplicateRunTexts() {
             return;
         long i = byIndex[k].index, bx = byIndex[k].x, by = byIndex[k].y;
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
-        for (long dy = -2; dy <= 2 && !duplicate[(size_t)i]; dy++) {
+        long reach = by >= -4 && by <= 4 ? 2 : 1;
+        for (long dy = -reach; dy <= reach && !duplicate[(size_t)i]; dy++) {
             std::pair<size_t, size_t> row = rowOf(by + dy);
             if (row.first == row.second)
                 continue;

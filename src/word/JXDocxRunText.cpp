@@ -138,6 +138,64 @@ float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString
     return it->second;
 }
 
+JXDocxFontAnswers::Choice& JXDocxFontAnswers::choice(const char* font, const char* replacement,
+                                                     float size, bool bold) {
+    Choice& c = last_;
+    // Names are interned: equal texts share one pointer. The size is compared by its bits.
+    if (c.valid && c.font == font && c.replacement == replacement && c.bold == bold &&
+        memcmp(&c.size, &size, sizeof size) == 0)
+        return c;
+    c = Choice{};
+    c.font = font;
+    c.replacement = replacement;
+    c.size = size;
+    c.bold = bold;
+    c.valid = true;
+    if (font[0] != '\0') {
+        c.fontInstalled = exists(font, true);
+        if (!c.fontInstalled)
+            c.alias = &metricCompatible(font);
+    }
+    return c;
+}
+
+bool JXDocxFontAnswers::replacementInstalled(Choice& c) {
+    if (c.replacementInstalled < 0)
+        c.replacementInstalled = exists(c.replacement, false) ? 1 : 0;
+    return c.replacementInstalled != 0;
+}
+
+float JXDocxFontAnswers::blankWidth(const char* font, float size, bool bold) {
+    JXString* blank = new JXString(-1, " ");
+    float w = width(font, size, bold, blank);
+    blank->release();
+    return w;
+}
+
+float JXDocxFontAnswers::fontBlank(Choice& c) {
+    if (!c.fontBlankKnown) {
+        c.fontBlank = blankWidth(c.font, c.size, c.bold);
+        c.fontBlankKnown = true;
+    }
+    return c.fontBlank;
+}
+
+float JXDocxFontAnswers::aliasBlank(Choice& c) {
+    if (!c.aliasBlankKnown) {
+        c.aliasBlank = blankWidth(c.alias->c_str(), c.size, c.bold);
+        c.aliasBlankKnown = true;
+    }
+    return c.aliasBlank;
+}
+
+float JXDocxFontAnswers::replacementBlank(Choice& c) {
+    if (!c.replacementBlankKnown) {
+        c.replacementBlank = blankWidth(c.replacement, c.size, c.bold);
+        c.replacementBlankKnown = true;
+    }
+    return c.replacementBlank;
+}
+
 JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
 
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLanguage, nullptr) {}
@@ -200,6 +258,21 @@ void JXDocxRunText::setRunText(JXString* newText) {
             old->release();
         }
     }
+    const char* t = chars(text);
+    size_t n = strlen(t);
+    startsWithBlank = n > 0 && isBlankByte(t[0]);
+    endsWithBlank = n > 0 && isBlankByte(t[n - 1]);
+}
+
+void JXDocxRunText::takeRunText(JXString* newText) {
+    if (newText == nullptr || newText == text) {
+        setRunText(newText);
+        if (newText != nullptr)
+            newText->release();
+        return;
+    }
+    text->release();
+    text = newText;
     const char* t = chars(text);
     size_t n = strlen(t);
     startsWithBlank = n > 0 && isBlankByte(t[0]);
@@ -525,6 +598,67 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     // Names never change in place: these stay as they are when the run takes the replacement.
     const char* font = rProperty.fontNames[0];
     const char* replacement = rProperty.replaceFontNames[0];
+
+    if (answers != nullptr) {
+        // The same choice as below, with what does not depend on the text asked once for the
+        // run's font, replacement, size and weight.
+        JXDocxFontAnswers::Choice& c = answers->choice(font, replacement, size, rProperty.bold);
+        bool replaced = false;
+        if (font[0] != '\0' && c.fontInstalled) {
+            float w = answers->width(font, size, rProperty.bold, text);
+            if (w > 0) {
+                textWidth = w;
+                pending = entryWidth - w + insideSpacing;
+            }
+            float sw = answers->fontBlank(c);
+            if (sw > 0)
+                pendingSpace = sw;
+        } else {
+            bool measured = false;
+            if (font[0] != '\0' && !c.alias->empty()) {
+                float w = answers->width(c.alias->c_str(), size, rProperty.bold, text);
+                if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth) {
+                    measured = true;
+                    textWidth = w;
+                    pending = entryWidth - w + insideSpacing;
+                    float sw = answers->aliasBlank(c);
+                    if (sw > 0)
+                        pendingSpace = sw;
+                }
+            }
+            replaced = !measured && replacement[0] != '\0' && answers->replacementInstalled(c);
+        }
+        if (replaced) {
+            float w = answers->width(replacement, size, rProperty.bold, text);
+            if (w < 0.1f) {
+                w = answers->width(replacement, size, false, text);
+            }
+            long length = text->length();
+            float limit = length > 0 ? static_cast<float>(length) * size * 2 : size * 2;
+            if (w >= 0.1f && w <= limit && w > 0) {
+                textWidth = w;
+                pending = entryWidth - w + insideSpacing;
+            }
+            for (int i = 0; i < 4; i++) {
+                rProperty.fontNames[i] = rProperty.replaceFontNames[i];
+            }
+            float sw = answers->replacementBlank(c);
+            if (sw > 0) {
+                pendingSpace = sw;
+            }
+        }
+        rProperty.spacing = pending;
+        rProperty.sz = size;
+        rProperty.sizeCs = size;
+        spaceWidth = pendingSpace;
+        blankWidth = pendingSpace;
+        insideSpacing = pending;
+        if (pdfSpaceWidth < 0.1f) {
+            pdfSpaceWidth = spaceWidth;
+        }
+        wordLineHeight = 0;
+        return previous;
+    }
 
     // A font that is not installed is measured in a face the rules declare metric-compatible
     // (Liberation Sans for Arial): readers set the text in it, and the name stays. Only where

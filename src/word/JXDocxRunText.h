@@ -53,6 +53,9 @@ public:
     // ---- text and blanks ----
     // Replaces the text by a copy (empty for null) and updates the two blank flags.
     void setRunText(JXString* text);
+    // The same with a string that no one else holds or changes: the run keeps it, and the
+    // caller's reference passes to it.
+    void takeRunText(JXString* text);
     bool isDuplicateRunText(JXDocxRunText* other);
     // White space only, and neither underlined nor struck through.
     bool isBankSpaceRunText();

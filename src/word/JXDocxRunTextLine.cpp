@@ -1,8 +1,8 @@
 #include "word/JXDocxRunTextLine.h"
 
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
-#include "fontmatch/JXPDFFontUtilities.h"
 #include "word/JXDocxRunText.h"
 
 #include <algorithm>
@@ -38,7 +38,8 @@ long mergeGroupLength(JXDocxRunText* const* runs, long count) {
     for (; n < count; n++) {
         JXDocxRunText* r = runs[n];
         if (!(std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline) ||
-            r->pdfScanIndex != first->pdfScanIndex + n || !IsEqualRPr(r->rProperty, first->rProperty) ||
+            r->pdfScanIndex != first->pdfScanIndex + n ||
+            !IsEqualRPr(r->rProperty, first->rProperty) ||
             !(r->ctmInfo.xLeft > first->ctmInfo.xLeft) ||
             !(r->ctmInfo.xLeft - x < kJXDocxLineMergeGap))
             break;
@@ -77,8 +78,8 @@ void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answe
     box.frame = frame;
     box.topLeft = JXPoint{frame.origin.x, frame.origin.y};
     box.bottomLeft = JXPoint{frame.origin.x, frame.origin.y + frame.size.height};
-    r0->setRunText(joined);
-    joined->release();
+    // The joined text is this run's own: it takes it rather than a copy.
+    r0->takeRunText(joined);
     r0->textWidth = width;
     r0->insideSpacing = frame.size.width - width;
     r0->rProperty.spacing = frame.size.width - width;
@@ -109,8 +110,9 @@ JXDocxRunTextLineSpace* JXDocxRunTextLineSpace::retain() {
     return this;
 }
 
-JXDocxRunTextLineSpace* JXDocxRunTextLineSpace::NewRunTextLineSpaceWithLeftRunText(
-    JXDocxRunText* left, JXDocxRunText* right) {
+JXDocxRunTextLineSpace*
+JXDocxRunTextLineSpace::NewRunTextLineSpaceWithLeftRunText(JXDocxRunText* left,
+                                                           JXDocxRunText* right) {
     if (left == nullptr && right == nullptr)
         return nullptr;
     auto* space = new JXDocxRunTextLineSpace();
@@ -124,9 +126,9 @@ JXDocxRunTextLineSpace* JXDocxRunTextLineSpace::NewRunTextLineSpaceWithLeftRunTe
             space->spaceRect = JXRect{{left->ctmInfo.xRight, left->ctmInfo.yTop},
                                       {w, left->ctmInfo.frame.size.height}};
         else
-            space->spaceRect =
-                JXRect{{right->ctmInfo.xLeft - kJXDocxLineSpaceOverlapWidth / 2, left->ctmInfo.yTop},
-                       {kJXDocxLineSpaceOverlapWidth, left->ctmInfo.frame.size.height}};
+            space->spaceRect = JXRect{
+                {right->ctmInfo.xLeft - kJXDocxLineSpaceOverlapWidth / 2, left->ctmInfo.yTop},
+                {kJXDocxLineSpaceOverlapWidth, left->ctmInfo.frame.size.height}};
     } else if (left) {
         space->spaceRect = JXRect{{left->ctmInfo.xRight, left->ctmInfo.yTop},
                                   {kJXDocxLineSpaceOpenWidth, left->ctmInfo.frame.size.height}};
@@ -252,7 +254,8 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
     if (runs == nullptr || runs->count == 0)
         return spaces;
     auto addGap = [spaces](JXDocxRunText* l, JXDocxRunText* r) {
-        if (JXDocxRunTextLineSpace* s = JXDocxRunTextLineSpace::NewRunTextLineSpaceWithLeftRunText(l, r)) {
+        if (JXDocxRunTextLineSpace* s =
+                JXDocxRunTextLineSpace::NewRunTextLineSpaceWithLeftRunText(l, r)) {
             spaces->addObject(s);
             s->release();
         }
@@ -277,24 +280,26 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
         if (cMark != pMark) {
             markInLine = d < kJXDocxLineTextTabGap;
             if (!markInLine && pMark && beforeMark)
-                markInLine = beforeMark->textScanIndex + beforeMark->textScanLength == c->textScanIndex;
+                markInLine =
+                    beforeMark->textScanIndex + beforeMark->textScanLength == c->textScanIndex;
         }
-        if (markInLine) {
+        // The separator and the text appended apart: a format would be parsed per glyph.
+        bool continues = p->textScanIndex + p->textScanLength == c->textScanIndex;
+        const char* separator;
+        if (markInLine || continues) {
             if (d < kJXDocxLineMergeGap)
-                text->appendChars(textOf(c));
+                separator = "";
+            else if (!markInLine && p->pdfScanIndex == c->pdfScanIndex &&
+                     d >= kJXDocxLineTextTabGap)
+                separator = "\t";
             else
-                text->appendFormat(" %s", textOf(c));
-        } else if (p->textScanIndex + p->textScanLength == c->textScanIndex) {
-            if (d < kJXDocxLineMergeGap)
-                text->appendChars(textOf(c));
-            else if (p->pdfScanIndex == c->pdfScanIndex && d >= kJXDocxLineTextTabGap)
-                text->appendFormat("\t%s", textOf(c));
-            else
-                text->appendFormat(" %s", textOf(c));
+                separator = " ";
         } else {
-            text->appendFormat(" | %s", textOf(c));
+            separator = " | ";
             addGap(p, c);
         }
+        text->appendChars(separator);
+        text->appendChars(textOf(c));
     }
     addGap(runAt(runs, runs->count - 1), nullptr);
     lineText->release();
@@ -317,8 +322,8 @@ float JXDocxRunTextLine::getTextWidth(JXString* text) {
         return 0;
     JXDocxRunText* first = runAt(runTextArray, 0);
     auto* font = new JXString(-1L, first->rProperty.fontNames[0]);
-    float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(font, first->rProperty.sz,
-                                                                    false, text);
+    float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(font, first->rProperty.sz, false,
+                                                                   text);
     font->release();
     return w;
 }

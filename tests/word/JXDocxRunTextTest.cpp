@@ -6,7 +6,9 @@
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
+#include "word/internal/JXDocxFontAnswers.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -373,4 +375,68 @@ TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
     EXPECT_GT(r->spaceWidth, 0);
     EXPECT_NE(r->spaceWidth, 3);
     r->release();
+}
+
+// The page's answers keep what fitting a run asks apart from its text for the last font, size
+// and weight; runs that switch between fonts, names that are installed, stand in through a
+// metric-compatible face, fall back to a replacement or find nothing must come out exactly as
+// each run fitted on its own.
+TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
+    JXString* alias = new JXString(-1, "Liberation Sans");
+    JXString* sample = new JXString(-1, "Agreed");
+    // A width the metric-compatible face agrees with, so that one case takes that road.
+    float agreed = JXPDFFontUtilities::SystemFont_GetFontWidthForString(alias, 10, false, sample);
+    alias->release();
+    sample->release();
+    struct Case {
+        const char *text, *font, *replacement;
+        float size, width;
+        bool bold, caps;
+    } cases[] = {
+        {"Agreed", "Arial", "DejaVu Sans", 10, agreed, false, false},
+        {"Agreed", "Arial", "DejaVu Sans", 10, agreed * 1.5f, false, false},
+        {"wide", "DejaVu Sans", "", 10.2f, 30, false, false},
+        {"wide", "DejaVu Sans", "", 10.2f, 30, true, false},
+        {"caps", "NoSuchFontQzx", "DejaVu Serif", 12, 25, false, true},
+        {"x", "NoSuchFontQzx", "DejaVu Serif", 12, 6, false, false},
+        {"y", "NoSuchFontQzx", "", 12, 6, false, false},
+        {"z", "", "DejaVu Sans", 9, 5, false, false},
+        {"z", "", "", 9, 5, false, false},
+        {"Agreed", "Arial", "DejaVu Sans", 10, agreed, false, false},
+        {"again", "DejaVu Sans", "", 10.2f, 30, false, false},
+    };
+    JXDocxFontAnswers answers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in '" + c.font + "'");
+        JXDocxRunText* runs[2];
+        for (JXDocxRunText*& r : runs) {
+            r = makeText(c.text, 0, 50);
+            r->textWidth = c.width;
+            r->insideSpacing = 0.5f;
+            r->blankWidth = 2.5f;
+            r->rProperty.sz = c.size;
+            r->rProperty.bold = c.bold;
+            r->rProperty.caps = c.caps;
+            for (int i = 0; i < 4; i++) {
+                r->rProperty.fontNames[i] = c.font;
+                r->rProperty.replaceFontNames[i] = c.replacement;
+            }
+        }
+        float direct = runs[0]->optimizePropertyAtStart(true, nullptr);
+        float memo = runs[1]->optimizePropertyAtStart(true, &answers);
+        EXPECT_EQ(direct, memo);
+        JXDocxRunText *a = runs[0], *b = runs[1];
+        EXPECT_EQ(textOf(a), textOf(b));
+        EXPECT_STREQ(a->rProperty.fontNames[0], b->rProperty.fontNames[0]);
+        for (auto field :
+             {&JXDocxRunText::textWidth, &JXDocxRunText::spaceWidth, &JXDocxRunText::blankWidth,
+              &JXDocxRunText::pdfSpaceWidth, &JXDocxRunText::insideSpacing})
+            EXPECT_EQ(memcmp(&(a->*field), &(b->*field), sizeof(float)), 0);
+        for (auto field : {&JXDocx_RPr::sz, &JXDocx_RPr::sizeCs, &JXDocx_RPr::spacing})
+            EXPECT_EQ(memcmp(&(a->rProperty.*field), &(b->rProperty.*field), sizeof(float)), 0);
+        for (int i = 0; i < 4; i++)
+            EXPECT_STREQ(a->rProperty.fontNames[i], b->rProperty.fontNames[i]);
+        a->release();
+        b->release();
+    }
 }

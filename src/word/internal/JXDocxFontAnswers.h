@@ -19,7 +19,34 @@ public:
     // The text's width set in the installed font at the size; 0 when it cannot be measured.
     float width(const char* font, float size, bool bold, JXString* text);
 
+    // What fitting a run to the installed fonts asks apart from its text, for one run
+    // property's font, replacement (interned names), size and weight. Neighbouring runs
+    // nearly always share them, so the answers are kept for the last property asked about;
+    // each is asked of the maps above only when a run first needs it, as the run would.
+    struct Choice {
+        const char* font = nullptr;
+        const char* replacement = nullptr;
+        float size = 0;
+        bool bold = false;
+        bool valid = false;
+        // The font under its whole name, and its metric-compatible face (when not installed).
+        bool fontInstalled = false;
+        const std::string* alias = nullptr;
+        // -1 until asked, then 0 or 1.
+        signed char replacementInstalled = -1;
+        // A blank's width in the font, in its metric-compatible face and in the replacement;
+        // known once the matching flag is set.
+        float fontBlank = 0, aliasBlank = 0, replacementBlank = 0;
+        bool fontBlankKnown = false, aliasBlankKnown = false, replacementBlankKnown = false;
+    };
+    Choice& choice(const char* font, const char* replacement, float size, bool bold);
+    bool replacementInstalled(Choice& c);
+    float fontBlank(Choice& c);
+    float aliasBlank(Choice& c);
+    float replacementBlank(Choice& c);
+
 private:
+    float blankWidth(const char* font, float size, bool bold);
     // Runs in a row mostly share their font: the last answer is checked before the maps.
     struct Last {
         std::string name;
@@ -33,4 +60,5 @@ private:
     std::unordered_map<std::string, std::string> aliases;
     std::unordered_map<std::string, float> widths;
     std::string key;
+    Choice last_;
 };
