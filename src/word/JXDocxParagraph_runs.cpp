@@ -208,7 +208,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 if (tight) {
                     spacing = true;
                 } else {
-                    lineText->appendFormat("\t%s", chars(R));
+                    lineText->appendChar('\t');
+                    lineText->appendChars(chars(R));
                     JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap);
                     tab->rProperty = L->rProperty;
                     group->addObject(tab);
@@ -231,7 +232,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 L = R;
                 continue;
             }
-            lineText->appendFormat(" %s", chars(R));
+            lineText->appendChar(' ');
+            lineText->appendChars(chars(R));
             if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
                 S->outsideSpacing += gap - S->textWidth;
                 if (gap > kJXDocxGapWideSpaces * S->textWidth)

@@ -134,7 +134,13 @@ JXArray* newRightToLeftOrder(JXArray* group) {
 }
 
 bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
-    if (text == nullptr || !JXTextIsMainlyRightToLeft(text->UTF8String()))
+    if (text == nullptr || text->buffer == nullptr)
+        return false;
+    // Right-to-left letters take several bytes: ASCII text, most text, needs no decoding.
+    bool ascii = true;
+    for (long i = 0; ascii && i < text->byteLength; i++)
+        ascii = (unsigned char)text->buffer[i] < 0x80;
+    if (ascii || !JXTextIsMainlyRightToLeft(text->UTF8String()))
         return false;
     // Tab stops are measured from the left edge; such a line keeps its left-to-right layout.
     for (long g = 0; g < groups->count; g++) {

@@ -95,6 +95,31 @@ bool closeBelow(JXDocxRunTextColumn* k, JXDocxRunTextColumn* n) {
     return !(d > limit);
 }
 
+template <class Span>
+void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
+    for (long l = 0; l < lines->count; l++) {
+        JXArray* runs = lineAt(lines, l)->runTextArray;
+        for (long i = 0; i < runs->count; i++) {
+            auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+            spans.push_back(Span{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
+        }
+    }
+}
+
+template <class Span>
+bool keyBefore(const Span& a, const Span& b) {
+    return a.key < b.key;
+}
+
+// Whether the sorted spans follow one another without a gap or an overlap.
+template <class Span>
+bool spansContinuous(const std::vector<Span>& spans) {
+    for (size_t i = 1; i < spans.size(); i++)
+        if (spans[i].index != spans[i - 1].index + spans[i - 1].length)
+            return false;
+    return true;
+}
+
 } // namespace
 
 JXDocxRunTextColumn::JXDocxRunTextColumn()
@@ -121,6 +146,8 @@ JXObject* JXDocxRunTextColumn::copy() {
     c->spaces_->addObjectsFromArray(spaces_);
     c->spacesValid_ = spacesValid_;
     c->columnGroupArray->addObjectsFromArray(columnGroupArray);
+    c->scanSpans_ = scanSpans_;
+    c->scanSpansValid_ = scanSpansValid_;
     return c;
 }
 
@@ -137,9 +164,34 @@ JXDocxRunTextColumn* JXDocxRunTextColumn::CreateMergedRunTextColumn(JXDocxRunTex
     c->isColumnMode = a->isColumnMode;
     c->lineArray->addObjectsFromArray(a->lineArray);
     c->lineArray->addObjectsFromArray(b->lineArray);
+    if (a->scanSpansValid_) {
+        // A stable sort of a's runs followed by b's is the merge of the two sorted apart,
+        // a's first among equal keys.
+        std::vector<ScanSpan> added;
+        appendScanSpans(b->lineArray, added);
+        if (!std::is_sorted(added.begin(), added.end(), keyBefore<ScanSpan>))
+            std::stable_sort(added.begin(), added.end(), keyBefore<ScanSpan>);
+        c->scanSpans_.resize(a->scanSpans_.size() + added.size());
+        std::merge(a->scanSpans_.begin(), a->scanSpans_.end(), added.begin(), added.end(),
+                   c->scanSpans_.begin(), keyBefore<ScanSpan>);
+        c->scanSpansValid_ = true;
+    }
     if (c->lineArray->count == 0)
         return c;
-    c->_updateColumInfo(c->lineArray);
+    if (a->lineArray->count == 0) {
+        c->_updateColumInfo(c->lineArray);
+    } else {
+        // a's frame and indexes already fold a's lines: only b's are folded in.
+        c->columnGroupFrame = a->columnGroupFrame;
+        c->pdfScanIndexStart = a->pdfScanIndexStart;
+        c->pdfScanIndexEnd = a->pdfScanIndexEnd;
+        for (long i = 0; i < b->lineArray->count; i++) {
+            JXDocxRunTextLine* line = lineAt(b->lineArray, i);
+            c->columnGroupFrame = JXRectUnion(c->columnGroupFrame, line->lineFrame);
+            c->pdfScanIndexStart = std::min(c->pdfScanIndexStart, line->pdfScanIndexStart);
+            c->pdfScanIndexEnd = std::max(c->pdfScanIndexEnd, line->pdfScanIndexEnd);
+        }
+    }
     if (a->lineArray->count == 0 || !c->isColumnMode)
         return c; // computed from scratch on first use
     // The spaces of a, stretched over the merged block, narrowed by b's lines: the same
@@ -159,6 +211,8 @@ void JXDocxRunTextColumn::setLineArray(JXArray* lines) {
     auto* fresh = new JXArray(lines);
     lineArray->release();
     lineArray = fresh;
+    scanSpans_.clear();
+    scanSpansValid_ = false;
     if (lineArray->count == 0)
         return;
     _updateColumInfo(lineArray);
@@ -481,31 +535,40 @@ float JXDocxRunTextColumn::bottomNeedSpace() {
     return need;
 }
 
+const std::vector<JXDocxRunTextColumn::ScanSpan>& JXDocxRunTextColumn::sortedScanSpans() {
+    if (!scanSpansValid_) {
+        scanSpans_.clear();
+        appendScanSpans(lineArray, scanSpans_);
+        // The lines are mostly in drawing order already.
+        if (!std::is_sorted(scanSpans_.begin(), scanSpans_.end(), keyBefore<ScanSpan>))
+            std::stable_sort(scanSpans_.begin(), scanSpans_.end(), keyBefore<ScanSpan>);
+        scanSpansValid_ = true;
+    }
+    return scanSpans_;
+}
+
 bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {
     createColumGroup();
+    // Asked again for each line a block grows by: a block of one column keeps its runs sorted
+    // and takes each new line's in by merging.
+    if (columnGroupArray->count == 1) {
+        JXArray* only = groupAt(columnGroupArray, 0);
+        bool allLines = only->count == lineArray->count;
+        for (long l = 0; allLines && l < only->count; l++)
+            allLines = only->objectAtIndex((int)l) == lineArray->objectAtIndex((int)l);
+        if (allLines)
+            return spansContinuous(sortedScanSpans());
+    }
     for (long g = 0; g < columnGroupArray->count; g++) {
         JXArray* group = groupAt(columnGroupArray, g);
-        // Asked again for each line a block grows by: the indexes are sorted in place, as
-        // SortRunTextArrayByIndex orders the runs, without arrays of the runs themselves.
-        struct Span {
-            float key;
-            int index, length;
-        };
-        std::vector<Span> spans;
-        for (long l = 0; l < group->count; l++) {
-            JXArray* runs = lineAt(group, l)->runTextArray;
-            for (long i = 0; i < runs->count; i++) {
-                auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
-                spans.push_back(Span{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
-            }
-        }
-        // The lines are mostly in drawing order already.
-        auto before = [](const Span& a, const Span& b) { return a.key < b.key; };
-        if (!std::is_sorted(spans.begin(), spans.end(), before))
-            std::stable_sort(spans.begin(), spans.end(), before);
-        for (size_t i = 1; i < spans.size(); i++)
-            if (spans[i].index != spans[i - 1].index + spans[i - 1].length)
-                return false;
+        // The indexes are sorted in place, as SortRunTextArrayByIndex orders the runs, without
+        // arrays of the runs themselves.
+        std::vector<ScanSpan> spans;
+        appendScanSpans(group, spans);
+        if (!std::is_sorted(spans.begin(), spans.end(), keyBefore<ScanSpan>))
+            std::stable_sort(spans.begin(), spans.end(), keyBefore<ScanSpan>);
+        if (!spansContinuous(spans))
+            return false;
     }
     return true;
 }

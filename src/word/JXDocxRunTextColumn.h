@@ -64,6 +64,17 @@ private:
 
     JXArray* spaces_ = nullptr;
     bool spacesValid_ = false;
+
+    // A run's place in the drawing order, keyed as the continuity test sorts it.
+    struct ScanSpan {
+        float key;
+        int index, length;
+    };
+    // The runs of every line, stably sorted by key: a block grown line by line merges the new
+    // line's into its own instead of gathering and sorting them all again.
+    const std::vector<ScanSpan>& sortedScanSpans();
+    std::vector<ScanSpan> scanSpans_;
+    bool scanSpansValid_ = false;
 };
 
 // A column band reaches this far beyond its space midlines, so runs on the edge stay in it.

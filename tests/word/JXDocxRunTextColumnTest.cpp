@@ -248,3 +248,73 @@ TEST_F(JXDocxRunTextColumnTest, BottomNeedSpace) {
         c->release();
     }
 }
+
+// A block grown a line at a time keeps its runs' drawing order merged in step: every answer of
+// the continuity test, and the frame and index range, match the block built from all its lines
+// at once, also where equal indexes (an empty run) make the order of ties count.
+TEST_F(JXDocxRunTextColumnTest, GrownBlockMatchesBlockBuiltAtOnce) {
+    struct Run {
+        int index, length;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Run>> lines;
+        bool continuous;
+    };
+    const std::vector<Case> cases = {
+        {"in order", {{{0, 2}}, {{2, 3}}, {{5, 1}}}, true},
+        {"lines drawn out of order", {{{5, 2}}, {{0, 5}}, {{7, 1}}}, true},
+        {"a run missing", {{{0, 1}}, {{1, 1}}, {{3, 1}}, {{4, 1}}}, false},
+        {"overlapping runs", {{{0, 4}}, {{2, 4}}}, false},
+        {"empty run after its twin", {{{0, 3}}, {{3, 2}}, {{3, 0}}}, false},
+        {"empty run before its twin", {{{0, 3}}, {{3, 0}}, {{3, 2}}}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<JXDocxRunTextLine*> lines;
+        for (size_t l = 0; l < k.lines.size(); l++) {
+            std::vector<Span> spans;
+            for (size_t i = 0; i < k.lines[l].size(); i++)
+                spans.push_back(Span{50.0f + 60 * i, 100.0f + 60 * i + 3 * l});
+            JXDocxRunTextLine* line = makeLine(spans, 100 + 12.0f * l, 10, false);
+            for (size_t i = 0; i < k.lines[l].size(); i++) {
+                auto* r = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)i));
+                r->setPdfScanIndex(k.lines[l][i].index);
+                r->pdfScanLength = k.lines[l][i].length;
+            }
+            line->updateLineInfo(line->runTextArray);
+            lines.push_back(line);
+        }
+        auto* prefix = new JXArray();
+        prefix->addObject(lines[0]);
+        JXDocxRunTextColumn* grown = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
+        grown->isPDFScanIndexContinuousRunTextInEveryColumn();
+        for (size_t l = 1; l < lines.size(); l++) {
+            SCOPED_TRACE(l);
+            prefix->addObject(lines[l]);
+            auto* one = new JXArray();
+            one->addObject(lines[l]);
+            JXDocxRunTextColumn* next = JXDocxRunTextColumn::CreateRunTextColumn(one, true);
+            one->release();
+            JXDocxRunTextColumn* merged =
+                JXDocxRunTextColumn::CreateMergedRunTextColumn(grown, next);
+            next->release();
+            grown->release();
+            grown = merged;
+            JXDocxRunTextColumn* whole = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
+            EXPECT_EQ(grown->isPDFScanIndexContinuousRunTextInEveryColumn(),
+                      whole->isPDFScanIndexContinuousRunTextInEveryColumn());
+            EXPECT_EQ(memcmp(&grown->columnGroupFrame, &whole->columnGroupFrame, sizeof(JXRect)),
+                      0);
+            EXPECT_EQ(grown->pdfScanIndexStart, whole->pdfScanIndexStart);
+            EXPECT_EQ(grown->pdfScanIndexEnd, whole->pdfScanIndexEnd);
+            if (l + 1 == lines.size())
+                EXPECT_EQ(whole->isPDFScanIndexContinuousRunTextInEveryColumn(), k.continuous);
+            whole->release();
+        }
+        grown->release();
+        prefix->release();
+        for (JXDocxRunTextLine* line : lines)
+            line->release();
+    }
+}
