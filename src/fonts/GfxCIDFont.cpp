@@ -1,11 +1,12 @@
-#include "pdf/Stream.h"
 #include "fonts/CMap_pdf.h"
 #include "fonts/GfxFont.h"
+#include "fonts/GfxFontCache.h"
 #include "fonts/GlobalParams.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <algorithm>
@@ -410,9 +411,21 @@ GString* GfxCIDFont::getCollection() {
 
 //------------------------------------------------------------------------------------------------
 
-GfxFontDict::GfxFontDict(XRef* xref, Ref* fontDictRef, Dict* fontDict) {
+GfxFontDict::GfxFontDict(XRef* xref, Ref* fontDictRef, Dict* fontDict, GfxFontCache* cacheA)
+    : cache(cacheA) {
     numFonts = fontDict->getLength();
     fonts = numFonts > 0 ? new GfxFont*[numFonts]() : nullptr;
+    kept = numFonts > 0 ? new bool[numFonts]() : nullptr;
+    try {
+        fill(xref, fontDictRef, fontDict);
+    } catch (...) {
+        // The destructor will not run: give back what was made or borrowed so far.
+        release();
+        throw;
+    }
+}
+
+void GfxFontDict::fill(XRef* xref, Ref* fontDictRef, Dict* fontDict) {
     for (int i = 0; i < numFonts; ++i) {
         Object obj1, obj2;
         fontDict->getValNF(i, &obj1);
@@ -430,8 +443,14 @@ GfxFontDict::GfxFontDict(XRef* xref, Ref* fontDictRef, Dict* fontDict) {
                 r.num = i;
                 r.gen = 999999;
             }
-            GfxFont* font = GfxFont::makeFont(xref, fontDict->getKey(i), r, obj2.getDict());
-            if (font && !font->isOk()) {
+            GfxFont* font;
+            // Only an indirect font is the same object on every page that names it.
+            if (cache && obj1.isRef()) {
+                font = cache->take(xref, fontDict->getKey(i), r, obj2.getDict(), &kept[i]);
+            } else {
+                font = GfxFont::makeFont(xref, fontDict->getKey(i), r, obj2.getDict());
+            }
+            if (font && !kept[i] && !font->isOk()) {
                 delete font;
                 font = nullptr;
             }
@@ -443,10 +462,22 @@ GfxFontDict::GfxFontDict(XRef* xref, Ref* fontDictRef, Dict* fontDict) {
 }
 
 GfxFontDict::~GfxFontDict() {
+    release();
+}
+
+void GfxFontDict::release() {
     for (int i = 0; i < numFonts; ++i) {
-        delete fonts[i];
+        if (kept[i]) {
+            cache->giveBack(fonts[i]);
+        } else {
+            delete fonts[i];
+        }
     }
     delete[] fonts;
+    delete[] kept;
+    fonts = nullptr;
+    kept = nullptr;
+    numFonts = 0;
 }
 
 GfxFont* GfxFontDict::lookup(char* tag) {

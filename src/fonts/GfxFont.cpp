@@ -1,12 +1,12 @@
 #include "fonts/GfxFont.h"
 
-#include "pdf/Stream.h"
 #include "fonts/FoFiIdentifier.h"
 #include "fonts/internal/FontArrays.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
 #include <cstdio>
@@ -211,7 +211,8 @@ GfxFontType GfxFont::getFontType(XRef* xref, Dict* fontDict, Ref* embID) {
 GfxFont::GfxFont(char* tagA, Ref idA, GString* nameA, GfxFontType typeA, Ref embeddedFontIDA)
     : tag(new GString(tagA)), id(idA), name(nameA), nameReplace(nullptr), type(typeA), flags(0),
       embeddedFontName(nullptr), charSet(nullptr), embeddedFontID(embeddedFontIDA), missingWidth(0),
-      ascent(0), descent(0), ok(0), toUnicode(nullptr), blankSpaceWidth(0), fontLanguage(0) {
+      ascent(0), descent(0), ok(0), toUnicode(nullptr), blankSpaceWidth(0), fontLanguage(0),
+      fresh(true) {
     resourceName[0] = '\0';
     for (int i = 0; i < 6; ++i) {
         fontMatrix[i] = (i == 0 || i == 3) ? 1 : 0;
@@ -227,6 +228,8 @@ GfxFont::~GfxFont() {
     delete nameReplace;
     delete embeddedFontName;
     delete charSet;
+    delete scanNames.name;
+    delete scanNames.nameReplace;
 }
 
 bool GfxFont::matches(char* tagA) {
@@ -238,6 +241,7 @@ void GfxFont::setName(GString* nameA) {
         delete name;
         name = nameA;
     }
+    fresh = false;
 }
 
 void GfxFont::setNameReplace(GString* nameA) {
@@ -245,6 +249,27 @@ void GfxFont::setNameReplace(GString* nameA) {
         delete nameReplace;
         nameReplace = nameA;
     }
+    fresh = false;
+}
+
+void GfxFont::keepScanNames() {
+    delete scanNames.name;
+    delete scanNames.nameReplace;
+    scanNames.name = name ? name->copy() : nullptr;
+    scanNames.nameReplace = nameReplace ? nameReplace->copy() : nullptr;
+    scanNames.flags = flags;
+    scanNames.valid = true;
+}
+
+bool GfxFont::applyScanNames() {
+    if (!scanNames.valid) {
+        return false;
+    }
+    setName(scanNames.name ? scanNames.name->copy() : nullptr);
+    setNameReplace(scanNames.nameReplace ? scanNames.nameReplace->copy() : nullptr);
+    flags = scanNames.flags;
+    fresh = false;
+    return true;
 }
 
 bool GfxFont::getEmbeddedFontID(Ref* embID) {

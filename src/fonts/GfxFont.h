@@ -99,6 +99,15 @@ public:
     // The Unicode map (borrowed; may be null).
     CharCodeToUnicode* getUnicodeMap() { return toUnicode; }
 
+    // True while the names and flags are those the font was made with: from construction (or
+    // from a kept font being handed out again) until a setter runs.
+    bool isFresh() const { return fresh; }
+    // The page scanner derives names and style flags from a fresh font; the result depends on
+    // nothing else, so a kept font remembers it. keepScanNames stores the present names and
+    // flags; applyScanNames puts the stored ones back, false when none are stored.
+    void keepScanNames();
+    bool applyScanNames();
+
     // Filled by the resource lookups and Tf with the resource key (63 bytes at most).
     char resourceName[64];
     GString* tag;
@@ -119,6 +128,7 @@ public:
     CharCodeToUnicode* toUnicode;
     double blankSpaceWidth;
     int fontLanguage;
+    bool fresh;
 
     // Embedded font files larger than this are not read.
     static const int maxEmbeddedFontFileSize = 64 * 1024 * 1024;
@@ -130,7 +140,18 @@ protected:
     char* readEmbFontFile(XRef* xref, int* len);
 
 private:
-    void setFlag(int bit, int on) { flags = on ? (flags | bit) : (flags & ~bit); }
+    friend class GfxFontCache;
+    void setFlag(int bit, int on) {
+        flags = on ? (flags | bit) : (flags & ~bit);
+        fresh = false;
+    }
+
+    struct ScanNames {
+        bool valid = false;
+        GString* name = nullptr;
+        GString* nameReplace = nullptr;
+        int flags = 0;
+    } scanNames;
 };
 
 struct Base14FontMapEntry {
@@ -248,10 +269,13 @@ private:
     int cidToGIDLen;
 };
 
+class GfxFontCache;
+
 // The fonts of one /Font resource dictionary.
 class GfxFontDict {
 public:
-    GfxFontDict(XRef* xref, Ref* fontDictRef, Dict* fontDict);
+    // With a cache, fonts that are objects of their own come from it and go back to it.
+    GfxFontDict(XRef* xref, Ref* fontDictRef, Dict* fontDict, GfxFontCache* cacheA = nullptr);
     ~GfxFontDict();
     GfxFontDict(const GfxFontDict&) = delete;
     GfxFontDict& operator=(const GfxFontDict&) = delete;
@@ -263,6 +287,11 @@ public:
     GfxFont* getFont(int i) { return (i >= 0 && i < numFonts) ? fonts[i] : nullptr; }
 
 private:
+    void fill(XRef* xref, Ref* fontDictRef, Dict* fontDict);
+    void release();
+
     GfxFont** fonts;
+    bool* kept;
     int numFonts;
+    GfxFontCache* cache;
 };

@@ -3,6 +3,7 @@
 #include "gfx/Gfx.h"
 
 #include "fonts/GfxFont.h"
+#include "fonts/GfxFontCache.h"
 #include "fonts/GlobalParams.h"
 #include "gfx/GfxResources.h"
 #include "gfx/PDXScannerCallbacks.h"
@@ -124,7 +125,8 @@ void Gfx::init(PDFDoc* docA, Dict* resDict, PDFRectangle* cropBox) {
     doc = docA;
     xref = doc ? doc->getXRef() : nullptr;
     printCommands = globalParams ? globalParams->getPrintCommands() : 0;
-    resources = new GfxResources(xref, resDict, nullptr);
+    fontCache = GfxFontCache::of(doc);
+    resources = new GfxResources(xref, resDict, nullptr, fontCache);
     workCount = 0;
     pendingClip = clipNone;
     compatDepth = 0;
@@ -398,7 +400,7 @@ void Gfx::restoreStateStack(GfxState* oldState) {
 }
 
 void Gfx::pushResources(Dict* resDict) {
-    resources = new GfxResources(xref, resDict, resources);
+    resources = new GfxResources(xref, resDict, resources, fontCache);
 }
 
 void Gfx::popResources() {

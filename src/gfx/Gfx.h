@@ -17,6 +17,7 @@ class Parser;
 class GList;
 class GString;
 class GfxFont;
+class GfxFontCache;
 class GfxResources;
 class GfxShading;
 class GfxPattern;
@@ -250,6 +251,8 @@ private:
                          double yMax);
 
     PDFDoc* doc;
+    // The document's kept fonts (not owned); null without a document.
+    GfxFontCache* fontCache;
     XRef* xref;
     int printCommands;
     GfxResources* resources;

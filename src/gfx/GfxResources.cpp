@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-GfxResources::GfxResources(XRef* xrefA, Dict* resDict, GfxResources* nextA)
+GfxResources::GfxResources(XRef* xrefA, Dict* resDict, GfxResources* nextA, GfxFontCache* fontCache)
     : fonts(nullptr), next(nextA), xref(xrefA) {
     if (resDict) {
         Object obj1;
@@ -19,11 +19,11 @@ GfxResources::GfxResources(XRef* xrefA, Dict* resDict, GfxResources* nextA)
             obj1.fetch(xref, &obj2);
             if (obj2.isDict()) {
                 Ref r = obj1.getRef();
-                fonts = new GfxFontDict(xref, &r, obj2.getDict());
+                fonts = new GfxFontDict(xref, &r, obj2.getDict(), fontCache);
             }
             obj2.free();
         } else if (obj1.isDict()) {
-            fonts = new GfxFontDict(xref, nullptr, obj1.getDict());
+            fonts = new GfxFontDict(xref, nullptr, obj1.getDict(), fontCache);
         }
         obj1.free();
         resDict->lookup("XObject", &xObjects, 0);

@@ -12,14 +12,16 @@
 
 class XRef;
 class GfxFont;
+class GfxFontCache;
 class GfxFontDict;
 class GfxPattern;
 class GfxShading;
 
 class GfxResources {
 public:
-    // resDict may be null; nextA is the level below (not owned).
-    GfxResources(XRef* xref, Dict* resDict, GfxResources* nextA);
+    // resDict may be null; nextA is the level below (not owned); fontCache, when given, is
+    // the document's and outlives this level.
+    GfxResources(XRef* xref, Dict* resDict, GfxResources* nextA, GfxFontCache* fontCache = nullptr);
     ~GfxResources();
     GfxResources(const GfxResources&) = delete;
     GfxResources& operator=(const GfxResources&) = delete;

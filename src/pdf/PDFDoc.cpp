@@ -74,6 +74,8 @@ PDFDoc::PDFDoc(BaseStream* strA, GString* ownerPasswordA, GString* userPasswordA
 }
 
 PDFDoc::~PDFDoc() {
+    // Kept fonts hold objects of this file.
+    fontKeep.reset();
     delete optionalContent;
     delete outline;
     delete catalog;

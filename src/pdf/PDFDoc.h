@@ -4,6 +4,7 @@
 #include "pdf/Object.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class GString;
@@ -22,6 +23,13 @@ enum PDFDocError {
     docErrBadCatalog = 2,
     docErrDamaged = 3,
     docErrEncrypted = 4
+};
+
+// What a layer above builds from a document and keeps for its later pages (the interpreter's
+// fonts). Owned by the document and destroyed before its tables.
+class PDFDocKeep {
+public:
+    virtual ~PDFDocKeep() = default;
 };
 
 // One opened PDF file and everything read from it. Used by one thread at a time.
@@ -50,6 +58,9 @@ public:
     OptionalContent* getOptionalContent() { return optionalContent; }
     double getPDFVersion() const { return pdfVersion; }
     PDFCore* getCore() { return core; }
+    // Null until set; the document owns what it is given.
+    PDFDocKeep* getFontKeep() { return fontKeep.get(); }
+    void setFontKeep(std::unique_ptr<PDFDocKeep> keep) { fontKeep = std::move(keep); }
     bool isEncrypted_wend() const { return encryptedFlag; }
     // The /R of the encryption dictionary, 0 without one: callers tell an unsupported
     // revision apart from a wrong password.
@@ -121,6 +132,7 @@ private:
     GString* ownerPassword = nullptr;
     GString* userPassword = nullptr;
     int lastDisplayedPage = 0;
+    std::unique_ptr<PDFDocKeep> fontKeep;
 };
 
 #endif

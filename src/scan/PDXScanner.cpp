@@ -136,6 +136,10 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
 int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
     if (!font || font->getNameReplace())
         return 0;
+    // A kept font met on a later page: the names below depend on its fresh state alone.
+    if (font->isFresh() && font->applyScanNames())
+        return 0;
+    bool fresh = font->isFresh();
     GString* n = font->getName();
     GString* m = font->getEmbeddedFontName();
     bool hasN = n && n->getLength() > 0;
@@ -206,6 +210,8 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
         font->setNameReplace(newGString(replacement));
         replacement->release();
     }
+    if (fresh)
+        font->keepScanNames();
     return 0;
 }
 
