@@ -3,6 +3,7 @@
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_alloc.h"
+#include "foundation/jx_small_alloc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,8 +16,34 @@ namespace {
 
 const long kDefaultCapacity = 8;
 
+// Slot tables of up to kJXSmallAllocMax bytes come from the small-block cache: a page makes
+// tens of thousands of short arrays. Larger ones keep the C allocator and its size checks.
+bool smallSlots(long capacity) {
+    return static_cast<unsigned long>(capacity) <= kJXSmallAllocMax / sizeof(JXObject*);
+}
+
 JXObject** allocateSlots(long capacity) {
+    if (smallSlots(capacity))
+        return static_cast<JXObject**>(jx_small_alloc(capacity * sizeof(JXObject*)));
     return static_cast<JXObject**>(jxmallocn(capacity, sizeof(JXObject*)));
+}
+
+void freeSlots(JXObject** slots, long capacity) {
+    if (smallSlots(capacity))
+        jx_small_free(slots, capacity * sizeof(JXObject*));
+    else
+        jxfree(slots);
+}
+
+// The first count slots move to a table of newCapacity (at least count).
+JXObject** resizeSlots(JXObject** slots, long capacity, long newCapacity, long count) {
+    if (!smallSlots(capacity) && !smallSlots(newCapacity))
+        return static_cast<JXObject**>(jxreallocn(slots, newCapacity, sizeof(JXObject*)));
+    JXObject** fresh = allocateSlots(newCapacity);
+    if (count > 0)
+        memcpy(fresh, slots, static_cast<size_t>(count) * sizeof(JXObject*));
+    freeSlots(slots, capacity);
+    return fresh;
 }
 
 bool isExactly(JXObject* object, std::type_info const& type) {
@@ -47,6 +74,7 @@ JXArray::~JXArray() {
     // Detach first: an element's destructor must never find a half-released array.
     JXObject** old = slots;
     long n = count;
+    long oldCapacity = capacity;
     slots = nullptr;
     count = 0;
     capacity = 0;
@@ -55,7 +83,7 @@ JXArray::~JXArray() {
             old[i]->release(true);
         }
     }
-    jxfree(old);
+    freeSlots(old, oldCapacity);
 }
 
 JXArray* JXArray::NewArrayWithObjects(JXObject* o1, JXObject* o2, JXObject* o3) {
@@ -166,14 +194,14 @@ void JXArray::growTo(long needed) {
     while (newCapacity < needed) {
         newCapacity *= 2;
     }
-    slots = static_cast<JXObject**>(jxreallocn(slots, newCapacity, sizeof(JXObject*)));
+    slots = resizeSlots(slots, capacity, newCapacity, count);
     capacity = newCapacity;
 }
 
 void JXArray::shrinkStep() {
     long half = capacity / 2;
     if (half > 0 && capacity - count >= half) {
-        slots = static_cast<JXObject**>(jxreallocn(slots, capacity - half, sizeof(JXObject*)));
+        slots = resizeSlots(slots, capacity, capacity - half, count);
         capacity -= half;
     }
 }
@@ -369,6 +397,7 @@ bool JXArray::removeAllObjects() {
     }
     JXObject** old = slots;
     long n = count;
+    long oldCapacity = capacity;
     slots = allocateSlots(kDefaultCapacity);
     capacity = kDefaultCapacity;
     count = 0;
@@ -377,7 +406,7 @@ bool JXArray::removeAllObjects() {
             old[i]->release(true);
         }
     }
-    jxfree(old);
+    freeSlots(old, oldCapacity);
     return true;
 }
 

@@ -7,18 +7,6 @@
 #include <mutex>
 #include <new>
 
-// AddressSanitizer must see every object's own allocation to report use after free and leaks.
-#if defined(__SANITIZE_ADDRESS__)
-#define JX_SMALL_POOL_ROUTED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define JX_SMALL_POOL_ROUTED 0
-#endif
-#endif
-#ifndef JX_SMALL_POOL_ROUTED
-#define JX_SMALL_POOL_ROUTED 1
-#endif
-
 namespace {
 
 constexpr size_t kGrain = 16;
@@ -331,7 +319,7 @@ Heap* adoptHeap() {
     return h;
 }
 
-void* allocSlow(int c) {
+__attribute__((noinline)) void* allocSlow(int c) {
     Heap* h = tHeap;
     if (!h) {
         if (tState == kEnded) {
@@ -420,23 +408,6 @@ JXSmallPoolStats jx_small_pool_stats() {
     std::lock_guard<std::mutex> lock(s.mutex);
     stats.sharedEmptyBytes = s.poolCount * kPageBytes;
     return stats;
-}
-
-void* jx_small_alloc(size_t size) {
-#if JX_SMALL_POOL_ROUTED
-    return jx_small_pool_alloc(size);
-#else
-    return cAlloc(size);
-#endif
-}
-
-void jx_small_free(void* block, size_t size) {
-#if JX_SMALL_POOL_ROUTED
-    jx_small_pool_free(block, size);
-#else
-    (void)size;
-    free(block);
-#endif
 }
 
 void* jx_small_realloc(void* block, size_t oldSize, size_t newSize) {

@@ -17,29 +17,59 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+
+// AddressSanitizer must see every object's own allocation to report use after free and leaks.
+#if defined(__SANITIZE_ADDRESS__)
+#define JX_SMALL_POOL_ROUTED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JX_SMALL_POOL_ROUTED 0
+#endif
+#endif
+#ifndef JX_SMALL_POOL_ROUTED
+#define JX_SMALL_POOL_ROUTED 1
+#endif
 
 // Requests above this size go straight to the C allocator.
 constexpr size_t kJXSmallAllocMax = 1024;
 // Bytes of empty pages a thread keeps before it hands pages to the shared pool.
 constexpr size_t kJXSmallPoolThreadLimit = size_t(4) << 20;
 
-// A block of at least size bytes, aligned to 16; throws std::bad_alloc when memory runs out.
-// It is freed through jx_small_free with the same size, from any thread. Sanitizer builds send
-// every request to the C allocator, so that use after free and leaks are still caught there.
-void* jx_small_alloc(size_t size);
-// Null is ignored.
-void jx_small_free(void* block, size_t size);
+// The cache itself, in every build: jx_small_alloc uses it outside the sanitizer builds, and
+// the tests drive it directly. A block of at least size bytes, aligned to 16; throws
+// std::bad_alloc when memory runs out. It is freed with the same size, from any thread; null is
+// ignored.
+void* jx_small_pool_alloc(size_t size);
+void jx_small_pool_free(void* block, size_t size);
+
+// What the object model and the containers use: the cache, except in sanitizer builds, which
+// send every request to the C allocator so that use after free and leaks are still caught.
+#if JX_SMALL_POOL_ROUTED
+inline void* jx_small_alloc(size_t size) {
+    return jx_small_pool_alloc(size);
+}
+inline void jx_small_free(void* block, size_t size) {
+    jx_small_pool_free(block, size);
+}
+#else
+inline void* jx_small_alloc(size_t size) {
+    void* p = malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+inline void jx_small_free(void* block, size_t) {
+    free(block);
+}
+#endif
 // A block of newSize holding the first min(oldSize, newSize) bytes of block (null: a fresh
 // block); block is freed. Throws std::bad_alloc, leaving block as it was.
 void* jx_small_realloc(void* block, size_t oldSize, size_t newSize);
 
-// The cache itself, in every build: jx_small_alloc uses it outside the sanitizer builds, and
-// the tests drive it directly. The same rules hold.
-void* jx_small_pool_alloc(size_t size);
-void jx_small_pool_free(void* block, size_t size);
-
 struct JXSmallPoolStats {
-    // Chunk memory taken from the C allocator so far; it is reused, never given back.
+    // Memory taken from the C allocator so far; it is reused, never given back.
     size_t reservedBytes;
     // Empty pages the calling thread keeps.
     size_t threadEmptyBytes;
