@@ -351,6 +351,9 @@ const Fold kIdeographFolds[] = {
 } // namespace
 
 uint32_t PDXUnifiedIdeograph(uint32_t cp) {
+    // Nearly every glyph lies below the first folded code: no search for it.
+    if (cp < std::begin(kIdeographFolds)->from || cp > (std::end(kIdeographFolds) - 1)->from)
+        return cp;
     auto it = std::lower_bound(std::begin(kIdeographFolds), std::end(kIdeographFolds), cp,
                                [](const Fold& f, uint32_t v) { return f.from < v; });
     return it != std::end(kIdeographFolds) && it->from == cp ? it->to : cp;
