@@ -52,6 +52,15 @@ struct JXXMLFileWriter::Piece {
             return true;
         }
         size_t n = strlen(text);
+        if (n == 1) {
+            // The usual indent, one tab a level, in one go.
+            if (static_cast<size_t>(bytes + sizeof bytes - end) < static_cast<size_t>(count)) {
+                return false;
+            }
+            memset(end, text[0], static_cast<size_t>(count));
+            end += count;
+            return true;
+        }
         for (int32_t i = 0; i < count; ++i) {
             if (!add(text, n)) {
                 return false;

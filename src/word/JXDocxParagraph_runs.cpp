@@ -218,7 +218,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     L = R;
                     continue;
                 }
-            } else if (tight || (L->isSymbolFontName() && !wide) || L->endsWithBlank ||
+            } else if (tight || (!wide && L->isSymbolFontName()) || L->endsWithBlank ||
                        R->startsWithBlank) {
                 // A blank already parts the words, also one this conversion gave the line
                 // before, when the lines of merged paragraphs are converted again: a second

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -171,9 +172,9 @@ JXDocxRunTextColumn* JXDocxRunTextColumn::CreateMergedRunTextColumn(JXDocxRunTex
         appendScanSpans(b->lineArray, added);
         if (!std::is_sorted(added.begin(), added.end(), keyBefore<ScanSpan>))
             std::stable_sort(added.begin(), added.end(), keyBefore<ScanSpan>);
-        c->scanSpans_.resize(a->scanSpans_.size() + added.size());
+        c->scanSpans_.reserve(a->scanSpans_.size() + added.size());
         std::merge(a->scanSpans_.begin(), a->scanSpans_.end(), added.begin(), added.end(),
-                   c->scanSpans_.begin(), keyBefore<ScanSpan>);
+                   std::back_inserter(c->scanSpans_), keyBefore<ScanSpan>);
         c->scanSpansValid_ = true;
     }
     if (c->lineArray->count == 0)
