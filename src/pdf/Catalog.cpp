@@ -32,12 +32,10 @@ PageTreeNode::PageTreeNode(Ref refA, int countA, PageTreeNode* parentA)
     : nodeRef(refA), pageCount(countA), parentNode(parentA) {}
 
 PageTreeNode::~PageTreeNode() {
-    if (children) {
-        for (int i = 0; i < children->getLength(); ++i) {
-            delete (PageTreeNode*)children->get(i);
-        }
-        delete children;
+    for (auto& kv : kidNodes) {
+        delete kv.second;
     }
+    delete kids;
     delete inheritedAttrs;
 }
 
@@ -252,9 +250,10 @@ bool Catalog::recoverPages() {
           (int)found.size());
     numPages = (int)found.size();
     pageTreeRoot = new PageTreeNode(Ref{-1, -1}, numPages, nullptr);
-    pageTreeRoot->children = new GList();
+    pageTreeRoot->kids = new std::vector<PageTreeKid>();
+    pageTreeRoot->kids->reserve(found.size());
     for (const Ref& r : found) {
-        pageTreeRoot->children->append(new PageTreeNode(r, 1, pageTreeRoot));
+        pageTreeRoot->kids->push_back(PageTreeKid{r, 1});
     }
     allocatePageSlots();
     return true;
@@ -371,15 +370,16 @@ namespace {
 // relative to that child; null when the counts do not reach it. The same choice as walking
 // the kids in order and subtracting their counts, without the walk: a long flat tree would
 // cost its length for every page.
-PageTreeNode* findChild(PageTreeNode* node, int* indexBelow) {
-    int n = node->children->getLength();
+int findChild(PageTreeNode* node, int* indexBelow) {
+    const std::vector<PageTreeKid>& kids = *node->kids;
+    int n = (int)kids.size();
     std::vector<long long>& ends = node->childEnds;
     if (ends.empty() && n > 0) {
         long long end = 0;
         bool monotonic = true;
         ends.reserve((size_t)n);
         for (int i = 0; i < n && monotonic; ++i) {
-            int count = ((PageTreeNode*)node->children->get(i))->pageCount;
+            int count = kids[(size_t)i].count;
             monotonic = count >= 0;
             end += count;
             ends.push_back(end);
@@ -390,21 +390,47 @@ PageTreeNode* findChild(PageTreeNode* node, int* indexBelow) {
     }
     if ((int)ends.size() != n) {
         for (int i = 0; i < n; ++i) {
-            PageTreeNode* child = (PageTreeNode*)node->children->get(i);
-            if (*indexBelow < child->pageCount) {
-                return child;
+            int count = kids[(size_t)i].count;
+            if (*indexBelow < count) {
+                return i;
             }
-            *indexBelow -= child->pageCount;
+            *indexBelow -= count;
         }
-        return nullptr;
+        return -1;
     }
     auto it = std::upper_bound(ends.begin(), ends.end(), (long long)*indexBelow);
     if (it == ends.end()) {
-        return nullptr;
+        return -1;
     }
     size_t i = (size_t)(it - ends.begin());
     *indexBelow -= (int)(i == 0 ? 0 : ends[i - 1]);
-    return (PageTreeNode*)node->children->get((int)i);
+    return (int)i;
+}
+
+// The node of kid i of node, made when first needed.
+PageTreeNode* kidNode(PageTreeNode* node, int i) {
+    PageTreeNode*& kid = node->kidNodes[i];
+    if (!kid) {
+        const PageTreeKid& k = (*node->kids)[(size_t)i];
+        kid = new PageTreeNode(k.ref, k.count, node);
+    }
+    return kid;
+}
+
+// Drops a node that turned out to have no kids (a page, or an unreadable node): nothing
+// in it is needed again, and the next visit reads it anew as before.
+void dropLeaf(PageTreeNode* node) {
+    PageTreeNode* parent = node->parentNode;
+    if (!parent || node->kids) {
+        return;
+    }
+    for (auto it = parent->kidNodes.begin(); it != parent->kidNodes.end(); ++it) {
+        if (it->second == node) {
+            parent->kidNodes.erase(it);
+            break;
+        }
+    }
+    delete node;
 }
 
 } // namespace
@@ -418,19 +444,22 @@ void Catalog::loadPage(int pageNum) {
         if (indexBelow >= node->pageCount) {
             error(catSyntaxError, -1, "Internal error in page tree");
             pages[slot] = new Page(doc, pageNum);
+            dropLeaf(node);
             return;
         }
-        if (!node->children) {
+        if (!node->kids) {
             for (PageTreeNode* a = node->parentNode; a; a = a->parentNode) {
                 if (refEquals(a->nodeRef, node->nodeRef)) {
                     error(catSyntaxError, -1, "Loop in Pages tree");
                     pages[slot] = new Page(doc, pageNum);
+                    dropLeaf(node);
                     return;
                 }
             }
             if (depth > kMaxTreeDepth) {
                 error(catSyntaxError, -1, "Page tree is too deep");
                 pages[slot] = new Page(doc, pageNum);
+                dropLeaf(node);
                 return;
             }
             Object dict;
@@ -439,6 +468,7 @@ void Catalog::loadPage(int pageNum) {
                       dict.getTypeName());
                 dict.free();
                 pages[slot] = new Page(doc, pageNum);
+                dropLeaf(node);
                 return;
             }
             PageAttrs* attrs = new PageAttrs(
@@ -446,7 +476,8 @@ void Catalog::loadPage(int pageNum) {
             Object kids;
             if (dict.dictLookup("Kids", &kids)->isArray()) {
                 node->inheritedAttrs = attrs;
-                node->children = new GList();
+                node->kids = new std::vector<PageTreeKid>();
+                node->kids->reserve((size_t)kids.arrayGetLength());
                 for (int i = 0; i < kids.arrayGetLength(); ++i) {
                     Object kidRef, kid, countObj;
                     if (!kids.arrayGetNF(i, &kidRef)->isRef()) {
@@ -460,7 +491,7 @@ void Catalog::loadPage(int pageNum) {
                         if (kid.dictLookup("Count", &countObj)->isInt()) {
                             count = countObj.getInt();
                         }
-                        node->children->append(new PageTreeNode(kidRef.getRef(), count, node));
+                        node->kids->push_back(PageTreeKid{kidRef.getRef(), count});
                     }
                     countObj.free();
                     kid.free();
@@ -478,16 +509,17 @@ void Catalog::loadPage(int pageNum) {
                     page = new Page(doc, pageNum);
                 }
                 pages[slot] = page;
+                dropLeaf(node);
                 return;
             }
         }
-        PageTreeNode* next = findChild(node, &indexBelow);
-        if (!next || indexBelow < 0) {
+        int next = findChild(node, &indexBelow);
+        if (next < 0 || indexBelow < 0) {
             error(catSyntaxError, -1, "Invalid page count in page tree");
             pages[slot] = new Page(doc, pageNum);
             return;
         }
-        node = next;
+        node = kidNode(node, next);
         ++depth;
     }
 }

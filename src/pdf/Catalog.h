@@ -15,6 +15,13 @@ class GList;
 class GString;
 class LinkDest;
 
+// One kid of a page tree node as its parent's Kids gave it: the kid's reference and the pages
+// below it (1 for a page). Kept small: a flat tree has one per page in every document copy.
+struct PageTreeKid {
+    Ref ref;
+    int count;
+};
+
 // One node of the lazily read page tree.
 class PageTreeNode {
 public:
@@ -26,9 +33,12 @@ public:
     Ref nodeRef;
     int pageCount;
     PageTreeNode* parentNode;
-    GList* children = nullptr;           // PageTreeNode*, owned; null until read with Kids
-    PageAttrs* inheritedAttrs = nullptr; // owned
-    // Page index just past each child (running sum of their counts), so that a page is found
+    // Null until read with Kids. Only kids that are nodes with kids of their own get a
+    // PageTreeNode, made when a page below them is first asked for.
+    std::vector<PageTreeKid>* kids = nullptr;
+    std::map<int, PageTreeNode*> kidNodes; // owned, by position in kids
+    PageAttrs* inheritedAttrs = nullptr;   // owned
+    // Page index just past each kid (running sum of their counts), so that a page is found
     // among thousands of kids by bisection; empty until first needed, or when a count is
     // negative and only the walk in order gives the file's meaning.
     std::vector<long long> childEnds;

@@ -1,11 +1,11 @@
 #include "pdf/Parser.h"
 
-#include "pdf/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Decrypt.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
+#include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
@@ -131,8 +131,10 @@ Object* Parser::getObjInner(Object* obj, int tokensOnly, unsigned char* decryptK
         shift();
 
     } else {
-        // Also "[" and "<<" beyond the nesting limit, which come back as commands.
-        lookahead1.copy(obj);
+        // Also "[" and "<<" beyond the nesting limit, which come back as commands. The token's
+        // payload moves to obj: copying each name, string and operator costs an allocation.
+        *obj = lookahead1;
+        lookahead1.initNull();
         shift();
     }
 

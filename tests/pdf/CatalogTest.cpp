@@ -236,3 +236,48 @@ TEST(CatalogTest, NamedDestinationsAndEmbeddedFiles) {
     gfree(bytes);
     EXPECT_EQ(doc->getEmbeddedFileMem(5, &size), nullptr);
 }
+
+TEST(CatalogTest, DeepInheritedTreeKeepsEveryPageAttributeWhenRevisited) {
+    // Each level adds one inherited attribute; page 2 overrides the media box, which also
+    // clips the inherited crop box.
+    std::vector<PdfObj> objs = {
+        {1, kCatalog},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 /MediaBox [0 0 200 300] >>"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 10 0 R] /Count 3 /Rotate 90 >>"},
+        {4, "<< /Type /Pages /Parent 2 0 R /Kids [11 0 R] /Count 1 /Rotate 180 >>"},
+        {5, "<< /Type /Pages /Parent 3 0 R /Kids [6 0 R] /Count 2 /CropBox [10 10 100 100] "
+            "/Resources << /ProcSet [/PDF] >> >>"},
+        {6, "<< /Type /Pages /Parent 5 0 R /Kids [7 0 R 8 0 R] /Count 2 >>"},
+        {7, leaf(6)},
+        {8, leaf(6, "/MediaBox [0 0 50 60]")},
+        {10, leaf(3)},
+        {11, leaf(4)},
+    };
+    struct Want {
+        int ref;
+        double mediaW, mediaH, cropW, cropH;
+        int rotate;
+        bool resources;
+    };
+    const Want want[] = {{7, 200, 300, 90, 90, 90, true},
+                         {8, 50, 60, 40, 50, 90, true},
+                         {10, 200, 300, 200, 300, 90, false},
+                         {11, 200, 300, 200, 300, 180, false}};
+    auto opened = openPdf(buildPdf(objs, "/Root 1 0 R"));
+    Catalog* cat = opened->doc->getCatalog();
+    ASSERT_EQ(cat->getNumPages(), 4);
+    // Leaves first met from the deepest node, then again after being let go.
+    for (int i : {2, 4, 1, 3, 2, 1, 4, 3}) {
+        Page* p = cat->getPage(i);
+        ASSERT_NE(p, nullptr) << i;
+        const Want& w = want[i - 1];
+        EXPECT_EQ(cat->getPageRef(i)->num, w.ref) << i;
+        EXPECT_EQ(p->getMediaWidth(), w.mediaW) << i;
+        EXPECT_EQ(p->getMediaHeight(), w.mediaH) << i;
+        EXPECT_EQ(p->getCropWidth(), w.cropW) << i;
+        EXPECT_EQ(p->getCropHeight(), w.cropH) << i;
+        EXPECT_EQ(p->getRotate(), w.rotate) << i;
+        EXPECT_EQ(p->getResourceDict() != nullptr, w.resources) << i;
+        cat->doneWithPage(i);
+    }
+}
