@@ -10,17 +10,29 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+constexpr int64_t kMiB = int64_t(1) << 20;
+
+// The capacity rule below, without its loop: the next power of two above n (at least 8) below
+// 1 MiB, then the next multiple of 1 MiB above n.
+inline int64_t capacityFor(int64_t n) {
+    if (n < kMiB)
+        return int64_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(n | 7)));
+    return (n & ~(kMiB - 1)) + kMiB;
+}
+
+inline bool sameCapacity(int64_t a, int64_t b) {
+    if (a < kMiB && b < kMiB)
+        return __builtin_clzll(static_cast<unsigned long long>(a | 7)) ==
+               __builtin_clzll(static_cast<unsigned long long>(b | 7));
+    return a >= kMiB && b >= kMiB && (a >> 20) == (b >> 20);
+}
+
+} // namespace
+
 int64_t JXStringCapacityForLength(int64_t n) {
-    if (n < 0)
-        n = 0;
-    int64_t block = 8;
-    if (n > 8) {
-        block = 16;
-        while (block < n && block < (int64_t(1) << 20))
-            block <<= 1;
-    }
-    // block is a power of two: the next multiple of it above n, without a division.
-    return (n & ~(block - 1)) + block;
+    return capacityFor(n < 0 ? 0 : n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -30,11 +42,11 @@ void JXString::_resizeData(int64_t n) {
     characterCount = -1;
     if (n < 0)
         n = 0;
-    int64_t capacity = JXStringCapacityForLength(n);
     // The capacity follows from the length, so the current buffer is kept while the new
     // length needs the same capacity.
-    if (buffer && capacity == JXStringCapacityForLength(byteLength))
+    if (buffer && sameCapacity(n, byteLength))
         return;
+    int64_t capacity = capacityFor(n);
     int64_t keep = buffer ? (n < byteLength ? n : byteLength) : 0;
     if (capacity <= kInlineBytes) {
         // Zeroed past the kept bytes, as a fresh heap buffer would be.
@@ -325,6 +337,29 @@ JXString* JXString::stringByAppendingFormatV(char const* format, va_list args) {
 void JXString::appendFormatV(char const* format, va_list args) {
     if (!format || !format[0])
         return;
+    // Literal text around at most one plain %s, as the writers' formats are, appends the same
+    // bytes as vsnprintf without formatting.
+    char const* directive = strchr(format, '%');
+    if (!directive) {
+        appendBytes(format, static_cast<int64_t>(strlen(format)));
+        return;
+    }
+    if (directive[1] == 's' && !strchr(directive + 2, '%')) {
+        va_list peek;
+        va_copy(peek, args);
+        char const* text = va_arg(peek, char const*);
+        va_end(peek);
+        if (!text)
+            text = "(null)";
+        // A text inside this string could move with the first append.
+        bool own = buffer && text >= buffer && text <= buffer + byteLength;
+        if (!own) {
+            appendBytes(format, directive - format);
+            appendBytes(text, static_cast<int64_t>(strlen(text)));
+            appendBytes(directive + 2, static_cast<int64_t>(strlen(directive + 2)));
+            return;
+        }
+    }
     char local[1024];
     va_list again;
     va_copy(again, args);

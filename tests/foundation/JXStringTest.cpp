@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -111,6 +112,65 @@ TEST_F(JXStringTest, CapacityAndCounting) {
 
     JXString invalid("%s", "a\xFF\xC3");
     EXPECT_EQ(invalid.length(), 3); // never above the byte length
+}
+
+// The writers' formats (literal text around one %s) append what vsnprintf would.
+TEST_F(JXStringTest, AppendFormatMatchesPrintf) {
+    std::string longText(3000, 'w');
+    struct Case {
+        char const* format;
+        char const* text;
+    } const cases[] = {
+        {" %s", "word"},    {"\t%s", "\u4E2D"},
+        {" | %s", ""},      {"text-align: left;", nullptr},
+        {"%s", nullptr},    {"[%s]", longText.c_str()},
+        {"100%%", nullptr}, {"%5s|", "ab"},
+        {"%s %s", "a"}, // the last: vsnprintf
+    };
+    for (auto const& c : cases) {
+        JXString s("%s", "start");
+        char expected[4096];
+        if (strcmp(c.format, "%s %s") == 0) {
+            s.appendFormat(c.format, c.text, "b");
+            snprintf(expected, sizeof expected, "start%s %s", c.text, "b");
+        } else {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+#pragma GCC diagnostic ignored "-Wformat-overflow"
+            s.appendFormat(c.format, c.text);
+            std::string f = std::string("start") + c.format;
+            snprintf(expected, sizeof expected, f.c_str(), c.text);
+#pragma GCC diagnostic pop
+        }
+        EXPECT_EQ(str(&s), expected) << c.format;
+    }
+    // Its own text as the argument, through a growth of the buffer.
+    JXString self("%s", "0123456789");
+    self.appendFormat(" %s", self.buffer);
+    EXPECT_EQ(str(&self), "0123456789 0123456789");
+}
+
+// Texts move between the inline buffer and the heap as they grow and shrink, and may die on
+// another thread than the one that made them.
+TEST_F(JXStringTest, BuffersAcrossStoresAndThreads) {
+    std::vector<JXString*> made;
+    for (int n : {1, 15, 16, 31, 500, 1023, 1024, 1025, 5000}) {
+        JXString* s = new JXString(-1L, std::string(static_cast<size_t>(n), 'x').c_str());
+        s->appendChars("yz");
+        s->deleteCharactersInRange(_JXRange{0, n / 2});
+        s->insertCharsAtIndex(std::string(600, 'i').c_str(), 0);
+        made.push_back(s);
+    }
+    std::thread([&made] {
+        int n[] = {1, 15, 16, 31, 500, 1023, 1024, 1025, 5000};
+        for (size_t i = 0; i < made.size(); i++) {
+            std::string expected = std::string(600, 'i') +
+                                   std::string(static_cast<size_t>(n[i] - n[i] / 2), 'x') + "yz";
+            EXPECT_EQ(str(made[i]), expected) << n[i];
+            made[i]->release();
+        }
+    }).join();
 }
 
 TEST_F(JXStringTest, AppendInsertAssign) {
