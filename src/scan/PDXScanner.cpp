@@ -221,25 +221,37 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         return 0;
     if (count <= 0 || !unicode)
         return 0;
-    // The cleaning may rewrite the codes; work on a copy of at most 16 units.
-    unsigned int cells[16];
-    int n = count < 16 ? count : 16;
-    memcpy(cells, unicode, sizeof(unsigned int) * (size_t)n);
-    FixUnusualUnicodeMap(cells, &n);
-    n = PDXNormalizeGlyphCells(cells, n, 16);
     // Vertical writing advances downwards (a negative dy): only a glyph that does not move
     // the pen at all is dropped.
-    if (n <= 0 || (dx == 0 && dy == 0))
-        return 0;
+    bool still = dx == 0 && dy == 0;
     char buffer[17] = {0};
-    if (PDXUTF162UTF8(cells, n, buffer, 16) <= 0 || !buffer[0])
-        return 0;
-    PDXReplaceAndCleanControlChars_UTF8(buffer);
-    if (!buffer[0])
-        return 0;
+    long length = 1;
     bool blank = true;
-    for (const char* c = buffer; *c && blank; ++c)
-        blank = *c == ' ';
+    if (count == 1 && unicode[0] >= 0x20 && unicode[0] < 0x7F) {
+        // Nearly every glyph is one printable ASCII code, which no folding, joining or
+        // cleaning below changes.
+        if (still)
+            return 0;
+        buffer[0] = (char)unicode[0];
+        blank = buffer[0] == ' ';
+    } else {
+        // The cleaning may rewrite the codes; work on a copy of at most 16 units.
+        unsigned int cells[16];
+        int n = count < 16 ? count : 16;
+        memcpy(cells, unicode, sizeof(unsigned int) * (size_t)n);
+        FixUnusualUnicodeMap(cells, &n);
+        n = PDXNormalizeGlyphCells(cells, n, 16);
+        if (n <= 0 || still)
+            return 0;
+        if (PDXUTF162UTF8(cells, n, buffer, 16) <= 0 || !buffer[0])
+            return 0;
+        PDXReplaceAndCleanControlChars_UTF8(buffer);
+        if (!buffer[0])
+            return 0;
+        length = -1;
+        for (const char* c = buffer; *c && blank; ++c)
+            blank = *c == ' ';
+    }
     bool invisible = state->getRender() == 3;
     if (invisible && !keepInvisibleText_) {
         if (!blank) {
@@ -255,7 +267,7 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     }
     if (!blank && !invisible)
         ++visibleGlyphs_;
-    auto* text = new JXString(-1L, buffer);
+    auto* text = new JXString(length, buffer);
     // The kept OCR layer reaches the parsers as filled text, which they all know.
     if (invisible)
         state->setRender(0);
