@@ -23,21 +23,6 @@ JXArray* groupAt(JXArray* groups, long i) {
     return static_cast<JXArray*>(groups->objectAtIndex((int)i));
 }
 
-// JXRectUnion, bit for bit, without a call per glyph: the content frame unites every glyph.
-JXRect uniteRects(JXRect a, JXRect b) {
-    auto lower = [](float x, float y) { return x > y ? y : x; };
-    auto upper = [](float x, float y) { return x > y ? x : y; };
-    float minX = lower(lower(a.origin.x, a.origin.x + a.size.width),
-                       lower(b.origin.x, b.origin.x + b.size.width));
-    float minY = lower(lower(a.origin.y, a.origin.y + a.size.height),
-                       lower(b.origin.y, b.origin.y + b.size.height));
-    float maxX = upper(upper(a.origin.x, a.origin.x + a.size.width),
-                       upper(b.origin.x, b.origin.x + b.size.width));
-    float maxY = upper(upper(a.origin.y, a.origin.y + a.size.height),
-                       upper(b.origin.y, b.origin.y + b.size.height));
-    return JXRect{{minX, minY}, {maxX - minX, maxY - minY}};
-}
-
 void setRule(JXDocx_PPr& p, const char* rule) {
     snprintf(p.spacing.lineRule, sizeof(p.spacing.lineRule), "%s", rule);
 }
@@ -237,7 +222,7 @@ void JXDocxParagraph::updateContentFrame() {
             auto* text = JXDocxCast<JXDocxRunText>(run);
             if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
                 continue;
-            contentFrame = any ? uniteRects(contentFrame, text->ctmInfo.frame) : text->ctmInfo.frame;
+            contentFrame = any ? JXRectUnion(contentFrame, text->ctmInfo.frame) : text->ctmInfo.frame;
             any = true;
         }
     }

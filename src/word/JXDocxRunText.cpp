@@ -599,6 +599,38 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     const char* font = rProperty.fontNames[0];
     const char* replacement = rProperty.replaceFontNames[0];
 
+    // The replacement's width of the text (in regular weight when the bold face gives none)
+    // where it is plausible, and the replacement's names.
+    auto takeReplacement = [&](auto widthIn) {
+        float w = widthIn(rProperty.bold);
+        if (w < 0.1f) {
+            w = widthIn(false);
+        }
+        long length = text->length();
+        float limit = length > 0 ? static_cast<float>(length) * size * 2 : size * 2;
+        if (w >= 0.1f && w <= limit && w > 0) {
+            textWidth = w;
+            pending = entryWidth - w + insideSpacing;
+        }
+        for (int i = 0; i < 4; i++) {
+            rProperty.fontNames[i] = rProperty.replaceFontNames[i];
+        }
+    };
+    // The run takes the size, spacing and blank width worked out.
+    auto finish = [&]() {
+        rProperty.spacing = pending;
+        rProperty.sz = size;
+        rProperty.sizeCs = size;
+        spaceWidth = pendingSpace;
+        blankWidth = pendingSpace;
+        insideSpacing = pending;
+        if (pdfSpaceWidth < 0.1f) {
+            pdfSpaceWidth = spaceWidth;
+        }
+        wordLineHeight = 0;
+        return previous;
+    };
+
     if (answers != nullptr) {
         // The same choice as below, with what does not depend on the text asked once for the
         // run's font, replacement, size and weight.
@@ -629,35 +661,15 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
             replaced = !measured && replacement[0] != '\0' && answers->replacementInstalled(c);
         }
         if (replaced) {
-            float w = answers->width(replacement, size, rProperty.bold, text);
-            if (w < 0.1f) {
-                w = answers->width(replacement, size, false, text);
-            }
-            long length = text->length();
-            float limit = length > 0 ? static_cast<float>(length) * size * 2 : size * 2;
-            if (w >= 0.1f && w <= limit && w > 0) {
-                textWidth = w;
-                pending = entryWidth - w + insideSpacing;
-            }
-            for (int i = 0; i < 4; i++) {
-                rProperty.fontNames[i] = rProperty.replaceFontNames[i];
-            }
+            takeReplacement([&](bool bold) {
+                return answers->width(replacement, size, bold, text);
+            });
             float sw = answers->replacementBlank(c);
             if (sw > 0) {
                 pendingSpace = sw;
             }
         }
-        rProperty.spacing = pending;
-        rProperty.sz = size;
-        rProperty.sizeCs = size;
-        spaceWidth = pendingSpace;
-        blankWidth = pendingSpace;
-        insideSpacing = pending;
-        if (pdfSpaceWidth < 0.1f) {
-            pdfSpaceWidth = spaceWidth;
-        }
-        wordLineHeight = 0;
-        return previous;
+        return finish();
     }
 
     // A font that is not installed is measured in a face the rules declare metric-compatible
@@ -701,19 +713,9 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         }
     } else if (replacement[0] != '\0' && fontExists(answers, replacement, false)) {
         blank = new JXString(-1, " ");
-        float w = widthOf(answers, replacement, size, rProperty.bold, text);
-        if (w < 0.1f) {
-            w = widthOf(answers, replacement, size, false, text);
-        }
-        long length = text->length();
-        float limit = length > 0 ? static_cast<float>(length) * size * 2 : size * 2;
-        if (w >= 0.1f && w <= limit && w > 0) {
-            textWidth = w;
-            pending = entryWidth - w + insideSpacing;
-        }
-        for (int i = 0; i < 4; i++) {
-            rProperty.fontNames[i] = rProperty.replaceFontNames[i];
-        }
+        takeReplacement([&](bool bold) {
+            return widthOf(answers, replacement, size, bold, text);
+        });
         float sw = widthOf(answers, replacement, size, rProperty.bold, blank);
         if (sw > 0) {
             pendingSpace = sw;
@@ -723,17 +725,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         blank->release();
     }
 
-    rProperty.spacing = pending;
-    rProperty.sz = size;
-    rProperty.sizeCs = size;
-    spaceWidth = pendingSpace;
-    blankWidth = pendingSpace;
-    insideSpacing = pending;
-    if (pdfSpaceWidth < 0.1f) {
-        pdfSpaceWidth = spaceWidth;
-    }
-    wordLineHeight = 0;
-    return previous;
+    return finish();
 }
 
 // ---- writing direction ----
