@@ -365,10 +365,9 @@ JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop) {
         auto* textLines = new JXArray();
         for (Building& b : building) {
             auto* line = new JXDocxRunTextLine();
-            line->setRunTextArray(b.runs);
+            line->takeRunTextArray(b.runs);
             textLines->addObject(line);
             line->release();
-            b.runs->release();
         }
         return textLines;
     };

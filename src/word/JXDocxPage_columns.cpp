@@ -174,7 +174,8 @@ bool JXDocxPage::createPageWithColumnLayout() {
     auto* lines = new JXArray();
     for (long i = 0; i < lineGroups->count; i++) {
         auto* line = new Line();
-        line->addRunTextArray(static_cast<JXArray*>(lineGroups->objectAtIndex((int)i)));
+        // The groups are not changed again: the line shares its group rather than copying it.
+        line->takeRunTextArray(static_cast<JXArray*>(lineGroups->objectAtIndex((int)i))->retain());
         line->processRunTextArray(fontAnswers.get());
         lines->addObject(line);
         line->release();

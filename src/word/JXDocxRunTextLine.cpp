@@ -184,6 +184,12 @@ void JXDocxRunTextLine::setRunTextArray(JXArray* runs) {
     updateLineInfo(runTextArray);
 }
 
+void JXDocxRunTextLine::takeRunTextArray(JXArray* runs) {
+    runTextArray->release();
+    runTextArray = runs;
+    updateLineInfo(runTextArray);
+}
+
 void JXDocxRunTextLine::addRunTextArray(JXArray* runs) {
     if (runs)
         runTextArray->addObjectsFromArray(runs);

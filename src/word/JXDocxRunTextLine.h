@@ -54,6 +54,9 @@ public:
 
     // A new array of the same runs (empty for null), then the line information from them.
     void setRunTextArray(JXArray* runs);
+    // The same for an array nobody else changes: the line keeps it, taking the caller's
+    // reference, instead of holding every run a second time.
+    void takeRunTextArray(JXArray* runs);
     void addRunTextArray(JXArray* runs);
     // Null or empty keeps every field as it is.
     void updateLineInfo(JXArray* runs);
