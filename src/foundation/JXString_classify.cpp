@@ -26,7 +26,8 @@ char const* const* currencyTable() {
     return _JXStringCurrencySymbols;
 }
 
-// Characters that end the first word.
+// Characters that end the first word; the first list holds the ASCII ones of the second.
+char const kAsciiWordDelimiters[] = " \t\r\n.,;:?!'\"()[]{}-";
 char const kWordDelimiters[] =
     " \t\r\n.,;:?!'\"()[]{}-"
     "\u00AB\u00BB\u201C\u201D\u2018\u2019\u2039\u203A\u201E\u201C\u201D\u2019\u00AB\u00BB"
@@ -318,10 +319,18 @@ JXString* JXString::getFirstWord() {
         int64_t len = charLength(at);
         if (len >= 3)
             break;
-        // A delimiter ends the word; as the first character it is the word.
-        char probe[8] = {};
-        memcpy(probe, buffer + at, static_cast<size_t>(len));
-        if (strstr(kWordDelimiters, probe))
+        // A delimiter ends the word; as the first character it is the word. An ASCII byte
+        // needs only the short list: the long one has no other ASCII.
+        unsigned char c = static_cast<unsigned char>(buffer[at]);
+        bool delimiter;
+        if (len == 1 && c < 0x80) {
+            delimiter = memchr(kAsciiWordDelimiters, c, sizeof(kAsciiWordDelimiters) - 1) != nullptr;
+        } else {
+            char probe[8] = {};
+            memcpy(probe, buffer + at, static_cast<size_t>(len));
+            delimiter = strstr(kWordDelimiters, probe) != nullptr;
+        }
+        if (delimiter)
             return autoreleasedBytes(buffer, at == 0 ? len : at);
         at += len;
     }

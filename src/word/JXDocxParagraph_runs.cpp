@@ -118,7 +118,10 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         if (L == nullptr)
             continue;
         auto* group = new JXArray();
-        auto* lineText = new JXString(-1L, chars(L));
+        // The paragraph's text is the lines' texts one after another: each line writes
+        // straight into it, with no string of its own to copy over.
+        JXString* lineText = text;
+        lineText->appendChars(chars(L));
         group->addObject(L);
         L->outsideSpacing += L->insideSpacing;
         for (long i = 1; i < runs->count; i++) {
@@ -218,8 +221,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     L = R;
                     continue;
                 }
-            } else if (tight || (!wide && L->isSymbolFontName()) || L->endsWithBlank ||
-                       R->startsWithBlank) {
+            } else if (tight || L->endsWithBlank || R->startsWithBlank ||
+                       (!wide && L->isSymbolFontName())) {
                 // A blank already parts the words, also one this conversion gave the line
                 // before, when the lines of merged paragraphs are converted again: a second
                 // one would double the space.
@@ -251,8 +254,6 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             group->addObject(R);
             L = R;
         }
-        text->appendString(lineText);
-        lineText->release();
         writeRunGroupArray->addObject(group);
         group->release();
     }

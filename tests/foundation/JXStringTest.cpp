@@ -529,6 +529,12 @@ TEST_F(JXStringTest, FirstWord) {
         {"\u00E9t\u00E9, x", "\u00E9t\u00E9"},
         {"\u201Cquoted", "\u201C"},
         {"word\u3002", "word"},
+        {"x\ty", "x"},
+        {"it's", "it"},
+        {"a-b}", "a"},
+        {"a_b/c*d e", "a_b/c*d"},
+        {"\u00ABx", "\u00AB"},
+        {"ab\u00BBc", "ab"},
         {"", nullptr},
     };
     for (auto const& c : cases) {

@@ -12,6 +12,14 @@ template <class T> T* JXDocxCast(JXObject* object) {
     if (object == nullptr)
         return nullptr;
     const std::type_info& type = typeid(*object);
+    // The same class has the same record in this program: comparing addresses first spares
+    // the name comparison that a failed equality test makes, once per run and class asked.
+    if (&type == &typeid(JXDocxRunText)) {
+        if constexpr (std::is_base_of<T, JXDocxRunText>::value)
+            return static_cast<JXDocxRunText*>(object);
+        else
+            return nullptr;
+    }
     if (type == typeid(T))
         return static_cast<T*>(object);
     if (type == typeid(JXDocxRunText)) {
