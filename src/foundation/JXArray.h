@@ -62,6 +62,15 @@ public:
             growTo(count + 1);
         slots[count++] = object->JXObject::retain();
     }
+    // Appends without retaining: the caller's own reference passes to the array, which spares
+    // the retain and release of a new object made only to be stored here.
+    void addObjectTakingOwnership(JXObject* object) {
+        if (object == nullptr)
+            return;
+        if (count >= capacity)
+            growTo(count + 1);
+        slots[count++] = object;
+    }
     void addObjectsFromArray(JXArray* other);
     // A negative index is taken as 0, one above the count as the count (append).
     void insertObjectAtIndex(long index, JXObject* object);

@@ -63,10 +63,12 @@ void JXDocxObject::writeWithWriter_HTML(JXHTMLFileWriter*, bool) {}
 
 // ---- JXDocxRun ----
 
-JXDocxRun::JXDocxRun()
-    : pdfScanIndex(0), paragraphProperty(nullptr), rProperty(JXDocxUtilities::defaultRProperty()),
-      pdfFormDepth(0), pdfScanIndex_original(-1), pdfScanLength(1), isInAnnotation(false),
-      pdfAnnotationIndex(0), isShading(false) {
+JXDocxRun::JXDocxRun() : JXDocxRun(JXDocxUtilities::defaultRProperty()) {}
+
+JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr)
+    : pdfScanIndex(0), paragraphProperty(nullptr), rProperty(rPr), pdfFormDepth(0),
+      pdfScanIndex_original(-1), pdfScanLength(1), isInAnnotation(false), pdfAnnotationIndex(0),
+      isShading(false) {
     memset(&ctmInfo, 0, sizeof(ctmInfo));
 }
 

@@ -48,6 +48,8 @@ public:
 class JXDocxRun : public JXDocxObject {
 public:
     JXDocxRun();
+    // Starts from the given property instead of the default one.
+    explicit JXDocxRun(const JXDocx_RPr& rPr);
     ~JXDocxRun() override;
 
     // Keeps the drawing order; the first index falls back to the source's current one.

@@ -717,7 +717,17 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // A string only the scanner holds is this glyph's alone once the scanner lets it go: the
     // run keeps it rather than a copy.
     bool ownText = text->refCount.load() == 1;
-    auto* run = new JXDocxRunText(runLanguage_, ownText ? text : nullptr);
+    JXDocx_RPr rPr;
+    if (font == nullptr) {
+        rPr = JXDocxUtilities::defaultRProperty();
+    } else {
+        // The em and the upright shear are those the glyph was measured with; a glyph handed
+        // back from turned text has them worked out here.
+        JXSize em =
+            glyphKnown_ ? glyphEm_ : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
+        fillRProperty(rPr, font, em, ts.uprightShear);
+    }
+    auto* run = new JXDocxRunText(runLanguage_, ownText ? text : nullptr, rPr);
     run->setRunText(text);
     run->ctmInfo = info;
     run->textWidth = info.xRight - info.xLeft;
@@ -730,17 +740,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->isInAnnotation = currentState->inAnnotation != 0;
     run->ShowTextIndex = currentState->showTextCount;
     run->textBlockIndex = currentState->beginTextCount;
-    if (font == nullptr) {
-        run->rProperty = JXDocxUtilities::defaultRProperty();
-    } else {
-        // The em and the upright shear are those the glyph was measured with; a glyph handed
-        // back from turned text has them worked out here.
-        JXSize em =
-            glyphKnown_ ? glyphEm_ : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
-        fillRProperty(run->rProperty, font, em, ts.uprightShear);
-    }
-    currentPage->allRunTextArray->addObject(run);
-    run->release();
+    currentPage->allRunTextArray->addObjectTakingOwnership(run);
 }
 
 JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {

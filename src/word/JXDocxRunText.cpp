@@ -202,7 +202,10 @@ JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLan
 
 // The base class has set the default run property already.
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText)
-    : text(ownText != nullptr ? ownText->retain() : new JXString()), spaceWidth(0),
+    : JXDocxRunText(sharedLanguage, ownText, JXDocxUtilities::defaultRProperty()) {}
+
+JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr)
+    : JXDocxRun(rPr), text(ownText != nullptr ? ownText->retain() : new JXString()), spaceWidth(0),
       pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0),
       htmlSpacing(0),
       language(sharedLanguage != nullptr ? sharedLanguage->retain() : new JXString(-1, "en-US")),

@@ -20,6 +20,8 @@ public:
     // Also takes a reference to the text instead of a copy: for a string no one else changes
     // once it is handed over. Null text makes an empty one.
     JXDocxRunText(JXString* sharedLanguage, JXString* ownText);
+    // With its run property already worked out: a glyph's run is not given the default first.
+    JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr);
     ~JXDocxRunText() override;
 
     // The text, widths and properties; a new drawing order and no placement.
