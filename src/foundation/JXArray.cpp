@@ -35,15 +35,13 @@ void freeSlots(JXObject** slots, long capacity) {
         jxfree(slots);
 }
 
-// The first count slots move to a table of newCapacity (at least count).
-JXObject** resizeSlots(JXObject** slots, long capacity, long newCapacity, long count) {
+// The slots move to a table of newCapacity; the cache moves them between its classes and the
+// C allocator as the sizes ask.
+JXObject** resizeSlots(JXObject** slots, long capacity, long newCapacity) {
     if (!smallSlots(capacity) && !smallSlots(newCapacity))
         return static_cast<JXObject**>(jxreallocn(slots, newCapacity, sizeof(JXObject*)));
-    JXObject** fresh = allocateSlots(newCapacity);
-    if (count > 0)
-        memcpy(fresh, slots, static_cast<size_t>(count) * sizeof(JXObject*));
-    freeSlots(slots, capacity);
-    return fresh;
+    return static_cast<JXObject**>(jx_small_realloc(slots, capacity * sizeof(JXObject*),
+                                                    newCapacity * sizeof(JXObject*)));
 }
 
 bool isExactly(JXObject* object, std::type_info const& type) {
@@ -194,14 +192,14 @@ void JXArray::growTo(long needed) {
     while (newCapacity < needed) {
         newCapacity *= 2;
     }
-    slots = resizeSlots(slots, capacity, newCapacity, count);
+    slots = resizeSlots(slots, capacity, newCapacity);
     capacity = newCapacity;
 }
 
 void JXArray::shrinkStep() {
     long half = capacity / 2;
     if (half > 0 && capacity - count >= half) {
-        slots = resizeSlots(slots, capacity, capacity - half, count);
+        slots = resizeSlots(slots, capacity, capacity - half);
         capacity -= half;
     }
 }
