@@ -42,12 +42,9 @@ void appendAll(JXArray* to, JXArray* from) {
 
 JXArray* JXDocxPageSection::CreateLineArrayMerged(JXArray* lines) {
     auto* result = new JXArray();
-    auto* remaining = new JXArray(lines);
-    while (remaining->count > 0) {
-        JXArray* group = Line::FindIntersectRunTextLineArrayY(remaining);
-        if (group->count == 0) // never loops without progress
-            group->addObject(remaining->firstObject());
-        remaining->removeObjectsInArray(group);
+    JXArray* bands = Line::GroupIntersectRunTextLineArrayY(lines);
+    for (long b = 0; b < bands->count; b++) {
+        auto* group = static_cast<JXArray*>(bands->slots[b])->retain();
         if (group->count > 1) {
             JXArray* parts = Line::SplitRunTextLineArrayContinuous(group);
             group->removeAllObjects();
@@ -90,7 +87,7 @@ JXArray* JXDocxPageSection::CreateLineArrayMerged(JXArray* lines) {
         sorted->release();
         group->release();
     }
-    remaining->release();
+    bands->release();
     return result;
 }
 
@@ -277,13 +274,7 @@ void JXDocxPageSection::setColumnGroupArray(JXArray* columns) {
             Line* L = lineAt(lines, i);
             Line* previous = i > 0 ? lineAt(lines, i - 1) : nullptr;
             JXDocx_PPr_JC jc = RecognizeTextAlign(L, previous, JXDocx_PPr_JC_Left, trend, r1, colFrame);
-            JXArray* overlap = new JXArray();
-            if (lines->count - i >= 2) {
-                JXArray* rest = lines->subarrayWithRange(_JXRange{(long)i, (long)(lines->count - i)});
-                overlap->release();
-                overlap = Line::FindOverlapRunTextLineY(rest);
-                rest->release();
-            }
+            JXArray* overlap = Line::FindOverlapRunTextLineY(lines, i);
             if (overlap->count == 0) {
                 float h = L->lineFrame.size.height;
                 float b = i == 0 ? L->lineFrame.origin.y - G.origin.y : 0;

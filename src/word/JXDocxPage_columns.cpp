@@ -103,40 +103,52 @@ bool JXDocxPage::createPageWithColumnLayout() {
         if (!JXDocxIsSideRunText(run) && run->text->byteLength > 0)
             order.push_back(Upright{run->ctmInfo.yBase, i});
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Upright& a, const Upright& b) { return a.yBase < b.yBase; });
-    bool finite = true;
-    auto* remaining = new JXArray((int)order.size());
-    for (const Upright& o : order) {
-        remaining->addObject(allRunTextArray->slots[o.index]);
-        finite = finite && std::isfinite(o.yBase);
-    }
+    auto above = [](const Upright& a, const Upright& b) { return a.yBase < b.yBase; };
+    // Text drawn top to bottom is in order already; a baseline that does not compare leaves
+    // the sort its own order.
+    bool comparable = std::none_of(order.begin(), order.end(),
+                                   [](const Upright& o) { return std::isnan(o.yBase); });
+    if (!comparable || !std::is_sorted(order.begin(), order.end(), above))
+        std::stable_sort(order.begin(), order.end(), above);
+    bool finite = std::all_of(order.begin(), order.end(),
+                              [](const Upright& o) { return std::isfinite(o.yBase); });
     auto* lineGroups = new JXArray();
     auto* dropped = new JXArray();
     std::vector<char> droppedAt;
-    // Sorted finite baselines put each line's runs next to each other: they are taken in one
-    // pass, the blanks left out. Otherwise each line is gathered from and taken out of what
-    // remains.
-    long start = 0;
-    while (start < remaining->count) {
-        if (isStopped())
-            break;
-        JXArray* group;
-        if (finite) {
-            long n = JXDocxRunText::CountSameBaseLineRunTexts(remaining, start);
-            group = new JXArray();
-            for (long end = start + n; start < end; start++) {
-                auto* run = static_cast<JXDocxRunText*>(remaining->slots[start]);
+    if (finite) {
+        // Sorted finite baselines put each line's runs next to each other: they are taken in
+        // one pass over the order, the blanks left out.
+        for (size_t start = 0; start < order.size();) {
+            if (isStopped())
+                break;
+            size_t end = start + 1;
+            while (end < order.size() &&
+                   JXDocxRunText::IsSameBaseLine(order[start].yBase, order[end].yBase))
+                end++;
+            auto* group = new JXArray((int)(end - start));
+            for (; start < end; start++) {
+                auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[order[start].index]);
                 if (!run->isBankSpaceRunText()) {
                     group->addObject(run);
                 } else {
                     if (droppedAt.empty())
                         droppedAt.resize((size_t)allRunTextArray->count, 0);
-                    droppedAt[(size_t)order[(size_t)start].index] = 1;
+                    droppedAt[(size_t)order[start].index] = 1;
                 }
             }
-        } else {
-            group = JXDocxRunText::CollectSameBaseLineRunTexts(remaining);
+            if (group->count > 0)
+                lineGroups->addObject(group);
+            group->release();
+        }
+    } else {
+        // Each line is gathered from and taken out of what remains.
+        auto* remaining = new JXArray((int)order.size());
+        for (const Upright& o : order)
+            remaining->addObject(allRunTextArray->slots[o.index]);
+        while (remaining->count > 0) {
+            if (isStopped())
+                break;
+            JXArray* group = JXDocxRunText::CollectSameBaseLineRunTexts(remaining);
             if (group == nullptr || group->count == 0) {
                 if (group)
                     group->release();
@@ -148,21 +160,38 @@ bool JXDocxPage::createPageWithColumnLayout() {
             dropped->addObjectsFromArray(blanks);
             group->removeObjectsInArray(blanks);
             blanks->release();
+            if (group->count > 0)
+                lineGroups->addObject(group);
+            group->release();
         }
-        if (group->count > 0)
-            lineGroups->addObject(group);
-        group->release();
+        remaining->release();
     }
-    remaining->release();
     // Without the blanks the drawing and text order close up again, so runs that followed
     // one another across a blank still count as continuous.
     if (!droppedAt.empty()) {
-        auto* kept = new JXArray((int)allRunTextArray->count);
-        for (long i = 0; i < allRunTextArray->count; i++)
-            if (!droppedAt[(size_t)i])
-                kept->addObject(allRunTextArray->slots[i]);
-        allRunTextArray->release();
-        allRunTextArray = kept;
+        if (allRunTextArray->refCount.load() == 1) {
+            // Nobody else sees the array: the kept runs close up in place, each keeping the
+            // array's one reference, and only the blanks are released.
+            JXObject** slots = allRunTextArray->slots;
+            long n = allRunTextArray->count, w = 0;
+            std::vector<JXObject*> blanks;
+            for (long i = 0; i < n; i++) {
+                if (droppedAt[(size_t)i])
+                    blanks.push_back(slots[i]);
+                else
+                    slots[w++] = slots[i];
+            }
+            allRunTextArray->count = w;
+            for (JXObject* b : blanks)
+                b->release();
+        } else {
+            auto* kept = new JXArray((int)allRunTextArray->count);
+            for (long i = 0; i < allRunTextArray->count; i++)
+                if (!droppedAt[(size_t)i])
+                    kept->addObject(allRunTextArray->slots[i]);
+            allRunTextArray->release();
+            allRunTextArray = kept;
+        }
     }
     if (dropped->count > 0)
         allRunTextArray->removeObjectsInArray(dropped);
@@ -175,8 +204,8 @@ bool JXDocxPage::createPageWithColumnLayout() {
     for (long i = 0; i < lineGroups->count; i++) {
         auto* line = new Line();
         // The groups are not changed again: the line shares its group rather than copying it.
-        line->takeRunTextArray(static_cast<JXArray*>(lineGroups->objectAtIndex((int)i))->retain());
-        line->processRunTextArray(fontAnswers.get());
+        line->takeAndProcessRunTextArray(
+            static_cast<JXArray*>(lineGroups->objectAtIndex((int)i))->retain(), fontAnswers.get());
         lines->addObject(line);
         line->release();
     }

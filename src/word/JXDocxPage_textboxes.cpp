@@ -347,16 +347,10 @@ bool JXDocxPage::convertLargeInitials2TextBox(JXArray* lines) {
     if (lines == nullptr || lines->count == 0)
         return false;
     bool taken = false;
-    auto* work = new JXArray(lines);
-    while (work->count > 0 && !isStopped()) {
-        JXArray* group = JXDocxRunTextLine::FindIntersectRunTextLineArrayY(work);
-        if (group->count == 0) {
-            // Cannot happen for lines of runs; ends the loop all the same.
-            work->removeObjectAtIndex(0);
-            group->release();
-            continue;
-        }
-        work->removeObjectsInArray(group);
+    // The bands do not overlap: taking an initial out of one leaves the others as they were.
+    JXArray* bands = JXDocxRunTextLine::GroupIntersectRunTextLineArrayY(lines);
+    for (long b = 0; b < bands->count && !isStopped(); b++) {
+        auto* group = static_cast<JXArray*>(bands->slots[b])->retain();
         JXArray* initials = JXDocxRunTextLine::FindFirstBigFontRunTextLine(group);
         for (long i = 0; initials != nullptr && i < initials->count; i++) {
             JXDocxRunText* initial = textAt(initials, i);
@@ -384,7 +378,7 @@ bool JXDocxPage::convertLargeInitials2TextBox(JXArray* lines) {
             initials->release();
         group->release();
     }
-    work->release();
+    bands->release();
     if (!taken)
         return false;
     for (long i = lines->count - 1; i >= 0; i--) {

@@ -472,11 +472,14 @@ JXArray* JXDocxRunText::CollectSameBaseLineRunTexts(JXArray* runs) {
     return out;
 }
 
+bool JXDocxRunText::IsSameBaseLine(float base, float other) {
+    return std::fabs(other - base) < kSameBaseLineTolerance;
+}
+
 long JXDocxRunText::CountSameBaseLineRunTexts(JXArray* runs, long from) {
     float base = textAt(runs, from)->ctmInfo.yBase;
     long end = from + 1;
-    while (end < runs->count &&
-           std::fabs(textAt(runs, end)->ctmInfo.yBase - base) < kSameBaseLineTolerance) {
+    while (end < runs->count && IsSameBaseLine(base, textAt(runs, end)->ctmInfo.yBase)) {
         end++;
     }
     return end - from;

@@ -87,6 +87,8 @@ public:
     // one) CollectSameBaseLineRunTexts would gather from runs[from..] with runs[from] first.
     // In that order they are the next ones, so a page's lines are found in one pass.
     static long CountSameBaseLineRunTexts(JXArray* runs, long from);
+    // Whether a baseline lies on the line of base, as CountSameBaseLineRunTexts counts.
+    static bool IsSameBaseLine(float base, float other);
     // The runs of one text-box line joined by the gap rules; may move spacing into the runs,
     // append blanks and create space runs (which the result holds).
     static JXArray* CollectTextBoxRunTexts(JXArray* runs);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,13 +54,32 @@ long mergeGroupLength(JXDocxRunText* const* runs, long count) {
 void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answers) {
     JXDocxRunText* r0 = runs[0];
     auto* joined = new JXString(r0->text);
+    // The joined text is sized once and filled in place rather than grown per run. Each run
+    // gives its text up to its first NUL byte, as a C string would.
+    int64_t total = joined->byteLength;
+    for (long i = 1; i < n; i++) {
+        JXString* t = runs[i]->text;
+        if (t != nullptr && t->buffer != nullptr)
+            total += (int64_t)strnlen(t->buffer, (size_t)t->byteLength);
+    }
+    int64_t at = joined->byteLength;
+    joined->_resizeData(total);
+    for (long i = 1; i < n; i++) {
+        JXString* t = runs[i]->text;
+        if (t == nullptr || t->buffer == nullptr)
+            continue;
+        size_t len = strnlen(t->buffer, (size_t)t->byteLength);
+        memcpy(joined->buffer + at, t->buffer, len);
+        at += (int64_t)len;
+    }
+    joined->byteLength = total;
+    joined->buffer[total] = '\0';
     JXRect frame = r0->ctmInfo.frame;
     float width = r0->textWidth;
     int scanIndex = r0->pdfScanIndex, scanLength = r0->pdfScanLength;
     int textIndex = r0->textScanIndex, textLength = r0->textScanLength;
     for (long i = 1; i < n; i++) {
         JXDocxRunText* r = runs[i];
-        joined->appendChars(textOf(r));
         frame = JXRectUnion(frame, r->ctmInfo.frame);
         width += r->textWidth;
         scanIndex = std::min(scanIndex, r->pdfScanIndex);
@@ -190,6 +211,12 @@ void JXDocxRunTextLine::takeRunTextArray(JXArray* runs) {
     updateLineInfo(runTextArray);
 }
 
+void JXDocxRunTextLine::takeAndProcessRunTextArray(JXArray* runs, JXDocxFontAnswers* answers) {
+    runTextArray->release();
+    runTextArray = runs;
+    processRunTextArray(answers);
+}
+
 void JXDocxRunTextLine::addRunTextArray(JXArray* runs) {
     if (runs)
         runTextArray->addObjectsFromArray(runs);
@@ -267,7 +294,11 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
         }
     };
     JXDocxRunText* first = runAt(runs, 0);
-    auto* text = new JXString(-1L, textOf(first));
+    // The line's text is gathered in a reused buffer and made a string once; each run gives
+    // its text up to its first NUL byte.
+    thread_local std::string gathered;
+    gathered.clear();
+    gathered.append(textOf(first));
     addGap(nullptr, first);
     // The last run before a raised or lowered mark: the text on its right may continue it.
     JXDocxRunText* beforeMark = nullptr;
@@ -304,12 +335,12 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
             separator = " | ";
             addGap(p, c);
         }
-        text->appendChars(separator);
-        text->appendChars(textOf(c));
+        gathered.append(separator);
+        gathered.append(textOf(c));
     }
     addGap(runAt(runs, runs->count - 1), nullptr);
     lineText->release();
-    lineText = text;
+    lineText = new JXString((long)gathered.size(), gathered.data());
     return spaces;
 }
 

@@ -57,6 +57,9 @@ public:
     // The same for an array nobody else changes: the line keeps it, taking the caller's
     // reference, instead of holding every run a second time.
     void takeRunTextArray(JXArray* runs);
+    // Takes the array as takeRunTextArray does and processes it: the line information comes
+    // once, from the processed runs.
+    void takeAndProcessRunTextArray(JXArray* runs, JXDocxFontAnswers* answers);
     void addRunTextArray(JXArray* runs);
     // Null or empty keeps every field as it is.
     void updateLineInfo(JXArray* runs);
@@ -96,7 +99,12 @@ public:
     static JXArray* SortRunTextLineArrayByBaseY(JXArray* lines);
 
     static JXArray* FindIntersectRunTextLineArrayY(JXArray* lines);
+    // The bands FindIntersectRunTextLineArrayY takes one after another from what remains of
+    // the lines, top to bottom: an array of new arrays.
+    static JXArray* GroupIntersectRunTextLineArrayY(JXArray* lines);
     static JXArray* FindOverlapRunTextLineY(JXArray* lines);
+    // The same for the lines from start on, without a copy of them.
+    static JXArray* FindOverlapRunTextLineY(JXArray* lines, long start);
     static JXArray* FindIntersectRunTextLineArray(JXArray* lines);
     static bool IsRunTextLineSameDistanceY(JXArray* lines);
 

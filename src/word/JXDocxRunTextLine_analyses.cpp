@@ -217,17 +217,15 @@ JXArray* JXDocxRunTextLine::SortRunTextLineArrayByBaseY(JXArray* lines) {
 
 // ---- vertical relations ----
 
-JXArray* JXDocxRunTextLine::FindIntersectRunTextLineArrayY(JXArray* lines) {
-    if (isEmpty(lines))
-        return new JXArray();
-    if (lines->count == 1)
-        return new JXArray(lines);
-    JXArray* sorted = SortRunTextLineArrayByTopY(lines);
-    auto* found = new JXArray();
-    JXDocxRunTextLine* reference = lineAt(sorted, 0);
-    found->addObject(reference);
-    for (long i = 1; i < sorted->count; i++) {
-        JXDocxRunTextLine* line = lineAt(sorted, i);
+namespace {
+
+// How many lines from start, in an array sorted by top, the band of the first one takes (at
+// least that one).
+long countBandFrom(JXArray* byTop, long start) {
+    JXDocxRunTextLine* reference = lineAt(byTop, start);
+    long i = start + 1;
+    for (; i < byTop->count; i++) {
+        JXDocxRunTextLine* line = lineAt(byTop, i);
         JXRect r = reference->lineFrame, l = line->lineFrame;
         bool passes;
         if (l.size.height < r.size.height) {
@@ -242,21 +240,76 @@ JXArray* JXDocxRunTextLine::FindIntersectRunTextLineArrayY(JXArray* lines) {
         }
         if (!passes)
             break;
-        found->addObject(line);
     }
-    sorted->release();
-    JXArray* result = SortRunTextLineArrayByBaseY(found);
-    found->release();
+    return i - start;
+}
+
+JXArray* bandByBase(JXArray* byTop, long start, long n) {
+    auto* band = new JXArray((int)n);
+    for (long i = start; i < start + n; i++)
+        band->addObject(byTop->slots[i]);
+    JXArray* result = JXDocxRunTextLine::SortRunTextLineArrayByBaseY(band);
+    band->release();
     return result;
 }
 
+} // namespace
+
+JXArray* JXDocxRunTextLine::FindIntersectRunTextLineArrayY(JXArray* lines) {
+    if (isEmpty(lines))
+        return new JXArray();
+    if (lines->count == 1)
+        return new JXArray(lines);
+    JXArray* sorted = SortRunTextLineArrayByTopY(lines);
+    JXArray* result = bandByBase(sorted, 0, countBandFrom(sorted, 0));
+    sorted->release();
+    return result;
+}
+
+JXArray* JXDocxRunTextLine::GroupIntersectRunTextLineArrayY(JXArray* lines) {
+    auto* groups = new JXArray();
+    if (isEmpty(lines))
+        return groups;
+    bool ordered = true;
+    for (long i = 0; i < lines->count && ordered; i++)
+        ordered = !std::isnan(lineAt(lines, i)->lineFrame.origin.y);
+    if (!ordered) {
+        // Tops that do not compare leave each sort of what remains its own order.
+        auto* remaining = new JXArray(lines);
+        while (remaining->count > 0) {
+            JXArray* group = FindIntersectRunTextLineArrayY(remaining);
+            remaining->removeObjectsInArray(group);
+            groups->addObject(group);
+            group->release();
+        }
+        remaining->release();
+        return groups;
+    }
+    // What remains after taking a band, sorted again, is the rest of the one sorted array:
+    // each band is the next stretch of it.
+    JXArray* sorted = SortRunTextLineArrayByTopY(lines);
+    for (long s = 0; s < sorted->count;) {
+        long n = sorted->count - s == 1 ? 1 : countBandFrom(sorted, s);
+        JXArray* group = bandByBase(sorted, s, n);
+        groups->addObject(group);
+        group->release();
+        s += n;
+    }
+    sorted->release();
+    return groups;
+}
+
 JXArray* JXDocxRunTextLine::FindOverlapRunTextLineY(JXArray* lines) {
+    return FindOverlapRunTextLineY(lines, 0);
+}
+
+JXArray* JXDocxRunTextLine::FindOverlapRunTextLineY(JXArray* lines, long start) {
     auto* found = new JXArray();
-    if (lines == nullptr || lines->count < 2)
+    if (lines == nullptr || start < 0 || lines->count - start < 2)
         return found;
-    JXDocxRunTextLine* previous = lineAt(lines, 0);
+    JXDocxRunTextLine* previous = lineAt(lines, start);
     found->addObject(previous);
-    for (long i = 1; i < lines->count; i++) {
+    for (long i = start + 1; i < lines->count; i++) {
         JXDocxRunTextLine* line = lineAt(lines, i);
         if (!(line->lineFrame.origin.y - previous->yBottomMax() < -kJXDocxLineOverlapY))
             break;

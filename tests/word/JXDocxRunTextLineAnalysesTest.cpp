@@ -5,7 +5,9 @@
 #include "support/WordTestSupport.h"
 #include "word/JXDocxRunText.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace wordtest;
@@ -114,6 +116,60 @@ TEST_F(JXDocxRunTextLineAnalysesTest, VerticalRelations) {
     EXPECT_FALSE(JXDocxRunTextLine::IsRunLineArrayMergeWidthEnough(ls));
     EXPECT_TRUE(JXDocxRunTextLine::IsRunTextLineSameDistanceY(ls));
     ls->release();
+}
+
+// The bands taken from one sort are those that finding a band in what remains, again and
+// again, takes: the same lines in the same order, also for tops out of order, equal tops and
+// a top that does not compare.
+TEST_F(JXDocxRunTextLineAnalysesTest, BandsFromOneSortMatchRepeatedSearch) {
+    auto repeated = [](JXArray* ls) {
+        auto* bands = new JXArray();
+        auto* remaining = new JXArray(ls);
+        while (remaining->count > 0) {
+            JXArray* band = JXDocxRunTextLine::FindIntersectRunTextLineArrayY(remaining);
+            remaining->removeObjectsInArray(band);
+            bands->addObject(band);
+            band->release();
+        }
+        remaining->release();
+        return bands;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> tops, heights;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"shuffled", {40, 0, 3, 60, 30, 32, 90}, {10, 10, 10, 8, 10, 10, 20}},
+        {"equal tops", {10, 10, 10, 50, 50, 0}, {10, 12, 8, 10, 10, 10}},
+        {"tall then small", {0, 2, 25, 4, 26}, {30, 5, 5, 5, 10}},
+        {"one line", {7}, {10}},
+        {"no top", {10, nan, 0, 12}, {10, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* ls = new JXArray();
+        for (size_t i = 0; i < c.tops.size(); i++) {
+            // Baselines against the tops' order, so that the band's own sort shows.
+            JXDocxRunTextLine* l = line({box("w", 0, 50, c.tops[i], c.heights[i], (int)i)});
+            l->yBase = 100 - (float)i;
+            ls->addObject(l);
+            l->release();
+        }
+        JXArray* want = repeated(ls);
+        JXArray* got = JXDocxRunTextLine::GroupIntersectRunTextLineArrayY(ls);
+        ASSERT_EQ(got->count, want->count);
+        for (long b = 0; b < want->count; b++) {
+            auto* w = static_cast<JXArray*>(want->objectAtIndex((int)b));
+            auto* g = static_cast<JXArray*>(got->objectAtIndex((int)b));
+            ASSERT_EQ(g->count, w->count) << "band " << b;
+            for (long i = 0; i < w->count; i++)
+                EXPECT_EQ(g->objectAtIndex((int)i), w->objectAtIndex((int)i)) << b << "/" << i;
+        }
+        got->release();
+        want->release();
+        ls->release();
+    }
 }
 
 TEST_F(JXDocxRunTextLineAnalysesTest, Scripts) {
