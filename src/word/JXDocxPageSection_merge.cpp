@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -83,13 +85,37 @@ bool startsAsNumberedItem(const char* t) {
     return after == ' ' || after == '\t' || after == '\0';
 }
 
+// The fixed sets, made once and only read after: each call of the set's factory copies it.
+JXCharacterSet* listMarks() {
+    static JXCharacterSet* const set = new JXCharacterSet(JXCharacterSet::listCharacterSet());
+    return set;
+}
+
+JXCharacterSet* punctuationMarks() {
+    static JXCharacterSet* const set =
+        new JXCharacterSet(JXCharacterSet::punctuationCharacterSet());
+    return set;
+}
+
+bool isListMark(const char* f) {
+    // A line's first character is one of few: the set's long scan is made once for each.
+    thread_local std::unordered_map<std::string, bool> known;
+    std::string key(f);
+    auto it = known.find(key);
+    if (it != known.end())
+        return it->second;
+    bool mark = listMarks()->containsChars(f, key.size());
+    known.emplace(std::move(key), mark);
+    return mark;
+}
+
 bool startsAsList(Line* line) {
     const char* t = textOf(line);
     if (strncmp(t, "o ", 2) == 0 || startsAsNumberedItem(t))
         return true;
     JXString* first = line->lineText ? line->lineText->firstChars() : nullptr;
     const char* f = first ? first->UTF8String() : nullptr;
-    return f && *f && JXCharacterSet::listCharacterSet()->containsChars(f, strlen(f));
+    return f && *f && isListMark(f);
 }
 
 bool usesSymbolFont(Line* line) {
@@ -373,7 +399,7 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
     // Lines are joined by a space, except where a line ends or starts with a character of a
     // script written without spaces (Chinese, Japanese): an accented letter or a Korean,
     // Greek or Arabic one is no such character.
-    JXCharacterSet* punctuation = JXCharacterSet::punctuationCharacterSet();
+    JXCharacterSet* punctuation = punctuationMarks();
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,7 +111,22 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             if (JXDocxRunText* r = textAt(runs, i))
                 r->outsideSpacing = 0;
     }
-    auto* text = new JXString();
+    // The paragraph's text is the lines' texts one after another, gathered in a reused buffer
+    // and made a string once; each run gives its text up to its first NUL byte.
+    thread_local std::string gathered;
+    gathered.clear();
+    bool gatheredAny = false;
+    // The last font name asked about and its answer: a line's runs mostly share one font.
+    const char* symbolName = nullptr;
+    bool symbolAnswer = false;
+    auto isSymbolFont = [&](JXDocxRunText* run) {
+        const char* name = run->rProperty.fontNames[0];
+        if (name == nullptr || name != symbolName) {
+            symbolAnswer = run->isSymbolFontName();
+            symbolName = name;
+        }
+        return symbolAnswer;
+    };
     bool oneLine = lines == nullptr || lines->count <= 1;
     for (long l = 0; lines && l < lines->count; l++) {
         JXArray* runs = static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)l))->runTextArray;
@@ -118,10 +134,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         if (L == nullptr)
             continue;
         auto* group = new JXArray();
-        // The paragraph's text is the lines' texts one after another: each line writes
-        // straight into it, with no string of its own to copy over.
-        JXString* lineText = text;
-        lineText->appendChars(chars(L));
+        gatheredAny = true;
+        gathered.append(chars(L));
         group->addObject(L);
         L->outsideSpacing += L->insideSpacing;
         for (long i = 1; i < runs->count; i++) {
@@ -144,10 +158,10 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 // spacing so that nothing moves.
                 if (!same && endsWithWordChar(L) && startsWithWordChar(R) &&
                     L->text->length() > 1 && R->text->length() > 1) {
-                    lineText->appendChars(" ");
+                    gathered.push_back(' ');
                     L->outsideSpacing -= L->addBlankSpaceTextBehind();
                 }
-                lineText->appendChars(chars(R));
+                gathered.append(chars(R));
                 if (same) {
                     auto* pair = JXArray::NewArrayWithObjects(L, R);
                     JXDocxRunText* M = JXDocxRunTextLine::MergeLeft2RightRunTextArray(pair);
@@ -191,7 +205,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 continue;
             }
             if (gap < t) {
-                lineText->appendChars(chars(R));
+                gathered.append(chars(R));
                 L->outsideSpacing += gap / 2;
                 R->outsideSpacing += gap / 2;
                 group->addObject(R);
@@ -211,8 +225,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 if (tight) {
                     spacing = true;
                 } else {
-                    lineText->appendChar('\t');
-                    lineText->appendChars(chars(R));
+                    gathered.push_back('\t');
+                    gathered.append(chars(R));
                     JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap);
                     tab->rProperty = L->rProperty;
                     group->addObject(tab);
@@ -222,21 +236,21 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     continue;
                 }
             } else if (tight || L->endsWithBlank || R->startsWithBlank ||
-                       (!wide && L->isSymbolFontName())) {
+                       (!wide && isSymbolFont(L))) {
                 // A blank already parts the words, also one this conversion gave the line
                 // before, when the lines of merged paragraphs are converted again: a second
                 // one would double the space.
                 spacing = true;
             }
             if (spacing) {
-                lineText->appendChars(chars(R));
+                gathered.append(chars(R));
                 L->outsideSpacing += gap;
                 group->addObject(R);
                 L = R;
                 continue;
             }
-            lineText->appendChar(' ');
-            lineText->appendChars(chars(R));
+            gathered.push_back(' ');
+            gathered.append(chars(R));
             if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
                 S->outsideSpacing += gap - S->textWidth;
                 if (gap > kJXDocxGapWideSpaces * S->textWidth)
@@ -258,7 +272,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         group->release();
     }
     paragraphText->release();
-    paragraphText = text;
+    paragraphText =
+        gatheredAny ? new JXString((long)gathered.size(), gathered.data()) : new JXString();
 }
 
 void JXDocxParagraph::fixOutsideSpacingError() {
