@@ -85,26 +85,15 @@ bool startsAsNumberedItem(const char* t) {
     return after == ' ' || after == '\t' || after == '\0';
 }
 
-// The fixed sets, made once and only read after: each call of the set's factory copies it.
-JXCharacterSet* listMarks() {
-    static JXCharacterSet* const set = new JXCharacterSet(JXCharacterSet::listCharacterSet());
-    return set;
-}
-
-JXCharacterSet* punctuationMarks() {
-    static JXCharacterSet* const set =
-        new JXCharacterSet(JXCharacterSet::punctuationCharacterSet());
-    return set;
-}
-
 bool isListMark(const char* f) {
-    // A line's first character is one of few: the set's long scan is made once for each.
+    // A line's first character is one of few: the set, which each call of its factory
+    // copies, and its long scan serve once for each.
     thread_local std::unordered_map<std::string, bool> known;
     std::string key(f);
     auto it = known.find(key);
     if (it != known.end())
         return it->second;
-    bool mark = listMarks()->containsChars(f, key.size());
+    bool mark = JXCharacterSet::listCharacterSet()->containsChars(f, key.size());
     known.emplace(std::move(key), mark);
     return mark;
 }
@@ -399,7 +388,7 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
     // Lines are joined by a space, except where a line ends or starts with a character of a
     // script written without spaces (Chinese, Japanese): an accented letter or a Korean,
     // Greek or Arabic one is no such character.
-    JXCharacterSet* punctuation = punctuationMarks();
+    JXCharacterSet* punctuation = JXCharacterSet::punctuationCharacterSet();
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
