@@ -386,9 +386,18 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     space->ctmInfo.yBottom = space->ctmInfo.yBottom2 = top + height;
     space->ctmInfo.topLeft = JXPoint{right, top};
     space->ctmInfo.bottomLeft = JXPoint{right, top + height};
-    JXString* blank = new JXString(-1, " ");
-    space->setRunText(blank);
-    blank->release();
+    if (space->text != nullptr && space->text->buffer == nullptr &&
+        space->text->refCount.load() == 1) {
+        // The new run's own empty text takes the blank, as setRunText would fill it, without
+        // a string made only to be copied.
+        space->text->appendChars(" ");
+        space->startsWithBlank = true;
+        space->endsWithBlank = true;
+    } else {
+        JXString* blank = new JXString(-1, " ");
+        space->setRunText(blank);
+        blank->release();
+    }
     space->textWidth = spaceWidth;
     space->spaceWidth = spaceWidth;
     space->blankWidth = blankWidth;
