@@ -2,6 +2,7 @@
 #include "foundation/JXString.h"
 
 #include "foundation/JXLog.h"
+#include "foundation/jx_small_alloc.h"
 #include "foundation/jx_utf8.h"
 
 #include <climits>
@@ -29,6 +30,33 @@ inline bool sameCapacity(int64_t a, int64_t b) {
     return a >= kMiB && b >= kMiB && (a >> 20) == (b >> 20);
 }
 
+// Copies n bytes, n below 16, in at most two loads and two stores a side instead of a call:
+// a page appends a few bytes per glyph. Both loads come before the stores, so the ranges may
+// overlap, as with memmove.
+inline void copyShort(char* dst, char const* src, int64_t n) {
+    if (n >= 8) {
+        uint64_t a, b;
+        memcpy(&a, src, 8);
+        memcpy(&b, src + n - 8, 8);
+        memcpy(dst, &a, 8);
+        memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        memcpy(&a, src, 4);
+        memcpy(&b, src + n - 4, 4);
+        memcpy(dst, &a, 4);
+        memcpy(dst + n - 4, &b, 4);
+    } else if (n >= 2) {
+        uint16_t a, b;
+        memcpy(&a, src, 2);
+        memcpy(&b, src + n - 2, 2);
+        memcpy(dst, &a, 2);
+        memcpy(dst + n - 2, &b, 2);
+    } else if (n == 1) {
+        *dst = *src;
+    }
+}
+
 } // namespace
 
 int64_t JXStringCapacityForLength(int64_t n) {
@@ -50,31 +78,56 @@ void JXString::_resizeData(int64_t n) {
     int64_t keep = buffer ? (n < byteLength ? n : byteLength) : 0;
     if (capacity <= kInlineBytes) {
         // Zeroed past the kept bytes, as a fresh heap buffer would be.
-        if (buffer != inlineBytes_) {
-            if (buffer)
-                memcpy(inlineBytes_, buffer, static_cast<size_t>(keep));
-            dropBuffer();
+        if (buffer != inlineBytes_ && buffer != nullptr) {
+            char* old = buffer;
+            int64_t oldCapacity = heapCapacity();
+            memcpy(inlineBytes_, old, static_cast<size_t>(keep));
+            freeHeap(old, oldCapacity);
         }
         memset(inlineBytes_ + keep, 0, static_cast<size_t>(kInlineBytes - keep));
         buffer = inlineBytes_;
         return;
     }
-    char* fresh = static_cast<char*>(calloc(static_cast<size_t>(capacity), 1));
-    if (!fresh)
-        throw std::bad_alloc();
+    char* fresh;
+    if (capacity <= static_cast<int64_t>(kJXSmallAllocMax)) {
+        // Most heap texts are a few words: the small-block cache serves them without a lock.
+        fresh = static_cast<char*>(jx_small_alloc(static_cast<size_t>(capacity)));
+        memset(fresh, 0, static_cast<size_t>(capacity));
+    } else {
+        fresh = static_cast<char*>(calloc(static_cast<size_t>(capacity), 1));
+        if (!fresh)
+            throw std::bad_alloc();
+    }
     if (buffer) {
         memcpy(fresh, buffer, static_cast<size_t>(keep));
         fresh[keep] = '\0';
         dropBuffer();
     }
     buffer = fresh;
+    setHeapCapacity(capacity);
 }
 
-void JXString::dropBuffer() {
-    // Most strings die with no buffer or an inline one: no call into the C allocator then.
-    if (buffer != nullptr && buffer != inlineBytes_)
-        free(buffer);
+int64_t JXString::heapCapacity() const {
+    int64_t capacity;
+    memcpy(&capacity, inlineBytes_, sizeof capacity);
+    return capacity;
+}
+
+void JXString::setHeapCapacity(int64_t capacity) {
+    memcpy(inlineBytes_, &capacity, sizeof capacity);
+}
+
+void JXString::freeHeap(char* block, int64_t capacity) {
+    if (capacity <= static_cast<int64_t>(kJXSmallAllocMax))
+        jx_small_free(block, static_cast<size_t>(capacity));
+    else
+        free(block);
+}
+
+void JXString::dropHeapBuffer() {
+    char* old = buffer;
     buffer = nullptr;
+    freeHeap(old, heapCapacity());
 }
 
 void JXString::setBytes(char const* bytes, int64_t n) {
@@ -88,6 +141,34 @@ void JXString::appendBytes(char const* bytes, int64_t n) {
         n = 0;
     if (n > INT64_MAX - byteLength - 1)
         throw std::bad_alloc();
+    int64_t total = byteLength + n;
+    if (buffer != nullptr) {
+        if (!sameCapacity(total, byteLength)) {
+            appendBytesResizing(bytes, n);
+            return;
+        }
+        // The buffer has room; the bytes may be our own, so copied as by memmove.
+        if (n < kInlineBytes)
+            copyShort(buffer + byteLength, bytes, n);
+        else
+            memmove(buffer + byteLength, bytes, static_cast<size_t>(n));
+    } else {
+        if (total >= kInlineBytes) {
+            appendBytesResizing(bytes, n);
+            return;
+        }
+        // A short first text goes straight into the inline bytes, zeroed past it as a fresh
+        // buffer is.
+        memset(inlineBytes_, 0, sizeof inlineBytes_);
+        copyShort(inlineBytes_ + byteLength, bytes, n);
+        buffer = inlineBytes_;
+    }
+    byteLength = total;
+    buffer[total] = '\0';
+    characterCount = -1;
+}
+
+void JXString::appendBytesResizing(char const* bytes, int64_t n) {
     // bytes may point into our own buffer, which the resize can move.
     bool own = buffer && bytes >= buffer && bytes < buffer + byteLength + 1;
     int64_t offset = own ? bytes - buffer : 0;
@@ -532,8 +613,4 @@ long JXString::length() {
         characterCount = n > byteLength ? byteLength : n;
     }
     return static_cast<long>(characterCount);
-}
-
-char const* JXString::UTF8String() {
-    return buffer ? buffer : "";
 }

@@ -107,7 +107,7 @@ public:
     operator char const*() const { return buffer; }
     operator char*() { return buffer; }
     // The text, or "" when empty.
-    char const* UTF8String();
+    char const* UTF8String() const { return buffer ? buffer : ""; }
     // New UTF-16 wide text (one unit per wchar_t, C allocator, caller frees); null when empty
     // or when a byte cannot start a sequence.
     wchar_t* wideString();
@@ -280,10 +280,22 @@ private:
     static constexpr int64_t kInlineBytes = 16;
     char inlineBytes_[kInlineBytes];
 
-    // Frees a heap buffer; buffer is null afterwards.
-    void dropBuffer();
+    // Frees a heap buffer; buffer is null afterwards. Most strings die with no buffer or an
+    // inline one, which costs no call.
+    void dropBuffer() {
+        if (buffer != nullptr && buffer != inlineBytes_)
+            dropHeapBuffer();
+        buffer = nullptr;
+    }
+    void dropHeapBuffer();
+    // A heap buffer's capacity is kept in the inline bytes, which a heap text leaves unused: the
+    // buffer goes back to the small-block cache by its size.
+    int64_t heapCapacity() const;
+    void setHeapCapacity(int64_t capacity);
+    static void freeHeap(char* block, int64_t capacity);
     void setBytes(char const* bytes, int64_t n);
     void appendBytes(char const* bytes, int64_t n);
+    void appendBytesResizing(char const* bytes, int64_t n);
     void insertBytes(char const* bytes, int64_t n, int64_t index);
 };
 

@@ -28,6 +28,15 @@ int JXTextDirection(const char* utf8) {
     bool rtl = false;
     const char* p = utf8;
     while (*p != '\0') {
+        // Every run of a page is asked when it is written, and most text is ASCII: a letter or
+        // digit settles it, any other ASCII byte is neutral, without decoding.
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            if ((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+                return -1;
+            p++;
+            continue;
+        }
         uint32_t cp = jx_decode_utf8(&p);
         if (JXIsLeftToRightLetter(cp))
             return -1;

@@ -173,6 +173,25 @@ TEST_F(JXStringTest, BuffersAcrossStoresAndThreads) {
     }).join();
 }
 
+// A heap text cut short keeps its larger buffer; growing it again, or ending it, must hand
+// back the buffer it really holds, not one sized for its present length.
+TEST_F(JXStringTest, ShortenedHeapTextsGrowAgain) {
+    for (int n : {40, 1000, 1500, 5000}) {
+        JXString s(-1L, std::string(static_cast<size_t>(n), 'x').c_str());
+        s.deleteCharactersInRange(_JXRange{0, n - 3});
+        EXPECT_EQ(str(&s), "xxx") << n;
+        std::string expected = "xxx";
+        for (int step : {1, 5, 10, 40, 500, 2000}) {
+            std::string more(static_cast<size_t>(step), 'y');
+            s.appendChars(more.c_str());
+            expected += more;
+            EXPECT_EQ(str(&s), expected) << n << " + " << step;
+        }
+        JXString* lower = s.lowercaseString();
+        EXPECT_EQ(str(lower), expected) << n;
+    }
+}
+
 TEST_F(JXStringTest, AppendInsertAssign) {
     JXString s("%s", "\u4E2D\u6587");
     s.insertCharsAtIndex("ab", 3); // byte index: between the two characters
