@@ -90,7 +90,9 @@ void JXXMLFileWriter::init() {
     startElementOpen = false;
     endElementOnNewLine = false;
     elementNames.clear();
-    elementNamespaces.clear();
+    elementNamespaceIds_.clear();
+    namespacePool_.clear();
+    lastNamespace_ = 0;
     namespaceURIs.clear();
     namespaceDeclared.clear();
     namespaceLevels.clear();
@@ -98,6 +100,7 @@ void JXXMLFileWriter::init() {
     uriForPrefix.clear();
     flushPending();
     cachedLookup_ = false;
+    cachedPoolURI_ = nullptr;
     keptFragments_.clear();
     bindingsVersion_++;
     indentString = "\t";
@@ -129,7 +132,9 @@ JXObject* JXXMLFileWriter::copy() {
     other->startElementOpen = startElementOpen;
     other->endElementOnNewLine = endElementOnNewLine;
     other->elementNames = elementNames;
-    other->elementNamespaces = elementNamespaces;
+    other->elementNamespaceIds_ = elementNamespaceIds_;
+    other->namespacePool_ = namespacePool_;
+    other->lastNamespace_ = lastNamespace_;
     other->namespaceURIs = namespaceURIs;
     other->namespaceDeclared = namespaceDeclared;
     other->namespaceLevels = namespaceLevels;
@@ -313,7 +318,8 @@ void JXXMLFileWriter::writeStartDocumentWithVersion(char*) {
 
 const std::string* JXXMLFileWriter::prefixFor(const char* namespaceURI) {
     // Nearly every name of a document is in one namespace: the last answer is kept.
-    if (cachedLookup_ && strcmp(cachedURI_.c_str(), namespaceURI) == 0) {
+    if (cachedLookup_ &&
+        (namespaceURI == cachedPoolURI_ || strcmp(cachedURI_.c_str(), namespaceURI) == 0)) {
         return cachedFound_ ? &cachedPrefix_ : nullptr;
     }
     auto it = prefixForURI.find(namespaceURI);
@@ -323,7 +329,30 @@ const std::string* JXXMLFileWriter::prefixFor(const char* namespaceURI) {
     if (cachedFound_) {
         cachedPrefix_ = it->second;
     }
+    cachedPoolURI_ =
+        !namespacePool_.empty() && namespaceURI == namespacePool_[lastNamespace_].c_str()
+            ? namespaceURI
+            : nullptr;
     return cachedFound_ ? &cachedPrefix_ : nullptr;
+}
+
+uint32_t JXXMLFileWriter::internNamespace(const char* namespaceURI) {
+    const char* uri = namespaceURI != nullptr ? namespaceURI : "";
+    if (!namespacePool_.empty()) {
+        const std::string& last = namespacePool_[lastNamespace_];
+        if (uri == last.c_str() || strcmp(last.c_str(), uri) == 0) {
+            return lastNamespace_;
+        }
+        for (size_t i = 0; i < namespacePool_.size(); ++i) {
+            if (strcmp(namespacePool_[i].c_str(), uri) == 0) {
+                lastNamespace_ = static_cast<uint32_t>(i);
+                return lastNamespace_;
+            }
+        }
+    }
+    namespacePool_.emplace_back(uri);
+    lastNamespace_ = static_cast<uint32_t>(namespacePool_.size() - 1);
+    return lastNamespace_;
 }
 
 void JXXMLFileWriter::putQualifiedName(const char* namespaceURI, const char* localName) {
@@ -366,9 +395,11 @@ void JXXMLFileWriter::writeStartElementWithNamespace(char* namespaceURI, char* l
     if (localName == nullptr) {
         return;
     }
-    putTagStart(namespaceURI, localName);
+    uint32_t id = internNamespace(namespaceURI);
+    // The pool's copy of the name: its address finds the cached prefix without a comparison.
+    putTagStart(namespaceURI != nullptr ? namespacePool_[id].c_str() : nullptr, localName);
     elementNames.push_back(localName);
-    elementNamespaces.push_back(namespaceURI != nullptr ? namespaceURI : "");
+    elementNamespaceIds_.push_back(id);
     startElementOpen = true;
     endElementOnNewLine = true;
     depth += 1;
@@ -394,8 +425,9 @@ void JXXMLFileWriter::writeEndElement() {
         return;
     }
     // The names are read before the element stack is popped, so no copies are needed.
-    writeEndElementWithNamespace(const_cast<char*>(elementNamespaces.back().c_str()),
-                                 const_cast<char*>(elementNames.back().c_str()));
+    writeEndElementWithNamespace(
+        const_cast<char*>(namespacePool_[elementNamespaceIds_.back()].c_str()),
+        const_cast<char*>(elementNames.back().c_str()));
 }
 
 void JXXMLFileWriter::writeEndElementWithNamespace(char* namespaceURI, char* localName) {
@@ -498,9 +530,9 @@ char* putDecimal(char* end, unsigned long long v, bool negative) {
     return p;
 }
 
-// The formats the document writers use for whole numbers and colours, written without the printf
-// engine: it dominates attribute writing. Gives the same text as printf or false to leave it to
-// printf.
+// The formats the document writers use for whole numbers, hundredths and colours, written
+// without the printf engine: it dominates attribute writing. Gives the same text as printf or false
+// to leave it to printf.
 bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size, size_t* length) {
     if (size < 32) {
         return false;
@@ -511,13 +543,15 @@ bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size,
     va_copy(own, args);
     if (strcmp(format, "%d") == 0) {
         long long v = va_arg(own, int);
-        start = putDecimal(end, v < 0 ? 0ULL - static_cast<unsigned long long>(v)
-                                      : static_cast<unsigned long long>(v),
+        start = putDecimal(end,
+                           v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                 : static_cast<unsigned long long>(v),
                            v < 0);
     } else if (strcmp(format, "%ld") == 0) {
         long v = va_arg(own, long);
-        start = putDecimal(end, v < 0 ? 0ULL - static_cast<unsigned long long>(v)
-                                      : static_cast<unsigned long long>(v),
+        start = putDecimal(end,
+                           v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                 : static_cast<unsigned long long>(v),
                            v < 0);
     } else if (strcmp(format, "%0.0f") == 0) {
         double v = va_arg(own, double);
@@ -529,6 +563,22 @@ bool formatWholeNumber(const char* format, va_list args, char* buf, size_t size,
         }
         double r = std::nearbyint(v);
         start = putDecimal(end, static_cast<unsigned long long>(std::fabs(r)), std::signbit(r));
+    } else if (strcmp(format, "%0.2f") == 0) {
+        // Hundredths: v times 100 is exact in the 64-bit mantissa of long double (53 + 7
+        // bits), so rounding it to a whole number, ties to even, rounds the exact value as
+        // printf does. Large values, NaN and infinities are left to printf.
+        double v = va_arg(own, double);
+        if (!(std::fabs(v) < 1e15)) {
+            va_end(own);
+            return false;
+        }
+        long double hundredths = std::nearbyint(static_cast<long double>(std::fabs(v)) * 100);
+        auto n = static_cast<unsigned long long>(hundredths);
+        start = end;
+        *--start = static_cast<char>('0' + n % 10);
+        *--start = static_cast<char>('0' + n / 10 % 10);
+        *--start = '.';
+        start = putDecimal(start, n / 100, std::signbit(v));
     } else if (strcmp(format, "%02X%02X%02X") == 0) {
         // Colours: three values, each in upper-case hex of at least two digits.
         static const char kHex[] = "0123456789ABCDEF";
@@ -772,9 +822,13 @@ void JXXMLFileWriter::endKeptFragment(const std::string& key) {
     if (keptFragments_.size() >= kKeptFragmentsMax) {
         keptFragments_.clear();
     }
-    keptFragments_[key] = KeptFragment{
-        std::string(pending_.data() + keepStart_, pendingLength_ - keepStart_), depth,
-        bindingsVersion_, indentString, newLineString, selfCloseEmptyElement};
+    keptFragments_[key] =
+        KeptFragment{std::string(pending_.data() + keepStart_, pendingLength_ - keepStart_),
+                     depth,
+                     bindingsVersion_,
+                     indentString,
+                     newLineString,
+                     selfCloseEmptyElement};
 }
 
 void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
@@ -895,12 +949,12 @@ void JXXMLFileWriter::popNamespaceStack() {
 
 void JXXMLFileWriter::pushElementStack(char* namespaceURI, char* localName) {
     elementNames.push_back(localName != nullptr ? localName : "");
-    elementNamespaces.push_back(namespaceURI != nullptr ? namespaceURI : "");
+    elementNamespaceIds_.push_back(internNamespace(namespaceURI));
 }
 
 void JXXMLFileWriter::popElementStack() {
     if (!elementNames.empty()) {
         elementNames.pop_back();
-        elementNamespaces.pop_back();
+        elementNamespaceIds_.pop_back();
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -128,7 +129,6 @@ public:
     bool startElementOpen;
     bool endElementOnNewLine;
     std::vector<std::string> elementNames;
-    std::vector<std::string> elementNamespaces;
     std::vector<std::string> namespaceURIs;
     std::vector<bool> namespaceDeclared;
     std::vector<size_t> namespaceLevels;
@@ -172,6 +172,16 @@ private:
     bool cachedFound_ = false;
     std::string cachedURI_;
     std::string cachedPrefix_;
+    // The same namespace as a name of the pool, when the lookup was made with one: the pool's
+    // names neither change nor move, so the address alone finds it again.
+    const char* cachedPoolURI_ = nullptr;
+    // The namespace of each open element, as its place in a pool of the names seen: a start
+    // tag then copies no (long) namespace name. The deque keeps every name where it is.
+    std::vector<uint32_t> elementNamespaceIds_;
+    std::deque<std::string> namespacePool_;
+    uint32_t lastNamespace_ = 0;
+    // The pool's name equal to the namespace (null as empty), added when new.
+    uint32_t internNamespace(const char* namespaceURI);
 
     void put(const char* text);
     void put(const char* data, size_t n);

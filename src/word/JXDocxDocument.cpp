@@ -368,25 +368,51 @@ std::string sizePair(const std::string& halfPoints) {
     return "<w:sz w:val=\"" + halfPoints + "\"/><w:szCs w:val=\"" + halfPoints + "\"/>";
 }
 
-// Removes every occurrence of piece, left to right, in place.
-void removeAll(JXFragmentBuffer& text, const std::string& piece) {
-    if (piece.empty() || text.size() == 0)
-        return;
+// The removals of appendDocxPage in one pass: first every style tag, then every size pair,
+// then every empty w:rPr of what is left, each left to right, as removing one after the
+// other would. The tags neither overlap nor meet across a removed one in the pages the writers
+// make (the style comes first in w:rPr, character data has no '<'); an empty w:rPr that the
+// removals leave behind is found on the bytes already kept.
+void removeRunDefaults(JXFragmentBuffer& text, const std::string& style, const std::string& size) {
+    static const char kOpen[] = "<w:rPr>";
+    static const char kClose[] = "</w:rPr>";
+    const size_t openLength = sizeof kOpen - 1;
+    const size_t closeLength = sizeof kClose - 1;
     char* data = text.data();
-    std::string_view whole(data, text.size());
+    const size_t n = text.size();
+    auto at = [&](size_t i, const char* piece, size_t length) {
+        return length > 0 && n - i >= length && memcmp(data + i, piece, length) == 0;
+    };
     size_t out = 0;
     size_t in = 0;
-    for (size_t hit = whole.find(piece); hit != std::string_view::npos;
-         hit = whole.find(piece, in)) {
+    // Where the bytes kept since the last empty w:rPr removed start: one found later must
+    // lie wholly after it.
+    size_t kept = 0;
+    while (in < n) {
+        auto* hit = static_cast<char*>(memchr(data + in, '<', n - in));
+        size_t lt = hit != nullptr ? static_cast<size_t>(hit - data) : n;
         if (out != in)
-            memmove(data + out, data + in, hit - in);
-        out += hit - in;
-        in = hit + piece.size();
+            memmove(data + out, data + in, lt - in);
+        out += lt - in;
+        in = lt;
+        if (lt == n)
+            break;
+        if (at(lt, style.data(), style.size())) {
+            in = lt + style.size();
+        } else if (at(lt, size.data(), size.size())) {
+            in = lt + size.size();
+        } else if (at(lt, kClose, closeLength) && out >= kept + openLength &&
+                   memcmp(data + out - openLength, kOpen, openLength) == 0) {
+            out -= openLength;
+            in = lt + closeLength;
+            kept = out;
+        } else {
+            data[out++] = '<';
+            in = lt + 1;
+        }
     }
-    if (out == in)
-        return;
-    memmove(data + out, data + in, whole.size() - in);
-    text.truncate(out + whole.size() - in);
+    if (out != n)
+        text.truncate(out);
 }
 
 // The character styles that the runs of a pasted page name. Ids longer than any FontStyleId
@@ -430,11 +456,11 @@ bool JXDocxDocument::appendDocxPage(JXFragmentBuffer& page) {
                     return text.compare(start, pair.size(), pair) == 0;
                 });
         }
-        if (!documentFontStyleId_.empty())
-            removeAll(page, "<w:rStyle w:val=\"" + documentFontStyleId_ + "\"/>");
-        if (!documentHalfPoints_.empty())
-            removeAll(page, sizePair(documentHalfPoints_));
-        removeAll(page, "<w:rPr></w:rPr>");
+        removeRunDefaults(
+            page,
+            documentFontStyleId_.empty() ? std::string()
+                                         : "<w:rStyle w:val=\"" + documentFontStyleId_ + "\"/>",
+            documentHalfPoints_.empty() ? std::string() : sizePair(documentHalfPoints_));
         noteRunStyleIds(std::string_view(page.data(), page.size()), &runStyleIds_);
     } catch (const std::bad_alloc&) {
         return false;
@@ -442,7 +468,9 @@ bool JXDocxDocument::appendDocxPage(JXFragmentBuffer& page) {
     const size_t step = 1 << 30;
     for (size_t at = 0; at < page.size(); at += step)
         xmlWriter->writeNChars(page.data() + at, (int)std::min(step, page.size() - at));
-    return !xmlWriter->hasError();
+    // Asking hasError would write out what is gathered after every page, a few small writes
+    // each; a failure still buffered here is found when the document ends.
+    return !xmlWriter->writeError;
 }
 
 // Every paragraph starts with its line break, so the text file would open with an empty

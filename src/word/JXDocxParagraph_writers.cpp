@@ -375,7 +375,9 @@ void JXDocxParagraph::writeWithXMLWriter(JXXMLFileWriter* w) {
                     next->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
                     last = next;
                 }
-                JXDocxRunText::WriteRunsAsOneWithXMLWriter(group, i, end, w);
+                // The joined text has a letter of one direction at most: its direction is
+                // the one found here.
+                JXDocxRunText::WriteRunsAsOneWithXMLWriter(group, i, end, w, direction);
             } else {
                 o->writeWithXMLWriter(w);
             }

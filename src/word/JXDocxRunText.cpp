@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <typeinfo>
 
 namespace {
 
@@ -676,9 +677,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
             replaced = !measured && replacement[0] != '\0' && answers->replacementInstalled(c);
         }
         if (replaced) {
-            takeReplacement([&](bool bold) {
-                return answers->width(replacement, size, bold, text);
-            });
+            takeReplacement(
+                [&](bool bold) { return answers->width(replacement, size, bold, text); });
             float sw = answers->replacementBlank(c);
             if (sw > 0) {
                 pendingSpace = sw;
@@ -728,9 +728,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         }
     } else if (replacement[0] != '\0' && fontExists(answers, replacement, false)) {
         blank = new JXString(-1, " ");
-        takeReplacement([&](bool bold) {
-            return widthOf(answers, replacement, size, bold, text);
-        });
+        takeReplacement([&](bool bold) { return widthOf(answers, replacement, size, bold, text); });
         float sw = widthOf(answers, replacement, size, rProperty.bold, blank);
         if (sw > 0) {
             pendingSpace = sw;
@@ -772,14 +770,16 @@ bool JXDocxTextHasUnspacedScript(const char* utf8) {
 namespace {
 
 // One w:r of the properties (character spacing already per character) and the text.
-void writeWordRun(JXXMLFileWriter* w, JXDocx_RPr r, JXString* language, const char* t,
-                  bool preserve) {
+void writeWordRun(JXXMLFileWriter* w, JXDocx_RPr& r, JXString* language, const char* t,
+                  bool preserve, int direction) {
     const char* lang = chars(language);
     if (lang[0] != '\0' && strcasecmp(lang, "en-us") != 0) {
         snprintf(r.lang, sizeof(r.lang), "%s", lang);
     }
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("r"));
-    JXDocxUtilities::WriteRProperty(r, w, JXDocxTextDirection(t) > 0);
+    if (direction == JXDocxRunText::kDirectionUnknown)
+        direction = JXDocxTextDirection(t);
+    JXDocxUtilities::WriteRProperty(r, w, direction > 0);
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("t"));
     // Word drops white space at either end of a text element unless told to keep it, which
     // would join the words on both sides of a run boundary.
@@ -801,7 +801,7 @@ void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
     JXDocx_RPr r = rProperty;
     long length = text->length();
     r.spacing = length >= 2 ? outsideSpacing / static_cast<float>(length) : outsideSpacing;
-    writeWordRun(w, r, language, t, startsWithBlank || endsWithBlank);
+    writeWordRun(w, r, language, t, startsWithBlank || endsWithBlank, kDirectionUnknown);
 }
 
 bool JXDocxRunText::canShareWordRunWith(JXDocxRunText* next) {
@@ -810,13 +810,26 @@ bool JXDocxRunText::canShareWordRunWith(JXDocxRunText* next) {
 }
 
 void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long to,
-                                                JXXMLFileWriter* w) {
+                                                JXXMLFileWriter* w, int direction) {
     if (w == nullptr || runs == nullptr || from >= to) {
         return;
     }
     JXDocxRunText* first = textAt(runs, from);
     if (to - from == 1) {
-        first->writeWithXMLWriter(w);
+        if (direction == kDirectionUnknown || typeid(*first) != typeid(JXDocxRunText)) {
+            first->writeWithXMLWriter(w);
+            return;
+        }
+        // The run's own writer, with the direction the caller found.
+        const char* t = chars(first->text);
+        if (t[0] == '\0')
+            return;
+        JXDocx_RPr r = first->rProperty;
+        long length = first->text->length();
+        r.spacing = length >= 2 ? first->outsideSpacing / static_cast<float>(length)
+                                : first->outsideSpacing;
+        writeWordRun(w, r, first->language, t, first->startsWithBlank || first->endsWithBlank,
+                     direction);
         return;
     }
     std::string joined;
@@ -832,7 +845,7 @@ void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long t
     }
     JXDocx_RPr r = first->rProperty;
     r.spacing = static_cast<float>(length >= 2 ? spacing / static_cast<double>(length) : spacing);
-    writeWordRun(w, r, first->language, joined.c_str(), preserve);
+    writeWordRun(w, r, first->language, joined.c_str(), preserve, direction);
 }
 
 void JXDocxRunText::writeWithWriter_TXT(JXTextFileWriter* w, bool) {

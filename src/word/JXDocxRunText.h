@@ -38,8 +38,11 @@ public:
     // The text runs runs[from..to) of one line, each sharing with the one before, as one w:r:
     // their texts joined, and the spacing they add spread evenly over all the characters, so
     // that the line keeps its width. A single run writes as writeWithXMLWriter does.
+    // direction is JXDocxTextDirection of the joined text when the caller knows it already.
+    static constexpr int kDirectionUnknown = 2;
     static void WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long to,
-                                            JXXMLFileWriter* writer);
+                                            JXXMLFileWriter* writer,
+                                            int direction = kDirectionUnknown);
     // The text unchanged; the flag has no effect.
     void writeWithWriter_TXT(JXTextFileWriter* writer, bool inlineText) override;
     // A span of the text with what its style adds to the paragraph's.

@@ -418,8 +418,8 @@ void settleRProperty(JXDocx_RPr& r, double* spacingOut) {
     *spacingOut = spacing;
 }
 
-// Everything the w:rPr element is made from.
-std::string rPropertyKey(const JXDocx_RPr& r, double spacing, bool rightToLeft) {
+// Everything the w:rPr element is made from, into key (its bytes replaced).
+void rPropertyKeyInto(std::string& key, const JXDocx_RPr& r, double spacing, bool rightToLeft) {
     struct KeyFields {
         bool bold, italic, highlight, spaced, transparent;
         int32_t strike, scriptKind, underline;
@@ -441,9 +441,14 @@ std::string rPropertyKey(const JXDocx_RPr& r, double spacing, bool rightToLeft) 
     k.spacing = spacing;
     k.scale = r.scale;
     k.sz = r.sz;
-    std::string key(reinterpret_cast<const char*>(&k), sizeof k);
+    key.assign(reinterpret_cast<const char*>(&k), sizeof k);
     key += rightToLeft ? 'R' : 'L';
     key += r.fontNames[0];
+}
+
+std::string rPropertyKey(const JXDocx_RPr& r, double spacing, bool rightToLeft) {
+    std::string key;
+    rPropertyKeyInto(key, r, spacing, rightToLeft);
     return key;
 }
 
@@ -480,7 +485,9 @@ void JXDocxUtilities::WriteRProperty(JXDocx_RPr r, JXXMLFileWriter* w, bool righ
     settleRProperty(r, &spacing);
     // Runs of a page share a few kinds of properties: the element is written once per kind
     // and page writer, then copied. The key holds everything the element is made from.
-    std::string key = rPropertyKey(r, spacing, rightToLeft);
+    // Made for every run: the bytes go into one string kept per thread, not a new one each.
+    thread_local std::string key;
+    rPropertyKeyInto(key, r, spacing, rightToLeft);
     if (w->writeKeptFragment(key)) {
         return;
     }

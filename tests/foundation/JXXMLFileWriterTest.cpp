@@ -171,11 +171,12 @@ TEST_F(JXXMLFileWriterTest, Escaping) {
     }
 }
 
-TEST_F(JXXMLFileWriterTest, WholeNumberFormsMatchPrintf) {
-    // Whole numbers are written without printf; the text must be the one printf gives.
-    const double reals[] = {0.0,   -0.0,  0.4,    -0.4,         0.5,    -0.5,   1.5,    2.5,
-                            -2.5,  239.5, 240.49, 1e15 + 0.5,   4.5e15, 9.1e15, 1e300,  -1e300,
-                            NAN,   INFINITY, -INFINITY, 12.0f * 2, 9007199254740991.0};
+TEST_F(JXXMLFileWriterTest, NumberFormsMatchPrintf) {
+    // Numbers are written without printf; the text must be the one printf gives.
+    const double reals[] = {
+        0.0,   -0.0,   0.4,   -0.4,     0.5,        -0.5,      1.5,
+        2.5,   -2.5,   239.5, 240.49,   1e15 + 0.5, 4.5e15,    9.1e15,
+        1e300, -1e300, NAN,   INFINITY, -INFINITY,  12.0f * 2, 9007199254740991.0};
     const long wholes[] = {0, 7, -7, 2147483647L, -2147483647L - 1, LONG_MAX, LONG_MIN};
     std::string expected = "\n<e";
     char buf[512];
@@ -192,6 +193,34 @@ TEST_F(JXXMLFileWriterTest, WholeNumberFormsMatchPrintf) {
         snprintf(buf, sizeof(buf), " c=\"%02X%02X%02X\"", c[0], c[1], c[2]);
         expected += buf;
     }
+    // Hundredths: exact ties go to even, near ties by the exact binary value, small negatives
+    // keep their sign; beyond the fast form's range printf writes them.
+    std::vector<double> hundredths = {0.125,
+                                      0.375,
+                                      -0.125,
+                                      1.005,
+                                      2.675,
+                                      -0.001,
+                                      -0.005,
+                                      0.0,
+                                      -0.0,
+                                      1e-300,
+                                      5e-324,
+                                      123456.785,
+                                      270.0 * 240.0 / 276.0,
+                                      999999999999999.9,
+                                      1e15,
+                                      -1e15,
+                                      1e20,
+                                      NAN,
+                                      INFINITY,
+                                      -INFINITY};
+    for (int k = -2000; k <= 2000; k += 7)
+        hundredths.push_back(k / 1000.0 + k / 8.0);
+    for (double v : hundredths) {
+        snprintf(buf, sizeof(buf), " h=\"%0.2f\"", v);
+        expected += buf;
+    }
     expected += "/>";
     EXPECT_EQ(written([&](JXXMLFileWriter* w) {
                   w->writeStartElement(C("e"));
@@ -203,6 +232,8 @@ TEST_F(JXXMLFileWriterTest, WholeNumberFormsMatchPrintf) {
                   }
                   for (auto const& c : colours)
                       w->writeAttribute(C("c"), "%02X%02X%02X", c[0], c[1], c[2]);
+                  for (double v : hundredths)
+                      w->writeAttribute(C("h"), "%0.2f", v);
                   w->writeEndElement();
               }),
               expected);
@@ -284,7 +315,8 @@ TEST_F(JXXMLFileWriterTest, LongDocumentKeepsEveryByteAndScope) {
 
 TEST_F(JXXMLFileWriterTest, LongNamesAndValuesAreWhole) {
     // Names and values longer than a tag is assembled in, beside short ones, plain and escaped.
-    const std::string name(600, 'n'), plain(700, 'v'), mixed = std::string(500, 'm') + "\xC3\xA9&\"<";
+    const std::string name(600, 'n'), plain(700, 'v'),
+        mixed = std::string(500, 'm') + "\xC3\xA9&\"<";
     const std::string escaped = std::string(500, 'm') + "\xC3\xA9&amp;&quot;&lt;";
     std::string pad(200, '\t');
     EXPECT_EQ(written([&](JXXMLFileWriter* w) {

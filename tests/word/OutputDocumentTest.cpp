@@ -360,6 +360,51 @@ TEST(OutputDocument, DocxMainPartIsCompactAndItsStylesAreComplete) {
     EXPECT_GT(named, 0u);
 }
 
+// The pasted page loses the default style and size of its runs, then the w:rPr left empty:
+// each removal as if made over the whole page one after the other.
+TEST(OutputDocument, RunDefaultsLeaveThePastedPageAsSuccessiveRemovalsWould) {
+    const std::string usual = JXDocxUtilities::FontStyleId("Courier New");
+    const std::string other = JXDocxUtilities::FontStyleId("Arial");
+    auto style = [](const std::string& id) { return "<w:rStyle w:val=\"" + id + "\"/>"; };
+    const std::string size = "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>";
+    auto run = [](const std::string& props, const char* text) {
+        return "<w:r><w:rPr>" + props + "</w:rPr><w:t>" + text + "</w:t></w:r>";
+    };
+    std::string page = "<w:p>" + run(style(usual) + size, "a") + run(style(usual) + size, "b") +
+                       run(style(other) + size, "c") + run(style(usual) + "<w:b/>", "d") +
+                       // a pair of two sizes is no default; nor is a style of another font
+                       run(style(usual) + "<w:sz w:val=\"24\"/><w:szCs w:val=\"20\"/>", "e") +
+                       run("", "&lt;w:rPr&gt;&lt;/w:rPr&gt;") + run(size, "f") +
+                       // nested: one pass takes the inner pair only
+                       "<w:rPr><w:rPr>" + size + "</w:rPr></w:rPr>" + run(size + size, "g") +
+                       "</w:p>";
+    auto removeEach = [](std::string text, const std::string& piece) {
+        std::string out;
+        size_t in = 0;
+        for (size_t hit; (hit = text.find(piece, in)) != std::string::npos; in = hit + piece.size())
+            out += text.substr(in, hit - in);
+        return out + text.substr(in);
+    };
+    std::string expected =
+        removeEach(removeEach(removeEach(page, style(usual)), size), "<w:rPr></w:rPr>");
+    ASSERT_NE(expected.find("<w:r><w:t>a</w:t></w:r>"), std::string::npos) << expected;
+    ASSERT_NE(expected.find("<w:rPr></w:rPr><w:r><w:t>g"), std::string::npos) << expected;
+
+    TempFolder folder;
+    DocumentRun docx("docx", folder.file("out.docx"), 1);
+    JXFragmentBuffer fragment;
+    FILE* stream = fragment.open();
+    ASSERT_NE(stream, nullptr);
+    fwrite(page.data(), 1, page.size(), stream);
+    ASSERT_EQ(fclose(stream), 0);
+    ASSERT_TRUE(docx.document->pageFragments->put(1, std::move(fragment), folder.file("p1.xml")));
+    EXPECT_TRUE(docx.document->mergeDocumentPageTempFileInOrderIfReady());
+    docx.document->writeDocumentEnd();
+    std::string documentXml =
+        readFile(std::string(docx.document->savedWorkFolder->UTF8String()) + "/word/document.xml");
+    EXPECT_NE(documentXml.find(expected), std::string::npos) << documentXml;
+}
+
 TEST(OutputDocument, ImageRelationshipsHaveUniqueIds) {
     TempFolder folder;
     DocumentRun run("docx", folder.file("out.docx"), 1);
