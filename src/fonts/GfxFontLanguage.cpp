@@ -389,7 +389,10 @@ double GfxFont::getBlankSpaceWidth() {
 }
 
 double GfxFont::getBlankSpaceWidth(double candidate) {
-    getBlankSpaceWidth();
+    // Asked per glyph: once a width is set, the defaulting call would change nothing.
+    if (blankSpaceWidth < 0.00001) {
+        getBlankSpaceWidth();
+    }
     if (candidate > 0.00001 && (blankSpaceWidth < 0.00001 || candidate < blankSpaceWidth)) {
         blankSpaceWidth = candidate;
     }

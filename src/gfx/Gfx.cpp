@@ -180,7 +180,9 @@ void Gfx::display(Object* obj, int topLevel) {
         error(catSyntaxError, -1, "Weird page contents");
         return;
     }
-    parser = new Parser(xref, new Lexer(xref, obj), 0);
+    Lexer* lexer = new Lexer(xref, obj);
+    lexer->setReadAhead();
+    parser = new Parser(xref, lexer, 0);
     try {
         go(topLevel);
     } catch (...) {
@@ -423,11 +425,14 @@ void Gfx::opEndIgnoreUndef(Object[], int) {
 // events
 
 PDXScannerCallbacks* Gfx::getScanner() {
-    if (!doc || !doc->getCatalog() || pageNum < 1) {
-        return nullptr;
+    if (!pageScannerKnown) {
+        if (doc && doc->getCatalog() && pageNum >= 1) {
+            Page* page = doc->getCatalog()->getPage(pageNum);
+            pageScanner = page ? page->scanner : nullptr;
+        }
+        pageScannerKnown = true;
     }
-    Page* page = doc->getCatalog()->getPage(pageNum);
-    return page ? page->scanner : nullptr;
+    return pageScanner;
 }
 
 void Gfx::buildKey(char* key, const char* pattern, const char* resName) {

@@ -108,7 +108,8 @@ private:
     GfxState* saveStateStack();
     void restoreStateStack(GfxState* oldState);
 
-    // The page's scanner, or null when nothing listens.
+    // The page's scanner, or null when nothing listens. Looked up once: the page holds the
+    // same scanner while it is displayed, and every glyph asks.
     PDXScannerCallbacks* getScanner();
     // Fills key (1024 bytes) for an event.
     void buildKey(char* key, const char* pattern, const char* resName);
@@ -268,6 +269,8 @@ private:
     int (*abortCheck)(void*);
     void* abortCheckData;
     int pageNum;
+    PDXScannerCallbacks* pageScanner = nullptr;
+    bool pageScannerKnown = false;
     // Counts inline images so that each gets a key of its own.
     int inlineImageCount;
     // Forms on the current drawing chain (object number and generation); a form that is

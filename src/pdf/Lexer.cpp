@@ -1,10 +1,10 @@
 #include "pdf/Lexer.h"
 
-#include "pdf/Stream.h"
 #include "foundation/jx_hex.h"
 #include "pdf/Array.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
+#include "pdf/Stream.h"
 
 #include <cstring>
 #include <memory>
@@ -105,11 +105,17 @@ void Lexer::openStream() {
     }
 }
 
-int Lexer::getChar() {
+int Lexer::getCharSlow() {
     while (!currentStream.isNone()) {
-        int c = currentStream.streamGetChar();
-        if (c != -1) {
-            return c;
+        if (readAhead) {
+            if (fillBuffer()) {
+                return *bufPos++;
+            }
+        } else {
+            int c = currentStream.streamGetChar();
+            if (c != -1) {
+                return c;
+            }
         }
         currentStream.streamClose();
         currentStream.free();
@@ -119,21 +125,83 @@ int Lexer::getChar() {
     return -1;
 }
 
-int Lexer::lookChar() {
+int Lexer::lookCharSlow() {
     if (currentStream.isNone()) {
         return -1;
+    }
+    if (readAhead) {
+        return fillBuffer() ? *bufPos : -1;
     }
     return currentStream.streamLookChar();
 }
 
+bool Lexer::fillBuffer() {
+    int n = currentStream.getStream()->getBlock((char*)readBuffer, (int)sizeof(readBuffer));
+    if (n <= 0) {
+        bufPos = bufEnd = readBuffer;
+        return false;
+    }
+    bufPos = readBuffer;
+    bufEnd = readBuffer + n;
+    return true;
+}
+
+Stream* Lexer::getStream() {
+    if (currentStream.isNone()) {
+        return nullptr;
+    }
+    return readAhead ? &tail : currentStream.getStream();
+}
+
 int Lexer::getPos() {
-    return currentStream.isNone() ? -1 : currentStream.streamGetPos();
+    if (currentStream.isNone()) {
+        return -1;
+    }
+    int pos = currentStream.streamGetPos();
+    // Raw bytes map to offsets one to one; behind a filter the position is only approximate.
+    Stream* str = currentStream.getStream();
+    if (bufPos < bufEnd && str->getBaseStream() == str) {
+        pos -= (int)(bufEnd - bufPos);
+    }
+    return pos;
 }
 
 void Lexer::setPos(unsigned int pos, int dir) {
     if (!currentStream.isNone()) {
+        bufPos = bufEnd = readBuffer;
         currentStream.streamSetPos(pos, dir);
     }
+}
+
+int Lexer::Tail::getChar() {
+    if (lexer->bufPos < lexer->bufEnd || (!lexer->currentStream.isNone() && lexer->fillBuffer())) {
+        return *lexer->bufPos++;
+    }
+    return -1;
+}
+
+int Lexer::Tail::lookChar() {
+    if (lexer->bufPos < lexer->bufEnd || (!lexer->currentStream.isNone() && lexer->fillBuffer())) {
+        return *lexer->bufPos;
+    }
+    return -1;
+}
+
+int Lexer::Tail::getBlock(char* buf, int size) {
+    if (size < 1) {
+        return 0;
+    }
+    int n = (int)(lexer->bufEnd - lexer->bufPos);
+    if (n > size) {
+        n = size;
+    }
+    memcpy(buf, lexer->bufPos, (size_t)n);
+    lexer->bufPos += n;
+    // The rest straight from the stream: nothing more is read ahead of the reader.
+    if (n < size && !lexer->currentStream.isNone()) {
+        n += current()->getBlock(buf + n, size - n);
+    }
+    return n;
 }
 
 bool Lexer::isSpace(int c) {
@@ -285,9 +353,19 @@ Object* Lexer::getNumber(int c, Object* obj) {
     return obj->initInt(v);
 }
 
+// The token's bytes gather in tokenBuffer; the string is made when they are all there, or
+// earlier when they outgrow it, so that a short string costs one allocation.
+static void spillToken(std::unique_ptr<GString>* s, const char* buf, int n) {
+    if (*s) {
+        (*s)->append(buf, n);
+    } else {
+        s->reset(new GString(buf, n));
+    }
+}
+
 Object* Lexer::getLiteralString(Object* obj) {
     // Owned here until it is stored: moving to the next stream may throw.
-    std::unique_ptr<GString> s(new GString());
+    std::unique_ptr<GString> s;
     int n = 0;
     int numParen = 1;
     bool done = false;
@@ -373,19 +451,19 @@ Object* Lexer::getLiteralString(Object* obj) {
         }
         if (c2 >= 0) {
             if (n == tokBufSize) {
-                s->append(tokenBuffer, n);
+                spillToken(&s, tokenBuffer, n);
                 n = 0;
             }
             tokenBuffer[n++] = (char)c2;
         }
     }
-    s->append(tokenBuffer, n);
+    spillToken(&s, tokenBuffer, n);
     return obj->initString(s.release());
 }
 
 Object* Lexer::getHexString(Object* obj) {
     // Owned here until it is stored: moving to the next stream may throw.
-    std::unique_ptr<GString> s(new GString());
+    std::unique_ptr<GString> s;
     int n = 0;
     int m = 0; // digits seen
     int c2 = 0;
@@ -411,13 +489,13 @@ Object* Lexer::getHexString(Object* obj) {
         } else {
             c2 += x;
             if (n == tokBufSize) {
-                s->append(tokenBuffer, n);
+                spillToken(&s, tokenBuffer, n);
                 n = 0;
             }
             tokenBuffer[n++] = (char)c2;
         }
     }
-    s->append(tokenBuffer, n);
+    spillToken(&s, tokenBuffer, n);
     if (m & 1) {
         s->append((char)c2);
     }

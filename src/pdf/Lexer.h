@@ -4,9 +4,9 @@
 #define JX_PDF_LEXER_H
 
 #include "pdf/Object.h"
+#include "pdf/Stream.h"
 
 class XRef;
-class Stream;
 
 // Scratch for tokens; longer strings and names continue in a GString.
 const int tokBufSize = 128;
@@ -27,8 +27,12 @@ public:
     Object* getObj(Object* obj);
     void skipToNextLine();
     void skipChar() { getChar(); }
-    // The stream being read, or null when none is left.
-    Stream* getStream() { return currentStream.isNone() ? nullptr : currentStream.getStream(); }
+    // Reads the data in blocks instead of a call per byte. Whoever reads on from getStream()
+    // then gets the bytes read ahead first, so an inline image's data is never lost.
+    void setReadAhead() { readAhead = true; }
+    // The stream being read, or null when none is left. With read-ahead, a stand-in that
+    // serves the unread buffered bytes and then the stream's own; it ends with that stream.
+    Stream* getStream();
     // Position in the stream being read, or -1.
     int getPos();
     // Moves the stream being read; nothing when none is left.
@@ -38,8 +42,33 @@ public:
     static bool isSpace(int c);
 
 private:
-    int getChar();
-    int lookChar();
+    // Reads the rest of the current stream through the lexer's buffer.
+    class Tail : public Stream {
+    public:
+        explicit Tail(Lexer* lexerA) : lexer(lexerA) {}
+        StreamFilterKind getKind() override { return current()->getKind(); }
+        void reset() override {}
+        int getChar() override;
+        int lookChar() override;
+        int getBlock(char* buf, int size) override;
+        int getPos() override { return lexer->getPos(); }
+        void setPos(unsigned int pos, int dir = 0) override { lexer->setPos(pos, dir); }
+        bool isBinary(bool last = true) override { return current()->isBinary(last); }
+        BaseStream* getBaseStream() override { return current()->getBaseStream(); }
+        Stream* getUndecodedStream() override { return current()->getUndecodedStream(); }
+        Dict* getDict() override { return current()->getDict(); }
+
+    private:
+        Stream* current() { return lexer->currentStream.getStream(); }
+        Lexer* lexer;
+    };
+
+    int getChar() { return bufPos < bufEnd ? *bufPos++ : getCharSlow(); }
+    int lookChar() { return bufPos < bufEnd ? *bufPos : lookCharSlow(); }
+    int getCharSlow();
+    int lookCharSlow();
+    // Refills the buffer from the current stream; false at its end.
+    bool fillBuffer();
     void openStream();
     void releaseAfterFailedStart();
     Object* getNumber(int c, Object* obj);
@@ -52,7 +81,13 @@ private:
     int streamIndex;
     Object currentStream;
     bool ownsArray;
+    bool readAhead = false;
+    // Bytes read ahead from the current stream and not yet used; empty without read-ahead.
+    const unsigned char* bufPos = nullptr;
+    const unsigned char* bufEnd = nullptr;
+    Tail tail{this};
     char tokenBuffer[tokBufSize];
+    unsigned char readBuffer[4096];
 };
 
 #endif

@@ -214,7 +214,10 @@ void ObjectStream::load(XRef* xref) {
     Object noDict;
     noDict.initNull();
     EmbedStream* header = new EmbedStream(str, &noDict, 1, (unsigned int)first);
-    std::unique_ptr<Parser> parser(new Parser(xref, new Lexer(xref, header), 0));
+    // Each window is limited: reading ahead in blocks takes nothing beyond it.
+    auto* headerLexer = new Lexer(xref, header);
+    headerLexer->setReadAhead();
+    std::unique_ptr<Parser> parser(new Parser(xref, headerLexer, 0));
     for (int i = 0; i < n && good; ++i) {
         Object o1, o2;
         parser->getObj(&o1);
@@ -253,7 +256,9 @@ void ObjectStream::load(XRef* xref) {
         unsigned int length = limited ? (unsigned int)(offsets[i + 1] - offsets[i]) : 0;
         noDict.initNull();
         EmbedStream* window = new EmbedStream(str, &noDict, limited ? 1 : 0, length);
-        parser.reset(new Parser(xref, new Lexer(xref, window), 0));
+        auto* lexer = new Lexer(xref, window);
+        lexer->setReadAhead();
+        parser.reset(new Parser(xref, lexer, 0));
         // An object the data ends before (a stream cut short) is null, not end-of-file.
         if (parser->getObj(&objects[i])->isEOF()) {
             objects[i].initNull();

@@ -1,14 +1,17 @@
 #include "pdf/Parser.h"
 
-#include "pdf/Stream.h"
+#include "filters/FlateStream.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 #include "support/ErrorCapture.h"
 #include "support/TestStreams.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // A parser over in-memory bytes; the bytes live as long as the fixture.
 class ParserOver {
@@ -375,5 +378,132 @@ TEST(ParserThrow, EveryTokenStateReleasesCleanly) {
         delete parser;
         arr.free();
         EXPECT_TRUE(threw);
+    }
+}
+
+namespace {
+
+// The interpreter's way through a content stream: tokens up to "ID", then imageLen bytes of
+// data through an embedded stream over the parser's stream (by byte, peeking, or in blocks),
+// then on to "EI" and the tokens after it. Returns what was read, in order.
+std::string readWithInlineImage(Lexer* lexer, int imageLen, int how) {
+    std::string out;
+    Parser parser(nullptr, lexer, 0);
+    Object o;
+    while (!parser.getObj(&o)->isEOF()) {
+        if (o.isCmd()) {
+            out += std::string("c:") + o.getCmd() + " ";
+        } else if (o.isNum()) {
+            out += "n ";
+        }
+        bool imageData = o.isCmd("ID");
+        o.free();
+        if (!imageData) {
+            continue;
+        }
+        Object dict;
+        dict.initNull();
+        EmbedStream image(parser.getStream(), &dict, 0, 0);
+        std::string data;
+        if (how == 2) {
+            std::vector<char> block(imageLen + 1);
+            data.assign(block.data(), (size_t)image.getBlock(block.data(), imageLen));
+        } else {
+            for (int i = 0; i < imageLen; ++i) {
+                if (how == 1 && image.lookChar() == -1) {
+                    break;
+                }
+                int c = image.getChar();
+                if (c == -1) {
+                    break;
+                }
+                data += (char)c;
+            }
+        }
+        out += "data:" + data + " ";
+        int c1 = image.getChar(), c2 = image.getChar();
+        while (!(c1 == 'E' && c2 == 'I') && c2 != -1) {
+            c1 = c2;
+            c2 = image.getChar();
+        }
+    }
+    o.free();
+    return out;
+}
+
+// A zlib stream of stored blocks: decoded by the flate filter without compression.
+std::string storedZlib(const std::string& data) {
+    std::string z = "\x78\x01";
+    unsigned a = 1, b = 0;
+    for (size_t pos = 0; pos < data.size() || pos == 0; pos += 65535) {
+        size_t n = std::min<size_t>(65535, data.size() - pos);
+        z += (char)(pos + n >= data.size() ? 1 : 0);
+        z += (char)(n & 0xff);
+        z += (char)(n >> 8);
+        z += (char)(~n & 0xff);
+        z += (char)((~n >> 8) & 0xff);
+        z += data.substr(pos, n);
+    }
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    unsigned adler = b << 16 | a;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        z += (char)((adler >> shift) & 0xff);
+    }
+    return z;
+}
+
+} // namespace
+
+// Reading ahead in blocks must hand an inline image every byte it would have read without,
+// wherever the data falls against the block edges, and leave the parser after it.
+TEST(Parser, InlineImageDataAfterReadAhead) {
+    std::string binary;
+    for (int i = 0; i < 5000; ++i) {
+        binary += (char)((i * 37) & 0xff);
+    }
+    std::string padding = "%" + std::string(4087, 'x') + "\n"; // data straddles 4096
+    struct Case {
+        std::string first, second; // one content stream, or two read as one
+        int imageLen;
+        std::string data; // the image bytes that must be read
+        bool flate;
+    } cases[] = {
+        {"q BI /W 4 ID \x01\r\n\xff EI Q 1 2 m", "", 4, "\x01\r\n\xff", false},
+        {padding + "BI /W 4 ID " + binary.substr(0, 20) + " EI 0 0 m S", "", 20,
+         binary.substr(0, 20), false},
+        {"BI ID " + binary + "\nEI BT ET", "", 5000, binary, false},
+        {padding + "BI ID " + binary + " EI Q", "", 5000, binary, true},
+        // The data ends with its stream; the next stream's tokens are not image data.
+        {"BI /W 9 ID abc", "Q 3 w", 9, "abc", false},
+    };
+    for (const Case& c : cases) {
+        for (int how = 0; how < 3; ++how) {
+            std::string got[2];
+            for (int readAhead = 0; readAhead < 2; ++readAhead) {
+                TestMemStream m1(c.flate ? storedZlib(c.first) : c.first), m2(c.second);
+                Object arr, s;
+                arr.initArray(nullptr);
+                Stream* first = m1.take();
+                if (c.flate) {
+                    first = new FlateStream(first, 1, 1, 1, 8);
+                }
+                arr.arrayAdd(s.initStream(first));
+                if (!c.second.empty()) {
+                    arr.arrayAdd(s.initStream(m2.take()));
+                }
+                auto* lexer = new Lexer(nullptr, &arr);
+                if (readAhead) {
+                    lexer->setReadAhead();
+                }
+                got[readAhead] = readWithInlineImage(lexer, c.imageLen, how);
+                arr.free();
+            }
+            EXPECT_NE(got[1].find("c:ID data:" + c.data + " "), std::string::npos)
+                << c.first.substr(0, 20) << " how=" << how;
+            EXPECT_EQ(got[1], got[0]) << c.first.substr(0, 20) << " how=" << how;
+        }
     }
 }
