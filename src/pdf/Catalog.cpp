@@ -66,7 +66,18 @@ Catalog::Catalog(PDFDoc* docA) : doc(docA), xref(docA->getXRef()) {
         ok = false;
         return;
     }
-    if (!readPageTree(&catDict) && !recoverPages()) {
+    // The table holds for this opening only when it starts at this file's tree.
+    const std::shared_ptr<const SharedPageTable>& table = doc->getSharedPageTable();
+    Object pagesRef;
+    if (table && !table->nodes.empty() && catDict.dictLookupNF("Pages", &pagesRef)->isRef() &&
+        refEquals(pagesRef.getRef(), table->nodes[0].ref)) {
+        sharedTable = table;
+        sharedAttrs.assign(table->nodes.size(), nullptr);
+        numPages = (int)table->pageRefs.size();
+        allocatePageSlots();
+    }
+    pagesRef.free();
+    if (!sharedTable && !readPageTree(&catDict) && !recoverPages()) {
         catDict.free();
         ok = false;
         return;
@@ -116,6 +127,9 @@ Catalog::Catalog(PDFDoc* docA) : doc(docA), xref(docA->getXRef()) {
 
 Catalog::~Catalog() {
     delete pageTreeRoot;
+    for (PageAttrs* a : sharedAttrs) {
+        delete a;
+    }
     if (pages) {
         for (int i = 0; i < numPages; ++i) {
             delete pages[i];
@@ -436,6 +450,10 @@ void dropLeaf(PageTreeNode* node) {
 } // namespace
 
 void Catalog::loadPage(int pageNum) {
+    if (sharedTable) {
+        loadSharedPage(pageNum);
+        return;
+    }
     int slot = pageNum - 1;
     PageTreeNode* node = pageTreeRoot;
     int indexBelow = slot;
@@ -522,6 +540,159 @@ void Catalog::loadPage(int pageNum) {
         node = kidNode(node, next);
         ++depth;
     }
+}
+
+namespace {
+
+// Whether a node's dictionary holds any key that PageAttrs reads: without one, the node hands
+// down what it inherited, and a copy need not read it.
+bool hasPageAttrKey(Dict* dict) {
+    static const char* const kKeys[] = {"MediaBox", "CropBox",  "BleedBox",     "TrimBox",
+                                        "ArtBox",   "Rotate",   "LastModified", "BoxColorInfo",
+                                        "Group",    "Metadata", "PieceInfo",    "SeparationInfo",
+                                        "Resources"};
+    for (const char* key : kKeys) {
+        Object obj;
+        bool there = !dict->lookupNF(key, &obj)->isNull();
+        obj.free();
+        if (there) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::shared_ptr<const SharedPageTable> Catalog::makeSharedPageTable() {
+    if (sharedTable) {
+        return sharedTable;
+    }
+    if (!ok || !pageTreeRoot || numPages <= 0 || pageTreeRoot->nodeRef.num < 0) {
+        return nullptr;
+    }
+    auto table = std::make_shared<SharedPageTable>();
+    std::vector<Ref> path;
+    if (!walkForTable(pageTreeRoot->nodeRef, numPages, -1, 0, &path, table.get()) ||
+        (int)table->pageRefs.size() != numPages) {
+        return nullptr;
+    }
+    int files = embeddedFiles ? embeddedFiles->getLength() : 0;
+    for (int i = nameTreeFileCount; i < files; ++i) {
+        auto* f = (EmbeddedFile*)embeddedFiles->get(i);
+        if (!f->streamObject.isRef()) {
+            return nullptr;
+        }
+        table->annotationFiles.push_back(SharedPageTable::File{
+            std::vector<unsigned int>(f->nameChars, f->nameChars + f->nameLength),
+            f->streamObject.getRef()});
+    }
+    return table;
+}
+
+// Walks the tree as loadPage would reach each page, and gives up (false) on anything that
+// would make loadPage report a fault or give an empty page.
+bool Catalog::walkForTable(Ref ref, int count, int parent, int depth, std::vector<Ref>* path,
+                           SharedPageTable* table) {
+    if (depth > kMaxTreeDepth) {
+        return false;
+    }
+    for (const Ref& r : *path) {
+        if (refEquals(r, ref)) {
+            return false;
+        }
+    }
+    Object dict, kids;
+    bool good = xref->fetch(ref.num, ref.gen, &dict)->isDict();
+    if (good && dict.dictLookup("Kids", &kids)->isArray()) {
+        int index = (int)table->nodes.size();
+        table->nodes.push_back(SharedPageTable::Node{ref, parent, hasPageAttrKey(dict.getDict())});
+        path->push_back(ref);
+        long long sum = 0;
+        for (int i = 0; good && i < kids.arrayGetLength(); ++i) {
+            Object kidRef, kid, countObj;
+            int kidCount = 1;
+            if (!kids.arrayGetNF(i, &kidRef)->isRef() || !kidRef.fetch(xref, &kid)->isDict()) {
+                good = false;
+            } else if (kid.dictLookup("Count", &countObj)->isInt()) {
+                kidCount = countObj.getInt();
+            }
+            countObj.free();
+            kid.free();
+            if (good && kidCount < 0) {
+                good = false;
+            }
+            if (good) {
+                good = walkForTable(kidRef.getRef(), kidCount, index, depth + 1, path, table);
+                sum += kidCount;
+            }
+            kidRef.free();
+        }
+        path->pop_back();
+        good = good && sum == count;
+    } else if (good) {
+        // A page: one slot, under an inner node.
+        good = count == 1 && parent >= 0;
+        table->pageRefs.push_back(ref);
+        table->pageNodes.push_back(parent);
+    }
+    kids.free();
+    dict.free();
+    return good;
+}
+
+PageAttrs* Catalog::sharedNodeAttrs(int i) {
+    if (sharedAttrs[(size_t)i]) {
+        return sharedAttrs[(size_t)i];
+    }
+    const SharedPageTable::Node& node = sharedTable->nodes[(size_t)i];
+    PageAttrs* parentAttrs = nullptr;
+    if (node.parent >= 0) {
+        parentAttrs = sharedNodeAttrs(node.parent);
+        if (!parentAttrs) {
+            return nullptr;
+        }
+    }
+    if (!node.hasAttrs) {
+        Dict empty(xref);
+        sharedAttrs[(size_t)i] = new PageAttrs(parentAttrs, &empty);
+        return sharedAttrs[(size_t)i];
+    }
+    Object dict;
+    if (!xref->fetch(node.ref.num, node.ref.gen, &dict)->isDict()) {
+        error(catSyntaxError, -1, "Page tree object is wrong type ({0:s})", dict.getTypeName());
+        dict.free();
+        return nullptr;
+    }
+    sharedAttrs[(size_t)i] = new PageAttrs(parentAttrs, dict.getDict());
+    dict.free();
+    return sharedAttrs[(size_t)i];
+}
+
+void Catalog::loadSharedPage(int pageNum) {
+    int slot = pageNum - 1;
+    PageAttrs* parentAttrs = sharedNodeAttrs(sharedTable->pageNodes[(size_t)slot]);
+    Ref ref = sharedTable->pageRefs[(size_t)slot];
+    Object dict;
+    if (!parentAttrs) {
+        pages[slot] = new Page(doc, pageNum);
+        return;
+    }
+    if (!xref->fetch(ref.num, ref.gen, &dict)->isDict()) {
+        error(catSyntaxError, -1, "Page tree object is wrong type ({0:s})", dict.getTypeName());
+        dict.free();
+        pages[slot] = new Page(doc, pageNum);
+        return;
+    }
+    PageAttrs* attrs = new PageAttrs(parentAttrs, dict.getDict());
+    pageRefs[slot] = ref;
+    Page* page = new Page(doc, pageNum, dict.getDict(), attrs);
+    dict.free();
+    if (!page->isOk()) {
+        delete page;
+        page = new Page(doc, pageNum);
+    }
+    pages[slot] = page;
 }
 
 LinkDest* Catalog::findDest(GString* name) {
@@ -685,7 +856,23 @@ void Catalog::readEmbeddedListFile(Object* catDict) {
     }
     embFiles.free();
     names.free();
+    nameTreeFileCount = embeddedFiles ? embeddedFiles->getLength() : 0;
 
+    if (sharedTable) {
+        // The walk's findings come with the table.
+        for (const SharedPageTable::File& f : sharedTable->annotationFiles) {
+            auto* chars = (unsigned int*)gmallocn((int)std::max<size_t>(f.name.size(), 1),
+                                                  sizeof(unsigned int));
+            std::copy(f.name.begin(), f.name.end(), chars);
+            Object streamRef;
+            streamRef.initRef(f.ref.num, f.ref.gen);
+            if (!embeddedFiles) {
+                embeddedFiles = new GList();
+            }
+            embeddedFiles->append(new EmbeddedFile(chars, (int)f.name.size(), &streamRef));
+        }
+        return;
+    }
     Object pagesRef;
     catDict->dictLookupNF("Pages", &pagesRef);
     readFileAttachmentAnnots(&pagesRef);

@@ -4,6 +4,7 @@
 #include "pdf/Object.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,28 @@ public:
     std::vector<long long> childEnds;
 };
 
+// The pages of a document whose page tree is whole (every node a readable dictionary, kid
+// counts that add up, no loops) as a list: each page's reference and the inner node it hangs
+// from, and the embedded files its pages' annotations name. Built once and then only read:
+// the document copies that worker threads open share it instead of each reading every node
+// and annotation of the tree again, which on a long document multiplied that work and its
+// memory by the workers.
+struct SharedPageTable {
+    struct Node {
+        Ref ref;
+        int parent;    // index in nodes, -1 for the root
+        bool hasAttrs; // the dictionary holds a key that page attributes read
+    };
+    struct File {
+        std::vector<unsigned int> name;
+        Ref ref;
+    };
+    std::vector<Node> nodes; // the root first
+    std::vector<Ref> pageRefs;
+    std::vector<int> pageNodes; // the node each page hangs from
+    std::vector<File> annotationFiles;
+};
+
 // A terminal node of the form field tree, as the walk from the AcroForm's Fields meets it:
 // its reference, its dictionary, and the node whose Kids led to it (a null object at the top).
 struct FormFieldLeaf {
@@ -69,7 +92,8 @@ public:
 // The document catalog and its lazily loaded page tree. Used by one thread.
 class Catalog {
 public:
-    // Reads the catalog; isOk() tells the outcome. May throw GMemException.
+    // Reads the catalog; isOk() tells the outcome. May throw GMemException. With the
+    // document's shared page table the tree is not read: the table gives the pages.
     explicit Catalog(PDFDoc* docA);
     ~Catalog();
     Catalog(const Catalog&) = delete;
@@ -113,6 +137,10 @@ public:
     const std::vector<size_t>* findFormFieldLeaves(Ref ref);
     Object* getOCProperties() { return &ocProperties; }
 
+    // The page table of this catalog's tree for the copies of its document; null when the
+    // tree is not whole (the copies then read it themselves, with its reports).
+    std::shared_ptr<const SharedPageTable> makeSharedPageTable();
+
 private:
     bool readPageTree(Object* catDict);
     // A lost page tree: the file's page dictionaries, in object order, become the pages.
@@ -120,6 +148,12 @@ private:
     void allocatePageSlots();
     int countPageTree(Object* pagesObj);
     void loadPage(int pageNum);
+    // The table's way to page pageNum: its parent's attributes and its own dictionary.
+    void loadSharedPage(int pageNum);
+    // The attributes that node i of the table hands down; null when its dictionary is gone.
+    PageAttrs* sharedNodeAttrs(int i);
+    bool walkForTable(Ref ref, int count, int parent, int depth, std::vector<Ref>* path,
+                      SharedPageTable* table);
     Object* findDestInTree(Object* tree, GString* name, Object* obj);
     void readEmbeddedListFile(Object* catDict);
     void readEmbeddedFileTree(Object* node);
@@ -143,6 +177,10 @@ private:
     GList* embeddedFiles = nullptr;
     std::vector<FormFieldLeaf>* formFieldLeaves = nullptr;
     std::map<std::pair<int, int>, std::vector<size_t>> formFieldLeafIndex;
+    std::shared_ptr<const SharedPageTable> sharedTable;
+    std::vector<PageAttrs*> sharedAttrs; // owned, by node of the table
+    // Files of the Names tree, before those of the annotations.
+    int nameTreeFileCount = 0;
     bool ok = true;
 };
 

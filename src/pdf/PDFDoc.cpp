@@ -34,6 +34,16 @@ const char* const kSupportedVersionStr = "1.7";
 
 PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswordA, PDFCore* coreA)
     : fileName(fileNameA), core(coreA) {
+    openFile(ownerPasswordA, userPasswordA);
+}
+
+PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswordA,
+               std::shared_ptr<const SharedPageTable> pageTable)
+    : fileName(fileNameA), sharedPageTable(std::move(pageTable)) {
+    openFile(ownerPasswordA, userPasswordA);
+}
+
+void PDFDoc::openFile(GString* ownerPasswordA, GString* userPasswordA) {
     // Opened under its own name only: a retry under another spelling could open a different
     // file than the one the user named.
     // Regular files only, checked before the first read: a FIFO would block and a device such

@@ -16,6 +16,7 @@ class OptionalContent;
 class Links;
 class LinkDest;
 class PDFCore;
+struct SharedPageTable;
 
 enum PDFDocError {
     docErrNone = 0,
@@ -39,6 +40,10 @@ public:
     // given on its own is tried both as the user and as the owner password.
     PDFDoc(GString* fileNameA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
            PDFCore* coreA = nullptr);
+    // The same for another opening of a file whose page table was built already (see
+    // Catalog::makeSharedPageTable): the catalog takes its pages from the table.
+    PDFDoc(GString* fileNameA, GString* ownerPassword, GString* userPassword,
+           std::shared_ptr<const SharedPageTable> pageTable);
     // Takes over `strA`.
     PDFDoc(BaseStream* strA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
            PDFCore* coreA = nullptr);
@@ -61,6 +66,10 @@ public:
     // Null until set; the document owns what it is given.
     PDFDocKeep* getFontKeep() { return fontKeep.get(); }
     void setFontKeep(std::unique_ptr<PDFDocKeep> keep) { fontKeep = std::move(keep); }
+    // The table given at opening, or null.
+    const std::shared_ptr<const SharedPageTable>& getSharedPageTable() const {
+        return sharedPageTable;
+    }
     bool isEncrypted_wend() const { return encryptedFlag; }
     // The /R of the encryption dictionary, 0 without one: callers tell an unsupported
     // revision apart from a wrong password.
@@ -133,6 +142,8 @@ private:
     GString* userPassword = nullptr;
     int lastDisplayedPage = 0;
     std::unique_ptr<PDFDocKeep> fontKeep;
+    std::shared_ptr<const SharedPageTable> sharedPageTable;
+    void openFile(GString* ownerPasswordA, GString* userPasswordA);
 };
 
 #endif

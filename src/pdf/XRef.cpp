@@ -22,13 +22,17 @@ const unsigned int kUnsetOffset = 0xFFFFFFFFu;
 // reference loop in a damaged file.
 const int kMaxFetchNesting = 64;
 const int kMaxObjectsInStream = 1000000;
-// Object streams kept parsed, the most recently used first: pages read in order find their
-// streams and the shared resources' streams here instead of parsing them for every object.
-// Bounded in streams and in the objects they hold (about 1.5 KB each) at a size that does
-// not grow with the document: every worker holds a copy of the document, so a cache that
-// kept every stream of a long file would multiply its parsed size by the workers.
+// Object streams kept decoded, the most recently used first: pages read in order find their
+// streams and the shared resources' streams here instead of decoding them for every object.
+// Bounded in streams, in the objects parsed from them (about 1.5 KB each) and in their bytes,
+// at a size that does not grow with the document: every worker holds a copy of the
+// document, so a cache that kept every stream of a long file would multiply its size by the
+// workers.
 const size_t kObjectStreamCacheSize = 32;
-const long long kObjectStreamCacheObjects = 1024;
+const long long kObjectStreamCacheObjects = 256;
+const long long kObjectStreamCacheBytes = 1 << 20;
+// Streams up to this many bytes are kept as bytes and parsed object by object.
+const size_t kObjectStreamLazyBytes = size_t(16) << 20;
 
 // A window on the base stream from `start` to the end of the data, without a dictionary.
 Stream* openWindow(BaseStream* base, unsigned int start) {
@@ -135,7 +139,11 @@ std::vector<int> readObjectStreamNumbers(XRef* xref, int streamNum) {
 
 } // namespace
 
-// The decoded content of one object stream.
+// The decoded content of one object stream. Its bytes are kept and an object is parsed the
+// first time it is asked for: a document copy that reads a few pages of a stream does not
+// parse, and hold, every other object in it (a long Kids array beside the pages, the pages
+// other copies convert). A stream whose bytes pass kObjectStreamLazyBytes is parsed whole
+// instead, as it is read, so that bytes that decode without end are never stored.
 class ObjectStream {
 public:
     ObjectStream(XRef* xref, int streamNumA);
@@ -146,22 +154,34 @@ public:
     bool isOk() const { return ok; }
     int getStreamNum() const { return streamNum; }
     int getObjectCount() const { return objectCount; }
+    // Objects parsed so far, and the decoded bytes kept for the others.
+    int getParsedCount() const { return parsedCount; }
+    size_t getByteCount() const { return bytes.size(); }
     Object* getObject(int index, int num, Object* obj);
 
 private:
     void load(XRef* xref);
+    // Reads the objects one after another from the stream's windows (the stream stands at the
+    // end of its header); every object is parsed.
+    void parseAll(XRef* xref, Stream* str, const std::vector<int>& offsets);
+    void parseKept(int index);
     void release();
     // The index of object num in the header, or -1; the lookup table is built on first use.
     int findByNumber(int num);
     std::vector<std::pair<int, int>> byNumber; // (object number, index), sorted by number
+    XRef* xref;
     int streamNum;
     int objectCount = 0;
-    Object* objects = nullptr;
+    Object* objects = nullptr; // none until parsed
     int* objectNumbers = nullptr;
+    // The bytes after the header and where each object starts in them; empty once parsed whole.
+    std::vector<char> bytes;
+    std::vector<int> starts;
+    int parsedCount = 0;
     bool ok = false;
 };
 
-ObjectStream::ObjectStream(XRef* xref, int streamNumA) : streamNum(streamNumA) {
+ObjectStream::ObjectStream(XRef* xrefA, int streamNumA) : xref(xrefA), streamNum(streamNumA) {
     try {
         load(xref);
     } catch (...) {
@@ -204,7 +224,8 @@ void ObjectStream::load(XRef* xref) {
     }
 
     Stream* str = objStr.getStream();
-    // The parsed objects are what this cache keeps; the decoded bytes are not kept again.
+    // The object stream keeps its bytes or its objects itself; the decode cache does not
+    // keep them again.
     StreamDecodeCache::excludeChain(str);
     objStr.streamReset();
 
@@ -241,17 +262,59 @@ void ObjectStream::load(XRef* xref) {
         return;
     }
 
-    for (int skip = offsets[0]; skip > 0; --skip) {
-        if (str->getChar() == -1) {
-            break;
-        }
-    }
-
     objects = new Object[n];
     objectNumbers = new int[n];
     objectCount = n;
     for (int i = 0; i < n; ++i) {
         objectNumbers[i] = nums[i];
+    }
+
+    // The rest of the data, kept while it stays small; the bytes between the header and the
+    // first object stay in too, so that the header's offsets index it.
+    bool whole = true;
+    size_t got = 0;
+    for (;;) {
+        if (bytes.size() - got < 65536) {
+            if (bytes.size() >= kObjectStreamLazyBytes) {
+                whole = false;
+                break;
+            }
+            bytes.resize(std::min(bytes.size() + 65536, kObjectStreamLazyBytes));
+        }
+        int n1 = str->getBlock(bytes.data() + got, (int)(bytes.size() - got));
+        if (n1 <= 0) {
+            break;
+        }
+        got += (size_t)n1;
+    }
+    bytes.resize(got);
+    if (!whole) {
+        std::vector<char>().swap(bytes);
+        objStr.streamReset();
+        header = new EmbedStream(str, &noDict, 1, (unsigned int)first);
+        while (header->getChar() != -1) {
+        }
+        delete header;
+        parseAll(xref, str, offsets);
+    } else {
+        bytes.shrink_to_fit();
+        starts = std::move(offsets);
+    }
+    objStr.streamClose();
+    objStr.free();
+    ok = true;
+}
+
+void ObjectStream::parseAll(XRef* xref, Stream* str, const std::vector<int>& offsets) {
+    int n = objectCount;
+    Object noDict;
+    for (int skip = offsets[0]; skip > 0; --skip) {
+        if (str->getChar() == -1) {
+            break;
+        }
+    }
+    std::unique_ptr<Parser> parser;
+    for (int i = 0; i < n; ++i) {
         bool limited = i + 1 < n;
         unsigned int length = limited ? (unsigned int)(offsets[i + 1] - offsets[i]) : 0;
         noDict.initNull();
@@ -267,9 +330,26 @@ void ObjectStream::load(XRef* xref) {
         }
         parser.reset();
     }
-    objStr.streamClose();
-    objStr.free();
-    ok = true;
+    parsedCount = n;
+}
+
+// The object parsed from its bytes alone: what the windows of a whole reading give it.
+void ObjectStream::parseKept(int index) {
+    static char noBytes[1];
+    size_t size = bytes.size();
+    size_t start = std::min((size_t)starts[(size_t)index], size);
+    size_t end = index + 1 < objectCount ? std::min((size_t)starts[(size_t)index + 1], size) : size;
+    Object noDict;
+    noDict.initNull();
+    MemStream* window = new MemStream(size ? bytes.data() : noBytes, (unsigned int)start,
+                                      (unsigned int)(end - start), &noDict);
+    Parser parser(xref, new Lexer(xref, window), 0);
+    Object obj;
+    if (parser.getObj(&obj)->isEOF()) {
+        obj.initNull();
+    }
+    objects[index] = obj;
+    ++parsedCount;
 }
 
 ObjectStream::~ObjectStream() {
@@ -297,6 +377,9 @@ Object* ObjectStream::getObject(int index, int num, Object* obj) {
         if (index < 0) {
             return obj->initNull();
         }
+    }
+    if (objects[index].isNone()) {
+        parseKept(index);
     }
     return objects[index].copy(obj);
 }
@@ -1008,7 +1091,12 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
                 --fetchNesting;
                 return obj->initNull();
             }
+            int parsedBefore = os->getParsedCount();
             os->getObject(e->gen, num, obj);
+            if (os->getParsedCount() != parsedBefore) {
+                objStreamParsedObjects += os->getParsedCount() - parsedBefore;
+                trimObjectStreamCache();
+            }
         }
     } else {
         obj->initNull();
@@ -1048,17 +1136,24 @@ ObjectStream* XRef::getObjectStream(int streamNum) {
         throw;
     }
     owner.release();
-    objStreamCachedObjects += os->getObjectCount();
+    objStreamParsedObjects += os->getParsedCount();
+    objStreamCachedBytes += (long long)os->getByteCount();
+    trimObjectStreamCache();
+    return os;
+}
+
+void XRef::trimObjectStreamCache() {
     // The newest stream always stays: the caller reads from it.
     while (objStreamCache.size() > 1 && (objStreamCache.size() > kObjectStreamCacheSize ||
-                                         objStreamCachedObjects > kObjectStreamCacheObjects)) {
+                                         objStreamParsedObjects > kObjectStreamCacheObjects ||
+                                         objStreamCachedBytes > kObjectStreamCacheBytes)) {
         ObjectStream* oldest = objStreamCache.back();
         objStreamCache.pop_back();
         objStreamIndex.erase(oldest->getStreamNum());
-        objStreamCachedObjects -= oldest->getObjectCount();
+        objStreamParsedObjects -= oldest->getParsedCount();
+        objStreamCachedBytes -= (long long)oldest->getByteCount();
         delete oldest;
     }
-    return os;
 }
 
 Object* XRef::getDocInfo(Object* obj) {

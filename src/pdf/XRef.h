@@ -100,6 +100,8 @@ private:
     // The parsed object stream `streamNum`, from the cache or loaded into it; null when it
     // cannot be read or leads back into itself.
     ObjectStream* getObjectStream(int streamNum);
+    // Drops the least recently used streams beyond the cache's bounds.
+    void trimObjectStreamCache();
 
     BaseStream* baseStream;
     unsigned int startOffset;
@@ -115,13 +117,14 @@ private:
     unsigned int lastXRefPos;
     unsigned int* streamEndPositions;
     int streamEndCount;
-    // Parsed object streams, most recently used first, found by stream number. Pages
+    // Decoded object streams, most recently used first, found by stream number. Pages
     // interleave objects from several streams (page, resources, fonts), and opening a
     // document walks every page once, so a few remembered streams would be decoded again
     // and again.
     std::list<ObjectStream*> objStreamCache;
     std::unordered_map<int, std::list<ObjectStream*>::iterator> objStreamIndex;
-    long long objStreamCachedObjects = 0;
+    long long objStreamParsedObjects = 0;
+    long long objStreamCachedBytes = 0;
     std::set<int> objStreamsLoading;
     std::set<unsigned int> sectionsRead;
     bool encrypted;

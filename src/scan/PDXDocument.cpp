@@ -36,17 +36,28 @@ PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerP
                          JXString* userPassword)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    if (!pdfPath) {
+    open(nullptr);
+}
+
+PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
+                         JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable)
+    : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
+      ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
+    open(std::move(pageTable));
+}
+
+void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable) {
+    if (!pdfPath_) {
         fprintf(stderr, "error, strPdfFile == NULL.\n");
         return;
     }
-    const char* path = pdfPath->UTF8String();
+    const char* path = pdfPath_->UTF8String();
     GString* owner = nullptr;
     GString* user = nullptr;
     try {
-        owner = passwordOrNull(ownerPassword);
-        user = passwordOrNull(userPassword);
-        doc_ = new PDFDoc(new GString(path ? path : ""), owner, user);
+        owner = passwordOrNull(ownerPassword_);
+        user = passwordOrNull(userPassword_);
+        doc_ = new PDFDoc(new GString(path ? path : ""), owner, user, std::move(pageTable));
         if (doc_->getErrorCode() == 0)
             xref_ = doc_->getXRef();
     } catch (const GMemException&) {
@@ -72,7 +83,23 @@ PDXDocument::~PDXDocument() {
 }
 
 PDXDocument* PDXDocument::copy() {
-    return new (std::nothrow) PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_);
+    std::shared_ptr<const SharedPageTable> table;
+    {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        if (!tableMade_) {
+            tableMade_ = true;
+            try {
+                if (isOpenSuccess())
+                    pageTable_ = doc_->getCatalog()->makeSharedPageTable();
+            } catch (...) {
+                // Without a table every copy reads the tree itself.
+                pageTable_ = nullptr;
+            }
+        }
+        table = pageTable_;
+    }
+    return new (std::nothrow)
+        PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_, std::move(table));
 }
 
 bool PDXDocument::isOpenSuccess() {

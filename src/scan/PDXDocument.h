@@ -3,6 +3,9 @@
 #ifndef JX_SCAN_PDXDOCUMENT_H
 #define JX_SCAN_PDXDOCUMENT_H
 
+#include <memory>
+#include <mutex>
+
 class JXString;
 class JXColor;
 class PDFDoc;
@@ -10,6 +13,7 @@ class XRef;
 class Page;
 class GString;
 struct GfxRGB;
+struct SharedPageTable;
 
 class PDXDocument {
 public:
@@ -20,7 +24,8 @@ public:
     PDXDocument(const PDXDocument&) = delete;
     PDXDocument& operator=(const PDXDocument&) = delete;
 
-    // A new, independently opened document from the same texts; the caller deletes it.
+    // A new, independently opened document from the same texts; the caller deletes it. Any
+    // thread: the copies share this document's page table, made by the first copy.
     PDXDocument* copy();
     bool isOpenSuccess();
     bool isHavePassword() const;
@@ -33,12 +38,19 @@ public:
     void* convertPageToImage(int page, double resolution, bool flag, int colorMode);
 
 private:
+    PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
+                JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable);
+    void open(std::shared_ptr<const SharedPageTable> pageTable);
+
     JXString* pdfPath_ = nullptr;
     JXString* cmapPath_ = nullptr;
     JXString* ownerPassword_ = nullptr;
     JXString* userPassword_ = nullptr;
     PDFDoc* doc_ = nullptr;
     XRef* xref_ = nullptr;
+    std::mutex tableMutex_;
+    bool tableMade_ = false;
+    std::shared_ptr<const SharedPageTable> pageTable_;
 };
 
 // Parser bytes as text: null for a null or empty string, the empty text when the bytes are not

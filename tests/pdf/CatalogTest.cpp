@@ -7,7 +7,10 @@
 #include "pdf/gmem.h"
 #include "support/PdfFileBuilder.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -279,5 +282,88 @@ TEST(CatalogTest, DeepInheritedTreeKeepsEveryPageAttributeWhenRevisited) {
         EXPECT_EQ(p->getRotate(), w.rotate) << i;
         EXPECT_EQ(p->getResourceDict() != nullptr, w.resources) << i;
         cat->doneWithPage(i);
+    }
+}
+
+namespace {
+
+// The file's bytes at a fresh path, removed with the object.
+struct TempPdf {
+    std::string path;
+    explicit TempPdf(const std::string& pdf) {
+        char name[] = "/tmp/catalog-table-XXXXXX";
+        int fd = mkstemp(name);
+        path = name;
+        FILE* f = fdopen(fd, "wb");
+        fwrite(pdf.data(), 1, pdf.size(), f);
+        fclose(f);
+    }
+    ~TempPdf() { unlink(path.c_str()); }
+};
+
+} // namespace
+
+TEST(CatalogTest, CopyWithSharedTableFindsWhatItsOwnWalkFinds) {
+    // Inherited attributes at several levels, a level without any, and a file attachment.
+    std::vector<PdfObj> objs = {
+        {1, kCatalog},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 /MediaBox [0 0 200 300] >>"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 10 0 R] /Count 3 /Rotate 90 >>"},
+        {4, "<< /Type /Pages /Parent 2 0 R /Kids [11 0 R 12 0 R] /Count 2 >>"},
+        {5, "<< /Type /Pages /Parent 3 0 R /Kids [7 0 R 8 0 R] /Count 2 /CropBox [10 10 100 "
+            "100] /Resources << /ProcSet [/PDF] >> >>"},
+        {7, leaf(5)},
+        {8, leaf(5, "/MediaBox [0 0 50 60] /Annots [<< /Subtype /FileAttachment /Contents "
+                    "(note) /FS << /EF << /F 13 0 R >> >> >>]")},
+        {10, leaf(3)},
+        {11, leaf(4, "/Rotate 270")},
+        {12, leaf(4)},
+        {13, pdfStream("/Type /EmbeddedFile", "hello")},
+    };
+    TempPdf file(buildPdf(objs, "/Root 1 0 R"));
+    PDFDoc first(new GString(file.path.c_str()));
+    ASSERT_TRUE(first.isOk());
+    std::shared_ptr<const SharedPageTable> table = first.getCatalog()->makeSharedPageTable();
+    ASSERT_TRUE(table);
+    PDFDoc own(new GString(file.path.c_str()));
+    PDFDoc shared(new GString(file.path.c_str()), nullptr, nullptr, table);
+    ASSERT_TRUE(shared.isOk());
+    Catalog* a = own.getCatalog();
+    Catalog* b = shared.getCatalog();
+    ASSERT_EQ(b->getNumPages(), 5);
+    for (int i : {4, 2, 5, 1, 3, 2}) {
+        Page* p = a->getPage(i);
+        Page* q = b->getPage(i);
+        ASSERT_TRUE(p && q) << i;
+        EXPECT_EQ(b->getPageRef(i)->num, a->getPageRef(i)->num) << i;
+        EXPECT_EQ(q->getMediaWidth(), p->getMediaWidth()) << i;
+        EXPECT_EQ(q->getMediaHeight(), p->getMediaHeight()) << i;
+        EXPECT_EQ(q->getCropWidth(), p->getCropWidth()) << i;
+        EXPECT_EQ(q->getCropHeight(), p->getCropHeight()) << i;
+        EXPECT_EQ(q->getRotate(), p->getRotate()) << i;
+        EXPECT_EQ(q->getResourceDict() != nullptr, p->getResourceDict() != nullptr) << i;
+        a->doneWithPage(i);
+        b->doneWithPage(i);
+    }
+    EXPECT_EQ(b->getPageRef(3)->num, 10);
+    ASSERT_EQ(shared.getNumEmbeddedFiles(), 1);
+    ASSERT_EQ(shared.getEmbeddedFileNameLength(0), 4);
+    EXPECT_EQ(shared.getEmbeddedFileName(0)[0], (unsigned int)'n');
+}
+
+TEST(CatalogTest, TreeWithFaultsHasNoSharedTable) {
+    // Each fault makes the document's own walk report something, so copies must walk too.
+    const char* cases[] = {
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>", // counts short of the total
+        "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>", // a loop
+        "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>", // a kid that is missing
+    };
+    for (const char* root : cases) {
+        TempPdf file(
+            buildPdf({{1, kCatalog}, {2, root}, {3, leaf(2)}, {4, leaf(2)}}, "/Root 1 0 R"));
+        ErrorCapture errors;
+        PDFDoc doc(new GString(file.path.c_str()));
+        ASSERT_TRUE(doc.isOk()) << root;
+        EXPECT_FALSE(doc.getCatalog()->makeSharedPageTable()) << root;
     }
 }
