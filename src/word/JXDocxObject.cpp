@@ -72,6 +72,11 @@ JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr)
     memset(&ctmInfo, 0, sizeof(ctmInfo));
 }
 
+JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement)
+    : pdfScanIndex(0), paragraphProperty(nullptr), rProperty(rPr), ctmInfo(placement),
+      pdfFormDepth(0), pdfScanIndex_original(-1), pdfScanLength(1), isInAnnotation(false),
+      pdfAnnotationIndex(0), isShading(false) {}
+
 JXDocxRun::~JXDocxRun() {
     paragraphProperty = nullptr;
     sectProperty = nullptr;

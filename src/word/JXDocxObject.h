@@ -50,6 +50,8 @@ public:
     JXDocxRun();
     // Starts from the given property instead of the default one.
     explicit JXDocxRun(const JXDocx_RPr& rPr);
+    // And with its placement known: a glyph's run is not zeroed first.
+    JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
     ~JXDocxRun() override;
 
     // Keeps the drawing order; the first index falls back to the source's current one.

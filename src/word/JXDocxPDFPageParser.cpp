@@ -70,6 +70,20 @@ double ownSpaceAdvance(GfxFont* font) {
     return uLen == 1 && u[0] == 0x20 && dx > 0 && dx < 1 ? dx : 0;
 }
 
+// memcmp(a, b, n) == 0 for a size of whole 8-byte words, without a library call: asked for
+// three records per glyph.
+static_assert(sizeof(JXTransform) % 8 == 0, "compared in whole words");
+inline bool sameBits(const void* a, const void* b, size_t n) {
+    uint64_t differ = 0;
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t x, y;
+        memcpy(&x, static_cast<const char*>(a) + i, 8);
+        memcpy(&y, static_cast<const char*>(b) + i, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 bool inOpenRange(float v, float lo, float hi) {
     return v > lo && v < hi;
 }
@@ -297,8 +311,6 @@ JXDocxPDFPageParser::~JXDocxPDFPageParser() {
     scanner = nullptr;
     if (clipCache_.converted)
         clipCache_.converted->release();
-    if (runLanguage_)
-        runLanguage_->release();
     if (pageFolder_) {
         JXFileManagerDeleteItemS(pageFolder_);
         pageFolder_->release();
@@ -363,9 +375,9 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
     TextStateMemo& m = textStateMemo_;
     const double* textMat = currentState->getTextMat();
     const double* ctm = currentState->getCTM();
-    if (m.valid && memcmp(m.textMat, textMat, sizeof(m.textMat)) == 0 &&
-        memcmp(m.ctm, ctm, sizeof(m.ctm)) == 0 &&
-        memcmp(&m.page, &currentPageTransform, sizeof(m.page)) == 0)
+    if (m.valid && sameBits(m.textMat, textMat, sizeof(m.textMat)) &&
+        sameBits(m.ctm, ctm, sizeof(m.ctm)) &&
+        sameBits(&m.page, &currentPageTransform, sizeof(m.page)))
         return m;
     memcpy(m.textMat, textMat, sizeof(m.textMat));
     memcpy(m.ctm, ctm, sizeof(m.ctm));
@@ -458,9 +470,7 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
     return rPr;
 }
 
-void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear) {
-    float sz = std::max(em.width, kJXDocxGlyphEmMin);
-
+void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
     GString* pdfNameText = font->getName();
     GString* replacementText = font->getNameReplace();
     const char* pdfName = pdfNameText ? pdfNameText->getCString() : "";
@@ -511,8 +521,19 @@ void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize e
         named.paragraphFontName = name.c_str();
         for (auto& n : named.replaceFontNames)
             n = standIn.name.c_str();
+        fontCache_.ownSpace = ownSpaceAdvance(font);
     }
+}
+
+void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear) {
+    settleFontCache(font);
     rPr = fontCache_.named;
+    fillRPropertyFields(rPr, font, em, shear);
+}
+
+void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em,
+                                              float shear) {
+    float sz = std::max(em.width, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
     // Only a page's OCR layer is read with invisible text kept.
@@ -655,9 +676,12 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // didScanText has just settled the text state for a glyph it measured.
     const TextStateMemo& ts = glyphKnown_ ? textStateMemo_ : textState();
     JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAhead(ts, false, 0, 0);
+    // The font's names, property and space glyph are looked up once per font, not per glyph.
+    if (font)
+        settleFontCache(font);
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
-        double ownSpace = ownSpaceAdvance(font);
+        double ownSpace = fontCache_.ownSpace;
         if (ownSpace > 0)
             blankDisplayWidth = std::fabs(spaceFrameWidth(
                 ts, t, (float)(ownSpace * fontSize * hScale), fontSize, ascent, descent));
@@ -712,24 +736,22 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (info.yBottom < info.yTop)
         std::swap(info.yTop, info.yBottom);
 
-    if (runLanguage_ == nullptr)
-        runLanguage_ = new JXString(-1, "en-US");
     // A string only the scanner holds is this glyph's alone once the scanner lets it go: the
     // run keeps it rather than a copy.
     bool ownText = text->refCount.load() == 1;
-    JXDocx_RPr rPr;
+    JXDocxRunText* run;
     if (font == nullptr) {
-        rPr = JXDocxUtilities::defaultRProperty();
+        run =
+            new JXDocxRunText(ownText ? text : nullptr, JXDocxUtilities::defaultRProperty(), info);
     } else {
         // The em and the upright shear are those the glyph was measured with; a glyph handed
-        // back from turned text has them worked out here.
+        // back from turned text has them worked out here. The property is finished in the run.
         JXSize em =
             glyphKnown_ ? glyphEm_ : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
-        fillRProperty(rPr, font, em, ts.uprightShear);
+        run = new JXDocxRunText(ownText ? text : nullptr, fontCache_.named, info);
+        fillRPropertyFields(run->rProperty, font, em, ts.uprightShear);
     }
-    auto* run = new JXDocxRunText(runLanguage_, ownText ? text : nullptr, rPr);
     run->setRunText(text);
-    run->ctmInfo = info;
     run->textWidth = info.xRight - info.xLeft;
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;

@@ -212,15 +212,16 @@ private:
                           float ascent, float descent);
     // The run property of the current glyph from its em and shear.
     void fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
+    // Makes fontCache_ describe the font (a new font is looked up once).
+    void settleFontCache(GfxFont* font);
+    // What fillRProperty sets over fontCache_.named, for a settled font.
+    void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
 
     // The glyph being scanned: its display transform and em, worked out once by didScanText
     // for the main-text road; valid only while didScanText runs.
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     JXSize glyphEm_{0, 0};
     bool glyphKnown_ = false;
-
-    // The language every main-text run starts with, one string for all of them.
-    JXString* runLanguage_ = nullptr;
 
     // The page's own picture folder; removed with the parser, once the page is written and its
     // pictures have moved into the package, so the run's end has no thousands of folders left.
@@ -241,6 +242,8 @@ private:
         bool boldName = false, italicName = false;
         // The default property with the font's names filled in.
         JXDocx_RPr named{};
+        // The advance of the font's own space glyph (see ownSpaceAdvance).
+        double ownSpace = 0;
         // The file's cross-reference table, for reading embedded font programs; and the
         // PDF fonts whose program was already looked at for the font table.
         XRef* xref = nullptr;

@@ -198,8 +198,10 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
 // first, so that the sort puts them before the page's first glyph rather than between it and
 // the next one, which would cut the page's first word in two.
 void JXDocxPage::updateAllPDFScanIndex() {
-    // Borrowed pointers: the page's arrays hold the runs while they are numbered.
-    std::vector<JXDocxRun*> all;
+    // Borrowed pointers: the page's arrays hold the runs while they are numbered. Each is
+    // sorted by its key: the drawing order above, the place in this list below, so that equal
+    // orders keep the list's order (a stable sort) and no comparison reads a run.
+    std::vector<std::pair<uint64_t, JXDocxRun*>> all;
     const std::initializer_list<JXArray*> arrays = {allRunTextArray, allRunTextBoxArray,
                                                     allRunTextPathArray, allRunImageArray,
                                                     allRunPathArray};
@@ -211,18 +213,36 @@ void JXDocxPage::updateAllPDFScanIndex() {
         for (JXArray* a : arrays)
             for (long i = 0; i < a->count; i++) {
                 auto* r = static_cast<JXDocxRun*>(a->slots[i]);
-                if ((r->isInAnnotation && r->pdfScanIndex == 0) == beneath)
-                    all.push_back(r);
+                if ((r->isInAnnotation && r->pdfScanIndex == 0) == beneath) {
+                    // The sign bit flipped orders negative indexes first, as ints compare.
+                    uint64_t order = (uint32_t)r->pdfScanIndex ^ 0x80000000u;
+                    all.emplace_back(order << 32 | (uint64_t)all.size(), r);
+                }
             }
-    // Mostly in order already: numbered again after the runs were filtered.
-    auto before = [](const JXDocxRun* a, const JXDocxRun* b) {
-        return a->pdfScanIndex < b->pdfScanIndex;
-    };
-    if (!std::is_sorted(all.begin(), all.end(), before))
-        std::stable_sort(all.begin(), all.end(), before);
+    // Each array is mostly in order already: the list is a few ordered stretches, merged two
+    // by two until one is left.
+    auto before = [](const std::pair<uint64_t, JXDocxRun*>& a,
+                     const std::pair<uint64_t, JXDocxRun*>& b) { return a.first < b.first; };
+    std::vector<size_t> bounds{0};
+    for (size_t i = 1; i < all.size(); i++)
+        if (all[i].first < all[i - 1].first)
+            bounds.push_back(i);
+    bounds.push_back(all.size());
+    while (bounds.size() > 2) {
+        std::vector<size_t> merged{0};
+        size_t k = 0;
+        for (; k + 2 < bounds.size(); k += 2) {
+            std::inplace_merge(all.begin() + (long)bounds[k], all.begin() + (long)bounds[k + 1],
+                               all.begin() + (long)bounds[k + 2], before);
+            merged.push_back(bounds[k + 2]);
+        }
+        if (k + 1 < bounds.size())
+            merged.push_back(bounds[k + 1]);
+        bounds.swap(merged);
+    }
     for (size_t i = 0; i < all.size(); i++) {
-        all[i]->setPdfScanIndex((int)i);
-        all[i]->pdfScanLength = 1;
+        all[i].second->setPdfScanIndex((int)i);
+        all[i].second->pdfScanLength = 1;
     }
     for (long i = 0; i < allRunPathArray->count; i++)
         static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i))->shapeIdPage =

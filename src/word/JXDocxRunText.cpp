@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <typeinfo>
@@ -205,24 +206,56 @@ JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLan
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText)
     : JXDocxRunText(sharedLanguage, ownText, JXDocxUtilities::defaultRProperty()) {}
 
+namespace {
+
+// Placed, not allocated, so that it never meets the small-block cache of any thread; its
+// character count is filled at once, leaving nothing for readers to write.
+alignas(JXString) unsigned char sharedLanguageBytes[sizeof(JXString)];
+JXString* const sharedLanguageString = [] {
+    JXString* s = ::new (static_cast<void*>(sharedLanguageBytes)) JXString(-1, "en-US");
+    s->length();
+    return s;
+}();
+
+JXString* languageReference(JXString* language) {
+    if (language == nullptr)
+        return new JXString(-1, "en-US");
+    return language == sharedLanguageString ? language : language->retain();
+}
+
+} // namespace
+
+JXString* JXDocxRunText::SharedLanguage() {
+    return sharedLanguageString;
+}
+
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr)
     : JXDocxRun(rPr), text(ownText != nullptr ? ownText->retain() : new JXString()), spaceWidth(0),
       pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0),
-      htmlSpacing(0),
-      language(sharedLanguage != nullptr ? sharedLanguage->retain() : new JXString(-1, "en-US")),
-      textBlockIndex(0), ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false),
-      wordLineHeight(0), textScanIndex(0), textScanLength(1) {}
+      htmlSpacing(0), language(languageReference(sharedLanguage)), textBlockIndex(0),
+      ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false), wordLineHeight(0),
+      textScanIndex(0), textScanLength(1) {}
+
+JXDocxRunText::JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr,
+                             const JXPDFCTMInfo& placement)
+    : JXDocxRun(rPr, placement), text(ownText != nullptr ? ownText->retain() : new JXString()),
+      spaceWidth(0), pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0),
+      outsideSpacing(0), htmlSpacing(0), language(sharedLanguageString), textBlockIndex(0),
+      ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false), wordLineHeight(0),
+      textScanIndex(0), textScanLength(1) {}
 
 JXDocxRunText::~JXDocxRunText() {
     text->release();
-    language->release();
+    if (language != sharedLanguageString)
+        language->release();
 }
 
 JXObject* JXDocxRunText::copy() {
     JXDocxRunText* r = new JXDocxRunText();
     r->rProperty = rProperty;
     r->setRunText(text);
-    r->language->release();
+    if (r->language != sharedLanguageString)
+        r->language->release();
     r->language = new JXString(language);
     r->spaceWidth = spaceWidth;
     r->pdfSpaceWidth = pdfSpaceWidth;

@@ -15,13 +15,16 @@ class JXDocxRunText : public JXDocxRun {
 public:
     JXDocxRunText();
     // Takes a reference to the language instead of making its own: the runs of a page share
-    // one. Null makes a new "en-US".
+    // one. Null makes a new "en-US"; SharedLanguage() is held without a reference.
     explicit JXDocxRunText(JXString* sharedLanguage);
     // Also takes a reference to the text instead of a copy: for a string no one else changes
     // once it is handed over. Null text makes an empty one.
     JXDocxRunText(JXString* sharedLanguage, JXString* ownText);
     // With its run property already worked out: a glyph's run is not given the default first.
     JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr);
+    // A glyph's run: property and placement known, the text taken as above, the language
+    // SharedLanguage().
+    JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
     ~JXDocxRunText() override;
 
     // The text, widths and properties; a new drawing order and no placement.
@@ -54,6 +57,12 @@ public:
                                          const std::string& text);
     // The frame.
     JXRect displayRect() override;
+
+    // "en-US", one string for the runs of every page and thread: made before main, never
+    // changed nor destroyed, so the runs holding it count no reference on it (an atomic
+    // count on one string per glyph of every page). A run's language that is this one is
+    // replaced without releasing it.
+    static JXString* SharedLanguage();
 
     // ---- text and blanks ----
     // Replaces the text by a copy (empty for null) and updates the two blank flags.

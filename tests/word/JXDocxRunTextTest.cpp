@@ -6,6 +6,7 @@
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
+#include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxFontAnswers.h"
 
 #include <cstring>
@@ -351,6 +352,38 @@ TEST_F(JXDocxRunTextTest, SharedLanguageIsRetainedNotCopied) {
     b->release();
     EXPECT_STREQ(language->buffer, "en-US");
     language->release();
+}
+
+// Glyph runs of every page hold one process-wide language and count no reference on it:
+// many runs made and freed leave it whole, a copy gets its own, and the placement given to
+// the run is its box.
+TEST_F(JXDocxRunTextTest, GlyphRunsShareTheProcessLanguage) {
+    JXString* shared = JXDocxRunText::SharedLanguage();
+    ASSERT_NE(shared, nullptr);
+    int32_t count = shared->retainCount();
+    JXPDFCTMInfo box{};
+    box.xLeft = 12;
+    box.yBase = 30;
+    JXDocx_RPr rPr = JXDocxUtilities::defaultRProperty();
+    rPr.sz = 14;
+    for (int i = 0; i < 3; i++) {
+        auto* glyph = new JXDocxRunText(nullptr, rPr, box);
+        EXPECT_EQ(glyph->language, shared);
+        EXPECT_EQ(glyph->ctmInfo.xLeft, 12);
+        EXPECT_EQ(glyph->ctmInfo.yBase, 30);
+        EXPECT_EQ(glyph->rProperty.sz, 14);
+        auto* copy = static_cast<JXDocxRunText*>(glyph->copy());
+        EXPECT_NE(copy->language, shared);
+        EXPECT_STREQ(copy->language->buffer, "en-US");
+        glyph->release();
+        copy->release();
+    }
+    // Asked for by name, the shared string is not retained either.
+    auto* named = new JXDocxRunText(shared);
+    EXPECT_EQ(named->language, shared);
+    named->release();
+    EXPECT_EQ(shared->retainCount(), count);
+    EXPECT_STREQ(shared->buffer, "en-US");
 }
 
 TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
