@@ -62,7 +62,7 @@ JXArray::JXArray(JXArray const* source) : count(0), capacity(kDefaultCapacity), 
     slots = allocateSlots(capacity);
     if (source != nullptr) {
         for (long i = 0; i < source->count; i++) {
-            slots[i] = source->slots[i]->retain();
+            slots[i] = source->slots[i]->JXObject::retain();
         }
         count = source->count;
     }
@@ -213,7 +213,7 @@ void JXArray::addObjectsFromArray(JXArray* other) {
     long n = other->count;
     growTo(count + n);
     for (long i = 0; i < n; i++) {
-        slots[count++] = other->slots[i]->retain();
+        slots[count++] = other->slots[i]->JXObject::retain();
     }
 }
 
@@ -229,13 +229,12 @@ void JXArray::insertObjectAtIndex(long index, JXObject* object) {
     }
     growTo(count + 1);
     memmove(slots + index + 1, slots + index, static_cast<size_t>(count - index) * sizeof *slots);
-    slots[index] = object->retain();
+    slots[index] = object->JXObject::retain();
     count++;
 }
 
 static void addOwned(JXArray* array, JXObject* object) {
-    array->addObject(object);
-    object->release(true);
+    array->addObjectTakingOwnership(object);
 }
 
 void JXArray::addObject(int v) {

@@ -45,10 +45,14 @@ public:
     // leavePool is kept for callers; removal no longer depends on it.
     // Not virtual (nothing overrides it): it runs for every reference a page drops. The
     // decrement publishes this thread's writes to the thread that destroys the object.
+    // The last reference needs no locked decrement: while the caller holds it no other thread
+    // can reach the object, and the acquire load sees every write of those that let theirs go.
+    // Most objects die this way, and a locked operation costs ten times a plain load.
     void release(bool leavePool = true) {
         (void)leavePool;
         checkLiveInDebug("release");
-        if (refCount.fetch_sub(1, std::memory_order_acq_rel) > 1)
+        if (refCount.load(std::memory_order_acquire) != 1 &&
+            refCount.fetch_sub(1, std::memory_order_acq_rel) > 1)
             return;
         destroy();
     }

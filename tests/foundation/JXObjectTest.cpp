@@ -224,6 +224,29 @@ TEST_F(JXObjectTest, PoolsOnSeveralThreads) {
     shared->release(true);
 }
 
+// Two threads each drop one of an object's two references at the same moment: whichever
+// comes last destroys it, exactly once, whatever the interleaving.
+TEST_F(JXObjectTest, LastOfTwoConcurrentReleasesDestroysOnce) {
+    constexpr int kObjects = 2000;
+    std::vector<int> deaths(kObjects, 0);
+    std::vector<Probe*> objects;
+    for (int i = 0; i < kObjects; i++)
+        objects.push_back((new Probe(&deaths[i]))->retain());
+    std::atomic<bool> go{false};
+    auto dropAll = [&] {
+        while (!go.load())
+            std::this_thread::yield();
+        for (Probe* p : objects)
+            p->release(true);
+    };
+    std::thread a(dropAll), b(dropAll);
+    go.store(true);
+    a.join();
+    b.join();
+    for (int i = 0; i < kObjects; i++)
+        ASSERT_EQ(deaths[i], 1) << "object " << i;
+}
+
 TEST_F(JXObjectTest, ObjectDestroyedOnAnotherThreadLeavesItsPool) {
     int deaths = 0;
     manager()->beginPool();
