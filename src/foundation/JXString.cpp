@@ -30,31 +30,28 @@ inline bool sameCapacity(int64_t a, int64_t b) {
     return a >= kMiB && b >= kMiB && (a >> 20) == (b >> 20);
 }
 
+// The first and last sizeof(T) bytes of n, for sizeof(T) <= n <= 2 * sizeof(T).
+template <typename T>
+inline void copyEnds(char* dst, char const* src, int64_t n) {
+    T a, b;
+    memcpy(&a, src, sizeof(T));
+    memcpy(&b, src + n - sizeof(T), sizeof(T));
+    memcpy(dst, &a, sizeof(T));
+    memcpy(dst + n - sizeof(T), &b, sizeof(T));
+}
+
 // Copies n bytes, n below 16, in at most two loads and two stores a side instead of a call:
 // a page appends a few bytes per glyph. Both loads come before the stores, so the ranges may
 // overlap, as with memmove.
 inline void copyShort(char* dst, char const* src, int64_t n) {
-    if (n >= 8) {
-        uint64_t a, b;
-        memcpy(&a, src, 8);
-        memcpy(&b, src + n - 8, 8);
-        memcpy(dst, &a, 8);
-        memcpy(dst + n - 8, &b, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        memcpy(&a, src, 4);
-        memcpy(&b, src + n - 4, 4);
-        memcpy(dst, &a, 4);
-        memcpy(dst + n - 4, &b, 4);
-    } else if (n >= 2) {
-        uint16_t a, b;
-        memcpy(&a, src, 2);
-        memcpy(&b, src + n - 2, 2);
-        memcpy(dst, &a, 2);
-        memcpy(dst + n - 2, &b, 2);
-    } else if (n == 1) {
+    if (n >= 8)
+        copyEnds<uint64_t>(dst, src, n);
+    else if (n >= 4)
+        copyEnds<uint32_t>(dst, src, n);
+    else if (n >= 2)
+        copyEnds<uint16_t>(dst, src, n);
+    else if (n == 1)
         *dst = *src;
-    }
 }
 
 } // namespace

@@ -380,6 +380,17 @@ int Catalog::findPage(int num, int gen) {
 
 namespace {
 
+// The page its dictionary describes, or an empty page of that number when the dictionary
+// makes none: a broken page must not end the document.
+Page* newPageOrEmpty(PDFDoc* doc, int pageNum, Dict* dict, PageAttrs* attrs) {
+    Page* page = new Page(doc, pageNum, dict, attrs);
+    if (!page->isOk()) {
+        delete page;
+        page = new Page(doc, pageNum);
+    }
+    return page;
+}
+
 // The child of `node` that holds page `*indexBelow` of its subtree, with `*indexBelow` made
 // relative to that child; null when the counts do not reach it. The same choice as walking
 // the kids in order and subtracting their counts, without the walk: a long flat tree would
@@ -520,13 +531,8 @@ void Catalog::loadPage(int pageNum) {
             } else {
                 kids.free();
                 pageRefs[slot] = node->nodeRef;
-                Page* page = new Page(doc, pageNum, dict.getDict(), attrs);
+                pages[slot] = newPageOrEmpty(doc, pageNum, dict.getDict(), attrs);
                 dict.free();
-                if (!page->isOk()) {
-                    delete page;
-                    page = new Page(doc, pageNum);
-                }
-                pages[slot] = page;
                 dropLeaf(node);
                 return;
             }
@@ -686,13 +692,8 @@ void Catalog::loadSharedPage(int pageNum) {
     }
     PageAttrs* attrs = new PageAttrs(parentAttrs, dict.getDict());
     pageRefs[slot] = ref;
-    Page* page = new Page(doc, pageNum, dict.getDict(), attrs);
+    pages[slot] = newPageOrEmpty(doc, pageNum, dict.getDict(), attrs);
     dict.free();
-    if (!page->isOk()) {
-        delete page;
-        page = new Page(doc, pageNum);
-    }
-    pages[slot] = page;
 }
 
 LinkDest* Catalog::findDest(GString* name) {
