@@ -567,7 +567,11 @@ bool FoFiType1C::readCharset() {
     charsetLength = nGlyphs;
     int ok = 1;
     int pos = topDict.charsetOffset;
-    int charsetFormat = getU8(pos++, &ok);
+    // An offset outside the file reads nothing, and stepping past INT_MAX would overflow.
+    if (pos < 0 || pos >= len) {
+        ok = 0;
+    }
+    int charsetFormat = ok ? getU8(pos++, &ok) : -1;
     if (charsetFormat == 0) {
         for (int i = 1; i < nGlyphs && ok; ++i) {
             charset[i] = static_cast<unsigned short>(getU16BE(pos, &ok));
