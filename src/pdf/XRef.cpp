@@ -25,12 +25,13 @@ const int kMaxObjectsInStream = 1000000;
 // Object streams kept decoded, the most recently used first: pages read in order find their
 // streams and the shared resources' streams here instead of decoding them for every object.
 // Bounded in streams, in the objects parsed from them (about 1.5 KB each) and in their bytes,
-// at a size that does not grow with the document: every worker holds a copy of the
-// document, so a cache that kept every stream of a long file would multiply its size by the
-// workers.
-const size_t kObjectStreamCacheSize = 32;
-const long long kObjectStreamCacheObjects = 256;
-const long long kObjectStreamCacheBytes = 1 << 20;
+// at a size that a short document already reaches: every worker holds a copy of the
+// document, so a cache that grew with a long file's streams would multiply that growth by
+// the workers. Parsed objects go first, as their bytes parse them again; a whole stream,
+// which would have to be decoded again, only beyond the bounds of streams and bytes.
+const size_t kObjectStreamCacheSize = 8;
+const long long kObjectStreamCacheObjects = 64;
+const long long kObjectStreamCacheBytes = 1 << 18;
 // Streams up to this many bytes are kept as bytes and parsed object by object.
 const size_t kObjectStreamLazyBytes = size_t(16) << 20;
 
@@ -158,6 +159,9 @@ public:
     int getParsedCount() const { return parsedCount; }
     size_t getByteCount() const { return bytes.size(); }
     Object* getObject(int index, int num, Object* obj);
+    // Frees the objects parsed from the kept bytes, which parse them again when asked for;
+    // the number freed. A stream parsed whole keeps its objects.
+    int dropParsed();
 
 private:
     void load(XRef* xref);
@@ -356,6 +360,18 @@ ObjectStream::~ObjectStream() {
     release();
 }
 
+int ObjectStream::dropParsed() {
+    if (starts.empty() || parsedCount == 0) {
+        return 0;
+    }
+    int dropped = parsedCount;
+    for (int i = 0; i < objectCount; ++i) {
+        objects[i].free();
+    }
+    parsedCount = 0;
+    return dropped;
+}
+
 void ObjectStream::release() {
     if (objects) {
         for (int i = 0; i < objectCount; ++i) {
@@ -466,6 +482,24 @@ XRef::XRef(BaseStream* str, int rebuild)
     if (trailerDict.isDict()) {
         trailerDict.getDict()->setXRef(this);
     }
+    dropUnusedSlots();
+}
+
+void XRef::dropUnusedSlots() {
+    // Slots past the last one any section set were never set: a number there reads as free
+    // whether or not the table reaches it.
+    int used = lastNum + 1 > 0 ? lastNum + 1 : 0;
+    for (int i = size - 1; i >= used; --i) {
+        if (entries[i].type != slotFree || entries[i].offset != kUnsetOffset || entries[i].gen) {
+            used = i + 1;
+            break;
+        }
+    }
+    if (used >= size || used == 0) {
+        return;
+    }
+    entries = (XRefSlot*)greallocn(entries, used, sizeof(XRefSlot));
+    size = used;
 }
 
 XRef::~XRef() {
@@ -1143,7 +1177,14 @@ ObjectStream* XRef::getObjectStream(int streamNum) {
 }
 
 void XRef::trimObjectStreamCache() {
-    // The newest stream always stays: the caller reads from it.
+    // The newest stream keeps its objects: the caller reads from it.
+    for (auto it = objStreamCache.rbegin();
+         objStreamParsedObjects > kObjectStreamCacheObjects && it != objStreamCache.rend() &&
+         *it != objStreamCache.front();
+         ++it) {
+        objStreamParsedObjects -= (*it)->dropParsed();
+    }
+    // The newest stream always stays.
     while (objStreamCache.size() > 1 && (objStreamCache.size() > kObjectStreamCacheSize ||
                                          objStreamParsedObjects > kObjectStreamCacheObjects ||
                                          objStreamCachedBytes > kObjectStreamCacheBytes)) {

@@ -97,6 +97,9 @@ private:
     // the limit for this file.
     bool growTo(int needed, bool exact);
     void setSlot(int num, unsigned int offset, int gen, XRefSlotType type);
+    // Gives back the slots the table's doubling growth left past the last used one: every
+    // document copy holds a table.
+    void dropUnusedSlots();
     // The parsed object stream `streamNum`, from the cache or loaded into it; null when it
     // cannot be read or leads back into itself.
     ObjectStream* getObjectStream(int streamNum);

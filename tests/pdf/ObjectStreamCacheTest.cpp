@@ -1,6 +1,6 @@
 // Objects inside object streams are parsed once per stream and kept; these tests make sure
 // that what is kept never changes what a fetch returns: the same object twice, more streams
-// than are kept at once, and an encrypted file.
+// than are kept at once, more parsed objects than are kept at once, and an encrypted file.
 #include "pdf/Catalog.h"
 #include "pdf/GString.h"
 #include "pdf/Page.h"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,53 @@ std::string manyStreamsPdf() {
     return out;
 }
 
+// Two object streams of kBigCount dictionaries << /I i >> each, objects 10 .. in order.
+const int kBigCount = 100;
+
+std::string bigStreamsPdf() {
+    std::string out = "%PDF-1.5\n";
+    std::vector<unsigned int> offsets;
+    auto add = [&](int num, const std::string& body) {
+        offsets.resize((size_t)num + 1, 0);
+        offsets[(size_t)num] = (unsigned int)out.size();
+        out += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    const int first = 10, streams = 2, streamFirst = first + streams * kBigCount;
+    for (int k = 0; k < streams; ++k) {
+        std::string header, body;
+        for (int i = 0; i < kBigCount; ++i) {
+            header += std::to_string(first + k * kBigCount + i) + " " +
+                      std::to_string(body.size()) + " ";
+            body += "<< /I " + std::to_string(k * kBigCount + i) + " >> ";
+        }
+        add(streamFirst + k, pdfStream("/Type /ObjStm /N " + std::to_string(kBigCount) +
+                                           " /First " + std::to_string(header.size()),
+                                       header + body));
+    }
+    int xrefNum = streamFirst + streams;
+    offsets.resize((size_t)xrefNum + 1, 0);
+    std::string data;
+    for (int n = 0; n <= xrefNum; ++n) {
+        bool compressed = n >= first && n < streamFirst;
+        bool plain = !compressed && n != 0 && offsets[(size_t)n] != 0;
+        putBE(&data, compressed ? 2 : plain ? 1 : 0, 1);
+        putBE(&data, compressed ? (unsigned int)(streamFirst + (n - first) / kBigCount)
+                                : plain ? offsets[(size_t)n] : 0,
+              4);
+        putBE(&data, compressed ? (unsigned int)((n - first) % kBigCount) : n == 0 ? 65535 : 0,
+              2);
+    }
+    size_t xrefPos = out.size();
+    out += std::to_string(xrefNum) + " 0 obj\n" +
+           pdfStream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W [1 4 2] /Root 1 0 R",
+                     data) +
+           "\nendobj\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
+    return out;
+}
+
 // Checks object `num` of stream k against what the file says.
 void expectStreamObject(XRef* xref, int k, bool dict) {
     Object obj, v;
@@ -130,6 +178,34 @@ TEST(ObjectStreamCacheTest, FetchesGiveTheFileContentInAnyOrder) {
         expectStreamObject(xref, kStreams - 1 - k, true);
         expectStreamObject(xref, 0, false);
     }
+}
+
+TEST(ObjectStreamCacheTest, ObjectsParsedAgainAfterTheCacheLetThemGo) {
+    auto opened = openPdf(bigStreamsPdf());
+    XRef* xref = opened->doc->getXRef();
+    ASSERT_TRUE(opened->doc->isOk());
+    auto expectObject = [&](int i) {
+        Object obj, v;
+        ASSERT_TRUE(xref->fetch(10 + i, 0, &obj)->isDict()) << i;
+        EXPECT_TRUE(isInt(obj.dictLookup("I", &v), i)) << i;
+        v.free();
+        obj.free();
+    };
+    // A copy fetched before its stream's objects are let go stays whole.
+    Object held, v;
+    ASSERT_TRUE(xref->fetch(10 + 5, 0, &held)->isDict());
+    // Each stream alone holds more parsed objects than are kept: reading one lets the other's go.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 2 * kBigCount; ++i) {
+            expectObject(i);
+        }
+        for (int i = 0; i < kBigCount; ++i) {
+            expectObject(i % 2 == 0 ? i : 2 * kBigCount - i);
+        }
+    }
+    EXPECT_TRUE(isInt(held.dictLookup("I", &v), 5));
+    v.free();
+    held.free();
 }
 
 TEST(ObjectStreamCacheTest, ChangingAFetchedCopyLeavesTheNextFetchIntact) {
