@@ -74,7 +74,6 @@ Catalog::Catalog(PDFDoc* docA) : doc(docA), xref(docA->getXRef()) {
         sharedTable = table;
         sharedAttrs.assign(table->nodes.size(), nullptr);
         numPages = (int)table->pageRefs.size();
-        allocatePageSlots();
     }
     pagesRef.free();
     if (!sharedTable && !readPageTree(&catDict) && !recoverPages()) {
@@ -137,6 +136,9 @@ Catalog::~Catalog() {
         gfree(pages);
     }
     gfree(pageRefs);
+    for (auto& held : heldPages) {
+        delete held.second.page;
+    }
     dests.free();
     nameTree.free();
     delete baseURI;
@@ -333,27 +335,44 @@ int Catalog::countPageTree(Object* pagesObj) {
     return (int)n;
 }
 
+Page*& Catalog::pageSlot(int slot) {
+    return sharedTable ? heldPages[slot].page : pages[slot];
+}
+
+Ref& Catalog::pageRefSlot(int slot) {
+    return sharedTable ? heldPages[slot].ref : pageRefs[slot];
+}
+
 Page* Catalog::getPage(int i) {
     if (i < 1 || i > numPages) {
         return nullptr;
     }
-    if (!pages[i - 1]) {
+    Page*& page = pageSlot(i - 1);
+    if (!page) {
         // A page whose tree cannot be allocated fails alone; the document stays usable.
         try {
             loadPage(i);
         } catch (GMemException&) {
-            delete pages[i - 1];
-            pages[i - 1] = new Page(doc, i);
+            delete page;
+            page = new Page(doc, i);
         } catch (std::bad_alloc&) {
-            delete pages[i - 1];
-            pages[i - 1] = new Page(doc, i);
+            delete page;
+            page = new Page(doc, i);
         }
     }
-    return pages[i - 1];
+    return page;
 }
 
 void Catalog::doneWithPage(int i) {
     if (i < 1 || i > numPages) {
+        return;
+    }
+    if (sharedTable) {
+        auto held = heldPages.find(i - 1);
+        if (held != heldPages.end()) {
+            delete held->second.page;
+            heldPages.erase(held);
+        }
         return;
     }
     delete pages[i - 1];
@@ -365,13 +384,13 @@ Ref* Catalog::getPageRef(int i) {
         return nullptr;
     }
     getPage(i);
-    return &pageRefs[i - 1];
+    return &pageRefSlot(i - 1);
 }
 
 int Catalog::findPage(int num, int gen) {
     for (int i = 1; i <= numPages; ++i) {
-        getPage(i);
-        if (pageRefs[i - 1].num == num && pageRefs[i - 1].gen == gen) {
+        const Ref* ref = getPageRef(i);
+        if (ref->num == num && ref->gen == gen) {
             return i;
         }
     }
@@ -681,18 +700,18 @@ void Catalog::loadSharedPage(int pageNum) {
     Ref ref = sharedTable->pageRefs[(size_t)slot];
     Object dict;
     if (!parentAttrs) {
-        pages[slot] = new Page(doc, pageNum);
+        pageSlot(slot) = new Page(doc, pageNum);
         return;
     }
     if (!xref->fetch(ref.num, ref.gen, &dict)->isDict()) {
         error(catSyntaxError, -1, "Page tree object is wrong type ({0:s})", dict.getTypeName());
         dict.free();
-        pages[slot] = new Page(doc, pageNum);
+        pageSlot(slot) = new Page(doc, pageNum);
         return;
     }
     PageAttrs* attrs = new PageAttrs(parentAttrs, dict.getDict());
-    pageRefs[slot] = ref;
-    pages[slot] = newPageOrEmpty(doc, pageNum, dict.getDict(), attrs);
+    pageRefSlot(slot) = ref;
+    pageSlot(slot) = newPageOrEmpty(doc, pageNum, dict.getDict(), attrs);
     dict.free();
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 class PDFDoc;
@@ -146,6 +147,9 @@ private:
     // A lost page tree: the file's page dictionaries, in object order, become the pages.
     bool recoverPages();
     void allocatePageSlots();
+    // The slot's page and reference, in the arrays or, with the shared table, among the held.
+    Page*& pageSlot(int slot);
+    Ref& pageRefSlot(int slot);
     int countPageTree(Object* pagesObj);
     void loadPage(int pageNum);
     // The table's way to page pageNum: its parent's attributes and its own dictionary.
@@ -179,6 +183,14 @@ private:
     std::map<std::pair<int, int>, std::vector<size_t>> formFieldLeafIndex;
     std::shared_ptr<const SharedPageTable> sharedTable;
     std::vector<PageAttrs*> sharedAttrs; // owned, by node of the table
+    // With the shared table, the pages this copy holds and the references of those loaded,
+    // by slot: a worker holds a page or two at a time, and slots for every page in every copy
+    // made memory grow with the document's length.
+    struct HeldPage {
+        Page* page = nullptr;
+        Ref ref = {-1, -1};
+    };
+    std::unordered_map<int, HeldPage> heldPages;
     // Files of the Names tree, before those of the annotations.
     int nameTreeFileCount = 0;
     bool ok = true;

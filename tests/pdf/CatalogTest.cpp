@@ -346,6 +346,11 @@ TEST(CatalogTest, CopyWithSharedTableFindsWhatItsOwnWalkFinds) {
         b->doneWithPage(i);
     }
     EXPECT_EQ(b->getPageRef(3)->num, 10);
+    // A copy holds a page until it is done with it, and finds pages by reference as the walk does.
+    Page* held = b->getPage(4);
+    EXPECT_EQ(b->getPage(4), held);
+    EXPECT_EQ(b->findPage(11, 0), a->findPage(11, 0));
+    EXPECT_EQ(b->findPage(9, 0), 0);
     ASSERT_EQ(shared.getNumEmbeddedFiles(), 1);
     ASSERT_EQ(shared.getEmbeddedFileNameLength(0), 4);
     EXPECT_EQ(shared.getEmbeddedFileName(0)[0], (unsigned int)'n');
