@@ -370,8 +370,12 @@ void* jx_small_pool_alloc(size_t size) {
         Page* p = h->current[c];
         void* b = p->free;
         if (__builtin_expect(b != nullptr, 1)) {
-            p->free = nextOf(b);
+            void* next = nextOf(b);
+            p->free = next;
             p->used++;
+            // Freed blocks are cold: the next allocation of this class would wait for its
+            // block's link. Fetched now, it arrives while this block is being filled.
+            __builtin_prefetch(next, 1);
             return b;
         }
         if (static_cast<size_t>(p->end - p->carve) >= classSize(c)) {

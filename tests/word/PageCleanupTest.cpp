@@ -177,6 +177,24 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
     }
 }
 
+// Several covers in turn: one over nothing leaves every run, and each later one takes its own
+// text from what the earlier ones left, in drawing order.
+TEST_F(PageCleanupTest, SuccessiveCoversEachTakeTheirText) {
+    JXDocxPage* p = newPage();
+    addText(p, "Text", 100, 200);
+    addText(p, "More", 300, 200);
+    addText(p, "Last", 500, 200);
+    addImage(p, 95, 400, 60, 40, "p.jpg", 1);
+    addPath(p, makeRect(295, 180, 60, 40, filledWith(255, 255, 0), 0));
+    addImage(p, 95, 180, 60, 40, "p.jpg", 1);
+    p->filterAllRunTextArray();
+    std::string left;
+    for (long i = 0; i < p->allRunTextArray->count; i++)
+        left += static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i])->text->UTF8String();
+    EXPECT_EQ(left, "Last");
+    p->release();
+}
+
 // Before anything measures the text, each run gets a size Word can show (whole or half points)
 // and keeps the space width the page drew it with, which the word-gap rules read.
 // A glyph drawn again on itself (a bold effect) goes, also across the whole-point buckets the
