@@ -172,18 +172,7 @@ bool JXDocxPage::createPageWithColumnLayout() {
         if (allRunTextArray->refCount.load() == 1) {
             // Nobody else sees the array: the kept runs close up in place, each keeping the
             // array's one reference, and only the blanks are released.
-            JXObject** slots = allRunTextArray->slots;
-            long n = allRunTextArray->count, w = 0;
-            std::vector<JXObject*> blanks;
-            for (long i = 0; i < n; i++) {
-                if (droppedAt[(size_t)i])
-                    blanks.push_back(slots[i]);
-                else
-                    slots[w++] = slots[i];
-            }
-            allRunTextArray->count = w;
-            for (JXObject* b : blanks)
-                b->release();
+            allRunTextArray->removeObjectsAtFlaggedIndexes(droppedAt.data());
         } else {
             auto* kept = new JXArray((int)allRunTextArray->count);
             for (long i = 0; i < allRunTextArray->count; i++)
