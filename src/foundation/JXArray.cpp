@@ -388,6 +388,27 @@ bool JXArray::removeObjectsInArray(JXArray* other) {
     return true;
 }
 
+long JXArray::removeObjectsAtFlaggedIndexes(char const* drop) {
+    if (drop == nullptr || count == 0) {
+        return 0;
+    }
+    std::vector<JXObject*> dropped;
+    long kept = 0;
+    for (long i = 0; i < count; i++) {
+        if (drop[i]) {
+            dropped.push_back(slots[i]);
+        } else {
+            slots[kept++] = slots[i];
+        }
+    }
+    count = kept;
+    // Released after the slots are consistent again, in case a destructor looks here.
+    for (JXObject* o : dropped) {
+        o->release(true);
+    }
+    return static_cast<long>(dropped.size());
+}
+
 bool JXArray::removeAllObjects() {
     if (count == 0) {
         return false;

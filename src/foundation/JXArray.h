@@ -95,6 +95,11 @@ public:
     bool removeObjectsInArray(JXArray* other);
     // False when the array was already empty.
     bool removeAllObjects();
+    // Drops the element at every index i (0 .. count-1) whose drop[i] is non-zero, keeping
+    // the others in order without moving any twice, and releases the dropped ones once, in
+    // index order, after the array has closed up. Returns how many were dropped; the
+    // capacity stays.
+    long removeObjectsAtFlaggedIndexes(char const* drop);
 
     // Sorts in place; the comparator receives pointers to two slots. Elements that compare
     // equal keep their relative order.

@@ -71,7 +71,11 @@ bool IsEqualRPrFont(const JXDocx_RPr& a, const JXDocx_RPr& b) {
 }
 
 bool IsEqualRPr(const JXDocx_RPr& a, const JXDocx_RPr& b) {
-    return strcmp(a.fontNames[0], b.fontNames[0]) == 0 && std::fabs(a.sz - b.sz) <= 1 &&
+    // Equal names share one interned text: the same pointer spares the byte comparison,
+    // which neighbouring glyph runs of one font mostly get.
+    const char* fa = a.fontNames[0];
+    const char* fb = b.fontNames[0];
+    return (fa == fb || strcmp(fa, fb) == 0) && std::fabs(a.sz - b.sz) <= 1 &&
            a.color.r == b.color.r && a.color.g == b.color.g && a.color.b == b.color.b &&
            a.color.a == b.color.a && a.highlight == b.highlight &&
            a.highlightColor.r == b.highlightColor.r && a.highlightColor.g == b.highlightColor.g &&

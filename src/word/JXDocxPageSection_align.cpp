@@ -139,6 +139,32 @@ long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
         }
     }
     long best = 0;
+    // One edge: the keys within the tolerance of a key are neighbours in sorted order, and
+    // both ends of that window only move right, so one pass over the sorted keys counts
+    // what comparing every pair would. A key that is not finite keeps the pairwise count.
+    bool oneEdge = kind == JXDocx_PPr_JC_Left || kind == JXDocx_PPr_JC_Right ||
+                   kind == JXDocx_PPr_JC_Center;
+    if (oneEdge && std::all_of(keys.begin(), keys.end(),
+                               [](const std::pair<double, double>& k) {
+                                   return std::isfinite(k.first);
+                               })) {
+        std::vector<double> edge;
+        edge.reserve(keys.size());
+        for (const auto& k : keys)
+            edge.push_back(k.first);
+        std::sort(edge.begin(), edge.end());
+        size_t lo = 0, hi = 0, n = edge.size();
+        for (size_t j = 0; j < n; j++) {
+            while (!(std::fabs(edge[lo] - edge[j]) < kJXDocxAlignTolerance))
+                lo++;
+            if (hi < j)
+                hi = j;
+            while (hi + 1 < n && std::fabs(edge[hi + 1] - edge[j]) < kJXDocxAlignTolerance)
+                hi++;
+            best = std::max(best, (long)(hi - lo + 1));
+        }
+        return best;
+    }
     for (const auto& j : keys) {
         long count = 0;
         for (const auto& k : keys)

@@ -11,6 +11,7 @@
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxFontAnswers.h"
+#include "word/internal/JXDocxStretchSort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,12 +105,14 @@ bool JXDocxPage::createPageWithColumnLayout() {
             order.push_back(Upright{run->ctmInfo.yBase, i});
     }
     auto above = [](const Upright& a, const Upright& b) { return a.yBase < b.yBase; };
-    // Text drawn top to bottom is in order already; a baseline that does not compare leaves
-    // the sort its own order.
+    // Text drawn top to bottom is in order already but for a few lines drawn out of turn; a
+    // baseline that does not compare leaves the sort its own order.
     bool comparable = std::none_of(order.begin(), order.end(),
                                    [](const Upright& o) { return std::isnan(o.yBase); });
-    if (!comparable || !std::is_sorted(order.begin(), order.end(), above))
+    if (!comparable)
         std::stable_sort(order.begin(), order.end(), above);
+    else
+        JXDocxMergeAscendingStretches(order, above);
     bool finite = std::all_of(order.begin(), order.end(),
                               [](const Upright& o) { return std::isfinite(o.yBase); });
     auto* lineGroups = new JXArray();
@@ -172,18 +175,7 @@ bool JXDocxPage::createPageWithColumnLayout() {
         if (allRunTextArray->refCount.load() == 1) {
             // Nobody else sees the array: the kept runs close up in place, each keeping the
             // array's one reference, and only the blanks are released.
-            JXObject** slots = allRunTextArray->slots;
-            long n = allRunTextArray->count, w = 0;
-            std::vector<JXObject*> blanks;
-            for (long i = 0; i < n; i++) {
-                if (droppedAt[(size_t)i])
-                    blanks.push_back(slots[i]);
-                else
-                    slots[w++] = slots[i];
-            }
-            allRunTextArray->count = w;
-            for (JXObject* b : blanks)
-                b->release();
+            allRunTextArray->removeObjectsAtFlaggedIndexes(droppedAt.data());
         } else {
             auto* kept = new JXArray((int)allRunTextArray->count);
             for (long i = 0; i < allRunTextArray->count; i++)

@@ -134,6 +134,20 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         if (L == nullptr)
             continue;
         auto* group = new JXArray();
+        // The answer for the last right-hand run, which is most often the next left-hand one,
+        // is not worked out twice; it is forgotten wherever a run's text changes.
+        JXDocxRunText* fullRun = nullptr;
+        JXString* fullText = nullptr;
+        bool fullAnswer = false;
+        auto leftIsFullWidth = [&](JXDocxRunText* run) {
+            return run == fullRun && run->text == fullText ? fullAnswer : isFullWidthText(run->text);
+        };
+        auto rightIsFullWidth = [&](JXDocxRunText* run) {
+            fullRun = run;
+            fullText = run->text;
+            fullAnswer = isFullWidthText(run->text);
+            return fullAnswer;
+        };
         gatheredAny = true;
         gathered.append(chars(L));
         group->addObject(L);
@@ -152,6 +166,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                            gap < -kJXDocxGapOverlapShare * L->textWidth ||
                            gap < -kJXDocxGapOverlapShare * R->textWidth;
             if (overlap) {
+                // Texts change here, and a freed text's address may come back.
+                fullRun = nullptr;
                 bool same = IsEqualRPr(L->rProperty, R->rProperty);
                 // Two words of different styles drawn over each other (a caption over a
                 // button's own) stay two words: a space after the first, taken back from its
@@ -219,7 +235,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             if (L->text->length() == 1 && gap < kJXDocxGapHalf * L->pdfSpaceWidth) {
                 spacing = true;
             } else if (gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
-                       (isFullWidthText(L->text) || isFullWidthText(R->text))) {
+                       (leftIsFullWidth(L) || rightIsFullWidth(R))) {
                 spacing = true;
             } else if (wide && oneLine) {
                 if (tight) {
@@ -251,6 +267,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             }
             gathered.push_back(' ');
             gathered.append(chars(R));
+            if (L == fullRun)
+                fullRun = nullptr;
             if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
                 S->outsideSpacing += gap - S->textWidth;
                 if (gap > kJXDocxGapWideSpaces * S->textWidth)

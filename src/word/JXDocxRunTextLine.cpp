@@ -53,23 +53,32 @@ long mergeGroupLength(JXDocxRunText* const* runs, long count) {
 // Joins runs 1..n-1 into run 0, which takes their text, box and drawing-order span.
 void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answers) {
     JXDocxRunText* r0 = runs[0];
-    auto* joined = new JXString(r0->text);
-    // The joined text is sized once and filled in place rather than grown per run. Each run
-    // gives its text up to its first NUL byte, as a C string would.
-    int64_t total = joined->byteLength;
+    // The joined text is sized once and filled in place rather than copied and grown. The
+    // first run gives all its bytes, each other run its text up to its first NUL byte, as a
+    // C string would; the lengths are measured once.
+    JXString* head = r0->text;
+    int64_t headLength = head != nullptr && head->buffer != nullptr && head->byteLength > 0
+                             ? head->byteLength
+                             : 0;
+    thread_local std::vector<size_t> lengths;
+    lengths.assign((size_t)n, 0);
+    int64_t total = headLength;
     for (long i = 1; i < n; i++) {
         JXString* t = runs[i]->text;
         if (t != nullptr && t->buffer != nullptr)
-            total += (int64_t)strnlen(t->buffer, (size_t)t->byteLength);
+            lengths[(size_t)i] = strnlen(t->buffer, (size_t)t->byteLength);
+        total += (int64_t)lengths[(size_t)i];
     }
-    int64_t at = joined->byteLength;
+    auto* joined = new JXString();
     joined->_resizeData(total);
+    if (headLength > 0)
+        memcpy(joined->buffer, head->buffer, (size_t)headLength);
+    int64_t at = headLength;
     for (long i = 1; i < n; i++) {
-        JXString* t = runs[i]->text;
-        if (t == nullptr || t->buffer == nullptr)
+        size_t len = lengths[(size_t)i];
+        if (len == 0)
             continue;
-        size_t len = strnlen(t->buffer, (size_t)t->byteLength);
-        memcpy(joined->buffer + at, t->buffer, len);
+        memcpy(joined->buffer + at, runs[i]->text->buffer, len);
         at += (int64_t)len;
     }
     joined->byteLength = total;
@@ -273,7 +282,14 @@ void JXDocxRunTextLine::processRunTextArray(JXDocxFontAnswers* answers) {
         merged->addObject(order[s]);
         s += (size_t)n;
     }
-    merged->sortUsingComparator(compareLeft);
+    // Runs drawn left to right are in place already, and a stable sort would leave them so.
+    bool leftToRight = true;
+    for (long i = 0; i < merged->count && leftToRight; i++) {
+        float x = runAt(merged, i)->ctmInfo.xLeft;
+        leftToRight = !std::isnan(x) && (i == 0 || !(x < runAt(merged, i - 1)->ctmInfo.xLeft));
+    }
+    if (!leftToRight)
+        merged->sortUsingComparator(compareLeft);
     runTextArray->release();
     runTextArray = merged;
     updateLineInfo(runTextArray);

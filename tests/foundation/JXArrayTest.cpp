@@ -5,6 +5,7 @@
 #include "foundation/JXString.h"
 #include "support/FoundationTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -269,6 +270,49 @@ TEST_F(JXArrayTest, RemoveObjectsInArrayMatchesOneAtATimeOnLongArrays) {
         q->release(true);
     }
     EXPECT_EQ(deaths, 300);
+}
+
+// Flagged slots leave in one pass: the kept ones close up in order, each dropped one is
+// released exactly once (also when it is stored twice), and no flag drops nothing.
+TEST_F(JXArrayTest, RemoveFlaggedIndexesKeepsOrderAndReleasesOnce) {
+    struct Case {
+        std::vector<int> keys; // -1 repeats the object stored just before
+        std::vector<char> drop;
+        std::string left;
+        int deaths;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 1}, "02", 3},
+        {{0, 1, 2}, {0, 0, 0}, "012", 0},
+        {{0, 1, 2}, {1, 1, 1}, "", 3},
+        {{5, -1, 6}, {1, 0, 0}, "56", 0},
+        {{5, -1, 6}, {1, 1, 0}, "6", 1},
+    };
+    for (const Case& c : cases) {
+        int deaths = 0;
+        JXArray* array = new JXArray(2);
+        for (int key : c.keys) {
+            if (key < 0) {
+                array->addObject(array->lastObject());
+                continue;
+            }
+            Probe* p = new Probe(&deaths, key);
+            array->addObject(p);
+            p->release(true);
+        }
+        long drops = 0;
+        for (char d : c.drop)
+            drops += d != 0;
+        EXPECT_EQ(array->removeObjectsAtFlaggedIndexes(c.drop.data()), drops);
+        EXPECT_EQ(keys(array), c.left);
+        EXPECT_EQ(deaths, c.deaths);
+        array->release(true);
+        EXPECT_EQ(deaths, static_cast<int>(c.keys.size()) -
+                              static_cast<int>(std::count(c.keys.begin(), c.keys.end(), -1)));
+    }
+    JXArray* empty = new JXArray();
+    EXPECT_EQ(empty->removeObjectsAtFlaggedIndexes(nullptr), 0);
+    empty->release(true);
 }
 
 TEST_F(JXArrayTest, RemoveObjectTakesEveryOccurrence) {

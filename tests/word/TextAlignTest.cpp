@@ -8,7 +8,10 @@
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -54,6 +57,65 @@ JXArray* linesOf(const std::vector<Span>& spans) {
 }
 
 const JXRect kColumn{{0, 0}, {500, 800}};
+
+// The most lines sharing an edge within the tolerance, counted over every pair as the
+// definition reads; the fast count must agree on edges that cluster, chain and sit exactly
+// one tolerance apart, and with an edge that is not finite.
+TEST_F(TextAlignTest, LinesSharingAnEdge) {
+    auto lineAt = [](float x, float w) {
+        auto* line = new JXDocxRunTextLine();
+        line->lineFrame = JXRect{{x, 100}, {w, 10}};
+        return line;
+    };
+    auto pairwise = [](JXArray* lines, JXDocx_PPr_JC kind) {
+        auto edge = [kind](JXRect f) -> double {
+            if (kind == JXDocx_PPr_JC_Right)
+                return (double)f.origin.x + f.size.width;
+            if (kind == JXDocx_PPr_JC_Center)
+                return (double)f.origin.x + (double)f.size.width / 2;
+            return f.origin.x;
+        };
+        long best = 0;
+        for (long j = 0; j < lines->count; j++) {
+            long count = 0;
+            for (long k = 0; k < lines->count; k++)
+                count += std::fabs(edge(static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)k))->lineFrame) -
+                                   edge(static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)j))->lineFrame)) <
+                         kJXDocxAlignTolerance;
+            best = std::max(best, count);
+        }
+        return best;
+    };
+    const std::vector<std::vector<std::pair<float, float>>> pages = {
+        {{72, 400}},
+        {{72, 400}, {72, 380}, {90, 300}, {72.5f, 200}},
+        {{10, 50}, {12, 50}, {14, 50}, {16, 50}, {18, 50}},            // a chain, 2 apart
+        {{10, 50}, {13, 50}, {16, 50}, {19, 50}},                      // exactly 3 apart
+        {{300, 10}, {100, 210}, {200, 110}, {250, 60}, {50, 260}},     // one right, one centre
+        {{72, 400}, {INFINITY, 10}, {INFINITY, 10}, {73, 390}},
+    };
+    std::mt19937 random(7);
+    std::vector<std::vector<std::pair<float, float>>> all = pages;
+    for (int round = 0; round < 40; round++) {
+        std::vector<std::pair<float, float>> page;
+        int n = 1 + (int)(random() % 30);
+        for (int i = 0; i < n; i++)
+            page.push_back({(float)(random() % 40) / 2, (float)(random() % 60) / 4});
+        all.push_back(page);
+    }
+    for (const auto& page : all) {
+        auto* lines = new JXArray();
+        for (auto [x, w] : page) {
+            JXDocxRunTextLine* line = lineAt(x, w);
+            lines->addObject(line);
+            line->release();
+        }
+        for (JXDocx_PPr_JC kind : {JXDocx_PPr_JC_Left, JXDocx_PPr_JC_Right, JXDocx_PPr_JC_Center})
+            EXPECT_EQ(JXDocxPageSection::NumberOf(lines, kind), pairwise(lines, kind))
+                << "lines " << page.size() << " kind " << kind;
+        lines->release();
+    }
+}
 
 } // namespace
 
