@@ -36,10 +36,13 @@ bool endsWithPNG(JXString* path) {
 }
 
 // Removes from kept the text runs drawn before the index that lie wholly inside the rectangle.
-void removeTextHiddenBy(JXArray* kept, JXRect cover, int index) {
+// kept starts null and is made a copy of all only once something is to be removed: most pages
+// hide nothing, and a copy takes and drops a reference on every glyph.
+void removeTextHiddenBy(JXArray* all, JXArray*& kept, JXRect cover, int index) {
+    JXArray* from = kept != nullptr ? kept : all;
     JXArray* hidden = nullptr;
-    for (long i = 0; i < kept->count; i++) {
-        auto* text = static_cast<JXDocxRunText*>(kept->slots[i]);
+    for (long i = 0; i < from->count; i++) {
+        auto* text = static_cast<JXDocxRunText*>(from->slots[i]);
         if (text->pdfScanIndex < index && jxpath::contains(cover, text->displayRect())) {
             if (hidden == nullptr)
                 hidden = new JXArray();
@@ -47,6 +50,8 @@ void removeTextHiddenBy(JXArray* kept, JXRect cover, int index) {
         }
     }
     if (hidden != nullptr) {
+        if (kept == nullptr)
+            kept = new JXArray(all);
         kept->removeObjectsInArray(hidden);
         hidden->release();
     }
@@ -84,16 +89,17 @@ bool replaceArray(JXArray** slot, JXArray* next) {
 void JXDocxPage::filterAllRunTextArray() {
     if (allRunTextArray->count == 0)
         return;
-    auto* kept = new JXArray(allRunTextArray);
-    for (long i = 0; i < allRunImageArray->count && kept->count > 0 && !isStopped(); i++) {
+    JXArray* kept = nullptr;
+    auto left = [&]() { return kept != nullptr ? kept->count : allRunTextArray->count; };
+    for (long i = 0; i < allRunImageArray->count && left() > 0 && !isStopped(); i++) {
         auto* image = static_cast<JXDocxRunImage*>(allRunImageArray->slots[i]);
         // PNG pictures may be transparent anywhere, so they are never taken to hide anything.
         if (image->imageInfo == nullptr || image->imageInfo->alpha < kHidingAlphaMin ||
             endsWithPNG(image->imagePath))
             continue;
-        removeTextHiddenBy(kept, image->displayRect(), image->pdfScanIndex);
+        removeTextHiddenBy(allRunTextArray, kept, image->displayRect(), image->pdfScanIndex);
     }
-    for (long i = 0; i < allRunPathArray->count && kept->count > 0 && !isStopped(); i++) {
+    for (long i = 0; i < allRunPathArray->count && left() > 0 && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
         JXDocxPathInfo* info = path->pathInfo;
         // A translucent highlight over text leaves the text readable: only a nearly opaque fill
@@ -101,8 +107,10 @@ void JXDocxPage::filterAllRunTextArray() {
         if (path->isInAnnotation || path->runLineType != JXDocxRunPathLineType_Rectangle ||
             info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin)
             continue;
-        removeTextHiddenBy(kept, path->displayRect(), path->pdfScanIndex);
+        removeTextHiddenBy(allRunTextArray, kept, path->displayRect(), path->pdfScanIndex);
     }
+    if (kept == nullptr)
+        return;
     if (kept->count < allRunTextArray->count) {
         allRunTextArray->release();
         allRunTextArray = kept;
