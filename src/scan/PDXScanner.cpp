@@ -271,10 +271,14 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     // The kept OCR layer reaches the parsers as filled text, which they all know.
     if (invisible)
         state->setRender(0);
+    handedText_ = text;
     delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
     if (invisible)
         state->setRender(3);
-    text->release();
+    // Unless the delegate took it: one count fewer to add and drop per glyph.
+    if (handedText_ == text)
+        text->release();
+    handedText_ = nullptr;
     return 0;
 }
 

@@ -57,6 +57,14 @@ public:
 
     int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
                                  double dy) override;
+    // While a delegate handles a glyph's text it may take the scanner's reference to it instead
+    // of adding one: true (once) when text is the glyph's text and now the caller's.
+    bool takeScannedText(JXString* text) {
+        if (text == nullptr || text != handedText_)
+            return false;
+        handedText_ = nullptr;
+        return true;
+    }
     int pdx_callBack_didScanFont(GfxState* state, GfxFont* font, float fontSize) override;
     int pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) override;
     int pdx_callBack_didScanPathPattern(GfxState* state, bool patternStroke, bool patternFill,
@@ -105,6 +113,8 @@ private:
     bool skipImages_ = false;
     JXDictionary* images_ = nullptr;
     PDXScannerDelegate* delegate_ = nullptr;
+    // The glyph text the delegate is handling, until it takes it.
+    JXString* handedText_ = nullptr;
 };
 
 #endif

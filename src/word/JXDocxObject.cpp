@@ -103,13 +103,6 @@ JXRect JXDocxRun::displayRect() {
     return JXRectZero;
 }
 
-void JXDocxRun::setPdfScanIndex(int index) {
-    pdfScanIndex = index;
-    if (pdfScanIndex_original == -1) {
-        pdfScanIndex_original = index;
-    }
-}
-
 bool JXDocxRun::isPDFScanIndexContinue(JXDocxRun* other) {
     if (other == nullptr) {
         return false;

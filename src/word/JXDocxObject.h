@@ -64,7 +64,12 @@ public:
     virtual JXRect displayRect();
 
     // Sets the drawing order; the first index assigned is kept in pdfScanIndex_original.
-    void setPdfScanIndex(int index);
+    // Inline: set for every run each time the page renumbers its runs.
+    void setPdfScanIndex(int index) {
+        pdfScanIndex = index;
+        if (pdfScanIndex_original == -1)
+            pdfScanIndex_original = index;
+    }
     // True when the two indexes are equal or one apart.
     bool isPDFScanIndexContinue(JXDocxRun* other);
 

@@ -395,16 +395,20 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
     return m;
 }
 
-inline JXTransform JXDocxPDFPageParser::displayTransformAhead(const TextStateMemo& s, bool move,
-                                                              float dx, float dy) {
-    // Translation, text matrix, the move along it, CTM and page transform, each step the
-    // translation row of JXTransformConcat or JXTransformTranslate written out. A move by
-    // (0, 0) is still made: it turns a -0 into 0 as the full product did.
+inline JXDocxPDFPageParser::PenPoint JXDocxPDFPageParser::penPoint(const TextStateMemo& s) {
     float lx = (float)currentState->getLineX();
     float ly = (float)currentState->getLineY();
     const JXTransform& tm = s.textMatrix;
-    float x = lx * tm.a + ly * tm.c + tm.tx;
-    float y = lx * tm.b + ly * tm.d + tm.ty;
+    return PenPoint{lx * tm.a + ly * tm.c + tm.tx, lx * tm.b + ly * tm.d + tm.ty};
+}
+
+inline JXTransform JXDocxPDFPageParser::displayTransformAt(const TextStateMemo& s, PenPoint pen,
+                                                           bool move, float dx, float dy) {
+    // Translation, text matrix, the move along it, CTM and page transform, each step the
+    // translation row of JXTransformConcat or JXTransformTranslate written out. A move by
+    // (0, 0) is still made: it turns a -0 into 0 as the full product did.
+    float x = pen.x;
+    float y = pen.y;
     if (move) {
         const JXTransform& l = s.lineLinear;
         float nx = dx * l.a + dy * l.c + x;
@@ -420,6 +424,11 @@ inline JXTransform JXDocxPDFPageParser::displayTransformAhead(const TextStateMem
     return JXTransform{d.a, d.b, d.c, d.d, cx * p.a + cy * p.c + p.tx, cx * p.b + cy * p.d + p.ty};
 }
 
+inline JXTransform JXDocxPDFPageParser::displayTransformAhead(const TextStateMemo& s, bool move,
+                                                              float dx, float dy) {
+    return displayTransformAt(s, penPoint(s), move, dx, dy);
+}
+
 JXPDFCTMInfo JXDocxPDFPageParser::glyphBoxOf(const TextStateMemo& s, JXTransform t) {
     GfxFont* font = currentState->getFont();
     return JXPDFTransformGetFontCTMInfoWithRotation(
@@ -427,11 +436,11 @@ JXPDFCTMInfo JXDocxPDFPageParser::glyphBoxOf(const TextStateMemo& s, JXTransform
         font ? (float)font->getDescent() : 0, s.rotation);
 }
 
-float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, const JXTransform& t,
-                                           float width, float fontSize, float ascent,
-                                           float descent) {
-    return JXPDFTransformGetFontFrameWidth(t, displayTransformAhead(s, true, width, 0).tx, fontSize,
-                                           ascent, descent);
+float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, PenPoint pen,
+                                           const JXTransform& t, float width, float fontSize,
+                                           float ascent, float descent) {
+    return JXPDFTransformGetFontFrameWidth(t, displayTransformAt(s, pen, true, width, 0).tx,
+                                           fontSize, ascent, descent);
 }
 
 JXSize JXDocxPDFPageParser::spaceFrameSize(const TextStateMemo& s, JXTransform t, float width) {
@@ -487,20 +496,36 @@ void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
         fontCache_.font = font;
         fontCache_.pdfName = pdfName;
         fontCache_.replacement = replacement;
+        fontCache_.ownSpace = ownSpaceAdvance(font);
+        bool serif = font->isSerif() != 0, fixed = font->isFixedWidth() != 0;
+        std::string& key = fontCache_.key;
+        key.assign(reinterpret_cast<const char*>(&document), sizeof document);
+        key.append(pdfName);
+        key.push_back('\0');
+        key.append(replacement);
+        key.push_back('\0');
+        key.push_back((char)(serif ? 1 : 0) | (char)(fixed ? 2 : 0));
+        auto known = fontCache_.namedByKey.find(key);
+        if (known != fontCache_.namedByKey.end()) {
+            // The document has noted these families already, and read the program's PANOSE.
+            fontCache_.boldName = known->second.boldName;
+            fontCache_.italicName = known->second.italicName;
+            fontCache_.named = known->second.named;
+            return;
+        }
         // Runs name a family readers have or substitute well, not the PDF's internal name:
         // an unknown name makes them fall back to a default font of other widths.
         JXOutputFontFamily family = JXPDFFontUtilities::OutputFontFamily(
             pdfName[0]       ? fontNameWithoutSubsetTag(pdfName).c_str()
             : replacement[0] ? replacement
                              : "Arial",
-            font->isSerif() != 0, font->isFixedWidth() != 0);
+            serif, fixed);
         fontCache_.name = family.name;
         // The stand-in the run takes when this machine lacks the family is named as a family
         // too; a listed family is itself what readers should get.
         JXOutputFontFamily standIn = family;
         if (!family.listed && replacement[0])
-            standIn = JXPDFFontUtilities::OutputFontFamily(replacement, font->isSerif() != 0,
-                                                           font->isFixedWidth() != 0);
+            standIn = JXPDFFontUtilities::OutputFontFamily(replacement, serif, fixed);
         if (document != nullptr) {
             std::string panose;
             if (fontCache_.panoseRead.insert(pdfName).second)
@@ -521,7 +546,8 @@ void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
         named.paragraphFontName = name.c_str();
         for (auto& n : named.replaceFontNames)
             n = standIn.name.c_str();
-        fontCache_.ownSpace = ownSpaceAdvance(font);
+        fontCache_.namedByKey.emplace(key, FontCache::Named{fontCache_.boldName,
+                                                            fontCache_.italicName, named});
     }
 }
 
@@ -555,7 +581,7 @@ void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JX
         rPr.color = JXDocx_Color{colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), alpha};
 }
 
-void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
                                                          JXString* text, JXSize advance) {
     if (stopped() || text == nullptr || state == nullptr || currentPage == nullptr)
         return;
@@ -628,6 +654,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* 
     glyphTransform_ = t;
     glyphEm_ = em;
     glyphKnown_ = true;
+    glyphScanner_ = scanner;
     if (isTextBoxWriting)
         usingDocxTextBox(text, advance);
     else if (isTextPathWriting)
@@ -635,6 +662,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* 
     else
         usingDocxMainText(text, advance, box);
     glyphKnown_ = false;
+    glyphScanner_ = nullptr;
 }
 
 void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
@@ -675,7 +703,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // linear part, each worked out once per glyph.
     // didScanText has just settled the text state for a glyph it measured.
     const TextStateMemo& ts = glyphKnown_ ? textStateMemo_ : textState();
-    JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAhead(ts, false, 0, 0);
+    // The pen through the text matrix, shared by the moves below.
+    PenPoint pen = penPoint(ts);
+    JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAt(ts, pen, false, 0, 0);
     // The font's names, property and space glyph are looked up once per font, not per glyph.
     if (font)
         settleFontCache(font);
@@ -684,18 +714,18 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         double ownSpace = fontCache_.ownSpace;
         if (ownSpace > 0)
             blankDisplayWidth = std::fabs(spaceFrameWidth(
-                ts, t, (float)(ownSpace * fontSize * hScale), fontSize, ascent, descent));
+                ts, pen, t, (float)(ownSpace * fontSize * hScale), fontSize, ascent, descent));
         double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
         float width = (float)(widthOfSpace * fontSize * hScale);
         if (upright) {
-            spaceDisplayWidth = spaceFrameWidth(ts, t, width, fontSize, ascent, descent);
+            spaceDisplayWidth = spaceFrameWidth(ts, pen, t, width, fontSize, ascent, descent);
         } else {
             // Along the baseline: a frame's width says nothing for turned text.
-            JXTransform t2 = displayTransformAhead(ts, true, width, 0);
+            JXTransform t2 = displayTransformAt(ts, pen, true, width, 0);
             spaceDisplayWidth = std::hypot(t2.tx - t.tx, t2.ty - t.ty);
         }
     }
-    nextTextTransform = displayTransformAhead(ts, true, advance.width, advance.height);
+    nextTextTransform = displayTransformAt(ts, pen, true, advance.width, advance.height);
     nextFontSize = fontSize;
     // Only turned text that goes on reads the predicted box: it is made when asked for.
     nextBoxInputs_ = PredictedBoxInputs{nextTextTransform, fontSize, ascent, descent, ts.rotation};
@@ -716,7 +746,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         if (glyphOnly >= 0 && glyphOnly < advance.width)
             own.width = glyphOnly;
     }
-    JXTransform ownEnd = displayTransformAhead(ts, true, own.width, own.height);
+    JXTransform ownEnd = displayTransformAt(ts, pen, true, own.width, own.height);
 
     // Main text keeps the Part's glyph box with its right edge at the glyph's own end; turned
     // text keeps its origin and, as right point, where the next glyph is expected.
@@ -737,18 +767,21 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         std::swap(info.yTop, info.yBottom);
 
     // A string only the scanner holds is this glyph's alone once the scanner lets it go: the
-    // run keeps it rather than a copy.
-    bool ownText = text->refCount.load() == 1;
+    // run keeps it rather than a copy, taking the scanner's reference when it may.
+    JXString* ownText = nullptr;
+    if (text->refCount.load() == 1)
+        ownText = glyphScanner_ != nullptr && glyphScanner_->takeScannedText(text)
+                      ? text
+                      : text->retain();
     JXDocxRunText* run;
     if (font == nullptr) {
-        run =
-            new JXDocxRunText(ownText ? text : nullptr, JXDocxUtilities::defaultRProperty(), info);
+        run = new JXDocxRunText(ownText, JXDocxUtilities::defaultRProperty(), info);
     } else {
         // The em and the upright shear are those the glyph was measured with; a glyph handed
         // back from turned text has them worked out here. The property is finished in the run.
         JXSize em =
             glyphKnown_ ? glyphEm_ : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
-        run = new JXDocxRunText(ownText ? text : nullptr, fontCache_.named, info);
+        run = new JXDocxRunText(ownText, fontCache_.named, info);
         fillRPropertyFields(run->rProperty, font, em, ts.uprightShear);
     }
     run->setRunText(text);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class GfxFont;
@@ -205,11 +206,19 @@ private:
     // The display transform at the pen, or (move) of the pen moved on by (dx, dy) in text
     // space: currentDisplayTextTransform() and nextDisplayTextTransform().
     JXTransform displayTransformAhead(const TextStateMemo& s, bool move, float dx, float dy);
+    // The same in two steps: the pen through the text matrix, the same for every move of one
+    // glyph, then the move, CTM and page transform.
+    struct PenPoint {
+        float x, y;
+    };
+    PenPoint penPoint(const TextStateMemo& s);
+    JXTransform displayTransformAt(const TextStateMemo& s, PenPoint pen, bool move, float dx,
+                                   float dy);
     JXPDFCTMInfo glyphBoxOf(const TextStateMemo& s, JXTransform t);
     JXSize spaceFrameSize(const TextStateMemo& s, JXTransform t, float width);
     // Its width alone, for the font's size and metrics as spaceFrameSize reads them.
-    float spaceFrameWidth(const TextStateMemo& s, const JXTransform& t, float width, float fontSize,
-                          float ascent, float descent);
+    float spaceFrameWidth(const TextStateMemo& s, PenPoint pen, const JXTransform& t, float width,
+                          float fontSize, float ascent, float descent);
     // The run property of the current glyph from its em and shear.
     void fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
     // Makes fontCache_ describe the font (a new font is looked up once).
@@ -222,6 +231,8 @@ private:
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     JXSize glyphEm_{0, 0};
     bool glyphKnown_ = false;
+    // The scanner handing over the glyph's text, while didScanText runs.
+    PDXScanner* glyphScanner_ = nullptr;
 
     // The page's own picture folder; removed with the parser, once the page is written and its
     // pictures have moved into the package, so the run's end has no thousands of folders left.
@@ -248,5 +259,14 @@ private:
         // PDF fonts whose program was already looked at for the font table.
         XRef* xref = nullptr;
         std::set<std::string> panoseRead;
+        // What the names gave, by document, names and serif and fixed flags: pages switch
+        // between a few fonts many times, and the family look-up costs more than a page's
+        // glyphs of one font.
+        struct Named {
+            bool boldName, italicName;
+            JXDocx_RPr named;
+        };
+        std::unordered_map<std::string, Named> namedByKey;
+        std::string key;
     } fontCache_;
 };

@@ -209,16 +209,24 @@ void JXDocxPage::updateAllPDFScanIndex() {
     for (JXArray* a : arrays)
         total += (size_t)a->count;
     all.reserve(total);
-    for (bool beneath : {true, false})
-        for (JXArray* a : arrays)
-            for (long i = 0; i < a->count; i++) {
-                auto* r = static_cast<JXDocxRun*>(a->slots[i]);
-                if ((r->isInAnnotation && r->pdfScanIndex == 0) == beneath) {
-                    // The sign bit flipped orders negative indexes first, as ints compare.
-                    uint64_t order = (uint32_t)r->pdfScanIndex ^ 0x80000000u;
-                    all.emplace_back(order << 32 | (uint64_t)all.size(), r);
-                }
-            }
+    // One pass over the runs: the few beneath go to their own list, and the others' places
+    // move up by its length once it is known.
+    std::vector<std::pair<uint64_t, JXDocxRun*>> beneath;
+    for (JXArray* a : arrays)
+        for (long i = 0; i < a->count; i++) {
+            auto* r = static_cast<JXDocxRun*>(a->slots[i]);
+            // The sign bit flipped orders negative indexes first, as ints compare.
+            uint64_t order = (uint64_t)((uint32_t)r->pdfScanIndex ^ 0x80000000u) << 32;
+            if (r->isInAnnotation && r->pdfScanIndex == 0)
+                beneath.emplace_back(order | (uint64_t)beneath.size(), r);
+            else
+                all.emplace_back(order | (uint64_t)all.size(), r);
+        }
+    if (!beneath.empty()) {
+        for (auto& e : all)
+            e.first += beneath.size();
+        all.insert(all.begin(), beneath.begin(), beneath.end());
+    }
     // Each array is mostly in order already: the list is a few ordered stretches, merged two
     // by two until one is left.
     auto before = [](const std::pair<uint64_t, JXDocxRun*>& a,
@@ -327,33 +335,51 @@ void JXDocxPage::removeDuplicateRunTexts() {
         auto hi = std::lower_bound(lo, entries.end(), Entry{y, LONG_MAX, LONG_MAX});
         return {(size_t)(lo - entries.begin()), (size_t)(hi - entries.begin())};
     };
-    std::vector<char> duplicate((size_t)n, 0), bolden((size_t)n, 0);
-    bool any = false;
-    for (size_t k = 0; k < byIndex.size(); k++) {
-        if ((k & 1023) == 0 && isStopped())
-            return;
-        long i = byIndex[k].index, bx = byIndex[k].x, by = byIndex[k].y;
-        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
-        long reach = by >= -4 && by <= 4 ? 2 : 1;
-        for (long dy = -reach; dy <= reach && !duplicate[(size_t)i]; dy++) {
-            std::pair<size_t, size_t> row = rowOf(by + dy);
-            if (row.first == row.second)
-                continue;
-            auto rowEnd = entries.begin() + (long)row.second;
-            auto it = std::lower_bound(entries.begin() + (long)row.first, rowEnd, bx - 1,
-                                       [](const Entry& e, long x) { return e.x < x; });
-            for (; it != rowEnd && it->x <= bx + 1; ++it) {
-                if (it->index >= i)
-                    continue;
-                auto* other = static_cast<JXDocxRunText*>(allRunTextArray->slots[it->index]);
-                if (!duplicate[(size_t)it->index] && run->isDuplicateRunText(other)) {
-                    duplicate[(size_t)i] = 1;
-                    bolden[(size_t)it->index] = 1;
-                    any = true;
-                    break;
+    // Every earlier run each run copies, in the order the runs are tried: row by row
+    // downwards, left to right in a row. A row's runs come in the order of their left edges,
+    // so the first candidate in each neighbouring row only moves on: no search per run.
+    struct Match {
+        long run, copied;
+    };
+    std::vector<Match> matches;
+    for (size_t s = 0; s < entries.size();) {
+        long y = entries[s].y;
+        size_t e = s + 1;
+        while (e < entries.size() && entries[e].y == y)
+            e++;
+        long reach = y >= -4 && y <= 4 ? 2 : 1;
+        for (long dy = -reach; dy <= reach; dy++) {
+            if (isStopped())
+                return;
+            std::pair<size_t, size_t> row = rowOf(y + dy);
+            size_t first = row.first;
+            for (size_t q = s; q < e && first < row.second; q++) {
+                long i = entries[q].index, bx = entries[q].x;
+                while (first < row.second && entries[first].x < bx - 1)
+                    first++;
+                auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+                for (size_t t = first; t < row.second && entries[t].x <= bx + 1; t++) {
+                    long other = entries[t].index;
+                    if (other < i &&
+                        run->isDuplicateRunText(
+                            static_cast<JXDocxRunText*>(allRunTextArray->slots[other])))
+                        matches.push_back(Match{i, other});
                 }
             }
         }
+        s = e;
+    }
+    // In drawing order, a run is a copy of the first of its candidates that is no copy itself.
+    std::stable_sort(matches.begin(), matches.end(),
+                     [](const Match& a, const Match& b) { return a.run < b.run; });
+    std::vector<char> duplicate((size_t)n, 0), bolden((size_t)n, 0);
+    bool any = false;
+    for (const Match& m : matches) {
+        if (duplicate[(size_t)m.run] || duplicate[(size_t)m.copied])
+            continue;
+        duplicate[(size_t)m.run] = 1;
+        bolden[(size_t)m.copied] = 1;
+        any = true;
     }
     if (!any)
         return;

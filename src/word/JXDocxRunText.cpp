@@ -238,7 +238,7 @@ JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const 
 
 JXDocxRunText::JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr,
                              const JXPDFCTMInfo& placement)
-    : JXDocxRun(rPr, placement), text(ownText != nullptr ? ownText->retain() : new JXString()),
+    : JXDocxRun(rPr, placement), text(ownText != nullptr ? ownText : new JXString()),
       spaceWidth(0), pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0),
       outsideSpacing(0), htmlSpacing(0), language(sharedLanguageString), textBlockIndex(0),
       ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false), wordLineHeight(0),

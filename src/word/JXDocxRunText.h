@@ -22,8 +22,8 @@ public:
     JXDocxRunText(JXString* sharedLanguage, JXString* ownText);
     // With its run property already worked out: a glyph's run is not given the default first.
     JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr);
-    // A glyph's run: property and placement known, the text taken as above, the language
-    // SharedLanguage().
+    // A glyph's run: property and placement known, the language SharedLanguage(). The
+    // caller's reference to ownText passes to the run (no copy, no reference added).
     JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
     ~JXDocxRunText() override;
 

@@ -39,8 +39,19 @@ struct Recorder : PDXScannerDelegate {
     std::vector<std::string> texts;
     std::vector<std::string> fontNames;
     std::vector<JXRect> paths;
-    void PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state, JXString* text,
+    // With take set, the glyphs' texts are taken from the scanner and kept here.
+    bool take = false;
+    std::vector<JXString*> taken;
+    void PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state, JXString* text,
                                         JXSize) override {
+        if (take) {
+            auto* other = new JXString(-1L, "x");
+            EXPECT_FALSE(scanner->takeScannedText(other));
+            other->release();
+            EXPECT_TRUE(scanner->takeScannedText(text));
+            EXPECT_FALSE(scanner->takeScannedText(text)) << "given once only";
+            taken.push_back(text);
+        }
         texts.push_back(text->UTF8String() ? text->UTF8String() : "");
         GfxFont* font = state->getFont();
         fontNames.push_back(font && font->getName() ? font->getName()->getCString() : "");
@@ -60,7 +71,7 @@ protected:
     }
 
     // Scans one generated page and returns what the delegate saw.
-    Recorder scan(const std::string& content, bool* ok = nullptr) {
+    Recorder scan(const std::string& content, bool* ok = nullptr, bool take = false) {
         char path[] = "/tmp/jx_scan_XXXXXX.pdf";
         int fd = mkstemps(path, 4);
         std::string data = makePage(content, kHelvetica);
@@ -69,6 +80,7 @@ protected:
         char folder[] = "/tmp/jx_scan_dir_XXXXXX";
         EXPECT_NE(mkdtemp(folder), nullptr);
         Recorder rec;
+        rec.take = take;
         JXAutoReleasePoolManager::SharedInstance()->beginPool();
         {
             auto* p = new JXString(-1L, path);
@@ -107,6 +119,19 @@ TEST_F(ScannerTest, TextAndFontNames) {
     // Subset prefix and the trailing number are gone.
     EXPECT_EQ(rec.fontNames[0].find("ABCDEF"), std::string::npos) << rec.fontNames[0];
     EXPECT_EQ(rec.fontNames[0].find("12"), std::string::npos) << rec.fontNames[0];
+}
+
+// A delegate that takes a glyph's text holds its only reference once the scan is over; one
+// that does not leaves the scanner to release it (the leak checker would see it otherwise).
+TEST_F(ScannerTest, TakenTextOutlivesTheScan) {
+    Recorder rec = scan("BT /F1 12 Tf 10 10 Td (Hi) Tj ET", nullptr, true);
+    ASSERT_EQ(rec.taken.size(), 2u);
+    EXPECT_STREQ(rec.taken[0]->UTF8String(), "H");
+    EXPECT_STREQ(rec.taken[1]->UTF8String(), "i");
+    for (JXString* t : rec.taken) {
+        EXPECT_EQ(t->retainCount(), 1);
+        t->release();
+    }
 }
 
 TEST_F(ScannerTest, PathFiltersAndSplitting) {
