@@ -831,6 +831,31 @@ void JXXMLFileWriter::endKeptFragment(const std::string& key) {
                      selfCloseEmptyElement};
 }
 
+void JXXMLFileWriter::saveKeptFragments(KeptFragments& store) {
+    store.fragments_.clear();
+    for (auto it = keptFragments_.begin(); it != keptFragments_.end();) {
+        // One made under other bindings than the present ones would never be written again.
+        if (it->second.bindings == bindingsVersion_) {
+            ++it;
+        } else {
+            it = keptFragments_.erase(it);
+        }
+    }
+    store.fragments_.swap(keptFragments_);
+    store.prefixes_ = prefixForURI;
+}
+
+void JXXMLFileWriter::adoptKeptFragments(KeptFragments& store) {
+    // A fragment's names depend on nothing but the prefix of each namespace.
+    if (store.prefixes_ == prefixForURI) {
+        keptFragments_.swap(store.fragments_);
+        for (auto& entry : keptFragments_) {
+            entry.second.bindings = bindingsVersion_;
+        }
+    }
+    store.fragments_.clear();
+}
+
 void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {
     if (prefix == nullptr || namespaceURI == nullptr) {
         return;
