@@ -52,6 +52,9 @@ struct JXXMLFileWriter::Piece {
             return true;
         }
         size_t n = strlen(text);
+        if (n == 0) {
+            return true; // no indentation, as in page fragments
+        }
         if (n == 1) {
             // The usual indent, one tab a level, in one go.
             if (static_cast<size_t>(bytes + sizeof bytes - end) < static_cast<size_t>(count)) {
@@ -245,6 +248,9 @@ void JXXMLFileWriter::putRepeated(const char* text, int32_t count) {
         return;
     }
     size_t n = strlen(text);
+    if (n == 0) {
+        return;
+    }
     if (n == 1) {
         // One character, as the tab of the indentation: filled in, not copied one by one.
         while (count > 0) {
@@ -273,7 +279,7 @@ void JXXMLFileWriter::putNewLineAndIndent() {
 
 void JXXMLFileWriter::closeOpenStartTag() {
     if (startElementOpen) {
-        put(">");
+        put(">", 1);
         startElementOpen = false;
     }
 }
