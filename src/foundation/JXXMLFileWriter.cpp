@@ -52,6 +52,9 @@ struct JXXMLFileWriter::Piece {
             return true;
         }
         size_t n = strlen(text);
+        if (n == 0) {
+            return true; // no indentation, as in page fragments
+        }
         if (n == 1) {
             // The usual indent, one tab a level, in one go.
             if (static_cast<size_t>(bytes + sizeof bytes - end) < static_cast<size_t>(count)) {
@@ -245,6 +248,9 @@ void JXXMLFileWriter::putRepeated(const char* text, int32_t count) {
         return;
     }
     size_t n = strlen(text);
+    if (n == 0) {
+        return;
+    }
     if (n == 1) {
         // One character, as the tab of the indentation: filled in, not copied one by one.
         while (count > 0) {
@@ -273,7 +279,7 @@ void JXXMLFileWriter::putNewLineAndIndent() {
 
 void JXXMLFileWriter::closeOpenStartTag() {
     if (startElementOpen) {
-        put(">");
+        put(">", 1);
         startElementOpen = false;
     }
 }
@@ -829,6 +835,31 @@ void JXXMLFileWriter::endKeptFragment(const std::string& key) {
                      indentString,
                      newLineString,
                      selfCloseEmptyElement};
+}
+
+void JXXMLFileWriter::saveKeptFragments(KeptFragments& store) {
+    store.fragments_.clear();
+    for (auto it = keptFragments_.begin(); it != keptFragments_.end();) {
+        // One made under other bindings than the present ones would never be written again.
+        if (it->second.bindings == bindingsVersion_) {
+            ++it;
+        } else {
+            it = keptFragments_.erase(it);
+        }
+    }
+    store.fragments_.swap(keptFragments_);
+    store.prefixes_ = prefixForURI;
+}
+
+void JXXMLFileWriter::adoptKeptFragments(KeptFragments& store) {
+    // A fragment's names depend on nothing but the prefix of each namespace.
+    if (store.prefixes_ == prefixForURI) {
+        keptFragments_.swap(store.fragments_);
+        for (auto& entry : keptFragments_) {
+            entry.second.bindings = bindingsVersion_;
+        }
+    }
+    store.fragments_.clear();
 }
 
 void JXXMLFileWriter::bind(const char* prefix, const char* namespaceURI) {

@@ -109,6 +109,32 @@ public:
     void beginKeptFragment();
     void endKeptFragment(const std::string& key);
 
+private:
+    struct KeptFragment {
+        std::string bytes;
+        int32_t depth;
+        uint64_t bindings;
+        const char* indent;
+        const char* newLine;
+        bool selfClose;
+    };
+
+public:
+    // Kept fragments outliving their writer, so that writers made one after another for the
+    // same kind of part (a document's pages) do not each write every element once more. They
+    // are taken back only under the same prefixes for every namespace; the other conditions
+    // are checked at each write as before.
+    class KeptFragments {
+        friend class JXXMLFileWriter;
+        std::unordered_map<std::string, KeptFragment> fragments_;
+        std::map<std::string, std::string, std::less<>> prefixes_;
+    };
+    // Moves the fragments still valid here into the store, replacing what it held.
+    void saveKeptFragments(KeptFragments& store);
+    // Moves the store's fragments into this writer when its prefixes are the store's; the
+    // store is left empty either way.
+    void adoptKeptFragments(KeptFragments& store);
+
     // Bindings are declared by the next start element.
     void setPrefix(char* prefix, char* namespaceURI);
     void setDefaultNamespace(char* namespaceURI);
@@ -143,14 +169,6 @@ public:
 
 private:
     struct Piece;
-    struct KeptFragment {
-        std::string bytes;
-        int32_t depth;
-        uint64_t bindings;
-        const char* indent;
-        const char* newLine;
-        bool selfClose;
-    };
     std::unordered_map<std::string, KeptFragment> keptFragments_;
     // Changes whenever a prefix is bound or unbound.
     uint64_t bindingsVersion_ = 0;

@@ -296,9 +296,15 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
         w->depth = 3;
         setDocumentWriterDefaults(w);
         w->pushNamespaceStack();
+        // The run properties kept by this thread's previous page: pages share most of them.
+        // Their bytes depend only on the properties and the writer's layout, which every page
+        // writer sets alike, never on the document.
+        thread_local JXXMLFileWriter::KeptFragments keptRunProperties;
+        w->adoptKeptFragments(keptRunProperties);
         page->writePageBegin();
         page->writePageWithXMLWriter(w, false);
         page->writePageEnd();
+        w->saveKeptFragments(keptRunProperties);
         w->closeFile();
         good = good && !w->hasError();
         w->release();

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -138,8 +139,19 @@ bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
         return false;
     // Right-to-left letters take several bytes: ASCII text, most text, needs no decoding.
     bool ascii = true;
-    for (long i = 0; ascii && i < text->byteLength; i++)
-        ascii = (unsigned char)text->buffer[i] < 0x80;
+    const char* bytes = text->buffer;
+    const long n = text->byteLength;
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t block;
+        memcpy(&block, bytes + i, sizeof block);
+        if ((block & 0x8080808080808080ULL) != 0) {
+            ascii = false;
+            break;
+        }
+    }
+    for (; ascii && i < n; i++)
+        ascii = (unsigned char)bytes[i] < 0x80;
     if (ascii || !JXTextIsMainlyRightToLeft(text->UTF8String()))
         return false;
     // Tab stops are measured from the left edge; such a line keeps its left-to-right layout.

@@ -53,10 +53,12 @@ void attrTwips(JXXMLFileWriter* w, const char* name, double points) {
     w->writeAttributeWithNamespace(W(), C(name), "%0.0f", points * 20.0);
 }
 void attrTwipsUnlessZero(JXXMLFileWriter* w, const char* name, double points) {
-    char text[64];
-    snprintf(text, sizeof text, "%0.0f", points * 20.0);
-    if (strcmp(text, "0") != 0 && strcmp(text, "-0") != 0)
-        attr(w, name, text);
+    double twips = points * 20.0;
+    // "%0.0f" rounds to nearest, ties to even: a value it writes as 0 or -0 is one that
+    // nearbyint makes zero. NaN and infinities are written as they are.
+    if (std::isfinite(twips) && std::nearbyint(twips) == 0)
+        return;
+    attrTwips(w, name, points);
 }
 void attrInt(JXXMLFileWriter* w, const char* name, int value) {
     w->writeAttributeWithNamespace(W(), C(name), "%d", value);

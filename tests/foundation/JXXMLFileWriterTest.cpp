@@ -398,6 +398,48 @@ TEST_F(JXXMLFileWriterTest, KeptFragmentsAreWrittenAsBefore) {
     w->release(true);
 }
 
+TEST_F(JXXMLFileWriterTest, KeptFragmentsPassFromWriterToWriter) {
+    auto fragment = [](JXXMLFileWriter* w) {
+        w->writeStartElementWithNamespace(C("W"), C("rPr"));
+        w->writeStartElementWithNamespace(C("W"), C("b"));
+        w->writeEndElement();
+        w->writeEndElementWithNamespace(C("W"), C("rPr"));
+    };
+    // A page: the prefix bound at a level of its own, then one kept fragment in a w:r.
+    auto page = [&](JXXMLFileWriter* w, const char* prefix, JXXMLFileWriter::KeptFragments* store,
+                    bool* reused) {
+        w->setPrefix(C(prefix), C("W"));
+        w->pushNamespaceStack();
+        if (store != nullptr)
+            w->adoptKeptFragments(*store);
+        w->writeStartElementWithNamespace(C("W"), C("r"));
+        *reused = w->writeKeptFragment("k");
+        if (!*reused) {
+            w->beginKeptFragment();
+            fragment(w);
+            w->endKeptFragment("k");
+        }
+        w->writeEndElement();
+        if (store != nullptr)
+            w->saveKeptFragments(*store);
+    };
+    bool reused = false;
+    const std::string plainW = written([&](JXXMLFileWriter* w) { page(w, "w", nullptr, &reused); });
+    const std::string plainV = written([&](JXXMLFileWriter* w) { page(w, "v", nullptr, &reused); });
+    EXPECT_NE(plainW.find("\n\t<w:rPr>\n\t\t<w:b/>"), std::string::npos);
+    EXPECT_NE(plainV.find("<v:rPr>"), std::string::npos);
+
+    JXXMLFileWriter::KeptFragments store;
+    std::vector<bool> reuses;
+    for (const char* prefix : {"w", "w", "v", "w"}) {
+        EXPECT_EQ(written([&](JXXMLFileWriter* w) { page(w, prefix, &store, &reused); }),
+                  prefix[0] == 'w' ? plainW : plainV);
+        reuses.push_back(reused);
+    }
+    // Another prefix leaves the store's fragments behind and keeps its own instead.
+    EXPECT_EQ(reuses, (std::vector<bool>{false, true, false, false}));
+}
+
 TEST_F(JXXMLFileWriterTest, FailuresAreReported) {
     // An unopenable path accepts a whole document silently and says so through its flags.
     JXString* bad = new JXString(static_cast<long>(-1), "/nonexistent-dir/x.xml");
