@@ -22,6 +22,7 @@
 #include "word/JXHTMLUtilities.h"
 #include "word/internal/JXDocxFontAnswers.h"
 #include "word/internal/JXDocxPageOptions.h"
+#include "word/internal/JXDocxStretchSort.h"
 
 #include <algorithm>
 #include <climits>
@@ -231,23 +232,7 @@ void JXDocxPage::updateAllPDFScanIndex() {
     // by two until one is left.
     auto before = [](const std::pair<uint64_t, JXDocxRun*>& a,
                      const std::pair<uint64_t, JXDocxRun*>& b) { return a.first < b.first; };
-    std::vector<size_t> bounds{0};
-    for (size_t i = 1; i < all.size(); i++)
-        if (all[i].first < all[i - 1].first)
-            bounds.push_back(i);
-    bounds.push_back(all.size());
-    while (bounds.size() > 2) {
-        std::vector<size_t> merged{0};
-        size_t k = 0;
-        for (; k + 2 < bounds.size(); k += 2) {
-            std::inplace_merge(all.begin() + (long)bounds[k], all.begin() + (long)bounds[k + 1],
-                               all.begin() + (long)bounds[k + 2], before);
-            merged.push_back(bounds[k + 2]);
-        }
-        if (k + 1 < bounds.size())
-            merged.push_back(bounds[k + 1]);
-        bounds.swap(merged);
-    }
+    JXDocxMergeAscendingStretches(all, before);
     for (size_t i = 0; i < all.size(); i++) {
         all[i].second->setPdfScanIndex((int)i);
         all[i].second->pdfScanLength = 1;

@@ -33,6 +33,16 @@ void putBE(std::string* out, unsigned int v, int bytes) {
     }
 }
 
+// The file ended by its cross-reference stream, object xrefNum (W [1 4 2]) holding data.
+std::string withXRefStream(std::string out, int xrefNum, const std::string& data) {
+    size_t xrefPos = out.size();
+    out += std::to_string(xrefNum) + " 0 obj\n" +
+           pdfStream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W [1 4 2] /Root 1 0 R",
+                     data) +
+           "\nendobj\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
+    return out;
+}
+
 // A file of `kStreams` object streams, stream k holding a dictionary << /K k /S (text k) >>
 // and an array [k (item k)], read through one cross-reference stream (W [1 4 2]).
 std::string text(Object* str) {
@@ -81,12 +91,7 @@ std::string manyStreamsPdf() {
             putBE(&data, it->second.first == 2 ? (unsigned int)index[n] : 0, 2);
         }
     }
-    size_t xrefPos = out.size();
-    out += std::to_string(xrefNum) + " 0 obj\n" +
-           pdfStream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W [1 4 2] /Root 1 0 R",
-                     data) +
-           "\nendobj\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
-    return out;
+    return withXRefStream(out, xrefNum, data);
 }
 
 // Two object streams of kBigCount dictionaries << /I i >> each, objects 10 .. in order.
@@ -128,12 +133,7 @@ std::string bigStreamsPdf() {
         putBE(&data, compressed ? (unsigned int)((n - first) % kBigCount) : n == 0 ? 65535 : 0,
               2);
     }
-    size_t xrefPos = out.size();
-    out += std::to_string(xrefNum) + " 0 obj\n" +
-           pdfStream("/Type /XRef /Size " + std::to_string(xrefNum + 1) + " /W [1 4 2] /Root 1 0 R",
-                     data) +
-           "\nendobj\nstartxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
-    return out;
+    return withXRefStream(out, xrefNum, data);
 }
 
 // Checks object `num` of stream k against what the file says.
