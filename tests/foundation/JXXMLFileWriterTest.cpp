@@ -334,13 +334,16 @@ TEST_F(JXXMLFileWriterTest, LongNamesAndValuesAreWhole) {
                   escaped + "\" e=\"x&lt;y\">\n" + pad + "\t<p:c/>\n" + pad + "</p:" + name + ">");
 }
 
+// The run properties <W:rPr><W:b/></W:rPr> the kept-fragment tests keep and write again.
+static void writeBoldRunProperties(JXXMLFileWriter* w) {
+    w->writeStartElementWithNamespace(C("W"), C("rPr"));
+    w->writeStartElementWithNamespace(C("W"), C("b"));
+    w->writeEndElement();
+    w->writeEndElementWithNamespace(C("W"), C("rPr"));
+}
+
 TEST_F(JXXMLFileWriterTest, KeptFragmentsAreWrittenAsBefore) {
-    auto fragment = [](JXXMLFileWriter* w) {
-        w->writeStartElementWithNamespace(C("W"), C("rPr"));
-        w->writeStartElementWithNamespace(C("W"), C("b"));
-        w->writeEndElement();
-        w->writeEndElementWithNamespace(C("W"), C("rPr"));
-    };
+    auto fragment = writeBoldRunProperties;
     auto kept = [&](JXXMLFileWriter* w, const std::string& key) {
         if (w->writeKeptFragment(key))
             return true;
@@ -399,12 +402,7 @@ TEST_F(JXXMLFileWriterTest, KeptFragmentsAreWrittenAsBefore) {
 }
 
 TEST_F(JXXMLFileWriterTest, KeptFragmentsPassFromWriterToWriter) {
-    auto fragment = [](JXXMLFileWriter* w) {
-        w->writeStartElementWithNamespace(C("W"), C("rPr"));
-        w->writeStartElementWithNamespace(C("W"), C("b"));
-        w->writeEndElement();
-        w->writeEndElementWithNamespace(C("W"), C("rPr"));
-    };
+    auto fragment = writeBoldRunProperties;
     // A page: the prefix bound at a level of its own, then one kept fragment in a w:r.
     auto page = [&](JXXMLFileWriter* w, const char* prefix, JXXMLFileWriter::KeptFragments* store,
                     bool* reused) {
