@@ -74,10 +74,13 @@ TEST(Pagination, FullPagesKeepTheirCountInTheOfficeSuite) {
         GTEST_SKIP() << "program or qpdf missing";
     if (!haveTool("soffice"))
         GTEST_SKIP() << "the office suite (soffice) is not installed: pages not counted";
+    // Without a metric-compatible Times the suite sets the text in a wider face, and full pages
+    // overflow for a reason that is not ours.
+    if (jx_test::run("fc-list 'Liberation Serif' family").out.empty())
+        GTEST_SKIP() << "the Liberation fonts are not installed: pages not counted";
     TempFolder folder;
     std::string pdf = folder.file("three.pdf");
-    // In Times, whose metric-compatible face the office suite finds when the Liberation fonts
-    // are installed.
+    // In Times, whose metric-compatible face the office suite finds in the Liberation fonts.
     writeFile(pdf, makePdf(fullPages(3), "", "[0 0 612 792]", "Times-Roman"));
     std::string docx = folder.file("three.docx");
     ASSERT_EQ(convert(pdf, docx), 0);
