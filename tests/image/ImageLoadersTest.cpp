@@ -11,6 +11,7 @@
 #include <string>
 #include <tiffio.h>
 #include <vector>
+#include <zlib.h>
 
 using jx_test::readFile;
 using jx_test::TempDir;
@@ -371,17 +372,6 @@ TEST(ImageLoaders, TiffLayouts) {
     }
 }
 
-// PNG's chunk checksum (CRC-32 of the chunk type and data), bit by bit.
-uint32_t pngCrc(const unsigned char* p, size_t n) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
     TempDir dir;
     Bytes px(16 * 16 * 3, 77);
@@ -398,7 +388,7 @@ TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
     // The same PNG claiming 10000 x 10000 pixels, its header's checksum mended.
     Bytes wide = png;
     wide[18] = 0x27, wide[19] = 0x10, wide[22] = 0x27, wide[23] = 0x10;
-    const uint32_t crc = pngCrc(wide.data() + 12, 17);
+    const uLong crc = crc32(0, wide.data() + 12, 17); // over the chunk's type and data
     for (int k = 0; k < 4; ++k)
         wide[29 + size_t(k)] = static_cast<unsigned char>(crc >> (24 - 8 * k));
     const std::string pdf = "%PDF-1.4\n";

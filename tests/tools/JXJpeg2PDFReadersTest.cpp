@@ -40,14 +40,20 @@ Bytes jfif(unsigned char unit, unsigned xd, unsigned yd, const Bytes& middle,
 }
 
 const Bytes kAdobe = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+// SOI, the segments, then a frame (of three components, 600 x 300, by default) and its
+// component table.
+Bytes withSegments(const Bytes& segments,
+                   const Bytes& frame = {0xFF, 0xC0, 0x00, 0x11, 8, 0x01, 0x2C, 0x02, 0x58, 3}) {
+    Bytes b = {0xFF, 0xD8};
+    b.insert(b.end(), segments.begin(), segments.end());
+    b.insert(b.end(), frame.begin(), frame.end());
+    b.resize(b.size() + 3 * frame.back(), 0x11);
+    return b;
+}
+
 // SOI, APP14 first (no JFIF), then a four-component frame.
 Bytes adobeFirst() {
-    Bytes b = {0xFF, 0xD8};
-    b.insert(b.end(), kAdobe.begin(), kAdobe.end());
-    Bytes frame = {0xFF, 0xC0, 0x00, 0x14, 8, 0x00, 0x10, 0x00, 0x20, 4};
-    b.insert(b.end(), frame.begin(), frame.end());
-    b.resize(b.size() + 12, 0x11);
-    return b;
+    return withSegments(kAdobe, {0xFF, 0xC0, 0x00, 0x14, 8, 0x00, 0x10, 0x00, 0x20, 4});
 }
 
 const Bytes kComment = {0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
@@ -96,16 +102,6 @@ Bytes exif(unsigned orientation, uint32_t resolution, unsigned unit, bool bigEnd
     b.insert(b.end(), t.begin(), t.end());
     b[2] = static_cast<unsigned char>((b.size() - 2) >> 8);
     b[3] = static_cast<unsigned char>(b.size() - 2);
-    return b;
-}
-
-// SOI, the segments, then a three-component frame of 600 x 300.
-Bytes withSegments(const Bytes& segments) {
-    Bytes b = {0xFF, 0xD8};
-    b.insert(b.end(), segments.begin(), segments.end());
-    Bytes frame = {0xFF, 0xC0, 0x00, 0x11, 8, 0x01, 0x2C, 0x02, 0x58, 3};
-    b.insert(b.end(), frame.begin(), frame.end());
-    b.resize(b.size() + 9, 0x11);
     return b;
 }
 

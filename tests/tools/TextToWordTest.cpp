@@ -244,7 +244,7 @@ TEST_F(TextToWordTest, EveryCommonEncodingReadsBack) {
 }
 
 // Files that hold no text are refused with a line that names them, never written as an empty
-// document: binary data, with or without zero bytes, and an empty file.
+// document: binary data and an empty file.
 TEST_F(TextToWordTest, FilesWithoutTextAreRefused) {
     struct Case {
         const char* name;
