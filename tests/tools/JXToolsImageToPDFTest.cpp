@@ -7,6 +7,7 @@
 #include "testsupport/RunCommand.h"
 #include "tools/JXJpeg2PDF.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -385,6 +386,30 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
         setenv("TMPDIR", savedTmp.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// Sixty skipped images do not fit the message buffer: the line names those that fit whole and
+// counts the rest.
+TEST(JXToolsImageToPDF, ALongListOfSkippedImagesIsCutAtAWholeEntry) {
+    Folder in;
+    std::vector<unsigned char> px = solid(8, 8, 3, {10, 20, 30});
+    ASSERT_EQ(1, png_utils_save_buffer_to_png(in.path("ok.png").c_str(), px.data(), 8, 8, 2));
+    std::vector<std::string> inputs = {in.path("ok.png")};
+    for (int i = 0; i < 60; ++i) {
+        inputs.push_back(in.path("not-a-picture-" + std::to_string(i) + ".png"));
+        writeText(inputs.back(), "text");
+    }
+    Converted r = convert(inputs, in.path("out.pdf"));
+    ASSERT_EQ(1, r.result) << r.error;
+    EXPECT_EQ(60, r.skipped);
+    EXPECT_LT(r.error.size(), 1024u);
+    EXPECT_EQ(0u, r.error.find("The PDF was written without 60 of 61 images: " +
+                               in.path("not-a-picture-0.png") +
+                               " (not a PNG, JPEG, BMP or TIFF image); "));
+    const size_t cut = r.error.rfind("; and ");
+    ASSERT_NE(std::string::npos, cut) << r.error;
+    const int named = static_cast<int>(std::count(r.error.begin(), r.error.end(), '('));
+    EXPECT_EQ("; and " + std::to_string(60 - named) + " more", r.error.substr(cut));
 }
 
 // A FIFO, or a folder, named like an image is skipped, never opened for reading: a FIFO without
