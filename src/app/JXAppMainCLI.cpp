@@ -566,19 +566,20 @@ std::string lookOf(const std::string& path) {
 }
 
 // Refuses, before anything is read, an input that is missing or not a regular file: a FIFO
-// or a device could block or never end. Empty text when the file may be opened.
-std::string checkInputFile(const std::string& path) {
+// or a device could block or never end. Empty text when the file may be opened. kind names
+// what the mode reads, as the messages say it.
+std::string checkInputFile(const std::string& path, const char* kind = "a PDF") {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return "cannot open " + path + ": " + strerror(errno);
     if (S_ISDIR(st.st_mode))
-        return path + " is a directory, not a PDF";
+        return path + " is a directory, not " + kind;
     if (!S_ISREG(st.st_mode))
-        return path + " is not a regular file (a FIFO, device or socket), not a PDF";
+        return path + " is not a regular file (a FIFO, device or socket), not " + kind;
     if (access(path.c_str(), R_OK) != 0)
         return "cannot open " + path + ": " + strerror(errno);
     if (st.st_size == 0)
-        return path + " is empty, not a PDF";
+        return path + " is empty, not " + kind;
     return std::string();
 }
 
@@ -1054,7 +1055,7 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     if (!echoRequiredPath(JXPDF2AllConverterType_Text2Word, "inputFilePath", input) ||
         !echoRequiredPath(JXPDF2AllConverterType_Text2Word, "outputFilePath", output))
         return 1;
-    std::string problem = checkInputFile(input);
+    std::string problem = checkInputFile(input, "a text file");
     if (!problem.empty())
         return fail(problem);
     std::string target;

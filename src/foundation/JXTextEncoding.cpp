@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
@@ -26,8 +27,115 @@ const char* internCharsetName(const char* name) {
     return names.insert(name).first->c_str();
 }
 
+// True when the whole units of the sample decode as text in UTF-16 or UTF-32 of that byte
+// order: no U+0000, no control character but tab and the line and page breaks, no unpaired
+// surrogate, nothing past U+10FFFF and no U+FFFE or U+FFFF. A unit cut by the sample's end and
+// a high surrogate whose partner lies past it are let go.
+bool decodesAsText(const unsigned char* b, size_t n, size_t unitBytes, bool bigEndian) {
+    auto unit = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < unitBytes; ++k) {
+            uint32_t byte = b[at + (bigEndian ? k : unitBytes - 1 - k)];
+            v = (v << 8) | byte;
+        }
+        return v;
+    };
+    const size_t units = n / unitBytes;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t v = unit(i * unitBytes);
+        if (unitBytes == 2 && v >= 0xD800 && v <= 0xDBFF) {
+            if (i + 1 == units) {
+                break;
+            }
+            uint32_t low = unit(++i * unitBytes);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
+            continue;
+        }
+        const bool control =
+            v < 0x20 && v != '\t' && v != '\n' && v != '\v' && v != '\f' && v != '\r';
+        if (control || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) || v == 0xFFFE || v == 0xFFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when the sample reads as UTF-16 with its high bytes at the odd (little-endian) or even
+// offsets: it decodes as text, at least one character in 32 has a zero high byte (a space, a
+// line break or a Latin letter), and it is not 8-bit text with a stray zero byte, whose other
+// byte pairs would all be printable ASCII.
+bool readsAsUTF16(const unsigned char* b, size_t n, bool bigEndian) {
+    if (!decodesAsText(b, n, 2, bigEndian)) {
+        return false;
+    }
+    const size_t units = n / 2;
+    size_t zeroHigh = 0, asciiPairs = 0, otherPairs = 0;
+    auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
+    for (size_t i = 0; i < units; ++i) {
+        const unsigned char high = b[2 * i + (bigEndian ? 0 : 1)];
+        const unsigned char low = b[2 * i + (bigEndian ? 1 : 0)];
+        if (high == 0) {
+            ++zeroHigh;
+        } else if (low != 0 && printable(high) && printable(low)) {
+            ++asciiPairs;
+        } else if (low != 0) {
+            ++otherPairs;
+        }
+    }
+    return zeroHigh * 32 >= units && !(asciiPairs >= 4 && otherPairs == 0);
+}
+
+// Unicode told without a statistical guess: by its byte-order mark, or, without one, by its
+// zero bytes. Text in every other charset holds no zero byte, while UTF-16 has one in each
+// space, line break and Latin letter, and UTF-32 two or three in every character; uchardet
+// recognises neither form without a mark. Null for anything else: text without zero bytes, and
+// binary data, whose control characters do not decode as text.
+const char* detectUnicode(const unsigned char* b, size_t n) {
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        return "UTF-8";
+    }
+    // iconv's "UTF-16" and "UTF-32" read the mark for the byte order and drop it.
+    if (n >= 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
+                   (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF))) {
+        return "UTF-32";
+    }
+    if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        return "UTF-16";
+    }
+    if (memchr(b, 0, n) == nullptr) {
+        return nullptr;
+    }
+    if (decodesAsText(b, n, 4, false)) {
+        return "UTF-32LE";
+    }
+    if (decodesAsText(b, n, 4, true)) {
+        return "UTF-32BE";
+    }
+    // The side with more zero bytes holds the high bytes: ASCII in little-endian order would
+    // decode as CJK in the other order too.
+    size_t zerosEven = 0, zerosOdd = 0;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        zerosEven += b[i] == 0;
+        zerosOdd += b[i + 1] == 0;
+    }
+    const bool bigEndian = zerosEven > zerosOdd;
+    if (readsAsUTF16(b, n, bigEndian)) {
+        return bigEndian ? "UTF-16BE" : "UTF-16LE";
+    }
+    return nullptr;
+}
+
 // The charset uchardet names for the bytes, or null when it reaches no decision.
 const char* detectCharset(const char* bytes, size_t n) {
+    if (const char* unicode = detectUnicode(reinterpret_cast<const unsigned char*>(bytes), n)) {
+        return internCharsetName(unicode);
+    }
+    // Zero bytes that are no Unicode text are binary data, whatever uchardet would guess.
+    if (memchr(bytes, 0, n) != nullptr) {
+        return nullptr;
+    }
     uchardet_t detector = uchardet_new();
     if (detector == nullptr) {
         return nullptr;

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <string>
 
-// Name of the charset detected in the first 2048 bytes of the file at the path, as uchardet
-// spells it ("UTF-8", "GB18030", ...). Null when the file cannot be opened, is empty or no
+// Name of the charset detected in the first 2048 bytes of the file at the path, as iconv and
+// uchardet spell it ("UTF-8", "GB18030", ...). UTF-16 and UTF-32 are told by their byte-order
+// mark or, without one, by their zero bytes ("UTF-16LE", "UTF-32BE", ...); other zero bytes
+// mean binary data. Null when the file cannot be opened, is empty, holds binary data or no
 // charset was recognised. The name stays valid for the rest of the run; do not free it.
 const char* JXStringDetectEncodePath(const char* path);
 

@@ -5,16 +5,49 @@
 
 #include <cctype>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
 #include <png.h>
+#include <string>
 #include <tiffio.h>
 
 using jx_image::imageBytes;
 
 namespace {
+
+// Why the calling thread's last load failed; a loader sets it on each way out.
+thread_local std::string t_loadFailure;
+
+// Out of line, like every helper that makes a text for the decoders that jump back through
+// setjmp: no string may live across the jump.
+__attribute__((noinline)) int failLoad(const std::string& reason) {
+    t_loadFailure = reason;
+    return 0;
+}
+__attribute__((noinline)) int failLoad(const char* reason) {
+    t_loadFailure = reason;
+    return 0;
+}
+
+std::string tooLarge(size_t width, size_t height) {
+    return "too large: " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the " + std::to_string(jx_image::kMaxImagePixels) +
+           " this program decodes";
+}
+
+// The reason for a buffer of the picture's size that could not be had.
+__attribute__((noinline)) std::string keepNoBuffer(size_t width, size_t height, size_t channels) {
+    t_loadFailure = jx_image::imageBytes(width, height, channels) == 0 ? tooLarge(width, height)
+                                                                       : "out of memory";
+    return t_loadFailure;
+}
+
+__attribute__((noinline)) int failDamaged(const char* kind, const char* message) {
+    return failLoad(std::string("a damaged ") + kind + (*message ? ": " : "") + message);
+}
 
 // A new array of width x height x channels bytes filled with 255 (opaque white), or null.
 unsigned char* newWhite(size_t width, size_t height, size_t channels) {
@@ -70,25 +103,28 @@ const Signature kSignatures[] = {
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
-// Decodes a JPEG into packed RGBA (channels 4) or RGB (channels 3).
-int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f)
-        return 0;
+// The decoder's warnings are not printed: a damaged picture is reported once, by its caller.
+void quietJpegMessage(j_common_ptr) {}
+
+// Decodes a JPEG into packed RGBA (channels 4) or RGB (channels 3); closes the file.
+int decodeJpeg(FILE* f, agg::rendering_buffer& image, int flip, size_t channels) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = agg_jpeg_error_exit;
+    err.pub.output_message = quietJpegMessage;
     unsigned char* volatile result = nullptr;
     unsigned char* volatile row = nullptr;
-    if (setjmp(err.jump) != 0) {
+    if (int jumped = setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::fclose(f);
         std::free(row);
         std::free(result);
-        return 0;
+        // 2: the reason is already kept.
+        return jumped == 2 ? 0 : failDamaged("JPEG", err.message);
     }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
@@ -101,8 +137,9 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     row = static_cast<unsigned char*>(std::malloc(width * comps + 1));
     if (!result || !row) {
         // Too large for the pixel limit, or out of memory.
+        keepNoBuffer(width, height, channels);
         jpeg_abort_decompress(&cinfo);
-        longjmp(err.jump, 1);
+        longjmp(err.jump, 2);
     }
     const J_COLOR_SPACE space = cinfo.out_color_space;
     // Adobe's four-component files store inverted ink (0 is full ink); others store plain ink.
@@ -110,8 +147,10 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     while (cinfo.output_scanline < cinfo.output_height) {
         size_t i = cinfo.output_scanline;
         JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
-            longjmp(err.jump, 1);
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) {
+            failDamaged("JPEG", "its rows end early");
+            longjmp(err.jump, 2);
+        }
         unsigned char* d = result + destRow(i, height, flip) * width * channels;
         for (size_t j = 0; j < width; ++j, d += channels) {
             const unsigned char* s = row + j * comps;
@@ -135,21 +174,28 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     std::fclose(f);
     std::free(row);
     attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    t_loadFailure.clear();
     return 1;
 }
 
+// libpng's errors end the load through its jump with the message kept, and its warnings are
+// not printed: a damaged picture is reported once, by the loader's caller.
+void pngError(png_structp png, png_const_charp message) {
+    failDamaged("PNG", message ? message : "");
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
 // Decodes any PNG to 8-bit RGBA: palettes and low-bit grey expand (with their transparency as
 // alpha), 16-bit samples are scaled to 8 bits, grey becomes RGB and opaque alpha is added.
-int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f)
-        return 0;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// Closes the file.
+int decodePng(FILE* f, agg::rendering_buffer& image, int flip, size_t channels) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
         std::fclose(f);
-        return 0;
+        return failLoad("out of memory");
     }
     unsigned char* volatile decoded = nullptr;
     png_bytep* volatile rows = nullptr;
@@ -158,7 +204,7 @@ int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t cha
         std::fclose(f);
         std::free(decoded);
         std::free(rows);
-        return 0;
+        return 0; // the reason was kept by pngError or below
     }
     png_init_io(png, f);
     png_read_info(png, info);
@@ -171,12 +217,16 @@ int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t cha
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowBytes != width * 4 || imageBytes(width, height, 4) == 0)
-        png_error(png, "unsupported picture size");
+    if (rowBytes != width * 4 || imageBytes(width, height, 4) == 0) {
+        keepNoBuffer(width, height, 4);
+        png_longjmp(png, 1);
+    }
     decoded = newWhite(width, height, 4);
     rows = static_cast<png_bytep*>(std::malloc(height * sizeof(png_bytep)));
-    if (!decoded || !rows)
-        png_error(png, "out of memory");
+    if (!decoded || !rows) {
+        keepNoBuffer(1, 1, 1);
+        png_longjmp(png, 1);
+    }
     for (size_t i = 0; i < height; ++i)
         rows[i] = decoded + destRow(i, height, flip) * rowBytes;
     // The chunks after the image data are not read: a file cut after its pixels still loads.
@@ -197,20 +247,30 @@ int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t cha
             result = shrunk;
     }
     attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    t_loadFailure.clear();
     return 1;
 }
 
+// The decoders jump back through setjmp, so the file is opened and closed outside them.
+int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    return f ? decodeJpeg(f, image, flip, channels) : failLoad("cannot be opened");
+}
+
+int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    return f ? decodePng(f, image, flip, channels) : failLoad("cannot be opened");
+}
+
 int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
-    if (!path)
-        return 0;
     CBmp bmp;
-    if (!bmp.Load(path))
-        return 0;
+    if (!path || !bmp.Load(path))
+        return failLoad("a BMP this program does not read (only uncompressed 24-bit ones)");
     const size_t width = bmp.Width();
     const size_t height = bmp.Height();
     unsigned char* result = newWhite(width, height, channels);
     if (!result)
-        return 0;
+        return failLoad(keepNoBuffer(width, height, channels));
     const size_t rowLength = size_t(bmp.RowLength());
     for (size_t i = 0; i < height; ++i) {
         // Stored rows run bottom row first.
@@ -223,6 +283,21 @@ int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t cha
         }
     }
     attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    t_loadFailure.clear();
+    return 1;
+}
+
+int keepTiffError(TIFF*, void* firstError, const char* module, const char* fmt, va_list ap) {
+    std::string& kept = *static_cast<std::string*>(firstError);
+    if (kept.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        kept = std::string(module ? module : "") + (module ? ": " : "") + text;
+    }
+    return 1; // handled: nothing reaches the process-wide handler
+}
+
+int ignoreTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
@@ -231,10 +306,23 @@ int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t cha
 // planes and colour models correctly.
 int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     if (!path)
-        return 0;
-    TIFF* tif = TIFFOpen(path, "r");
+        return failLoad("cannot be opened");
+    // libtiff's messages are kept, not printed: a damaged picture is reported once, by the
+    // loader's caller, with the first error libtiff gave.
+    std::string firstError;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return failLoad("out of memory");
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &firstError);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffWarning, nullptr);
+    TIFF* tif = TIFFOpenExt(path, "r", options);
+    TIFFOpenOptionsFree(options);
+    auto damaged = [&] {
+        return failLoad(firstError.empty() ? std::string("a damaged TIFF")
+                                           : "a damaged TIFF: " + firstError);
+    };
     if (!tif)
-        return 0;
+        return damaged();
     uint32_t w = 0, h = 0;
     uint16_t photometric = 0, spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -251,11 +339,13 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
                         ((grey && spp >= 1) || (photometric == PHOTOMETRIC_RGB && spp >= 3));
     char message[1024];
     // A layout neither reader takes is refused before the pixels are allocated.
-    unsigned char* result =
-        direct || TIFFRGBAImageOK(tif, message) ? newWhite(width, height, channels) : nullptr;
+    const bool readable = direct || TIFFRGBAImageOK(tif, message);
+    unsigned char* result = readable ? newWhite(width, height, channels) : nullptr;
     if (!result) {
         TIFFClose(tif);
-        return 0;
+        if (!readable)
+            return failLoad(std::string("a TIFF this program does not read: ") + message);
+        return failLoad(keepNoBuffer(width, height, channels));
     }
     bool ok = false;
     if (direct) {
@@ -302,14 +392,16 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     TIFFClose(tif);
     if (!ok) {
         std::free(result);
-        return 0;
+        return damaged();
     }
     attach(image, result, unsigned(width), unsigned(height), unsigned(channels));
+    t_loadFailure.clear();
     return 1;
 }
 
 int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
-    switch (agg_detectFileType(path)) {
+    const int type = agg_detectFileType(path);
+    switch (type) {
     case JXImageFileTypePNG:
         return loadPng(path, image, flip, channels);
     case JXImageFileTypeJPEG:
@@ -319,7 +411,9 @@ int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size
     case JXImageFileTypeTIFF:
         return loadTiff(path, image, flip, channels);
     default:
-        return 0;
+        return failLoad(type == JXImageFileTypeUnknown
+                            ? "not a PNG, JPEG, BMP or TIFF image"
+                            : "a kind of file this program does not read as a picture");
     }
 }
 
@@ -406,7 +500,13 @@ int agg_load_tiff_rgba32(const char* path, agg::rendering_buffer& image, int fli
 }
 
 void agg_jpeg_error_exit(jpeg_common_struct* cinfo) {
-    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+    JpegErrorManager* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+const char* agg_image_load_failure() {
+    return t_loadFailure.c_str();
 }
 
 void agg_cmyk_to_rgb(unsigned char c, unsigned char m, unsigned char y, unsigned char k,

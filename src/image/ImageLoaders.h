@@ -38,6 +38,11 @@ int agg_getFileType(const char* path);
 int agg_load_image_rgb24(const char* path, agg::rendering_buffer& image, int flip);
 int agg_load_image_rgba32(const char* path, agg::rendering_buffer& image, int flip);
 
+// Why the calling thread's last failed load failed, in a few words for a message ("not a PNG,
+// JPEG, BMP or TIFF image", "too large: ...", or the decoder's own words); "" after a load
+// that succeeded. The loaders print nothing themselves. Valid until the thread's next load.
+const char* agg_image_load_failure();
+
 int agg_load_png_rgb24(const char* path, agg::rendering_buffer& image, int flip);
 int agg_load_png_rgba32(const char* path, agg::rendering_buffer& image, int flip);
 int agg_load_jpeg_rgb24(const char* path, agg::rendering_buffer& image, int flip);

@@ -68,10 +68,13 @@ JXJpeg2PDFPlacement JXJpeg2PDF_ComputePlacement(const JXJpeg2PDFDocument* docume
 JXJpeg2PDFDocument* JXJpeg2PDF_BeginDocument(double pageWidth, double pageHeight, double margin);
 // 0 when a page was added, 1 otherwise (null or ended document, page limit, no memory, bad
 // size). AddJpeg takes a whole JPEG file; AddBmp packed 8-bit grey or 24-bit RGB rows, top first.
+// A JPEG's Exif orientation (1 to 8; the data stays as stored) turns or mirrors it on its page,
+// which is laid out for the picture as shown.
 int JXJpeg2PDF_AddJpeg(JXJpeg2PDFDocument* document, unsigned long width, unsigned long height,
                        unsigned long size, const unsigned char* data, int colour,
                        JXPageOrientation orientation, JXScaleMethod scaleMethod, double xdpi,
-                       double ydpi, int pageHeightFromImage, int pageWidthFromImage);
+                       double ydpi, int pageHeightFromImage, int pageWidthFromImage,
+                       unsigned exifOrientation = 1);
 int JXJpeg2PDF_AddBmp(JXJpeg2PDFDocument* document, unsigned long width, unsigned long height,
                       unsigned long size, const unsigned char* data, int colour,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod, double xdpi,
@@ -85,15 +88,16 @@ int64_t JXJpeg2PDF_EndDocument(JXJpeg2PDFDocument* document, char* date, const c
 // written; 1 for a null file or document, or a write error.
 int JXJpeg2PDF_GetFinalDocumentAndCleanup(JXJpeg2PDFDocument* document, FILE* file);
 
-// JPEG header facts. Densities of unit 1 (inch) or 2 (cm) at the fixed JFIF offsets; 300 dpi
-// for any other unit, 72 for a density of 0.
+// JPEG header facts. The density of a JFIF segment of unit 1 (inch) or 2 (cm), else the
+// resolution of an Exif block, else 72 dpi (one pixel a point); 72 for a density of 0.
 struct JXJpegHeaderInfo {
     unsigned width = 0;
     unsigned height = 0;
     unsigned components = 0;
-    double xdpi = 300;
-    double ydpi = 300;
-    bool adobe = false; // an APP14 "Adobe" segment came before the frame header
+    double xdpi = 72;
+    double ydpi = 72;
+    bool adobe = false;       // an APP14 "Adobe" segment came before the frame header
+    unsigned orientation = 1; // Exif orientation 1 to 8: how the stored picture is to be shown
 };
 // 1 when a SOF0/1/2 frame header lies wholly inside the data, 0 otherwise. Never reads past size.
 int JXJpeg2PDF_ReadJpegHeader(const unsigned char* data, size_t size, JXJpegHeaderInfo* info);
@@ -114,24 +118,37 @@ bool JXJpeg2PDF_BMP_TurnBits(unsigned char* data, uint64_t size, unsigned width,
 uint64_t JXJpeg2PDF_BMP_GetBitsSize(unsigned width, unsigned height, unsigned bitCount);
 
 // Reads the file and adds its page. 0 when handled (a file that is neither JPEG nor BMP adds
-// nothing), 1 when it cannot be read or its header is refused.
+// nothing), 1 when it cannot be read or its header is refused. When no page was added, reason
+// (when not null) says why in a few words ("an empty file"); otherwise it is emptied.
 int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDocument* document,
                                JXPageOrientation orientation, JXScaleMethod scaleMethod,
-                               int pageHeightFromImage, int pageWidthFromImage);
-// Sizes in inches. 0 on success, 1 when a file cannot be read or measured.
+                               int pageHeightFromImage, int pageWidthFromImage,
+                               std::string* reason = nullptr);
+// Sizes in inches, of the picture as shown (a JPEG's Exif orientation counted). 0 on success, 1
+// when a file cannot be read or measured.
 int getImageDimension(const char* path, int64_t fileSize, double* width, double* height);
+// The largest sizes over the files that can be measured; the others are left out. 1 when none
+// can be.
 int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, double* maxWidth,
                                double* maxHeight);
 
-// 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro. skippedCount, when
-// not null, receives the number of inputs that added no page (missing, not a regular file, not
-// decodable, past the page limit).
+// An input that added no page, and why.
+struct JXJpeg2PDFSkippedImage {
+    int index; // in the list handed in
+    std::string path;
+    std::string reason; // a few words: "an empty file", "not a JPEG or BMP image", ...
+};
+
+// 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro. With
+// pageSizeFromImages the page is the largest image plus the margins. skipped, when not null,
+// receives the inputs that added no page (missing, not a regular file, not decodable, past the
+// page limit), in list order; when none did, the result is 0.
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod,
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
                       double pageHeight, double pageMargin, const char* title, const char* author,
                       const char* keywords, const char* subject, const char* creator, long* stop,
-                      char* errorInfo, int* skippedCount = nullptr);
+                      char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped = nullptr);
 
 // Size of the message buffers the facade hands in.
 const size_t JXJpeg2PDFErrorInfoSize = 1024;

@@ -111,45 +111,72 @@ bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool*
 
 } // namespace
 
+namespace {
+
+// Why a page the writer refused is missing.
+std::string refusal(const JXJpeg2PDFDocument* document) {
+    if (document && document->pageCount >= JXJpeg2PDFMaxPages)
+        return "past the limit of " + std::to_string(JXJpeg2PDFMaxPages) + " pages in one PDF";
+    return "too large for the PDF, or out of memory";
+}
+
+} // namespace
+
 int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDocument* document,
                                JXPageOrientation orientation, JXScaleMethod scaleMethod,
-                               int pageHeightFromImage, int pageWidthFromImage) {
+                               int pageHeightFromImage, int pageWidthFromImage,
+                               std::string* reason) {
+    std::string ignored;
+    std::string& why = reason ? *reason : ignored;
+    why.clear();
     std::vector<unsigned char> data;
-    if (!path || !readWholeFile(path, fileSize, data))
+    if (!path || !readWholeFile(path, fileSize, data)) {
+        why = "cannot be read";
         return 1;
+    }
     if (isJpeg(data)) {
         JXJpegHeaderInfo info;
-        if (!JXJpeg2PDF_ReadJpegHeader(data.data(), data.size(), &info))
+        if (!JXJpeg2PDF_ReadJpegHeader(data.data(), data.size(), &info)) {
+            why = "a damaged JPEG: no frame header";
             return 1;
+        }
         // A refused page (the page limit) is skipped without failing the run.
-        JXJpeg2PDF_AddJpeg(document, info.width, info.height, data.size(), data.data(),
-                           jpegColour(info), orientation, scaleMethod, info.xdpi, info.ydpi,
-                           pageHeightFromImage, pageWidthFromImage);
+        if (JXJpeg2PDF_AddJpeg(document, info.width, info.height, data.size(), data.data(),
+                               jpegColour(info), orientation, scaleMethod, info.xdpi, info.ydpi,
+                               pageHeightFromImage, pageWidthFromImage, info.orientation) != 0)
+            why = refusal(document);
         return 0;
     }
     if (isBmp(data)) {
         unsigned w = 0, h = 0, bits = 0;
         double xdpi = 72, ydpi = 72;
         uint64_t offset = 0;
-        if (!get_bmp_size(data.data(), data.size(), &w, &h, &xdpi, &ydpi, &bits, &offset))
+        if (!get_bmp_size(data.data(), data.size(), &w, &h, &xdpi, &ydpi, &bits, &offset) ||
+            (bits != 8 && bits != 24)) {
+            why = "a BMP this program does not read (only uncompressed 8- and 24-bit ones)";
             return 1;
-        if (bits != 8 && bits != 24)
-            return 1;
+        }
         std::vector<unsigned char> pixels;
         try {
             pixels.resize(JXJpeg2PDF_BMP_GetBitsSize(w, h, bits));
         } catch (const std::exception&) {
+            why = "out of memory";
             return 1;
         }
         if (!JXJpeg2PDF_BMP_GetBitsData(data.data(), data.size(), offset, pixels.data(), w, h,
                                         bits) ||
-            !JXJpeg2PDF_BMP_TurnBits(pixels.data(), pixels.size(), w, bits))
+            !JXJpeg2PDF_BMP_TurnBits(pixels.data(), pixels.size(), w, bits)) {
+            why = "a damaged BMP";
             return 1;
-        JXJpeg2PDF_AddBmp(document, w, h, pixels.size(), pixels.data(),
-                          bits == 24 ? JXJpeg2PDFColourRGB : JXJpeg2PDFColourGray, orientation,
-                          scaleMethod, xdpi, ydpi, pageHeightFromImage, pageWidthFromImage);
+        }
+        if (JXJpeg2PDF_AddBmp(document, w, h, pixels.size(), pixels.data(),
+                              bits == 24 ? JXJpeg2PDFColourRGB : JXJpeg2PDFColourGray, orientation,
+                              scaleMethod, xdpi, ydpi, pageHeightFromImage,
+                              pageWidthFromImage) != 0)
+            why = refusal(document);
         return 0;
     }
+    why = data.empty() ? "an empty file" : "not a JPEG or BMP image";
     return 0;
 }
 
@@ -163,6 +190,8 @@ int getImageDimension(const char* path, int64_t fileSize, double* width, double*
             return 1;
         *width = info.width / info.xdpi;
         *height = info.height / info.ydpi;
+        if (info.orientation >= 5) // shown a quarter turn from how it is stored
+            std::swap(*width, *height);
         return 0;
     }
     if (isBmp(data)) {
@@ -180,17 +209,15 @@ int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, do
                                double* maxHeight) {
     *maxWidth = 0;
     *maxHeight = 0;
+    bool measured = false;
     for (int i = 0; paths && i < count; ++i) {
+        // A file that cannot be measured sizes no page; adding it fails and names it later.
         struct stat st;
-        if (!paths[i] || stat(paths[i], &st) != 0)
-            return 1;
-        if (!S_ISREG(st.st_mode))
-            continue; // skipped when the pages are added, so it sizes no page
         double w = -1, h = -1;
-        if (getImageDimension(paths[i], st.st_size, &w, &h) != 0)
-            return 1;
-        if (w < 0 || h < 0)
-            continue; // neither JPEG nor BMP
+        if (!paths[i] || stat(paths[i], &st) != 0 || !S_ISREG(st.st_mode) ||
+            getImageDimension(paths[i], st.st_size, &w, &h) != 0 || w <= 0 || h <= 0)
+            continue;
+        measured = true;
         if (fixedOrientation) {
             *maxWidth = std::max(*maxWidth, w);
             *maxHeight = std::max(*maxHeight, h);
@@ -199,7 +226,7 @@ int findImagesMaximumDimension(char** paths, int count, int fixedOrientation, do
             *maxHeight = std::max(*maxHeight, std::max(w, h));
         }
     }
-    return 0;
+    return measured ? 0 : 1;
 }
 
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
@@ -207,9 +234,10 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
                       double pageHeight, double pageMargin, const char* title, const char* author,
                       const char* keywords, const char* subject, const char* creator, long* stop,
-                      char* errorInfo, int* skippedCount) {
-    if (skippedCount)
-        *skippedCount = 0;
+                      char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped) {
+    std::vector<JXJpeg2PDFSkippedImage> ignored;
+    std::vector<JXJpeg2PDFSkippedImage>& missing = skipped ? *skipped : ignored;
+    missing.clear();
     if (!inputFiles || inputCount <= 0) {
         setError(errorInfo, "error, no input file");
         return 0;
@@ -243,12 +271,16 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         std::vector<char*> list;
         for (std::string& p : paths)
             list.push_back(&p[0]);
+        // The page holds the largest image at its own size inside the margins, never shrinks it
+        // to make room for them. When no image can be measured the given size stays; every
+        // image then fails and is named below.
+        double w = 0, h = 0;
         if (findImagesMaximumDimension(list.data(), inputCount,
                                        orientation == JXPageOrientationPortrait ||
                                            orientation == JXPageOrientationLandscape,
-                                       &pageWidth, &pageHeight) != 0) {
-            setError(errorInfo, "Find Maximum Dimensions error.");
-            return 0;
+                                       &w, &h) == 0) {
+            pageWidth = w + 2 * pageMargin;
+            pageHeight = h + 2 * pageMargin;
         }
     }
 
@@ -272,8 +304,6 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         return 0;
     }
 
-    std::string firstFailure;
-    int skipped = 0;
     for (int i = 0; i < inputCount; ++i) {
         if (readStop(stop) != 0) {
             setError(errorInfo, "Error, We need cancel (%d / %d)....", i, inputCount);
@@ -281,39 +311,22 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
             return 0;
         }
         const char* path = paths[static_cast<size_t>(i)].c_str();
-        char message[JXJpeg2PDFErrorInfoSize];
+        std::string reason;
         struct stat st;
         const uint64_t pagesBefore = document->pageCount;
-        if (stat(path, &st) != 0) {
-            snprintf(message, sizeof message, "The image is not exist: %s", path);
-        } else if (!S_ISREG(st.st_mode)) {
-            snprintf(message, sizeof message, "The image is not a regular file: %s", path);
-        } else if (JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
-                                              pageHeightFromImage, pageWidthFromImage) != 0) {
-            snprintf(message, sizeof message, "Failed to insert image: %s", path);
-        } else if (document->pageCount != pagesBefore) {
-            continue;
-        } else {
-            // Handled but no page: data that is neither JPEG nor BMP, or a page the writer
-            // refused (past the page limit, which the writer has already reported).
-            ++skipped;
-            if (document->pageCount < JXJpeg2PDFMaxPages)
-                fprintf(stderr, "Warning: No page was added for the image: %s. Skipped.\n", path);
-            continue;
-        }
-        // One bad image costs its page, not the whole document.
-        ++skipped;
-        fprintf(stderr, "Warning: %s. Skipped.\n", message);
-        if (firstFailure.empty())
-            firstFailure = message;
-    }
-    if (skippedCount)
-        *skippedCount = skipped;
-    if (document->pageCount == 0) {
-        if (firstFailure.empty())
-            setError(errorInfo, "No image could be added to the PDF.");
+        if (stat(path, &st) != 0)
+            reason = std::string("cannot be read: ") + strerror(errno);
+        else if (!S_ISREG(st.st_mode))
+            reason = "not a regular file";
         else
-            setError(errorInfo, "%s", firstFailure.c_str());
+            JXJpeg2PDF_insertImageFile(path, st.st_size, document, orientation, scaleMethod,
+                                       pageHeightFromImage, pageWidthFromImage, &reason);
+        // One bad image costs its page, not the whole document.
+        if (document->pageCount == pagesBefore)
+            missing.push_back({i, path, reason.empty() ? "no page was made of it" : reason});
+    }
+    if (document->pageCount == 0) {
+        setError(errorInfo, "No image could be added to the PDF.");
         JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
         return 0;
     }

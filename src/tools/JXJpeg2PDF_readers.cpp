@@ -2,6 +2,7 @@
 // against the data's size: the data comes from user files.
 #include "tools/JXJpeg2PDF.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,62 @@ double jfifDensity(unsigned unit, unsigned density) {
     if (density == 0)
         return 72.0; // an unset density must not give an infinite page
     return unit == 2 ? density * 2.54 : density;
+}
+
+// The facts of an Exif block (the payload of an APP1 segment) that size and turn a photo: the
+// orientation and the resolution of its first image directory. Every offset is checked
+// against n; a block that is not Exif or is cut short leaves the facts as they were.
+struct ExifFacts {
+    unsigned orientation = 1;
+    double xdpi = 0; // 0: not stated
+    double ydpi = 0;
+};
+
+void readExif(const unsigned char* p, size_t n, ExifFacts* facts) {
+    if (n < 14 || memcmp(p, "Exif\0\0", 6) != 0)
+        return;
+    const unsigned char* t = p + 6; // the TIFF header, from which offsets count
+    const size_t tn = n - 6;
+    const bool little = t[0] == 'I' && t[1] == 'I';
+    if (!little && !(t[0] == 'M' && t[1] == 'M'))
+        return;
+    auto u16 = [&](size_t at) -> unsigned {
+        return little ? t[at] | (t[at + 1] << 8) : (t[at] << 8) | t[at + 1];
+    };
+    auto u32 = [&](size_t at) -> uint32_t {
+        return little ? le32(t + at) : (static_cast<uint32_t>(u16(at)) << 16) | u16(at + 2);
+    };
+    if (u16(2) != 42)
+        return;
+    const uint64_t ifd = u32(4);
+    if (ifd + 2 > tn)
+        return;
+    const uint64_t count = std::min<uint64_t>(u16(ifd), (tn - ifd - 2) / 12);
+    double xres = 0, yres = 0;
+    unsigned unit = 2; // inches, the Exif default
+    for (uint64_t i = 0; i < count; ++i) {
+        const size_t e = static_cast<size_t>(ifd + 2 + 12 * i);
+        const unsigned tag = u16(e);
+        const unsigned type = u16(e + 2);
+        if ((tag == 0x0112 || tag == 0x0128) && type == 3) { // SHORT
+            const unsigned v = u16(e + 8);
+            if (tag == 0x0112 && v >= 1 && v <= 8)
+                facts->orientation = v;
+            if (tag == 0x0128)
+                unit = v;
+        } else if ((tag == 0x011A || tag == 0x011B) && type == 5) { // RATIONAL, stored apart
+            const uint64_t at = u32(e + 8);
+            if (at + 8 <= tn && u32(static_cast<size_t>(at) + 4) != 0) {
+                const double r = static_cast<double>(u32(static_cast<size_t>(at))) /
+                                 u32(static_cast<size_t>(at) + 4);
+                (tag == 0x011A ? xres : yres) = r;
+            }
+        }
+    }
+    if (xres > 0 && yres > 0 && (unit == 2 || unit == 3)) {
+        facts->xdpi = unit == 3 ? xres * 2.54 : xres;
+        facts->ydpi = unit == 3 ? yres * 2.54 : yres;
+    }
 }
 
 uint64_t bmpRowBytes(uint64_t width, unsigned bitCount) {
@@ -42,10 +99,11 @@ int JXJpeg2PDF_ReadJpegHeader(const unsigned char* data, size_t size, JXJpegHead
             *info = out;
         return 0;
     }
-    if (size >= 18 && (data[13] == 1 || data[13] == 2)) {
-        out.xdpi = jfifDensity(data[13], be16(data + 14));
-        out.ydpi = jfifDensity(data[13], be16(data + 16));
-    }
+    // The density is read from a JFIF segment only, never from whatever bytes another first
+    // segment holds at the JFIF offsets; then from the Exif resolution; else one pixel a point.
+    bool jfifDpi = false;
+    ExifFacts exif;
+    bool exifSeen = false;
     int found = 0;
     if (size > 5) {
         // From the first segment, so that an APP14 written first is seen too.
@@ -63,11 +121,31 @@ int JXJpeg2PDF_ReadJpegHeader(const unsigned char* data, size_t size, JXJpegHead
             }
             if (marker == 0xEE && pos + 9 <= size && memcmp(data + pos + 4, "Adobe", 5) == 0)
                 out.adobe = true;
+            if (pos + 4 <= size) {
+                const size_t length = be16(data + pos + 2);
+                const unsigned char* payload = data + pos + 4;
+                const size_t n = std::min(length < 2 ? 0 : length - 2, size - (pos + 4));
+                if (marker == 0xE0 && !jfifDpi && n >= 12 && memcmp(payload, "JFIF", 5) == 0 &&
+                    (payload[7] == 1 || payload[7] == 2)) {
+                    out.xdpi = jfifDensity(payload[7], be16(payload + 8));
+                    out.ydpi = jfifDensity(payload[7], be16(payload + 10));
+                    jfifDpi = true;
+                }
+                if (marker == 0xE1 && !exifSeen && n >= 6 && memcmp(payload, "Exif\0\0", 6) == 0) {
+                    readExif(payload, n, &exif);
+                    exifSeen = true;
+                }
+            }
             pos += 2;
             if (pos + 1 >= size)
                 break;
             pos += be16(data + pos);
         }
+    }
+    out.orientation = exif.orientation;
+    if (!jfifDpi && exif.xdpi > 0) {
+        out.xdpi = exif.xdpi;
+        out.ydpi = exif.ydpi;
     }
     if (info)
         *info = out;

@@ -164,10 +164,26 @@ void rewriteDate(char* date) {
     memcpy(date, out.c_str(), out.size() + 1);
 }
 
+// The matrix that shows the image's unit square as its Exif orientation asks, in the unit
+// square: mirrors and quarter turns about its centre. Empty for orientation 1 (as stored).
+std::string orientationMatrix(unsigned orientation) {
+    static const char* const kMatrices[] = {
+        "",                   // 1: as stored
+        "-1 0 0 1 1 0 cm\n",  // 2: mirrored left to right
+        "-1 0 0 -1 1 1 cm\n", // 3: half a turn
+        "1 0 0 -1 0 1 cm\n",  // 4: mirrored top to bottom
+        "0 -1 -1 0 1 1 cm\n", // 5: mirrored along the main diagonal
+        "0 -1 1 0 0 1 cm\n",  // 6: a quarter turn clockwise, as phones held upright store
+        "0 1 1 0 0 0 cm\n",   // 7: mirrored along the other diagonal
+        "0 1 -1 0 1 0 cm\n",  // 8: a quarter turn counter-clockwise
+    };
+    return orientation >= 1 && orientation <= 8 ? kMatrices[orientation - 1] : "";
+}
+
 int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsigned long height,
              unsigned long size, const unsigned char* data, int colour,
              JXPageOrientation orientation, JXScaleMethod scaleMethod, double xdpi, double ydpi,
-             int pageHeightFromImage, int pageWidthFromImage) {
+             int pageHeightFromImage, int pageWidthFromImage, unsigned exifOrientation) {
     if (!document || document->ended)
         return 1;
     if (document->pageCount > JXJpeg2PDFMaxPages - 1) {
@@ -215,9 +231,12 @@ int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsig
         page->tailText = "\nendstream\nendobj\n";
         document->currentOffset += static_cast<int64_t>(page->headText.size() + size) + 18;
 
-        JXJpeg2PDFPlacement p =
-            JXJpeg2PDF_ComputePlacement(document, width, height, orientation, scaleMethod, xdpi,
-                                        ydpi, pageHeightFromImage, pageWidthFromImage);
+        // The page is laid out for the picture as shown: orientations 5 to 8 swap its sides.
+        const bool sideways = exifOrientation >= 5 && exifOrientation <= 8;
+        JXJpeg2PDFPlacement p = JXJpeg2PDF_ComputePlacement(
+            document, sideways ? height : width, sideways ? width : height, orientation,
+            scaleMethod, sideways ? ydpi : xdpi, sideways ? xdpi : ydpi, pageHeightFromImage,
+            pageWidthFromImage);
 
         page->pageObjectNumber = static_cast<int64_t>(g + 1);
         appendObject(document, page->tailText, g + 1,
@@ -226,9 +245,9 @@ int addImage(JXJpeg2PDFDocument* document, bool jpeg, unsigned long width, unsig
                             "%" PRIu64 " 0 R/Resources %" PRIu64 " 0 R>>\nendobj\n",
                             g + 1, p.pageWidth, p.pageHeight, g + 2, g + 4));
         std::string content =
-            format("q\n1 0 0 1 %.2f %.2f cm\n%.2f 0 0 %.2f 0 0 cm\n/Im%" PRId64 " Do\nQ\n",
+            format("q\n1 0 0 1 %.2f %.2f cm\n%.2f 0 0 %.2f 0 0 cm\n%s/Im%" PRId64 " Do\nQ\n",
                    (p.pageWidth - p.placedWidth) * 0.5, (p.pageHeight - p.placedHeight) * 0.5,
-                   p.placedWidth, p.placedHeight, k);
+                   p.placedWidth, p.placedHeight, orientationMatrix(exifOrientation).c_str(), k);
         appendObject(document, page->tailText, g + 2,
                      format("%" PRIu64 " 0 obj\n<</Length %" PRIu64
                             " 0 R>>stream\n%sendstream\nendobj\n",
@@ -344,8 +363,10 @@ JXJpeg2PDFDocument* JXJpeg2PDF_BeginDocument(double pageWidth, double pageHeight
     JXJpeg2PDFDocument* document = new (std::nothrow) JXJpeg2PDFDocument;
     if (!document)
         return nullptr;
-    document->pageWidth = static_cast<uint64_t>(pageWidth * 72);
-    document->pageHeight = static_cast<uint64_t>(pageHeight * 72);
+    // Whole points, cut; the nudge keeps a size that is whole in points (a page of 1000 / 72
+    // inches) from losing a point to rounding.
+    document->pageWidth = static_cast<uint64_t>(pageWidth * 72 + 1e-6);
+    document->pageHeight = static_cast<uint64_t>(pageHeight * 72 + 1e-6);
     document->margin = margin;
     document->contentWidth = static_cast<double>(document->pageWidth) - 2 * 72 * margin;
     document->contentHeight = static_cast<double>(document->pageHeight) - 2 * 72 * margin;
@@ -370,9 +391,10 @@ JXJpeg2PDFDocument* JXJpeg2PDF_BeginDocument(double pageWidth, double pageHeight
 int JXJpeg2PDF_AddJpeg(JXJpeg2PDFDocument* document, unsigned long width, unsigned long height,
                        unsigned long size, const unsigned char* data, int colour,
                        JXPageOrientation orientation, JXScaleMethod scaleMethod, double xdpi,
-                       double ydpi, int pageHeightFromImage, int pageWidthFromImage) {
+                       double ydpi, int pageHeightFromImage, int pageWidthFromImage,
+                       unsigned exifOrientation) {
     return addImage(document, true, width, height, size, data, colour, orientation, scaleMethod,
-                    xdpi, ydpi, pageHeightFromImage, pageWidthFromImage);
+                    xdpi, ydpi, pageHeightFromImage, pageWidthFromImage, exifOrientation);
 }
 
 int JXJpeg2PDF_AddBmp(JXJpeg2PDFDocument* document, unsigned long width, unsigned long height,
@@ -380,7 +402,7 @@ int JXJpeg2PDF_AddBmp(JXJpeg2PDFDocument* document, unsigned long width, unsigne
                       JXPageOrientation orientation, JXScaleMethod scaleMethod, double xdpi,
                       double ydpi, int pageHeightFromImage, int pageWidthFromImage) {
     return addImage(document, false, width, height, size, data, colour, orientation, scaleMethod,
-                    xdpi, ydpi, pageHeightFromImage, pageWidthFromImage);
+                    xdpi, ydpi, pageHeightFromImage, pageWidthFromImage, 1);
 }
 
 int64_t JXJpeg2PDF_EndDocument(JXJpeg2PDFDocument* document, char* date, const char* title,

@@ -4,9 +4,12 @@
 #include "image/ImageSavers.h"
 #include "tools/JXJpeg2PDF.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,13 +64,61 @@ private:
     std::vector<std::string> m_files;
 };
 
-bool convertImageToJPEG(const char* source, const char* target) {
+// Loads the image, lays what is transparent onto white paper and saves it as a JPEG: the JPEG
+// keeps no alpha, and the colour under a transparent pixel is whatever the file stored (often
+// black). On failure reason says why.
+bool convertImageToJPEG(const char* source, const char* target, std::string* reason) {
     agg::rendering_buffer image;
-    if (!agg_load_image_rgb24(source, image, 0))
+    if (!agg_load_image_rgba32(source, image, 0)) {
+        *reason = agg_image_load_failure();
         return false;
-    int saved = agg_save_jpeg(target, image, kJpegQuality);
-    free(image.buf());
-    return saved != 0 && access(target, F_OK) == 0;
+    }
+    unsigned char* pixels = image.buf();
+    const size_t count = static_cast<size_t>(image.width()) * image.height();
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* in = pixels + 4 * i;
+        unsigned char* out = pixels + 3 * i; // packed in place, behind the reading position
+        agg_rgba_to_rgb_bg(in[0], in[1], in[2], in[3], 255, 255, 255, &out[0], &out[1], &out[2]);
+    }
+    agg::rendering_buffer rgb(pixels, image.width(), image.height(),
+                              static_cast<int>(image.width() * 3));
+    const int saved = agg_save_jpeg(target, rgb, kJpegQuality);
+    free(pixels);
+    if (saved == 0 || access(target, F_OK) != 0) {
+        *reason = "could not be saved as a JPEG";
+        return false;
+    }
+    return true;
+}
+
+// Only JPEG data passes through unchanged; anything else, whatever its name, is decoded.
+bool startsLikeJpeg(const char* path) {
+    unsigned char head[3] = {0, 0, 0};
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true; // the writer names what is wrong with it
+    const bool jpeg =
+        read(fd, head, 3) == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+    close(fd);
+    return jpeg;
+}
+
+// One line naming every skipped input and why, cut at a whole entry to fit the message buffer.
+std::string skippedMessage(const std::vector<JXJpeg2PDFSkippedImage>& skipped, bool anyPage,
+                           int inputCount) {
+    std::string line = anyPage ? "The PDF was written without " + std::to_string(skipped.size()) +
+                                     " of " + std::to_string(inputCount) + " images: "
+                               : "No page could be made of the images: ";
+    for (size_t i = 0; i < skipped.size(); ++i) {
+        const std::string separator = i > 0 ? "; " : "";
+        const std::string entry = skipped[i].path + " (" + skipped[i].reason + ")";
+        const size_t left = skipped.size() - i - 1;
+        const std::string room = left > 0 ? "; and " + std::to_string(left) + " more" : "";
+        if (line.size() + separator.size() + entry.size() + room.size() >= JXJpeg2PDFErrorInfoSize)
+            return line + separator + "and " + std::to_string(left + 1) + " more";
+        line += separator + entry;
+    }
+    return line;
 }
 
 } // namespace
@@ -92,59 +143,75 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
         *skippedCount = 0;
     PrivateTempFolder temp;
     std::vector<std::string> accepted;
-    std::string firstFailure;
-    int skipped = 0;
+    std::vector<int> acceptedInput; // the input each accepted path stands for
+    std::vector<JXJpeg2PDFSkippedImage> skipped;
     for (int i = 0; inputFiles && i < inputCount; ++i) {
         const char* path = inputFiles[i];
         if (!path || strlen(path) < 4)
             continue;
         const std::string lower = lowerAscii(path);
-        if (endsWith(lower, ".jpg") || endsWith(lower, ".jpeg")) {
+        struct stat st;
+        const bool regular = stat(path, &st) == 0 && S_ISREG(st.st_mode);
+        if ((endsWith(lower, ".jpg") || endsWith(lower, ".jpeg")) &&
+            (!regular || startsLikeJpeg(path))) {
             accepted.push_back(path);
+            acceptedInput.push_back(i);
             continue;
         }
-        char message[JXJpeg2PDFErrorInfoSize];
-        struct stat st;
-        if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::string reason;
+        if (!regular) {
             // The loader opens the path itself: a FIFO would block it for good.
-            snprintf(message, sizeof message, "The image is not a regular file: %s", path);
+            reason = stat(path, &st) != 0 ? std::string("cannot be read: ") + strerror(errno)
+                                          : "not a regular file";
+        } else if (st.st_size == 0) {
+            reason = "an empty file";
         } else {
             const std::string target = temp.fileFor(i);
-            if (!target.empty() && convertImageToJPEG(path, target.c_str())) {
+            if (target.empty()) {
+                reason = "no temporary folder for its JPEG copy";
+            } else if (convertImageToJPEG(path, target.c_str(), &reason)) {
                 accepted.push_back(target);
+                acceptedInput.push_back(i);
                 continue;
             }
-            // Types the folder scan offers but the loader cannot decode (.gif, .ico) cost
-            // their page only.
-            snprintf(message, sizeof message, "Failed to convert image to jpeg: %s", path);
         }
-        ++skipped;
-        fprintf(stderr, "Warning: %s. Skipped.\n", message);
-        if (firstFailure.empty())
-            firstFailure = message;
+        // Types the folder scan offers but the loader cannot decode (.gif, .ico) cost their
+        // page only.
+        skipped.push_back({i, path, reason});
     }
-    if (accepted.empty() && !firstFailure.empty()) {
+    if (accepted.empty() && !skipped.empty()) {
         if (errorInfo)
-            snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "%s", firstFailure.c_str());
+            snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "%s",
+                     skippedMessage(skipped, false, inputCount).c_str());
         return 0;
     }
     std::vector<char*> list;
     for (std::string& p : accepted)
         list.push_back(&p[0]);
-    int skippedLater = 0;
+    std::vector<JXJpeg2PDFSkippedImage> skippedLater;
     int written = JXJpeg2PDFConvert(
         list.empty() ? nullptr : list.data(), static_cast<int>(list.size()), outputFile,
         pageSizeFromImages, orientation, scaleMethod, pageWidthFromImage, pageHeightFromImage,
         pageWidth, pageHeight, pageMargin, title, author, keywords, subject, creator, stop,
         errorInfo, &skippedLater);
-    if (written != 1)
+    // The writer names the copies it was given: the user knows the inputs.
+    for (JXJpeg2PDFSkippedImage& s : skippedLater) {
+        s.index = acceptedInput[static_cast<size_t>(s.index)];
+        s.path = inputFiles[s.index];
+        skipped.push_back(s);
+    }
+    std::sort(skipped.begin(), skipped.end(),
+              [](const JXJpeg2PDFSkippedImage& a, const JXJpeg2PDFSkippedImage& b) {
+                  return a.index < b.index;
+              });
+    const bool noPage = written == 0 && !list.empty() && skippedLater.size() == list.size();
+    if (written != 1 && !noPage)
         return written;
-    skipped += skippedLater;
     if (skippedCount)
-        *skippedCount = skipped;
-    // A document with missing pages is not a full success: the caller says so.
-    if (skipped > 0 && errorInfo)
-        snprintf(errorInfo, JXJpeg2PDFErrorInfoSize,
-                 "%d image(s) skipped; the PDF was written without them.", skipped);
+        *skippedCount = static_cast<int>(skipped.size());
+    // A document with missing pages is not a full success: the caller says so, in one line.
+    if (!skipped.empty() && errorInfo)
+        snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "%s",
+                 skippedMessage(skipped, !noPage, inputCount).c_str());
     return written;
 }

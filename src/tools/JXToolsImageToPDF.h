@@ -23,14 +23,16 @@ public:
     JXToolsImageToPDF() {}
     ~JXToolsImageToPDF() {}
 
-    // Writes one page per image of inputFiles into outputFile. Inputs not named .jpg/.jpeg are
-    // re-encoded as JPEG in a private temporary folder that is removed before returning. An
-    // input that is not a regular file, or cannot be read or decoded, is skipped with a warning
-    // on standard error; the run fails only when no page was added, when stopped or when the
-    // PDF cannot be written. Returns 1 when the PDF was written, else 0 with a message in
-    // errorInfo (when not null, a caller buffer of at least 1024 bytes). An existing outputFile
-    // survives any failure. When the PDF was written without some inputs, skippedCount (when
-    // not null) receives their number and errorInfo a line that counts them.
+    // Writes one page per image of inputFiles into outputFile. JPEG data named .jpg/.jpeg is
+    // embedded unchanged and shown as its Exif orientation asks; every other input is decoded,
+    // laid onto white where it is transparent and re-encoded as JPEG in a private temporary
+    // folder that is removed before returning. An input that is not a regular file, or cannot
+    // be read or decoded, is skipped; the run fails only when no page was added, when stopped
+    // or when the PDF cannot be written. Nothing is printed but the writer's page-limit line.
+    // Returns 1 when the PDF was written, else 0 with a message in errorInfo (when not null, a
+    // caller buffer of at least 1024 bytes). An existing outputFile survives any failure. When
+    // inputs were skipped, skippedCount (when not null) receives their number and errorInfo one
+    // line naming each with its reason, cut to the buffer at a whole entry.
     // stop is read atomically before each image; non-zero cancels. Sizes are in inches.
     static int ConvertImages2PDFPro(char** inputFiles, int inputCount, char* outputFile,
                                     bool pageSizeFromImages, double pageWidth, double pageHeight,

@@ -5,13 +5,14 @@
 #include "foundation/JXString.h"
 #include "foundation/JXTextEncoding.h"
 #include "foundation/jx_utf8.h"
+#include "ooxml/JXText2DocxUtilities.h"
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPage.h"
-#include "ooxml/JXText2DocxUtilities.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -60,8 +61,12 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
 
     const char* encoding = JXStringDetectEncodePath(inputFile);
     if (encoding == nullptr) {
+        // An empty file and binary data get no charset; an empty document would be no success.
+        struct stat st;
+        const bool empty = stat(inputFile, &st) == 0 && st.st_size == 0;
         if (errorInfo != nullptr) {
-            snprintf(errorInfo, kErrorInfoSize, "Error, unknow file encoding(%d).", 0);
+            snprintf(errorInfo, kErrorInfoSize,
+                     empty ? "%s is empty, not a text file" : "%s is not a text file", inputFile);
         }
         return 0;
     }

@@ -124,6 +124,57 @@ TEST_F(JXTextEncodingTest, UTF16FileIsDetectedAndConverted) {
     EXPECT_EQ(converted, text);
 }
 
+// UTF-16 and UTF-32 without a byte-order mark, as Windows tools write them, are told by their
+// zero bytes and converted whole; zero bytes that do not decode as text are binary data.
+TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
+    const std::string text = std::string("Gr\xC3\xBC\xC3\x9F"
+                                         "e aus K\xC3\xB6ln\r\n") +
+                             kChinese + "last line \xF0\x9F\x98\x80\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name; // null: no charset
+    } cases[] = {
+        {"UTF-16LE", convert(text, "UTF-16LE", "UTF-8"), "UTF-16LE"},
+        {"UTF-16BE", convert(text, "UTF-16BE", "UTF-8"), "UTF-16BE"},
+        {"UTF-32LE", convert(text, "UTF-32LE", "UTF-8"), "UTF-32LE"},
+        {"UTF-32BE", convert(text, "UTF-32BE", "UTF-8"), "UTF-32BE"},
+        {"UTF-16BE with mark", "\xFE\xFF" + convert(text, "UTF-16BE", "UTF-8"), "UTF-16"},
+        {"UTF-32LE with mark", std::string("\xFF\xFE\0\0", 4) + convert(text, "UTF-32LE", "UTF-8"),
+         "UTF-32"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + text, "UTF-8"},
+        // An executable's header: zero bytes beside control characters.
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                     20),
+         nullptr},
+        {"UTF-16LE with a control character", convert("one\x01two\n", "UTF-16LE", "UTF-8"),
+         nullptr},
+        {"text with a zero byte", std::string("plain text\0more text\n", 21), nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string in = dir_ + "/in.txt";
+        std::string out = dir_ + "/out.txt";
+        writeFile(in, c.bytes);
+        const char* name = JXStringDetectEncodePath(in.c_str());
+        if (c.name == nullptr) {
+            EXPECT_EQ(name, nullptr) << c.what << ": " << name;
+            continue;
+        }
+        ASSERT_NE(name, nullptr) << c.what;
+        EXPECT_STREQ(name, c.name) << c.what;
+        if (std::string(c.name) == "UTF-8") {
+            continue; // read as it is, without a copy
+        }
+        bool ok = false;
+        convertFile(in, out, &ok);
+        EXPECT_TRUE(ok) << c.what;
+        EXPECT_EQ(readFile(out), text) << c.what;
+        unlink(out.c_str());
+    }
+}
+
 TEST_F(JXTextEncodingTest, InvalidBytesBeyondTheDetectedHeadFail) {
     std::string text;
     while (text.size() < 3000) {

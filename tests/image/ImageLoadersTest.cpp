@@ -11,6 +11,7 @@
 #include <string>
 #include <tiffio.h>
 #include <vector>
+#include <zlib.h>
 
 using jx_test::readFile;
 using jx_test::TempDir;
@@ -384,19 +385,34 @@ TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
     Bytes hugePng = png;
     hugePng[16] = 0x00, hugePng[17] = 0x00, hugePng[18] = 0x40, hugePng[19] = 0x00; // width 16384
     hugePng[20] = 0x00, hugePng[21] = 0x00, hugePng[22] = 0x40, hugePng[23] = 0x00;
+    // The same PNG claiming 10000 x 10000 pixels, its header's checksum mended.
+    Bytes wide = png;
+    wide[18] = 0x27, wide[19] = 0x10, wide[22] = 0x27, wide[23] = 0x10;
+    const uLong crc = crc32(0, wide.data() + 12, 17); // over the chunk's type and data
+    for (int k = 0; k < 4; ++k)
+        wide[29 + size_t(k)] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+    const std::string pdf = "%PDF-1.4\n";
+    // Each failure keeps a reason for the caller's message, and the decoders print nothing.
     const struct {
         const char* name;
         Bytes bytes;
+        const char* reason;
     } cases[] = {
-        {"png cut", Bytes(png.begin(), png.begin() + long(png.size() / 2))},
-        {"png header only", Bytes(png.begin(), png.begin() + 8)},
-        {"png huge", hugePng},
-        {"jpeg cut header", Bytes(jpg.begin(), jpg.begin() + 40)},
-        {"jpeg garbage", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5, 6, 7}},
-        {"tiff cut", Bytes(tif.begin(), tif.begin() + 8)},
-        {"bmp short", {'B', 'M', 1, 2, 3}},
+        {"png cut", Bytes(png.begin(), png.begin() + long(png.size() / 2)), "a damaged PNG: "},
+        {"png header only", Bytes(png.begin(), png.begin() + 8), "a damaged PNG: "},
+        {"png size without its checksum", hugePng, "a damaged PNG: IHDR: CRC error"},
+        {"png too large", wide,
+         "too large: 10000 x 10000 pixels, more than the 67108864 this program decodes"},
+        {"jpeg cut header", Bytes(jpg.begin(), jpg.begin() + 40), "a damaged JPEG: "},
+        {"jpeg garbage", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5, 6, 7}, "a damaged JPEG: "},
+        {"tiff cut", Bytes(tif.begin(), tif.begin() + 8), "a damaged TIFF"},
+        {"bmp short", {'B', 'M', 1, 2, 3}, "a BMP this program does not read"},
+        {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "not a PNG, JPEG, BMP or TIFF image"},
+        {"pdf", Bytes(pdf.begin(), pdf.end()),
+         "a kind of file this program does not read as a picture"},
     };
     unsigned char sentinel[4];
+    testing::internal::CaptureStderr();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(dir.path("bad"), c.bytes);
@@ -405,13 +421,17 @@ TEST(ImageLoaders, DamagedFilesFailAndLeaveTheAccessor) {
             EXPECT_EQ(0, load(dir.path("bad").c_str(), image, 0));
             EXPECT_EQ(sentinel, image.buf());
             EXPECT_EQ(1u, image.width());
+            const std::string reason = agg_image_load_failure();
+            EXPECT_EQ(0u, reason.find(c.reason)) << reason;
         }
     }
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
     // Pixels complete, end chunk missing: the picture is still there.
     writeFile(dir.path("noend.png"), Bytes(png.begin(), png.end() - 12));
     Loaded noEnd;
     ASSERT_EQ(1, agg_load_png_rgb24(dir.path("noend.png").c_str(), noEnd.image, 0));
     EXPECT_EQ(77, noEnd.px(15, 15, 3)[2]);
+    EXPECT_STREQ("", agg_image_load_failure());
 
     agg::rendering_buffer image;
     EXPECT_EQ(0, agg_load_png_rgb24(dir.path("missing.png").c_str(), image, 0));

@@ -120,9 +120,24 @@ TEST(CommandLine, TextToWordInSeveralEncodingsAndColumns) {
     }
 }
 
-// A folder with a GIF the loader cannot read, a FIFO and a folder named like images: the run
-// neither blocks nor claims success; it writes the PDF of the rest and its last line counts
-// what was skipped.
+// Lines of the text that hold the word.
+int linesNaming(const std::string& text, const std::string& word) {
+    int n = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        n += text.substr(start, end - start).find(word) != std::string::npos;
+        start = end + 1;
+    }
+    return n;
+}
+
+// A folder with images the program cannot read among good ones, a FIFO and a folder named like
+// an image: the run neither blocks nor claims success. It writes the PDF of the rest, and one
+// line names each skipped image with its reason.
 TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
     if (access(program.c_str(), X_OK) != 0 || !have("/usr/bin/qpdf") ||
         run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
@@ -131,29 +146,49 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
     TempDir dir;
     std::string images = dir.path + "/images";
     ASSERT_EQ(run("mkdir " + shellQuote(images) + " " + shellQuote(images + "/sub.png") +
-                  " && mkfifo " + shellQuote(images + "/f.jpg") + " && cd " + shellQuote(images) +
+                  " && mkfifo " + shellQuote(images + "/f.jpg") + " && : > " +
+                  shellQuote(images + "/c_empty.png") + " && cd " + shellQuote(images) +
                   " && /usr/bin/python3 -c \"from PIL import Image\n"
                   "Image.new('RGB', (64, 48), (200, 30, 30)).save('a.jpg')\n"
-                  "Image.new('RGB', (20, 10), (0, 0, 255)).save('b.gif')\""),
+                  "Image.new('RGB', (20, 10), (0, 0, 255)).save('b.gif')\n"
+                  "Image.new('L', (10000, 10000), 0).save('d_huge.png')\""),
               0);
-    std::string pdf = dir.path + "/out.pdf", out;
+    std::string pdf = dir.path + "/out.pdf", out, err;
     // timeout: a blocking read fails the test instead of hanging it.
     int status = run("timeout 120 " + shellQuote(program) + " -a Images2PDF -i " +
-                         shellQuote(images) + " -o " + shellQuote(pdf) + " 2>&1",
-                     &out);
-    EXPECT_EQ(status, 1) << out;
-    EXPECT_EQ(out.find("Successfully converted!"), std::string::npos) << out;
-    // The last line before the program's sign-off.
-    const std::string signOff = "=== Thank you for using our product! ===\n";
-    ASSERT_GT(out.size(), signOff.size());
-    ASSERT_EQ(out.substr(out.size() - signOff.size()), signOff) << out;
-    std::string rest = out.substr(0, out.size() - signOff.size());
-    std::string last = rest.substr(rest.rfind('\n', rest.size() - 2) + 1);
-    EXPECT_EQ(last, "Error info: 1 image(s) skipped; the PDF was written without them.\n") << out;
-    EXPECT_NE(out.find("Not a regular file, skipped: " + images + "/f.jpg"), std::string::npos);
+                         shellQuote(images) + " -o " + shellQuote(pdf) + " 2>&1 >/dev/null",
+                     &err);
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_EQ(linesNaming(err, "Successfully converted!"), 0) << err;
+    EXPECT_NE(err.find(images + "/b.gif (not a PNG, JPEG, BMP or TIFF image); " + images +
+                       "/c_empty.png (an empty file); " + images +
+                       "/d_huge.png (too large: 10000 x 10000 pixels"),
+              std::string::npos)
+        << err;
+    for (const char* name : {"/b.gif", "/c_empty.png", "/d_huge.png", "/f.jpg"}) {
+        EXPECT_EQ(linesNaming(err, images + name), 1) << name << "\n" << err;
+    }
+    EXPECT_EQ(linesNaming(err, "libpng"), 0) << err;
     std::string pages;
     run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
     EXPECT_EQ(atoi(pages.c_str()), 1);
+}
+
+// A binary file given to Text2Word: exit 1, one line that names it, and no document.
+TEST(CommandLine, TextToWordRefusesBinaryInput) {
+    if (access(program.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "program missing";
+    }
+    TempDir dir;
+    std::string input = dir.path + "/program.bin", docx = dir.path + "/out.docx", err;
+    ASSERT_EQ(run("head -c 4096 " + shellQuote(program) + " > " + shellQuote(input)), 0);
+    EXPECT_EQ(run(shellQuote(program) + " -a Text2Word -i " + shellQuote(input) + " -o " +
+                      shellQuote(docx) + " 2>&1 >/dev/null",
+                  &err),
+              1);
+    EXPECT_EQ(linesNaming(err, input + " is not a text file"), 1) << err;
+    EXPECT_EQ(linesNaming(err, "encoding"), 0) << err;
+    EXPECT_NE(access(docx.c_str(), F_OK), 0);
 }
 
 // A value outside an option's table stops the mode: the message names the option and the

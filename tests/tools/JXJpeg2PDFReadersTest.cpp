@@ -40,19 +40,82 @@ Bytes jfif(unsigned char unit, unsigned xd, unsigned yd, const Bytes& middle,
 }
 
 const Bytes kAdobe = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+// SOI, the segments, then a frame (of three components, 600 x 300, by default) and its
+// component table.
+Bytes withSegments(const Bytes& segments,
+                   const Bytes& frame = {0xFF, 0xC0, 0x00, 0x11, 8, 0x01, 0x2C, 0x02, 0x58, 3}) {
+    Bytes b = {0xFF, 0xD8};
+    b.insert(b.end(), segments.begin(), segments.end());
+    b.insert(b.end(), frame.begin(), frame.end());
+    b.resize(b.size() + 3 * frame.back(), 0x11);
+    return b;
+}
+
 // SOI, APP14 first (no JFIF), then a four-component frame.
 Bytes adobeFirst() {
-    Bytes b = {0xFF, 0xD8};
-    b.insert(b.end(), kAdobe.begin(), kAdobe.end());
-    Bytes frame = {0xFF, 0xC0, 0x00, 0x14, 8, 0x00, 0x10, 0x00, 0x20, 4};
-    b.insert(b.end(), frame.begin(), frame.end());
-    b.resize(b.size() + 12, 0x11);
-    return b;
+    return withSegments(kAdobe, {0xFF, 0xC0, 0x00, 0x14, 8, 0x00, 0x10, 0x00, 0x20, 4});
 }
 
 const Bytes kComment = {0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
 
+// An APP1 Exif segment whose first directory holds the orientation and, when resolution is not
+// 0, X and Y resolution (resolution / 1) in the unit (2 inch, 3 cm). ifdOffset moves the
+// directory (8 is where it is written).
+Bytes exif(unsigned orientation, uint32_t resolution, unsigned unit, bool bigEndian,
+           uint32_t ifdOffset = 8) {
+    Bytes t = bigEndian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+            t.push_back(static_cast<unsigned char>(v >> shift));
+        }
+    };
+    put(ifdOffset, 4);
+    const unsigned entries = resolution ? 4 : 1;
+    put(entries, 2);
+    const uint32_t rationals = 8 + 2 + 12 * entries + 4;
+    auto entry = [&](unsigned tag, unsigned type, uint32_t value) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        if (type == 3) {
+            put(value, 2);
+            put(0, 2);
+        } else {
+            put(value, 4);
+        }
+    };
+    entry(0x0112, 3, orientation);
+    if (resolution) {
+        entry(0x011A, 5, rationals);
+        entry(0x011B, 5, rationals + 8);
+        entry(0x0128, 3, unit);
+    }
+    put(0, 4); // no next directory
+    if (resolution) {
+        for (int i = 0; i < 2; ++i) {
+            put(resolution, 4);
+            put(1, 4);
+        }
+    }
+    Bytes b = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    b.insert(b.end(), t.begin(), t.end());
+    b[2] = static_cast<unsigned char>((b.size() - 2) >> 8);
+    b[3] = static_cast<unsigned char>(b.size() - 2);
+    return b;
+}
+
+Bytes join(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The density comes from a JFIF segment, else from the Exif resolution, else one pixel a point;
+// the orientation from the Exif block.
 TEST(JXJpegHeader, FrameAndDensityTable) {
+    // The JFIF segment alone, taken from a whole file.
+    const Bytes withJfif150 = jfif(1, 150, 150, {});
+    const Bytes jfif150(withJfif150.begin() + 2, withJfif150.begin() + 20);
     struct Case {
         const char* what;
         Bytes data;
@@ -60,18 +123,34 @@ TEST(JXJpegHeader, FrameAndDensityTable) {
         unsigned width, height, comps;
         double xdpi, ydpi;
         bool adobe;
+        unsigned orientation = 1;
     } cases[] = {
         {"inch", jfif(1, 300, 150, {}), 1, 600, 300, 3, 300, 150, false},
         {"centimetre", jfif(2, 100, 100, kComment), 1, 600, 300, 3, 254, 254, false},
-        {"no unit", jfif(0, 1, 1, {}), 1, 600, 300, 3, 300, 300, false},
+        {"no unit", jfif(0, 1, 1, {}), 1, 600, 300, 3, 72, 72, false},
         {"density 0", jfif(1, 0, 96, {}), 1, 600, 300, 3, 72, 96, false},
         {"progressive", jfif(1, 72, 72, {}, 0xC2, 1), 1, 600, 300, 1, 72, 72, false},
         {"Adobe CMYK", jfif(1, 72, 72, kAdobe, 0xC0, 4), 1, 600, 300, 4, 72, 72, true},
-        {"Adobe first", adobeFirst(), 1, 32, 16, 4, 300, 300, true},
-        {"no frame", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0xFF, 0xD9}, 0, 0, 0, 0, 300, 300,
+        {"Adobe first", adobeFirst(), 1, 32, 16, 4, 72, 72, true},
+        {"no frame", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0xFF, 0xD9}, 0, 0, 0, 0, 72, 72,
          false},
-        {"too short", Bytes{0xFF, 0xD8, 0xFF}, 0, 0, 0, 0, 300, 300, false},
-        {"not JPEG", Bytes{'B', 'M', 0, 0, 0, 0}, 0, 0, 0, 0, 300, 300, false},
+        {"too short", Bytes{0xFF, 0xD8, 0xFF}, 0, 0, 0, 0, 72, 72, false},
+        {"not JPEG", Bytes{'B', 'M', 0, 0, 0, 0}, 0, 0, 0, 0, 72, 72, false},
+        {"phone photo", withSegments(exif(6, 300, 2, false)), 1, 600, 300, 3, 300, 300, false, 6},
+        {"Exif in Motorola order, centimetres", withSegments(exif(8, 100, 3, true)), 1, 600, 300, 3,
+         254, 254, false, 8},
+        {"JFIF density before Exif resolution", withSegments(join(jfif150, exif(3, 300, 2, false))),
+         1, 600, 300, 3, 150, 150, false, 3},
+        {"orientation only", withSegments(exif(2, 0, 2, false)), 1, 600, 300, 3, 72, 72, false, 2},
+        // A comment whose bytes stand where a JFIF segment keeps its density (unit 1, 16 dpi).
+        {"density bytes outside JFIF",
+         withSegments(
+             Bytes{0xFF, 0xFE, 0x00, 0x0E, 'n', 'o', 't', 'J', 'F', 'I', 'F', 1, 0, 16, 0, 16}),
+         1, 600, 300, 3, 72, 72, false},
+        {"orientation out of range", withSegments(exif(9, 0, 2, false)), 1, 600, 300, 3, 72, 72,
+         false},
+        {"directory past the block", withSegments(exif(6, 300, 2, false, 4000)), 1, 600, 300, 3, 72,
+         72, false},
     };
     for (const Case& c : cases) {
         JXJpegHeaderInfo info;
@@ -83,6 +162,7 @@ TEST(JXJpegHeader, FrameAndDensityTable) {
         EXPECT_DOUBLE_EQ(c.xdpi, info.xdpi) << c.what;
         EXPECT_DOUBLE_EQ(c.ydpi, info.ydpi) << c.what;
         EXPECT_EQ(c.adobe, info.adobe) << c.what;
+        EXPECT_EQ(c.orientation, info.orientation) << c.what;
     }
     unsigned short w = 0, h = 0;
     unsigned char bpp = 0;
@@ -105,6 +185,16 @@ TEST(JXJpegHeader, TruncatedDataIsNeverOverread) {
         int found = JXJpeg2PDF_ReadJpegHeader(copy.empty() ? nullptr : copy.data(), n, &info);
         EXPECT_EQ(n >= frameEnd ? 1 : 0, found) << n;
     }
+    // Every cut of an Exif block, and a block whose own length claims more than the file has.
+    const Bytes photo = withSegments(exif(6, 300, 2, true));
+    for (size_t n = 0; n <= photo.size(); ++n) {
+        std::vector<unsigned char> copy(photo.begin(), photo.begin() + static_cast<long>(n));
+        JXJpegHeaderInfo info;
+        JXJpeg2PDF_ReadJpegHeader(copy.empty() ? nullptr : copy.data(), n, &info);
+    }
+    Bytes longer = withSegments(exif(6, 300, 2, false));
+    longer[5] = 0xF0; // the segment's length, low byte
+    JXJpeg2PDF_ReadJpegHeader(longer.data(), 60, nullptr);
     // A segment length pointing far past the end.
     Bytes wild = {0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xF0, 0, 0};
     EXPECT_EQ(0, JXJpeg2PDF_ReadJpegHeader(wild.data(), wild.size(), nullptr));

@@ -7,6 +7,7 @@
 #include "testsupport/RunCommand.h"
 #include "tools/JXJpeg2PDF.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,11 +196,12 @@ TEST(JXToolsImageToPDF, EveryImageKindBecomesACheckedPage) {
     Converted c = convert(inputs, pdf);
     ASSERT_EQ(1, c.result) << c.error;
     EXPECT_EQ(2, c.skipped);
-    EXPECT_EQ("2 image(s) skipped; the PDF was written without them.", c.error);
-    EXPECT_NE(std::string::npos,
-              c.warnings.find("Failed to convert image to jpeg: " + in.path("anim.gif")));
-    EXPECT_NE(std::string::npos,
-              c.warnings.find("Failed to convert image to jpeg: " + in.path("icon.ico")));
+    // One line names both, for the caller to print; nothing else reaches standard error.
+    EXPECT_EQ("The PDF was written without 2 of 9 images: " + in.path("anim.gif") +
+                  " (not a PNG, JPEG, BMP or TIFF image); " + in.path("icon.ico") +
+                  " (not a PNG, JPEG, BMP or TIFF image)",
+              c.error);
+    EXPECT_EQ("", c.warnings);
 
     std::string log;
     EXPECT_EQ(0, run("qpdf --check '" + pdf + "'", &log)) << log;
@@ -220,6 +222,38 @@ TEST(JXToolsImageToPDF, EveryImageKindBecomesACheckedPage) {
     // Re-encoded copies never land beside the inputs.
     for (const std::string& name : in.names())
         EXPECT_EQ(std::string::npos, name.find("Image2JPEG")) << name;
+}
+
+// Each page looks as an image viewer shows its picture: photos of every Exif orientation turned
+// and mirrored upright with their JPEG data embedded unchanged, and a half-transparent PNG laid
+// onto white paper. The page size comes from the pictures, so each page has its picture's
+// proportions. Pillow makes the pictures and the view to expect; mutool draws the pages.
+TEST(JXToolsImageToPDF, PagesShowWhatAViewerShows) {
+    const std::string script = std::string(JX_SOURCE_DIR) + "/tests/tools/viewer_compare.py";
+    if (!haveTool("mutool") || run("/usr/bin/python3 -c 'import PIL'") != 0)
+        GTEST_SKIP() << "mutool and Pillow are the oracles";
+    Folder in;
+    std::string log;
+    ASSERT_EQ(0, run("/usr/bin/python3 '" + script + "' make '" + in.path("") + "'", &log)) << log;
+    std::vector<std::string> inputs;
+    for (int o = 1; o <= 8; ++o)
+        inputs.push_back(in.path("o" + std::to_string(o) + ".jpg"));
+    inputs.push_back(in.path("p_alpha.png"));
+    Folder out;
+    const std::string pdf = out.path("viewer.pdf");
+    Converted c =
+        convert(inputs, pdf, 8.27, 11.69, 0, JXPageOrientationAuto, JXScaleMethodFit, true);
+    ASSERT_EQ(1, c.result) << c.error;
+    EXPECT_EQ("", c.error);
+    EXPECT_EQ(
+        0,
+        run("/usr/bin/python3 '" + script + "' compare '" + in.path("") + "' '" + pdf + "'", &log))
+        << log;
+    const std::string bytes = readText(pdf);
+    for (int o = 1; o <= 8; ++o)
+        EXPECT_NE(std::string::npos, bytes.find(readText(inputs[static_cast<size_t>(o - 1)])))
+            << "the JPEG data of orientation " << o << " is embedded as it is";
+    EXPECT_EQ(std::string::npos, bytes.find("/Rotate"));
 }
 
 TEST(JXToolsImageToPDF, PageSizeFromTheLargestImages) {
@@ -244,6 +278,25 @@ TEST(JXToolsImageToPDF, PageSizeFromTheLargestImages) {
                               0, c.o, JXScaleMethodFit, true);
         ASSERT_EQ(1, r.result) << r.error;
         EXPECT_NE(std::string::npos, readText(in.path("o.pdf")).find(c.firstBox)) << c.firstBox;
+    }
+    // A picture that states no density (a PNG re-encoded here, a JPEG of density unit 0) is
+    // one pixel a point: the page of a 1000 x 1000 picture is 1000 points square, and margins
+    // are added around it, not cut out of it. An unreadable file among them sizes nothing.
+    std::vector<unsigned char> big = solid(1000, 1000, 3, {40, 90, 200});
+    ASSERT_EQ(1,
+              png_utils_save_buffer_to_png(in.path("big.png").c_str(), big.data(), 1000, 1000, 2));
+    writeText(in.path("broken.jpg"), std::string("\xFF\xD8\xFF\xE0", 4));
+    for (double margin : {0.0, 0.5}) {
+        Converted r = convert({in.path("big.png"), in.path("broken.jpg")}, in.path("big.pdf"), 8.27,
+                              11.69, margin, JXPageOrientationAuto, JXScaleMethodFit, true);
+        ASSERT_EQ(1, r.result) << r.error;
+        const std::string pdf = readText(in.path("big.pdf"));
+        const std::string side = margin > 0 ? "1072.00" : "1000.00";
+        EXPECT_NE(std::string::npos, pdf.find("/MediaBox[0 0 " + side + " " + side + "]"))
+            << margin;
+        EXPECT_NE(std::string::npos, pdf.find("1000.00 0 0 1000.00 0 0 cm")) << margin;
+        EXPECT_NE(std::string::npos,
+                  r.error.find(in.path("broken.jpg") + " (a damaged JPEG: no frame header)"));
     }
 }
 
@@ -273,14 +326,22 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
          out,
          0,
          0,
-         "Failed to convert image to jpeg: " + in.path("bad.gif")},
-        {"no image data", {in.path("text.jpg")}, out, 0, 0, "No image could be added to the PDF."},
+         "No page could be made of the images: " + in.path("bad.gif") +
+             " (not a PNG, JPEG, BMP or TIFF image)"},
+        {"no image data",
+         {in.path("text.jpg")},
+         out,
+         0,
+         0,
+         "No page could be made of the images: " + in.path("text.jpg") +
+             " (not a PNG, JPEG, BMP or TIFF image)"},
         {"missing file",
          {in.path("gone.jpg")},
          out,
          0,
          0,
-         "The image is not exist: " + in.path("gone.jpg")},
+         "No page could be made of the images: " + in.path("gone.jpg") +
+             " (cannot be read: No such file or directory)"},
         {"short paths only", {"a.j", "b"}, out, 0, 0, "error, no input file"},
         {"margin of half the page",
          {in.path("ok.png")},
@@ -309,10 +370,11 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
     Converted r = convert({in.path("gone.jpg"), in.path("ok.png"), in.path("text.jpg")}, out);
     EXPECT_EQ(1, r.result) << r.error;
     EXPECT_EQ(2, r.skipped);
-    EXPECT_EQ("2 image(s) skipped; the PDF was written without them.", r.error);
-    EXPECT_NE(std::string::npos, r.warnings.find("The image is not exist: " + in.path("gone.jpg")));
-    EXPECT_NE(std::string::npos,
-              r.warnings.find("No page was added for the image: " + in.path("text.jpg")));
+    EXPECT_EQ("The PDF was written without 2 of 3 images: " + in.path("gone.jpg") +
+                  " (cannot be read: No such file or directory); " + in.path("text.jpg") +
+                  " (not a PNG, JPEG, BMP or TIFF image)",
+              r.error);
+    EXPECT_EQ("", r.warnings);
     EXPECT_NE(std::string::npos, readText(out).find("/Count 1>>"));
     EXPECT_TRUE(tmp.names().empty());
     for (const std::string& name : in.names())
@@ -324,6 +386,30 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
         setenv("TMPDIR", savedTmp.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// Sixty skipped images do not fit the message buffer: the line names those that fit whole and
+// counts the rest.
+TEST(JXToolsImageToPDF, ALongListOfSkippedImagesIsCutAtAWholeEntry) {
+    Folder in;
+    std::vector<unsigned char> px = solid(8, 8, 3, {10, 20, 30});
+    ASSERT_EQ(1, png_utils_save_buffer_to_png(in.path("ok.png").c_str(), px.data(), 8, 8, 2));
+    std::vector<std::string> inputs = {in.path("ok.png")};
+    for (int i = 0; i < 60; ++i) {
+        inputs.push_back(in.path("not-a-picture-" + std::to_string(i) + ".png"));
+        writeText(inputs.back(), "text");
+    }
+    Converted r = convert(inputs, in.path("out.pdf"));
+    ASSERT_EQ(1, r.result) << r.error;
+    EXPECT_EQ(60, r.skipped);
+    EXPECT_LT(r.error.size(), 1024u);
+    EXPECT_EQ(0u, r.error.find("The PDF was written without 60 of 61 images: " +
+                               in.path("not-a-picture-0.png") +
+                               " (not a PNG, JPEG, BMP or TIFF image); "));
+    const size_t cut = r.error.rfind("; and ");
+    ASSERT_NE(std::string::npos, cut) << r.error;
+    const int named = static_cast<int>(std::count(r.error.begin(), r.error.end(), '('));
+    EXPECT_EQ("; and " + std::to_string(60 - named) + " more", r.error.substr(cut));
 }
 
 // A FIFO, or a folder, named like an image is skipped, never opened for reading: a FIFO without
@@ -345,8 +431,7 @@ TEST(JXToolsImageToPDF, NonRegularFilesAreSkippedWithoutBlocking) {
         EXPECT_EQ(1, r.result) << r.error;
         EXPECT_EQ(3, r.skipped);
         for (const char* name : {"pipe.jpg", "pipe.png", "folder.jpg"})
-            EXPECT_NE(std::string::npos,
-                      r.warnings.find("The image is not a regular file: " + in.path(name)))
+            EXPECT_NE(std::string::npos, r.error.find(in.path(name) + " (not a regular file)"))
                 << name;
         EXPECT_NE(std::string::npos, readText(in.path("out.pdf")).find("/Count 1>>"));
     }

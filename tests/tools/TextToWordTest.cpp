@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace t2w;
@@ -154,6 +156,116 @@ TEST_F(TextToWordTest, EncodingsAndColumnsRoundTrip) {
         run("/usr/bin/python3 '" + dir.path + "/reader.py'" + outputs + " 2>&1", &status);
     ASSERT_EQ(status, 0) << report;
     EXPECT_EQ(report, wantReport);
+}
+
+// The encodings pandoc's users convert with iconv first, each read back word for word: three
+// lines per script give the detector enough to go on. UTF-16 and UTF-32 come with and without
+// a byte-order mark, in both byte orders.
+TEST_F(TextToWordTest, EveryCommonEncodingReadsBack) {
+    const std::vector<std::string> latin = {
+        "Grüße aus Köln: „Die schöne Straße“ – café crème für 5 €.",
+        "Le garçon a mangé une crème brûlée très sucrée à Noël.",
+        "El niño español dijo: ¿qué tal, señor? ¡Olé!"};
+    const std::vector<std::string> russian = {
+        "Привет, мир! Как дела сегодня?",
+        "Вторая строка: съешь же ещё этих мягких французских булок.",
+        "Третья строка текста на русском языке."};
+    const std::vector<std::string> japanese = {"日本語のテキストです。こんにちは、世界。",
+                                               "二行目：東京は日本の首都です。",
+                                               "三行目：ひらがなとカタカナと漢字。"};
+    const std::vector<std::string> chinese(kLines.begin() + 5, kLines.begin() + 8);
+    const std::vector<std::string> traditional = {"繁體中文的文字，這是一個測試。",
+                                                  "第二行：臺灣的天氣很好。",
+                                                  "第三行：每一行成為一個段落。"};
+    const std::vector<std::string> korean = {"안녕하세요, 세계! 오늘은 날씨가 좋습니다.",
+                                             "두 번째 줄: 한국어 텍스트입니다.",
+                                             "세 번째 줄: 각 줄은 문단이 됩니다."};
+    const std::vector<std::string> greek = {"Καλημέρα κόσμε! Πώς είσαι σήμερα;",
+                                            "Δεύτερη γραμμή: ελληνικό κείμενο για δοκιμή.",
+                                            "Τρίτη γραμμή του κειμένου στα ελληνικά."};
+    struct Case {
+        const std::vector<std::string>& lines;
+        const char* charset;
+        std::string mark; // written before the converted text
+    } cases[] = {
+        {latin, "UTF-8", ""},
+        {latin, "UTF-8", "\xEF\xBB\xBF"},
+        {latin, "UTF-16LE", ""},
+        {latin, "UTF-16BE", ""},
+        {latin, "UTF-16LE", "\xFF\xFE"},
+        {latin, "UTF-16BE", "\xFE\xFF"},
+        {latin, "UTF-32LE", ""},
+        {latin, "UTF-32BE", ""},
+        {latin, "UTF-32LE", std::string("\xFF\xFE\0\0", 4)},
+        {latin, "WINDOWS-1252", ""},
+        {latin, "ISO-8859-1", ""}, // without the quotes and the euro sign, see below
+        {russian, "UTF-16LE", ""},
+        {russian, "KOI8-R", ""},
+        {russian, "WINDOWS-1251", ""},
+        {russian, "ISO-8859-5", ""},
+        {russian, "IBM866", ""},
+        {japanese, "UTF-16BE", ""},
+        {japanese, "SHIFT_JIS", ""},
+        {japanese, "EUC-JP", ""},
+        {japanese, "ISO-2022-JP", ""},
+        {chinese, "GBK", ""},
+        {chinese, "GB18030", ""},
+        {traditional, "BIG5", ""},
+        {korean, "EUC-KR", ""},
+        {greek, "ISO-8859-7", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + (c.mark.empty() ? "" : " with mark"));
+        std::vector<std::string> lines = c.lines;
+        if (std::string(c.charset) == "ISO-8859-1") {
+            lines[0] = "Grüße aus Köln: «Die schöne Straße» - café crème für 5 Franken.";
+        }
+        iconv_t cd = iconv_open(c.charset, "UTF-8");
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+        std::string utf8 = joinLines(lines);
+        std::string encoded(utf8.size() * 4 + 16, '\0');
+        char* src = &utf8[0];
+        size_t srcLeft = utf8.size();
+        char* dst = &encoded[0];
+        size_t dstLeft = encoded.size();
+        size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        if (rc != static_cast<size_t>(-1)) {
+            rc = iconv(cd, nullptr, nullptr, &dst, &dstLeft); // a stateful charset's last shift
+        }
+        iconv_close(cd);
+        ASSERT_NE(rc, static_cast<size_t>(-1));
+        encoded.resize(encoded.size() - dstLeft);
+        std::string in = dir.path + "/in.txt";
+        std::string out = dir.path + "/out.docx";
+        writeFile(in, c.mark + encoded);
+        ASSERT_EQ(convert(in, out), 1) << errorInfo;
+        EXPECT_EQ(runTexts(part(out, "word/document.xml")), lines);
+    }
+}
+
+// Files that hold no text are refused with a line that names them, never written as an empty
+// document: binary data and an empty file.
+TEST_F(TextToWordTest, FilesWithoutTextAreRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"program.bin",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0",
+                     24),
+         " is not a text file"},
+        {"empty.txt", "", " is empty, not a text file"},
+    };
+    for (const Case& c : cases) {
+        std::string in = dir.path + "/" + c.name;
+        std::string out = dir.path + "/out.docx";
+        writeFile(in, c.bytes);
+        EXPECT_EQ(convert(in, out), 0) << c.name;
+        EXPECT_EQ(std::string(errorInfo), in + c.message);
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << c.name;
+    }
 }
 
 TEST_F(TextToWordTest, PackagePartsAndSettings) {
