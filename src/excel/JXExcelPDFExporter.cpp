@@ -451,7 +451,14 @@ void JXExcelPDFPageParser::addToAllRunTextArray(JXExcelRunText* G, float blankWi
         L->rProperty->isEqualToRPr(G->rProperty)) {
         float dChar = G->ctmInfo.xLeft - L->ctmInfo.xRight;
         float dWord = G->ctmInfo.xLeft - w - L->ctmInfo.xRight;
-        if (std::fabs(dChar) < kCharacterGap) {
+        // The kerning gap inside an Arabic word, after a letter that does not join on: drawn
+        // order is the word's end first, so the pair is asked both ways.
+        uint32_t a = JXLastCodePoint(L->text->UTF8String());
+        uint32_t b = JXFirstCodePoint(G->text->UTF8String());
+        float em = G->ctmInfo.fontSize.width;
+        bool inWord = dChar > 0 && (JXGapBetweenLetters(a, b, dChar, em) < 0 ||
+                                    JXGapBetweenLetters(b, a, dChar, em) < 0);
+        if (std::fabs(dChar) < kCharacterGap || inWord) {
             if (glyphsOnly) {
                 join = true;
             } else if (G->text->isOnlyWhitespace()) {
