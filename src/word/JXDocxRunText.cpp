@@ -238,11 +238,11 @@ JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const 
 
 JXDocxRunText::JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr,
                              const JXPDFCTMInfo& placement)
-    : JXDocxRun(rPr, placement), text(ownText != nullptr ? ownText : new JXString()),
-      spaceWidth(0), pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0),
-      outsideSpacing(0), htmlSpacing(0), language(sharedLanguageString), textBlockIndex(0),
-      ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false), wordLineHeight(0),
-      textScanIndex(0), textScanLength(1) {}
+    : JXDocxRun(rPr, placement), text(ownText != nullptr ? ownText : new JXString()), spaceWidth(0),
+      pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0),
+      htmlSpacing(0), language(sharedLanguageString), textBlockIndex(0), ShowTextIndex(0),
+      startsWithBlank(false), endsWithBlank(false), wordLineHeight(0), textScanIndex(0),
+      textScanLength(1) {}
 
 JXDocxRunText::~JXDocxRunText() {
     text->release();
@@ -622,6 +622,25 @@ JXArray* JXDocxRunText::FindGroupSameAnnotionRunText(JXArray* runs) {
 
 // ---- fonts ----
 
+namespace {
+
+bool hasJoiningLetters(JXString* text) {
+    const char* p = text != nullptr ? text->UTF8String() : nullptr;
+    if (p == nullptr)
+        return false;
+    while (*p != '\0') {
+        if ((unsigned char)*p < 0x80) {
+            p++;
+            continue;
+        }
+        if (JXIsArabicLetter(jx_decode_utf8(&p)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     float previous = pdfSpaceWidth;
     float entryWidth = textWidth;
@@ -665,8 +684,14 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
             rProperty.fontNames[i] = rProperty.replaceFontNames[i];
         }
     };
-    // The run takes the size, spacing and blank width worked out.
+    // The run takes the size, spacing and blank width worked out. Letters that join take
+    // their width from their neighbours, so a face measures them one by one far wider than
+    // a word sets them: such text keeps the page's width and no spacing squeezes it.
     auto finish = [&]() {
+        if (hasJoiningLetters(text)) {
+            textWidth = entryWidth * ratio;
+            pending = entryWidth - textWidth + insideSpacing;
+        }
         rProperty.spacing = pending;
         rProperty.sz = size;
         rProperty.sizeCs = size;
