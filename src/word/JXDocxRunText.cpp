@@ -811,9 +811,7 @@ bool JXDocxTextHasUnspacedScript(const char* utf8) {
     const char* p = utf8;
     while (*p != '\0') {
         uint32_t cp = jx_decode_utf8(&p);
-        bool hangul = (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0x3130 && cp <= 0x318F) ||
-                      (cp >= 0xA960 && cp <= 0xA97F) || (cp >= 0xD7B0 && cp <= 0xD7FF);
-        if (hangul)
+        if (JXIsHangul(cp))
             continue;
         if ((cp >= 0x2E80 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
             (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
