@@ -127,9 +127,11 @@ bool JXTextIsMainlyRightToLeft(const char* utf8) {
     const char* p = utf8;
     while (*p != '\0') {
         uint32_t cp = jx_decode_utf8(&p);
+        // Arabic-Indic digits belong to right-to-left text but read from the left: they
+        // count for neither side.
         if (JXIsRightToLeftLetter(cp))
             rtl++;
-        else if (JXIsLeftToRightLetter(cp))
+        else if (JXIsLeftToRightLetter(cp) && !isArabicIndicDigit(cp))
             ltr++;
     }
     return rtl > ltr;
