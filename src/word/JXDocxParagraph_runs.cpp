@@ -105,6 +105,7 @@ int leaderUnderline(JXString* text) {
 
 void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
     writeRunGroupArray->removeAllObjects();
+    floatRunPictCount = 0;
     for (long l = 0; l < runTextLineArray->count; l++) {
         JXArray* runs =
             static_cast<JXDocxRunTextLine*>(runTextLineArray->objectAtIndex((int)l))->runTextArray;

@@ -3,8 +3,8 @@
 would, and the text of each checked: invisible text leaves no trace, an OCR layer over a
 scanned image is the page's text, ligatures and radicals come out as the letters a reader
 searches for, Korean words keep their spaces, turned notes survive in the spreadsheet, vertical
-punctuation reads as the marks it presents, and Arabic keeps its marks, its digits and its word
-order.
+punctuation reads as the marks it presents, vertical columns read from right to left, and Arabic
+keeps its marks, its digits and its word order.
 
 Usage: text_formats_check.py PROGRAM. Exits 77 (skipped) without the program."""
 import html
@@ -157,10 +157,18 @@ MIXED = "\u0628\u0643 habibi \u0645\u0631\u062d\u0628\u0627"
 # "marratan 1442 Latex al-arabiya" in reading order.
 ARABIC_LINE = ("\u0645\u0631\u0651\u0629 \u0661\u0664\u0664\u0662 Latex "
                "\u0627\u0644\u0639\u0631\u0628\u064a\u0629")
-VERTICAL_CHECKS = ("\u3042\u3044\u3001\u3046\u3048\u3002",
-                   "\u300c\u65e5\u672c\u8a9e\u300d\uff08\u3042\uff09\u3001\u3044",
-                   "\u3044\u3046\u3002",
+# The three columns from right to left: a tuple of texts is their order in the output.
+VERTICAL_COLUMNS = ("\u3042\u3044\u3001\u3046\u3048\u3002",
+                    "\u300c\u65e5\u672c\u8a9e\u300d\uff08\u3042\uff09\u3001\u3044",
+                    "\u3044\u3046\u3002")
+VERTICAL_CHECKS = (VERTICAL_COLUMNS,
                    "!\ufe11", "!\ufe12", "!\ufe35", "!\ufe36", "!\ufe41", "!\ufe42")
+VERTICAL_CONTENT = ("BT /F3 14 Tf 400 700 Td <010101020110010301040111> Tj ET",
+                    "BT /F3 14 Tf 380 700 Td <0114010601070108011501120101011301100102> Tj ET",
+                    "BT /F3 14 Tf 360 700 Td <010201030111> Tj ET")
+# The first page of the shared corpus's vertical sample: its right-hand column first.
+CORPUS_VERTICAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                               "shared", "corpus", "vertical.pdf")
 
 # (what, content, resources, objects,
 #  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...,
@@ -234,11 +242,17 @@ CASES = [
       "docx": (ARABIC_LINE, "<<w:bidi/>", "!<<w:tab/>")}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
+    # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
+    # not italic.
     ("vertical columns with punctuation",
-     "BT /F3 14 Tf 400 700 Td <010101020110010301040111> Tj ET "
-     "BT /F3 14 Tf 380 700 Td <0114010601070108011501120101011301100102> Tj ET "
-     "BT /F3 14 Tf 360 700 Td <010201030111> Tj ET", "", (),
-     {"*": VERTICAL_CHECKS, "csv": VERTICAL_CHECKS}),
+     " ".join(VERTICAL_CONTENT), "", (),
+     {"*": VERTICAL_CHECKS, "csv": VERTICAL_CHECKS,
+      "docx": VERTICAL_CHECKS + ("!<<w:i/>", "<layout-flow:vertical")}),
+    # The same columns drawn from the left: still read from the right where they become text
+    # boxes. A slide and a sheet keep them in the order drawn.
+    ("vertical columns drawn from the left",
+     " ".join(reversed(VERTICAL_CONTENT)), "", (),
+     {f: VERTICAL_CHECKS for f in ("docx", "txt", "html")}),
     ("a turned note beside a table of words",
      "BT /F1 12 Tf 72 700 Td (Alpha) Tj 100 0 Td (Beta) Tj 0 -20 Td (Gamma) Tj "
      "-100 0 Td (Delta) Tj ET "
@@ -257,14 +271,19 @@ def check(program, work, pdf, expect):
         if not checks:
             continue
         out = os.path.join(work, "out." + fmt)
-        r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", fmt, "-o", out],
+        pages = ["-p", expect["pages"]] if "pages" in expect else []
+        r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", fmt, "-o", out] + pages,
                            capture_output=True, text=True, errors="replace", timeout=300)
         if r.returncode != 0:
             problems.append("%s: exit %d: %s" % (fmt, r.returncode, r.stdout[-200:]))
             continue
         text = text_of(out, fmt)
         for c in checks:
-            if c.startswith("!<"):
+            if isinstance(c, tuple):
+                at = [text.find(t) for t in c]
+                if -1 in at or at != sorted(at):
+                    problems.append("%s: not in the order %r: %r" % (fmt, c, text[:300]))
+            elif c.startswith("!<"):
                 if c[2:] in markup_of(out, fmt):
                     problems.append("%s: %s is in the markup" % (fmt, c[2:]))
             elif c.startswith("<"):
@@ -295,6 +314,13 @@ def main():
             with open(pdf, "wb") as f:
                 f.write(make_pdf(content, resources, objects))
             cases.append((what, pdf, expect))
+        if os.path.exists(CORPUS_VERTICAL):
+            # Its first page alone: two columns, the right one first.
+            order = (("\u3042\u3044\u3046\u3048\u304a", "\u65e5\u672c\u8a9e"),)
+            cases.append(("vertical.pdf of the corpus", CORPUS_VERTICAL,
+                          {"*": order, "csv": order, "pages": "1"}))
+        else:
+            print("skip vertical.pdf of the corpus: not found")
         for what, pdf, expect in cases:
             problems = check(program, work, pdf, expect)
             print("%s %s" % ("FAIL" if problems else "ok  ", what))
