@@ -906,7 +906,10 @@ void JXDocxPDFPageParser::appendDocxTextBox(JXString* text, JXSize advance) {
     if (!isTextBoxWriting || cachedTextBoxParagraphs->count == 0)
         return;
     JXPDFCTMInfo box = currentGlyphBox();
-    JXDocx_RPr rPr = currentRProperty(cachedTextBoxInfo->rotation);
+    // The lean of a glyph is measured from its own upright: in vertical writing the box turns
+    // with the line, the glyphs do not, and would read as slanted a quarter turn.
+    JXDocx_RPr rPr =
+        currentRProperty(cachedTextBoxInfo->isVerticalWriting ? 0 : cachedTextBoxInfo->rotation);
     auto* paragraph = static_cast<JXDocxTextBoxParagraph*>(
         cachedTextBoxParagraphs->objectAtIndex((int)cachedTextBoxParagraphs->count - 1));
     JXDocxRunText* run = paragraph->lastRunText();
