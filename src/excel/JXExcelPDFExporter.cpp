@@ -32,6 +32,9 @@ constexpr float kCharacterGap = 1.0f;
 constexpr float kTurnedSameDirection = 2.0f;
 constexpr float kTurnedLetterGapEms = 0.2f;
 constexpr float kTurnedWordGapEms = 1.0f;
+// Vertical writing: the next column of a block stands this many ems left of the last.
+constexpr float kVerticalColumnPitchMinEms = 0.5f;
+constexpr float kVerticalColumnPitchMaxEms = 2.5f;
 constexpr float kMinBlankWidth = 1.0f;
 constexpr unsigned kFaintAlpha = 30;
 constexpr int kFaintGrey = 230;
@@ -346,14 +349,30 @@ bool JXExcelPDFPageParser::joinVerticalRun(JXExcelRunText* G) {
     auto* L = static_cast<JXExcelRunText*>(all.lastObject());
     if (!L || L != lastVerticalRun || !L->rProperty || !L->rProperty->isEqualToRPr(G->rProperty))
         return false;
-    float across =
-        (G->ctmInfo.xLeft + G->ctmInfo.xRight - L->ctmInfo.xLeft - L->ctmInfo.xRight) / 2;
-    if (!(std::fabs(across) < kSameBaseline) ||
-        !(std::fabs(G->ctmInfo.yTop - L->ctmInfo.yBottom) < kCharacterGap))
+    JXRect& column = lastVerticalColumn;
+    const JXRect& glyph = G->ctmInfo.frame;
+    float across = JXRectGetMidX(glyph) - JXRectGetMidX(column);
+    float em = glyph.size.width;
+    if (std::fabs(across) < kSameBaseline &&
+        std::fabs(G->ctmInfo.yTop - JXRectGetMaxY(column)) < kCharacterGap) {
+        column.size.height = G->ctmInfo.yBottom - column.origin.y;
+    } else if (across < -kVerticalColumnPitchMinEms * em &&
+               across > -kVerticalColumnPitchMaxEms * em &&
+               G->ctmInfo.yTop > L->ctmInfo.yTop - kCharacterGap &&
+               G->ctmInfo.yTop < L->ctmInfo.yBottom) {
+        L->text->appendChars("\n");
+        column = glyph;
+        L->ctmInfo.xLeft = G->ctmInfo.xLeft;
+        L->width = L->ctmInfo.xRight - L->ctmInfo.xLeft;
+    } else {
         return false;
+    }
     L->text->appendString(G->text);
-    L->ctmInfo.yBottom = G->ctmInfo.yBottom;
-    L->ctmInfo.frame.size.height = L->ctmInfo.yBottom - L->ctmInfo.yTop;
+    L->ctmInfo.yBottom = std::fmax(L->ctmInfo.yBottom, G->ctmInfo.yBottom);
+    L->ctmInfo.yBase = L->ctmInfo.yBottom;
+    L->ctmInfo.frame =
+        JXRect{{L->ctmInfo.xLeft, L->ctmInfo.yTop},
+               {L->ctmInfo.xRight - L->ctmInfo.xLeft, L->ctmInfo.yBottom - L->ctmInfo.yTop}};
     return true;
 }
 
@@ -439,6 +458,7 @@ void JXExcelPDFPageParser::addVerticalRun(JXExcelRunText* G) {
         return;
     currentPage->allRunTextArray.addObject(G);
     lastVerticalRun = G;
+    lastVerticalColumn = G->ctmInfo.frame;
 }
 
 void JXExcelPDFPageParser::addToAllRunTextArray(JXExcelRunText* G, float blankWidth) {
@@ -451,7 +471,14 @@ void JXExcelPDFPageParser::addToAllRunTextArray(JXExcelRunText* G, float blankWi
         L->rProperty->isEqualToRPr(G->rProperty)) {
         float dChar = G->ctmInfo.xLeft - L->ctmInfo.xRight;
         float dWord = G->ctmInfo.xLeft - w - L->ctmInfo.xRight;
-        if (std::fabs(dChar) < kCharacterGap) {
+        // The kerning gap inside an Arabic word, after a letter that does not join on: drawn
+        // order is the word's end first, so the pair is asked both ways.
+        uint32_t a = JXLastCodePoint(L->text->UTF8String());
+        uint32_t b = JXFirstCodePoint(G->text->UTF8String());
+        float em = G->ctmInfo.fontSize.width;
+        bool inWord = dChar > 0 && (JXGapBetweenLetters(a, b, dChar, em) < 0 ||
+                                    JXGapBetweenLetters(b, a, dChar, em) < 0);
+        if (std::fabs(dChar) < kCharacterGap || inWord) {
             if (glyphsOnly) {
                 join = true;
             } else if (G->text->isOnlyWhitespace()) {

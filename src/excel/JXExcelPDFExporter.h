@@ -65,10 +65,13 @@ private:
     int dominantTextTurn() const;
     void collectRunText(JXString* text, JXSize advance);
     // Vertical writing: a glyph continues the vertical run just before it when it stands in
-    // the same line right below its end; otherwise it starts a run of its own.
+    // the same line right below its end, or starts the run's next line when it heads a column
+    // just left of the last one, beside it (columns read from right to left); otherwise it
+    // starts a run of its own.
     bool joinVerticalRun(JXExcelRunText* run);
     void addVerticalRun(JXExcelRunText* run);
-    JXExcelRunText* lastVerticalRun = nullptr; // the page holds it; only compared
+    JXExcelRunText* lastVerticalRun = nullptr;    // the page holds it; only compared
+    JXRect lastVerticalColumn = {{0, 0}, {0, 0}}; // the box of that run's last column
     // Text turned against the page: each straight stretch becomes a run of its own, standing
     // in the box it covers on the page.
     void addTurnedGlyph(JXExcelRunText* run, const JXPDFCTMInfo& glyph, const JXPDFCTMInfo& next);

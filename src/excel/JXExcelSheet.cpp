@@ -6,6 +6,7 @@
 #include "foundation/JXColor.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 
@@ -28,6 +29,19 @@ JXExcelRunText* runAt(JXArray& a, int i) {
 }
 JXExcelCell* cellAt(JXArray& a, int i) {
     return static_cast<JXExcelCell*>(a.objectAtIndex(i));
+}
+
+// Whether the page leaves a word gap between two runs of a cell, drawn left to right: a gap
+// of a point, unless it is the kerning gap inside an Arabic word (asked both ways, as
+// right-to-left text comes in drawn order).
+bool gapPartsWords(JXExcelRunText* left, JXExcelRunText* right) {
+    float gap = std::fabs(right->ctmInfo.xLeft - left->ctmInfo.xRight);
+    if (gap < kRunGapForSpace)
+        return false;
+    uint32_t a = JXLastCodePoint(left->text ? left->text->UTF8String() : nullptr);
+    uint32_t b = JXFirstCodePoint(right->text ? right->text->UTF8String() : nullptr);
+    float em = right->ctmInfo.fontSize.width;
+    return JXGapBetweenLetters(a, b, gap, em) >= 0 && JXGapBetweenLetters(b, a, gap, em) >= 0;
 }
 } // namespace
 
@@ -139,8 +153,7 @@ JXString* JXExcelStringItem::displayText() {
         if (r == previous || !r->text)
             continue;
         if (previous && s->byteLength > 0 && !s->isEndsWithWhitespace() &&
-            !r->text->isStartsWithWhitespace() &&
-            std::fabs(r->ctmInfo.xLeft - previous->ctmInfo.xRight) >= kRunGapForSpace)
+            !r->text->isStartsWithWhitespace() && gapPartsWords(previous, r))
             s->appendChars(" ");
         s->appendString(r->text);
         previous = r;
@@ -178,9 +191,8 @@ void JXExcelStringItem::writeWithXMLWriter(JXXMLFileWriter* w) {
                 r->writeWithXMLWriter(w, true, i == n - 1);
             } else {
                 // One blank between runs apart on the page, never two.
-                if (std::fabs(r->ctmInfo.xLeft - previous->ctmInfo.xRight) >= kRunGapForSpace &&
-                    r->text && !r->text->isStartsWithWhitespace() && previous->text &&
-                    !previous->text->isEndsWithWhitespace())
+                if (gapPartsWords(previous, r) && r->text && !r->text->isStartsWithWhitespace() &&
+                    previous->text && !previous->text->isEndsWithWhitespace())
                     r->text->insertCharAtIndex(' ', 0);
                 r->writeWithXMLWriter(w, false, i == n - 1);
             }

@@ -3,16 +3,89 @@
 #include "foundation/jx_utf8.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+bool isArabicIndicDigit(uint32_t cp) {
+    return (cp >= 0x0660 && cp <= 0x0669) || (cp >= 0x06F0 && cp <= 0x06F9);
+}
+
+} // namespace
 
 bool JXIsRightToLeftLetter(uint32_t cp) {
-    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
-           (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10800 && cp <= 0x10FFF) ||
-           (cp >= 0x1E800 && cp <= 0x1EFFF);
+    return ((cp >= 0x0590 && cp <= 0x08FF) && !isArabicIndicDigit(cp)) ||
+           (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
+           (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF);
+}
+
+bool JXIsRightToLeftMark(uint32_t cp) {
+    return (cp >= 0x0591 && cp <= 0x05BD) || cp == 0x05BF || cp == 0x05C1 || cp == 0x05C2 ||
+           cp == 0x05C4 || cp == 0x05C5 || cp == 0x05C7 || (cp >= 0x0610 && cp <= 0x061A) ||
+           (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || (cp >= 0x06D6 && cp <= 0x06DC) ||
+           (cp >= 0x06DF && cp <= 0x06E4) || cp == 0x06E7 || cp == 0x06E8 ||
+           (cp >= 0x06EA && cp <= 0x06ED) || cp == 0x0711 || (cp >= 0x0730 && cp <= 0x074A) ||
+           (cp >= 0x08D3 && cp <= 0x08FF && cp != 0x08E2) || cp == 0xFB1E;
+}
+
+bool JXIsRightJoiningLetter(uint32_t cp) {
+    static const uint16_t kRightJoining[] = {
+        0x0622, 0x0623, 0x0624, 0x0625, 0x0627, 0x0629, 0x062F, 0x0630, 0x0631,
+        0x0632, 0x0648, 0x0671, 0x0672, 0x0673, 0x0675, 0x0676, 0x0677, 0x06C0,
+        0x06C3, 0x06C4, 0x06C5, 0x06C6, 0x06C7, 0x06C8, 0x06C9, 0x06CA, 0x06CB,
+        0x06CD, 0x06CF, 0x06D2, 0x06D3, 0x06D5, 0x06EE, 0x06EF,
+    };
+    // The dal and reh variants U+0688-0699 make one block.
+    if (cp >= 0x0688 && cp <= 0x0699)
+        return true;
+    return std::binary_search(std::begin(kRightJoining), std::end(kRightJoining), cp);
+}
+
+bool JXIsArabicLetter(uint32_t cp) {
+    return ((cp >= 0x0620 && cp <= 0x064A) || (cp >= 0x066E && cp <= 0x06D3) ||
+            (cp >= 0x06FA && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) ||
+            (cp >= 0x08A0 && cp <= 0x08C9) || (cp >= 0xFB50 && cp <= 0xFDFF) ||
+            (cp >= 0xFE70 && cp <= 0xFEFC)) &&
+           cp != 0x0640 && cp != 0x06D4;
+}
+
+bool JXIsHangul(uint32_t cp) {
+    return (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0x1100 && cp <= 0x11FF) ||
+           (cp >= 0x3130 && cp <= 0x318F) || (cp >= 0xA960 && cp <= 0xA97F) ||
+           (cp >= 0xD7B0 && cp <= 0xD7FF);
+}
+
+int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em) {
+    // A word space is about a quarter of an em; kerning inside a word a tenth at most.
+    const float wordGap = em / 6;
+    if (JXIsHangul(before) && JXIsHangul(after))
+        return gap >= wordGap ? 1 : 0;
+    if (JXIsRightJoiningLetter(before) && JXIsArabicLetter(after))
+        return gap < wordGap ? -1 : 0;
+    return 0;
+}
+
+uint32_t JXFirstCodePoint(const char* utf8) {
+    if (utf8 == nullptr || *utf8 == '\0')
+        return 0;
+    return jx_decode_utf8(&utf8);
+}
+
+uint32_t JXLastCodePoint(const char* utf8) {
+    if (utf8 == nullptr || *utf8 == '\0')
+        return 0;
+    const char* p = utf8 + strlen(utf8) - 1;
+    while (p > utf8 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
+        p--;
+    return jx_decode_utf8(&p);
 }
 
 bool JXIsLeftToRightLetter(uint32_t cp) {
     if (cp < 0x80)
         return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+    if (isArabicIndicDigit(cp))
+        return true;
     if (cp >= 0x0300 && cp <= 0x036F) // combining marks
         return false;
     if (cp >= 0x2000 && cp <= 0x2BFF) // punctuation, symbols, arrows
@@ -25,7 +98,7 @@ bool JXIsLeftToRightLetter(uint32_t cp) {
 int JXTextDirection(const char* utf8) {
     if (utf8 == nullptr)
         return 0;
-    bool rtl = false;
+    bool rtl = false, number = false;
     const char* p = utf8;
     while (*p != '\0') {
         // Every run of a page is asked when it is written, and most text is ASCII: a letter or
@@ -38,11 +111,13 @@ int JXTextDirection(const char* utf8) {
             continue;
         }
         uint32_t cp = jx_decode_utf8(&p);
-        if (JXIsLeftToRightLetter(cp))
+        if (isArabicIndicDigit(cp))
+            number = true;
+        else if (JXIsLeftToRightLetter(cp))
             return -1;
         rtl = rtl || JXIsRightToLeftLetter(cp);
     }
-    return rtl ? 1 : 0;
+    return rtl ? 1 : number ? -2 : 0;
 }
 
 bool JXTextIsMainlyRightToLeft(const char* utf8) {
@@ -52,9 +127,11 @@ bool JXTextIsMainlyRightToLeft(const char* utf8) {
     const char* p = utf8;
     while (*p != '\0') {
         uint32_t cp = jx_decode_utf8(&p);
+        // Arabic-Indic digits belong to right-to-left text but read from the left: they
+        // count for neither side.
         if (JXIsRightToLeftLetter(cp))
             rtl++;
-        else if (JXIsLeftToRightLetter(cp))
+        else if (JXIsLeftToRightLetter(cp) && !isArabicIndicDigit(cp))
             ltr++;
     }
     return rtl > ltr;
@@ -75,7 +152,7 @@ std::vector<size_t> JXReadingOrder(const std::vector<std::string>& glyphs, bool 
                 end++;
         } else {
             size_t last = i;
-            for (; end < glyphs.size() && direction[end] != -d; end++)
+            for (; end < glyphs.size() && (direction[end] == 0 || direction[end] == d); end++)
                 if (direction[end] == d)
                     last = end;
             end = last + 1;

@@ -7,19 +7,46 @@
 #include <string>
 #include <vector>
 
+// Digits, Arabic-Indic ones too, read from the left: a number keeps its order in
+// right-to-left text.
 bool JXIsRightToLeftLetter(uint32_t codePoint);
 bool JXIsLeftToRightLetter(uint32_t codePoint);
+// A combining mark of a right-to-left script (Hebrew points, Arabic harakat and shadda).
+bool JXIsRightToLeftMark(uint32_t codePoint);
+// An Arabic letter that joins the letter before it but never the one after it (alef, dal,
+// reh, waw, teh marbuta and their kin): the gap after it may lie inside a word.
+bool JXIsRightJoiningLetter(uint32_t codePoint);
+// A letter of the Arabic script, which joins its letters and so has no width of its own
+// apart from its neighbours.
+bool JXIsArabicLetter(uint32_t codePoint);
+// A Hangul syllable or jamo: Korean parts its words with spaces, though its letters are as
+// wide as ideographs.
+bool JXIsHangul(uint32_t codePoint);
+
+// What a gap of `gap` between the letters `before` and `after` (in reading order), in text of
+// `em` size, says of words: 1 when it parts two words (Korean syllables a sixth of an em
+// apart, however wide the font's space), -1 when it lies inside a word (a kerning gap after
+// an Arabic letter that does not join the next one), 0 when the letters leave it to the
+// caller's rules.
+int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em);
+
+// The first and the last code point of a UTF-8 text; 0 for null or empty text.
+uint32_t JXFirstCodePoint(const char* utf8);
+uint32_t JXLastCodePoint(const char* utf8);
 
 // 1 when the UTF-8 text has right-to-left letters and no left-to-right letters or digits, -1
-// when it has left-to-right ones, 0 when it has neither. Null is 0.
+// when it has left-to-right ones, -2 when it has Arabic-Indic digits and neither (a number of
+// right-to-left text: it reads from the left, but apart from a Latin word beside it), 0 when it
+// has none of them. Null is 0.
 int JXTextDirection(const char* utf8);
 
 // True when the UTF-8 text has more right-to-left letters than left-to-right letters and
 // digits: a paragraph of such text reads from the right.
 bool JXTextIsMainlyRightToLeft(const char* utf8);
 
-// Glyph texts drawn left to right, as a line shows them, put in reading order: each
-// right-to-left stretch (its glyphs and the neutral ones between them) is reversed, and with
+// Glyph texts drawn left to right, as a line shows them, put in reading order: the glyphs
+// fall into stretches of one direction (with the neutral ones between them), each
+// right-to-left stretch is reversed, and with
 // `rightToLeft` (a line that reads from the right) the order of the stretches is reversed
 // too. A glyph's own text stays whole. Returns the glyphs' indices in reading order.
 std::vector<size_t> JXReadingOrder(const std::vector<std::string>& glyphs, bool rightToLeft);

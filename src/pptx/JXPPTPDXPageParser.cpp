@@ -9,6 +9,7 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "fonts/GfxFont.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "gfx/GfxState.h"
 #include "pdf/Page.h"
 #include "pptx/JXPPTXDocument.h"
@@ -448,6 +449,19 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     // often wider than the word space: a gap of half of it is still a space.
     if (spaces < 1 && dx >= kJXPPTXSingleSpaceGapMin * sw)
         spaces = 1;
+    // The letters on both sides know better: Korean words set tighter than the font's space,
+    // an Arabic word's kerning gap after a letter that does not join on. Right-to-left text
+    // comes in drawn order, so the pair is asked both ways.
+    if (JXPPTXRunText* before = currentPage->cachedTextBoxLastParagraph()->lastRunText()) {
+        uint32_t a = JXLastCodePoint(before->text ? before->text->UTF8String() : nullptr);
+        uint32_t b = JXFirstCodePoint(text->UTF8String());
+        float em = C.fontSize.width;
+        int ab = JXGapBetweenLetters(a, b, dx, em), ba = JXGapBetweenLetters(b, a, dx, em);
+        if (ab < 0 || ba < 0)
+            spaces = 0;
+        else if ((ab > 0 || ba > 0) && spaces < 1)
+            spaces = 1;
+    }
     int n = spaces > kJXPPTXInsertedSpacesMax ? kJXPPTXInsertedSpacesMax
             : spaces > 0                      ? (int)spaces
                                               : 0;

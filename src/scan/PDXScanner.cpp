@@ -7,6 +7,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "foundation/JXTransform.h"
 #include "foundation/jx_utf8.h"
 #include "gfx/GfxPath.h"
@@ -116,6 +117,7 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
     skipImages_ = skipImages;
     visibleGlyphs_ = invisibleGlyphs_ = 0;
     invisibleOrigins_.clear();
+    pendingMark_.clear();
     imageBoxes_.clear();
     page->scanner = this;
     // A failure inside one page fails that page, never the process.
@@ -222,8 +224,11 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     if (count <= 0 || !unicode)
         return 0;
     // Vertical writing advances downwards (a negative dy): only a glyph that does not move
-    // the pen at all is dropped.
+    // the pen at all is dropped, unless it is a mark that joins the next glyph.
     bool still = dx == 0 && dy == 0;
+    // A mark held from the glyph before goes with this glyph only.
+    std::string mark;
+    mark.swap(pendingMark_);
     char buffer[17] = {0};
     long length = 1;
     bool blank = true;
@@ -241,16 +246,28 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         memcpy(cells, unicode, sizeof(unsigned int) * (size_t)n);
         FixUnusualUnicodeMap(cells, &n);
         n = PDXNormalizeGlyphCells(cells, n, 16);
-        if (n <= 0 || still)
+        if (n <= 0)
             return 0;
         if (PDXUTF162UTF8(cells, n, buffer, 16) <= 0 || !buffer[0])
             return 0;
         PDXReplaceAndCleanControlChars_UTF8(buffer);
         if (!buffer[0])
             return 0;
+        if (still) {
+            holdMark(state, buffer);
+            return 0;
+        }
         length = -1;
         for (const char* c = buffer; *c && blank; ++c)
             blank = *c == ' ';
+    }
+    if (!mark.empty() && marksGlyphAt(state)) {
+        // The mark follows its letter in the text, as it is read.
+        mark.insert(0, buffer);
+        length = (long)mark.size();
+        blank = false;
+    } else {
+        mark.clear();
     }
     bool invisible = state->getRender() == 3;
     if (invisible && !keepInvisibleText_) {
@@ -267,7 +284,7 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     }
     if (!blank && !invisible)
         ++visibleGlyphs_;
-    auto* text = new JXString(length, buffer);
+    auto* text = new JXString(length, mark.empty() ? buffer : mark.c_str());
     // The kept OCR layer reaches the parsers as filled text, which they all know.
     if (invisible)
         state->setRender(0);
@@ -280,6 +297,36 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         text->release();
     handedText_ = nullptr;
     return 0;
+}
+
+JXPoint PDXScanner::penOf(GfxState* state) {
+    double ux, uy, x, y;
+    state->textTransform(state->getLineX(), state->getLineY(), &ux, &uy);
+    state->transform(ux, uy, &x, &y);
+    return JXPoint{(float)x, (float)y};
+}
+
+void PDXScanner::holdMark(GfxState* state, const char* text) {
+    // Right-to-left text is drawn from a word's end, and a shaper puts each mark before the
+    // letter that carries it, without an advance of its own; other glyphs that do not move
+    // the pen are dropped.
+    const char* p = text;
+    while (*p != '\0')
+        if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
+            return;
+    pendingMark_ = text;
+    pendingMarkPen_ = penOf(state);
+    pendingMarkTextObject_ = state->beginTextCount;
+}
+
+bool PDXScanner::marksGlyphAt(GfxState* state) {
+    // The letter is drawn where the mark was, give or take a kerning step, in the same text
+    // object.
+    if (state->beginTextCount != pendingMarkTextObject_)
+        return false;
+    JXPoint pen = penOf(state);
+    double reach = std::fabs(state->getTransformedFontSize());
+    return std::hypot(pen.x - pendingMarkPen_.x, pen.y - pendingMarkPen_.y) <= reach;
 }
 
 void PDXScanner::noteImage(GfxState* state) {

@@ -7,6 +7,7 @@
 #include "gfx/PDXScannerCallbacks.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class JXString;
@@ -99,6 +100,12 @@ private:
 
     // Notes where an image lies, in device space, for the OCR-layer test.
     void noteImage(GfxState* state);
+    // The pen's position in device space.
+    static JXPoint penOf(GfxState* state);
+    // Holds the text of a glyph that does not move the pen when it is right-to-left marks.
+    void holdMark(GfxState* state, const char* text);
+    // Whether the glyph being drawn carries the held mark.
+    bool marksGlyphAt(GfxState* state);
 
     int pageIndex_ = 0;
     bool keepInvisibleText_ = false;
@@ -115,6 +122,10 @@ private:
     PDXScannerDelegate* delegate_ = nullptr;
     // The glyph text the delegate is handling, until it takes it.
     JXString* handedText_ = nullptr;
+    // Marks drawn without an advance, waiting for the letter drawn after them.
+    std::string pendingMark_;
+    JXPoint pendingMarkPen_{0, 0};
+    int pendingMarkTextObject_ = 0;
 };
 
 #endif

@@ -60,6 +60,25 @@ int sequenceLength(const unsigned char* p) {
     return n;
 }
 
+// Vertical writing draws its punctuation with glyphs of their own, and some files map them to
+// the vertical presentation forms (U+FE10-FE19, U+FE30-FE48); the text holds the marks they
+// stand for, in their full-width forms as Japanese and Chinese text sets them.
+uint32_t presentedCharacter(uint32_t cp) {
+    static const uint16_t kVerticalForms[] = {
+        0xFF0C, 0x3001, 0x3002, 0xFF1A, 0xFF1B, 0xFF01, 0xFF1F, 0x3016, 0x3017, 0x2026, // FE10
+    };
+    static const uint16_t kCompatibilityForms[] = {
+        0x2025, 0x2014, 0x2013, 0xFF3F, 0xFF3F, 0xFF08, 0xFF09, 0xFF5B, 0xFF5D, // FE30-FE38
+        0x3014, 0x3015, 0x3010, 0x3011, 0x300A, 0x300B, 0x3008, 0x3009,         // FE39-FE40
+        0x300C, 0x300D, 0x300E, 0x300F, 0xFE45, 0xFE46, 0xFF3B, 0xFF3D,         // FE41-FE48
+    };
+    if (cp >= 0xFE10 && cp <= 0xFE19)
+        return kVerticalForms[cp - 0xFE10];
+    if (cp >= 0xFE30 && cp <= 0xFE48)
+        return kCompatibilityForms[cp - 0xFE30];
+    return cp;
+}
+
 // The letters of the Latin ligatures U+FB00-FB06, or null.
 const char* ligatureLetters(unsigned int cell) {
     static const char* const kLetters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
@@ -84,7 +103,7 @@ int PDXNormalizeGlyphCells(unsigned int* cells, int count, int capacity) {
         if (chars == 2) {
             cp = (cells[first] - 0xD800) * 0x400 + (cells[first + 1] - 0xDC00) + 0x10000;
         }
-        uint32_t unified = PDXUnifiedIdeograph(cp);
+        uint32_t unified = PDXUnifiedIdeograph(presentedCharacter(cp));
         if (unified != cp) {
             cells[0] = unified;
             return 1;

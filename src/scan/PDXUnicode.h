@@ -13,8 +13,10 @@ bool FixUnusualUnicodeMap(unsigned int* cells, int* count);
 // Rewrites a glyph's cells in place into the letters a reader searches for: a ligature
 // (U+FB00-FB06) becomes its letters, and a radical or compatibility ideograph that is the
 // glyph's only character becomes its unified ideograph (U+2F47 KANGXI RADICAL SUN gives
-// U+65E5). Among several characters such forms are left to PDXUTF162UTF8, which drops them
-// beside the unified character. Returns the new count, at most capacity.
+// U+65E5), and a vertical presentation form that is the glyph's only character becomes the
+// mark it presents (U+FE12 gives U+3002). Among several characters such forms are left to
+// PDXUTF162UTF8, which drops them beside the unified character. Returns the new count, at
+// most capacity.
 int PDXNormalizeGlyphCells(unsigned int* cells, int count, int capacity);
 
 // The unified ideograph of a CJK radical or compatibility ideograph; any other code point

@@ -891,6 +891,7 @@ void JXDocxPDFPageParser::newDocxTextBox(JXString* text, JXSize advance) {
     JXColor* strokeColor = colorFromRGB(rgb);
     info->setStrokeColor(strokeColor);
     strokeColor->release();
+    info->isVerticalWriting = !box.isFlip && isUprightRotation(box.rotation) && turn != 0;
     info->rotation = turn;
     cachedTextBoxInfo = info;
     cachedTextBoxParagraphs = new JXArray();
@@ -905,7 +906,10 @@ void JXDocxPDFPageParser::appendDocxTextBox(JXString* text, JXSize advance) {
     if (!isTextBoxWriting || cachedTextBoxParagraphs->count == 0)
         return;
     JXPDFCTMInfo box = currentGlyphBox();
-    JXDocx_RPr rPr = currentRProperty(cachedTextBoxInfo->rotation);
+    // The lean of a glyph is measured from its own upright: in vertical writing the box turns
+    // with the line, the glyphs do not, and would read as slanted a quarter turn.
+    JXDocx_RPr rPr =
+        currentRProperty(cachedTextBoxInfo->isVerticalWriting ? 0 : cachedTextBoxInfo->rotation);
     auto* paragraph = static_cast<JXDocxTextBoxParagraph*>(
         cachedTextBoxParagraphs->objectAtIndex((int)cachedTextBoxParagraphs->count - 1));
     JXDocxRunText* run = paragraph->lastRunText();
@@ -976,11 +980,17 @@ void JXDocxPDFPageParser::usingDocxTextBox(JXString* text, JXSize advance) {
     }
     settleNextCTMInfo();
     const JXPDFCTMInfo& predicted = nextCTMInfo;
+    // How far the glyph starts into the box along its lines: a new line may not begin before
+    // the box's first.
+    float indent;
     float along, across, e, lineHeight;
     if (turn == 90 || turn == 270) {
         float sign = turn == 90 ? 1.0f : -1.0f;
         along = sign * (box.yBottom - predicted.yBottom);
-        across = sign * (box.xLeft - predicted.xLeft);
+        // The next line of text read downwards stands to the left of the last, that of text
+        // read upwards to its right: columns of vertical writing go from right to left.
+        across = sign * (predicted.xLeft - box.xLeft);
+        indent = sign * (box.topLeft.y - cachedTextBoxInfo->displayY);
         // The glyph frame of text turned a quarter has no height, so the space is measured
         // along the line.
         e = spaceAlong;
@@ -989,17 +999,16 @@ void JXDocxPDFPageParser::usingDocxTextBox(JXString* text, JXSize advance) {
         along = box.bottomLeft.x - predicted.bottomLeft.x;
         across = box.yBase - predicted.yBase;
         e = space.width;
+        indent = box.topLeft.x - cachedTextBoxInfo->displayX;
         lineHeight = std::round(std::fabs(predicted.yTop - box.yBottom));
     }
     e = std::max(e, 1.0f);
     if (across > 1) {
-        if (cachedTextBoxInfo->displayX > box.topLeft.x ||
-            across >= kJXDocxTextBoxLineDistanceMax) {
+        if (indent < 0 || across >= kJXDocxTextBoxLineDistanceMax) {
             handGlyphBackToMainText(text, advance);
             return;
         }
-        auto* paragraph =
-            new JXDocxTextBoxParagraph(across, box.topLeft.x - cachedTextBoxInfo->displayX);
+        auto* paragraph = new JXDocxTextBoxParagraph(across, indent);
         cachedTextBoxParagraphs->addObject(paragraph);
         paragraph->release();
         appendDocxTextBox(text, advance);
@@ -1639,6 +1648,7 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     currentState = nullptr;
     if (!stopped()) {
         endTextBoxWritingIfNeed();
+        JXDocxRunTextBox::SortVerticalColumnsRightToLeft(currentPage->allRunTextBoxArray);
         endTextPathWritingIfNeed();
     }
     PDXScanner* done = scanner;

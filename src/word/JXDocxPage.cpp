@@ -147,12 +147,14 @@ void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
 // main text. Main text has a run per glyph while a box joins the glyphs of a line into one
 // run, so the boxes' glyphs are counted: a page of one turned line is turned too.
 // Runs, not characters, are weighed: one long turned label on a figure page is one run, and
-// must not outweigh the page's upright caption.
+// must not outweigh the page's upright caption. Vertical writing is upright already: turning
+// its page would lay its glyphs on their sides.
 int JXDocxPage::autoRotationOfPDFPage() {
     long turned = 0;
     for (long i = 0; i < allRunTextBoxArray->count; i++) {
         auto* box = static_cast<JXDocxRunTextBox*>(allRunTextBoxArray->objectAtIndex((int)i));
-        turned += box->wordRunCount();
+        if (box->textBoxInfo == nullptr || !box->textBoxInfo->isVerticalWriting)
+            turned += box->wordRunCount();
     }
     long main = allRunTextArray->count;
     if (main > kAutoRotationMainMax || std::max(main, 2L) >= turned)

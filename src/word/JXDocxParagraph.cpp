@@ -86,6 +86,7 @@ JXObject* JXDocxParagraph::copy() {
     p->runTextLineArray = runTextLineArray->retain();
     p->writeRunGroupArray->release();
     p->writeRunGroupArray = writeRunGroupArray->retain();
+    p->floatRunPictCount = floatRunPictCount;
     return p;
 }
 
@@ -108,6 +109,7 @@ void JXDocxParagraph::addRunTextArray(JXArray* runs) {
 
 void JXDocxParagraph::convertToWriteRunArrayFloatRunPict() {
     writeRunGroupArray->removeAllObjects();
+    floatRunPictCount = 0;
     auto* group = new JXArray();
     for (long i = 0; i < runTextLineArray->count; i++)
         group->addObjectsFromArray(lineAt(runTextLineArray, i)->runTextArray);
@@ -272,7 +274,10 @@ void JXDocxParagraph::insertFloatRunPict(JXDocxRunPict* pict) {
         writeRunGroupArray->addObject(group);
         group->release();
     }
-    groupAt(writeRunGroupArray, 0)->insertObjectAtIndex(0, pict);
+    // Text boxes read in the order the page gave them.
+    JXArray* group = groupAt(writeRunGroupArray, 0);
+    floatRunPictCount = std::min(floatRunPictCount, group->count);
+    group->insertObjectAtIndex(floatRunPictCount++, pict);
 }
 
 void JXDocxParagraph::setYBefore(float before, float height, float after) {

@@ -50,6 +50,8 @@ public:
     void convertToWriteRunArrayFloatRunPict();
     void resolvePProperty();
     void updateContentFrame();
+    // Anchors the floating object here: before the paragraph's own runs, after the objects
+    // anchored here before it.
     void insertFloatRunPict(JXDocxRunPict* pict);
     // Leader runs under typed-in text become spaces and underline that text.
     void fixOutsideSpacingError();
@@ -74,6 +76,8 @@ public:
     JXDocx_Tabs createTabsPropertyInParagraph();
 
     JXArray* writeRunGroupArray = nullptr;
+    // The floating objects at the head of the first group of writeRunGroupArray.
+    long floatRunPictCount = 0;
     JXDocx_PPr pProperty;
     JXDocx_RPr rProperty;
     JXDocx_SectPr sectProperty;

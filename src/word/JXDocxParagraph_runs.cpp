@@ -3,6 +3,7 @@
 // typed-in text.
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
@@ -104,6 +105,7 @@ int leaderUnderline(JXString* text) {
 
 void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
     writeRunGroupArray->removeAllObjects();
+    floatRunPictCount = 0;
     for (long l = 0; l < runTextLineArray->count; l++) {
         JXArray* runs =
             static_cast<JXDocxRunTextLine*>(runTextLineArray->objectAtIndex((int)l))->runTextArray;
@@ -133,6 +135,18 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         JXDocxRunText* L = runs->count > 0 ? textAt(runs, 0) : nullptr;
         if (L == nullptr)
             continue;
+        // Whether the line reads from the right, worked out when a wide gap asks.
+        int lineDirection = 0;
+        auto readsRightToLeft = [&]() {
+            if (lineDirection == 0) {
+                std::string text;
+                for (long i = 0; i < runs->count; i++)
+                    if (JXDocxRunText* r = textAt(runs, i))
+                        text += chars(r);
+                lineDirection = JXTextIsMainlyRightToLeft(text.c_str()) ? 1 : -1;
+            }
+            return lineDirection > 0;
+        };
         auto* group = new JXArray();
         // The answer for the last right-hand run, which is most often the next left-hand one,
         // is not worked out twice; it is forgotten wherever a run's text changes.
@@ -140,7 +154,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         JXString* fullText = nullptr;
         bool fullAnswer = false;
         auto leftIsFullWidth = [&](JXDocxRunText* run) {
-            return run == fullRun && run->text == fullText ? fullAnswer : isFullWidthText(run->text);
+            return run == fullRun && run->text == fullText ? fullAnswer
+                                                           : isFullWidthText(run->text);
         };
         auto rightIsFullWidth = [&](JXDocxRunText* run) {
             fullRun = run;
@@ -220,7 +235,14 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 }
                 continue;
             }
-            if (gap < t) {
+            // The letters on both sides may tell a word gap from a gap inside a word better
+            // than the font's space width, which is only a guess in a font without a space
+            // glyph.
+            int letters = JXGapBetweenLetters(JXLastCodePoint(chars(L)), JXFirstCodePoint(chars(R)),
+                                              gap, L->ctmInfo.fontSize.width);
+            if (letters > 0 && tight)
+                letters = 0;
+            if (gap < t || letters < 0) {
                 gathered.append(chars(R));
                 L->outsideSpacing += gap / 2;
                 R->outsideSpacing += gap / 2;
@@ -232,12 +254,14 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             // A gap a tab would take on a line of its own; in a paragraph of several lines
             // it is at least a space, also after a symbol (a bullet before its item).
             bool wide = gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin;
-            if (L->text->length() == 1 && gap < kJXDocxGapHalf * L->pdfSpaceWidth) {
+            if (letters <= 0 && L->text->length() == 1 && gap < kJXDocxGapHalf * L->pdfSpaceWidth) {
                 spacing = true;
-            } else if (gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
+            } else if (letters <= 0 && gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
                        (leftIsFullWidth(L) || rightIsFullWidth(R))) {
                 spacing = true;
-            } else if (wide && oneLine) {
+            } else if (wide && oneLine && !readsRightToLeft()) {
+                // A right-to-left line keeps its wide gaps as spaces: tab stops count from
+                // the left, and such a line would be laid out left to right.
                 if (tight) {
                     spacing = true;
                 } else {

@@ -117,7 +117,7 @@ JXArray* newRightToLeftOrder(JXArray* group) {
             long last = i;
             for (; end < n; end++) {
                 int e = directionOf(group->objectAtIndex((int)end));
-                if (e == -d)
+                if (e != 0 && e != d)
                     break;
                 if (e == d)
                     last = end;

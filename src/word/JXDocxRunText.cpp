@@ -238,11 +238,11 @@ JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const 
 
 JXDocxRunText::JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr,
                              const JXPDFCTMInfo& placement)
-    : JXDocxRun(rPr, placement), text(ownText != nullptr ? ownText : new JXString()),
-      spaceWidth(0), pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0),
-      outsideSpacing(0), htmlSpacing(0), language(sharedLanguageString), textBlockIndex(0),
-      ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false), wordLineHeight(0),
-      textScanIndex(0), textScanLength(1) {}
+    : JXDocxRun(rPr, placement), text(ownText != nullptr ? ownText : new JXString()), spaceWidth(0),
+      pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0),
+      htmlSpacing(0), language(sharedLanguageString), textBlockIndex(0), ShowTextIndex(0),
+      startsWithBlank(false), endsWithBlank(false), wordLineHeight(0), textScanIndex(0),
+      textScanLength(1) {}
 
 JXDocxRunText::~JXDocxRunText() {
     text->release();
@@ -622,6 +622,25 @@ JXArray* JXDocxRunText::FindGroupSameAnnotionRunText(JXArray* runs) {
 
 // ---- fonts ----
 
+namespace {
+
+bool hasJoiningLetters(JXString* text) {
+    const char* p = text != nullptr ? text->UTF8String() : nullptr;
+    if (p == nullptr)
+        return false;
+    while (*p != '\0') {
+        if ((unsigned char)*p < 0x80) {
+            p++;
+            continue;
+        }
+        if (JXIsArabicLetter(jx_decode_utf8(&p)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     float previous = pdfSpaceWidth;
     float entryWidth = textWidth;
@@ -665,8 +684,14 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
             rProperty.fontNames[i] = rProperty.replaceFontNames[i];
         }
     };
-    // The run takes the size, spacing and blank width worked out.
+    // The run takes the size, spacing and blank width worked out. Letters that join take
+    // their width from their neighbours, so a face measures them one by one far wider than
+    // a word sets them: such text keeps the page's width and no spacing squeezes it.
     auto finish = [&]() {
+        if (hasJoiningLetters(text)) {
+            textWidth = entryWidth * ratio;
+            pending = entryWidth - textWidth + insideSpacing;
+        }
         rProperty.spacing = pending;
         rProperty.sz = size;
         rProperty.sizeCs = size;
@@ -786,9 +811,7 @@ bool JXDocxTextHasUnspacedScript(const char* utf8) {
     const char* p = utf8;
     while (*p != '\0') {
         uint32_t cp = jx_decode_utf8(&p);
-        bool hangul = (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0x3130 && cp <= 0x318F) ||
-                      (cp >= 0xA960 && cp <= 0xA97F) || (cp >= 0xD7B0 && cp <= 0xD7FF);
-        if (hangul)
+        if (JXIsHangul(cp))
             continue;
         if ((cp >= 0x2E80 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
             (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||

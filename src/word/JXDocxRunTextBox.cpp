@@ -14,8 +14,10 @@
 #include "word/internal/JXDocxColorText.h"
 #include "word/internal/JXDocxVML.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -159,7 +161,8 @@ int JXDocxRunTextBox::RotationOfRunTextBoxArray(JXArray* boxes) {
     }
     for (long i = 0; i < boxes->count; i++) {
         JXDocxRunTextBox* box = dynamic_cast<JXDocxRunTextBox*>(boxes->slots[i]);
-        if (box == nullptr) {
+        if (box == nullptr ||
+            (box->textBoxInfo != nullptr && box->textBoxInfo->isVerticalWriting)) {
             continue;
         }
         float r = box->textBoxInfo != nullptr ? box->textBoxInfo->rotation : 0;
@@ -179,6 +182,50 @@ int JXDocxRunTextBox::RotationOfRunTextBoxArray(JXArray* boxes) {
         }
     }
     return kRotations[best];
+}
+
+void JXDocxRunTextBox::SortVerticalColumnsRightToLeft(JXArray* boxes) {
+    if (boxes == nullptr)
+        return;
+    auto columnOf = [](JXObject* o) -> JXDocxTextBoxInfo* {
+        auto* box = dynamic_cast<JXDocxRunTextBox*>(o);
+        JXDocxTextBoxInfo* info = box != nullptr ? box->textBoxInfo : nullptr;
+        return info != nullptr && info->isVerticalWriting && (int)info->rotation == 90 ? info
+                                                                                       : nullptr;
+    };
+    for (long start = 0; start < boxes->count;) {
+        JXDocxTextBoxInfo* first = columnOf(boxes->slots[start]);
+        long end = start + 1;
+        if (first != nullptr) {
+            // Beside one another: each column's span down the page meets the one before it.
+            for (JXDocxTextBoxInfo* last = first; end < boxes->count; end++) {
+                JXDocxTextBoxInfo* next = columnOf(boxes->slots[end]);
+                if (next == nullptr || next->displayY >= last->displayY + last->displayHeight ||
+                    last->displayY >= next->displayY + next->displayHeight)
+                    break;
+                last = next;
+            }
+        }
+        if (end - start > 1) {
+            std::vector<JXDocxRunTextBox*> stretch;
+            std::vector<int> indexes;
+            for (long i = start; i < end; i++) {
+                stretch.push_back(static_cast<JXDocxRunTextBox*>(boxes->slots[i]));
+                indexes.push_back(stretch.back()->pdfScanIndex);
+            }
+            std::stable_sort(stretch.begin(), stretch.end(),
+                             [](JXDocxRunTextBox* a, JXDocxRunTextBox* b) {
+                                 return a->textBoxInfo->displayX > b->textBoxInfo->displayX;
+                             });
+            std::sort(indexes.begin(), indexes.end());
+            // The array holds each box once: the slots are only permuted.
+            for (long i = start; i < end; i++) {
+                boxes->slots[i] = stretch[(size_t)(i - start)];
+                stretch[(size_t)(i - start)]->setPdfScanIndex(indexes[(size_t)(i - start)]);
+            }
+        }
+        start = end;
+    }
 }
 
 // ---- writers ----
@@ -375,7 +422,7 @@ void JXDocxRunTextBox::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
 JXDocxTextBoxInfo::JXDocxTextBoxInfo()
     : filled(false), stroked(false), fillColor(nullptr), strokeColor(nullptr), strokeWeight(0),
       strokeDash(nullptr), strokeDashPhase(0), distanceTop(0), distanceLeft(0), distanceBottom(0),
-      distanceRight(0), rotation(0) {}
+      distanceRight(0), rotation(0), isVerticalWriting(false) {}
 
 JXDocxTextBoxInfo::~JXDocxTextBoxInfo() {
     for (JXObject* o : {static_cast<JXObject*>(fillColor), static_cast<JXObject*>(strokeColor),
@@ -400,6 +447,7 @@ JXObject* JXDocxTextBoxInfo::copy() {
     o->distanceBottom = distanceBottom;
     o->distanceRight = distanceRight;
     o->rotation = rotation;
+    o->isVerticalWriting = isVerticalWriting;
     return o;
 }
 

@@ -41,8 +41,13 @@ public:
     std::vector<std::string> textLines();
     // The box's text runs that are not blank.
     long wordRunCount();
-    // The dominant rotation of the boxes: 0, 90, 180 or 270 (0 for null or empty).
+    // The dominant rotation of the turned boxes, vertical writing left out: 0, 90, 180 or 270
+    // (0 for null or empty).
     static int RotationOfRunTextBoxArray(JXArray* boxes);
+    // Columns of vertical writing read from right to left: each stretch of boxes of vertical
+    // writing, one after the other in the array and beside one another on the page, is put in
+    // that order, the stretch keeping its places in the array and its drawing indexes.
+    static void SortVerticalColumnsRightToLeft(JXArray* boxes);
 
     // The content of w:txbxContent.
     void _writeParagraphs(JXXMLFileWriter* writer);
@@ -86,4 +91,7 @@ public:
     int64_t strokeDashPhase;
     float distanceTop, distanceLeft, distanceBottom, distanceRight;
     float rotation; // degrees; 90, 180 and 270 are written specially
+    // Upright glyphs set in columns down the page (vertical writing), not text turned: the
+    // rotation is the direction of the lines alone.
+    bool isVerticalWriting;
 };

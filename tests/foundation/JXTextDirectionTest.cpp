@@ -30,6 +30,12 @@ TEST(JXTextDirectionTest, DirectionFromLetters) {
     EXPECT_TRUE(JXTextIsMainlyRightToLeft((kBeh + kMeem + kAlef + " ab").c_str()));
     EXPECT_FALSE(JXTextIsMainlyRightToLeft((kBeh + kMeem + " abc").c_str()));
     EXPECT_FALSE(JXTextIsMainlyRightToLeft(nullptr));
+    EXPECT_TRUE(JXIsRightToLeftMark(0x0651));     // shadda
+    EXPECT_TRUE(JXIsRightToLeftMark(0x05B8));     // qamats
+    EXPECT_FALSE(JXIsRightToLeftMark(0x0628));    // beh, a letter
+    EXPECT_FALSE(JXIsRightToLeftMark(0x0301));    // a Latin accent
+    EXPECT_TRUE(JXIsRightJoiningLetter(0x0631));  // reh
+    EXPECT_FALSE(JXIsRightJoiningLetter(0x0628)); // beh joins both ways
 }
 
 TEST(JXTextDirectionTest, GlyphsDrawnLeftToRightComeInReadingOrder) {
@@ -52,6 +58,14 @@ TEST(JXTextDirectionTest, GlyphsDrawnLeftToRightComeInReadingOrder) {
         {"digits keep their order",
          {kAlef, kBeh, kMeem, " ", "1", "2"},
          "12 " + kMeem + kBeh + kAlef},
+        // The year 1442 in Arabic-Indic digits reads from the left, as European digits do.
+        {"arabic-indic digits keep their order",
+         {kAlef, kBeh, " ", "\u0661", "\u0664", "\u0664", "\u0662", " ", kMeem},
+         kMeem + " \u0661\u0664\u0664\u0662 " + kBeh + kAlef},
+        // A mark stays behind the letter that carries it.
+        {"a letter with its shadda",
+         {kAlef, kMeem + "\u0651", kBeh},
+         kBeh + kMeem + "\u0651" + kAlef},
     };
     for (const Case& c : cases) {
         std::vector<long> ends;

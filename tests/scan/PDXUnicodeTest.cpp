@@ -157,6 +157,15 @@ TEST(PDXUnicode, GlyphTextReadsAsSearchableLetters) {
         {"radical beside its ideograph still dropped", {0x2F08, 0x4EBA}, "\xE4\xBA\xBA"},
         {"unified ideograph unchanged", {0x65E5}, "\xE6\x97\xA5"},
         {"radical without an equivalent kept", {0x2E80}, "\xE2\xBA\x80"},
+        // Vertical presentation forms read as the marks they present.
+        {"vertical ideographic comma", {0xFE11}, "\xE3\x80\x81"},
+        {"vertical full stop", {0xFE12}, "\xE3\x80\x82"},
+        {"vertical left parenthesis", {0xFE35}, "\xEF\xBC\x88"},
+        {"vertical right parenthesis", {0xFE36}, "\xEF\xBC\x89"},
+        {"vertical left corner bracket", {0xFE41}, "\xE3\x80\x8C"},
+        {"vertical right corner bracket", {0xFE42}, "\xE3\x80\x8D"},
+        {"vertical ellipsis", {0xFE19}, "\xE2\x80\xA6"},
+        {"sesame dot without a horizontal form kept", {0xFE45}, "\xEF\xB9\x85"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned int> cells = c.cells;

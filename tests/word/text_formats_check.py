@@ -2,7 +2,9 @@
 """Small generated PDFs converted to every text format (docx, txt, html, xlsx, pptx) as a user
 would, and the text of each checked: invisible text leaves no trace, an OCR layer over a
 scanned image is the page's text, ligatures and radicals come out as the letters a reader
-searches for, Korean words keep their spaces, and turned notes survive in the spreadsheet.
+searches for, Korean words keep their spaces, turned notes survive in the spreadsheet, vertical
+punctuation reads as the marks it presents, vertical columns read from right to left, and Arabic
+keeps its marks, its digits and its word order.
 
 Usage: text_formats_check.py PROGRAM. Exits 77 (skipped) without the program."""
 import html
@@ -17,34 +19,62 @@ import zipfile
 FORMATS = ("docx", "txt", "html", "xlsx", "pptx")
 
 
-def make_pdf(content, resources="", objects=()):
-    """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes below,
-    the further resource entries and objects numbered from 7."""
-    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+def to_unicode(pairs, ranges=""):
+    """A ToUnicode CMap of the (code, Unicode) pairs given as hex texts, and bfrange lines."""
+    return ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
             "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-            "13 beginbfchar\n"
-            "<0001> <FB01>\n<0002> <2F47>\n<0003> <672C>\n"
-            "<0010> <D55C>\n<0011> <AD6D>\n<0012> <C5B4>\n<0013> <BB38>\n"
-            "<0020> <0645>\n<0021> <0631>\n<0022> <062D>\n<0023> <0628>\n<0024> <0627>\n"
-            "<0025> <0643>\n"
-            "endbfchar\n1 beginbfrange <0041> <007A> <0041> endbfrange\n"
-            "endcmap CMapName currentdict /CMap defineresource pop end end\n")
+            "%d beginbfchar\n%sendbfchar\n%sendcmap CMapName currentdict /CMap defineresource "
+            "pop end end\n" % (len(pairs), "".join("<%s> <%s>\n" % p for p in pairs), ranges))
+
+
+# Codes of F2 and the characters they stand for.
+F2_CODES = [
+    ("0001", "FB01"), ("0002", "2F47"), ("0003", "672C"),
+    # Korean syllables
+    ("0010", "D55C"), ("0011", "AD6D"), ("0012", "C5B4"), ("0013", "BB38"), ("0014", "C640"),
+    ("0015", "AC19"), ("0016", "C740"), ("0017", "C4F8"), ("0018", "C218"), ("0019", "C788"),
+    ("001A", "B2E4"),
+    # Arabic letters, the shadda (drawn without an advance, see /W) and digits
+    ("0020", "0645"), ("0021", "0631"), ("0022", "062D"), ("0023", "0628"), ("0024", "0627"),
+    ("0025", "0643"), ("0026", "0651"), ("0027", "0629"), ("0028", "0644"), ("0029", "0639"),
+    ("002A", "064A"),
+]
+# F3 writes from top to bottom: kana, kanji and the vertical forms of Japanese punctuation.
+F3_CODES = [
+    ("0101", "3042"), ("0102", "3044"), ("0103", "3046"), ("0104", "3048"), ("0105", "304A"),
+    ("0106", "65E5"), ("0107", "672C"), ("0108", "8A9E"), ("0110", "FE11"), ("0111", "FE12"),
+    ("0112", "FE35"), ("0113", "FE36"), ("0114", "FE41"), ("0115", "FE42"),
+]
+
+
+def make_pdf(content, resources="", objects=()):
+    """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes of
+    F2_CODES, ASCII letters and Arabic-Indic digits (codes 30-39), F3 a vertical Type0 font
+    with the codes of F3_CODES; the further resource entries and objects numbered from 7."""
+    n = 7 + len(objects)
     objs = [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> " + resources + " >> >>",
+        "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 %d 0 R >> %s >> >>" % (n + 2, resources),
         stream(content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Type /Font /Subtype /Type0 /BaseFont /Gulim /Encoding /Identity-H "
-        "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (7 + len(objects), 8 + len(objects)),
+        "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (n, n + 1),
     ]
     objs += list(objects)
     objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Gulim /CIDSystemInfo "
+                "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
+                "/W [38 [0] 48 57 500 65 122 500] >>")
+    objs.append(stream(to_unicode(F2_CODES, "2 beginbfrange <0041> <007A> <0041>\n"
+                                            "<0030> <0039> <0660> endbfrange\n")))
+    objs.append("<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-V "
+                "/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (n + 3, n + 4))
+    objs.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo "
                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 >>")
-    objs.append(stream(cmap))
+    objs.append(stream(to_unicode(F3_CODES)))
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
     for i, o in enumerate(objs, 1):
@@ -81,6 +111,13 @@ def text_of(path, fmt):
     if fmt == "txt":
         with open(path, encoding="utf-8") as f:
             return f.read().replace("\ufeff", "")
+    if fmt == "csv":
+        texts = []
+        for name in sorted(os.listdir(path)):
+            if name.endswith(".csv"):
+                with open(os.path.join(path, name), "rb") as f:
+                    texts.append(f.read().decode("utf-16-le").lstrip("\ufeff"))
+        return "\n".join(texts)
     if fmt == "html":
         with open(os.path.join(path, "index.html"), encoding="utf-8") as f:
             page = f.read()
@@ -116,6 +153,22 @@ def markup_of(path, fmt):
 
 ARABIC = "\u0645\u0631\u062d\u0628\u0627 \u0628\u0643"
 MIXED = "\u0628\u0643 habibi \u0645\u0631\u062d\u0628\u0627"
+
+# "marratan 1442 Latex al-arabiya" in reading order.
+ARABIC_LINE = ("\u0645\u0631\u0651\u0629 \u0661\u0664\u0664\u0662 Latex "
+               "\u0627\u0644\u0639\u0631\u0628\u064a\u0629")
+# The three columns from right to left: a tuple of texts is their order in the output.
+VERTICAL_COLUMNS = ("\u3042\u3044\u3001\u3046\u3048\u3002",
+                    "\u300c\u65e5\u672c\u8a9e\u300d\uff08\u3042\uff09\u3001\u3044",
+                    "\u3044\u3046\u3002")
+VERTICAL_CHECKS = (VERTICAL_COLUMNS,
+                   "!\ufe11", "!\ufe12", "!\ufe35", "!\ufe36", "!\ufe41", "!\ufe42")
+VERTICAL_CONTENT = ("BT /F3 14 Tf 400 700 Td <010101020110010301040111> Tj ET",
+                    "BT /F3 14 Tf 380 700 Td <0114010601070108011501120101011301100102> Tj ET",
+                    "BT /F3 14 Tf 360 700 Td <010201030111> Tj ET")
+# The first page of the shared corpus's vertical sample: its right-hand column first.
+CORPUS_VERTICAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                               "shared", "corpus", "vertical.pdf")
 
 # (what, content, resources, objects,
 #  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...,
@@ -172,6 +225,34 @@ CASES = [
       "html": ("Says \u0645\u0631\u062d\u0628\u0627 today", '!<p dir="rtl"'),
       "pptx": ("Says \u0645\u0631\u062d\u0628\u0627 today", '!<rtl="1"'),
       "xlsx": ("Says \u0645\u0631\u062d\u0628\u0627 today", '!<readingOrder="2"')}),
+    # A single-syllable word and the next one parted by a fifth of an em, less than the
+    # font's space: still two words.
+    ("Korean words set tighter than a space",
+     "BT /F2 14 Tf 72 700 Td [<0014> -200 <00150016> -200 <0017> -200 <0018> -200 "
+     "<0019001A>] TJ ET", "", (),
+     {"*": ("\uc640 \uac19\uc740 \uc4f8 \uc218 \uc788\ub2e4",)}),
+    # "marratan 1442 Latex al-arabiya" drawn as a right-to-left producer draws it, left to
+    # right: the last word first with a kerning gap inside it after the letter reh, the Latin
+    # word and the digits as they read, the first word's shadda drawn without an advance
+    # before its letter; word gaps are moves of the pen, not space glyphs.
+    ("an Arabic line with a shadda, digits and a Latin word",
+     "BT /F2 14 Tf 150 700 Td [<0027002A0023> -90 <0021002900280024> -250 "
+     "<004C0061007400650078> -250 <0031003400340032> -250 <0027002600210020>] TJ ET", "", (),
+     {"*": (ARABIC_LINE, "!\u0627\u0644\u0639\u0631 ", "!\u0662\u0664\u0664\u0661"),
+      "docx": (ARABIC_LINE, "<<w:bidi/>", "!<<w:tab/>")}),
+    # Three columns written from top to bottom: the vertical forms of the punctuation are the
+    # marks they stand for.
+    # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
+    # not italic.
+    ("vertical columns with punctuation",
+     " ".join(VERTICAL_CONTENT), "", (),
+     {"*": VERTICAL_CHECKS, "csv": VERTICAL_CHECKS,
+      "docx": VERTICAL_CHECKS + ("!<<w:i/>", "<layout-flow:vertical")}),
+    # The same columns drawn from the left: still read from the right where they become text
+    # boxes. A slide and a sheet keep them in the order drawn.
+    ("vertical columns drawn from the left",
+     " ".join(reversed(VERTICAL_CONTENT)), "", (),
+     {f: VERTICAL_CHECKS for f in ("docx", "txt", "html")}),
     ("a turned note beside a table of words",
      "BT /F1 12 Tf 72 700 Td (Alpha) Tj 100 0 Td (Beta) Tj 0 -20 Td (Gamma) Tj "
      "-100 0 Td (Delta) Tj ET "
@@ -179,6 +260,44 @@ CASES = [
      "BT /F1 12 Tf 0.94 0.342 -0.342 0.94 300 500 Tm (Tilted label) Tj ET", "", (),
      {"xlsx": ("Alpha", "Delta", "Turned note", "Tilted label")}),
 ]
+
+
+def check(program, work, pdf, expect):
+    """The problems of converting the PDF to each format that `expect` names."""
+    problems = []
+    for fmt in FORMATS + ("csv",):
+        # CSV is checked where a case names it: "*" stands for the other formats.
+        checks = expect.get(fmt, expect.get("*") if fmt != "csv" else None)
+        if not checks:
+            continue
+        out = os.path.join(work, "out." + fmt)
+        pages = ["-p", expect["pages"]] if "pages" in expect else []
+        r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", fmt, "-o", out] + pages,
+                           capture_output=True, text=True, errors="replace", timeout=300)
+        if r.returncode != 0:
+            problems.append("%s: exit %d: %s" % (fmt, r.returncode, r.stdout[-200:]))
+            continue
+        text = text_of(out, fmt)
+        for c in checks:
+            if isinstance(c, tuple):
+                at = [text.find(t) for t in c]
+                if -1 in at or at != sorted(at):
+                    problems.append("%s: not in the order %r: %r" % (fmt, c, text[:300]))
+            elif c.startswith("!<"):
+                if c[2:] in markup_of(out, fmt):
+                    problems.append("%s: %s is in the markup" % (fmt, c[2:]))
+            elif c.startswith("<"):
+                if c[1:] not in markup_of(out, fmt):
+                    problems.append("%s: no %s in the markup" % (fmt, c[1:]))
+            elif c.startswith("!") and c[1:] in text:
+                problems.append("%s: %r is there: %r" % (fmt, c[1:], text[:300]))
+            elif not c.startswith("!") and c not in text:
+                problems.append("%s: %r is missing: %r" % (fmt, c, text[:300]))
+        if os.path.isdir(out):
+            shutil.rmtree(out)
+        else:
+            os.remove(out)
+    return problems
 
 
 def main():
@@ -189,37 +308,21 @@ def main():
     work = tempfile.mkdtemp(prefix="jx-text-formats-")
     failed = passed = 0
     try:
+        cases = []
         for what, content, resources, objects, expect in CASES:
-            pdf = os.path.join(work, "in.pdf")
+            pdf = os.path.join(work, "in-%d.pdf" % len(cases))
             with open(pdf, "wb") as f:
                 f.write(make_pdf(content, resources, objects))
-            problems = []
-            for fmt in FORMATS:
-                checks = expect.get(fmt, expect.get("*"))
-                if not checks:
-                    continue
-                out = os.path.join(work, "out." + fmt)
-                r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", fmt, "-o", out],
-                                   capture_output=True, text=True, errors="replace", timeout=300)
-                if r.returncode != 0:
-                    problems.append("%s: exit %d: %s" % (fmt, r.returncode, r.stdout[-200:]))
-                    continue
-                text = text_of(out, fmt)
-                for c in checks:
-                    if c.startswith("!<"):
-                        if c[2:] in markup_of(out, fmt):
-                            problems.append("%s: %s is in the markup" % (fmt, c[2:]))
-                    elif c.startswith("<"):
-                        if c[1:] not in markup_of(out, fmt):
-                            problems.append("%s: no %s in the markup" % (fmt, c[1:]))
-                    elif c.startswith("!") and c[1:] in text:
-                        problems.append("%s: %r is there: %r" % (fmt, c[1:], text[:300]))
-                    elif not c.startswith("!") and c not in text:
-                        problems.append("%s: %r is missing: %r" % (fmt, c, text[:300]))
-                if os.path.isdir(out):
-                    shutil.rmtree(out)
-                else:
-                    os.remove(out)
+            cases.append((what, pdf, expect))
+        if os.path.exists(CORPUS_VERTICAL):
+            # Its first page alone: two columns, the right one first.
+            order = (("\u3042\u3044\u3046\u3048\u304a", "\u65e5\u672c\u8a9e"),)
+            cases.append(("vertical.pdf of the corpus", CORPUS_VERTICAL,
+                          {"*": order, "csv": order, "pages": "1"}))
+        else:
+            print("skip vertical.pdf of the corpus: not found")
+        for what, pdf, expect in cases:
+            problems = check(program, work, pdf, expect)
             print("%s %s" % ("FAIL" if problems else "ok  ", what))
             for p in problems:
                 print("     " + p)
