@@ -20,9 +20,12 @@
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -55,6 +58,26 @@ float rotationClass(float r) {
         if (r > snap - kJXPPTXRotationClassHalfWidth && r < snap + kJXPPTXRotationClassHalfWidth)
             return snap;
     return r;
+}
+
+// Japanese foundries name their weights W0 to W9 (HiraKakuPro-W3 is the text face, -W6 its
+// bold): a word W6 or heavier of the name is a bold face.
+bool isBoldWeightCode(const std::string& name) {
+    size_t i = 0;
+    while (i < name.size()) {
+        size_t end = i;
+        while (end < name.size() && isalnum((unsigned char)name[end]))
+            ++end;
+        if (end - i >= 2 && (name[i] == 'W' || name[i] == 'w')) {
+            bool digits = true;
+            for (size_t k = i + 1; k < end; ++k)
+                digits = digits && isdigit((unsigned char)name[k]);
+            if (digits && atoi(name.c_str() + i + 1) >= 6)
+                return true;
+        }
+        i = end + 1;
+    }
+    return false;
 }
 
 bool isEmptyText(JXString* s) {
@@ -162,6 +185,8 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
         return;
     nextGlyph = JXPPTXNextGlyph();
     pdfScanIndex = 0;
+    // Fonts are loaded afresh for each scan; a freed font's address may come back.
+    eastAsianFaces.clear();
     if (currentPage)
         currentPage->release();
     currentPage = new JXPPTXPage(index, pptxDocument ? pptxDocument->workFolder : nullptr);
@@ -253,8 +278,8 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     std::string replaceText = !isEmptyText(replace) ? replace->UTF8String() : chosenText;
 
     int render = currentState->getRender();
-    bool bold = JXPDFFontUtilities::isBoldFontName(name) || (font->getFlags() & fontBold) ||
-                render == 2 || render == 6;
+    bool bold = JXPDFFontUtilities::isBoldFontName(name) || isBoldWeightCode(chosenText) ||
+                (font->getFlags() & fontBold) || render == 2 || render == 6;
     float slantNum = std::fabs(D.a + D.c), slantDen = std::fabs(D.b + D.d);
     bool slanted = false;
     if (slantDen > 0) {
@@ -294,6 +319,17 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
     for (JXPPTX_RunPr_Font* f : {&r.latin, &r.cs, &r.ea}) {
         JXPPTXCopyText(f->typeface, face.c_str());
         JXPPTXCopyText(f->replaceTypeface, replaceText.c_str());
+    }
+    // East Asian text is set in the a:ea face: one of the font's own script, so that the
+    // reader neither falls back to another script's glyph forms nor loses the weight.
+    std::string eastAsian = eastAsianTypeface(font, face, installed && !family.listed);
+    JXPPTXCopyText(r.ea.typeface, eastAsian.c_str());
+    JXPPTXCopyText(r.ea.replaceTypeface, eastAsian.c_str());
+    // The stand-in for a missing East Asian font is that face too: the replacement name may
+    // be of another script.
+    if (!eastAsian.empty() && !installed && !family.listed) {
+        JXPPTXCopyText(r.latin.typeface, eastAsian.c_str());
+        JXPPTXCopyText(r.cs.typeface, eastAsian.c_str());
     }
     snprintf(r.color, sizeof(r.color), "%02X%02X%02X", red, green, blue);
     // A page scanned again for its OCR layer has no other text.
@@ -521,7 +557,13 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
     if (!currentPage || !currentPage->isTextBoxWriting)
         return;
     JXPPTXTextbox* shape = new JXPPTXTextbox(JXPPTX_Shape_TextBox);
-    float w = currentPage->cachedTextBoxWidthMax() + kJXPPTXBoxWidthPadding;
+    // The box wraps its lines: it must hold each line as wide as the reader's face sets it,
+    // or the line wraps and overprints the lines below.
+    float w = currentPage->cachedTextBoxWidthMax();
+    if (currentPage->cachedParagraphs)
+        for (JXPPTXParagraph* p : *currentPage->cachedParagraphs)
+            w = std::max(w, readerLineWidth(p));
+    w += kJXPPTXBoxWidthPadding;
     float ht = currentPage->cachedTextBoxHeight();
     JXPPTXTextBoxInfo* info = currentPage->textBoxInfo;
     if (info) {

@@ -10,10 +10,14 @@
 #include "scan/PDXScanner.h"
 
 #include <atomic>
+#include <string>
+#include <unordered_map>
 
+class GfxFont;
 class JXPDFOptions;
 class JXPPTXDocument;
 class JXPPTXPage;
+class JXPPTXParagraph;
 class JXString;
 class Page;
 
@@ -120,6 +124,14 @@ private:
     bool stopped() const { return stopFlag && stopFlag->load(); }
     JXPDFCTMInfo glyphInfo(JXTransform displayTransform);
     JXString* mediaFolder() const;
+    // The face a run of the font names for East Asian text: the font's own when installed
+    // (ownFaceInstalled), else an installed face of the script the font writes; "" for a font
+    // of no East Asian script. Kept per font for the scan.
+    std::string eastAsianTypeface(GfxFont* font, const std::string& ownFace, bool ownFaceInstalled);
+    std::unordered_map<GfxFont*, std::string> eastAsianFaces;
+    // The extent of the paragraph's line in the faces its runs name, as a reader sets it; at
+    // least the page's extent of each run.
+    float readerLineWidth(JXPPTXParagraph* paragraph);
     // Registers a rendered or clipped picture file and appends the picture to the slide.
     void addRenderedPicture(JXString* file, JXRect rect, JXSize pixels,
                             class JXPPTXImageInfo* info);

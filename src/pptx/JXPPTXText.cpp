@@ -65,6 +65,11 @@ void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
     attr(w, "typeface", rProperty.latin.typeface);
     attr(w, "pitchFamily", rProperty.latin.pitchFamily);
     close(w);
+    if (rProperty.ea.typeface[0]) {
+        open(w, nsA(), "ea");
+        attr(w, "typeface", rProperty.ea.typeface);
+        close(w);
+    }
     open(w, nsA(), "cs");
     attr(w, "typeface", rProperty.cs.typeface);
     attr(w, "pitchFamily", rProperty.cs.pitchFamily);

@@ -31,7 +31,7 @@ struct JXPPTX_RunPr {
     char color[kJXPPTXColorFieldSize]; // six upper-case hex digits, or empty
     JXPPTX_RunPr_Font latin;
     JXPPTX_RunPr_Font cs;
-    JXPPTX_RunPr_Font ea; // kept, neither written nor compared
+    JXPPTX_RunPr_Font ea; // written when it names a face; not compared
     // Text of a scanned page's OCR layer: kept over the picture for search and copying, but
     // written fully transparent, as the page shows only the picture.
     bool hidden;

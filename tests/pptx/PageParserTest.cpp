@@ -1,4 +1,5 @@
 // Pages of generated PDFs parsed into slides: page set-up, text boxes, freeforms and pictures.
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxState.h"
@@ -13,6 +14,7 @@
 #include "scan/PDXXObject.h"
 #include "support/PptxTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace pptxtest;
@@ -448,4 +450,114 @@ TEST(PageParser, SoftMaskImagesWaitForTheNextImage) {
     EXPECT_NE(picture->relationshipID, nullptr);
     for (PDXXObjectImage* i : images)
         i->release();
+}
+
+namespace {
+
+// A CID font of the collection, not embedded, with a descriptor of the name.
+std::vector<std::string> cidFontObjects(const std::string& name, const std::string& ordering,
+                                        const std::string& cmap) {
+    return {"<< /Type /Font /Subtype /Type0 /BaseFont /" + name + "-" + cmap + " /Encoding /" +
+                cmap + " /DescendantFonts [7 0 R] >>",
+            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + name +
+                " /CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering +
+                ") /Supplement 5 >> /FontDescriptor 8 0 R /DW 1000 >>",
+            "<< /Type /FontDescriptor /FontName /" + name +
+                " /Flags 4 /FontBBox [-100 -200 1100 900] /ItalicAngle 0 /Ascent 880 /Descent "
+                "-120 /CapHeight 700 /StemV 80 >>"};
+}
+
+std::string utf16Hex(const std::u16string& text) {
+    std::string hex = "<";
+    char digits[8];
+    for (char16_t c : text) {
+        snprintf(digits, sizeof digits, "%04X", (unsigned)c);
+        hex += digits;
+    }
+    return hex + ">";
+}
+
+} // namespace
+
+TEST(PageParser, EastAsianRunsNameAFaceOfTheirScript) {
+    struct Case {
+        const char* font;
+        const char* ordering;
+        const char* cmap;
+        std::u16string text;
+        // Faces of the script the a:ea typeface may be, and the bold flag.
+        std::vector<std::string> faces;
+        bool bold;
+    } cases[] = {
+        // Hiragino's weight W6 is its bold; a Traditional Chinese face would draw other forms.
+        {"HiraKakuPro-W6",
+         "Japan1",
+         "UniJIS-UTF16-H",
+         u"日本語の太字",
+         {"Yu Gothic", "Hiragino Sans", "Noto Sans CJK JP", "Source Han Sans JP", "Yu Mincho",
+          "Hiragino Mincho ProN", "Noto Serif CJK JP", "Source Han Serif JP"},
+         true},
+        {"HiraKakuPro-W3", "Japan1", "UniJIS-UTF16-H", u"普通の文字", {}, false},
+        {"STSong-Light",
+         "GB1",
+         "UniGB-UTF16-H",
+         u"中文字体",
+         {"Microsoft YaHei", "PingFang SC", "Noto Sans CJK SC", "Source Han Sans SC", "SimSun",
+          "Songti SC", "Noto Serif CJK SC", "Source Han Serif SC"},
+         false},
+    };
+    cases[1].faces = cases[0].faces;
+    for (const Case& c : cases) {
+        PageSource source;
+        source.fonts = "/F3 6 0 R";
+        source.objects = cidFontObjects(c.font, c.ordering, c.cmap);
+        source.content = "BT /F3 24 Tf 72 650 Td " + utf16Hex(c.text) + " Tj ET";
+        ParsedPage page(source);
+        std::string xml = page.slideXml();
+        size_t run = xml.find("<a:rPr");
+        ASSERT_NE(run, std::string::npos) << c.font;
+        EXPECT_EQ(attrAfter(xml, run, "b"), c.bold ? "1" : "0") << c.font;
+        size_t ea = xml.find("<a:ea ", run);
+        ASSERT_NE(ea, std::string::npos) << c.font;
+        std::string face = attrAfter(xml, ea, "typeface");
+        EXPECT_NE(std::find(c.faces.begin(), c.faces.end(), face), c.faces.end())
+            << c.font << ": " << face;
+        // The schema's order: latin, ea, cs.
+        EXPECT_LT(xml.find("<a:latin", run), ea);
+        EXPECT_LT(ea, xml.find("<a:cs", run));
+    }
+    // Latin text names no East Asian face.
+    PageSource latin;
+    latin.content = "BT /F1 12 Tf 72 650 Td (Latin) Tj ET";
+    ParsedPage page(latin);
+    EXPECT_EQ(count(page.slideXml(), "<a:ea "), 0);
+}
+
+TEST(PageParser, BoxHoldsItsLineInTheReadersFace) {
+    // A TeX typewriter face, 0.525 em a glyph, written as Courier New, whose glyphs are 0.6 em:
+    // the box must hold the line as the reader sets it, or the line wraps over the next.
+    JXString* courier = new JXString(-1L, "Courier New");
+    bool measurable = JXPDFFontUtilities::SystemFont_IsFontNameExist(courier, true) ||
+                      JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(courier);
+    courier->release();
+    if (!measurable)
+        GTEST_SKIP() << "no face metric-compatible with Courier New is installed";
+    std::string widths;
+    for (int i = 32; i <= 126; ++i)
+        widths += "525 ";
+    const std::string mail = "bob.longname-team@mozilla.com";
+    PageSource source;
+    source.fonts = "/F3 6 0 R";
+    source.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /CMTT10 /FirstChar 32 /LastChar "
+                      "126 /Widths [" +
+                          widths + "] /FontDescriptor 7 0 R >>",
+                      "<< /Type /FontDescriptor /FontName /CMTT10 /Flags 1 /FontBBox [-4 -233 537 "
+                      "696] /ItalicAngle 0 /Ascent 611 /Descent -222 /CapHeight 611 /StemV 69 >>"};
+    source.content = "BT /F3 9 Tf 200 600 Td (" + mail + ") Tj ET";
+    ParsedPage page(source);
+    auto boxes = textBoxes(page.slide());
+    ASSERT_EQ(boxes.size(), 1u);
+    JXPPTXRunText* run = boxes[0]->paragraphs[1]->runTexts[0];
+    EXPECT_STREQ(run->rProperty.latin.typeface, "Courier New");
+    EXPECT_GE(boxes[0]->textBoxInfo->width, mail.size() * 0.6f * 9 - 0.5f);
 }
