@@ -87,6 +87,52 @@ TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
     image->release();
 }
 
+// A small image under a large clip that is no rectangle becomes a picture of its own visible
+// part alone, placed where that part lies on the page, even on a page far too large for a
+// canvas of its own.
+TEST_F(PDXPictureRenderingTest, ClippedImageCoversItsOwnPartOfTheClip) {
+    std::vector<unsigned char> red(10 * 10 * 3);
+    for (size_t i = 0; i < red.size(); i += 3) {
+        red[i] = 255;
+    }
+    std::string imagePath = tmp.path("red.png");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(imagePath.c_str(), red.data(), 10, 10, 2));
+    JXString* image = new JXString("%s", imagePath.c_str());
+    JXPath* triangle = new JXPath();
+    triangle->moveTo(0, 0);
+    triangle->lineTo(180, 0);
+    triangle->lineTo(0, 180);
+    triangle->close(false);
+    JXArray* clips = new JXArray();
+    clips->addObject(triangle);
+    triangle->release();
+
+    // The image covers page (170, 5) to (190, 25); the clip's box ends at x 180.
+    JXTransform placed = {20, 0, 0, 20, 170, 5};
+    JXTransform scale = {2, 0, 0, 2, 0, 0};
+    for (JXSize page : {JXSize{200, 200}, JXSize{200000, 200000}}) {
+        JXRect out = JXRectZero;
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(PDXClipImageInContextSize(
+            page, image, scale, kIdentity, placed, JXRect{{170, 5}, {20, 20}}, clips, &out, nullptr,
+            (char*)"Im2", folder, 0))));
+        EXPECT_EQ(pic.width, 20);
+        EXPECT_EQ(pic.height, 40);
+        EXPECT_FLOAT_EQ(out.origin.x, 170);
+        EXPECT_FLOAT_EQ(out.origin.y, 5);
+        EXPECT_FLOAT_EQ(out.size.width, 10);
+        EXPECT_FLOAT_EQ(out.size.height, 20);
+        EXPECT_EQ(pic.at(1, 1)[0], 255); // page (170.75, 5.75): inside the triangle
+        EXPECT_EQ(pic.at(1, 1)[3], 255);
+        EXPECT_EQ(pic.at(18, 38)[3], 0); // page (179.25, 24.25): beyond its long side
+        // Across the long side (x + y = 180) coverage goes from full to none.
+        EXPECT_EQ(pic.at(1, 4)[3], 255); // page (170.75, 7.25)
+        EXPECT_EQ(pic.at(1, 12)[3], 0);  // page (170.75, 11.25)
+    }
+    clips->release();
+    image->release();
+}
+
 TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     GfxTestDoc doc;
     auto shadingOf = [&](const std::string& text) {

@@ -181,3 +181,51 @@ TEST_F(PDXMergeImagesTest, SingularTurnedImageLeavesTheOthersInPlace) {
     red->release();
     blue->release();
 }
+
+// The merged picture's canvas covers the group alone: two small pictures on a page far larger
+// than any canvas of the whole page still merge, into a picture of their own size, and a path
+// merge cut to its group does the same.
+TEST_F(PDXMergeImagesTest, GroupsOnAHugePageCostTheirOwnPixels) {
+    JXString* red = solid("red.png", 255, 0, 0);
+    JXString* blue = solid("blue.png", 0, 0, 255);
+    JXArray* items = new JXArray();
+    PDXImageFile* a = imageItem(red, 150000, 100, 10, 10);
+    PDXImageFile* b = imageItem(blue, 150010, 100, 10, 10);
+    items->addObject(a);
+    items->addObject(b);
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(pathOf(PDXMergeImagesToImage(items, {200000, 200000}, kIdentity, kIdentity,
+                                                      &out, nullptr, (char*)"H", folder))));
+    EXPECT_EQ(pic.width, 20);
+    EXPECT_EQ(pic.height, 10);
+    EXPECT_FLOAT_EQ(out.origin.x, 150000);
+    EXPECT_EQ(pic.at(2, 5)[0], 255);
+    EXPECT_EQ(pic.at(17, 5)[2], 255);
+
+    JXPath* square = new JXPath();
+    square->addRect(JXRect{{150000, 100}, {20, 20}});
+    PDXShapePath* shape = new PDXShapePath(square);
+    square->release();
+    shape->displayOrigin = {150000, 100};
+    shape->displaySize = {20, 20};
+    JXColor green(0.0f, 1.0f, 0.0f, 1.0f);
+    shape->setFillcolor(&green);
+    shape->filled = true;
+    shape->fillAlpha = 1;
+    JXArray* shapes = new JXArray();
+    shapes->addObject(shape);
+    Picture cut;
+    ASSERT_TRUE(cut.load(pathOf(PDXMergePathsToImage(shapes, {200000, 200000}, kIdentity, kIdentity,
+                                                     true, &out, nullptr, (char*)"P", folder))));
+    EXPECT_EQ(cut.width, 20);
+    EXPECT_EQ(cut.at(10, 10)[1], 255);
+    EXPECT_EQ(cut.at(10, 10)[3], 255);
+    shape->release();
+    shapes->release();
+    a->release();
+    b->release();
+    items->release();
+    red->release();
+    blue->release();
+}
