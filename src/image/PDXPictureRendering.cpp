@@ -51,7 +51,11 @@ JXRect visiblePart(JXRect box, float wp, float hp, JXRect* out) {
     return i;
 }
 
-// Pixels of one shading picture at most (about 170 dots per inch over a letter page).
+// A shading is drawn at 150 dots per inch at most, and in two million pixels at most (about
+// 170 dots per inch over a letter page). A smooth fill shows nothing more at a finer
+// resolution, while its drawing and its picture's compression cost every pixel: at the 300 of
+// the callers, a page of shadings took seconds.
+const double kMaxShadingPixelsPerPoint = 150.0 / 72.0;
 const double kMaxShadingPixels = 2.0 * 1024 * 1024;
 
 // The bottom-up picture of the part of a ws x hs canvas under the visible rectangle (page
@@ -421,14 +425,17 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
         return visiblePart(box, wp, hp, outRect);
     };
     JXRect i = visibleClipBox();
-    // A smooth shading needs no more pixels than this: a larger area is drawn at a lower
-    // resolution (it is placed by its page rectangle, so only its sharpness changes).
+    // Beyond these limits the picture is drawn at a lower resolution; it is placed by its page
+    // rectangle, so only its sharpness changes.
     JXRect full = pixelRectOf(i, scale);
     double area = (double)full.size.width * full.size.height;
-    if (area > kMaxShadingPixels) {
-        float f = (float)std::sqrt(kMaxShadingPixels / area);
-        scale = JXTransform{scale.a * f, scale.b * f,  scale.c * f,
-                            scale.d * f, scale.tx * f, scale.ty * f};
+    double perPoint = std::sqrt(std::fabs((double)scale.a * scale.d - (double)scale.b * scale.c));
+    double f = perPoint > kMaxShadingPixelsPerPoint ? kMaxShadingPixelsPerPoint / perPoint : 1;
+    f = std::min(f, area * f * f > kMaxShadingPixels ? std::sqrt(kMaxShadingPixels / area) : 1.0);
+    if (f < 1) {
+        float k = (float)f;
+        scale = JXTransform{scale.a * k, scale.b * k,  scale.c * k,
+                            scale.d * k, scale.tx * k, scale.ty * k};
         if (!scaledContextSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
             return nullptr;
         }

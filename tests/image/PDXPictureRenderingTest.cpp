@@ -294,8 +294,10 @@ TEST_F(PDXPictureRenderingTest, ClippedShadingOnAPageSizedCanvas) {
         clips->release();
         EXPECT_NEAR(out.size.width, 40, 1);
         EXPECT_NEAR(out.size.height, 30, 1);
-        EXPECT_NEAR(pic.width, 40 * k, 2 * k);
-        EXPECT_NEAR(pic.height, 30 * k, 2 * k);
+        // Asked for at 300 dots per inch, the smooth fill is drawn at 150.
+        const float drawn = 150.0f / 72;
+        EXPECT_NEAR(pic.width, 40 * drawn, 2 * drawn);
+        EXPECT_NEAR(pic.height, 30 * drawn, 2 * drawn);
         // Rows are upright: the triangle's right angle is at the bottom left.
         const int w = pic.width, h = pic.height;
         EXPECT_EQ(pic.at(w / 10, h - 1 - h / 10)[3], 255);
