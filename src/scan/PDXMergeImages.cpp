@@ -68,6 +68,44 @@ JXRect itemRect(PDXImageFile* item) {
     return displayRectOf(item);
 }
 
+bool isOpaque(JXCanvas::Image& img) {
+    for (int y = 0; y < img.height(); ++y) {
+        const unsigned char* p = img.renBuf.row_ptr(y);
+        for (int x = 0; x < img.width(); ++x) {
+            if (p[4 * x + 3] != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// An opaque image that lands on the canvas pixel for pixel (unturned, at its own size, on whole
+// pixels) covers what is beneath it with its own pixels, which are copied: resampling would give
+// the same pixels at many times the cost, and the raster strips of a printer's page are
+// thousands of such images. False when the image must be drawn.
+bool copyPixelForPixel(JXCanvas& canvas, JXCanvas::Image& img, double x1, double y1, double x2,
+                       double y2) {
+    const agg::trans_affine& m = canvas.transformCTM();
+    if (m.shx != 0 || m.shy != 0 || !(m.sx > 0) || !(m.sy > 0)) {
+        return false;
+    }
+    double left = x1 * m.sx + m.tx, top = y1 * m.sy + m.ty;
+    double right = x2 * m.sx + m.tx, bottom = y2 * m.sy + m.ty;
+    const double near = 1e-3;
+    double px = std::round(left), py = std::round(top);
+    if (std::fabs(left - px) > near || std::fabs(top - py) > near ||
+        std::fabs(right - left - img.width()) > near ||
+        std::fabs(bottom - top - img.height()) > near || !isOpaque(img)) {
+        return false;
+    }
+    // The canvas takes the whole pixel under the mapped point.
+    double wx = px + 0.5, wy = py + 0.5;
+    canvas.screenToWorld(wx, wy);
+    canvas.copyImage(img, wx, wy);
+    return true;
+}
+
 bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
     if (!item || !item->filePath) {
         return false;
@@ -80,8 +118,11 @@ bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
     canvas.setImageResample(JXCanvas::ResampleAlways);
     if (item->rotation == 0) {
         JXRect r = displayRectOf(item);
-        canvas.drawImage(img, (double)r.origin.x, (double)r.origin.y,
-                         (double)(r.origin.x + r.size.width), (double)(r.origin.y + r.size.height));
+        double x1 = r.origin.x, y1 = r.origin.y;
+        double x2 = x1 + r.size.width, y2 = y1 + r.size.height;
+        if (!copyPixelForPixel(canvas, img, x1, y1, x2, y2)) {
+            canvas.drawImage(img, x1, y1, x2, y2);
+        }
     } else {
         // Restore the saved matrix rather than concatenating the inverse: a singular image
         // transform has none, and would leave every later picture drawn through NaN.
