@@ -34,29 +34,40 @@ GfxPath* rectGfxPath(double x, double y, double w, double h) {
     return p;
 }
 
-class PDXPictureRenderingTest : public jx_test::PictureFolderTest {};
+class PDXPictureRenderingTest : public jx_test::PictureFolderTest {
+protected:
+    // A solid red 10 x 10 PNG in the test's folder.
+    JXString* redPicture() {
+        std::vector<unsigned char> red(10 * 10 * 3);
+        for (size_t i = 0; i < red.size(); i += 3) {
+            red[i] = 255;
+        }
+        std::string path = tmp.path("red.png");
+        EXPECT_TRUE(png_utils_save_buffer_to_png(path.c_str(), red.data(), 10, 10, 2));
+        return new JXString("%s", path.c_str());
+    }
+};
+
+// One clip path: the right triangle (x, y), (x + side, y), (x, y + side).
+JXArray* triangleClip(float x, float y, float side) {
+    JXPath* triangle = new JXPath();
+    triangle->moveTo(x, y);
+    triangle->lineTo(x + side, y);
+    triangle->lineTo(x, y + side);
+    triangle->close(false);
+    JXArray* clips = new JXArray();
+    clips->addObject(triangle);
+    triangle->release();
+    return clips;
+}
 
 const JXTransform kIdentity = {1, 0, 0, 1, 0, 0};
 
 } // namespace
 
 TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
-    std::vector<unsigned char> red(10 * 10 * 3);
-    for (size_t i = 0; i < red.size(); i += 3) {
-        red[i] = 255;
-    }
-    std::string imagePath = tmp.path("red.png");
-    ASSERT_TRUE(png_utils_save_buffer_to_png(imagePath.c_str(), red.data(), 10, 10, 2));
-    JXString* image = new JXString("%s", imagePath.c_str());
-
-    JXPath* triangle = new JXPath();
-    triangle->moveTo(2, 2);
-    triangle->lineTo(18, 2);
-    triangle->lineTo(2, 18);
-    triangle->close(false);
-    JXArray* clips = new JXArray();
-    clips->addObject(triangle);
-    triangle->release();
+    JXString* image = redPicture();
+    JXArray* clips = triangleClip(2, 2, 16);
 
     JXTransform toContext = {20, 0, 0, 20, 0, 0};
     JXRect out = JXRectZero;
@@ -91,21 +102,8 @@ TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
 // part alone, placed where that part lies on the page, even on a page far too large for a
 // canvas of its own.
 TEST_F(PDXPictureRenderingTest, ClippedImageCoversItsOwnPartOfTheClip) {
-    std::vector<unsigned char> red(10 * 10 * 3);
-    for (size_t i = 0; i < red.size(); i += 3) {
-        red[i] = 255;
-    }
-    std::string imagePath = tmp.path("red.png");
-    ASSERT_TRUE(png_utils_save_buffer_to_png(imagePath.c_str(), red.data(), 10, 10, 2));
-    JXString* image = new JXString("%s", imagePath.c_str());
-    JXPath* triangle = new JXPath();
-    triangle->moveTo(0, 0);
-    triangle->lineTo(180, 0);
-    triangle->lineTo(0, 180);
-    triangle->close(false);
-    JXArray* clips = new JXArray();
-    clips->addObject(triangle);
-    triangle->release();
+    JXString* image = redPicture();
+    JXArray* clips = triangleClip(0, 0, 180);
 
     // The image covers page (170, 5) to (190, 25); the clip's box ends at x 180.
     JXTransform placed = {20, 0, 0, 20, 170, 5};
