@@ -97,7 +97,7 @@ const int kPngLevel = 3;
 // Writes the rows to the open file; false after any libpng error. Kept apart from the buffer
 // handling so that nothing it reads changes between setjmp and a library error.
 bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int height,
-               int colorType) {
+               int colorType, bool dropAlpha) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
@@ -114,6 +114,8 @@ bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int
         png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
+        if (dropAlpha)
+            png_set_filler(png, 0, PNG_FILLER_AFTER);
         for (int i = 0; i < height; ++i)
             png_write_row(png, rows + size_t(i) * stride);
         png_write_end(png, info);
@@ -123,16 +125,30 @@ bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int
     return ok;
 }
 
+bool isOpaque(const unsigned char* rows, size_t stride, size_t width, size_t height) {
+    for (size_t i = 0; i < height; ++i) {
+        const unsigned char* p = rows + i * stride + 3;
+        for (size_t j = 0; j < width; ++j, p += 4)
+            if (*p != 255)
+                return false;
+    }
+    return true;
+}
+
 int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
             int format) {
     if (!path || !rows || format == JXImagePixelFormatRGBX || !sizeAccepted(width, height, format))
         return 0;
     unsigned char* converted = nullptr;
     int colorType = PNG_COLOR_TYPE_RGB;
+    // An opaque picture is written without its alpha: a quarter fewer bytes to filter and
+    // deflate, and the same pixels.
+    bool dropAlpha = false;
     if (format == JXImagePixelFormatGray) {
         colorType = PNG_COLOR_TYPE_GRAY;
     } else if (format == JXImagePixelFormatRGBA) {
-        colorType = PNG_COLOR_TYPE_RGBA;
+        dropAlpha = isOpaque(rows, stride, size_t(width), size_t(height));
+        colorType = dropAlpha ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
     } else if (format == JXImagePixelFormatBGR || format == JXImagePixelFormatCMYK) {
         converted = convertToRGB(rows, stride, size_t(width), size_t(height), format, false);
         if (!converted)
@@ -141,7 +157,7 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         stride = size_t(width) * 3;
     }
     return writeNewFile(path, converted, [&](FILE* f) {
-        return encodePng(f, rows, stride, width, height, colorType);
+        return encodePng(f, rows, stride, width, height, colorType, dropAlpha);
     });
 }
 
