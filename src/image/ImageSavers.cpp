@@ -92,23 +92,30 @@ int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
     return ok ? 1 : 0;
 }
 
+const int kPngLevel = 3;
+
 // Writes the rows to the open file; false after any libpng error. Kept apart from the buffer
 // handling so that nothing it reads changes between setjmp and a library error.
 bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int height,
-               int colorType, bool drawn) {
+               int colorType, bool dropAlpha) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
-        // Drawn pictures (shadings, rendered shapes) are smooth runs of colour: the
-        // difference from the left neighbour packs them as tightly as trying every filter on
-        // every row does, at a fraction of the time.
-        if (drawn)
-            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        // Chosen by measuring pictures of real pages (shadings, clipped and merged pictures,
+        // decoded scans, charts and raster strips): the difference from the left neighbour
+        // packs them within a few percent of trying every filter on every row, at a third of
+        // the time; and zlib level 3 takes half the time of the default level 6 on smooth
+        // shadings for pictures half as large again, and about the same size elsewhere. The
+        // pictures are read once, by a word processor or a browser.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_level(png, kPngLevel);
         png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
+        if (dropAlpha)
+            png_set_filler(png, 0, PNG_FILLER_AFTER);
         for (int i = 0; i < height; ++i)
             png_write_row(png, rows + size_t(i) * stride);
         png_write_end(png, info);
@@ -118,16 +125,30 @@ bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int
     return ok;
 }
 
+bool isOpaque(const unsigned char* rows, size_t stride, size_t width, size_t height) {
+    for (size_t i = 0; i < height; ++i) {
+        const unsigned char* p = rows + i * stride + 3;
+        for (size_t j = 0; j < width; ++j, p += 4)
+            if (*p != 255)
+                return false;
+    }
+    return true;
+}
+
 int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
-            int format, bool drawn = false) {
+            int format) {
     if (!path || !rows || format == JXImagePixelFormatRGBX || !sizeAccepted(width, height, format))
         return 0;
     unsigned char* converted = nullptr;
     int colorType = PNG_COLOR_TYPE_RGB;
+    // An opaque picture is written without its alpha: a quarter fewer bytes to filter and
+    // deflate, and the same pixels.
+    bool dropAlpha = false;
     if (format == JXImagePixelFormatGray) {
         colorType = PNG_COLOR_TYPE_GRAY;
     } else if (format == JXImagePixelFormatRGBA) {
-        colorType = PNG_COLOR_TYPE_RGBA;
+        dropAlpha = isOpaque(rows, stride, size_t(width), size_t(height));
+        colorType = dropAlpha ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
     } else if (format == JXImagePixelFormatBGR || format == JXImagePixelFormatCMYK) {
         converted = convertToRGB(rows, stride, size_t(width), size_t(height), format, false);
         if (!converted)
@@ -136,7 +157,7 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         stride = size_t(width) * 3;
     }
     return writeNewFile(path, converted, [&](FILE* f) {
-        return encodePng(f, rows, stride, width, height, colorType, drawn);
+        return encodePng(f, rows, stride, width, height, colorType, dropAlpha);
     });
 }
 
@@ -280,7 +301,7 @@ int agg_save_png(const char* path, const agg::rendering_buffer& image) {
     if (size_t(image.stride_abs()) < rowBytes)
         return 0;
     return savePng(path, image.buf(), size_t(image.stride_abs()), int(image.width()),
-                   int(image.height()), format, true);
+                   int(image.height()), format);
 }
 
 int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality) {

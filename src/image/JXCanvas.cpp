@@ -219,8 +219,15 @@ bool JXCanvas::inBox(double worldX, double worldY) const {
 // ---- CTM
 // -----------------------------------------------------------------------------------------
 
+double JXCanvas::curveApproximationScale(const agg::trans_affine& m) {
+    double x1 = 0, y1 = 0, x2 = 1.0, y2 = 1.0;
+    m.transform(&x1, &y1);
+    m.transform(&x2, &y2);
+    return 2.0 * std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) * kScalarFactor;
+}
+
 void JXCanvas::updateApproximationScale() {
-    const double s = 2.0 * worldToScreen(1.0);
+    const double s = curveApproximationScale(currentTransform);
     curveConverter.approximation_scale(s);
     strokeConverter.approximation_scale(s);
     dashStrokeConverter.approximation_scale(s);

@@ -212,6 +212,9 @@ public:
     void concatTransformCTM(const agg::trans_affine& m);
     void concatTransformCTM(const Matrix& m);
     void multiplyTransformCTM(const agg::trans_affine& m) { concatTransformCTM(m); }
+    // The precision to which curves are flattened under the matrix m, as the canvas sets it for
+    // its own CTM: a box found from flattened vertices elsewhere then matches the canvas's own.
+    static double curveApproximationScale(const agg::trans_affine& m);
     void rotateTransformCTM(double angle);
     void scaleTransformCTM(double sx, double sy);
     void translateTransformCTM(double tx, double ty);

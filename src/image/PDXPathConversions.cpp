@@ -287,6 +287,38 @@ bool IsRectClipInContextSize(JXSize contextSize, JXTransform transform, JXArray*
 bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTransform,
                                           JXArray* clipPaths, JXRect contentRect, bool* isRectClip,
                                           bool* clipContainsContent) {
+    PDXClipBoxes boxes(clipPaths, pageTransform);
+    return boxes.isContentVisible(contextSize, contentRect, isRectClip, clipContainsContent);
+}
+
+PDXClipBoxes::PDXClipBoxes(JXArray* clipPaths, JXTransform pageTransform)
+    : paths(clipPaths), page(pageTransform) {
+    long n = clipPaths ? clipPaths->count : 0;
+    if (paths) {
+        paths->retain();
+    }
+    boxes.reserve((size_t)n);
+    for (long i = 0; i < n; ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
+        boxes.push_back(clip ? mappedBox(clip, pageTransform) : JXRectZero);
+    }
+    rectangles.assign((size_t)n, -1);
+}
+
+PDXClipBoxes::~PDXClipBoxes() {
+    if (paths) {
+        paths->release();
+    }
+}
+
+bool PDXClipBoxes::isFor(JXArray* clipPaths, JXTransform pageTransform) const {
+    return clipPaths == paths && pageTransform.a == page.a && pageTransform.b == page.b &&
+           pageTransform.c == page.c && pageTransform.d == page.d && pageTransform.tx == page.tx &&
+           pageTransform.ty == page.ty;
+}
+
+bool PDXClipBoxes::isContentVisible(JXSize contextSize, JXRect contentRect, bool* isRectClip,
+                                    bool* clipContainsContent) {
     if (isRectClip) {
         *isRectClip = false;
     }
@@ -304,16 +336,18 @@ bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTr
     // Intersection of the clip boxes that have an area: when it is empty nothing can show,
     // although each box alone meets the content.
     JXRect areaClip = context;
-    long n = clipPaths ? clipPaths->count : 0;
-    for (long i = 0; i < n; ++i) {
-        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(paths->objectAtIndex((int)i));
         if (!clip) {
             continue;
         }
-        if (isRectClip && !clip->isRectangle(0.1f)) {
-            *isRectClip = false;
+        if (isRectClip && *isRectClip) {
+            if (rectangles[i] < 0) {
+                rectangles[i] = clip->isRectangle(0.1f) ? 1 : 0;
+            }
+            *isRectClip = rectangles[i] != 0;
         }
-        JXRect box = mappedBox(clip, pageTransform);
+        const JXRect& box = boxes[i];
         clipRect = JXRectIntersection(clipRect, box);
         if (hasArea(box)) {
             JXRect meet = JXRectIntersection(box, contentRect);

@@ -9,6 +9,8 @@
 #include "foundation/JXGeometry.h"
 #include "foundation/JXTransform.h"
 
+#include <vector>
+
 class GfxPath;
 class JXArray;
 class JXPath;
@@ -41,5 +43,36 @@ bool IsRectClipInContextSize(JXSize contextSize, JXTransform transform, JXArray*
 bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTransform,
                                           JXArray* clipPaths, JXRect contentRect, bool* isRectClip,
                                           bool* clipContainsContent);
+
+// The clip paths of one clip state with each path's box in the context (the box of the path
+// mapped by its own transform, then the page transform), worked out once: a page parser asks
+// about every glyph and path drawn under a clip, and a clip of thousands of points would
+// otherwise be mapped again for each. Keeps a reference to the array; not thread-safe.
+class PDXClipBoxes {
+public:
+    PDXClipBoxes(JXArray* clipPaths, JXTransform pageTransform);
+    ~PDXClipBoxes();
+    PDXClipBoxes(const PDXClipBoxes&) = delete;
+    PDXClipBoxes& operator=(const PDXClipBoxes&) = delete;
+
+    // What PDXClipIsContentVisibleInClipContext answers for the same clip paths and page
+    // transform.
+    bool isContentVisible(JXSize contextSize, JXRect contentRect, bool* isRectClip,
+                          bool* clipContainsContent);
+    // Whether these boxes were worked out for the array and the page transform.
+    bool isFor(JXArray* clipPaths, JXTransform pageTransform) const;
+
+    JXArray* clipPaths() const { return paths; }
+    long count() const { return (long)boxes.size(); }
+    // The box of the clip path at index i; JXRectZero for an entry that is not a path.
+    JXRect boxAt(long i) const { return boxes[(size_t)i]; }
+
+private:
+    JXArray* paths;
+    JXTransform page;
+    std::vector<JXRect> boxes;
+    // -1 not asked yet, else whether the path is a rectangle within 0.1.
+    std::vector<signed char> rectangles;
+};
 
 #endif

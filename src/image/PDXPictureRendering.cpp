@@ -1,7 +1,5 @@
 #include "image/PDXPictureRendering.h"
 
-#include "agg_conv_curve.h"
-#include "agg_conv_transform.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
@@ -10,12 +8,11 @@
 #include "gfx/GfxShading.h"
 #include "image/ImageLimits.h"
 #include "image/ImageLoaders.h"
-#include "image/ImageSavers.h"
 #include "image/JXCanvas.h"
 #include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
+#include "image/PictureCanvas.h"
 #include "image/PictureNames.h"
-#include "image/PixelBuffer.h"
 #include "image/internal/ShadingPainters.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
@@ -26,9 +23,14 @@
 #include <cstdlib>
 #include <cstring>
 
+using jx_image::ClipBounds;
 using jx_image::kNameSize;
+using jx_image::partOfCanvas;
+using jx_image::PictureCanvas;
 using jx_image::pictureName;
 using jx_image::picturePath;
+using jx_image::pixelRectOf;
+using jx_image::scaledContextSize;
 
 namespace {
 
@@ -40,204 +42,6 @@ JXRect rectOf(float x, float y, float w, float h) {
     return JXRect{{x, y}, {w, h}};
 }
 
-// Rounded-up context and its scaled pixel size; false when the picture has no pixel, or, with
-// whole, when a canvas of the whole context could not be allocated.
-bool scaledSize(JXSize contextSize, JXTransform scale, float* wp, float* hp, int* ws, int* hs,
-                bool whole = true) {
-    *wp = std::ceil(contextSize.width);
-    *hp = std::ceil(contextSize.height);
-    double w = std::ceil((double)*wp * scale.a + (double)*hp * scale.c);
-    double h = std::ceil((double)*wp * scale.b + (double)*hp * scale.d);
-    if (!(w >= 1) || !(h >= 1) || w > 1e6 || h > 1e6) {
-        return false;
-    }
-    *ws = (int)w;
-    *hs = (int)h;
-    return !whole || jx_image::imageBytes((size_t)*ws, (size_t)*hs, 4) != 0;
-}
-
-// Calls fn with each clip path that has an area, mapped by its own transform and then extra,
-// as an open AGG path.
-template <class Fn> void forEachClipPath(JXArray* clipPaths, const JXTransform* extra, Fn fn) {
-    long n = clipPaths ? clipPaths->count : 0;
-    for (long i = 0; i < n; ++i) {
-        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
-        if (!clip) {
-            continue;
-        }
-        JXTransform t = extra ? JXTransformConcat(clip->transform, *extra) : clip->transform;
-        JXPath* mapped = clip->copyPathByApplyTransform(t);
-        if (!mapped) {
-            continue;
-        }
-        if (hasArea(mapped->boundingBox())) {
-            agg::path_storage p = AGGPathFromJXPath(mapped, false);
-            fn(p);
-        }
-        mapped->release();
-    }
-}
-
-// The clip region's bounds in canvas pixels as the canvas keeps them (the box of the mapped,
-// flattened vertices of each clip path, intersected), found without a canvas, so that a
-// picture's canvas needs to cover only the part that can be painted.
-struct ClipBounds {
-    double x1, y1, x2, y2;
-    ClipBounds(int ws, int hs) : x1(0), y1(0), x2(ws), y2(hs) {}
-
-    void add(agg::path_storage& p, agg::trans_affine m) {
-        agg::conv_curve<agg::path_storage> curve(p);
-        agg::conv_transform<agg::conv_curve<agg::path_storage>> mapped(curve, m);
-        double minX = 1, minY = 1, maxX = 0, maxY = 0;
-        bool any = false;
-        double x, y;
-        unsigned cmd;
-        mapped.rewind(0);
-        while (!agg::is_stop(cmd = mapped.vertex(&x, &y))) {
-            if (!agg::is_vertex(cmd)) {
-                continue;
-            }
-            minX = any ? std::min(minX, x) : x;
-            minY = any ? std::min(minY, y) : y;
-            maxX = any ? std::max(maxX, x) : x;
-            maxY = any ? std::max(maxY, y) : y;
-            any = true;
-        }
-        x1 = std::max(x1, minX);
-        y1 = std::max(y1, minY);
-        x2 = std::min(x2, maxX);
-        y2 = std::min(y2, maxY);
-    }
-
-    // Returns whether any clip path was applied.
-    bool addClipPaths(JXArray* clipPaths, const agg::trans_affine& m) {
-        bool applied = false;
-        forEachClipPath(clipPaths, nullptr, [&](agg::path_storage& p) {
-            add(p, m);
-            applied = true;
-        });
-        return applied;
-    }
-
-    // In page units: x and y rounded, width and height rounded up.
-    JXRect box(JXTransform scale) const {
-        JXRect r = rectOf((float)x1, (float)y1, (float)(x2 - x1), (float)(y2 - y1));
-        r = JXRectApplyAffineTransform(r, JXTransformInvert(scale));
-        return rectOf(std::round(r.origin.x), std::round(r.origin.y), std::ceil(r.size.width),
-                      std::ceil(r.size.height));
-    }
-};
-
-// A transparent RGBA canvas that owns its buffer. With bottomUp, canvas row 0 is the last row
-// in memory (y grows upwards as in PDF space).
-struct Picture {
-    unsigned char* buf = nullptr;
-    size_t bytes = 0;
-    int ws = 0;
-    int hs = 0;
-    bool bottomUp = false;
-    JXCanvas canvas;
-
-    // The canvas maps page units to pixels by scale. The buffer starts transparent without
-    // being written, so a page-sized canvas costs only the part that is drawn and saved.
-    bool create(int w, int h, bool up, JXTransform scale) {
-        return createPart(0, 0, w, h, up, scale);
-    }
-
-    // Only the pixels from (x, y) to (x + w, y + h) of a canvas that maps page units by scale.
-    bool createPart(int x, int y, int w, int h, bool up, JXTransform scale) {
-        ws = w;
-        hs = h;
-        bottomUp = up;
-        bytes = jx_image::imageBytes((size_t)w, (size_t)h, 4);
-        buf = jx_image::allocateClearPixels(bytes);
-        if (!buf) {
-            return false;
-        }
-        canvas.attach(buf, (unsigned)w, (unsigned)h, up ? -4 * w : 4 * w);
-        canvas.concatTransformCTM(agg::trans_affine_translation(-x, -y));
-        canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
-        return true;
-    }
-    ~Picture() { jx_image::freeClearPixels(buf, bytes); }
-
-    // Clip paths (each mapped by its transform, then by extra) intersect the clip region.
-    // Returns whether any clip path was applied.
-    bool clipWith(JXArray* clipPaths, const JXTransform* extra) {
-        bool applied = false;
-        forEachClipPath(clipPaths, extra, [&](agg::path_storage& p) {
-            canvas.resetPath();
-            canvas.addPath(p);
-            canvas.clip(JXCanvas::NonZeroRule);
-            applied = true;
-        });
-        return applied;
-    }
-
-    // The clip region's box in page units: x and y rounded, width and height rounded up.
-    JXRect clipBox(JXTransform scale) {
-        JXCanvas::Rect b = canvas.clipBoundingBox();
-        JXRect r = rectOf((float)b.x1, (float)b.y1, (float)(b.x2 - b.x1), (float)(b.y2 - b.y1));
-        r = JXRectApplyAffineTransform(r, JXTransformInvert(scale));
-        return rectOf(std::round(r.origin.x), std::round(r.origin.y), std::ceil(r.size.width),
-                      std::ceil(r.size.height));
-    }
-
-    // Writes the canvas part R (pixels) as a PNG; whole when R covers the canvas.
-    JXString* save(JXRect r, JXString* path) {
-        if (!path || !(r.size.width > 0)) {
-            return nullptr;
-        }
-        // Memory order is the upright picture either way: top-down rows for a top-down canvas,
-        // and the highest canvas row first for a bottom-up one.
-        if (r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs) {
-            return saveWhole(path);
-        }
-        agg::rendering_buffer source(buf, (unsigned)ws, (unsigned)hs, bottomUp ? -4 * ws : 4 * ws);
-        agg::rect_i rect((int)r.origin.x, (int)r.origin.y, (int)(r.origin.x + r.size.width),
-                         (int)(r.origin.y + r.size.height));
-        agg::rendering_buffer part = agg_copy_rendering_buffer_rect(source, rect, bottomUp);
-        if (!part.buf()) {
-            return nullptr;
-        }
-        bool ok = part.width() > 0 && part.height() > 0 && agg_save_png(path->UTF8String(), part);
-        free(part.buf());
-        return ok ? path : nullptr;
-    }
-
-    JXString* saveWhole(JXString* path) {
-        if (!path) {
-            return nullptr;
-        }
-        agg::rendering_buffer whole(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
-        return agg_save_png(path->UTF8String(), whole) ? path : nullptr;
-    }
-};
-
-// The pixels of R within a ws x hs canvas as (x, y, w, h); false when R starts outside it or
-// leaves nothing, the cases in which a crop of the whole canvas gives no picture either.
-bool partOfCanvas(JXRect r, int ws, int hs, int part[4]) {
-    if (!(r.size.width > 0)) {
-        return false;
-    }
-    long long left = (long long)r.origin.x, top = (long long)r.origin.y;
-    long long right = (long long)(r.origin.x + r.size.width);
-    long long bottom = (long long)(r.origin.y + r.size.height);
-    if (left < 0 || top < 0 || left > ws || top > hs) {
-        return false;
-    }
-    right = std::min<long long>(right, ws);
-    bottom = std::min<long long>(bottom, hs);
-    if (right <= left || bottom <= top) {
-        return false;
-    }
-    part[0] = (int)left;
-    part[1] = (int)top;
-    part[2] = (int)(right - left);
-    part[3] = (int)(bottom - top);
-    return true;
-}
-
 // The part of box inside the wp x hp context; out (when given) gets it measured from the top.
 JXRect visiblePart(JXRect box, float wp, float hp, JXRect* out) {
     JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
@@ -247,21 +51,21 @@ JXRect visiblePart(JXRect box, float wp, float hp, JXRect* out) {
     return i;
 }
 
-// Pixels of one shading picture at most (about 170 dots per inch over a letter page).
+// A shading is drawn at 150 dots per inch at most, and in two million pixels at most (about
+// 170 dots per inch over a letter page). A smooth fill shows nothing more at a finer
+// resolution, while its drawing and its picture's compression cost every pixel: at the 300 of
+// the callers, a page of shadings took seconds.
+const double kMaxShadingPixelsPerPoint = 150.0 / 72.0;
 const double kMaxShadingPixels = 2.0 * 1024 * 1024;
-
-JXRect pixelRect(JXRect pageRect, JXTransform scale) {
-    return JXRectIntegral(JXRectApplyAffineTransform(pageRect, scale));
-}
 
 // The bottom-up picture of the part of a ws x hs canvas under the visible rectangle (page
 // units), clipped by the clip paths, its canvas mapping page space by page. False when none of
 // it lies on the canvas or its buffer cannot be had.
-bool createVisiblePicture(Picture& pic, JXRect visible, int ws, int hs, JXTransform scale,
+bool createVisiblePicture(PictureCanvas& pic, JXRect visible, int ws, int hs, JXTransform scale,
                           JXTransform page, JXArray* clipPaths) {
     int part[4];
-    if (!partOfCanvas(pixelRect(visible, scale), ws, hs, part) ||
-        !pic.createPart(part[0], part[1], part[2], part[3], true, scale)) {
+    if (!partOfCanvas(pixelRectOf(visible, scale), ws, hs, part) ||
+        !pic.create(part[0], part[1], part[2], part[3], true, scale)) {
         return false;
     }
     pic.clipWith(clipPaths, nullptr);
@@ -291,6 +95,12 @@ void joinName(char* base, const char* part) {
 JXPath* PDXClipPathInContextSize(JXSize contextSize, JXPath* path, float lineWidth,
                                  JXTransform scale, JXTransform page, JXTransform,
                                  JXArray* clipPaths, JXRect* outClipRect, char*, JXString*) {
+    PDXClipBoxes boxes(clipPaths, page);
+    return PDXClipPathInClipBoxes(contextSize, path, lineWidth, scale, boxes, outClipRect);
+}
+
+JXPath* PDXClipPathInClipBoxes(JXSize contextSize, JXPath* path, float lineWidth, JXTransform scale,
+                               PDXClipBoxes& clipBoxes, JXRect* outClipRect) {
     if (!path) {
         return nullptr;
     }
@@ -303,8 +113,7 @@ JXPath* PDXClipPathInContextSize(JXSize contextSize, JXPath* path, float lineWid
     }
     bool isRect = false;
     bool contains = false;
-    if (!PDXClipIsContentVisibleInClipContext(contextSize, page, clipPaths, b, &isRect,
-                                              &contains)) {
+    if (!clipBoxes.isContentVisible(contextSize, b, &isRect, &contains)) {
         return nullptr;
     }
     if (contains) {
@@ -312,21 +121,14 @@ JXPath* PDXClipPathInContextSize(JXSize contextSize, JXPath* path, float lineWid
     }
     float wp, hp;
     int ws, hs;
-    if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
+    // Nothing is drawn, but a context too large for a canvas is refused as by the drawings.
+    if (!scaledContextSize(contextSize, scale, &wp, &hp, &ws, &hs) ||
+        jx_image::imageBytes((size_t)ws, (size_t)hs, 4) == 0) {
         return nullptr;
     }
     JXRect clipRect = rectOf(0, 0, (float)ws, (float)hs);
-    long n = clipPaths ? clipPaths->count : 0;
-    for (long i = 0; i < n; ++i) {
-        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
-        JXPath* mapped =
-            clip ? clip->copyPathByApplyTransform(JXTransformConcat(clip->transform, page))
-                 : nullptr;
-        if (!mapped) {
-            continue;
-        }
-        JXRect box = mapped->boundingBox();
-        mapped->release();
+    for (long i = 0; i < clipBoxes.count(); ++i) {
+        JXRect box = clipBoxes.boxAt(i);
         if (hasArea(box)) {
             clipRect = JXRectIntersection(clipRect, box);
         }
@@ -368,15 +170,13 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     }
     float wp, hp;
     int ws, hs;
-    if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
+    if (!scaledContextSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
         return imagePath;
     }
-    Picture pic;
-    if (!pic.create(ws, hs, false, scale)) {
-        return nullptr;
-    }
-    JXRect box =
-        pic.clipWith(clipPaths, &page) ? pic.clipBox(scale) : rectOf(0, 0, (float)ws, (float)hs);
+    ClipBounds bounds(ws, hs);
+    JXRect box = bounds.addClipPaths(clipPaths, AGGMatrixFromJXTransform(scale), &page)
+                     ? bounds.box(scale)
+                     : rectOf(0, 0, (float)ws, (float)hs);
     if (box.size.width < 1 || box.size.height < 1 ||
         !JXRectIntersectsRect(box, rectOf(0, 0, (float)ws, (float)hs))) {
         return nullptr;
@@ -384,6 +184,28 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     if (JXRectContainsRect(box, contentRect)) {
         return imagePath;
     }
+    JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
+    JXRect r = pixelRectOf(i, scale);
+    if (!(r.size.width > 0)) {
+        return nullptr;
+    }
+    if (r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs) {
+        return imagePath;
+    }
+    // The picture covers what the image can paint of the clip box, not the whole box: an
+    // image far smaller than its clip then costs its own pixels. It is placed by the pixels
+    // it keeps, so what shows stays where it was.
+    JXRect painted =
+        JXRectIntersection(i, JXRectApplyAffineTransform(rectOf(0, 0, 1, 1), imageTransform));
+    int part[4];
+    if (!hasArea(painted) || !partOfCanvas(pixelRectOf(painted, scale), ws, hs, part)) {
+        return nullptr;
+    }
+    PictureCanvas pic;
+    if (!pic.create(part[0], part[1], part[2], part[3], false, scale)) {
+        return nullptr;
+    }
+    pic.clipWith(clipPaths, &page);
     agg::rendering_buffer image;
     if (agg_load_image_rgba32(imagePath->UTF8String(), image, 1)) {
         JXCanvas::Image img(image.buf(), image.width(), image.height(), image.stride());
@@ -392,20 +214,13 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         pic.canvas.drawImage(img, 0.0, 0.0, 1.0, 1.0);
         free(image.buf());
     }
-    JXRect i = JXRectIntersection(box, rectOf(0, 0, wp, hp));
     if (outRect) {
-        *outRect = i;
-    }
-    JXRect r = pixelRect(i, scale);
-    if (!(r.size.width > 0)) {
-        return nullptr;
-    }
-    if (r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs) {
-        return imagePath;
+        JXRect kept = rectOf((float)part[0], (float)part[1], (float)part[2], (float)part[3]);
+        *outRect = JXRectApplyAffineTransform(kept, JXTransformInvert(scale));
     }
     char nm[kNameSize];
     pictureName(name, "Clipped", nm);
-    return pic.save(r, picturePath(folder, "/IMG_%s_Cliped_%s.PNG", nm, 32, false));
+    return pic.save(picturePath(folder, "/IMG_%s_Cliped_%s.PNG", nm, 32, false));
 }
 
 void _DrawShading_AxialShFill(JXCanvas& canvas, GfxPath* path, GfxAxialShading* shading,
@@ -527,7 +342,7 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
     }
     float wp, hp;
     int ws, hs;
-    if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
+    if (!scaledContextSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
         return nullptr;
     }
     // The clip box first, so that the canvas covers only what the picture keeps.
@@ -552,7 +367,7 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
     }
     JXRect box = bounds.box(scale);
     JXRect i = visiblePart(box, wp, hp, outRect);
-    Picture pic;
+    PictureCanvas pic;
     if (!createVisiblePicture(pic, i, ws, hs, scale, page, clipPaths)) {
         return nullptr;
     }
@@ -585,7 +400,7 @@ JXString* PDXDrawPatternInContextSize(JXSize contextSize, GfxPath* path, GfxPatt
     }
     char safe[kNameSize];
     pictureName(nm, "Pattern", safe);
-    return pic.saveWhole(picturePath(folder, "/IMG_%s_%s.PNG", safe, 16, true));
+    return pic.save(picturePath(folder, "/IMG_%s_%s.PNG", safe, 16, true));
 }
 
 JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShading* shading,
@@ -597,7 +412,7 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     }
     float wp, hp;
     int ws, hs;
-    if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
+    if (!scaledContextSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
         return nullptr;
     }
     // The clip box first: the canvas covers only what the picture keeps, so a small fill
@@ -610,20 +425,23 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
         return visiblePart(box, wp, hp, outRect);
     };
     JXRect i = visibleClipBox();
-    // A smooth shading needs no more pixels than this: a larger area is drawn at a lower
-    // resolution (it is placed by its page rectangle, so only its sharpness changes).
-    JXRect full = pixelRect(i, scale);
+    // Beyond these limits the picture is drawn at a lower resolution; it is placed by its page
+    // rectangle, so only its sharpness changes.
+    JXRect full = pixelRectOf(i, scale);
     double area = (double)full.size.width * full.size.height;
-    if (area > kMaxShadingPixels) {
-        float f = (float)std::sqrt(kMaxShadingPixels / area);
-        scale = JXTransform{scale.a * f, scale.b * f,  scale.c * f,
-                            scale.d * f, scale.tx * f, scale.ty * f};
-        if (!scaledSize(contextSize, scale, &wp, &hp, &ws, &hs, false)) {
+    double perPoint = std::sqrt(std::fabs((double)scale.a * scale.d - (double)scale.b * scale.c));
+    double f = perPoint > kMaxShadingPixelsPerPoint ? kMaxShadingPixelsPerPoint / perPoint : 1;
+    f = std::min(f, area * f * f > kMaxShadingPixels ? std::sqrt(kMaxShadingPixels / area) : 1.0);
+    if (f < 1) {
+        float k = (float)f;
+        scale = JXTransform{scale.a * k, scale.b * k,  scale.c * k,
+                            scale.d * k, scale.tx * k, scale.ty * k};
+        if (!scaledContextSize(contextSize, scale, &wp, &hp, &ws, &hs)) {
             return nullptr;
         }
         i = visibleClipBox();
     }
-    Picture pic;
+    PictureCanvas pic;
     if (!createVisiblePicture(pic, i, ws, hs, scale, page, clipPaths)) {
         return nullptr;
     }
@@ -636,5 +454,5 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     }
     char nm[kNameSize];
     pictureName(name, "Shading", nm);
-    return pic.saveWhole(picturePath(folder, "/IMG_%s_Shading_%s.PNG", nm, 32, false));
+    return pic.save(picturePath(folder, "/IMG_%s_Shading_%s.PNG", nm, 32, false));
 }

@@ -17,6 +17,7 @@ class JXArray;
 class JXCanvas;
 class JXPath;
 class JXString;
+class PDXClipBoxes;
 
 // The path when it can be seen within the clip paths, else null. Draws nothing; outClipRect
 // is written only when the clip does not plainly contain the path.
@@ -24,6 +25,10 @@ JXPath* PDXClipPathInContextSize(JXSize contextSize, JXPath* path, float lineWid
                                  JXTransform scale, JXTransform page, JXTransform pathTransform,
                                  JXArray* clipPaths, JXRect* outClipRect, char* name,
                                  JXString* folder);
+// The same for clip paths whose boxes were worked out already (scale as above; the page
+// transform is the one the boxes were found for).
+JXPath* PDXClipPathInClipBoxes(JXSize contextSize, JXPath* path, float lineWidth, JXTransform scale,
+                               PDXClipBoxes& clipBoxes, JXRect* outClipRect);
 // A new clipped picture, imagePath itself when clipping changes nothing, or null when nothing
 // of the image shows. outRect gets the covered part of the context, top-down.
 JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXTransform scale,

@@ -10,8 +10,8 @@
 #include "image/ImageSavers.h"
 #include "image/JXCanvas.h"
 #include "image/PDXPathConversions.h"
+#include "image/PictureCanvas.h"
 #include "image/PictureNames.h"
-#include "image/PixelBuffer.h"
 #include "scan/PDXItem.h"
 
 #include <cmath>
@@ -28,63 +28,27 @@ JXRect rectOf(float x, float y, float w, float h) {
     return JXRect{{x, y}, {w, h}};
 }
 
-// A transparent top-down RGBA canvas of the scaled context, owning its buffer.
-struct MergeCanvas {
-    unsigned char* buf = nullptr;
-    size_t bytes = 0;
-    int ws = 0;
-    int hs = 0;
+// The top-down picture of the part of the scaled context that covers pageRect (the whole
+// context with whole), drawn only there: a group of small items on a large page costs their
+// pixels, not the page's.
+struct MergePicture {
+    jx_image::PictureCanvas pic;
     float wp = 0;
     float hp = 0;
-    JXCanvas canvas;
+    int ws = 0;
+    int hs = 0;
 
-    bool create(JXSize contextSize, JXTransform scale) {
-        wp = std::ceil(contextSize.width);
-        hp = std::ceil(contextSize.height);
-        double w = std::ceil((double)wp * scale.a + (double)hp * scale.c);
-        double h = std::ceil((double)wp * scale.b + (double)hp * scale.d);
-        if (!(w >= 1) || !(h >= 1) || w > 1e6 || h > 1e6) {
-            return false;
-        }
-        ws = (int)w;
-        hs = (int)h;
-        // Starts transparent without being written: only the drawn part of the page costs.
-        bytes = jx_image::imageBytes((size_t)ws, (size_t)hs, 4);
-        buf = jx_image::allocateClearPixels(bytes);
-        if (!buf) {
-            return false;
-        }
-        canvas.attach(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
-        canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
-        return true;
+    bool scale(JXSize contextSize, JXTransform scale) {
+        return jx_image::scaledContextSize(contextSize, scale, &wp, &hp, &ws, &hs);
     }
-    ~MergeCanvas() { jx_image::freeClearPixels(buf, bytes); }
 
-    // Saves the whole canvas, or the pixel part covering pageRect.
-    JXString* save(bool whole, JXRect pageRect, JXTransform scale, JXString* path) {
-        if (!path) {
-            return nullptr;
+    bool create(bool whole, JXRect pageRect, JXTransform scale) {
+        int part[4] = {0, 0, ws, hs};
+        if (!whole &&
+            !jx_image::partOfCanvas(jx_image::pixelRectOf(pageRect, scale), ws, hs, part)) {
+            return false;
         }
-        agg::rendering_buffer source(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
-        if (whole) {
-            return agg_save_png(path->UTF8String(), source) ? path : nullptr;
-        }
-        JXRect r = JXRectIntegral(JXRectApplyAffineTransform(pageRect, scale));
-        if (!(r.size.width > 0)) {
-            return nullptr;
-        }
-        if (r.origin.x == 0 && r.origin.y == 0 && r.size.width == ws && r.size.height == hs) {
-            return agg_save_png(path->UTF8String(), source) ? path : nullptr;
-        }
-        agg::rect_i rect((int)r.origin.x, (int)r.origin.y, (int)(r.origin.x + r.size.width),
-                         (int)(r.origin.y + r.size.height));
-        agg::rendering_buffer part = agg_copy_rendering_buffer_rect(source, rect, false);
-        if (!part.buf()) {
-            return nullptr;
-        }
-        bool ok = agg_save_png(path->UTF8String(), part) != 0;
-        free(part.buf());
-        return ok ? path : nullptr;
+        return pic.create(part[0], part[1], part[2], part[3], false, scale);
     }
 };
 
@@ -104,6 +68,44 @@ JXRect itemRect(PDXImageFile* item) {
     return displayRectOf(item);
 }
 
+bool isOpaque(JXCanvas::Image& img) {
+    for (int y = 0; y < img.height(); ++y) {
+        const unsigned char* p = img.renBuf.row_ptr(y);
+        for (int x = 0; x < img.width(); ++x) {
+            if (p[4 * x + 3] != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// An opaque image that lands on the canvas pixel for pixel (unturned, at its own size, on whole
+// pixels) covers what is beneath it with its own pixels, which are copied: resampling would give
+// the same pixels at many times the cost, and the raster strips of a printer's page are
+// thousands of such images. False when the image must be drawn.
+bool copyPixelForPixel(JXCanvas& canvas, JXCanvas::Image& img, double x1, double y1, double x2,
+                       double y2) {
+    const agg::trans_affine& m = canvas.transformCTM();
+    if (m.shx != 0 || m.shy != 0 || !(m.sx > 0) || !(m.sy > 0)) {
+        return false;
+    }
+    double left = x1 * m.sx + m.tx, top = y1 * m.sy + m.ty;
+    double right = x2 * m.sx + m.tx, bottom = y2 * m.sy + m.ty;
+    const double near = 1e-3;
+    double px = std::round(left), py = std::round(top);
+    if (std::fabs(left - px) > near || std::fabs(top - py) > near ||
+        std::fabs(right - left - img.width()) > near ||
+        std::fabs(bottom - top - img.height()) > near || !isOpaque(img)) {
+        return false;
+    }
+    // The canvas takes the whole pixel under the mapped point.
+    double wx = px + 0.5, wy = py + 0.5;
+    canvas.screenToWorld(wx, wy);
+    canvas.copyImage(img, wx, wy);
+    return true;
+}
+
 bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
     if (!item || !item->filePath) {
         return false;
@@ -116,8 +118,11 @@ bool drawImageItem(JXCanvas& canvas, PDXImageFile* item) {
     canvas.setImageResample(JXCanvas::ResampleAlways);
     if (item->rotation == 0) {
         JXRect r = displayRectOf(item);
-        canvas.drawImage(img, (double)r.origin.x, (double)r.origin.y,
-                         (double)(r.origin.x + r.size.width), (double)(r.origin.y + r.size.height));
+        double x1 = r.origin.x, y1 = r.origin.y;
+        double x2 = x1 + r.size.width, y2 = y1 + r.size.height;
+        if (!copyPixelForPixel(canvas, img, x1, y1, x2, y2)) {
+            canvas.drawImage(img, x1, y1, x2, y2);
+        }
     } else {
         // Restore the saved matrix rather than concatenating the inverse: a singular image
         // transform has none, and would leave every later picture drawn through NaN.
@@ -207,27 +212,29 @@ JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTrans
     if (!imageItems || imageItems->count < 2) {
         return nullptr;
     }
-    MergeCanvas m;
-    if (!m.create(contextSize, scale)) {
+    MergePicture m;
+    if (!m.scale(contextSize, scale)) {
         return nullptr;
     }
     JXRect bounds = JXRectZero;
     for (long i = 0; i < imageItems->count; ++i) {
-        PDXImageFile* item = itemAt<PDXImageFile>(imageItems, i, "PDXImageFile");
-        if (!item) {
-            continue;
+        if (PDXImageFile* item = itemAt<PDXImageFile>(imageItems, i, "PDXImageFile")) {
+            extendBounds(bounds, itemRect(item));
         }
-        extendBounds(bounds, itemRect(item));
-        drawImageItem(m.canvas, item);
     }
     JXRect visible = JXRectIntersection(bounds, rectOf(0, 0, m.wp, m.hp));
     if (outRect) {
         *outRect = visible;
     }
+    if (!m.create(false, visible, scale)) {
+        return nullptr;
+    }
+    for (long i = 0; i < imageItems->count; ++i) {
+        drawImageItem(m.pic.canvas, itemAt<PDXImageFile>(imageItems, i, "PDXImageFile"));
+    }
     char nm[kNameSize];
     pictureName(name, "Images", nm);
-    return m.save(false, visible, scale,
-                  picturePath(folder, "/IMG_%s_ImagesMerged_%s.PNG", nm, 32, false));
+    return m.pic.save(picturePath(folder, "/IMG_%s_ImagesMerged_%s.PNG", nm, 32, false));
 }
 
 JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransform scale,
@@ -236,18 +243,15 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     if (!shapeItems || shapeItems->count < 1) {
         return nullptr;
     }
-    MergeCanvas m;
-    if (!m.create(contextSize, scale)) {
+    MergePicture m;
+    if (!m.scale(contextSize, scale)) {
         return nullptr;
     }
     JXRect bounds = JXRectZero;
     for (long i = 0; i < shapeItems->count; ++i) {
-        PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
-        if (!item) {
-            continue;
+        if (PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath")) {
+            extendBounds(bounds, displayRectOf(item));
         }
-        extendBounds(bounds, displayRectOf(item));
-        _XShapePathDrawInContext(m.canvas, item, scale, page, crop);
     }
     JXRect out = rectOf(0, 0, m.wp, m.hp);
     if (crop) {
@@ -256,10 +260,18 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     if (outRect) {
         *outRect = out;
     }
+    if (!m.create(!crop, out, scale)) {
+        return nullptr;
+    }
+    for (long i = 0; i < shapeItems->count; ++i) {
+        PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
+        if (item) {
+            _XShapePathDrawInContext(m.pic.canvas, item, scale, page, crop);
+        }
+    }
     char nm[kNameSize];
     pictureName(name, "Paths", nm);
-    return m.save(!crop, out, scale,
-                  picturePath(folder, "/IMG_%s_PathsMerged_%s.PNG", nm, 16, false));
+    return m.pic.save(picturePath(folder, "/IMG_%s_PathsMerged_%s.PNG", nm, 16, false));
 }
 
 JXString* OptimizeImageFileSize(JXString*, char*, JXString*, int, float) {

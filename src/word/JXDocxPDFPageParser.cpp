@@ -338,6 +338,13 @@ JXArray* JXDocxPDFPageParser::clipPathsForState(GfxState* state) {
     return clipCache_.converted;
 }
 
+PDXClipBoxes& JXDocxPDFPageParser::clipBoxesForState(GfxState* state) {
+    JXArray* clips = clipPathsForState(state);
+    if (!clipCache_.boxes || !clipCache_.boxes->isFor(clips, currentPageTransform))
+        clipCache_.boxes.reset(new PDXClipBoxes(clips, currentPageTransform));
+    return *clipCache_.boxes;
+}
+
 // The crop box's origin is taken away first, in PDF space, and the page is then turned and
 // flipped into display space: shifting after the turn would move rotated pages off the page.
 // Scaling is applied last, about the display origin, so it holds for every rotation.
@@ -642,10 +649,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
         return;
     // Text clipped away is not seen.
     if (state->getClipPathCount() > 0) {
-        JXArray* clips = clipPathsForState(state);
-        if (clips && clips->count > 0 &&
-            !PDXClipIsContentVisibleInClipContext(currentPageCropBox.size, currentPageTransform,
-                                                  clips, box.frame, nullptr, nullptr))
+        PDXClipBoxes& clips = clipBoxesForState(state);
+        if (clips.count() > 0 &&
+            !clips.isContentVisible(currentPageCropBox.size, box.frame, nullptr, nullptr))
             return;
     }
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
@@ -1201,9 +1207,8 @@ JXPath* JXDocxPDFPageParser::settleRectangleClip(JXPath* path, JXPath* display, 
 
 // Every painted path becomes a path run in display space with its style; an opaque filled
 // rectangle also hides what was drawn beneath it.
-void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner* from, GfxState* state,
-                                                         JXPath* path, bool stroke, bool fill,
-                                                         bool) {
+void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* state, JXPath* path,
+                                                         bool stroke, bool fill, bool) {
     if (stopped() || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
@@ -1223,11 +1228,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner* from, GfxSt
         clips = clipPathsForState(state);
         if (clips != nullptr && clips->count > 0) {
             JXRect clipRect = display->boundingBox();
-            char name[] = "ID";
-            JXPath* visible = PDXClipPathInContextSize(currentPageCropBox.size, display, lineWidth,
-                                                       JXTransformIdentity, currentPageTransform,
-                                                       JXTransformIdentity, clips, &clipRect, name,
-                                                       from ? from->mediaFolder() : nullptr);
+            JXPath* visible =
+                PDXClipPathInClipBoxes(currentPageCropBox.size, display, lineWidth,
+                                       JXTransformIdentity, clipBoxesForState(state), &clipRect);
             if (visible == nullptr || visible->elementCount == 0) {
                 display->release();
                 return;

@@ -6,10 +6,12 @@
 #include "foundation/JXGeometry.h"
 #include "foundation/JXTextCTM.h"
 #include "foundation/JXTransform.h"
+#include "image/PDXPathConversions.h"
 #include "ooxml/JXDocxValueTypes.h"
 #include "scan/PDXScanner.h"
 
 #include <atomic>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -241,10 +243,13 @@ private:
     // What the run property takes from the current font, kept while the font stays.
     // The clip paths of the current clip, converted once for the glyphs drawn under it.
     JXArray* clipPathsForState(GfxState* state);
+    // Their boxes on the page, worked out once for the glyphs and paths drawn under the clip.
+    PDXClipBoxes& clipBoxesForState(GfxState* state);
     struct ClipCache {
         std::vector<void*> paths;
         double box[4] = {0, 0, 0, 0};
         JXArray* converted = nullptr;
+        std::unique_ptr<PDXClipBoxes> boxes;
     } clipCache_;
 
     struct FontCache {

@@ -52,6 +52,12 @@ TEST(ImageSavers, PngWritesEveryFormatAsEightBitPixels) {
         {"bgr", JXImagePixelFormatBGR, {0, 0, 255, 255, 0, 0}, 2, {255, 0, 0, 255, 0, 0, 255, 255}},
         {"rgb", JXImagePixelFormatRGB, {1, 2, 3, 4, 5, 6}, 2, {1, 2, 3, 255, 4, 5, 6, 255}},
         {"rgba", JXImagePixelFormatRGBA, {1, 2, 3, 4, 5, 6, 7, 8}, 6, {1, 2, 3, 4, 5, 6, 7, 8}},
+        // Opaque pixels are written without their alpha and read back the same.
+        {"opaque rgba",
+         JXImagePixelFormatRGBA,
+         {1, 2, 3, 255, 5, 6, 7, 255},
+         2,
+         {1, 2, 3, 255, 5, 6, 7, 255}},
         // No ink is white, full black is black.
         {"cmyk",
          JXImagePixelFormatCMYK,

@@ -4,6 +4,7 @@
 #include "foundation/JXPath.h"
 #include "gfx/GfxPath.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -205,8 +206,64 @@ TEST(PDXClipVisibility, TableOfClipStacks) {
         EXPECT_EQ(PDXClipIsContentVisibleInClipContext(ctx, JXTransformIdentity, clipArray,
                                                        c.content, nullptr, nullptr),
                   c.visible);
+        // Boxes kept with the clip give the same answers, asked again and again.
+        PDXClipBoxes kept(clipArray, JXTransformIdentity);
+        for (int round = 0; round < 2; ++round) {
+            bool keptRect = false;
+            bool keptContains = false;
+            EXPECT_EQ(kept.isContentVisible(ctx, c.content, &keptRect, &keptContains), c.visible);
+            EXPECT_EQ(keptRect, isRect);
+            EXPECT_EQ(keptContains, contains);
+            EXPECT_EQ(kept.isContentVisible(ctx, c.content, nullptr, nullptr), c.visible);
+        }
         clipArray->release();
     }
+}
+
+// The box kept for each clip path is the box of the path mapped by its matrix and the page's,
+// as a mapped copy has it, for straight, curved and turned clips alike.
+TEST(PDXClipVisibility, KeptBoxesEqualTheBoxesOfMappedCopies) {
+    JXPath* curved = new JXPath();
+    curved->moveTo(0, 0);
+    curved->curveTo(-5, 20, 15, 20, 10, 0);
+    curved->close(false);
+    curved->transform = JXTransform{0, 1, -1, 0, 0, 0};
+    JXPath* many = new JXPath();
+    for (int k = 0; k < 3000; ++k) {
+        float t = 6.2831853f * (float)k / 3000;
+        float r = 40 + 0.5f * std::sin(40 * t);
+        if (k == 0) {
+            many->moveTo(50 + r * std::cos(t), 50 + r * std::sin(t));
+        } else {
+            many->lineTo(50 + r * std::cos(t), 50 + r * std::sin(t));
+        }
+    }
+    many->close(false);
+    many->transform = JXTransform{0.5f, 0.1f, -0.2f, 0.7f, 3.25f, -1.5f};
+    JXPath* square = rectPath(10, 10, 30, 30);
+    square->transform = JXTransformMakeTranslation(50, 50);
+    JXArray* a = clips({curved, many, square});
+    JXArray* notAPath = new JXArray();
+    a->addObject(notAPath); // an entry that is no path gets no box
+    notAPath->release();
+    JXTransform page = {1, 0, 0, -1, 12.5f, 792};
+    PDXClipBoxes boxes(a, page);
+    ASSERT_EQ(boxes.count(), 4);
+    EXPECT_TRUE(boxes.isFor(a, page));
+    EXPECT_FALSE(boxes.isFor(a, JXTransformIdentity));
+    for (long i = 0; i < 3; ++i) {
+        auto* clip = static_cast<JXPath*>(a->objectAtIndex((int)i));
+        JXPath* copy = clip->copyPathByApplyTransform(JXTransformConcat(clip->transform, page));
+        JXRect want = copy->boundingBox();
+        copy->release();
+        JXRect got = boxes.boxAt(i);
+        EXPECT_EQ(got.origin.x, want.origin.x) << i;
+        EXPECT_EQ(got.origin.y, want.origin.y) << i;
+        EXPECT_EQ(got.size.width, want.size.width) << i;
+        EXPECT_EQ(got.size.height, want.size.height) << i;
+    }
+    EXPECT_EQ(boxes.boxAt(3).size.width, 0);
+    a->release();
 }
 
 TEST(PDXClipVisibility, ClipMatrixThenPageTransformPlaceTheClip) {

@@ -34,29 +34,40 @@ GfxPath* rectGfxPath(double x, double y, double w, double h) {
     return p;
 }
 
-class PDXPictureRenderingTest : public jx_test::PictureFolderTest {};
+class PDXPictureRenderingTest : public jx_test::PictureFolderTest {
+protected:
+    // A solid red 10 x 10 PNG in the test's folder.
+    JXString* redPicture() {
+        std::vector<unsigned char> red(10 * 10 * 3);
+        for (size_t i = 0; i < red.size(); i += 3) {
+            red[i] = 255;
+        }
+        std::string path = tmp.path("red.png");
+        EXPECT_TRUE(png_utils_save_buffer_to_png(path.c_str(), red.data(), 10, 10, 2));
+        return new JXString("%s", path.c_str());
+    }
+};
+
+// One clip path: the right triangle (x, y), (x + side, y), (x, y + side).
+JXArray* triangleClip(float x, float y, float side) {
+    JXPath* triangle = new JXPath();
+    triangle->moveTo(x, y);
+    triangle->lineTo(x + side, y);
+    triangle->lineTo(x, y + side);
+    triangle->close(false);
+    JXArray* clips = new JXArray();
+    clips->addObject(triangle);
+    triangle->release();
+    return clips;
+}
 
 const JXTransform kIdentity = {1, 0, 0, 1, 0, 0};
 
 } // namespace
 
 TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
-    std::vector<unsigned char> red(10 * 10 * 3);
-    for (size_t i = 0; i < red.size(); i += 3) {
-        red[i] = 255;
-    }
-    std::string imagePath = tmp.path("red.png");
-    ASSERT_TRUE(png_utils_save_buffer_to_png(imagePath.c_str(), red.data(), 10, 10, 2));
-    JXString* image = new JXString("%s", imagePath.c_str());
-
-    JXPath* triangle = new JXPath();
-    triangle->moveTo(2, 2);
-    triangle->lineTo(18, 2);
-    triangle->lineTo(2, 18);
-    triangle->close(false);
-    JXArray* clips = new JXArray();
-    clips->addObject(triangle);
-    triangle->release();
+    JXString* image = redPicture();
+    JXArray* clips = triangleClip(2, 2, 16);
 
     JXTransform toContext = {20, 0, 0, 20, 0, 0};
     JXRect out = JXRectZero;
@@ -83,6 +94,39 @@ TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
                                         JXRect{{25, 25}, {5, 5}}, clips, &out, nullptr, nullptr,
                                         folder, 0),
               nullptr);
+    clips->release();
+    image->release();
+}
+
+// A small image under a large clip that is no rectangle becomes a picture of its own visible
+// part alone, placed where that part lies on the page, even on a page far too large for a
+// canvas of its own.
+TEST_F(PDXPictureRenderingTest, ClippedImageCoversItsOwnPartOfTheClip) {
+    JXString* image = redPicture();
+    JXArray* clips = triangleClip(0, 0, 180);
+
+    // The image covers page (170, 5) to (190, 25); the clip's box ends at x 180.
+    JXTransform placed = {20, 0, 0, 20, 170, 5};
+    JXTransform scale = {2, 0, 0, 2, 0, 0};
+    for (JXSize page : {JXSize{200, 200}, JXSize{200000, 200000}}) {
+        JXRect out = JXRectZero;
+        Picture pic;
+        ASSERT_TRUE(pic.load(pathOf(PDXClipImageInContextSize(
+            page, image, scale, kIdentity, placed, JXRect{{170, 5}, {20, 20}}, clips, &out, nullptr,
+            (char*)"Im2", folder, 0))));
+        EXPECT_EQ(pic.width, 20);
+        EXPECT_EQ(pic.height, 40);
+        EXPECT_FLOAT_EQ(out.origin.x, 170);
+        EXPECT_FLOAT_EQ(out.origin.y, 5);
+        EXPECT_FLOAT_EQ(out.size.width, 10);
+        EXPECT_FLOAT_EQ(out.size.height, 20);
+        EXPECT_EQ(pic.at(1, 1)[0], 255); // page (170.75, 5.75): inside the triangle
+        EXPECT_EQ(pic.at(1, 1)[3], 255);
+        EXPECT_EQ(pic.at(18, 38)[3], 0); // page (179.25, 24.25): beyond its long side
+        // Across the long side (x + y = 180) coverage goes from full to none.
+        EXPECT_EQ(pic.at(1, 4)[3], 255); // page (170.75, 7.25)
+        EXPECT_EQ(pic.at(1, 12)[3], 0);  // page (170.75, 11.25)
+    }
     clips->release();
     image->release();
 }
@@ -248,8 +292,10 @@ TEST_F(PDXPictureRenderingTest, ClippedShadingOnAPageSizedCanvas) {
         clips->release();
         EXPECT_NEAR(out.size.width, 40, 1);
         EXPECT_NEAR(out.size.height, 30, 1);
-        EXPECT_NEAR(pic.width, 40 * k, 2 * k);
-        EXPECT_NEAR(pic.height, 30 * k, 2 * k);
+        // Asked for at 300 dots per inch, the smooth fill is drawn at 150.
+        const float drawn = 150.0f / 72;
+        EXPECT_NEAR(pic.width, 40 * drawn, 2 * drawn);
+        EXPECT_NEAR(pic.height, 30 * drawn, 2 * drawn);
         // Rows are upright: the triangle's right angle is at the bottom left.
         const int w = pic.width, h = pic.height;
         EXPECT_EQ(pic.at(w / 10, h - 1 - h / 10)[3], 255);

@@ -181,3 +181,101 @@ TEST_F(PDXMergeImagesTest, SingularTurnedImageLeavesTheOthersInPlace) {
     red->release();
     blue->release();
 }
+
+// The merged picture's canvas covers the group alone: two small pictures on a page far larger
+// than any canvas of the whole page still merge, into a picture of their own size, and a path
+// merge cut to its group does the same.
+TEST_F(PDXMergeImagesTest, GroupsOnAHugePageCostTheirOwnPixels) {
+    JXString* red = solid("red.png", 255, 0, 0);
+    JXString* blue = solid("blue.png", 0, 0, 255);
+    JXArray* items = new JXArray();
+    PDXImageFile* a = imageItem(red, 150000, 100, 10, 10);
+    PDXImageFile* b = imageItem(blue, 150010, 100, 10, 10);
+    items->addObject(a);
+    items->addObject(b);
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(pic.load(pathOf(PDXMergeImagesToImage(items, {200000, 200000}, kIdentity, kIdentity,
+                                                      &out, nullptr, (char*)"H", folder))));
+    EXPECT_EQ(pic.width, 20);
+    EXPECT_EQ(pic.height, 10);
+    EXPECT_FLOAT_EQ(out.origin.x, 150000);
+    EXPECT_EQ(pic.at(2, 5)[0], 255);
+    EXPECT_EQ(pic.at(17, 5)[2], 255);
+
+    JXPath* square = new JXPath();
+    square->addRect(JXRect{{150000, 100}, {20, 20}});
+    PDXShapePath* shape = new PDXShapePath(square);
+    square->release();
+    shape->displayOrigin = {150000, 100};
+    shape->displaySize = {20, 20};
+    JXColor green(0.0f, 1.0f, 0.0f, 1.0f);
+    shape->setFillcolor(&green);
+    shape->filled = true;
+    shape->fillAlpha = 1;
+    JXArray* shapes = new JXArray();
+    shapes->addObject(shape);
+    Picture cut;
+    ASSERT_TRUE(cut.load(pathOf(PDXMergePathsToImage(shapes, {200000, 200000}, kIdentity, kIdentity,
+                                                     true, &out, nullptr, (char*)"P", folder))));
+    EXPECT_EQ(cut.width, 20);
+    EXPECT_EQ(cut.at(10, 10)[1], 255);
+    EXPECT_EQ(cut.at(10, 10)[3], 255);
+    shape->release();
+    shapes->release();
+    a->release();
+    b->release();
+    items->release();
+    red->release();
+    blue->release();
+}
+
+// Opaque pictures that land on the merged canvas pixel for pixel (the raster strips of a printed
+// page) keep their pixels and places; one with transparency still blends over what is beneath.
+TEST_F(PDXMergeImagesTest, PixelForPixelImagesKeepTheirPixels) {
+    std::vector<unsigned char> ramp;
+    for (int i = 0; i < 16; ++i) {
+        ramp.insert(ramp.end(), {(unsigned char)(i * 16), (unsigned char)(255 - i * 16), 7});
+    }
+    std::string rampPath = tmp.path("ramp.png");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(rampPath.c_str(), ramp.data(), 4, 4, 2));
+    std::vector<unsigned char> veil;
+    for (int i = 0; i < 16; ++i) {
+        veil.insert(veil.end(), {0, 0, 255, 128});
+    }
+    std::string veilPath = tmp.path("veil.png");
+    ASSERT_TRUE(png_utils_save_buffer_to_png(veilPath.c_str(), veil.data(), 4, 4, 3));
+    JXString* a = new JXString("%s", rampPath.c_str());
+    JXString* b = new JXString("%s", veilPath.c_str());
+    JXArray* items = new JXArray();
+    PDXImageFile* top = imageItem(a, 10, 20, 2, 2);   // 4 x 4 pixels at scale 2
+    PDXImageFile* below = imageItem(a, 10, 22, 2, 2); // the next strip down
+    PDXImageFile* over = imageItem(b, 11, 20, 2, 2);  // half over both
+    for (PDXImageFile* item : {top, below, over}) {
+        items->addObject(item);
+        item->release();
+    }
+    JXRect out = JXRectZero;
+    Picture pic;
+    ASSERT_TRUE(
+        pic.load(pathOf(PDXMergeImagesToImage(items, {100, 100}, JXTransform{2, 0, 0, 2, 0, 0},
+                                              kIdentity, &out, nullptr, (char*)"Px", folder))));
+    ASSERT_EQ(pic.width, 6);
+    ASSERT_EQ(pic.height, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            const unsigned char* want = &ramp[((y % 4) * 4 + x) * 3];
+            EXPECT_EQ(pic.at(x, y)[0], want[0]) << x << "," << y;
+            EXPECT_EQ(pic.at(x, y)[1], want[1]) << x << "," << y;
+            EXPECT_EQ(pic.at(x, y)[3], 255);
+        }
+    }
+    // Under the half-transparent veil the ramp still shows, tinted blue.
+    EXPECT_EQ(pic.at(3, 1)[3], 255);
+    EXPECT_GT(pic.at(3, 1)[2], 100);
+    EXPECT_GT(pic.at(3, 1)[1], 50);
+    EXPECT_EQ(pic.at(5, 1)[3], 128); // the veil alone
+    a->release();
+    b->release();
+    items->release();
+}

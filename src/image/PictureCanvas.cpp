@@ -1,0 +1,137 @@
+#include "image/PictureCanvas.h"
+
+#include "agg_conv_curve.h"
+#include "agg_conv_transform.h"
+#include "foundation/JXString.h"
+#include "image/ImageLimits.h"
+#include "image/ImageSavers.h"
+#include "image/PixelBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace jx_image {
+
+bool scaledContextSize(JXSize contextSize, JXTransform scale, float* wp, float* hp, int* ws,
+                       int* hs) {
+    *wp = std::ceil(contextSize.width);
+    *hp = std::ceil(contextSize.height);
+    double w = std::ceil((double)*wp * scale.a + (double)*hp * scale.c);
+    double h = std::ceil((double)*wp * scale.b + (double)*hp * scale.d);
+    if (!(w >= 1) || !(h >= 1) || w > 1e6 || h > 1e6) {
+        return false;
+    }
+    *ws = (int)w;
+    *hs = (int)h;
+    return true;
+}
+
+JXRect pixelRectOf(JXRect pageRect, JXTransform scale) {
+    return JXRectIntegral(JXRectApplyAffineTransform(pageRect, scale));
+}
+
+bool partOfCanvas(JXRect r, int ws, int hs, int part[4]) {
+    if (!(r.size.width > 0)) {
+        return false;
+    }
+    long long left = (long long)r.origin.x, top = (long long)r.origin.y;
+    long long right = (long long)(r.origin.x + r.size.width);
+    long long bottom = (long long)(r.origin.y + r.size.height);
+    if (left < 0 || top < 0 || left > ws || top > hs) {
+        return false;
+    }
+    right = std::min<long long>(right, ws);
+    bottom = std::min<long long>(bottom, hs);
+    if (right <= left || bottom <= top) {
+        return false;
+    }
+    part[0] = (int)left;
+    part[1] = (int)top;
+    part[2] = (int)(right - left);
+    part[3] = (int)(bottom - top);
+    return true;
+}
+
+void ClipBounds::add(agg::path_storage& p, const agg::trans_affine& m) {
+    agg::conv_curve<agg::path_storage> curve(p);
+    curve.approximation_scale(JXCanvas::curveApproximationScale(m));
+    agg::trans_affine toPixels = m;
+    agg::conv_transform<agg::conv_curve<agg::path_storage>> mapped(curve, toPixels);
+    double minX = 1, minY = 1, maxX = 0, maxY = 0;
+    bool any = false;
+    double x, y;
+    unsigned cmd;
+    mapped.rewind(0);
+    while (!agg::is_stop(cmd = mapped.vertex(&x, &y))) {
+        if (!agg::is_vertex(cmd)) {
+            continue;
+        }
+        minX = any ? std::min(minX, x) : x;
+        minY = any ? std::min(minY, y) : y;
+        maxX = any ? std::max(maxX, x) : x;
+        maxY = any ? std::max(maxY, y) : y;
+        any = true;
+    }
+    x1 = std::max(x1, minX);
+    y1 = std::max(y1, minY);
+    x2 = std::min(x2, maxX);
+    y2 = std::min(y2, maxY);
+}
+
+bool ClipBounds::addClipPaths(JXArray* clipPaths, const agg::trans_affine& m,
+                              const JXTransform* extra) {
+    bool applied = false;
+    forEachClipPath(clipPaths, extra, [&](agg::path_storage& p) {
+        add(p, m);
+        applied = true;
+    });
+    return applied;
+}
+
+JXRect ClipBounds::box(JXTransform scale) const {
+    JXRect r = JXRect{{(float)x1, (float)y1}, {(float)(x2 - x1), (float)(y2 - y1)}};
+    r = JXRectApplyAffineTransform(r, JXTransformInvert(scale));
+    return JXRect{{std::round(r.origin.x), std::round(r.origin.y)},
+                  {std::ceil(r.size.width), std::ceil(r.size.height)}};
+}
+
+PictureCanvas::~PictureCanvas() {
+    freeClearPixels(buf, bytes);
+}
+
+bool PictureCanvas::create(int x, int y, int w, int h, bool bottomUp, JXTransform scale) {
+    ws = w;
+    hs = h;
+    bytes = imageBytes((size_t)w, (size_t)h, 4);
+    buf = allocateClearPixels(bytes);
+    if (!buf) {
+        return false;
+    }
+    canvas.attach(buf, (unsigned)w, (unsigned)h, bottomUp ? -4 * w : 4 * w);
+    canvas.concatTransformCTM(agg::trans_affine_translation(-x, -y));
+    canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
+    return true;
+}
+
+bool PictureCanvas::clipWith(JXArray* clipPaths, const JXTransform* extra) {
+    bool applied = false;
+    forEachClipPath(clipPaths, extra, [&](agg::path_storage& p) {
+        canvas.resetPath();
+        canvas.addPath(p);
+        canvas.clip(JXCanvas::NonZeroRule);
+        applied = true;
+    });
+    return applied;
+}
+
+JXString* PictureCanvas::save(JXString* path) {
+    if (!path || !buf) {
+        return nullptr;
+    }
+    // Memory holds the upright picture either way: top-down rows for a top-down canvas, and
+    // the highest canvas row first for a bottom-up one.
+    agg::rendering_buffer whole(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
+    return agg_save_png(path->UTF8String(), whole) ? path : nullptr;
+}
+
+} // namespace jx_image
