@@ -2,6 +2,7 @@
 
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
+#include "image/internal/SilentLibraries.h"
 
 #include <cctype>
 #include <csetjmp>
@@ -80,6 +81,7 @@ int loadJpeg(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.output_message = jx_image::jpegSilentMessage;
     err.pub.error_exit = agg_jpeg_error_exit;
     unsigned char* volatile result = nullptr;
     unsigned char* volatile row = nullptr;
@@ -144,7 +146,8 @@ int loadPng(const char* path, agg::rendering_buffer& image, int flip, size_t cha
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f)
         return 0;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr,
+                                             jx_image::pngSilentError, jx_image::pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
@@ -232,6 +235,7 @@ int loadBmp(const char* path, agg::rendering_buffer& image, int flip, size_t cha
 int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
     if (!path)
         return 0;
+    jx_image::tiffSilence();
     TIFF* tif = TIFFOpen(path, "r");
     if (!tif)
         return 0;
