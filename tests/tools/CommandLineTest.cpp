@@ -149,7 +149,9 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
     ASSERT_EQ(out.substr(out.size() - signOff.size()), signOff) << out;
     std::string rest = out.substr(0, out.size() - signOff.size());
     std::string last = rest.substr(rest.rfind('\n', rest.size() - 2) + 1);
-    EXPECT_EQ(last, "Error info: 1 image(s) skipped; the PDF was written without them.\n") << out;
+    EXPECT_EQ(last, "Error, cannot convert " + images +
+                        ": 1 image(s) skipped; the PDF was written without them.\n")
+        << out;
     EXPECT_NE(out.find("Not a regular file, skipped: " + images + "/f.jpg"), std::string::npos);
     std::string pages;
     run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
