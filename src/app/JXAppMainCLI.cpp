@@ -1,7 +1,11 @@
 #include "app/JXAppMainCLI.h"
 
 #include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXString.h"
+#include "foundation/JXSystem.h"
+#include "foundation/JXWorkFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +37,11 @@ int g_getopt(int argc, const char** argv, const char* optstring) {
         if (strcmp(arg, "--") == 0) {
             ++g_optind;
             return -1;
+        }
+        // The one long option users type without looking.
+        if (strcmp(arg, "--help") == 0 && strchr(optstring, 'h')) {
+            ++g_optind;
+            return 'h';
         }
         g_scan = const_cast<char*>(arg) + 1;
         ++g_optind;
@@ -246,10 +255,8 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
     char base[2048] = {0};
     removeTrailingSlash(folder, base, sizeof(base));
     DIR* dir = opendir(base);
-    if (!dir) {
-        fprintf(stderr, "Error: Cannot open directory '%s': %s.\n", folder, strerror(errno));
-        return 1;
-    }
+    if (!dir)
+        return 1; // errno tells why; the caller names the folder
     while (struct dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || strcmp(name, ".DS_Store") == 0)
@@ -267,13 +274,12 @@ int scanImageFiles(const char* folder, char*** paths, int* count, const char* co
         char full[2048];
         if ((size_t)snprintf(full, sizeof(full), "%s%s%s", base, "/", name) >= sizeof(full))
             continue; // a cut path would name another file
-        // Regular files only (a link to one counts): reading a FIFO or a device named like an
-        // image would block the run or never end.
+        // A folder reached through a link is no image. A FIFO, a device or a dangling link named
+        // like an image is listed: the converter checks each file before it opens one and names
+        // it among the skipped images, so that the run says everything it left out in one line.
         struct stat st;
-        if (entry->d_type != DT_REG && (stat(full, &st) != 0 || !S_ISREG(st.st_mode))) {
-            fprintf(stderr, "Warning: Not a regular file, skipped: %s\n", full);
+        if (entry->d_type != DT_REG && stat(full, &st) == 0 && S_ISDIR(st.st_mode))
             continue;
-        }
         char** grown = (char**)realloc(*paths, sizeof(char*) * (size_t)(*count + 1));
         if (!grown)
             break;
@@ -398,8 +404,8 @@ const char* const kUsageText2Word[] = {
     "Roman, Helvetica, Verdana, Tahoma, Consolas, MS Mincho, MS Gothic, Gulim, Batang, Fraktur, "
     "Schwabacher, Palatino, Bookman Old Style, Garamond, 宋体(SimSun), 黑体(SimHei), "
     "仿宋(FangSong), 楷体(KaiTi), 微软雅黑(Microsoft YaHei)",
-    " -d font size              [options]Font Size in points (default is 12)",
-    " -e columns                [options]Columns (default is 1)",
+    " -d font size              [options]Font Size in points : 1 ~ 1638 (default is 12)",
+    " -e columns                [options]Columns : 1 ~ 10 (default is 1)",
     kHelp,
 };
 
@@ -434,13 +440,50 @@ int lookUpPaper(const char* name, double* width, double* height) {
     return 0;
 }
 
-double marginInches(const char* text) {
-    double v = strtod(text, nullptr);
-    return strchr(text, 'm') ? v / 25.4 : v;
+// A decimal number, the whole text; false for anything else.
+bool readNumber(const char* text, double* value) {
+    char* end = nullptr;
+    errno = 0;
+    double v = text && *text ? strtod(text, &end) : 0;
+    if (!text || !*text || *end != '\0' || errno == ERANGE || !(v == v))
+        return false;
+    *value = v;
+    return true;
 }
 
-int clampInt(long v, int lo, int hi) {
-    return v < lo ? lo : (v > hi ? hi : (int)v);
+// A margin in inches, or in millimetres with "mm" after the number; false for anything else
+// and for a negative margin.
+bool readMargin(const char* text, double* inches) {
+    std::string number = text ? text : "";
+    bool mm = number.size() > 2 && number.compare(number.size() - 2, 2, "mm") == 0;
+    if (mm)
+        number.resize(number.size() - 2);
+    double v = 0;
+    if (!readNumber(number.c_str(), &v) || v < 0)
+        return false;
+    *inches = mm ? v / 25.4 : v;
+    return true;
+}
+
+// Every failure ends in this one line on standard error; the process status is then 1.
+int fail(const std::string& text) {
+    fflush(stdout);
+    fprintf(stderr, "Error, %s\n", text.c_str());
+    return 1;
+}
+
+// A whole number from lo to hi, the range the help states for the option; otherwise the error
+// line names the option, its value and the range, and the result is false.
+bool readWholeInRange(char option, const char* text, const char* what, long lo, long hi,
+                      int* value) {
+    double v = 0;
+    if (!readNumber(text, &v) || v < lo || v > hi || v != (double)(long)v) {
+        fail(std::string("-") + option + " " + (text ? text : "") + ": the " + what +
+             " is a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        return false;
+    }
+    *value = (int)v;
+    return true;
 }
 
 // A value outside an option's table: the usage, then the option and the value on standard
@@ -451,11 +494,15 @@ void reportBadValue(JXPDF2AllConverterType mode, char option, const char* what, 
     fprintf(stderr, "Error, Invalid %s \"%s\" for option -%c.\n", what, value ? value : "", option);
 }
 
-// Echoes a path option; a missing one shows the mode's usage and stops the mode.
-bool echoRequiredPath(JXPDF2AllConverterType mode, const char* label, const char* path) {
+// Echoes a path option; a missing one shows the mode's usage, says which option is missing
+// and stops the mode.
+bool echoRequiredPath(JXPDF2AllConverterType mode, const char* label, const char* path,
+                      const char* missing) {
     printf("%s: \"%s\"\n", label, path ? path : "");
-    if (!path)
+    if (!path) {
         JXAppMainCLI::usage(mode);
+        fail(missing);
+    }
     return path != nullptr;
 }
 
@@ -499,9 +546,19 @@ int JXAppMainCLI::runMain(int argc, const char** argv) {
         int c = g_getopt(argc, argv, "a:h");
         if (c == 'a')
             break;
-        if (c == 'h' || c == -1) {
+        if (c == 'h') {
             usage(JXPDF2AllConverterType_General);
-            return c == 'h' ? 0 : 1;
+            return 0;
+        }
+        if (c == '?' || c == -1) {
+            // The scanner has named a bad option; otherwise say what is missing.
+            usage(JXPDF2AllConverterType_General);
+            if (c == '?')
+                return 1;
+            if (g_optind < argc)
+                return fail(std::string("unexpected argument \"") + argv[g_optind] +
+                            "\" before -a: the mode and its options come first");
+            return fail("no mode given: name one with -a (VAD2Ivivi, Images2PDF or Text2Word)");
         }
     }
     const char* mode = g_optarg ? g_optarg : "";
@@ -512,17 +569,81 @@ int JXAppMainCLI::runMain(int argc, const char** argv) {
     if (strcasecmp(mode, "Text2Word") == 0)
         return runMain_Text2Word(argc, argv);
     usage(JXPDF2AllConverterType_General);
-    return 1;
+    return fail(std::string("unknown mode \"") + mode +
+                "\": the modes are VAD2Ivivi, Images2PDF and Text2Word");
 }
 
 // ---------------------------------------------------------------- VAD2Ivivi
 
 namespace {
 
-// The formats an output suffix or -f may name.
-const char* const kFormats[] = {"docx", "pptx", "xlsx", "html", "csv",  "txt", "jpeg",
-                                "jpg",  "png",  "bmp",  "tif",  "tiff", "gif"};
+// The formats an output suffix or -f may name: those this program writes. The page-image
+// formats are refused before any work, since no exporter draws pages.
+const char* const kFormats[] = {"docx", "pptx", "xlsx", "html", "csv", "txt"};
 const char* const kFormatList = "docx, html, txt, pptx, xlsx, csv";
+
+// The numeric options and the ranges their help states.
+struct RangeOption {
+    char letter;
+    const char* what;
+    int lo, hi;
+    int JXPDFOptionsCommandLine::*field;
+};
+const RangeOption kRangeOptions[] = {
+    {'t', "number of threads", 1, 20, &JXPDFOptionsCommandLine::threadCount},
+    {'d', "image resolution in dpi", 72, 600, &JXPDFOptionsCommandLine::dpi},
+    {'l', "HTML layout mode", 0, 1, &JXPDFOptionsCommandLine::htmlLayoutMode},
+    {'e', "HTML paragraph mode", 0, 1, &JXPDFOptionsCommandLine::htmlTextFlowParagraph},
+    {'b', "HTML navigation bar setting", 0, 1, &JXPDFOptionsCommandLine::htmlNavigationBar},
+    {'m', "HTML resource merging mode", 0, 3, &JXPDFOptionsCommandLine::htmlMergeResources},
+};
+
+// Options that only some formats read: given with another format they would be dropped
+// without a word.
+struct FormatOption {
+    const char* letters;
+    const char* formats; // the formats, each between blanks
+    const char* named;
+};
+const FormatOption kFormatOptions[] = {
+    {"lebmz", " html ", "html"},
+    {"x", " xlsx csv ", "xlsx and csv"},
+};
+
+// The first option in given that the format does not read, with the reason; "" when none.
+std::string optionNotForFormat(const std::string& given, const char* format) {
+    for (const FormatOption& o : kFormatOptions) {
+        if (strstr(o.formats, (" " + std::string(format) + " ").c_str()))
+            continue;
+        for (char c : given)
+            if (strchr(o.letters, c))
+                return std::string("-") + c + " applies to " + o.named +
+                       " output only; this output is " + format;
+    }
+    return std::string();
+}
+
+// The folder of templates, CMaps and viewer files beside the program, when it is missing;
+// "" when it is there.
+std::string missingResourceFolder() {
+    char folder[4096] = {0};
+    JXSystemGetAppExePath(folder, sizeof(folder));
+    std::string path = std::string(folder) + "/Resources.bundle";
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return std::string();
+    return path;
+}
+
+// Refuses an output that needs the resource folder when it is missing, naming the folder.
+bool resourcesPresent(const std::string& output) {
+    std::string missing = missingResourceFolder();
+    if (missing.empty())
+        return true;
+    fail("cannot write " + output + ": the resource folder " + missing +
+         " is missing (copy it beside the program)");
+    return false;
+}
 
 // The format a text names: exactly for -f, without regard to case for a suffix.
 const char* knownFormat(const char* text, bool anyCase) {
@@ -589,12 +710,6 @@ bool sameFile(const std::string& a, const std::string& b) {
            x.st_ino == y.st_ino;
 }
 
-int fail(const std::string& text) {
-    fflush(stdout);
-    fprintf(stderr, "Error, %s\n", text.c_str());
-    return 1;
-}
-
 // Device and process files (/dev/stdout, /proc/self/fd/1) are streams, not places for a
 // file: they are refused before their links are followed.
 std::string systemPathProblem(const std::string& path) {
@@ -605,11 +720,19 @@ std::string systemPathProblem(const std::string& path) {
     return std::string();
 }
 
-// The file a creation tool writes: links followed, and only where an output may go.
-bool prepareToolOutput(const char* output, std::string* target) {
+// The file a creation tool writes: named with the tool's suffix, links followed, and only
+// where an output may go. What a killed run left beside it, and in the temporary folder, is
+// removed.
+bool prepareToolOutput(const char* output, const char* suffix, std::string* target) {
     std::string problem = systemPathProblem(output);
     if (!problem.empty()) {
         fail(problem);
+        return false;
+    }
+    size_t n = strlen(output), m = strlen(suffix);
+    if (n <= m || strcasecmp(output + n - m, suffix) != 0 || output[n - m - 1] == '/') {
+        fail(std::string("the output ") + output + " does not end in " + suffix +
+             ", the one format this mode writes");
         return false;
     }
     *target = JXOutputPathFollowLinks(output);
@@ -621,12 +744,16 @@ bool prepareToolOutput(const char* output, std::string* target) {
         fail(problem);
         return false;
     }
+    JXWorkFilesRemoveStale(*target);
+    if (JXString* temp = JXFileManagerTempDirectory())
+        JXWorkTempFoldersRemoveStale(temp->UTF8String());
     return true;
 }
 
 } // namespace
 
 void JXAppMainCLI::cancel() {
+    stopRequested_.store(true);
     if (converter_)
         converter_->cancelConversion();
 }
@@ -638,6 +765,7 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     const char* pageText = nullptr;
     const char* format = nullptr;
     JXPDFOptionsCommandLine cl;
+    std::string given; // the format-dependent options given
     g_optind = 0;
     for (int c; (c = g_getopt(argc, argv, "a:i:w:o:p:f:t:d:l:e:b:m:zchx")) != -1;) {
         switch (c) {
@@ -663,28 +791,24 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
             format = g_optarg;
             break;
         case 't':
-            cl.threadCount = clampInt(strtol(g_optarg, nullptr, 10), 1, 20);
-            break;
         case 'd':
-            cl.dpi = clampInt(strtol(g_optarg, nullptr, 10), 72, 600);
-            break;
         case 'l':
-            cl.htmlLayoutMode = (int)strtol(g_optarg, nullptr, 10);
-            break;
         case 'e':
-            cl.htmlTextFlowParagraph = (int)strtol(g_optarg, nullptr, 10);
-            break;
         case 'b':
-            cl.htmlNavigationBar = (int)strtol(g_optarg, nullptr, 10);
-            break;
         case 'm':
-            cl.htmlMergeResources = (int)strtol(g_optarg, nullptr, 10);
+            for (const RangeOption& o : kRangeOptions)
+                if (o.letter == c &&
+                    !readWholeInRange(c, g_optarg, o.what, o.lo, o.hi, &(cl.*o.field)))
+                    return 1;
+            given += (char)c;
             break;
         case 'z':
             cl.htmlZip = true;
+            given += 'z';
             break;
         case 'x':
             cl.excelAllInOneSheet = true;
+            given += 'x';
             break;
         case 'h':
             usage(JXPDF2AllConverterType_VAD2Ivivi);
@@ -699,10 +823,8 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         return fail(std::string("unexpected argument \"") + argv[g_optind] +
                     "\": one input per run (-i names it); to convert many files, run the "
                     "program once per file");
-    if (!input) {
-        fprintf(stderr, "Error, The input file is null.\n");
-        return 1;
-    }
+    if (!input)
+        return fail("The input file is null: name the PDF with -i");
     printf("inputFilePath: \"%s\"\n", input);
     std::string srcPath;
     if (strchr(input, '/') || strchr(input, '\\')) {
@@ -730,7 +852,12 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         // Without -f the output's suffix says the format; one that names none is a slip.
         const char* dot = strrchr(output, '.');
         const char* slash = strrchr(output, '/');
-        const char* known = dot && (!slash || dot > slash) ? knownFormat(dot + 1, true) : nullptr;
+        bool suffix = dot && (!slash || dot > slash);
+        const char* known = suffix ? knownFormat(dot + 1, true) : nullptr;
+        if (!known && suffix)
+            return fail(std::string("the output ") + output + " ends in " + dot +
+                        ", no format this program writes; use one of " + kFormatList +
+                        " (or give -f)");
         if (!known)
             return fail(std::string("the output ") + output +
                         " has no suffix naming a format; name one (" + kFormatList +
@@ -740,6 +867,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         format = "docx";
     }
     printf("Let's convert PDF to %s\n", format);
+    std::string notForFormat = optionNotForFormat(given, format);
+    if (!notForFormat.empty())
+        return fail(notForFormat);
 
     std::string problem = checkInputFile(srcPath);
     if (!problem.empty())
@@ -796,6 +926,12 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     bool folderOutput = (html && !zipped) || strcmp(format, "csv") == 0;
     if (!JXOutputPathCheck(target, folderOutput, &problem))
         return fail(problem);
+    if (strcmp(format, "txt") != 0 && strcmp(format, "csv") != 0 && !resourcesPresent(target))
+        return 1;
+    // What a killed run left beside this output goes now; a running one's work stays.
+    JXWorkFilesRemoveStale(target);
+    if (zipped)
+        JXWorkFilesRemoveStale(desPath);
     printf("desPath: %s\n", target.c_str());
 
     // Without -p every page is converted.
@@ -807,9 +943,8 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         if (!badPart.empty())
             return fail("the page range \"" + badPart + "\" names no page of " + srcPath +
                         " (pages 1-" + std::to_string(pageCount) + ")");
-        fprintf(stderr,
-                "Page parsing failed! It may be due to illegal input or exceeding capacity.\n");
-        return 1;
+        return fail("Page parsing failed! It may be due to illegal input or exceeding "
+                    "capacity.");
     }
     if (count == 0)
         return fail("the page range \"" + std::string(pageText ? pageText : "") +
@@ -860,13 +995,20 @@ struct PageSetupOptions {
             return true;
         }
         case 'w':
-            width = strtod(g_optarg, nullptr);
-            return true;
         case 'l':
-            height = strtod(g_optarg, nullptr);
+            if (!readNumber(g_optarg, c == 'w' ? &width : &height) ||
+                (c == 'w' ? width : height) <= 0) {
+                fail(std::string("-") + (char)c + " " + g_optarg + ": the paper " +
+                     (c == 'w' ? "width" : "height") + " is a number of inches above 0");
+                failed = true;
+            }
             return true;
         case 'm':
-            margin = marginInches(g_optarg);
+            if (!readMargin(g_optarg, &margin)) {
+                fail(std::string("-m ") + g_optarg +
+                     ": the margin is a number of inches, or of millimetres with mm after it");
+                failed = true;
+            }
             return true;
         default:
             return false;
@@ -878,6 +1020,20 @@ struct PageSetupOptions {
     bool autoPaper = false;
     double width = 8.27, height = 11.69, margin;
     bool failed = false; // an option value was refused
+};
+
+// The paths scanImageFiles found, freed on every way out.
+struct ImageList {
+    char** files = nullptr;
+    int count = 0;
+    ImageList() = default;
+    ImageList(const ImageList&) = delete;
+    ImageList& operator=(const ImageList&) = delete;
+    ~ImageList() {
+        for (int i = 0; i < count; ++i)
+            free(files[i]);
+        free(files);
+    }
 };
 
 // Index of value in the table, or -1.
@@ -968,23 +1124,32 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     if (g_optind < argc)
         return fail(std::string("unexpected argument \"") + argv[g_optind] +
                     "\": -i names the one folder of images");
-    if (!echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "outputFilePath", output) ||
-        !echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "inputFilePath", input))
+    if (!echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "outputFilePath", output,
+                          "-o is missing: name the PDF to write") ||
+        !echoRequiredPath(JXPDF2AllConverterType_Images2PDF, "inputFilePath", input,
+                          "-i is missing: name the folder of images"))
         return 1;
     std::string target;
-    if (!prepareToolOutput(output, &target))
+    if (!prepareToolOutput(output, ".pdf", &target))
         return 1;
     static const char* const kSuffixes[] = {".jpg", ".jpeg", ".png", ".gif",
                                             ".tif", ".tiff", ".bmp", ".ico"};
-    char** files = nullptr;
-    int fileCount = 0;
-    if (scanImageFiles(input, &files, &fileCount, kSuffixes, 8) != 0) {
-        fprintf(stderr, "Failed to scan directory.\n");
-        return 1;
-    }
+    ImageList list;
+    if (scanImageFiles(input, &list.files, &list.count, kSuffixes, 8) != 0)
+        return fail(std::string("cannot open the folder ") + input + ": " + strerror(errno));
+    char** files = list.files;
+    const int fileCount = list.count;
     for (int i = 0; i < fileCount; ++i)
         printf("Found: %s\n", files[i]);
     printf("filesCount: %d\n", fileCount);
+    // The images are read, never written, whatever name leads to one of them.
+    for (int i = 0; i < fileCount; ++i)
+        if (sameFile(files[i], target))
+            return fail(std::string("the output ") + output + " is the input image " + files[i] +
+                        "; name another output");
+    if (fileCount == 0)
+        return fail(std::string(input) +
+                    " holds no image (jpg, jpeg, png, gif, tif, tiff, bmp, ico)");
     ended_ = false;
     succeeded_ = false;
     JXFileResetWriteError();
@@ -993,9 +1158,6 @@ int JXAppMainCLI::runMain_Images2PDF(int argc, const char** argv) {
     converter_->convertImages2PDF(files, fileCount, target.c_str(), autoPaper, width, height,
                                   margin, orientation, scale, false, false, title, author, keywords,
                                   subject, creator, false);
-    for (int i = 0; i < fileCount; ++i)
-        free(files[i]);
-    free(files);
     return conversionStatus();
 }
 
@@ -1031,11 +1193,17 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
         case 'b':
             fontName = g_optarg;
             break;
-        case 'd':
-            fontSize = strtof(g_optarg, nullptr);
+        case 'd': {
+            double size = 0;
+            if (!readNumber(g_optarg, &size) || size < 1 || size > 1638)
+                return fail(std::string("-d ") + g_optarg +
+                            ": the font size is a number of points from 1 to 1638");
+            fontSize = (float)size;
             break;
+        }
         case 'e':
-            columns = (int)strtol(g_optarg, nullptr, 10);
+            if (!readWholeInRange('e', g_optarg, "number of columns", 1, 10, &columns))
+                return 1;
             break;
         case 't':
             (void)strtol(g_optarg, nullptr, 10);
@@ -1052,14 +1220,16 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     if (g_optind < argc)
         return fail(std::string("unexpected argument \"") + argv[g_optind] +
                     "\": one input per run (-i names it)");
-    if (!echoRequiredPath(JXPDF2AllConverterType_Text2Word, "inputFilePath", input) ||
-        !echoRequiredPath(JXPDF2AllConverterType_Text2Word, "outputFilePath", output))
+    if (!echoRequiredPath(JXPDF2AllConverterType_Text2Word, "inputFilePath", input,
+                          "-i is missing: name the text file") ||
+        !echoRequiredPath(JXPDF2AllConverterType_Text2Word, "outputFilePath", output,
+                          "-o is missing: name the Word document to write"))
         return 1;
     std::string problem = checkInputFile(input, "a text file");
     if (!problem.empty())
         return fail(problem);
     std::string target;
-    if (!prepareToolOutput(output, &target))
+    if (!prepareToolOutput(output, ".docx", &target) || !resourcesPresent(target))
         return 1;
     if (sameFile(input, target))
         return fail(std::string("the output ") + target +
@@ -1091,6 +1261,7 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndPageIndex(JXPDF2AllConverter
 
 void JXAppMainCLI::JXPDF2AllConverterDelegate_willSaveDoc(JXPDF2AllConverter*) {
     printf("The converter will save document to disk...\n");
+    fflush(stdout);
 }
 
 void JXAppMainCLI::JXPDF2AllConverterDelegate_catchException(JXPDF2AllConverter*, void*) {
@@ -1109,18 +1280,19 @@ void JXAppMainCLI::JXPDF2AllConverterDelegate_didEndConversion(JXPDF2AllConverte
             printf("Time for Conversion: %d days, %d hours, %d minutes, %d seconds\n",
                    seconds / 86400, (seconds % 86400) / 3600, (seconds % 3600) / 60, seconds % 60);
         printf("Successfully converted!\n");
-    } else {
-        fflush(stdout);
-        if (inputForErrors_.empty())
-            fprintf(stderr, "Error, Failed to convert.\n");
-        else
-            fprintf(stderr, "Error, Failed to convert %s.\n", inputForErrors_.c_str());
-        // A write that failed is the cause to name (a full disk), not the page it hit.
+    } else if (!stopRequested_.load()) {
+        // A stopped run is reported once, by the program's end. Otherwise one line names the
+        // first cause: a write that failed (a full disk) rather than the page it hit, then
+        // what a lower layer noted, then the run's own message.
+        std::string output = outputForErrors_.empty() ? "the output" : outputForErrors_;
+        std::string noted = JXFileFirstFailure();
         if (int error = JXFileFirstWriteError())
-            fprintf(stderr, "Error, cannot write %s: %s\n",
-                    outputForErrors_.empty() ? "the output" : outputForErrors_.c_str(),
-                    strerror(error));
-        fprintf(stderr, "Error info: %s\n", message && *message ? message : "unknown cause");
+            fail("cannot write " + output + ": " + strerror(error));
+        else if (!noted.empty())
+            fail("cannot convert " + inputForErrors_ + ": " + noted);
+        else
+            fail("cannot convert " + inputForErrors_ + ": " +
+                 (message && *message ? message : "unknown cause"));
     }
     fflush(stdout);
 }

@@ -4,6 +4,7 @@
 
 #include "driver/JXPDF2AllConverter.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -54,7 +55,10 @@ public:
     int runMain_Text2Word(int argc, const char** argv);
     static void usage(JXPDF2AllConverterType type);
     // Asks the running conversion to stop; safe from another thread while this object lives.
+    // Its failure is then not reported here: the caller names the stop.
     void cancel();
+    // The input of the last conversion handed to the facade; empty before one.
+    const std::string& currentInput() const { return inputForErrors_; }
 
     void JXPDF2AllConverterDelegate_didStartConversion(JXPDF2AllConverter* converter, bool flag,
                                                        const char* message) override;
@@ -75,6 +79,7 @@ private:
     JXPDF2AllConverter* converter_ = nullptr;
     bool ended_ = false;
     bool succeeded_ = false;
+    std::atomic<bool> stopRequested_{false};
     // The files a failed run's error lines name.
     std::string inputForErrors_;
     std::string outputForErrors_;

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <mutex>
 #include <pthread.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -18,7 +20,8 @@ namespace {
 // SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (sigwait), never by a handler:
 // the stop request and the clean-up then run as ordinary code. The workers stop, the run fails
 // as a cancelled one, its work folders and temporary files are removed on the main thread, and
-// the program ends with 128 + the signal number.
+// the program ends with 128 + the signal number. A signal that comes once the output is being
+// saved is too late to stop the run: it completes and the status says so.
 std::atomic<int> gSignal{0};
 std::atomic<bool> gFinished{false};
 std::mutex gCliMutex;
@@ -62,6 +65,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::thread(watchSignals, stopSignals).detach();
+    // A reader that goes away (| head) ends the progress lines, not the run: writes to the
+    // closed pipe fail with EPIPE and the run completes and cleans up as usual.
+    signal(SIGPIPE, SIG_IGN);
 
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     printf("=== Welcome to use Tarnwick PDF Converter! ===\n");
@@ -70,6 +76,7 @@ int main(int argc, char** argv) {
     JXSystemGetAppExePath(folder, sizeof(folder));
     printf("The app exe folder: %s\n", folder);
     int status = 1;
+    std::string input;
     {
         // Destroyed before the pool ends: the facade, its driver and the parser configuration
         // are released on every path.
@@ -85,12 +92,18 @@ int main(int argc, char** argv) {
             gCli = nullptr;
         }
         gFinished.store(true);
+        input = cli.currentInput();
     }
     printf("=== Thank you for using our product! ===\n");
     fflush(stdout);
     JXAutoReleasePoolManager::SharedInstance()->endPool();
-    if (int number = gSignal.load()) {
-        fprintf(stderr, "Error, stopped by signal %d; the work files were removed.\n", number);
+    int number = gSignal.load();
+    if (number != 0 && status != 0) {
+        fprintf(stderr,
+                "Error, %s%s: stopped by signal %d (%s); the output was not changed and "
+                "the work files were removed.\n",
+                input.empty() ? "the run" : "converting ", input.c_str(), number,
+                strsignal(number));
         return 128 + number;
     }
     return status;

@@ -204,7 +204,11 @@ bool VIVIZOzovavariMultiThread::acceptRequest(JXPDFExporter* exporter, JXString*
         pages_->release();
     pages_ = pages;
     options_ = options;
-    stop_.store(false);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_.store(false);
+        saving_ = false;
+    }
     char message[kVIVIZOzovavariMessageSize] = {0};
     if (delegate_)
         delegate_->VIVIZOzovavariMultiThreadDelegate_didStartConversion(this, true, message);
@@ -247,9 +251,24 @@ void VIVIZOzovavariMultiThread::convertPDFAtPathInBackground(JXPDFExporter* expo
 }
 
 void VIVIZOzovavariMultiThread::stopConversionIfNeed() {
-    stop_.store(true);
+    {
+        // Once the output is being saved the run completes: a stop then could leave a new
+        // output in place and still report a failure.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (saving_)
+            return;
+        stop_.store(true);
+    }
     if (JXPDFExporter* e = currentExporter_.load())
         e->convertPDFCancel();
+}
+
+bool VIVIZOzovavariMultiThread::beginSaving() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_.load())
+        return false;
+    saving_ = true;
+    return true;
 }
 
 void VIVIZOzovavariMultiThread::performWork(JXPDFExporter* exporter) {
@@ -311,6 +330,11 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     currentExporter_.store(exporter);
     try {
         exporter->convertPDFBegin(format_, outputPath_, total);
+    } catch (const std::exception& e) {
+        currentExporter_.store(nullptr);
+        snprintf(message, kVIVIZOzovavariMessageSize, "The output could not be prepared: %s",
+                 e.what());
+        return false;
     } catch (...) {
         currentExporter_.store(nullptr);
         snprintf(message, kVIVIZOzovavariMessageSize, "The output could not be prepared.");
@@ -353,10 +377,17 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         snprintf(message, kVIVIZOzovavariMessageSize, "%s", run.failure);
         return false;
     }
+    if (!beginSaving()) {
+        exporter->convertPDFDiscard();
+        return false;
+    }
     if (delegate_)
         delegate_->VIVIZOzovavariMultiThreadDelegate_willSaveDoc(this);
     try {
         exporter->convertPDFEnd(nullptr);
+    } catch (const std::exception& e) {
+        snprintf(message, kVIVIZOzovavariMessageSize, "%s", e.what());
+        return false;
     } catch (...) {
         snprintf(message, kVIVIZOzovavariMessageSize, "The output could not be written.");
         return false;

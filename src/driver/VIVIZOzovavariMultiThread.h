@@ -53,6 +53,7 @@ public:
     void convertPDFAtPathInBackground(JXPDFExporter* exporter, JXString* inputPath,
                                       JXString* password, JXArray* pages, JXString* format,
                                       JXString* outputPath, JXPDFOptions* options);
+    // Asks the run to stop; ignored once the run saves its output, which it then completes.
     void stopConversionIfNeed();
 
     static JXDictionary* supportDocTypes();
@@ -72,6 +73,8 @@ private:
                        JXPDFOptions* options);
     void performWork(JXPDFExporter* exporter);
     // Fills message and returns false when the run failed.
+    // Enters the saving step unless a stop came first; from then on stops are ignored.
+    bool beginSaving();
     bool _startConvertPDFQueue_MultiThread(JXPDFExporter* exporter, PDXDocument* document,
                                            JXArray* pages, int threadLimit, char* message);
 
@@ -86,7 +89,8 @@ private:
     std::atomic<bool> isConverting_{false};
     std::atomic<bool> stop_{false};
     std::atomic<JXPDFExporter*> currentExporter_{nullptr};
-    std::mutex mutex_;
+    std::mutex mutex_; // guards the end of a run, and stop_ against saving_
+    bool saving_ = false;
     std::atomic<int> startedWorkers_{0};
 };
 

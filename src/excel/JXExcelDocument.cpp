@@ -11,6 +11,7 @@
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "foundation/JXWorkFiles.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
@@ -239,20 +240,12 @@ JXExcelDocument::JXExcelDocument(JXString* format, JXString* path, int count) {
     else
         xlsx = path->hasSuffix("xlsx");
     // A private, uniquely named work folder beside the output: nothing there is replaced.
-    std::string whole = path->UTF8String();
-    size_t slash = whole.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : whole.substr(0, slash);
-    std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
-    std::string templ = folder + "/." + name + ".XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back(0);
-    if (!mkdtemp(buffer.data())) {
+    std::string folder = JXWorkFolderForOutput(path->UTF8String());
+    if (folder.empty()) {
         outputPath->release();
         throw std::runtime_error("cannot create the work folder");
     }
-    workFolder = new JXString(-1L, buffer.data());
+    workFolder = new JXString(-1L, folder.c_str());
     sheetCount = pageCount = count;
     sharedStrings = new JXExcelSharedStrings(workFolder);
     JXString* target;
@@ -629,7 +622,7 @@ bool JXExcelDocument::putOutputInPlace() {
     // A folder of sheets replaces only an output this program wrote, once it is complete.
     std::string reason;
     if (!JXOutputFolderPutInPlace(workFolder->UTF8String(), outputPath->UTF8String(), &reason)) {
-        fprintf(stderr, "Error, %s\n", reason.c_str());
+        JXFileNoteFailure(reason);
         return false;
     }
     workFolder->release();

@@ -2,6 +2,7 @@
 
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 
 #include <cerrno>
@@ -199,6 +200,8 @@ bool jx_copy_dynamic(char const* from, char const* to) {
     }
     FILE* in = jx_fopen_utf8(from, "rb");
     if (in == nullptr) {
+        // A template missing from the resource folder is named when the run fails.
+        JXFileNoteFailure(std::string("cannot read ") + from + ": " + strerror(errno));
         return false;
     }
     FILE* out = jx_fopen_utf8(to, "wb+");
@@ -389,7 +392,8 @@ JXString* JXFileManagerCreateTempDirectory() {
     for (int attempt = 0; attempt < 16; attempt++) {
         char name[33];
         jx_get_rand_str(name, 32);
-        std::string path = std::string(parent->buffer) + "/" + name;
+        // The process id in the name lets a later run remove what a killed one left.
+        std::string path = std::string(parent->buffer) + "/" + JXWorkTempFolderPrefix() + name;
         // Private and new: an existing folder of that name is never reused.
         if (mkdir(path.c_str(), 0700) == 0) {
             return newAutoreleased(path);

@@ -1,13 +1,17 @@
 #include "foundation/JXOutputPath.h"
 
 #include "foundation/JXFileManager.h"
+#include "foundation/JXWorkFiles.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -18,8 +22,17 @@ namespace {
 
 // Links deeper than this are a loop or a trap, as the system's own limit says.
 constexpr int kMaxLinkHops = 40;
+// Output folders are two or three levels deep; a deeper tree is not one this program wrote.
+constexpr int kMaxListDepth = 16;
+// A marker larger than this lists no output this program writes.
+constexpr off_t kMaxMarkerBytes = 64 << 20;
+
+const char kMarkerHeader[] = "Written by VIVIZOzovavari; a later run may replace this folder while "
+                             "it holds only what is listed here.\n";
 
 std::atomic<int> gFirstWriteError{0};
+std::mutex gFailureMutex;
+std::string gFirstFailure;
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -28,20 +41,141 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// One line of the marker for an entry: "d PATH" for a folder, "f SIZE SECONDS NANOSECONDS
+// PATH" for a regular file, so a file the user changed afterwards no longer matches. Bytes
+// that would break the line are written as %XX.
+std::string entryLine(const std::string& relative, const struct stat& st) {
+    std::string line = S_ISDIR(st.st_mode) ? "d " : "f ";
+    if (S_ISREG(st.st_mode))
+        line += std::to_string((long long)st.st_size) + " " +
+                std::to_string((long long)st.st_mtim.tv_sec) + " " +
+                std::to_string((long long)st.st_mtim.tv_nsec) + " ";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : relative) {
+        if (c < 0x20 || c == '%' || c == 0x7F) {
+            line += '%';
+            line += kHex[c >> 4];
+            line += kHex[c & 15];
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
 }
 
-bool isMarkedFolder(const std::string& path) {
+// Calls visit(relative path, line) for every entry below the folder open at fd (consumed),
+// without following links; the marker at the top is skipped. Entries other than folders and
+// regular files give an empty line. False when a folder cannot be read or is nested too deep.
+template <class Visit> bool listTree(int fd, const std::string& prefix, int depth, Visit& visit) {
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return false;
+    }
+    bool ok = true;
+    int dfd = dirfd(dir);
+    while (struct dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 ||
+            (depth == 0 && strcmp(name, kJXOutputFolderMarker) == 0))
+            continue;
+        struct stat st;
+        if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            break;
+        }
+        std::string relative = prefix + name;
+        bool plain = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
+        if (!visit(relative, plain ? entryLine(relative, st) : std::string())) {
+            ok = false;
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int sub = depth < kMaxListDepth
+                          ? openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                          : -1;
+            if (sub < 0 || !listTree(sub, relative + "/", depth + 1, visit)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    closedir(dir);
+    return ok;
+}
+
+bool listFolder(const std::string& folder, std::vector<std::string>* lines) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    auto add = [&](const std::string&, const std::string& line) {
+        lines->push_back(line);
+        return !line.empty();
+    };
+    return listTree(fd, "", 0, add);
+}
+
+// Whether the folder holds nothing but what its marker lists, unchanged. Otherwise false, with
+// the first entry that is not the program's in foreign ("" when the marker is missing).
+bool isOwnOutputFolder(const std::string& path, std::string* foreign) {
+    foreign->clear();
+    const std::string marker = path + "/" + kJXOutputFolderMarker;
+    int fd = open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
     struct stat st;
-    return lstat((path + "/" + kJXOutputFolderMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxMarkerBytes) {
+        text.resize(static_cast<size_t>(st.st_size));
+        ssize_t n = text.empty() ? 0 : read(fd, &text[0], text.size());
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    close(fd);
+    if (text.compare(0, sizeof(kMarkerHeader) - 1, kMarkerHeader) != 0)
+        return false;
+    std::set<std::string> listed;
+    for (size_t at = sizeof(kMarkerHeader) - 1; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        listed.insert(text.substr(at, end - at));
+        at = end + 1;
+    }
+    int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0)
+        return false;
+    auto check = [&](const std::string& relative, const std::string& line) {
+        if (!line.empty() && listed.count(line) != 0)
+            return true;
+        *foreign = relative;
+        return false;
+    };
+    return listTree(dfd, "", 0, check);
 }
 
 bool fail(std::string* reason, const std::string& text) {
     if (reason)
         *reason = text;
     return false;
+}
+
+// Whether a new folder output may replace what is at the path: nothing, a regular file, or a
+// folder this program wrote and nobody changed. Otherwise false with the reason.
+bool mayReplaceWithFolder(const std::string& path, const struct stat& st, std::string* reason) {
+    if (S_ISREG(st.st_mode))
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return fail(reason, path + " is not a regular file (a FIFO, device or socket); it is "
+                                   "not replaced");
+    std::string foreign;
+    if (isOwnOutputFolder(path, &foreign))
+        return true;
+    if (foreign.empty())
+        return fail(reason, path + " is a folder this program did not write; it is left "
+                                   "alone (name a new output)");
+    return fail(reason, path + " holds " + foreign +
+                            ", which is not as this program wrote it; the folder is left "
+                            "alone (name a new output, or move that file out)");
 }
 
 } // namespace
@@ -87,8 +221,8 @@ bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* 
     if (S_ISREG(st.st_mode))
         return true;
     if (S_ISDIR(st.st_mode)) {
-        if (folderOutput && isMarkedFolder(path))
-            return true;
+        if (folderOutput)
+            return mayReplaceWithFolder(path, st, reason);
         return fail(reason, path + " is a folder this program did not write; it is left alone "
                                    "(name a new output)");
     }
@@ -97,16 +231,23 @@ bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* 
 }
 
 bool JXOutputFolderMark(const std::string& folder) {
+    // The list is made before the marker exists, so the marker never lists itself.
+    std::vector<std::string> lines;
+    if (!listFolder(folder, &lines) || (!lines.empty() && lines.back().empty())) {
+        return false;
+    }
+    std::string text = kMarkerHeader;
+    for (const std::string& line : lines)
+        text += line + "\n";
     std::string marker = folder + "/" + kJXOutputFolderMarker;
     int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         JXFileNoteWriteError(errno);
         return false;
     }
-    static const char kText[] = "Written by VIVIZOzovavari; a later run may replace it.\n";
-    bool ok = write(fd, kText, sizeof(kText) - 1) == (ssize_t)(sizeof(kText) - 1);
+    bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
     if (!ok)
-        JXFileNoteWriteError(errno);
+        JXFileNoteWriteError(errno != 0 ? errno : ENOSPC);
     if (close(fd) != 0) {
         JXFileNoteWriteError(errno);
         ok = false;
@@ -116,21 +257,21 @@ bool JXOutputFolderMark(const std::string& folder) {
 
 bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& target,
                               std::string* reason) {
-    if (!JXOutputFolderMark(folder))
-        return fail(reason, "cannot write " + target + ": " + strerror(errno));
+    if (!JXOutputFolderMark(folder)) {
+        int error = JXFileFirstWriteError();
+        return fail(reason, "cannot write " + target + ": " +
+                                (error != 0 ? strerror(error) : "its work folder cannot be read"));
+    }
     std::string aside;    // a private folder that holds the previous output meanwhile
     std::string previous; // the previous output inside it
     struct stat st;
     if (lstat(target.c_str(), &st) == 0) {
-        bool mayReplace = S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && isMarkedFolder(target));
-        if (!mayReplace)
-            return JXOutputPathCheck(target, true, reason);
-        std::string pattern = folderOf(target) + "/." + nameOf(target) + ".old-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data()))
+        // Checked again now: the user may have added a file to the old output meanwhile.
+        if (!mayReplaceWithFolder(target, st, reason))
+            return false;
+        aside = JXWorkFolderForOutput(target);
+        if (aside.empty())
             return fail(reason, "cannot write " + target + ": " + strerror(errno));
-        aside = buffer.data();
         previous = aside + "/previous";
         if (rename(target.c_str(), previous.c_str()) != 0) {
             int error = errno;
@@ -169,4 +310,17 @@ void JXFileNoteWriteError(int error) {
 
 void JXFileResetWriteError() {
     gFirstWriteError.store(0);
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    gFirstFailure.clear();
+}
+
+std::string JXFileFirstFailure() {
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    return gFirstFailure;
+}
+
+void JXFileNoteFailure(const std::string& text) {
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    if (gFirstFailure.empty())
+        gFirstFailure = text;
 }

@@ -1,7 +1,8 @@
 // Where an output may go and how a finished one is put in place. Nothing the user did not name
-// is deleted: an existing folder is replaced only when this program wrote it (it carries the
-// marker file), a regular file only by a complete new output, and anything else is refused.
-// Paths are UTF-8 byte texts. Thread-safe: no state except the first write error.
+// is deleted: an existing folder is replaced only when it holds nothing but what this program
+// wrote there (its marker file lists every entry, with each file's size and time), a regular
+// file only by a complete new output, and anything else is refused. Paths are UTF-8 byte
+// texts. Thread-safe: no state except the first write error and the first failure.
 #ifndef JX_FOUNDATION_JXOUTPUTPATH_H
 #define JX_FOUNDATION_JXOUTPUTPATH_H
 
@@ -17,15 +18,18 @@ std::string JXOutputPathFollowLinks(const std::string& path);
 
 // Whether a new output may be written at the path (links already followed): its folder must
 // exist and be writable, and what is there must be nothing, a regular file, or (for a folder
-// output) a folder that carries the marker. False with a reason that names the path.
+// output) a folder whose marker lists all it holds, unchanged. False with a reason that names
+// the path and, for a folder, the first entry that is not the program's.
 bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* reason);
 
-// Writes the marker into a folder about to become an output; false when it cannot.
+// Writes the marker, listing everything in the folder, into a folder about to become an
+// output; nothing may change in it afterwards. False when it cannot.
 bool JXOutputFolderMark(const std::string& folder);
 
-// Moves a finished folder to the target. What is at the target (a marked folder or a regular
-// file; anything else is refused) steps aside first and is deleted only once the new folder is
-// in place; on failure it is put back. False with a reason that names the target.
+// Marks a finished folder and moves it to the target. What is at the target (a folder of this
+// program's as JXOutputPathCheck tells, checked again here, or a regular file; anything else is
+// refused) steps aside into a work folder first and is deleted only once the new folder is in
+// place; on failure it is put back. False with a reason that names the target.
 bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& target,
                               std::string* reason);
 
@@ -33,6 +37,12 @@ bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& targ
 // or 0. The command line names it (a full disk) when a run fails.
 int JXFileFirstWriteError();
 void JXFileNoteWriteError(int error);
+// Resets the first write error and the first failure.
 void JXFileResetWriteError();
+
+// The first failure a lower layer noted in place of printing it (a zip that could not be
+// written, a resource file missing), or "". The command line names it when a run fails.
+std::string JXFileFirstFailure();
+void JXFileNoteFailure(const std::string& text);
 
 #endif

@@ -1,4 +1,5 @@
 // JXString conversion to numbers and wide text, comparison and file input/output.
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
 
@@ -250,19 +251,36 @@ JXString* JXString::InitWithFile(JXString* path, char const* mode) {
     return s;
 }
 
+namespace {
+
+// Closes a file written with stdio; false, with the cause noted for the run's error line
+// (a full disk), when a write or the close failed.
+bool finishWrite(FILE* file, bool allWritten) {
+    if (!allWritten || ferror(file))
+        JXFileNoteWriteError(errno);
+    if (fclose(file) != 0) {
+        JXFileNoteWriteError(errno);
+        return false;
+    }
+    return allWritten;
+}
+
+} // namespace
+
 bool JXString::writeToFile(JXString* path, bool removeFirst, bool textMode) {
     if (!path || !path->buffer)
         return false;
     if (removeFirst)
         unlink(path->buffer);
     FILE* file = jx_fopen_utf8(path->buffer, textMode ? "w+" : "wb+");
-    if (!file)
+    if (!file) {
+        JXFileNoteWriteError(errno);
         return false;
+    }
     size_t written = 0;
     if (buffer && byteLength > 0)
         written = fwrite(buffer, 1, static_cast<size_t>(byteLength), file);
-    bool closed = fclose(file) == 0;
-    return written > 0 && written == static_cast<size_t>(byteLength) && closed;
+    return finishWrite(file, written == static_cast<size_t>(byteLength)) && written > 0;
 }
 
 bool JXString::writeToFileWithEncoding(JXString* path, bool removeFirst, bool textMode,
@@ -279,8 +297,10 @@ bool JXString::writeToFileWithEncoding(JXString* path, bool removeFirst, bool te
     if (removeFirst)
         unlink(path->buffer);
     FILE* file = jx_fopen_utf8(path->buffer, mode);
-    if (!file)
+    if (!file) {
+        JXFileNoteWriteError(errno);
         return false;
+    }
     size_t outBytes = static_cast<size_t>(byteLength) * 2;
     uint16_t* units = static_cast<uint16_t*>(calloc(outBytes + 2, 1));
     if (!units) {
@@ -302,6 +322,5 @@ bool JXString::writeToFileWithEncoding(JXString* path, bool removeFirst, bool te
     if (produced > 0)
         written = fwrite(units, 1, produced, file);
     free(units);
-    bool closed = fclose(file) == 0;
-    return produced > 0 && written == produced && closed;
+    return finishWrite(file, written == produced) && produced > 0;
 }

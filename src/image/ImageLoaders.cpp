@@ -2,6 +2,7 @@
 
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
+#include "image/internal/SilentLibraries.h"
 
 #include <cctype>
 #include <csetjmp>
@@ -106,16 +107,13 @@ struct JpegErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
-// The decoder's warnings are not printed: a damaged picture is reported once, by its caller.
-void quietJpegMessage(j_common_ptr) {}
-
 // Decodes a JPEG into packed RGBA (channels 4) or RGB (channels 3); closes the file.
 int decodeJpeg(FILE* f, agg::rendering_buffer& image, int flip, size_t channels) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.output_message = jx_image::jpegSilentMessage;
     err.pub.error_exit = agg_jpeg_error_exit;
-    err.pub.output_message = quietJpegMessage;
     unsigned char* volatile result = nullptr;
     unsigned char* volatile row = nullptr;
     if (int jumped = setjmp(err.jump)) {

@@ -1,8 +1,11 @@
 #include "image/ImageSavers.h"
 
+#include "foundation/JXOutputPath.h"
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
+#include "image/internal/SilentLibraries.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -81,11 +84,18 @@ template <class Encode>
 int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
     FILE* f = std::fopen(path, "wb");
     if (!f) {
+        JXFileNoteWriteError(errno);
         std::free(converted);
         return 0;
     }
     bool ok = encode(f);
-    ok = (std::fclose(f) == 0) && ok;
+    // A full disk is the cause to name, not the encoder's own words for it.
+    if (std::ferror(f))
+        JXFileNoteWriteError(errno);
+    if (std::fclose(f) != 0) {
+        JXFileNoteWriteError(errno);
+        ok = false;
+    }
     std::free(converted);
     if (!ok)
         std::remove(path);
@@ -98,7 +108,8 @@ const int kPngLevel = 3;
 // handling so that nothing it reads changes between setjmp and a library error.
 bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int height,
                int colorType, bool dropAlpha) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
+                                              jx_image::pngSilentError, jx_image::pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
@@ -178,6 +189,7 @@ bool encodeJpeg(FILE* f, const unsigned char* rows, size_t stride, unsigned widt
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.output_message = jx_image::jpegSilentMessage;
     err.pub.error_exit = jpegSaveErrorExit;
     volatile bool ok = false;
     if (setjmp(err.jump) == 0) {
@@ -241,6 +253,7 @@ int saveTiff(const char* path, const unsigned char* rows, size_t stride, int wid
         rows = converted;
         stride = size_t(width) * 3;
     }
+    jx_image::tiffSilence();
     TIFF* tif = TIFFOpen(path, "w");
     if (!tif) {
         std::free(converted);

@@ -1,6 +1,9 @@
 #include "ooxml/JXZipUtils.h"
 
+#include "foundation/JXOutputPath.h"
+
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -14,27 +17,39 @@ namespace {
 constexpr int kMaxFolderDepth = 128;
 constexpr size_t kPathBufferSize = 4096;
 
+// Failures are noted for the run's one error line instead of printed: a full disk would
+// otherwise print one line per folder level.
+void noteFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void noteFailure(const char* format, ...) {
+    char text[kPathBufferSize + 256];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    JXFileNoteFailure(text);
+}
+
 int addFolder(ZipContext* context, const char* folderPath, const char* entryPrefix, int depth) {
     if (context == nullptr || folderPath == nullptr || entryPrefix == nullptr) {
-        fprintf(stderr, "Error: invalid arguments to _addFolderToZip\n");
+        noteFailure("invalid arguments to _addFolderToZip");
         return kJXZipErrArgs;
     }
     struct stat st;
     if (stat(folderPath, &st) != 0) {
-        fprintf(stderr, "Error getting file status: %s\n", folderPath);
+        noteFailure("cannot read %s: %s", folderPath, strerror(errno));
         return kJXZipErrStatus;
     }
     if (!S_ISDIR(st.st_mode)) {
-        fprintf(stderr, "Not a directory: %s\n", folderPath);
+        noteFailure("%s is not a folder", folderPath);
         return kJXZipErrArgs;
     }
     if (depth > kMaxFolderDepth) {
-        fprintf(stderr, "Error: folders nested too deep: %s\n", folderPath);
+        noteFailure("folders nested too deep: %s", folderPath);
         return kJXZipErrFailed;
     }
     DIR* dir = opendir(folderPath);
     if (dir == nullptr) {
-        perror("opendir");
+        noteFailure("cannot open the folder %s: %s", folderPath, strerror(errno));
         return kJXZipErrStatus;
     }
     int result = kJXZipOK;
@@ -51,19 +66,19 @@ int addFolder(ZipContext* context, const char* folderPath, const char* entryPref
         if (n1 < 0 || n2 < 0 || static_cast<size_t>(n1) >= sizeof fullPath ||
             static_cast<size_t>(n2) >= sizeof entryName) {
             // A cut path would name another file: refuse instead.
-            fprintf(stderr, "Error: path too long: %s/%s\n", folderPath, name);
+            noteFailure("path too long: %s/%s", folderPath, name);
             result = kJXZipErrFailed;
             break;
         }
         struct stat est;
         if (lstat(fullPath, &est) != 0) {
-            fprintf(stderr, "Error getting file status: %s\n", fullPath);
+            noteFailure("cannot read %s: %s", fullPath, strerror(errno));
             result = kJXZipErrStatus;
             break;
         }
         if (S_ISDIR(est.st_mode)) {
             if (addFolder(context, fullPath, entryName, depth + 1) != kJXZipOK) {
-                fprintf(stderr, "Error adding folder to zip: %s\n", entryName);
+                noteFailure("cannot add the folder %s to the zip", entryName);
                 result = kJXZipErrFailed;
                 break;
             }
@@ -72,7 +87,7 @@ int addFolder(ZipContext* context, const char* folderPath, const char* entryPref
                 continue; // the archive being written lies inside the folder
             }
             if (_addFileToZip(context, fullPath, entryName) != kJXZipOK) {
-                fprintf(stderr, "Error adding file to zip: %s\n", entryName);
+                noteFailure("cannot add %s to the zip", entryName);
                 result = kJXZipErrFailed;
                 break;
             }
@@ -91,17 +106,17 @@ int _addFolderToZip(ZipContext* context, const char* folderPath, const char* ent
 
 int _addFileToZip(ZipContext* context, const char* filePath, const char* entryName) {
     if (context == nullptr || filePath == nullptr || entryName == nullptr) {
-        fprintf(stderr, "Error: null parameter in _addFileToZip\n");
+        noteFailure("null parameter in _addFileToZip");
         return kJXZipErrArgs;
     }
     struct stat st;
     if (stat(filePath, &st) != 0) {
-        fprintf(stderr, "Error getting file status: %s\n", filePath);
+        noteFailure("cannot read %s: %s", filePath, strerror(errno));
         return kJXZipErrStatus;
     }
     JXZipResult zr = ZipAdd(context->hz, entryName, filePath);
     if (zr != JXZipResult_OK) {
-        fprintf(stderr, "Error adding file to zip: %s (entry: %s)\n", filePath, entryName);
+        noteFailure("cannot add %s to the zip as %s", filePath, entryName);
         return static_cast<int>(zr);
     }
     return kJXZipOK;
@@ -113,30 +128,30 @@ int jx_zip_folder(const char* folderPath, const char* zipPath) {
 
 int jx_zip_folder_under(const char* folderPath, const char* zipPath, const char* topFolder) {
     if (folderPath == nullptr || zipPath == nullptr || topFolder == nullptr) {
-        fprintf(stderr, "Error: null parameter in jx_zip_folder\n");
+        noteFailure("null parameter in jx_zip_folder");
         return kJXZipErrArgs;
     }
     struct stat st;
     if (stat(folderPath, &st) != 0) {
-        fprintf(stderr, "Error accessing path: %s\n", folderPath);
+        noteFailure("cannot read %s: %s", folderPath, strerror(errno));
         return kJXZipErrFailed;
     }
     if (!S_ISDIR(st.st_mode)) {
-        fprintf(stderr, "Error: not a directory: %s\n", folderPath);
+        noteFailure("%s is not a folder", folderPath);
         return kJXZipErrFailed;
     }
     ZipContext context = {CreateZip(zipPath, nullptr)};
     if (context.hz == nullptr) {
-        fprintf(stderr, "Error: failed to create zip file: %s\n", zipPath);
+        noteFailure("cannot create the zip file %s", zipPath);
         return kJXZipErrFailed;
     }
     if (_addFolderToZip(&context, folderPath, topFolder) != kJXZipOK) {
-        fprintf(stderr, "Error: failed to add folder to zip: %s\n", folderPath);
+        noteFailure("cannot add %s to the zip", folderPath);
         JXZipAbort(context.hz);
         return kJXZipErrFailed;
     }
     if (CloseZipZ(context.hz) != JXZipResult_OK) {
-        fprintf(stderr, "Error: failed to close zip file: %s\n", zipPath);
+        noteFailure("cannot complete the zip file %s", zipPath);
         return kJXZipErrFailed;
     }
     return kJXZipOK;
@@ -144,21 +159,20 @@ int jx_zip_folder_under(const char* folderPath, const char* zipPath, const char*
 
 int jx_zip_files(const char* zipPath, const char** filePaths, int count) {
     if (zipPath == nullptr || filePaths == nullptr || count < 1) {
-        fprintf(stderr,
-                "Error: invalid argument to jx_zip_files (zip_path=%p, file_paths=%p, count=%d)\n",
-                static_cast<const void*>(zipPath), static_cast<const void*>(filePaths), count);
+        noteFailure("invalid argument to jx_zip_files (zip_path=%p, file_paths=%p, count=%d)",
+                    static_cast<const void*>(zipPath), static_cast<const void*>(filePaths), count);
         return kJXZipErrArgs;
     }
     ZipContext context = {CreateZip(zipPath, nullptr)};
     if (context.hz == nullptr) {
-        fprintf(stderr, "Error: failed to create zip file: %s\n", zipPath);
+        noteFailure("cannot create the zip file %s", zipPath);
         return kJXZipErrFailed;
     }
     int added = 0;
     for (int i = 0; i < count; ++i) {
         const char* path = filePaths[i];
         if (path == nullptr) {
-            fprintf(stderr, "Warning: null file path at index %d, skipping...\n", i);
+            noteFailure("no file path at index %d", i);
             continue;
         }
         const char* slash = strrchr(path, '/');
@@ -167,27 +181,26 @@ int jx_zip_files(const char* zipPath, const char** filePaths, int count) {
         const char* entryName = last ? last + 1 : path;
         struct stat st;
         if (stat(path, &st) != 0) {
-            fprintf(stderr, "Error: file not found or inaccessible: %s (errno: %s)\n", path,
-                    strerror(errno));
+            noteFailure("cannot read %s: %s", path, strerror(errno));
             continue;
         }
         if (!S_ISREG(st.st_mode)) {
-            fprintf(stderr, "Warning: not a regular file, skipped: %s\n", path);
+            noteFailure("%s is not a regular file", path);
             continue;
         }
         if (_addFileToZip(&context, path, entryName) != kJXZipOK) {
-            fprintf(stderr, "Error: failed to add file to zip: %s (as '%s')\n", path, entryName);
+            noteFailure("cannot add %s to the zip as %s", path, entryName);
             continue;
         }
         ++added;
     }
     if (added == 0) {
-        fprintf(stderr, "Error: no files were added to the archive.\n");
+        noteFailure("no file was added to the zip");
         JXZipAbort(context.hz);
         return kJXZipErrFailed;
     }
     if (CloseZipZ(context.hz) != JXZipResult_OK) {
-        fprintf(stderr, "Error: failed to close zip file: %s\n", zipPath);
+        noteFailure("cannot complete the zip file %s", zipPath);
         return kJXZipErrFailed;
     }
     return kJXZipOK;

@@ -2,7 +2,8 @@
 //
 // Results: 0 success, 512 a file status or folder could not be read, 65536 bad arguments or a
 // path that should be a folder is not one, 83886080 any other failure; a failure inside the
-// zip writer is passed on by _addFileToZip. Messages go to standard error. The archive is
+// zip writer is passed on by _addFileToZip. The first failure's text is noted
+// (JXFileNoteFailure) for the run's one error line; nothing is printed. The archive is
 // built beside the zip path and moved there only when complete: after a failure no partial
 // archive exists and a previous file at the zip path is left as it was. Symbolic links are
 // skipped. Calls on different archives may run concurrently.

@@ -2,6 +2,7 @@
 
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 #include "pptx/JXPPTXPage.h"
 
@@ -14,18 +15,10 @@ JXPPTXDocument::JXPPTXDocument(JXString*, JXString* output, int count) : pageCou
     if (!output || !output->UTF8String() || output->byteLength == 0)
         return;
     outputPath = new JXString(output);
-    JXString* folder = output->stringByDeletingLastPathComponent();
-    JXString* name = output->lastPathComponent();
-    const char* dir =
-        folder && folder->byteLength > 0 && strcmp(folder->UTF8String(), output->UTF8String()) != 0
-            ? folder->UTF8String()
-            : ".";
-    std::string templ = std::string(dir) + "/." + name->UTF8String() + "-XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    // mkdtemp gives a new folder of mode 0700 that no earlier run or other user owns.
-    if (mkdtemp(buffer.data()))
-        workFolder = new JXString(-1L, buffer.data());
+    // A new private folder beside the output that no earlier run or other user owns.
+    std::string folder = JXWorkFolderForOutput(output->UTF8String());
+    if (!folder.empty())
+        workFolder = new JXString(-1L, folder.c_str());
 }
 
 JXPPTXDocument::~JXPPTXDocument() {

@@ -1,4 +1,6 @@
 // The Images to PDF driver: reads each image, adds its page and writes the document.
+#include "foundation/JXOutputPath.h"
+#include "foundation/JXWorkFiles.h"
 #include "tools/JXJpeg2PDF.h"
 
 #include <algorithm>
@@ -82,12 +84,14 @@ bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool*
     *created = false;
     std::string temp;
     int fd = -1;
+    const std::string start = JXWorkNameForOutput(outputFile);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = std::string(outputFile) + ".tmp-" + std::to_string(getpid()) + "-" +
-               std::to_string(attempt);
+        temp = start + std::to_string(attempt) + ".tmp";
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            JXFileNoteWriteError(errno);
             break;
+        }
     }
     FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!f) {
@@ -100,9 +104,15 @@ bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool*
     }
     *created = true;
     bool ok = JXJpeg2PDF_GetFinalDocumentAndCleanup(document, f) == 0;
-    ok = fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
+    // A full disk is named by the run's error line.
+    bool written = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+    if (!written)
+        JXFileNoteWriteError(errno);
+    if (fclose(f) != 0) {
+        JXFileNoteWriteError(errno);
+        written = false;
+    }
+    ok = ok && written;
     ok = ok && rename(temp.c_str(), outputFile) == 0;
     if (!ok)
         unlink(temp.c_str());

@@ -1,5 +1,6 @@
 #include "tools/JXToolsImageToPDF.h"
 
+#include "foundation/JXWorkFiles.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "tools/JXJpeg2PDF.h"
@@ -46,8 +47,9 @@ public:
     std::string fileFor(int n) {
         if (m_dir.empty()) {
             const char* base = getenv("TMPDIR");
-            std::string templ =
-                std::string(base && *base ? base : "/tmp") + "/jx-images2pdf-XXXXXX";
+            // Named with the process id, so a later run removes it when this one is killed.
+            std::string templ = std::string(base && *base ? base : "/tmp") + "/" +
+                                JXWorkTempFolderPrefix() + "XXXXXX";
             std::vector<char> buf(templ.begin(), templ.end());
             buf.push_back('\0');
             if (!mkdtemp(buf.data()))

@@ -7,6 +7,7 @@
 #include "foundation/JXPageFragments.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
+#include "foundation/JXWorkFiles.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
@@ -36,32 +37,12 @@ char* C(const char* text) {
 
 const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-// The first bytes of a UTF-8 text, at most max, never cutting a character.
-std::string utf8Prefix(const char* text, size_t max) {
-    size_t n = strlen(text);
-    if (n <= max)
-        return text;
-    while (max > 0 && (static_cast<unsigned char>(text[max]) & 0xC0) == 0x80)
-        --max;
-    return std::string(text, max);
-}
-
-// A new private folder beside the output, named after it; null when it cannot be made. The
-// random suffix keeps two conversions to one output name, and anything already there, apart:
-// nothing existing is ever deleted.
+// A new private folder beside the output, named after it and this process; null when it
+// cannot be made. The random ending keeps two conversions to one output name, and anything
+// already there, apart: nothing existing is ever deleted.
 JXString* makeWorkFolder(JXString* outputPath) {
-    const char* path = outputPath->UTF8String();
-    const char* slash = strrchr(path, '/');
-    std::string folder = slash ? std::string(path, slash - path) : std::string(".");
-    if (slash && folder.empty())
-        folder = "/";
-    std::string name = utf8Prefix(slash ? slash + 1 : path, kJXDocxWorkFolderNameMax);
-    std::string pattern = folder + (folder == "/" ? "." : "/.") + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) // mode 0700
-        return nullptr;
-    return new JXString(-1L, buffer.data());
+    std::string folder = JXWorkFolderForOutput(outputPath->UTF8String());
+    return folder.empty() ? nullptr : new JXString(-1L, folder.c_str());
 }
 
 } // namespace

@@ -34,9 +34,6 @@ enum JXDocxOutputKind {
     JXDocxOutputKind_Md = 5
 };
 
-// Longest output name the work folder's name takes over.
-constexpr int kJXDocxWorkFolderNameMax = 128;
-
 class JXDocxDocument : public JXPDFOutputWriter {
 public:
     JXDocxDocument(JXString* format, JXString* outputPath, int pageCount);

@@ -617,7 +617,7 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
         std::string reason;
         ok = JXOutputFolderPutInPlace(workFolder, outputPath, &reason);
         if (!ok) {
-            fprintf(stderr, "Error, %s\n", reason.c_str());
+            JXFileNoteFailure(reason);
             JXFileManagerDeleteItem(workFolder.c_str());
         }
     }

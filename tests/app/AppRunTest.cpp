@@ -2,6 +2,7 @@
 #include "testsupport/Files.h"
 #include "testsupport/TempFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -98,11 +99,19 @@ TEST(AppRun, ModeDispatchAndHelp) {
          "Usage: VIVIZOzovavari -a MODE",
          "unknown option -i",
          1},
-        {{"-a", "nosuchmode"}, "Usage: VIVIZOzovavari -a MODE", "", 1},
+        {{"-a", "nosuchmode"},
+         "Usage: VIVIZOzovavari -a MODE",
+         "Error, unknown mode \"nosuchmode\"",
+         1},
         {{"-aText2Word", "-h"}, "Usage: VIVIZOzovavari -a Text2Word", "", 0},
         {{"-a", "vad2ivivi", "-h"}, "Usage: VIVIZOzovavari -a VAD2Ivivi", "", 0},
-        {{"-a", "VAD2Ivivi", "-f", "docx"}, "", "Error, The input file is null.", 1},
-        {{"-a", "Images2PDF", "-i", "/tmp"}, "Usage: VIVIZOzovavari -a Images2PDF", "", 1},
+        {{"--help"}, "Usage: VIVIZOzovavari -a MODE", "", 0},
+        {{"-a", "Images2PDF", "--help"}, "Usage: VIVIZOzovavari -a Images2PDF", "", 0},
+        {{"-a", "VAD2Ivivi", "-f", "docx"}, "", "Error, The input file is null", 1},
+        {{"-a", "Images2PDF", "-i", "/tmp"},
+         "Usage: VIVIZOzovavari -a Images2PDF",
+         "Error, -o is missing",
+         1},
         {{"-a", "Text2Word", "-i", "in.txt", "-o", "/tmp/out.docx"},
          "",
          "Error, cannot open in.txt: No such file or directory",
@@ -113,6 +122,10 @@ TEST(AppRun, ModeDispatchAndHelp) {
         EXPECT_EQ(r.status, c.status) << c.args[1] << "\n" << r.out << r.err;
         EXPECT_TRUE(contains(r.out, c.inOut)) << c.args[1] << "\n" << r.out;
         EXPECT_TRUE(contains(r.err, c.inErr)) << c.args[1] << "\n" << r.err;
+        // Help is no error; an error is one line.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 0 ? 0 : 1)
+            << c.args[0] << "\n"
+            << r.err;
     }
 }
 
@@ -130,9 +143,8 @@ TEST(AppRun, ConversionErrorsAreReported) {
         std::string info;
     } cases[] = {
         {{"-f", "DOCX"}, "Error, -f DOCX is no output format; use one of: docx, html"},
-        {{"-f", "png", "-t", "3"},
-         "Error, Failed to convert " + plain + ".\nError info: Failed to convert page"},
-        {{"-f", "png", "-p", "999"}, "Error, the page range \"999\" names no page of " + plain},
+        {{"-f", "png", "-t", "3"}, "Error, -f png is no output format"},
+        {{"-f", "txt", "-p", "999"}, "Error, the page range \"999\" names no page of " + plain},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", plain};
@@ -183,11 +195,10 @@ TEST(AppRun, PrintsWhatItUnderstood) {
         std::vector<std::string> args;
         std::vector<std::string> lines;
     } cases[] = {
-        // The page-image formats write nothing, so the default output beside the shared
-        // sample stays unwritten.
-        {{"-f", "png", "-t", "0"}, {"Number of threads: 1\n", "desPath: " + base + ".png\n"}},
-        {{"-f", "png", "-t", "50"}, {"Number of threads: 20\n"}},
-        {{"-f", "png"}, {"Number of threads: 2\n", "Let's convert PDF to png\n"}},
+        // A page range that names no page ends the run after these lines, so the default
+        // output beside the shared sample stays unwritten.
+        {{"-f", "txt", "-p", "999"}, {"desPath: " + base + ".txt\n", "Let's convert PDF to txt\n"}},
+        {{"-f", "html", "-t", "20", "-p", "999"}, {"desPath: " + base + ".html\n"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-a", "VAD2Ivivi", "-i", plain};
@@ -248,7 +259,7 @@ TEST(AppRun, CreationModesWriteTheirDocuments) {
     }
     Result i = runProgram({"-a", "Images2PDF", "-i", images, "-o", pdf});
     EXPECT_EQ(i.status, 1) << i.out << i.err;
-    EXPECT_TRUE(contains(i.err, "Error, Failed to convert " + images + ".")) << i.err;
+    EXPECT_TRUE(contains(i.err, "Error, cannot convert " + images + ": ")) << i.err;
     EXPECT_NE(access(pdf.c_str(), F_OK), 0);
 
     unlink((images + "/broken.jpg").c_str());

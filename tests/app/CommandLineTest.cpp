@@ -177,9 +177,10 @@ TEST(OptionsRecords, SubRecordByFormat) {
     delete csv;
 }
 
-// The image scan takes regular files and links to them; FIFOs, folders and dangling links named
-// like images are left out, with or without a trailing slash on the folder.
-TEST(ImageFolderScan, RegularFilesOnly) {
+// The image scan leaves folders out, with or without a trailing slash on the folder, and lists
+// FIFOs and dangling links named like images without opening them and without a word: the
+// converter names them in its one line of skipped images.
+TEST(ImageFolderScan, FoldersLeftOutOthersListed) {
     char templ[] = "/tmp/jx-scan-test-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     const std::string dir = templ;
@@ -201,9 +202,9 @@ TEST(ImageFolderScan, RegularFilesOnly) {
             free(paths[i]);
         free(paths);
         std::sort(found.begin(), found.end());
-        EXPECT_EQ(found, (std::vector<std::string>{dir + "/a.jpg", dir + "/link.PNG"}));
-        EXPECT_NE(warnings.find("Not a regular file, skipped: " + dir + "/pipe.jpg"),
-                  std::string::npos);
+        EXPECT_EQ(found, (std::vector<std::string>{dir + "/a.jpg", dir + "/dangling.jpg",
+                                                   dir + "/link.PNG", dir + "/pipe.jpg"}));
+        EXPECT_EQ(warnings, "");
     }
     ASSERT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
 }

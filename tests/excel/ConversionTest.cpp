@@ -172,12 +172,14 @@ TEST(ExcelConversion, OutputIsReplacedOnlyWhenComplete) {
     ASSERT_EQ(Convert(pdf, out, "xlsx").status, 0);
     EXPECT_EQ(run("unzip -tq " + quote(out)).status, 0);
 
-    // A folder this program wrote is replaced whole; a folder of the user's is left alone.
+    // A folder this program wrote is replaced whole, but not once the user put a file in it;
+    // a folder of the user's is left alone.
     ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
-    std::ofstream(folder.file("out.csv/stale.txt")) << "x";
     ASSERT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 0);
     EXPECT_TRUE(std::filesystem::exists(folder.file("out.csv/Sheet 1.csv")));
-    EXPECT_FALSE(std::filesystem::exists(folder.file("out.csv/stale.txt")));
+    std::ofstream(folder.file("out.csv/added.txt")) << "x";
+    EXPECT_EQ(Convert(pdf, folder.file("out.csv"), "csv").status, 1);
+    EXPECT_TRUE(std::filesystem::exists(folder.file("out.csv/added.txt")));
     std::filesystem::create_directories(folder.file("mine.csv"));
     std::ofstream(folder.file("mine.csv/notes.txt")) << "x";
     EXPECT_EQ(Convert(pdf, folder.file("mine.csv"), "csv").status, 1);

@@ -3,6 +3,7 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "foundation/JXWorkFiles.h"
 #include "support/FoundationTestSupport.h"
 
 #include <climits>
@@ -197,7 +198,7 @@ TEST_F(JXFileManagerTest, TemporaryFoldersArePrivate) {
     JXString* made = JXFileManagerCreateTempDirectory();
     ASSERT_NE(made, nullptr);
     std::string path = made->buffer;
-    EXPECT_EQ(path.size(), dir_.size() + 33);
+    EXPECT_EQ(path, dir_ + "/" + JXWorkTempFolderPrefix() + path.substr(path.size() - 32));
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

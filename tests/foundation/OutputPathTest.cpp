@@ -7,6 +7,7 @@
 #include "testsupport/TempFolder.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -93,7 +94,52 @@ TEST(OutputPath, FolderReplacesOnlyItsOwnKindAndOnlyWhenComplete) {
     std::string left;
     for (const auto& e : std::filesystem::directory_iterator(t.path))
         left += e.path().filename().string() + " ";
-    EXPECT_EQ(left.find(".old-"), std::string::npos) << left;
+    EXPECT_EQ(left.find(".jxwork-"), std::string::npos) << left;
+}
+
+// The marker lists every entry with each file's size and time: the folder stays the
+// program's only while it holds nothing else and nothing listed has changed.
+TEST(OutputPath, MarkedFolderIsOnlyWhatTheMarkerLists) {
+    jx_test::TempFolder t("jx_outpath_");
+    std::string out = t.file("out.html");
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& folder);
+        const char* reason; // "" when the folder may still be replaced
+    } cases[] = {
+        {"untouched", [](const std::string&) {}, ""},
+        {"a listed file removed", [](const std::string& f) { unlink((f + "/a.txt").c_str()); }, ""},
+        {"a file added", [](const std::string& f) { writeFile(f + "/user.txt", "mine"); },
+         "holds user.txt, which is not as this program wrote it"},
+        {"a file added below", [](const std::string& f) { writeFile(f + "/img/x.png", "mine"); },
+         "holds img/x.png"},
+        {"a file changed", [](const std::string& f) { writeFile(f + "/a.txt", "a+"); },
+         "holds a.txt"},
+        {"a link added",
+         [](const std::string& f) { (void)!symlink("a.txt", (f + "/link").c_str()); },
+         "holds link"},
+        {"the marker emptied",
+         [](const std::string& f) { writeFile(f + "/" + kJXOutputFolderMarker, ""); },
+         "is a folder this program did not write"},
+    };
+    for (const Case& c : cases) {
+        std::string work = newFolder(t.file(".work"), "a.txt");
+        mkdir((work + "/img").c_str(), 0700);
+        writeFile(work + "/img/p.png", "picture");
+        std::string reason;
+        ASSERT_TRUE(JXOutputFolderPutInPlace(work, out, &reason)) << reason;
+        c.change(out);
+        std::string check;
+        bool ok = JXOutputPathCheck(out, true, &check);
+        EXPECT_EQ(ok, c.reason[0] == '\0') << c.what << ": " << check;
+        EXPECT_NE(check.find(c.reason), std::string::npos) << c.what << ": " << check;
+        // Putting a new folder in place checks again and keeps the old one when refused.
+        std::string next = newFolder(t.file(".next"), "b.txt");
+        EXPECT_EQ(JXOutputFolderPutInPlace(next, out, &reason), ok) << c.what;
+        EXPECT_EQ(access((out + "/b.txt").c_str(), F_OK) == 0, ok) << c.what;
+        std::filesystem::remove_all(out);
+        std::filesystem::remove_all(next);
+    }
 }
 
 // A full disk is recorded with its error number, so the command line can name it.

@@ -211,7 +211,7 @@ TEST(Package, WorkFolderIsPrivateAndRemoved) {
         first = a.workFolder->UTF8String();
         second = b.workFolder->UTF8String();
         // Hidden beside the output, one per document, for this user only.
-        EXPECT_EQ(first.rfind(dir.path + "/.deck.pptx-", 0), 0u) << first;
+        EXPECT_EQ(first.rfind(dir.path + "/.deck.pptx.jxwork-", 0), 0u) << first;
         EXPECT_NE(first, second);
         struct stat st {};
         ASSERT_EQ(stat(first.c_str(), &st), 0);

@@ -71,7 +71,7 @@ TEST(Exporter, ProgramConvertsTheSample) {
         {{"-o", folder.file("a.txt")}, "a.txt", 0, "\xEF\xBB\xBFHello from VIVIZOzovavari\n"},
         {{"-o", folder.file("b.docx")}, "b.docx", 0, "PK"},
         // A suffix that names no format is an error, not a docx under that name.
-        {{"-o", folder.file("c.out")}, "c.out", 1, "has no suffix naming a format"},
+        {{"-o", folder.file("c.out")}, "c.out", 1, "ends in .out, no format this program writes"},
         {{"-f", "txt", "-o", folder.file("d.docx")}, "d.docx", 0, "\xEF\xBB\xBF"},
         // HTML is a folder: its viewer document starts like this.
         {{"-f", "html", "-o", folder.file("e.html")},

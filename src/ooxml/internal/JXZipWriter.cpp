@@ -1,6 +1,7 @@
 #include "ooxml/internal/JXZipWriter.h"
 
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXZipUtils.h"
 
@@ -299,21 +300,16 @@ HZIP CreateZip(const char* path, const char* password) {
         return nullptr;
     }
     std::string finalPath(path);
-    std::string folder = ".";
-    std::string base = finalPath;
-    size_t slash = finalPath.rfind('/');
-    if (slash != std::string::npos) {
-        folder = slash == 0 ? "/" : finalPath.substr(0, slash);
-        base = finalPath.substr(slash + 1);
-    }
-    // A fresh hidden name beside the archive; O_EXCL never reuses an existing file, and the
-    // process umask applies to the mode as for any other output file.
+    // A fresh hidden name beside the archive, with this process's id for a later run to tell
+    // a killed run's file; O_EXCL never reuses an existing file, and the process umask applies
+    // to the mode as for any other output file.
+    const std::string start = JXWorkNameForOutput(finalPath);
     int fd = -1;
     std::string temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char random[9];
         jx_get_rand_str(random, 8);
-        temp = folder + "/." + base + "." + random + ".tmp";
+        temp = start + random + ".tmp";
         fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             JXFileNoteWriteError(errno);
@@ -400,6 +396,8 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
         if (end < 0 || fseek(zip->file, start, SEEK_SET) != 0 ||
             !writeAll(zip->file, header.data(), header.size()) ||
             fseek(zip->file, end, SEEK_SET) != 0) {
+            // A seek writes out the buffer first: a full disk shows here.
+            JXFileNoteWriteError(errno);
             result = JXZipResult_WriteFailed;
         }
     }

@@ -1,0 +1,103 @@
+// Runs that end early: a signal stops a run and leaves the old output, a signal while saving is
+// too late to stop it, and a closed standard output stops only the printing; nothing is ever
+// left behind.
+#include "support/ProgramRun.h"
+#include "testsupport/Files.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace app_test;
+using jx_test::readFile;
+using jx_test::writeFile;
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a long run stop it: exit status 128 + the signal,
+// one line that names the file, the earlier output as it was, no work folder beside it and
+// nothing in TMPDIR.
+TEST(Stop, SignalsStopTheRunAndLeaveNothing) {
+    SKIP_WITHOUT_PROGRAM();
+    std::string longPDF = makeLongPDF(400);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const char* name : {"long.docx", "long.html"}) {
+            Scene s;
+            writeFile(s.run + "/long.pdf", longPDF);
+            ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", name}).status, 0);
+            std::string marker = std::string(name) + "/.vivizozovavari-output";
+            std::string old = readFile(s.run + "/" + (name[5] == 'h' ? marker : name));
+            RunOptions stop;
+            stop.signal = sig;
+            Result r = s.go({"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", name, "-t", "2"}, stop);
+            EXPECT_EQ(r.status, 128 + sig) << name << " " << sig << "\n" << r.err;
+            // Stopped in the middle: pages were done, the document was not.
+            EXPECT_NE(r.out.find("The conversion progress:"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("Successfully converted!"), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find("long.pdf: stopped by signal " + std::to_string(sig)),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+            EXPECT_EQ(readFile(s.run + "/" + (name[5] == 'h' ? marker : name)), old) << name;
+            EXPECT_EQ(listing(s.run), sorted({"in.pdf", "long.pdf", name, "work"}))
+                << name << " " << sig;
+            EXPECT_TRUE(listing(s.tmp).empty()) << name << " " << sig;
+        }
+    }
+}
+
+// A signal that comes once the output is being saved is too late to stop the run: the new
+// output goes in place and the status says the run succeeded, never a new output with a
+// failure status.
+TEST(Stop, SignalWhileSavingLetsTheRunComplete) {
+    SKIP_WITHOUT_PROGRAM();
+    std::string longPDF = makeLongPDF(20);
+    struct Case {
+        const char* name;
+        const char* part; // a file of the output that the new one changes or adds
+    } cases[] = {
+        {"long.docx", ""},
+        {"long.html", "/index.html"},
+        {"long.csv", "/Sheet 20.csv"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        writeFile(s.run + "/long.pdf", longPDF);
+        ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", c.name}).status, 0);
+        std::string part = s.run + "/" + c.name + c.part;
+        std::string old = readFile(part);
+        RunOptions late;
+        late.signal = SIGINT;
+        late.signalWhen = "The converter will save document to disk";
+        Result r = s.go({"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", c.name}, late);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        EXPECT_NE(r.out.find("Successfully converted!"), std::string::npos) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_NE(readFile(part), old) << c.name << ": the new output is in place";
+        EXPECT_EQ(listing(s.run), sorted({"in.pdf", "long.pdf", c.name, "work"})) << c.name;
+        EXPECT_TRUE(listing(s.tmp).empty()) << c.name;
+    }
+}
+
+// A reader that goes away (| head -1) ends the progress lines, not the run: the output is
+// written, the status is 0 and no work file stays.
+TEST(Stop, ClosedStandardOutputEndsThePrintingNotTheRun) {
+    SKIP_WITHOUT_PROGRAM();
+    RunOptions closed;
+    closed.closedStdout = true;
+    for (const char* name : {"x.docx", "x.html", "x.xlsx"}) {
+        Scene s;
+        Result r = s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", name}, closed);
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_EQ(listing(s.run), sorted({"in.pdf", name, "work"})) << name;
+        EXPECT_TRUE(listing(s.tmp).empty()) << name;
+    }
+    Scene s;
+    writeFile(s.run + "/notes.txt", "first line\nsecond line\n");
+    Result r = s.go({"-a", "Text2Word", "-i", "notes.txt", "-o", "notes.docx"}, closed);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(s.run),
+              (std::vector<std::string>{"in.pdf", "notes.docx", "notes.txt", "work"}));
+    EXPECT_TRUE(listing(s.tmp).empty());
+}

@@ -1,0 +1,152 @@
+#include "support/ProgramRun.h"
+
+#include "../pdf/support/PdfBuilder.h"
+#include "testsupport/Files.h"
+
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace app_test {
+
+using jx_test::readFile;
+using jx_test::writeFile;
+
+const std::string kProgram = std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
+
+std::string makePDF(int pages, const std::string& sharedText) {
+    PdfBuilder b("%PDF-1.4\n");
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(4 + 2 * i) + " 0 R ";
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    b.addObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages; ++i) {
+        std::string text = sharedText.empty()
+                               ? "BT /F1 24 Tf 72 700 Td (PAGE" + std::to_string(i + 1) + ") Tj ET"
+                               : sharedText;
+        b.addObject(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+                               "<< /Font << /F1 3 0 R >> >> /Contents " +
+                                   std::to_string(5 + 2 * i) + " 0 R >>");
+        b.addStream(5 + 2 * i, "", text);
+    }
+    return b.finish();
+}
+
+Result runIn(const std::string& folder, const std::string& tmp, std::vector<std::string> args,
+             const RunOptions& options) {
+    std::string outPath = folder + "/../stdout.txt", errPath = folder + "/../stderr.txt";
+    // Standard output is a pipe when a signal waits for a line of it, or when nobody reads it
+    // (its reader is gone before the program writes a line).
+    int pipeEnds[2] = {-1, -1};
+    if ((options.signal || options.closedStdout) && pipe(pipeEnds) != 0)
+        return Result();
+    if (options.closedStdout)
+        close(pipeEnds[0]);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = pipeEnds[1] >= 0 ? pipeEnds[1]
+                                   : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (options.signal)
+            close(pipeEnds[0]);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        signal(SIGPIPE, SIG_DFL);
+        if (options.fileSizeLimit > 0) {
+            // Writes past the limit fail with EFBIG, as a full disk fails with ENOSPC.
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {(rlim_t)options.fileSizeLimit, (rlim_t)options.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        for (auto& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(kProgram.c_str(), argv.data());
+        _exit(127);
+    }
+    Result r;
+    if (pipeEnds[1] >= 0)
+        close(pipeEnds[1]);
+    if (options.signal) {
+        bool sent = false;
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+            r.out.append(buffer, (size_t)n);
+            if (!sent && r.out.find(options.signalWhen) != std::string::npos)
+                sent = kill(pid, options.signal) == 0;
+        }
+        close(pipeEnds[0]);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (!options.signal && !options.closedStdout)
+        r.out = readFile(outPath);
+    r.err = readFile(errPath);
+    return r;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+size_t lineCount(const std::string& text) {
+    return (size_t)std::count(text.begin(), text.end(), '\n');
+}
+
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isFifo(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool isLink(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool have(const char* tool) {
+    return access(tool, X_OK) == 0;
+}
+
+std::string makeLongPDF(int pages) {
+    std::string line = "BT /F1 10 Tf 20 20 Td ";
+    for (int i = 0; i < 60; ++i)
+        line += "(A line of text that keeps the page parser busy for a while) Tj 0 12 Td ";
+    line += "ET";
+    return makePDF(pages, line);
+}
+
+Scene::Scene() {
+    mkdir(run.c_str(), 0755);
+    mkdir(tmp.c_str(), 0755);
+    pdf = makePDF(3);
+    writeFile(run + "/in.pdf", pdf);
+    mkdir((run + "/work").c_str(), 0755);
+    writeFile(run + "/work/other.txt", "the user's notes");
+    writeFile(run + "/work/in.pdf", pdf);
+}
+
+} // namespace app_test

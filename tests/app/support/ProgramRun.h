@@ -1,0 +1,66 @@
+// Runs the built program the way a script does, in a folder of its own with TMPDIR beside it,
+// for the tests of what a run leaves on disk and says on standard error.
+#ifndef JX_TESTS_APP_PROGRAMRUN_H
+#define JX_TESTS_APP_PROGRAMRUN_H
+
+#include "testsupport/TempFolder.h"
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace app_test {
+
+extern const std::string kProgram;
+
+struct Result {
+    int status = -1; // exit status, or 128 + the signal that ended it
+    std::string out, err;
+};
+
+// How a run is set up beyond its arguments.
+struct RunOptions {
+    int signal = 0; // sent the moment standard output shows signalWhen
+    const char* signalWhen = "The conversion progress:";
+    bool closedStdout = false; // standard output a pipe that nobody reads
+    long fileSizeLimit = 0;    // bytes any one file may reach (a full disk), 0 for none
+};
+
+// Runs the program in a folder with TMPDIR set, arguments through argv.
+Result runIn(const std::string& folder, const std::string& tmp, std::vector<std::string> args,
+             const RunOptions& options = RunOptions());
+
+// A PDF whose page n shows the text "PAGEn"; all pages share one content stream when
+// sharedText is given (a long document in a small file).
+std::string makePDF(int pages, const std::string& sharedText = "");
+// A PDF of many pages whose text keeps the page parser busy for a while.
+std::string makeLongPDF(int pages);
+
+// Names in a folder (hidden ones too), sorted.
+std::vector<std::string> listing(const std::string& folder);
+std::vector<std::string> sorted(std::vector<std::string> names);
+// Lines of a text.
+size_t lineCount(const std::string& text);
+bool isFifo(const std::string& path);
+bool isLink(const std::string& path);
+bool have(const char* tool);
+
+// A folder for the run ("run") beside an empty TMPDIR ("tmp"), with in.pdf (3 pages) and a
+// folder "work" that holds the user's other files.
+struct Scene {
+    jx_test::TempFolder root{"jx_safe_"};
+    std::string run = root.file("run"), tmp = root.file("tmp");
+    std::string pdf;
+    Scene();
+    Result go(const std::vector<std::string>& args, const RunOptions& options = RunOptions()) {
+        return runIn(run, tmp, args, options);
+    }
+};
+
+} // namespace app_test
+
+#define SKIP_WITHOUT_PROGRAM()                                                                     \
+    if (access(app_test::kProgram.c_str(), X_OK) != 0)                                             \
+    GTEST_SKIP() << "program not built"
+
+#endif
