@@ -271,8 +271,16 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     // The kept OCR layer reaches the parsers as filled text, which they all know.
     if (invisible)
         state->setRender(0);
+    // The parsers size a glyph by the font size: a Type 3 font's em may span many text units.
+    GfxFont* font = state->getFont();
+    double size = state->getFontSize();
+    double em = font ? font->getTextSpaceEm() : 1;
+    if (em != 1)
+        state->setFont(font, size * em);
     handedText_ = text;
     delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+    if (em != 1)
+        state->setFont(font, size);
     if (invisible)
         state->setRender(3);
     // Unless the delegate took it: one count fewer to add and drop per glyph.

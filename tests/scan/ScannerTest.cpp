@@ -1,4 +1,5 @@
-// The page scanner over generated pages: fonts, glyph text, path filtering and splitting.
+// The page scanner over generated pages: fonts, glyph text, Type 3 sizes, path filtering and
+// splitting.
 #include "../pdf/support/PdfBuilder.h"
 #include "scan/PDXDocument.h"
 #include "scan/PDXScanner.h"
@@ -20,15 +21,21 @@
 
 namespace {
 
-// One page with the given content and a Helvetica font resource named F1, offsets computed.
+// One page with the given content, offsets computed: the font F1, F3 a Type 3 font whose
+// letter a is drawn in a glyph space of 56 units an em under a unit matrix, and G1 a nearly
+// transparent fill.
 std::string makePage(const std::string& content, const std::string& fontDict) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> /ExtGState << /G1 << /ca 0.005 >> >> >> >>",
+        "/Resources << /Font << /F1 5 0 R /F3 6 0 R >> /ExtGState << /G1 << /ca 0.005 >> >> >> >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         fontDict,
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 -10 40 46] "
+        "/CharProcs << /a 7 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 "
+        "/LastChar 97 /Widths [30] >>",
+        "<< /Length 22 >>\nstream\n30 0 d0 0 0 30 30 re f\nendstream",
     };
     return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
 }
@@ -38,6 +45,7 @@ const char* kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helve
 struct Recorder : PDXScannerDelegate {
     std::vector<std::string> texts;
     std::vector<std::string> fontNames;
+    std::vector<double> fontSizes;
     std::vector<JXRect> paths;
     // With take set, the glyphs' texts are taken from the scanner and kept here.
     bool take = false;
@@ -53,6 +61,7 @@ struct Recorder : PDXScannerDelegate {
             taken.push_back(text);
         }
         texts.push_back(text->UTF8String() ? text->UTF8String() : "");
+        fontSizes.push_back(state->getFontSize());
         GfxFont* font = state->getFont();
         fontNames.push_back(font && font->getName() ? font->getName()->getCString() : "");
     }
@@ -132,6 +141,15 @@ TEST_F(ScannerTest, TakenTextOutlivesTheScan) {
         EXPECT_EQ(t->retainCount(), 1);
         t->release();
     }
+}
+
+// Parsers size a glyph by the state's font size: a Type 3 glyph drawn in a large glyph space
+// and set at a fraction of a point comes with its em, the state's own size is back after it.
+TEST_F(ScannerTest, Type3GlyphsComeWithTheirEm) {
+    Recorder rec = scan("BT /F3 0.25 Tf 60 100 Td (aa) Tj /F1 12 Tf (b) Tj ET");
+    EXPECT_EQ(rec.texts, (std::vector<std::string>{"a", "a", "b"}));
+    EXPECT_EQ(rec.fontSizes, (std::vector<double>{14, 14, 12}))
+        << "the state's own size is back between glyphs";
 }
 
 TEST_F(ScannerTest, PathFiltersAndSplitting) {
