@@ -1461,7 +1461,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     if (info->alpha > kJXDocxCoverImageOpacityMin && width > kJXDocxCoverSideMin &&
         height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
-        currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect());
+        currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
     currentPage->allRunImageArray->addObject(run);
     run->release();
 }
