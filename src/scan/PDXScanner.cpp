@@ -229,6 +229,38 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
     return 0;
 }
 
+inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, double dy,
+                                 bool layer) {
+    // The parsers size a glyph by the font size: a Type 3 font's em may span many text units.
+    GfxFont* font = state->getFont();
+    double em = font && font->getType() == fontType3 ? font->getTextSpaceEm() : 1;
+    handedText_ = text;
+    if (!layer && em == 1) {
+        // Nearly every glyph: the state as it is.
+        delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+    } else {
+        int render = state->getRender();
+        double fillOpacity = state->getFillOpacity();
+        double size = state->getFontSize();
+        // The kept layer reaches the parsers as opaque filled text, which they all know.
+        if (layer) {
+            state->setRender(0);
+            state->setFillOpacity(1);
+        }
+        state->setFont(font, size * em);
+        handingLayerText_ = layer;
+        delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+        handingLayerText_ = false;
+        state->setFont(font, size);
+        state->setRender(render);
+        state->setFillOpacity(fillOpacity);
+    }
+    // Unless the delegate took it: one count fewer to add and drop per glyph.
+    if (handedText_ == text)
+        text->release();
+    handedText_ = nullptr;
+}
+
 int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
                                          double dx, double dy) {
     if (!delegate_ || !state || isTransparent(state->formAlpha))
@@ -287,36 +319,6 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         ++visibleGlyphs_;
     sendText(state, new JXString(length, buffer), dx, dy, false);
     return 0;
-}
-
-void PDXScanner::sendText(GfxState* state, JXString* text, double dx, double dy, bool layer) {
-    int render = state->getRender();
-    double fillOpacity = state->getFillOpacity();
-    // The kept layer reaches the parsers as opaque filled text, which they all know.
-    if (layer) {
-        state->setRender(0);
-        state->setFillOpacity(1);
-    }
-    // The parsers size a glyph by the font size: a Type 3 font's em may span many text units.
-    GfxFont* font = state->getFont();
-    double size = state->getFontSize();
-    double em = font ? font->getTextSpaceEm() : 1;
-    if (em != 1)
-        state->setFont(font, size * em);
-    handingLayerText_ = layer;
-    handedText_ = text;
-    delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
-    handingLayerText_ = false;
-    if (em != 1)
-        state->setFont(font, size);
-    if (layer) {
-        state->setRender(render);
-        state->setFillOpacity(fillOpacity);
-    }
-    // Unless the delegate took it: one count fewer to add and drop per glyph.
-    if (handedText_ == text)
-        text->release();
-    handedText_ = nullptr;
 }
 
 bool PDXScanner::keepsLayerGlyph(GfxState* state) const {
