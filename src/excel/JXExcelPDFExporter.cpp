@@ -64,12 +64,12 @@ bool JXExcelPDFPageParser::convertPDFPage(Page* page, int index, bool, bool, boo
     if (!documentHandle || !page || !page->isOk())
         return false;
     setUpPageGeometry(page, 0);
-    keepInvisibleText = false;
+    keptLayer = PDXOCRLayer{};
     scanPage(page, index, skipImages);
     if (stopped())
         return false;
-    if (foundOCRLayer) {
-        keepInvisibleText = true;
+    if (foundLayer.found()) {
+        keptLayer = foundLayer;
         scanPage(page, index, skipImages);
         if (stopped())
             return false;
@@ -115,10 +115,10 @@ void JXExcelPDFPageParser::scanPage(Page* page, int index, bool skipImages) {
     currentPage->isScanning = true;
     pageScanner = new PDXScanner(this, documentHandle->workFolder, stopFlag);
     bool annotations = !options || options->drawAnnotations > 0;
-    pageScanner->setKeepInvisibleText(keepInvisibleText);
+    pageScanner->keepOCRLayer(keptLayer);
     pageScanner->scanPageAtIndex(page, index, skipImages, annotations);
     currentPage->isScanning = false;
-    foundOCRLayer = pageScanner->isOCRLayerPage();
+    foundLayer = pageScanner->ocrLayer();
     delete pageScanner;
     pageScanner = nullptr;
 }

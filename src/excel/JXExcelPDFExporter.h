@@ -47,9 +47,10 @@ public:
         JXPDFCTMInfo ctmInfo{};
     } nextGlyph;
     bool noGlyphYet = true;
-    // The page's OCR layer is kept (see PDXScanner::isOCRLayerPage); found by the last scan.
-    bool keepInvisibleText = false;
-    bool foundOCRLayer = false;
+    // The page's OCR layer (see PDXOCRLayer): the one the scan keeps, the one the last scan
+    // found.
+    PDXOCRLayer keptLayer;
+    PDXOCRLayer foundLayer;
     JXExcelDocument* documentHandle = nullptr;
 
     // Glyphs seen in the last scan by the quarter-turn they show on the page (0, 90, 180,

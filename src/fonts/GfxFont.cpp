@@ -9,6 +9,7 @@
 #include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -270,6 +271,15 @@ bool GfxFont::applyScanNames() {
     flags = scanNames.flags;
     fresh = false;
     return true;
+}
+
+double GfxFont::getTextSpaceEm() {
+    if (type != fontType3)
+        return 1;
+    // Glyphs up to a few ems high are what the size says, sloppy boxes included.
+    constexpr double kUnitEmBoxMax = 4;
+    double height = std::fabs(fontBBox[3] - fontBBox[1]) * std::hypot(fontMatrix[2], fontMatrix[3]);
+    return std::isfinite(height) && height > kUnitEmBoxMax ? height : 1;
 }
 
 bool GfxFont::getEmbeddedFontID(Ref* embID) {

@@ -96,6 +96,11 @@ public:
     double* getFontBBox() { return fontBBox; }
     double getAscent() { return ascent; }
     double getDescent() { return descent; }
+    // Text-space units one em of the glyphs spans at font size 1. It is 1 (the font size is
+    // the em), except for a Type 3 font whose FontBBox, through its FontMatrix, stands more
+    // than a few of those high: its glyphs are drawn in a large glyph space (pixels under a
+    // unit matrix, say) and set at a fraction of a point, and the box's height is their em.
+    double getTextSpaceEm();
     // The Unicode map (borrowed; may be null).
     CharCodeToUnicode* getUnicodeMap() { return toUnicode; }
 

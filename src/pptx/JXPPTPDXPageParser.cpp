@@ -125,12 +125,12 @@ bool JXPPTPDXPageParser::convertPDFPage(Page* page, int index, bool, bool, bool 
     if (!page)
         return false;
     setUpCurrentPageInfo(page, 0);
-    keepInvisibleText = false;
+    keptLayer = PDXOCRLayer{};
     _reScanPDFPageContent(page, index, skipImages);
     if (stopped())
         return false;
-    if (foundOCRLayer) {
-        keepInvisibleText = true;
+    if (foundLayer.found()) {
+        keptLayer = foundLayer;
         _reScanPDFPageContent(page, index, skipImages);
         if (stopped())
             return false;
@@ -196,10 +196,10 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     pageScanner = scanner.get();
     // An exception inside the interpreter (out of memory among them) fails the page rather
     // than leaving a slide with part of its content.
-    scanner->setKeepInvisibleText(keepInvisibleText);
+    scanner->keepOCRLayer(keptLayer);
     scanFailed =
         scanner->scanPageAtIndex(page, index, skipImages, drawAnnotations) == kJXPPTXScanFailed;
-    foundOCRLayer = scanner->isOCRLayerPage();
+    foundLayer = scanner->ocrLayer();
     pageScanner = nullptr;
     scanner.reset();
     if (stopped())
@@ -332,17 +332,18 @@ JXPPTX_RunPr JXPPTPDXPageParser::currentRProperty() {
         JXPPTXCopyText(r.cs.typeface, eastAsian.c_str());
     }
     snprintf(r.color, sizeof(r.color), "%02X%02X%02X", red, green, blue);
-    // A page scanned again for its OCR layer has no other text.
-    r.hidden = keepInvisibleText;
+    r.hidden = false;
     return r;
 }
 
-void JXPPTPDXPageParser::PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state,
+void JXPPTPDXPageParser::PDXScannerDelegate_didScanText(PDXScanner* from, GfxState* state,
                                                         JXString* text, JXSize advance) {
     if (stopped() || !state || !currentPage)
         return;
     currentState = state;
     JXPPTX_RunPr rpr = currentRProperty();
+    // An OCR layer is kept to be found and selected, not seen.
+    rpr.hidden = from != nullptr && from->isHandingLayerText();
     if (currentPage->isTextBoxWriting)
         usingPPTXTextBox(text, advance, &rpr);
     else

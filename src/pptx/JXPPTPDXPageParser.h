@@ -115,9 +115,10 @@ public:
     JXPPTXNextGlyph nextGlyph;
     // The last scan ended in an exception.
     bool scanFailed = false;
-    // The page's OCR layer is kept (see PDXScanner::isOCRLayerPage); found by the last scan.
-    bool keepInvisibleText = false;
-    bool foundOCRLayer = false;
+    // The page's OCR layer (see PDXOCRLayer): the one the scan keeps, the one the last scan
+    // found.
+    PDXOCRLayer keptLayer;
+    PDXOCRLayer foundLayer;
     JXPPTXDocument* pptxDocument = nullptr;
 
 private:

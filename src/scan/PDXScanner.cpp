@@ -80,6 +80,20 @@ struct SafeName {
     char text[1024];
 };
 
+// Where the glyph being reported starts, in device space.
+JXPoint glyphOrigin(GfxState* state) {
+    double ux, uy, x, y;
+    state->textTransform(state->getLineX(), state->getLineY(), &ux, &uy);
+    state->transform(ux, uy, &x, &y);
+    return JXPoint{(float)x, (float)y};
+}
+
+// A point on a picture's box, within a point of it.
+bool onPicture(JXPoint p, const JXRect& r) {
+    return p.x >= r.origin.x - 1 && p.x <= r.origin.x + r.size.width + 1 && p.y >= r.origin.y - 1 &&
+           p.y <= r.origin.y + r.size.height + 1;
+}
+
 GString* newGString(JXString* s) {
     const char* t = s ? s->UTF8String() : nullptr;
     return new GString(t ? t : "");
@@ -217,6 +231,38 @@ int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
     return 0;
 }
 
+inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, double dy,
+                                 bool layer) {
+    // The parsers size a glyph by the font size: a Type 3 font's em may span many text units.
+    GfxFont* font = state->getFont();
+    double em = font && font->getType() == fontType3 ? font->getTextSpaceEm() : 1;
+    handedText_ = text;
+    if (!layer && em == 1) {
+        // Nearly every glyph: the state as it is.
+        delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+    } else {
+        int render = state->getRender();
+        double fillOpacity = state->getFillOpacity();
+        double size = state->getFontSize();
+        // The kept layer reaches the parsers as opaque filled text, which they all know.
+        if (layer) {
+            state->setRender(0);
+            state->setFillOpacity(1);
+        }
+        state->setFont(font, size * em);
+        handingLayerText_ = layer;
+        delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
+        handingLayerText_ = false;
+        state->setFont(font, size);
+        state->setRender(render);
+        state->setFillOpacity(fillOpacity);
+    }
+    // Unless the delegate took it: one count fewer to add and drop per glyph.
+    if (handedText_ == text)
+        text->release();
+    handedText_ = nullptr;
+}
+
 int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
                                          double dx, double dy) {
     if (!delegate_ || !state || isTransparent(state->formAlpha))
@@ -269,41 +315,28 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     } else {
         mark.clear();
     }
-    bool invisible = state->getRender() == 3;
-    if (invisible && !keepInvisibleText_) {
-        if (!blank) {
+    const char* chars = mark.empty() ? buffer : mark.c_str();
+    int render = state->getRender();
+    // Nobody sees text in render mode 3, nor text whose paint is too transparent to show.
+    bool unseen =
+        render == 3 || (render <= 2 && paintIsTransparent(state, render != 0, render != 1));
+    if (unseen) {
+        bool layer = keptLayer_.found() && keepsLayerGlyph(state);
+        if (!layer && !keptLayer_.found() && !blank) {
             ++invisibleGlyphs_;
-            if (invisibleOrigins_.size() < kOCRSampleGlyphs) {
-                double ux, uy, x, y;
-                state->textTransform(state->getLineX(), state->getLineY(), &ux, &uy);
-                state->transform(ux, uy, &x, &y);
-                invisibleOrigins_.push_back(JXPoint{(float)x, (float)y});
-            }
+            if (invisibleOrigins_.size() < kOCRSampleGlyphs)
+                invisibleOrigins_.push_back(glyphOrigin(state));
         }
+        // Transparent text that is no layer is handed on as it is: each format has its rule.
+        if (!layer && render == 3)
+            return 0;
+        sendText(state, new JXString(length, chars), dx, dy, layer);
         return 0;
     }
-    if (!blank && !invisible)
+    if (!blank)
         ++visibleGlyphs_;
-    auto* text = new JXString(length, mark.empty() ? buffer : mark.c_str());
-    // The kept OCR layer reaches the parsers as filled text, which they all know.
-    if (invisible)
-        state->setRender(0);
-    handedText_ = text;
-    delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
-    if (invisible)
-        state->setRender(3);
-    // Unless the delegate took it: one count fewer to add and drop per glyph.
-    if (handedText_ == text)
-        text->release();
-    handedText_ = nullptr;
+    sendText(state, new JXString(length, chars), dx, dy, false);
     return 0;
-}
-
-JXPoint PDXScanner::penOf(GfxState* state) {
-    double ux, uy, x, y;
-    state->textTransform(state->getLineX(), state->getLineY(), &ux, &uy);
-    state->transform(ux, uy, &x, &y);
-    return JXPoint{(float)x, (float)y};
 }
 
 void PDXScanner::holdMark(GfxState* state, const char* text) {
@@ -315,7 +348,7 @@ void PDXScanner::holdMark(GfxState* state, const char* text) {
         if (!JXIsRightToLeftMark(jx_decode_utf8(&p)))
             return;
     pendingMark_ = text;
-    pendingMarkPen_ = penOf(state);
+    pendingMarkPen_ = glyphOrigin(state);
     pendingMarkTextObject_ = state->beginTextCount;
 }
 
@@ -324,9 +357,21 @@ bool PDXScanner::marksGlyphAt(GfxState* state) {
     // object.
     if (state->beginTextCount != pendingMarkTextObject_)
         return false;
-    JXPoint pen = penOf(state);
+    JXPoint pen = glyphOrigin(state);
     double reach = std::fabs(state->getTransformedFontSize());
     return std::hypot(pen.x - pendingMarkPen_.x, pen.y - pendingMarkPen_.y) <= reach;
+}
+
+bool PDXScanner::keepsLayerGlyph(GfxState* state) const {
+    if (keptLayer_.whole)
+        return true;
+    JXPoint p = glyphOrigin(state);
+    for (const JXRect& r : keptLayer_.pictures) {
+        if (onPicture(p, r))
+            return true;
+    }
+    return false;
+}
 }
 
 void PDXScanner::noteImage(GfxState* state) {
@@ -348,21 +393,32 @@ void PDXScanner::noteImage(GfxState* state) {
     imageBoxes_.push_back(JXRect{{(float)x0, (float)y0}, {(float)(x1 - x0), (float)(y1 - y0)}});
 }
 
-bool PDXScanner::isOCRLayerPage() const {
-    if (keepInvisibleText_ || visibleGlyphs_ > 0 || invisibleGlyphs_ == 0)
-        return false;
-    // Most of the layer must lie on an image: invisible text elsewhere is hidden text.
+PDXOCRLayer PDXScanner::ocrLayer() const {
+    PDXOCRLayer layer;
+    if (keptLayer_.found() || invisibleGlyphs_ == 0)
+        return layer;
+    std::vector<bool> holds(imageBoxes_.size(), false);
     size_t over = 0;
     for (const JXPoint& p : invisibleOrigins_) {
-        for (const JXRect& r : imageBoxes_) {
-            if (p.x >= r.origin.x - 1 && p.x <= r.origin.x + r.size.width + 1 &&
-                p.y >= r.origin.y - 1 && p.y <= r.origin.y + r.size.height + 1) {
-                ++over;
-                break;
-            }
+        bool on = false;
+        for (size_t i = 0; i < imageBoxes_.size(); ++i) {
+            if (onPicture(p, imageBoxes_[i]))
+                on = holds[i] = true;
         }
+        over += on ? 1 : 0;
     }
-    return over * 2 > invisibleOrigins_.size();
+    // A page that shows no text and whose invisible text meets its pictures is a scan: all of
+    // that text is the layer, lines that a producer placed a little beside the picture too.
+    // Beside text the page shows, only what lies on a picture is.
+    if (visibleGlyphs_ == 0 && over > 0) {
+        layer.whole = true;
+        return layer;
+    }
+    for (size_t i = 0; i < imageBoxes_.size(); ++i) {
+        if (holds[i])
+            layer.pictures.push_back(imageBoxes_[i]);
+    }
+    return layer;
 }
 
 int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill, bool eoFill) {

@@ -35,6 +35,18 @@ protected:
     ~PDXScannerDelegate() = default;
 };
 
+// The text layer a scanned page carries for search: glyphs nobody sees (render mode 3, or a
+// paint too transparent to show) lying on the page's pictures. It is the only text a scan
+// gives, while invisible text elsewhere is hidden text and stays out.
+struct PDXOCRLayer {
+    // The page shows no text and its invisible text meets its pictures: the whole layer is
+    // kept, lines a little beside a picture too.
+    bool whole = false;
+    // Otherwise the invisible glyphs that lie on these pictures (device space) are kept.
+    std::vector<JXRect> pictures;
+    bool found() const { return whole || !pictures.empty(); }
+};
+
 class PDXScanner : public PDXScannerCallbacks {
 public:
     PDXScanner(PDXScannerDelegate* delegate, JXString* tempFolder, std::atomic<bool>* stop);
@@ -48,12 +60,13 @@ public:
 
     JXString* mediaFolder() const { return mediaFolder_; }
 
-    // Invisible text (render mode 3) is dropped, except an OCR layer: a page whose text is all
-    // invisible and lies over a scanned image has no other text. A parser that finds
-    // isOCRLayerPage() true after a scan scans the page again with the layer kept, handed on
-    // as filled text.
-    void setKeepInvisibleText(bool keep) { keepInvisibleText_ = keep; }
-    bool isOCRLayerPage() const;
+    // Invisible text (render mode 3) is dropped, and text painted too transparent to show is
+    // handed on as it is, except an OCR layer (see PDXOCRLayer). A parser that finds one in
+    // ocrLayer() after a scan scans the page again with it kept: its glyphs are handed on as
+    // opaque filled text while isHandingLayerText() says they are the layer's.
+    void keepOCRLayer(const PDXOCRLayer& layer) { keptLayer_ = layer; }
+    PDXOCRLayer ocrLayer() const;
+    bool isHandingLayerText() const { return handingLayerText_; }
     std::atomic<bool>* stopFlag() const { return stop_; }
 
     int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
@@ -100,15 +113,19 @@ private:
 
     // Notes where an image lies, in device space, for the OCR-layer test.
     void noteImage(GfxState* state);
-    // The pen's position in device space.
-    static JXPoint penOf(GfxState* state);
     // Holds the text of a glyph that does not move the pen when it is right-to-left marks.
     void holdMark(GfxState* state, const char* text);
     // Whether the glyph being drawn carries the held mark.
     bool marksGlyphAt(GfxState* state);
 
+    // Whether the glyph being reported belongs to the layer kept from the last scan.
+    bool keepsLayerGlyph(GfxState* state) const;
+    // Sends one glyph's text, with the state as the delegate must see it for the duration.
+    void sendText(GfxState* state, JXString* text, double dx, double dy, bool layer);
+
     int pageIndex_ = 0;
-    bool keepInvisibleText_ = false;
+    PDXOCRLayer keptLayer_;
+    bool handingLayerText_ = false;
     long visibleGlyphs_ = 0;
     long invisibleGlyphs_ = 0;
     // Origins of invisible glyphs (a sample of the first ones) and image boxes, device space.

@@ -569,8 +569,8 @@ void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JX
     float sz = std::max(em.width, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
-    // Only a page's OCR layer is read with invisible text kept.
-    rPr.transparent = keepInvisibleText;
+    // An OCR layer is kept to be found and selected, not seen.
+    rPr.transparent = layerGlyph;
 
     int flags = font->getFlags();
     int render = currentState->getRender();
@@ -593,6 +593,12 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     if (stopped() || text == nullptr || state == nullptr || currentPage == nullptr)
         return;
     currentState = state;
+    // Marks the runs made of this glyph, and of nothing after it, as the OCR layer's.
+    struct LayerGlyphScope {
+        bool& flag;
+        ~LayerGlyphScope() { flag = false; }
+    } layerScope{layerGlyph};
+    layerGlyph = scanner != nullptr && scanner->isHandingLayerText();
     switch (state->getRender()) {
     case 0:
         if (state->getFillOpacity() < kJXDocxVisibleOpacityMin)
@@ -612,8 +618,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     default:
         break;
     }
-    // White text before anything else is drawn sits on the white paper: invisible.
-    if (currentPage->textRunCount() == currentPage->nextPdfScanIndex) {
+    // White text before anything else is drawn sits on the white paper: invisible. A layer's
+    // colour is never seen.
+    if (!layerGlyph && currentPage->textRunCount() == currentPage->nextPdfScanIndex) {
         GfxRGB rgb;
         state->getFillRGB(&rgb);
         if (colorByte(rgb.r) > kJXDocxWhiteByteMin && colorByte(rgb.g) > kJXDocxWhiteByteMin &&
@@ -1466,7 +1473,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanImage(PDXScanner* from, GfxS
     if (info->alpha > kJXDocxCoverImageOpacityMin && width > kJXDocxCoverSideMin &&
         height > kJXDocxCoverSideMin && upright &&
         (suffix == "jpg" || suffix == "jpeg" || suffix == "jp2"))
-        currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect());
+        currentPage->removeAllObjectsHiddenBehindInRect(run->displayRect(), true);
     currentPage->allRunImageArray->addObject(run);
     run->release();
 }
@@ -1592,12 +1599,12 @@ bool JXDocxPDFPageParser::convertPDFPage(Page* page, int order, bool isFirstPage
     setUpCurrentPageInfo(page, 0);
     noCharacterFound = true;
     isOnlyText = onlyText;
-    keepInvisibleText = false;
+    keptLayer = PDXOCRLayer{};
     _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
     if (stopped())
         return true;
-    if (foundOCRLayer) {
-        keepInvisibleText = true;
+    if (foundLayer.found()) {
+        keptLayer = foundLayer;
         _reScanPDFPageContent(page, order, isFirstPage, isLastPage, onlyText);
         if (stopped())
             return true;
@@ -1641,9 +1648,9 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     }
     scanner = new PDXScanner(this, folder, stopFlag);
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
-    scanner->setKeepInvisibleText(keepInvisibleText);
+    scanner->keepOCRLayer(keptLayer);
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
-    foundOCRLayer = scanner->isOCRLayerPage();
+    foundLayer = scanner->ocrLayer();
     if (!stopped())
         mirrorRightToLeftStretches(currentPage->allRunTextArray);
     // The interpreter's states are gone once the scan returns: closing the last text box must

@@ -125,9 +125,11 @@ public:
     JXRect currentPageMediaBox{};
     JXRect currentPageCropBox{};
     bool isOnlyText = false;
-    // The page's OCR layer is kept (see PDXScanner::isOCRLayerPage); found by the last scan.
-    bool keepInvisibleText = false;
-    bool foundOCRLayer = false;
+    // The page's OCR layer (see PDXOCRLayer): the one the scan keeps, the one the last scan
+    // found, and whether the glyph being handled belongs to it (its runs are transparent).
+    PDXOCRLayer keptLayer;
+    PDXOCRLayer foundLayer;
+    bool layerGlyph = false;
     JXPDFOptions* options = nullptr;
     std::atomic<bool>* stopFlag = nullptr;
     int currentPageRotationAngle = 0;

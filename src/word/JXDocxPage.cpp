@@ -78,8 +78,9 @@ JXDocxPage::JXDocxPage(JXSize size, JXTransform transform, int number, int index
     sectProperty.type = JXDocx_PPr_SectType_Continuous;
     sectProperty.pgSz.width = size.width;
     sectProperty.pgSz.height = size.height;
-    for (JXArray** a : {&allRunTextArray, &allRunTextBoxArray, &allRunTextPathArray,
-                        &allRunImageArray, &allRunPathArray, &allTableArray, &textLines})
+    for (JXArray** a :
+         {&allRunTextArray, &allRunTextBoxArray, &allRunTextPathArray, &allRunImageArray,
+          &allRunPathArray, &allTableArray, &textLines, &textUnderPictures})
         *a = new JXArray();
 }
 
@@ -87,7 +88,7 @@ JXDocxPage::~JXDocxPage() {
     for (JXDocxPageSection* s : pageSectionArray)
         delete s;
     for (JXArray* a : {allRunTextArray, allRunTextBoxArray, allRunTextPathArray, allRunImageArray,
-                       allRunPathArray, allTableArray, textLines})
+                       allRunPathArray, allTableArray, textLines, textUnderPictures})
         a->release();
     stopFlag = nullptr;
 }
@@ -113,12 +114,18 @@ int JXDocxPage::textRunCount() const {
     return (int)(allRunTextArray->count + allRunTextBoxArray->count + allRunTextPathArray->count);
 }
 
-void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect) {
+void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect, bool picture) {
     auto* hidden = new JXArray();
     for (long i = 0; i < allRunTextArray->count; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i));
-        if (!JXDocxIsSideRunText(run) && JXRectContainsRect(rect, run->displayRect()))
+        if (JXDocxIsSideRunText(run) || !JXRectContainsRect(rect, run->displayRect()))
+            continue;
+        // A text layer is never seen, so no picture hides it: it is the text of the scan
+        // drawn over it.
+        if (!picture)
             hidden->addObject(run);
+        else if (!run->rProperty.transparent)
+            textUnderPictures->addObject(run);
     }
     if (hidden->count > 0)
         allRunTextArray->removeObjectsInArray(hidden);

@@ -56,8 +56,9 @@ public:
 
     JXSize pageSize() const { return JXSize{sectProperty.pgSz.width, sectProperty.pgSz.height}; }
 
-    // Hidden content: removes every run drawn before that lies wholly inside the rectangle.
-    void removeAllObjectsHiddenBehindInRect(JXRect rect);
+    // Hidden content: removes every run drawn before that lies wholly inside the rectangle. Text
+    // under a picture is only noted in textUnderPictures, for filterAllRunTextArray to settle.
+    void removeAllObjectsHiddenBehindInRect(JXRect rect, bool picture = false);
     // Runs of all kinds made so far; the parser's white-text filter compares it with
     // nextPdfScanIndex.
     int textRunCount() const;
@@ -71,8 +72,13 @@ public:
     void updateAllPDFScanIndex();
     // Every main text run fitted to the installed fonts before the layout measures it.
     void optimizeAllRunTextPropertyIfNeed();
-    // Text drawn earlier under an opaque picture or filled rectangle cannot be seen.
+    // Text drawn earlier under an opaque picture or filled rectangle cannot be seen. Where
+    // pictures cover all the text a page shows, they are a scan over its recognised text:
+    // that text is kept, transparent, as the page's text layer.
     void filterAllRunTextArray();
+    // Takes from kept (all the page's text while null) the text that pictures hide, or keeps
+    // it as the page's text layer.
+    void settleTextUnderPictures(JXArray*& kept);
     // Tiny and invisible paths go; lines and rectangles drawn in pieces are joined.
     void filterAllRunPathArray();
     // Overlapping pictures become one picture.
@@ -162,6 +168,8 @@ public:
     JXArray* allRunImageArray = nullptr;
     JXArray* allRunPathArray = nullptr;
     JXArray* allTableArray = nullptr; // of JXDocxTable
+    // Text runs that a picture covered as it was drawn (retained); never null.
+    JXArray* textUnderPictures = nullptr;
     // JXDocxRunTextLine, in the order the lines were started; never null.
     JXArray* textLines = nullptr;
     JXDocxRunTextLine* textLineAt(int index) const;

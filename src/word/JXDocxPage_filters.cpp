@@ -57,6 +57,30 @@ void removeTextHiddenBy(JXArray*& kept, JXArray* all, JXRect cover, int index) {
     }
 }
 
+// The text runs of from that the page's opaque pictures cover: those a picture covered as it
+// was drawn, and those drawn before a picture that lies wholly over them. A text layer, never
+// seen, is covered by nothing.
+std::unordered_set<JXObject*> coveredByPictures(JXDocxPage* page, JXArray* from) {
+    JXArray* noted = page->textUnderPictures;
+    JXArray* images = page->allRunImageArray;
+    std::unordered_set<JXObject*> under(noted->slots, noted->slots + noted->count);
+    for (long i = 0; i < images->count && !page->isStopped(); i++) {
+        auto* image = static_cast<JXDocxRunImage*>(images->slots[i]);
+        // PNG pictures may be transparent anywhere, so they are never taken to hide anything.
+        if (image->imageInfo == nullptr || image->imageInfo->alpha < kHidingAlphaMin ||
+            endsWithPNG(image->imagePath))
+            continue;
+        JXRect cover = image->displayRect();
+        for (long k = 0; k < from->count; k++) {
+            auto* text = static_cast<JXDocxRunText*>(from->slots[k]);
+            if (text->pdfScanIndex < image->pdfScanIndex && !text->rProperty.transparent &&
+                jxpath::contains(cover, text->displayRect()))
+                under.insert(text);
+        }
+    }
+    return under;
+}
+
 // Whether the path lies partly over a path drawn before it that is neither the background nor
 // of the background's colour. Thin rules overlap nothing by a whole point in both directions,
 // so any shared area counts.
@@ -91,14 +115,6 @@ void JXDocxPage::filterAllRunTextArray() {
         return;
     JXArray* kept = nullptr;
     auto anyLeft = [&] { return (kept != nullptr ? kept : allRunTextArray)->count > 0; };
-    for (long i = 0; i < allRunImageArray->count && anyLeft() && !isStopped(); i++) {
-        auto* image = static_cast<JXDocxRunImage*>(allRunImageArray->slots[i]);
-        // PNG pictures may be transparent anywhere, so they are never taken to hide anything.
-        if (image->imageInfo == nullptr || image->imageInfo->alpha < kHidingAlphaMin ||
-            endsWithPNG(image->imagePath))
-            continue;
-        removeTextHiddenBy(kept, allRunTextArray, image->displayRect(), image->pdfScanIndex);
-    }
     for (long i = 0; i < allRunPathArray->count && anyLeft() && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
         JXDocxPathInfo* info = path->pathInfo;
@@ -109,6 +125,8 @@ void JXDocxPage::filterAllRunTextArray() {
             continue;
         removeTextHiddenBy(kept, allRunTextArray, path->displayRect(), path->pdfScanIndex);
     }
+    if (anyLeft() && !isStopped())
+        settleTextUnderPictures(kept);
     if (kept == nullptr)
         return;
     if (kept->count < allRunTextArray->count) {
@@ -118,6 +136,38 @@ void JXDocxPage::filterAllRunTextArray() {
     } else {
         kept->release();
     }
+}
+
+void JXDocxPage::settleTextUnderPictures(JXArray*& kept) {
+    JXArray* from = kept != nullptr ? kept : allRunTextArray;
+    std::unordered_set<JXObject*> under = coveredByPictures(this, from);
+    if (under.empty())
+        return;
+    bool seen = false;
+    for (long i = 0; i < from->count && !seen; i++) {
+        auto* text = static_cast<JXDocxRunText*>(from->slots[i]);
+        seen =
+            under.count(text) == 0 && !text->rProperty.transparent && !text->isBankSpaceRunText();
+    }
+    // Beside text the page shows, a picture hides what lies beneath it. A page that shows no
+    // text but its pictures is a scan laid over its recognised text (or pictures of it), the
+    // only text the page has: kept, like any text layer, to be found but not seen.
+    auto* hidden = new JXArray();
+    for (long i = 0; i < from->count; i++) {
+        auto* text = static_cast<JXDocxRunText*>(from->slots[i]);
+        if (under.count(text) == 0)
+            continue;
+        if (seen)
+            hidden->addObject(text);
+        else
+            text->rProperty.transparent = true;
+    }
+    if (hidden->count > 0) {
+        if (kept == nullptr)
+            kept = new JXArray(allRunTextArray);
+        kept->removeObjectsInArray(hidden);
+    }
+    hidden->release();
 }
 
 void JXDocxPage::filterAllRunPathArray() {

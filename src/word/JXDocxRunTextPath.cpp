@@ -6,14 +6,21 @@
 #include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
+#include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxColorText.h"
 #include "word/internal/JXDocxVML.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+// A text box turned like the path is this much wider than the drawn line, plus an em, and at
+// least this many ems high.
+constexpr float kBoxWidthRoom = 1.1f;
+constexpr float kBoxLineHeight = 1.3f;
 
 bool fontInstalled(const char* name) {
     if (name[0] == '\0') {
@@ -145,6 +152,8 @@ void JXDocxRunTextPath::writeWithWriter_TXT(JXTextFileWriter* w, bool) {
     w->writeCharacters(const_cast<char*>("]"));
 }
 
+// Written as a turned text box holding the text as a paragraph: a WordArt text path would
+// keep the words out of the document's text, and some readers draw no text path at all.
 void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     if (w == nullptr) {
         return;
@@ -158,19 +167,29 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
 
     substituteReplacementFont();
 
+    // The box is centred on the drawn line and turned about its centre. The reader's font may
+    // run a little wider than the PDF's, and the line may stand higher than the glyphs' em:
+    // the box leaves room for both, and its text does not wrap.
+    float width = std::fabs(info->displayWidth);
+    float height = std::fabs(info->displayHeight);
+    float boxWidth = width * kBoxWidthRoom + rProperty.sz;
+    float boxHeight = std::max(height, rProperty.sz * kBoxLineHeight);
+    float x = info->displayX - (boxWidth - width) / 2;
+    float y = info->displayY - (boxHeight - height) / 2;
+
     jxvml::startV(w, "shape");
     jxvml::plain(w, "id", "TextPath 1");
     w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spid"),
-                                   const_cast<char*>("_x0000_t136"));
-    jxvml::plain(w, "type", "#_x0000_t136");
+                                   const_cast<char*>("_x0000_t202"));
+    jxvml::plain(w, "type", "#_x0000_t202");
     jxvml::Style style;
     style.add("position:%s;", "absolute");
     style.add("left:%0.2f;", 0.0);
     style.add("text-align:%s;", "left");
-    style.add("margin-left:%0.2fpt;", info->displayX);
-    style.add("margin-top:%0.2fpt;", info->displayY);
-    style.add("width:%0.2fpt;", std::fabs(info->displayWidth));
-    style.add("height:%0.2fpt;", std::fabs(info->displayHeight));
+    style.add("margin-left:%0.2fpt;", x);
+    style.add("margin-top:%0.2fpt;", y);
+    style.add("width:%0.2fpt;", boxWidth);
+    style.add("height:%0.2fpt;", boxHeight);
     style.add("mso-position-horizontal-relative:%s;", "page");
     style.add("mso-position-vertical-relative:%s;", "page");
     if (info->rotation != 0) {
@@ -183,33 +202,51 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     } else if (info->flipY) {
         style.add("flip:y;");
     }
-    style.add("z-index:%d", pictZIndex);
+    style.add("z-index:%d;", pictZIndex);
+    style.add("mso-wrap-style:%s;", "none");
+    style.add("v-text-anchor:%s", "middle");
     jxvml::plain(w, "style", style.text.c_str());
-    jxvml::plain(w, "filled", info->filled ? "t" : "f");
-    if (info->filled) {
-        jxvml::plain(w, "fillcolor", info->fillcolorString().c_str());
-    }
-    jxvml::plain(w, "stroked", info->stroked ? "t" : "f");
-    if (info->stroked) {
-        w->writeAttribute(const_cast<char*>("strokeweight"), "%0.0fpt", info->strokeweight);
-        jxvml::plain(w, "strokecolor", info->strokecolorString().c_str());
-    }
+    jxvml::plain(w, "filled", "f");
+    jxvml::plain(w, "stroked", "f");
 
-    if (info->alpha < 1) {
-        jxvml::startV(w, "fill");
-        w->writeAttribute(const_cast<char*>("opacity"), "%0.0ff",
-                          info->alpha * jxvml::kOpacityUnit);
-        w->writeEndElement();
+    jxvml::startV(w, "textbox");
+    jxvml::plain(w, "inset", "0pt,0pt,0pt,0pt");
+    jxvml::startW(w, "txbxContent");
+    jxvml::startW(w, "p");
+    jxvml::startW(w, "pPr");
+    jxvml::startW(w, "spacing");
+    w->writeAttributeWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("before"),
+                                   const_cast<char*>("0"));
+    w->writeAttributeWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("after"),
+                                   const_cast<char*>("0"));
+    w->writeEndElement();
+    jxvml::startW(w, "jc");
+    w->writeAttributeWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("val"),
+                                   const_cast<char*>("center"));
+    w->writeEndElement();
+    w->writeEndElement(); // w:pPr
+    const char* t = text->buffer != nullptr ? text->buffer : "";
+    jxvml::startW(w, "r");
+    JXDocx_RPr r = rProperty;
+    // The text takes the path's fill; a translucent one (a watermark, say) shows on the white
+    // page as its colour faded towards white.
+    if (info->filled && info->fillJXColor != nullptr) {
+        float a = std::min(std::max(info->alpha, 0.0f), 1.0f);
+        auto fade = [a](float c) {
+            return (int)std::lround(255.0f - (255.0f - (float)jxcolortext::channel(c)) * a);
+        };
+        JXColor* fill = info->fillJXColor;
+        r.color = JXDocx_Color{fade(fill->red), fade(fill->green), fade(fill->blue), 255};
     }
-    jxvml::startO(w, "extrusion");
-    w->writeAttributeWithNamespace(gl_namespace_xmlns_v, const_cast<char*>("ext"),
-                                   const_cast<char*>("view"));
-    jxvml::plain(w, "autorotationcenter", "t");
-    w->writeEndElement();
-    jxvml::startV(w, "textpath");
-    jxvml::plain(w, "style", JXDocxUtilities::TextPathStyleForRProperty(rProperty).c_str());
-    jxvml::plain(w, "string", text->buffer != nullptr ? text->buffer : "");
-    w->writeEndElement();
+    JXDocxUtilities::WriteRProperty(r, w, JXDocxTextDirection(t) > 0);
+    jxvml::startW(w, "t");
+    w->writeAttribute(const_cast<char*>("xml:space"), const_cast<char*>("preserve"));
+    w->writeCharacters(const_cast<char*>(t));
+    w->writeEndElement(); // w:t
+    w->writeEndElement(); // w:r
+    w->writeEndElement(); // w:p
+    w->writeEndElement(); // w:txbxContent
+    w->writeEndElement(); // v:textbox
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w10, const_cast<char*>("wrap"));
     jxvml::plain(w, "anchorx", "page");
     jxvml::plain(w, "anchory", "page");

@@ -478,9 +478,9 @@ void JXDocxRunTextPath::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     }
     const JXDED2IdirOptions* o = JXHTMLUtilities::CurrentOptions();
     const int layout = layoutOf(o);
-    if (layout == kTextFlowLayout) {
-        return;
-    }
+    // Text flow keeps the words where they stand in the flow, upright and wrapped like the
+    // text around them: a page drawn at an odd angle would otherwise give no text at all.
+    const bool flowing = layout == kTextFlowLayout;
     substituteReplacementFont();
     JXDocxTextPathInfo empty;
     JXDocxTextPathInfo* info = textPathInfo != nullptr ? textPathInfo : &empty;
@@ -518,7 +518,9 @@ void JXDocxRunTextPath::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     if (info->filled) {
         style->appendFormat("color: %s;", info->fillcolorString().c_str());
     }
-    if (info->rotation != 0) {
+    if (flowing) {
+        style->appendFormat("white-space:normal;");
+    } else if (info->rotation != 0) {
         style->appendFormat("transform:rotate(%0.0fdeg);", info->rotation);
     }
     if (info->alpha < 1) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Converts the shared sample PDFs to xlsx (one sheet per page and all in one) and to CSV,
 and checks the results the way a user's tools read them: the zip, every XML part, openpyxl,
-numbers as numeric cells, the CSV files against the sheets, and the words against mutool.
+numbers as numeric cells, the CSV files against the sheets, and the words against mutool. The
+repro files that once lost their words go through the same checks and must give most of
+mutool's words (the CSV files hold what the sheets hold).
 
-usage: corpus_sweep.py PROGRAM CORPUS_DIR [--report]
+usage: corpus_sweep.py PROGRAM CORPUS_DIR [--report] [--repro REPRO_DIR]
 Exit status 77 when the corpus or a checking tool is missing."""
 import csv
 import io
@@ -18,7 +20,8 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import f1, manifest, mutool_text, words  # noqa: E402
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
+                         recall, words)
 
 # Born-digital files whose sheet text must match the PDF's words.
 F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
@@ -117,15 +120,17 @@ def main():
     if not rows:
         print("MANIFEST.tsv missing; skipped")
         return 77
-    passwords = {name: row.get("password", "") for name, row in rows.items()}
+    repro = sys.argv[sys.argv.index("--repro") + 1] if "--repro" in sys.argv[:-1] else None
+    files = [(os.path.join(corpus, name), rows[name], False) for name in sorted(rows)]
+    files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
     errors = []
     work = tempfile.mkdtemp(prefix="jxexcel-sweep-")
     try:
-        for name in sorted(passwords):
-            pdf = os.path.join(corpus, name)
+        for pdf, row, lost in files:
+            name = os.path.basename(pdf)
             if not os.path.exists(pdf):
                 continue
-            password = passwords[name]
+            password = row.get("password", "")
             base = os.path.join(work, os.path.splitext(name)[0])
             status, out = convert(program, pdf, base + ".xlsx", "xlsx", password)
             if status != 0:
@@ -180,11 +185,14 @@ def main():
                 if wbx is not None and sheet_text(wbx).split() != sheet_text(wb).split():
                     errors.append("%s: the -x sheet is not the sheets' rows in order" % name)
             # Words against mutool.
-            score = f1(words(sheet_text(wb)), words(mutool_text(pdf, password)))
+            ours, theirs = words(sheet_text(wb)), words(mutool_text(pdf, password))
+            score = f1(ours, theirs)
             if report:
                 print("%-40s sheets %2d  F1 %.3f" % (name, len(wb.worksheets), score))
             if name in F1_FILES and score < F1_MIN:
                 errors.append("%s: word F1 %.3f against mutool" % (name, score))
+            if lost and recall(ours, theirs) < RECALL_MIN:
+                errors.append("%s: word recall %.3f against mutool" % (name, recall(ours, theirs)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for e in errors:

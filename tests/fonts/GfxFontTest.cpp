@@ -310,6 +310,29 @@ TEST_F(GfxFontTest, Type3Font) {
     proc.free();
 }
 
+// A Type 3 font's em in text units: what its FontBBox spans through its FontMatrix once that
+// is more than a few units (a glyph space of pixels set at a fraction of a point), else the
+// font size itself, as for every other font.
+TEST_F(GfxFontTest, TextSpaceEm) {
+    struct Case {
+        const char* dict;
+        double em;
+    };
+    const Case cases[] = {
+        {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 -10 40 46]", 56},
+        {"/Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 46 40 -10]", 56},
+        {"/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [-1021 -463 1793 1232]", 1},
+        {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0]", 1},
+        {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 3 4]", 1},
+        {"/Subtype /Type1 /BaseFont /Helvetica /FontMatrix [1 0 0 1 0 0]", 1},
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font ") + c.dict + " /CharProcs << >> >>");
+        ASSERT_TRUE(f.font && f.font->isOk()) << c.dict;
+        EXPECT_DOUBLE_EQ(f.font->getTextSpaceEm(), c.em) << c.dict;
+    }
+}
+
 TEST_F(GfxFontTest, BlankSpaceWidth) {
     struct Case {
         const char* entries;

@@ -4,10 +4,11 @@ the zip is sound, every part is well-formed XML, every relationship target exist
 has a content type, the slides named by the presentation exist in order and their count equals
 the pages, and (with --f1) the slide text agrees with `mutool draw -F txt`.
 
-usage: check_pptx.py PROGRAM CORPUS_DIR [--f1 MIN] [FILE ...]
-Without FILE arguments it takes the born-digital files listed below. Missing inputs are
-skipped; a missing corpus folder skips everything (exit status 77). Exit status 0 when every
-check passed."""
+usage: check_pptx.py PROGRAM CORPUS_DIR [--f1 MIN] [--repro REPRO_DIR] [FILE ...]
+Without FILE arguments it takes the born-digital files listed below. With --repro the repro
+files that once lost their words are checked too, and must give most of mutool's words.
+Missing inputs are skipped; a missing corpus folder skips everything (exit status 77). Exit
+status 0 when every check passed."""
 import os
 import posixpath
 import re
@@ -21,7 +22,8 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import f1, manifest, mutool_text, words  # noqa: E402
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
+                         recall, words)
 
 # Born-digital files with a text layer that mutool reads; small enough for a sanitizer run.
 DEFAULT_FILES = ["multicolumn.pdf", "google-doc-document.pdf", "word365_structure.pdf",
@@ -129,24 +131,29 @@ def main():
     program, corpus = args[0], args[1]
     rest = args[2:]
     min_f1 = None
-    if rest[:1] == ["--f1"]:
-        min_f1 = float(rest[1])
+    repro = None
+    while rest[:1] in (["--f1"], ["--repro"]) and len(rest) > 1:
+        if rest[0] == "--f1":
+            min_f1 = float(rest[1])
+        else:
+            repro = rest[1]
         rest = rest[2:]
     if not os.path.isdir(corpus):
         print("corpus folder missing; skipped")
         return SKIPPED
-    files = rest or DEFAULT_FILES
     info = manifest(corpus)
+    files = [(os.path.join(corpus, name), info.get(name, {}), False)
+             for name in (rest or DEFAULT_FILES)]
+    files += [(src, row, True) for src, row in (lost_text_files(repro) if repro else [])]
     have_mutool = shutil.which("mutool") is not None
     failed = passed = 0
     work = tempfile.mkdtemp(prefix="jx-pptx-check-")
     try:
-        for name in files:
-            src = os.path.join(corpus, name)
+        for src, row, lost in files:
+            name = os.path.basename(src)
             if not os.path.exists(src):
                 print("SKIP %s (missing)" % name)
                 continue
-            row = info.get(name, {})
             out = os.path.join(work, name + ".pptx")
             cmd = [program, "-a", "VAD2Ivivi", "-i", src, "-o", out, "-f", "pptx", "-t", "2"]
             if row.get("password"):
@@ -159,14 +166,16 @@ def main():
             pages = int(row["pages"]) if row.get("pages", "").isdigit() else None
             problems, texts = check_package(out, pages)
             score = None
-            if min_f1 is not None and have_mutool:
+            what = "recall" if lost else "F1"
+            least = RECALL_MIN if lost else min_f1
+            if least is not None and have_mutool:
                 ref = mutool_text(src, row.get("password", ""))
-                score = f1(words("\n".join(texts)), words(ref))
-                if score < min_f1:
-                    problems.append("word F1 %.3f below %.2f" % (score, min_f1))
+                score = (recall if lost else f1)(words("\n".join(texts)), words(ref))
+                if score < least:
+                    problems.append("word %s %.3f below %.2f" % (what, score, least))
             status = "FAIL" if problems else "ok  "
-            print("%s %s: %d slides%s" % (status, name, len(texts),
-                                         "" if score is None else ", word F1 %.3f" % score))
+            shown = "" if score is None else ", word %s %.3f" % (what, score)
+            print("%s %s: %d slides%s" % (status, name, len(texts), shown))
             for p in problems[:20]:
                 print("     " + p)
             if problems:

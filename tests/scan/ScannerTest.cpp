@@ -1,7 +1,6 @@
-// The page scanner over generated pages: fonts, glyph text, path filtering and splitting.
+// The page scanner over generated pages: fonts, glyph text, OCR layers, Type 3 sizes, path
+// filtering and splitting.
 #include "../pdf/support/PdfBuilder.h"
-#include "scan/PDXDocument.h"
-#include "scan/PDXScanner.h"
 #include "fonts/GfxFont.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXAutoReleasePool.h"
@@ -10,8 +9,11 @@
 #include "gfx/GfxState.h"
 #include "pdf/GString.h"
 #include "pdf/Page.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXScanner.h"
 
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -20,15 +22,21 @@
 
 namespace {
 
-// One page with the given content and a Helvetica font resource named F1, offsets computed.
+// One page with the given content, offsets computed: the font F1, F3 a Type 3 font whose
+// letter a is drawn in a glyph space of 56 units an em under a unit matrix, and G1 a nearly
+// transparent fill.
 std::string makePage(const std::string& content, const std::string& fontDict) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> /ExtGState << /G1 << /ca 0.005 >> >> >> >>",
+        "/Resources << /Font << /F1 5 0 R /F3 6 0 R >> /ExtGState << /G1 << /ca 0.005 >> >> >> >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         fontDict,
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 -10 40 46] "
+        "/CharProcs << /a 7 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 "
+        "/LastChar 97 /Widths [30] >>",
+        "<< /Length 22 >>\nstream\n30 0 d0 0 0 30 30 re f\nendstream",
     };
     return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
 }
@@ -38,6 +46,7 @@ const char* kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helve
 struct Recorder : PDXScannerDelegate {
     std::vector<std::string> texts;
     std::vector<std::string> fontNames;
+    std::vector<double> fontSizes;
     std::vector<JXRect> paths;
     // With take set, the glyphs' texts are taken from the scanner and kept here.
     bool take = false;
@@ -53,12 +62,31 @@ struct Recorder : PDXScannerDelegate {
             taken.push_back(text);
         }
         texts.push_back(text->UTF8String() ? text->UTF8String() : "");
+        fontSizes.push_back(state->getFontSize());
         GfxFont* font = state->getFont();
         fontNames.push_back(font && font->getName() ? font->getName()->getCString() : "");
     }
     void PDXScannerDelegate_didScanPath(PDXScanner*, GfxState*, JXPath* path, bool, bool,
                                         bool) override {
         paths.push_back(path->boundingBox());
+    }
+};
+
+// Each glyph as the delegate saw it.
+struct Glyph {
+    std::string text;
+    bool layer;
+    int render;
+    double fillOpacity;
+};
+
+struct GlyphRecorder : PDXScannerDelegate {
+    std::vector<Glyph> glyphs;
+    void PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state, JXString* text,
+                                        JXSize) override {
+        glyphs.push_back(Glyph{text->UTF8String() ? text->UTF8String() : "",
+                               scanner->isHandingLayerText(), state->getRender(),
+                               state->getFillOpacity()});
     }
 };
 
@@ -70,8 +98,9 @@ protected:
         GlobalParams::PDXSetupGlobalParams(cfg.c_str());
     }
 
-    // Scans one generated page and returns what the delegate saw.
-    Recorder scan(const std::string& content, bool* ok = nullptr, bool take = false) {
+    // Opens one generated page and hands it and a work folder to use. Pictures are noted but
+    // not exported (use scans skipping images), so the folder stays empty.
+    void withPage(const std::string& content, const std::function<void(Page*, JXString*)>& use) {
         char path[] = "/tmp/jx_scan_XXXXXX.pdf";
         int fd = mkstemps(path, 4);
         std::string data = makePage(content, kHelvetica);
@@ -79,8 +108,6 @@ protected:
         close(fd);
         char folder[] = "/tmp/jx_scan_dir_XXXXXX";
         EXPECT_NE(mkdtemp(folder), nullptr);
-        Recorder rec;
-        rec.take = take;
         JXAutoReleasePoolManager::SharedInstance()->beginPool();
         {
             auto* p = new JXString(-1L, path);
@@ -88,13 +115,8 @@ protected:
             p->release();
             EXPECT_TRUE(doc.isOpenSuccess());
             auto* tmp = new JXString(-1L, folder);
-            std::atomic<bool> stop{false};
-            PDXScanner scanner(&rec, tmp, &stop);
+            use(doc.getPage(1), tmp);
             tmp->release();
-            EXPECT_EQ(scanner.scanPageAtIndex(nullptr, 1, false, true), -1);
-            int r = scanner.scanPageAtIndex(doc.getPage(1), 1, false, true);
-            if (ok)
-                *ok = r == -3;
         }
         JXAutoReleasePoolManager::SharedInstance()->endPool();
         unlink(path);
@@ -104,9 +126,46 @@ protected:
         EXPECT_NE(stat(media.c_str(), &st), 0);
         rmdir(media.c_str());
         rmdir(folder);
+    }
+
+    // Scans one generated page and returns what the delegate saw.
+    Recorder scan(const std::string& content, bool* ok = nullptr, bool take = false) {
+        Recorder rec;
+        rec.take = take;
+        withPage(content, [&](Page* page, JXString* folder) {
+            std::atomic<bool> stop{false};
+            PDXScanner scanner(&rec, folder, &stop);
+            EXPECT_EQ(scanner.scanPageAtIndex(nullptr, 1, false, true), -1);
+            int r = scanner.scanPageAtIndex(page, 1, false, true);
+            if (ok)
+                *ok = r == -3;
+        });
         return rec;
     }
+
+    // Scans the page as a parser does: once, then, when that found an OCR layer, again with
+    // the layer kept. The glyphs of the last scan, and the layer the first one found.
+    std::vector<Glyph> scanKeepingLayer(const std::string& content, PDXOCRLayer* found) {
+        GlyphRecorder rec;
+        withPage(content, [&](Page* page, JXString* folder) {
+            std::atomic<bool> stop{false};
+            PDXScanner first(&rec, folder, &stop);
+            first.scanPageAtIndex(page, 1, true, true);
+            *found = first.ocrLayer();
+            if (!found->found())
+                return;
+            rec.glyphs.clear();
+            PDXScanner second(&rec, folder, &stop);
+            second.keepOCRLayer(*found);
+            second.scanPageAtIndex(page, 1, true, true);
+            EXPECT_FALSE(second.ocrLayer().found()) << "a kept layer is found once";
+        });
+        return rec.glyphs;
+    }
 };
+
+// A grey picture over the square 50..250 of the page.
+const char* kPicture = "q 200 0 0 200 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q ";
 
 } // namespace
 
@@ -132,6 +191,67 @@ TEST_F(ScannerTest, TakenTextOutlivesTheScan) {
         EXPECT_EQ(t->retainCount(), 1);
         t->release();
     }
+}
+
+// Text nobody sees (render mode 3 or a transparent paint) is the page's OCR layer when it lies
+// on the page's pictures: on a page showing no other text all of it, lines beside the
+// picture too; beside shown text, what lies on a picture. It is handed on as opaque filled
+// text, marked as the layer's. Elsewhere invisible text stays out, and transparent text is
+// handed on as it is, for each format's own rule.
+TEST_F(ScannerTest, OCRLayers) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool whole;
+        size_t pictures;
+        // Each glyph handed on by the last scan: its text, and + for a layer glyph.
+        const char* glyphs;
+    } cases[] = {
+        {"invisible text, no picture", "BT 3 Tr /F1 12 Tf 60 100 Td (ab) Tj ET", false, 0, ""},
+        {"transparent text, no picture", "/G1 gs BT /F1 12 Tf 60 100 Td (ab) Tj ET", false, 0,
+         "ab"},
+        {"invisible text on a picture",
+         std::string(kPicture) + "BT 3 Tr /F1 12 Tf 60 100 Td (ab) Tj ET", true, 0, "a+b+"},
+        {"transparent text on a picture",
+         std::string(kPicture) + "/G1 gs BT /F1 12 Tf 60 100 Td (ab) Tj ET", true, 0, "a+b+"},
+        {"invisible text drawn under its picture",
+         "BT 3 Tr /F1 12 Tf 60 100 Td (ab) Tj ET " + std::string(kPicture), true, 0, "a+b+"},
+        {"a line beside the picture",
+         std::string(kPicture) + "BT 3 Tr /F1 12 Tf 60 100 Td (ab) Tj 0 180 Td (cd) Tj ET", true, 0,
+         "a+b+c+d+"},
+        {"beside shown text",
+         std::string(kPicture) + "BT /F1 12 Tf 60 270 Td (xy) Tj ET "
+                                 "BT 3 Tr /F1 12 Tf 60 100 Td (ab) Tj 0 180 Td (cd) Tj ET",
+         false, 1, "xya+b+"},
+        {"shown text, invisible text off the picture",
+         std::string(kPicture) + "BT /F1 12 Tf 60 100 Td (xy) Tj ET "
+                                 "BT 3 Tr /F1 12 Tf 60 280 Td (ab) Tj ET",
+         false, 0, "xy"},
+    };
+    for (const Case& c : cases) {
+        PDXOCRLayer found;
+        std::vector<Glyph> glyphs = scanKeepingLayer(c.content, &found);
+        EXPECT_EQ(found.whole, c.whole) << c.name;
+        EXPECT_EQ(found.pictures.size(), c.pictures) << c.name;
+        std::string seen;
+        for (const Glyph& g : glyphs) {
+            seen += g.text + (g.layer ? "+" : "");
+            if (g.layer) {
+                EXPECT_EQ(g.render, 0) << c.name;
+                EXPECT_EQ(g.fillOpacity, 1) << c.name;
+            }
+        }
+        EXPECT_EQ(seen, c.glyphs) << c.name;
+    }
+}
+
+// Parsers size a glyph by the state's font size: a Type 3 glyph drawn in a large glyph space
+// and set at a fraction of a point comes with its em, the state's own size is back after it.
+TEST_F(ScannerTest, Type3GlyphsComeWithTheirEm) {
+    Recorder rec = scan("BT /F3 0.25 Tf 60 100 Td (aa) Tj /F1 12 Tf (b) Tj ET");
+    EXPECT_EQ(rec.texts, (std::vector<std::string>{"a", "a", "b"}));
+    EXPECT_EQ(rec.fontSizes, (std::vector<double>{14, 14, 12}))
+        << "the state's own size is back between glyphs";
 }
 
 TEST_F(ScannerTest, PathFiltersAndSplitting) {

@@ -52,3 +52,37 @@ def f1(a, b):
         return 0.0
     p, r = common / na, common / nb
     return 2 * p * r / (p + r)
+
+
+# The shared repro files that showed visible words lost by the exporters; every format must
+# give at least RECALL_MIN of the words mutool reads in them.
+LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-type3.pdf")
+RECALL_MIN = 0.9
+
+
+def lost_text_files(repro):
+    """(path, manifest row) of the lost-text files present in the repro folder; none when the
+    folder is missing."""
+    rows = manifest(repro)
+    return [(os.path.join(repro, name), rows.get(name, {})) for name in LOST_TEXT_FILES
+            if os.path.isfile(os.path.join(repro, name))]
+
+
+def recall(ours, theirs):
+    """The share of the words of theirs (mutool's, counted) that ours holds; 1.0 when theirs
+    has none. mutool leaves out what runs off the page and cuts a word at the page's edge:
+    such a piece counts as found when one of our words, not matched otherwise, starts or ends
+    with it."""
+    total = sum(theirs.values())
+    if total == 0:
+        return 1.0
+    found = sum((ours & theirs).values())
+    spare = ours - theirs
+    for piece, count in (theirs - ours).items():
+        for word in spare:
+            while count > 0 and spare[word] > 0 and (word.startswith(piece) or
+                                                     word.endswith(piece)):
+                spare[word] -= 1
+                count -= 1
+                found += 1
+    return found / total

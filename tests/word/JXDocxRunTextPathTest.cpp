@@ -6,6 +6,7 @@
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
+#include "word/JXDocxUtilities.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -42,20 +43,27 @@ std::string vml(JXDocxRunTextPath* r) {
 
 } // namespace
 
-TEST_F(JXDocxRunTextPathTest, WordArtShape) {
+// The words are the document's text: a text box turned like the path, centred on the drawn
+// line with room for a wider font (120 + 10 % + an em of 12) and a line of 1.3 ems, holding
+// one paragraph in the path's colour.
+TEST_F(JXDocxRunTextPathTest, TurnedTextBoxHoldsTheWords) {
     JXDocxRunTextPath* run = makeTextPath("Total");
     std::string xml = vml(run);
-    EXPECT_NE(xml.find("<v:shape id=\"TextPath 1\" o:spid=\"_x0000_t136\" type=\"#_x0000_t136\" "
-                       "style=\"position:absolute;left:0.00;text-align:left;margin-left:50.00pt;"
-                       "margin-top:60.00pt;width:120.00pt;height:14.00pt;"
-                       "mso-position-horizontal-relative:page;mso-position-vertical-relative:page;"
-                       "z-index:2\" filled=\"t\" fillcolor=\"#0000FF\" stroked=\"f\">"
-                       "<o:extrusion v:ext=\"view\" autorotationcenter=\"t\"/>"
-                       "<v:textpath style=\"font-family:Times New Roman;font-size:12pt;"
-                       "v-text-kern:t;mso-text-shadow:auto\" string=\"Total\"/>"
-                       "<w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>"),
+    EXPECT_NE(xml.find("type=\"#_x0000_t202\" style=\"position:absolute;left:0.00;"
+                       "text-align:left;margin-left:38.00pt;margin-top:59.20pt;width:144.00pt;"
+                       "height:15.60pt;mso-position-horizontal-relative:page;"
+                       "mso-position-vertical-relative:page;z-index:2;mso-wrap-style:none;"
+                       "v-text-anchor:middle\" filled=\"f\" stroked=\"f\"><v:textbox "
+                       "inset=\"0pt,0pt,0pt,0pt\"><w:txbxContent><w:p>"),
               std::string::npos)
         << xml;
+    EXPECT_NE(xml.find("<w:color w:val=\"0000FF\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:t xml:space=\"preserve\">Total</w:t></w:r></w:p></w:txbxContent>"
+                       "</v:textbox><w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape>"
+                       "</w:pict></w:r>"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("textpath"), std::string::npos) << xml;
     EXPECT_EQ(txtOf([&](JXTextFileWriter* w) { run->writeWithWriter_TXT(w, false); }), "[Total]");
     run->release();
 }
@@ -69,11 +77,12 @@ TEST_F(JXDocxRunTextPathTest, RotationFlipsAlphaAndNegativeBox) {
         const char* present;
         const char* absent;
     } cases[] = {
-        {"flat", 0, false, false, 1, 120, "height:14.00pt;mso", "rotation:"},
+        {"flat", 0, false, false, 1, 120, "height:15.60pt;mso", "rotation:"},
         {"both flips", 0, true, true, 1, 120, "flip:x y;", "<v:fill"},
         {"rotated", 30, false, true, 1, 120, "rotation:30;flip:y;", nullptr},
-        {"faint", 0, false, false, 0.25f, 120, "<v:fill opacity=\"16448f\"/>", nullptr},
-        {"mirrored box", 0, false, false, 1, -80, "width:80.00pt;", nullptr},
+        // Blue at a quarter of its strength over white paper.
+        {"faint", 0, false, false, 0.25f, 120, "<w:color w:val=\"BFBFFF\"/>", "<v:fill"},
+        {"mirrored box", 0, false, false, 1, -80, "width:100.00pt;", nullptr},
     };
     for (const Case& c : cases) {
         JXDocxRunTextPath* run = makeTextPath("x");
@@ -91,9 +100,9 @@ TEST_F(JXDocxRunTextPathTest, RotationFlipsAlphaAndNegativeBox) {
     }
 }
 
-TEST_F(JXDocxRunTextPathTest, TextFromThePdfIsEscapedInTheAttribute) {
+TEST_F(JXDocxRunTextPathTest, TextFromThePdfIsEscaped) {
     JXDocxRunTextPath* run = makeTextPath("a\x02<\"b\">");
-    EXPECT_NE(vml(run).find("string=\"a&lt;&quot;b&quot;&gt;\""), std::string::npos) << vml(run);
+    EXPECT_NE(vml(run).find(">a&lt;&quot;b&quot;&gt;</w:t>"), std::string::npos) << vml(run);
     run->release();
 }
 
@@ -103,7 +112,7 @@ TEST_F(JXDocxRunTextPathTest, MissingFontWithoutReplacementChangesNothing) {
     run->rProperty.replaceFontNames[0] = "";
     run->rProperty.caps = true;
     std::string xml = vml(run);
-    EXPECT_NE(xml.find("string=\"abc\""), std::string::npos);
+    EXPECT_NE(xml.find(">abc</w:t>"), std::string::npos);
     EXPECT_STREQ(run->rProperty.fontNames[0], "NoSuchFontQzx");
     run->release();
 }
@@ -132,8 +141,13 @@ TEST_F(JXDocxRunTextPathTest, InstalledReplacementTakesOver) {
     std::string xml = vml(run);
     EXPECT_NE(xml.find("<w:rStyle w:val=\"FNoSuchFontQzx\"/>"), std::string::npos)
         << "written before";
-    EXPECT_NE(xml.find(std::string("font-family:") + font + ";"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("string=\"ABC\""), std::string::npos) << xml;
+    // The text's own run names the replacement.
+    std::string id =
+        JXDocxUtilities::FontStyleId(JXDocxUtilities::CleanFontName(font, false, false));
+    EXPECT_NE(xml.find("<w:rStyle w:val=\"" + id + "\"/>", xml.find("<w:txbxContent>")),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(">ABC</w:t>"), std::string::npos) << xml;
     EXPECT_STREQ(run->rProperty.fontNames[0], font) << "the replacement persists";
     run->release();
 }

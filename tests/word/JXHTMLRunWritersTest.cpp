@@ -107,9 +107,16 @@ TEST_F(JXHTMLRunWritersTest, TurnedTextByLayout) {
     EXPECT_TRUE(has(html, "class=\"textbox-content\"")) << html;
     EXPECT_TRUE(has(htmlOf(textPath), "&lt;slanted&gt;")) << htmlOf(textPath);
 
+    // Text flow keeps a text path's words in the flow, upright.
+    auto* pathInfo = new JXDocxTextPathInfo();
+    pathInfo->rotation = 30;
+    textPath->setTextPathInfo(pathInfo);
+    pathInfo->release();
+    EXPECT_TRUE(has(htmlOf(textPath), "transform:rotate(30deg);")) << htmlOf(textPath);
     setLayout(1);
     EXPECT_TRUE(has(htmlOf(box), "display: none;"));
-    EXPECT_EQ(htmlOf(textPath), "");
+    EXPECT_TRUE(has(htmlOf(textPath), "&lt;slanted&gt;")) << htmlOf(textPath);
+    EXPECT_FALSE(has(htmlOf(textPath), "rotate")) << htmlOf(textPath);
     for (JXObject* o : {(JXObject*)box, (JXObject*)boxInfo, (JXObject*)textPath, (JXObject*)text})
         o->release();
 }

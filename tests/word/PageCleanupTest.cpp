@@ -131,9 +131,9 @@ bool isFile(JXString* path) {
 
 } // namespace
 
-// Text drawn before an opaque picture or filled rectangle that wholly covers it is not seen;
-// a translucent highlight, a PNG, a cover drawn first or one that covers the text only in
-// part leaves it.
+// Text drawn before an opaque picture or filled rectangle that wholly covers it is not seen,
+// beside text the page shows; a translucent highlight, a PNG, a cover drawn first or one that
+// covers the text only in part leaves it.
 TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
     struct Case {
         const char* name;
@@ -145,18 +145,19 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
         bool annotation;
         long kept;
     } cases[] = {
-        {"opaque jpeg", true, "p.jpg", 1, 95, false, false, 0},
-        {"png", true, "p.PNG", 1, 95, false, false, 4},
-        {"faint jpeg", true, "p.jpg", 0.85f, 95, false, false, 4},
-        {"jpeg over all but half a glyph", true, "p.jpg", 1, 103, false, false, 1},
-        {"jpeg drawn first", true, "p.jpg", 1, 95, true, false, 4},
-        {"opaque rectangle", false, "", 1, 95, false, false, 0},
-        {"translucent highlight", false, "", 0.4f, 95, false, false, 4},
-        {"invisible rectangle", false, "", 0, 95, false, false, 4},
-        {"annotation rectangle", false, "", 1, 95, false, true, 4},
+        {"opaque jpeg", true, "p.jpg", 1, 95, false, false, 4},
+        {"png", true, "p.PNG", 1, 95, false, false, 8},
+        {"faint jpeg", true, "p.jpg", 0.85f, 95, false, false, 8},
+        {"jpeg over all but half a glyph", true, "p.jpg", 1, 103, false, false, 5},
+        {"jpeg drawn first", true, "p.jpg", 1, 95, true, false, 8},
+        {"opaque rectangle", false, "", 1, 95, false, false, 4},
+        {"translucent highlight", false, "", 0.4f, 95, false, false, 8},
+        {"invisible rectangle", false, "", 0, 95, false, false, 8},
+        {"annotation rectangle", false, "", 1, 95, false, true, 8},
     };
     for (const Case& c : cases) {
         JXDocxPage* p = newPage();
+        addText(p, "Seen", 300, 500);
         auto cover = [&] {
             if (c.image) {
                 addImage(p, c.x, 180, 60, 40, c.file, c.alpha);
@@ -173,6 +174,57 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
             cover();
         p->filterAllRunTextArray();
         EXPECT_EQ(p->allRunTextArray->count, c.kept) << c.name;
+        p->release();
+    }
+}
+
+// A page that shows no text but what its pictures cover is a scan over its recognised text:
+// that text is kept as the page's transparent text layer. Beside shown text a picture still
+// hides what it covers, though never a layer run (unseen anyway); an opaque rectangle, a
+// redaction, hides the layer too. Covers met as the page is drawn count like the rest.
+TEST_F(PageCleanupTest, TextUnderPicturesIsTheLayerOfAScan) {
+    struct Case {
+        const char* name;
+        bool layer;      // "Text" is a layer run already
+        bool seen;       // the page shows "Seen" beside it
+        bool rectangle;  // the cover is a filled rectangle, not a JPEG
+        bool whileDrawn; // the cover is met as the page is drawn
+        long kept;
+        bool transparent; // what "Text" is, when kept
+    } cases[] = {
+        {"only text, under a scan", false, false, false, false, 8, true},
+        {"only text, under a scan met while drawn", false, false, false, true, 8, true},
+        {"beside shown text", false, true, false, false, 4, false},
+        {"beside shown text, met while drawn", false, true, false, true, 4, false},
+        {"a layer beside shown text", true, true, false, false, 12, true},
+        {"a layer met while drawn", true, true, false, true, 12, true},
+        {"a layer under a redaction", true, false, true, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        JXDocxPage* p = newPage();
+        addText(p, "Text", 100, 200);
+        addText(p, "Text", 100, 300);
+        for (long i = 0; i < p->allRunTextArray->count; i++)
+            textAt(p, i)->rProperty.transparent = c.layer;
+        if (c.seen)
+            addText(p, "Seen", 300, 500);
+        JXRect cover{{95, 180}, {60, 140}};
+        // As the parser does: what a new cover hides goes before the cover joins the page.
+        if (c.whileDrawn)
+            p->removeAllObjectsHiddenBehindInRect(cover, !c.rectangle);
+        if (c.rectangle)
+            addPath(p, makeRect(cover.origin.x, cover.origin.y, cover.size.width, cover.size.height,
+                                filledWith(0, 0, 0), 0));
+        else
+            addImage(p, cover.origin.x, cover.origin.y, cover.size.width, cover.size.height);
+        p->filterAllRunTextArray();
+        EXPECT_EQ(p->allRunTextArray->count, c.kept) << c.name;
+        for (long i = 0; i < p->allRunTextArray->count; i++) {
+            JXDocxRunText* run = textAt(p, i);
+            bool under = run->ctmInfo.xLeft < 200;
+            EXPECT_EQ(run->rProperty.transparent, under && c.transparent)
+                << c.name << " " << run->text->UTF8String();
+        }
         p->release();
     }
 }

@@ -415,7 +415,8 @@ TEST(PageParser, TextAtOtherAnglesBecomesTextPaths) {
     EXPECT_EQ(slant.textPaths[0].paragraphs, std::vector<std::string>{"Slant"});
     EXPECT_NEAR(slant.textPaths[0].rotation, 315, 0.5);
     EXPECT_FALSE(slant.textPaths[0].flipY);
-    EXPECT_NE(slant.xml.find("string=\"Slant\""), std::string::npos) << slant.xml;
+    EXPECT_NE(slant.xml.find("rotation:315;"), std::string::npos) << slant.xml;
+    EXPECT_NE(slant.xml.find(">Slant</w:t>"), std::string::npos) << slant.xml;
     EXPECT_NE(slant.txt.find("stay upright\nSlant"), std::string::npos) << slant.txt;
 
     ParsedImages mirrored =

@@ -3,8 +3,11 @@
 comes out: exit status 0, or 1 with an "Error, " line; a docx whose zip is sound, whose parts
 are well-formed XML, whose relationship targets exist and which python-docx opens; text that
 agrees with mutool's; the same document with 1 and 8 threads; nothing left beside the output.
+The repro files that once lost their words go through the same checks, and must give most of
+mutool's words.
 
-Usage: corpus_check.py PROGRAM CORPUS_DIR. Exits 77 (skipped) without the corpus or program."""
+Usage: corpus_check.py PROGRAM CORPUS_DIR [--repro REPRO_DIR]. Exits 77 (skipped) without the
+corpus or program; missing repro files are skipped."""
 import os
 import re
 import shutil
@@ -17,7 +20,8 @@ import xml.dom.minidom
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import f1, manifest, mutool_text, words  # noqa: E402
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
+                         recall, words)
 
 # Files whose text mutool reads and that we must read as well as it does.
 F1_MIN = 0.95
@@ -34,10 +38,10 @@ THREAD_CHECK_PAGES_MIN = 3
 TABLE_FRAME_LINE = re.compile("^\u2014{36}$", re.M)
 
 
-def word_f1(ours, theirs):
+def word_f1(ours, theirs, score=f1):
     # Our text files start with a byte-order mark, which is no part of a word.
     ours = TABLE_FRAME_LINE.sub(" ", ours.replace("\ufeff", " "))
-    return f1(words(ours), words(theirs.replace("\ufeff", " ")))
+    return score(words(ours), words(theirs.replace("\ufeff", " ")))
 
 
 def convert(program, pdf, fmt, out, password, threads=2):
@@ -120,22 +124,28 @@ def check_docx(path, problems, name):
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    repro = None
+    if "--repro" in args[:-1]:
+        at = args.index("--repro")
+        repro = args[at + 1]
+        del args[at:at + 2]
+    if len(args) != 2:
         print(__doc__)
         return 2
-    program, corpus = sys.argv[1], sys.argv[2]
+    program, corpus = args
     if not os.path.isdir(corpus) or not os.access(program, os.X_OK):
         print("corpus or program missing: skipped")
         return 77
     have_mutool = shutil.which("mutool") is not None
     rows = manifest(corpus)
+    files = [(os.path.join(corpus, name), rows.get(name, {}), False)
+             for name in sorted(os.listdir(corpus)) if name.endswith(".pdf")]
+    files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
     problems = []
     checked = 0
-    for name in sorted(os.listdir(corpus)):
-        if not name.endswith(".pdf"):
-            continue
-        pdf = os.path.join(corpus, name)
-        row = rows.get(name, {})
+    for pdf, row, lost in files:
+        name = os.path.basename(pdf)
         password = row.get("password", "")
         with tempfile.TemporaryDirectory() as work:
             outputs = {}
@@ -164,13 +174,14 @@ def main():
             if have_mutool and outputs:
                 theirs = mutool_text(pdf, password, timeout=300)
                 scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
-                if not scan and sum(words(theirs.replace("\ufeff", " ")).values()) >= BORN_DIGITAL_WORDS_MIN:
+                if lost or (not scan and sum(words(theirs.replace("\ufeff", " ")).values()) >= BORN_DIGITAL_WORDS_MIN):
                     for fmt, out in outputs.items():
                         ours = docx_text(out) if fmt == "docx" else open(out, encoding="utf-8", errors="replace").read()
-                        score = word_f1(ours, theirs)
-                        print(f"{name} {fmt}: F1 {score:.4f}")
-                        if score < F1_MIN:
-                            problems.append(f"{name} {fmt}: word F1 {score:.4f} below {F1_MIN}")
+                        what, least = ("recall", RECALL_MIN) if lost else ("F1", F1_MIN)
+                        score = word_f1(ours, theirs, recall if lost else f1)
+                        print(f"{name} {fmt}: {what} {score:.4f}")
+                        if score < least:
+                            problems.append(f"{name} {fmt}: word {what} {score:.4f} below {least}")
             pages = int(row.get("pages", "0") or 0)
             if "docx" in outputs and pages >= THREAD_CHECK_PAGES_MIN:
                 documents = []

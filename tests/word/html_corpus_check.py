@@ -5,9 +5,11 @@ nothing written; every local src and href of the viewer document exists; the tex
 mutool's on born-digital files; headless Chromium loads the document without a console
 message (screenshots are kept with --shots FOLDER).
 
-Usage: html_corpus_check.py PROGRAM CORPUS_DIR [--full] [--shots FOLDER]. Without --full two
-option sets per file are tried (exact layout in a folder, text flow zipped with small images
-embedded). Exits 77 (skipped) without the corpus or program."""
+Usage: html_corpus_check.py PROGRAM CORPUS_DIR [--full] [--shots FOLDER] [--repro REPRO_DIR].
+Without --full two option sets per file are tried (exact layout in a folder, text flow zipped
+with small images embedded). With --repro the repro files that once lost their words are
+checked too, and must give most of mutool's words. Exits 77 (skipped) without the corpus or
+program."""
 import html.parser
 import os
 import re
@@ -19,7 +21,8 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import f1, manifest, mutool_text, words  # noqa: E402
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
+                         recall, words)
 
 F1_MIN = 0.95
 NOT_BORN_DIGITAL = ("image-only", "scanned image")
@@ -85,8 +88,9 @@ def main():
     if "--shots" in args:
         shots = args[args.index("--shots") + 1]
         os.makedirs(shots, exist_ok=True)
-    positional = [a for i, a in enumerate(args)
-                  if not a.startswith("--") and (i == 0 or args[i - 1] != "--shots")]
+    repro = args[args.index("--repro") + 1] if "--repro" in args[:-1] else None
+    positional = [a for i, a in enumerate(args) if not a.startswith("--") and
+                  (i == 0 or args[i - 1] not in ("--shots", "--repro"))]
     if len(positional) != 2:
         print(__doc__)
         return 2
@@ -96,12 +100,12 @@ def main():
         return 77
     have_mutool = shutil.which("mutool") is not None
     rows = manifest(corpus)
+    files = [(os.path.join(corpus, name), rows.get(name, {}), False)
+             for name in sorted(os.listdir(corpus)) if name.endswith(".pdf")]
+    files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
     problems = []
-    for name in sorted(os.listdir(corpus)):
-        if not name.endswith(".pdf"):
-            continue
-        pdf = os.path.join(corpus, name)
-        row = rows.get(name, {})
+    for pdf, row, lost in files:
+        name = os.path.basename(pdf)
         password = row.get("password", "")
         scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
         theirs = mutool_text(pdf, password, timeout=300) if have_mutool else ""
@@ -151,10 +155,11 @@ def main():
                 if born_digital:
                     parser = PageText()
                     parser.feed(document)
-                    score = f1(words(parser.text()), words(theirs))
-                    print(f"{tag}: F1 {score:.4f}")
-                    if score < F1_MIN:
-                        problems.append(f"{tag}: word F1 {score:.4f} below {F1_MIN}")
+                    what, least = ("recall", RECALL_MIN) if lost else ("F1", F1_MIN)
+                    score = (recall if lost else f1)(words(parser.text()), words(theirs))
+                    print(f"{tag}: {what} {score:.4f}")
+                    if score < least:
+                        problems.append(f"{tag}: word {what} {score:.4f} below {least}")
                 shot = None
                 if shots:
                     shot = os.path.join(shots, tag.replace(" ", "_") + ".png")

@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
-"""Small generated PDFs converted to every text format (docx, txt, html, xlsx, pptx) as a user
-would, and the text of each checked: invisible text leaves no trace, an OCR layer over a
-scanned image is the page's text, ligatures and radicals come out as the letters a reader
-searches for, Korean words keep their spaces, turned notes survive in the spreadsheet, vertical
-punctuation reads as the marks it presents, vertical columns read from right to left, and Arabic
-keeps its marks, its digits and its word order.
+"""Small generated PDFs converted to every text format (docx, txt, html, xlsx, pptx, csv) as a
+user would, and the text of each checked: invisible text leaves no trace, an OCR layer on a
+scanned image is the page's text (under the scan, painted transparent or beside a stamped
+line too), text hidden under a picture beside shown text stays out of the Word formats, Type 3
+glyphs set at a fraction of a point and text at an odd angle come out as words, ligatures and
+radicals come out as the letters a reader searches for, Korean words keep their spaces, turned
+notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
+columns read from right to left, and Arabic keeps its marks, its digits and its word order.
 
 Usage: text_formats_check.py PROGRAM. Exits 77 (skipped) without the program."""
 import html
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
 
-FORMATS = ("docx", "txt", "html", "xlsx", "pptx")
+FORMATS = ("docx", "txt", "html", "xlsx", "pptx", "csv")
 
 
 def to_unicode(pairs, ranges=""):
@@ -49,16 +52,18 @@ F3_CODES = [
 ]
 
 
-def make_pdf(content, resources="", objects=()):
+def make_pdf(content, resources="", objects=(), fonts=""):
     """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes of
     F2_CODES, ASCII letters and Arabic-Indic digits (codes 30-39), F3 a vertical Type0 font
-    with the codes of F3_CODES; the further resource entries and objects numbered from 7."""
+    with the codes of F3_CODES; the further font and resource entries and objects numbered
+    from 7."""
     n = 7 + len(objects)
     objs = [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 %d 0 R >> %s >> >>" % (n + 2, resources),
+        "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 %d 0 R %s >> %s >> >>"
+        % (n + 2, fonts, resources),
         stream(content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Type /Font /Subtype /Type0 /BaseFont /Gulim /Encoding /Identity-H "
@@ -98,6 +103,33 @@ SCAN = ("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /Devic
         "/BitsPerComponent 8 /Length 4 >>\nstream\n\x80\x90\xa0\xb0\nendstream")
 
 
+def tiny_jpeg():
+    """A baseline JPEG of one grey 8 x 8 block: every coefficient is 0, so each Huffman table
+    needs one code."""
+    def segment(marker, body):
+        return struct.pack(">BBH", 0xFF, marker, len(body) + 2) + body
+    tables = segment(0xDB, b"\x00" + b"\x01" * 64)
+    frame = segment(0xC0, struct.pack(">BHHB", 8, 8, 8, 1) + b"\x01\x11\x00")
+    codes = segment(0xC4, b"\x00\x01" + b"\x00" * 15 + b"\x00" + b"\x10\x01" + b"\x00" * 15 + b"\x00")
+    scan = segment(0xDA, b"\x01\x01\x00\x00\x3f\x00")
+    return (b"\xff\xd8" + tables + frame + codes + scan + b"\x3f\xff\xd9").decode("latin-1")
+
+
+# The same scan as a JPEG, which Word output takes to hide the text drawn beneath it.
+JPEG_SCAN = ("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+             "/BitsPerComponent 8 /Filter /DCTDecode /Length %d >>\nstream\n%s\nendstream"
+             % (len(tiny_jpeg()), tiny_jpeg()))
+
+# A Type 3 font drawn in a glyph space of 56 units an em under a unit font matrix, as bitmap
+# fonts are: at a size of 0.25 its letters stand 14 points high. Every letter is one box.
+TYPE3 = ("<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 -10 40 46] "
+         "/CharProcs << /space 8 0 R " + " ".join("/%s 9 0 R" % c for c in "abcdefghijklmnopqrstuvwxyz")
+         + " >> /Encoding << /Type /Encoding /Differences [32 /space 97 "
+         + " ".join("/" + c for c in "abcdefghijklmnopqrstuvwxyz") + "] >> "
+         "/FirstChar 32 /LastChar 122 /Widths [20 " + "0 " * 64 + "30 " * 26 + "] >>")
+TYPE3_OBJECTS = (TYPE3, stream("20 0 d0"), stream("30 0 d0 2 0 26 30 re f"))
+
+
 def paragraphs(xml, para, text):
     """Texts of the elements `para`, each the joined contents of its `text` elements."""
     out = []
@@ -116,7 +148,7 @@ def text_of(path, fmt):
         for name in sorted(os.listdir(path)):
             if name.endswith(".csv"):
                 with open(os.path.join(path, name), "rb") as f:
-                    texts.append(f.read().decode("utf-16-le").lstrip("\ufeff"))
+                    texts.append(f.read().decode("utf-16-le").lstrip("\ufeff").replace("\t", " "))
         return "\n".join(texts)
     if fmt == "html":
         with open(os.path.join(path, "index.html"), encoding="utf-8") as f:
@@ -172,7 +204,7 @@ CORPUS_VERTICAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
 
 # (what, content, resources, objects,
 #  {format or "*": (expected text..., "!" + absent text..., "<" + expected markup...,
-#                    "!<" + absent markup...)})
+#                    "!<" + absent markup...)}[, further font entries])
 CASES = [
     ("invisible text beside visible text",
      "BT /F1 14 Tf 72 700 Td (Visible words) Tj ET "
@@ -188,6 +220,47 @@ CASES = [
      {"*": ("Scanned letter",), "pptx": ("Scanned letter", '<<a:alpha val="0"/>'),
       "docx": ("Scanned letter", "<imagedata r:id=", '<<w14:alpha w14:val="99000"/>',
                '<mc:Ignorable="w14"')}),
+    # Text nobody sees, painted transparent rather than in render mode 3, over the scan.
+    ("an OCR layer painted transparent over a scanned page",
+     "q 612 0 0 792 0 0 cm /Im1 Do Q q /Clear gs BT /F1 14 Tf 72 700 Td (Scanned letter) Tj ET Q",
+     "/XObject << /Im1 7 0 R >> /ExtGState << /Clear << /ca 0 >> >>", (SCAN,),
+     {"*": ("Scanned letter",), "pptx": ("Scanned letter", '<<a:alpha val="0"/>'),
+      "docx": ("Scanned letter", '<<w14:alpha w14:val="99000"/>')}),
+    ("transparent text alone, on no picture",
+     "q /Clear gs BT /F1 14 Tf 72 700 Td (Hiddenword) Tj ET Q",
+     "/ExtGState << /Clear << /ca 0 >> >>", (),
+     {"docx": ("!Hiddenword",), "txt": ("!Hiddenword",), "html": ("!Hiddenword",)}),
+    # Scanners that lay the picture over the text: the text is all the page has.
+    ("an OCR layer drawn before the scan that covers it",
+     "BT 3 Tr /F1 14 Tf 72 700 Td (Scanned letter) Tj ET q 612 0 0 792 0 0 cm /Im1 Do Q",
+     "/XObject << /Im1 7 0 R >>", (JPEG_SCAN,),
+     {"*": ("Scanned letter",), "docx": ("Scanned letter", '<<w14:alpha w14:val="99000"/>')}),
+    ("a page whose only text lies under its scan",
+     "BT /F1 14 Tf 72 700 Td (Scanned letter) Tj ET q 612 0 0 792 0 0 cm /Im1 Do Q",
+     "/XObject << /Im1 7 0 R >>", (JPEG_SCAN,),
+     {"*": ("Scanned letter",), "docx": ("Scanned letter", '<<w14:alpha w14:val="99000"/>')}),
+    # A picture over text beside text the page shows still hides it.
+    ("text under a picture beside text the page shows",
+     "BT /F1 14 Tf 72 700 Td (Coveredword) Tj ET q 200 0 0 100 60 680 cm /Im1 Do Q "
+     "BT /F1 14 Tf 72 500 Td (Visible words) Tj ET",
+     "/XObject << /Im1 7 0 R >>", (JPEG_SCAN,),
+     {"docx": ("Visible words", "!Coveredword"), "html": ("Visible words", "!Coveredword")}),
+    ("an OCR layer on a scan that shows a stamped line",
+     "q 612 0 0 700 0 0 cm /Im1 Do Q BT /F1 10 Tf 72 750 Td (Received stamp) Tj ET "
+     "BT 3 Tr /F1 14 Tf 72 600 Td (Scanned letter) Tj ET",
+     "/XObject << /Im1 7 0 R >>", (SCAN,),
+     {"*": ("Received stamp", "Scanned letter")}),
+    ("an OCR layer that runs beside its scan",
+     "q 300 0 0 200 0 592 cm /Im1 Do Q BT 3 Tr /F1 14 Tf 72 700 Td (Scanned letter) Tj "
+     "0 -400 Td (Beside the picture) Tj ET",
+     "/XObject << /Im1 7 0 R >>", (SCAN,),
+     {"*": ("Scanned letter", "Beside the picture")}),
+    ("a Type 3 font set at a fraction of a point",
+     "BT /F4 0.25 Tf 72 700 Td (tiny type three) Tj ET", "", TYPE3_OBJECTS,
+     {"*": ("tiny type three",), "pptx": ("tiny type three", '<sz="1400"')}, "/F4 7 0 R"),
+    ("a line turned by 30 degrees",
+     "BT /F1 14 Tf 0.866 0.5 -0.5 0.866 100 500 Tm (Tilted words here) Tj ET", "", (),
+     {"*": ("Tilted words here",)}),
     ("ligature and radical",
      "BT /F2 14 Tf 72 700 Td <0001007200730074> Tj ET "
      "BT /F2 14 Tf 72 650 Td <00020003> Tj ET", "", (),
@@ -246,7 +319,7 @@ CASES = [
     # not italic.
     ("vertical columns with punctuation",
      " ".join(VERTICAL_CONTENT), "", (),
-     {"*": VERTICAL_CHECKS, "csv": VERTICAL_CHECKS,
+     {"*": VERTICAL_CHECKS,
       "docx": VERTICAL_CHECKS + ("!<<w:i/>", "<layout-flow:vertical")}),
     # The same columns drawn from the left: still read from the right where they become text
     # boxes. A slide and a sheet keep them in the order drawn.
@@ -265,9 +338,8 @@ CASES = [
 def check(program, work, pdf, expect):
     """The problems of converting the PDF to each format that `expect` names."""
     problems = []
-    for fmt in FORMATS + ("csv",):
-        # CSV is checked where a case names it: "*" stands for the other formats.
-        checks = expect.get(fmt, expect.get("*") if fmt != "csv" else None)
+    for fmt in FORMATS:
+        checks = expect.get(fmt, expect.get("*"))
         if not checks:
             continue
         out = os.path.join(work, "out." + fmt)
@@ -309,16 +381,16 @@ def main():
     failed = passed = 0
     try:
         cases = []
-        for what, content, resources, objects, expect in CASES:
+        for what, content, resources, objects, expect, *fonts in CASES:
             pdf = os.path.join(work, "in-%d.pdf" % len(cases))
             with open(pdf, "wb") as f:
-                f.write(make_pdf(content, resources, objects))
+                f.write(make_pdf(content, resources, objects, *fonts))
             cases.append((what, pdf, expect))
         if os.path.exists(CORPUS_VERTICAL):
             # Its first page alone: two columns, the right one first.
             order = (("\u3042\u3044\u3046\u3048\u304a", "\u65e5\u672c\u8a9e"),)
             cases.append(("vertical.pdf of the corpus", CORPUS_VERTICAL,
-                          {"*": order, "csv": order, "pages": "1"}))
+                          {"*": order, "pages": "1"}))
         else:
             print("skip vertical.pdf of the corpus: not found")
         for what, pdf, expect in cases:
