@@ -372,7 +372,6 @@ bool PDXScanner::keepsLayerGlyph(GfxState* state) const {
     }
     return false;
 }
-}
 
 void PDXScanner::noteImage(GfxState* state) {
     if (!state || imageBoxes_.size() >= kOCRImagesMax)
