@@ -8,6 +8,7 @@
 #include "foundation/JXTextFileWriter.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxColorText.h"
+#include "word/internal/JXDocxShapeIds.h"
 #include "word/internal/JXDocxVML.h"
 
 #include <cmath>
@@ -158,11 +159,7 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
 
     substituteReplacementFont();
 
-    jxvml::startV(w, "shape");
-    jxvml::plain(w, "id", "TextPath 1");
-    w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spid"),
-                                   const_cast<char*>("_x0000_t136"));
-    jxvml::plain(w, "type", "#_x0000_t136");
+    JXDocxShapeIds::StartShape(w, "TextPath", "_x0000_t136");
     jxvml::Style style;
     style.add("position:%s;", "absolute");
     style.add("left:%0.2f;", 0.0);

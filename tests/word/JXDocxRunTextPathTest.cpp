@@ -6,6 +6,7 @@
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
+#include "word/internal/JXDocxShapeIds.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -44,8 +45,10 @@ std::string vml(JXDocxRunTextPath* r) {
 
 TEST_F(JXDocxRunTextPathTest, WordArtShape) {
     JXDocxRunTextPath* run = makeTextPath("Total");
+    JXDocxShapeIds::PageScope page(4);
     std::string xml = vml(run);
-    EXPECT_NE(xml.find("<v:shape id=\"TextPath 1\" o:spid=\"_x0000_t136\" type=\"#_x0000_t136\" "
+    EXPECT_NE(xml.find("<w:pict><v:shape id=\"TextPath 40001\" o:spid=\"_x0000_s40001\" "
+                       "type=\"#_x0000_t136\" "
                        "style=\"position:absolute;left:0.00;text-align:left;margin-left:50.00pt;"
                        "margin-top:60.00pt;width:120.00pt;height:14.00pt;"
                        "mso-position-horizontal-relative:page;mso-position-vertical-relative:page;"
