@@ -2,7 +2,8 @@
 """Exact-layout HTML seen in headless Chromium, where the browser's fonts are wider than the
 PDF's (the PDF draws its text condensed): every line of a two-column form must stay on its
 page, beside its neighbour and not over it, down to the footer. The page's own example must
-show styled as well, whatever the merge mode.
+show styled as well, whatever the merge mode. The cells of a statement's lines keep white space
+between them for a reader who copies the text, and start where the PDF sets them.
 
 Usage: html_fit_check.py PROGRAM. Exits 77 (skipped) without the program or Chromium."""
 import json
@@ -47,6 +48,39 @@ window.addEventListener('load', function () {
 });
 </script>"""
 
+# The text of each line as the browser gives it to a reader (copied, selected or extracted),
+# and where each cell of the line starts, against the page's left edge and width.
+CELLS = """<script>
+window.addEventListener('load', function () {
+    setTimeout(function () {
+        var out = [];
+        var page = document.querySelector('.jx-pdf-page').getBoundingClientRect();
+        var lines = document.querySelectorAll('.jx-pdf-page p');
+        for (var j = 0; j < lines.length; j++) {
+            var cells = [];
+            var spans = lines[j].querySelectorAll('span');
+            for (var k = 0; k < spans.length; k++) {
+                if (spans[k].className !== 'tab' && spans[k].textContent.trim() !== '') {
+                    cells.push([spans[k].textContent.trim(),
+                                spans[k].getBoundingClientRect().left - page.left]);
+                }
+            }
+            if (cells.length > 0) {
+                out.push({text: lines[j].innerText, cells: cells, width: page.width});
+            }
+        }
+        var pre = document.createElement('pre');
+        pre.id = 'measured';
+        pre.textContent = JSON.stringify(out);
+        document.body.appendChild(pre);
+    }, 200);
+});
+</script>"""
+
+# Lines of a bank statement: three cells apart, each at its own x in points.
+STATEMENT = [(("05/03/2019", 72), ("CITIBANK", 200), ("1,234.00", 420)),
+             (("06/03/2019", 72), ("PAYROLL DEPOSIT", 200), ("2,500.00", 420))]
+
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                   "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--window-size=900,1000",
@@ -65,6 +99,26 @@ def form_pdf():
         y -= 15
     parts.append("BT /F1 8 Tf 40 30 Td (Footer of the form) Tj ET")
     return make_pdf(" ".join(parts))
+
+
+def check_cells(lines):
+    """The wide gaps between a statement's cells hold white space for the reader, and each
+    cell still starts where the PDF sets it."""
+    problems = []
+    expected = {cells[0][0]: cells for cells in STATEMENT}
+    for line in lines:
+        cells = expected.pop(line["cells"][0][0], None)
+        if cells is None:
+            continue
+        words = " ".join(text for text, _ in cells).split()
+        if line["text"].split() != words:
+            problems.append("the line reads %r" % line["text"])
+        scale = line["width"] / 612.0
+        for (text, x), (got, left) in zip(cells, line["cells"]):
+            if got != text or abs(left - x * scale) > 2:
+                problems.append("%r starts at %.1f px, the PDF at %.1f" % (got, left, x * scale))
+    problems += ["the line of %r is missing" % first for first in expected]
+    return problems
 
 
 def dom_of(browser, page, profile):
@@ -144,6 +198,25 @@ def main():
                     problems.append("-m %s: example.html links the missing %s" % (merge, ref))
             if ".jx-pdf-page" not in example and "jx-pdf-viewer.css" not in example:
                 problems.append("-m %s: example.html has no style sheet" % merge)
+        pdf = os.path.join(work, "statement.pdf")
+        with open(pdf, "wb") as f:
+            f.write(make_pdf(" ".join("BT /F1 10 Tf %d %d Td (%s) Tj ET" % (x, 700 - 14 * i, text)
+                                      for i, cells in enumerate(STATEMENT)
+                                      for text, x in cells)))
+        out = os.path.join(work, "statement.html")
+        r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", "html", "-o", out],
+                           capture_output=True, text=True, errors="replace", timeout=300)
+        if r.returncode != 0:
+            problems.append("statement: exit %d" % r.returncode)
+        else:
+            index = os.path.join(out, "index.html")
+            with open(index, encoding="utf-8") as f:
+                page = f.read()
+            with open(index, "w", encoding="utf-8") as f:
+                f.write(page.replace("</body>", CELLS + "</body>"))
+            with tempfile.TemporaryDirectory() as profile:
+                lines = measured(dom_of(browser, index, profile))
+            problems += ["statement: %s" % p for p in check_cells(lines or [])]
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for p in problems[:40]:
