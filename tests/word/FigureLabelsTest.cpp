@@ -17,14 +17,6 @@ using jx_test::quote;
 
 namespace {
 
-std::string program() {
-    return std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
-}
-
-bool haveTool(const char* name) {
-    return jx_test::run(std::string("command -v ") + name + " >/dev/null 2>&1").status == 0;
-}
-
 std::string num(double v) {
     char text[32];
     snprintf(text, sizeof(text), "%g", v);
@@ -115,12 +107,12 @@ std::vector<std::string> attributeValues(const std::string& xml, const std::stri
 class FigureLabels : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(program().c_str(), X_OK) != 0)
+        if (access(converterPath().c_str(), X_OK) != 0)
             GTEST_SKIP() << "program missing";
         pdf = folder.file("paper.pdf");
         docx = folder.file("paper.docx");
         writeFile(pdf, paper());
-        ASSERT_EQ(jx_test::run(quote(program()) + " -a VAD2Ivivi -i " + quote(pdf) + " -o " +
+        ASSERT_EQ(jx_test::run(quote(converterPath()) + " -a VAD2Ivivi -i " + quote(pdf) + " -o " +
                                quote(docx) + " >/dev/null 2>&1")
                       .status,
                   0);
@@ -153,16 +145,10 @@ TEST_F(FigureLabels, EachLabelIsATextBoxOfItsOwnSizedByTheLayout) {
 }
 
 TEST_F(FigureLabels, TheOfficeSuiteOpensThePagesWithEveryLabel) {
-    if (!haveTool("soffice") || !haveTool("mutool"))
+    if (!haveCommand("soffice") || !haveCommand("mutool"))
         GTEST_SKIP() << "the office suite (soffice) or mutool is not installed: not rendered";
-    // A guard against a suite that never settles the page, not a measure of speed: it opens
-    // the two pages in a few seconds.
-    std::string out = folder.file("office");
-    jx_test::run("timeout -k 5 60 soffice -env:UserInstallation=file://" + folder.file("profile") +
-                 " --headless --norestore --convert-to pdf --outdir " + quote(out) + " " +
-                 quote(docx) + " >/dev/null 2>&1");
-    std::string rendered = out + "/paper.pdf";
-    ASSERT_EQ(access(rendered.c_str(), R_OK), 0) << "the office suite gave no PDF within 60 s";
+    std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
+    ASSERT_FALSE(rendered.empty()) << "the office suite gave no PDF within 60 s of processor time";
     // The long labels come out whole, each once, as on the PDF's pages: a box too narrow for
     // its text as the suite sets it would break them or cut them off.
     auto count = [](const std::string& text, const std::string& word) {

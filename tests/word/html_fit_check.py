@@ -18,12 +18,26 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from text_formats_check import make_pdf  # noqa: E402
 
-# Measured in the page once the viewer has laid it out: each paragraph's box against its page
-# and against the other paragraphs of the page.
-MEASURE = """<script>
+
+def measuring_script(body):
+    """A script that runs body (JavaScript filling the array `out`) once the viewer has laid
+    the page out, and leaves `out` in the page as JSON for measured()."""
+    return """<script>
 window.addEventListener('load', function () {
     setTimeout(function () {
         var out = [];
+%s
+        var pre = document.createElement('pre');
+        pre.id = 'measured';
+        pre.textContent = JSON.stringify(out);
+        document.body.appendChild(pre);
+    }, 200);
+});
+</script>""" % body
+
+
+# Each paragraph's box against its page and against the other paragraphs of the page.
+MEASURE = measuring_script("""
         var pages = document.querySelectorAll('.jx-pdf-page');
         for (var i = 0; i < pages.length; i++) {
             var pr = pages[i].getBoundingClientRect();
@@ -39,21 +53,11 @@ window.addEventListener('load', function () {
                           box: [t.left, t.top, t.right, t.bottom],
                           frame: [pr.left, pr.top, pr.right, pr.bottom]});
             }
-        }
-        var pre = document.createElement('pre');
-        pre.id = 'measured';
-        pre.textContent = JSON.stringify(out);
-        document.body.appendChild(pre);
-    }, 200);
-});
-</script>"""
+        }""")
 
 # The text of each line as the browser gives it to a reader (copied, selected or extracted),
 # and where each cell of the line starts, against the page's left edge and width.
-CELLS = """<script>
-window.addEventListener('load', function () {
-    setTimeout(function () {
-        var out = [];
+CELLS = measuring_script("""
         var page = document.querySelector('.jx-pdf-page').getBoundingClientRect();
         var lines = document.querySelectorAll('.jx-pdf-page p');
         for (var j = 0; j < lines.length; j++) {
@@ -68,14 +72,7 @@ window.addEventListener('load', function () {
             if (cells.length > 0) {
                 out.push({text: lines[j].innerText, cells: cells, width: page.width});
             }
-        }
-        var pre = document.createElement('pre');
-        pre.id = 'measured';
-        pre.textContent = JSON.stringify(out);
-        document.body.appendChild(pre);
-    }, 200);
-});
-</script>"""
+        }""")
 
 # Lines of a bank statement: three cells apart, each at its own x in points.
 STATEMENT = [(("05/03/2019", 72), ("CITIBANK", 200), ("1,234.00", 420)),
@@ -126,6 +123,17 @@ def dom_of(browser, page, profile):
                                                        "file://" + page],
                          capture_output=True, text=True, errors="replace", timeout=120)
     return run.stdout
+
+
+def measure(browser, folder, script):
+    """What the script measures in the folder's index.html, shown in a fresh profile."""
+    index = os.path.join(folder, "index.html")
+    with open(index, encoding="utf-8") as f:
+        page = f.read()
+    with open(index, "w", encoding="utf-8") as f:
+        f.write(page.replace("</body>", script + "</body>"))
+    with tempfile.TemporaryDirectory() as profile:
+        return measured(dom_of(browser, index, profile))
 
 
 def measured(dom):
@@ -179,13 +187,7 @@ def main():
             if r.returncode != 0:
                 problems.append("-m %s: exit %d" % (merge, r.returncode))
                 continue
-            index = os.path.join(out, "index.html")
-            with open(index, encoding="utf-8") as f:
-                page = f.read()
-            with open(index, "w", encoding="utf-8") as f:
-                f.write(page.replace("</body>", MEASURE + "</body>"))
-            with tempfile.TemporaryDirectory() as profile:
-                lines = measured(dom_of(browser, index, profile))
+            lines = measure(browser, out, MEASURE)
             if not lines:
                 problems.append("-m %s: nothing measured" % merge)
             else:
@@ -209,14 +211,8 @@ def main():
         if r.returncode != 0:
             problems.append("statement: exit %d" % r.returncode)
         else:
-            index = os.path.join(out, "index.html")
-            with open(index, encoding="utf-8") as f:
-                page = f.read()
-            with open(index, "w", encoding="utf-8") as f:
-                f.write(page.replace("</body>", CELLS + "</body>"))
-            with tempfile.TemporaryDirectory() as profile:
-                lines = measured(dom_of(browser, index, profile))
-            problems += ["statement: %s" % p for p in check_cells(lines or [])]
+            problems += ["statement: %s" % p
+                         for p in check_cells(measure(browser, out, CELLS) or [])]
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for p in problems[:40]:
