@@ -687,7 +687,12 @@ bool JXExcelWriteCSVFile(JXString* text, JXString* path) {
         FILE* f = fopen(temp->UTF8String(), "wb");
         ok = f && fclose(f) == 0;
     } else {
-        ok = text->writeToFileWithEncoding(temp, true, false, JXStringEncodingUTF16LE);
+        // UTF-16 little-endian with its byte-order mark: without it neither spreadsheets nor
+        // text tools can tell the encoding, and read every other byte as a NUL.
+        std::string marked = "\xEF\xBB\xBF";
+        marked.append(text->buffer, (size_t)text->byteLength);
+        ok = _JXString((long)marked.size(), marked.c_str())
+                 ->writeToFileWithEncoding(temp, true, false, JXStringEncodingUTF16LE);
     }
     if (ok)
         ok = rename(temp->UTF8String(), path->UTF8String()) == 0;

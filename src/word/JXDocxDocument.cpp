@@ -15,6 +15,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLDocument.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxShapeIds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -282,6 +283,7 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
         // writer sets alike, never on the document.
         thread_local JXXMLFileWriter::KeptFragments keptRunProperties;
         w->adoptKeptFragments(keptRunProperties);
+        JXDocxShapeIds::PageScope shapeIds(page->pageIndex);
         page->writePageBegin();
         page->writePageWithXMLWriter(w, false);
         page->writePageEnd();

@@ -12,6 +12,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 #include "word/internal/JXDocxColorText.h"
+#include "word/internal/JXDocxShapeIds.h"
 #include "word/internal/JXDocxVML.h"
 
 #include <algorithm>
@@ -249,11 +250,7 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     float width = info->displayWidth, height = info->displayHeight;
     float rotation = info->rotation;
 
-    jxvml::startV(w, "shape");
-    jxvml::plain(w, "id", "TextBox 1");
-    w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spid"),
-                                   const_cast<char*>("_x0000_t202"));
-    jxvml::plain(w, "type", "#_x0000_t202");
+    JXDocxShapeIds::StartShape(w, "TextBox", "_x0000_t202");
 
     jxvml::Style style;
     style.add("position:%s;", "absolute");
@@ -315,12 +312,17 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     }
 
     jxvml::startV(w, "textbox");
+    // The layout has sized the box to its lines: a box that grew to fit its text as a reader
+    // sets it could push its anchor paragraph onward, and the office suite never settles such
+    // a page.
     const char* flow = rotation == 90 ? "layout-flow:vertical;mso-layout-flow-alt:right-to-left"
                        : rotation == 180
                            ? "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"
                        : rotation == 270 ? "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top"
-                                         : "mso-fit-shape-to-text:t";
-    jxvml::plain(w, "style", flow);
+                                         : nullptr;
+    if (flow != nullptr) {
+        jxvml::plain(w, "style", flow);
+    }
     jxvml::plain(w, "inset", "0pt,0pt,0pt,0pt");
     jxvml::startW(w, "txbxContent");
     _writeParagraphs(w);

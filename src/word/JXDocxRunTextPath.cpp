@@ -9,6 +9,7 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxColorText.h"
+#include "word/internal/JXDocxShapeIds.h"
 #include "word/internal/JXDocxVML.h"
 
 #include <algorithm>
@@ -177,11 +178,7 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     float x = info->displayX - (boxWidth - width) / 2;
     float y = info->displayY - (boxHeight - height) / 2;
 
-    jxvml::startV(w, "shape");
-    jxvml::plain(w, "id", "TextPath 1");
-    w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spid"),
-                                   const_cast<char*>("_x0000_t202"));
-    jxvml::plain(w, "type", "#_x0000_t202");
+    JXDocxShapeIds::StartShape(w, "TextPath", "_x0000_t202");
     jxvml::Style style;
     style.add("position:%s;", "absolute");
     style.add("left:%0.2f;", 0.0);

@@ -14,6 +14,7 @@
 #include "word/JXDocxTableBorder.h"
 #include "word/JXDocxTablePoint.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxShapeIds.h"
 #include "word/internal/JXDocxTableHelpers.h"
 #include "word/internal/JXDocxVML.h"
 
@@ -617,12 +618,7 @@ void JXDocxTable::writeTextBoxStartWithXMLWriter(JXXMLFileWriter* w) {
     jxvml::startW(w, "rPr");
     w->writeEndElement();
     jxvml::startW(w, "pict");
-    jxvml::startV(w, "shape");
-    char id[32];
-    snprintf(id, sizeof(id), "Table %d", tableNumber);
-    jxvml::plain(w, "id", id);
-    w->writeAttributeWithNamespace(gl_namespace_xmlns_o, C("spid"), C("_x0000_t202"));
-    jxvml::plain(w, "type", "#_x0000_t202");
+    JXDocxShapeIds::StartShape(w, "Table", "_x0000_t202");
     float bw = tblProperty.borders.left.size, bh = tblProperty.borders.top.size;
     JXRect r = JXRectInset(bounds, -bw, -bh);
     jxvml::Style style;

@@ -166,7 +166,11 @@ void JXDocxRunTab::writeWithWriter_HTML(JXHTMLFileWriter* w, bool) {
     w->writeAttributeWithName(C("class"), C("tab"));
     w->writeAttributeWithName(C("jx-pdf-width"), "%0.2fpx", tabWidth);
     if (layout == kExactLayout) {
-        w->writeAttributeWithName(C("style"), "margin-left: %0.2f%s;", conv(tabWidth), unit());
+        // The gap holds a space, so that text selected, copied or extracted from the page
+        // keeps the cells apart; as a block of the gap's width the space adds nothing to it.
+        w->writeAttributeWithName(C("style"), "display: inline-block; width: %0.2f%s;",
+                                  conv(std::max(tabWidth, 0.0f)), unit());
+        w->writeCharacters(C(" "), true);
     } else if (layout == kTextFlowLayout) {
         w->writeCharacters(C("&nbsp;"), true);
     }

@@ -78,6 +78,31 @@ TEST(ExcelConversion, TablesBecomeCellsWithNumbers) {
     }
 }
 
+// A sheet opens as text where users open it: the byte-order mark tells the encoding, and a
+// reader that trusts it finds the tab-separated cells, accents included.
+TEST(ExcelConversion, CsvSheetsAreRecognisedByTheirByteOrderMark) {
+    if (run("command -v python3 >/dev/null 2>&1").status != 0)
+        GTEST_SKIP() << "python3 missing";
+    ExcelFolder folder;
+    PageSpec p = tablePage(false);
+    p.texts.push_back(T(76, 645, "Caf\xe9")); // WinAnsi e acute
+    ASSERT_EQ(Convert(writePdf(folder, {p}), folder.file("out.csv"), "csv").status, 0);
+    const char* script =
+        "import codecs, csv, io, sys\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "if not data.startswith(codecs.BOM_UTF16_LE): sys.exit('no byte-order mark')\n"
+        "text = data.decode('utf-16')\n"
+        "dialect = csv.Sniffer().sniff(text)\n"
+        "print('delimiter', repr(dialect.delimiter))\n"
+        "for row in csv.reader(io.StringIO(text, newline=''), dialect):\n"
+        "    if any(row): print('|'.join(f for f in row if f))\n";
+    RunResult r = run("PYTHONIOENCODING=utf-8 python3 -c " + quote(script) + " " +
+                      quote(folder.file("out.csv/Sheet 1.csv")) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "delimiter '\\t'\nItem|Qty|Price\nApples|12|1,234.50\nPears|7|(3.00)\n"
+                     "Caf\xc3\xa9\n");
+}
+
 TEST(ExcelConversion, ProseKeepsItsLinesInOrder) {
     ExcelFolder folder;
     PageSpec p;

@@ -7,6 +7,7 @@ mutool's words (the CSV files hold what the sheets hold).
 
 usage: corpus_sweep.py PROGRAM CORPUS_DIR [--report] [--repro REPRO_DIR]
 Exit status 77 when the corpus or a checking tool is missing."""
+import codecs
 import csv
 import io
 import os
@@ -160,7 +161,10 @@ def main():
                     if not os.path.exists(path):
                         continue
                     with open(path, "rb") as f:
-                        text = f.read().decode("utf-16-le")
+                        data = f.read()
+                    if data and not data.startswith(codecs.BOM_UTF16_LE):
+                        errors.append("%s: sheet %d has no byte-order mark" % (name, i))
+                    text = data.decode("utf-16")
                     rows = list(csv.reader(io.StringIO(text, newline=""), dialect="excel-tab"))
                     for row in ws.iter_rows():
                         for c in row:

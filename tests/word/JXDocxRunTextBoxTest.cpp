@@ -9,6 +9,7 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "support/WordTestSupport.h"
 #include "word/JXDocxRunText.h"
+#include "word/internal/JXDocxShapeIds.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -54,12 +55,14 @@ public:
 
 TEST_F(JXDocxRunTextBoxTest, EmptyBoxHoldsOneParagraph) {
     JXDocxRunTextBox* box = makeBox(10, 20, 100, 50, 0);
+    JXDocxShapeIds::PageScope page(1);
     std::string xml = vml(box);
     EXPECT_NE(xml.find("<w:txbxContent><w:p><w:pPr><w:rPr><w:sz w:val=\"12\"/><w:szCs "
                        "w:val=\"12\"/></w:rPr></w:pPr></w:p></w:txbxContent>"),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<v:shape id=\"TextBox 1\" o:spid=\"_x0000_t202\" type=\"#_x0000_t202\" "
+    EXPECT_NE(xml.find("<v:shape id=\"TextBox 10001\" o:spid=\"_x0000_s10001\" "
+                       "type=\"#_x0000_t202\" "
                        "style=\"position:absolute;left:0;text-align:left;"
                        "mso-position-horizontal-relative:page;margin-left:10pt;width:100pt;"
                        "height:50pt;mso-position-vertical-relative:page;margin-top:20.00pt;"
@@ -69,10 +72,46 @@ TEST_F(JXDocxRunTextBoxTest, EmptyBoxHoldsOneParagraph) {
                        "stroked=\"f\">"),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("<v:textbox style=\"mso-fit-shape-to-text:t\" inset=\"0pt,0pt,0pt,0pt\">"),
-              std::string::npos);
+    // The layout sized the box: it does not grow to its text as a reader sets it.
+    EXPECT_NE(xml.find("<v:textbox inset=\"0pt,0pt,0pt,0pt\">"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("mso-fit-shape-to-text"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<w10:wrap anchorx=\"page\" anchory=\"page\"/></v:shape></w:pict></w:r>"),
               std::string::npos);
+    box->release();
+}
+
+// Every shape of a page has its own id, and the page defines the text-box shape type once,
+// before its first text box: a reader that finds the type undefined lays the text out as a
+// drawing's, in a box too narrow for it.
+TEST_F(JXDocxRunTextBoxTest, ShapesOfAPageHaveTheirOwnIdsAndOneTypeDefinition) {
+    JXDocxRunTextBox* box = makeBox(10, 20, 100, 50, 0);
+    const std::string type =
+        "<w:pict><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
+        "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/>"
+        "<v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>"
+        "<v:shape id=\"TextBox ";
+    std::string page2, page3;
+    {
+        JXDocxShapeIds::PageScope page(2);
+        page2 = vml(box);
+        page2 += vml(box);
+    }
+    {
+        JXDocxShapeIds::PageScope page(3);
+        page3 = vml(box);
+    }
+    size_t first = page2.find(type);
+    EXPECT_EQ(first, page2.find("<w:pict>")) << page2;
+    EXPECT_EQ(page2.find(type, first + 1), std::string::npos) << "defined once per page\n" << page2;
+    EXPECT_NE(page3.find(type), std::string::npos) << page3;
+    for (const char* id : {"id=\"TextBox 20001\" o:spid=\"_x0000_s20001\"",
+                           "id=\"TextBox 20002\" o:spid=\"_x0000_s20002\""})
+        EXPECT_NE(page2.find(id), std::string::npos) << id << "\n" << page2;
+    EXPECT_NE(page3.find("id=\"TextBox 30001\" o:spid=\"_x0000_s30001\""), std::string::npos)
+        << page3;
+    // Outside a page every box stands alone, with the type it uses.
+    std::string alone = vml(box);
+    EXPECT_NE(alone.find(type), std::string::npos) << alone;
     box->release();
 }
 

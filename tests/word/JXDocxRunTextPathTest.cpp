@@ -7,6 +7,7 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "support/WordTestSupport.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxShapeIds.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -48,8 +49,10 @@ std::string vml(JXDocxRunTextPath* r) {
 // one paragraph in the path's colour.
 TEST_F(JXDocxRunTextPathTest, TurnedTextBoxHoldsTheWords) {
     JXDocxRunTextPath* run = makeTextPath("Total");
+    JXDocxShapeIds::PageScope page(4);
     std::string xml = vml(run);
-    EXPECT_NE(xml.find("type=\"#_x0000_t202\" style=\"position:absolute;left:0.00;"
+    EXPECT_NE(xml.find("<v:shape id=\"TextPath 40001\" o:spid=\"_x0000_s40001\" "
+                       "type=\"#_x0000_t202\" style=\"position:absolute;left:0.00;"
                        "text-align:left;margin-left:38.00pt;margin-top:59.20pt;width:144.00pt;"
                        "height:15.60pt;mso-position-horizontal-relative:page;"
                        "mso-position-vertical-relative:page;z-index:2;mso-wrap-style:none;"

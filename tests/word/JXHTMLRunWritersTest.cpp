@@ -121,11 +121,12 @@ TEST_F(JXHTMLRunWritersTest, TurnedTextByLayout) {
         o->release();
 }
 
+// A tab gap holds white space in both layouts, so that text taken from the page keeps the
+// cells on either side apart; on the page it is as wide as the gap.
 TEST_F(JXHTMLRunWritersTest, TabByLayout) {
     JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(150.4f, 24);
-    EXPECT_EQ(
-        htmlOf(tab),
-        "<span class=\"tab\" jx-pdf-width=\"24.00px\" style=\"margin-left: 2.40rem;\"></span>");
+    EXPECT_EQ(htmlOf(tab), "<span class=\"tab\" jx-pdf-width=\"24.00px\" "
+                           "style=\"display: inline-block; width: 2.40rem;\"> </span>");
     setLayout(1);
     EXPECT_EQ(htmlOf(tab), "<span class=\"tab\" jx-pdf-width=\"24.00px\">&nbsp;</span>");
     tab->release();

@@ -19,21 +19,13 @@ using jx_test::quote;
 
 namespace {
 
-std::string program() {
-    return std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
-}
-
 bool haveProgram() {
-    return access(program().c_str(), X_OK) == 0;
-}
-
-bool haveTool(const char* name) {
-    return jx_test::run(std::string("command -v ") + name + " >/dev/null 2>&1").status == 0;
+    return access(converterPath().c_str(), X_OK) == 0;
 }
 
 int convert(const std::string& pdf, const char* format, const std::string& out) {
-    return jx_test::run(quote(program()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f " + format +
-                        " -o " + quote(out) + " >/dev/null 2>&1")
+    return jx_test::run(quote(converterPath()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f " +
+                        format + " -o " + quote(out) + " >/dev/null 2>&1")
         .status;
 }
 
@@ -99,7 +91,7 @@ std::string folderText(const std::string& folder) {
 }
 
 TEST(OutputLook, RunsNameFamiliesAndTheFontTableDescribesThem) {
-    if (!haveProgram() || !haveTool("unzip"))
+    if (!haveProgram() || !haveCommand("unzip"))
         GTEST_SKIP() << "program or unzip missing";
     TempFolder folder;
     std::string pdf = folder.file("fonts.pdf");
@@ -177,7 +169,7 @@ std::string proseLinesPdf() {
 }
 
 TEST(OutputLook, WordGapsAddNoSpacingToALineOfTheFontsOwnWidth) {
-    if (!haveProgram() || !haveTool("unzip"))
+    if (!haveProgram() || !haveCommand("unzip"))
         GTEST_SKIP() << "program or unzip missing";
     TempFolder folder;
     std::string pdf = folder.file("prose.pdf");
@@ -226,7 +218,7 @@ std::string panoseOf(const std::string& ttf) {
 
 TEST(OutputLook, TheFontTableCarriesTheEmbeddedProgramsPanose) {
     const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-    if (!haveProgram() || !haveTool("unzip") || access(file.c_str(), R_OK) != 0)
+    if (!haveProgram() || !haveCommand("unzip") || access(file.c_str(), R_OK) != 0)
         GTEST_SKIP() << "program, unzip or " << file << " missing";
     std::string ttf = readFile(file);
     std::string panose = panoseOf(ttf);
@@ -322,9 +314,9 @@ Gray drawPage(const std::string& pdf, const std::string& pgm) {
 }
 
 TEST(OutputLook, ShapesAreDrawnAsTheirPathsInTheOfficeSuite) {
-    if (!haveProgram() || !haveTool("mutool"))
+    if (!haveProgram() || !haveCommand("mutool"))
         GTEST_SKIP() << "program or mutool missing";
-    if (!haveTool("soffice"))
+    if (!haveCommand("soffice"))
         GTEST_SKIP() << "the office suite (soffice) is not installed: shapes not rendered";
     TempFolder folder;
     struct Case {
@@ -342,12 +334,9 @@ TEST(OutputLook, ShapesAreDrawnAsTheirPathsInTheOfficeSuite) {
         writeFile(pdf, makePdf({c.content}));
         std::string docx = folder.file(std::string(c.name) + ".docx");
         ASSERT_EQ(convert(pdf, "docx", docx), 0);
-        std::string out = folder.file(std::string(c.name) + "-office");
-        jx_test::run("soffice -env:UserInstallation=file://" + folder.file("profile") +
-                     " --headless --norestore --convert-to pdf --outdir " + quote(out) + " " +
-                     quote(docx) + " >/dev/null 2>&1");
-        std::string rendered = out + "/" + c.name + ".pdf";
-        ASSERT_EQ(access(rendered.c_str(), R_OK), 0) << "the office suite wrote no PDF";
+        std::string rendered =
+            renderWithOfficeSuite(docx, folder.file(std::string(c.name) + "-office"));
+        ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
         Gray original = drawPage(pdf, folder.file(std::string(c.name) + "-pdf.pgm"));
         Gray office = drawPage(rendered, folder.file(std::string(c.name) + "-office.pgm"));
         ASSERT_GT(original.width, 0);

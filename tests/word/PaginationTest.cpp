@@ -13,16 +13,8 @@ using jx_test::quote;
 
 namespace {
 
-std::string program() {
-    return std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
-}
-
-bool haveTool(const char* name) {
-    return jx_test::run(std::string("command -v ") + name + " >/dev/null 2>&1").status == 0;
-}
-
 int convert(const std::string& pdf, const std::string& out) {
-    return jx_test::run(quote(program()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f docx -o " +
+    return jx_test::run(quote(converterPath()) + " -a VAD2Ivivi -i " + quote(pdf) + " -f docx -o " +
                         quote(out) + " >/dev/null 2>&1")
         .status;
 }
@@ -70,9 +62,9 @@ std::vector<std::string> fullPages(int count) {
 }
 
 TEST(Pagination, FullPagesKeepTheirCountInTheOfficeSuite) {
-    if (access(program().c_str(), X_OK) != 0 || !haveTool("qpdf"))
+    if (access(converterPath().c_str(), X_OK) != 0 || !haveCommand("qpdf"))
         GTEST_SKIP() << "program or qpdf missing";
-    if (!haveTool("soffice"))
+    if (!haveCommand("soffice"))
         GTEST_SKIP() << "the office suite (soffice) is not installed: pages not counted";
     // Without a metric-compatible Times the suite sets the text in a wider face, and full pages
     // overflow for a reason that is not ours.
@@ -84,19 +76,15 @@ TEST(Pagination, FullPagesKeepTheirCountInTheOfficeSuite) {
     writeFile(pdf, makePdf(fullPages(3), "", "[0 0 612 792]", "Times-Roman"));
     std::string docx = folder.file("three.docx");
     ASSERT_EQ(convert(pdf, docx), 0);
-    std::string out = folder.file("office");
-    jx_test::run("soffice -env:UserInstallation=file://" + folder.file("profile") +
-                 " --headless --norestore --convert-to pdf --outdir " + quote(out) + " " +
-                 quote(docx) + " >/dev/null 2>&1");
-    std::string rendered = out + "/three.pdf";
-    ASSERT_EQ(access(rendered.c_str(), R_OK), 0) << "the office suite wrote no PDF";
+    std::string rendered = renderWithOfficeSuite(docx, folder.file("office"));
+    ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
     EXPECT_EQ(jx_test::run("qpdf --show-npages " + quote(rendered)).out, "3\n");
 }
 
 // The breaks between pages: one new-page break per page after the first and no page break
 // besides; the break paragraphs take no room and the bottom margin leaves the whole page.
 TEST(Pagination, EachPageStartsWithOneNewPageBreak) {
-    if (access(program().c_str(), X_OK) != 0)
+    if (access(converterPath().c_str(), X_OK) != 0)
         GTEST_SKIP() << "program missing";
     TempFolder folder;
     std::string pdf = folder.file("three.pdf");
@@ -134,7 +122,7 @@ TEST(Pagination, EachPageStartsWithOneNewPageBreak) {
 
 // A page turned by /Rotate is written in the orientation it is shown in.
 TEST(Pagination, TurnedPagesTakeTheirShownOrientation) {
-    if (access(program().c_str(), X_OK) != 0)
+    if (access(converterPath().c_str(), X_OK) != 0)
         GTEST_SKIP() << "program missing";
     struct Case {
         const char* rotate;

@@ -2,7 +2,8 @@
 """Exact-layout HTML seen in headless Chromium, where the browser's fonts are wider than the
 PDF's (the PDF draws its text condensed): every line of a two-column form must stay on its
 page, beside its neighbour and not over it, down to the footer. The page's own example must
-show styled as well, whatever the merge mode.
+show styled as well, whatever the merge mode. The cells of a statement's lines keep white space
+between them for a reader who copies the text, and start where the PDF sets them.
 
 Usage: html_fit_check.py PROGRAM. Exits 77 (skipped) without the program or Chromium."""
 import json
@@ -17,12 +18,26 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from text_formats_check import make_pdf  # noqa: E402
 
-# Measured in the page once the viewer has laid it out: each paragraph's box against its page
-# and against the other paragraphs of the page.
-MEASURE = """<script>
+
+def measuring_script(body):
+    """A script that runs body (JavaScript filling the array `out`) once the viewer has laid
+    the page out, and leaves `out` in the page as JSON for measured()."""
+    return """<script>
 window.addEventListener('load', function () {
     setTimeout(function () {
         var out = [];
+%s
+        var pre = document.createElement('pre');
+        pre.id = 'measured';
+        pre.textContent = JSON.stringify(out);
+        document.body.appendChild(pre);
+    }, 200);
+});
+</script>""" % body
+
+
+# Each paragraph's box against its page and against the other paragraphs of the page.
+MEASURE = measuring_script("""
         var pages = document.querySelectorAll('.jx-pdf-page');
         for (var i = 0; i < pages.length; i++) {
             var pr = pages[i].getBoundingClientRect();
@@ -38,14 +53,30 @@ window.addEventListener('load', function () {
                           box: [t.left, t.top, t.right, t.bottom],
                           frame: [pr.left, pr.top, pr.right, pr.bottom]});
             }
-        }
-        var pre = document.createElement('pre');
-        pre.id = 'measured';
-        pre.textContent = JSON.stringify(out);
-        document.body.appendChild(pre);
-    }, 200);
-});
-</script>"""
+        }""")
+
+# The text of each line as the browser gives it to a reader (copied, selected or extracted),
+# and where each cell of the line starts, against the page's left edge and width.
+CELLS = measuring_script("""
+        var page = document.querySelector('.jx-pdf-page').getBoundingClientRect();
+        var lines = document.querySelectorAll('.jx-pdf-page p');
+        for (var j = 0; j < lines.length; j++) {
+            var cells = [];
+            var spans = lines[j].querySelectorAll('span');
+            for (var k = 0; k < spans.length; k++) {
+                if (spans[k].className !== 'tab' && spans[k].textContent.trim() !== '') {
+                    cells.push([spans[k].textContent.trim(),
+                                spans[k].getBoundingClientRect().left - page.left]);
+                }
+            }
+            if (cells.length > 0) {
+                out.push({text: lines[j].innerText, cells: cells, width: page.width});
+            }
+        }""")
+
+# Lines of a bank statement: three cells apart, each at its own x in points.
+STATEMENT = [(("05/03/2019", 72), ("CITIBANK", 200), ("1,234.00", 420)),
+             (("06/03/2019", 72), ("PAYROLL DEPOSIT", 200), ("2,500.00", 420))]
 
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                   "--no-first-run", "--disable-background-networking",
@@ -67,11 +98,42 @@ def form_pdf():
     return make_pdf(" ".join(parts))
 
 
+def check_cells(lines):
+    """The wide gaps between a statement's cells hold white space for the reader, and each
+    cell still starts where the PDF sets it."""
+    problems = []
+    expected = {cells[0][0]: cells for cells in STATEMENT}
+    for line in lines:
+        cells = expected.pop(line["cells"][0][0], None)
+        if cells is None:
+            continue
+        words = " ".join(text for text, _ in cells).split()
+        if line["text"].split() != words:
+            problems.append("the line reads %r" % line["text"])
+        scale = line["width"] / 612.0
+        for (text, x), (got, left) in zip(cells, line["cells"]):
+            if got != text or abs(left - x * scale) > 2:
+                problems.append("%r starts at %.1f px, the PDF at %.1f" % (got, left, x * scale))
+    problems += ["the line of %r is missing" % first for first in expected]
+    return problems
+
+
 def dom_of(browser, page, profile):
     run = subprocess.run([browser] + CHROMIUM_FLAGS + ["--user-data-dir=" + profile,
                                                        "file://" + page],
                          capture_output=True, text=True, errors="replace", timeout=120)
     return run.stdout
+
+
+def measure(browser, folder, script):
+    """What the script measures in the folder's index.html, shown in a fresh profile."""
+    index = os.path.join(folder, "index.html")
+    with open(index, encoding="utf-8") as f:
+        page = f.read()
+    with open(index, "w", encoding="utf-8") as f:
+        f.write(page.replace("</body>", script + "</body>"))
+    with tempfile.TemporaryDirectory() as profile:
+        return measured(dom_of(browser, index, profile))
 
 
 def measured(dom):
@@ -125,13 +187,7 @@ def main():
             if r.returncode != 0:
                 problems.append("-m %s: exit %d" % (merge, r.returncode))
                 continue
-            index = os.path.join(out, "index.html")
-            with open(index, encoding="utf-8") as f:
-                page = f.read()
-            with open(index, "w", encoding="utf-8") as f:
-                f.write(page.replace("</body>", MEASURE + "</body>"))
-            with tempfile.TemporaryDirectory() as profile:
-                lines = measured(dom_of(browser, index, profile))
+            lines = measure(browser, out, MEASURE)
             if not lines:
                 problems.append("-m %s: nothing measured" % merge)
             else:
@@ -144,6 +200,19 @@ def main():
                     problems.append("-m %s: example.html links the missing %s" % (merge, ref))
             if ".jx-pdf-page" not in example and "jx-pdf-viewer.css" not in example:
                 problems.append("-m %s: example.html has no style sheet" % merge)
+        pdf = os.path.join(work, "statement.pdf")
+        with open(pdf, "wb") as f:
+            f.write(make_pdf(" ".join("BT /F1 10 Tf %d %d Td (%s) Tj ET" % (x, 700 - 14 * i, text)
+                                      for i, cells in enumerate(STATEMENT)
+                                      for text, x in cells)))
+        out = os.path.join(work, "statement.html")
+        r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", "html", "-o", out],
+                           capture_output=True, text=True, errors="replace", timeout=300)
+        if r.returncode != 0:
+            problems.append("statement: exit %d" % r.returncode)
+        else:
+            problems += ["statement: %s" % p
+                         for p in check_cells(measure(browser, out, CELLS) or [])]
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for p in problems[:40]:

@@ -75,8 +75,12 @@ RunResult Convert(const std::string& pdf, const std::string& output, const std::
 std::vector<std::vector<std::string>> ReadCSV(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Spreadsheets tell the encoding by the byte-order mark: a sheet without it reads as one
+    // field that says so.
+    if (!bytes.empty() && bytes.compare(0, 2, "\xFF\xFE") != 0)
+        return {{"(no byte-order mark)"}};
     std::string text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
         unsigned u = (unsigned char)bytes[i] | ((unsigned char)bytes[i + 1] << 8);
         if (u < 0x80) {
             text += (char)u;

@@ -68,7 +68,8 @@ std::string MakePdf(const std::vector<PageSpec>& pages);
 RunResult Convert(const std::string& pdf, const std::string& output, const std::string& format,
                   const std::string& extra = "");
 
-// The cells of a CSV file written by the converter (UTF-16LE, tab-separated, quoted fields).
+// The cells of a CSV file written by the converter (UTF-16LE after its byte-order mark,
+// tab-separated, quoted fields).
 std::vector<std::vector<std::string>> ReadCSV(const std::string& path);
 
 // One part of a zip package, or "" when it is missing.

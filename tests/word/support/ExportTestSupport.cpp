@@ -1,6 +1,7 @@
 #include "ExportTestSupport.h"
 
 #include "../../pdf/support/PdfBuilder.h"
+#include "../../testsupport/RunCommand.h"
 #include "WordTestSupport.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXArray.h"
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace exporttest {
 
@@ -81,6 +83,26 @@ std::string makePdf(const std::vector<std::string>& contents, const std::string&
         objects.push_back(PdfBuilder::streamText("", contents[i]));
     }
     return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
+}
+
+std::string converterPath() {
+    return std::string(JX_BIN_DIR) + "/VIVIZOzovavari";
+}
+
+bool haveCommand(const char* name) {
+    return jx_test::run(std::string("command -v ") + name + " >/dev/null 2>&1").status == 0;
+}
+
+std::string renderWithOfficeSuite(const std::string& document, const std::string& outFolder) {
+    using jx_test::quote;
+    // The limit is on processor time, which a loaded machine does not eat into: a suite that
+    // never settles a page spins at full speed. The clock's limit only catches one that waits.
+    jx_test::run("ulimit -t 60; exec timeout -k 5 600 soffice -env:UserInstallation=file://" +
+                 outFolder + "/profile --headless --norestore --convert-to pdf --outdir " +
+                 quote(outFolder) + " " + quote(document) + " >/dev/null 2>&1");
+    std::string name = document.substr(document.rfind('/') + 1);
+    std::string pdf = outFolder + "/" + name.substr(0, name.rfind('.')) + ".pdf";
+    return access(pdf.c_str(), R_OK) == 0 ? pdf : "";
 }
 
 void writeFile(const std::string& path, const std::string& data) {

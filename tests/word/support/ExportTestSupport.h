@@ -37,6 +37,15 @@ std::string makePdf(const std::vector<std::string>& contents, const std::string&
                     const std::string& mediaBox = "[0 0 612 792]",
                     const std::string& baseFont = "Helvetica");
 void writeFile(const std::string& path, const std::string& data);
+
+// The converter program of the build, and whether a command is on the PATH.
+std::string converterPath();
+bool haveCommand(const char* name);
+
+// Has the office suite render the document as a PDF into outFolder (made when missing; the
+// suite's profile goes there too); the PDF's path, or "" when none came within 60 seconds of
+// processor time (a guard against a suite that never settles a page, not a measure of speed).
+std::string renderWithOfficeSuite(const std::string& document, const std::string& outFolder);
 std::string readFile(const std::string& path);
 void setUpParserConfiguration();
 
