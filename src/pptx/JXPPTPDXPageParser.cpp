@@ -507,9 +507,16 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
     if (!currentPage || !currentPage->isTextBoxWriting)
         return;
     JXPPTXTextbox* shape = new JXPPTXTextbox(JXPPTX_Shape_TextBox);
-    float w = currentPage->cachedTextBoxWidthMax() + kJXPPTXBoxWidthPadding;
-    float ht = currentPage->cachedTextBoxHeight();
     JXPPTXTextBoxInfo* info = currentPage->textBoxInfo;
+    float w = currentPage->cachedTextBoxWidthMax();
+    // A turned box is turned about its middle: lines that a reader sets wider than the box
+    // wrap across the page, away from where the page shows them. Its lines get the length a
+    // reader gives them; the box grows away from where they start.
+    if (info && info->rotation != 0)
+        for (JXPPTXParagraph* p : *currentPage->cachedParagraphs)
+            w = std::max(w, p->readerWidth());
+    w += kJXPPTXBoxWidthPadding;
+    float ht = currentPage->cachedTextBoxHeight();
     if (info) {
         if (info->rotation == 90 || info->rotation == 270) {
             info->width = ht;

@@ -1,11 +1,13 @@
 #include "pptx/JXPPTXText.h"
 
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
 #include "foundation/jx_utf8.h"
 #include "pptx/internal/PPTXXml.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace jxpptx;
@@ -113,6 +115,23 @@ float JXPPTXParagraph::textWidth() {
     float w = 0;
     for (JXPPTXRunText* r : runTexts)
         w += r->textWidth;
+    return w;
+}
+
+float JXPPTXParagraph::readerWidth() {
+    float w = pProperty.marL;
+    for (JXPPTXRunText* r : runTexts) {
+        float set = 0;
+        if (r->text != nullptr && r->text->byteLength > 0) {
+            auto* face = new JXString(-1, r->rProperty.latin.typeface);
+            auto* replacement = new JXString(-1, r->rProperty.latin.replaceTypeface);
+            set = JXPDFFontUtilities::SystemFont_GetReaderWidthForString(
+                face, replacement, r->rProperty.sz, r->rProperty.b, r->text);
+            face->release();
+            replacement->release();
+        }
+        w += std::max(r->textWidth, set);
+    }
     return w;
 }
 

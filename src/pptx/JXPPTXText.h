@@ -53,6 +53,10 @@ public:
     void addRunText(JXPPTXRunText* run);
     bool isBlankText();
     float textWidth();
+    // The left margin and the runs' widths as a reader sets them: each run no narrower than
+    // its text in the installed face nearest its typeface, which may be wider than the page's
+    // glyphs.
+    float readerWidth();
     // Union of the runs' frames; the zero rectangle without runs.
     JXRect textFrame();
     // Writes nothing for a paragraph without runs; true when an a:p was written. Runs hold

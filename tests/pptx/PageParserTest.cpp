@@ -186,6 +186,35 @@ TEST(PageParser, GapsLinesAndTransparency) {
     EXPECT_STREQ(boxes[0]->paragraphs[1]->runTexts[0]->rProperty.color, "E6E6E6");
 }
 
+TEST(PageParser, TurnedBoxesHoldTheirLineAsReadersSetIt) {
+    // Squeezed glyphs (Tz 25) are set at their full width by a reader: a turned box as long as
+    // the page's glyphs would wrap its line across the page. Helvetica's "Sideways" is 4.279 em.
+    const float full = 12 * 4.279f;
+    struct Case {
+        const char* content;
+        float along; // the box's extent along the line, at least
+    } cases[] = {
+        {"BT /F1 12 Tf 25 Tz 0 -1 1 0 300 500 Tm (Sideways) Tj ET", full},
+        {"BT /F1 12 Tf 25 Tz 0 1 -1 0 300 300 Tm (Sideways) Tj ET", full},
+        {"BT /F1 12 Tf 25 Tz -1 0 0 -1 300 500 Tm (Sideways) Tj ET", full},
+        // Upright boxes keep the page's widths.
+        {"BT /F1 12 Tf 25 Tz 100 500 Td (Sideways) Tj ET", 0},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.content = c.content;
+        ParsedPage page(source);
+        auto boxes = textBoxes(page.slide());
+        ASSERT_EQ(boxes.size(), 1u) << c.content;
+        JXPPTXTextBoxInfo* info = boxes[0]->textBoxInfo;
+        float along = (info->rotation == 90 || info->rotation == 270) ? info->height : info->width;
+        if (c.along > 0)
+            EXPECT_GE(along, c.along) << c.content;
+        else
+            EXPECT_LT(along, full / 2) << c.content;
+    }
+}
+
 TEST(PageParser, SpacingIsNoPartOfTheGlyph) {
     std::string widths;
     for (int i = 65; i <= 122; ++i)
