@@ -189,11 +189,17 @@ JXString* JXPPTPDXPageParser::mediaFolder() const {
     return pageScanner ? pageScanner->mediaFolder() : nullptr;
 }
 
+// The pen in text space: the position within the line, lifted by the text rise (a superscript
+// set with Ts).
+static JXTransform penTransform(GfxState* state) {
+    return JXTransformMakeTranslation((float)state->getLineX(),
+                                      (float)(state->getLineY() + state->getRise()));
+}
+
 JXTransform JXPPTPDXPageParser::currentDisplayTextTransform() {
     if (!currentState)
         return currentPageTransform;
-    JXTransform L = JXTransformMakeTranslation((float)currentState->getLineX(),
-                                               (float)currentState->getLineY());
+    JXTransform L = penTransform(currentState);
     JXTransform A = JXTransformConcat(L, JXTransformFromCTM(currentState->getTextMat()));
     JXTransform B = JXTransformConcat(A, JXTransformFromCTM(currentState->getCTM()));
     return JXTransformConcat(B, currentPageTransform);
@@ -202,8 +208,7 @@ JXTransform JXPPTPDXPageParser::currentDisplayTextTransform() {
 JXTransform JXPPTPDXPageParser::nextDisplayTextTransform(JXSize advance) {
     if (!currentState)
         return currentPageTransform;
-    JXTransform L = JXTransformMakeTranslation((float)currentState->getLineX(),
-                                               (float)currentState->getLineY());
+    JXTransform L = penTransform(currentState);
     JXTransform A = JXTransformConcat(L, JXTransformFromCTM(currentState->getTextMat()));
     A = JXTransformTranslate(A, advance.width, advance.height);
     return JXTransformConcat(JXTransformConcat(A, JXTransformFromCTM(currentState->getCTM())),
@@ -527,8 +532,11 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
         }
         shape->setTextBoxInfo(info);
     }
-    for (JXPPTXParagraph* p : currentPage->takeCachedParagraphs())
+    for (JXPPTXParagraph* p : currentPage->takeCachedParagraphs()) {
+        if (info && info->rotation == 0)
+            p->setUpScriptRuns();
         shape->addParagraph(p);
+    }
     currentPage->addShape(shape);
     currentPage->isTextBoxWriting = false;
     currentPage->clearTextBoxCache();

@@ -8,6 +8,7 @@
 #include "pptx/internal/PPTXXml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace jxpptx;
@@ -51,6 +52,8 @@ void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
     w->writeAttribute(C("b"), "%d", rProperty.b ? 1 : 0);
     w->writeAttribute(C("i"), "%d", rProperty.i ? 1 : 0);
     w->writeAttribute(C("smtClean"), "%d", rProperty.smtClean ? 1 : 0);
+    if (rProperty.baseline != 0)
+        w->writeAttribute(C("baseline"), "%d", rProperty.baseline);
     if (rProperty.color[0]) {
         open(w, nsA(), "solidFill");
         open(w, nsA(), "srgbClr");
@@ -109,6 +112,33 @@ bool JXPPTXParagraph::isBlankText() {
         if (!r->isBlankText())
             return false;
     return true;
+}
+
+void JXPPTXParagraph::setUpScriptRuns() {
+    JXPPTXRunText* line = nullptr;
+    for (JXPPTXRunText* r : runTexts)
+        if (line == nullptr || r->rProperty.sz > line->rProperty.sz)
+            line = r;
+    if (line == nullptr)
+        return;
+    const float size = line->rProperty.sz;
+    const float base = line->placement.yBase;
+    for (JXPPTXRunText* r : runTexts) {
+        float shift = base - r->placement.yBase; // display y grows downwards
+        if (r->rProperty.sz >= size - kJXPPTXScriptSizeStep ||
+            std::fabs(shift) <= kJXPPTXScriptBaselineStep)
+            continue;
+        // Readers shrink a script run themselves: it is written at the line's size, unless it
+        // is so small that the shrunk line size would still be far larger.
+        float written =
+            r->rProperty.sz < size / kJXPPTXScriptTinyRatio ? std::ceil(r->rProperty.sz) : size;
+        float percent = std::round(shift / written * 100.0f);
+        percent = std::max(-kJXPPTXScriptShiftMax, std::min(kJXPPTXScriptShiftMax, percent));
+        if (percent == 0)
+            continue;
+        r->rProperty.sz = written;
+        r->rProperty.baseline = (int)percent * 1000;
+    }
 }
 
 float JXPPTXParagraph::textWidth() {

@@ -396,8 +396,9 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
 }
 
 inline JXDocxPDFPageParser::PenPoint JXDocxPDFPageParser::penPoint(const TextStateMemo& s) {
+    // The text rise lifts the glyph off the line (a superscript set with Ts).
     float lx = (float)currentState->getLineX();
-    float ly = (float)currentState->getLineY();
+    float ly = (float)(currentState->getLineY() + currentState->getRise());
     const JXTransform& tm = s.textMatrix;
     return PenPoint{lx * tm.a + ly * tm.c + tm.tx, lx * tm.b + ly * tm.d + tm.ty};
 }
