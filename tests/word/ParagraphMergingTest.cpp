@@ -29,27 +29,7 @@ struct Row {
 };
 
 JXDocxRunText* runOf(const char* text, float x0, float x1, float y) {
-    auto* r = new JXDocxRunText();
-    auto* s = new JXString(-1L, text);
-    r->setRunText(s);
-    s->release();
-    r->ctmInfo.xLeft = x0;
-    r->ctmInfo.xRight = x1;
-    r->ctmInfo.yTop = y;
-    r->ctmInfo.yBottom = y + 12;
-    r->ctmInfo.yBase = y + 9.6f;
-    r->ctmInfo.frame = JXRect{{x0, y}, {x1 - x0, 12}};
-    r->ctmInfo.fontSize = JXSize{10, 12};
-    r->textWidth = x1 - x0;
-    r->spaceWidth = r->pdfSpaceWidth = 2.8f;
-    r->rProperty.sz = 10;
-    r->rProperty.fontNames[0] = "DejaVu Sans";
-    r->setPdfScanIndex(gl_scan);
-    r->pdfScanLength = 1;
-    r->textScanIndex = gl_scan;
-    r->textScanLength = 1;
-    gl_scan += 2;
-    return r;
+    return makeTextRun(text, x0, x1, y, 12, "DejaVu Sans", 2.8f, &gl_scan);
 }
 
 // One-line paragraphs 14 apart (12 high, 2 below each), set in an installed font so their
