@@ -241,8 +241,6 @@ private:
     // outside the font that draws them. U+F020 to U+F0FF stay for fonts other than Type 3:
     // symbol fonts are encoded there, and readers set them in the font the output names.
     static void dropPrivateUse(unsigned int* u, int* uLen, bool type3);
-    // The outermost open ActualText span, or null.
-    GfxMarkedContent* actualTextSpan();
     // Reports a glyph: with the text of the ActualText span it is the first glyph of (unless
     // it is drawn as a picture, which then stands for the span), with no text when an earlier
     // glyph took the span's text, else with its own text.
@@ -279,6 +277,8 @@ private:
     int formDepth;
     int contentVisible;
     GList* markedContentStack;
+    // The outermost open ActualText span, or null: looked up for every glyph.
+    GfxMarkedContent* outerActualText = nullptr;
     Parser* parser;
     int (*abortCheck)(void*);
     void* abortCheckData;

@@ -277,18 +277,8 @@ void Gfx::dropPrivateUse(unsigned int* u, int* uLen, bool type3) {
     *uLen = kept;
 }
 
-GfxMarkedContent* Gfx::actualTextSpan() {
-    for (int i = 0; i < markedContentStack->getLength(); ++i) {
-        auto* mc = (GfxMarkedContent*)markedContentStack->get(i);
-        if (mc->kind == mcActualText) {
-            return mc;
-        }
-    }
-    return nullptr;
-}
-
 void Gfx::reportGlyph(unsigned int* u, int uLen, double dx, double dy, bool drawn) {
-    GfxMarkedContent* span = actualTextSpan();
+    GfxMarkedContent* span = outerActualText;
     if (span == nullptr) {
         sendCallback_didScanText(state, u, uLen, dx, dy);
         return;
@@ -421,6 +411,9 @@ void Gfx::opBeginMarkedContent(Object args[], int numArgs) {
         }
         text.free();
     }
+    if (mc->kind == mcActualText && outerActualText == nullptr) {
+        outerActualText = mc;
+    }
     markedContentStack->append(mc);
 }
 
@@ -436,8 +429,11 @@ void Gfx::opEndMarkedContent(Object[], int) {
     }
     // A span that showed no glyph (a figure drawn with paths, say) gives its text where the
     // text position is; an enclosing span's text already covers an inner one.
+    if (mc == outerActualText) {
+        outerActualText = nullptr;
+    }
     if (mc->kind == mcActualText && !mc->actualTextTaken && mc->visible &&
-        actualTextSpan() == nullptr) {
+        outerActualText == nullptr) {
         sendCallback_didScanText(state, mc->actualText.data(), (int)mc->actualText.size(), 1.0,
                                  0.0);
     }
