@@ -64,9 +64,11 @@ public:
     // Visibility before it was opened, put back by its EMC.
     int outerVisible;
     // An ActualText span's replacement text (UTF-16 units), and whether the span's glyphs
-    // have taken it: it stands for them all and is reported once.
+    // have taken it: it stands for the glyphs of the text object whose glyph took it (a span
+    // left open does not swallow the text of the rest of the page) and is reported once.
     std::vector<unsigned int> actualText;
     bool actualTextTaken = false;
+    int actualTextObject = 0;
 };
 
 class Gfx {
@@ -279,6 +281,8 @@ private:
     GList* markedContentStack;
     // The outermost open ActualText span, or null: looked up for every glyph.
     GfxMarkedContent* outerActualText = nullptr;
+    // Text objects begun (BT), never restored by Q.
+    int textObjects = 0;
     Parser* parser;
     int (*abortCheck)(void*);
     void* abortCheckData;

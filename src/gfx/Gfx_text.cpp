@@ -15,6 +15,7 @@
 
 void Gfx::opBeginText(Object[], int) {
     ++state->beginTextCount;
+    ++textObjects;
     state->setTextMat(1, 0, 0, 1, 0, 0);
     state->textMoveTo(0, 0);
 }
@@ -279,12 +280,13 @@ void Gfx::dropPrivateUse(unsigned int* u, int* uLen, bool type3) {
 
 void Gfx::reportGlyph(unsigned int* u, int uLen, double dx, double dy, bool drawn) {
     GfxMarkedContent* span = outerActualText;
-    if (span == nullptr) {
+    if (span == nullptr || (span->actualTextTaken && span->actualTextObject != textObjects)) {
         sendCallback_didScanText(state, u, uLen, dx, dy);
         return;
     }
     bool first = !span->actualTextTaken;
     span->actualTextTaken = true;
+    span->actualTextObject = textObjects;
     if (first && !drawn) {
         std::vector<unsigned int>& text = span->actualText;
         sendCallback_didScanText(state, text.data(), (int)text.size(), dx, dy);

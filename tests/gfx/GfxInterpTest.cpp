@@ -1,8 +1,7 @@
 // Golden event lists of small generated pages run through the interpreter.
-#include "support/PageRunner.h"
-
 #include "gfx/Annot.h"
 #include "pdf/gmem.h"
+#include "support/PageRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +103,10 @@ TEST(GfxInterpTest, ActualTextStandsForTheGlyphsOfItsSpan) {
         {"BT /F1 10 Tf 0 0 Td /Span << /ActualText <FEFF00660069> >> BDC (AB) Tj EMC (A) Tj ET",
          {"font F1 10", "text 66,69 x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0",
           "text 41 x=13.34 dx=6.67 dy=0"}},
+        // a span left open covers the rest of its glyph's text object only
+        {"BT /F1 10 Tf /Span << /ActualText (x) >> BDC (AB) Tj ET BT /F1 10 Tf (A) Tj ET",
+         {"font F1 10", "text 78 x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0", "font F1 10",
+          "text 41 x=0 dx=6.67 dy=0"}},
         // a span set before its text's font and matrix waits for its glyph
         {"BT /Span << /ActualText (x) >> BDC /F1 10 Tf 5 0 Td (A) Tj EMC ET",
          {"font F1 10", "text 78 x=0 dx=6.67 dy=0"}},
