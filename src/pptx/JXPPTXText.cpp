@@ -125,7 +125,7 @@ void JXPPTXParagraph::setUpScriptRuns() {
     const float base = line->placement.yBase;
     for (JXPPTXRunText* r : runTexts) {
         float shift = base - r->placement.yBase; // display y grows downwards
-        if (r->rProperty.sz >= size - kJXPPTXScriptSizeStep ||
+        if (r->rProperty.sz >= size - kJXPPTXScriptSizeStep || !std::isfinite(shift) ||
             std::fabs(shift) <= kJXPPTXScriptBaselineStep)
             continue;
         // Readers shrink a script run themselves: it is written at the line's size, unless it
