@@ -31,6 +31,10 @@ struct JXOutputFontFamily {
     bool listed = false;
 };
 
+// A character the font a reader sets a text in lacks is taken from another face; its width is
+// estimated as this share of the font size.
+constexpr float kJXReaderMissingGlyphEm = 0.6f;
+
 class JXPDFFontUtilities {
 public:
     // ---- system fonts ----
@@ -54,6 +58,13 @@ public:
     // no font file is found or the text is empty.
     static float SystemFont_GetFontWidthForString(JXString* fontName, float fontSize, bool bold,
                                                   JXString* text);
+    // Width in points of the text as a reader sets it: in the font when it is installed, else
+    // in a face the rules declare metric-compatible with it (Liberation Sans for Helvetica),
+    // else in the replacement (may be null) the same way. Characters that face lacks, which
+    // the reader takes from another one, count as kJXReaderMissingGlyphEm of the size. 0 for
+    // an empty text.
+    static float SystemFont_GetReaderWidthForString(JXString* fontName, JXString* replacement,
+                                                    float fontSize, bool bold, JXString* text);
     static float SystemFont_GetFontFileWidthForString(const char* fontFile, float fontSize,
                                                       bool bold, JXString* text, int faceIndex);
 

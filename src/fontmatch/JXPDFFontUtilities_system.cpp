@@ -553,6 +553,43 @@ float JXPDFFontUtilities::SystemFont_GetFontWidthForString(JXString* fontName, f
     return jx_measure_text_width(file, index, fontSize, bold, text->UTF8String());
 }
 
+float JXPDFFontUtilities::SystemFont_GetReaderWidthForString(JXString* fontName,
+                                                             JXString* replacement, float fontSize,
+                                                             bool bold, JXString* text) {
+    if (text == nullptr || text->byteLength <= 0) {
+        return 0;
+    }
+    // The face: an installed one, or the metric-compatible one a reader substitutes.
+    auto faceFor = [](JXString* name) -> JXString* {
+        if (name == nullptr || SystemFont_IsFontNameExist(name, true)) {
+            return name;
+        }
+        return SystemFont_FindMetricCompatibleFamily(name);
+    };
+    JXString* face = faceFor(fontName);
+    if (face == nullptr) {
+        face = faceFor(replacement);
+    }
+    if (face == nullptr) {
+        face = fontName;
+    }
+    float w = SystemFont_GetFontWidthForString(face, fontSize, bold, text);
+    if (w > 0) {
+        return w;
+    }
+    // One character at a time: the whole text measures 0 when one glyph is missing.
+    const char* p = text->UTF8String();
+    while (*p != '\0') {
+        const char* start = p;
+        jx_decode_utf8(&p);
+        auto* one = new JXString((long)(p - start), start);
+        float c = SystemFont_GetFontWidthForString(face, fontSize, bold, one);
+        one->release();
+        w += c > 0 ? c : fontSize * kJXReaderMissingGlyphEm;
+    }
+    return w;
+}
+
 float JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(const char* fontFile, float fontSize,
                                                                bool bold, JXString* text,
                                                                int faceIndex) {

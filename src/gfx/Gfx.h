@@ -63,6 +63,12 @@ public:
     int visible;
     // Visibility before it was opened, put back by its EMC.
     int outerVisible;
+    // An ActualText span's replacement text (UTF-16 units), and whether the span's glyphs
+    // have taken it: it stands for the glyphs of the text object whose glyph took it (a span
+    // left open does not swallow the text of the rest of the page) and is reported once.
+    std::vector<unsigned int> actualText;
+    bool actualTextTaken = false;
+    int actualTextObject = 0;
 };
 
 class Gfx {
@@ -233,6 +239,14 @@ private:
     void doShowText(GString* s);
     // True when some value is a character a reader sees (not a control code).
     static bool hasReadableText(const unsigned int* u, int uLen);
+    // Takes the private-use characters out of a glyph's UTF-16 units: they name no character
+    // outside the font that draws them. U+F020 to U+F0FF stay for fonts other than Type 3:
+    // symbol fonts are encoded there, and readers set them in the font the output names.
+    static void dropPrivateUse(unsigned int* u, int* uLen, bool type3);
+    // Reports a glyph: with the text of the ActualText span it is the first glyph of (unless
+    // it is drawn as a picture, which then stands for the span), with no text when an earlier
+    // glyph took the span's text, else with its own text.
+    void reportGlyph(unsigned int* u, int uLen, double dx, double dy, bool drawn);
     // Runs the current Type 3 font's procedure for code at the pen.
     void drawType3Glyph(unsigned int code);
 
@@ -265,6 +279,10 @@ private:
     int formDepth;
     int contentVisible;
     GList* markedContentStack;
+    // The outermost open ActualText span, or null: looked up for every glyph.
+    GfxMarkedContent* outerActualText = nullptr;
+    // Text objects begun (BT), never restored by Q.
+    int textObjects = 0;
     Parser* parser;
     int (*abortCheck)(void*);
     void* abortCheckData;

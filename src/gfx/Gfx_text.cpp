@@ -15,6 +15,7 @@
 
 void Gfx::opBeginText(Object[], int) {
     ++state->beginTextCount;
+    ++textObjects;
     state->setTextMat(1, 0, 0, 1, 0, 0);
     state->textMoveTo(0, 0);
 }
@@ -209,8 +210,10 @@ void Gfx::doShowText(GString* s) {
                  state->getHorizScaling();
             dy = dy * state->getFontSize();
         }
-        sendCallback_didScanText(state, u, uLen, dx, dy);
-        if (drawGlyphs && !hasReadableText(u, uLen)) {
+        dropPrivateUse(u, &uLen, font->getType() == fontType3);
+        bool drawn = drawGlyphs && !hasReadableText(u, uLen);
+        reportGlyph(u, uLen, dx, dy, drawn);
+        if (drawn) {
             drawType3Glyph(code);
         }
         state->textShift(dx, dy);
@@ -234,6 +237,24 @@ void Gfx::doShowText(GString* s) {
     workCount += 10 * s->getLength();
 }
 
+namespace {
+
+// Private use: U+E000 to U+F8FF, and the planes 15 and 16, whose UTF-16 high surrogates are
+// 0xDB80 to 0xDBFF (a font may also give the code point whole). The units a private-use
+// character takes at u[i]: 0 for none.
+int privateUseUnits(const unsigned int* u, int uLen, int i) {
+    if ((u[i] >= 0xe000 && u[i] <= 0xf8ff) || (u[i] >= 0xf0000 && u[i] <= 0x10ffff)) {
+        return 1;
+    }
+    if (u[i] >= 0xdb80 && u[i] <= 0xdbff && i + 1 < uLen && u[i + 1] >= 0xdc00 &&
+        u[i + 1] <= 0xdfff) {
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool Gfx::hasReadableText(const unsigned int* u, int uLen) {
     for (int i = 0; i < uLen; ++i) {
         // Control codes are what numeric glyph names such as "a1" give; no one reads them.
@@ -242,6 +263,37 @@ bool Gfx::hasReadableText(const unsigned int* u, int uLen) {
         }
     }
     return false;
+}
+
+void Gfx::dropPrivateUse(unsigned int* u, int* uLen, bool type3) {
+    int kept = 0;
+    for (int i = 0; i < *uLen; ++i) {
+        int units = privateUseUnits(u, *uLen, i);
+        if (units == 0 || (!type3 && u[i] >= 0xf020 && u[i] <= 0xf0ff)) {
+            u[kept++] = u[i];
+        } else {
+            i += units - 1;
+        }
+    }
+    *uLen = kept;
+}
+
+void Gfx::reportGlyph(unsigned int* u, int uLen, double dx, double dy, bool drawn) {
+    GfxMarkedContent* span = outerActualText;
+    if (span == nullptr || (span->actualTextTaken && span->actualTextObject != textObjects)) {
+        sendCallback_didScanText(state, u, uLen, dx, dy);
+        return;
+    }
+    bool first = !span->actualTextTaken;
+    span->actualTextTaken = true;
+    span->actualTextObject = textObjects;
+    if (first && !drawn) {
+        std::vector<unsigned int>& text = span->actualText;
+        sendCallback_didScanText(state, text.data(), (int)text.size(), dx, dy);
+    } else {
+        // Still a glyph that moves the pen, without text of its own.
+        sendCallback_didScanText(state, u, 0, dx, dy);
+    }
 }
 
 void Gfx::drawType3Glyph(unsigned int code) {
@@ -338,34 +390,33 @@ void Gfx::opBeginMarkedContent(Object args[], int numArgs) {
             kind = mcOptionalContent;
         }
         ocObj.free();
-    } else if (numArgs == 2 && args[0].isName("Span") && args[1].isDict()) {
+    }
+    auto* mc = new GfxMarkedContent(kind, contentVisible, outerVisible);
+    if (numArgs == 2 && args[0].isName("Span") && args[1].isDict()) {
         Object text;
         if (args[1].dictLookup("ActualText", &text)->isString()) {
-            kind = mcActualText;
+            // The replacement text of the span's glyphs: the first glyph shown in the span
+            // reports it in its place, and a span without glyphs at its end (opEndMarkedContent).
+            mc->kind = mcActualText;
             GString* str = text.getString();
             const unsigned char* b = (const unsigned char*)str->getCString();
             int n = str->getLength();
-            unsigned int* u = nullptr;
-            int uLen = 0;
             if (n >= 2 && b[0] == 254 && b[1] == 255) {
-                uLen = (n - 2) / 2;
-                u = new unsigned int[uLen > 0 ? uLen : 1];
-                for (int i = 0; i < uLen; ++i) {
-                    u[i] = ((unsigned int)b[2 + 2 * i] << 8) | b[3 + 2 * i];
+                for (int i = 0; i < (n - 2) / 2; ++i) {
+                    mc->actualText.push_back(((unsigned int)b[2 + 2 * i] << 8) | b[3 + 2 * i]);
                 }
             } else {
-                uLen = n;
-                u = new unsigned int[n > 0 ? n : 1];
                 for (int i = 0; i < n; ++i) {
-                    u[i] = pdfDocEncoding[b[i]];
+                    mc->actualText.push_back(pdfDocEncoding[b[i]]);
                 }
             }
-            sendCallback_didScanText(state, u, uLen, 1.0, 0.0);
-            delete[] u;
         }
         text.free();
     }
-    markedContentStack->append(new GfxMarkedContent(kind, contentVisible, outerVisible));
+    if (mc->kind == mcActualText && outerActualText == nullptr) {
+        outerActualText = mc;
+    }
+    markedContentStack->append(mc);
 }
 
 void Gfx::opEndMarkedContent(Object[], int) {
@@ -377,6 +428,16 @@ void Gfx::opEndMarkedContent(Object[], int) {
     GfxMarkedContent* mc = (GfxMarkedContent*)markedContentStack->del(n - 1);
     if (mc->kind == mcOptionalContent) {
         contentVisible = mc->outerVisible;
+    }
+    // A span that showed no glyph (a figure drawn with paths, say) gives its text where the
+    // text position is; an enclosing span's text already covers an inner one.
+    if (mc == outerActualText) {
+        outerActualText = nullptr;
+    }
+    if (mc->kind == mcActualText && !mc->actualTextTaken && mc->visible &&
+        outerActualText == nullptr) {
+        sendCallback_didScanText(state, mc->actualText.data(), (int)mc->actualText.size(), 1.0,
+                                 0.0);
     }
     delete mc;
 }

@@ -215,11 +215,17 @@ JXString* JXPPTPDXPageParser::mediaFolder() const {
     return pageScanner ? pageScanner->mediaFolder() : nullptr;
 }
 
+// The pen in text space: the position within the line, lifted by the text rise (a superscript
+// set with Ts).
+static JXTransform penTransform(GfxState* state) {
+    return JXTransformMakeTranslation((float)state->getLineX(),
+                                      (float)(state->getLineY() + state->getRise()));
+}
+
 JXTransform JXPPTPDXPageParser::currentDisplayTextTransform() {
     if (!currentState)
         return currentPageTransform;
-    JXTransform L = JXTransformMakeTranslation((float)currentState->getLineX(),
-                                               (float)currentState->getLineY());
+    JXTransform L = penTransform(currentState);
     JXTransform A = JXTransformConcat(L, JXTransformFromCTM(currentState->getTextMat()));
     JXTransform B = JXTransformConcat(A, JXTransformFromCTM(currentState->getCTM()));
     return JXTransformConcat(B, currentPageTransform);
@@ -228,8 +234,7 @@ JXTransform JXPPTPDXPageParser::currentDisplayTextTransform() {
 JXTransform JXPPTPDXPageParser::nextDisplayTextTransform(JXSize advance) {
     if (!currentState)
         return currentPageTransform;
-    JXTransform L = JXTransformMakeTranslation((float)currentState->getLineX(),
-                                               (float)currentState->getLineY());
+    JXTransform L = penTransform(currentState);
     JXTransform A = JXTransformConcat(L, JXTransformFromCTM(currentState->getTextMat()));
     A = JXTransformTranslate(A, advance.width, advance.height);
     return JXTransformConcat(JXTransformConcat(A, JXTransformFromCTM(currentState->getCTM())),
@@ -558,15 +563,16 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
     if (!currentPage || !currentPage->isTextBoxWriting)
         return;
     JXPPTXTextbox* shape = new JXPPTXTextbox(JXPPTX_Shape_TextBox);
-    // The box wraps its lines: it must hold each line as wide as the reader's face sets it,
-    // or the line wraps and overprints the lines below.
+    JXPPTXTextBoxInfo* info = currentPage->textBoxInfo;
     float w = currentPage->cachedTextBoxWidthMax();
+    // The box wraps its lines: it must hold each line as wide as the reader's face sets it, or
+    // the line wraps and overprints the lines below (a turned box, turned about its middle,
+    // would wrap across the page). The box grows away from where the lines start.
     if (currentPage->cachedParagraphs)
         for (JXPPTXParagraph* p : *currentPage->cachedParagraphs)
-            w = std::max(w, readerLineWidth(p));
+            w = std::max(w, p->readerWidth());
     w += kJXPPTXBoxWidthPadding;
     float ht = currentPage->cachedTextBoxHeight();
-    JXPPTXTextBoxInfo* info = currentPage->textBoxInfo;
     if (info) {
         if (info->rotation == 90 || info->rotation == 270) {
             info->width = ht;
@@ -577,8 +583,11 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
         }
         shape->setTextBoxInfo(info);
     }
-    for (JXPPTXParagraph* p : currentPage->takeCachedParagraphs())
+    for (JXPPTXParagraph* p : currentPage->takeCachedParagraphs()) {
+        if (info && info->rotation == 0)
+            p->setUpScriptRuns();
         shape->addParagraph(p);
+    }
     currentPage->addShape(shape);
     currentPage->isTextBoxWriting = false;
     currentPage->clearTextBoxCache();

@@ -130,9 +130,6 @@ private:
     // of no East Asian script. Kept per font for the scan.
     std::string eastAsianTypeface(GfxFont* font, const std::string& ownFace, bool ownFaceInstalled);
     std::unordered_map<GfxFont*, std::string> eastAsianFaces;
-    // The extent of the paragraph's line in the faces its runs name, as a reader sets it; at
-    // least the page's extent of each run.
-    float readerLineWidth(JXPPTXParagraph* paragraph);
     // Registers a rendered or clipped picture file and appends the picture to the slide.
     void addRenderedPicture(JXString* file, JXRect rect, JXSize pixels,
                             class JXPPTXImageInfo* info);

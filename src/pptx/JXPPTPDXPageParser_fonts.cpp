@@ -135,35 +135,3 @@ std::string JXPPTPDXPageParser::eastAsianTypeface(GfxFont* font, const std::stri
     eastAsianFaces.emplace(font, face);
     return face;
 }
-
-namespace {
-
-// Width of the text in the face the reader sets it in: the named face where installed, else
-// the face the rules declare metric-compatible with it; 0 when neither is found.
-float readerTextWidth(const JXPPTX_RunPr& rPr, JXString* text) {
-    JXString* name = new JXString(-1L, rPr.latin.typeface);
-    JXString* measured = nullptr;
-    if (JXPDFFontUtilities::SystemFont_IsFontNameExist(name, true))
-        measured = name;
-    else
-        measured = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
-    float w = measured ? JXPDFFontUtilities::SystemFont_GetFontWidthForString(measured, rPr.sz,
-                                                                              rPr.b, text)
-                       : 0;
-    name->release();
-    return w;
-}
-
-} // namespace
-
-float JXPPTPDXPageParser::readerLineWidth(JXPPTXParagraph* paragraph) {
-    float width = paragraph->pProperty.marL;
-    for (JXPPTXRunText* run : paragraph->runTexts) {
-        float w = 0;
-        // East Asian text is set in the a:ea face; the page's widths stand for it.
-        if (run->text != nullptr && run->rProperty.ea.typeface[0] == '\0')
-            w = readerTextWidth(run->rProperty, run->text);
-        width += w > run->textWidth ? w : run->textWidth;
-    }
-    return width;
-}

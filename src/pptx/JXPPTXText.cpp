@@ -1,11 +1,14 @@
 #include "pptx/JXPPTXText.h"
 
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXRetained.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
 #include "foundation/jx_utf8.h"
 #include "pptx/internal/PPTXXml.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace jxpptx;
@@ -49,6 +52,8 @@ void JXPPTXRunText::writeRunWithXMLWriter(JXXMLFileWriter* w) {
     w->writeAttribute(C("b"), "%d", rProperty.b ? 1 : 0);
     w->writeAttribute(C("i"), "%d", rProperty.i ? 1 : 0);
     w->writeAttribute(C("smtClean"), "%d", rProperty.smtClean ? 1 : 0);
+    if (rProperty.baseline != 0)
+        w->writeAttribute(C("baseline"), "%d", rProperty.baseline);
     if (rProperty.color[0]) {
         open(w, nsA(), "solidFill");
         open(w, nsA(), "srgbClr");
@@ -114,10 +119,56 @@ bool JXPPTXParagraph::isBlankText() {
     return true;
 }
 
+void JXPPTXParagraph::setUpScriptRuns() {
+    JXPPTXRunText* line = nullptr;
+    for (JXPPTXRunText* r : runTexts)
+        if (line == nullptr || r->rProperty.sz > line->rProperty.sz)
+            line = r;
+    if (line == nullptr)
+        return;
+    const float size = line->rProperty.sz;
+    const float base = line->placement.yBase;
+    for (JXPPTXRunText* r : runTexts) {
+        float shift = base - r->placement.yBase; // display y grows downwards
+        if (r->rProperty.sz >= size - kJXPPTXScriptSizeStep || !std::isfinite(shift) ||
+            std::fabs(shift) <= kJXPPTXScriptBaselineStep)
+            continue;
+        // Readers shrink a script run themselves: it is written at the line's size, unless it
+        // is so small that the shrunk line size would still be far larger.
+        float written =
+            r->rProperty.sz < size / kJXPPTXScriptTinyRatio ? std::ceil(r->rProperty.sz) : size;
+        float percent = std::round(shift / written * 100.0f);
+        percent = std::max(-kJXPPTXScriptShiftMax, std::min(kJXPPTXScriptShiftMax, percent));
+        if (percent == 0)
+            continue;
+        r->rProperty.sz = written;
+        r->rProperty.baseline = (int)percent * 1000;
+    }
+}
+
 float JXPPTXParagraph::textWidth() {
     float w = 0;
     for (JXPPTXRunText* r : runTexts)
         w += r->textWidth;
+    return w;
+}
+
+float JXPPTXParagraph::readerWidth() {
+    float w = pProperty.marL;
+    for (JXPPTXRunText* r : runTexts) {
+        float set = 0;
+        // East Asian text is set in the a:ea face; the page's widths stand for it.
+        if (r->text != nullptr && r->text->byteLength > 0 &&
+            r->rProperty.ea.typeface[0] == '\0') {
+            auto* face = new JXString(-1, r->rProperty.latin.typeface);
+            auto* replacement = new JXString(-1, r->rProperty.latin.replaceTypeface);
+            set = JXPDFFontUtilities::SystemFont_GetReaderWidthForString(
+                face, replacement, r->rProperty.sz, r->rProperty.b, r->text);
+            face->release();
+            replacement->release();
+        }
+        w += std::max(r->textWidth, set);
+    }
     return w;
 }
 

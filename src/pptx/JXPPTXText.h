@@ -10,6 +10,15 @@
 class JXString;
 class JXXMLFileWriter;
 
+// A run of a line is a superscript or subscript when it is more than this many points smaller
+// than the line's largest run and its baseline more than this many points off the line's.
+constexpr float kJXPPTXScriptSizeStep = 2.0f;
+constexpr float kJXPPTXScriptBaselineStep = 0.99f;
+// A script run smaller than the line's size divided by this keeps its own size.
+constexpr float kJXPPTXScriptTinyRatio = 1.9f;
+// The largest baseline shift written, in percent of the font size.
+constexpr float kJXPPTXScriptShiftMax = 100.0f;
+
 class JXPPTXRunText : public JXObject {
 public:
     JXPPTXRunText();
@@ -52,7 +61,15 @@ public:
     // Takes one reference of the run.
     void addRunText(JXPPTXRunText* run);
     bool isBlankText();
+    // Marks the runs raised above or lowered below the line of its largest run, and smaller
+    // than it, as superscripts or subscripts at the line's size, as the page shows them;
+    // for an upright line, whose baselines are display y.
+    void setUpScriptRuns();
     float textWidth();
+    // The left margin and the runs' widths as a reader sets them: each run no narrower than
+    // its text in the installed face nearest its typeface, which may be wider than the page's
+    // glyphs.
+    float readerWidth();
     // Union of the runs' frames; the zero rectangle without runs.
     JXRect textFrame();
     // Writes nothing for a paragraph without runs; true when an a:p was written. Runs hold

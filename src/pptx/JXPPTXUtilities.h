@@ -35,6 +35,9 @@ struct JXPPTX_RunPr {
     // Text of a scanned page's OCR layer: kept over the picture for search and copying, but
     // written fully transparent, as the page shows only the picture.
     bool hidden;
+    // A superscript (above 0) or subscript (below 0): the shift of the baseline in thousandths
+    // of a percent of the font size; 0 on the line. Readers also draw such a run smaller.
+    int baseline;
 };
 
 struct JXPPTX_PPr {

@@ -403,8 +403,9 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
 }
 
 inline JXDocxPDFPageParser::PenPoint JXDocxPDFPageParser::penPoint(const TextStateMemo& s) {
+    // The text rise lifts the glyph off the line (a superscript set with Ts).
     float lx = (float)currentState->getLineX();
-    float ly = (float)currentState->getLineY();
+    float ly = (float)(currentState->getLineY() + currentState->getRise());
     const JXTransform& tm = s.textMatrix;
     return PenPoint{lx * tm.a + ly * tm.c + tm.tx, lx * tm.b + ly * tm.d + tm.ty};
 }
@@ -1047,18 +1048,31 @@ void JXDocxPDFPageParser::usingDocxTextBox(JXString* text, JXSize advance) {
 void JXDocxPDFPageParser::endTextBoxWritingIfNeed() {
     if (!isTextBoxWriting)
         return;
-    float widest = 0, height = 0;
+    // A box clips what does not fit: lines as long as the reader sets them in its fonts
+    // (they wrap to hidden lines otherwise), and across turned lines the room a reader gives
+    // the glyphs of the last line beyond its exact line height, in faces it falls back to as
+    // well. A box turned a quarter grows away from the side its first line starts at, one
+    // turned upside down on both sides of its lines, which stay in its middle, so the text
+    // keeps its place.
+    float widest = 0, height = 0, lastLine = 0;
     for (long i = 0; i < cachedTextBoxParagraphs->count; i++) {
         auto* p =
             static_cast<JXDocxTextBoxParagraph*>(cachedTextBoxParagraphs->objectAtIndex((int)i));
-        widest = std::max(widest, p->width());
+        widest = std::max(widest, p->readerWidth());
         height += p->lineHeight();
+        lastLine = p->lineHeight();
     }
     float w = widest + kJXDocxTextBoxExtraWidth;
+    float room = lastLine * kJXDocxTurnedLineRoomShare;
     JXDocxTextBoxInfo* info = cachedTextBoxInfo;
-    if ((int)info->rotation == 90 || (int)info->rotation == 270) {
-        info->displayWidth = height;
+    int turn = (int)info->rotation;
+    if (turn == 90 || turn == 270) {
+        info->displayWidth = height + room;
         info->displayHeight = w;
+    } else if (turn == 180) {
+        info->displayWidth = w;
+        info->displayHeight = height + room;
+        info->displayY -= room / 2;
     } else {
         info->displayWidth = w;
         info->displayHeight = height;

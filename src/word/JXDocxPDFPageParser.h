@@ -78,6 +78,10 @@ constexpr float kJXDocxTextBoxGapSpaces = 4.5f;
 constexpr int kJXDocxTextBoxSpacesMax = 255;
 // A closed text box is this much wider than its widest line (points).
 constexpr float kJXDocxTextBoxExtraWidth = 10.0f;
+// A box of turned text is wider across its lines than their exact heights by this share of
+// the last line's height: readers set the glyphs of a turned line in the full ascent and
+// descent of the faces they take, and clip what leaves the box.
+constexpr float kJXDocxTurnedLineRoomShare = 1.0f;
 // Glyphs continue a text path while they turn by at most this many degrees and stay on the
 // line from its first glyph.
 constexpr float kJXDocxTextPathAngleTolerance = 5.0f;

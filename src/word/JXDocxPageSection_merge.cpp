@@ -107,6 +107,18 @@ bool startsAsList(Line* line) {
     return f && *f && isListMark(f);
 }
 
+// A note: a line that opens with a raised mark (a footnote's number) starts a paragraph of its
+// own, as a list item does.
+bool startsWithRaisedMark(Line* line) {
+    for (long i = 0; i < line->runTextArray->count; i++) {
+        auto* run = JXDocxCast<JXDocxRunText>(line->runTextArray->objectAtIndex((int)i));
+        if (run == nullptr || run->isBankSpaceRunText())
+            continue;
+        return run->rProperty.script == JXDocx_RPr_Script_Superscript;
+    }
+    return false;
+}
+
 bool usesSymbolFont(Line* line) {
     auto* run = JXDocxCast<JXDocxRunText>(line->runTextArray->firstObject());
     return run != nullptr && run->isSymbolFontName();
@@ -320,7 +332,7 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
         float h = l->lineFrame.size.height;
         if (std::fabs(lb->lineFrame.size.height - h) > kJXDocxMergeHeightShareDiff * h ||
             usesSymbolFont(lb) || containsOneOf(textOf(lb), kNoMergeMarks) || startsAsList(lb) ||
-            !last->isHaveSameFontSizeParagraph(b))
+            startsWithRaisedMark(lb) || !last->isHaveSameFontSizeParagraph(b))
             break;
         float d = std::fabs(lb->yBase - l->yBase);
         if (j == 1)

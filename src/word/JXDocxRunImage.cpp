@@ -7,6 +7,7 @@
 #include "scan/PDXItem.h"
 #include "scan/PDXMergeImages.h"
 #include "word/JXDocxUtilities.h"
+#include "word/internal/JXDocxShapeIds.h"
 #include "word/internal/JXDocxVML.h"
 
 #include <cmath>
@@ -307,8 +308,7 @@ void JXDocxRunImage::writeWithXMLWriter(JXXMLFileWriter* w) {
     JXDocxUtilities::WriteRProperty(rProperty, w);
     if (gl_wordVersion == 2006) {
         jxvml::startW(w, "pict");
-        jxvml::startV(w, "shape");
-        jxvml::plain(w, "type", "#_x0000_t75");
+        JXDocxShapeIds::StartShape(w, "Picture", "_x0000_t75");
         if (imagePath != nullptr && imagePath->length() > 0) {
             JXString* file = imagePath->lastPathComponent();
             w->writeAttribute(const_cast<char*>("alt"),
@@ -343,6 +343,10 @@ void JXDocxRunImage::writeWithXMLWriter(JXXMLFileWriter* w) {
             style.add("margin-top:%0.2fpt;", info->displayY);
         }
         jxvml::plain(w, "style", style.text.c_str());
+        // The picture type is not defined in the document, and a reader then gives the shape
+        // its default white fill and black outline around the picture.
+        jxvml::plain(w, "filled", "f");
+        jxvml::plain(w, "stroked", "f");
         {
             jxvml::startV(w, "imagedata");
             // An image without a relationship would point at no part: leave the id out.

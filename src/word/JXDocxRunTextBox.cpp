@@ -286,7 +286,9 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     style.add("mso-wrap-distance-top:%0.0fpt;", info->distanceTop);
     style.add("mso-wrap-distance-right:%0.0fpt;", info->distanceRight);
     style.add("mso-wrap-distance-bottom:%0.0fpt;", info->distanceBottom);
-    style.add("v-text-anchor:%s", "top");
+    // Text turned upside down sits in the middle of its box, where readers that turn the box
+    // and readers that cannot both draw it.
+    style.add("v-text-anchor:%s", rotation == 180 ? "middle" : "top");
     jxvml::plain(w, "style", style.text.c_str());
 
     jxvml::plain(w, "filled", info->filled ? "t" : "f");

@@ -1,6 +1,8 @@
 #include "word/JXDocxTextBoxParagraph.h"
 
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
+#include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
@@ -19,6 +21,16 @@ char* C(const char* text) {
 
 long twips(float points) {
     return std::lround(points * 20.0f);
+}
+
+float readerTextWidth(const JXDocx_RPr& r, JXString* text) {
+    auto* font = new JXString(-1, r.fontNames[0]);
+    auto* replacement = new JXString(-1, r.replaceFontNames[0]);
+    float w = JXPDFFontUtilities::SystemFont_GetReaderWidthForString(font, replacement, r.sz,
+                                                                     r.bold, text);
+    font->release();
+    replacement->release();
+    return w;
 }
 
 } // namespace
@@ -53,6 +65,18 @@ float JXDocxTextBoxParagraph::width() {
     float w = pProperty.ind.left;
     for (long i = 0; i < runs->count; i++)
         w += static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i))->textWidth;
+    return w;
+}
+
+float JXDocxTextBoxParagraph::readerWidth() {
+    float w = pProperty.ind.left;
+    for (long i = 0; i < runs->count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+        float set = 0;
+        if (run->text != nullptr && run->text->byteLength > 0)
+            set = readerTextWidth(run->rProperty, run->text);
+        w += std::max(run->textWidth, set);
+    }
     return w;
 }
 

@@ -30,6 +30,10 @@ public:
     void addRunText(JXDocxRunText* run);
     // The indent and the runs' widths.
     float width();
+    // The indent and the runs' widths as a reader sets them: each run no narrower than its
+    // text in the installed face nearest its font (or its replacement), which may be wider
+    // than the page's glyphs when the reader substitutes a face.
+    float readerWidth();
     float lineHeight() const { return pProperty.spacing.line; }
     void setLineHeight(float height) { pProperty.spacing.line = height; }
 

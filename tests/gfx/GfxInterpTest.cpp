@@ -1,8 +1,7 @@
 // Golden event lists of small generated pages run through the interpreter.
-#include "support/PageRunner.h"
-
 #include "gfx/Annot.h"
 #include "pdf/gmem.h"
+#include "support/PageRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -94,12 +93,54 @@ TEST(GfxInterpTest, TextSpacingAndScaling) {
     }
 }
 
-TEST(GfxInterpTest, ActualTextIsReportedOnce) {
+TEST(GfxInterpTest, ActualTextStandsForTheGlyphsOfItsSpan) {
+    struct Case {
+        const char* content;
+        Events events;
+    };
+    const Case cases[] = {
+        // the first glyph takes the span's text in its place, later ones move the pen only
+        {"BT /F1 10 Tf 0 0 Td /Span << /ActualText <FEFF00660069> >> BDC (AB) Tj EMC (A) Tj ET",
+         {"font F1 10", "text 66,69 x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0",
+          "text 41 x=13.34 dx=6.67 dy=0"}},
+        // a span left open covers the rest of its glyph's text object only
+        {"BT /F1 10 Tf /Span << /ActualText (x) >> BDC (AB) Tj ET BT /F1 10 Tf (A) Tj ET",
+         {"font F1 10", "text 78 x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0", "font F1 10",
+          "text 41 x=0 dx=6.67 dy=0"}},
+        // a span set before its text's font and matrix waits for its glyph
+        {"BT /Span << /ActualText (x) >> BDC /F1 10 Tf 5 0 Td (A) Tj EMC ET",
+         {"font F1 10", "text 78 x=0 dx=6.67 dy=0"}},
+        // an enclosing span's text covers an inner one's
+        {"BT /F1 10 Tf /Span << /ActualText (x) >> BDC /Span << /ActualText (y) >> BDC (A) Tj "
+         "EMC (B) Tj EMC ET",
+         {"font F1 10", "text 78 x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0"}},
+        // a span without glyphs gives its text at its end; an empty text gives no units
+        {"BT /F1 10 Tf /Span << /ActualText (x) >> BDC 0 0 1 1 re f EMC "
+         "/Span << /ActualText <FEFF> >> BDC EMC ET",
+         {"font F1 10", "path F", "text 78 x=0 dx=1 dy=0", "text - x=0 dx=1 dy=0"}},
+    };
+    for (const Case& c : cases) {
+        PageDesc desc;
+        desc.content = c.content;
+        EXPECT_EQ(runPage(desc), c.events) << c.content;
+    }
+}
+
+TEST(GfxInterpTest, PrivateUseCharactersAreNotGlyphText) {
+    // Codes 41 to 44 map to U+E000, U+F03D9 (as a surrogate pair), "A" with U+E001, and the
+    // symbol-font bullet U+F0B7, which readers set in the font the output names.
     PageDesc desc;
-    desc.content = "BT /F1 10 Tf /Span << /ActualText <FEFF00660069> >> BDC (A) Tj EMC "
-                   "/Span << /ActualText <FEFF> >> BDC EMC ET";
-    EXPECT_EQ(runPage(desc), (Events{"font F1 10", "text 66,69 x=0 dx=1 dy=0",
-                                     "text 41 x=0 dx=6.67 dy=0", "text - x=6.67 dx=1 dy=0"}));
+    desc.resources = "<< /Font << /F2 5 0 R >> >>";
+    desc.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+                    PdfBuilder::streamText(
+                        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                            "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar "
+                            "<41> <E000> <42> <DB80DFD9> <43> <0041E001> <44> <F0B7> endbfchar "
+                            "endcmap CMapName currentdict /CMap defineresource pop end end")};
+    desc.content = "BT /F2 10 Tf (ABCD) Tj ET";
+    EXPECT_EQ(runPage(desc),
+              (Events{"font F2 10", "text - x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0",
+                      "text 41 x=13.34 dx=7.22 dy=0", "text F0B7 x=20.56 dx=7.22 dy=0"}));
 }
 
 TEST(GfxInterpTest, HiddenOptionalContentEmitsNothing) {

@@ -188,6 +188,80 @@ TEST(PageParser, GapsLinesAndTransparency) {
     EXPECT_STREQ(boxes[0]->paragraphs[1]->runTexts[0]->rProperty.color, "E6E6E6");
 }
 
+TEST(PageParser, RaisedSmallRunsAreSuperscripts) {
+    struct Case {
+        const char* name;
+        const char* content;
+        float size;   // the mark's written size
+        int baseline; // its shift, thousandths of a percent
+    } cases[] = {
+        // An author's mark set by its own matrix, 3 points above the line: 30 % of 10 points.
+        {"placed above", "BT /F1 10 Tf 100 700 Td (Smith) Tj /F1 6 Tf 24 3 Td (*) Tj ET", 10,
+         30000},
+        {"lifted by the text rise", "BT /F1 10 Tf 100 700 Td (Smith) Tj /F1 6 Tf 3 Ts (*) Tj ET",
+         10, 30000},
+        {"a note's number before its text",
+         "BT /F1 6 Tf 100 703 Td (1) Tj /F1 10 Tf 4 -3 Td (Note) Tj ET", 10, 30000},
+        {"lowered", "BT /F1 10 Tf 100 700 Td (H) Tj /F1 6 Tf 7.2 -2 Td (2) Tj ET", 10, -20000},
+        {"too small to be set at the line's size",
+         "BT /F1 10 Tf 100 700 Td (Smith) Tj /F1 4 Tf 2 Ts (*) Tj ET", 4, 50000},
+        // Neither smaller and raised nor only raised is a script.
+        {"small on the line", "BT /F1 10 Tf 100 700 Td (Smith) Tj /F1 6 Tf (*) Tj ET", 6, 0},
+        {"raised at its size", "BT /F1 10 Tf 100 700 Td (Smith) Tj 3 Ts (*) Tj ET", 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageSource source;
+        source.content = c.content;
+        ParsedPage page(source);
+        auto boxes = textBoxes(page.slide());
+        ASSERT_EQ(boxes.size(), 1u);
+        JXPPTXRunText* mark = nullptr;
+        for (JXPPTXParagraph* p : boxes[0]->paragraphs)
+            for (JXPPTXRunText* r : p->runTexts) {
+                std::string t = r->text ? r->text->UTF8String() : "";
+                if (t.find_first_of("*12") != std::string::npos)
+                    mark = r;
+            }
+        ASSERT_NE(mark, nullptr);
+        EXPECT_FLOAT_EQ(mark->rProperty.sz, c.size);
+        EXPECT_EQ(mark->rProperty.baseline, c.baseline);
+    }
+    PageSource source;
+    source.content = cases[0].content;
+    ParsedPage page(source);
+    EXPECT_NE(page.slideXml().find("baseline=\"30000\""), std::string::npos);
+}
+
+TEST(PageParser, TurnedBoxesHoldTheirLineAsReadersSetIt) {
+    // Squeezed glyphs (Tz 25) are set at their full width by a reader: a turned box as long as
+    // the page's glyphs would wrap its line across the page. Helvetica's "Sideways" is 4.279 em.
+    const float full = 12 * 4.279f;
+    struct Case {
+        const char* content;
+        float along; // the box's extent along the line, at least
+    } cases[] = {
+        {"BT /F1 12 Tf 25 Tz 0 -1 1 0 300 500 Tm (Sideways) Tj ET", full},
+        {"BT /F1 12 Tf 25 Tz 0 1 -1 0 300 300 Tm (Sideways) Tj ET", full},
+        {"BT /F1 12 Tf 25 Tz -1 0 0 -1 300 500 Tm (Sideways) Tj ET", full},
+        // Upright boxes keep the page's widths.
+        {"BT /F1 12 Tf 25 Tz 100 500 Td (Sideways) Tj ET", 0},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.content = c.content;
+        ParsedPage page(source);
+        auto boxes = textBoxes(page.slide());
+        ASSERT_EQ(boxes.size(), 1u) << c.content;
+        JXPPTXTextBoxInfo* info = boxes[0]->textBoxInfo;
+        float along = (info->rotation == 90 || info->rotation == 270) ? info->height : info->width;
+        if (c.along > 0)
+            EXPECT_GE(along, c.along) << c.content;
+        else
+            EXPECT_LT(along, full / 2) << c.content;
+    }
+}
+
 TEST(PageParser, SpacingIsNoPartOfTheGlyph) {
     std::string widths;
     for (int i = 65; i <= 122; ++i)

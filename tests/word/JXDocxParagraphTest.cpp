@@ -27,27 +27,7 @@ int gl_scan = 0;
 // A run from x0 to x1 with its top at y and the given height; a space is 2.5 wide. Runs made
 // one after another continue in the text but are never merged.
 JXDocxRunText* run(const char* text, float x0, float x1, float y = 100, float height = 12) {
-    auto* r = new JXDocxRunText();
-    auto* s = new JXString(-1L, text);
-    r->setRunText(s);
-    s->release();
-    r->ctmInfo.xLeft = x0;
-    r->ctmInfo.xRight = x1;
-    r->ctmInfo.yTop = y;
-    r->ctmInfo.yBottom = y + height;
-    r->ctmInfo.yBase = y + height * 0.8f;
-    r->ctmInfo.frame = JXRect{{x0, y}, {x1 - x0, height}};
-    r->ctmInfo.fontSize = JXSize{10, height};
-    r->textWidth = x1 - x0;
-    r->spaceWidth = r->pdfSpaceWidth = 2.5f;
-    r->rProperty.sz = 10;
-    r->rProperty.fontNames[0] = "NoSuchFontAnywhere";
-    r->setPdfScanIndex(gl_scan);
-    r->pdfScanLength = 1;
-    r->textScanIndex = gl_scan;
-    r->textScanLength = 1;
-    gl_scan += 2;
-    return r;
+    return makeTextRun(text, x0, x1, y, height, "NoSuchFontAnywhere", 2.5f, &gl_scan);
 }
 
 // An unprocessed line of the runs (released here): the runs stay as made.

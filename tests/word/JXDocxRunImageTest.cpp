@@ -124,11 +124,13 @@ TEST_F(JXDocxRunImageTest, VmlPicture) {
     r->pictZIndex = 3;
     std::string xml = vml(r);
     EXPECT_NE(xml.find("<w:r><w:rPr>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<w:pict><v:shape type=\"#_x0000_t75\" alt=\"Image, Index(5), Rect(72, "
+    EXPECT_NE(xml.find("<w:pict><v:shape id=\"Picture "), std::string::npos) << xml;
+    // Outside a page the shapes are numbered from the thread's own sequence.
+    EXPECT_NE(xml.find("\" type=\"#_x0000_t75\" alt=\"Image, Index(5), Rect(72, "
                        "100, 200, 50), File(IMG_a1.PNG)\" style=\"position:absolute;width:200.00pt;"
                        "height:50.00pt;z-index:3;mso-position-horizontal-relative:page;"
                        "margin-left:72.00pt;mso-position-vertical-relative:page;"
-                       "margin-top:100.00pt;\"><v:imagedata r:id=\"rId7\"/></v:shape></w:pict>"
+                       "margin-top:100.00pt;\" filled=\"f\" stroked=\"f\"><v:imagedata r:id=\"rId7\"/></v:shape></w:pict>"
                        "</w:r>"),
               std::string::npos)
         << xml;

@@ -136,6 +136,11 @@ TEST_F(JXDocxRunTextBoxTest, RotatedPlacement) {
     EXPECT_NE(vml(box).find("layout-flow:vertical;mso-layout-flow-alt:right-to-left"),
               std::string::npos);
     box->release();
+    // Upside-down text sits in the middle of its box, where readers that cannot turn the box
+    // draw it too.
+    box = makeBox(300, 500, 40, 60, 180);
+    EXPECT_NE(vml(box).find("v-text-anchor:middle\""), std::string::npos) << vml(box);
+    box->release();
 }
 
 TEST_F(JXDocxRunTextBoxTest, OutlineAndDash) {

@@ -1,14 +1,13 @@
-#include "word/JXDocxRunTextLine.h"
-
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "support/WordTestSupport.h"
 #include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace wordtest;
 
@@ -19,24 +18,9 @@ class JXDocxRunTextLineAnalysesTest : public WordTest {};
 // A run with its box from x0 to x1 and from top to top + height, baseline at 80% of it.
 JXDocxRunText* box(const char* text, float x0, float x1, float top, float height, int scan,
                    float size = 10) {
-    auto* r = new JXDocxRunText();
-    auto* s = new JXString(-1L, text);
-    r->setRunText(s);
-    s->release();
-    r->ctmInfo.xLeft = x0;
-    r->ctmInfo.xRight = x1;
-    r->ctmInfo.yTop = top;
-    r->ctmInfo.yBottom = top + height;
-    r->ctmInfo.yBase = top + height * 0.8f;
-    r->ctmInfo.frame = JXRect{{x0, top}, {x1 - x0, height}};
+    JXDocxRunText* r = makeTextRun(text, x0, x1, top, height, "NoSuchFontAnywhere", 0, &scan);
     r->ctmInfo.fontSize = JXSize{size, size};
-    r->textWidth = x1 - x0;
     r->rProperty.sz = size;
-    r->rProperty.fontNames[0] = "NoSuchFontAnywhere";
-    r->setPdfScanIndex(scan);
-    r->pdfScanLength = 1;
-    r->textScanIndex = scan;
-    r->textScanLength = 1;
     return r;
 }
 
@@ -98,8 +82,9 @@ TEST_F(JXDocxRunTextLineAnalysesTest, DuplicatesAndDrawingOrder) {
 
 TEST_F(JXDocxRunTextLineAnalysesTest, VerticalRelations) {
     // The last line overlaps the third again but the walk stopped at the third.
-    JXArray* ls = lines({line({box("a", 0, 90, 0, 10, 0)}), line({box("b", 100, 190, 3, 10, 1)}),
-                         line({box("c", 0, 90, 30, 10, 2)}), line({box("d", 100, 190, 32, 10, 3)})});
+    JXArray* ls =
+        lines({line({box("a", 0, 90, 0, 10, 0)}), line({box("b", 100, 190, 3, 10, 1)}),
+               line({box("c", 0, 90, 30, 10, 2)}), line({box("d", 100, 190, 32, 10, 3)})});
     JXArray* found = JXDocxRunTextLine::FindIntersectRunTextLineArrayY(ls);
     EXPECT_EQ(found->count, 2);
     found->release();
@@ -204,7 +189,8 @@ TEST_F(JXDocxRunTextLineAnalysesTest, LargeInitialsAndTextBoxes) {
         bool found;
     };
     for (Case k : {Case{29, false}, Case{30, true}}) {
-        JXArray* ls = lines({line({box("W", 0, 30, 0, 40, 0, 40), box("ord", 35, 35 + k.restWidth / 2, 0, 10, 1, 10),
+        JXArray* ls = lines({line({box("W", 0, 30, 0, 40, 0, 40),
+                                   box("ord", 35, 35 + k.restWidth / 2, 0, 10, 1, 10),
                                    box("s", 80, 80 + k.restWidth / 2, 0, 10, 2, 10)})});
         JXArray* initial = JXDocxRunTextLine::FindFirstBigFontRunTextLine(ls);
         EXPECT_EQ(initial != nullptr, k.found);

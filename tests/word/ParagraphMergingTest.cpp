@@ -24,7 +24,13 @@ const JXRect kColumn{{50, 0}, {400, 800}};
 struct Row {
     const char* text;
     float x0, x1;
+    // A raised mark before the text (a footnote's number), or null.
+    const char* note = nullptr;
 };
+
+JXDocxRunText* runOf(const char* text, float x0, float x1, float y) {
+    return makeTextRun(text, x0, x1, y, 12, "DejaVu Sans", 2.8f, &gl_scan);
+}
 
 // One-line paragraphs 14 apart (12 high, 2 below each), set in an installed font so their
 // first words have a width.
@@ -32,27 +38,16 @@ JXArray* paragraphsOf(const std::vector<Row>& rows) {
     auto* out = new JXArray();
     float y = 100;
     for (const Row& row : rows) {
-        auto* r = new JXDocxRunText();
-        auto* s = new JXString(-1L, row.text);
-        r->setRunText(s);
-        s->release();
-        r->ctmInfo.xLeft = row.x0;
-        r->ctmInfo.xRight = row.x1;
-        r->ctmInfo.yTop = y;
-        r->ctmInfo.yBottom = y + 12;
-        r->ctmInfo.yBase = y + 9.6f;
-        r->ctmInfo.frame = JXRect{{row.x0, y}, {row.x1 - row.x0, 12}};
-        r->ctmInfo.fontSize = JXSize{10, 12};
-        r->textWidth = row.x1 - row.x0;
-        r->spaceWidth = r->pdfSpaceWidth = 2.8f;
-        r->rProperty.sz = 10;
-        r->rProperty.fontNames[0] = "DejaVu Sans";
-        r->setPdfScanIndex(gl_scan);
-        r->pdfScanLength = 1;
-        r->textScanIndex = gl_scan;
-        r->textScanLength = 1;
-        gl_scan += 2;
         auto* runs = new JXArray();
+        float x0 = row.x0;
+        if (row.note != nullptr) {
+            JXDocxRunText* mark = runOf(row.note, x0, x0 + 4, y);
+            mark->rProperty.script = JXDocx_RPr_Script_Superscript;
+            runs->addObject(mark);
+            mark->release();
+            x0 += 5;
+        }
+        JXDocxRunText* r = runOf(row.text, x0, row.x1, y);
         runs->addObject(r);
         r->release();
         auto* line = new JXDocxRunTextLine(runs);
@@ -123,6 +118,15 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
         {"a number going on a sentence",
          {{"Lorem ipsum dolor", 50, 450}, {"2.5 sit amet", 50, 200}},
          {2}},
+        // notes of equal length would read as full lines of one paragraph
+        {"a raised mark starts a note",
+         {{"2021 estimate", 50, 450, "1"},
+          {"2020 estimate", 50, 450, "2"},
+          {"2020 estimate", 50, 450, "3"}},
+         {1, 1, 1}},
+        {"the same lines without marks",
+         {{"2021 estimate", 50, 450}, {"2020 estimate", 50, 450}, {"2020 estimate", 50, 450}},
+         {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -207,6 +207,31 @@ JXDocxRunText* makeGlyph(const char* c, float x, float y, float width, float em)
     return run;
 }
 
+JXDocxRunText* makeTextRun(const char* text, float x0, float x1, float y, float height,
+                           const char* font, float blank, int* scan) {
+    auto* r = new JXDocxRunText();
+    auto* s = new JXString(-1L, text);
+    r->setRunText(s);
+    s->release();
+    r->ctmInfo.xLeft = x0;
+    r->ctmInfo.xRight = x1;
+    r->ctmInfo.yTop = y;
+    r->ctmInfo.yBottom = y + height;
+    r->ctmInfo.yBase = y + height * 0.8f;
+    r->ctmInfo.frame = JXRect{{x0, y}, {x1 - x0, height}};
+    r->ctmInfo.fontSize = JXSize{10, height};
+    r->textWidth = x1 - x0;
+    r->spaceWidth = r->pdfSpaceWidth = blank;
+    r->rProperty.sz = 10;
+    r->rProperty.fontNames[0] = font;
+    r->setPdfScanIndex(*scan);
+    r->pdfScanLength = 1;
+    r->textScanIndex = *scan;
+    r->textScanLength = 1;
+    *scan += 2;
+    return r;
+}
+
 JXArray* arrayOf(std::initializer_list<JXObject*> objects) {
     auto* a = new JXArray();
     for (JXObject* o : objects) {

@@ -74,6 +74,13 @@ Paint strokedWith(float weight, int r = 0, int g = 0, int b = 0);
 // the glyph box reaches 0.75 em above the baseline and 0.25 em below it.
 JXDocxRunText* makeGlyph(const char* c, float x, float y, float width, float em);
 
+// A text run from x0 to x1 with its top at y, the given height and its baseline at 80 % of it,
+// 10 points in the font, a blank of the given width. Its drawing and text index is *scan,
+// which grows by 2: runs made one after another continue in the text but are never merged.
+// The caller releases it.
+JXDocxRunText* makeTextRun(const char* text, float x0, float x1, float y, float height,
+                           const char* font, float blank, int* scan);
+
 JXArray* arrayOf(std::initializer_list<JXObject*> objects);
 // Count of occurrences of the needle.
 int countOf(const std::string& haystack, const std::string& needle);
