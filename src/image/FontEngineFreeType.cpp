@@ -29,6 +29,14 @@ unsigned crc32_of(const unsigned char* data, size_t n) {
     return crc ^ 0xFFFFFFFFu;
 }
 
+// CRC-32 of the rasterizer's 256 gamma values as bytes.
+template <class Rasterizer> unsigned gamma_crc(const Rasterizer& rasterizer) {
+    unsigned char table[256];
+    for (unsigned i = 0; i < 256; ++i)
+        table[i] = (unsigned char)rasterizer.apply_gamma(i);
+    return crc32_of(table, sizeof(table));
+}
+
 // Truncates toward zero like a cast, but keeps values from extreme transforms within int.
 inline int to_int_clamped(double v) {
     if (!(v > -2147483648.0))
@@ -250,6 +258,7 @@ font_engine_freetype_base::font_engine_freetype_base(bool flag32, unsigned max_f
       m_data_type(glyph_data_invalid), m_bounds(1, 1, 0, 0), m_cbox(0, 0, 0, 0), m_advance_x(0.0),
       m_advance_y(0.0), m_curves16(m_reader16), m_curves32(m_reader32) {
     m_signature[0] = 0;
+    m_gamma_crc = gamma_crc(m_rasterizer);
     m_curves16.approximation_scale(4.0);
     m_curves32.approximation_scale(4.0);
     m_last_error = FT_Init_FreeType(&m_library);
@@ -428,6 +437,10 @@ void font_engine_freetype_base::update_char_size() {
     update_signature();
 }
 
+void font_engine_freetype_base::update_gamma_crc() {
+    m_gamma_crc = gamma_crc(m_rasterizer);
+}
+
 void font_engine_freetype_base::update_signature() {
     if (m_cur_face == 0 || m_name == 0)
         return;
@@ -439,12 +452,8 @@ void font_engine_freetype_base::update_signature() {
     }
     unsigned gamma_hash = 0;
     if (m_glyph_rendering == glyph_ren_native_gray8 || m_glyph_rendering == glyph_ren_agg_mono ||
-        m_glyph_rendering == glyph_ren_agg_gray8) {
-        unsigned char gamma_table[256];
-        for (unsigned i = 0; i < 256; ++i)
-            gamma_table[i] = (unsigned char)m_rasterizer.apply_gamma(i);
-        gamma_hash = crc32_of(gamma_table, sizeof(gamma_table));
-    }
+        m_glyph_rendering == glyph_ren_agg_gray8)
+        gamma_hash = m_gamma_crc;
     // The buffer holds the name plus at least 288 characters, which the numbers never exceed.
     size_t cap = size_t(m_name_len) + 257;
     int n = std::snprintf(m_signature, cap, "%s,%u,%d,%d,%d:%dx%d,%d,%d,%08X", m_name,

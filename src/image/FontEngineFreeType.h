@@ -108,6 +108,7 @@ public:
     // Gamma applied to the coverage of grey glyphs (the identity by default).
     template <class GammaF> void gamma(const GammaF& f) {
         m_rasterizer.gamma(f);
+        update_gamma_crc();
         update_signature();
     }
 
@@ -149,6 +150,7 @@ public:
 
 private:
     void update_char_size();
+    void update_gamma_crc();
     void update_signature();
 
     bool m_flag32;
@@ -192,6 +194,9 @@ private:
     scanlines_aa_type m_scanlines_aa;
     scanlines_bin_type m_scanlines_bin;
     rasterizer_scanline_aa<> m_rasterizer;
+    // The gamma table's CRC, kept from the last gamma change: the signature is rebuilt on every
+    // size or face change, and hashing the table each time cost more than the glyphs.
+    unsigned m_gamma_crc;
 };
 
 // Engine whose outlines are stored with 16-bit coordinates (within +-256 pixels).

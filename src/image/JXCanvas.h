@@ -27,6 +27,8 @@
 #include "image/AggGradientLinear.h"
 #include "image/FontEngineFreeType.h"
 
+#include <string>
+
 class JXCanvasRenderer;
 
 // A canvas serves one thread. Nothing is validated and nothing fails except where a result says
@@ -534,6 +536,17 @@ private:
     bool clipActive;
     FontEngine glyphEngine;
     FontCacheManager glyphCache;
+    // What the last setFont that opened its face gave the glyph engine. Measuring sets the same
+    // font again for every text, and each engine setting rebuilds the glyph signature; a
+    // repeated setFont leaves the engine as it is.
+    struct LoadedFont {
+        bool valid = false;
+        std::string file;
+        unsigned faceIndex = 0;
+        FontCacheType cache = RasterFontCache;
+        bool hinting = false;
+        double engineHeight = 0.0;
+    } loadedFont;
     Pattern strokePatternPaint;
     Pattern fillPatternPaint;
 };
