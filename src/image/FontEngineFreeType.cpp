@@ -475,27 +475,8 @@ void font_engine_freetype_base::update_signature() {
 }
 
 bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code) {
-    if (m_cur_face == 0)
+    if (!load_glyph(glyph_code))
         return false;
-    m_glyph_index = FT_Get_Char_Index(m_cur_face, glyph_code);
-    if (m_glyph_index == 0)
-        return false;
-    m_last_error =
-        FT_Load_Glyph(m_cur_face, m_glyph_index, m_hinting ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING);
-    if (m_last_error != 0)
-        return false;
-
-    FT_Glyph glyph = 0;
-    if (FT_Get_Glyph(m_cur_face->glyph, &glyph) == 0) {
-        FT_BBox box;
-        FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_SUBPIXELS, &box);
-        m_cbox = rect_i(to_pixels(box.xMin), to_pixels(box.yMin), to_pixels(box.xMax),
-                        to_pixels(box.yMax));
-        FT_Done_Glyph(glyph);
-    } else if (m_glyph_rendering != glyph_ren_native_mono &&
-               m_glyph_rendering != glyph_ren_native_gray8) {
-        return false;
-    }
 
     FT_GlyphSlot slot = m_cur_face->glyph;
     switch (m_glyph_rendering) {
@@ -536,8 +517,7 @@ bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code) {
             m_data_type = glyph_data_gray8;
         }
         FT_Bitmap_Done(m_library, &converted);
-        m_advance_x = dbl_to_plain_fx(slot->advance.x);
-        m_advance_y = dbl_to_plain_fx(slot->advance.y);
+        take_advance();
         return true;
     }
 
@@ -587,10 +567,52 @@ bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code) {
         }
         break;
     }
+    take_advance();
+    return true;
+}
+
+bool font_engine_freetype_base::prepare_glyph_metrics(unsigned glyph_code) {
+    // Native renderings can fail in FreeType's renderer and outlines in their decomposition,
+    // so only a full preparation tells whether those glyphs exist.
+    if (m_glyph_rendering != glyph_ren_agg_mono && m_glyph_rendering != glyph_ren_agg_gray8)
+        return prepare_glyph(glyph_code);
+    if (!load_glyph(glyph_code))
+        return false;
+    take_advance();
+    return true;
+}
+
+bool font_engine_freetype_base::load_glyph(unsigned glyph_code) {
+    if (m_cur_face == 0)
+        return false;
+    m_glyph_index = FT_Get_Char_Index(m_cur_face, glyph_code);
+    if (m_glyph_index == 0)
+        return false;
+    m_last_error =
+        FT_Load_Glyph(m_cur_face, m_glyph_index, m_hinting ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING);
+    if (m_last_error != 0)
+        return false;
+
+    FT_Glyph glyph = 0;
+    if (FT_Get_Glyph(m_cur_face->glyph, &glyph) == 0) {
+        FT_BBox box;
+        FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_SUBPIXELS, &box);
+        m_cbox = rect_i(to_pixels(box.xMin), to_pixels(box.yMin), to_pixels(box.xMax),
+                        to_pixels(box.yMax));
+        FT_Done_Glyph(glyph);
+    } else if (m_glyph_rendering != glyph_ren_native_mono &&
+               m_glyph_rendering != glyph_ren_native_gray8) {
+        return false;
+    }
+    return true;
+}
+
+void font_engine_freetype_base::take_advance() {
+    const FT_GlyphSlot slot = m_cur_face->glyph;
     m_advance_x = dbl_to_plain_fx(slot->advance.x);
     m_advance_y = dbl_to_plain_fx(slot->advance.y);
-    m_affine.transform(&m_advance_x, &m_advance_y);
-    return true;
+    if (m_glyph_rendering != glyph_ren_native_mono && m_glyph_rendering != glyph_ren_native_gray8)
+        m_affine.transform(&m_advance_x, &m_advance_y);
 }
 
 void font_engine_freetype_base::write_glyph_to(int8u* data) const {

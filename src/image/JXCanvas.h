@@ -26,6 +26,7 @@
 #include "agg_trans_affine.h"
 #include "image/AggGradientLinear.h"
 #include "image/FontEngineFreeType.h"
+#include "image/GlyphMetricsCache.h"
 
 #include <string>
 
@@ -536,6 +537,8 @@ private:
     bool clipActive;
     FontEngine glyphEngine;
     FontCacheManager glyphCache;
+    // textWidth's advances, which need no rendered glyphs.
+    GlyphMetricsCache glyphMetrics;
     // What the last setFont that opened its face gave the glyph engine. Measuring sets the same
     // font again for every text, and each engine setting rebuilds the glyph signature; a
     // repeated setFont leaves the engine as it is.

@@ -130,17 +130,19 @@ double JXCanvas::textWidth(const char* utf8) {
     }
     double x = 0.0, y = 0.0;
     bool missing = false;
+    const GlyphMetricsCache::Glyph* previous = nullptr;
     for (int i = 0; i < count; ++i) {
-        const agg::glyph_cache* glyph = glyphCache.glyph(units[i]);
+        const GlyphMetricsCache::Glyph* glyph = glyphMetrics.glyph(units[i]);
         if (glyph == nullptr) {
             missing = true;
             break;
         }
-        if (i > 0) {
-            glyphCache.add_kerning(&x, &y);
+        if (previous != nullptr) {
+            glyphEngine.add_kerning(previous->index, glyph->index, &x, &y);
         }
-        x += glyph->advance_x;
-        y += glyph->advance_y;
+        x += glyph->advanceX;
+        y += glyph->advanceY;
+        previous = glyph;
     }
     std::free(units);
     if (missing) {

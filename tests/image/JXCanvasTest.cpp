@@ -487,6 +487,14 @@ TEST(JXCanvasTest, TextWidthWithKerning) {
     ASSERT_TRUE(c.setFont(kSans, 100, false, false, 0, JXCanvas::VectorFontCache, 0));
     EXPECT_NEAR(av, c.textWidth("AV"), 0.5);
     EXPECT_NEAR(av, c.textWidth_old("AV"), 0.5);
+    // The width of unrendered advances is the width the rendered glyphs give, to the bit.
+    for (JXCanvas::FontCacheType cache : {JXCanvas::RasterFontCache, JXCanvas::VectorFontCache}) {
+        for (double size : {7.5, 12.0, 100.0}) {
+            ASSERT_TRUE(c.setFont(kSans, size, false, false, 0, cache, 0));
+            const char* text = "AVATAR Wavy, kerned type.";
+            EXPECT_EQ(c.textWidth_old(text), c.textWidth(text)) << cache << " " << size;
+        }
+    }
 }
 
 // One canvas that sets fonts one after another measures each as a fresh canvas does: a repeated
