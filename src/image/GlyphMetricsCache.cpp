@@ -40,3 +40,27 @@ const GlyphMetricsCache::Glyph* GlyphMetricsCache::glyph(unsigned code) {
     }
     return it->second.index != 0 ? &it->second : nullptr;
 }
+
+bool GlyphMetricsCache::addKerning(unsigned first, unsigned second, double* x, double* y) {
+    synchronize();
+    const uint64_t key = (uint64_t(first) << 32) | second;
+    auto it = current->kernings.find(key);
+    if (it == current->kernings.end()) {
+        // From zero, so that adding the kept amount later gives what adding it now gives.
+        Font::Kerning k{false, 0.0, 0.0};
+        k.has = engine.add_kerning(first, second, &k.dx, &k.dy);
+        if (engine.name() == nullptr) {
+            if (k.has) {
+                *x += k.dx;
+                *y += k.dy;
+            }
+            return k.has;
+        }
+        it = current->kernings.emplace(key, k).first;
+    }
+    if (!it->second.has)
+        return false;
+    *x += it->second.dx;
+    *y += it->second.dy;
+    return true;
+}

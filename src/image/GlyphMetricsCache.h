@@ -8,6 +8,7 @@
 
 #include "image/FontEngineFreeType.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,9 @@ public:
     // The glyph of the character code in the engine's current font; null when the font lacks it
     // or it does not load. The pointer stays valid until the font is dropped.
     const Glyph* glyph(unsigned code);
+    // Adds the kerning of two glyphs of the current font (indices from glyph) to *x and *y, as
+    // the engine's add_kerning does; false, and nothing added, when there is none.
+    bool addKerning(unsigned first, unsigned second, double* x, double* y);
 
 private:
     struct Font {
@@ -36,6 +40,12 @@ private:
         // Missing glyphs are kept too (index 0), but only while a face is loaded: without one
         // the engine answers nothing for a font that keeps the last signature.
         std::unordered_map<unsigned, Glyph> glyphs;
+        // By the two glyph indices; kept under the same rule as missing glyphs.
+        struct Kerning {
+            bool has;
+            double dx, dy;
+        };
+        std::unordered_map<uint64_t, Kerning> kernings;
     };
     void synchronize();
 

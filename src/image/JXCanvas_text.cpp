@@ -138,7 +138,7 @@ double JXCanvas::textWidth(const char* utf8) {
             break;
         }
         if (previous != nullptr) {
-            glyphEngine.add_kerning(previous->index, glyph->index, &x, &y);
+            glyphMetrics.addKerning(previous->index, glyph->index, &x, &y);
         }
         x += glyph->advanceX;
         y += glyph->advanceY;
