@@ -29,6 +29,14 @@ unsigned crc32_of(const unsigned char* data, size_t n) {
     return crc ^ 0xFFFFFFFFu;
 }
 
+// CRC-32 of the rasterizer's 256 gamma values as bytes.
+template <class Rasterizer> unsigned gamma_crc(const Rasterizer& rasterizer) {
+    unsigned char table[256];
+    for (unsigned i = 0; i < 256; ++i)
+        table[i] = (unsigned char)rasterizer.apply_gamma(i);
+    return crc32_of(table, sizeof(table));
+}
+
 // Truncates toward zero like a cast, but keeps values from extreme transforms within int.
 inline int to_int_clamped(double v) {
     if (!(v > -2147483648.0))
@@ -250,6 +258,7 @@ font_engine_freetype_base::font_engine_freetype_base(bool flag32, unsigned max_f
       m_data_type(glyph_data_invalid), m_bounds(1, 1, 0, 0), m_cbox(0, 0, 0, 0), m_advance_x(0.0),
       m_advance_y(0.0), m_curves16(m_reader16), m_curves32(m_reader32) {
     m_signature[0] = 0;
+    m_gamma_crc = gamma_crc(m_rasterizer);
     m_curves16.approximation_scale(4.0);
     m_curves32.approximation_scale(4.0);
     m_last_error = FT_Init_FreeType(&m_library);
@@ -428,6 +437,10 @@ void font_engine_freetype_base::update_char_size() {
     update_signature();
 }
 
+void font_engine_freetype_base::update_gamma_crc() {
+    m_gamma_crc = gamma_crc(m_rasterizer);
+}
+
 void font_engine_freetype_base::update_signature() {
     if (m_cur_face == 0 || m_name == 0)
         return;
@@ -439,12 +452,8 @@ void font_engine_freetype_base::update_signature() {
     }
     unsigned gamma_hash = 0;
     if (m_glyph_rendering == glyph_ren_native_gray8 || m_glyph_rendering == glyph_ren_agg_mono ||
-        m_glyph_rendering == glyph_ren_agg_gray8) {
-        unsigned char gamma_table[256];
-        for (unsigned i = 0; i < 256; ++i)
-            gamma_table[i] = (unsigned char)m_rasterizer.apply_gamma(i);
-        gamma_hash = crc32_of(gamma_table, sizeof(gamma_table));
-    }
+        m_glyph_rendering == glyph_ren_agg_gray8)
+        gamma_hash = m_gamma_crc;
     // The buffer holds the name plus at least 288 characters, which the numbers never exceed.
     size_t cap = size_t(m_name_len) + 257;
     int n = std::snprintf(m_signature, cap, "%s,%u,%d,%d,%d:%dx%d,%d,%d,%08X", m_name,
@@ -466,27 +475,8 @@ void font_engine_freetype_base::update_signature() {
 }
 
 bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code) {
-    if (m_cur_face == 0)
+    if (!load_glyph(glyph_code))
         return false;
-    m_glyph_index = FT_Get_Char_Index(m_cur_face, glyph_code);
-    if (m_glyph_index == 0)
-        return false;
-    m_last_error =
-        FT_Load_Glyph(m_cur_face, m_glyph_index, m_hinting ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING);
-    if (m_last_error != 0)
-        return false;
-
-    FT_Glyph glyph = 0;
-    if (FT_Get_Glyph(m_cur_face->glyph, &glyph) == 0) {
-        FT_BBox box;
-        FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_SUBPIXELS, &box);
-        m_cbox = rect_i(to_pixels(box.xMin), to_pixels(box.yMin), to_pixels(box.xMax),
-                        to_pixels(box.yMax));
-        FT_Done_Glyph(glyph);
-    } else if (m_glyph_rendering != glyph_ren_native_mono &&
-               m_glyph_rendering != glyph_ren_native_gray8) {
-        return false;
-    }
 
     FT_GlyphSlot slot = m_cur_face->glyph;
     switch (m_glyph_rendering) {
@@ -527,8 +517,7 @@ bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code) {
             m_data_type = glyph_data_gray8;
         }
         FT_Bitmap_Done(m_library, &converted);
-        m_advance_x = dbl_to_plain_fx(slot->advance.x);
-        m_advance_y = dbl_to_plain_fx(slot->advance.y);
+        take_advance();
         return true;
     }
 
@@ -578,10 +567,52 @@ bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code) {
         }
         break;
     }
+    take_advance();
+    return true;
+}
+
+bool font_engine_freetype_base::prepare_glyph_metrics(unsigned glyph_code) {
+    // Native renderings can fail in FreeType's renderer and outlines in their decomposition,
+    // so only a full preparation tells whether those glyphs exist.
+    if (m_glyph_rendering != glyph_ren_agg_mono && m_glyph_rendering != glyph_ren_agg_gray8)
+        return prepare_glyph(glyph_code);
+    if (!load_glyph(glyph_code))
+        return false;
+    take_advance();
+    return true;
+}
+
+bool font_engine_freetype_base::load_glyph(unsigned glyph_code) {
+    if (m_cur_face == 0)
+        return false;
+    m_glyph_index = FT_Get_Char_Index(m_cur_face, glyph_code);
+    if (m_glyph_index == 0)
+        return false;
+    m_last_error =
+        FT_Load_Glyph(m_cur_face, m_glyph_index, m_hinting ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING);
+    if (m_last_error != 0)
+        return false;
+
+    FT_Glyph glyph = 0;
+    if (FT_Get_Glyph(m_cur_face->glyph, &glyph) == 0) {
+        FT_BBox box;
+        FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_SUBPIXELS, &box);
+        m_cbox = rect_i(to_pixels(box.xMin), to_pixels(box.yMin), to_pixels(box.xMax),
+                        to_pixels(box.yMax));
+        FT_Done_Glyph(glyph);
+    } else if (m_glyph_rendering != glyph_ren_native_mono &&
+               m_glyph_rendering != glyph_ren_native_gray8) {
+        return false;
+    }
+    return true;
+}
+
+void font_engine_freetype_base::take_advance() {
+    const FT_GlyphSlot slot = m_cur_face->glyph;
     m_advance_x = dbl_to_plain_fx(slot->advance.x);
     m_advance_y = dbl_to_plain_fx(slot->advance.y);
-    m_affine.transform(&m_advance_x, &m_advance_y);
-    return true;
+    if (m_glyph_rendering != glyph_ren_native_mono && m_glyph_rendering != glyph_ren_native_gray8)
+        m_affine.transform(&m_advance_x, &m_advance_y);
 }
 
 void font_engine_freetype_base::write_glyph_to(int8u* data) const {

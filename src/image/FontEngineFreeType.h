@@ -108,6 +108,7 @@ public:
     // Gamma applied to the coverage of grey glyphs (the identity by default).
     template <class GammaF> void gamma(const GammaF& f) {
         m_rasterizer.gamma(f);
+        update_gamma_crc();
         update_signature();
     }
 
@@ -131,6 +132,10 @@ public:
 
     // False for a character the font lacks (glyph index 0); the previous glyph's data stays.
     bool prepare_glyph(unsigned glyph_code);
+    // The glyph index, control box and advance that prepare_glyph gives, and the same result,
+    // without rendering the glyph where rendering cannot fail (AGG's own renderings): bounds,
+    // data size and data type then keep the last prepared glyph's.
+    bool prepare_glyph_metrics(unsigned glyph_code);
     unsigned glyph_index() const { return m_glyph_index; }
     unsigned data_size() const { return m_data_size; }
     glyph_data_type data_type() const { return m_data_type; }
@@ -149,6 +154,11 @@ public:
 
 private:
     void update_char_size();
+    void update_gamma_crc();
+    // Steps of prepare_glyph up to rendering: false when the glyph is missing or fails to load.
+    bool load_glyph(unsigned glyph_code);
+    // The loaded glyph's advance, transformed for the renderings made from outlines.
+    void take_advance();
     void update_signature();
 
     bool m_flag32;
@@ -192,6 +202,9 @@ private:
     scanlines_aa_type m_scanlines_aa;
     scanlines_bin_type m_scanlines_bin;
     rasterizer_scanline_aa<> m_rasterizer;
+    // The gamma table's CRC, kept from the last gamma change: the signature is rebuilt on every
+    // size or face change, and hashing the table each time cost more than the glyphs.
+    unsigned m_gamma_crc;
 };
 
 // Engine whose outlines are stored with 16-bit coordinates (within +-256 pixels).

@@ -48,7 +48,8 @@ JXCanvas::JXCanvas()
       strokeTransformer(strokeConverter, currentTransform), dashConverter(curveConverter),
       dashStrokeConverter(dashConverter),
       dashStrokeTransformer(dashStrokeConverter, currentTransform), dashPairCount(0),
-      clipBounds(0, 0, 0, 0), clipActive(false), glyphEngine(32), glyphCache(glyphEngine, 32) {
+      clipBounds(0, 0, 0, 0), clipActive(false), glyphEngine(32), glyphCache(glyphEngine, 32),
+      glyphMetrics(glyphEngine, 32) {
     for (unsigned i = 0; i < 256; ++i) {
         fillGradientTable[i] = Color(0, 0, 0, 255);
         strokeGradientTable[i] = Color(0, 0, 0, 255);

@@ -26,6 +26,9 @@
 #include "agg_trans_affine.h"
 #include "image/AggGradientLinear.h"
 #include "image/FontEngineFreeType.h"
+#include "image/GlyphMetricsCache.h"
+
+#include <string>
 
 class JXCanvasRenderer;
 
@@ -537,6 +540,19 @@ private:
     bool clipActive;
     FontEngine glyphEngine;
     FontCacheManager glyphCache;
+    // textWidth's advances, which need no rendered glyphs.
+    GlyphMetricsCache glyphMetrics;
+    // What the last setFont that opened its face gave the glyph engine. Measuring sets the same
+    // font again for every text, and each engine setting rebuilds the glyph signature; a
+    // repeated setFont leaves the engine as it is.
+    struct LoadedFont {
+        bool valid = false;
+        std::string file;
+        unsigned faceIndex = 0;
+        FontCacheType cache = RasterFontCache;
+        bool hinting = false;
+        double engineHeight = 0.0;
+    } loadedFont;
     Pattern strokePatternPaint;
     Pattern fillPatternPaint;
 };

@@ -96,6 +96,12 @@ bool JXCanvas::setFont(const char* fileName, double height, bool, bool, int face
     textRotation = angle;
     currentFontHeight = height;
     const unsigned index = faceIndex < 0 ? 0u : unsigned(faceIndex);
+    const double engineHeight = cache == VectorFontCache ? height : worldToScreen(height);
+    LoadedFont& last = loadedFont;
+    if (fileName != nullptr && last.valid && last.faceIndex == index && last.cache == cache &&
+        last.hinting == textHinting && last.engineHeight == engineHeight && last.file == fileName) {
+        return true;
+    }
     bool opened = false;
     if (fileName != nullptr) {
         opened = glyphEngine.load_font(fileName, index,
@@ -104,7 +110,15 @@ bool JXCanvas::setFont(const char* fileName, double height, bool, bool, int face
     }
     glyphEngine.hinting(textHinting);
     glyphEngine.resolution(kFontResolution);
-    glyphEngine.height(cache == VectorFontCache ? height : worldToScreen(height));
+    glyphEngine.height(engineHeight);
+    last.valid = opened;
+    if (opened) {
+        last.file = fileName;
+        last.faceIndex = index;
+        last.cache = cache;
+        last.hinting = textHinting;
+        last.engineHeight = engineHeight;
+    }
     return opened;
 }
 
@@ -116,17 +130,19 @@ double JXCanvas::textWidth(const char* utf8) {
     }
     double x = 0.0, y = 0.0;
     bool missing = false;
+    const GlyphMetricsCache::Glyph* previous = nullptr;
     for (int i = 0; i < count; ++i) {
-        const agg::glyph_cache* glyph = glyphCache.glyph(units[i]);
+        const GlyphMetricsCache::Glyph* glyph = glyphMetrics.glyph(units[i]);
         if (glyph == nullptr) {
             missing = true;
             break;
         }
-        if (i > 0) {
-            glyphCache.add_kerning(&x, &y);
+        if (previous != nullptr) {
+            glyphMetrics.addKerning(previous->index, glyph->index, &x, &y);
         }
-        x += glyph->advance_x;
-        y += glyph->advance_y;
+        x += glyph->advanceX;
+        y += glyph->advanceY;
+        previous = glyph;
     }
     std::free(units);
     if (missing) {

@@ -12,6 +12,7 @@
 #include "word/internal/JXDocxTableHelpers.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 using jxtable::at;
 using jxtable::countOf;
@@ -72,6 +73,15 @@ template <class Run>
 void distributeRuns(JXArray* pageRuns, JXArray* areas, std::atomic<bool>* stop,
                     bool (JXDocxTableArea::*add)(Run*), JXArray* JXDocxTableArea::*held) {
     auto* rest = new JXArray(pageRuns);
+    // Each area takes a run once; its array is changed only here meanwhile.
+    std::unordered_map<JXDocxTableArea*, jxtable::OnceAdder> adders;
+    auto give = [&](JXDocxTableArea* target, Run* run) {
+        if (target->*held == nullptr) {
+            (target->*add)(run);
+            return;
+        }
+        adders.try_emplace(target, target->*held).first->second.add(run);
+    };
     for (long a = 0; a < areas->count && !jxtable::stopped(stop); a++) {
         auto* area = at<JXDocxTableArea>(areas, a);
         for (long i = 0; i < rest->count; i++) {
@@ -87,7 +97,7 @@ void distributeRuns(JXArray* pageRuns, JXArray* areas, std::atomic<bool>* stop,
                     break;
                 }
             }
-            (target->*add)(run);
+            give(target, run);
         }
         if (area->*held)
             rest->removeObjectsInArray(area->*held);
@@ -256,10 +266,10 @@ void JXDocxPage::convertPath2TableIfNeed() {
                 table->release();
             continue;
         }
-        table->isWhiteBackground = background != nullptr &&
-                                           table->pdfScanIndex >= background->pdfScanIndex
-                                       ? false
-                                       : isPageWhiteBackground(area);
+        table->isWhiteBackground =
+            background != nullptr && table->pdfScanIndex >= background->pdfScanIndex
+                ? false
+                : isPageWhiteBackground(area);
         table->tableNumber = (int)tables->count + 1;
         // A table holds no tables: the lines of areas inside it are drawn as shapes again
         // rather than leave the page with no table to show them.
@@ -313,6 +323,6 @@ bool JXDocxPage::isPageWhiteBackground(JXDocxTableArea* area) {
             (last == nullptr || path->pdfScanIndex >= last->pdfScanIndex))
             last = path;
     }
-    return last == nullptr || IsEqualColor(last->getPathInfo()->fillDocxColor,
-                                           JXDocx_Color{255, 255, 255, 255});
+    return last == nullptr ||
+           IsEqualColor(last->getPathInfo()->fillDocxColor, JXDocx_Color{255, 255, 255, 255});
 }

@@ -123,20 +123,36 @@ const std::string& JXDocxFontAnswers::metricCompatible(const char* font) {
     return it->second;
 }
 
+JXDocxFontAnswers::WidthTable& JXDocxFontAnswers::widthTable(const char* font, float size,
+                                                             bool bold) {
+    WidthTable* last = lastWidths;
+    if (last != nullptr && last->bold == bold && memcmp(&last->size, &size, sizeof size) == 0 &&
+        last->font == font)
+        return *last;
+    // The size's bits, the weight and the font.
+    key.assign(reinterpret_cast<const char*>(&size), sizeof size);
+    key.push_back(bold ? 'b' : 'r');
+    key.append(font);
+    auto it = widthTables.find(key);
+    if (it == widthTables.end()) {
+        it = widthTables.emplace(key, WidthTable()).first;
+        it->second.font = font;
+        it->second.size = size;
+        it->second.bold = bold;
+    }
+    lastWidths = &it->second;
+    return it->second;
+}
+
 float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString* text) {
     const char* t = text != nullptr ? text->UTF8String() : nullptr;
     if (t == nullptr)
         return widthOf(font, size, bold, text);
-    // The size's bits, the weight, the font and the text: a font name holds no NUL byte, so
-    // the text starts where the name ends.
-    key.assign(reinterpret_cast<const char*>(&size), sizeof size);
-    key.push_back(bold ? 'b' : 'r');
-    key.append(font);
-    key.push_back('\0');
-    key.append(t, (size_t)text->byteLength);
-    auto it = widths.find(key);
-    if (it == widths.end())
-        it = widths.emplace(key, widthOf(font, size, bold, text)).first;
+    WidthTable& table = widthTable(font, size, bold);
+    key.assign(t, (size_t)text->byteLength);
+    auto it = table.byText.find(key);
+    if (it == table.byText.end())
+        it = table.byText.emplace(key, widthOf(font, size, bold, text)).first;
     return it->second;
 }
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using jxtable::at;
 using jxtable::countOf;
@@ -546,28 +547,41 @@ void JXDocxTable::createMergeCellsGroup() {
     // reaching out of it, which would otherwise be written nowhere. A run inside it that a
     // cell elsewhere holds stays there, so that no text is written twice.
     JXArray* held = allCellRunTexts();
+    jxtable::Members heldByCells;
+    heldByCells.addArray(held);
+    held->release();
+    // What each merged cell's covered cells hold; those cells take no runs in this loop.
+    std::vector<jxtable::Members> covered(cellGroupArray->count);
+    for (long i = 0; i < cellGroupArray->count; i++) {
+        JXArray* rows = at<JXDocxTableCellGroup>(cellGroupArray, i)->tableRowArray;
+        for (long r = 0; r < countOf(rows); r++) {
+            JXArray* line = at<JXArray>(rows, r);
+            for (long c = 0; c < line->count; c++)
+                covered[i].addArray(at<JXDocxTableCell>(line, c)->runTextArray);
+        }
+    }
     for (long k = 0; k < runTextArray->count; k++) {
         auto* run = at<JXDocxRunText>(runTextArray, k);
         JXRect box = run->displayRect();
-        bool heldByCell = held->containObject(run);
+        bool heldByCell = heldByCells.holds(run);
         for (long i = 0; i < cellGroupArray->count; i++) {
             auto* group = at<JXDocxTableCellGroup>(cellGroupArray, i);
-            if (group->coversRunText(run) ||
+            if (covered[i].holds(run) ||
                 (!heldByCell && JXRectContainsRect(JXRectInset(group->bounds, -1, -1), box)))
                 group->addRunTextIfNeed(run);
         }
     }
-    held->release();
 }
 
 JXArray* JXDocxTable::allCellRunTexts() {
     auto* runs = new JXArray();
+    jxtable::OnceAdder adder(runs);
     for (long r = 0; r < tableRowArray->count; r++) {
         JXArray* cells = at<JXDocxTableRow>(tableRowArray, r)->tableCellArray;
         for (long i = 0; i < cells->count; i++) {
             JXArray* held = at<JXDocxTableCell>(cells, i)->runTextArray;
             for (long k = 0; k < countOf(held); k++)
-                jxtable::addOnce(runs, held->slots[k]);
+                adder.add(held->slots[k]);
         }
     }
     return runs;

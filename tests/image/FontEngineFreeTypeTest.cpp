@@ -225,6 +225,39 @@ TEST(FontEngineFreeType, KerningFollowsTheTransformOnlyForScalableRenderings) {
     EXPECT_GT(engine.advance_y(), 10.0);
 }
 
+// Measuring without rendering answers what a full preparation answers, in every rendering and
+// under a transform, for glyphs the font has and lacks.
+TEST(FontEngineFreeType, GlyphMetricsAgreeWithFullPreparation) {
+    std::string sans = font("DejaVuSans.ttf");
+    REQUIRE_FONT(sans);
+    const agg::glyph_rendering renderings[] = {agg::glyph_ren_native_mono,
+                                               agg::glyph_ren_native_gray8, agg::glyph_ren_outline,
+                                               agg::glyph_ren_agg_mono, agg::glyph_ren_agg_gray8};
+    const unsigned codes[] = {'A', 'g', ' ', 0x00E9, 0xE000 /* lacking */};
+    for (agg::glyph_rendering r : renderings) {
+        for (bool turned : {false, true}) {
+            agg::font_engine_freetype_int32 full(4), metrics(4);
+            for (agg::font_engine_freetype_int32* e : {&full, &metrics}) {
+                ASSERT_TRUE(e->load_font(sans.c_str(), 0, r));
+                e->resolution(1440);
+                e->height(11.3);
+                e->transform(turned ? agg::trans_affine_rotation(0.3) : agg::trans_affine());
+            }
+            for (unsigned code : codes) {
+                const bool ok = full.prepare_glyph(code);
+                ASSERT_EQ(ok, metrics.prepare_glyph_metrics(code)) << r << " " << code;
+                if (!ok)
+                    continue;
+                EXPECT_EQ(full.glyph_index(), metrics.glyph_index());
+                EXPECT_EQ(full.advance_x(), metrics.advance_x()) << r << " " << code;
+                EXPECT_EQ(full.advance_y(), metrics.advance_y()) << r << " " << code;
+                EXPECT_EQ(full.cbox().x1, metrics.cbox().x1);
+                EXPECT_EQ(full.cbox().y2, metrics.cbox().y2);
+            }
+        }
+    }
+}
+
 // A bitmap-only font: one 8 x 8 glyph for 'A', a frame of one pixel.
 const char kBitmapFont[] = "STARTFONT 2.1\n"
                            "FONT -jx-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"

@@ -487,6 +487,60 @@ TEST(JXCanvasTest, TextWidthWithKerning) {
     ASSERT_TRUE(c.setFont(kSans, 100, false, false, 0, JXCanvas::VectorFontCache, 0));
     EXPECT_NEAR(av, c.textWidth("AV"), 0.5);
     EXPECT_NEAR(av, c.textWidth_old("AV"), 0.5);
+    // The width of unrendered advances is the width the rendered glyphs give, to the bit.
+    for (JXCanvas::FontCacheType cache : {JXCanvas::RasterFontCache, JXCanvas::VectorFontCache}) {
+        for (double size : {7.5, 12.0, 100.0}) {
+            ASSERT_TRUE(c.setFont(kSans, size, false, false, 0, cache, 0));
+            const char* text = "AVATAR Wavy, kerned type.";
+            EXPECT_EQ(c.textWidth_old(text), c.textWidth(text)) << cache << " " << size;
+        }
+    }
+}
+
+// One canvas that sets fonts one after another measures each as a fresh canvas does: a repeated
+// setFont keeps the loaded face, and any change of face, size, hinting, cache or scale loads
+// anew.
+TEST(JXCanvasTest, SetFontAgainMeasuresAsAFreshCanvas) {
+    const char* serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    if (fileMissing(kSans) || fileMissing(serif)) {
+        GTEST_SKIP() << "missing DejaVu fonts";
+    }
+    struct Step {
+        const char* file;
+        double size;
+        JXCanvas::FontCacheType cache;
+        bool hints;
+        double scale; // of the CTM, which raster sizes follow
+    };
+    const JXCanvas::FontCacheType raster = JXCanvas::RasterFontCache;
+    const Step steps[] = {
+        {kSans, 12, raster, false, 1},
+        {kSans, 12, raster, false, 1}, // the same font again
+        {serif, 12, raster, false, 1}, // another face
+        {kSans, 12, raster, false, 1}, // back to the first
+        {kSans, 13, raster, false, 1},
+        {kSans, 13, raster, true, 1},
+        {kSans, 13, JXCanvas::VectorFontCache, true, 1},
+        {kSans, 13, raster, true, 1},
+        {kSans, 13, raster, true, 3},
+        {"/nonexistent/font.ttf", 13, raster, true, 3},
+        {kSans, 13, raster, true, 3}, // after a failed load
+    };
+    JXCanvas reused;
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        const Step& s = steps[i];
+        JXCanvas fresh;
+        for (JXCanvas* c : {&reused, &fresh}) {
+            c->resetTransformCTM();
+            c->concatTransformCTM(agg::trans_affine_scaling(s.scale));
+            c->textHints(s.hints);
+        }
+        const bool opened = fresh.setFont(s.file, s.size, false, false, 0, s.cache, 0);
+        ASSERT_EQ(opened, reused.setFont(s.file, s.size, false, false, 0, s.cache, 0)) << i;
+        if (opened) {
+            EXPECT_EQ(fresh.textWidth("Wavy AV text"), reused.textWidth("Wavy AV text")) << i;
+        }
+    }
 }
 
 TEST(JXCanvasTest, DrawTextPaintsGlyphs) {

@@ -58,7 +58,17 @@ private:
     std::unordered_map<std::string, bool> existing[2];
     // Node-based: the answers' addresses stay put as the map grows.
     std::unordered_map<std::string, std::string> aliases;
-    std::unordered_map<std::string, float> widths;
+    // Widths by font, size (its bits) and weight, then by text: a run's text is hashed
+    // without its font, and the font's table is found once for the runs that share it.
+    struct WidthTable {
+        std::string font;
+        float size = 0;
+        bool bold = false;
+        std::unordered_map<std::string, float> byText;
+    };
+    WidthTable& widthTable(const char* font, float size, bool bold);
+    std::unordered_map<std::string, WidthTable> widthTables;
+    WidthTable* lastWidths = nullptr;
     std::string key;
     Choice last_;
 };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <unordered_set>
 
 namespace jxtable {
 
@@ -22,6 +23,39 @@ inline void addOnce(JXArray* a, JXObject* o) {
         a->addObject(o);
     }
 }
+
+// addOnce for many additions to one array: a set mirrors its members, so that adding does not
+// scan the array, which grew with the square of the runs of a long table. Only while nothing
+// else changes the array.
+class OnceAdder {
+public:
+    explicit OnceAdder(JXArray* a) : array(a) {
+        for (long i = 0; i < countOf(a); i++)
+            members.insert(a->slots[i]);
+    }
+    void add(JXObject* o) {
+        if (o != nullptr && members.insert(o).second)
+            array->addObject(o);
+    }
+    bool holds(JXObject* o) const { return members.count(o) != 0; }
+
+private:
+    JXArray* array;
+    std::unordered_set<JXObject*> members;
+};
+
+// The members of arrays, for look-ups that would scan them.
+class Members {
+public:
+    void addArray(JXArray* a) {
+        for (long i = 0; i < countOf(a); i++)
+            set.insert(a->slots[i]);
+    }
+    bool holds(JXObject* o) const { return set.count(o) != 0; }
+
+private:
+    std::unordered_set<JXObject*> set;
+};
 
 inline bool stopped(std::atomic<bool>* stop) {
     return stop != nullptr && stop->load();
