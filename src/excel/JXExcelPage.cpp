@@ -230,6 +230,46 @@ void JXExcelPage::layoutAllRunTexts() {
     calculateRunTextMergeLength();
 }
 
+namespace {
+
+// Texts of one row further apart than this many ems are never one cell.
+constexpr float kApartInRowEm = 1.0f;
+// Glyph boxes are at least this size; a font of this size tells nothing.
+constexpr double kSmallestFontSize = 3;
+
+// The size of the run's font; 0 where it is unknown, since glyph boxes hold sizes of at least
+// the smallest one (glyphs drawn at a token size and scaled up).
+double emOf(JXExcelRunText* run) {
+    double size = run->rProperty ? run->rProperty->fontSize : 0;
+    return size > kSmallestFontSize ? size : 0;
+}
+
+// The column holds runs of the run's row, the nearest more than an em away, and none of the
+// rows just above and below lies under the run. Such a run is a cell of its own beside the
+// column: a heading over narrow columns that the column reaches only through a wide text of a
+// row further off (a note under a table). Words of a line lie a space apart, and the lines of
+// a paragraph overlap each other's words, so prose still joins its columns.
+bool apartInItsRow(JXExcelRunText* run, const JXExcelRunList& column) {
+    bool sameRow = false;
+    for (JXExcelRunText* r : column) {
+        if (r == run)
+            continue;
+        float gap = std::fmax(r->ctmInfo.xLeft, run->ctmInfo.xLeft) -
+                    std::fmin(r->ctmInfo.xRight, run->ctmInfo.xRight);
+        if (std::abs(r->rowIndex - run->rowIndex) == 1 && gap < 0)
+            return false;
+        if (r->rowIndex != run->rowIndex)
+            continue;
+        double em = std::fmax(emOf(r), emOf(run));
+        if (em == 0 || gap <= em * kApartInRowEm)
+            return false;
+        sameRow = true;
+    }
+    return sameRow;
+}
+
+} // namespace
+
 void JXExcelPage::mergeColumnArrayLoop() {
     JXExcelRunList runs = listOf(allRunTextArray);
     for (;;) {
@@ -249,7 +289,8 @@ void JXExcelPage::mergeColumnArrayLoop() {
             auto ea = extent(a->second), eb = extent(b->second);
             if (!(std::fmax(ea.first, eb.first) < std::fmin(ea.second, eb.second)))
                 continue;
-            bool joins = a->second.size() == 1 || b->second.size() == 1;
+            bool joins = (a->second.size() == 1 && !apartInItsRow(a->second[0], b->second)) ||
+                         (b->second.size() == 1 && !apartInItsRow(b->second[0], a->second));
             if (!joins) {
                 std::set<int> seen; // grows with the rows, whatever their numbers
                 joins = true;

@@ -342,6 +342,7 @@ JXDocxTable* JXDocxTable::CreateTableWithTableArea(JXDocxTableArea* area, JXDocx
         table->runTextArray = area->runTexts->retain();
     }
 
+    pointRows = PointRowsCutAtTextLines(pointRows, area->runTexts);
     auto* cells = new JXArray();
     for (long i = 0; i + 1 < pointRows->count; i++) {
         JXArray* top = at<JXArray>(pointRows, i);
@@ -366,6 +367,7 @@ JXDocxTable* JXDocxTable::CreateTableWithTableArea(JXDocxTableArea* area, JXDocx
         table->tableRowArray->addObject(row);
         row->release();
     }
+    pointRows->release();
 
     // A ruling line on two edges stays on one of them only.
     for (long i = 0; i < cells->count; i++) {

@@ -230,4 +230,8 @@ public:
 
 private:
     void writeTableContent(JXXMLFileWriter* writer);
+    // The area's point rows with a row of new points added between the text lines of every
+    // ruled row that holds one value per line in each of its cells; a new array of new row
+    // arrays. The points of the added rows carry kTablePointTextLineCut.
+    static JXArray* PointRowsCutAtTextLines(JXArray* pointRows, JXArray* runTexts);
 };

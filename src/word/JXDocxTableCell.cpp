@@ -439,6 +439,12 @@ bool drawn(JXDocxTableBorder* border) {
     return border != nullptr && countOf(border->overlapLineArray) > 0;
 }
 
+// An edge cut between the text lines of one ruled row keeps its records apart.
+bool separates(JXDocxTableBorder* border) {
+    return drawn(border) || (border != nullptr && border->startPoint != nullptr &&
+                             (border->startPoint->type & kTablePointTextLineCut) != 0);
+}
+
 bool validateX(const Cells& run) {
     if (run.size() < 2)
         return false;
@@ -456,9 +462,10 @@ bool validateY(const std::vector<Cells>& stack) {
         return false;
     for (size_t r = 0; r < stack.size(); r++)
         for (JXDocxTableCell* c : stack[r]) {
-            if (r + 1 < stack.size() && (visible(bordersOf(c).bottom) || drawn(c->bottomBorder)))
+            if (r + 1 < stack.size() &&
+                (visible(bordersOf(c).bottom) || separates(c->bottomBorder)))
                 return false;
-            if (r > 0 && (visible(bordersOf(c).top) || drawn(c->topBorder)))
+            if (r > 0 && (visible(bordersOf(c).top) || separates(c->topBorder)))
                 return false;
         }
     return IsEqualShading(stack.front().front()->tcProperty.shading,

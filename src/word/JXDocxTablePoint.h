@@ -9,6 +9,8 @@
 
 class JXArray;
 
+constexpr uint8_t kTablePointTextLineCut = 8;
+
 class JXDocxTablePoint : public JXObject {
 public:
     JXDocxTablePoint();
@@ -23,7 +25,8 @@ public:
     // Takes a reference to the lines (null for none), releasing the earlier ones.
     void setInterTableLines(JXArray* lines);
 
-    // Bits: 1 end of a ruling line, 2 crossing of two, 4 grid completion.
+    // Bits: 1 end of a ruling line, 2 crossing of two, 4 grid completion, 8 a cut between the
+    // text lines of one ruled row (kTablePointTextLineCut).
     uint8_t type;
     JXPoint point;
     // Retained JXDocxTableLine array of the lines through the point; null until set.

@@ -144,6 +144,33 @@ TEST(ExcelConversion, WideTitleBecomesMergedRange) {
     EXPECT_NE(sheet.find("<mergeCell ref=\"A1:B1\"/>"), std::string::npos) << sheet;
 }
 
+TEST(ExcelConversion, NarrowHeadingsStayOverTheirColumns) {
+    // Headings over narrow columns of right-aligned figures, and a note under the table that
+    // starts below the first heading and reaches across all of them.
+    ExcelFolder folder;
+    PageSpec p;
+    const char* headings[] = {"Permit", "Handgun", "Long Gun"};
+    const double lefts[] = {120, 151, 183}, rights[] = {144, 176, 207};
+    const char* figures[2][3] = {{"18,870", "23,022", "22,650"}, {"209", "3,062", "3,209"}};
+    for (int c = 0; c < 3; ++c) {
+        p.texts.push_back(T(lefts[c], 700, headings[c], 6));
+        for (int r = 0; r < 2; ++r) {
+            std::string f = figures[r][c];
+            p.texts.push_back(T(rights[c] - 3.34 * (double)f.size(), 692 - 8.0 * r, f, 6));
+        }
+    }
+    p.texts.push_back(T(120, 660,
+                        "*Refers to frames, receivers and other firearms that are "
+                        "not either handguns or long guns",
+                        6));
+    ASSERT_EQ(Convert(writePdf(folder, {p}), folder.file("out.csv"), "csv").status, 0);
+    Grid rows = nonEmptyRows(ReadCSV(folder.file("out.csv/Sheet 1.csv")));
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Permit", "Handgun", "Long Gun"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"18,870", "23,022", "22,650"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"209", "3,062", "3,209"}));
+}
+
 TEST(ExcelConversion, PagesGetSheetsOrOneSheetTogether) {
     ExcelFolder folder;
     PageSpec one, two;

@@ -29,6 +29,8 @@ F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
             "word365_structure.pdf", "multicolumn.pdf", "dmca.pdf", "aes-128.pdf",
             "rc4-40.pdf", "libreoffice-writer-password.pdf", "xref_command_missing.pdf"}
 F1_MIN = 0.95
+# Headings of neighbouring narrow columns that must stand in cells of their own.
+APART_HEADINGS = {"nics-background-checks-2015-11.pdf": ("Permit", "Handgun", "*Other")}
 PLAIN_NUMBER = re.compile(r"^-?\d{1,15}(\.\d+)?$")
 
 
@@ -146,6 +148,13 @@ def main():
                         if isinstance(c.value, str) and PLAIN_NUMBER.match(c.value.strip()) \
                                 and c.value == c.value.strip():
                             errors.append("%s: %s!%s holds the number %r as text"
+                                          % (name, ws.title, c.coordinate, c.value))
+            for ws in wb:
+                for row in ws.iter_rows():
+                    for c in row:
+                        if isinstance(c.value, str) and \
+                                sum(h in c.value for h in APART_HEADINGS.get(name, ())) > 1:
+                            errors.append("%s: %s!%s joins the headings %r"
                                           % (name, ws.title, c.coordinate, c.value))
             # CSV: one file per sheet, read back with the same text cells.
             status, out = convert(program, pdf, base + ".csv", "csv", password)

@@ -373,6 +373,69 @@ TEST(JXDocxTableTest, CellTextIsLaidOutAsParagraphsOnce) {
     EXPECT_NE(page.txt.find("First  line Second\t B1 \t C1 \n A2"), std::string::npos) << page.txt;
 }
 
+TEST(JXDocxTableTest, RuledBlocksOfRecordsBecomeOneRowPerRecord) {
+    // A header row over one ruled block of three records: every cell of the block holds one
+    // line per record, on baselines shared across the row.
+    const std::vector<float> ys = {700, 680, 640};
+    auto block = [](const std::vector<std::vector<const char*>>& columns,
+                    const std::vector<float>& bases) {
+        std::string s;
+        for (size_t c = 0; c < columns.size(); c++)
+            for (size_t r = 0; r < columns[c].size(); r++)
+                if (columns[c][r][0] != '\0')
+                    s += "BT /F1 8 Tf " + std::to_string(105 + 100 * (int)c) + " " +
+                         std::to_string(bases[r]) + " Td (" + columns[c][r] + ") Tj ET\n";
+        return s;
+    };
+    const std::vector<float> three = {669, 657, 645};
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::vector<std::string>> cells;
+    } cases[] = {
+        {"records on shared lines",
+         block({{"Alaska", "Iowa", "Ohio"}, {"209", "8", "15"}, {"3", "267", "0"}}, three),
+         {{"State", "Permit", "Other"},
+          {"Alaska", "209", "3"},
+          {"Iowa", "8", "267"},
+          {"Ohio", "15", "0"}}},
+        // One cell's lines are a paragraph that wraps: the row stays one row.
+        {"one cell of several lines",
+         block({{"A wrapped", "paragraph", "here"}, {"209", "", ""}, {"3", "", ""}}, three),
+         {{"State", "Permit", "Other"}, {"A wrapped paragraph here", "209", "3"}}},
+        // The second column's lines fall between the first's: no record lines up.
+        {"lines that do not line up",
+         block({{"Alaska", "Iowa"}, {"209", "8"}}, {669, 657}) +
+             block({{""}, {""}, {"3"}}, {663}),
+         {{"State", "Permit", "Other"}, {"Alaska Iowa", "209 8", "3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = ruledGrid(kXs, ys) + text(105, 686, "State") +
+                              text(205, 686, "Permit") + text(305, 686, "Other") + c.body;
+        exporttest::ParsedImages page = exporttest::parseImages(content);
+        auto root = parseTree(page.xml);
+        expectSoundTables(root.get());
+        std::vector<Node*> tables = all(root.get(), "w:tbl");
+        ASSERT_EQ(tables.size(), 1u);
+        // Cell texts with their paragraphs joined by spaces.
+        std::vector<std::vector<std::string>> got;
+        for (Node* tr : children(tables[0], "w:tr")) {
+            got.emplace_back();
+            for (Node* tc : children(tr, "w:tc")) {
+                std::string t;
+                for (Node* p : children(tc, "w:p"))
+                    if (!textOf(p).empty())
+                        t += (t.empty() ? "" : " ") + textOf(p);
+                got.back().push_back(t);
+            }
+        }
+        EXPECT_EQ(got, c.cells);
+        // The records are rows of their own, not one merged cell over them.
+        EXPECT_TRUE(all(tables[0], "w:vMerge").empty());
+    }
+}
+
 TEST(JXDocxTableTest, TableTakesItsPlaceBetweenTheLines) {
     // Blank lines drawn under the grid leave no paragraph of their own.
     std::string content = text(100, 720, "Above") + ruledGrid(kXs, kYs) + cellWords(kXs, kYs) +
