@@ -88,6 +88,29 @@ float widthOf(JXDocxFontAnswers* answers, const char* font, float size, bool bol
                               : widthOf(font, size, bold, text);
 }
 
+// The width of the text in the face readers set a font in: the font itself where it is
+// installed and measures the text, else the face the rules declare metric-compatible with it
+// (Liberation Sans for Arial); 0 when neither measures it.
+float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, bool bold,
+                      JXString* text) {
+    if (fontExists(answers, font, true)) {
+        float w = widthOf(answers, font, size, bold, text);
+        if (w > 0)
+            return w;
+    }
+    std::string alias;
+    if (answers != nullptr) {
+        alias = answers->metricCompatible(font);
+    } else {
+        JXString* name = new JXString(-1, font);
+        JXString* found = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
+        name->release();
+        if (found != nullptr && found->UTF8String() != nullptr)
+            alias = found->UTF8String();
+    }
+    return alias.empty() ? 0 : widthOf(answers, alias.c_str(), size, bold, text);
+}
+
 } // namespace
 
 bool JXDocxFontAnswers::exists(const char* font, bool fullMatch) {
@@ -705,6 +728,20 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         return previous;
     };
 
+    // The font the run names (Arial where it names none) that no installed face measures
+    // as wide as the page: readers still set the text in the face they take for it. Where
+    // that face is wider than the page's (a narrow face of a dense form), the run would run
+    // into its neighbour or wrap its line, so the difference goes into the character
+    // spacing. A face that sets the text narrower leaves the run as it is.
+    auto condenseInReaderFace = [&]() {
+        float w =
+            readerFaceWidth(answers, font[0] != '\0' ? font : "Arial", size, rProperty.bold, text);
+        if (w > textWidth * (1 + kMetricAgreement)) {
+            textWidth = w;
+            pending = entryWidth - w + insideSpacing;
+        }
+    };
+
     if (answers != nullptr) {
         // The same choice as below, with what does not depend on the text asked once for the
         // run's font, replacement, size and weight.
@@ -715,6 +752,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
             if (w > 0) {
                 textWidth = w;
                 pending = entryWidth - w + insideSpacing;
+            } else {
+                condenseInReaderFace();
             }
             float sw = answers->fontBlank(c);
             if (sw > 0)
@@ -733,6 +772,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
                 }
             }
             replaced = !measured && replacement[0] != '\0' && answers->replacementInstalled(c);
+            if (!measured && !replaced)
+                condenseInReaderFace();
         }
         if (replaced) {
             takeReplacement(
@@ -779,6 +820,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         if (w > 0) {
             textWidth = w;
             pending = entryWidth - w + insideSpacing;
+        } else {
+            condenseInReaderFace();
         }
         float sw = widthOf(answers, measured.c_str(), size, rProperty.bold, blank);
         if (sw > 0) {
@@ -791,6 +834,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         if (sw > 0) {
             pendingSpace = sw;
         }
+    } else {
+        condenseInReaderFace();
     }
     if (blank != nullptr) {
         blank->release();
