@@ -88,6 +88,16 @@ float widthOf(JXDocxFontAnswers* answers, const char* font, float size, bool bol
                               : widthOf(font, size, bold, text);
 }
 
+// The face the rules declare metric-compatible with the font; empty when there is none.
+std::string metricCompatibleName(JXDocxFontAnswers* answers, const char* font) {
+    if (answers != nullptr)
+        return answers->metricCompatible(font);
+    JXString* name = new JXString(-1, font);
+    JXString* found = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
+    name->release();
+    return found != nullptr && found->UTF8String() != nullptr ? found->UTF8String() : "";
+}
+
 // The width of the text in the face readers set a font in: the font itself where it is
 // installed and measures the text, else the face the rules declare metric-compatible with it
 // (Liberation Sans for Arial); 0 when neither measures it.
@@ -98,16 +108,7 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
         if (w > 0)
             return w;
     }
-    std::string alias;
-    if (answers != nullptr) {
-        alias = answers->metricCompatible(font);
-    } else {
-        JXString* name = new JXString(-1, font);
-        JXString* found = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
-        name->release();
-        if (found != nullptr && found->UTF8String() != nullptr)
-            alias = found->UTF8String();
-    }
+    std::string alias = metricCompatibleName(answers, font);
     return alias.empty() ? 0 : widthOf(answers, alias.c_str(), size, bold, text);
 }
 
@@ -794,22 +795,11 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     std::string measured = font;
     if (font[0] != '\0' && !fontExists(answers, font, true)) {
         measured.clear();
-        if (answers != nullptr) {
-            const std::string& alias = answers->metricCompatible(font);
-            if (!alias.empty()) {
-                float w = answers->width(alias.c_str(), size, rProperty.bold, text);
-                if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
-                    measured = alias;
-            }
-        } else {
-            JXString* name = new JXString(-1, font);
-            JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
-            name->release();
-            if (alias != nullptr && alias->UTF8String() != nullptr) {
-                float w = widthOf(alias->UTF8String(), size, rProperty.bold, text);
-                if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
-                    measured = alias->UTF8String();
-            }
+        std::string alias = metricCompatibleName(answers, font);
+        if (!alias.empty()) {
+            float w = widthOf(answers, alias.c_str(), size, rProperty.bold, text);
+            if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
+                measured = alias;
         }
     }
 
