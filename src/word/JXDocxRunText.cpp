@@ -88,6 +88,30 @@ float widthOf(JXDocxFontAnswers* answers, const char* font, float size, bool bol
                               : widthOf(font, size, bold, text);
 }
 
+// The face the rules declare metric-compatible with the font; empty when there is none.
+std::string metricCompatibleName(JXDocxFontAnswers* answers, const char* font) {
+    if (answers != nullptr)
+        return answers->metricCompatible(font);
+    JXString* name = new JXString(-1, font);
+    JXString* found = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
+    name->release();
+    return found != nullptr && found->UTF8String() != nullptr ? found->UTF8String() : "";
+}
+
+// The width of the text in the face readers set a font in: the font itself where it is
+// installed and measures the text, else the face the rules declare metric-compatible with it
+// (Liberation Sans for Arial); 0 when neither measures it.
+float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, bool bold,
+                      JXString* text) {
+    if (fontExists(answers, font, true)) {
+        float w = widthOf(answers, font, size, bold, text);
+        if (w > 0)
+            return w;
+    }
+    std::string alias = metricCompatibleName(answers, font);
+    return alias.empty() ? 0 : widthOf(answers, alias.c_str(), size, bold, text);
+}
+
 } // namespace
 
 bool JXDocxFontAnswers::exists(const char* font, bool fullMatch) {
@@ -721,6 +745,20 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         return previous;
     };
 
+    // The font the run names (Arial where it names none) that no installed face measures
+    // as wide as the page: readers still set the text in the face they take for it. Where
+    // that face is wider than the page's (a narrow face of a dense form), the run would run
+    // into its neighbour or wrap its line, so the difference goes into the character
+    // spacing. A face that sets the text narrower leaves the run as it is.
+    auto condenseInReaderFace = [&]() {
+        float w =
+            readerFaceWidth(answers, font[0] != '\0' ? font : "Arial", size, rProperty.bold, text);
+        if (w > textWidth * (1 + kMetricAgreement)) {
+            textWidth = w;
+            pending = entryWidth - w + insideSpacing;
+        }
+    };
+
     if (answers != nullptr) {
         // The same choice as below, with what does not depend on the text asked once for the
         // run's font, replacement, size and weight.
@@ -731,6 +769,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
             if (w > 0) {
                 textWidth = w;
                 pending = entryWidth - w + insideSpacing;
+            } else {
+                condenseInReaderFace();
             }
             float sw = answers->fontBlank(c);
             if (sw > 0)
@@ -749,6 +789,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
                 }
             }
             replaced = !measured && replacement[0] != '\0' && answers->replacementInstalled(c);
+            if (!measured && !replaced)
+                condenseInReaderFace();
         }
         if (replaced) {
             takeReplacement(
@@ -769,22 +811,11 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     std::string measured = font;
     if (font[0] != '\0' && !fontExists(answers, font, true)) {
         measured.clear();
-        if (answers != nullptr) {
-            const std::string& alias = answers->metricCompatible(font);
-            if (!alias.empty()) {
-                float w = answers->width(alias.c_str(), size, rProperty.bold, text);
-                if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
-                    measured = alias;
-            }
-        } else {
-            JXString* name = new JXString(-1, font);
-            JXString* alias = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(name);
-            name->release();
-            if (alias != nullptr && alias->UTF8String() != nullptr) {
-                float w = widthOf(alias->UTF8String(), size, rProperty.bold, text);
-                if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
-                    measured = alias->UTF8String();
-            }
+        std::string alias = metricCompatibleName(answers, font);
+        if (!alias.empty()) {
+            float w = widthOf(answers, alias.c_str(), size, rProperty.bold, text);
+            if (w > 0 && std::fabs(w - textWidth) <= kMetricAgreement * textWidth)
+                measured = alias;
         }
     }
 
@@ -795,6 +826,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         if (w > 0) {
             textWidth = w;
             pending = entryWidth - w + insideSpacing;
+        } else {
+            condenseInReaderFace();
         }
         float sw = widthOf(answers, measured.c_str(), size, rProperty.bold, blank);
         if (sw > 0) {
@@ -807,6 +840,8 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         if (sw > 0) {
             pendingSpace = sw;
         }
+    } else {
+        condenseInReaderFace();
     }
     if (blank != nullptr) {
         blank->release();

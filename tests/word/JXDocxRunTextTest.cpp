@@ -410,6 +410,47 @@ TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
     r->release();
 }
 
+// A run in a face no installed font measures as the page does (a narrow face the document
+// names as Arial, or names not at all) is set by readers in Arial's metric-compatible face:
+// where that face is wider, the difference goes into the spacing so the run keeps its width;
+// where it is narrower, the run stays as it came.
+TEST_F(JXDocxRunTextTest, RunsWiderInTheReaderFaceAreCondensed) {
+    JXString* alias = new JXString(-1, "Liberation Sans");
+    JXString* sample = new JXString(-1, "Narrow face");
+    float reader = JXPDFFontUtilities::SystemFont_GetFontWidthForString(alias, 10, false, sample);
+    alias->release();
+    sample->release();
+    if (!(reader > 0))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    struct Case {
+        const char* font;
+        float pageShare; // the page's width as a share of the reader face's
+        bool condensed;
+    } cases[] = {{"Arial", 0.75f, true},
+                 {"", 0.75f, true},
+                 {"Arial", 1.5f, false},
+                 {"", 1.5f, false},
+                 {"NoSuchFontQzx", 0.75f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.font + "' at " + std::to_string(c.pageShare));
+        JXDocxRunText* r = makeText("Narrow face", 0, 50);
+        float entry = reader * c.pageShare;
+        r->textWidth = entry;
+        r->insideSpacing = 0.5f;
+        r->rProperty.sz = 10;
+        for (int i = 0; i < 4; i++) {
+            r->rProperty.fontNames[i] = c.font;
+            r->rProperty.replaceFontNames[i] = "";
+        }
+        r->optimizePropertyAtStart(true);
+        EXPECT_STREQ(r->rProperty.fontNames[0], c.font);
+        EXPECT_FLOAT_EQ(r->textWidth, c.condensed ? reader : entry);
+        EXPECT_FLOAT_EQ(r->insideSpacing, entry - r->textWidth + 0.5f);
+        EXPECT_FLOAT_EQ(r->rProperty.spacing, r->insideSpacing);
+        r->release();
+    }
+}
+
 // The page's answers keep what fitting a run asks apart from its text for the last font, size
 // and weight; runs that switch between fonts, names that are installed, stand in through a
 // metric-compatible face, fall back to a replacement or find nothing must come out exactly as
@@ -437,6 +478,9 @@ TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
         {"z", "", "", 9, 5, false, false},
         {"Agreed", "Arial", "DejaVu Sans", 10, agreed, false, false},
         {"again", "DejaVu Sans", "", 10.2f, 30, false, false},
+        // Narrower on the page than in the face readers take: condensed.
+        {"Agreed", "Arial", "", 10, agreed * 0.75f, false, false},
+        {"Agreed", "", "", 10, agreed * 0.75f, false, false},
     };
     JXDocxFontAnswers answers;
     for (const Case& c : cases) {
