@@ -233,9 +233,9 @@ TEST(PageParser, RaisedSmallRunsAreSuperscripts) {
     EXPECT_NE(page.slideXml().find("baseline=\"30000\""), std::string::npos);
 }
 
-TEST(PageParser, TurnedBoxesHoldTheirLineAsReadersSetIt) {
-    // Squeezed glyphs (Tz 25) are set at their full width by a reader: a turned box as long as
-    // the page's glyphs would wrap its line across the page. Helvetica's "Sideways" is 4.279 em.
+TEST(PageParser, BoxesHoldTheirLineAsReadersSetIt) {
+    // Squeezed glyphs (Tz 25) are set at their full width by a reader: a box as long as the
+    // page's glyphs would wrap its line (a turned one across the page). Helvetica's "Sideways" is 4.279 em.
     const float full = 12 * 4.279f;
     struct Case {
         const char* content;
@@ -244,8 +244,8 @@ TEST(PageParser, TurnedBoxesHoldTheirLineAsReadersSetIt) {
         {"BT /F1 12 Tf 25 Tz 0 -1 1 0 300 500 Tm (Sideways) Tj ET", full},
         {"BT /F1 12 Tf 25 Tz 0 1 -1 0 300 300 Tm (Sideways) Tj ET", full},
         {"BT /F1 12 Tf 25 Tz -1 0 0 -1 300 500 Tm (Sideways) Tj ET", full},
-        // Upright boxes keep the page's widths.
-        {"BT /F1 12 Tf 25 Tz 100 500 Td (Sideways) Tj ET", 0},
+        // An upright box too: a narrower one would wrap the line over the lines below.
+        {"BT /F1 12 Tf 25 Tz 100 500 Td (Sideways) Tj ET", full},
     };
     for (const Case& c : cases) {
         PageSource source;
@@ -255,10 +255,7 @@ TEST(PageParser, TurnedBoxesHoldTheirLineAsReadersSetIt) {
         ASSERT_EQ(boxes.size(), 1u) << c.content;
         JXPPTXTextBoxInfo* info = boxes[0]->textBoxInfo;
         float along = (info->rotation == 90 || info->rotation == 270) ? info->height : info->width;
-        if (c.along > 0)
-            EXPECT_GE(along, c.along) << c.content;
-        else
-            EXPECT_LT(along, full / 2) << c.content;
+        EXPECT_GE(along, c.along) << c.content;
     }
 }
 
