@@ -3,6 +3,7 @@
 #include "agg_rounded_rect.h"
 #include "image/JXCanvas.h"
 #include "image/internal/JXCanvasRenderer.h"
+#include "image/internal/VertexBounds.h"
 
 #include <cmath>
 
@@ -281,30 +282,8 @@ void JXCanvas::drawPattern(const Pattern& stroke, const Pattern& fill, DrawPathF
 // ---- Clipping ----------------------------------------------------------------------------------
 
 void JXCanvas::clip(FillRule rule) {
-    double minX = 1, minY = 1, maxX = 0, maxY = 0;
-    bool any = false;
-    double x, y;
-    unsigned cmd;
-    pathTransformer.rewind(0);
-    while (!agg::is_stop(cmd = pathTransformer.vertex(&x, &y))) {
-        if (!agg::is_vertex(cmd)) {
-            continue;
-        }
-        if (!any) {
-            minX = maxX = x;
-            minY = maxY = y;
-            any = true;
-        } else {
-            minX = std::min(minX, x);
-            minY = std::min(minY, y);
-            maxX = std::max(maxX, x);
-            maxY = std::max(maxY, y);
-        }
-    }
-    clipBounds.x1 = std::max(clipBounds.x1, minX);
-    clipBounds.y1 = std::max(clipBounds.y1, minY);
-    clipBounds.x2 = std::min(clipBounds.x2, maxX);
-    clipBounds.y2 = std::min(clipBounds.y2, maxY);
+    jx_canvas::intersectVertexBounds(pathTransformer, clipBounds.x1, clipBounds.y1, clipBounds.x2,
+                                     clipBounds.y2);
 
     clipRasterizer.reset();
     clipRasterizer.filling_rule(rule == EvenOddRule ? agg::fill_even_odd : agg::fill_non_zero);

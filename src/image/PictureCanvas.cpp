@@ -6,6 +6,7 @@
 #include "image/ImageLimits.h"
 #include "image/ImageSavers.h"
 #include "image/PixelBuffer.h"
+#include "image/internal/VertexBounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,25 +58,7 @@ void ClipBounds::add(agg::path_storage& p, const agg::trans_affine& m) {
     curve.approximation_scale(JXCanvas::curveApproximationScale(m));
     agg::trans_affine toPixels = m;
     agg::conv_transform<agg::conv_curve<agg::path_storage>> mapped(curve, toPixels);
-    double minX = 1, minY = 1, maxX = 0, maxY = 0;
-    bool any = false;
-    double x, y;
-    unsigned cmd;
-    mapped.rewind(0);
-    while (!agg::is_stop(cmd = mapped.vertex(&x, &y))) {
-        if (!agg::is_vertex(cmd)) {
-            continue;
-        }
-        minX = any ? std::min(minX, x) : x;
-        minY = any ? std::min(minY, y) : y;
-        maxX = any ? std::max(maxX, x) : x;
-        maxY = any ? std::max(maxY, y) : y;
-        any = true;
-    }
-    x1 = std::max(x1, minX);
-    y1 = std::max(y1, minY);
-    x2 = std::min(x2, maxX);
-    y2 = std::min(y2, maxY);
+    jx_canvas::intersectVertexBounds(mapped, x1, y1, x2, y2);
 }
 
 bool ClipBounds::addClipPaths(JXArray* clipPaths, const agg::trans_affine& m,
