@@ -56,6 +56,12 @@ int main(int argc, char** argv) {
     // a third of the Word export's time; the pad keeps it for the next page.
     mallopt(M_TOP_PAD, 16 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // Setting the pad fixes the threshold above which a block is mapped on its own at 128 KiB,
+    // so every canvas, shading sample and decoded image was mapped, faulted in page by page
+    // and unmapped again. Up to 2 MiB they come from the heap and are reused: on a long mixed
+    // document at 8 threads a sixth less CPU and a quarter fewer page faults, for a few MiB more
+    // at the peak (larger thresholds kept 15-20 MiB more for little more speed).
+    mallopt(M_MMAP_THRESHOLD, 2 << 20);
     // Blocked before any other thread starts, so every worker inherits the mask and the
     // signals reach the watcher alone.
     sigset_t stopSignals;

@@ -118,15 +118,23 @@ void setPath(JXCanvas& canvas, GfxPath* path) {
 // Draws the w x h texels (row 0 first) onto the parallelogram of its first three corners,
 // inside the path. The picture itself bounds what is painted: beyond its edge the canvas
 // would repeat the edge texels. The texels are never finer than the pixels they land on, so
-// plain interpolation shows them as they are; a resampling filter would only cost time.
+// plain interpolation shows them as they are; a resampling filter would only cost time. When
+// `onePerPixel`, each texel was sampled for the pixel it lands on, and the nearest texel is
+// that pixel's colour: interpolating between neighbours would cost a third of the shading's
+// time to move a colour by a step of the gradient.
 void drawTexels(JXCanvas& canvas, GfxPath* path, std::vector<unsigned char>& texels, int w, int h,
-                const double* parl) {
+                const double* parl, bool onePerPixel = false) {
     setPath(canvas, path);
     canvas.clip(JXCanvas::NonZeroRule);
     JXCanvas::Image img(texels.data(), (unsigned)w, (unsigned)h, 4 * w);
     JXCanvas::ImageResample before = canvas.imageResample();
+    JXCanvas::ImageFilter filter = canvas.imageFilter();
     canvas.setImageResample(JXCanvas::ResampleOnZoomOut);
+    if (onePerPixel)
+        canvas.setImageFilter(JXCanvas::NoFilter);
     canvas.drawImage(img, parl);
+    if (onePerPixel)
+        canvas.setImageFilter(filter);
     canvas.setImageResample(before);
 }
 
@@ -196,7 +204,7 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
         }
     }
     const double parl[6] = {b.x1, b.y1, b.x2, b.y1, b.x2, b.y2};
-    drawTexels(canvas, path, texels, w, h, parl);
+    drawTexels(canvas, path, texels, w, h, parl, w < kMaxTexels && h < kMaxTexels);
     return true;
 }
 
