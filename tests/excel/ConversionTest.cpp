@@ -171,6 +171,30 @@ TEST(ExcelConversion, NarrowHeadingsStayOverTheirColumns) {
     EXPECT_EQ(rows[2], (std::vector<std::string>{"209", "3,062", "3,209"}));
 }
 
+TEST(ExcelConversion, GroupHeadingKeepsTheHeadingsUnderItApart) {
+    // A group heading centred over three narrow columns reaches over the middle heading only,
+    // and a title above reaches over all of them.
+    ExcelFolder folder;
+    PageSpec p;
+    const char* headings[] = {"Handgun", "Long Gun", "*Other"};
+    const double lefts[] = {414, 451, 493}, rights[] = {437, 476, 510};
+    const char* figures[2][3] = {{"2,179", "2,307", "11"}, {"100", "100", "0"}};
+    for (int c = 0; c < 3; ++c) {
+        p.texts.push_back(T(lefts[c], 700, headings[c], 6));
+        for (int r = 0; r < 2; ++r) {
+            std::string f = figures[r][c];
+            p.texts.push_back(T(rights[c] - 3.34 * (double)f.size(), 692 - 8.0 * r, f, 6));
+        }
+    }
+    p.texts.push_back(T(447, 708, "Redemption", 6));
+    p.texts.push_back(T(408, 730, "NICS Firearm Background Checks", 16));
+    ASSERT_EQ(Convert(writePdf(folder, {p}), folder.file("out.csv"), "csv").status, 0);
+    Grid rows = nonEmptyRows(ReadCSV(folder.file("out.csv/Sheet 1.csv")));
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"Handgun", "Long Gun", "*Other"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"2,179", "2,307", "11"}));
+}
+
 TEST(ExcelConversion, PagesGetSheetsOrOneSheetTogether) {
     ExcelFolder folder;
     PageSpec one, two;
