@@ -244,28 +244,36 @@ double emOf(JXExcelRunText* run) {
     return size > kSmallestFontSize ? size : 0;
 }
 
-// The column holds runs of the run's row, the nearest more than an em away, and none of the
-// rows just above and below lies under the run. Such a run is a cell of its own beside the
-// column: a heading over narrow columns that the column reaches only through a wide text of a
-// row further off (a note under a table). Words of a line lie a space apart, and the lines of
-// a paragraph overlap each other's words, so prose still joins its columns.
+// The column holds runs of the run's row, the nearest more than an em away, and no text of the
+// rows just above and below spans both the run and that nearest one. Such a run is a cell of
+// its own beside the column: a heading over narrow columns that the column reaches only through
+// a wide text of a row further off (a note under a table) or through a group heading centred
+// over several columns. Words of a line lie a space apart, and a line of a paragraph lies
+// under the whole of the line above or below it, so prose still joins its columns.
 bool apartInItsRow(JXExcelRunText* run, const JXExcelRunList& column) {
-    bool sameRow = false;
+    auto gapOf = [run](JXExcelRunText* r) {
+        return std::fmax(r->ctmInfo.xLeft, run->ctmInfo.xLeft) -
+               std::fmin(r->ctmInfo.xRight, run->ctmInfo.xRight);
+    };
+    JXExcelRunText* nearest = nullptr;
     for (JXExcelRunText* r : column) {
-        if (r == run)
-            continue;
-        float gap = std::fmax(r->ctmInfo.xLeft, run->ctmInfo.xLeft) -
-                    std::fmin(r->ctmInfo.xRight, run->ctmInfo.xRight);
-        if (std::abs(r->rowIndex - run->rowIndex) == 1 && gap < 0)
-            return false;
-        if (r->rowIndex != run->rowIndex)
+        if (r == run || r->rowIndex != run->rowIndex)
             continue;
         double em = std::fmax(emOf(r), emOf(run));
-        if (em == 0 || gap <= em * kApartInRowEm)
+        if (em == 0 || gapOf(r) <= em * kApartInRowEm)
             return false;
-        sameRow = true;
+        if (nearest == nullptr || gapOf(r) < gapOf(nearest))
+            nearest = r;
     }
-    return sameRow;
+    if (nearest == nullptr)
+        return false;
+    float from = std::fmin(run->ctmInfo.xLeft, nearest->ctmInfo.xLeft);
+    float to = std::fmax(run->ctmInfo.xRight, nearest->ctmInfo.xRight);
+    for (JXExcelRunText* r : column)
+        if (std::abs(r->rowIndex - run->rowIndex) == 1 && r->ctmInfo.xLeft <= from &&
+            r->ctmInfo.xRight >= to)
+            return false;
+    return true;
 }
 
 } // namespace

@@ -119,6 +119,14 @@ bool startsWithRaisedMark(Line* line) {
     return false;
 }
 
+// Cells of a table row or tabbed columns: a gap between two runs far wider than any space of
+// prose. Such a line neither wraps on to the next nor goes on from the one above.
+bool hasColumnGap(Line* line) {
+    float gap = line->getMaxSpaceWidth();
+    return (double)gap > kJXDocxMergeMaxGapHeights * line->lineFrame.size.height ||
+           gap > kJXDocxMergeMaxGap;
+}
+
 bool usesSymbolFont(Line* line) {
     auto* run = JXDocxCast<JXDocxRunText>(line->runTextArray->firstObject());
     return run != nullptr && run->isSymbolFontName();
@@ -315,10 +323,8 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
     JXDocxParagraph* p0 = paragraphAt(paragraphs, 0);
     Line* first = p0 ? p0->firstRunTextLine() : nullptr;
     if (first == nullptr || first->lineText == nullptr || first->lineText->length() < 2 ||
-        (double)first->getMaxSpaceWidth() >
-            kJXDocxMergeMaxGapHeights * first->lineFrame.size.height ||
-        first->getMaxSpaceWidth() > kJXDocxMergeMaxGap ||
-        containsOneOf(textOf(first), kLeaderMarks) || endsWithOneOf(first, kListIntroMarks))
+        hasColumnGap(first) || containsOneOf(textOf(first), kLeaderMarks) ||
+        endsWithOneOf(first, kListIntroMarks))
         return accepted;
     JXDocx_PPr_JC candidate = p0->pProperty.jc;
     JXDocxParagraph* last = p0;
@@ -331,8 +337,8 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
             break;
         float h = l->lineFrame.size.height;
         if (std::fabs(lb->lineFrame.size.height - h) > kJXDocxMergeHeightShareDiff * h ||
-            usesSymbolFont(lb) || containsOneOf(textOf(lb), kNoMergeMarks) || startsAsList(lb) ||
-            startsWithRaisedMark(lb) || !last->isHaveSameFontSizeParagraph(b))
+            usesSymbolFont(lb) || hasColumnGap(lb) || containsOneOf(textOf(lb), kNoMergeMarks) ||
+            startsAsList(lb) || startsWithRaisedMark(lb) || !last->isHaveSameFontSizeParagraph(b))
             break;
         float d = std::fabs(lb->yBase - l->yBase);
         if (j == 1)

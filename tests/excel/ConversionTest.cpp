@@ -145,30 +145,56 @@ TEST(ExcelConversion, WideTitleBecomesMergedRange) {
 }
 
 TEST(ExcelConversion, NarrowHeadingsStayOverTheirColumns) {
-    // Headings over narrow columns of right-aligned figures, and a note under the table that
-    // starts below the first heading and reaches across all of them.
-    ExcelFolder folder;
-    PageSpec p;
-    const char* headings[] = {"Permit", "Handgun", "Long Gun"};
-    const double lefts[] = {120, 151, 183}, rights[] = {144, 176, 207};
-    const char* figures[2][3] = {{"18,870", "23,022", "22,650"}, {"209", "3,062", "3,209"}};
-    for (int c = 0; c < 3; ++c) {
-        p.texts.push_back(T(lefts[c], 700, headings[c], 6));
-        for (int r = 0; r < 2; ++r) {
-            std::string f = figures[r][c];
-            p.texts.push_back(T(rights[c] - 3.34 * (double)f.size(), 692 - 8.0 * r, f, 6));
+    // Headings over narrow columns of right-aligned figures, with wide texts that reach over
+    // them from rows further off or from a group heading.
+    struct Case {
+        const char* name;
+        const char* headings[3];
+        double lefts[3], rights[3];
+        const char* figures[2][3];
+        std::vector<PageSpec::Text> others;
+        size_t headingRow;
+    };
+    const Case cases[] = {
+        {"a note under the table starts below the first heading and reaches across all",
+         {"Permit", "Handgun", "Long Gun"},
+         {120, 151, 183},
+         {144, 176, 207},
+         {{"18,870", "23,022", "22,650"}, {"209", "3,062", "3,209"}},
+         {T(120, 660,
+            "*Refers to frames, receivers and other firearms that are not either handguns or "
+            "long guns",
+            6)},
+         0},
+        {"a group heading centred over three reaches over the middle heading only, under a "
+         "title over all of them",
+         {"Handgun", "Long Gun", "*Other"},
+         {414, 451, 493},
+         {437, 476, 510},
+         {{"2,179", "2,307", "11"}, {"100", "100", "0"}},
+         {T(447, 708, "Redemption", 6), T(408, 730, "NICS Firearm Background Checks", 16)},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExcelFolder folder;
+        PageSpec p;
+        for (int col = 0; col < 3; ++col) {
+            p.texts.push_back(T(c.lefts[col], 700, c.headings[col], 6));
+            for (int r = 0; r < 2; ++r) {
+                std::string f = c.figures[r][col];
+                p.texts.push_back(T(c.rights[col] - 3.34 * (double)f.size(), 692 - 8.0 * r, f, 6));
+            }
         }
+        p.texts.insert(p.texts.end(), c.others.begin(), c.others.end());
+        ASSERT_EQ(Convert(writePdf(folder, {p}), folder.file("out.csv"), "csv").status, 0);
+        Grid rows = nonEmptyRows(ReadCSV(folder.file("out.csv/Sheet 1.csv")));
+        ASSERT_GE(rows.size(), c.headingRow + 3);
+        EXPECT_EQ(rows[c.headingRow], (std::vector<std::string>(c.headings, c.headings + 3)));
+        for (size_t r = 0; r < 2; ++r)
+            EXPECT_EQ(rows[c.headingRow + 1 + r],
+                      (std::vector<std::string>(c.figures[r], c.figures[r] + 3)));
     }
-    p.texts.push_back(T(120, 660,
-                        "*Refers to frames, receivers and other firearms that are "
-                        "not either handguns or long guns",
-                        6));
-    ASSERT_EQ(Convert(writePdf(folder, {p}), folder.file("out.csv"), "csv").status, 0);
-    Grid rows = nonEmptyRows(ReadCSV(folder.file("out.csv/Sheet 1.csv")));
-    ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Permit", "Handgun", "Long Gun"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"18,870", "23,022", "22,650"}));
-    EXPECT_EQ(rows[2], (std::vector<std::string>{"209", "3,062", "3,209"}));
 }
 
 TEST(ExcelConversion, PagesGetSheetsOrOneSheetTogether) {

@@ -30,7 +30,7 @@ F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
             "rc4-40.pdf", "libreoffice-writer-password.pdf", "xref_command_missing.pdf"}
 F1_MIN = 0.95
 # Headings of neighbouring narrow columns that must stand in cells of their own.
-APART_HEADINGS = {"nics-background-checks-2015-11.pdf": ("Permit", "Handgun", "*Other")}
+APART_HEADINGS = {"nics-background-checks-2015-11.pdf": ("Permit", "Handgun", "Long Gun", "*Other")}
 PLAIN_NUMBER = re.compile(r"^-?\d{1,15}(\.\d+)?$")
 
 

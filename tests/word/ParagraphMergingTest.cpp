@@ -21,11 +21,18 @@ class ParagraphMergingTest : public WordTest {};
 int gl_scan = 0;
 const JXRect kColumn{{50, 0}, {400, 800}};
 
+struct Cell {
+    const char* text;
+    float x0, x1;
+};
+
 struct Row {
     const char* text;
     float x0, x1;
     // A raised mark before the text (a footnote's number), or null.
     const char* note = nullptr;
+    // More cells of a table row, each after a gap.
+    std::vector<Cell> cells = {};
 };
 
 JXDocxRunText* runOf(const char* text, float x0, float x1, float y) {
@@ -50,6 +57,11 @@ JXArray* paragraphsOf(const std::vector<Row>& rows) {
         JXDocxRunText* r = runOf(row.text, x0, row.x1, y);
         runs->addObject(r);
         r->release();
+        for (const Cell& cell : row.cells) {
+            JXDocxRunText* c = runOf(cell.text, cell.x0, cell.x1, y);
+            runs->addObject(c);
+            c->release();
+        }
         auto* line = new JXDocxRunTextLine(runs);
         runs->release();
         auto* lines = new JXArray();
@@ -123,6 +135,12 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
          {{"2021 estimate", 50, 450, "1"},
           {"2020 estimate", 50, 450, "2"},
           {"2020 estimate", 50, 450, "3"}},
+         {1, 1, 1}},
+        // a header whose gap reads as a wide space must not take in the row below
+        {"table rows stay apart",
+         {{"Country", 50, 90, nullptr, {{"Population", 125, 190}, {"Capital", 220, 450}}},
+          {"Austria", 50, 90, nullptr, {{"8.9", 200, 215}, {"Vienna", 330, 370}}},
+          {"Belgium", 50, 90, nullptr, {{"11.5", 200, 218}, {"Brussels", 330, 380}}}},
          {1, 1, 1}},
         {"the same lines without marks",
          {{"2021 estimate", 50, 450}, {"2020 estimate", 50, 450}, {"2020 estimate", 50, 450}},
