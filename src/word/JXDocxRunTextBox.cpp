@@ -317,7 +317,10 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     // The layout has sized the box to its lines: a box that grew to fit its text as a reader
     // sets it could push its anchor paragraph onward, and the office suite never settles such
     // a page.
-    const char* flow = rotation == 90 ? "layout-flow:vertical;mso-layout-flow-alt:right-to-left"
+    // Lines turned a quarter clockwise run top to bottom: plain vertical flow, which every
+    // reader knows; the office suite reads an alternative flow of right-to-left as no flow at
+    // all and sets the lines across the narrow box, a few letters to a line.
+    const char* flow = rotation == 90 ? "layout-flow:vertical"
                        : rotation == 180
                            ? "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"
                        : rotation == 270 ? "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top"

@@ -133,8 +133,9 @@ TEST_F(JXDocxRunTextBoxTest, RotatedPlacement) {
         box->release();
     }
     JXDocxRunTextBox* box = makeBox(300, 500, 40, 60, 90);
-    EXPECT_NE(vml(box).find("layout-flow:vertical;mso-layout-flow-alt:right-to-left"),
-              std::string::npos);
+    // Plain vertical flow: the office suite sets lines with another alternative flow across
+    // the narrow box.
+    EXPECT_NE(vml(box).find("style=\"layout-flow:vertical\""), std::string::npos) << vml(box);
     box->release();
     // Upside-down text sits in the middle of its box, where readers that cannot turn the box
     // draw it too.
