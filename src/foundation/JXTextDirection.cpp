@@ -137,26 +137,81 @@ bool JXTextIsMainlyRightToLeft(const char* utf8) {
     return rtl > ltr;
 }
 
-std::vector<size_t> JXReadingOrder(const std::vector<std::string>& glyphs, bool rightToLeft) {
+std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool rightToLeft) {
+    const int line = rightToLeft ? 1 : -1;
+    // A number of right-to-left text counts as right-to-left for the marks around it.
+    auto side = [](int d) { return d == -2 ? 1 : d; };
+    std::vector<int> resolved(directions);
+    size_t i = 0;
+    while (i < directions.size()) {
+        if (directions[i] != 0) {
+            i++;
+            continue;
+        }
+        size_t end = i;
+        while (end < directions.size() && directions[end] == 0)
+            end++;
+        const int before = i > 0 ? directions[i - 1] : line;
+        const int after = end < directions.size() ? directions[end] : line;
+        // Marks between two numbers stay in the number ("1,442"); between text of one
+        // direction they take it; elsewhere, at the line's ends too, the line's.
+        int d = line;
+        if (before == -2 && after == -2)
+            d = -2;
+        else if (side(before) == side(after))
+            d = side(before);
+        for (size_t k = i; k < end; k++)
+            resolved[k] = d;
+        i = end;
+    }
+    return resolved;
+}
+
+uint32_t JXMirroredCodePoint(uint32_t cp) {
+    static const uint32_t kPairs[][2] = {
+        {'(', ')'},       {'<', '>'},       {'[', ']'},       {'{', '}'},
+        {0x00AB, 0x00BB}, {0x2039, 0x203A}, {0x2045, 0x2046}, {0x207D, 0x207E},
+        {0x208D, 0x208E}, {0x3008, 0x3009}, {0x300A, 0x300B}, {0xFD3E, 0xFD3F},
+    };
+    for (const auto& p : kPairs) {
+        if (cp == p[0])
+            return p[1];
+        if (cp == p[1])
+            return p[0];
+    }
+    return cp;
+}
+
+std::string JXMirroredText(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    const char* p = utf8.c_str();
+    while (*p != '\0') {
+        const char* from = p;
+        uint32_t cp = jx_decode_utf8(&p);
+        uint32_t m = JXMirroredCodePoint(cp);
+        if (m == cp)
+            out.append(from, (size_t)(p - from));
+        else
+            jx_utf8_append(out, m);
+    }
+    return out;
+}
+
+std::vector<size_t> JXReadingOrder(const std::vector<std::string>& glyphs, bool rightToLeft,
+                                   std::vector<bool>* mirrored) {
     std::vector<int> direction;
     direction.reserve(glyphs.size());
     for (const std::string& g : glyphs)
         direction.push_back(JXTextDirection(g.c_str()));
+    direction = JXResolvedDirections(direction, rightToLeft);
     std::vector<std::vector<size_t>> stretches;
     size_t i = 0;
     while (i < glyphs.size()) {
         const int d = direction[i];
         size_t end = i + 1;
-        if (d == 0) {
-            while (end < glyphs.size() && direction[end] == 0)
-                end++;
-        } else {
-            size_t last = i;
-            for (; end < glyphs.size() && (direction[end] == 0 || direction[end] == d); end++)
-                if (direction[end] == d)
-                    last = end;
-            end = last + 1;
-        }
+        while (end < glyphs.size() && direction[end] == d)
+            end++;
         std::vector<size_t> stretch;
         for (size_t k = i; k < end; k++)
             stretch.push_back(k);
@@ -170,6 +225,11 @@ std::vector<size_t> JXReadingOrder(const std::vector<std::string>& glyphs, bool 
     std::vector<size_t> order;
     for (const auto& s : stretches)
         order.insert(order.end(), s.begin(), s.end());
+    if (mirrored != nullptr) {
+        mirrored->assign(glyphs.size(), false);
+        for (size_t k = 0; k < glyphs.size(); k++)
+            (*mirrored)[k] = direction[k] > 0;
+    }
     return order;
 }
 
@@ -198,7 +258,8 @@ std::string JXTextInReadingOrder(const std::string& text, const std::vector<long
         add(text.substr((size_t)from));
     std::string out;
     out.reserve(text.size());
-    for (size_t k : JXReadingOrder(glyphs, JXTextIsMainlyRightToLeft(text.c_str())))
-        out += glyphs[k];
+    std::vector<bool> mirrored;
+    for (size_t k : JXReadingOrder(glyphs, JXTextIsMainlyRightToLeft(text.c_str()), &mirrored))
+        out += mirrored[k] ? JXMirroredText(glyphs[k]) : glyphs[k];
     return out;
 }

@@ -44,12 +44,27 @@ int JXTextDirection(const char* utf8);
 // digits: a paragraph of such text reads from the right.
 bool JXTextIsMainlyRightToLeft(const char* utf8);
 
-// Glyph texts drawn left to right, as a line shows them, put in reading order: the glyphs
-// fall into stretches of one direction (with the neutral ones between them), each
-// right-to-left stretch is reversed, and with
-// `rightToLeft` (a line that reads from the right) the order of the stretches is reversed
-// too. A glyph's own text stays whole. Returns the glyphs' indices in reading order.
-std::vector<size_t> JXReadingOrder(const std::vector<std::string>& glyphs, bool rightToLeft);
+// The direction each glyph reads in, from the directions JXTextDirection gives them (drawing
+// order, left to right): letters and numbers keep theirs; spaces and punctuation between two
+// letters of one direction (a number of right-to-left text counts as right-to-left) take it,
+// between two numbers stay in the number, and elsewhere, at the line's ends too, take the
+// line's: right-to-left (1) with `rightToLeft`, else left-to-right (-1).
+std::vector<int> JXResolvedDirections(const std::vector<int>& directions, bool rightToLeft);
+
+// The bracket or quote that a right-to-left reader sees in place of `codePoint` ("(" for ")"),
+// or `codePoint` itself; JXMirroredText maps each character of a UTF-8 text so.
+uint32_t JXMirroredCodePoint(uint32_t codePoint);
+std::string JXMirroredText(const std::string& utf8);
+
+// Glyph texts drawn left to right, as a line shows them, put in reading order: each glyph reads
+// in its direction by JXResolvedDirections, the glyphs fall into stretches of one direction,
+// each right-to-left stretch is reversed, and with `rightToLeft` (a line that reads from the
+// right) the order of the stretches is reversed too. A glyph's own text stays whole. Returns
+// the glyphs' indices in reading order; `mirrored`, when given, tells per glyph whether it reads
+// from the right, so that its brackets are to be mirrored (JXMirroredText): a bracket drawn
+// as "(" to the left of a Latin word in Arabic text closes it.
+std::vector<size_t> JXReadingOrder(const std::vector<std::string>& glyphs, bool rightToLeft,
+                                   std::vector<bool>* mirrored = nullptr);
 
 // A text whose glyphs end at the byte offsets `glyphEnds` (drawing order, left to right), in
 // reading order by JXReadingOrder; the line reads from the right when it is mainly

@@ -158,8 +158,7 @@ float JXPPTXParagraph::readerWidth() {
     for (JXPPTXRunText* r : runTexts) {
         float set = 0;
         // East Asian text is set in the a:ea face; the page's widths stand for it.
-        if (r->text != nullptr && r->text->byteLength > 0 &&
-            r->rProperty.ea.typeface[0] == '\0') {
+        if (r->text != nullptr && r->text->byteLength > 0 && r->rProperty.ea.typeface[0] == '\0') {
             auto* face = new JXString(-1, r->rProperty.latin.typeface);
             auto* replacement = new JXString(-1, r->rProperty.latin.replaceTypeface);
             set = JXPDFFontUtilities::SystemFont_GetReaderWidthForString(
@@ -279,8 +278,12 @@ bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
         for (const GlyphText& g : drawn)
             texts.push_back(g.text);
         std::vector<GlyphText> glyphs;
-        for (size_t k : JXReadingOrder(texts, rightToLeft))
+        std::vector<bool> mirrored;
+        for (size_t k : JXReadingOrder(texts, rightToLeft, &mirrored)) {
             glyphs.push_back(drawn[k]);
+            if (mirrored[k])
+                glyphs.back().text = JXMirroredText(glyphs.back().text);
+        }
         for (size_t i = 0; i < glyphs.size();) {
             std::string text;
             size_t end = i;

@@ -7,6 +7,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
+#include "foundation/JXTextDirection.h"
 #include "gfx/GfxPath.h"
 #include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
@@ -45,6 +46,8 @@ namespace {
 
 // Glyphs of one right-to-left stretch lie on one baseline, within this share of a glyph height.
 constexpr float kRightToLeftBaselineShare = 0.3f;
+// Glyphs closer than this share of a glyph height touch: no word gap parts them.
+constexpr float kTouchingGapShare = 0.15f;
 
 constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
@@ -236,61 +239,120 @@ void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
         *x += dx;
 }
 
+// Mirrors the right-to-left stretches of the line of `runs` from `begin` to `end`, whose glyphs
+// have the `directions` JXDocxTextDirection gives them.
+void mirrorLineStretches(JXArray* runs, long begin, long end, const std::vector<int>& directions) {
+    auto runAt = [runs](long i) {
+        return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+    };
+    std::string text;
+    for (long k = begin; k < end; k++)
+        if (runAt(k) != nullptr && runAt(k)->text != nullptr)
+            text += runAt(k)->text->UTF8String();
+    std::vector<int> resolved =
+        JXResolvedDirections(directions, JXTextIsMainlyRightToLeft(text.c_str()));
+    // Marks that read from the right only for the line's direction join a stretch where they
+    // touch its letters (a full stop after an Arabic word); one set apart by a gap (a bracket
+    // around a Latin word) stays where it is drawn, with the word it belongs to.
+    auto touches = [&](long a, long b) {
+        float height = std::max(runAt(a)->ctmInfo.frame.size.height, 1.0f);
+        return runAt(b)->ctmInfo.xLeft - runAt(a)->ctmInfo.xRight < kTouchingGapShare * height;
+    };
+    for (long g = begin; g < end;) {
+        if (directions[(size_t)(g - begin)] != 0) {
+            g++;
+            continue;
+        }
+        long h = g;
+        while (h < end && directions[(size_t)(h - begin)] == 0)
+            h++;
+        const bool rightBefore = g > begin && directions[(size_t)(g - 1 - begin)] > 0;
+        const bool rightAfter = h < end && directions[(size_t)(h - begin)] > 0;
+        if (!(rightBefore && rightAfter) && resolved[(size_t)(g - begin)] > 0) {
+            long from = g, to = h; // the marks that stay where they are drawn
+            if (rightBefore)
+                while (from < h && touches(from - 1, from))
+                    from++;
+            if (rightAfter)
+                while (to > from && touches(to - 1, to))
+                    to--;
+            for (long k = from; k < to; k++)
+                resolved[(size_t)(k - begin)] = 0;
+        }
+        g = h;
+    }
+    long i = begin;
+    while (i < end) {
+        if (resolved[(size_t)(i - begin)] <= 0) {
+            i++;
+            continue;
+        }
+        long last = i;
+        while (last + 1 < end && resolved[(size_t)(last + 1 - begin)] > 0)
+            last++;
+        float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
+        for (long k = i + 1; k <= last; k++) {
+            left = std::min(left, runAt(k)->ctmInfo.xLeft);
+            right = std::max(right, runAt(k)->ctmInfo.xRight);
+        }
+        for (long k = i; k <= last; k++) {
+            JXDocxRunText* r = runAt(k);
+            shiftGlyphBox(r->ctmInfo, left + right - r->ctmInfo.xRight - r->ctmInfo.xLeft);
+            std::string glyph = r->text->UTF8String();
+            std::string turned = JXMirroredText(glyph);
+            if (turned != glyph)
+                r->takeRunText(new JXString((long)turned.size(), turned.c_str()));
+        }
+        // Drawing order follows: the layout reads glyphs that follow each other left to
+        // right as one word.
+        for (long a = i, z = last; a < z; a++, z--) {
+            JXDocxRunText* ra = runAt(a);
+            JXDocxRunText* rz = runAt(z);
+            std::swap(ra->pdfScanIndex, rz->pdfScanIndex);
+            std::swap(ra->pdfScanIndex_original, rz->pdfScanIndex_original);
+            std::swap(ra->textScanIndex, rz->textScanIndex);
+            std::swap(runs->slots[a], runs->slots[z]);
+        }
+        i = last + 1;
+    }
+}
+
 // Right-to-left text is drawn in visual order: read left to right, its glyphs give the words
-// backwards. Each stretch of right-to-left glyphs on one baseline (with the spaces and marks
-// between them) is mirrored within the room it takes, so that the lines, built left to right,
-// hold it in reading order. A glyph's own text is already in reading order and stays whole.
+// backwards. Each stretch of glyphs on one baseline that reads from the right (its letters, and
+// the spaces and punctuation that take their direction, a full stop at the end of an Arabic
+// line too) is mirrored within the room it takes, so that the lines, built left to right, hold
+// it in reading order; its brackets turn, as a reader sees them. A glyph's own text is already
+// in reading order and stays whole.
 void mirrorRightToLeftStretches(JXArray* runs) {
     long n = runs ? runs->count : 0;
     auto runAt = [runs](long i) {
         return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
     };
-    auto directionOf = [](JXDocxRunText* r) {
-        return r && r->text ? JXDocxTextDirection(r->text->UTF8String()) : -1;
-    };
-    long i = 0;
-    while (i < n) {
-        JXDocxRunText* first = runAt(i);
-        if (directionOf(first) <= 0) {
-            i++;
-            continue;
-        }
-        // The stretch: right-to-left or neutral glyphs in drawing order on the first one's
-        // baseline, ending at its last right-to-left glyph.
-        float height = std::max(first->ctmInfo.frame.size.height, 1.0f);
-        long last = i;
-        long j = i + 1;
-        for (; j < n; j++) {
-            JXDocxRunText* r = runAt(j);
-            int d = directionOf(r);
-            if (d < 0 || std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) >
-                             kRightToLeftBaselineShare * height)
-                break;
-            if (d > 0)
-                last = j;
-        }
-        if (last > i) {
-            float left = runAt(i)->ctmInfo.xLeft, right = runAt(i)->ctmInfo.xRight;
-            for (long k = i + 1; k <= last; k++) {
-                left = std::min(left, runAt(k)->ctmInfo.xLeft);
-                right = std::max(right, runAt(k)->ctmInfo.xRight);
-            }
-            for (long k = i; k <= last; k++) {
-                JXPDFCTMInfo& b = runAt(k)->ctmInfo;
-                shiftGlyphBox(b, left + right - b.xRight - b.xLeft);
-            }
-            // Drawing order follows: the layout reads glyphs that follow each other left to
-            // right as one word.
-            for (long a = i, z = last; a < z; a++, z--) {
-                JXDocxRunText* ra = runAt(a);
-                JXDocxRunText* rz = runAt(z);
-                std::swap(ra->pdfScanIndex, rz->pdfScanIndex);
-                std::swap(ra->pdfScanIndex_original, rz->pdfScanIndex_original);
-                std::swap(ra->textScanIndex, rz->textScanIndex);
-                std::swap(runs->slots[a], runs->slots[z]);
+    std::vector<int> directions;
+    long lineStart = 0;
+    while (lineStart < n) {
+        // The line: glyphs in drawing order on the first one's baseline.
+        JXDocxRunText* first = runAt(lineStart);
+        long lineEnd = lineStart + 1;
+        if (first != nullptr) {
+            float height = std::max(first->ctmInfo.frame.size.height, 1.0f);
+            for (; lineEnd < n; lineEnd++) {
+                JXDocxRunText* r = runAt(lineEnd);
+                if (r == nullptr || std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) >
+                                        kRightToLeftBaselineShare * height)
+                    break;
             }
         }
-        i = last + 1;
+        directions.clear();
+        bool anyRightToLeft = false;
+        for (long k = lineStart; k < lineEnd; k++) {
+            JXDocxRunText* r = runAt(k);
+            directions.push_back(r && r->text ? JXDocxTextDirection(r->text->UTF8String()) : -1);
+            anyRightToLeft = anyRightToLeft || directions.back() > 0;
+        }
+        if (anyRightToLeft)
+            mirrorLineStretches(runs, lineStart, lineEnd, directions);
+        lineStart = lineEnd;
     }
 }
 
@@ -554,8 +616,8 @@ void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
         named.paragraphFontName = name.c_str();
         for (auto& n : named.replaceFontNames)
             n = standIn.name.c_str();
-        fontCache_.namedByKey.emplace(key, FontCache::Named{fontCache_.boldName,
-                                                            fontCache_.italicName, named});
+        fontCache_.namedByKey.emplace(
+            key, FontCache::Named{fontCache_.boldName, fontCache_.italicName, named});
     }
 }
 
@@ -784,9 +846,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // run keeps it rather than a copy, taking the scanner's reference when it may.
     JXString* ownText = nullptr;
     if (text->refCount.load() == 1)
-        ownText = glyphScanner_ != nullptr && glyphScanner_->takeScannedText(text)
-                      ? text
-                      : text->retain();
+        ownText = glyphScanner_ != nullptr && glyphScanner_->takeScannedText(text) ? text
+                                                                                   : text->retain();
     JXDocxRunText* run;
     if (font == nullptr) {
         run = new JXDocxRunText(ownText, JXDocxUtilities::defaultRProperty(), info);

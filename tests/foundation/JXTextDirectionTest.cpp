@@ -62,6 +62,14 @@ TEST(JXTextDirectionTest, GlyphsDrawnLeftToRightComeInReadingOrder) {
         {"arabic-indic digits keep their order",
          {kAlef, kBeh, " ", "\u0661", "\u0664", "\u0664", "\u0662", " ", kMeem},
          kMeem + " \u0661\u0664\u0664\u0662 " + kBeh + kAlef},
+        // The full stop drawn at the left end of a right-to-left line ends it.
+        {"a full stop ends an Arabic line",
+         {".", kBeh, kAlef, " ", kMeem},
+         kMeem + " " + kAlef + kBeh + "."},
+        // Brackets drawn around a Latin word read as a right-to-left reader sees them.
+        {"a Latin word in brackets",
+         {kBeh, kAlef, " ", "(", "a", "b", "c", ")", " ", kMeem, kMeem},
+         kMeem + kMeem + " (abc) " + kAlef + kBeh},
         // A mark stays behind the letter that carries it.
         {"a letter with its shadda",
          {kAlef, kMeem + "\u0651", kBeh},

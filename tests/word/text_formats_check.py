@@ -43,6 +43,8 @@ F2_CODES = [
     ("0020", "0645"), ("0021", "0631"), ("0022", "062D"), ("0023", "0628"), ("0024", "0627"),
     ("0025", "0643"), ("0026", "0651"), ("0027", "0629"), ("0028", "0644"), ("0029", "0639"),
     ("002A", "064A"),
+    # Punctuation: a full stop, the Arabic comma and round brackets
+    ("002B", "002E"), ("002C", "060C"), ("002D", "0028"), ("002E", "0029"),
 ]
 # F3 writes from top to bottom: kana, kanji and the vertical forms of Japanese punctuation.
 F3_CODES = [
@@ -313,6 +315,15 @@ CASES = [
      "<004C0061007400650078> -250 <0031003400340032> -250 <0027002600210020>] TJ ET", "", (),
      {"*": (ARABIC_LINE, "!\u0627\u0644\u0639\u0631 ", "!\u0662\u0664\u0664\u0661"),
       "docx": (ARABIC_LINE, "<<w:bidi/>", "!<<w:tab/>")}),
+    # The full stop drawn at the left end of an Arabic line ends it; the comma touching an
+    # Arabic word stays after it, and brackets around a Latin word still enclose it.
+    ("an Arabic line ending in a full stop",
+     "BT /F2 14 Tf 300 700 Td [<002B00250023> -300 <00240023002200210020>] TJ ET", "", (),
+     {"*": (ARABIC + ".",)}),
+    ("a comma and a Latin word in brackets in an Arabic line",
+     "BT /F2 14 Tf 200 700 Td [<002B00250023> -300 <002D004C0061007400650078002E> -300 "
+     "<002C00240023002200210020>] TJ ET", "", (),
+     {"*": ("\u0645\u0631\u062d\u0628\u0627\u060c (Latex) \u0628\u0643.",)}),
     # Three columns written from top to bottom: the vertical forms of the punctuation are the
     # marks they stand for.
     # Word keeps them in one text box, a column to each paragraph, and the glyphs upright:
