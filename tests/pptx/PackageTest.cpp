@@ -4,26 +4,16 @@
 #include "foundation/JXString.h"
 #include "pptx/JXPPTXDocument.h"
 #include "support/PptxTestSupport.h"
+#include "testsupport/Files.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/stat.h>
 
 using namespace pptxtest;
+using jx_test::folderEntries;
 
 namespace {
-
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
 
 PageSource textPage(const char* text, const char* mediaBox = "[0 0 612 792]") {
     PageSource p;
