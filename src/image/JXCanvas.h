@@ -28,6 +28,7 @@
 #include "image/FontEngineFreeType.h"
 #include "image/GlyphMetricsCache.h"
 
+#include <functional>
 #include <string>
 
 class JXCanvasRenderer;
@@ -368,6 +369,10 @@ public:
     void drawImagePath(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2,
                        const double* parl);
     void drawImagePath(const Image& img, const double* parl);
+    // Fills the current path, inside the clip region, with colours worked out for each pixel:
+    // the shader fills `len` colours for the pixels from (x, y) along row y, in device pixels.
+    using PixelShader = std::function<void(Color* span, int x, int y, unsigned len)>;
+    void fillPathShaded(const PixelShader& shade);
     void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl,
                      bool noClip);
     void copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,

@@ -1,6 +1,7 @@
-// Radial and function-based shadings are sampled into a picture in shading space, which the
-// canvas then draws inside the path: the picture is no finer than the pixels it lands on, so
-// a shading costs what it paints. Meshes are sampled the same way, triangle by triangle.
+// Radial shadings are painted pixel by pixel; function-based ones are sampled into a picture
+// in shading space, which the canvas then draws inside the path: the picture is no finer than
+// the pixels it lands on, so a shading costs what it paints. Meshes are sampled the same way,
+// triangle by triangle.
 #include "image/internal/ShadingPainters.h"
 
 #include "gfx/Function.h"
@@ -118,28 +119,21 @@ void setPath(JXCanvas& canvas, GfxPath* path) {
 // Draws the w x h texels (row 0 first) onto the parallelogram of its first three corners,
 // inside the path. The picture itself bounds what is painted: beyond its edge the canvas
 // would repeat the edge texels. The texels are never finer than the pixels they land on, so
-// plain interpolation shows them as they are; a resampling filter would only cost time. When
-// `onePerPixel`, each texel was sampled for the pixel it lands on, and the nearest texel is
-// that pixel's colour: interpolating between neighbours would cost a third of the shading's
-// time to move a colour by a step of the gradient.
+// plain interpolation shows them as they are; a resampling filter would only cost time.
 void drawTexels(JXCanvas& canvas, GfxPath* path, std::vector<unsigned char>& texels, int w, int h,
-                const double* parl, bool onePerPixel = false) {
+                const double* parl) {
     setPath(canvas, path);
     canvas.clip(JXCanvas::NonZeroRule);
     JXCanvas::Image img(texels.data(), (unsigned)w, (unsigned)h, 4 * w);
     JXCanvas::ImageResample before = canvas.imageResample();
-    JXCanvas::ImageFilter filter = canvas.imageFilter();
     canvas.setImageResample(JXCanvas::ResampleOnZoomOut);
-    if (onePerPixel)
-        canvas.setImageFilter(JXCanvas::NoFilter);
     canvas.drawImage(img, parl);
-    if (onePerPixel)
-        canvas.setImageFilter(filter);
     canvas.setImageResample(before);
 }
 
-// Radial: each texel takes the largest s whose circle passes through it, as the shading
-// paints later circles over earlier ones.
+// Radial: each pixel takes the largest s whose circle passes through its centre, as the
+// shading paints later circles over earlier ones. The colours go straight into the canvas:
+// a picture of them in shading space first cost as much again to draw.
 bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     double x0, y0, r0, x1, y1, r1;
     sh->getCoords(&x0, &y0, &r0, &x1, &y1, &r1);
@@ -156,15 +150,16 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     }
     if (b.empty() || !std::isfinite(b.x2 - b.x1) || !std::isfinite(b.y2 - b.y1))
         return false;
+    agg::trans_affine toShading = canvas.transformCTM();
+    if (!std::isfinite(toShading.determinant()) || std::fabs(toShading.determinant()) < 1e-12)
+        return false;
+    toShading.invert();
     std::vector<JXCanvas::Color> table(kColorSteps + 1);
     for (int i = 0; i <= kColorSteps; ++i) {
         GfxColor c;
         sh->getColor(t0 + (t1 - t0) * i / kColorSteps, &c);
         table[i] = rgbOf(sh, &c);
     }
-    int w = texelsAlong(canvas, b.x2 - b.x1, 0, kMaxTexels);
-    int h = texelsAlong(canvas, 0, b.y2 - b.y1, kMaxTexels);
-    std::vector<unsigned char> texels((size_t)w * h * 4, 0);
     const double cdx = x1 - x0, cdy = y1 - y0, dr = r1 - r0;
     const double a = cdx * cdx + cdy * cdy - dr * dr;
     auto usable = [&](double s) {
@@ -172,39 +167,46 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
             return false;
         return (s >= 0 || e0) && (s <= 1 || e1);
     };
-    for (int j = 0; j < h; ++j) {
-        double py = b.y1 + (j + 0.5) * (b.y2 - b.y1) / h - y0;
-        for (int i = 0; i < w; ++i) {
-            double px = b.x1 + (i + 0.5) * (b.x2 - b.x1) / w - x0;
-            double bb = px * cdx + py * cdy + r0 * dr;
-            double c = px * px + py * py - r0 * r0;
-            double s = NAN;
-            if (std::fabs(a) < 1e-9) {
-                if (std::fabs(bb) > 1e-12 && usable(c / (2 * bb)))
-                    s = c / (2 * bb);
-            } else {
-                double disc = bb * bb - a * c;
-                if (disc >= 0) {
-                    double q = std::sqrt(disc);
-                    double hi = (bb + q) / a, lo = (bb - q) / a;
-                    if (hi < lo)
-                        std::swap(hi, lo);
-                    s = usable(hi) ? hi : usable(lo) ? lo : NAN;
-                }
+    // px, py: the point in shading space less the first centre.
+    auto colourAt = [&](double px, double py) {
+        double bb = px * cdx + py * cdy + r0 * dr;
+        double c = px * px + py * py - r0 * r0;
+        double s = NAN;
+        if (std::fabs(a) < 1e-9) {
+            if (std::fabs(bb) > 1e-12 && usable(c / (2 * bb)))
+                s = c / (2 * bb);
+        } else {
+            double disc = bb * bb - a * c;
+            if (disc >= 0) {
+                double q = std::sqrt(disc);
+                double hi = (bb + q) / a, lo = (bb - q) / a;
+                if (hi < lo)
+                    std::swap(hi, lo);
+                s = usable(hi) ? hi : usable(lo) ? lo : NAN;
             }
-            if (std::isnan(s))
-                continue;
-            s = std::min(1.0, std::max(0.0, s));
-            const JXCanvas::Color& col = table[(size_t)std::lround(s * kColorSteps)];
-            unsigned char* p = &texels[((size_t)j * w + i) * 4];
-            p[0] = col.r;
-            p[1] = col.g;
-            p[2] = col.b;
-            p[3] = 255;
         }
-    }
-    const double parl[6] = {b.x1, b.y1, b.x2, b.y1, b.x2, b.y2};
-    drawTexels(canvas, path, texels, w, h, parl, w < kMaxTexels && h < kMaxTexels);
+        if (std::isnan(s))
+            return JXCanvas::Color(0, 0, 0, 0);
+        // s is within 0..1 here: adding a half rounds as lround does, without its call.
+        s = std::min(1.0, std::max(0.0, s));
+        return table[(size_t)(s * kColorSteps + 0.5)];
+    };
+    setPath(canvas, path);
+    canvas.clip(JXCanvas::NonZeroRule);
+    canvas.resetPath();
+    canvas.moveTo(b.x1, b.y1);
+    canvas.lineTo(b.x2, b.y1);
+    canvas.lineTo(b.x2, b.y2);
+    canvas.lineTo(b.x1, b.y2);
+    canvas.closePolygon();
+    canvas.fillPathShaded([&](JXCanvas::Color* span, int x, int y, unsigned len) {
+        double px = x + 0.5, py = y + 0.5;
+        toShading.transform(&px, &py);
+        px -= x0;
+        py -= y0;
+        for (unsigned k = 0; k < len; ++k, px += toShading.sx, py += toShading.shy)
+            span[k] = colourAt(px, py);
+    });
     return true;
 }
 

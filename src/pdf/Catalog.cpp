@@ -147,6 +147,7 @@ Catalog::~Catalog() {
     outline.free();
     acroForm.free();
     ocProperties.free();
+    pendingAttachmentRoot.free();
     setFormFieldLeaves(nullptr);
     if (embeddedFiles) {
         for (int i = 0; i < embeddedFiles->getLength(); ++i) {
@@ -596,6 +597,7 @@ std::shared_ptr<const SharedPageTable> Catalog::makeSharedPageTable() {
     if (!ok || !pageTreeRoot || numPages <= 0 || pageTreeRoot->nodeRef.num < 0) {
         return nullptr;
     }
+    readPendingAttachments();
     auto table = std::make_shared<SharedPageTable>();
     std::vector<Ref> path;
     if (!walkForTable(pageTreeRoot->nodeRef, numPages, -1, 0, &path, table.get()) ||
@@ -848,18 +850,22 @@ GString* Catalog::readMetadata() {
 }
 
 int Catalog::getNumEmbeddedFiles() {
+    readPendingAttachments();
     return embeddedFiles ? embeddedFiles->getLength() : 0;
 }
 
 unsigned int* Catalog::getEmbeddedFileName(int i) {
+    readPendingAttachments();
     return ((EmbeddedFile*)embeddedFiles->get(i))->nameChars;
 }
 
 int Catalog::getEmbeddedFileNameLength(int i) {
+    readPendingAttachments();
     return ((EmbeddedFile*)embeddedFiles->get(i))->nameLength;
 }
 
 Object* Catalog::getEmbeddedFileStreamObj(int i, Object* obj) {
+    readPendingAttachments();
     ((EmbeddedFile*)embeddedFiles->get(i))->streamObject.fetch(xref, obj);
     if (!obj->isStream()) {
         obj->free();
@@ -893,10 +899,17 @@ void Catalog::readEmbeddedListFile(Object* catDict) {
         }
         return;
     }
-    Object pagesRef;
-    catDict->dictLookupNF("Pages", &pagesRef);
-    readFileAttachmentAnnots(&pagesRef);
-    pagesRef.free();
+    catDict->dictLookupNF("Pages", &pendingAttachmentRoot);
+    attachmentsPending = true;
+}
+
+void Catalog::readPendingAttachments() {
+    if (!attachmentsPending) {
+        return;
+    }
+    attachmentsPending = false;
+    readFileAttachmentAnnots(&pendingAttachmentRoot);
+    pendingAttachmentRoot.free();
 }
 
 void Catalog::readEmbeddedFileTree(Object* root) {

@@ -5,8 +5,8 @@
 
 #include <map>
 #include <memory>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class PDFDoc;
@@ -162,6 +162,9 @@ private:
     void readEmbeddedListFile(Object* catDict);
     void readEmbeddedFileTree(Object* node);
     void readFileAttachmentAnnots(Object* pageNodeRef);
+    // The file-attachment walk, on first need: it reads every page and annotation dictionary
+    // of the document, which a conversion that never asks for the files does not pay for.
+    void readPendingAttachments();
     void readEmbeddedFile(Object* fileSpec, Object* name2);
 
     PDFDoc* doc;
@@ -193,6 +196,9 @@ private:
     std::unordered_map<int, HeldPage> heldPages;
     // Files of the Names tree, before those of the annotations.
     int nameTreeFileCount = 0;
+    // The page tree's root as the catalog names it, while its annotations are not read yet.
+    Object pendingAttachmentRoot;
+    bool attachmentsPending = false;
     bool ok = true;
 };
 

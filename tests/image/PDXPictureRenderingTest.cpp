@@ -174,8 +174,8 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     EXPECT_EQ(disc.at(8, 4)[3], 255);
     EXPECT_GT(disc.at(8, 4)[0], disc.at(5, 4)[0] + 60);
     EXPECT_EQ(disc.at(15, 4)[3], 0);
-    // At one texel a pixel each pixel shows its own colour, neither blurred into its
-    // neighbours nor shifted: grey 255 * distance / radius from the pixel's centre.
+    // Each pixel shows the colour of its own centre, neither blurred into its neighbours nor
+    // shifted: grey 255 * distance / radius from the pixel's centre.
     const int inside[][2] = {{5, 5}, {6, 5}, {7, 3}, {3, 6}, {8, 5}, {5, 8}, {2, 2}};
     for (const auto& p : inside) {
         double d = std::hypot(p[0] + 0.5 - 5, p[1] + 0.5 - 5);
@@ -183,6 +183,28 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
         EXPECT_EQ(disc.at(p[0], p[1])[3], 255);
         EXPECT_NEAR(disc.at(p[0], p[1])[0], 255 * d / 5, 4);
     }
+    // Turned a quarter: shading space (x, y) lands on the page at (10 - y, x), and the picture's
+    // rows run down the page, so a pixel's centre (px, py) comes from (9.5 - py, 9.5 - px); a
+    // disc off the middle shows the direction.
+    std::unique_ptr<GfxShading> offCentre =
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [2 5 0 2 5 8] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
+    ASSERT_TRUE(offCentre);
+    std::unique_ptr<GfxPath> square(rectGfxPath(0, 0, 10, 10));
+    Picture turned;
+    ASSERT_TRUE(turned.load(pathOf(PDXDrawShadingInContextSize(
+        {20, 10}, square.get(), offCentre.get(), JXTransform{0, 1, -1, 0, 10, 0}, kIdentity,
+        kIdentity, nullptr, &out, nullptr, (char*)"T", folder))));
+    ASSERT_EQ(turned.width, 20);
+    for (int py = 1; py < 9; py += 3) {
+        for (int px = 1; px < 9; px += 2) {
+            double d = std::hypot(9.5 - py - 2, 9.5 - px - 5);
+            SCOPED_TRACE(testing::Message() << px << "," << py);
+            EXPECT_EQ(turned.at(px, py)[3], 255);
+            EXPECT_NEAR(turned.at(px, py)[0], 255 * d / 8, 4);
+        }
+    }
+    EXPECT_EQ(turned.at(12, 5)[3], 0); // beyond the square
 
     // An axis shorter than a hundredth paints nothing.
     std::unique_ptr<GfxShading> shortAxis =

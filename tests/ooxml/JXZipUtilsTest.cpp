@@ -120,6 +120,32 @@ TEST_F(ZipTest, PackageFolderReadBackByUnzipAndPython) {
     EXPECT_LT(readFile(zip).size(), big.size() / 4); // deflated
 }
 
+// Pictures whose data is compressed already are stored as they are, and read back whole;
+// everything else, a short file with a like start included, is deflated.
+TEST_F(ZipTest, CompressedPicturesAreStored) {
+    mkdirs("pkg/media");
+    std::string tail(100000, 'a');
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + tail;
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + tail;
+    writeFile(path("pkg/media/a.PNG"), png);
+    writeFile(path("pkg/media/b.JPEG"), jpeg);
+    writeFile(path("pkg/media/c.bin"), std::string("\x89PNG", 4));
+    writeFile(path("pkg/doc.xml"), tail);
+    std::string zip = path("out.docx");
+    ASSERT_EQ(jx_zip_folder(path("pkg").c_str(), zip.c_str()), 0);
+    EXPECT_TRUE(unzipTestPasses(zip));
+    EXPECT_EQ(run("/usr/bin/python3 -c \"import zipfile,sys\n"
+                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                  "assert z.testzip() is None\n"
+                  "for i in sorted(z.infolist(), key=lambda i: i.filename):\n"
+                  "    print(i.filename, i.compress_type)\" '" +
+                  zip + "' 2>&1"),
+              "doc.xml 8\nmedia/a.PNG 0\nmedia/b.JPEG 0\nmedia/c.bin 8\n");
+    EXPECT_EQ(unzipEntry(zip, "media/a.PNG"), png);
+    EXPECT_EQ(unzipEntry(zip, "media/b.JPEG"), jpeg);
+    EXPECT_EQ(unzipEntry(zip, "media/c.bin"), std::string("\x89PNG", 4));
+}
+
 TEST_F(ZipTest, EmptyFolderAndReplacement) {
     mkdirs("empty");
     std::string zip = path("e.zip");

@@ -28,6 +28,7 @@ struct JXZipEntry {
     uint16_t dosTime = 0;
     uint16_t dosDate = 0;
     uint16_t flags = 0;
+    uint16_t method = 8; // deflate; 0 stores the bytes as they are
     uint32_t mode = 0;
     uint32_t headerOffset = 0;
 };
@@ -104,9 +105,9 @@ bool validEntryName(const char* name) {
 // The fields a local header and a central directory record share, from the version needed to
 // extract to the name length.
 void putEntryFields(std::vector<unsigned char>& out, const JXZipEntry& e) {
-    put16(out, 20);
+    put16(out, e.method == 0 ? 10 : 20);
     put16(out, e.flags);
-    put16(out, 8); // deflate
+    put16(out, e.method);
     put16(out, e.dosTime);
     put16(out, e.dosDate);
     put32(out, e.crc);
@@ -224,6 +225,42 @@ JXZipResult deflateFileInPieces(FILE* in, FILE* out, JXZipEntry& e, unsigned thr
     e.crc = static_cast<uint32_t>(crc);
     e.size = static_cast<uint32_t>(total);
     e.compressedSize = static_cast<uint32_t>(written);
+    return JXZipResult_OK;
+}
+
+// True when the file starts as a PNG or a JPEG: its data is compressed already, and deflating
+// it again took the packaging step's time to save about a tenth of its bytes.
+bool compressedPicture(FILE* in) {
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const unsigned char kJpeg[3] = {0xFF, 0xD8, 0xFF};
+    unsigned char head[8];
+    size_t n = fread(head, 1, sizeof head, in);
+    rewind(in);
+    return (n == sizeof kPng && memcmp(head, kPng, sizeof kPng) == 0) ||
+           (n >= sizeof kJpeg && memcmp(head, kJpeg, sizeof kJpeg) == 0);
+}
+
+// Copies the source into the archive unchanged; fills the entry's sizes and CRC.
+JXZipResult storeFile(FILE* in, FILE* out, JXZipEntry& e) {
+    std::vector<unsigned char> buf(256 * 1024);
+    uint64_t total = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (;;) {
+        size_t n = fread(buf.data(), 1, buf.size(), in);
+        if (ferror(in))
+            return JXZipResult_NoFile;
+        if (n == 0)
+            break;
+        total += n;
+        if (total > kZip32Limit)
+            return JXZipResult_TooLarge;
+        crc = crc32(crc, buf.data(), static_cast<uInt>(n));
+        if (!writeAll(out, buf.data(), n))
+            return JXZipResult_WriteFailed;
+    }
+    e.crc = static_cast<uint32_t>(crc);
+    e.size = static_cast<uint32_t>(total);
+    e.compressedSize = static_cast<uint32_t>(total);
     return JXZipResult_OK;
 }
 
@@ -368,6 +405,9 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
     }
     dosDateTime(st.st_mtime, e.dosTime, e.dosDate);
     e.mode = st.st_mode & 0777;
+    if (compressedPicture(in)) {
+        e.method = 0;
+    }
     long start = ftell(zip->file);
     if (start < 0 || static_cast<uint64_t>(start) > kZip32Limit) {
         fclose(in);
@@ -382,7 +422,9 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
     if (result == JXZipResult_OK) {
         unsigned threads = std::min(
             {kMaxPieceThreads, gPieceThreadLimit.load(), std::thread::hardware_concurrency()});
-        if (threads > 1 && static_cast<uint64_t>(st.st_size) > 2 * kPieceSize) {
+        if (e.method == 0) {
+            result = storeFile(in, zip->file, e);
+        } else if (threads > 1 && static_cast<uint64_t>(st.st_size) > 2 * kPieceSize) {
             result = deflateFileInPieces(in, zip->file, e, threads);
         } else {
             result = deflateFile(in, zip->file, e);

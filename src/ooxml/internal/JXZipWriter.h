@@ -1,4 +1,5 @@
-// A small zip archive writer over zlib: deflated entries, CRC-32, DOS times.
+// A small zip archive writer over zlib: deflated entries (PNG and JPEG files stored as they
+// are), CRC-32, DOS times.
 //
 // The archive is written to a temporary file beside its final path and renamed there by
 // CloseZipZ; JXZipAbort (and any failed close) deletes the temporary file, so a failure never
