@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -131,20 +132,28 @@ void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family, const std:
     if (family.name.empty())
         return;
     std::lock_guard<std::mutex> lock(fontsMutex);
+    NotedFont noted;
+    noted.familyClass = family.familyClass != nullptr ? family.familyClass : "auto";
+    noted.fixedPitch = family.fixedPitch;
+    noted.panose = panose;
     auto found = fontFamilies_.find(family.name);
     if (found == fontFamilies_.end()) {
-        NotedFont noted;
-        noted.familyClass = family.familyClass != nullptr ? family.familyClass : "auto";
-        noted.fixedPitch = family.fixedPitch;
-        noted.panose = panose;
         fontFamilies_.emplace(family.name, noted);
         return;
     }
-    // Several programs may stand for one family (its weights): the lowest digits win, the
-    // regular weight's as a rule, whatever thread came first.
-    std::string& kept = found->second.panose;
-    if (!panose.empty() && (kept.empty() || panose < kept))
-        kept = panose;
+    // Several programs may stand for one family (its weights, or a stand-in's note): the
+    // lowest digits win, the regular weight's as a rule, and the class and pitch are chosen
+    // by the same fixed order, so the table does not depend on which page's thread came first.
+    NotedFont& kept = found->second;
+    auto order = [](const NotedFont& f) {
+        return std::make_tuple(f.panose.empty(), f.panose, f.familyClass, f.fixedPitch);
+    };
+    if (order(noted) < order(kept)) {
+        kept.familyClass = noted.familyClass;
+        kept.fixedPitch = noted.fixedPitch;
+    }
+    if (!panose.empty() && (kept.panose.empty() || panose < kept.panose))
+        kept.panose = panose;
 }
 
 // Word substitutes a font it lacks by the class, pitch and PANOSE digits the table gives it.

@@ -1,7 +1,9 @@
 // The output document: ordered merge of page files, counters, the txt and docx outputs, and
 // that a failed or unfinished run leaves nothing behind.
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXDictionary.h"
 #include "foundation/JXPageFragments.h"
 #include "foundation/JXString.h"
 #include "scan/PDXDocument.h"
@@ -423,4 +425,46 @@ TEST(OutputDocument, ImageRelationshipsHaveUniqueIds) {
     other->release();
     wrongId->release();
     image->release();
+}
+
+// Pages note their fonts from several threads: the font table must not depend on which page
+// came first, for a family noted with different classes (a stand-in's note, another weight).
+TEST(OutputDocument, FontTableDoesNotDependOnTheOrderFontsWereNoted) {
+    auto table = [](bool reversed) {
+        TempFolder folder;
+        DocumentRun run("docx", folder.file("out.docx"), 1);
+        JXOutputFontFamily mono;
+        mono.name = "Courier Like";
+        mono.familyClass = "modern";
+        mono.fixedPitch = true;
+        JXOutputFontFamily sans = mono;
+        sans.familyClass = "swiss";
+        sans.fixedPitch = false;
+        const std::string panose = "02070309020205020404";
+        if (reversed) {
+            run.document->noteFontFamily(sans, "");
+            run.document->noteFontFamily(mono, panose);
+        } else {
+            run.document->noteFontFamily(mono, panose);
+            run.document->noteFontFamily(sans, "");
+        }
+        JXArray* snapshot = run.document->fontTableSnapshot();
+        std::string text;
+        for (long i = 0; i < snapshot->count; i++) {
+            auto* entry = dynamic_cast<JXDictionary*>(snapshot->objectAtIndex((int)i));
+            for (const char* key : {"altName", "panose1", "family", "pitch"}) {
+                auto* value = entry ? dynamic_cast<JXString*>(entry->objectForKey(key)) : nullptr;
+                text += std::string(key) + "=" + (value ? value->UTF8String() : "") + ";";
+            }
+            text += "\n";
+        }
+        snapshot->release();
+        return text;
+    };
+    std::string first = table(false);
+    EXPECT_EQ(first, table(true));
+    EXPECT_NE(first.find("altName=Courier Like;panose1=02070309020205020404;family=modern;"
+                         "pitch=fixed;"),
+              std::string::npos)
+        << first;
 }
