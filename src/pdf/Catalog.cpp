@@ -597,22 +597,11 @@ std::shared_ptr<const SharedPageTable> Catalog::makeSharedPageTable() {
     if (!ok || !pageTreeRoot || numPages <= 0 || pageTreeRoot->nodeRef.num < 0) {
         return nullptr;
     }
-    readPendingAttachments();
     auto table = std::make_shared<SharedPageTable>();
     std::vector<Ref> path;
     if (!walkForTable(pageTreeRoot->nodeRef, numPages, -1, 0, &path, table.get()) ||
         (int)table->pageRefs.size() != numPages) {
         return nullptr;
-    }
-    int files = embeddedFiles ? embeddedFiles->getLength() : 0;
-    for (int i = nameTreeFileCount; i < files; ++i) {
-        auto* f = (EmbeddedFile*)embeddedFiles->get(i);
-        if (!f->streamObject.isRef()) {
-            return nullptr;
-        }
-        table->annotationFiles.push_back(SharedPageTable::File{
-            std::vector<unsigned int>(f->nameChars, f->nameChars + f->nameLength),
-            f->streamObject.getRef()});
     }
     return table;
 }
@@ -882,23 +871,8 @@ void Catalog::readEmbeddedListFile(Object* catDict) {
     }
     embFiles.free();
     names.free();
-    nameTreeFileCount = embeddedFiles ? embeddedFiles->getLength() : 0;
-
-    if (sharedTable) {
-        // The walk's findings come with the table.
-        for (const SharedPageTable::File& f : sharedTable->annotationFiles) {
-            auto* chars = (unsigned int*)gmallocn((int)std::max<size_t>(f.name.size(), 1),
-                                                  sizeof(unsigned int));
-            std::copy(f.name.begin(), f.name.end(), chars);
-            Object streamRef;
-            streamRef.initRef(f.ref.num, f.ref.gen);
-            if (!embeddedFiles) {
-                embeddedFiles = new GList();
-            }
-            embeddedFiles->append(new EmbeddedFile(chars, (int)f.name.size(), &streamRef));
-        }
-        return;
-    }
+    // Files attached to annotations mean a walk over every page; nothing asks for them while
+    // converting, so each document (a worker's copy as well) walks when first asked.
     catDict->dictLookupNF("Pages", &pendingAttachmentRoot);
     attachmentsPending = true;
 }

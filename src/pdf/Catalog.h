@@ -58,14 +58,9 @@ struct SharedPageTable {
         int parent;    // index in nodes, -1 for the root
         bool hasAttrs; // the dictionary holds a key that page attributes read
     };
-    struct File {
-        std::vector<unsigned int> name;
-        Ref ref;
-    };
     std::vector<Node> nodes; // the root first
     std::vector<Ref> pageRefs;
     std::vector<int> pageNodes; // the node each page hangs from
-    std::vector<File> annotationFiles;
 };
 
 // A terminal node of the form field tree, as the walk from the AcroForm's Fields meets it:
@@ -194,8 +189,6 @@ private:
         Ref ref = {-1, -1};
     };
     std::unordered_map<int, HeldPage> heldPages;
-    // Files of the Names tree, before those of the annotations.
-    int nameTreeFileCount = 0;
     // The page tree's root as the catalog names it, while its annotations are not read yet.
     Object pendingAttachmentRoot;
     bool attachmentsPending = false;
