@@ -275,23 +275,21 @@ void ObjectStream::load(XRef* xref) {
 
     // The rest of the data, kept while it stays small; the bytes between the header and the
     // first object stay in too, so that the header's offsets index it.
+    // Read through a small buffer and appended: growing the vector itself would zero-fill
+    // 64 KB for every stream, most of which hold a few kilobytes.
     bool whole = true;
-    size_t got = 0;
+    char chunk[16384];
     for (;;) {
-        if (bytes.size() - got < 65536) {
-            if (bytes.size() >= kObjectStreamLazyBytes) {
-                whole = false;
-                break;
-            }
-            bytes.resize(std::min(bytes.size() + 65536, kObjectStreamLazyBytes));
-        }
-        int n1 = str->getBlock(bytes.data() + got, (int)(bytes.size() - got));
+        int n1 = str->getBlock(chunk, (int)sizeof(chunk));
         if (n1 <= 0) {
             break;
         }
-        got += (size_t)n1;
+        if (bytes.size() + (size_t)n1 > kObjectStreamLazyBytes) {
+            whole = false;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n1);
     }
-    bytes.resize(got);
     if (!whole) {
         std::vector<char>().swap(bytes);
         objStr.streamReset();
