@@ -345,7 +345,10 @@ void ObjectStream::parseKept(int index) {
     noDict.initNull();
     MemStream* window = new MemStream(size ? bytes.data() : noBytes, (unsigned int)start,
                                       (unsigned int)(end - start), &noDict);
-    Parser parser(xref, new Lexer(xref, window), 0);
+    // The window holds this object alone: reading it in blocks takes nothing beyond it.
+    auto* lexer = new Lexer(xref, window);
+    lexer->setReadAhead();
+    Parser parser(xref, lexer, 0);
     Object obj;
     if (parser.getObj(&obj)->isEOF()) {
         obj.initNull();
