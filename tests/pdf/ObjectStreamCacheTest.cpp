@@ -94,10 +94,11 @@ std::string manyStreamsPdf() {
     return withXRefStream(out, xrefNum, data);
 }
 
-// Two object streams of kBigCount dictionaries << /I i >> each, objects 10 .. in order.
+// Two object streams of kBigCount dictionaries << /I i >> each, objects 10 .. in order; with
+// padding, each dictionary also holds /P, a string of that many bytes.
 const int kBigCount = 100;
 
-std::string bigStreamsPdf() {
+std::string bigStreamsPdf(int padding = 0) {
     std::string out = "%PDF-1.5\n";
     std::vector<unsigned int> offsets;
     auto add = [&](int num, const std::string& body) {
@@ -114,7 +115,8 @@ std::string bigStreamsPdf() {
         for (int i = 0; i < kBigCount; ++i) {
             header += std::to_string(first + k * kBigCount + i) + " " +
                       std::to_string(body.size()) + " ";
-            body += "<< /I " + std::to_string(k * kBigCount + i) + " >> ";
+            body += "<< /I " + std::to_string(k * kBigCount + i) +
+                    (padding > 0 ? " /P (" + std::string((size_t)padding, 'x') + ")" : "") + " >> ";
         }
         add(streamFirst + k, pdfStream("/Type /ObjStm /N " + std::to_string(kBigCount) +
                                            " /First " + std::to_string(header.size()),
@@ -206,6 +208,24 @@ TEST(ObjectStreamCacheTest, ObjectsParsedAgainAfterTheCacheLetThemGo) {
     EXPECT_TRUE(isInt(held.dictLookup("I", &v), 5));
     v.free();
     held.free();
+}
+
+// Streams far longer than one read of their data, objects longer than one read of the lexer.
+TEST(ObjectStreamCacheTest, ObjectsLongerThanOneReadComeWhole) {
+    const int padding = 5000;
+    auto opened = openPdf(bigStreamsPdf(padding));
+    XRef* xref = opened->doc->getXRef();
+    ASSERT_TRUE(opened->doc->isOk());
+    for (int i : {0, 1, 37, kBigCount - 1, kBigCount, 2 * kBigCount - 1, 3, kBigCount + 50}) {
+        Object obj, v;
+        ASSERT_TRUE(xref->fetch(10 + i, 0, &obj)->isDict()) << i;
+        EXPECT_TRUE(isInt(obj.dictLookup("I", &v), i)) << i;
+        v.free();
+        ASSERT_TRUE(obj.dictLookup("P", &v)->isString()) << i;
+        EXPECT_EQ(text(&v), std::string((size_t)padding, 'x')) << i;
+        v.free();
+        obj.free();
+    }
 }
 
 TEST(ObjectStreamCacheTest, ChangingAFetchedCopyLeavesTheNextFetchIntact) {
