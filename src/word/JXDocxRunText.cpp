@@ -114,6 +114,16 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
 
 } // namespace
 
+JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
+    // A page asks for a few hundred new widths at most; a thread's answers stay small beside
+    // its page.
+    constexpr size_t kMaxWidths = 16384;
+    thread_local JXDocxFontAnswers answers;
+    if (answers.widthCount > kMaxWidths)
+        answers = JXDocxFontAnswers();
+    return answers;
+}
+
 bool JXDocxFontAnswers::exists(const char* font, bool fullMatch) {
     Last& last = lastExists[fullMatch ? 1 : 0];
     if (last.valid && last.name == font)
@@ -175,8 +185,10 @@ float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString
     WidthTable& table = widthTable(font, size, bold);
     key.assign(t, (size_t)text->byteLength);
     auto it = table.byText.find(key);
-    if (it == table.byText.end())
+    if (it == table.byText.end()) {
         it = table.byText.emplace(key, widthOf(font, size, bold, text)).first;
+        widthCount++;
+    }
     return it->second;
 }
 

@@ -517,3 +517,24 @@ TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
         b->release();
     }
 }
+
+// The thread's answers are kept from page to page and emptied once they hold many widths; an
+// answer given after the emptying is the font book's, not one left from before it.
+TEST_F(JXDocxRunTextTest, ThreadFontAnswersStayRightWhenEmptied) {
+    JXDocxFontAnswers fresh;
+    JXString* word = new JXString(-1, "Width");
+    float at10 = fresh.width("DejaVu Sans", 10, false, word);
+    float at20 = fresh.width("DejaVu Sans", 20, false, word);
+    JXDocxFontAnswers* answers = &JXDocxFontAnswers::ForThisThread();
+    EXPECT_EQ(answers->width("DejaVu Sans", 10, false, word), at10);
+    // Many distinct texts, more than a thread keeps.
+    for (int i = 0; i < 20000; i++) {
+        JXString* text = new JXString(-1, std::to_string(i).c_str());
+        answers->width("DejaVu Sans", 10, false, text);
+        text->release();
+    }
+    answers = &JXDocxFontAnswers::ForThisThread();
+    EXPECT_EQ(answers->width("DejaVu Sans", 20, false, word), at20);
+    EXPECT_EQ(answers->width("DejaVu Sans", 10, false, word), at10);
+    word->release();
+}
