@@ -183,6 +183,15 @@ float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString
     if (t == nullptr)
         return widthOf(font, size, bold, text);
     WidthTable& table = widthTable(font, size, bold);
+    if (text->byteLength == 1 && (unsigned char)t[0] < 128) {
+        unsigned char c = (unsigned char)t[0];
+        if (!table.asciiKnown[c]) {
+            table.ascii[c] = widthOf(font, size, bold, text);
+            table.asciiKnown[c] = true;
+            widthCount++;
+        }
+        return table.ascii[c];
+    }
     key.assign(t, (size_t)text->byteLength);
     auto it = table.byText.find(key);
     if (it == table.byText.end()) {

@@ -70,6 +70,10 @@ private:
         float size = 0;
         bool bold = false;
         std::unordered_map<std::string, float> byText;
+        // Most runs asked about are one ASCII glyph: their widths by the byte, without a
+        // hash; known where the flag is set.
+        float ascii[128] = {};
+        bool asciiKnown[128] = {};
     };
     WidthTable& widthTable(const char* font, float size, bool bold);
     std::unordered_map<std::string, WidthTable> widthTables;
