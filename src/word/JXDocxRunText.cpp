@@ -115,11 +115,11 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
 } // namespace
 
 JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
-    // A page asks for a few hundred new widths at most; a thread's answers stay small beside
-    // its page.
-    constexpr size_t kMaxWidths = 16384;
+    // A page asks for a few hundred new widths: a thread's answers stay small beside its
+    // page, as the workers together must stay within their memory.
+    constexpr size_t kMaxWidths = 4096, kMaxTables = 256;
     thread_local JXDocxFontAnswers answers;
-    if (answers.widthCount > kMaxWidths)
+    if (answers.widthCount > kMaxWidths || answers.widthTables.size() > kMaxTables)
         answers = JXDocxFontAnswers();
     return answers;
 }
