@@ -115,12 +115,16 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
 } // namespace
 
 JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
-    // A page asks for a few hundred new widths: a thread's answers stay small beside its
-    // page, as the workers together must stay within their memory.
+    // A page asks for a few hundred new widths: a thread's widths stay few beside its page,
+    // as the workers together must stay within their memory. The answers about names are
+    // kept: they are few, and finding a metric-compatible face asks Fontconfig at length.
     constexpr size_t kMaxWidths = 4096, kMaxTables = 256;
     thread_local JXDocxFontAnswers answers;
-    if (answers.widthCount > kMaxWidths || answers.widthTables.size() > kMaxTables)
-        answers = JXDocxFontAnswers();
+    if (answers.widthCount > kMaxWidths || answers.widthTables.size() > kMaxTables) {
+        answers.lastWidths = nullptr;
+        answers.widthTables.clear();
+        answers.widthCount = 0;
+    }
     return answers;
 }
 
