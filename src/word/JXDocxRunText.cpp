@@ -118,7 +118,7 @@ JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
     // A page asks for a few hundred new widths: a thread's widths stay few beside its page,
     // as the workers together must stay within their memory. The answers about names are
     // kept: they are few, and finding a metric-compatible face asks Fontconfig at length.
-    constexpr size_t kMaxWidths = 4096, kMaxTables = 256;
+    constexpr size_t kMaxWidths = 1024, kMaxTables = 64;
     thread_local JXDocxFontAnswers answers;
     if (answers.widthCount > kMaxWidths || answers.widthTables.size() > kMaxTables) {
         answers.lastWidths = nullptr;

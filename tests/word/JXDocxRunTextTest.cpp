@@ -534,7 +534,7 @@ TEST_F(JXDocxRunTextTest, ThreadFontAnswersStayRightWhenEmptied) {
     EXPECT_EQ(answers->width("DejaVu Sans", 10, false, word), at10);
     EXPECT_EQ(answers->width("DejaVu Sans", 10, false, glyph), glyphAt10);
     // Many distinct texts, more than a thread keeps.
-    for (int i = 0; i < 5000; i++) {
+    for (int i = 0; i < 2000; i++) {
         JXString* text = new JXString(-1, std::to_string(i).c_str());
         answers->width("DejaVu Sans", 10, false, text);
         text->release();
