@@ -72,7 +72,7 @@ float verticalOverlap(float top1, float bottom1, float top2, float bottom2) {
 JXDocxPage::JXDocxPage(JXSize size, JXTransform transform, int number, int index, bool first,
                        bool last, std::atomic<bool>* stop)
     : pageTransform(transform), pageNumber(number), pageIndex(index), isDocumentFirstPage(first),
-      isDocumentLastPage(last), stopFlag(stop), fontAnswers(new JXDocxFontAnswers()) {
+      isDocumentLastPage(last), stopFlag(stop) {
     sectProperty = JXDocxUtilities::defaultSectPropertyHidden();
     sectProperty.enabled = true;
     sectProperty.type = JXDocx_PPr_SectType_Continuous;
@@ -255,11 +255,12 @@ void JXDocxPage::updateAllPDFScanIndex() {
 // font first, and the gap rules then read the widths the page had (pdfSpaceWidth).
 void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
     bool flag = jxpage::wordOptions(this).enableOptimizeRunTextProperty;
+    JXDocxFontAnswers& answers = JXDocxFontAnswers::ForThisThread();
     for (long i = 0; i < allRunTextArray->count; i++) {
         if ((i & 1023) == 0 && isStopped())
             return;
         static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i))
-            ->optimizePropertyAtStart(flag, fontAnswers.get());
+            ->optimizePropertyAtStart(flag, &answers);
     }
 }
 

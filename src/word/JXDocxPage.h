@@ -29,7 +29,6 @@ class JXDocxRunTextBox;
 class JXDocxRunPict;
 class JXPDFOptions;
 class JXDocxTableArea;
-class JXDocxFontAnswers;
 class JXDocxRunTextLine;
 
 // Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
@@ -189,6 +188,4 @@ public:
     std::atomic<bool>* stopFlag = nullptr;
     // Floating objects that paragraphs hold; not retained: the run arrays hold them.
     std::unordered_set<JXDocxRunPict*> anchoredPicts;
-    // What the runs asked the font book, for the page's later fittings; never null.
-    std::unique_ptr<JXDocxFontAnswers> fontAnswers;
 };

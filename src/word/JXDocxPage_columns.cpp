@@ -193,11 +193,12 @@ bool JXDocxPage::createPageWithColumnLayout() {
     }
     dropped->release();
     auto* lines = new JXArray();
+    JXDocxFontAnswers& answers = JXDocxFontAnswers::ForThisThread();
     for (long i = 0; i < lineGroups->count; i++) {
         auto* line = new Line();
         // The groups are not changed again: the line shares its group rather than copying it.
         line->takeAndProcessRunTextArray(
-            static_cast<JXArray*>(lineGroups->objectAtIndex((int)i))->retain(), fontAnswers.get());
+            static_cast<JXArray*>(lineGroups->objectAtIndex((int)i))->retain(), &answers);
         lines->addObject(line);
         line->release();
     }

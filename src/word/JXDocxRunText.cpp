@@ -114,6 +114,20 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
 
 } // namespace
 
+JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
+    // A page asks for a few hundred new widths: a thread's widths stay few beside its page,
+    // as the workers together must stay within their memory. The answers about names are
+    // kept: they are few, and finding a metric-compatible face asks Fontconfig at length.
+    constexpr size_t kMaxWidths = 1024, kMaxTables = 64;
+    thread_local JXDocxFontAnswers answers;
+    if (answers.widthCount > kMaxWidths || answers.widthTables.size() > kMaxTables) {
+        answers.lastWidths = nullptr;
+        answers.widthTables.clear();
+        answers.widthCount = 0;
+    }
+    return answers;
+}
+
 bool JXDocxFontAnswers::exists(const char* font, bool fullMatch) {
     Last& last = lastExists[fullMatch ? 1 : 0];
     if (last.valid && last.name == font)
@@ -173,10 +187,21 @@ float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString
     if (t == nullptr)
         return widthOf(font, size, bold, text);
     WidthTable& table = widthTable(font, size, bold);
+    if (text->byteLength == 1 && (unsigned char)t[0] < 128) {
+        unsigned char c = (unsigned char)t[0];
+        if (!table.asciiKnown[c]) {
+            table.ascii[c] = widthOf(font, size, bold, text);
+            table.asciiKnown[c] = true;
+            widthCount++;
+        }
+        return table.ascii[c];
+    }
     key.assign(t, (size_t)text->byteLength);
     auto it = table.byText.find(key);
-    if (it == table.byText.end())
+    if (it == table.byText.end()) {
         it = table.byText.emplace(key, widthOf(font, size, bold, text)).first;
+        widthCount++;
+    }
     return it->second;
 }
 

@@ -517,3 +517,33 @@ TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
         b->release();
     }
 }
+
+// The thread's answers are kept from page to page and emptied once they hold many widths; an
+// answer given after the emptying is the font book's, not one left from before it. A single
+// ASCII glyph is kept apart from longer texts and must answer as they do.
+TEST_F(JXDocxRunTextTest, ThreadFontAnswersStayRightWhenEmptied) {
+    JXDocxFontAnswers fresh;
+    JXString* word = new JXString(-1, "Width");
+    JXString* glyph = new JXString(-1, "W");
+    float at10 = fresh.width("DejaVu Sans", 10, false, word);
+    float at20 = fresh.width("DejaVu Sans", 20, false, word);
+    float glyphAt10 = fresh.width("DejaVu Sans", 10, false, glyph);
+    float glyphAt20 = fresh.width("DejaVu Sans", 20, false, glyph);
+    EXPECT_GT(glyphAt20, glyphAt10);
+    JXDocxFontAnswers* answers = &JXDocxFontAnswers::ForThisThread();
+    EXPECT_EQ(answers->width("DejaVu Sans", 10, false, word), at10);
+    EXPECT_EQ(answers->width("DejaVu Sans", 10, false, glyph), glyphAt10);
+    // Many distinct texts, more than a thread keeps.
+    for (int i = 0; i < 2000; i++) {
+        JXString* text = new JXString(-1, std::to_string(i).c_str());
+        answers->width("DejaVu Sans", 10, false, text);
+        text->release();
+    }
+    answers = &JXDocxFontAnswers::ForThisThread();
+    EXPECT_EQ(answers->width("DejaVu Sans", 20, false, word), at20);
+    EXPECT_EQ(answers->width("DejaVu Sans", 10, false, word), at10);
+    EXPECT_EQ(answers->width("DejaVu Sans", 20, false, glyph), glyphAt20);
+    EXPECT_EQ(answers->width("DejaVu Sans", 10, false, glyph), glyphAt10);
+    glyph->release();
+    word->release();
+}

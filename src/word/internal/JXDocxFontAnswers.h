@@ -1,8 +1,8 @@
 // The installed-font questions a page's runs ask while they are fitted to the fonts Word will
 // use, answered once per distinct question. The font book answers each under a global lock,
-// which every worker took once per glyph; one page's runs share a few fonts and sizes.
-// An instance belongs to one page and its thread; the answers never change during a
-// conversion.
+// which every worker took once per glyph; one page's runs share a few fonts and sizes, and so
+// do a document's pages. An instance belongs to one thread; the font list is built once per
+// process, so the answers never change.
 #pragma once
 
 #include <string>
@@ -12,6 +12,11 @@ class JXString;
 
 class JXDocxFontAnswers {
 public:
+    // The calling thread's answers, kept from page to page: asking again on each page cost as
+    // much as the fitting itself. Emptied here once they hold many widths, so call it where
+    // no answer handed out (a Choice) is still in use.
+    static JXDocxFontAnswers& ForThisThread();
+
     // Whether the font is installed (fullMatch: under its whole name).
     bool exists(const char* font, bool fullMatch);
     // The installed face the rules declare metric-compatible with the font; "" for none.
@@ -65,10 +70,16 @@ private:
         float size = 0;
         bool bold = false;
         std::unordered_map<std::string, float> byText;
+        // Most runs asked about are one ASCII glyph: their widths by the byte, without a
+        // hash; known where the flag is set.
+        float ascii[128] = {};
+        bool asciiKnown[128] = {};
     };
     WidthTable& widthTable(const char* font, float size, bool bold);
     std::unordered_map<std::string, WidthTable> widthTables;
     WidthTable* lastWidths = nullptr;
+    // Widths kept in all the tables.
+    size_t widthCount = 0;
     std::string key;
     Choice last_;
 };
