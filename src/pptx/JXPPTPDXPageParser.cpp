@@ -482,8 +482,10 @@ void JXPPTPDXPageParser::usingPPTXTextBox(JXString* text, JXSize advance, JXPPTX
     if (dx < -kJXPPTXBackStepLines * h)
         return replaceBox();
     if (dx >= kJXPPTXWideGapSpaces * sw) {
+        // The frame's width runs along upright lines only.
         JXRect F = currentPage->cachedTextBoxFrame();
-        if (F.origin.x + F.size.width + sw <= C.xRight)
+        if (r == 0 ? F.origin.x + F.size.width + sw <= C.xRight
+                   : dx >= kJXPPTXTurnedGapHeights * std::fmax(cHeight, 1.0f))
             return replaceBox();
     }
     float spaces = std::floor(dx / sw);

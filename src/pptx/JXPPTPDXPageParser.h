@@ -44,6 +44,10 @@ constexpr float kJXPPTXParagraphSizeMin = 8;
 constexpr float kJXPPTXParagraphGapSizes = 2.5f;
 constexpr float kJXPPTXBackStepLines = 0.6f;
 constexpr float kJXPPTXWideGapSpaces = 4;
+// A turned line leaves its box at a gap of this many glyph heights: the office suite sets the
+// spaces that would fill it in its own widths, and a mixed-direction line then starts far
+// from where the page draws it.
+constexpr float kJXPPTXTurnedGapHeights = 2;
 constexpr int kJXPPTXInsertedSpacesMax = 255;
 // A gap of at least this many blank widths holds at least one space.
 constexpr float kJXPPTXSingleSpaceGapMin = 0.5f;

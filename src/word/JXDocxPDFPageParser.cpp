@@ -1071,7 +1071,9 @@ void JXDocxPDFPageParser::usingDocxTextBox(JXString* text, JXSize advance) {
         e = spaceAlong;
         lineHeight = std::round(std::fabs(predicted.topLeft.x - box.bottomLeft.x));
     } else {
-        along = box.bottomLeft.x - predicted.bottomLeft.x;
+        // Upside down, the line runs to the left: a gap is as far as the glyph lies left of
+        // where it was expected.
+        along = (turn == 180 ? -1.0f : 1.0f) * (box.bottomLeft.x - predicted.bottomLeft.x);
         across = box.yBase - predicted.yBase;
         e = space.width;
         indent = box.topLeft.x - cachedTextBoxInfo->displayX;

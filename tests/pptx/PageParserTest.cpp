@@ -159,6 +159,9 @@ TEST(PageParser, GapsLinesAndTransparency) {
         {"BT /F1 12 Tf -1 0 0 -1 300 300 Tm (Upside down) Tj ET", {{"Upside down"}}},
         // A line turned by a quarter stays one box, its letters one run.
         {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Down) Tj ET", {{"Down"}}},
+        // A turned line leaves its box at a gap the office suite's own space widths would
+        // misplace.
+        {"BT /F1 10 Tf 0 -1 1 0 300 500 Tm (A) Tj 60 0 Td (B) Tj ET", {{"A"}, {"B"}}},
     };
     for (const Case& c : cases) {
         PageSource source;
@@ -235,7 +238,8 @@ TEST(PageParser, RaisedSmallRunsAreSuperscripts) {
 
 TEST(PageParser, BoxesHoldTheirLineAsReadersSetIt) {
     // Squeezed glyphs (Tz 25) are set at their full width by a reader: a box as long as the
-    // page's glyphs would wrap its line (a turned one across the page). Helvetica's "Sideways" is 4.279 em.
+    // page's glyphs would wrap its line (a turned one across the page). Helvetica's "Sideways"
+    // is 4.279 em.
     const float full = 12 * 4.279f;
     struct Case {
         const char* content;

@@ -380,6 +380,9 @@ TEST(PageParser, TurnedTextBecomesTextBoxes) {
         {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm [(Ab) -555 (Cd)] TJ ET", {{"Ab  Cd"}}},
         {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm [(Ab) -1100 (Cd)] TJ ET", {{"Ab"}, {"Cd"}}},
         {"BT /F1 12 Tf 0 1 -1 0 300 300 Tm [(Ab) -555 (Cd)] TJ ET", {{"Ab  Cd"}}},
+        // Upside down the line runs to the left, and its gaps are measured so.
+        {"BT /F1 12 Tf -1 0 0 -1 300 500 Tm [(Ab) -555 (Cd)] TJ ET", {{"Ab  Cd"}}},
+        {"BT /F1 12 Tf -1 0 0 -1 300 500 Tm [(Ab) -1100 (Cd)] TJ ET", {{"Ab"}, {"Cd"}}},
         // Another font size starts another run of the same line.
         {"BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Ab) Tj /F1 14 Tf (Cd) Tj ET", {{"Ab|Cd"}}},
         // A lone space or control character opens no box.
