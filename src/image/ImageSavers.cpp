@@ -3,6 +3,7 @@
 #include "foundation/JXOutputPath.h"
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
+#include "image/internal/EncodedPngCache.h"
 #include "image/internal/SilentLibraries.h"
 
 #include <cerrno>
@@ -11,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
+#include <memory>
+#include <new>
 #include <png.h>
 #include <tiffio.h>
+#include <vector>
 
 namespace {
 
@@ -104,16 +108,27 @@ int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
 
 const int kPngLevel = 3;
 
-// Writes the rows to the open file; false after any libpng error. Kept apart from the buffer
+void appendToVector(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    // No exception may pass through libpng's frames: running out of memory is its own error.
+    try {
+        out->insert(out->end(), data, data + n);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flushNothing(png_structp) {}
+
+// Encodes the rows into out; false after any libpng error. Kept apart from the buffer
 // handling so that nothing it reads changes between setjmp and a library error.
-bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int height,
-               int colorType, bool dropAlpha) {
+bool encodePng(std::vector<unsigned char>* out, const jx_image::PngRows& r) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
                                               jx_image::pngSilentError, jx_image::pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
+        png_set_write_fn(png, out, appendToVector, flushNothing);
         // Chosen by measuring pictures of real pages (shadings, clipped and merged pictures,
         // decoded scans, charts and raster strips): the difference from the left neighbour
         // packs them within a few percent of trying every filter on every row, at a third of
@@ -122,13 +137,13 @@ bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int
         // pictures are read once, by a word processor or a browser.
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_set_compression_level(png, kPngLevel);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType,
+        png_set_IHDR(png, info, png_uint_32(r.width), png_uint_32(r.height), 8, r.colorType,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        if (dropAlpha)
+        if (r.dropAlpha)
             png_set_filler(png, 0, PNG_FILLER_AFTER);
-        for (int i = 0; i < height; ++i)
-            png_write_row(png, rows + size_t(i) * stride);
+        for (int i = 0; i < r.height; ++i)
+            png_write_row(png, r.rows + size_t(i) * r.stride);
         png_write_end(png, info);
         ok = true;
     }
@@ -167,8 +182,26 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         rows = converted;
         stride = size_t(width) * 3;
     }
+    const int rowBytesPerPixel = converted ? 3 : bytesPerPixel(format);
+    const jx_image::PngRows pixels{rows,      stride,   width, height, rowBytesPerPixel,
+                                   colorType, dropAlpha};
+    // The same picture saved again is written from the file kept the first time.
+    jx_image::EncodedPngCache& cache = jx_image::EncodedPngCache::shared();
+    const bool lookUp = jx_image::EncodedPngCache::worthKeeping(pixels);
+    const uint64_t hash = lookUp ? jx_image::EncodedPngCache::hashOf(pixels) : 0;
+    jx_image::EncodedPngCache::Bytes file = lookUp ? cache.find(pixels, hash) : nullptr;
+    if (!file) {
+        auto encoded = std::make_shared<std::vector<unsigned char>>();
+        if (!encodePng(encoded.get(), pixels)) {
+            std::free(converted);
+            return 0;
+        }
+        file = encoded;
+        if (lookUp)
+            cache.add(pixels, hash, file);
+    }
     return writeNewFile(path, converted, [&](FILE* f) {
-        return encodePng(f, rows, stride, width, height, colorType, dropAlpha);
+        return std::fwrite(file->data(), 1, file->size(), f) == file->size();
     });
 }
 
