@@ -108,27 +108,49 @@ int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
 
 const int kPngLevel = 3;
 
-void appendToVector(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
-    // No exception may pass through libpng's frames: running out of memory is its own error.
-    try {
-        out->insert(out->end(), data, data + n);
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
+// Where the encoder's bytes go: kept in memory while the file may still be kept whole, then
+// written to the open file, so a large picture costs no more memory than before.
+struct PngSink {
+    FILE* file;
+    size_t keepAtMost;
+    std::vector<unsigned char> kept;
+    bool spilled = false;
+};
+
+void writeToSink(png_structp png, png_bytep data, png_size_t n) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (!sink->spilled && sink->kept.size() + n <= sink->keepAtMost) {
+        // No exception may pass through libpng's frames: running out of memory is its own
+        // error.
+        try {
+            sink->kept.insert(sink->kept.end(), data, data + n);
+            return;
+        } catch (const std::bad_alloc&) {
+            png_error(png, "out of memory");
+        }
     }
+    if (!sink->spilled) {
+        sink->spilled = true;
+        size_t held = sink->kept.size();
+        if (held && std::fwrite(sink->kept.data(), 1, held, sink->file) != held)
+            png_error(png, "write failed");
+        std::vector<unsigned char>().swap(sink->kept);
+    }
+    if (std::fwrite(data, 1, n, sink->file) != n)
+        png_error(png, "write failed");
 }
 
 void flushNothing(png_structp) {}
 
-// Encodes the rows into out; false after any libpng error. Kept apart from the buffer
+// Encodes the rows into the sink; false after any libpng error. Kept apart from the buffer
 // handling so that nothing it reads changes between setjmp and a library error.
-bool encodePng(std::vector<unsigned char>* out, const jx_image::PngRows& r) {
+bool encodePng(PngSink* out, const jx_image::PngRows& r) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
                                               jx_image::pngSilentError, jx_image::pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, out, appendToVector, flushNothing);
+        png_set_write_fn(png, out, writeToSink, flushNothing);
         // Chosen by measuring pictures of real pages (shadings, clipped and merged pictures,
         // decoded scans, charts and raster strips): the difference from the left neighbour
         // packs them within a few percent of trying every filter on every row, at a third of
@@ -189,19 +211,23 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
     jx_image::EncodedPngCache& cache = jx_image::EncodedPngCache::shared();
     const bool lookUp = jx_image::EncodedPngCache::worthKeeping(pixels);
     const uint64_t hash = lookUp ? jx_image::EncodedPngCache::hashOf(pixels) : 0;
-    jx_image::EncodedPngCache::Bytes file = lookUp ? cache.find(pixels, hash) : nullptr;
-    if (!file) {
-        auto encoded = std::make_shared<std::vector<unsigned char>>();
-        if (!encodePng(encoded.get(), pixels)) {
-            std::free(converted);
-            return 0;
-        }
-        file = encoded;
-        if (lookUp)
-            cache.add(pixels, hash, file);
-    }
+    jx_image::EncodedPngCache::Bytes known = lookUp ? cache.find(pixels, hash) : nullptr;
     return writeNewFile(path, converted, [&](FILE* f) {
-        return std::fwrite(file->data(), 1, file->size(), f) == file->size();
+        if (known)
+            return std::fwrite(known->data(), 1, known->size(), f) == known->size();
+        PngSink sink{f, lookUp ? cache.largestKept() : 0, {}};
+        if (!encodePng(&sink, pixels))
+            return false;
+        if (sink.spilled || !lookUp)
+            return true;
+        bool written = std::fwrite(sink.kept.data(), 1, sink.kept.size(), f) == sink.kept.size();
+        // Without memory to keep it the file is simply encoded again next time.
+        try {
+            cache.add(pixels, hash,
+                      std::make_shared<const std::vector<unsigned char>>(std::move(sink.kept)));
+        } catch (const std::bad_alloc&) {
+        }
+        return written;
     });
 }
 

@@ -43,6 +43,8 @@ public:
     // The key of find and add.
     static uint64_t hashOf(const PngRows& rows);
 
+    size_t largestKept() const { return largest; }
+
     // The file encoded earlier from exactly these pixels, written the same way; null if none.
     Bytes find(const PngRows& rows, uint64_t hash) const;
     // Keeps the file encoded from these pixels, dropping the oldest beyond the capacity. A file
