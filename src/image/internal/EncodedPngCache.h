@@ -38,11 +38,13 @@ public:
     // The one the savers use.
     static EncodedPngCache& shared();
 
-    // Pixels too few to be worth a look up: encoding them costs little more than the check.
+    // False for pixels too few to be worth a look up: encoding them costs little more than the
+    // check.
     static bool worthKeeping(const PngRows& rows);
     // The key of find and add.
     static uint64_t hashOf(const PngRows& rows);
 
+    // Files larger than this are not kept.
     size_t largestKept() const { return largest; }
 
     // The file encoded earlier from exactly these pixels, written the same way; null if none.
