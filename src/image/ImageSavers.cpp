@@ -3,6 +3,7 @@
 #include "foundation/JXOutputPath.h"
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
+#include "image/internal/EncodedPngCache.h"
 #include "image/internal/SilentLibraries.h"
 
 #include <cerrno>
@@ -11,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
+#include <memory>
+#include <new>
 #include <png.h>
 #include <tiffio.h>
+#include <vector>
 
 namespace {
 
@@ -104,16 +108,49 @@ int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
 
 const int kPngLevel = 3;
 
-// Writes the rows to the open file; false after any libpng error. Kept apart from the buffer
+// Where the encoder's bytes go: kept in memory while the file may still be kept whole, then
+// written to the open file, so a large picture costs no more memory than before.
+struct PngSink {
+    FILE* file;
+    size_t keepAtMost;
+    std::vector<unsigned char> kept;
+    bool spilled = false;
+};
+
+void writeToSink(png_structp png, png_bytep data, png_size_t n) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (!sink->spilled && sink->kept.size() + n <= sink->keepAtMost) {
+        // No exception may pass through libpng's frames: running out of memory is its own
+        // error.
+        try {
+            sink->kept.insert(sink->kept.end(), data, data + n);
+            return;
+        } catch (const std::bad_alloc&) {
+            png_error(png, "out of memory");
+        }
+    }
+    if (!sink->spilled) {
+        sink->spilled = true;
+        size_t held = sink->kept.size();
+        if (held && std::fwrite(sink->kept.data(), 1, held, sink->file) != held)
+            png_error(png, "write failed");
+        std::vector<unsigned char>().swap(sink->kept);
+    }
+    if (std::fwrite(data, 1, n, sink->file) != n)
+        png_error(png, "write failed");
+}
+
+void flushNothing(png_structp) {}
+
+// Encodes the rows into the sink; false after any libpng error. Kept apart from the buffer
 // handling so that nothing it reads changes between setjmp and a library error.
-bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int height,
-               int colorType, bool dropAlpha) {
+bool encodePng(PngSink* out, const jx_image::PngRows& r) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
                                               jx_image::pngSilentError, jx_image::pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
+        png_set_write_fn(png, out, writeToSink, flushNothing);
         // Chosen by measuring pictures of real pages (shadings, clipped and merged pictures,
         // decoded scans, charts and raster strips): the difference from the left neighbour
         // packs them within a few percent of trying every filter on every row, at a third of
@@ -122,13 +159,13 @@ bool encodePng(FILE* f, const unsigned char* rows, size_t stride, int width, int
         // pictures are read once, by a word processor or a browser.
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_set_compression_level(png, kPngLevel);
-        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType,
+        png_set_IHDR(png, info, png_uint_32(r.width), png_uint_32(r.height), 8, r.colorType,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        if (dropAlpha)
+        if (r.dropAlpha)
             png_set_filler(png, 0, PNG_FILLER_AFTER);
-        for (int i = 0; i < height; ++i)
-            png_write_row(png, rows + size_t(i) * stride);
+        for (int i = 0; i < r.height; ++i)
+            png_write_row(png, r.rows + size_t(i) * r.stride);
         png_write_end(png, info);
         ok = true;
     }
@@ -167,8 +204,30 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         rows = converted;
         stride = size_t(width) * 3;
     }
+    const int rowBytesPerPixel = converted ? 3 : bytesPerPixel(format);
+    const jx_image::PngRows pixels{rows,      stride,   width, height, rowBytesPerPixel,
+                                   colorType, dropAlpha};
+    // The same picture saved again is written from the file kept the first time.
+    jx_image::EncodedPngCache& cache = jx_image::EncodedPngCache::shared();
+    const bool lookUp = jx_image::EncodedPngCache::worthKeeping(pixels);
+    const uint64_t hash = lookUp ? jx_image::EncodedPngCache::hashOf(pixels) : 0;
+    jx_image::EncodedPngCache::Bytes known = lookUp ? cache.find(pixels, hash) : nullptr;
     return writeNewFile(path, converted, [&](FILE* f) {
-        return encodePng(f, rows, stride, width, height, colorType, dropAlpha);
+        if (known)
+            return std::fwrite(known->data(), 1, known->size(), f) == known->size();
+        PngSink sink{f, lookUp ? cache.largestKept() : 0, {}};
+        if (!encodePng(&sink, pixels))
+            return false;
+        if (sink.spilled || !lookUp)
+            return true;
+        bool written = std::fwrite(sink.kept.data(), 1, sink.kept.size(), f) == sink.kept.size();
+        // Without memory to keep it the file is simply encoded again next time.
+        try {
+            cache.add(pixels, hash,
+                      std::make_shared<const std::vector<unsigned char>>(std::move(sink.kept)));
+        } catch (const std::bad_alloc&) {
+        }
+        return written;
     });
 }
 

@@ -1,7 +1,8 @@
 // Savers of plain pixel buffers and AGG rendering buffers as PNG, JPEG, TIFF and BMP files.
 // Every saver returns 1 when the whole file was written and 0 otherwise; a failed save leaves
-// no file behind (a partly written one is removed). No saver keeps state between calls, so they
-// may run on several threads at once, each on its own file.
+// no file behind (a partly written one is removed). They may run on several threads at once, each
+// on its own file; the PNG savers share one cache of recent files, so that the same pixels saved
+// again are written without encoding them anew.
 #ifndef JX_IMAGE_IMAGESAVERS_H
 #define JX_IMAGE_IMAGESAVERS_H
 

@@ -104,29 +104,56 @@ bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, in
     return true;
 }
 
+// One pixel's sample through the map into channels bytes.
+void mapPixel(GfxImageColorMap* map, unsigned char* px, bool greyOnly, int channels,
+              unsigned char* out) {
+    if (greyOnly) {
+        GfxGray g;
+        map->getGray(px, &g);
+        unsigned char v = toByte(g);
+        for (int k = 0; k < channels; ++k) {
+            out[k] = v;
+        }
+    } else {
+        GfxRGB rgb;
+        map->getRGB(px, &rgb);
+        out[0] = toByte(rgb.r);
+        out[1] = toByte(rgb.g);
+        out[2] = toByte(rgb.b);
+    }
+}
+
 void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
                      int nComps, bool greyOnly, unsigned char* out) {
+    // A pixel of one sample has at most 256 values: the map is asked once for each instead of
+    // once per pixel. Wider pixels reuse the colour of the pixel before when it is the same,
+    // as along the flat areas of charts and drawings.
+    unsigned char table[256][3];
+    if (nComps == 1) {
+        for (int v = 0; v < 256; ++v) {
+            unsigned char px = (unsigned char)v;
+            mapPixel(map, &px, greyOnly, channels, table[v]);
+        }
+    }
     for (int y = 0; y < height; ++y) {
         unsigned char* row = out + (size_t)y * width * channels;
         unsigned char* line = img->getLine();
         if (!line) {
             break; // the buffer is already black below
         }
+        if (nComps == 1) {
+            for (int x = 0; x < width; ++x) {
+                memcpy(row + (size_t)x * channels, table[line[x]], (size_t)channels);
+            }
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             unsigned char* px = line + (size_t)x * nComps;
-            if (greyOnly) {
-                GfxGray g;
-                map->getGray(px, &g);
-                unsigned char v = toByte(g);
-                for (int k = 0; k < channels; ++k) {
-                    row[(size_t)x * channels + k] = v;
-                }
+            unsigned char* o = row + (size_t)x * channels;
+            if (x > 0 && memcmp(px, px - nComps, (size_t)nComps) == 0) {
+                memcpy(o, o - channels, (size_t)channels);
             } else {
-                GfxRGB rgb;
-                map->getRGB(px, &rgb);
-                row[(size_t)x * 3] = toByte(rgb.r);
-                row[(size_t)x * 3 + 1] = toByte(rgb.g);
-                row[(size_t)x * 3 + 2] = toByte(rgb.b);
+                mapPixel(map, px, greyOnly, channels, o);
             }
         }
     }

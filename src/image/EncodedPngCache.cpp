@@ -1,0 +1,155 @@
+#include "image/internal/EncodedPngCache.h"
+
+#include "image/internal/SilentLibraries.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <png.h>
+
+namespace jx_image {
+
+namespace {
+
+struct MemoryReader {
+    const unsigned char* at;
+    size_t left;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t n) {
+    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (n > r->left)
+        png_error(png, "truncated");
+    std::memcpy(out, r->at, n);
+    r->at += n;
+    r->left -= n;
+}
+
+// Decodes png row by row into row (one row of the pixels' size) and compares. Kept apart so
+// that nothing it reads changes between setjmp and a library error.
+bool decodeAndCompare(const std::vector<unsigned char>& file, const PngRows& rows,
+                      unsigned char* row, size_t rowBytes) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError, pngSilentWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    MemoryReader reader{file.data(), file.size()};
+    volatile bool same = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &reader, readFromMemory);
+        // The file was made here and kept in memory: its checksums would only cost time, and
+        // the rows themselves are compared anyway.
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+        png_read_info(png, info);
+        bool fits = png_get_image_width(png, info) == png_uint_32(rows.width) &&
+                    png_get_image_height(png, info) == png_uint_32(rows.height) &&
+                    png_get_bit_depth(png, info) == 8 &&
+                    png_get_color_type(png, info) == rows.colorType &&
+                    png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+        if (fits && rows.dropAlpha)
+            png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        png_read_update_info(png, info);
+        fits = fits && png_get_rowbytes(png, info) == rowBytes;
+        int i = 0;
+        for (; fits && i < rows.height; ++i) {
+            png_read_row(png, row, nullptr);
+            if (std::memcmp(row, rows.rows + size_t(i) * rows.stride, rowBytes) != 0)
+                break;
+        }
+        same = fits && i == rows.height;
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    return same;
+}
+
+} // namespace
+
+bool pngMatchesRows(const std::vector<unsigned char>& png, const PngRows& rows) {
+    if (rows.width <= 0 || rows.height <= 0)
+        return false;
+    size_t rowBytes = size_t(rows.width) * size_t(rows.bytesPerPixel);
+    std::vector<unsigned char> row(rowBytes);
+    return decodeAndCompare(png, rows, row.data(), rowBytes);
+}
+
+EncodedPngCache& EncodedPngCache::shared() {
+    static EncodedPngCache cache;
+    return cache;
+}
+
+bool EncodedPngCache::worthKeeping(const PngRows& rows) {
+    return rows.width > 0 && rows.height > 0 &&
+           size_t(rows.width) * size_t(rows.height) * size_t(rows.bytesPerPixel) >= kSmallest;
+}
+
+uint64_t EncodedPngCache::hashOf(const PngRows& rows) {
+    // Words mixed by multiplication in four independent lanes, so that the multiplications
+    // overlap: a wrong guess only costs a check.
+    const uint64_t k = 0x9E3779B97F4A7C15ull;
+    auto mix = [k](uint64_t h, uint64_t w) {
+        h = (h ^ w) * k;
+        return h ^ (h >> 29);
+    };
+    uint64_t h[4] = {uint64_t(rows.width) * k, uint64_t(rows.height) * k, 1, 2};
+    const size_t rowBytes = size_t(rows.width) * size_t(rows.bytesPerPixel);
+    for (int i = 0; i < rows.height; ++i) {
+        const unsigned char* p = rows.rows + size_t(i) * rows.stride;
+        size_t n = rowBytes;
+        for (; n >= 32; n -= 32, p += 32) {
+            uint64_t w[4];
+            std::memcpy(w, p, 32);
+            for (int j = 0; j < 4; ++j)
+                h[j] = mix(h[j], w[j]);
+        }
+        for (; n >= 8; n -= 8, p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            h[0] = mix(h[0], w);
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, p, n);
+        h[1] = mix(h[1], tail ^ n);
+    }
+    return mix(mix(mix(h[0], h[1]), h[2]), h[3]);
+}
+
+EncodedPngCache::Bytes EncodedPngCache::find(const PngRows& rows, uint64_t hash) const {
+    std::vector<Bytes> candidates;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto range = entries.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it) {
+            const Entry& e = it->second;
+            if (e.width == rows.width && e.height == rows.height && e.colorType == rows.colorType &&
+                e.dropAlpha == rows.dropAlpha)
+                candidates.push_back(e.png);
+        }
+    }
+    for (Bytes& png : candidates)
+        if (pngMatchesRows(*png, rows))
+            return png;
+    return nullptr;
+}
+
+void EncodedPngCache::add(const PngRows& rows, uint64_t hash, Bytes png) {
+    if (!png || png->size() > largest || png->size() > capacity)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    held += png->size();
+    order.emplace_back(hash, png.get());
+    entries.emplace(hash,
+                    Entry{rows.width, rows.height, rows.colorType, rows.dropAlpha, std::move(png)});
+    while (held > capacity && !order.empty()) {
+        auto oldest = order.front();
+        order.pop_front();
+        auto range = entries.equal_range(oldest.first);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.png.get() == oldest.second) {
+                held -= it->second.png->size();
+                entries.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace jx_image
