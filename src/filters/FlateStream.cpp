@@ -621,23 +621,43 @@ bool FlateStream::refillInput() {
     return n > 0;
 }
 
+inline void FlateStream::refillBits() {
+    if (bitCount >= 56 || inEnd - inPos < 8) {
+        return;
+    }
+    uint64_t word;
+    memcpy(&word, inPos, sizeof(word));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    // Whole bytes only, as many as fit: a byte is either in the buffer or still at inPos.
+    int bytes = (63 - bitCount) >> 3;
+    bitBuf |= (word & (((uint64_t)1 << (bytes * 8)) - 1)) << bitCount;
+    bitCount += bytes * 8;
+    inPos += bytes;
+}
+
 inline bool FlateStream::fetchByte() {
     if (inPos == inEnd && !refillInput()) {
         return false;
     }
-    bitBuf |= (unsigned int)*inPos++ << bitCount;
+    bitBuf |= (uint64_t)*inPos++ << bitCount;
     bitCount += 8;
     return true;
 }
 
-int FlateStream::getHuffmanCodeWord(FlateHuffmanTab* tab) {
-    while (bitCount < tab->maxLen && fetchByte()) {
+inline int FlateStream::getHuffmanCodeWord(const FlateHuffmanTab* tab) {
+    if (bitCount < tab->maxLen) {
+        refillBits();
+        while (bitCount < tab->maxLen && fetchByte()) {
+        }
     }
     // Bits not yet fetched read as zeros, as in a table indexed by all maxLen bits at once.
     int primBits = tab->maxLen < primaryBits ? tab->maxLen : primaryBits;
-    FlateCodeEntry entry = tab->codes[bitBuf & ((1u << primBits) - 1)];
+    FlateCodeEntry entry = tab->codes[bitBuf & (((uint64_t)1 << primBits) - 1)];
     if (entry.codeLen > 15) {
-        unsigned int sub = (bitBuf >> primBits) & ((1u << (entry.codeLen - 16)) - 1);
+        unsigned int sub =
+            (unsigned int)(bitBuf >> primBits) & (((uint64_t)1 << (entry.codeLen - 16)) - 1);
         entry = tab->codes[entry.value + sub];
     }
     if (bitCount == 0 || entry.codeLen == 0 || entry.codeLen > bitCount) {
@@ -648,13 +668,16 @@ int FlateStream::getHuffmanCodeWord(FlateHuffmanTab* tab) {
     return entry.value;
 }
 
-int FlateStream::getCodeWord(int bits) {
+inline int FlateStream::getCodeWord(int bits) {
+    if (bitCount < bits) {
+        refillBits();
+    }
     while (bitCount < bits) {
         if (!fetchByte()) {
             return -1;
         }
     }
-    int code = (int)(bitBuf & ((1u << bits) - 1));
+    int code = (int)(bitBuf & (((uint64_t)1 << bits) - 1));
     bitBuf >>= bits;
     bitCount -= bits;
     return code;
