@@ -5,6 +5,7 @@
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -537,29 +538,36 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
     int reversedCode[288 + 30];
     unsigned char subBits[1 << primaryBits];
     memset(subBits, 0, primSize);
+    int subSlots[1 << primaryBits];
+    int subSlotCount = 0;
     for (int sym = 0; sym < n; ++sym) {
         int len = lengths[sym];
         if (len == 0) {
             continue;
         }
-        int c = nextCode[len]++;
-        int reversed = 0;
-        for (int b = 0; b < len; ++b) {
-            reversed = (reversed << 1) | ((c >> b) & 1);
-        }
+        // The code's 16 bits swapped end for end, then its own len of them.
+        unsigned int v = (unsigned int)nextCode[len]++;
+        v = ((v >> 1) & 0x5555) | ((v & 0x5555) << 1);
+        v = ((v >> 2) & 0x3333) | ((v & 0x3333) << 2);
+        v = ((v >> 4) & 0x0f0f) | ((v & 0x0f0f) << 4);
+        v = ((v >> 8) & 0x00ff) | ((v & 0x00ff) << 8);
+        int reversed = (int)(v >> (16 - len));
         reversedCode[sym] = reversed;
         if (len > primBits) {
             int slot = reversed & (primSize - 1);
+            if (subBits[slot] == 0) {
+                subSlots[subSlotCount++] = slot;
+            }
             if (len - primBits > subBits[slot]) {
                 subBits[slot] = (unsigned char)(len - primBits);
             }
         }
     }
+    // Slots that link to a sub-table, in slot order as the sub-tables are laid out.
+    std::sort(subSlots, subSlots + subSlotCount);
     int tabSize = primSize;
-    for (int slot = 0; slot < primSize; ++slot) {
-        if (subBits[slot]) {
-            tabSize += 1 << subBits[slot];
-        }
+    for (int i = 0; i < subSlotCount; ++i) {
+        tabSize += 1 << subBits[subSlots[i]];
     }
 
     if (store->capacity < tabSize) {
@@ -576,12 +584,11 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
 
     // Sub-tables follow the primary table, in slot order.
     int subStart = primSize;
-    for (int slot = 0; slot < primSize; ++slot) {
-        if (subBits[slot]) {
-            codes[slot].codeLen = (unsigned short)(16 + subBits[slot]);
-            codes[slot].value = (unsigned short)subStart;
-            subStart += 1 << subBits[slot];
-        }
+    for (int i = 0; i < subSlotCount; ++i) {
+        int slot = subSlots[i];
+        codes[slot].codeLen = (unsigned short)(16 + subBits[slot]);
+        codes[slot].value = (unsigned short)subStart;
+        subStart += 1 << subBits[slot];
     }
 
     for (int sym = 0; sym < n; ++sym) {
