@@ -5,6 +5,7 @@
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -537,29 +538,36 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
     int reversedCode[288 + 30];
     unsigned char subBits[1 << primaryBits];
     memset(subBits, 0, primSize);
+    int subSlots[1 << primaryBits];
+    int subSlotCount = 0;
     for (int sym = 0; sym < n; ++sym) {
         int len = lengths[sym];
         if (len == 0) {
             continue;
         }
-        int c = nextCode[len]++;
-        int reversed = 0;
-        for (int b = 0; b < len; ++b) {
-            reversed = (reversed << 1) | ((c >> b) & 1);
-        }
+        // The code's 16 bits swapped end for end, then its own len of them.
+        unsigned int v = (unsigned int)nextCode[len]++;
+        v = ((v >> 1) & 0x5555) | ((v & 0x5555) << 1);
+        v = ((v >> 2) & 0x3333) | ((v & 0x3333) << 2);
+        v = ((v >> 4) & 0x0f0f) | ((v & 0x0f0f) << 4);
+        v = ((v >> 8) & 0x00ff) | ((v & 0x00ff) << 8);
+        int reversed = (int)(v >> (16 - len));
         reversedCode[sym] = reversed;
         if (len > primBits) {
             int slot = reversed & (primSize - 1);
+            if (subBits[slot] == 0) {
+                subSlots[subSlotCount++] = slot;
+            }
             if (len - primBits > subBits[slot]) {
                 subBits[slot] = (unsigned char)(len - primBits);
             }
         }
     }
+    // Slots that link to a sub-table, in slot order as the sub-tables are laid out.
+    std::sort(subSlots, subSlots + subSlotCount);
     int tabSize = primSize;
-    for (int slot = 0; slot < primSize; ++slot) {
-        if (subBits[slot]) {
-            tabSize += 1 << subBits[slot];
-        }
+    for (int i = 0; i < subSlotCount; ++i) {
+        tabSize += 1 << subBits[subSlots[i]];
     }
 
     if (store->capacity < tabSize) {
@@ -576,12 +584,11 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
 
     // Sub-tables follow the primary table, in slot order.
     int subStart = primSize;
-    for (int slot = 0; slot < primSize; ++slot) {
-        if (subBits[slot]) {
-            codes[slot].codeLen = (unsigned short)(16 + subBits[slot]);
-            codes[slot].value = (unsigned short)subStart;
-            subStart += 1 << subBits[slot];
-        }
+    for (int i = 0; i < subSlotCount; ++i) {
+        int slot = subSlots[i];
+        codes[slot].codeLen = (unsigned short)(16 + subBits[slot]);
+        codes[slot].value = (unsigned short)subStart;
+        subStart += 1 << subBits[slot];
     }
 
     for (int sym = 0; sym < n; ++sym) {
@@ -621,23 +628,43 @@ bool FlateStream::refillInput() {
     return n > 0;
 }
 
+inline void FlateStream::refillBits() {
+    if (bitCount >= 56 || inEnd - inPos < 8) {
+        return;
+    }
+    uint64_t word;
+    memcpy(&word, inPos, sizeof(word));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    // Whole bytes only, as many as fit: a byte is either in the buffer or still at inPos.
+    int bytes = (63 - bitCount) >> 3;
+    bitBuf |= (word & (((uint64_t)1 << (bytes * 8)) - 1)) << bitCount;
+    bitCount += bytes * 8;
+    inPos += bytes;
+}
+
 inline bool FlateStream::fetchByte() {
     if (inPos == inEnd && !refillInput()) {
         return false;
     }
-    bitBuf |= (unsigned int)*inPos++ << bitCount;
+    bitBuf |= (uint64_t)*inPos++ << bitCount;
     bitCount += 8;
     return true;
 }
 
-int FlateStream::getHuffmanCodeWord(FlateHuffmanTab* tab) {
-    while (bitCount < tab->maxLen && fetchByte()) {
+inline int FlateStream::getHuffmanCodeWord(const FlateHuffmanTab* tab) {
+    if (bitCount < tab->maxLen) {
+        refillBits();
+        while (bitCount < tab->maxLen && fetchByte()) {
+        }
     }
     // Bits not yet fetched read as zeros, as in a table indexed by all maxLen bits at once.
     int primBits = tab->maxLen < primaryBits ? tab->maxLen : primaryBits;
-    FlateCodeEntry entry = tab->codes[bitBuf & ((1u << primBits) - 1)];
+    FlateCodeEntry entry = tab->codes[bitBuf & (((uint64_t)1 << primBits) - 1)];
     if (entry.codeLen > 15) {
-        unsigned int sub = (bitBuf >> primBits) & ((1u << (entry.codeLen - 16)) - 1);
+        unsigned int sub =
+            (unsigned int)(bitBuf >> primBits) & (((uint64_t)1 << (entry.codeLen - 16)) - 1);
         entry = tab->codes[entry.value + sub];
     }
     if (bitCount == 0 || entry.codeLen == 0 || entry.codeLen > bitCount) {
@@ -648,13 +675,16 @@ int FlateStream::getHuffmanCodeWord(FlateHuffmanTab* tab) {
     return entry.value;
 }
 
-int FlateStream::getCodeWord(int bits) {
+inline int FlateStream::getCodeWord(int bits) {
+    if (bitCount < bits) {
+        refillBits();
+    }
     while (bitCount < bits) {
         if (!fetchByte()) {
             return -1;
         }
     }
-    int code = (int)(bitBuf & ((1u << bits) - 1));
+    int code = (int)(bitBuf & (((uint64_t)1 << bits) - 1));
     bitBuf >>= bits;
     bitCount -= bits;
     return code;

@@ -3,6 +3,7 @@
 #include "pdf/Stream.h"
 #include "pdf/StreamDecodeCache.h"
 
+#include <cstdint>
 #include <vector>
 
 class StreamPredictor;
@@ -82,9 +83,12 @@ private:
 
     // Builds tab in store's memory; false, building nothing, for an over-subscribed set.
     bool compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* tab, TableStore* store);
-    int getHuffmanCodeWord(FlateHuffmanTab* tab);
+    int getHuffmanCodeWord(const FlateHuffmanTab* tab);
     int getCodeWord(int bits);
     void clearCodeTables();
+    // Tops the bit buffer up to at least 56 bits in one load when 8 input bytes are buffered;
+    // otherwise leaves it to fetchByte.
+    void refillBits();
     bool fetchByte();
     bool refillInput();
 
@@ -94,7 +98,8 @@ private:
     // Window bytes written since the reset, up to the window size.
     int written = 0;
     int pending = 0;
-    unsigned int bitBuf = 0;
+    // Bits fetched and not yet used, first in the low bits; those above bitCount are zero.
+    uint64_t bitBuf = 0;
     int bitCount = 0;
     int codeLengths[288 + 30];
     FlateHuffmanTab litCodeTab = {nullptr, 0};

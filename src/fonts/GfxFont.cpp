@@ -9,6 +9,7 @@
 #include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -213,7 +214,7 @@ GfxFont::GfxFont(char* tagA, Ref idA, GString* nameA, GfxFontType typeA, Ref emb
     : tag(new GString(tagA)), id(idA), name(nameA), nameReplace(nullptr), type(typeA), flags(0),
       embeddedFontName(nullptr), charSet(nullptr), embeddedFontID(embeddedFontIDA), missingWidth(0),
       ascent(0), descent(0), ok(0), toUnicode(nullptr), blankSpaceWidth(0), fontLanguage(0),
-      fresh(true) {
+      fresh(true), namesStamp(newNamesStamp()) {
     resourceName[0] = '\0';
     for (int i = 0; i < 6; ++i) {
         fontMatrix[i] = (i == 0 || i == 3) ? 1 : 0;
@@ -237,11 +238,17 @@ bool GfxFont::matches(char* tagA) {
     return tagA && !tag->cmp(tagA);
 }
 
+unsigned long long GfxFont::newNamesStamp() {
+    static std::atomic<unsigned long long> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void GfxFont::setName(GString* nameA) {
     if (nameA != name) {
         delete name;
         name = nameA;
     }
+    namesStamp = newNamesStamp();
     fresh = false;
 }
 
@@ -250,6 +257,7 @@ void GfxFont::setNameReplace(GString* nameA) {
         delete nameReplace;
         nameReplace = nameA;
     }
+    namesStamp = newNamesStamp();
     fresh = false;
 }
 

@@ -112,6 +112,9 @@ public:
     // flags; applyScanNames puts the stored ones back, false when none are stored.
     void keepScanNames();
     bool applyScanNames();
+    // Renewed whenever the names change, and unique to each font made: a reader that worked
+    // something out from the names can tell, by comparing stamps, that they still hold.
+    unsigned long long getNamesStamp() const { return namesStamp; }
 
     // Filled by the resource lookups and Tf with the resource key (63 bytes at most).
     char resourceName[64];
@@ -134,6 +137,7 @@ public:
     double blankSpaceWidth;
     int fontLanguage;
     bool fresh;
+    unsigned long long namesStamp;
 
     // Embedded font files larger than this are not read.
     static const int maxEmbeddedFontFileSize = 64 * 1024 * 1024;
@@ -146,6 +150,7 @@ protected:
 
 private:
     friend class GfxFontCache;
+    static unsigned long long newNamesStamp();
     void setFlag(int bit, int on) {
         flags = on ? (flags | bit) : (flags & ~bit);
         fresh = false;

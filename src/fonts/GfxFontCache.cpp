@@ -59,6 +59,7 @@ void GfxFontCache::restore(Entry& e, char* tag) {
     f->name = e.name ? e.name->copy() : nullptr;
     delete f->nameReplace;
     f->nameReplace = e.nameReplace ? e.nameReplace->copy() : nullptr;
+    f->namesStamp = GfxFont::newNamesStamp();
     f->flags = e.flags;
     f->blankSpaceWidth = e.blankSpaceWidth;
     f->resourceName[0] = '\0';

@@ -266,6 +266,10 @@ bool Gfx::hasReadableText(const unsigned int* u, int uLen) {
 }
 
 void Gfx::dropPrivateUse(unsigned int* u, int* uLen, bool type3) {
+    // Nearly every glyph: one code below the private-use ranges and their surrogates.
+    if (*uLen == 1 && u[0] < 0xdb80) {
+        return;
+    }
     int kept = 0;
     for (int i = 0; i < *uLen; ++i) {
         int units = privateUseUnits(u, *uLen, i);

@@ -274,7 +274,8 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     bool still = dx == 0 && dy == 0;
     // A mark held from the glyph before goes with this glyph only.
     std::string mark;
-    mark.swap(pendingMark_);
+    if (!pendingMark_.empty())
+        mark.swap(pendingMark_);
     char buffer[17] = {0};
     long length = 1;
     bool blank = true;

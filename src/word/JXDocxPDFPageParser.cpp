@@ -550,6 +550,11 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
 }
 
 void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
+    // Nearly every glyph: the font of the glyph before, its names untouched since.
+    unsigned long long stamp = font->getNamesStamp();
+    if (font == fontCache_.font && stamp == fontCache_.namesStamp)
+        return;
+    fontCache_.namesStamp = stamp;
     GString* pdfNameText = font->getName();
     GString* replacementText = font->getNameReplace();
     const char* pdfName = pdfNameText ? pdfNameText->getCString() : "";

@@ -260,6 +260,8 @@ private:
 
     struct FontCache {
         GfxFont* font = nullptr;
+        // The font's names stamp when they were last compared with the ones kept here.
+        unsigned long long namesStamp = 0;
         std::string pdfName, replacement, name;
         bool boldName = false, italicName = false;
         // The default property with the font's names filled in.

@@ -70,6 +70,34 @@ TEST(FlateStream, StoredBlockAfterHuffmanBlock) {
     EXPECT_EQ(first + second, readByBlocks(str.get(), 1000));
 }
 
+TEST(FlateStream, HuffmanBlocksBetweenStoredBlocks) {
+    // Levels switched after each sync flush: stored data is copied straight from the input
+    // while the decoder has bits of it fetched ahead, and Huffman blocks follow it again.
+    z_stream zs{};
+    ASSERT_EQ(Z_OK, deflateInit(&zs, 6));
+    std::string out(400000, '\0');
+    zs.next_out = (Bytef*)&out[0];
+    zs.avail_out = (uInt)out.size();
+    std::string all;
+    const int levels[] = {6, 0, 6, 0, 1, 0, 9};
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(Z_OK, deflateParams(&zs, levels[i], Z_DEFAULT_STRATEGY));
+        const std::string part = sampleData(3000 + 7919 * i, 10 + i);
+        all += part;
+        zs.next_in = (Bytef*)part.data();
+        zs.avail_in = (uInt)part.size();
+        ASSERT_EQ(i == 6 ? Z_STREAM_END : Z_OK, deflate(&zs, i == 6 ? Z_FINISH : Z_SYNC_FLUSH));
+    }
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+
+    ErrorLog log;
+    std::unique_ptr<Stream> str = flate(out);
+    EXPECT_EQ(all, readByChars(str.get()));
+    EXPECT_EQ(all, readByBlocks(str.get(), 333));
+    EXPECT_TRUE(log.messages().empty());
+}
+
 std::string fixedBlock(std::initializer_list<int> symbols, bool final = true) {
     DeflateWriter w;
     w.bits(final ? 1 : 0, 1);

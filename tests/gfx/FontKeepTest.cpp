@@ -179,8 +179,20 @@ TEST_F(FontKeepTest, ScanNamesComeBackOnlyForAFreshFont) {
     ASSERT_TRUE(kept);
     EXPECT_TRUE(font->isFresh());
     EXPECT_FALSE(font->applyScanNames()) << "nothing stored yet";
+    // Readers skip comparing names while a font's stamp stays: every way the names change
+    // renews it, and no two fonts share one.
+    std::unique_ptr<GfxFont> other(
+        GfxFont::makeFont(doc->getXRef(), tag, Ref{3, 0}, fontObj.getDict()));
+    EXPECT_NE(font->getNamesStamp(), other->getNamesStamp());
+    unsigned long long stamp = font->getNamesStamp();
+    auto renewed = [&](const char* how) {
+        EXPECT_NE(font->getNamesStamp(), stamp) << how;
+        stamp = font->getNamesStamp();
+    };
     font->setName(new GString("Derived"));
+    renewed("setName");
     font->setFontItalic(1);
+    EXPECT_EQ(font->getNamesStamp(), stamp) << "flags are no names";
     EXPECT_FALSE(font->isFresh());
     font->keepScanNames();
     int derivedFlags = font->getFlags();
@@ -190,13 +202,17 @@ TEST_F(FontKeepTest, ScanNamesComeBackOnlyForAFreshFont) {
     GfxFont* again = cache->take(doc->getXRef(), tag, Ref{3, 0}, fontObj.getDict(), &keptAgain);
     ASSERT_TRUE(keptAgain);
     ASSERT_EQ(again, font);
+    renewed("handed out again");
     EXPECT_TRUE(again->isFresh());
     EXPECT_STREQ(again->getName()->getCString(), "Helvetica");
     ASSERT_TRUE(again->applyScanNames());
+    renewed("applyScanNames");
     EXPECT_STREQ(again->getName()->getCString(), "Derived");
     EXPECT_EQ(again->getNameReplace(), nullptr);
     EXPECT_EQ(again->getFlags(), derivedFlags);
     EXPECT_FALSE(again->isFresh());
+    again->setNameReplace(new GString("Arial"));
+    renewed("setNameReplace");
     cache->giveBack(again);
     fontObj.free();
 }
