@@ -244,13 +244,11 @@ JXTransform JXPPTPDXPageParser::nextDisplayTextTransform(JXSize advance) {
 JXSize JXPPTPDXPageParser::convertToDisplaySpaceWidth(float width) {
     if (!currentState)
         return JXSizeZero;
+    // The pen's move, not the glyph's frame: a frame runs along x, so a turned line's advance,
+    // down the slide, would measure nothing.
     JXTransform D = currentDisplayTextTransform();
     JXTransform D2 = nextDisplayTextTransform(JXSize{width, 0});
-    GfxFont* font = currentState->getFont();
-    float ascent = font ? (float)font->getAscent() : 0;
-    float descent = font ? (float)font->getDescent() : 0;
-    return JXPDFTransformGetFontFrame(D, D2, (float)currentState->getFontSize(), ascent, descent)
-        .size;
+    return JXSize{std::fabs(D2.tx - D.tx), std::fabs(D2.ty - D.ty)};
 }
 
 JXPDFCTMInfo JXPPTPDXPageParser::glyphInfo(JXTransform display) {
@@ -551,7 +549,7 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
         run->textWidth += std::fabs(N.topLeft.y - C.topLeft.y) + insertedWidth;
     } else if (box->rotation == 180) {
         box->y = std::fmin(box->y, N.bottomLeft.y);
-        run->textWidth += std::fabs(N.topLeft.x - C.topLeft.x);
+        run->textWidth += std::fabs(N.topLeft.x - C.topLeft.x) + insertedWidth;
     } else if (box->rotation == 270) {
         box->x = std::fmin(box->x, N.topLeft.x);
         run->textWidth += std::fabs(N.topLeft.y - C.topLeft.y) + insertedWidth;

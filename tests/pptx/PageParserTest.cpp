@@ -148,6 +148,10 @@ TEST(PageParser, GapsLinesAndTransparency) {
     } cases[] = {
         // A gap of three and a half space widths (Helvetica's space is 0.278 em) gives three.
         {"BT /F1 10 Tf 100 700 Td (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
+        // The same along turned lines, whose advance runs down, up or leftwards on the slide.
+        {"BT /F1 10 Tf 0 -1 1 0 300 500 Tm (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
+        {"BT /F1 10 Tf 0 1 -1 0 300 300 Tm (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
+        {"BT /F1 10 Tf -1 0 0 -1 300 300 Tm (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
         // A line 40 points below a 12-point line opens a new box.
         {"BT /F1 12 Tf 100 700 Td (one) Tj 0 -40 Td (two) Tj ET", {{"one"}, {"two"}}},
         // Cells of a row drawn right to left keep their words, each in its own box.
