@@ -188,7 +188,10 @@ void Gfx::doShowText(GString* s) {
         if (n > len) {
             n = len;
         }
-        if (uLen < 1) {
+        // A glyph without text still has its width in the font: guessing one instead moves
+        // every later glyph of the string. Only a code the font gives no advance for is
+        // guessed at.
+        if (uLen < 1 && dx == 0 && dy == 0) {
             if (lastWidth > 0) {
                 dx = lastWidth;
             } else {

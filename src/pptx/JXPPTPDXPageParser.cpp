@@ -244,13 +244,11 @@ JXTransform JXPPTPDXPageParser::nextDisplayTextTransform(JXSize advance) {
 JXSize JXPPTPDXPageParser::convertToDisplaySpaceWidth(float width) {
     if (!currentState)
         return JXSizeZero;
+    // The pen's move, not the glyph's frame: a frame runs along x, so a turned line's advance,
+    // down the slide, would measure nothing.
     JXTransform D = currentDisplayTextTransform();
     JXTransform D2 = nextDisplayTextTransform(JXSize{width, 0});
-    GfxFont* font = currentState->getFont();
-    float ascent = font ? (float)font->getAscent() : 0;
-    float descent = font ? (float)font->getDescent() : 0;
-    return JXPDFTransformGetFontFrame(D, D2, (float)currentState->getFontSize(), ascent, descent)
-        .size;
+    return JXSize{std::fabs(D2.tx - D.tx), std::fabs(D2.ty - D.ty)};
 }
 
 JXPDFCTMInfo JXPPTPDXPageParser::glyphInfo(JXTransform display) {
@@ -551,7 +549,7 @@ void JXPPTPDXPageParser::appendPPTXTextBox(JXString* text, JXSize advance, JXPPT
         run->textWidth += std::fabs(N.topLeft.y - C.topLeft.y) + insertedWidth;
     } else if (box->rotation == 180) {
         box->y = std::fmin(box->y, N.bottomLeft.y);
-        run->textWidth += std::fabs(N.topLeft.x - C.topLeft.x);
+        run->textWidth += std::fabs(N.topLeft.x - C.topLeft.x) + insertedWidth;
     } else if (box->rotation == 270) {
         box->x = std::fmin(box->x, N.topLeft.x);
         run->textWidth += std::fabs(N.topLeft.y - C.topLeft.y) + insertedWidth;
@@ -566,15 +564,33 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
         return;
     JXPPTXTextbox* shape = new JXPPTXTextbox(JXPPTX_Shape_TextBox);
     JXPPTXTextBoxInfo* info = currentPage->textBoxInfo;
-    float w = currentPage->cachedTextBoxWidthMax();
+    const float drawn = currentPage->cachedTextBoxWidthMax();
+    float w = drawn;
     // The box wraps its lines: it must hold each line as wide as the reader's face sets it, or
     // the line wraps and overprints the lines below (a turned box, turned about its middle,
     // would wrap across the page). The box grows away from where the lines start.
+    bool rightToLeft = false, leftToRight = false;
     if (currentPage->cachedParagraphs)
-        for (JXPPTXParagraph* p : *currentPage->cachedParagraphs)
+        for (JXPPTXParagraph* p : *currentPage->cachedParagraphs) {
             w = std::max(w, p->readerWidth());
+            if (!p->runTexts.empty())
+                (p->isRightToLeft() ? rightToLeft : leftToRight) = true;
+        }
     w += kJXPPTXBoxWidthPadding;
     float ht = currentPage->cachedTextBoxHeight();
+    if (info && rightToLeft && !leftToRight) {
+        // Right-aligned lines start at the box's far end, which stays where the page's lines
+        // end: the box grows back over the start of its lines, along its own turn.
+        float grow = w - drawn;
+        if (info->rotation == 90)
+            info->y -= grow;
+        else if (info->rotation == 180)
+            info->x += grow;
+        else if (info->rotation == 270)
+            info->y += grow;
+        else
+            info->x -= grow;
+    }
     if (info) {
         if (info->rotation == 90 || info->rotation == 270) {
             info->width = ht;

@@ -96,6 +96,8 @@ public:
     // Display-space placement of the current glyph (see the text layout notes in the .cpp).
     JXTransform currentDisplayTextTransform();
     JXTransform nextDisplayTextTransform(JXSize advance);
+    // How far an advance of the width along the line moves the pen on the slide, across and
+    // down.
     JXSize convertToDisplaySpaceWidth(float width);
 
     JXPPTX_RunPr currentRProperty();

@@ -221,18 +221,37 @@ std::vector<GlyphText> glyphTexts(const std::vector<JXPPTXRunText*>& runs) {
 
 } // namespace
 
-bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
-    if (runTexts.empty())
-        return false;
+namespace {
+
+std::string wholeText(const std::vector<JXPPTXRunText*>& runTexts) {
     std::string whole;
     for (JXPPTXRunText* r : runTexts) {
         if (r->text != nullptr && r->text->byteLength > 0) {
             whole.append(r->text->UTF8String(), (size_t)r->text->byteLength);
         }
     }
-    bool hasRightToLeft = false;
-    for (const char* p = whole.c_str(); *p != '\0' && !hasRightToLeft;)
-        hasRightToLeft = JXIsRightToLeftLetter(jx_decode_utf8(&p));
+    return whole;
+}
+
+bool hasRightToLeftLetter(const std::string& whole) {
+    for (const char* p = whole.c_str(); *p != '\0';)
+        if (JXIsRightToLeftLetter(jx_decode_utf8(&p)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool JXPPTXParagraph::isRightToLeft() {
+    std::string whole = wholeText(runTexts);
+    return hasRightToLeftLetter(whole) && JXTextIsMainlyRightToLeft(whole.c_str());
+}
+
+bool JXPPTXParagraph::writeParagraphWithXMLWriter(JXXMLFileWriter* w) {
+    if (runTexts.empty())
+        return false;
+    const std::string whole = wholeText(runTexts);
+    const bool hasRightToLeft = hasRightToLeftLetter(whole);
     const bool rightToLeft = hasRightToLeft && JXTextIsMainlyRightToLeft(whole.c_str());
     open(w, nsA(), "p");
     open(w, nsA(), "pPr");

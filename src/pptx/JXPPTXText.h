@@ -72,6 +72,8 @@ public:
     float readerWidth();
     // Union of the runs' frames; the zero rectangle without runs.
     JXRect textFrame();
+    // Mainly right-to-left text: written right-aligned, read from the right.
+    bool isRightToLeft();
     // Writes nothing for a paragraph without runs; true when an a:p was written. Runs hold
     // glyphs in drawing order, left to right on an upright line: right-to-left stretches are
     // written in reading order, and a paragraph that is mainly right-to-left is marked so,

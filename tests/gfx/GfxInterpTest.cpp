@@ -143,6 +143,22 @@ TEST(GfxInterpTest, PrivateUseCharactersAreNotGlyphText) {
                       "text 41 x=13.34 dx=7.22 dy=0", "text F0B7 x=20.56 dx=7.22 dy=0"}));
 }
 
+TEST(GfxInterpTest, GlyphsWithoutTextMoveByTheirOwnWidth) {
+    // I (278) maps to no text, B (667) to itself: the pen moves by each glyph's own width, not
+    // by the glyph before it or half an em.
+    PageDesc desc;
+    desc.resources = "<< /Font << /F2 5 0 R >> >>";
+    desc.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+                    PdfBuilder::streamText(
+                        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                            "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar "
+                            "<49> <> <42> <0042> endbfchar "
+                            "endcmap CMapName currentdict /CMap defineresource pop end end")};
+    desc.content = "BT /F2 10 Tf (IBI) Tj ET";
+    EXPECT_EQ(runPage(desc), (Events{"font F2 10", "text - x=0 dx=2.78 dy=0",
+                                     "text 42 x=2.78 dx=6.67 dy=0", "text - x=9.45 dx=2.78 dy=0"}));
+}
+
 TEST(GfxInterpTest, HiddenOptionalContentEmitsNothing) {
     PageDesc desc;
     desc.catalogExtra = "/OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [5 0 R] >> >>";

@@ -1,4 +1,5 @@
 // Pages of generated PDFs parsed into slides: page set-up, text boxes, freeforms and pictures.
+#include "../pdf/support/PdfBuilder.h"
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
@@ -148,6 +149,10 @@ TEST(PageParser, GapsLinesAndTransparency) {
     } cases[] = {
         // A gap of three and a half space widths (Helvetica's space is 0.278 em) gives three.
         {"BT /F1 10 Tf 100 700 Td (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
+        // The same along turned lines, whose advance runs down, up or leftwards on the slide.
+        {"BT /F1 10 Tf 0 -1 1 0 300 500 Tm (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
+        {"BT /F1 10 Tf 0 1 -1 0 300 300 Tm (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
+        {"BT /F1 10 Tf -1 0 0 -1 300 300 Tm (A) Tj 16.4 0 Td (B) Tj ET", {{"A   B"}}},
         // A line 40 points below a 12-point line opens a new box.
         {"BT /F1 12 Tf 100 700 Td (one) Tj 0 -40 Td (two) Tj ET", {{"one"}, {"two"}}},
         // Cells of a row drawn right to left keep their words, each in its own box.
@@ -635,4 +640,48 @@ TEST(PageParser, BoxHoldsItsLineInTheReadersFace) {
     JXPPTXRunText* run = boxes[0]->paragraphs[1]->runTexts[0];
     EXPECT_STREQ(run->rProperty.latin.typeface, "Courier New");
     EXPECT_GE(boxes[0]->textBoxInfo->width, mail.size() * 0.6f * 9 - 0.5f);
+}
+
+TEST(PageParser, RightToLeftLinesEndWhereThePageEndsThem) {
+    // Hebrew from Helvetica's A B C D (2.778 em) squeezed to a quarter: a reader sets the line
+    // wider than the page draws it, and a right-aligned line must still end where the page
+    // line ends, its start (the drawn right end) in reading order. Each case: the matrix and
+    // where the line's drawn right end lies on the slide along the line (x upright and upside
+    // down, y turned by a quarter); the far end of the box's reading frame must lie there.
+    const float drawn = 12 * 2.778f * 0.25f;
+    struct Case {
+        const char* matrix;
+        int rotation;
+        float end;
+    } cases[] = {
+        {"1 0 0 1 100 500", 0, 100 + drawn},
+        {"0 -1 1 0 300 500", 90, 792 - 500 + drawn},
+        {"-1 0 0 -1 300 500", 180, 300 - drawn},
+        {"0 1 -1 0 300 300", 270, 792 - 300 - drawn},
+    };
+    for (const Case& c : cases) {
+        PageSource source;
+        source.fonts = "/F3 6 0 R";
+        source.objects = {
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 7 0 R >>",
+            PdfBuilder::streamText(
+                "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 "
+                    "begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <41> <05E9> "
+                    "<42> <05DC> <43> <05D5> <44> <05DD> endbfchar endcmap CMapName currentdict "
+                    "/CMap defineresource pop end end")};
+        source.content = std::string("BT /F3 12 Tf 25 Tz ") + c.matrix + " Tm (DCBA) Tj ET";
+        ParsedPage page(source);
+        auto boxes = textBoxes(page.slide());
+        ASSERT_EQ(boxes.size(), 1u) << c.matrix;
+        JXPPTXTextBoxInfo* info = boxes[0]->textBoxInfo;
+        ASSERT_EQ(info->rotation, c.rotation);
+        EXPECT_TRUE(boxes[0]->paragraphs[1]->isRightToLeft());
+        float along = c.rotation == 90 || c.rotation == 270 ? info->height : info->width;
+        EXPECT_GT(along, drawn + 1) << c.matrix;
+        float end = c.rotation == 0     ? info->x + info->width
+                    : c.rotation == 90  ? info->y + info->height
+                    : c.rotation == 180 ? info->x - info->width
+                                        : info->y - info->height;
+        EXPECT_NEAR(end, c.end, 0.05) << c.matrix;
+    }
 }
