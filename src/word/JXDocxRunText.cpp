@@ -263,14 +263,6 @@ float JXDocxFontAnswers::replacementBlank(Choice& c) {
     return c.replacementBlank;
 }
 
-JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
-
-JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLanguage, nullptr) {}
-
-// The base class has set the default run property already.
-JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText)
-    : JXDocxRunText(sharedLanguage, ownText, JXDocxUtilities::defaultRProperty()) {}
-
 namespace {
 
 // Placed, not allocated, so that it never meets the small-block cache of any thread; its
@@ -289,6 +281,16 @@ JXString* languageReference(JXString* language) {
 }
 
 } // namespace
+
+// A run made without a language shares the one every run of a page has, which nothing
+// changes: no string to make and free per split-off space.
+JXDocxRunText::JXDocxRunText() : JXDocxRunText(sharedLanguageString) {}
+
+JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLanguage, nullptr) {}
+
+// The base class has set the default run property already.
+JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText)
+    : JXDocxRunText(sharedLanguage, ownText, JXDocxUtilities::defaultRProperty()) {}
 
 JXString* JXDocxRunText::SharedLanguage() {
     return sharedLanguageString;
