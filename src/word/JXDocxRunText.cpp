@@ -263,6 +263,14 @@ float JXDocxFontAnswers::replacementBlank(Choice& c) {
     return c.replacementBlank;
 }
 
+JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
+
+JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLanguage, nullptr) {}
+
+// The base class has set the default run property already.
+JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText)
+    : JXDocxRunText(sharedLanguage, ownText, JXDocxUtilities::defaultRProperty()) {}
+
 namespace {
 
 // Placed, not allocated, so that it never meets the small-block cache of any thread; its
@@ -281,16 +289,6 @@ JXString* languageReference(JXString* language) {
 }
 
 } // namespace
-
-// A run made without a language shares the one every run of a page has, which nothing
-// changes: no string to make and free per split-off space.
-JXDocxRunText::JXDocxRunText() : JXDocxRunText(sharedLanguageString) {}
-
-JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLanguage, nullptr) {}
-
-// The base class has set the default run property already.
-JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText)
-    : JXDocxRunText(sharedLanguage, ownText, JXDocxUtilities::defaultRProperty()) {}
 
 JXString* JXDocxRunText::SharedLanguage() {
     return sharedLanguageString;
@@ -467,7 +465,8 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
             *removed = true;
         }
     }
-    JXDocxRunText* space = new JXDocxRunText();
+    // The page's language, as the glyph runs it parts have: no string made and freed per space.
+    JXDocxRunText* space = new JXDocxRunText(sharedLanguageString);
     space->rProperty = rProperty;
     space->rProperty.spacing = 0;
     space->isInAnnotation = isInAnnotation;
