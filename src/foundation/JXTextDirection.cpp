@@ -36,6 +36,9 @@ bool JXIsRightJoiningLetter(uint32_t cp) {
         0x06C3, 0x06C4, 0x06C5, 0x06C6, 0x06C7, 0x06C8, 0x06C9, 0x06CA, 0x06CB,
         0x06CD, 0x06CF, 0x06D2, 0x06D3, 0x06D5, 0x06EE, 0x06EF,
     };
+    // Most letters asked about lie outside the table's span: no search for them.
+    if (cp < 0x0622 || cp > 0x06EF)
+        return false;
     // The dal and reh variants U+0688-0699 make one block.
     if (cp >= 0x0688 && cp <= 0x0699)
         return true;

@@ -95,22 +95,37 @@ JXArray* JXDocxPageSection::MergeRunTextLineWithColumGroupArray(JXArray* columns
     auto* result = new JXArray();
     for (long c = 0; columns && c < columns->count; c++) {
         auto* remaining = new JXArray(arrayAt(columns, c));
+        // The remaining lines by baseline, sorted once: taking lines out of a stably sorted
+        // array leaves it the stable sort of the rest. A baseline that is not a number has no
+        // place in such an order, and the rest is then sorted again each time.
+        bool ordered = true;
+        for (long i = 0; ordered && i < remaining->count; i++)
+            ordered = !std::isnan(lineAt(remaining, i)->yBase);
+        JXArray* byBase = ordered ? Line::SortRunTextLineArrayByBaseY(remaining) : nullptr;
         auto* out = new JXArray();
         while (remaining->count > 0) {
             JXObject* first = remaining->firstObject();
-            JXArray* one = remaining->count >= 2 ? Line::FindRunTextLineArrayAs1Line(remaining, false)
-                                                 : new JXArray();
+            JXArray* one = remaining->count < 2 ? new JXArray()
+                           : byBase != nullptr
+                               ? Line::FindRunTextLineArrayAs1LineSorted(byBase, false)
+                               : Line::FindRunTextLineArrayAs1Line(remaining, false);
             if (one->count >= 2) {
                 Line* merged = Line::MergeRunTextLineArray(one);
                 remaining->removeObjectsInArray(one);
+                if (byBase != nullptr)
+                    byBase->removeObjectsInArray(one);
                 out->addObject(merged);
                 merged->release();
             } else {
                 out->addObject(first);
                 remaining->removeObjectAtIndex(0);
+                if (byBase != nullptr)
+                    byBase->removeObjectAtIndex(byBase->indexOfObject(first));
             }
             one->release();
         }
+        if (byBase != nullptr)
+            byBase->release();
         JXArray* sorted = Line::SortRunTextLineArrayByTopY(out);
         result->addObject(sorted);
         sorted->release();

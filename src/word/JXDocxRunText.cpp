@@ -433,8 +433,8 @@ float JXDocxRunText::addBlankSpaceTextBehind() {
     float share = oldLength > 0 ? insideSpacing / static_cast<float>(oldLength) : 0.0f;
     JXString* longer = new JXString(-1, chars(text));
     longer->appendChars(" ");
-    setRunText(longer);
-    longer->release();
+    // The longer text is this run's own: it takes it rather than a copy.
+    takeRunText(longer);
     insideSpacing += share;
     textWidth += spaceWidth;
     ctmInfo = JXPDFCTMInfo_AddSpaceBehind(ctmInfo, spaceWidth + share);
@@ -454,8 +454,7 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
         float share = length > 0 ? insideSpacing / static_cast<float>(length) : 0.0f;
         // The trailing blank is one ASCII byte; the constructor counts bytes, not characters.
         JXString* shorter = new JXString(text, 0, static_cast<long>(text->byteLength) - 1);
-        setRunText(shorter);
-        shorter->release();
+        takeRunText(shorter);
         insideSpacing -= share;
         endsWithBlank = false;
         textWidth -= spaceWidth;
@@ -466,7 +465,8 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
             *removed = true;
         }
     }
-    JXDocxRunText* space = new JXDocxRunText();
+    // The page's language, as the glyph runs it parts have: no string made and freed per space.
+    JXDocxRunText* space = new JXDocxRunText(sharedLanguageString);
     space->rProperty = rProperty;
     space->rProperty.spacing = 0;
     space->isInAnnotation = isInAnnotation;

@@ -112,6 +112,8 @@ public:
     static bool IsRunLineArrayMergeHeightEnough(JXArray* lines);
     static bool HaveXOverlapRunTextArray(JXArray* runs);
     static JXArray* FindRunTextLineArrayAs1Line(JXArray* lines, bool seedTallest);
+    // The same for lines already in the order SortRunTextLineArrayByBaseY gives.
+    static JXArray* FindRunTextLineArrayAs1LineSorted(JXArray* byBase, bool seedTallest);
     // Null for none; the line retained for one; else a new line of all runs.
     static JXDocxRunTextLine* MergeRunTextLineArray(JXArray* lines);
 

@@ -424,6 +424,16 @@ JXArray* JXDocxRunTextLine::FindRunTextLineArrayAs1Line(JXArray* lines, bool see
     if (lines->count == 1)
         return new JXArray(lines);
     JXArray* sorted = SortRunTextLineArrayByBaseY(lines);
+    JXArray* found = FindRunTextLineArrayAs1LineSorted(sorted, seedTallest);
+    sorted->release();
+    return found;
+}
+
+JXArray* JXDocxRunTextLine::FindRunTextLineArrayAs1LineSorted(JXArray* sorted, bool seedTallest) {
+    if (isEmpty(sorted))
+        return new JXArray();
+    if (sorted->count == 1)
+        return new JXArray(sorted);
     JXDocxRunTextLine* seed = seedTallest ? tallestLine(sorted) : lineAt(sorted, 0);
     auto* found = new JXArray();
     found->addObject(seed);
@@ -445,7 +455,6 @@ JXArray* JXDocxRunTextLine::FindRunTextLineArrayAs1Line(JXArray* lines, bool see
             u = grown;
         }
     }
-    sorted->release();
     return found;
 }
 

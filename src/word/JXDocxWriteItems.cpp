@@ -1,8 +1,8 @@
 #include "word/JXDocxWriteItems.h"
 
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXTextFileWriter.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "word/JXDocxUtilities.h"
 
 namespace {
@@ -76,9 +76,8 @@ JXDocxSeparator* JXDocxSeparator::retain() {
     return this;
 }
 
-JXDocxRunTab::JXDocxRunTab() {
-    rProperty = JXDocxUtilities::defaultRProperty();
-}
+// The base has set the default run property.
+JXDocxRunTab::JXDocxRunTab() = default;
 
 JXDocxRunTab* JXDocxRunTab::RunTapWithTabPostion(float position, float width) {
     auto* t = new JXDocxRunTab();

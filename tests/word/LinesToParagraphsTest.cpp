@@ -9,6 +9,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -175,6 +176,102 @@ TEST_F(LinesToParagraphsTest, ColumnsAndOverlappingLines) {
     ASSERT_EQ(overlap.column(0)->count, 2);
     for (int i = 0; i < 2; i++)
         EXPECT_GT(overlap.paragraph(0, i)->yHeight, 0);
+}
+
+// The lines of a column that draw one visual line, found among the rest sorted once by
+// baseline, are those found by sorting the rest again after each line taken out: side by side
+// pairs out of baseline order, a line alone before the one the search starts from, and a
+// baseline that does not compare.
+TEST_F(LinesToParagraphsTest, VisualLinesFromOneSortMatchRepeatedSorts) {
+    auto repeated = [](JXArray* columns) {
+        auto* result = new JXArray();
+        for (long c = 0; c < columns->count; c++) {
+            auto* remaining = new JXArray(static_cast<JXArray*>(columns->objectAtIndex((int)c)));
+            auto* out = new JXArray();
+            while (remaining->count > 0) {
+                JXObject* first = remaining->firstObject();
+                JXArray* one =
+                    remaining->count >= 2
+                        ? JXDocxRunTextLine::FindRunTextLineArrayAs1Line(remaining, false)
+                        : new JXArray();
+                if (one->count >= 2) {
+                    JXDocxRunTextLine* merged = JXDocxRunTextLine::MergeRunTextLineArray(one);
+                    remaining->removeObjectsInArray(one);
+                    out->addObject(merged);
+                    merged->release();
+                } else {
+                    out->addObject(first);
+                    remaining->removeObjectAtIndex(0);
+                }
+                one->release();
+            }
+            JXArray* sorted = JXDocxRunTextLine::SortRunTextLineArrayByTopY(out);
+            result->addObject(sorted);
+            sorted->release();
+            out->release();
+            remaining->release();
+        }
+        return result;
+    };
+    auto describe = [](JXArray* columns) {
+        std::string d;
+        for (long c = 0; c < columns->count; c++) {
+            auto* column = static_cast<JXArray*>(columns->objectAtIndex((int)c));
+            for (long i = 0; i < column->count; i++) {
+                auto* l = static_cast<JXDocxRunTextLine*>(column->objectAtIndex((int)i));
+                JXRect f = l->lineFrame;
+                d += std::to_string(c) + ":" + std::to_string(f.origin.x) + "," +
+                     std::to_string(f.origin.y) + "," + std::to_string(f.size.width) + "x" +
+                     std::to_string(l->runTextArray->count) + " ";
+            }
+        }
+        return d;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Box>> columns;
+        int noBaseline; // the line whose baseline is not a number, or -1
+    };
+    const Case cases[] = {
+        {"pairs out of order",
+         {{{50, 140, 30, 10},
+           {50, 140, 0, 10},
+           {160, 250, 0, 10},
+           {160, 250, 30, 10},
+           {50, 140, 60, 10}}},
+         -1},
+        {"lines alone first",
+         {{{50, 140, 60, 10}, {50, 140, 0, 10}, {50, 140, 30, 10}, {160, 250, 30, 10}}},
+         -1},
+        {"two columns", {{{50, 140, 12, 10}, {50, 140, 0, 10}}, {{300, 390, 0, 10}}}, -1},
+        {"no baseline",
+         {{{50, 140, 30, 10}, {50, 140, 0, 10}, {160, 250, 0, 10}, {160, 250, 30, 10}}},
+         3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        JXArray* want = nullptr;
+        std::string got;
+        for (int pass = 0; pass < 2; pass++) {
+            JXArray* columns = columnsOf(k.columns);
+            if (k.noBaseline >= 0)
+                static_cast<JXDocxRunTextLine*>(
+                    static_cast<JXArray*>(columns->objectAtIndex(0))->objectAtIndex(k.noBaseline))
+                    ->yBase = std::nanf("");
+            JXArray* found = pass == 0
+                                 ? repeated(columns)
+                                 : JXDocxPageSection::MergeRunTextLineWithColumGroupArray(columns);
+            if (pass == 0)
+                want = found;
+            else
+                got = describe(found);
+            if (pass == 1)
+                found->release();
+            columns->release();
+        }
+        EXPECT_EQ(got, describe(want));
+        want->release();
+    }
 }
 
 namespace {
