@@ -13,6 +13,7 @@
 #include "image/PDXPathConversions.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -167,9 +168,16 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     const bool linear = std::fabs(a) < 1e-9;
     const double invA = linear ? 0 : 1 / a, qSign = a > 0 ? 1 : -1;
     const double r0dr = r0 * dr, r0sq = r0 * r0;
-    auto usable = [=](double s) {
-        return std::isfinite(s) && r0 + s * dr >= 0 && (s >= 0 || e0) && (s <= 1 || e1);
-    };
+    // A parameter is usable within the extended domain where the radius is not negative: one
+    // range, which also turns away NaN and the infinities.
+    double sMin = e0 ? -DBL_MAX : 0, sMax = e1 ? DBL_MAX : 1;
+    if (dr > 0)
+        sMin = std::max(sMin, -r0 / dr);
+    else if (dr < 0)
+        sMax = std::min(sMax, -r0 / dr);
+    else if (r0 < 0)
+        sMin = HUGE_VAL;
+    auto usable = [=](double s) { return s >= sMin && s <= sMax; };
     const JXCanvas::Color none(0, 0, 0, 0);
     const JXCanvas::Color* colours = table.data();
     // px, py: the point in shading space less the first centre. Everything it reads is its
