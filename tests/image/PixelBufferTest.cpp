@@ -1,9 +1,8 @@
 #include "image/PixelBuffer.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 
 using jx_image::allocateClearPixels;
 using jx_image::freeClearPixels;
