@@ -9,6 +9,7 @@
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "image/PixelBuffer.h"
 #include "ooxml/JXZipUtils.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
@@ -139,6 +140,7 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         char message[kVIVIZOzovavariMessageSize] = {0};
         bool ok = convertOneTask(exporter, copy, task, stop, run);
         JXAutoReleasePoolManager::SharedInstance()->endPool();
+        jx_image::releaseSparePixels();
         if (delegate) {
             int merged = 0;
             try {

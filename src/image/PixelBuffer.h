@@ -9,9 +9,13 @@ namespace jx_image {
 
 // A buffer of bytes set to 0 (transparent black in RGBA), or null when it cannot be had.
 // Large buffers are mapped from the system, whose fresh pages are already zero, so pages never
-// written are never touched. Free with freeClearPixels and the same size.
+// written are never touched; the thread's last one of a like size is cleared and reused instead.
+// Free with freeClearPixels and the same size.
 unsigned char* allocateClearPixels(size_t bytes);
 void freeClearPixels(unsigned char* pixels, size_t bytes);
+// Gives back the mapping this thread keeps for its next picture: a worker calls it after each
+// page, so between pages it holds nothing.
+void releaseSparePixels();
 
 } // namespace jx_image
 

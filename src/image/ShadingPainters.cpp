@@ -13,6 +13,7 @@
 #include "image/PDXPathConversions.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -162,34 +163,50 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     }
     const double cdx = x1 - x0, cdy = y1 - y0, dr = r1 - r0;
     const double a = cdx * cdx + cdy * cdy - dr * dr;
-    auto usable = [&](double s) {
-        if (!std::isfinite(s) || r0 + s * dr < 0)
-            return false;
-        return (s >= 0 || e0) && (s <= 1 || e1);
-    };
-    // px, py: the point in shading space less the first centre.
-    auto colourAt = [&](double px, double py) {
-        double bb = px * cdx + py * cdy + r0 * dr;
-        double c = px * px + py * py - r0 * r0;
-        double s = NAN;
-        if (std::fabs(a) < 1e-9) {
-            if (std::fabs(bb) > 1e-12 && usable(c / (2 * bb)))
-                s = c / (2 * bb);
+    // Per pixel the circle's parameter solves a quadratic: its constant parts are worked out
+    // once, and a multiplication by 1/a stands for the divisions.
+    const bool linear = std::fabs(a) < 1e-9;
+    const double invA = linear ? 0 : 1 / a, qSign = a > 0 ? 1 : -1;
+    const double r0dr = r0 * dr, r0sq = r0 * r0;
+    // A parameter is usable within the extended domain where the radius is not negative: one
+    // range, which also turns away NaN and the infinities.
+    double sMin = e0 ? -DBL_MAX : 0, sMax = e1 ? DBL_MAX : 1;
+    if (dr > 0)
+        sMin = std::max(sMin, -r0 / dr);
+    else if (dr < 0)
+        sMax = std::min(sMax, -r0 / dr);
+    else if (r0 < 0)
+        sMin = HUGE_VAL;
+    auto usable = [=](double s) { return s >= sMin && s <= sMax; };
+    const JXCanvas::Color none(0, 0, 0, 0);
+    const JXCanvas::Color* colours = table.data();
+    // px, py: the point in shading space less the first centre. Everything it reads is its
+    // own copy, so the compiler keeps it in registers across a span.
+    auto colourAt = [=](double px, double py) {
+        double bb = px * cdx + py * cdy + r0dr;
+        double c = px * px + py * py - r0sq;
+        double s;
+        if (linear) {
+            if (std::fabs(bb) <= 1e-12)
+                return none;
+            s = c / (2 * bb);
+            if (!usable(s))
+                return none;
         } else {
             double disc = bb * bb - a * c;
-            if (disc >= 0) {
-                double q = std::sqrt(disc);
-                double hi = (bb + q) / a, lo = (bb - q) / a;
-                if (hi < lo)
-                    std::swap(hi, lo);
-                s = usable(hi) ? hi : usable(lo) ? lo : NAN;
+            if (!(disc >= 0))
+                return none;
+            double q = qSign * std::sqrt(disc);
+            s = (bb + q) * invA;
+            if (!usable(s)) {
+                s = (bb - q) * invA;
+                if (!usable(s))
+                    return none;
             }
         }
-        if (std::isnan(s))
-            return JXCanvas::Color(0, 0, 0, 0);
         // s is within 0..1 here: adding a half rounds as lround does, without its call.
         s = std::min(1.0, std::max(0.0, s));
-        return table[(size_t)(s * kColorSteps + 0.5)];
+        return colours[(int)(s * kColorSteps + 0.5)];
     };
     setPath(canvas, path);
     canvas.clip(JXCanvas::NonZeroRule);
@@ -199,13 +216,15 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     canvas.lineTo(b.x2, b.y2);
     canvas.lineTo(b.x1, b.y2);
     canvas.closePolygon();
-    canvas.fillPathShaded([&](JXCanvas::Color* span, int x, int y, unsigned len) {
+    const double stepX = toShading.sx, stepY = toShading.shy;
+    canvas.fillPathShaded([=](JXCanvas::Color* span, int x, int y, unsigned len) {
         double px = x + 0.5, py = y + 0.5;
         toShading.transform(&px, &py);
         px -= x0;
         py -= y0;
-        for (unsigned k = 0; k < len; ++k, px += toShading.sx, py += toShading.shy)
-            span[k] = colourAt(px, py);
+        const auto at = colourAt;
+        for (unsigned k = 0; k < len; ++k, px += stepX, py += stepY)
+            span[k] = at(px, py);
     });
     return true;
 }

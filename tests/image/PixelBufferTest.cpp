@@ -1,0 +1,43 @@
+#include "image/PixelBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using jx_image::allocateClearPixels;
+using jx_image::freeClearPixels;
+using jx_image::releaseSparePixels;
+
+namespace {
+
+bool allZero(const unsigned char* p, size_t bytes) {
+    return std::all_of(p, p + bytes, [](unsigned char c) { return c == 0; });
+}
+
+// A buffer handed out again after a picture painted it must come back clear, whatever size
+// the earlier one had; small, mapped and kept sizes take different paths.
+TEST(PixelBuffer, ReusedBuffersComeBackClear) {
+    const size_t sizes[] = {4096, size_t(1) << 20, 1366008, 1360744, 1366008, 3u << 20};
+    for (size_t first : sizes) {
+        for (size_t second : sizes) {
+            unsigned char* a = allocateClearPixels(first);
+            ASSERT_NE(a, nullptr);
+            ASSERT_TRUE(allZero(a, first)) << first;
+            std::memset(a, 0xAB, first);
+            freeClearPixels(a, first);
+            unsigned char* b = allocateClearPixels(second);
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(allZero(b, second)) << first << " then " << second;
+            std::memset(b, 0xCD, second);
+            freeClearPixels(b, second);
+        }
+    }
+    releaseSparePixels();
+    unsigned char* c = allocateClearPixels(1366008);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(allZero(c, 1366008));
+    freeClearPixels(c, 1366008);
+    releaseSparePixels();
+}
+
+} // namespace
