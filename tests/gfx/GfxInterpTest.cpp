@@ -126,18 +126,26 @@ TEST(GfxInterpTest, ActualTextStandsForTheGlyphsOfItsSpan) {
     }
 }
 
-TEST(GfxInterpTest, PrivateUseCharactersAreNotGlyphText) {
-    // Codes 41 to 44 map to U+E000, U+F03D9 (as a surrogate pair), "A" with U+E001, and the
-    // symbol-font bullet U+F0B7, which readers set in the font the output names.
+// A page showing the content with Helvetica as F2, its codes mapped by these bfchar entries.
+PageDesc pageWithToUnicode(int entries, const char* bfchars, const char* content) {
     PageDesc desc;
     desc.resources = "<< /Font << /F2 5 0 R >> >>";
     desc.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
                     PdfBuilder::streamText(
                         "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
-                            "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar "
-                            "<41> <E000> <42> <DB80DFD9> <43> <0041E001> <44> <F0B7> endbfchar "
-                            "endcmap CMapName currentdict /CMap defineresource pop end end")};
-    desc.content = "BT /F2 10 Tf (ABCD) Tj ET";
+                            "1 begincodespacerange <00> <FF> endcodespacerange " +
+                                std::to_string(entries) + " beginbfchar " + bfchars +
+                                " endbfchar endcmap CMapName currentdict /CMap defineresource "
+                                "pop end end")};
+    desc.content = content;
+    return desc;
+}
+
+TEST(GfxInterpTest, PrivateUseCharactersAreNotGlyphText) {
+    // Codes 41 to 44 map to U+E000, U+F03D9 (as a surrogate pair), "A" with U+E001, and the
+    // symbol-font bullet U+F0B7, which readers set in the font the output names.
+    PageDesc desc = pageWithToUnicode(4, "<41> <E000> <42> <DB80DFD9> <43> <0041E001> <44> <F0B7>",
+                                      "BT /F2 10 Tf (ABCD) Tj ET");
     EXPECT_EQ(runPage(desc),
               (Events{"font F2 10", "text - x=0 dx=6.67 dy=0", "text - x=6.67 dx=6.67 dy=0",
                       "text 41 x=13.34 dx=7.22 dy=0", "text F0B7 x=20.56 dx=7.22 dy=0"}));
@@ -146,15 +154,7 @@ TEST(GfxInterpTest, PrivateUseCharactersAreNotGlyphText) {
 TEST(GfxInterpTest, GlyphsWithoutTextMoveByTheirOwnWidth) {
     // I (278) maps to no text, B (667) to itself: the pen moves by each glyph's own width, not
     // by the glyph before it or half an em.
-    PageDesc desc;
-    desc.resources = "<< /Font << /F2 5 0 R >> >>";
-    desc.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
-                    PdfBuilder::streamText(
-                        "", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
-                            "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar "
-                            "<49> <> <42> <0042> endbfchar "
-                            "endcmap CMapName currentdict /CMap defineresource pop end end")};
-    desc.content = "BT /F2 10 Tf (IBI) Tj ET";
+    PageDesc desc = pageWithToUnicode(2, "<49> <> <42> <0042>", "BT /F2 10 Tf (IBI) Tj ET");
     EXPECT_EQ(runPage(desc), (Events{"font F2 10", "text - x=0 dx=2.78 dy=0",
                                      "text 42 x=2.78 dx=6.67 dy=0", "text - x=9.45 dx=2.78 dy=0"}));
 }
