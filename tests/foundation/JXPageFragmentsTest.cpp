@@ -6,7 +6,6 @@
 #include "support/FoundationTestSupport.h"
 
 #include <cstdio>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -26,16 +25,7 @@ protected:
         return b;
     }
     static std::string text(const JXFragmentBuffer& b) { return std::string(b.data(), b.size()); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir_.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    std::vector<std::string> entries() const { return jx_test::folderEntries(dir_); }
 };
 
 TEST_F(JXPageFragmentsTest, AWriterFillsTheBufferAsItWouldAFile) {
