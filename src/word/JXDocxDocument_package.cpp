@@ -141,19 +141,15 @@ void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family, const std:
         fontFamilies_.emplace(family.name, noted);
         return;
     }
-    // Several programs may stand for one family (its weights, or a stand-in's note): the
-    // lowest digits win, the regular weight's as a rule, and the class and pitch are chosen
-    // by the same fixed order, so the table does not depend on which page's thread came first.
+    // Several programs may stand for one family (its weights, or a stand-in's note): the one
+    // with the lowest digits wins, the regular weight's as a rule, then the lowest class and
+    // pitch, so the table does not depend on which page's thread came first.
     NotedFont& kept = found->second;
     auto order = [](const NotedFont& f) {
         return std::make_tuple(f.panose.empty(), f.panose, f.familyClass, f.fixedPitch);
     };
-    if (order(noted) < order(kept)) {
-        kept.familyClass = noted.familyClass;
-        kept.fixedPitch = noted.fixedPitch;
-    }
-    if (!panose.empty() && (kept.panose.empty() || panose < kept.panose))
-        kept.panose = panose;
+    if (order(noted) < order(kept))
+        kept = noted;
 }
 
 // Word substitutes a font it lacks by the class, pitch and PANOSE digits the table gives it.
