@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
+#include <zlib.h>
 
 namespace jx_image {
 
@@ -61,11 +62,131 @@ bool decodeAndCompare(const std::vector<unsigned char>& file, const PngRows& row
     return same;
 }
 
+uint32_t bigEndian(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+enum class Filtered { Same, Different, OtherForm };
+
+// The inflated rows of a PNG file's image data, one after another.
+class RowInflater {
+public:
+    RowInflater(const unsigned char* chunks, const unsigned char* end) : next(chunks), end(end) {
+        std::memset(&z, 0, sizeof z);
+        ready = inflateInit(&z) == Z_OK;
+        // The file was made here and kept in memory: its checksum would only cost time, and the
+        // rows themselves are compared anyway.
+        ready = ready && inflateValidate(&z, 0) == Z_OK;
+    }
+    ~RowInflater() { inflateEnd(&z); }
+    RowInflater(const RowInflater&) = delete;
+    RowInflater& operator=(const RowInflater&) = delete;
+
+    // Fills out with the next n bytes; false when the data ends early or is damaged.
+    bool read(unsigned char* out, size_t n) {
+        z.next_out = out;
+        z.avail_out = uInt(n);
+        while (ready && z.avail_out > 0) {
+            if (z.avail_in == 0 && !nextData())
+                return false;
+            int r = inflate(&z, Z_NO_FLUSH);
+            if (r == Z_STREAM_END && z.avail_out > 0)
+                return false;
+            if ((r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) ||
+                (r == Z_BUF_ERROR && z.avail_in > 0))
+                return false;
+        }
+        return ready;
+    }
+
+private:
+    // Moves on to the next IDAT chunk's data; false after the last.
+    bool nextData() {
+        while (end - next >= 12) {
+            uint32_t length = bigEndian(next);
+            if (length > size_t(end - next) - 12)
+                return false;
+            const unsigned char* data = next + 8;
+            bool idat = std::memcmp(next + 4, "IDAT", 4) == 0;
+            bool iend = std::memcmp(next + 4, "IEND", 4) == 0;
+            next = data + length + 4;
+            if (iend)
+                return false;
+            if (idat && length > 0) {
+                z.next_in = const_cast<unsigned char*>(data);
+                z.avail_in = uInt(length);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    z_stream z;
+    bool ready = false;
+    const unsigned char* next;
+    const unsigned char* end;
+};
+
+// Compares a file in the form this saver writes (8 bits, not interlaced, every row filtered by
+// the difference from its left neighbour) with the rows, filtered the same way: filtering
+// works on each byte alone and runs many at once, where undoing it is one long chain. Any
+// other file is left to the decoder.
+Filtered compareFiltered(const std::vector<unsigned char>& file, const PngRows& rows) {
+    static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    const int channels = rows.colorType == PNG_COLOR_TYPE_GRAY   ? 1
+                         : rows.colorType == PNG_COLOR_TYPE_RGB  ? 3
+                         : rows.colorType == PNG_COLOR_TYPE_RGBA ? 4
+                                                                 : 0;
+    const int sourceBytes = rows.dropAlpha ? 4 : channels;
+    if (file.size() < 33 || std::memcmp(file.data(), signature, 8) != 0 || channels == 0 ||
+        sourceBytes != rows.bytesPerPixel)
+        return Filtered::OtherForm;
+    const unsigned char* header = file.data() + 8;
+    if (bigEndian(header) != 13 || std::memcmp(header + 4, "IHDR", 4) != 0)
+        return Filtered::OtherForm;
+    const unsigned char* h = header + 8;
+    if (h[8] != 8 || h[10] != 0 || h[11] != 0 || h[12] != PNG_INTERLACE_NONE)
+        return Filtered::OtherForm;
+    if (bigEndian(h) != uint32_t(rows.width) || bigEndian(h + 4) != uint32_t(rows.height) ||
+        h[9] != rows.colorType)
+        return Filtered::Different;
+    const size_t width = size_t(rows.width), rowBytes = width * size_t(channels);
+    std::vector<unsigned char> got(rowBytes + 1), want(rowBytes);
+    RowInflater data(header + 25, file.data() + file.size());
+    for (int i = 0; i < rows.height; ++i) {
+        if (!data.read(got.data(), got.size()))
+            return Filtered::Different;
+        if (got[0] != PNG_FILTER_VALUE_SUB)
+            return Filtered::OtherForm;
+        const unsigned char* s = rows.rows + size_t(i) * rows.stride;
+        unsigned char* w = want.data();
+        if (rows.dropAlpha) {
+            for (int c = 0; c < 3; ++c)
+                w[c] = s[c];
+            for (size_t j = 1; j < width; ++j)
+                for (int c = 0; c < 3; ++c)
+                    w[j * 3 + c] = (unsigned char)(s[j * 4 + c] - s[j * 4 - 4 + c]);
+        } else {
+            const size_t n = size_t(channels);
+            for (size_t j = 0; j < n; ++j)
+                w[j] = s[j];
+            for (size_t j = n; j < rowBytes; ++j)
+                w[j] = (unsigned char)(s[j] - s[j - n]);
+        }
+        if (std::memcmp(got.data() + 1, w, rowBytes) != 0)
+            return Filtered::Different;
+    }
+    return Filtered::Same;
+}
+
 } // namespace
 
 bool pngMatchesRows(const std::vector<unsigned char>& png, const PngRows& rows) {
     if (rows.width <= 0 || rows.height <= 0)
         return false;
+    Filtered f = compareFiltered(png, rows);
+    if (f != Filtered::OtherForm)
+        return f == Filtered::Same;
     size_t rowBytes = size_t(rows.width) * size_t(rows.bytesPerPixel);
     std::vector<unsigned char> row(rowBytes);
     return decodeAndCompare(png, rows, row.data(), rowBytes);

@@ -107,6 +107,7 @@ int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
 }
 
 const int kPngLevel = 3;
+const int kPngMemLevel = 5;
 
 // Where the encoder's bytes go: kept in memory while the file may still be kept whole, then
 // written to the open file, so a large picture costs no more memory than before.
@@ -156,9 +157,13 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r) {
         // packs them within a few percent of trying every filter on every row, at a third of
         // the time; and zlib level 3 takes half the time of the default level 6 on smooth
         // shadings for pictures half as large again, and about the same size elsewhere. The
-        // pictures are read once, by a word processor or a browser.
+        // pictures are read once, by a word processor or a browser. A hash of 4K entries
+        // instead of 32K (memory level 5) gives files of the same size, while zlib rebases a
+        // far smaller table for every 32K of input and clears less for every picture: a tenth
+        // less time deflating shadings and charts.
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_set_compression_level(png, kPngLevel);
+        png_set_compression_mem_level(png, kPngMemLevel);
         png_set_IHDR(png, info, png_uint_32(r.width), png_uint_32(r.height), 8, r.colorType,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);

@@ -28,7 +28,6 @@
 #include "image/FontEngineFreeType.h"
 #include "image/GlyphMetricsCache.h"
 
-#include <functional>
 #include <string>
 
 class JXCanvasRenderer;
@@ -370,9 +369,10 @@ public:
                        const double* parl);
     void drawImagePath(const Image& img, const double* parl);
     // Fills the current path, inside the clip region, with colours worked out for each pixel:
-    // the shader fills `len` colours for the pixels from (x, y) along row y, in device pixels.
-    using PixelShader = std::function<void(Color* span, int x, int y, unsigned len)>;
-    void fillPathShaded(const PixelShader& shade);
+    // shade(Color* span, int x, int y, unsigned len) fills `len` colours for the pixels from
+    // (x, y) along row y, in device pixels. A template, so that the shader is inlined into the
+    // span loop.
+    template <class Shader> void fillPathShaded(Shader&& shade);
     void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl,
                      bool noClip);
     void copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
@@ -561,6 +561,27 @@ private:
     Pattern strokePatternPaint;
     Pattern fillPatternPaint;
 };
+
+template <class Shader> void JXCanvas::fillPathShaded(Shader&& shade) {
+    // A span generator over the shader.
+    struct ShaderSpan {
+        Shader& shade;
+        void prepare() {}
+        void generate(Color* span, int x, int y, unsigned len) { shade(span, x, y, len); }
+    } sg{shade};
+    pathRasterizer.reset();
+    pathRasterizer.filling_rule(evenOddFill ? agg::fill_even_odd : agg::fill_non_zero);
+    pathRasterizer.add_path(pathTransformer);
+    renderThroughClip(false, [&](auto& src) {
+        if (pathBlendMode == PlainAlphaBlend) {
+            agg::render_scanlines_aa(src, scanlineBuffer, premultipliedBaseRenderer, spanAllocator,
+                                     sg);
+        } else {
+            agg::render_scanlines_aa(src, scanlineBuffer, premultipliedCompositingBaseRenderer,
+                                     spanAllocator, sg);
+        }
+    });
+}
 
 // Euclidean distance of two points.
 double distance(const agg::point_d& p1, const agg::point_d& p2);

@@ -170,33 +170,6 @@ void JXCanvas::renderImage(const Image& img, int x1, int y1, int x2, int y2, con
     renderThroughClip(noClip, render);
 }
 
-namespace {
-
-// A span generator over a pixel shader.
-struct ShaderSpan {
-    const JXCanvas::PixelShader& shade;
-    void prepare() {}
-    void generate(JXCanvas::Color* span, int x, int y, unsigned len) { shade(span, x, y, len); }
-};
-
-} // namespace
-
-void JXCanvas::fillPathShaded(const PixelShader& shade) {
-    pathRasterizer.reset();
-    pathRasterizer.filling_rule(evenOddFill ? agg::fill_even_odd : agg::fill_non_zero);
-    pathRasterizer.add_path(pathTransformer);
-    ShaderSpan sg{shade};
-    renderThroughClip(false, [&](auto& src) {
-        if (pathBlendMode == PlainAlphaBlend) {
-            agg::render_scanlines_aa(src, scanlineBuffer, premultipliedBaseRenderer, spanAllocator,
-                                     sg);
-        } else {
-            agg::render_scanlines_aa(src, scanlineBuffer, premultipliedCompositingBaseRenderer,
-                                     spanAllocator, sg);
-        }
-    });
-}
-
 void JXCanvas::copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
                          double dstY) {
     worldToScreen(dstX, dstY);

@@ -180,31 +180,8 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     auto usable = [=](double s) { return s >= sMin && s <= sMax; };
     const JXCanvas::Color none(0, 0, 0, 0);
     const JXCanvas::Color* colours = table.data();
-    // px, py: the point in shading space less the first centre. Everything it reads is its
-    // own copy, so the compiler keeps it in registers across a span.
-    auto colourAt = [=](double px, double py) {
-        double bb = px * cdx + py * cdy + r0dr;
-        double c = px * px + py * py - r0sq;
-        double s;
-        if (linear) {
-            if (std::fabs(bb) <= 1e-12)
-                return none;
-            s = c / (2 * bb);
-            if (!usable(s))
-                return none;
-        } else {
-            double disc = bb * bb - a * c;
-            if (!(disc >= 0))
-                return none;
-            double q = qSign * std::sqrt(disc);
-            s = (bb + q) * invA;
-            if (!usable(s)) {
-                s = (bb - q) * invA;
-                if (!usable(s))
-                    return none;
-            }
-        }
-        // s is within 0..1 here: adding a half rounds as lround does, without its call.
+    // Clamped to 0..1, adding a half rounds as lround does, without its call.
+    auto colourOf = [=](double s) {
         s = std::min(1.0, std::max(0.0, s));
         return colours[(int)(s * kColorSteps + 0.5)];
     };
@@ -217,14 +194,48 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     canvas.lineTo(b.x1, b.y2);
     canvas.closePolygon();
     const double stepX = toShading.sx, stepY = toShading.shy;
+    // Along a row the linear part of the quadratic grows by a constant and its discriminant by
+    // second differences, so a pixel costs three additions before its square root. Each span
+    // starts from the exact values, so the sums drift over one row at most.
+    const double bbStep = stepX * cdx + stepY * cdy;
+    const double discStep2 = 2 * (bbStep * bbStep - a * (stepX * stepX + stepY * stepY));
+    // Everything the shader reads is its own copy, so the compiler keeps it in registers across
+    // a span.
     canvas.fillPathShaded([=](JXCanvas::Color* span, int x, int y, unsigned len) {
         double px = x + 0.5, py = y + 0.5;
         toShading.transform(&px, &py);
+        // The point in shading space less the first centre.
         px -= x0;
         py -= y0;
-        const auto at = colourAt;
-        for (unsigned k = 0; k < len; ++k, px += stepX, py += stepY)
-            span[k] = at(px, py);
+        double bb = px * cdx + py * cdy + r0dr;
+        double c = px * px + py * py - r0sq;
+        if (linear) {
+            const double cStep2 = 2 * (stepX * stepX + stepY * stepY);
+            double cStep = 2 * (px * stepX + py * stepY) + cStep2 / 2;
+            for (unsigned k = 0; k < len; ++k, bb += bbStep, c += cStep, cStep += cStep2) {
+                double s = c / (2 * bb);
+                span[k] = std::fabs(bb) > 1e-12 && usable(s) ? colourOf(s) : none;
+            }
+            return;
+        }
+        double disc = bb * bb - a * c;
+        double discStep = 2 * bb * bbStep - a * 2 * (px * stepX + py * stepY) + discStep2 / 2;
+        for (unsigned k = 0; k < len; ++k, bb += bbStep, disc += discStep, discStep += discStep2) {
+            if (!(disc >= 0)) {
+                span[k] = none;
+                continue;
+            }
+            double q = qSign * std::sqrt(disc);
+            double s = (bb + q) * invA;
+            if (!usable(s)) {
+                s = (bb - q) * invA;
+                if (!usable(s)) {
+                    span[k] = none;
+                    continue;
+                }
+            }
+            span[k] = colourOf(s);
+        }
     });
     return true;
 }

@@ -206,6 +206,30 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     }
     EXPECT_EQ(turned.at(12, 5)[3], 0); // beyond the square
 
+    // A point growing into a circle through it: the parameter's quadratic is linear, s of a
+    // point (x, y) from the start being (x^2 + y^2) / 20x, painted where s lies within 0..1.
+    std::unique_ptr<GfxShading> throughStart =
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0 5 0 10 5 10] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
+    ASSERT_TRUE(throughStart);
+    Picture cone;
+    ASSERT_TRUE(cone.load(pathOf(
+        PDXDrawShadingInContextSize({20, 10}, path.get(), throughStart.get(), kIdentity, kIdentity,
+                                    kIdentity, nullptr, &out, nullptr, (char*)"L", folder))));
+    ASSERT_EQ(cone.width, 20);
+    for (int py = 0; py < 10; py += 3) {
+        for (int px = 0; px < 20; px += 3) {
+            double x = px + 0.5, y = py + 0.5 - 5, s = (x * x + y * y) / (20 * x);
+            SCOPED_TRACE(testing::Message() << px << "," << py);
+            if (s < 0.97) {
+                EXPECT_EQ(cone.at(px, py)[3], 255);
+                EXPECT_NEAR(cone.at(px, py)[0], 255 * s, 4);
+            } else if (s > 1.03) {
+                EXPECT_EQ(cone.at(px, py)[3], 0);
+            }
+        }
+    }
+
     // An axis shorter than a hundredth paints nothing.
     std::unique_ptr<GfxShading> shortAxis =
         shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [5 5 5.001 5] "

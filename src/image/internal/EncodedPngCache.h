@@ -1,8 +1,8 @@
 // The PNG files of recently saved pictures, found again by their pixels. A picture drawn again
 // (a logo on every page, a shading repeated on every slide) is then written from the bytes kept
 // instead of being filtered and deflated anew; deflating is most of what saving a picture costs.
-// A hit is never taken on the hash alone: the kept file is decoded and compared with the pixels
-// row by row, which costs a fraction of encoding them. Safe to use from several threads.
+// A hit is never taken on the hash alone: the kept file is inflated and compared with the
+// pixels row by row, which costs a fraction of encoding them. Safe to use from several threads.
 #ifndef JX_IMAGE_INTERNAL_ENCODEDPNGCACHE_H
 #define JX_IMAGE_INTERNAL_ENCODEDPNGCACHE_H
 
