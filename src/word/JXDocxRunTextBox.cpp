@@ -330,31 +330,18 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
 }
 
 // Text turned a quarter or a half turn: a group in the turned box's place holding one text box
-// of the unturned line's size, turned about its centre. The office suite turns neither a text
-// box's own rotation nor a drawing shape's text frame, but it turns the text of a box inside a
-// group, and it sets Arabic in a vertical flow one word to a line; other readers turn both forms.
+// of the unturned line's size, turned about its centre. A vertical flow instead would set Arabic
+// one word to a line in the office suite, and cannot turn text upside down.
 void JXDocxRunTextBox::_writeTurnedTextBox(JXXMLFileWriter* w, JXDocxTextBoxInfo* info) {
     float x = info->displayX, y = info->displayY;
     float width = info->displayWidth, height = info->displayHeight;
     int rotation = (int)info->rotation;
     bool quarter = rotation != 180;
-    // Group coordinates in hundredths of a point.
-    auto units = [](float pt) { return std::max(1L, lroundf(pt * 100)); };
 
-    JXDocxShapeIds::StartGroup(w, "Group");
-    jxvml::Style group;
-    group.add("position:%s;", "absolute");
-    group.add("margin-left:%0.2fpt;", rotation == 270 ? x : x - width);
-    group.add("margin-top:%0.2fpt;", rotation == 270 ? y - height : y);
-    group.add("width:%0.2fpt;", width);
-    group.add("height:%0.2fpt;", height);
-    group.add("mso-position-horizontal-relative:%s;", "page");
-    group.add("mso-position-vertical-relative:%s;", "page");
-    group.add("z-index:%d;", pictZIndex);
-    addWrapDistances(group, info);
-    jxvml::plain(w, "style", group.text.c_str());
-    jxvml::plain(w, "coordorigin", "0,0");
-    w->writeAttribute(const_cast<char*>("coordsize"), "%ld,%ld", units(width), units(height));
+    jxvml::Style distances;
+    addWrapDistances(distances, info);
+    jxvml::startTurnGroup(w, rotation == 270 ? x : x - width, rotation == 270 ? y - height : y,
+                          width, height, pictZIndex, distances.text.c_str());
 
     // The unturned box shares the turned one's centre.
     float lineWidth = quarter ? height : width, lineHeight = quarter ? width : height;
@@ -363,8 +350,8 @@ void JXDocxRunTextBox::_writeTurnedTextBox(JXXMLFileWriter* w, JXDocxTextBoxInfo
     style.add("position:%s;", "absolute");
     style.add("left:%ld;", lroundf((width - lineWidth) * 50));
     style.add("top:%ld;", lroundf((height - lineHeight) * 50));
-    style.add("width:%ld;", units(lineWidth));
-    style.add("height:%ld;", units(lineHeight));
+    style.add("width:%ld;", jxvml::groupUnits(lineWidth));
+    style.add("height:%ld;", jxvml::groupUnits(lineHeight));
     style.add("rotation:%d;", rotation);
     style.add("mso-wrap-style:%s;", "square");
     // The layout's box for upside-down lines reaches past them on both sides across the line.
