@@ -192,12 +192,7 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     } else {
         style.add("left:%0.2f;", 0.0);
         style.add("text-align:%s;", "left");
-        style.add("margin-left:%0.2fpt;", x);
-        style.add("margin-top:%0.2fpt;", y);
-        style.add("width:%0.2fpt;", boxWidth);
-        style.add("height:%0.2fpt;", boxHeight);
-        style.add("mso-position-horizontal-relative:%s;", "page");
-        style.add("mso-position-vertical-relative:%s;", "page");
+        jxvml::addPageBox(style, x, y, boxWidth, boxHeight);
     }
     if (info->rotation != 0) {
         style.add("rotation:%0.0f;", info->rotation);

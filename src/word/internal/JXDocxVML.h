@@ -46,6 +46,16 @@ struct Style {
     }
 };
 
+// The box (points) placed from the page's top left corner.
+inline void addPageBox(Style& style, float x, float y, float width, float height) {
+    style.add("margin-left:%0.2fpt;", x);
+    style.add("margin-top:%0.2fpt;", y);
+    style.add("width:%0.2fpt;", width);
+    style.add("height:%0.2fpt;", height);
+    style.add("mso-position-horizontal-relative:%s;", "page");
+    style.add("mso-position-vertical-relative:%s;", "page");
+}
+
 // Lengths inside a group of startTurnGroup: hundredths of a point, at least 1.
 inline long groupUnits(float pt) {
     long units = lroundf(pt * 100);
@@ -61,12 +71,7 @@ inline void startTurnGroup(JXXMLFileWriter* w, float x, float y, float width, fl
     JXDocxShapeIds::StartGroup(w, "Group");
     Style group;
     group.add("position:%s;", "absolute");
-    group.add("margin-left:%0.2fpt;", x);
-    group.add("margin-top:%0.2fpt;", y);
-    group.add("width:%0.2fpt;", width);
-    group.add("height:%0.2fpt;", height);
-    group.add("mso-position-horizontal-relative:%s;", "page");
-    group.add("mso-position-vertical-relative:%s;", "page");
+    addPageBox(group, x, y, width, height);
     group.add("z-index:%d;", zIndex);
     group.text += extra;
     plain(w, "style", group.text.c_str());
