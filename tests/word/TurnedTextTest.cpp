@@ -4,6 +4,7 @@
 #include "../testsupport/RunCommand.h"
 #include "support/ExportTestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -77,16 +78,17 @@ TEST(TurnedText, ATurnedLineIsATurnedBoxInAGroupAtItsPlace) {
     }
     EXPECT_EQ(xml.find("Turned words here", xml.rfind("</v:group>")), std::string::npos);
 
-    EXPECT_EQ(jx_test::run("unzip -tq " + quote(docx) + " >/dev/null 2>&1").status, 0);
-    if (haveCommand("xmllint"))
-        EXPECT_EQ(
-            jx_test::run("unzip -p " + quote(docx) + " word/document.xml | xmllint --noout - 2>&1")
-                .status,
-            0);
-    if (jx_test::run("/usr/bin/python3 -c 'import docx' 2>/dev/null").status == 0)
-        EXPECT_EQ(
-            jx_test::run("/usr/bin/python3 -c 'import docx, sys; docx.Document(sys.argv[1])' " +
-                         quote(docx) + " 2>&1")
-                .status,
-            0);
+    // The package: the zip, the main part's XML and a reader of Word documents.
+    std::string checks[] = {
+        "unzip -tq " + quote(docx),
+        "unzip -p " + quote(docx) + " word/document.xml | xmllint --noout -",
+        "/usr/bin/python3 -c 'import docx, sys; docx.Document(sys.argv[1])' " + quote(docx),
+    };
+    bool have[] = {true, haveCommand("xmllint"),
+                   jx_test::run("/usr/bin/python3 -c 'import docx' 2>/dev/null").status == 0};
+    for (size_t i = 0; i < 3; i++) {
+        if (have[i]) {
+            EXPECT_EQ(jx_test::run(checks[i] + " >/dev/null 2>&1").status, 0) << checks[i];
+        }
+    }
 }
