@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -243,9 +244,36 @@ void JXDocxRunTextBox::writeWithXMLWriter(JXXMLFileWriter* w) {
     w->writeEndElement(); // w:r
 }
 
+namespace {
+
+bool isTurned(JXDocxTextBoxInfo* info) {
+    float r = info->rotation;
+    return (r == 90 || r == 180 || r == 270) && !info->isVerticalWriting;
+}
+
+void addWrapDistances(jxvml::Style& style, JXDocxTextBoxInfo* info) {
+    style.add("mso-wrap-distance-left:%0.0fpt;", info->distanceLeft);
+    style.add("mso-wrap-distance-top:%0.0fpt;", info->distanceTop);
+    style.add("mso-wrap-distance-right:%0.0fpt;", info->distanceRight);
+    style.add("mso-wrap-distance-bottom:%0.0fpt;", info->distanceBottom);
+}
+
+void writeWrapAtPage(JXXMLFileWriter* w) {
+    w->writeStartElementWithNamespace(gl_namespace_xmlns_w10, const_cast<char*>("wrap"));
+    jxvml::plain(w, "anchorx", "page");
+    jxvml::plain(w, "anchory", "page");
+    w->writeEndElement();
+}
+
+} // namespace
+
 void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     JXDocxTextBoxInfo empty;
     JXDocxTextBoxInfo* info = textBoxInfo != nullptr ? textBoxInfo : &empty;
+    if (isTurned(info)) {
+        _writeTurnedTextBox(w, info);
+        return;
+    }
     float x = info->displayX, y = info->displayY;
     float width = info->displayWidth, height = info->displayHeight;
     float rotation = info->rotation;
@@ -258,6 +286,7 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     style.add("text-align:%s;", "left");
     style.add("mso-position-horizontal-relative:%s;", "page");
     if (rotation == 90 || rotation == 180 || rotation == 270) {
+        // Vertical writing: glyphs upright in lines along the turn.
         style.add("margin-left:%0.0fpt;", rotation == 270 ? x : x - width);
         style.add("margin-top:%0.0fpt;", rotation == 270 ? y - height : y);
         style.add("width:%0.0fpt;", width);
@@ -282,15 +311,61 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
         style.add("mso-wrap-edited:f;");
     }
     style.add("mso-wrap-style:%s;", "square");
-    style.add("mso-wrap-distance-left:%0.0fpt;", info->distanceLeft);
-    style.add("mso-wrap-distance-top:%0.0fpt;", info->distanceTop);
-    style.add("mso-wrap-distance-right:%0.0fpt;", info->distanceRight);
-    style.add("mso-wrap-distance-bottom:%0.0fpt;", info->distanceBottom);
-    // Text turned upside down sits in the middle of its box, where readers that turn the box
-    // and readers that cannot both draw it.
+    addWrapDistances(style, info);
+    // Upside-down lines sit in the middle of their box, where readers that turn the box and
+    // readers that cannot both draw them.
     style.add("v-text-anchor:%s", rotation == 180 ? "middle" : "top");
     jxvml::plain(w, "style", style.text.c_str());
+    // Lines turned a quarter clockwise run top to bottom: plain vertical flow, which every
+    // reader knows; the office suite reads an alternative flow of right-to-left as no flow at
+    // all and sets the lines across the narrow box, a few letters to a line.
+    const char* flow = rotation == 90 ? "layout-flow:vertical"
+                       : rotation == 180
+                           ? "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"
+                       : rotation == 270 ? "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top"
+                                         : nullptr;
+    _writeShapeContent(w, info, flow);
+    writeWrapAtPage(w);
+    w->writeEndElement(); // v:shape
+}
 
+// Text turned a quarter or a half turn: a group in the turned box's place holding one text box
+// of the unturned line's size, turned about its centre. A vertical flow instead would set Arabic
+// one word to a line in the office suite, and cannot turn text upside down.
+void JXDocxRunTextBox::_writeTurnedTextBox(JXXMLFileWriter* w, JXDocxTextBoxInfo* info) {
+    float x = info->displayX, y = info->displayY;
+    float width = info->displayWidth, height = info->displayHeight;
+    int rotation = (int)info->rotation;
+    bool quarter = rotation != 180;
+
+    jxvml::Style distances;
+    addWrapDistances(distances, info);
+    jxvml::startTurnGroup(w, rotation == 270 ? x : x - width, rotation == 270 ? y - height : y,
+                          width, height, pictZIndex, distances.text.c_str());
+
+    // The unturned box shares the turned one's centre.
+    float lineWidth = quarter ? height : width, lineHeight = quarter ? width : height;
+    JXDocxShapeIds::StartShape(w, "TextBox", "_x0000_t202");
+    jxvml::Style style;
+    style.add("position:%s;", "absolute");
+    style.add("left:%ld;", lroundf((width - lineWidth) * 50));
+    style.add("top:%ld;", lroundf((height - lineHeight) * 50));
+    style.add("width:%ld;", jxvml::groupUnits(lineWidth));
+    style.add("height:%ld;", jxvml::groupUnits(lineHeight));
+    style.add("rotation:%d;", rotation);
+    style.add("mso-wrap-style:%s;", "square");
+    // The layout's box for upside-down lines reaches past them on both sides across the line.
+    style.add("v-text-anchor:%s", quarter ? "top" : "middle");
+    jxvml::plain(w, "style", style.text.c_str());
+    _writeShapeContent(w, info, nullptr);
+    w->writeEndElement(); // v:shape
+
+    writeWrapAtPage(w);
+    JXDocxShapeIds::EndGroup(w);
+}
+
+void JXDocxRunTextBox::_writeShapeContent(JXXMLFileWriter* w, JXDocxTextBoxInfo* info,
+                                          const char* flow) {
     jxvml::plain(w, "filled", info->filled ? "t" : "f");
     if (info->filled) {
         jxvml::plain(w, "fillcolor", info->fillcolorString().c_str());
@@ -317,14 +392,6 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     // The layout has sized the box to its lines: a box that grew to fit its text as a reader
     // sets it could push its anchor paragraph onward, and the office suite never settles such
     // a page.
-    // Lines turned a quarter clockwise run top to bottom: plain vertical flow, which every
-    // reader knows; the office suite reads an alternative flow of right-to-left as no flow at
-    // all and sets the lines across the narrow box, a few letters to a line.
-    const char* flow = rotation == 90 ? "layout-flow:vertical"
-                       : rotation == 180
-                           ? "layout-flow:horizontal;mso-layout-flow-alt:left-to-right"
-                       : rotation == 270 ? "layout-flow:vertical;mso-layout-flow-alt:bottom-to-top"
-                                         : nullptr;
     if (flow != nullptr) {
         jxvml::plain(w, "style", flow);
     }
@@ -333,12 +400,6 @@ void JXDocxRunTextBox::_writeTextBox(JXXMLFileWriter* w) {
     _writeParagraphs(w);
     w->writeEndElement(); // w:txbxContent
     w->writeEndElement(); // v:textbox
-
-    w->writeStartElementWithNamespace(gl_namespace_xmlns_w10, const_cast<char*>("wrap"));
-    jxvml::plain(w, "anchorx", "page");
-    jxvml::plain(w, "anchory", "page");
-    w->writeEndElement();
-    w->writeEndElement(); // v:shape
 }
 
 // A section's write list whose last written object is a paragraph; markers write nothing.

@@ -1,6 +1,7 @@
 // A floating box of text (text in a shape, an annotation, rotated text, a table written as a
 // box): paragraphs, or page sections after a re-layout, placed by a JXDocxTextBoxInfo. Written
-// to docx as a VML text box and to plain text between braces.
+// to docx as a VML text box (turned text: in a group that holds it turned) and to plain text
+// between braces.
 #pragma once
 
 #include "word/JXDocxObject.h"
@@ -52,6 +53,10 @@ public:
     // The content of w:txbxContent.
     void _writeParagraphs(JXXMLFileWriter* writer);
     void _writeTextBox(JXXMLFileWriter* writer);
+    void _writeTurnedTextBox(JXXMLFileWriter* writer, JXDocxTextBoxInfo* info);
+    // The fill, the outline and v:textbox of the open v:shape; flow is the v:textbox style
+    // (null for none).
+    void _writeShapeContent(JXXMLFileWriter* writer, JXDocxTextBoxInfo* info, const char* flow);
 
     JXDocxTextBoxInfo* textBoxInfo;
     // Owned, never null; sections replace paragraphs when there are any.

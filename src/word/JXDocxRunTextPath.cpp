@@ -178,17 +178,22 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     float x = info->displayX - (boxWidth - width) / 2;
     float y = info->displayY - (boxHeight - height) / 2;
 
+    // A turned box goes in a group of its size, which readers turn it in.
+    bool turned = info->rotation != 0;
+    if (turned)
+        jxvml::startTurnGroup(w, x, y, boxWidth, boxHeight, pictZIndex);
     JXDocxShapeIds::StartShape(w, "TextPath", "_x0000_t202");
     jxvml::Style style;
     style.add("position:%s;", "absolute");
-    style.add("left:%0.2f;", 0.0);
-    style.add("text-align:%s;", "left");
-    style.add("margin-left:%0.2fpt;", x);
-    style.add("margin-top:%0.2fpt;", y);
-    style.add("width:%0.2fpt;", boxWidth);
-    style.add("height:%0.2fpt;", boxHeight);
-    style.add("mso-position-horizontal-relative:%s;", "page");
-    style.add("mso-position-vertical-relative:%s;", "page");
+    if (turned) {
+        style.add("left:%d;top:%d;", 0, 0);
+        style.add("width:%ld;", jxvml::groupUnits(boxWidth));
+        style.add("height:%ld;", jxvml::groupUnits(boxHeight));
+    } else {
+        style.add("left:%0.2f;", 0.0);
+        style.add("text-align:%s;", "left");
+        jxvml::addPageBox(style, x, y, boxWidth, boxHeight);
+    }
     if (info->rotation != 0) {
         style.add("rotation:%0.0f;", info->rotation);
     }
@@ -199,7 +204,8 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     } else if (info->flipY) {
         style.add("flip:y;");
     }
-    style.add("z-index:%d;", pictZIndex);
+    if (!turned)
+        style.add("z-index:%d;", pictZIndex);
     style.add("mso-wrap-style:%s;", "none");
     style.add("v-text-anchor:%s", "middle");
     jxvml::plain(w, "style", style.text.c_str());
@@ -244,11 +250,16 @@ void JXDocxRunTextPath::writeWithXMLWriter(JXXMLFileWriter* w) {
     w->writeEndElement(); // w:p
     w->writeEndElement(); // w:txbxContent
     w->writeEndElement(); // v:textbox
+    if (turned)
+        w->writeEndElement(); // v:shape
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w10, const_cast<char*>("wrap"));
     jxvml::plain(w, "anchorx", "page");
     jxvml::plain(w, "anchory", "page");
     w->writeEndElement();
-    w->writeEndElement(); // v:shape
+    if (turned)
+        JXDocxShapeIds::EndGroup(w);
+    else
+        w->writeEndElement(); // v:shape
 
     w->writeEndElement(); // w:pict
     w->writeEndElement(); // w:r

@@ -12,6 +12,8 @@ constexpr const char* kTextBoxType = "_x0000_t202";
 
 thread_local JXDocxShapeIds::PageScope* currentScope = nullptr;
 thread_local long long unscopedNumber = 0;
+// Inside a group that defined the text-box type before it opened.
+thread_local bool groupDefinedTextBoxType = false;
 
 // The preset text box: a rectangle over the default coordinate space of 21600 units.
 void writeTextBoxShapeType(JXXMLFileWriter* w) {
@@ -50,17 +52,40 @@ long long JXDocxShapeIds::NextShapeNumber() {
     return currentScope->base + ++currentScope->used;
 }
 
-void JXDocxShapeIds::StartShape(JXXMLFileWriter* w, const char* prefix, const char* presetType) {
-    if (strcmp(presetType, kTextBoxType) == 0 &&
-        (currentScope == nullptr || !currentScope->textBoxTypeWritten)) {
-        writeTextBoxShapeType(w);
-        if (currentScope != nullptr)
-            currentScope->textBoxTypeWritten = true;
-    }
-    long long number = NextShapeNumber();
-    jxvml::startV(w, "shape");
+void JXDocxShapeIds::DefineTextBoxTypeIfNeed(JXXMLFileWriter* w) {
+    if (groupDefinedTextBoxType || (currentScope != nullptr && currentScope->textBoxTypeWritten))
+        return;
+    writeTextBoxShapeType(w);
+    if (currentScope != nullptr)
+        currentScope->textBoxTypeWritten = true;
+}
+
+namespace {
+
+void startNamed(JXXMLFileWriter* w, const char* element, const char* prefix) {
+    long long number = JXDocxShapeIds::NextShapeNumber();
+    jxvml::startV(w, element);
     w->writeAttribute(const_cast<char*>("id"), "%s %lld", prefix, number);
     w->writeAttributeWithNamespace(gl_namespace_xmlns_o, const_cast<char*>("spid"), "_x0000_s%lld",
                                    number);
+}
+
+} // namespace
+
+void JXDocxShapeIds::StartShape(JXXMLFileWriter* w, const char* prefix, const char* presetType) {
+    if (strcmp(presetType, kTextBoxType) == 0)
+        DefineTextBoxTypeIfNeed(w);
+    startNamed(w, "shape", prefix);
     w->writeAttribute(const_cast<char*>("type"), "#%s", presetType);
+}
+
+void JXDocxShapeIds::StartGroup(JXXMLFileWriter* w, const char* prefix) {
+    DefineTextBoxTypeIfNeed(w);
+    groupDefinedTextBoxType = true;
+    startNamed(w, "group", prefix);
+}
+
+void JXDocxShapeIds::EndGroup(JXXMLFileWriter* w) {
+    w->writeEndElement(); // v:group
+    groupDefinedTextBoxType = false;
 }

@@ -115,32 +115,67 @@ TEST_F(JXDocxRunTextBoxTest, ShapesOfAPageHaveTheirOwnIdsAndOneTypeDefinition) {
     box->release();
 }
 
-TEST_F(JXDocxRunTextBoxTest, RotatedPlacement) {
+// Turned text is a group in the turned box's place holding a text box of the unturned line's
+// size, turned about the same centre: the office suite turns the text of such a box alone.
+TEST_F(JXDocxRunTextBoxTest, TurnedBoxesAreTurnedInsideAGroup) {
     struct Case {
         float rotation;
-        const char* expected;
+        const char* group;
+        const char* box;
     } cases[] = {
-        {90, "margin-left:260pt;margin-top:500pt;width:40pt;height:60pt;"},
-        {270, "margin-left:300pt;margin-top:440pt;width:40pt;height:60pt;"},
-        {180, "z-index:1;rotation:180;mso-wrap-edited:f;"},
-        {89.5f, "margin-left:300pt;width:40pt;height:60pt;mso-position-vertical-relative:page;"
-                "margin-top:500.00pt;"},
+        {90, "margin-left:260.00pt;margin-top:500.00pt;width:40.00pt;height:60.00pt;",
+         "left:-1000;top:1000;width:6000;height:4000;rotation:90;mso-wrap-style:square;"
+         "v-text-anchor:top\""},
+        {270, "margin-left:300.00pt;margin-top:440.00pt;width:40.00pt;height:60.00pt;",
+         "left:-1000;top:1000;width:6000;height:4000;rotation:270;"},
+        // Upside-down lines sit in the middle of the box across them.
+        {180, "margin-left:260.00pt;margin-top:500.00pt;width:40.00pt;height:60.00pt;",
+         "left:0;top:0;width:4000;height:6000;rotation:180;mso-wrap-style:square;"
+         "v-text-anchor:middle\""},
     };
     for (const Case& c : cases) {
         JXDocxRunTextBox* box = makeBox(300, 500, 40, 60, c.rotation);
+        JXDocxShapeIds::PageScope page(1);
         std::string xml = vml(box);
-        EXPECT_NE(xml.find(c.expected), std::string::npos) << c.rotation << "\n" << xml;
+        size_t group = xml.find("<v:group id=\"Group 10001\" o:spid=\"_x0000_s10001\" "
+                                "style=\"position:absolute;");
+        size_t shape = xml.find("<v:shape id=\"TextBox 10002\" o:spid=\"_x0000_s10002\" "
+                                "type=\"#_x0000_t202\" style=\"position:absolute;");
+        // The type is defined before the group, and the box inside it uses it.
+        EXPECT_LT(xml.find("<v:shapetype id=\"_x0000_t202\""), group) << xml;
+        ASSERT_NE(group, std::string::npos) << xml;
+        EXPECT_LT(group, shape) << xml;
+        EXPECT_NE(xml.find(c.group, group), std::string::npos) << c.rotation << "\n" << xml;
+        EXPECT_NE(xml.find("coordorigin=\"0,0\" coordsize=\"4000,6000\">", group),
+                  std::string::npos)
+            << xml;
+        EXPECT_NE(xml.find(c.box, shape), std::string::npos) << c.rotation << "\n" << xml;
+        EXPECT_EQ(xml.find("layout-flow"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("</v:shape><w10:wrap anchorx=\"page\" anchory=\"page\"/></v:group>"
+                           "</w:pict></w:r>"),
+                  std::string::npos)
+            << xml;
         box->release();
     }
-    JXDocxRunTextBox* box = makeBox(300, 500, 40, 60, 90);
-    // Plain vertical flow: the office suite sets lines with another alternative flow across
-    // the narrow box.
-    EXPECT_NE(vml(box).find("style=\"layout-flow:vertical\""), std::string::npos) << vml(box);
+    // Nearly turned is not turned: written unrotated.
+    JXDocxRunTextBox* box = makeBox(300, 500, 40, 60, 89.5f);
+    std::string xml = vml(box);
+    EXPECT_NE(xml.find("margin-left:300pt;width:40pt;height:60pt;mso-position-vertical-relative:"
+                       "page;margin-top:500.00pt;"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("v:group"), std::string::npos) << xml;
     box->release();
-    // Upside-down text sits in the middle of its box, where readers that cannot turn the box
-    // draw it too.
-    box = makeBox(300, 500, 40, 60, 180);
-    EXPECT_NE(vml(box).find("v-text-anchor:middle\""), std::string::npos) << vml(box);
+    // Vertical writing keeps its glyphs upright in plain vertical flow: the office suite sets
+    // lines with another alternative flow across the narrow box.
+    box = makeBox(300, 500, 40, 60, 90);
+    box->textBoxInfo->isVerticalWriting = true;
+    xml = vml(box);
+    EXPECT_NE(xml.find("margin-left:260pt;margin-top:500pt;width:40pt;height:60pt;"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("style=\"layout-flow:vertical\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("v:group"), std::string::npos) << xml;
     box->release();
 }
 

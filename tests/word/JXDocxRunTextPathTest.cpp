@@ -96,6 +96,8 @@ TEST_F(JXDocxRunTextPathTest, RotationFlipsAlphaAndNegativeBox) {
         run->textPathInfo->displayWidth = c.width;
         std::string xml = vml(run);
         EXPECT_NE(xml.find(c.present), std::string::npos) << c.name << "\n" << xml;
+        // A turned box goes in a group, where the office suite turns its text too.
+        EXPECT_EQ(xml.find("<v:group ") != std::string::npos, c.rotation != 0) << c.name << "\n" << xml;
         if (c.absent != nullptr) {
             EXPECT_EQ(xml.find(c.absent), std::string::npos) << c.name;
         }

@@ -40,4 +40,14 @@ public:
     // type undefined lays the box out as a drawing with text, wrapping and growing it where the
     // text box would simply hold its lines.
     static void StartShape(JXXMLFileWriter* w, const char* prefix, const char* presetType);
+
+    // Starts v:group with the id "<prefix> N" and the office shape id "_x0000_sN", preceded by
+    // the text-box type definition where StartShape would write one: the group's text boxes,
+    // up to EndGroup, then use it without defining it again. Groups do not nest.
+    static void StartGroup(JXXMLFileWriter* w, const char* prefix);
+    // Ends the v:group of StartGroup.
+    static void EndGroup(JXXMLFileWriter* w);
+
+private:
+    static void DefineTextBoxTypeIfNeed(JXXMLFileWriter* w);
 };

@@ -3,7 +3,9 @@
 
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "word/internal/JXDocxShapeIds.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -43,5 +45,39 @@ struct Style {
         }
     }
 };
+
+// The box (points) placed from the page's top left corner.
+inline void addPageBox(Style& style, float x, float y, float width, float height) {
+    style.add("margin-left:%0.2fpt;", x);
+    style.add("margin-top:%0.2fpt;", y);
+    style.add("width:%0.2fpt;", width);
+    style.add("height:%0.2fpt;", height);
+    style.add("mso-position-horizontal-relative:%s;", "page");
+    style.add("mso-position-vertical-relative:%s;", "page");
+}
+
+// Lengths inside a group of startTurnGroup: hundredths of a point, at least 1.
+inline long groupUnits(float pt) {
+    long units = lroundf(pt * 100);
+    return units > 1 ? units : 1;
+}
+
+// Starts a v:group placed on the page over the box (points), its coordinates groupUnits. The
+// office suite turns neither a lone text box nor a drawing shape's text frame, but it turns the
+// text of a box inside a group: turned text goes in one. extra ends the group's style. End it
+// with JXDocxShapeIds::EndGroup after writing w10:wrap.
+inline void startTurnGroup(JXXMLFileWriter* w, float x, float y, float width, float height,
+                           int zIndex, const char* extra = "") {
+    JXDocxShapeIds::StartGroup(w, "Group");
+    Style group;
+    group.add("position:%s;", "absolute");
+    addPageBox(group, x, y, width, height);
+    group.add("z-index:%d;", zIndex);
+    group.text += extra;
+    plain(w, "style", group.text.c_str());
+    plain(w, "coordorigin", "0,0");
+    w->writeAttribute(const_cast<char*>("coordsize"), "%ld,%ld", groupUnits(width),
+                      groupUnits(height));
+}
 
 } // namespace jxvml
