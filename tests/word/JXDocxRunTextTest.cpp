@@ -547,3 +547,30 @@ TEST_F(JXDocxRunTextTest, ThreadFontAnswersStayRightWhenEmptied) {
     glyph->release();
     word->release();
 }
+
+// The answers know the name asked last by its address: faces asked in turn, and one face
+// asked under other addresses of the same text, each keep their own answers.
+TEST_F(JXDocxRunTextTest, FontAnswersKeepFacesAskedInTurnApart) {
+    JXString* word = new JXString(-1, "Width");
+    JXDocxFontAnswers reference;
+    float sans = reference.width("DejaVu Sans", 10, false, word);
+    float serif = reference.width("DejaVu Serif", 10, false, word);
+    float mono = reference.width("DejaVu Sans Mono", 10, false, word);
+    ASSERT_NE(sans, serif);
+    ASSERT_NE(sans, mono);
+    JXDocxFontAnswers answers;
+    const std::string sansAgain = "DejaVu Sans", serifAgain = "DejaVu Serif";
+    for (int round = 0; round < 3; round++) {
+        EXPECT_EQ(answers.width("DejaVu Sans", 10, false, word), sans);
+        EXPECT_EQ(answers.width(serifAgain.c_str(), 10, false, word), serif);
+        EXPECT_EQ(answers.width("DejaVu Serif", 10, false, word), serif);
+        EXPECT_EQ(answers.width(sansAgain.c_str(), 10, false, word), sans);
+        EXPECT_EQ(answers.width("DejaVu Sans Mono", 10, false, word), mono);
+        EXPECT_TRUE(answers.exists("DejaVu Sans", true));
+        EXPECT_FALSE(answers.exists("No Such Face Here", true));
+        EXPECT_TRUE(answers.exists(sansAgain.c_str(), true));
+        EXPECT_EQ(answers.metricCompatible("No Such Face Here"), "");
+        EXPECT_EQ(answers.metricCompatible("Arial"), reference.metricCompatible("Arial"));
+    }
+    word->release();
+}
