@@ -548,29 +548,26 @@ TEST_F(JXDocxRunTextTest, ThreadFontAnswersStayRightWhenEmptied) {
     word->release();
 }
 
-// The answers know the name asked last by its address: faces asked in turn, and one face
-// asked under other addresses of the same text, each keep their own answers.
-TEST_F(JXDocxRunTextTest, FontAnswersKeepFacesAskedInTurnApart) {
+// The answers know the name asked last by its address: names and sizes asked in turn, and a
+// name asked under another address of the same text, each give what fresh answers give.
+TEST_F(JXDocxRunTextTest, FontAnswersKeepNamesAskedInTurnApart) {
     JXString* word = new JXString(-1, "Width");
-    JXDocxFontAnswers reference;
-    float sans = reference.width("DejaVu Sans", 10, false, word);
-    float serif = reference.width("DejaVu Serif", 10, false, word);
-    float mono = reference.width("DejaVu Sans Mono", 10, false, word);
-    ASSERT_NE(sans, serif);
-    ASSERT_NE(sans, mono);
+    const char* names[] = {"DejaVu Sans", "DejaVu Sans Mono", "Liberation Serif", "No Such Face"};
+    const std::string copies[] = {names[0], names[1], names[2], names[3]};
     JXDocxFontAnswers answers;
-    const std::string sansAgain = "DejaVu Sans", serifAgain = "DejaVu Serif";
     for (int round = 0; round < 3; round++) {
-        EXPECT_EQ(answers.width("DejaVu Sans", 10, false, word), sans);
-        EXPECT_EQ(answers.width(serifAgain.c_str(), 10, false, word), serif);
-        EXPECT_EQ(answers.width("DejaVu Serif", 10, false, word), serif);
-        EXPECT_EQ(answers.width(sansAgain.c_str(), 10, false, word), sans);
-        EXPECT_EQ(answers.width("DejaVu Sans Mono", 10, false, word), mono);
-        EXPECT_TRUE(answers.exists("DejaVu Sans", true));
-        EXPECT_FALSE(answers.exists("No Such Face Here", true));
-        EXPECT_TRUE(answers.exists(sansAgain.c_str(), true));
-        EXPECT_EQ(answers.metricCompatible("No Such Face Here"), "");
-        EXPECT_EQ(answers.metricCompatible("Arial"), reference.metricCompatible("Arial"));
+        for (int i = 0; i < 4; i++) {
+            for (const char* name : {names[i], copies[i].c_str()}) {
+                for (float size : {10.0f, 20.0f}) {
+                    JXDocxFontAnswers reference;
+                    EXPECT_EQ(answers.width(name, size, false, word),
+                              reference.width(names[i], size, false, word));
+                    EXPECT_EQ(answers.exists(name, true), reference.exists(names[i], true));
+                    EXPECT_EQ(answers.exists(name, false), reference.exists(names[i], false));
+                    EXPECT_EQ(answers.metricCompatible(name), reference.metricCompatible(names[i]));
+                }
+            }
+        }
     }
     word->release();
 }
