@@ -131,21 +131,27 @@ void Gfx::opShowSpaceText(Object args[], int) {
     int wMode = state->getFont()->getWMode();
     Array* a = args[0].getArray();
     for (int i = 0; i < a->getLength(); ++i) {
-        Object obj;
-        a->get(i, &obj);
-        if (obj.isNum()) {
-            double s = -obj.getNum() * 0.001 * state->getFontSize();
+        // The strings are read where the array holds them: a copy of each cost an allocation.
+        // Only a reference, which a content stream should not hold, is resolved into a copy.
+        Object fetched;
+        Object* obj = a->peekNF(i);
+        bool resolved = obj->isRef();
+        if (resolved)
+            obj = a->get(i, &fetched);
+        if (obj->isNum()) {
+            double s = -obj->getNum() * 0.001 * state->getFontSize();
             if (wMode) {
                 state->textShift(0, s);
             } else {
                 state->textShift(s * state->getHorizScaling(), 0);
             }
-        } else if (obj.isString()) {
-            doShowText(obj.getString());
+        } else if (obj->isString()) {
+            doShowText(obj->getString());
         } else {
             error(catSyntaxError, getPos(), "Element of show/space array must be number or string");
         }
-        obj.free();
+        if (resolved)
+            fetched.free();
         if (checkAbort()) {
             break;
         }

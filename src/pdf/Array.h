@@ -26,6 +26,9 @@ public:
     Object* get(int i, Object* obj);
     // Element i copied without resolving; out of range gives a null object.
     Object* getNF(int i, Object* obj);
+    // Element i itself, neither resolved nor copied, for reading while the array is held
+    // unchanged; null out of range.
+    Object* peekNF(int i) { return i >= 0 && i < length ? &elements[i] : nullptr; }
 
 private:
     XRef* xref;

@@ -81,9 +81,9 @@ void JXDocxPage::convertPathsForUnderLineIfNeed() {
             auto* text = static_cast<JXDocxRunText*>(allRunTextArray->slots[t]);
             if (!sameColor(text->rProperty.color, info->strokeDocxColor))
                 continue;
+            // Only an overlap with width and height counts, and such an overlap means the two
+            // meet: no separate test of meeting, which would work the overlap out again.
             JXRect frame = text->displayRect();
-            if (!JXRectIntersectsRect(probe, frame))
-                continue;
             JXRect meet = JXRectIntersection(probe, frame);
             if (meet.size.width <= 0 || meet.size.height <= 0 ||
                 meet.size.width <= kUnderlineCoverShare * text->textWidth)
@@ -147,8 +147,9 @@ void JXDocxPage::convertPathsForHighLightIfNeed() {
             bottom = std::max(bottom, g.yBottom);
         }
         float w = right - left, h = bottom - top;
-        if (covered.empty() || w <= 0 || std::fabs(box.size.width - w) >= kHighlightWidthTolerance ||
-            h <= 0 || std::fabs(box.size.height - h) >= kHighlightHeightShare * h)
+        if (covered.empty() || w <= 0 ||
+            std::fabs(box.size.width - w) >= kHighlightWidthTolerance || h <= 0 ||
+            std::fabs(box.size.height - h) >= kHighlightHeightShare * h)
             continue;
         for (JXDocxRunText* text : covered) {
             text->rProperty.highlight = true;

@@ -108,6 +108,11 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
         if (w > 0)
             return w;
     }
+    if (answers != nullptr) {
+        // The answers' own copy: no string made per run, and an address that stays.
+        const std::string& alias = answers->metricCompatible(font);
+        return alias.empty() ? 0 : answers->width(alias.c_str(), size, bold, text);
+    }
     std::string alias = metricCompatibleName(answers, font);
     return alias.empty() ? 0 : widthOf(answers, alias.c_str(), size, bold, text);
 }
@@ -130,22 +135,27 @@ JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
 
 bool JXDocxFontAnswers::exists(const char* font, bool fullMatch) {
     Last& last = lastExists[fullMatch ? 1 : 0];
-    if (last.valid && last.name == font)
+    if (last.valid && (last.address == font || last.name == font)) {
+        last.address = font;
         return last.exists;
+    }
     auto& known = existing[fullMatch ? 1 : 0];
     key.assign(font);
     auto it = known.find(key);
     if (it == known.end())
         it = known.emplace(key, fontExists(font, fullMatch)).first;
     last.name = key;
+    last.address = font;
     last.valid = true;
     last.exists = it->second;
     return it->second;
 }
 
 const std::string& JXDocxFontAnswers::metricCompatible(const char* font) {
-    if (lastAlias.valid && lastAlias.name == font)
+    if (lastAlias.valid && (lastAlias.address == font || lastAlias.name == font)) {
+        lastAlias.address = font;
         return *lastAlias.alias;
+    }
     key.assign(font);
     auto it = aliases.find(key);
     if (it == aliases.end()) {
@@ -156,6 +166,7 @@ const std::string& JXDocxFontAnswers::metricCompatible(const char* font) {
         it = aliases.emplace(key, found != nullptr ? found : "").first;
     }
     lastAlias.name = key;
+    lastAlias.address = font;
     lastAlias.valid = true;
     lastAlias.alias = &it->second;
     return it->second;
@@ -165,8 +176,10 @@ JXDocxFontAnswers::WidthTable& JXDocxFontAnswers::widthTable(const char* font, f
                                                              bool bold) {
     WidthTable* last = lastWidths;
     if (last != nullptr && last->bold == bold && memcmp(&last->size, &size, sizeof size) == 0 &&
-        last->font == font)
+        (last->address == font || last->font == font)) {
+        last->address = font;
         return *last;
+    }
     // The size's bits, the weight and the font.
     key.assign(reinterpret_cast<const char*>(&size), sizeof size);
     key.push_back(bold ? 'b' : 'r');
@@ -178,6 +191,7 @@ JXDocxFontAnswers::WidthTable& JXDocxFontAnswers::widthTable(const char* font, f
         it->second.size = size;
         it->second.bold = bold;
     }
+    it->second.address = font;
     lastWidths = &it->second;
     return it->second;
 }

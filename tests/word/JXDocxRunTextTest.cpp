@@ -547,3 +547,27 @@ TEST_F(JXDocxRunTextTest, ThreadFontAnswersStayRightWhenEmptied) {
     glyph->release();
     word->release();
 }
+
+// The answers know the name asked last by its address: names and sizes asked in turn, and a
+// name asked under another address of the same text, each give what fresh answers give.
+TEST_F(JXDocxRunTextTest, FontAnswersKeepNamesAskedInTurnApart) {
+    JXString* word = new JXString(-1, "Width");
+    const char* names[] = {"DejaVu Sans", "DejaVu Sans Mono", "Liberation Serif", "No Such Face"};
+    const std::string copies[] = {names[0], names[1], names[2], names[3]};
+    JXDocxFontAnswers answers;
+    for (int round = 0; round < 3; round++) {
+        for (int i = 0; i < 4; i++) {
+            for (const char* name : {names[i], copies[i].c_str()}) {
+                for (float size : {10.0f, 20.0f}) {
+                    JXDocxFontAnswers reference;
+                    EXPECT_EQ(answers.width(name, size, false, word),
+                              reference.width(names[i], size, false, word));
+                    EXPECT_EQ(answers.exists(name, true), reference.exists(names[i], true));
+                    EXPECT_EQ(answers.exists(name, false), reference.exists(names[i], false));
+                    EXPECT_EQ(answers.metricCompatible(name), reference.metricCompatible(names[i]));
+                }
+            }
+        }
+    }
+    word->release();
+}

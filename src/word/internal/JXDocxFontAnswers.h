@@ -2,7 +2,9 @@
 // use, answered once per distinct question. The font book answers each under a global lock,
 // which every worker took once per glyph; one page's runs share a few fonts and sizes, and so
 // do a document's pages. An instance belongs to one thread; the font list is built once per
-// process, so the answers never change.
+// process, so the answers never change. The names asked about stay at their address with the
+// same text for the life of the answers (interned names, literals or the answers' own), so an
+// address asked about last answers again without comparing the text.
 #pragma once
 
 #include <string>
@@ -55,6 +57,7 @@ private:
     // Runs in a row mostly share their font: the last answer is checked before the maps.
     struct Last {
         std::string name;
+        const char* address = nullptr;
         bool valid = false;
         bool exists = false;
         const std::string* alias = nullptr;
@@ -67,6 +70,8 @@ private:
     // without its font, and the font's table is found once for the runs that share it.
     struct WidthTable {
         std::string font;
+        // The address the font was last asked under.
+        const char* address = nullptr;
         float size = 0;
         bool bold = false;
         std::unordered_map<std::string, float> byText;
