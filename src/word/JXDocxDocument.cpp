@@ -11,7 +11,7 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
-#include "ooxml/internal/JXZipWriter.h"
+#include "ooxml/JXZipUtils.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLDocument.h"

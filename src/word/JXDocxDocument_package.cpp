@@ -9,7 +9,6 @@
 #include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "ooxml/JXZipUtils.h"
-#include "ooxml/internal/JXZipWriter.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxUtilities.h"
 
