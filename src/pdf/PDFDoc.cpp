@@ -38,8 +38,10 @@ PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswor
 }
 
 PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswordA,
-               std::shared_ptr<const SharedPageTable> pageTable)
-    : fileName(fileNameA), sharedPageTable(std::move(pageTable)) {
+               std::shared_ptr<const SharedPageTable> pageTable,
+               std::shared_ptr<StreamDecodeCache> decodeCache)
+    : fileName(fileNameA), sharedPageTable(std::move(pageTable)),
+      sharedDecodeCache(std::move(decodeCache)) {
     openFile(ownerPasswordA, userPasswordA);
 }
 
@@ -70,8 +72,11 @@ void PDFDoc::openFile(GString* ownerPasswordA, GString* userPasswordA) {
     Object noDict;
     noDict.initNull();
     bool fits = (unsigned long long)st.st_size <= UINT_MAX;
-    baseStream =
-        new FileStream(file, 0, fits ? 1 : 0, fits ? (unsigned int)st.st_size : 0, &noDict);
+    unsigned int length = fits ? (unsigned int)st.st_size : 0;
+    if (sharedDecodeCache)
+        baseStream = new FileStream(file, 0, fits, length, &noDict, sharedDecodeCache);
+    else
+        baseStream = new FileStream(file, 0, fits ? 1 : 0, length, &noDict);
     ok = setup(ownerPasswordA, userPasswordA);
 }
 

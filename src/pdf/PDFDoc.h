@@ -17,6 +17,7 @@ class Links;
 class LinkDest;
 class PDFCore;
 struct SharedPageTable;
+class StreamDecodeCache;
 
 enum PDFDocError {
     docErrNone = 0,
@@ -41,9 +42,11 @@ public:
     PDFDoc(GString* fileNameA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
            PDFCore* coreA = nullptr);
     // The same for another opening of a file whose page table was built already (see
-    // Catalog::makeSharedPageTable): the catalog takes its pages from the table.
+    // Catalog::makeSharedPageTable): the catalog takes its pages from the table, and keeps its
+    // decoded streams in the cache given (shared by the openings) unless it is null.
     PDFDoc(GString* fileNameA, GString* ownerPassword, GString* userPassword,
-           std::shared_ptr<const SharedPageTable> pageTable);
+           std::shared_ptr<const SharedPageTable> pageTable,
+           std::shared_ptr<StreamDecodeCache> decodeCache = nullptr);
     // Takes over `strA`.
     PDFDoc(BaseStream* strA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
            PDFCore* coreA = nullptr);
@@ -143,6 +146,7 @@ private:
     int lastDisplayedPage = 0;
     std::unique_ptr<PDFDocKeep> fontKeep;
     std::shared_ptr<const SharedPageTable> sharedPageTable;
+    std::shared_ptr<StreamDecodeCache> sharedDecodeCache;
     void openFile(GString* ownerPasswordA, GString* userPasswordA);
 };
 

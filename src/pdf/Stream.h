@@ -161,12 +161,12 @@ public:
     void moveStart(int delta) override;
     StreamDecodeCache* getDecodeCache() override { return decodeCache.get(); }
     bool getWindowLength(unsigned int* length) override;
-
-private:
-    // A window sharing the file's cache.
+    // A window that keeps its decoded streams in the cache given: that of another window of
+    // the file, or of another opening of the same file.
     FileStream(FILE* fA, unsigned int startA, bool limitedA, unsigned int lengthA, Object* dictA,
                std::shared_ptr<StreamDecodeCache> cacheA);
 
+private:
     // Large enough that a page's objects and a font's data take a few reads, small enough
     // for the many short-lived windows of one document.
     static constexpr unsigned int bufSize = 16384;

@@ -30,6 +30,7 @@ bool StreamDecodeCache::keyFor(Stream* input, StreamDecodeCache** cache, Key* ke
 }
 
 StreamDecodeCache::Data StreamDecodeCache::lookup(const Key& key) {
+    std::lock_guard<std::mutex> lock(mutex);
     auto found = index.find(key);
     if (found == index.end()) {
         return nullptr;
@@ -48,6 +49,7 @@ void StreamDecodeCache::excludeChain(Stream* top) {
         if (!input || !keyFor(input, &cache, &key)) {
             continue;
         }
+        std::lock_guard<std::mutex> lock(cache->mutex);
         if (cache->excluded.size() >= maxSeenKeys) {
             cache->excluded.clear();
         }
@@ -56,6 +58,7 @@ void StreamDecodeCache::excludeChain(Stream* top) {
 }
 
 bool StreamDecodeCache::noteDecode(const Key& key) {
+    std::lock_guard<std::mutex> lock(mutex);
     if (excluded.count(key)) {
         return false;
     }
@@ -67,12 +70,16 @@ bool StreamDecodeCache::noteDecode(const Key& key) {
 }
 
 void StreamDecodeCache::store(const Key& key, std::vector<unsigned char>&& data) {
-    if (data.size() > maxEntryBytes || index.count(key)) {
+    if (data.size() > maxEntryBytes) {
         return;
     }
     size_t size = data.size();
     // The recording grew by doubling: the slack would be held as long as the entry.
     data.shrink_to_fit();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (index.count(key)) {
+        return;
+    }
     entries.push_front(
         Entry{key, std::make_shared<const std::vector<unsigned char>>(std::move(data))});
     index[key] = entries.begin();

@@ -1,6 +1,7 @@
 // Decoded bytes of the streams that a document reads more than once: a font program, its
 // ToUnicode map or a form is decoded again for every page that uses it. One cache per open
-// file, shared by its FileStreams; used by one thread, like the document.
+// file, shared by its FileStreams, or one for the openings of a file by several threads, so
+// its bounds hold for them all; any thread.
 #ifndef JX_PDF_STREAMDECODECACHE_H
 #define JX_PDF_STREAMDECODECACHE_H
 
@@ -8,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -51,13 +53,17 @@ public:
     // the bounds; data above maxEntryBytes is not kept.
     void store(const Key& key, std::vector<unsigned char>&& data);
 
-    size_t totalBytes() const { return total; }
+    size_t totalBytes() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return total;
+    }
 
 private:
     struct Entry {
         Key key;
         Data data;
     };
+    std::mutex mutex;
     std::list<Entry> entries; // most recently used first
     std::map<Key, std::list<Entry>::iterator> index;
     std::set<Key> seen;

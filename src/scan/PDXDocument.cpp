@@ -7,6 +7,7 @@
 #include "pdf/Catalog.h"
 #include "pdf/GString.h"
 #include "pdf/PDFDoc.h"
+#include "pdf/StreamDecodeCache.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
@@ -36,17 +37,19 @@ PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerP
                          JXString* userPassword)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    open(nullptr);
+    open(nullptr, nullptr);
 }
 
 PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
-                         JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable)
+                         JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable,
+                         std::shared_ptr<StreamDecodeCache> decodeCache)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    open(std::move(pageTable));
+    open(std::move(pageTable), std::move(decodeCache));
 }
 
-void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable) {
+void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable,
+                       std::shared_ptr<StreamDecodeCache> decodeCache) {
     if (!pdfPath_) {
         fprintf(stderr, "error, strPdfFile == NULL.\n");
         return;
@@ -57,7 +60,8 @@ void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable) {
     try {
         owner = passwordOrNull(ownerPassword_);
         user = passwordOrNull(userPassword_);
-        doc_ = new PDFDoc(new GString(path ? path : ""), owner, user, std::move(pageTable));
+        doc_ = new PDFDoc(new GString(path ? path : ""), owner, user, std::move(pageTable),
+                          std::move(decodeCache));
         if (doc_->getErrorCode() == 0)
             xref_ = doc_->getXRef();
     } catch (const GMemException&) {
@@ -84,6 +88,7 @@ PDXDocument::~PDXDocument() {
 
 PDXDocument* PDXDocument::copy() {
     std::shared_ptr<const SharedPageTable> table;
+    std::shared_ptr<StreamDecodeCache> cache;
     {
         std::lock_guard<std::mutex> lock(tableMutex_);
         if (!tableMade_) {
@@ -97,9 +102,12 @@ PDXDocument* PDXDocument::copy() {
             }
         }
         table = pageTable_;
+        if (!copiesDecodeCache_)
+            copiesDecodeCache_ = std::make_shared<StreamDecodeCache>();
+        cache = copiesDecodeCache_;
     }
-    return new (std::nothrow)
-        PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_, std::move(table));
+    return new (std::nothrow) PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_,
+                                          std::move(table), std::move(cache));
 }
 
 bool PDXDocument::isOpenSuccess() {

@@ -14,6 +14,7 @@ class Page;
 class GString;
 struct GfxRGB;
 struct SharedPageTable;
+class StreamDecodeCache;
 
 class PDXDocument {
 public:
@@ -25,7 +26,8 @@ public:
     PDXDocument& operator=(const PDXDocument&) = delete;
 
     // A new, independently opened document from the same texts; the caller deletes it. Any
-    // thread: the copies share this document's page table, made by the first copy.
+    // thread: the copies share this document's page table, made by the first copy, and one
+    // cache of decoded streams, so that the memory it holds does not grow with the threads.
     PDXDocument* copy();
     bool isOpenSuccess();
     bool isHavePassword() const;
@@ -39,8 +41,10 @@ public:
 
 private:
     PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
-                JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable);
-    void open(std::shared_ptr<const SharedPageTable> pageTable);
+                JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable,
+                std::shared_ptr<StreamDecodeCache> decodeCache);
+    void open(std::shared_ptr<const SharedPageTable> pageTable,
+              std::shared_ptr<StreamDecodeCache> decodeCache);
 
     JXString* pdfPath_ = nullptr;
     JXString* cmapPath_ = nullptr;
@@ -51,6 +55,7 @@ private:
     std::mutex tableMutex_;
     bool tableMade_ = false;
     std::shared_ptr<const SharedPageTable> pageTable_;
+    std::shared_ptr<StreamDecodeCache> copiesDecodeCache_;
 };
 
 // Parser bytes as text: null for a null or empty string, the empty text when the bytes are not

@@ -11,6 +11,7 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXZipUtils.h"
 #include "word/JXDocxPage.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXHTMLDocument.h"
@@ -29,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +95,10 @@ JXDocxDocument::~JXDocxDocument() {
         htmlWriter->closeFile();
         htmlWriter->release();
     }
+    JXZipFreeDeflatedPart(documentPart_);
+    // An unfinished package is dropped; a previous output stays as it was.
+    if (zip_)
+        JXZipAbort(zip_);
     pageFragments->clear();
     // Only the folder this document made is removed; the output path is never touched.
     if (!finished_ && savedWorkFolder)
@@ -168,9 +174,22 @@ void JXDocxDocument::writeDocumentBegin() {
         xmlWriter->closeFile();
         xmlWriter->release();
     }
-    xmlWriter =
-        new JXXMLFileWriter(_JXString("%s/word/document.xml", savedWorkFolder->UTF8String()), true);
-    if (!xmlWriter->isOk())
+    // The package is started beside the output now; the main part goes into it compressed
+    // once every page is in.
+    if (zip_)
+        JXZipAbort(zip_);
+    zip_ = CreateZip(savedFilePath->UTF8String(), nullptr);
+    JXZipFreeDeflatedPart(documentPart_);
+    documentPart_ = JXZipNewDeflatedPart();
+    FILE* stream = JXZipOpenDeflatedPart(documentPart_);
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (stream != nullptr && fwrite(kByteOrderMark, 1, 3, stream) != 3) {
+        fclose(stream);
+        stream = nullptr;
+    }
+    xmlWriter = new JXXMLFileWriter();
+    xmlWriter->initWithStream(stream);
+    if (zip_ == nullptr || !xmlWriter->isOk())
         fail();
     setDocumentWriterDefaults(xmlWriter);
     xmlWriter->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
@@ -213,8 +232,42 @@ JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse, int p
         mediaFiles = new JXArray();
     if (imageRelationships == nullptr)
         imageRelationships = new JXArray();
-    return addImageRelationship(path, _JXString("rIdP%dI%d", pageIndex, number),
-                                (long)pageIndex * 1000000L + number);
+    JXString* id = addImageRelationship(path, _JXString("rIdP%dI%d", pageIndex, number),
+                                        (long)pageIndex * 1000000L + number);
+    pageMedia_[pageIndex].push_back(path->UTF8String());
+    return id;
+}
+
+// Under mergeMutex_ or after the workers ended. The picture's work file goes once it is in.
+bool JXDocxDocument::zipMedia(const std::string& path) {
+    if (zip_ == nullptr)
+        return false;
+    if (!zippedMedia_.insert(path).second)
+        return true; // listed twice
+    const char* slash = strrchr(path.c_str(), '/');
+    std::string name = std::string("word/media/") + (slash ? slash + 1 : path.c_str());
+    if (ZipAdd(zip_, name.c_str(), path.c_str()) != JXZipResult_OK)
+        return false;
+    unlink(path.c_str());
+    return true;
+}
+
+// The pictures of the page at the position, once it is merged: its thread registered them all
+// before it handed in the page.
+bool JXDocxDocument::zipPageMedia(int position) {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(imagesMutex);
+        auto found = pageMedia_.find(position);
+        if (found == pageMedia_.end())
+            return true;
+        paths.swap(found->second);
+        pageMedia_.erase(found);
+    }
+    bool good = true;
+    for (const std::string& path : paths)
+        good = zipMedia(path) && good;
+    return good;
 }
 
 // Under imagesMutex. The sort key orders the relationships in the package (-1: as added).
@@ -508,6 +561,7 @@ bool JXDocxDocument::mergeDocumentPageTempFileInOrderIfReady() {
                     if (i == 0)
                         xmlWriter->writeCloseElement(false);
                     appended = appended && appendDocxPage(page);
+                    appended = zipPageMedia(i + 1) && appended;
                 } else if (outputKind == JXDocxOutputKind_Txt && textWriter) {
                     appended = appended && appendTxtPage(page);
                 }

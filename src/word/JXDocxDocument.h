@@ -1,7 +1,8 @@
 // The output document of one docx, txt or html conversion, shared by the worker threads. Pages are
-// written into their own files in a private work folder beside the output and appended to the
-// output strictly in the order of the request; at the end the work folder becomes the docx
-// package, or the text file is moved to the output path.
+// written into their own fragments and appended to the output strictly in the order of the
+// request. A docx package is built beside the output as the pages are appended and completed
+// at the end with the parts written in a private work folder; a text file is moved to the
+// output path.
 #pragma once
 
 #include "scan/JXPDFExporter.h"
@@ -24,6 +25,8 @@ class JXHTMLDocument;
 class JXFragmentBuffer;
 class JXPageFragmentQueue;
 struct JXOutputFontFamily;
+struct JXZipArchive;
+struct JXZipDeflatedPart;
 
 enum JXDocxOutputKind {
     JXDocxOutputKind_Docx = 0,
@@ -125,6 +128,17 @@ private:
     std::mutex mergeMutex_;
     int nextRelationNumber_ = 1;
     JXString* addImageRelationship(JXString* path, JXString* id, long sortKey);
+    // The docx package, written while the pages are merged: each merged page's pictures go
+    // into it at once, and the main part is deflated as it is appended. Only the merging
+    // worker, then the saving thread, use them.
+    JXZipArchive* zip_ = nullptr;
+    JXZipDeflatedPart* documentPart_ = nullptr;
+    // The pictures each page position registered that are not in the package yet (under
+    // imagesMutex), and those that are.
+    std::map<int, std::vector<std::string>> pageMedia_;
+    std::set<std::string> zippedMedia_;
+    bool zipPageMedia(int position);
+    bool zipMedia(const std::string& path);
     // Order of the image relationships in the package, by id; -1 keeps the order of adding.
     std::map<std::string, long> relationOrder_;
     // Noted families by name.

@@ -246,18 +246,13 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     good = good && JXDocxWritePart(savedWorkFolder, "[Content_Types].xml",
                                    [](JXXMLFileWriter* w) { JXDocxWriteContentTypes(w, false); });
     if (good) {
-        JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word/media", folder));
+        // Pictures of pages that registered them by no position; those of the merged pages
+        // are in already.
         std::lock_guard<std::mutex> lock(imagesMutex);
         for (long i = 0; mediaFiles && i < mediaFiles->count && good; i++) {
             auto* from = dynamic_cast<JXString*>(mediaFiles->objectAtIndex((int)i));
-            if (from == nullptr || from->byteLength == 0)
-                continue;
-            JXString* to =
-                _JXString("%s/word/media/%s", folder, from->lastPathComponent()->UTF8String());
-            bool there = false;
-            // A file listed twice was moved by its first entry.
-            if (!JXFileManagerMoveItemS(from, to) && !JXFileManagerIsExistItemS(to, &there))
-                good = false;
+            if (from != nullptr && from->byteLength != 0)
+                good = zipMedia(from->UTF8String());
         }
     }
     good = good && JXDocxWritePart(
@@ -285,7 +280,16 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     deletePageFiles();
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", folder));
     JXFileManagerDeleteItemS(_JXString("%s/pages", folder));
-    if (good)
-        good = jx_zip_folder(folder, savedFilePath->UTF8String()) == kJXZipOK;
-    return good;
+    // The main part, then the parts written above.
+    good = good && zip_ != nullptr &&
+           ZipAddDeflatedPart(zip_, "word/document.xml", documentPart_) == JXZipResult_OK;
+    ZipContext context = {zip_};
+    good = good && _addFolderToZip(&context, folder, "") == kJXZipOK;
+    HZIP zip = zip_;
+    zip_ = nullptr;
+    if (!good) {
+        JXZipAbort(zip);
+        return false;
+    }
+    return CloseZipZ(zip) == JXZipResult_OK;
 }

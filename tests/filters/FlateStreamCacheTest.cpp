@@ -9,11 +9,14 @@
 #include "support/FilterTestSupport.h"
 #include "support/PdfBuilder.h"
 
+#include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace filtertest;
 
@@ -180,3 +183,48 @@ TEST(StreamDecodeCache, BoundsAndOrder) {
 }
 
 } // namespace
+
+// Openings of one file by several threads share one cache: every thread reads the right bytes,
+// what was decoded twice stays for all of them, and the bound holds for them all.
+TEST_F(FlateCacheTest, OpeningsOnSeveralThreadsShareOneCache) {
+    std::vector<std::string> data, pieces;
+    size_t total = 0;
+    for (int i = 0; i < 6; ++i) {
+        data.push_back(sampleData(40000 + 1000 * i, i + 1));
+        pieces.push_back(zlibCompress(data.back(), 6));
+        total += data.back().size();
+    }
+    writeFile(pieces);
+    auto shared = std::make_shared<StreamDecodeCache>();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            FILE* own = fopen(path.c_str(), "rb");
+            if (own == nullptr) {
+                wrong++;
+                return;
+            }
+            Object noDict;
+            noDict.initNull();
+            {
+                FileStream opening(own, 0, false, 0, &noDict, shared);
+                for (int pass = 0; pass < 3; ++pass) {
+                    for (size_t k = 0; k < data.size(); ++k) {
+                        size_t i = (k + t) % data.size();
+                        std::unique_ptr<Stream> s(new FlateStream(
+                            opening.makeSubStream(starts[i], 1, lengths[i], &noDict), 1, 1, 1, 8));
+                        if (readByBlocks(s.get(), 4096) != data[i])
+                            wrong++;
+                    }
+                }
+            }
+            fclose(own);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(shared->totalBytes(), total);
+    EXPECT_EQ(cache()->totalBytes(), 0u) << "another opening's cache is its own";
+}

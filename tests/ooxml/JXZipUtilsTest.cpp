@@ -276,3 +276,46 @@ TEST(ZipWriter, RefusesEscapingEntryNames) {
     EXPECT_EQ(CreateZip((dir + "/p.zip").c_str(), "secret"), nullptr);
     run("rm -rf '" + dir + "'");
 }
+
+// A part deflated as it is written, through the stream a writer is given, unpacks to the bytes
+// written, between entries added from files; an unfinished part is refused and the archive
+// still completes.
+TEST_F(ZipTest, PartDeflatedWhileWritten) {
+    writeFile(path("before.txt"), "before");
+    writeFile(path("after.png"), std::string("\x89PNG\r\n\x1A\n", 8) + "pixels");
+    std::string text = "\xEF\xBB\xBF<?xml?>";
+    unsigned v = 7;
+    while (text.size() < 3 * 1024 * 1024) {
+        v = v * 1103515245u + 12345u;
+        text += "<w:t>run " + std::to_string((v >> 16) % 900) + "</w:t>";
+    }
+    JXZipDeflatedPart* part = JXZipNewDeflatedPart();
+    ASSERT_NE(part, nullptr);
+    FILE* stream = JXZipOpenDeflatedPart(part);
+    ASSERT_NE(stream, nullptr);
+    // Small writes, a seek to where the next one goes (as a writer starts), then a large one.
+    ASSERT_EQ(fwrite(text.data(), 1, 3, stream), 3u);
+    EXPECT_EQ(fseek(stream, 0, SEEK_END), 0);
+    EXPECT_NE(fseek(stream, 0, SEEK_SET), 0);
+    ASSERT_EQ(fwrite(text.data() + 3, 1, 10, stream), 10u);
+    ASSERT_EQ(fwrite(text.data() + 13, 1, text.size() - 13, stream), text.size() - 13);
+
+    std::string zip = path("out.docx");
+    HZIP hz = CreateZip(zip.c_str(), nullptr);
+    ASSERT_NE(hz, nullptr);
+    EXPECT_EQ(ZipAdd(hz, "before.txt", path("before.txt").c_str()), JXZipResult_OK);
+    EXPECT_EQ(ZipAddDeflatedPart(hz, "word/document.xml", part), JXZipResult_CompressFailed);
+    ASSERT_EQ(fclose(stream), 0);
+    EXPECT_EQ(ZipAddDeflatedPart(hz, "../escape", part), JXZipResult_BadArguments);
+    EXPECT_EQ(ZipAddDeflatedPart(hz, "word/document.xml", part), JXZipResult_OK);
+    EXPECT_EQ(ZipAdd(hz, "after.png", path("after.png").c_str()), JXZipResult_OK);
+    EXPECT_EQ(CloseZipZ(hz), JXZipResult_OK);
+    JXZipFreeDeflatedPart(part);
+
+    EXPECT_TRUE(unzipTestPasses(zip));
+    EXPECT_EQ(pythonEntries(zip),
+              (std::vector<std::string>{"after.png", "before.txt", "word/document.xml"}));
+    EXPECT_TRUE(unzipEntry(zip, "word/document.xml") == text);
+    EXPECT_EQ(unzipEntry(zip, "before.txt"), "before");
+    EXPECT_LT(readFile(zip).size(), text.size() / 4);
+}

@@ -138,7 +138,8 @@ TEST(Exporter, StoppedOrFailedRunLeavesNothing) {
             // The page never converts: the driver discards the run.
             EXPECT_FALSE(exporter->convertPDFPage(nullptr, 2, 2, 2, &stop, false));
         }
-        EXPECT_EQ(folder.entries().size(), 2u) << "the work folder is there until the end";
+        EXPECT_EQ(folder.entries().size(), 3u)
+            << "the work folder and the package being written are there until the end";
         exporter->convertPDFDiscard();
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.pdf"}) << stopAfterFirst;
     }

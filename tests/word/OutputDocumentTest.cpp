@@ -80,6 +80,13 @@ struct DocumentRun {
     std::unique_ptr<JXDocxDocument> document;
 };
 
+// The main part of a written docx; empty when it cannot be read (unzip missing).
+std::string mainPartOf(const std::string& docx) {
+    jx_test::RunResult unzipped =
+        jx_test::run("unzip -p " + jx_test::quote(docx) + " word/document.xml 2>/dev/null");
+    return unzipped.status == 0 ? unzipped.out : std::string();
+}
+
 } // namespace
 
 TEST(OutputDocument, PagesAreMergedInRequestOrder) {
@@ -148,12 +155,11 @@ TEST(OutputDocument, PagesWaitingInMemoryOrInFilesGiveTheSameOutput) {
                 if (budgets[b] == 0 && strcmp(format, "html") == 0)
                     EXPECT_TRUE(run.document->pageFragments->waitsInFile(4));
                 run.document->writeDocumentEnd();
-                std::string work = run.document->savedWorkFolder->UTF8String();
-                if (strcmp(format, "docx") == 0)
-                    outputs[b] = readFile(work + "/word/document.xml");
                 ASSERT_TRUE(run.document->packetZipFileIfNeed(nullptr)) << format << b;
             }
-            if (strcmp(format, "txt") == 0)
+            if (strcmp(format, "docx") == 0)
+                outputs[b] = mainPartOf(output);
+            else if (strcmp(format, "txt") == 0)
                 outputs[b] = readFile(output);
             else if (strcmp(format, "html") == 0)
                 outputs[b] = readFile(output + "/index.html");
@@ -229,6 +235,51 @@ TEST(OutputDocument, PictureFolderOnlyForPagesWithPictures) {
     }
 }
 
+// A merged page's pictures go into the package at once and their work files go; one that is
+// gone by then fails the output, and nothing is left.
+TEST(OutputDocument, MergedPagePicturesGoStraightIntoThePackage) {
+    setUpParserConfiguration();
+    for (bool lose : {false, true}) {
+        TempFolder folder;
+        std::string pdf = folder.file("in.pdf");
+        writeFile(pdf, makePdf({"q 100 0 0 100 72 600 cm BI /W 2 /H 2 /CS /G /BPC 8 ID " +
+                                std::string("\x10\x80\xF0\x40", 4) + " EI Q"}));
+        std::string output = folder.file("out.docx");
+        {
+            DocumentRun run("docx", output, 1);
+            std::string media = std::string(run.document->savedWorkFolder->UTF8String()) +
+                                "/tempMedia/page1-image1.png";
+            auto* path = new JXString(-1L, pdf.c_str());
+            PDXDocument doc(path, nullptr, nullptr, nullptr);
+            path->release();
+            ASSERT_TRUE(doc.isOpenSuccess());
+            std::atomic<bool> stop{false};
+            JXDocxPDFPageParser parser(run.document.get(), &stop);
+            ASSERT_TRUE(parser.convertPDFPage(doc.getPage(1), 1, true, true, false));
+            ASSERT_TRUE(run.document->writeDocumentPage2TempFile(parser.currentPage));
+            struct stat st;
+            ASSERT_EQ(stat(media.c_str(), &st), 0);
+            if (lose)
+                unlink(media.c_str());
+            EXPECT_TRUE(run.document->mergeDocumentPageTempFileInOrderIfReady());
+            EXPECT_NE(stat(media.c_str(), &st), 0);
+            run.document->writeDocumentEnd();
+            EXPECT_EQ(run.document->packetZipFileIfNeed(nullptr), !lose);
+        }
+        if (lose) {
+            EXPECT_TRUE(folder.entries() == std::vector<std::string>{"in.pdf"});
+            continue;
+        }
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.pdf", "out.docx"}));
+        jx_test::RunResult png =
+            jx_test::run("unzip -p " + jx_test::quote(output) + " word/media/page1-image1.png");
+        if (png.status != 0)
+            GTEST_SKIP() << "unzip is missing";
+        EXPECT_EQ(png.out.substr(0, 4), "\x89PNG");
+        EXPECT_NE(mainPartOf(output).find("rIdP1I1"), std::string::npos);
+    }
+}
+
 TEST(OutputDocument, AHoleFailsTheOutputAndNothingIsLeft) {
     for (const char* format : {"txt", "docx"}) {
         TempFolder folder;
@@ -255,7 +306,8 @@ TEST(OutputDocument, AnUnfinishedDocumentRemovesOnlyItsWorkFolder) {
     {
         DocumentRun run("docx", output, 2);
         ASSERT_TRUE(run.write(1, 2, "one"));
-        EXPECT_EQ(folder.entries().size(), 3u);
+        // The work folder and the package being written beside the output.
+        EXPECT_EQ(folder.entries().size(), 4u);
     }
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{".report.docx", "report.docx"}));
     EXPECT_EQ(readFile(output), "old");
@@ -272,10 +324,11 @@ TEST(OutputDocument, DocxBodyAndPackage) {
         ASSERT_TRUE(run.write(2, 2, "last"));
         run.document->mergeDocumentPageTempFileInOrderIfReady();
         run.document->writeDocumentEnd();
-        documentXml = readFile(std::string(run.document->savedWorkFolder->UTF8String()) +
-                               "/word/document.xml");
         EXPECT_TRUE(run.document->packetZipFileIfNeed(nullptr));
     }
+    documentXml = mainPartOf(output);
+    if (documentXml.empty())
+        GTEST_SKIP() << "unzip is missing";
     EXPECT_EQ(documentXml.find("w:docPr"), std::string::npos);
     EXPECT_NE(documentXml.find("a&lt;b&amp;cd"), std::string::npos) << documentXml;
     EXPECT_LT(documentXml.find("a&lt;b"), documentXml.find("last"));
@@ -311,10 +364,9 @@ TEST(OutputDocument, DocxMainPartIsCompactAndItsStylesAreComplete) {
         ASSERT_TRUE(run.write(4, 4, "end"));
         run.document->mergeDocumentPageTempFileInOrderIfReady();
         run.document->writeDocumentEnd();
-        documentXml = readFile(std::string(run.document->savedWorkFolder->UTF8String()) +
-                               "/word/document.xml");
         ASSERT_TRUE(run.document->packetZipFileIfNeed(nullptr));
     }
+    documentXml = mainPartOf(output);
     jx_test::RunResult unzipped =
         jx_test::run("unzip -p " + jx_test::quote(output) + " word/styles.xml 2>/dev/null");
     if (unzipped.status != 0)
@@ -393,7 +445,8 @@ TEST(OutputDocument, RunDefaultsLeaveThePastedPageAsSuccessiveRemovalsWould) {
     ASSERT_NE(expected.find("<w:rPr></w:rPr><w:r><w:t>g"), std::string::npos) << expected;
 
     TempFolder folder;
-    DocumentRun docx("docx", folder.file("out.docx"), 1);
+    std::string output = folder.file("out.docx");
+    DocumentRun docx("docx", output, 1);
     JXFragmentBuffer fragment;
     FILE* stream = fragment.open();
     ASSERT_NE(stream, nullptr);
@@ -402,8 +455,10 @@ TEST(OutputDocument, RunDefaultsLeaveThePastedPageAsSuccessiveRemovalsWould) {
     ASSERT_TRUE(docx.document->pageFragments->put(1, std::move(fragment), folder.file("p1.xml")));
     EXPECT_TRUE(docx.document->mergeDocumentPageTempFileInOrderIfReady());
     docx.document->writeDocumentEnd();
-    std::string documentXml =
-        readFile(std::string(docx.document->savedWorkFolder->UTF8String()) + "/word/document.xml");
+    ASSERT_TRUE(docx.document->packetZipFileIfNeed(nullptr));
+    std::string documentXml = mainPartOf(output);
+    if (documentXml.empty())
+        GTEST_SKIP() << "unzip is missing";
     EXPECT_NE(documentXml.find(expected), std::string::npos) << documentXml;
 }
 

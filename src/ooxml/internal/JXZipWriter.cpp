@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -41,6 +42,8 @@ struct JXZipArchive {
     uint64_t inode = 0;
     std::vector<JXZipEntry> entries;
     bool failed = false;
+    // Where the last write-out to the disk was started.
+    long writeBackAt = 0;
 };
 
 namespace {
@@ -230,14 +233,36 @@ JXZipResult deflateFileInPieces(FILE* in, FILE* out, JXZipEntry& e, unsigned thr
 
 // True when the file starts as a PNG or a JPEG: its data is compressed already, and deflating
 // it again took the packaging step's time to save about a tenth of its bytes.
+bool compressedPicture(const unsigned char* data, size_t n);
+
 bool compressedPicture(FILE* in) {
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const unsigned char kJpeg[3] = {0xFF, 0xD8, 0xFF};
     unsigned char head[8];
     size_t n = fread(head, 1, sizeof head, in);
     rewind(in);
-    return (n == sizeof kPng && memcmp(head, kPng, sizeof kPng) == 0) ||
-           (n >= sizeof kJpeg && memcmp(head, kJpeg, sizeof kJpeg) == 0);
+    return compressedPicture(head, n);
+}
+
+bool compressedPicture(const unsigned char* data, size_t n) {
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const unsigned char kJpeg[3] = {0xFF, 0xD8, 0xFF};
+    return (n >= sizeof kPng && memcmp(data, kPng, sizeof kPng) == 0) ||
+           (n >= sizeof kJpeg && memcmp(data, kJpeg, sizeof kJpeg) == 0);
+}
+
+// Deflates the bytes into out as one finished stream; false on failure.
+bool deflateBytes(const unsigned char* data, size_t n, std::vector<unsigned char>& out) {
+    z_stream zs = {};
+    if (deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out.resize(deflateBound(&zs, static_cast<uLong>(n)));
+    zs.next_in = const_cast<unsigned char*>(data);
+    zs.avail_in = static_cast<uInt>(n);
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    bool ok = deflate(&zs, Z_FINISH) == Z_STREAM_END;
+    out.resize(out.size() - zs.avail_out);
+    deflateEnd(&zs);
+    return ok;
 }
 
 // Copies the source into the archive unchanged; fills the entry's sizes and CRC.
@@ -362,6 +387,8 @@ HZIP CreateZip(const char* path, const char* password) {
         unlink(temp.c_str());
         return nullptr;
     }
+    // Entries arrive as many small writes: fewer, larger writes to the file.
+    setvbuf(f, nullptr, _IOFBF, 256 * 1024);
     HZIP zip = new JXZipArchive;
     zip->finalPath = finalPath;
     zip->tempPath = temp;
@@ -377,6 +404,99 @@ HZIP CreateZip(const char* path, const char* password) {
 void JXZipSetThreadLimit(unsigned threads) {
     gPieceThreadLimit = threads < 1 ? 1 : threads;
 }
+
+namespace {
+
+// A smaller file is read whole and its entry written in one go, header first with its sizes and
+// CRC known: no seek back, which would write out the buffer once per picture. Larger ones are
+// deflated in pieces on several threads.
+constexpr size_t kWholeFileLimit = 2 * kPieceSize;
+
+// The entry's name, flags, time and permissions; false for a bad name.
+bool startEntry(JXZipEntry& e, const char* entryName, time_t mtime, uint32_t mode) {
+    if (!validEntryName(entryName))
+        return false;
+    e.name = entryName;
+    for (unsigned char c : e.name) {
+        if (c >= 0x80) {
+            e.flags = 0x0800; // the name is UTF-8
+            break;
+        }
+    }
+    dosDateTime(mtime, e.dosTime, e.dosDate);
+    e.mode = mode & 0777;
+    return true;
+}
+
+// Takes the archive back to where a failed entry started, so it can still be completed.
+void dropPartialEntry(HZIP zip, long start) {
+    fflush(zip->file);
+    if (ftruncate(fileno(zip->file), start) != 0 || fseek(zip->file, start, SEEK_SET) != 0)
+        zip->failed = true;
+}
+
+// An archive built while pages are converted is written out to the disk as it grows, so the
+// sync before it is moved into place has little left to wait for. Only a hint: the sync at
+// the end still decides.
+constexpr long kWriteBackStep = 4 << 20;
+
+void startWriteBack(HZIP zip) {
+    long at = ftell(zip->file);
+    if (at < 0 || at - zip->writeBackAt < kWriteBackStep)
+        return;
+    zip->writeBackAt = at;
+    sync_file_range(fileno(zip->file), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+// Appends the entry, whose sizes and CRC are set, and its stored or deflated bytes.
+JXZipResult appendEntry(HZIP zip, JXZipEntry& e, const unsigned char* data, size_t n) {
+    if (zip->entries.size() >= 0xFFFF || n > kZip32Limit)
+        return JXZipResult_TooLarge;
+    long start = ftell(zip->file);
+    if (start < 0 || static_cast<uint64_t>(start) > kZip32Limit) {
+        zip->failed = true;
+        return start < 0 ? JXZipResult_WriteFailed : JXZipResult_TooLarge;
+    }
+    e.headerOffset = static_cast<uint32_t>(start);
+    std::vector<unsigned char> header = localHeader(e);
+    if (!writeAll(zip->file, header.data(), header.size()) || !writeAll(zip->file, data, n)) {
+        dropPartialEntry(zip, start);
+        return JXZipResult_WriteFailed;
+    }
+    zip->entries.push_back(e);
+    startWriteBack(zip);
+    return JXZipResult_OK;
+}
+
+// Stores pictures, deflates anything else, then appends the entry.
+JXZipResult appendBytes(HZIP zip, JXZipEntry& e, const std::vector<unsigned char>& data) {
+    e.crc = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(data.size())));
+    e.size = static_cast<uint32_t>(data.size());
+    if (compressedPicture(data.data(), data.size())) {
+        e.method = 0;
+        e.compressedSize = e.size;
+        return appendEntry(zip, e, data.data(), data.size());
+    }
+    std::vector<unsigned char> packed;
+    if (!deflateBytes(data.data(), data.size(), packed))
+        return JXZipResult_CompressFailed;
+    e.compressedSize = static_cast<uint32_t>(packed.size());
+    return appendEntry(zip, e, packed.data(), packed.size());
+}
+
+// The whole content of a file of at most kWholeFileLimit bytes; false on a read error or a
+// file that grew past the limit.
+bool readWholeFile(FILE* in, std::vector<unsigned char>& data) {
+    data.resize(kWholeFileLimit + 1);
+    size_t n = fread(data.data(), 1, data.size(), in);
+    if (ferror(in) || n > kWholeFileLimit)
+        return false;
+    data.resize(n);
+    return true;
+}
+
+} // namespace
 
 JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
     if (zip == nullptr || zip->file == nullptr || sourcePath == nullptr ||
@@ -396,15 +516,13 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
         return JXZipResult_NoFile;
     }
     JXZipEntry e;
-    e.name = entryName;
-    for (unsigned char c : e.name) {
-        if (c >= 0x80) {
-            e.flags = 0x0800; // the name is UTF-8
-            break;
-        }
+    startEntry(e, entryName, st.st_mtime, st.st_mode);
+    if (static_cast<uint64_t>(st.st_size) <= kWholeFileLimit) {
+        std::vector<unsigned char> data;
+        bool read = readWholeFile(in, data);
+        fclose(in);
+        return read ? appendBytes(zip, e, data) : JXZipResult_NoFile;
     }
-    dosDateTime(st.st_mtime, e.dosTime, e.dosDate);
-    e.mode = st.st_mode & 0777;
     if (compressedPicture(in)) {
         e.method = 0;
     }
@@ -424,7 +542,7 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
             {kMaxPieceThreads, gPieceThreadLimit.load(), std::thread::hardware_concurrency()});
         if (e.method == 0) {
             result = storeFile(in, zip->file, e);
-        } else if (threads > 1 && static_cast<uint64_t>(st.st_size) > 2 * kPieceSize) {
+        } else if (threads > 1) {
             result = deflateFileInPieces(in, zip->file, e, threads);
         } else {
             result = deflateFile(in, zip->file, e);
@@ -444,15 +562,144 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
         }
     }
     if (result != JXZipResult_OK) {
-        // Drop the partial entry so the archive can still be completed.
-        fflush(zip->file);
-        if (ftruncate(fileno(zip->file), start) != 0 || fseek(zip->file, start, SEEK_SET) != 0) {
-            zip->failed = true;
-        }
+        dropPartialEntry(zip, start);
         return result;
     }
     zip->entries.push_back(e);
     return JXZipResult_OK;
+}
+
+struct JXZipDeflatedPart {
+    z_stream zs = {};
+    bool started = false;
+    bool ended = false;
+    bool failed = false;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint64_t size = 0;
+    std::vector<unsigned char> out;
+    size_t used = 0;
+};
+
+namespace {
+
+// Runs deflate over the input with the flush given, growing the output as it fills; false on
+// failure. Never throws: it runs under the stream's callbacks.
+bool deflateInto(JXZipDeflatedPart* part, int flush) {
+    for (;;) {
+        if (part->out.size() - part->used < 64 * 1024) {
+            try {
+                part->out.resize(std::max<size_t>(part->out.size() * 2, 256 * 1024));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        part->zs.next_out = part->out.data() + part->used;
+        part->zs.avail_out = static_cast<uInt>(part->out.size() - part->used);
+        uInt room = part->zs.avail_out;
+        int rc = deflate(&part->zs, flush);
+        part->used += room - part->zs.avail_out;
+        if (rc == Z_STREAM_ERROR || part->used > kZip32Limit)
+            return false;
+        if (flush == Z_FINISH ? rc == Z_STREAM_END
+                              : part->zs.avail_in == 0 && part->zs.avail_out != 0)
+            return true;
+    }
+}
+
+ssize_t writeDeflatedPart(void* cookie, const char* data, size_t n) {
+    auto* part = static_cast<JXZipDeflatedPart*>(cookie);
+    part->size += n;
+    if (part->failed || part->ended || part->size > kZip32Limit) {
+        part->failed = true;
+        return 0;
+    }
+    auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    for (size_t at = 0; at < n;) {
+        uInt step = static_cast<uInt>(std::min<size_t>(n - at, 1u << 30));
+        part->crc = crc32(part->crc, bytes + at, step);
+        part->zs.next_in = const_cast<unsigned char*>(bytes + at);
+        part->zs.avail_in = step;
+        if (!deflateInto(part, Z_NO_FLUSH)) {
+            part->failed = true;
+            return 0;
+        }
+        at += step;
+    }
+    return static_cast<ssize_t>(n);
+}
+
+// Only the place where the next write goes can be asked for (a writer seeks to the end before
+// it starts): the written bytes are compressed already.
+int seekDeflatedPart(void* cookie, off64_t* offset, int whence) {
+    auto* part = static_cast<JXZipDeflatedPart*>(cookie);
+    auto end = static_cast<off64_t>(part->size);
+    if ((whence == SEEK_SET && *offset == end) || (whence != SEEK_SET && *offset == 0)) {
+        *offset = end;
+        return 0;
+    }
+    return -1;
+}
+
+int closeDeflatedPart(void* cookie) {
+    auto* part = static_cast<JXZipDeflatedPart*>(cookie);
+    if (!part->failed && !part->ended) {
+        part->zs.next_in = nullptr;
+        part->zs.avail_in = 0;
+        part->failed = !deflateInto(part, Z_FINISH);
+    }
+    part->ended = true;
+    return part->failed ? EOF : 0;
+}
+
+} // namespace
+
+JXZipDeflatedPart* JXZipNewDeflatedPart() {
+    auto* part = new (std::nothrow) JXZipDeflatedPart;
+    if (part == nullptr)
+        return nullptr;
+    if (deflateInit2(&part->zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        delete part;
+        return nullptr;
+    }
+    part->started = true;
+    return part;
+}
+
+FILE* JXZipOpenDeflatedPart(JXZipDeflatedPart* part) {
+    if (part == nullptr || part->ended)
+        return nullptr;
+    cookie_io_functions_t io = {};
+    io.write = writeDeflatedPart;
+    io.seek = seekDeflatedPart;
+    io.close = closeDeflatedPart;
+    FILE* stream = fopencookie(part, "w", io);
+    // Fewer, larger calls into deflate.
+    if (stream != nullptr)
+        setvbuf(stream, nullptr, _IOFBF, 64 * 1024);
+    return stream;
+}
+
+JXZipResult ZipAddDeflatedPart(HZIP zip, const char* entryName, const JXZipDeflatedPart* part) {
+    if (zip == nullptr || zip->file == nullptr || part == nullptr)
+        return JXZipResult_BadArguments;
+    if (!part->ended || part->failed)
+        return JXZipResult_CompressFailed;
+    JXZipEntry e;
+    if (!startEntry(e, entryName, time(nullptr), 0644))
+        return JXZipResult_BadArguments;
+    e.crc = static_cast<uint32_t>(part->crc);
+    e.size = static_cast<uint32_t>(part->size);
+    e.compressedSize = static_cast<uint32_t>(part->used);
+    return appendEntry(zip, e, part->out.data(), part->used);
+}
+
+void JXZipFreeDeflatedPart(JXZipDeflatedPart* part) {
+    if (part == nullptr)
+        return;
+    if (part->started)
+        deflateEnd(&part->zs);
+    delete part;
 }
 
 JXZipResult CloseZipZ(HZIP zip) {

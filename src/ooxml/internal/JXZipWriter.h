@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct JXZipArchive;
 typedef JXZipArchive* HZIP;
@@ -25,6 +26,20 @@ enum JXZipResult {
 HZIP CreateZip(const char* path, const char* password);
 // Adds the file at sourcePath under entryName ("/"-separated, relative, without "..").
 JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath);
+
+// A part deflated in memory as it is written, for an entry added when it is complete: a large
+// part is then compressed while the rest of the work goes on, instead of being written to a
+// file and read back at the end.
+struct JXZipDeflatedPart;
+// A new empty part, or null; free it with JXZipFreeDeflatedPart.
+JXZipDeflatedPart* JXZipNewDeflatedPart();
+// A stream whose writes the part deflates; closing it ends the part, and fclose fails when any
+// write or the compression failed. Null on failure. Open one stream per part, and close it
+// before the part is freed.
+FILE* JXZipOpenDeflatedPart(JXZipDeflatedPart* part);
+// Adds an ended part under entryName, dated now; a part not ended or failed is refused.
+JXZipResult ZipAddDeflatedPart(HZIP zip, const char* entryName, const JXZipDeflatedPart* part);
+void JXZipFreeDeflatedPart(JXZipDeflatedPart* part);
 // Writes the central directory and moves the archive into place; frees the handle whatever
 // the result.
 JXZipResult CloseZipZ(HZIP zip);
