@@ -77,6 +77,14 @@ bool copyJPEGData(Stream* stream, const char* path) {
     return ok;
 }
 
+// True when _ExportPDFStreamToImage_Source would copy the stream's JPEG data rather than
+// decode it.
+bool copiesJPEG(Stream* stream, GfxImageColorMap* map, int inlineImage) {
+    int nComps = map->getNumPixelComps();
+    return stream->getKind() == strDCT && stream->getNextStream() && (nComps == 1 || nComps == 3) &&
+           !inlineImage;
+}
+
 void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
                      int nComps, bool greyOnly, unsigned char* out);
 
@@ -314,10 +322,8 @@ JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
     }
     char nm[kNameSize];
     pictureName(name, "Image", nm);
-    int nComps = colorMap->getNumPixelComps();
     // Without a reachable encoded stream the copy is impossible: decode instead.
-    if (stream->getKind() == strDCT && stream->getNextStream() && (nComps == 1 || nComps == 3) &&
-        !inlineImage) {
+    if (copiesJPEG(stream, colorMap, inlineImage)) {
         JXString* path = picturePath(folder, "/IMG_%s_%s.JPEG", nm, 16, true);
         return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
     }
@@ -416,6 +422,68 @@ JXString* combineExported(JXString* image, JXString* mask, char* name, JXString*
     return fileExists(out) ? out : nullptr;
 }
 
+using PixelArray = std::unique_ptr<unsigned char, void (*)(void*)>;
+
+// The RGB rows that _ExportPDFStreamToImage_Source saves for a stream it decodes; null where
+// it would save nothing.
+PixelArray decodeRGB(Stream* stream, int width, int height, GfxImageColorMap* map) {
+    size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, 3);
+    PixelArray buf(nullptr, free);
+    if (width <= 0 || height <= 0 || bytes == 0) {
+        return buf;
+    }
+    buf.reset((unsigned char*)calloc(bytes, 1));
+    if (buf && !decodeRows(stream, width, height, map, 3, buf.get())) {
+        buf.reset();
+    }
+    stream->close();
+    return buf;
+}
+
+// The picture that combineWithMask makes of the image and soft mask files, made from their
+// decoded rows without writing and reading back the two files. Null when either image cannot
+// be decoded or the picture cannot be saved.
+JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImageColorMap* colorMap,
+                                 Stream* maskStream, int maskWidth, int maskHeight,
+                                 GfxImageColorMap* maskColorMap, char* name, JXString* folder) {
+    PixelArray image = decodeRGB(stream, width, height, colorMap);
+    if (!image) {
+        return nullptr;
+    }
+    PixelArray mask = decodeRGB(maskStream, maskWidth, maskHeight, maskColorMap);
+    PixelArray out((unsigned char*)malloc(jx_image::imageBytes(width, height, 4)), free);
+    if (!mask || !out) {
+        return nullptr;
+    }
+    // The mask's luminance once per mask pixel, with the rounding of the file route.
+    const unsigned mw = (unsigned)maskWidth;
+    const unsigned mh = (unsigned)maskHeight;
+    std::vector<unsigned char> alpha((size_t)mw * mh);
+    for (size_t i = 0; i < alpha.size(); ++i) {
+        const unsigned char* m = mask.get() + 3 * i;
+        alpha[i] = agg_rgbToGray(m[0], m[1], m[2]);
+    }
+    mask.reset();
+    const unsigned w = (unsigned)width;
+    const unsigned h = (unsigned)height;
+    for (unsigned y = 0; y < h; ++y) {
+        const unsigned char* src = image.get() + (size_t)y * w * 3;
+        unsigned char* row = out.get() + (size_t)y * w * 4;
+        const unsigned char* arow = alpha.data() + (size_t)((unsigned long long)y * mh / h) * mw;
+        for (unsigned x = 0; x < w; ++x) {
+            row[4 * (size_t)x] = src[3 * (size_t)x];
+            row[4 * (size_t)x + 1] = src[3 * (size_t)x + 1];
+            row[4 * (size_t)x + 2] = src[3 * (size_t)x + 2];
+            row[4 * (size_t)x + 3] = arow[(size_t)((unsigned long long)x * mw / w)];
+        }
+    }
+    char nm[kNameSize];
+    pictureName(name, "Masked", nm);
+    JXString* path = picturePath(folder, "/IMG_%s_Masked_%s.PNG", nm, 32, false);
+    agg::rendering_buffer picture(out.get(), w, h, (int)(4 * w));
+    return path && agg_save_png(path->UTF8String(), picture) ? path : nullptr;
+}
+
 } // namespace
 
 JXString* _ExportPDFStreamToImage_AfterMasked(Stream* stream, int width, int height,
@@ -441,6 +509,15 @@ JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int
                                                   int maskWidth, int maskHeight,
                                                   GfxImageColorMap* maskColorMap, double* /*matte*/,
                                                   char* name, JXString* folder) {
+    if (!stream || !colorMap || !maskStream || !maskColorMap || !folder) {
+        return nullptr;
+    }
+    // Decoded images are combined in memory; a copied JPEG is read back through the loader,
+    // whose decoder gives the pixels.
+    if (!copiesJPEG(stream, colorMap, 0) && !copiesJPEG(maskStream, maskColorMap, 0)) {
+        return combineDecodedSoftMask(stream, width, height, colorMap, maskStream, maskWidth,
+                                      maskHeight, maskColorMap, name, folder);
+    }
     JXString* image =
         _ExportPDFStreamToImage_Source(stream, width, height, colorMap, nullptr, 0, name, folder);
     if (!fileExists(image)) {
