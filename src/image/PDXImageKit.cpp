@@ -424,10 +424,10 @@ JXString* combineExported(JXString* image, JXString* mask, char* name, JXString*
 
 using PixelArray = std::unique_ptr<unsigned char, void (*)(void*)>;
 
-// The RGB rows that _ExportPDFStreamToImage_Source saves for a stream it decodes; null where
-// it would save nothing.
-PixelArray decodeRGB(Stream* stream, int width, int height, GfxImageColorMap* map) {
-    size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, 3);
+// The RGB rows that _ExportPDFStreamToImage_Source saves for a stream it decodes, at the start
+// of a zeroed buffer of channels bytes a pixel; null where it would save nothing.
+PixelArray decodeRGB(Stream* stream, int width, int height, GfxImageColorMap* map, int channels) {
+    size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
     PixelArray buf(nullptr, free);
     if (width <= 0 || height <= 0 || bytes == 0) {
         return buf;
@@ -446,13 +446,14 @@ PixelArray decodeRGB(Stream* stream, int width, int height, GfxImageColorMap* ma
 JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImageColorMap* colorMap,
                                  Stream* maskStream, int maskWidth, int maskHeight,
                                  GfxImageColorMap* maskColorMap, char* name, JXString* folder) {
-    PixelArray image = decodeRGB(stream, width, height, colorMap);
-    if (!image) {
+    // The image's rows are spread to RGBA in their own buffer, so that the pictures in memory
+    // take no more than the two files read back did.
+    PixelArray out = decodeRGB(stream, width, height, colorMap, 4);
+    if (!out) {
         return nullptr;
     }
-    PixelArray mask = decodeRGB(maskStream, maskWidth, maskHeight, maskColorMap);
-    PixelArray out((unsigned char*)malloc(jx_image::imageBytes(width, height, 4)), free);
-    if (!mask || !out) {
+    PixelArray mask = decodeRGB(maskStream, maskWidth, maskHeight, maskColorMap, 3);
+    if (!mask) {
         return nullptr;
     }
     // The mask's luminance once per mask pixel, with the rounding of the file route.
@@ -466,15 +467,18 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
     mask.reset();
     const unsigned w = (unsigned)width;
     const unsigned h = (unsigned)height;
-    for (unsigned y = 0; y < h; ++y) {
-        const unsigned char* src = image.get() + (size_t)y * w * 3;
-        unsigned char* row = out.get() + (size_t)y * w * 4;
+    // From the last pixel back: each RGBA pixel lands at or after the RGB pixel it comes from,
+    // and after every RGB pixel still to be read.
+    for (unsigned y = h; y-- > 0;) {
         const unsigned char* arow = alpha.data() + (size_t)((unsigned long long)y * mh / h) * mw;
-        for (unsigned x = 0; x < w; ++x) {
-            row[4 * (size_t)x] = src[3 * (size_t)x];
-            row[4 * (size_t)x + 1] = src[3 * (size_t)x + 1];
-            row[4 * (size_t)x + 2] = src[3 * (size_t)x + 2];
-            row[4 * (size_t)x + 3] = arow[(size_t)((unsigned long long)x * mw / w)];
+        for (unsigned x = w; x-- > 0;) {
+            size_t i = (size_t)y * w + x;
+            unsigned char* px = out.get();
+            unsigned char r = px[3 * i], g = px[3 * i + 1], b = px[3 * i + 2];
+            px[4 * i] = r;
+            px[4 * i + 1] = g;
+            px[4 * i + 2] = b;
+            px[4 * i + 3] = arow[(size_t)((unsigned long long)x * mw / w)];
         }
     }
     char nm[kNameSize];
