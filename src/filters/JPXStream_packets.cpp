@@ -687,17 +687,48 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
         }
         return at(x, y);
     };
+    // Whether all eight neighbours lie in the block and count as they stand, so that they can
+    // be read without the tests of nb.
+    auto inner = [&](int x, int y) {
+        return x > 0 && x + 1 < bw && y > 0 && y + 1 < bh && !(causal && ((y + 1) & 3) == 0);
+    };
     auto sigCtx = [&](int x, int y) {
+        if (inner(x, y)) {
+            const int* p = &at(x, y);
+            const int* up = p - rs;
+            const int* down = p + rs;
+            unsigned int h = (p[-1] != 0) + (p[1] != 0);
+            unsigned int v = (up[0] != 0) + (down[0] != 0);
+            unsigned int d = (up[-1] != 0) + (up[1] != 0) + (down[-1] != 0) + (down[1] != 0);
+            return sigPropContext(h, v, d, band);
+        }
         unsigned int h = (nb(x - 1, y, y) != 0) + (nb(x + 1, y, y) != 0);
         unsigned int v = (nb(x, y - 1, y) != 0) + (nb(x, y + 1, y) != 0);
         unsigned int d = (nb(x - 1, y - 1, y) != 0) + (nb(x + 1, y - 1, y) != 0) +
                          (nb(x - 1, y + 1, y) != 0) + (nb(x + 1, y + 1, y) != 0);
         return sigPropContext(h, v, d, band);
     };
+    auto anyNeighbour = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if ((dx || dy) && nb(x + dx, y + dy, y) != 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
     auto sgn = [](int c) { return c > 0 ? 1 : c < 0 ? -1 : 0; };
     auto decodeSign = [&](int x, int y) {
-        int hc = sgn(nb(x - 1, y, y)) + sgn(nb(x + 1, y, y));
-        int vc = sgn(nb(x, y - 1, y)) + sgn(nb(x, y + 1, y));
+        int hc, vc;
+        if (inner(x, y)) {
+            const int* p = &at(x, y);
+            hc = sgn(p[-1]) + sgn(p[1]);
+            vc = sgn(p[-(ptrdiff_t)rs]) + sgn(p[rs]);
+        } else {
+            hc = sgn(nb(x - 1, y, y)) + sgn(nb(x + 1, y, y));
+            vc = sgn(nb(x, y - 1, y)) + sgn(nb(x, y + 1, y));
+        }
         hc = hc > 1 ? 1 : hc < -1 ? -1 : hc;
         vc = vc > 1 ? 1 : vc < -1 ? -1 : vc;
         unsigned int cx;
@@ -743,13 +774,13 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
                         cx = 16;
                     } else {
                         bool any = false;
-                        for (int dy = -1; dy <= 1 && !any; ++dy) {
-                            for (int dx = -1; dx <= 1; ++dx) {
-                                if ((dx || dy) && nb(x + dx, y + dy, y) != 0) {
-                                    any = true;
-                                    break;
-                                }
-                            }
+                        if (inner(x, y)) {
+                            const int* up = &c - rs;
+                            const int* down = &c + rs;
+                            any = ((&c)[-1] | (&c)[1] | up[-1] | up[0] | up[1] | down[-1] |
+                                   down[0] | down[1]) != 0;
+                        } else {
+                            any = anyNeighbour(x, y);
                         }
                         cx = any ? 15 : 14;
                     }

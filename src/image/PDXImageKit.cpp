@@ -77,6 +77,14 @@ bool copyJPEGData(Stream* stream, const char* path) {
     return ok;
 }
 
+// True when _ExportPDFStreamToImage_Source would copy the stream's JPEG data rather than
+// decode it.
+bool copiesJPEG(Stream* stream, GfxImageColorMap* map, int inlineImage) {
+    int nComps = map->getNumPixelComps();
+    return stream->getKind() == strDCT && stream->getNextStream() && (nComps == 1 || nComps == 3) &&
+           !inlineImage;
+}
+
 void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
                      int nComps, bool greyOnly, unsigned char* out);
 
@@ -314,10 +322,8 @@ JXString* _ExportPDFStreamToImage_Source(Stream* stream, int width, int height,
     }
     char nm[kNameSize];
     pictureName(name, "Image", nm);
-    int nComps = colorMap->getNumPixelComps();
     // Without a reachable encoded stream the copy is impossible: decode instead.
-    if (stream->getKind() == strDCT && stream->getNextStream() && (nComps == 1 || nComps == 3) &&
-        !inlineImage) {
+    if (copiesJPEG(stream, colorMap, inlineImage)) {
         JXString* path = picturePath(folder, "/IMG_%s_%s.JPEG", nm, 16, true);
         return path && copyJPEGData(stream, path->UTF8String()) ? path : nullptr;
     }
@@ -416,6 +422,72 @@ JXString* combineExported(JXString* image, JXString* mask, char* name, JXString*
     return fileExists(out) ? out : nullptr;
 }
 
+using PixelArray = std::unique_ptr<unsigned char, void (*)(void*)>;
+
+// The RGB rows that _ExportPDFStreamToImage_Source saves for a stream it decodes, at the start
+// of a zeroed buffer of channels bytes a pixel; null where it would save nothing.
+PixelArray decodeRGB(Stream* stream, int width, int height, GfxImageColorMap* map, int channels) {
+    size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
+    PixelArray buf(nullptr, free);
+    if (width <= 0 || height <= 0 || bytes == 0) {
+        return buf;
+    }
+    buf.reset((unsigned char*)calloc(bytes, 1));
+    if (buf && !decodeRows(stream, width, height, map, 3, buf.get())) {
+        buf.reset();
+    }
+    stream->close();
+    return buf;
+}
+
+// The picture that combineWithMask makes of the image and soft mask files, made from their
+// decoded rows without writing and reading back the two files. Null when either image cannot
+// be decoded or the picture cannot be saved.
+JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImageColorMap* colorMap,
+                                 Stream* maskStream, int maskWidth, int maskHeight,
+                                 GfxImageColorMap* maskColorMap, char* name, JXString* folder) {
+    // The image's rows are spread to RGBA in their own buffer, so that the pictures in memory
+    // take no more than the two files read back did.
+    PixelArray out = decodeRGB(stream, width, height, colorMap, 4);
+    if (!out) {
+        return nullptr;
+    }
+    PixelArray mask = decodeRGB(maskStream, maskWidth, maskHeight, maskColorMap, 3);
+    if (!mask) {
+        return nullptr;
+    }
+    // The mask's luminance once per mask pixel, with the rounding of the file route.
+    const unsigned mw = (unsigned)maskWidth;
+    const unsigned mh = (unsigned)maskHeight;
+    std::vector<unsigned char> alpha((size_t)mw * mh);
+    for (size_t i = 0; i < alpha.size(); ++i) {
+        const unsigned char* m = mask.get() + 3 * i;
+        alpha[i] = agg_rgbToGray(m[0], m[1], m[2]);
+    }
+    mask.reset();
+    const unsigned w = (unsigned)width;
+    const unsigned h = (unsigned)height;
+    // From the last pixel back: each RGBA pixel lands at or after the RGB pixel it comes from,
+    // and after every RGB pixel still to be read.
+    for (unsigned y = h; y-- > 0;) {
+        const unsigned char* arow = alpha.data() + (size_t)((unsigned long long)y * mh / h) * mw;
+        for (unsigned x = w; x-- > 0;) {
+            size_t i = (size_t)y * w + x;
+            unsigned char* px = out.get();
+            unsigned char r = px[3 * i], g = px[3 * i + 1], b = px[3 * i + 2];
+            px[4 * i] = r;
+            px[4 * i + 1] = g;
+            px[4 * i + 2] = b;
+            px[4 * i + 3] = arow[(size_t)((unsigned long long)x * mw / w)];
+        }
+    }
+    char nm[kNameSize];
+    pictureName(name, "Masked", nm);
+    JXString* path = picturePath(folder, "/IMG_%s_Masked_%s.PNG", nm, 32, false);
+    agg::rendering_buffer picture(out.get(), w, h, (int)(4 * w));
+    return path && agg_save_png(path->UTF8String(), picture) ? path : nullptr;
+}
+
 } // namespace
 
 JXString* _ExportPDFStreamToImage_AfterMasked(Stream* stream, int width, int height,
@@ -441,6 +513,15 @@ JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int
                                                   int maskWidth, int maskHeight,
                                                   GfxImageColorMap* maskColorMap, double* /*matte*/,
                                                   char* name, JXString* folder) {
+    if (!stream || !colorMap || !maskStream || !maskColorMap || !folder) {
+        return nullptr;
+    }
+    // Decoded images are combined in memory; a copied JPEG is read back through the loader,
+    // whose decoder gives the pixels.
+    if (!copiesJPEG(stream, colorMap, 0) && !copiesJPEG(maskStream, maskColorMap, 0)) {
+        return combineDecodedSoftMask(stream, width, height, colorMap, maskStream, maskWidth,
+                                      maskHeight, maskColorMap, name, folder);
+    }
     JXString* image =
         _ExportPDFStreamToImage_Source(stream, width, height, colorMap, nullptr, 0, name, folder);
     if (!fileExists(image)) {

@@ -80,10 +80,24 @@ bool isOpaque(JXCanvas::Image& img) {
     return true;
 }
 
-// An opaque image that lands on the canvas pixel for pixel (unturned, at its own size, on whole
-// pixels) covers what is beneath it with its own pixels, which are copied: resampling would give
-// the same pixels at many times the cost, and the raster strips of a printer's page are
-// thousands of such images. False when the image must be drawn.
+// Caps each colour at its alpha, as the resampler does with the colours it blends, so that the
+// pixels can be blended as they stand.
+void capColoursAtAlpha(JXCanvas::Image& img) {
+    for (int y = 0; y < img.height(); ++y) {
+        unsigned char* p = img.renBuf.row_ptr(y);
+        for (int x = 0; x < img.width(); ++x, p += 4) {
+            for (int i = 0; i < 3; ++i) {
+                p[i] = p[i] > p[3] ? p[3] : p[i];
+            }
+        }
+    }
+}
+
+// An image that lands on the canvas pixel for pixel (unturned, at its own size, on whole pixels)
+// is copied when opaque and blended pixel by pixel otherwise: resampling would give the same
+// pixels, or a level off where a neighbour's weight rounds in, at many times the cost, and the
+// raster strips of a printer's page are thousands of such images. False when the image must be
+// drawn; img may then have its colours capped at their alpha.
 bool copyPixelForPixel(JXCanvas& canvas, JXCanvas::Image& img, double x1, double y1, double x2,
                        double y2) {
     const agg::trans_affine& m = canvas.transformCTM();
@@ -96,13 +110,18 @@ bool copyPixelForPixel(JXCanvas& canvas, JXCanvas::Image& img, double x1, double
     double px = std::round(left), py = std::round(top);
     if (std::fabs(left - px) > near || std::fabs(top - py) > near ||
         std::fabs(right - left - img.width()) > near ||
-        std::fabs(bottom - top - img.height()) > near || !isOpaque(img)) {
+        std::fabs(bottom - top - img.height()) > near) {
         return false;
     }
     // The canvas takes the whole pixel under the mapped point.
     double wx = px + 0.5, wy = py + 0.5;
     canvas.screenToWorld(wx, wy);
-    canvas.copyImage(img, wx, wy);
+    if (isOpaque(img)) {
+        canvas.copyImage(img, wx, wy);
+    } else {
+        capColoursAtAlpha(img);
+        canvas.setBlendImage(img, wx, wy, 255);
+    }
     return true;
 }
 

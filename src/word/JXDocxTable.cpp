@@ -403,16 +403,52 @@ JXDocxTable* JXDocxTable::CreateTableWithTableArea(JXDocxTableArea* area, JXDocx
         else
             words.push_back({run});
     }
+    // The cells lie row after row in cells; a row whose cells all end above or start below a
+    // word shares no area with it, so its cells need not be measured. The test is the
+    // intersection's own height test on the row's extent, which no cell of the row exceeds.
+    struct RowSpan {
+        long first, end;
+        float minY, maxY;
+    };
+    std::vector<RowSpan> rowSpans;
+    for (long r = 0, first = 0; r < rows->count; r++) {
+        JXArray* rc = at<JXDocxTableRow>(rows, r)->tableCellArray;
+        RowSpan span{first, first + rc->count, INFINITY, -INFINITY};
+        for (long j = 0; j < rc->count; j++) {
+            JXRect b = at<JXDocxTableCell>(rc, j)->bounds;
+            float top = JXRectGetMinY(b), bottom = JXRectGetMaxY(b);
+            // A cell without a measurable extent leaves its row always measured.
+            if (std::isnan(top) || std::isnan(bottom)) {
+                span.minY = -INFINITY;
+                span.maxY = INFINITY;
+                break;
+            }
+            span.minY = JXMinF(span.minY, top);
+            span.maxY = JXMaxF(span.maxY, bottom);
+        }
+        rowSpans.push_back(span);
+        first = span.end;
+    }
+    if (rowSpans.empty() || rowSpans.back().end != cells->count)
+        rowSpans.assign(1, RowSpan{0, cells->count, -INFINITY, INFINITY});
     auto give = [&](const std::vector<JXDocxRunText*>& runs, JXRect r) {
         double half = (double)r.size.width * r.size.height * kRunInCellShare;
+        // A word box of negative area passes the share test even in cells it does not touch,
+        // so then every row is measured.
+        bool skipRows = half >= 0;
         bool given = false;
-        for (long i = 0; i < cells->count; i++) {
-            auto* c = at<JXDocxTableCell>(cells, i);
-            JXRect in = JXRectIntersection(c->bounds, r);
-            if ((double)in.size.width * in.size.height > half) {
-                for (JXDocxRunText* run : runs)
-                    c->addRunTextIfNeed(run);
-                given = true;
+        for (const RowSpan& span : rowSpans) {
+            if (skipRows &&
+                !(JXMinF(span.maxY, JXRectGetMaxY(r)) - JXMaxF(span.minY, JXRectGetMinY(r)) > 0))
+                continue;
+            for (long i = span.first; i < span.end; i++) {
+                auto* c = at<JXDocxTableCell>(cells, i);
+                JXRect in = JXRectIntersection(c->bounds, r);
+                if ((double)in.size.width * in.size.height > half) {
+                    for (JXDocxRunText* run : runs)
+                        c->addRunTextIfNeed(run);
+                    given = true;
+                }
             }
         }
         return given;

@@ -127,14 +127,51 @@ TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
             EXPECT_EQ(pic.at(x, y)[3], x < 2 ? 255 : 0);
         }
     }
-    // The colours, the soft mask and the result stay in the folder.
-    EXPECT_EQ(listDir(dir).size(), 3u);
+    // The colours and the soft mask are combined in memory: only the result is written.
+    EXPECT_EQ(listDir(dir).size(), 1u);
 
     // A soft mask that is not grey gives nothing.
     std::string rgbMask = gfxStream("/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
                                     "/BitsPerComponent 8",
                                     "\xff\xff\xff");
     EXPECT_EQ(exportObject({image, rgbMask}, "Im2"), nullptr);
+}
+
+TEST_F(PDXImageKitTest, SoftMaskAlphaIsTheMaskFilesLuminanceForEveryGreyLevel) {
+    // Every grey level of a 16x16 soft mask over a 32x32 image: each alpha is the luminance
+    // that a grey mask picture read back from its file gives, whose rounding drops some
+    // levels by one, and each colour is the image's own.
+    std::string rgb;
+    for (int i = 0; i < 32 * 32; ++i) {
+        rgb += std::string{(char)(i * 3), (char)(i * 5 + 1), (char)(i >> 2)};
+    }
+    std::string grey;
+    for (int v = 0; v < 256; ++v) {
+        grey += (char)v;
+    }
+    std::string image = gfxStream("/Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceRGB "
+                                  "/BitsPerComponent 8 /Filter /FlateDecode /SMask 4 0 R",
+                                  deflate(rgb));
+    std::string smask = gfxStream("/Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8",
+                                  grey);
+    std::string out = pathOf(exportObject({image, smask}, "Im1"));
+    Picture pic;
+    ASSERT_TRUE(pic.load(out.c_str())) << out;
+    ASSERT_EQ(pic.width, 32);
+    ASSERT_EQ(pic.height, 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const unsigned char* px = pic.at(x, y);
+            const unsigned char* src = (const unsigned char*)rgb.data() + 3 * (y * 32 + x);
+            unsigned char m = (unsigned char)grey[(y / 2) * 16 + x / 2];
+            EXPECT_EQ(px[0], src[0]);
+            EXPECT_EQ(px[1], src[1]);
+            EXPECT_EQ(px[2], src[2]);
+            EXPECT_EQ(px[3], agg_rgbToGray(m, m, m));
+        }
+    }
 }
 
 TEST_F(PDXImageKitTest, DecodedImagesTable) {

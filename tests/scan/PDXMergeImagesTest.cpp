@@ -1,6 +1,5 @@
 #include "scan/PDXMergeImages.h"
 
-#include "scan/PDXItem.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
@@ -9,6 +8,7 @@
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/JXCanvas.h"
+#include "scan/PDXItem.h"
 #include "support/ImageTestSupport.h"
 
 #include <cstdlib>
@@ -270,10 +270,14 @@ TEST_F(PDXMergeImagesTest, PixelForPixelImagesKeepTheirPixels) {
             EXPECT_EQ(pic.at(x, y)[3], 255);
         }
     }
-    // Under the half-transparent veil the ramp still shows, tinted blue.
+    // Under the half-transparent veil the ramp still shows, tinted blue: the veil's blue counts
+    // as much as its alpha lets it, as when it was resampled.
+    const unsigned char* under = &ramp[7 * 3];
+    for (int c = 0; c < 3; ++c) {
+        double veiled = under[c] * (255 - 128) / 255.0 + (c == 2 ? 128 : 0);
+        EXPECT_NEAR(pic.at(3, 1)[c], veiled, 1) << c;
+    }
     EXPECT_EQ(pic.at(3, 1)[3], 255);
-    EXPECT_GT(pic.at(3, 1)[2], 100);
-    EXPECT_GT(pic.at(3, 1)[1], 50);
     EXPECT_EQ(pic.at(5, 1)[3], 128); // the veil alone
     a->release();
     b->release();

@@ -185,6 +185,29 @@ TEST(JXDocxTableTest, PlainGridBecomesOneTableWithItsCellTexts) {
         << page.txt;
 }
 
+TEST(JXDocxTableTest, WordAcrossARowRuleGoesToTheRowHoldingMostOfIt) {
+    // Words in the middle column drawn over the rule between the first two rows, once mostly
+    // above it and once mostly below it; the rows of cells it misses are not measured.
+    struct Case {
+        float baseline;
+        std::vector<std::vector<std::string>> cells;
+    } cases[] = {
+        {679, {{"A1", "Cross", "C1"}, {"A2", "", "C2"}, {"A3", "B3", "C3"}}},
+        {674, {{"A1", "", "C1"}, {"A2", "Cross", "C2"}, {"A3", "B3", "C3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baseline);
+        std::string words = text(105, 686, "A1") + text(305, 686, "C1") + text(105, 666, "A2") +
+                            text(305, 666, "C2") + text(105, 646, "A3") + text(205, 646, "B3") +
+                            text(305, 646, "C3") + text(205, c.baseline, "Cross");
+        exporttest::ParsedImages page = exporttest::parseImages(ruledGrid(kXs, kYs) + words);
+        auto root = parseTree(page.xml);
+        std::vector<Node*> tables = all(root.get(), "w:tbl");
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(cellTexts(tables[0]), c.cells);
+    }
+}
+
 TEST(JXDocxTableTest, CellsWithoutLinesBetweenThemMerge) {
     // A 3 x 3 grid whose top-left 2 x 2 block has no inner rules.
     std::string content = "0 0 0 RG 1 w\n"
@@ -405,8 +428,7 @@ TEST(JXDocxTableTest, RuledBlocksOfRecordsBecomeOneRowPerRecord) {
          {{"State", "Permit", "Other"}, {"A wrapped paragraph here", "209", "3"}}},
         // The second column's lines fall between the first's: no record lines up.
         {"lines that do not line up",
-         block({{"Alaska", "Iowa"}, {"209", "8"}}, {669, 657}) +
-             block({{""}, {""}, {"3"}}, {663}),
+         block({{"Alaska", "Iowa"}, {"209", "8"}}, {669, 657}) + block({{""}, {""}, {"3"}}, {663}),
          {{"State", "Permit", "Other"}, {"Alaska Iowa", "209 8", "3"}}},
     };
     for (const Case& c : cases) {
