@@ -38,8 +38,10 @@ PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswor
 }
 
 PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswordA,
-               std::shared_ptr<const SharedPageTable> pageTable)
-    : fileName(fileNameA), sharedPageTable(std::move(pageTable)) {
+               std::shared_ptr<const SharedPageTable> pageTable,
+               std::shared_ptr<const SharedXRefTable> xrefTable)
+    : fileName(fileNameA), sharedPageTable(std::move(pageTable)),
+      sharedXRefTable(std::move(xrefTable)) {
     openFile(ownerPasswordA, userPasswordA);
 }
 
@@ -135,7 +137,12 @@ bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
 }
 
 bool PDFDoc::setup2(GString* ownerPasswordA, GString* userPasswordA, bool repairXRef) {
-    xref = new XRef(baseStream, repairXRef ? 1 : 0);
+    if (sharedXRefTable && !repairXRef) {
+        xref = new XRef(baseStream, *sharedXRefTable);
+        sharedXRefTable.reset();
+    } else {
+        xref = new XRef(baseStream, repairXRef ? 1 : 0);
+    }
     if (!xref->isOk()) {
         error(catSyntaxError, -1, "Couldn't read xref table");
         errorCode = xref->getErrorCode();

@@ -17,6 +17,7 @@ class Links;
 class LinkDest;
 class PDFCore;
 struct SharedPageTable;
+struct SharedXRefTable;
 
 enum PDFDocError {
     docErrNone = 0,
@@ -41,9 +42,11 @@ public:
     PDFDoc(GString* fileNameA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
            PDFCore* coreA = nullptr);
     // The same for another opening of a file whose page table was built already (see
-    // Catalog::makeSharedPageTable): the catalog takes its pages from the table.
+    // Catalog::makeSharedPageTable): the catalog takes its pages from the table. With an
+    // xref table (XRef::makeSharedTable) the file's sections are not read again.
     PDFDoc(GString* fileNameA, GString* ownerPassword, GString* userPassword,
-           std::shared_ptr<const SharedPageTable> pageTable);
+           std::shared_ptr<const SharedPageTable> pageTable,
+           std::shared_ptr<const SharedXRefTable> xrefTable = nullptr);
     // Takes over `strA`.
     PDFDoc(BaseStream* strA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
            PDFCore* coreA = nullptr);
@@ -143,6 +146,8 @@ private:
     int lastDisplayedPage = 0;
     std::unique_ptr<PDFDocKeep> fontKeep;
     std::shared_ptr<const SharedPageTable> sharedPageTable;
+    // Dropped once the table is read from it.
+    std::shared_ptr<const SharedXRefTable> sharedXRefTable;
     void openFile(GString* ownerPasswordA, GString* userPasswordA);
 };
 

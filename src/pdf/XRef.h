@@ -5,6 +5,7 @@
 #include "pdf/Object.h"
 
 #include <list>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,22 @@ struct XRefSlot {
     XRefSlotType type;
 };
 
+// A table read from a file's own sections, for further openings of the same file: they take
+// its slots and a copy of its trailer instead of reading every section again. Only read once
+// made, from any thread.
+struct SharedXRefTable {
+    std::vector<XRefSlot> slots;
+    int lastNum = -1;
+    int rootNum = -1, rootGen = -1;
+    unsigned int lastXRefPos = 0;
+    Object trailer; // bound to no table
+
+    SharedXRefTable() = default;
+    ~SharedXRefTable() { trailer.free(); }
+    SharedXRefTable(const SharedXRefTable&) = delete;
+    SharedXRefTable& operator=(const SharedXRefTable&) = delete;
+};
+
 // The cross-reference table of one document: read from the file's sections, or rebuilt by
 // scanning the file when they are missing or damaged. Used by one thread.
 class XRef {
@@ -30,6 +47,9 @@ public:
     // Reads the sections (or rebuilds the table when `rebuild` is set). May throw
     // GMemException when the table cannot be allocated.
     XRef(BaseStream* str, int rebuild = 0);
+    // The table of another opening of the same file (see makeSharedTable), taken without
+    // reading the file's sections. May throw GMemException.
+    XRef(BaseStream* str, const SharedXRefTable& table);
     ~XRef();
     XRef(const XRef&) = delete;
     XRef& operator=(const XRef&) = delete;
@@ -67,6 +87,9 @@ public:
 
     // True once the table was rebuilt by scanning the file.
     bool isRebuilt() const { return rebuilt; }
+    // This table for further openings of its file; null when it was rebuilt (a rebuild reads
+    // the file again with its reports) or its trailer holds what cannot be copied.
+    std::shared_ptr<const SharedXRefTable> makeSharedTable();
 
     // A dictionary the rebuild treats as a trailer: after a "trailer" keyword, or a
     // cross-reference stream's. pos orders them: the one furthest into the file is newest.
@@ -79,6 +102,8 @@ public:
     static unsigned int strToUnsigned(const char* s);
 
 private:
+    // The file's length and the table's limit that follows from it.
+    void measureFile(BaseStream* str);
     unsigned int getStartXref();
     bool readXRef(unsigned int pos, unsigned int* prevPos, bool* hasPrev);
     bool readXRefTable(class Parser* parser, unsigned int pos, unsigned int* prevPos,

@@ -36,17 +36,19 @@ PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerP
                          JXString* userPassword)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    open(nullptr);
+    open(nullptr, nullptr);
 }
 
 PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
-                         JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable)
+                         JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable,
+                         std::shared_ptr<const SharedXRefTable> xrefTable)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    open(std::move(pageTable));
+    open(std::move(pageTable), std::move(xrefTable));
 }
 
-void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable) {
+void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable,
+                       std::shared_ptr<const SharedXRefTable> xrefTable) {
     if (!pdfPath_) {
         fprintf(stderr, "error, strPdfFile == NULL.\n");
         return;
@@ -57,7 +59,8 @@ void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable) {
     try {
         owner = passwordOrNull(ownerPassword_);
         user = passwordOrNull(userPassword_);
-        doc_ = new PDFDoc(new GString(path ? path : ""), owner, user, std::move(pageTable));
+        doc_ = new PDFDoc(new GString(path ? path : ""), owner, user, std::move(pageTable),
+                          std::move(xrefTable));
         if (doc_->getErrorCode() == 0)
             xref_ = doc_->getXRef();
     } catch (const GMemException&) {
@@ -84,22 +87,27 @@ PDXDocument::~PDXDocument() {
 
 PDXDocument* PDXDocument::copy() {
     std::shared_ptr<const SharedPageTable> table;
+    std::shared_ptr<const SharedXRefTable> xrefTable;
     {
         std::lock_guard<std::mutex> lock(tableMutex_);
         if (!tableMade_) {
             tableMade_ = true;
             try {
-                if (isOpenSuccess())
+                if (isOpenSuccess()) {
                     pageTable_ = doc_->getCatalog()->makeSharedPageTable();
+                    xrefTable_ = xref_ ? xref_->makeSharedTable() : nullptr;
+                }
             } catch (...) {
-                // Without a table every copy reads the tree itself.
+                // Without the tables every copy reads the file's sections and tree itself.
                 pageTable_ = nullptr;
+                xrefTable_ = nullptr;
             }
         }
         table = pageTable_;
+        xrefTable = xrefTable_;
     }
-    return new (std::nothrow)
-        PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_, std::move(table));
+    return new (std::nothrow) PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_,
+                                          std::move(table), std::move(xrefTable));
 }
 
 bool PDXDocument::isOpenSuccess() {

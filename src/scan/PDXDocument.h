@@ -14,6 +14,7 @@ class Page;
 class GString;
 struct GfxRGB;
 struct SharedPageTable;
+struct SharedXRefTable;
 
 class PDXDocument {
 public:
@@ -25,7 +26,7 @@ public:
     PDXDocument& operator=(const PDXDocument&) = delete;
 
     // A new, independently opened document from the same texts; the caller deletes it. Any
-    // thread: the copies share this document's page table, made by the first copy.
+    // thread: the copies share this document's page and xref tables, made by the first copy.
     PDXDocument* copy();
     bool isOpenSuccess();
     bool isHavePassword() const;
@@ -39,8 +40,10 @@ public:
 
 private:
     PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
-                JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable);
-    void open(std::shared_ptr<const SharedPageTable> pageTable);
+                JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable,
+                std::shared_ptr<const SharedXRefTable> xrefTable);
+    void open(std::shared_ptr<const SharedPageTable> pageTable,
+              std::shared_ptr<const SharedXRefTable> xrefTable);
 
     JXString* pdfPath_ = nullptr;
     JXString* cmapPath_ = nullptr;
@@ -51,6 +54,7 @@ private:
     std::mutex tableMutex_;
     bool tableMade_ = false;
     std::shared_ptr<const SharedPageTable> pageTable_;
+    std::shared_ptr<const SharedXRefTable> xrefTable_;
 };
 
 // Parser bytes as text: null for a null or empty string, the empty text when the bytes are not
