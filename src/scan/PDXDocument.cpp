@@ -85,7 +85,7 @@ PDXDocument::~PDXDocument() {
         userPassword_->release();
 }
 
-PDXDocument* PDXDocument::copy() {
+PDXDocument* PDXDocument::copy(int copies) {
     std::shared_ptr<const SharedPageTable> table;
     std::shared_ptr<const SharedXRefTable> xrefTable;
     {
@@ -94,7 +94,9 @@ PDXDocument* PDXDocument::copy() {
             tableMade_ = true;
             try {
                 if (isOpenSuccess()) {
-                    pageTable_ = doc_->getCatalog()->makeSharedPageTable();
+                    // One copy reads only the pages it converts, as they come.
+                    if (copies > 1)
+                        pageTable_ = doc_->getCatalog()->makeSharedPageTable();
                     xrefTable_ = xref_ ? xref_->makeSharedTable() : nullptr;
                 }
             } catch (...) {

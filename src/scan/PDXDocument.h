@@ -27,7 +27,9 @@ public:
 
     // A new, independently opened document from the same texts; the caller deletes it. Any
     // thread: the copies share this document's page and xref tables, made by the first copy.
-    PDXDocument* copy();
+    // `copies` is how many the caller makes in all: the page table, which reads every page of
+    // the tree, is made only when more than one copy would otherwise read it.
+    PDXDocument* copy(int copies = 2);
     bool isOpenSuccess();
     bool isHavePassword() const;
     bool isEncrypted() const;
