@@ -138,8 +138,7 @@ bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
 
 bool PDFDoc::setup2(GString* ownerPasswordA, GString* userPasswordA, bool repairXRef) {
     if (sharedXRefTable && !repairXRef) {
-        xref = new XRef(baseStream, *sharedXRefTable);
-        sharedXRefTable.reset();
+        xref = new XRef(baseStream, std::move(sharedXRefTable));
     } else {
         xref = new XRef(baseStream, repairXRef ? 1 : 0);
     }

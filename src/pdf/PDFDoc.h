@@ -146,7 +146,7 @@ private:
     int lastDisplayedPage = 0;
     std::unique_ptr<PDFDocKeep> fontKeep;
     std::shared_ptr<const SharedPageTable> sharedPageTable;
-    // Dropped once the table is read from it.
+    // Handed to the XRef made from it.
     std::shared_ptr<const SharedXRefTable> sharedXRefTable;
     void openFile(GString* ownerPasswordA, GString* userPasswordA);
 };

@@ -528,26 +528,25 @@ XRef::XRef(BaseStream* str, int rebuild)
     dropUnusedSlots();
 }
 
-XRef::XRef(BaseStream* str, const SharedXRefTable& table)
+XRef::XRef(BaseStream* str, std::shared_ptr<const SharedXRefTable> table)
     : baseStream(str), startOffset(str->getStart()), fileLength(0), maxSlots(0), entries(nullptr),
-      size(0), lastNum(table.lastNum), rootNum(table.rootNum), rootGen(table.rootGen), ok(true),
-      errorCode(0), lastXRefPos(table.lastXRefPos), streamEndPositions(nullptr), streamEndCount(0),
+      sharedSlots(std::move(table)), size(0), lastNum(sharedSlots->lastNum),
+      rootNum(sharedSlots->rootNum), rootGen(sharedSlots->rootGen), ok(true), errorCode(0),
+      lastXRefPos(sharedSlots->lastXRefPos), streamEndPositions(nullptr), streamEndCount(0),
       encrypted(false), permFlags(0xFFFC), ownerPasswordOk(false), fileKeyLength(0), encVersion(0),
       encAlgorithm((CryptAlgorithm)0), fetchNesting(0) {
     memset(fileKey, 0, sizeof(fileKey));
     measureFile(str);
+    // Only the reading of sections and the rebuild write slots, and neither runs here: a copy
+    // of a long document's table would cost every worker its size.
+    entries = const_cast<XRefSlot*>(sharedSlots->slots.data());
+    size = (int)sharedSlots->slots.size();
     try {
-        if (!table.slots.empty()) {
-            entries = (XRefSlot*)gmallocn((int)table.slots.size(), sizeof(XRefSlot));
-            memcpy(entries, table.slots.data(), table.slots.size() * sizeof(XRefSlot));
-            size = (int)table.slots.size();
-        }
-        if (!copyDetached(const_cast<Object*>(&table.trailer), &trailerDict, this, 0)) {
+        if (!copyDetached(const_cast<Object*>(&sharedSlots->trailer), &trailerDict, this, 0)) {
             trailerDict.free();
             trailerDict.initNull();
         }
     } catch (...) {
-        gfree(entries);
         trailerDict.free();
         throw;
     }
@@ -597,7 +596,9 @@ void XRef::dropUnusedSlots() {
 }
 
 XRef::~XRef() {
-    gfree(entries);
+    if (!sharedSlots) {
+        gfree(entries);
+    }
     trailerDict.free();
     gfree(streamEndPositions);
     for (ObjectStream* os : objStreamCache) {
@@ -1169,7 +1170,7 @@ void XRef::indexObjectStream(int streamNum, unsigned int streamPos,
     }
 }
 
-XRefSlot* XRef::getEntry(int i) {
+const XRefSlot* XRef::getEntry(int i) {
     if (i < 0 || i >= size) {
         return nullptr;
     }

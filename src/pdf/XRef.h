@@ -48,8 +48,9 @@ public:
     // GMemException when the table cannot be allocated.
     XRef(BaseStream* str, int rebuild = 0);
     // The table of another opening of the same file (see makeSharedTable), taken without
-    // reading the file's sections. May throw GMemException.
-    XRef(BaseStream* str, const SharedXRefTable& table);
+    // reading the file's sections: its slots are read where the table holds them, which this
+    // XRef keeps alive. May throw GMemException.
+    XRef(BaseStream* str, std::shared_ptr<const SharedXRefTable> table);
     ~XRef();
     XRef(const XRef&) = delete;
     XRef& operator=(const XRef&) = delete;
@@ -81,8 +82,9 @@ public:
     int getRootNum() const { return rootNum; }
     int getRootGen() const { return rootGen; }
     int getSize() const { return size; }
-    // Slot `i`, or null when `i` lies outside the table.
-    XRefSlot* getEntry(int i);
+    // Slot `i`, or null when `i` lies outside the table. Read only: the slots may be shared
+    // with other openings of the file.
+    const XRefSlot* getEntry(int i);
     Object* getTrailerDict() { return &trailerDict; }
 
     // True once the table was rebuilt by scanning the file.
@@ -135,7 +137,8 @@ private:
     unsigned int startOffset;
     unsigned int fileLength;
     int maxSlots;
-    XRefSlot* entries;
+    XRefSlot* entries; // owned unless they are sharedSlots'
+    std::shared_ptr<const SharedXRefTable> sharedSlots;
     int size;
     int lastNum;
     int rootNum, rootGen;

@@ -345,7 +345,7 @@ TEST(XRefTest, ObjectStreamsMadeByQpdf) {
         // A compressed slot whose index names another object in the stream gives null.
         XRef* xref = doc->getXRef();
         Ref* pageRef = doc->getCatalog()->getPageRef(2);
-        XRefSlot* slot = xref->getEntry(pageRef->num);
+        const XRefSlot* slot = xref->getEntry(pageRef->num);
         ASSERT_NE(slot, nullptr);
         ASSERT_EQ(slot->type, slotCompressed);
         Object obj;
@@ -353,7 +353,8 @@ TEST(XRefTest, ObjectStreamsMadeByQpdf) {
         obj.free();
         // A compressed slot whose index names another object in the stream still finds the
         // object by its number in the stream's header (an index stored in too few bytes wraps).
-        slot->gen = slot->gen == 0 ? 1 : 0;
+        // The slots are this document's own, shared with no other opening.
+        const_cast<XRefSlot*>(slot)->gen = slot->gen == 0 ? 1 : 0;
         EXPECT_TRUE(xref->fetch(pageRef->num, 0, &obj)->isDict("Page"));
         obj.free();
     }
@@ -577,12 +578,12 @@ TEST(XRefTest, SharedTableAnswersAsTheSectionsDo) {
         std::shared_ptr<const SharedXRefTable> table = source.xref->makeSharedTable();
         ASSERT_TRUE(table);
 
-        // The copy stands alone: the table and the table it came from may go first.
+        // The copy stands alone: the table it came from may go first.
         std::vector<char> bytes(pdf->begin(), pdf->end());
         Object noDict;
         noDict.initNull();
         MemStream str(bytes.data(), 0, (unsigned int)bytes.size(), &noDict);
-        XRef copy(&str, *table);
+        XRef copy(&str, table);
         EXPECT_NE(copy.getTrailerDict()->getDict(), source.xref->getTrailerDict()->getDict());
         table.reset();
         source.xref.reset();
