@@ -86,7 +86,7 @@ void printInfo(PDFDoc* doc) {
 
 void printObject(PDFDoc* doc, int num) {
     XRef* xref = doc->getXRef();
-    XRefSlot* slot = xref->getEntry(num);
+    const XRefSlot* slot = xref->getEntry(num);
     int gen = (slot && slot->type == slotUncompressed) ? slot->gen : 0;
     Object obj;
     xref->fetch(num, gen, &obj);

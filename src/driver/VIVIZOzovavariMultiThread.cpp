@@ -108,11 +108,11 @@ bool convertOneTask(JXPDFExporter* exporter, PDXDocument* copy,
 }
 
 void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDelegate* delegate,
-                JXPDFExporter* exporter, PDXDocument* document, RunQueue& run,
+                JXPDFExporter* exporter, PDXDocument* document, int workers, RunQueue& run,
                 std::atomic<bool>* stop) {
     PDXDocument* copy = nullptr;
     try {
-        copy = document->copy();
+        copy = document->copy(workers);
     } catch (...) {
         copy = nullptr;
     }
@@ -354,8 +354,8 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) {
         try {
-            threads.emplace_back(workerLoop, this, delegate_, exporter, document, std::ref(run),
-                                 &stop_);
+            threads.emplace_back(workerLoop, this, delegate_, exporter, document, workers,
+                                 std::ref(run), &stop_);
         } catch (const std::exception&) {
             run.fail("A worker thread could not be started.");
             break;

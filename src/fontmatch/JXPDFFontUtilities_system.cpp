@@ -301,9 +301,30 @@ std::string firmAliases(FcConfig* rules, const char* name, std::vector<std::stri
     return next;
 }
 
-// Fontconfig's substitution rules alone, without a font listing; released after each look-up,
-// as a configuration kept for the process is never wholly freed.
-FcConfig* loadRules() {
+// Fontconfig's substitution rules alone, without a font listing, read once per configuration
+// file: reading the whole XML configuration cost more than all the look-ups of a new name.
+// Released when the process ends or the file changes.
+struct KeptRules {
+    FcConfig* config = nullptr;
+    std::string file;
+
+    ~KeptRules() { drop(); }
+    void drop() {
+        if (config != nullptr) {
+            FcConfigDestroy(config);
+            config = nullptr;
+        }
+    }
+};
+
+KeptRules gRules;
+
+// Under gRulesMutex. Null when the configuration cannot be read; a later call tries again.
+FcConfig* keptRules() {
+    if (gRules.config != nullptr && gRules.file == gConfigFile) {
+        return gRules.config;
+    }
+    gRules.drop();
     FcConfig* config = FcConfigCreate();
     if (config != nullptr &&
         !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(gConfigFile.c_str()),
@@ -311,6 +332,8 @@ FcConfig* loadRules() {
         FcConfigDestroy(config);
         config = nullptr;
     }
+    gRules.config = config;
+    gRules.file = gConfigFile;
     return config;
 }
 
@@ -503,7 +526,7 @@ JXString* JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(JXString* na
             return entry.second.empty() ? nullptr : _JXString(-1, entry.second.c_str());
         }
     }
-    FcConfig* rules = loadRules();
+    FcConfig* rules = keptRules();
     if (rules == nullptr) {
         return nullptr;
     }
@@ -516,7 +539,6 @@ JXString* JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(JXString* na
         strcasecmp(firmAliases(rules, next.c_str(), counterpart).c_str(), asked) != 0) {
         counterpart.clear();
     }
-    FcConfigDestroy(rules);
     own.insert(own.end(), counterpart.begin(), counterpart.end());
     for (const std::string& family : own) {
         if (strcasecmp(family.c_str(), asked) != 0 &&

@@ -242,7 +242,7 @@ bool Catalog::recoverPages() {
     numPages = 0;
     std::vector<Ref> found;
     for (int num = 1; num < xref->getNumObjects(); ++num) {
-        XRefSlot* e = xref->getEntry(num);
+        const XRefSlot* e = xref->getEntry(num);
         if (!e || e->type == slotFree) {
             continue;
         }

@@ -38,6 +38,9 @@ public:
     char* getKey(int i);
     Object* getVal(int i, Object* obj);
     Object* getValNF(int i, Object* obj);
+    // Value i itself, neither resolved nor copied, for reading while the dictionary is held
+    // unchanged; null out of range.
+    Object* peekValNF(int i) { return i >= 0 && i < length ? &entries[i].val : nullptr; }
     void setXRef(XRef* xrefA) { xref = xrefA; }
 
 private:

@@ -1,8 +1,8 @@
 #include "pdf/Object.h"
 
-#include "pdf/Stream.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
+#include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
@@ -17,7 +17,15 @@ Object* Object::initName(const char* nameA) {
 }
 
 Object* Object::initCmd(const char* cmdA) {
-    cmd = copyString(cmdA);
+    // Every operator of a content stream becomes a command: a heap copy of each cost an
+    // allocation and a release per operator.
+    size_t length = strlen(cmdA);
+    cmdOnHeap = length > cmdTextLength;
+    if (cmdOnHeap) {
+        cmd = copyString(cmdA);
+    } else {
+        memcpy(cmdText, cmdA, length + 1);
+    }
     type = kindCmd;
     return this;
 }
@@ -66,7 +74,9 @@ Object* Object::copy(Object* obj) {
         stream->incRef();
         break;
     case kindCmd:
-        obj->cmd = copyString(cmd);
+        if (cmdOnHeap) {
+            obj->cmd = copyString(cmd);
+        }
         break;
     default:
         break;
@@ -105,7 +115,9 @@ void Object::free() {
         }
         break;
     case kindCmd:
-        gfree(cmd);
+        if (cmdOnHeap) {
+            gfree(cmd);
+        }
         break;
     default:
         break;
@@ -262,7 +274,7 @@ void Object::print(FILE* f) {
         fprintf(f, "%d %d R", ref.num, ref.gen);
         break;
     case kindCmd:
-        fprintf(f, "%s", cmd);
+        fprintf(f, "%s", getCmd());
         break;
     case kindError:
         fprintf(f, "<error>");

@@ -42,7 +42,7 @@ extern const char* const objTypeNames[14];
 
 class Object {
 public:
-    Object() : type(kindNone) { intg = 0; }
+    Object() : type(kindNone), cmdOnHeap(false) { intg = 0; }
 
     // Each init sets tag and payload and returns this; none frees an old value.
     Object* initBool(int boolnA) {
@@ -85,7 +85,8 @@ public:
         ref.gen = genA;
         return this;
     }
-    // Stores a copy of the text.
+    // Stores a copy of the text: within the object when it is short, as operators are, else on
+    // the heap.
     Object* initCmd(const char* cmdA);
     Object* initError() {
         type = kindError;
@@ -125,7 +126,7 @@ public:
     bool isDict(const char* dictType);
     // A stream whose dictionary's Type is the name dictType.
     bool isStream(const char* dictType);
-    bool isCmd(const char* cmdA) { return type == kindCmd && !strcmp(cmd, cmdA); }
+    bool isCmd(const char* cmdA) { return type == kindCmd && !strcmp(getCmd(), cmdA); }
 
     // Accessors do not check the tag: test the kind first.
     bool getBool() { return booln != 0; }
@@ -140,7 +141,8 @@ public:
     Ref getRef() { return ref; }
     int getRefNum() { return ref.num; }
     int getRefGen() { return ref.gen; }
-    char* getCmd() { return cmd; }
+    // The object's own text: valid while it holds it, and moved with it when copied by value.
+    char* getCmd() { return cmdOnHeap ? cmd : cmdText; }
 
     // Forwarders to the held array (no tag checks).
     int arrayGetLength();
@@ -176,7 +178,12 @@ public:
     static void memCheck(FILE* f);
 
 private:
+    // Longest command kept within the object, without its terminator.
+    static constexpr int cmdTextLength = 7;
+
     ObjectKind type;
+    // For a command: its text is at cmd, not in cmdText. Sits in the padding before the union.
+    bool cmdOnHeap;
     union {
         int booln;
         int intg;
@@ -188,6 +195,7 @@ private:
         Stream* stream;
         Ref ref;
         char* cmd;
+        char cmdText[cmdTextLength + 1];
     };
 };
 

@@ -39,9 +39,10 @@ PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswor
 
 PDFDoc::PDFDoc(GString* fileNameA, GString* ownerPasswordA, GString* userPasswordA,
                std::shared_ptr<const SharedPageTable> pageTable,
+               std::shared_ptr<const SharedXRefTable> xrefTable,
                std::shared_ptr<StreamDecodeCache> decodeCache)
     : fileName(fileNameA), sharedPageTable(std::move(pageTable)),
-      sharedDecodeCache(std::move(decodeCache)) {
+      sharedDecodeCache(std::move(decodeCache)), sharedXRefTable(std::move(xrefTable)) {
     openFile(ownerPasswordA, userPasswordA);
 }
 
@@ -140,7 +141,11 @@ bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
 }
 
 bool PDFDoc::setup2(GString* ownerPasswordA, GString* userPasswordA, bool repairXRef) {
-    xref = new XRef(baseStream, repairXRef ? 1 : 0);
+    if (sharedXRefTable && !repairXRef) {
+        xref = new XRef(baseStream, std::move(sharedXRefTable));
+    } else {
+        xref = new XRef(baseStream, repairXRef ? 1 : 0);
+    }
     if (!xref->isOk()) {
         error(catSyntaxError, -1, "Couldn't read xref table");
         errorCode = xref->getErrorCode();

@@ -18,6 +18,7 @@ class LinkDest;
 class PDFCore;
 struct SharedPageTable;
 class StreamDecodeCache;
+struct SharedXRefTable;
 
 enum PDFDocError {
     docErrNone = 0,
@@ -42,10 +43,12 @@ public:
     PDFDoc(GString* fileNameA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
            PDFCore* coreA = nullptr);
     // The same for another opening of a file whose page table was built already (see
-    // Catalog::makeSharedPageTable): the catalog takes its pages from the table, and keeps its
-    // decoded streams in the cache given (shared by the openings) unless it is null.
+    // Catalog::makeSharedPageTable): the catalog takes its pages from the table. With an
+    // xref table (XRef::makeSharedTable) the file's sections are not read again. Decoded
+    // streams are kept in the cache given (shared by the openings) unless it is null.
     PDFDoc(GString* fileNameA, GString* ownerPassword, GString* userPassword,
            std::shared_ptr<const SharedPageTable> pageTable,
+           std::shared_ptr<const SharedXRefTable> xrefTable = nullptr,
            std::shared_ptr<StreamDecodeCache> decodeCache = nullptr);
     // Takes over `strA`.
     PDFDoc(BaseStream* strA, GString* ownerPassword = nullptr, GString* userPassword = nullptr,
@@ -147,6 +150,8 @@ private:
     std::unique_ptr<PDFDocKeep> fontKeep;
     std::shared_ptr<const SharedPageTable> sharedPageTable;
     std::shared_ptr<StreamDecodeCache> sharedDecodeCache;
+    // Handed to the XRef made from it.
+    std::shared_ptr<const SharedXRefTable> sharedXRefTable;
     void openFile(GString* ownerPasswordA, GString* userPasswordA);
 };
 

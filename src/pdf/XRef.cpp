@@ -84,6 +84,55 @@ struct ScannedTrailers {
     }
 };
 
+const int kMaxDetachedDepth = 32;
+
+// A copy of `from` into `to` whose arrays and dictionaries are new ones bound to `xrefA`;
+// `from` is only read, its counts untouched, so that threads can copy one object together.
+// False, with `to` left empty, for a stream or a nesting past the limit.
+bool copyDetached(Object* from, Object* to, XRef* xrefA, int depth) {
+    if (depth > kMaxDetachedDepth || from->isStream()) {
+        to->initNull();
+        return false;
+    }
+    if (!from->isArray() && !from->isDict()) {
+        from->copy(to);
+        return true;
+    }
+    bool isArray = from->isArray();
+    int length = isArray ? from->arrayGetLength() : from->dictGetLength();
+    if (isArray) {
+        to->initArray(xrefA);
+    } else {
+        to->initDict(xrefA);
+    }
+    bool good = true;
+    for (int i = 0; good && i < length; ++i) {
+        Object val;
+        try {
+            if (isArray) {
+                good = copyDetached(from->getArray()->peekNF(i), &val, xrefA, depth + 1);
+                if (good) {
+                    to->arrayAdd(&val);
+                }
+            } else {
+                good = copyDetached(from->getDict()->peekValNF(i), &val, xrefA, depth + 1);
+                if (good) {
+                    to->dictAdd(copyString(from->getDict()->getKey(i)), &val);
+                }
+            }
+        } catch (...) {
+            val.free();
+            to->free();
+            throw;
+        }
+    }
+    if (!good) {
+        to->free();
+        to->initNull();
+    }
+    return good;
+}
+
 // Whether object num (of an object stream) is a dictionary of /Type /Catalog; obj receives it.
 bool xrefFetchIsCatalog(XRef* xref, int num, Object* obj) {
     return xref->fetch(num, 0, obj)->isDict("Catalog");
@@ -426,14 +475,7 @@ XRef::XRef(BaseStream* str, int rebuild)
       ownerPasswordOk(false), fileKeyLength(0), encVersion(0), encAlgorithm((CryptAlgorithm)0),
       fetchNesting(0) {
     memset(fileKey, 0, sizeof(fileKey));
-
-    // The table can hold no more objects than the file could describe; a Size or object
-    // number beyond that is damage, not a reason to allocate gigabytes.
-    str->setPos(0, -1);
-    int endPos = str->getPos();
-    fileLength = endPos > (int)startOffset ? (unsigned int)endPos - startOffset : 0;
-    unsigned int limit = fileLength < (1u << 20) ? (1u << 20) : fileLength;
-    maxSlots = limit > (1u << 27) ? (1 << 27) : (int)limit;
+    measureFile(str);
 
     if (rebuild) {
         if (!constructXRef()) {
@@ -486,6 +528,56 @@ XRef::XRef(BaseStream* str, int rebuild)
     dropUnusedSlots();
 }
 
+XRef::XRef(BaseStream* str, std::shared_ptr<const SharedXRefTable> table)
+    : baseStream(str), startOffset(str->getStart()), fileLength(0), maxSlots(0), entries(nullptr),
+      sharedSlots(std::move(table)), size(0), lastNum(sharedSlots->lastNum),
+      rootNum(sharedSlots->rootNum), rootGen(sharedSlots->rootGen), ok(true), errorCode(0),
+      lastXRefPos(sharedSlots->lastXRefPos), streamEndPositions(nullptr), streamEndCount(0),
+      encrypted(false), permFlags(0xFFFC), ownerPasswordOk(false), fileKeyLength(0), encVersion(0),
+      encAlgorithm((CryptAlgorithm)0), fetchNesting(0) {
+    memset(fileKey, 0, sizeof(fileKey));
+    measureFile(str);
+    // Only the reading of sections and the rebuild write slots, and neither runs here: a copy
+    // of a long document's table would cost every worker its size.
+    entries = const_cast<XRefSlot*>(sharedSlots->slots.data());
+    size = (int)sharedSlots->slots.size();
+    try {
+        if (!copyDetached(const_cast<Object*>(&sharedSlots->trailer), &trailerDict, this, 0)) {
+            trailerDict.free();
+            trailerDict.initNull();
+        }
+    } catch (...) {
+        trailerDict.free();
+        throw;
+    }
+}
+
+void XRef::measureFile(BaseStream* str) {
+    // The table can hold no more objects than the file could describe; a Size or object
+    // number beyond that is damage, not a reason to allocate gigabytes.
+    str->setPos(0, -1);
+    int endPos = str->getPos();
+    fileLength = endPos > (int)startOffset ? (unsigned int)endPos - startOffset : 0;
+    unsigned int limit = fileLength < (1u << 20) ? (1u << 20) : fileLength;
+    maxSlots = limit > (1u << 27) ? (1 << 27) : (int)limit;
+}
+
+std::shared_ptr<const SharedXRefTable> XRef::makeSharedTable() {
+    if (!ok || rebuilt || size <= 0) {
+        return nullptr;
+    }
+    auto table = std::make_shared<SharedXRefTable>();
+    table->slots.assign(entries, entries + size);
+    table->lastNum = lastNum;
+    table->rootNum = rootNum;
+    table->rootGen = rootGen;
+    table->lastXRefPos = lastXRefPos;
+    if (!copyDetached(&trailerDict, &table->trailer, nullptr, 0)) {
+        return nullptr;
+    }
+    return table;
+}
+
 void XRef::dropUnusedSlots() {
     // Slots past the last one any section set were never set: a number there reads as free
     // whether or not the table reaches it.
@@ -504,7 +596,9 @@ void XRef::dropUnusedSlots() {
 }
 
 XRef::~XRef() {
-    gfree(entries);
+    if (!sharedSlots) {
+        gfree(entries);
+    }
     trailerDict.free();
     gfree(streamEndPositions);
     for (ObjectStream* os : objStreamCache) {
@@ -1076,7 +1170,7 @@ void XRef::indexObjectStream(int streamNum, unsigned int streamPos,
     }
 }
 
-XRefSlot* XRef::getEntry(int i) {
+const XRefSlot* XRef::getEntry(int i) {
     if (i < 0 || i >= size) {
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "pdf/Object.h"
 
 #include <list>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,22 @@ struct XRefSlot {
     XRefSlotType type;
 };
 
+// A table read from a file's own sections, for further openings of the same file: they take
+// its slots and a copy of its trailer instead of reading every section again. Only read once
+// made, from any thread.
+struct SharedXRefTable {
+    std::vector<XRefSlot> slots;
+    int lastNum = -1;
+    int rootNum = -1, rootGen = -1;
+    unsigned int lastXRefPos = 0;
+    Object trailer; // bound to no table
+
+    SharedXRefTable() = default;
+    ~SharedXRefTable() { trailer.free(); }
+    SharedXRefTable(const SharedXRefTable&) = delete;
+    SharedXRefTable& operator=(const SharedXRefTable&) = delete;
+};
+
 // The cross-reference table of one document: read from the file's sections, or rebuilt by
 // scanning the file when they are missing or damaged. Used by one thread.
 class XRef {
@@ -30,6 +47,10 @@ public:
     // Reads the sections (or rebuilds the table when `rebuild` is set). May throw
     // GMemException when the table cannot be allocated.
     XRef(BaseStream* str, int rebuild = 0);
+    // The table of another opening of the same file (see makeSharedTable), taken without
+    // reading the file's sections: its slots are read where the table holds them, which this
+    // XRef keeps alive. May throw GMemException.
+    XRef(BaseStream* str, std::shared_ptr<const SharedXRefTable> table);
     ~XRef();
     XRef(const XRef&) = delete;
     XRef& operator=(const XRef&) = delete;
@@ -61,12 +82,16 @@ public:
     int getRootNum() const { return rootNum; }
     int getRootGen() const { return rootGen; }
     int getSize() const { return size; }
-    // Slot `i`, or null when `i` lies outside the table.
-    XRefSlot* getEntry(int i);
+    // Slot `i`, or null when `i` lies outside the table. Read only: the slots may be shared
+    // with other openings of the file.
+    const XRefSlot* getEntry(int i);
     Object* getTrailerDict() { return &trailerDict; }
 
     // True once the table was rebuilt by scanning the file.
     bool isRebuilt() const { return rebuilt; }
+    // This table for further openings of its file; null when it was rebuilt (a rebuild reads
+    // the file again with its reports) or its trailer holds what cannot be copied.
+    std::shared_ptr<const SharedXRefTable> makeSharedTable();
 
     // A dictionary the rebuild treats as a trailer: after a "trailer" keyword, or a
     // cross-reference stream's. pos orders them: the one furthest into the file is newest.
@@ -79,6 +104,8 @@ public:
     static unsigned int strToUnsigned(const char* s);
 
 private:
+    // The file's length and the table's limit that follows from it.
+    void measureFile(BaseStream* str);
     unsigned int getStartXref();
     bool readXRef(unsigned int pos, unsigned int* prevPos, bool* hasPrev);
     bool readXRefTable(class Parser* parser, unsigned int pos, unsigned int* prevPos,
@@ -110,7 +137,8 @@ private:
     unsigned int startOffset;
     unsigned int fileLength;
     int maxSlots;
-    XRefSlot* entries;
+    XRefSlot* entries; // owned unless they are sharedSlots'
+    std::shared_ptr<const SharedXRefTable> sharedSlots;
     int size;
     int lastNum;
     int rootNum, rootGen;

@@ -37,18 +37,20 @@ PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerP
                          JXString* userPassword)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    open(nullptr, nullptr);
+    open(nullptr, nullptr, nullptr);
 }
 
 PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
                          JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable,
+                         std::shared_ptr<const SharedXRefTable> xrefTable,
                          std::shared_ptr<StreamDecodeCache> decodeCache)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    open(std::move(pageTable), std::move(decodeCache));
+    open(std::move(pageTable), std::move(xrefTable), std::move(decodeCache));
 }
 
 void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable,
+                       std::shared_ptr<const SharedXRefTable> xrefTable,
                        std::shared_ptr<StreamDecodeCache> decodeCache) {
     if (!pdfPath_) {
         fprintf(stderr, "error, strPdfFile == NULL.\n");
@@ -61,7 +63,7 @@ void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable,
         owner = passwordOrNull(ownerPassword_);
         user = passwordOrNull(userPassword_);
         doc_ = new PDFDoc(new GString(path ? path : ""), owner, user, std::move(pageTable),
-                          std::move(decodeCache));
+                          std::move(xrefTable), std::move(decodeCache));
         if (doc_->getErrorCode() == 0)
             xref_ = doc_->getXRef();
     } catch (const GMemException&) {
@@ -86,28 +88,36 @@ PDXDocument::~PDXDocument() {
         userPassword_->release();
 }
 
-PDXDocument* PDXDocument::copy() {
+PDXDocument* PDXDocument::copy(int copies) {
     std::shared_ptr<const SharedPageTable> table;
     std::shared_ptr<StreamDecodeCache> cache;
+    std::shared_ptr<const SharedXRefTable> xrefTable;
     {
         std::lock_guard<std::mutex> lock(tableMutex_);
         if (!tableMade_) {
             tableMade_ = true;
             try {
-                if (isOpenSuccess())
-                    pageTable_ = doc_->getCatalog()->makeSharedPageTable();
+                if (isOpenSuccess()) {
+                    // One copy reads only the pages it converts, as they come.
+                    if (copies > 1)
+                        pageTable_ = doc_->getCatalog()->makeSharedPageTable();
+                    xrefTable_ = xref_ ? xref_->makeSharedTable() : nullptr;
+                }
             } catch (...) {
-                // Without a table every copy reads the tree itself.
+                // Without the tables every copy reads the file's sections and tree itself.
                 pageTable_ = nullptr;
+                xrefTable_ = nullptr;
             }
         }
         table = pageTable_;
+        xrefTable = xrefTable_;
         if (!copiesDecodeCache_)
             copiesDecodeCache_ = std::make_shared<StreamDecodeCache>();
         cache = copiesDecodeCache_;
     }
     return new (std::nothrow) PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_,
-                                          std::move(table), std::move(cache));
+                                          std::move(table), std::move(xrefTable),
+                                          std::move(cache));
 }
 
 bool PDXDocument::isOpenSuccess() {

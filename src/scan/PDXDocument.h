@@ -15,6 +15,7 @@ class GString;
 struct GfxRGB;
 struct SharedPageTable;
 class StreamDecodeCache;
+struct SharedXRefTable;
 
 class PDXDocument {
 public:
@@ -26,9 +27,11 @@ public:
     PDXDocument& operator=(const PDXDocument&) = delete;
 
     // A new, independently opened document from the same texts; the caller deletes it. Any
-    // thread: the copies share this document's page table, made by the first copy, and one
-    // cache of decoded streams, so that the memory it holds does not grow with the threads.
-    PDXDocument* copy();
+    // thread: the copies share this document's page and xref tables, made by the first copy,
+    // and one cache of decoded streams, so that the memory it holds does not grow with the
+    // threads. `copies` is how many the caller makes in all: the page table, which reads every
+    // page of the tree, is made only when more than one copy would otherwise read it.
+    PDXDocument* copy(int copies = 2);
     bool isOpenSuccess();
     bool isHavePassword() const;
     bool isEncrypted() const;
@@ -42,8 +45,10 @@ public:
 private:
     PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
                 JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable,
+                std::shared_ptr<const SharedXRefTable> xrefTable,
                 std::shared_ptr<StreamDecodeCache> decodeCache);
     void open(std::shared_ptr<const SharedPageTable> pageTable,
+              std::shared_ptr<const SharedXRefTable> xrefTable,
               std::shared_ptr<StreamDecodeCache> decodeCache);
 
     JXString* pdfPath_ = nullptr;
@@ -56,6 +61,7 @@ private:
     bool tableMade_ = false;
     std::shared_ptr<const SharedPageTable> pageTable_;
     std::shared_ptr<StreamDecodeCache> copiesDecodeCache_;
+    std::shared_ptr<const SharedXRefTable> xrefTable_;
 };
 
 // Parser bytes as text: null for a null or empty string, the empty text when the bytes are not

@@ -55,11 +55,18 @@ template <typename Accept>
 bool anyMeets(JXArray* runs, JXRect rect, int fromIndex, int toIndex, bool useIndex, Accept accept,
               bool tables = false) {
     JXRect r = tables ? shrunk(rect, kTableCoverShrinkLimit, kTableCoverShrink) : shrunk(rect);
+    // Every picture asks about every run of the page: a box wholly to one side of the
+    // rectangle, which cannot meet it, is passed over before the full test.
+    float minX = JXRectGetMinX(r), maxX = JXRectGetMaxX(r);
+    float minY = JXRectGetMinY(r), maxY = JXRectGetMaxY(r);
     for (long i = 0; runs != nullptr && i < runs->count; i++) {
         auto* run = static_cast<JXDocxRun*>(runs->slots[i]);
         if (useIndex && (run->pdfScanIndex < fromIndex || run->pdfScanIndex > toIndex))
             continue;
         JXRect box = tables ? static_cast<JXDocxTable*>(run)->bounds : run->displayRect();
+        if (JXRectGetMinX(box) > maxX || JXRectGetMaxX(box) < minX || JXRectGetMinY(box) > maxY ||
+            JXRectGetMaxY(box) < minY)
+            continue;
         if (JXRectIntersectsRect(r, box) && accept(run))
             return true;
     }

@@ -7,11 +7,14 @@
 #include "foundation/JXString.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -247,20 +250,24 @@ TEST_F(FontMatch, WidthsAreMeasuredWithTheRealFont) {
     if (access(dejavu, R_OK) != 0) {
         GTEST_SKIP() << "DejaVu Sans not installed";
     }
-    float a = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("A"), 0);
-    float v = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("V"), 0);
-    float av = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("AV"), 0);
+    float a =
+        JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("A"), 0);
+    float v =
+        JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("V"), 0);
+    float av =
+        JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("AV"), 0);
     EXPECT_GT(a, 0);
     EXPECT_GT(v, 0);
     EXPECT_LT(av, a + v); // the pair is kerned
     // Twice the size, twice the width; the same answer from another thread.
-    float a20 = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 20, false, S("A"), 0);
+    float a20 =
+        JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 20, false, S("A"), 0);
     EXPECT_NEAR(a20, 2 * a, 0.5);
     float other = 0;
     std::thread([&] {
         JXAutoReleasePoolManager::SharedInstance()->beginPool();
-        other = JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false,
-                                                                          S("A"), 0);
+        other =
+            JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(dejavu, 10, false, S("A"), 0);
         JXAutoReleasePoolManager::SharedInstance()->endPool();
     }).join();
     EXPECT_FLOAT_EQ(other, a);
@@ -296,4 +303,42 @@ TEST_F(FontMatch, MetricCompatibleFamiliesComeFromFontconfigsRules) {
     jx_system_fonts_set_for_testing({font("DejaVu Sans", "Book")});
     EXPECT_EQ(alias("Arial"), "");
     EXPECT_EQ(JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(nullptr), nullptr);
+}
+
+TEST_F(FontMatch, MetricCompatibleRulesFollowTheConfigurationFile) {
+    // The rules are read once and kept: another file must be read anew, not answered from the
+    // rules kept for the first. Answers are kept by name, so each name is asked once.
+    char dir[] = "/tmp/jx_fontrules_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    auto writeRules = [&](const char* file,
+                          std::vector<std::pair<const char*, const char*>> rules) {
+        std::string path = std::string(dir) + "/" + file;
+        FILE* f = fopen(path.c_str(), "w");
+        fprintf(f, "<?xml version=\"1.0\"?>\n<fontconfig>");
+        for (auto& r : rules)
+            fprintf(f,
+                    "<alias binding=\"same\"><family>%s</family><accept><family>%s</family>"
+                    "</accept></alias>",
+                    r.first, r.second);
+        fprintf(f, "</fontconfig>\n");
+        fclose(f);
+        return path;
+    };
+    std::string first =
+        writeRules("first.conf", {{"Zzfirst", "Liberation Sans"}, {"Zzgone", "Liberation Sans"}});
+    std::string second = writeRules("second.conf", {{"Zzlater", "Liberation Serif"}});
+    jx_system_fonts_set_for_testing(
+        {font("Liberation Sans", "Regular"), font("Liberation Serif", "Regular")});
+    auto alias = [](const char* name) {
+        JXString* found = JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(S(name));
+        return std::string(found ? found->UTF8String() : "");
+    };
+    JXPDFFontUtilities::SystemFont_SetConfigFile(first.c_str());
+    EXPECT_EQ(alias("Zzfirst"), "Liberation Sans");
+    JXPDFFontUtilities::SystemFont_SetConfigFile(second.c_str());
+    EXPECT_EQ(alias("Zzlater"), "Liberation Serif");
+    EXPECT_EQ(alias("Zzgone"), "");
+    JXPDFFontUtilities::SystemFont_SetConfigFile("/etc/fonts/fonts.conf");
+    std::string cleanup = std::string("rm -rf '") + dir + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
 }

@@ -134,7 +134,7 @@ TEST(EmbeddedFontCorpusTest, IdentifiesAndParsesEveryEmbeddedProgram) {
         ++opened;
         XRef* xref = doc.getXRef();
         for (int i = 1; i < xref->getNumObjects(); ++i) {
-            XRefSlot* slot = xref->getEntry(i);
+            const XRefSlot* slot = xref->getEntry(i);
             if (!slot || slot->type == slotFree) {
                 continue;
             }

@@ -51,6 +51,26 @@ TEST(Object, KindsNamesAndCopies) {
     }
 }
 
+TEST(Object, CommandsOfEveryLengthSurviveCopiesAndMoves) {
+    // Short commands live within the object, longer ones on the heap: a copy, a copy by
+    // value and the original each answer with their own text after the others are gone.
+    for (const char* text : {"", "q", "BDC", "1234567", "12345678", "endstream", "startxref"}) {
+        Object original, copied;
+        original.initCmd(text);
+        original.copy(&copied);
+        Object moved = original; // as the interpreter moves operands by value
+        EXPECT_TRUE(moved.isCmd(text)) << text;
+        original.initNull(); // moved owns the text now
+        EXPECT_TRUE(copied.isCmd(text)) << text;
+        EXPECT_STREQ(copied.getCmd(), text);
+        EXPECT_EQ(printed(&copied), text);
+        EXPECT_FALSE(copied.isCmd("x")) << text;
+        moved.free();
+        EXPECT_STREQ(copied.getCmd(), text);
+        copied.free();
+    }
+}
+
 TEST(Object, ArrayRangesAndPrint) {
     Object arr, item;
     arr.initArray(nullptr);

@@ -1,13 +1,16 @@
 #include "pdf/XRef.h"
 
-#include "pdf/Stream.h"
 #include "pdf/Catalog.h"
 #include "pdf/Page.h"
+#include "pdf/Stream.h"
 #include "pdf/gmem.h"
 #include "support/PdfFileBuilder.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +111,26 @@ bool flateAvailable() {
 double mediaWidth(PDFDoc* doc, int page) {
     Page* p = doc->getCatalog()->getPage(page);
     return p ? p->getMediaWidth() : -1;
+}
+
+// What a table answers, printed: its root, sizes, trailer and every object.
+std::string tableText(XRef* xref) {
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* f = open_memstream(&text, &length);
+    fprintf(f, "%d %d %d %u\n", xref->getRootNum(), xref->getRootGen(), xref->getNumObjects(),
+            xref->getLastXRefPos());
+    xref->getTrailerDict()->print(f);
+    for (int n = 0; n < xref->getNumObjects(); ++n) {
+        Object obj;
+        fputc('\n', f);
+        xref->fetch(n, 0, &obj)->print(f);
+        obj.free();
+    }
+    fclose(f);
+    std::string out(text, length);
+    free(text);
+    return out;
 }
 
 } // namespace
@@ -322,7 +345,7 @@ TEST(XRefTest, ObjectStreamsMadeByQpdf) {
         // A compressed slot whose index names another object in the stream gives null.
         XRef* xref = doc->getXRef();
         Ref* pageRef = doc->getCatalog()->getPageRef(2);
-        XRefSlot* slot = xref->getEntry(pageRef->num);
+        const XRefSlot* slot = xref->getEntry(pageRef->num);
         ASSERT_NE(slot, nullptr);
         ASSERT_EQ(slot->type, slotCompressed);
         Object obj;
@@ -330,7 +353,8 @@ TEST(XRefTest, ObjectStreamsMadeByQpdf) {
         obj.free();
         // A compressed slot whose index names another object in the stream still finds the
         // object by its number in the stream's header (an index stored in too few bytes wraps).
-        slot->gen = slot->gen == 0 ? 1 : 0;
+        // The slots are this document's own, shared with no other opening.
+        const_cast<XRefSlot*>(slot)->gen = slot->gen == 0 ? 1 : 0;
         EXPECT_TRUE(xref->fetch(pageRef->num, 0, &obj)->isDict("Page"));
         obj.free();
     }
@@ -535,4 +559,70 @@ TEST(XRefTest, FetchThatThrowsKeepsTheDocumentUsable) {
     }
     EXPECT_TRUE(raw.xref->fetch(1, 0, &obj)->isDict("Catalog"));
     obj.free();
+}
+
+TEST(XRefTest, SharedTableAnswersAsTheSectionsDo) {
+    std::string updated =
+        appendUpdate(buildPdf(kOnePage, "/Root 1 0 R /Info << /Title (one) /Keys [/A [1 2]] >>"),
+                     {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 100] >>"}},
+                     "/Root 1 0 R /ID [<0102> <0304>] /Info << /Title (two) >>");
+    std::string objStm = "6 0 << /Type /Page /Parent 2 0 R /MediaBox [0 0 600 10] >>";
+    std::string streams = xrefStreamPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                         {2, "<< /Type /Pages /Kids [6 0 R] /Count 1 >>"},
+                                         {4, pdfStream("/Type /ObjStm /N 1 /First 4", objStm)}},
+                                        {{6, {2, 4, 0}}}, "/ID [(a) (b)]");
+    for (const std::string* pdf : {&updated, &streams}) {
+        RawXRef source(*pdf);
+        ASSERT_TRUE(source.xref->isOk());
+        std::string expected = tableText(source.xref.get());
+        std::shared_ptr<const SharedXRefTable> table = source.xref->makeSharedTable();
+        ASSERT_TRUE(table);
+
+        // The copy stands alone: the table it came from may go first.
+        std::vector<char> bytes(pdf->begin(), pdf->end());
+        Object noDict;
+        noDict.initNull();
+        MemStream str(bytes.data(), 0, (unsigned int)bytes.size(), &noDict);
+        XRef copy(&str, table);
+        EXPECT_NE(copy.getTrailerDict()->getDict(), source.xref->getTrailerDict()->getDict());
+        table.reset();
+        source.xref.reset();
+        EXPECT_TRUE(copy.isOk());
+        EXPECT_EQ(tableText(&copy), expected);
+    }
+
+    // A rebuilt table is read again by every opening, with its reports.
+    RawXRef rebuilt(buildPdf(kOnePage, "/Root 1 0 R"), 1);
+    ASSERT_TRUE(rebuilt.xref->isOk());
+    EXPECT_FALSE(rebuilt.xref->makeSharedTable());
+}
+
+TEST(XRefTest, SharedTableOpensEncryptedAndDamagedFiles) {
+    struct {
+        const char* file;
+        const char* password;
+        bool shared; // false: the table was rebuilt, so openings read the file themselves
+    } cases[] = {
+        {"aes-128.pdf", "baz", true},
+        {"rc4-40.pdf", "foo", true},
+        {"dmca.pdf", nullptr, true},
+        {"xref_command_missing.pdf", nullptr, false},
+    };
+    for (auto& c : cases) {
+        std::string path = std::string(JX_CORPUS_DIR) + "/" + c.file;
+        if (access(path.c_str(), R_OK) != 0) {
+            continue;
+        }
+        GString password(c.password ? c.password : "");
+        GString* user = c.password ? &password : nullptr;
+        PDFDoc first(new GString(path.c_str()), nullptr, user);
+        ASSERT_TRUE(first.isOk()) << c.file;
+        std::shared_ptr<const SharedXRefTable> table = first.getXRef()->makeSharedTable();
+        EXPECT_EQ((bool)table, c.shared) << c.file;
+        PDFDoc second(new GString(path.c_str()), nullptr, user, nullptr, table);
+        ASSERT_TRUE(second.isOk()) << c.file;
+        EXPECT_EQ(second.isEncrypted(), first.isEncrypted()) << c.file;
+        EXPECT_EQ(second.getNumPages(), first.getNumPages()) << c.file;
+        EXPECT_EQ(tableText(second.getXRef()), tableText(first.getXRef())) << c.file;
+    }
 }
