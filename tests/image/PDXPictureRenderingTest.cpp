@@ -146,10 +146,15 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     ASSERT_TRUE(axial);
     std::unique_ptr<GfxPath> path(rectGfxPath(0, 0, 20, 10));
     JXRect out = JXRectZero;
+    // Draws the shading on a 20 x 10 canvas through the path and loads the picture saved.
+    auto draw = [&](Picture& pic, GfxPath* through, GfxShading* shading, const JXTransform& ctm,
+                    const char* name) {
+        return pic.load(pathOf(PDXDrawShadingInContextSize({20, 10}, through, shading, ctm,
+                                                           kIdentity, kIdentity, nullptr, &out,
+                                                           nullptr, (char*)name, folder)));
+    };
     Picture pic;
-    ASSERT_TRUE(pic.load(
-        pathOf(PDXDrawShadingInContextSize({20, 10}, path.get(), axial.get(), kIdentity, kIdentity,
-                                           kIdentity, nullptr, &out, nullptr, nullptr, folder))));
+    ASSERT_TRUE(draw(pic, path.get(), axial.get(), kIdentity, nullptr));
     ASSERT_EQ(pic.width, 20);
     ASSERT_EQ(pic.height, 10);
     EXPECT_GT(pic.at(0, 5)[0], 200);
@@ -165,9 +170,7 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
     ASSERT_TRUE(radial);
     Picture disc;
-    ASSERT_TRUE(disc.load(pathOf(
-        PDXDrawShadingInContextSize({20, 10}, path.get(), radial.get(), kIdentity, kIdentity,
-                                    kIdentity, nullptr, &out, nullptr, (char*)"R", folder))));
+    ASSERT_TRUE(draw(disc, path.get(), radial.get(), kIdentity, "R"));
     ASSERT_EQ(disc.width, 20);
     EXPECT_EQ(disc.at(5, 4)[3], 255);
     EXPECT_LT(disc.at(5, 4)[0], 80);
@@ -192,9 +195,7 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     ASSERT_TRUE(offCentre);
     std::unique_ptr<GfxPath> square(rectGfxPath(0, 0, 10, 10));
     Picture turned;
-    ASSERT_TRUE(turned.load(pathOf(PDXDrawShadingInContextSize(
-        {20, 10}, square.get(), offCentre.get(), JXTransform{0, 1, -1, 0, 10, 0}, kIdentity,
-        kIdentity, nullptr, &out, nullptr, (char*)"T", folder))));
+    ASSERT_TRUE(draw(turned, square.get(), offCentre.get(), JXTransform{0, 1, -1, 0, 10, 0}, "T"));
     ASSERT_EQ(turned.width, 20);
     for (int py = 1; py < 9; py += 3) {
         for (int px = 1; px < 9; px += 2) {
@@ -213,9 +214,7 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>");
     ASSERT_TRUE(throughStart);
     Picture cone;
-    ASSERT_TRUE(cone.load(pathOf(
-        PDXDrawShadingInContextSize({20, 10}, path.get(), throughStart.get(), kIdentity, kIdentity,
-                                    kIdentity, nullptr, &out, nullptr, (char*)"L", folder))));
+    ASSERT_TRUE(draw(cone, path.get(), throughStart.get(), kIdentity, "L"));
     ASSERT_EQ(cone.width, 20);
     for (int py = 0; py < 10; py += 3) {
         for (int px = 0; px < 20; px += 3) {
@@ -236,9 +235,7 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
     ASSERT_TRUE(shortAxis);
     Picture blank;
-    ASSERT_TRUE(blank.load(pathOf(
-        PDXDrawShadingInContextSize({20, 10}, path.get(), shortAxis.get(), kIdentity, kIdentity,
-                                    kIdentity, nullptr, &out, nullptr, (char*)"S", folder))));
+    ASSERT_TRUE(draw(blank, path.get(), shortAxis.get(), kIdentity, "S"));
     EXPECT_EQ(blank.width, 20);
     for (size_t i = 3; i < blank.rgba.size(); i += 4) {
         ASSERT_EQ(blank.rgba[i], 0);
