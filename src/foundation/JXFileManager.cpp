@@ -5,6 +5,7 @@
 #include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,15 @@ const int kLastFreeNameNumber = 99999999;
 
 char const* textOf(JXString* s) {
     return s != nullptr && s->buffer != nullptr && s->byteLength > 0 ? s->buffer : nullptr;
+}
+
+// Counts folder deletions and moves, after which a remembered folder may be gone.
+std::atomic<unsigned long> gFolderChanges{0};
+thread_local std::string tRememberedFolder;
+thread_local unsigned long tRememberedChanges = 0;
+
+void noteFolderChange() {
+    gFolderChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool isFolder(char const* path) {
@@ -227,6 +237,7 @@ int jx_removeDir(char const* path) {
     if (path == nullptr) {
         return -1;
     }
+    noteFolderChange();
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         fprintf(stderr, "Error opening directory %s\n", path);
@@ -251,6 +262,24 @@ bool JXFileManagerCreateDirectoryIfNeedS(JXString* path) {
 
 bool JXFileManagerCreateDirectory(char const* path, unsigned int mode) {
     return createTree(path, static_cast<mode_t>(mode));
+}
+
+bool JXFileManagerCreateDirectoryRemembered(char const* path, unsigned int mode) {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    // Read before asking, so that a deletion meanwhile leaves nothing remembered.
+    unsigned long changes = gFolderChanges.load(std::memory_order_acquire);
+    if (changes == tRememberedChanges && tRememberedFolder == path) {
+        return true;
+    }
+    if (!(mkdir(path, static_cast<mode_t>(mode)) == 0 || (errno == EEXIST && isFolder(path)) ||
+          createTree(path, static_cast<mode_t>(mode)))) {
+        return false;
+    }
+    tRememberedFolder = path;
+    tRememberedChanges = changes;
+    return true;
 }
 
 bool JXFileManagerCreateDirectoryS(JXString* path) {
@@ -299,6 +328,7 @@ bool JXFileManagerMoveItem(char const* from, char const* to) {
     if (from == nullptr || from[0] == '\0' || to == nullptr || to[0] == '\0') {
         return false;
     }
+    noteFolderChange(); // the item may be a folder, or hold the one remembered
     if (rename(from, to) == 0) {
         return true;
     }
