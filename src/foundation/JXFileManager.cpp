@@ -295,11 +295,11 @@ bool JXMakeSureFolderPathExists(JXString path) {
 }
 
 bool JXFileManagerIsExistItem(char const* path, bool* isDirectory) {
-    if (path == nullptr || path[0] == '\0' || access(path, F_OK) != 0) {
+    struct stat st;
+    if (path == nullptr || path[0] == '\0' || stat(path, &st) != 0) {
         return false;
     }
-    struct stat st;
-    if (isDirectory != nullptr && stat(path, &st) == 0) {
+    if (isDirectory != nullptr) {
         if (S_ISDIR(st.st_mode)) {
             *isDirectory = true;
         } else if (S_ISREG(st.st_mode)) {
