@@ -166,16 +166,21 @@ int removeContents(int fd, std::string const& display, int depth) {
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
             continue;
         }
-        struct stat st;
-        if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue; // gone meanwhile
+        // The entry's type comes with it on most file systems; only an unknown one is asked.
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue; // gone meanwhile
+            }
+            folder = S_ISDIR(st.st_mode);
         }
-        if (S_ISDIR(st.st_mode)) {
+        if (folder) {
             // A failing sub-folder shows up when its parent cannot be removed.
             if (depth < kMaxRemoveDepth) {
                 removeFolderAt(dfd, name, display + "/" + name, depth + 1);
             }
-        } else if (unlinkat(dfd, name, 0) != 0) {
+        } else if (unlinkat(dfd, name, 0) != 0 && errno != ENOENT) { // ENOENT: gone meanwhile
             fputs("Error deleting file\n", stderr);
             closedir(dir);
             return -1;
