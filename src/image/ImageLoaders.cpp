@@ -14,6 +14,7 @@
 #include <png.h>
 #include <string>
 #include <tiffio.h>
+#include <unistd.h>
 
 using jx_image::imageBytes;
 
@@ -411,13 +412,11 @@ int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     int type = JXImageFileTypeUnknown;
     if (f) {
+        // Read at the start without moving the stream, which the decoder then reads from there.
         unsigned char head[16];
-        type = typeOfHead(head, std::fread(head, 1, sizeof(head), f));
+        ssize_t n = pread(fileno(f), head, sizeof(head), 0);
+        type = n > 0 ? typeOfHead(head, size_t(n)) : JXImageFileTypeUnknown;
         if (type == JXImageFileTypePNG || type == JXImageFileTypeJPEG) {
-            if (std::fseek(f, 0, SEEK_SET) != 0) {
-                std::fclose(f);
-                return failLoad("cannot be read");
-            }
             return type == JXImageFileTypePNG ? decodePng(f, image, flip, channels)
                                               : decodeJpeg(f, image, flip, channels);
         }
