@@ -5,6 +5,7 @@
 #include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,15 @@ const int kLastFreeNameNumber = 99999999;
 
 char const* textOf(JXString* s) {
     return s != nullptr && s->buffer != nullptr && s->byteLength > 0 ? s->buffer : nullptr;
+}
+
+// Counts folder deletions and moves, after which a remembered folder may be gone.
+std::atomic<unsigned long> gFolderChanges{0};
+thread_local std::string tRememberedFolder;
+thread_local unsigned long tRememberedChanges = 0;
+
+void noteFolderChange() {
+    gFolderChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool isFolder(char const* path) {
@@ -156,16 +166,21 @@ int removeContents(int fd, std::string const& display, int depth) {
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
             continue;
         }
-        struct stat st;
-        if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue; // gone meanwhile
+        // The entry's type comes with it on most file systems; only an unknown one is asked.
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue; // gone meanwhile
+            }
+            folder = S_ISDIR(st.st_mode);
         }
-        if (S_ISDIR(st.st_mode)) {
+        if (folder) {
             // A failing sub-folder shows up when its parent cannot be removed.
             if (depth < kMaxRemoveDepth) {
                 removeFolderAt(dfd, name, display + "/" + name, depth + 1);
             }
-        } else if (unlinkat(dfd, name, 0) != 0) {
+        } else if (unlinkat(dfd, name, 0) != 0 && errno != ENOENT) { // ENOENT: gone meanwhile
             fputs("Error deleting file\n", stderr);
             closedir(dir);
             return -1;
@@ -227,6 +242,7 @@ int jx_removeDir(char const* path) {
     if (path == nullptr) {
         return -1;
     }
+    noteFolderChange();
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         fprintf(stderr, "Error opening directory %s\n", path);
@@ -253,6 +269,24 @@ bool JXFileManagerCreateDirectory(char const* path, unsigned int mode) {
     return createTree(path, static_cast<mode_t>(mode));
 }
 
+bool JXFileManagerCreateDirectoryRemembered(char const* path, unsigned int mode) {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    // Read before asking, so that a deletion meanwhile leaves nothing remembered.
+    unsigned long changes = gFolderChanges.load(std::memory_order_acquire);
+    if (changes == tRememberedChanges && tRememberedFolder == path) {
+        return true;
+    }
+    if (!(mkdir(path, static_cast<mode_t>(mode)) == 0 || (errno == EEXIST && isFolder(path)) ||
+          createTree(path, static_cast<mode_t>(mode)))) {
+        return false;
+    }
+    tRememberedFolder = path;
+    tRememberedChanges = changes;
+    return true;
+}
+
 bool JXFileManagerCreateDirectoryS(JXString* path) {
     return createTree(textOf(path), 0755);
 }
@@ -266,11 +300,11 @@ bool JXMakeSureFolderPathExists(JXString path) {
 }
 
 bool JXFileManagerIsExistItem(char const* path, bool* isDirectory) {
-    if (path == nullptr || path[0] == '\0' || access(path, F_OK) != 0) {
+    struct stat st;
+    if (path == nullptr || path[0] == '\0' || stat(path, &st) != 0) {
         return false;
     }
-    struct stat st;
-    if (isDirectory != nullptr && stat(path, &st) == 0) {
+    if (isDirectory != nullptr) {
         if (S_ISDIR(st.st_mode)) {
             *isDirectory = true;
         } else if (S_ISREG(st.st_mode)) {
@@ -299,6 +333,7 @@ bool JXFileManagerMoveItem(char const* from, char const* to) {
     if (from == nullptr || from[0] == '\0' || to == nullptr || to[0] == '\0') {
         return false;
     }
+    noteFolderChange(); // the item may be a folder, or hold the one remembered
     if (rename(from, to) == 0) {
         return true;
     }

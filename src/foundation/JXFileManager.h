@@ -1,6 +1,7 @@
 // File-system work of the converters: folder trees, copy, move, delete, existence tests and
 // free output names. Paths are UTF-8 byte texts; '/' and '\' both separate folders where a
-// function splits a path. No state is kept; failures are reported by the result only.
+// function splits a path. Failures are reported by the result only. The one state kept is the
+// folder each thread last made with JXFileManagerCreateDirectoryRemembered.
 #ifndef JX_FOUNDATION_JXFILEMANAGER_H
 #define JX_FOUNDATION_JXFILEMANAGER_H
 
@@ -17,6 +18,10 @@ bool JXFileManagerCreateDirectoryIfNeed(char const* path);
 // The same without the first existence test; the C-text form takes the mode.
 bool JXFileManagerCreateDirectory(char const* path, unsigned int mode);
 bool JXFileManagerCreateDirectoryS(JXString* path);
+// As JXFileManagerCreateDirectory with the mode, but a folder the calling thread made or found
+// last is taken as there until a folder is deleted or an item moved through this file manager,
+// so writing many files into one folder asks the system once.
+bool JXFileManagerCreateDirectoryRemembered(char const* path, unsigned int mode);
 bool JXMakeSureFolderPathExists(JXString* path);
 bool JXMakeSureFolderPathExists(JXString path);
 

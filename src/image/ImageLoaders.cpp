@@ -14,6 +14,7 @@
 #include <png.h>
 #include <string>
 #include <tiffio.h>
+#include <unistd.h>
 
 using jx_image::imageBytes;
 
@@ -397,13 +398,31 @@ int loadTiff(const char* path, agg::rendering_buffer& image, int flip, size_t ch
     return 1;
 }
 
+int typeOfHead(const unsigned char* head, size_t n) {
+    for (const Signature& s : kSignatures) {
+        if (n >= s.length && std::memcmp(head, s.bytes, s.length) == 0)
+            return s.type;
+    }
+    return JXImageFileTypeUnknown;
+}
+
+// PNG and JPEG, the pictures written during a conversion, are decoded from the file opened to
+// recognise them; the rest reopen it by name.
 int loadByContent(const char* path, agg::rendering_buffer& image, int flip, size_t channels) {
-    const int type = agg_detectFileType(path);
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    int type = JXImageFileTypeUnknown;
+    if (f) {
+        // Read at the start without moving the stream, which the decoder then reads from there.
+        unsigned char head[16];
+        ssize_t n = pread(fileno(f), head, sizeof(head), 0);
+        type = n > 0 ? typeOfHead(head, size_t(n)) : JXImageFileTypeUnknown;
+        if (type == JXImageFileTypePNG || type == JXImageFileTypeJPEG) {
+            return type == JXImageFileTypePNG ? decodePng(f, image, flip, channels)
+                                              : decodeJpeg(f, image, flip, channels);
+        }
+        std::fclose(f);
+    }
     switch (type) {
-    case JXImageFileTypePNG:
-        return loadPng(path, image, flip, channels);
-    case JXImageFileTypeJPEG:
-        return loadJpeg(path, image, flip, channels);
     case JXImageFileTypeBMP:
         return loadBmp(path, image, flip, channels);
     case JXImageFileTypeTIFF:
@@ -424,11 +443,7 @@ int agg_detectFileType(const char* path) {
     unsigned char head[16];
     size_t n = std::fread(head, 1, sizeof(head), f);
     std::fclose(f);
-    for (const Signature& s : kSignatures) {
-        if (n >= s.length && std::memcmp(head, s.bytes, s.length) == 0)
-            return s.type;
-    }
-    return JXImageFileTypeUnknown;
+    return typeOfHead(head, n);
 }
 
 int agg_getFileType(const char* path) {

@@ -6,10 +6,8 @@
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace jx_image {
 
@@ -28,12 +26,9 @@ inline void pictureName(const char* name, const char* fallback, char* out) {
 // Makes the picture folder (private, with its parents) unless it is there. Pictures are written
 // only through picturePath, so the folder is made with a page's first picture: most pages have
 // none, and making and removing a folder for each of them cost more than the rest of the page.
+// The folder is remembered, so a page's further pictures ask the system nothing.
 inline void makePictureFolder(JXString* folder) {
-    const char* path = folder->UTF8String();
-    if (path == nullptr || path[0] == '\0' || mkdir(path, 0700) == 0 || errno == EEXIST) {
-        return;
-    }
-    JXFileManagerCreateDirectory(path, 0700);
+    JXFileManagerCreateDirectoryRemembered(folder->UTF8String(), 0700);
 }
 
 // folder + format(name, random part); the random part keeps pictures of parallel pages apart.

@@ -519,6 +519,7 @@ void JXDocxPage::registerImages() {
         return;
     std::unordered_map<std::string, std::pair<JXString*, JXString*>> done; // path -> (id, path)
     int number = 0;
+    bool mediaFolderMade = false; // once per page, not per picture
     for (long i = 0; i < allRunImageArray->count; i++) {
         auto* run = static_cast<JXDocxRunImage*>(allRunImageArray->objectAtIndex((int)i));
         if (run->imagePath == nullptr || run->imagePath->byteLength == 0)
@@ -536,7 +537,9 @@ void JXDocxPage::registerImages() {
             JXString* to =
                 _JXString("%s/tempMedia/page%d-image%d.%s", document->savedWorkFolder->UTF8String(),
                           pageIndex, number, ext.c_str());
-            JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
+            if (!mediaFolderMade)
+                mediaFolderMade =
+                    JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
             if (!JXFileManagerMoveItemS(run->imagePath, to))
                 continue;
             JXString* id = document->collectImageWithPath(to, false, pageIndex, number);

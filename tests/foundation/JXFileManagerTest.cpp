@@ -75,6 +75,28 @@ TEST_F(JXFileManagerTest, CreatesFolderTrees) {
     EXPECT_EQ(JXFileManagerFileSizeS(S("file")), 1);
 }
 
+// A remembered folder deleted or moved away is made again, not taken as still there.
+TEST_F(JXFileManagerTest, RememberedFolderIsMadeAgainAfterItGoes) {
+    std::string media = P("page/media");
+    ASSERT_TRUE(JXFileManagerCreateDirectoryRemembered(media.c_str(), 0700));
+    ASSERT_TRUE(JXFileManagerCreateDirectoryRemembered(media.c_str(), 0700));
+    struct stat st;
+    ASSERT_EQ(stat(media.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_TRUE(JXFileManagerDeleteItem(P("page").c_str()));
+    EXPECT_TRUE(JXFileManagerCreateDirectoryRemembered(media.c_str(), 0700));
+    EXPECT_TRUE(Exists("page/media"));
+
+    ASSERT_TRUE(JXFileManagerMoveItem(P("page").c_str(), P("moved").c_str()));
+    EXPECT_TRUE(JXFileManagerCreateDirectoryRemembered(media.c_str(), 0700));
+    EXPECT_TRUE(Exists("page/media"));
+
+    Write("file", "x");
+    EXPECT_FALSE(JXFileManagerCreateDirectoryRemembered(P("file").c_str(), 0700));
+    EXPECT_FALSE(JXFileManagerCreateDirectoryRemembered("", 0700));
+}
+
 TEST_F(JXFileManagerTest, CopiesAndMovesReportFailures) {
     std::string content(10000, 'q');
     content[5000] = '\0'; // copied by byte count, not up to a NUL

@@ -485,14 +485,23 @@ JXZipResult appendBytes(HZIP zip, JXZipEntry& e, const std::vector<unsigned char
     return appendEntry(zip, e, packed.data(), packed.size());
 }
 
-// The whole content of a file of at most kWholeFileLimit bytes; false on a read error or a
-// file that grew past the limit.
-bool readWholeFile(FILE* in, std::vector<unsigned char>& data) {
-    data.resize(kWholeFileLimit + 1);
-    size_t n = fread(data.data(), 1, data.size(), in);
-    if (ferror(in) || n > kWholeFileLimit)
-        return false;
-    data.resize(n);
+// The size bytes of the file open at fd, read straight into data (one call as a rule, and no
+// buffer of the limit's size zeroed for each picture); a file found shorter gives what it holds.
+// False on a read error.
+bool readWholeFile(int fd, size_t size, std::vector<unsigned char>& data) {
+    data.resize(size);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, data.data() + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    data.resize(got);
     return true;
 }
 
@@ -519,7 +528,7 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
     startEntry(e, entryName, st.st_mtime, st.st_mode);
     if (static_cast<uint64_t>(st.st_size) <= kWholeFileLimit) {
         std::vector<unsigned char> data;
-        bool read = readWholeFile(in, data);
+        bool read = readWholeFile(fileno(in), static_cast<size_t>(st.st_size), data);
         fclose(in);
         return read ? appendBytes(zip, e, data) : JXZipResult_NoFile;
     }
