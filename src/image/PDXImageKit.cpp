@@ -279,8 +279,23 @@ GfxImageColorMap* imageColorMap(Dict* dict, int bits, StreamColorSpaceMode csMod
     return map;
 }
 
-// Image and mask loaded as RGBA; the result is the image with, as alpha, the mask's luminance
-// sampled at the image's size (nearest pixel), so a mask of another size still covers it.
+// Sets each RGBA pixel's alpha to the mask's luminance sampled at the image's size (nearest
+// pixel), so a mask of another size still covers it. The mask's pixels are maskBytes apart, RGB
+// first.
+void alphaFromMask(unsigned char* rgba, size_t stride, unsigned w, unsigned h,
+                   const unsigned char* mask, size_t maskStride, unsigned maskBytes, unsigned mw,
+                   unsigned mh) {
+    for (unsigned y = 0; y < h; ++y) {
+        unsigned char* row = rgba + (size_t)y * stride;
+        const unsigned char* mrow = mask + (size_t)((unsigned long long)y * mh / h) * maskStride;
+        for (unsigned x = 0; x < w; ++x) {
+            const unsigned char* m = mrow + maskBytes * (size_t)((unsigned long long)x * mw / w);
+            row[4 * (size_t)x + 3] = agg_rgbToGray(m[0], m[1], m[2]);
+        }
+    }
+}
+
+// Image and mask loaded as RGBA; the result is the image with the mask's luminance as alpha.
 bool combineWithMask(const char* imagePath, const char* maskPath, const char* outPath) {
     agg::rendering_buffer image;
     agg::rendering_buffer mask;
@@ -297,19 +312,20 @@ bool combineWithMask(const char* imagePath, const char* maskPath, const char* ou
     unsigned mh = mask.height();
     bool ok = w > 0 && h > 0 && mw > 0 && mh > 0;
     if (ok) {
-        for (unsigned y = 0; y < h; ++y) {
-            unsigned char* row = image.row_ptr((int)y);
-            const unsigned char* mrow = mask.row_ptr((int)((unsigned long long)y * mh / h));
-            for (unsigned x = 0; x < w; ++x) {
-                const unsigned char* m = mrow + 4 * (size_t)((unsigned long long)x * mw / w);
-                row[4 * (size_t)x + 3] = agg_rgbToGray(m[0], m[1], m[2]);
-            }
-        }
+        alphaFromMask(image.row_ptr(0), (size_t)image.stride_abs(), w, h, mask.row_ptr(0),
+                      (size_t)mask.stride_abs(), 4, mw, mh);
         ok = agg_save_png(outPath, image) != 0;
     }
     free(image.buf());
     free(mask.buf());
     return ok;
+}
+
+// Where an image combined with its mask is saved.
+JXString* maskedPicturePath(char* name, JXString* folder) {
+    char nm[kNameSize];
+    pictureName(name, "Masked", nm);
+    return picturePath(folder, "/IMG_%s_Masked_%s.PNG", nm, 32, false);
 }
 
 } // namespace
@@ -395,9 +411,7 @@ JXString* _CreateImageWithMaskImagePath(JXString* imagePath, JXString* maskPath,
     if (!imagePath || !maskPath || !folder) {
         return nullptr;
     }
-    char nm[kNameSize];
-    pictureName(name, "Masked", nm);
-    JXString* path = picturePath(folder, "/IMG_%s_Masked_%s.PNG", nm, 32, false);
+    JXString* path = maskedPicturePath(name, folder);
     if (!path) {
         return nullptr;
     }
@@ -456,35 +470,21 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
     if (!mask) {
         return nullptr;
     }
-    // The mask's luminance once per mask pixel, with the rounding of the file route.
-    const unsigned mw = (unsigned)maskWidth;
-    const unsigned mh = (unsigned)maskHeight;
-    std::vector<unsigned char> alpha((size_t)mw * mh);
-    for (size_t i = 0; i < alpha.size(); ++i) {
-        const unsigned char* m = mask.get() + 3 * i;
-        alpha[i] = agg_rgbToGray(m[0], m[1], m[2]);
-    }
-    mask.reset();
     const unsigned w = (unsigned)width;
     const unsigned h = (unsigned)height;
     // From the last pixel back: each RGBA pixel lands at or after the RGB pixel it comes from,
     // and after every RGB pixel still to be read.
-    for (unsigned y = h; y-- > 0;) {
-        const unsigned char* arow = alpha.data() + (size_t)((unsigned long long)y * mh / h) * mw;
-        for (unsigned x = w; x-- > 0;) {
-            size_t i = (size_t)y * w + x;
-            unsigned char* px = out.get();
-            unsigned char r = px[3 * i], g = px[3 * i + 1], b = px[3 * i + 2];
-            px[4 * i] = r;
-            px[4 * i + 1] = g;
-            px[4 * i + 2] = b;
-            px[4 * i + 3] = arow[(size_t)((unsigned long long)x * mw / w)];
-        }
+    unsigned char* px = out.get();
+    for (size_t i = (size_t)w * h; i-- > 0;) {
+        unsigned char r = px[3 * i], g = px[3 * i + 1], b = px[3 * i + 2];
+        px[4 * i] = r;
+        px[4 * i + 1] = g;
+        px[4 * i + 2] = b;
     }
-    char nm[kNameSize];
-    pictureName(name, "Masked", nm);
-    JXString* path = picturePath(folder, "/IMG_%s_Masked_%s.PNG", nm, 32, false);
-    agg::rendering_buffer picture(out.get(), w, h, (int)(4 * w));
+    alphaFromMask(px, 4 * (size_t)w, w, h, mask.get(), 3 * (size_t)maskWidth, 3,
+                  (unsigned)maskWidth, (unsigned)maskHeight);
+    JXString* path = maskedPicturePath(name, folder);
+    agg::rendering_buffer picture(px, w, h, (int)(4 * w));
     return path && agg_save_png(path->UTF8String(), picture) ? path : nullptr;
 }
 
