@@ -167,14 +167,21 @@ JXDocxRunTextColumn* JXDocxRunTextColumn::CreateMergedRunTextColumn(JXDocxRunTex
     c->lineArray->addObjectsFromArray(b->lineArray);
     if (a->scanSpansValid_) {
         // A stable sort of a's runs followed by b's is the merge of the two sorted apart,
-        // a's first among equal keys.
-        std::vector<ScanSpan> added;
-        appendScanSpans(b->lineArray, added);
-        if (!std::is_sorted(added.begin(), added.end(), keyBefore<ScanSpan>))
-            std::stable_sort(added.begin(), added.end(), keyBefore<ScanSpan>);
-        c->scanSpans_.reserve(a->scanSpans_.size() + added.size());
-        std::merge(a->scanSpans_.begin(), a->scanSpans_.end(), added.begin(), added.end(),
-                   std::back_inserter(c->scanSpans_), keyBefore<ScanSpan>);
+        // a's first among equal keys. A block grows a line at a time and the smaller block is
+        // then dropped: the merged one takes a's spans over instead of copying them, which
+        // would copy the block's runs again for each line. a works them out anew if asked.
+        std::vector<ScanSpan> spans = std::move(a->scanSpans_);
+        a->scanSpans_.clear();
+        a->scanSpansValid_ = false;
+        auto middle = (std::ptrdiff_t)spans.size();
+        appendScanSpans(b->lineArray, spans);
+        auto added = spans.begin() + middle;
+        if (!std::is_sorted(added, spans.end(), keyBefore<ScanSpan>))
+            std::stable_sort(added, spans.end(), keyBefore<ScanSpan>);
+        // Mostly b's runs were drawn after a's: nothing to merge.
+        if (middle > 0 && added != spans.end() && keyBefore(*added, *(added - 1)))
+            std::inplace_merge(spans.begin(), added, spans.end(), keyBefore<ScanSpan>);
+        c->scanSpans_ = std::move(spans);
         c->scanSpansValid_ = true;
     }
     if (c->lineArray->count == 0)

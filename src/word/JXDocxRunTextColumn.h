@@ -26,7 +26,8 @@ public:
 
     static JXDocxRunTextColumn* CreateRunTextColumn(JXArray* lines, bool isColumnMode);
     // The block of a's lines followed by b's, its column spaces derived from a's so that
-    // growing a block line by line stays linear.
+    // growing a block line by line stays linear. It takes over a's sorted drawing-order spans,
+    // which a works out again should it be asked for them later.
     static JXDocxRunTextColumn* CreateMergedRunTextColumn(JXDocxRunTextColumn* a,
                                                           JXDocxRunTextColumn* b);
 
