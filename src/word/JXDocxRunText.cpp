@@ -448,10 +448,17 @@ JXRect JXDocxRunText::trimBehindTextRect() {
 float JXDocxRunText::addBlankSpaceTextBehind() {
     long oldLength = text->length();
     float share = oldLength > 0 ? insideSpacing / static_cast<float>(oldLength) : 0.0f;
-    JXString* longer = new JXString(-1, chars(text));
-    longer->appendChars(" ");
-    // The longer text is this run's own: it takes it rather than a copy.
-    takeRunText(longer);
+    const char* t = chars(text);
+    if (text->refCount.load() == 1 && (int64_t)strlen(t) == text->byteLength) {
+        // The run's own text, without NUL bytes, grows where it is.
+        text->appendChars(" ", 1);
+        startsWithBlank = isBlankByte(text->buffer[0]);
+    } else {
+        JXString* longer = new JXString(-1, t);
+        longer->appendChars(" ");
+        // The longer text is this run's own: it takes it rather than a copy.
+        takeRunText(longer);
+    }
     insideSpacing += share;
     textWidth += spaceWidth;
     ctmInfo = JXPDFCTMInfo_AddSpaceBehind(ctmInfo, spaceWidth + share);
