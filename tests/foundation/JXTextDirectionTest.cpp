@@ -116,9 +116,9 @@ TEST(JXTextDirectionTest, GapBetweenTextsAsksTheirEndLetters) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JXGapBetweenTexts(c.before, c.after, c.gap, 12), c.expected) << c.what;
-        EXPECT_EQ(JXGapBetweenTexts(c.before, c.after, c.gap, 12),
-                  JXGapBetweenLetters(JXLastCodePoint(c.before), JXFirstCodePoint(c.after), c.gap,
-                                      12))
+        EXPECT_EQ(
+            JXGapBetweenTexts(c.before, c.after, c.gap, 12),
+            JXGapBetweenLetters(JXLastCodePoint(c.before), JXFirstCodePoint(c.after), c.gap, 12))
             << c.what;
     }
 }
