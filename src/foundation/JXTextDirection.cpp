@@ -69,6 +69,17 @@ int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em) {
     return 0;
 }
 
+int JXGapBetweenTexts(const char* before, const char* after, float gap, float em) {
+    // Only letters beyond ASCII speak for a gap: a text ending in ASCII is answered without
+    // decoding either side, as most gaps of a page are.
+    if (before == nullptr || *before == '\0')
+        return 0;
+    size_t n = strlen(before);
+    if (static_cast<unsigned char>(before[n - 1]) < 0x80)
+        return 0;
+    return JXGapBetweenLetters(JXLastCodePoint(before), JXFirstCodePoint(after), gap, em);
+}
+
 uint32_t JXFirstCodePoint(const char* utf8) {
     if (utf8 == nullptr || *utf8 == '\0')
         return 0;

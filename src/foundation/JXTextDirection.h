@@ -29,6 +29,9 @@ bool JXIsHangul(uint32_t codePoint);
 // an Arabic letter that does not join the next one), 0 when the letters leave it to the
 // caller's rules.
 int JXGapBetweenLetters(uint32_t before, uint32_t after, float gap, float em);
+// The same for the last letter of the UTF-8 text `before` and the first of `after`; null or
+// empty texts give 0.
+int JXGapBetweenTexts(const char* before, const char* after, float gap, float em);
 
 // The first and the last code point of a UTF-8 text; 0 for null or empty text.
 uint32_t JXFirstCodePoint(const char* utf8);

@@ -238,8 +238,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             // The letters on both sides may tell a word gap from a gap inside a word better
             // than the font's space width, which is only a guess in a font without a space
             // glyph.
-            int letters = JXGapBetweenLetters(JXLastCodePoint(chars(L)), JXFirstCodePoint(chars(R)),
-                                              gap, L->ctmInfo.fontSize.width);
+            int letters = JXGapBetweenTexts(chars(L), chars(R), gap, L->ctmInfo.fontSize.width);
             if (letters > 0 && tight)
                 letters = 0;
             if (gap < t || letters < 0) {

@@ -121,11 +121,12 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
 
 JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
     // A page asks for a few hundred new widths: a thread's widths stay few beside its page,
-    // as the workers together must stay within their memory (each width about 70 bytes), yet
-    // enough for a manual's run of pages, whose words were measured again after each emptying
-    // at half as many. The answers about names are kept: they are few, and finding a
-    // metric-compatible face asks Fontconfig at length.
-    constexpr size_t kMaxWidths = 2048, kMaxTables = 64;
+    // as the workers together must stay within their memory (each width about 70 bytes, some
+    // 300 KB a thread at most), yet enough for a manual's run of pages, whose words were
+    // measured again after each emptying at half and at a quarter as many. The answers about
+    // names are kept: they are few, and finding a metric-compatible face asks Fontconfig at
+    // length.
+    constexpr size_t kMaxWidths = 4096, kMaxTables = 64;
     thread_local JXDocxFontAnswers answers;
     if (answers.widthCount > kMaxWidths || answers.widthTables.size() > kMaxTables) {
         answers.lastWidths = nullptr;
@@ -447,10 +448,17 @@ JXRect JXDocxRunText::trimBehindTextRect() {
 float JXDocxRunText::addBlankSpaceTextBehind() {
     long oldLength = text->length();
     float share = oldLength > 0 ? insideSpacing / static_cast<float>(oldLength) : 0.0f;
-    JXString* longer = new JXString(-1, chars(text));
-    longer->appendChars(" ");
-    // The longer text is this run's own: it takes it rather than a copy.
-    takeRunText(longer);
+    const char* t = chars(text);
+    if (text->refCount.load() == 1 && (int64_t)strlen(t) == text->byteLength) {
+        // The run's own text, without NUL bytes, grows where it is.
+        text->appendChars(" ", 1);
+        startsWithBlank = isBlankByte(text->buffer[0]);
+    } else {
+        JXString* longer = new JXString(-1, t);
+        longer->appendChars(" ");
+        // The longer text is this run's own: it takes it rather than a copy.
+        takeRunText(longer);
+    }
     insideSpacing += share;
     textWidth += spaceWidth;
     ctmInfo = JXPDFCTMInfo_AddSpaceBehind(ctmInfo, spaceWidth + share);

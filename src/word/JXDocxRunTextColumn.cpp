@@ -149,6 +149,7 @@ JXObject* JXDocxRunTextColumn::copy() {
     c->columnGroupArray->addObjectsFromArray(columnGroupArray);
     c->scanSpans_ = scanSpans_;
     c->scanSpansValid_ = scanSpansValid_;
+    c->scanSpansContinuous_ = scanSpansContinuous_;
     return c;
 }
 
@@ -167,15 +168,32 @@ JXDocxRunTextColumn* JXDocxRunTextColumn::CreateMergedRunTextColumn(JXDocxRunTex
     c->lineArray->addObjectsFromArray(b->lineArray);
     if (a->scanSpansValid_) {
         // A stable sort of a's runs followed by b's is the merge of the two sorted apart,
-        // a's first among equal keys.
-        std::vector<ScanSpan> added;
-        appendScanSpans(b->lineArray, added);
-        if (!std::is_sorted(added.begin(), added.end(), keyBefore<ScanSpan>))
-            std::stable_sort(added.begin(), added.end(), keyBefore<ScanSpan>);
-        c->scanSpans_.reserve(a->scanSpans_.size() + added.size());
-        std::merge(a->scanSpans_.begin(), a->scanSpans_.end(), added.begin(), added.end(),
-                   std::back_inserter(c->scanSpans_), keyBefore<ScanSpan>);
+        // a's first among equal keys. A block grows a line at a time and the smaller block is
+        // then dropped: the merged one takes a's spans over instead of copying them, which
+        // would copy the block's runs again for each line. a works them out anew if asked.
+        std::vector<ScanSpan> spans = std::move(a->scanSpans_);
+        int continuous = a->scanSpansContinuous_;
+        a->scanSpans_.clear();
+        a->scanSpansValid_ = false;
+        a->scanSpansContinuous_ = -1;
+        size_t middle = spans.size();
+        appendScanSpans(b->lineArray, spans);
+        auto added = spans.begin() + (long)middle;
+        if (!std::is_sorted(added, spans.end(), keyBefore<ScanSpan>))
+            std::stable_sort(added, spans.end(), keyBefore<ScanSpan>);
+        if (middle > 0 && added != spans.end() && keyBefore(*added, *(added - 1))) {
+            std::inplace_merge(spans.begin(), added, spans.end(), keyBefore<ScanSpan>);
+            continuous = -1;
+        } else if (continuous == 1) {
+            // Mostly b's runs were drawn after a's: a's spans stand as they were, and only
+            // the added ones are checked, from where they join a's.
+            for (size_t i = std::max<size_t>(middle, 1); continuous == 1 && i < spans.size(); i++)
+                if (spans[i].index != spans[i - 1].index + spans[i - 1].length)
+                    continuous = 0;
+        }
+        c->scanSpans_ = std::move(spans);
         c->scanSpansValid_ = true;
+        c->scanSpansContinuous_ = continuous;
     }
     if (c->lineArray->count == 0)
         return c;
@@ -214,6 +232,7 @@ void JXDocxRunTextColumn::setLineArray(JXArray* lines) {
     lineArray = fresh;
     scanSpans_.clear();
     scanSpansValid_ = false;
+    scanSpansContinuous_ = -1;
     if (lineArray->count == 0)
         return;
     _updateColumInfo(lineArray);
@@ -544,8 +563,16 @@ const std::vector<JXDocxRunTextColumn::ScanSpan>& JXDocxRunTextColumn::sortedSca
         if (!std::is_sorted(scanSpans_.begin(), scanSpans_.end(), keyBefore<ScanSpan>))
             std::stable_sort(scanSpans_.begin(), scanSpans_.end(), keyBefore<ScanSpan>);
         scanSpansValid_ = true;
+        scanSpansContinuous_ = -1;
     }
     return scanSpans_;
+}
+
+bool JXDocxRunTextColumn::scanSpansContinuous() {
+    const std::vector<ScanSpan>& spans = sortedScanSpans();
+    if (scanSpansContinuous_ < 0)
+        scanSpansContinuous_ = spansContinuous(spans) ? 1 : 0;
+    return scanSpansContinuous_ == 1;
 }
 
 bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {
@@ -558,7 +585,7 @@ bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {
         for (long l = 0; allLines && l < only->count; l++)
             allLines = only->objectAtIndex((int)l) == lineArray->objectAtIndex((int)l);
         if (allLines)
-            return spansContinuous(sortedScanSpans());
+            return scanSpansContinuous();
     }
     for (long g = 0; g < columnGroupArray->count; g++) {
         JXArray* group = groupAt(columnGroupArray, g);

@@ -26,7 +26,8 @@ public:
 
     static JXDocxRunTextColumn* CreateRunTextColumn(JXArray* lines, bool isColumnMode);
     // The block of a's lines followed by b's, its column spaces derived from a's so that
-    // growing a block line by line stays linear.
+    // growing a block line by line stays linear. It takes over a's sorted drawing-order spans,
+    // which a works out again should it be asked for them later.
     static JXDocxRunTextColumn* CreateMergedRunTextColumn(JXDocxRunTextColumn* a,
                                                           JXDocxRunTextColumn* b);
 
@@ -73,8 +74,13 @@ private:
     // The runs of every line, stably sorted by key: a block grown line by line merges the new
     // line's into its own instead of gathering and sorting them all again.
     const std::vector<ScanSpan>& sortedScanSpans();
+    // Whether the sorted spans follow one another without a gap or an overlap; kept with them,
+    // so that a block grown a line at a time checks only the spans its new line added.
+    bool scanSpansContinuous();
     std::vector<ScanSpan> scanSpans_;
     bool scanSpansValid_ = false;
+    // 1 or 0 once worked out for the spans as they stand, -1 before.
+    int scanSpansContinuous_ = -1;
 };
 
 // A column band reaches this far beyond its space midlines, so runs on the edge stay in it.

@@ -39,11 +39,12 @@ long mergeGroupLength(JXDocxRunText* const* runs, long count) {
     long n = 1;
     for (; n < count; n++) {
         JXDocxRunText* r = runs[n];
+        // The property comparison, the dearest test, comes last.
         if (!(std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline) ||
             r->pdfScanIndex != first->pdfScanIndex + n ||
-            !IsEqualRPr(r->rProperty, first->rProperty) ||
             !(r->ctmInfo.xLeft > first->ctmInfo.xLeft) ||
-            !(r->ctmInfo.xLeft - x < kJXDocxLineMergeGap))
+            !(r->ctmInfo.xLeft - x < kJXDocxLineMergeGap) ||
+            !IsEqualRPr(r->rProperty, first->rProperty))
             break;
         x = r->ctmInfo.xRight;
     }

@@ -91,3 +91,34 @@ TEST(JXTextDirectionTest, BadGlyphEndsNeverSplitACharacter) {
     EXPECT_EQ(JXTextInReadingOrder(text, {}), text); // one glyph: nothing to reorder
     EXPECT_EQ(JXTextInReadingOrder("", {0}), "");
 }
+
+TEST(JXTextDirectionTest, GapBetweenTextsAsksTheirEndLetters) {
+    // Em 12: a word gap is at least 2. Each answer is the one the end letters give.
+    const std::string kGa = "\uAC00", kNa = "\uB098";
+    struct Case {
+        const char* what;
+        const char* before;
+        const char* after;
+        float gap;
+        int expected;
+    };
+    const std::string kAlefWord = "x" + kAlef, kWordGa = "ab" + kGa;
+    const Case cases[] = {
+        {"Latin words", "ab", "cd", 5, 0},
+        {"Korean syllables a word apart", kWordGa.c_str(), kNa.c_str(), 3, 1},
+        {"Korean syllables close", kGa.c_str(), kNa.c_str(), 1, 0},
+        {"after an alef that does not join", kAlefWord.c_str(), kBeh.c_str(), 1, -1},
+        {"after a Latin letter", "x", kBeh.c_str(), 1, 0},
+        {"a Korean syllable before a Latin word", kGa.c_str(), "ab", 3, 0},
+        {"nothing before", "", kNa.c_str(), 3, 0},
+        {"no text before", nullptr, kNa.c_str(), 3, 0},
+        {"no text after", kGa.c_str(), nullptr, 3, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JXGapBetweenTexts(c.before, c.after, c.gap, 12), c.expected) << c.what;
+        EXPECT_EQ(
+            JXGapBetweenTexts(c.before, c.after, c.gap, 12),
+            JXGapBetweenLetters(JXLastCodePoint(c.before), JXFirstCodePoint(c.after), c.gap, 12))
+            << c.what;
+    }
+}

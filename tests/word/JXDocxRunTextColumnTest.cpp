@@ -251,7 +251,9 @@ TEST_F(JXDocxRunTextColumnTest, BottomNeedSpace) {
 
 // A block grown a line at a time keeps its runs' drawing order merged in step: every answer of
 // the continuity test, and the frame and index range, match the block built from all its lines
-// at once, also where equal indexes (an empty run) make the order of ties count.
+// at once, also where equal indexes (an empty run) make the order of ties count, and where a
+// later line fills a gap the block had. The smaller block, whose spans the grown one took,
+// still gives its own answer.
 TEST_F(JXDocxRunTextColumnTest, GrownBlockMatchesBlockBuiltAtOnce) {
     struct Run {
         int index, length;
@@ -268,6 +270,8 @@ TEST_F(JXDocxRunTextColumnTest, GrownBlockMatchesBlockBuiltAtOnce) {
         {"overlapping runs", {{{0, 4}}, {{2, 4}}}, false},
         {"empty run after its twin", {{{0, 3}}, {{3, 2}}, {{3, 0}}}, false},
         {"empty run before its twin", {{{0, 3}}, {{3, 0}}, {{3, 2}}}, true},
+        {"a gap filled by a later line", {{{0, 1}}, {{2, 1}}, {{1, 1}}, {{3, 1}}}, true},
+        {"a gap after continuous lines", {{{0, 1}}, {{1, 1}}, {{3, 1}}, {{4, 1}}}, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -296,9 +300,11 @@ TEST_F(JXDocxRunTextColumnTest, GrownBlockMatchesBlockBuiltAtOnce) {
             one->addObject(lines[l]);
             JXDocxRunTextColumn* next = JXDocxRunTextColumn::CreateRunTextColumn(one, true);
             one->release();
+            bool before = grown->isPDFScanIndexContinuousRunTextInEveryColumn();
             JXDocxRunTextColumn* merged =
                 JXDocxRunTextColumn::CreateMergedRunTextColumn(grown, next);
             next->release();
+            EXPECT_EQ(grown->isPDFScanIndexContinuousRunTextInEveryColumn(), before);
             grown->release();
             grown = merged;
             JXDocxRunTextColumn* whole = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);

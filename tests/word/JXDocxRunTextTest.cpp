@@ -91,6 +91,27 @@ TEST_F(JXDocxRunTextTest, AddingABlankGrowsTheRun) {
     EXPECT_FLOAT_EQ(r->insideSpacing, 3);                     // one character's share added
     EXPECT_FLOAT_EQ(r->ctmInfo.frame.size.width, before + 4); // space width plus that share
     r->release();
+
+    // The blank goes on the run's own text alone: a text someone else holds stays as it was,
+    // and a text with a NUL byte gives its text up to it, as a copy would.
+    JXDocxRunText* held = makeText("ab", 0, 50);
+    JXString* other = held->text->retain();
+    held->addBlankSpaceTextBehind();
+    EXPECT_EQ(textOf(held), "ab ");
+    EXPECT_STREQ(other->UTF8String(), "ab");
+    EXPECT_EQ(other->length(), 2);
+    other->release();
+    held->release();
+    JXDocxRunText* nul = makeText("ab", 0, 50);
+    auto* withNul = new JXString();
+    for (char c : {'a', '\0', 'b'})
+        withNul->appendChar(c);
+    nul->setRunText(withNul);
+    withNul->release();
+    nul->addBlankSpaceTextBehind();
+    EXPECT_EQ(nul->text->byteLength, 2);
+    EXPECT_STREQ(nul->text->UTF8String(), "a ");
+    nul->release();
 }
 
 TEST_F(JXDocxRunTextTest, SplittingTheTrailingBlank) {
