@@ -328,6 +328,17 @@ void mirrorRightToLeftStretches(JXArray* runs) {
     auto runAt = [runs](long i) {
         return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
     };
+    // Letters that read from the right lie beyond ASCII: a page of ASCII text has none.
+    bool beyondAscii = false;
+    for (long i = 0; i < n && !beyondAscii; i++) {
+        JXDocxRunText* r = runAt(i);
+        if (r == nullptr || r->text == nullptr)
+            continue;
+        for (const char* p = r->text->UTF8String(); *p != '\0' && !beyondAscii; p++)
+            beyondAscii = (unsigned char)*p >= 0x80;
+    }
+    if (!beyondAscii)
+        return;
     std::vector<int> directions;
     long lineStart = 0;
     while (lineStart < n) {
