@@ -875,22 +875,21 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     if (!problem.empty())
         return fail(problem);
     int pageCount = 0;
-    {
-        JXPDFDocument document(srcPath.c_str(), password ? password : "", nullptr);
-        if (document.isOpenSuccess()) {
-            pageCount = document.pageCount();
-            printf("The number of pages in this PDF document: %d\n", pageCount);
-        } else if (document.isHavePassword()) {
-            if (document.encryptionRevision() >= 6)
-                return fail(srcPath +
-                            " uses AES-256 revision 6 encryption, which this program does not "
-                            "read");
-            if (password && *password)
-                return fail("the password given with -w does not open " + srcPath);
-            return fail(srcPath + " is encrypted: give its password with -w");
-        } else {
-            return fail(srcPath + " " + lookOf(srcPath) + ", not a PDF this program can read");
-        }
+    // Kept open for the conversion, which reads it rather than opening the file again.
+    JXPDFDocument document(srcPath.c_str(), password ? password : "", nullptr);
+    if (document.isOpenSuccess()) {
+        pageCount = document.pageCount();
+        printf("The number of pages in this PDF document: %d\n", pageCount);
+    } else if (document.isHavePassword()) {
+        if (document.encryptionRevision() >= 6)
+            return fail(srcPath +
+                        " uses AES-256 revision 6 encryption, which this program does not "
+                        "read");
+        if (password && *password)
+            return fail("the password given with -w does not open " + srcPath);
+        return fail(srcPath + " is encrypted: give its password with -w");
+    } else {
+        return fail(srcPath + " " + lookOf(srcPath) + ", not a PDF this program can read");
     }
     if (pageCount < 1)
         return fail(srcPath + " has no pages");
@@ -958,7 +957,7 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     inputForErrors_ = srcPath;
     outputForErrors_ = target;
     converter_->convertPDFItem(srcPath.c_str(), password, pages.data(), count, format,
-                               desPath.c_str(), options, false);
+                               desPath.c_str(), options, false, &document);
     return conversionStatus();
 }
 

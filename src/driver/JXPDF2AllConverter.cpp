@@ -72,6 +72,14 @@ void JXPDFDocument::deletePDFDocument() {
     *cell_ = nullptr;
 }
 
+PDXDocument* JXPDFDocument::takeDocument() {
+    if (!isOpenSuccess())
+        return nullptr;
+    PDXDocument* document = *cell_;
+    *cell_ = nullptr;
+    return document;
+}
+
 bool JXPDFDocument::isOpenSuccess() {
     return cell_ && *cell_ && (*cell_)->isOpenSuccess();
 }
@@ -206,7 +214,7 @@ bool JXPDF2AllConverter::cancelConversion() {
 bool JXPDF2AllConverter::convertPDFItem(const char* pdfPath, const char* password,
                                         const int32_t* pages, int pageCount, const char* format,
                                         const char* outputPath, JXPDFOptions* options,
-                                        bool inBackground) {
+                                        bool inBackground, JXPDFDocument* opened) {
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     auto* pageArray = new JXArray();
     for (int i = 0; pages && i < pageCount; ++i) {
@@ -239,12 +247,14 @@ bool JXPDF2AllConverter::convertPDFItem(const char* pdfPath, const char* passwor
     } else if (impl_->driver) {
         // The system fonts are listed here, on the calling thread, before any worker starts.
         JXPDFFontUtilities::SystemFont_Initialize();
+        PDXDocument* document = opened ? opened->takeDocument() : nullptr;
         if (inBackground)
             impl_->driver->convertPDFAtPathInBackground(impl_->exporter, pdfText, passwordText,
-                                                        pageArray, formatText, outputText, options);
+                                                        pageArray, formatText, outputText, options,
+                                                        document);
         else
             impl_->driver->convertPDFAtPath(impl_->exporter, pdfText, passwordText, pageArray,
-                                            formatText, outputText, options);
+                                            formatText, outputText, options, document);
     }
     for (JXObject* o :
          std::initializer_list<JXObject*>{pageArray, formatText, pdfText, passwordText, outputText})

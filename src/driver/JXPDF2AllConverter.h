@@ -25,6 +25,8 @@ public:
     JXPDFDocument& operator=(const JXPDFDocument&) = delete;
 
     void deletePDFDocument();
+    // The opened document, for the caller to own; null once taken or when it did not open.
+    PDXDocument* takeDocument();
     bool isOpenSuccess();
     bool isEncrypted();
     bool isHavePassword();
@@ -61,10 +63,11 @@ public:
     JXPDF2AllConverter& operator=(const JXPDF2AllConverter&) = delete;
 
     bool cancelConversion();
-    // Takes ownership of options.
+    // Takes ownership of options. opened, when given, has opened pdfPath with the password:
+    // the conversion takes its document instead of opening the file again.
     bool convertPDFItem(const char* pdfPath, const char* password, const int32_t* pages,
                         int pageCount, const char* format, const char* outputPath,
-                        JXPDFOptions* options, bool inBackground);
+                        JXPDFOptions* options, bool inBackground, JXPDFDocument* opened = nullptr);
     bool convertImages2PDF(char** files, int fileCount, const char* outputPath, bool autoPaper,
                            double width, double height, double margin,
                            JXPDFOptions_PageOrientation orientation,

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -181,6 +182,7 @@ VIVIZOzovavariMultiThread::~VIVIZOzovavariMultiThread() {
     if (JXPDFExporter* e = currentExporter_.load())
         e->convertPDFCancel();
     replaceRetained(cmapPath_, nullptr);
+    delete openedDocument_;
     GlobalParams::PDXDeleteGlobalParams();
 }
 
@@ -190,12 +192,16 @@ void VIVIZOzovavariMultiThread::setCmapPath(JXString* path) {
 
 bool VIVIZOzovavariMultiThread::acceptRequest(JXPDFExporter* exporter, JXString* inputPath,
                                               JXString* password, JXArray* pages, JXString* format,
-                                              JXString* outputPath, JXPDFOptions* options) {
+                                              JXString* outputPath, JXPDFOptions* options,
+                                              PDXDocument* opened) {
+    std::unique_ptr<PDXDocument> document(opened);
     if (!exporter || !inputPath)
         return false;
     bool expected = false;
     if (!isConverting_.compare_exchange_strong(expected, true))
         return false;
+    delete openedDocument_;
+    openedDocument_ = document.release();
     replaceRetained(inputPath_, inputPath);
     replaceRetained(password_, password);
     replaceRetained(format_, format);
@@ -220,20 +226,18 @@ bool VIVIZOzovavariMultiThread::acceptRequest(JXPDFExporter* exporter, JXString*
 void VIVIZOzovavariMultiThread::convertPDFAtPath(JXPDFExporter* exporter, JXString* inputPath,
                                                  JXString* password, JXArray* pages,
                                                  JXString* format, JXString* outputPath,
-                                                 JXPDFOptions* options) {
-    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options))
+                                                 JXPDFOptions* options, PDXDocument* opened) {
+    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options, opened))
         return;
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     performWork(exporter);
     JXAutoReleasePoolManager::SharedInstance()->endPool();
 }
 
-void VIVIZOzovavariMultiThread::convertPDFAtPathInBackground(JXPDFExporter* exporter,
-                                                             JXString* inputPath,
-                                                             JXString* password, JXArray* pages,
-                                                             JXString* format, JXString* outputPath,
-                                                             JXPDFOptions* options) {
-    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options))
+void VIVIZOzovavariMultiThread::convertPDFAtPathInBackground(
+    JXPDFExporter* exporter, JXString* inputPath, JXString* password, JXArray* pages,
+    JXString* format, JXString* outputPath, JXPDFOptions* options, PDXDocument* opened) {
+    if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options, opened))
         return;
     try {
         std::thread([this, exporter] {
@@ -280,8 +284,12 @@ void VIVIZOzovavariMultiThread::performWork(JXPDFExporter* exporter) {
     if (!JXFileManagerIsExistItemS(inputPath_, &isFolder) || isFolder) {
         snprintf(message, sizeof(message), "Source File doesn't exist.");
     } else {
-        PDXDocument* document =
-            new (std::nothrow) PDXDocument(inputPath_, cmapPath_, password_, nullptr);
+        // The caller's opening of the same file serves; the file is read once more only
+        // without it.
+        PDXDocument* document = openedDocument_;
+        openedDocument_ = nullptr;
+        if (!document)
+            document = new (std::nothrow) PDXDocument(inputPath_, cmapPath_, password_, nullptr);
         if (!document || !document->isOpenSuccess()) {
             snprintf(message, sizeof(message), "Can't read the PDF Document.");
         } else {

@@ -47,12 +47,15 @@ public:
     VIVIZOzovavariMultiThread(const VIVIZOzovavariMultiThread&) = delete;
     VIVIZOzovavariMultiThread& operator=(const VIVIZOzovavariMultiThread&) = delete;
 
+    // opened, when given, is the input already opened with the password: the run takes it
+    // over and reads it instead of opening the file again.
     void convertPDFAtPath(JXPDFExporter* exporter, JXString* inputPath, JXString* password,
                           JXArray* pages, JXString* format, JXString* outputPath,
-                          JXPDFOptions* options);
+                          JXPDFOptions* options, PDXDocument* opened = nullptr);
     void convertPDFAtPathInBackground(JXPDFExporter* exporter, JXString* inputPath,
                                       JXString* password, JXArray* pages, JXString* format,
-                                      JXString* outputPath, JXPDFOptions* options);
+                                      JXString* outputPath, JXPDFOptions* options,
+                                      PDXDocument* opened = nullptr);
     // Asks the run to stop; ignored once the run saves its output, which it then completes.
     void stopConversionIfNeed();
 
@@ -68,9 +71,10 @@ public:
     int startedWorkerCount() const { return startedWorkers_.load(); }
 
 private:
+    // Takes opened over whether or not the request is accepted.
     bool acceptRequest(JXPDFExporter* exporter, JXString* inputPath, JXString* password,
                        JXArray* pages, JXString* format, JXString* outputPath,
-                       JXPDFOptions* options);
+                       JXPDFOptions* options, PDXDocument* opened);
     void performWork(JXPDFExporter* exporter);
     // Fills message and returns false when the run failed.
     // Enters the saving step unless a stop came first; from then on stops are ignored.
@@ -79,6 +83,8 @@ private:
                                            JXArray* pages, int threadLimit, char* message);
 
     VIVIZOzovavariMultiThreadDelegate* delegate_ = nullptr;
+    // The input as the caller opened it, until the run takes it.
+    PDXDocument* openedDocument_ = nullptr;
     JXString* inputPath_ = nullptr;
     JXString* password_ = nullptr;
     JXArray* pages_ = nullptr;

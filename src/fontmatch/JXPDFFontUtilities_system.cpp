@@ -175,6 +175,8 @@ void addRecord(std::vector<ListedFont>& list, const char* family, const char* st
     list.push_back(f);
 }
 
+void keepRules(FcConfig* config, const std::string& file);
+
 void listSystemFonts() {
     const char* home = getenv("HOME");
     if (gMaySetHome && (home == nullptr || home[0] == '\0')) {
@@ -256,7 +258,8 @@ void listSystemFonts() {
     if (pattern) {
         FcPatternDestroy(pattern);
     }
-    FcConfigDestroy(config);
+    // Its rules are those the look-ups read: kept, they spare reading the file again.
+    keepRules(config, gConfigFile);
     if (failure != nullptr) {
         fprintf(stderr, "%s", failure);
         fprintf(stderr, "Failed to initialize system fonts.\n");
@@ -301,8 +304,9 @@ std::string firmAliases(FcConfig* rules, const char* name, std::vector<std::stri
     return next;
 }
 
-// Fontconfig's substitution rules alone, without a font listing, read once per configuration
-// file: reading the whole XML configuration cost more than all the look-ups of a new name.
+// Fontconfig's substitution rules, read once per configuration file: reading the whole XML
+// configuration cost more than all the look-ups of a new name. The configuration the font
+// listing read serves when it came first; the rules do not depend on the fonts it lists.
 // Released when the process ends or the file changes.
 struct KeptRules {
     FcConfig* config = nullptr;
@@ -318,6 +322,17 @@ struct KeptRules {
 };
 
 KeptRules gRules;
+
+// Takes the configuration over: kept as the rules when none are kept yet, else released.
+void keepRules(FcConfig* config, const std::string& file) {
+    std::lock_guard<std::mutex> lock(gRulesMutex);
+    if (gRules.config != nullptr) {
+        FcConfigDestroy(config);
+        return;
+    }
+    gRules.config = config;
+    gRules.file = file;
+}
 
 // Under gRulesMutex. Null when the configuration cannot be read; a later call tries again.
 FcConfig* keptRules() {

@@ -429,6 +429,15 @@ void GfxFontDict::fill(XRef* xref, Ref* fontDictRef, Dict* fontDict) {
     for (int i = 0; i < numFonts; ++i) {
         Object obj1, obj2;
         fontDict->getValNF(i, &obj1);
+        // A kept font was made from this object's dictionary: it is not read again.
+        if (cache && obj1.isRef()) {
+            if (GfxFont* font = cache->takeKept(fontDict->getKey(i), obj1.getRef())) {
+                kept[i] = true;
+                fonts[i] = font;
+                obj1.free();
+                continue;
+            }
+        }
         obj1.fetch(xref, &obj2);
         if (!obj2.isDict()) {
             error(catSyntaxError, -1, "font resource is not a dictionary");

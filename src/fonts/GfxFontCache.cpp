@@ -83,21 +83,30 @@ bool GfxFontCache::evictOne() {
     return true;
 }
 
-GfxFont* GfxFontCache::take(XRef* xref, char* tag, Ref id, Dict* fontDict, bool* kept) {
-    *kept = false;
+GfxFont* GfxFontCache::takeKept(char* tag, Ref id) {
     Key key(id.num, id.gen);
     auto it = entries.find(key);
-    if (it != entries.end()) {
-        Entry& e = it->second;
-        if (e.lent) {
-            return GfxFont::makeFont(xref, tag, id, fontDict);
-        }
+    if (it == entries.end() || it->second.lent) {
+        return nullptr;
+    }
+    Entry& e = it->second;
+    restore(e, tag);
+    e.lent = true;
+    e.lastUse = ++useClock;
+    lentKeys[e.font] = key;
+    return e.font;
+}
+
+GfxFont* GfxFontCache::take(XRef* xref, char* tag, Ref id, Dict* fontDict, bool* kept) {
+    *kept = false;
+    if (GfxFont* font = takeKept(tag, id)) {
         *kept = true;
-        restore(e, tag);
-        e.lent = true;
-        e.lastUse = ++useClock;
-        lentKeys[e.font] = key;
-        return e.font;
+        return font;
+    }
+    Key key(id.num, id.gen);
+    if (entries.count(key) != 0) {
+        // Handed out already: each resource dictionary gets a font of its own.
+        return GfxFont::makeFont(xref, tag, id, fontDict);
     }
     std::unique_ptr<GfxFont> font(GfxFont::makeFont(xref, tag, id, fontDict));
     if (!font || !font->isOk()) {

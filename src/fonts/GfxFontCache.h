@@ -36,6 +36,9 @@ public:
     // is already handed out (each resource dictionary gets a font of its own, as if freshly
     // made), it is not usable (test isOk) or the cache is full.
     GfxFont* take(XRef* xref, char* tag, Ref id, Dict* fontDict, bool* kept);
+    // The kept font of id, borrowed as take lends it, when it is kept and not handed out;
+    // else null. Needs no font dictionary: a page whose fonts are all kept reads none.
+    GfxFont* takeKept(char* tag, Ref id);
     // True when font came from take and is not yet given back.
     bool isLent(GfxFont* font) const;
     void giveBack(GfxFont* font);

@@ -125,7 +125,11 @@ JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontS
     info.bottomLeft = pD;
     info.rotation = rotation;
     info.isFlip = JXPDFTransformGetFlip(m, fontSize, ascent, descent);
-    JXSize em = JXPDFTransformGetFontSize(m, fontSize, ascent, descent);
+    // JXPDFTransformGetFontSize with these metrics, whose first point is pD: measured from the
+    // points already worked out, with the same arithmetic.
+    JXPoint endDescent = apply(m, fontSize, d);
+    JXPoint endAscent = apply(m, fontSize, a);
+    JXSize em{distance(pD, endDescent), distance(endDescent, endAscent)};
     info.fontSize = JXSize{em.width < 3.0f ? 3.0f : em.width, em.height < 3.0f ? 3.0f : em.height};
     return info;
 }

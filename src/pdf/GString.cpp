@@ -35,18 +35,26 @@ static int addLengths(int len1, int len2) {
 }
 
 void GString::resize(int length1) {
+    int size1 = bufferSize(length1);
     if (!bytes) {
-        bytes = new char[bufferSize(length1)];
-    } else if (bufferSize(length1) != bufferSize(length)) {
-        char* s1 = new char[bufferSize(length1)];
+        bytes = size1 <= inlineSize ? inlineBytes : new char[size1];
+    } else if (size1 != bufferSize(length)) {
+        // The sizes differ, so at most one of the two buffers is the inline one.
+        char* s1 = size1 <= inlineSize ? inlineBytes : new char[size1];
         if (length1 < length) {
             memcpy(s1, bytes, length1);
             s1[length1] = '\0';
         } else {
             memcpy(s1, bytes, length + 1);
         }
-        delete[] bytes;
+        releaseBytes();
         bytes = s1;
+    }
+}
+
+void GString::releaseBytes() {
+    if (bytes != inlineBytes) {
+        delete[] bytes;
     }
 }
 
@@ -133,7 +141,7 @@ GString::GString(GString* str1, GString* str2) : length(0), bytes(nullptr) {
 }
 
 GString::~GString() {
-    delete[] bytes;
+    releaseBytes();
 }
 
 GString* GString::fromInt(int x) {
@@ -170,7 +178,7 @@ GString* GString::formatv(const char* fmt, va_list argList) {
 }
 
 GString* GString::clear() {
-    delete[] bytes;
+    releaseBytes();
     bytes = nullptr;
     length = 0;
     resize(0);

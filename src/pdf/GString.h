@@ -71,9 +71,16 @@ public:
 private:
     void resize(int length1);
     bool pointsInto(const char* p) const;
+    // Frees bytes unless they are the string's own inline bytes.
+    void releaseBytes();
+
+    // The smallest buffer: strings of up to 7 bytes, most of a page's text shows, keep their
+    // bytes in the string itself rather than in a buffer of their own.
+    static constexpr int inlineSize = 8;
 
     int length;
     char* bytes;
+    char inlineBytes[inlineSize];
 };
 
 #endif

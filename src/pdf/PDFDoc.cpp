@@ -105,6 +105,15 @@ PDFDoc::~PDFDoc() {
     delete userPassword;
 }
 
+// Built when first asked for: a conversion never reads the outline, and walking it costs a
+// fetch per item.
+Outline* PDFDoc::getOutline() {
+    if (!outline && ok && catalog) {
+        outline = new Outline(catalog->getOutline(), xref);
+    }
+    return outline;
+}
+
 bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
     // Allocation failures while reading the structure fail this document only.
     try {
@@ -122,7 +131,6 @@ bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
             // The rebuilt table opened the document: the first attempt's code no longer holds.
             errorCode = docErrNone;
         }
-        outline = new Outline(catalog->getOutline(), xref);
         optionalContent = new OptionalContent(this);
         return true;
     } catch (GMemException&) {
@@ -130,8 +138,6 @@ bool PDFDoc::setup(GString* ownerPasswordA, GString* userPasswordA) {
     }
     delete optionalContent;
     optionalContent = nullptr;
-    delete outline;
-    outline = nullptr;
     delete catalog;
     catalog = nullptr;
     delete xref;

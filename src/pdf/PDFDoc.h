@@ -65,7 +65,7 @@ public:
     XRef* getXRef() { return xref; }
     Catalog* getCatalog() { return catalog; }
     BaseStream* getBaseStream() { return baseStream; }
-    Outline* getOutline() { return outline; }
+    Outline* getOutline();
     OptionalContent* getOptionalContent() { return optionalContent; }
     double getPDFVersion() const { return pdfVersion; }
     PDFCore* getCore() { return core; }

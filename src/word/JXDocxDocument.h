@@ -5,13 +5,16 @@
 // output path.
 #pragma once
 
+#include "fontmatch/JXPDFFontUtilities.h"
 #include "scan/JXPDFExporter.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class JXArray;
@@ -24,7 +27,6 @@ class JXDocxPage;
 class JXHTMLDocument;
 class JXFragmentBuffer;
 class JXPageFragmentQueue;
-struct JXOutputFontFamily;
 struct JXZipArchive;
 struct JXZipDeflatedPart;
 
@@ -81,6 +83,15 @@ public:
     // The font table: the defaults, then the noted families by name (the same whatever
     // thread noted which); a new array the caller releases.
     JXArray* fontTableSnapshot();
+
+    // What a PDF font's names give the runs: the family to name, its stand-in, and whether
+    // the name says bold or italic. The same names give the same answer on every page.
+    struct FontNaming {
+        JXOutputFontFamily family, standIn;
+        bool boldName = false, italicName = false;
+    };
+    // The naming kept for key, else what make gives, kept; any thread.
+    FontNaming fontNaming(const std::string& key, const std::function<FontNaming()>& make);
 
     // False once the work folder could not be made or any write failed.
     bool isOk() const { return ok_; }
@@ -148,6 +159,8 @@ private:
         std::string panose;
     };
     std::map<std::string, NotedFont> fontFamilies_;
+    // Under fontsMutex.
+    std::unordered_map<std::string, FontNaming> fontNamings_;
     bool ok_ = true;
     bool finished_ = false;
     bool mergeOk_ = true;

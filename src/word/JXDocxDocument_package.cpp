@@ -152,6 +152,20 @@ void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family, const std:
         kept = noted;
 }
 
+JXDocxDocument::FontNaming JXDocxDocument::fontNaming(const std::string& key,
+                                                      const std::function<FontNaming()>& make) {
+    {
+        std::lock_guard<std::mutex> lock(fontsMutex);
+        auto found = fontNamings_.find(key);
+        if (found != fontNamings_.end())
+            return found->second;
+    }
+    // Made outside the lock: another worker asking for the same names makes the same answer.
+    FontNaming naming = make();
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    return fontNamings_.emplace(key, naming).first->second;
+}
+
 // Word substitutes a font it lacks by the class, pitch and PANOSE digits the table gives it.
 JXArray* JXDocxDocument::fontTableSnapshot() {
     auto* table = new JXArray();

@@ -328,6 +328,17 @@ void mirrorRightToLeftStretches(JXArray* runs) {
     auto runAt = [runs](long i) {
         return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
     };
+    // Letters that read from the right lie beyond ASCII: a page of ASCII text has none.
+    bool beyondAscii = false;
+    for (long i = 0; i < n && !beyondAscii; i++) {
+        JXDocxRunText* r = runAt(i);
+        if (r == nullptr || r->text == nullptr)
+            continue;
+        for (const char* p = r->text->UTF8String(); *p != '\0' && !beyondAscii; p++)
+            beyondAscii = (unsigned char)*p >= 0x80;
+    }
+    if (!beyondAscii)
+        return;
     std::vector<int> directions;
     long lineStart = 0;
     while (lineStart < n) {
@@ -588,19 +599,33 @@ void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
             fontCache_.named = known->second.named;
             return;
         }
-        // Runs name a family readers have or substitute well, not the PDF's internal name:
-        // an unknown name makes them fall back to a default font of other widths.
-        JXOutputFontFamily family = JXPDFFontUtilities::OutputFontFamily(
-            pdfName[0]       ? fontNameWithoutSubsetTag(pdfName).c_str()
-            : replacement[0] ? replacement
-                             : "Arial",
-            serif, fixed);
+        // The names' answers hold for the whole document: worked out on the first page that
+        // names them.
+        auto makeNaming = [&] {
+            JXDocxDocument::FontNaming naming;
+            // Runs name a family readers have or substitute well, not the PDF's internal
+            // name: an unknown name makes them fall back to a default font of other widths.
+            naming.family = JXPDFFontUtilities::OutputFontFamily(
+                pdfName[0]       ? fontNameWithoutSubsetTag(pdfName).c_str()
+                : replacement[0] ? replacement
+                                 : "Arial",
+                serif, fixed);
+            // The stand-in the run takes when this machine lacks the family is named as a
+            // family too; a listed family is itself what readers should get.
+            naming.standIn = naming.family;
+            if (!naming.family.listed && replacement[0])
+                naming.standIn = JXPDFFontUtilities::OutputFontFamily(replacement, serif, fixed);
+            JXString* nameText = new JXString(-1L, pdfName);
+            naming.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
+            naming.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
+            nameText->release();
+            return naming;
+        };
+        JXDocxDocument::FontNaming naming =
+            document != nullptr ? document->fontNaming(key, makeNaming) : makeNaming();
+        const JXOutputFontFamily& family = naming.family;
+        const JXOutputFontFamily& standIn = naming.standIn;
         fontCache_.name = family.name;
-        // The stand-in the run takes when this machine lacks the family is named as a family
-        // too; a listed family is itself what readers should get.
-        JXOutputFontFamily standIn = family;
-        if (!family.listed && replacement[0])
-            standIn = JXPDFFontUtilities::OutputFontFamily(replacement, serif, fixed);
         if (document != nullptr) {
             std::string panose;
             if (fontCache_.panoseRead.insert(pdfName).second)
@@ -608,10 +633,8 @@ void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
             document->noteFontFamily(family, panose);
             document->noteFontFamily(standIn, "");
         }
-        JXString* nameText = new JXString(-1L, pdfName);
-        fontCache_.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
-        fontCache_.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
-        nameText->release();
+        fontCache_.boldName = naming.boldName;
+        fontCache_.italicName = naming.italicName;
         // The names fill most of the property; they are set once per font, not per glyph.
         JXDocx_RPr& named = fontCache_.named;
         named = JXDocxUtilities::defaultRProperty();

@@ -1,13 +1,14 @@
 // The multi-threaded driver with a recording exporter over generated documents.
 #include "../pdf/support/PdfBuilder.h"
-#include "scan/JXPDFExporter.h"
-#include "scan/JXPDFOptions.h"
 #include "driver/VIVIZOzovavariMultiThread.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
 #include "pdf/Page.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/JXPDFOptions.h"
+#include "scan/PDXDocument.h"
 
 #include <cstdio>
 #include <fstream>
@@ -156,7 +157,7 @@ struct RunResult {
 };
 
 RunResult runDriver(RecordingExporter& exporter, const std::string& pdf, std::vector<int> pages,
-                    int threads) {
+                    int threads, PDXDocument* opened = nullptr) {
     VIVIZOzovavariMultiThread* driver = sharedDriver();
     g_delegate->reset();
     exporter.driver = driver;
@@ -173,7 +174,7 @@ RunResult runDriver(RecordingExporter& exporter, const std::string& pdf, std::ve
     auto* path = new JXString(-1L, pdf.c_str());
     auto* format = new JXString(-1L, "docx");
     auto* out = new JXString(-1L, "/tmp/never-written.docx");
-    driver->convertPDFAtPath(&exporter, path, nullptr, array, format, out, &options);
+    driver->convertPDFAtPath(&exporter, path, nullptr, array, format, out, &options, opened);
     for (JXObject* o : std::initializer_list<JXObject*>{array, path, format, out})
         o->release();
     JXAutoReleasePoolManager::SharedInstance()->endPool();
@@ -216,6 +217,32 @@ TEST(Driver, MergesInRequestOrderAndCountsQueuedTasks) {
     for (const auto& p : exporter.pages)
         EXPECT_EQ(p.total, 6);
     unlink(pdf.c_str());
+}
+
+TEST(Driver, ReadsTheDocumentTheCallerOpened) {
+    std::string named = writeTempPDF(1);
+    std::string other = writeTempPDF(3);
+    auto* otherPath = new JXString(-1L, other.c_str());
+    auto* opened = new PDXDocument(otherPath, nullptr, nullptr, nullptr);
+    otherPath->release();
+    ASSERT_TRUE(opened->isOpenSuccess());
+    // The run takes the opened document over: its three pages are there, though the named
+    // file has one.
+    RecordingExporter exporter;
+    RunResult r = runDriver(exporter, named, {1, 2, 3}, 2, opened);
+    EXPECT_TRUE(r.delegate->success) << r.delegate->message;
+    EXPECT_EQ(exporter.merged, (std::vector<int>{1, 2, 3}));
+    // The next run opens the named file again.
+    RecordingExporter next;
+    r = runDriver(next, named, {1, 2, 3}, 2);
+    EXPECT_EQ(next.merged, (std::vector<int>{1}));
+    // A request refused still frees what it was handed.
+    auto* path = new JXString(-1L, named.c_str());
+    sharedDriver()->convertPDFAtPath(nullptr, path, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     new PDXDocument(path, nullptr, nullptr, nullptr));
+    path->release();
+    unlink(named.c_str());
+    unlink(other.c_str());
 }
 
 TEST(Driver, FailuresEndWithoutSaving) {

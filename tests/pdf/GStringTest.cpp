@@ -66,6 +66,18 @@ TEST(GString, EditingAcrossBufferSteps) {
     t.clear();
     EXPECT_EQ(t.getLength(), 0);
     EXPECT_STREQ(t.getCString(), "");
+
+    // Up to 7 bytes a string keeps them in itself: they survive moving out to a buffer (read
+    // from the string itself), back in and out again.
+    GString u("1234567");
+    u.append(&u);
+    EXPECT_STREQ(u.getCString(), "12345671234567");
+    u.del(3, 100);
+    EXPECT_STREQ(u.getCString(), "123");
+    u.append(u.getCString(), 3)->append("abcdefgh");
+    EXPECT_STREQ(u.getCString(), "123123abcdefgh");
+    u.clear()->append("xyz");
+    EXPECT_STREQ(u.getCString(), "xyz");
 }
 
 TEST(GString, Comparisons) {
