@@ -141,7 +141,11 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         char message[kVIVIZOzovavariMessageSize] = {0};
         bool ok = convertOneTask(exporter, copy, task, stop, run);
         JXAutoReleasePoolManager::SharedInstance()->endPool();
-        jx_image::releaseSparePixels();
+        // Many workers give back the canvas memory each keeps, so that their spares do not add
+        // to the peak between pages; a lone worker keeps its one canvas, since faulting its
+        // pages in again for every page cost more than holding it.
+        if (workers > 1)
+            jx_image::releaseSparePixels();
         if (delegate) {
             int merged = 0;
             try {

@@ -150,6 +150,7 @@ public:
     void close() override;
     int getChar() override;
     int lookChar() override;
+    int getBlock(char* blk, int size) override;
     GString* getPSFilter(int, const char*) override { return nullptr; }
     bool isBinary(bool last = true) override;
     // Depth and colour space from the headers alone; both outputs stay as they were when
@@ -209,6 +210,7 @@ private:
                      unsigned int cbY, unsigned int threshold, unsigned int* value);
     unsigned int finishBitBuf();
     void fillReadBuf();
+    int copyWholePixels(char* blk, int size);
     void getImageParams2(int* bitsPerComponent, StreamColorSpaceMode* csMode);
 
     BufStream* peekStream;

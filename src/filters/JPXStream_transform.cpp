@@ -314,6 +314,71 @@ int JPXStream::getChar() {
     return c;
 }
 
+// Whole pixels of 8-bit samples at full resolution are copied straight from the tiles, a run
+// along a tile row at a time; anything else goes through the bit buffer a byte at a time.
+int JPXStream::getBlock(char* blk, int size) {
+    int n = 0;
+    while (n < size) {
+        int copied = copyWholePixels(blk + n, size - n);
+        n += copied;
+        if (copied > 0) {
+            continue;
+        }
+        int c = getChar();
+        if (c < 0) {
+            break;
+        }
+        blk[n++] = (char)c;
+    }
+    return n;
+}
+
+// The bytes of the whole pixels from the output position that fit in size, when the bit
+// buffer is empty at a pixel's start and the pixel's tile holds 8-bit samples, one per pixel
+// in each component; 0 otherwise. The samples are those fillReadBuf picks.
+int JPXStream::copyWholePixels(char* blk, int size) {
+    const unsigned int nComps = grid.componentCount;
+    if (outBitCount != 0 || outComp != 0 || outY >= grid.extentY || grid.tiles.empty() ||
+        nComps == 0 || (unsigned int)size < nComps) {
+        return 0;
+    }
+    unsigned int tileRow = (outY - grid.tileOriginY) / grid.tileHeight;
+    unsigned int tileCol = (outX - grid.tileOriginX) / grid.tileWidth;
+    JPXTile& tile = grid.tiles[(size_t)tileRow * grid.tilesAcross + tileCol];
+    if (tile.tileComps.size() < nComps) {
+        return 0;
+    }
+    for (unsigned int c = 0; c < nComps; ++c) {
+        const JPXTileComp& tc = tile.tileComps[c];
+        if (tc.prec != 8 || tc.hSep != 1 || tc.vSep != 1 || tc.w == 0 || tc.y1 <= tc.y0) {
+            return 0;
+        }
+    }
+    // The run ends at the tile's right edge, the row's end or the room in blk.
+    unsigned long long tileEnd =
+        (unsigned long long)grid.tileOriginX + (unsigned long long)(tileCol + 1) * grid.tileWidth;
+    unsigned int xEnd = (unsigned int)std::min<unsigned long long>(tileEnd, grid.extentX);
+    xEnd = std::min(xEnd, outX + (unsigned int)size / nComps);
+    char* out = blk;
+    for (unsigned int c = 0; c < nComps; ++c) {
+        const JPXTileComp& tc = tile.tileComps[c];
+        unsigned int ty = outY > tc.y0 ? std::min(outY - tc.y0, tc.y1 - tc.y0 - 1) : 0;
+        const int* row = tc.data.data() + (size_t)ty * tc.w;
+        char* o = out + c;
+        for (unsigned int x = outX; x < xEnd; ++x, o += nComps) {
+            unsigned int tx = x > tc.x0 ? std::min(x - tc.x0, tc.w - 1) : 0;
+            *o = (char)(row[tx] & 0xff);
+        }
+    }
+    int copied = (int)((xEnd - outX) * nComps);
+    outX = xEnd;
+    if (outX == grid.extentX) {
+        outX = grid.originX;
+        ++outY;
+    }
+    return copied;
+}
+
 int JPXStream::lookChar() {
     if (outBitCount < 8) {
         fillReadBuf();

@@ -28,6 +28,9 @@
 #include "image/FontEngineFreeType.h"
 #include "image/GlyphMetricsCache.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 class JXCanvasRenderer;
@@ -369,9 +372,9 @@ public:
                        const double* parl);
     void drawImagePath(const Image& img, const double* parl);
     // Fills the current path, inside the clip region, with colours worked out for each pixel:
-    // shade(Color* span, int x, int y, unsigned len) fills `len` colours for the pixels from
-    // (x, y) along row y, in device pixels. A template, so that the shader is inlined into the
-    // span loop.
+    // shade(Color* span, int x, int y, unsigned len) sets the opaque colours of the pixels it
+    // paints from (x, y) along row y, in device pixels, and leaves the others untouched. A
+    // template, so that the shader is inlined into the span loop.
     template <class Shader> void fillPathShaded(Shader&& shade);
     void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl,
                      bool noClip);
@@ -562,23 +565,80 @@ private:
     Pattern fillPatternPaint;
 };
 
+// True when the eight covers from `covers` are all full.
+inline bool allCoversFull8(const agg::int8u* covers) {
+    std::uint64_t eight;
+    std::memcpy(&eight, covers, sizeof eight);
+    return eight == ~std::uint64_t(0);
+}
+
 template <class Shader> void JXCanvas::fillPathShaded(Shader&& shade) {
-    // A span generator over the shader.
+    const Color none(0, 0, 0, 0);
+    // A span generator over the shader, for the compositing modes.
     struct ShaderSpan {
         Shader& shade;
+        Color none;
         void prepare() {}
-        void generate(Color* span, int x, int y, unsigned len) { shade(span, x, y, len); }
-    } sg{shade};
+        void generate(Color* span, int x, int y, unsigned len) {
+            std::fill(span, span + len, none);
+            shade(span, x, y, len);
+        }
+    } sg{shade, none};
     pathRasterizer.reset();
     pathRasterizer.filling_rule(evenOddFill ? agg::fill_even_odd : agg::fill_non_zero);
     pathRasterizer.add_path(pathTransformer);
     renderThroughClip(false, [&](auto& src) {
-        if (pathBlendMode == PlainAlphaBlend) {
-            agg::render_scanlines_aa(src, scanlineBuffer, premultipliedBaseRenderer, spanAllocator,
-                                     sg);
-        } else {
+        if (pathBlendMode != PlainAlphaBlend) {
             agg::render_scanlines_aa(src, scanlineBuffer, premultipliedCompositingBaseRenderer,
                                      spanAllocator, sg);
+            return;
+        }
+        // Opaque colours over whole pixels replace what is there, so the shader writes them
+        // straight into the canvas row; only the pixels the edge covers in part are blended.
+        if (!src.rewind_scanlines())
+            return;
+        RendererBasePre& ren = premultipliedBaseRenderer;
+        scanlineBuffer.reset(src.min_x(), src.max_x());
+        while (src.sweep_scanline(scanlineBuffer)) {
+            const int y = scanlineBuffer.y();
+            if (y < ren.ymin() || y > ren.ymax())
+                continue;
+            unsigned spans = scanlineBuffer.num_spans();
+            for (auto span = scanlineBuffer.begin(); spans > 0; --spans, ++span) {
+                const int x = span->x;
+                const unsigned len = (unsigned)span->len;
+                const agg::int8u* covers = span->covers;
+                if (x < ren.xmin() || x + (int)len - 1 > ren.xmax()) {
+                    Color* colours = spanAllocator.allocate(len);
+                    sg.generate(colours, x, y, len);
+                    ren.blend_color_hspan(x, y, (int)len, colours, covers, agg::cover_full);
+                    continue;
+                }
+                Color* row = reinterpret_cast<Color*>(ren.ren().pix_ptr(x, y));
+                // The pixels covered in part keep their colour aside and are marked unpainted.
+                // Covers are tested eight at a time: inside the path they are all full.
+                Color* kept = spanAllocator.allocate(len);
+                bool partial = false;
+                for (unsigned k = 0; k < len;) {
+                    if (k + 8 <= len && allCoversFull8(covers + k)) {
+                        k += 8;
+                        continue;
+                    }
+                    if (covers[k] != agg::cover_full) {
+                        kept[k] = row[k];
+                        row[k] = none;
+                        partial = true;
+                    }
+                    ++k;
+                }
+                shade(row, x, y, len);
+                for (unsigned k = 0; partial && k < len; ++k)
+                    if (covers[k] != agg::cover_full) {
+                        Color c = row[k];
+                        row[k] = kept[k];
+                        ren.ren().blend_pixel(x + (int)k, y, c, covers[k]);
+                    }
+            }
         }
     });
 }

@@ -9,6 +9,7 @@
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/PictureNames.h"
+#include "image/PixelBuffer.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
 #include "pdf/Stream.h"
@@ -25,6 +26,18 @@ namespace {
 using jx_image::kNameSize;
 using jx_image::pictureName;
 using jx_image::picturePath;
+
+// Decoded rows live in the thread's kept picture memory when it is free: fresh memory for each
+// image cost a page fault for every page of it the rows filled.
+struct FreeClearPixels {
+    size_t bytes = 0;
+    void operator()(unsigned char* p) const { jx_image::freeClearPixels(p, bytes); }
+};
+using PixelArray = std::unique_ptr<unsigned char, FreeClearPixels>;
+
+PixelArray clearPixels(size_t bytes) {
+    return PixelArray(jx_image::allocateClearPixels(bytes), FreeClearPixels{bytes});
+}
 
 unsigned char toByte(GfxColorComp v) {
     long b = ((long)v * 255 + 32768) >> 16;
@@ -175,7 +188,7 @@ JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap*
     }
     // Owned here: a decoder that gives up with the allocation exception (a damaged JBIG2
     // stream does) must not take the picture buffer with it.
-    std::unique_ptr<unsigned char, void (*)(void*)> buf((unsigned char*)calloc(bytes, 1), free);
+    PixelArray buf = clearPixels(bytes);
     if (!buf) {
         return nullptr;
     }
@@ -382,8 +395,8 @@ JXString* PDXExportStencilInFillColor(Stream* stream, int width, int height, int
     char nm[kNameSize];
     pictureName(name, "Mask", nm);
     JXString* path = picturePath(folder, "/IMG_%s_Glyph_%s.PNG", nm, 32, false);
-    std::unique_ptr<unsigned char, void (*)(void*)> cover((unsigned char*)calloc(grey, 1), free);
-    std::unique_ptr<unsigned char, void (*)(void*)> out((unsigned char*)malloc(rgba), free);
+    PixelArray cover = clearPixels(grey);
+    PixelArray out = clearPixels(rgba);
     if (!path || !cover || !out) {
         return nullptr;
     }
@@ -436,17 +449,15 @@ JXString* combineExported(JXString* image, JXString* mask, char* name, JXString*
     return fileExists(out) ? out : nullptr;
 }
 
-using PixelArray = std::unique_ptr<unsigned char, void (*)(void*)>;
-
 // The RGB rows that _ExportPDFStreamToImage_Source saves for a stream it decodes, at the start
 // of a zeroed buffer of channels bytes a pixel; null where it would save nothing.
 PixelArray decodeRGB(Stream* stream, int width, int height, GfxImageColorMap* map, int channels) {
     size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
-    PixelArray buf(nullptr, free);
+    PixelArray buf;
     if (width <= 0 || height <= 0 || bytes == 0) {
         return buf;
     }
-    buf.reset((unsigned char*)calloc(bytes, 1));
+    buf = clearPixels(bytes);
     if (buf && !decodeRows(stream, width, height, map, 3, buf.get())) {
         buf.reset();
     }

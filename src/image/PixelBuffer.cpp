@@ -13,10 +13,10 @@ namespace {
 const size_t kMappedPixelBytes = size_t(1) << 20;
 // Mappings are made in whole steps of this, so canvases of nearly the same size share one.
 const size_t kMappingStep = size_t(64) << 10;
-// A thread keeps its last mapping up to this size for the next canvas: mapping, faulting in
-// and unmapping one per picture cost more in the kernel, with all threads waiting on its
+// A thread keeps its largest mapping up to this size for the next canvas: mapping, faulting
+// in and unmapping one per picture cost more in the kernel, with all threads waiting on its
 // locks, than clearing it again. Larger ones would hold too much memory between pictures.
-const size_t kSpareMaxBytes = size_t(2) << 20;
+const size_t kSpareMaxBytes = size_t(4) << 20;
 
 size_t mappedSize(size_t bytes) {
     return (bytes + kMappingStep - 1) / kMappingStep * kMappingStep;
@@ -25,6 +25,9 @@ size_t mappedSize(size_t bytes) {
 struct SpareMapping {
     unsigned char* pixels = nullptr;
     size_t bytes = 0;
+    // The kept mapping while a picture smaller than it uses it, and the mapping's own size.
+    unsigned char* lent = nullptr;
+    size_t lentBytes = 0;
     void release() {
         if (pixels != nullptr) {
             munmap(pixels, bytes);
@@ -43,17 +46,23 @@ unsigned char* allocateClearPixels(size_t bytes) {
     if (bytes == 0) {
         return nullptr;
     }
-    if (bytes < kMappedPixelBytes) {
-        return static_cast<unsigned char*>(std::calloc(bytes, 1));
-    }
-    size_t mapped = mappedSize(bytes);
-    if (tSpare.pixels != nullptr && tSpare.bytes == mapped) {
+    // A buffer of any size is cut from the kept mapping when that is free and large enough:
+    // clearing the bytes a picture uses costs less than faulting in fresh pages, which the
+    // allocator's memory also needs once it has given it back to the system.
+    if (tSpare.pixels != nullptr && bytes <= tSpare.bytes) {
         unsigned char* p = tSpare.pixels;
+        tSpare.lent = p;
+        tSpare.lentBytes = tSpare.bytes;
         tSpare.pixels = nullptr;
+        tSpare.bytes = 0;
         std::memset(p, 0, bytes);
         return p;
     }
-    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes < kMappedPixelBytes) {
+        return static_cast<unsigned char*>(std::calloc(bytes, 1));
+    }
+    void* p = mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
     return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
 }
 
@@ -61,13 +70,17 @@ void freeClearPixels(unsigned char* pixels, size_t bytes) {
     if (pixels == nullptr) {
         return;
     }
-    if (bytes < kMappedPixelBytes) {
+    size_t mapped = mappedSize(bytes);
+    if (pixels == tSpare.lent) {
+        mapped = tSpare.lentBytes;
+        tSpare.lent = nullptr;
+        tSpare.lentBytes = 0;
+    } else if (bytes < kMappedPixelBytes) {
         std::free(pixels);
         return;
     }
-    size_t mapped = mappedSize(bytes);
-    if (mapped <= kSpareMaxBytes) {
-        // The newest is kept: the next picture is most likely the same size.
+    // The larger is kept: it serves every picture the smaller would.
+    if (mapped <= kSpareMaxBytes && mapped > tSpare.bytes) {
         std::swap(tSpare.pixels, pixels);
         std::swap(tSpare.bytes, mapped);
         if (pixels == nullptr) {

@@ -9,12 +9,13 @@ namespace jx_image {
 
 // A buffer of bytes set to 0 (transparent black in RGBA), or null when it cannot be had.
 // Large buffers are mapped from the system, whose fresh pages are already zero, so pages never
-// written are never touched; the thread's last one of a like size is cleared and reused instead.
-// Free with freeClearPixels and the same size.
+// written are never touched; the thread's largest recent one is cleared and reused instead, also
+// for a smaller buffer. Free with freeClearPixels, on the same thread and with the same size.
 unsigned char* allocateClearPixels(size_t bytes);
 void freeClearPixels(unsigned char* pixels, size_t bytes);
-// Gives back the mapping this thread keeps for its next picture: a worker calls it after each
-// page, so between pages it holds nothing.
+// Gives back the mapping this thread keeps for its next picture: a worker with others beside it
+// calls it after each page, so between pages it holds nothing. A thread's mapping is given back
+// when the thread ends.
 void releaseSparePixels();
 
 } // namespace jx_image

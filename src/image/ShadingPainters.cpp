@@ -178,7 +178,6 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     else if (r0 < 0)
         sMin = HUGE_VAL;
     auto usable = [=](double s) { return s >= sMin && s <= sMax; };
-    const JXCanvas::Color none(0, 0, 0, 0);
     const JXCanvas::Color* colours = table.data();
     // Clamped to 0..1, adding a half rounds as lround does, without its call.
     auto colourOf = [=](double s) {
@@ -214,25 +213,22 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
             double cStep = 2 * (px * stepX + py * stepY) + cStep2 / 2;
             for (unsigned k = 0; k < len; ++k, bb += bbStep, c += cStep, cStep += cStep2) {
                 double s = c / (2 * bb);
-                span[k] = std::fabs(bb) > 1e-12 && usable(s) ? colourOf(s) : none;
+                if (std::fabs(bb) > 1e-12 && usable(s))
+                    span[k] = colourOf(s);
             }
             return;
         }
         double disc = bb * bb - a * c;
         double discStep = 2 * bb * bbStep - a * 2 * (px * stepX + py * stepY) + discStep2 / 2;
         for (unsigned k = 0; k < len; ++k, bb += bbStep, disc += discStep, discStep += discStep2) {
-            if (!(disc >= 0)) {
-                span[k] = none;
+            if (!(disc >= 0))
                 continue;
-            }
             double q = qSign * std::sqrt(disc);
             double s = (bb + q) * invA;
             if (!usable(s)) {
                 s = (bb - q) * invA;
-                if (!usable(s)) {
-                    span[k] = none;
+                if (!usable(s))
                     continue;
-                }
             }
             span[k] = colourOf(s);
         }

@@ -40,4 +40,39 @@ TEST(PixelBuffer, ReusedBuffersComeBackClear) {
     releaseSparePixels();
 }
 
+// A smaller buffer may be cut from the kept mapping while a larger one is mapped beside it:
+// whichever is freed first, each goes back whole and later buffers still come back clear.
+TEST(PixelBuffer, KeptMappingLentToASmallerBufferGoesBackWhole) {
+    const size_t big = 1366008, small = 300000, bigger = 1900000;
+    for (int freeSmallFirst = 0; freeSmallFirst < 2; ++freeSmallFirst) {
+        unsigned char* kept = allocateClearPixels(big);
+        ASSERT_NE(kept, nullptr);
+        std::memset(kept, 0xAB, big);
+        freeClearPixels(kept, big);
+        unsigned char* a = allocateClearPixels(small);
+        unsigned char* b = allocateClearPixels(bigger);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(allZero(a, small));
+        EXPECT_TRUE(allZero(b, bigger));
+        std::memset(a, 0xCD, small);
+        std::memset(b, 0xEF, bigger);
+        if (freeSmallFirst) {
+            freeClearPixels(a, small);
+            freeClearPixels(b, bigger);
+        } else {
+            freeClearPixels(b, bigger);
+            freeClearPixels(a, small);
+        }
+        for (size_t size : {big, small, bigger}) {
+            unsigned char* c = allocateClearPixels(size);
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(allZero(c, size)) << size;
+            std::memset(c, 0x11, size);
+            freeClearPixels(c, size);
+        }
+    }
+    releaseSparePixels();
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -190,6 +191,12 @@ std::string decodeJpx(const std::string& bytes, std::vector<std::string>* messag
     filtertest::ErrorLog log;
     JPXStream str(filtertest::memStream(bytes));
     std::string out = filtertest::readByChars(&str);
+    // Blocks of a size that is no multiple of the components start mid-pixel too.
+    for (int blockSize : {7, 4096}) {
+        JPXStream blocks(filtertest::memStream(bytes));
+        EXPECT_EQ(out, filtertest::readByBlocks(&blocks, blockSize))
+            << "blocks of " << blockSize << " differ from single bytes";
+    }
     if (messages) {
         *messages = log.messages();
     }
