@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <utility>
 
@@ -55,6 +56,9 @@ unsigned char* allocateClearPixels(size_t bytes) {
         tSpare.lentBytes = tSpare.bytes;
         tSpare.pixels = nullptr;
         tSpare.bytes = 0;
+        // What the picture does not use stays out of bounds for AddressSanitizer, as the end
+        // of a buffer of its own would be.
+        ASAN_POISON_MEMORY_REGION(p + bytes, tSpare.lentBytes - bytes);
         std::memset(p, 0, bytes);
         return p;
     }
@@ -73,6 +77,7 @@ void freeClearPixels(unsigned char* pixels, size_t bytes) {
     size_t mapped = mappedSize(bytes);
     if (pixels == tSpare.lent) {
         mapped = tSpare.lentBytes;
+        ASAN_UNPOISON_MEMORY_REGION(pixels, mapped);
         tSpare.lent = nullptr;
         tSpare.lentBytes = 0;
     } else if (bytes < kMappedPixelBytes) {

@@ -75,4 +75,24 @@ TEST(PixelBuffer, KeptMappingLentToASmallerBufferGoesBackWhole) {
     releaseSparePixels();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A buffer cut from the kept mapping ends where a buffer of its own would: AddressSanitizer
+// reports a write past it, though the mapping goes on.
+TEST(PixelBufferDeathTest, WritePastABufferLentFromTheKeptMappingIsReported) {
+    const size_t big = 1366008, small = 300000;
+    unsigned char* kept = allocateClearPixels(big);
+    ASSERT_NE(kept, nullptr);
+    freeClearPixels(kept, big);
+    unsigned char* lent = allocateClearPixels(small);
+    ASSERT_EQ(lent, kept);
+    volatile unsigned char* past = lent + small + 64;
+    EXPECT_DEATH(*past = 1, "use-after-poison");
+    freeClearPixels(lent, small);
+    unsigned char* whole = allocateClearPixels(big);
+    whole[big - 1] = 1;
+    freeClearPixels(whole, big);
+    releaseSparePixels();
+}
+#endif
+
 } // namespace
