@@ -1,6 +1,11 @@
 #include "pdf/StreamDecodeCache.h"
 
 #include "pdf/Stream.h"
+#include "pdf/internal/FileBlockCache.h"
+
+StreamDecodeCache::StreamDecodeCache() : blocks(std::make_unique<FileBlockCache>()) {}
+
+StreamDecodeCache::~StreamDecodeCache() = default;
 
 bool StreamDecodeCache::keyFor(Stream* input, StreamDecodeCache** cache, Key* key) {
     BaseStream* base = input->getBaseStream();

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+class FileBlockCache;
 class Stream;
 
 class StreamDecodeCache {
@@ -31,7 +32,8 @@ public:
     // Streams remembered as decoded once.
     static constexpr size_t maxSeenKeys = 100000;
 
-    StreamDecodeCache() = default;
+    StreamDecodeCache();
+    ~StreamDecodeCache();
     StreamDecodeCache(const StreamDecodeCache&) = delete;
     StreamDecodeCache& operator=(const StreamDecodeCache&) = delete;
 
@@ -53,6 +55,10 @@ public:
     // the bounds; data above maxEntryBytes is not kept.
     void store(const Key& key, std::vector<unsigned char>&& data);
 
+    // The file's last blocks read, kept with its decoded streams since both serve the same
+    // windows of the same file.
+    FileBlockCache& fileBlocks() { return *blocks; }
+
     size_t totalBytes() {
         std::lock_guard<std::mutex> lock(mutex);
         return total;
@@ -69,6 +75,7 @@ private:
     std::set<Key> seen;
     std::set<Key> excluded;
     size_t total = 0;
+    std::unique_ptr<FileBlockCache> blocks;
 };
 
 #endif
