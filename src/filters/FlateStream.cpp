@@ -105,6 +105,8 @@ void FlateStream::reset() {
     cached.reset();
     cachedPos = 0;
     recording = false;
+    noteLengthAtEnd = false;
+    decodedBytes = 0;
     damaged = false;
     record.clear();
     if (StreamDecodeCache::keyFor(input, &decodeCache, &cacheKey)) {
@@ -112,7 +114,16 @@ void FlateStream::reset() {
         if (cached) {
             return;
         }
-        recording = decodeCache->noteDecode(cacheKey);
+        size_t knownLength = 0;
+        recording = decodeCache->noteDecode(cacheKey, &knownLength);
+        noteLengthAtEnd = !recording;
+        if (recording && knownLength > 0 && knownLength <= StreamDecodeCache::maxEntryBytes) {
+            // The bytes are kept from the start: one allocation instead of a growing copy.
+            try {
+                record.reserve(knownLength);
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
     // A back-reference that reaches before the first byte reads zeros, never the previous
     // pass's data; the window is cleared only when one does (see decodeSome).
@@ -223,31 +234,35 @@ int FlateStream::getBlock(char* buf, int size) {
 
 void FlateStream::readSome() {
     decodeSome();
-    if (!recording) {
-        return;
-    }
-    if (record.size() + pending > StreamDecodeCache::maxEntryBytes) {
-        recording = false;
-        std::vector<unsigned char>().swap(record);
-        return;
-    }
-    try {
-        int first = pending < windowSize - windowIndex ? pending : windowSize - windowIndex;
-        record.insert(record.end(), window + windowIndex, window + windowIndex + first);
-        record.insert(record.end(), window, window + (pending - first));
-    } catch (const std::bad_alloc&) {
-        // Keeping the bytes is only a saving; decoding goes on without it.
-        recording = false;
-        std::vector<unsigned char>().swap(record);
-        return;
+    decodedBytes += pending;
+    if (recording) {
+        if (record.size() + pending > StreamDecodeCache::maxEntryBytes) {
+            recording = false;
+            std::vector<unsigned char>().swap(record);
+        } else {
+            try {
+                int first = pending < windowSize - windowIndex ? pending : windowSize - windowIndex;
+                record.insert(record.end(), window + windowIndex, window + windowIndex + first);
+                record.insert(record.end(), window, window + (pending - first));
+            } catch (const std::bad_alloc&) {
+                // Keeping the bytes is only a saving; decoding goes on without it.
+                recording = false;
+                std::vector<unsigned char>().swap(record);
+            }
+        }
     }
     if (endOfBlock && atEnd) {
-        // All decoded: kept now, also for readers that stop at the last byte.
+        // All decoded: kept, or its length noted, now, also for readers that stop at the
+        // last byte.
         finishDecode();
     }
 }
 
 void FlateStream::finishDecode() {
+    if (noteLengthAtEnd && !damaged) {
+        decodeCache->noteLength(cacheKey, decodedBytes);
+    }
+    noteLengthAtEnd = false;
     if (recording && !damaged) {
         try {
             decodeCache->store(cacheKey, std::move(record));

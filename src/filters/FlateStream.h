@@ -130,7 +130,10 @@ private:
     StreamDecodeCache::Data cached;
     size_t cachedPos = 0;
     bool recording = false;
-    bool damaged = false; // something was reported since the reset: never kept
+    // A first decode tells the cache its length when it reaches the end.
+    bool noteLengthAtEnd = false;
+    size_t decodedBytes = 0; // since the reset
+    bool damaged = false;    // something was reported since the reset: never kept
     std::vector<unsigned char> record;
     unsigned char* inPos = inBuf;
     unsigned char* inEnd = inBuf;
