@@ -15,6 +15,29 @@ namespace {
 // longest match (258) on top this stays far below the 32 KB window.
 const int kFlateBatchBytes = 4096;
 
+// Copies a match forward as deflate defines it: where the source overlaps the bytes being
+// written, those bytes repeat. Eight bytes move at a time when none of them is written by the
+// same move; a source ahead of the destination (a distance near the window size) always
+// allows that.
+inline void copyMatch(unsigned char* dst, const unsigned char* src, int length) {
+    if (dst - src >= 8 || src > dst) {
+        while (length >= 8) {
+            uint64_t v;
+            memcpy(&v, src, sizeof(v));
+            memcpy(dst, &v, sizeof(v));
+            dst += 8;
+            src += 8;
+            length -= 8;
+        }
+    } else if (dst - src == 1) {
+        memset(dst, *src, length);
+        return;
+    }
+    for (int k = 0; k < length; ++k) {
+        dst[k] = src[k];
+    }
+}
+
 } // namespace
 
 FlateStream::FlateStream(Stream* strA, int predictor, int columns, int colors, int bits)
@@ -82,6 +105,8 @@ void FlateStream::reset() {
     cached.reset();
     cachedPos = 0;
     recording = false;
+    noteLengthAtEnd = false;
+    decodedBytes = 0;
     damaged = false;
     record.clear();
     if (StreamDecodeCache::keyFor(input, &decodeCache, &cacheKey)) {
@@ -89,7 +114,16 @@ void FlateStream::reset() {
         if (cached) {
             return;
         }
-        recording = decodeCache->noteDecode(cacheKey);
+        size_t knownLength = 0;
+        recording = decodeCache->noteDecode(cacheKey, &knownLength);
+        noteLengthAtEnd = !recording;
+        if (recording && knownLength > 0 && knownLength <= StreamDecodeCache::maxEntryBytes) {
+            // The bytes are kept from the start: one allocation instead of a growing copy.
+            try {
+                record.reserve(knownLength);
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
     // A back-reference that reaches before the first byte reads zeros, never the previous
     // pass's data; the window is cleared only when one does (see decodeSome).
@@ -200,31 +234,35 @@ int FlateStream::getBlock(char* buf, int size) {
 
 void FlateStream::readSome() {
     decodeSome();
-    if (!recording) {
-        return;
-    }
-    if (record.size() + pending > StreamDecodeCache::maxEntryBytes) {
-        recording = false;
-        std::vector<unsigned char>().swap(record);
-        return;
-    }
-    try {
-        int first = pending < windowSize - windowIndex ? pending : windowSize - windowIndex;
-        record.insert(record.end(), window + windowIndex, window + windowIndex + first);
-        record.insert(record.end(), window, window + (pending - first));
-    } catch (const std::bad_alloc&) {
-        // Keeping the bytes is only a saving; decoding goes on without it.
-        recording = false;
-        std::vector<unsigned char>().swap(record);
-        return;
+    decodedBytes += pending;
+    if (recording) {
+        if (record.size() + pending > StreamDecodeCache::maxEntryBytes) {
+            recording = false;
+            std::vector<unsigned char>().swap(record);
+        } else {
+            try {
+                int first = pending < windowSize - windowIndex ? pending : windowSize - windowIndex;
+                record.insert(record.end(), window + windowIndex, window + windowIndex + first);
+                record.insert(record.end(), window, window + (pending - first));
+            } catch (const std::bad_alloc&) {
+                // Keeping the bytes is only a saving; decoding goes on without it.
+                recording = false;
+                std::vector<unsigned char>().swap(record);
+            }
+        }
     }
     if (endOfBlock && atEnd) {
-        // All decoded: kept now, also for readers that stop at the last byte.
+        // All decoded: kept, or its length noted, now, also for readers that stop at the
+        // last byte.
         finishDecode();
     }
 }
 
 void FlateStream::finishDecode() {
+    if (noteLengthAtEnd && !damaged) {
+        decodeCache->noteLength(cacheKey, decodedBytes);
+    }
+    noteLengthAtEnd = false;
     if (recording && !damaged) {
         try {
             decodeCache->store(cacheKey, std::move(record));
@@ -251,6 +289,19 @@ void FlateStream::decodeSome() {
         int to = windowIndex;
         int produced = 0;
         while (produced < kFlateBatchBytes) {
+            if (inEnd - inPos >= 8) {
+                FastStatus status = decodeFast(&to, &produced);
+                if (status == fastBad) {
+                    pending = produced;
+                    goto eofError;
+                }
+                if (status == fastEndOfBlock) {
+                    endOfBlock = true;
+                    break;
+                }
+                continue;
+            }
+            // Near the end of the input: each read checks for bits.
             int code = getHuffmanCodeWord(&litCodeTab);
             if (code < 0 || code > 287) {
                 pending = produced;
@@ -284,29 +335,7 @@ void FlateStream::decodeSome() {
                 pending = produced;
                 goto eofError;
             }
-            int dist = distEntry.base + extra;
-            if (written < windowSize && dist > written + produced) {
-                // Until the window first fills, bytes are written from its start on: the ones
-                // from `to` on were never written since the reset and read as zeros.
-                memset(window + to, 0, windowSize - to);
-                written = windowSize;
-            }
-            int from = (to - dist) & windowMask;
-            if (to + length <= windowSize && from + length <= windowSize) {
-                // Forward, byte by byte: an overlapping match repeats its bytes.
-                unsigned char* dst = window + to;
-                const unsigned char* src = window + from;
-                for (int k = 0; k < length; ++k) {
-                    dst[k] = src[k];
-                }
-                to = (to + length) & windowMask;
-            } else {
-                for (int k = 0; k < length; ++k) {
-                    window[to] = window[from];
-                    to = (to + 1) & windowMask;
-                    from = (from + 1) & windowMask;
-                }
-            }
+            to = putMatch(to, produced, distEntry.base + extra, length);
             produced += length;
         }
         pending = produced;
@@ -368,6 +397,113 @@ eofError:
     damaged = true;
     error(catSyntaxError, getPos(), "Unexpected end of file in flate stream");
     endOfBlock = atEnd = true;
+}
+
+FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
+    // The state is held in locals: stores into the window could otherwise alias the bit
+    // buffer and force it back to memory after every byte.
+    uint64_t bits = bitBuf;
+    int count = bitCount;
+    const unsigned char* in = inPos;
+    const unsigned char* const inLimit = inEnd - 8;
+    const FlateCodeEntry* const litCodes = litCodeTab.codes;
+    const int litBits = litCodeTab.maxLen < primaryBits ? litCodeTab.maxLen : primaryBits;
+    const FlateCodeEntry* const distCodes = distCodeTab.codes;
+    const int distBits = distCodeTab.maxLen < primaryBits ? distCodeTab.maxLen : primaryBits;
+    int to = *toOut;
+    int produced = *producedOut;
+    FastStatus status = fastInputShort;
+    // Looks a code up in a two-level table; an entry of length 0 is a code the table lacks.
+    auto lookup = [&bits](const FlateCodeEntry* codes, int primBits) {
+        FlateCodeEntry entry = codes[bits & (((uint64_t)1 << primBits) - 1)];
+        if (entry.codeLen > 15) {
+            unsigned int sub =
+                (unsigned int)(bits >> primBits) & (((uint64_t)1 << (entry.codeLen - 16)) - 1);
+            entry = codes[entry.value + sub];
+        }
+        return entry;
+    };
+    while (in <= inLimit) {
+        if (produced >= kFlateBatchBytes) {
+            status = fastBatchFull;
+            break;
+        }
+        // At least 56 bits after this: a whole literal or length and distance (48 bits at
+        // most) needs no further check for input. Whole bytes only, so that a byte is either
+        // in the buffer or still at the input position.
+        if (count < 56) {
+            uint64_t word;
+            memcpy(&word, in, sizeof(word));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            int bytes = (63 - count) >> 3;
+            bits |= (word & (((uint64_t)1 << (bytes * 8)) - 1)) << count;
+            count += bytes * 8;
+            in += bytes;
+        }
+        FlateCodeEntry entry = lookup(litCodes, litBits);
+        if (entry.codeLen == 0) {
+            status = fastBad;
+            break;
+        }
+        bits >>= entry.codeLen;
+        count -= entry.codeLen;
+        int code = entry.value;
+        if (code < 256) {
+            window[to] = (unsigned char)code;
+            to = (to + 1) & windowMask;
+            ++produced;
+            continue;
+        }
+        if (code == 256) {
+            status = fastEndOfBlock;
+            break;
+        }
+        const FlateRangeEntry& lenEntry = lengthDecode[code - 257];
+        int length = lenEntry.base + (int)(bits & (((uint64_t)1 << lenEntry.extraBits) - 1));
+        bits >>= lenEntry.extraBits;
+        count -= lenEntry.extraBits;
+        entry = lookup(distCodes, distBits);
+        if (entry.codeLen == 0 || entry.value >= 30) {
+            status = fastBad;
+            break;
+        }
+        bits >>= entry.codeLen;
+        count -= entry.codeLen;
+        const FlateRangeEntry& distEntry = distDecode[entry.value];
+        int dist = distEntry.base + (int)(bits & (((uint64_t)1 << distEntry.extraBits) - 1));
+        bits >>= distEntry.extraBits;
+        count -= distEntry.extraBits;
+        to = putMatch(to, produced, dist, length);
+        produced += length;
+    }
+    bitBuf = bits;
+    bitCount = count;
+    inPos = const_cast<unsigned char*>(in);
+    *toOut = to;
+    *producedOut = produced;
+    return status;
+}
+
+inline int FlateStream::putMatch(int to, int produced, int dist, int length) {
+    if (written < windowSize && dist > written + produced) {
+        // Until the window first fills, bytes are written from its start on: the ones from
+        // `to` on were never written since the reset and read as zeros.
+        memset(window + to, 0, windowSize - to);
+        written = windowSize;
+    }
+    int from = (to - dist) & windowMask;
+    if (to + length <= windowSize && from + length <= windowSize) {
+        copyMatch(window + to, window + from, length);
+        return (to + length) & windowMask;
+    }
+    for (int k = 0; k < length; ++k) {
+        window[to] = window[from];
+        to = (to + 1) & windowMask;
+        from = (from + 1) & windowMask;
+    }
+    return to;
 }
 
 bool FlateStream::startBlock() {

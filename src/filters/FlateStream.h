@@ -69,6 +69,14 @@ private:
     // when the stream's bytes are to be kept.
     void readSome();
     void decodeSome();
+    // Decodes a compressed block's codes into the window from *to while at least 8 input
+    // bytes are buffered and fewer than a batch of bytes were produced, advancing *to and
+    // *produced.
+    enum FastStatus { fastInputShort, fastBatchFull, fastEndOfBlock, fastBad };
+    FastStatus decodeFast(int* to, int* produced);
+    // Copies a match of `length` bytes from `dist` back to the window at `to`, `produced`
+    // bytes into the current run; returns the position after it.
+    int putMatch(int to, int produced, int dist, int length);
     // At the end of the data: keeps the recorded bytes when nothing was reported.
     void finishDecode();
     bool startBlock();
@@ -122,7 +130,10 @@ private:
     StreamDecodeCache::Data cached;
     size_t cachedPos = 0;
     bool recording = false;
-    bool damaged = false; // something was reported since the reset: never kept
+    // A first decode tells the cache its length when it reaches the end.
+    bool noteLengthAtEnd = false;
+    size_t decodedBytes = 0; // since the reset
+    bool damaged = false;    // something was reported since the reset: never kept
     std::vector<unsigned char> record;
     unsigned char* inPos = inBuf;
     unsigned char* inEnd = inBuf;

@@ -1,6 +1,7 @@
 #include "pdf/Stream.h"
 #include "pdf/StreamDecodeCache.h"
 #include "pdf/gmem.h"
+#include "pdf/internal/FileBlockCache.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,8 @@ FileStream::FileStream(FILE* fA, unsigned int startA, bool limitedA, unsigned in
                        Object* dictA, std::shared_ptr<StreamDecodeCache> cacheA)
     : BaseStream(dictA), fileHandle(fA), rangeStart(startA), rangeLimited(limitedA),
       rangeLength(lengthA), readBuf(nullptr), readBufCapacity(0), readPos(nullptr),
-      readEnd(nullptr), readBufOffset(startA), decodeCache(std::move(cacheA)) {}
+      readEnd(nullptr), readBufOffset(startA),
+      decodeCache(cacheA ? std::move(cacheA) : std::make_shared<StreamDecodeCache>()) {}
 
 FileStream::~FileStream() {
     gfree(readBuf);
@@ -85,6 +87,20 @@ bool FileStream::fillBuf() {
     }
     if ((unsigned long long)readBufOffset + n > end) {
         n = (size_t)(end - readBufOffset);
+    }
+    FileBlockCache& blocks = decodeCache->fileBlocks();
+    if (!rangeLimited) {
+        // Objects come from the file's kept blocks: the same ones are fetched again and
+        // again, and neighbours mostly lie in the same block.
+        size_t got = blocks.read(fileno(fileHandle), readBufOffset, readBuf, n);
+        readEnd = readBuf + got;
+        return got > 0;
+    }
+    // A stream's data is read where it stands unless a kept block holds it already: reading
+    // it through the blocks would push the objects' blocks out.
+    if (blocks.readKept(readBufOffset, readBuf, n)) {
+        readEnd = readBuf + n;
+        return true;
     }
     ssize_t got;
     do {

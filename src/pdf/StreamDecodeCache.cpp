@@ -1,6 +1,11 @@
 #include "pdf/StreamDecodeCache.h"
 
 #include "pdf/Stream.h"
+#include "pdf/internal/FileBlockCache.h"
+
+StreamDecodeCache::StreamDecodeCache() : blocks(std::make_unique<FileBlockCache>()) {}
+
+StreamDecodeCache::~StreamDecodeCache() = default;
 
 bool StreamDecodeCache::keyFor(Stream* input, StreamDecodeCache** cache, Key* key) {
     BaseStream* base = input->getBaseStream();
@@ -57,7 +62,7 @@ void StreamDecodeCache::excludeChain(Stream* top) {
     }
 }
 
-bool StreamDecodeCache::noteDecode(const Key& key) {
+bool StreamDecodeCache::noteDecode(const Key& key, size_t* length) {
     std::lock_guard<std::mutex> lock(mutex);
     if (excluded.count(key)) {
         return false;
@@ -66,7 +71,19 @@ bool StreamDecodeCache::noteDecode(const Key& key) {
         // Forgetting only delays keeping a stream by one more decode.
         seen.clear();
     }
-    return !seen.insert(key).second;
+    auto inserted = seen.emplace(key, 0);
+    if (length) {
+        *length = inserted.first->second;
+    }
+    return !inserted.second;
+}
+
+void StreamDecodeCache::noteLength(const Key& key, size_t length) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = seen.find(key);
+    if (found != seen.end()) {
+        found->second = length;
+    }
 }
 
 void StreamDecodeCache::store(const Key& key, std::vector<unsigned char>&& data) {

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+class FileBlockCache;
 class Stream;
 
 class StreamDecodeCache {
@@ -31,7 +32,8 @@ public:
     // Streams remembered as decoded once.
     static constexpr size_t maxSeenKeys = 100000;
 
-    StreamDecodeCache() = default;
+    StreamDecodeCache();
+    ~StreamDecodeCache();
     StreamDecodeCache(const StreamDecodeCache&) = delete;
     StreamDecodeCache& operator=(const StreamDecodeCache&) = delete;
 
@@ -43,8 +45,11 @@ public:
     Data lookup(const Key& key);
     // Notes a full decode starting at `key`; true when one was noted before, so that the
     // bytes are worth keeping. Streams read once (most content streams and images) are never
-    // copied.
-    bool noteDecode(const Key& key);
+    // copied. On true, *length is the decoded length seen before, or 0 when unknown.
+    bool noteDecode(const Key& key, size_t* length = nullptr);
+    // Remembers the decoded length of a stream noted once, so that keeping its bytes on the
+    // next decode takes one allocation of the right size.
+    void noteLength(const Key& key, size_t length);
     // Never keeps the bytes of the filters in the chain that ends in `top`: their reader
     // keeps what it made of them (an object stream's parsed objects), and a copy per open
     // file would grow with the document.
@@ -52,6 +57,10 @@ public:
     // Keeps `data` (taken over) under `key`, dropping the least recently used entries beyond
     // the bounds; data above maxEntryBytes is not kept.
     void store(const Key& key, std::vector<unsigned char>&& data);
+
+    // The file's last blocks read, kept with its decoded streams since both serve the same
+    // windows of the same file.
+    FileBlockCache& fileBlocks() { return *blocks; }
 
     size_t totalBytes() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -66,9 +75,10 @@ private:
     std::mutex mutex;
     std::list<Entry> entries; // most recently used first
     std::map<Key, std::list<Entry>::iterator> index;
-    std::set<Key> seen;
+    std::map<Key, size_t> seen; // with the decoded length, 0 when unknown
     std::set<Key> excluded;
     size_t total = 0;
+    std::unique_ptr<FileBlockCache> blocks;
 };
 
 #endif

@@ -868,26 +868,39 @@ bool XRef::readXRefStreamEntries(Stream* xrefStr, const int w[3], int first, int
     if (first > INT_MAX - n || !growTo(first + n, false)) {
         return false;
     }
-    for (int k = 0; k < n; ++k) {
-        unsigned int field[3];
-        for (int f = 0; f < 3; ++f) {
-            unsigned int v = 0;
-            for (int j = 0; j < w[f]; ++j) {
-                int c = xrefStr->getChar();
-                if (c == -1) {
-                    return false;
+    // Rows are read in blocks, a call per byte having cost more than the entries; never past
+    // the last row asked for, as the next subsection's rows follow.
+    const int rowBytes = w[0] + w[1] + w[2];
+    unsigned char buf[4096];
+    const int rowsPerBlock = rowBytes > 0 ? (int)sizeof(buf) / rowBytes : n;
+    for (int k = 0; k < n;) {
+        int rows = n - k < rowsPerBlock ? n - k : rowsPerBlock;
+        int got = rowBytes > 0 ? xrefStr->getBlock((char*)buf, rows * rowBytes) : 0;
+        bool cut = got < rows * rowBytes;
+        if (cut) {
+            rows = got / rowBytes;
+        }
+        const unsigned char* p = buf;
+        for (int r = 0; r < rows; ++r, ++k) {
+            unsigned int field[3];
+            for (int f = 0; f < 3; ++f) {
+                unsigned int v = 0;
+                for (int j = 0; j < w[f]; ++j) {
+                    v = (v << 8) | *p++;
                 }
-                v = (v << 8) | (unsigned int)c;
+                field[f] = v;
             }
-            field[f] = v;
+            if (w[0] == 0) {
+                field[0] = 1;
+            }
+            if (field[0] > 2) {
+                return false;
+            }
+            setSlot(first + k, field[1], (int)field[2], (XRefSlotType)field[0]);
         }
-        if (w[0] == 0) {
-            field[0] = 1;
-        }
-        if (field[0] > 2) {
+        if (cut) {
             return false;
         }
-        setSlot(first + k, field[1], (int)field[2], (XRefSlotType)field[0]);
     }
     return true;
 }

@@ -1,11 +1,13 @@
 // MemStream, FileStream and EmbedStream windows, positions and block reads.
 #include "pdf/Stream.h"
+#include "pdf/StreamDecodeCache.h"
 #include "support/ErrorCapture.h"
 #include "support/PdfBuilder.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 static Object nullDict() {
@@ -214,6 +216,55 @@ TEST(FileStreamLarge, InterleavedWindowsAndMoves) {
         EXPECT_EQ(-1, limited->getChar()); // the window ends although the file goes on
     }
     fclose(f);
+    unlink(path.c_str());
+}
+
+// Windows that parse objects read through the file's kept blocks: windows all over a file
+// larger than the blocks kept, starting anywhere in a block and running across block ends,
+// read the file's bytes, also when openings on two threads share the blocks.
+TEST(FileStreamLarge, WindowsReadThroughKeptBlocks) {
+    std::string content;
+    for (int i = 0; i < 300000; ++i) {
+        content += (char)(i * 13 + i / 509);
+    }
+    std::string path = PdfBuilder::writeTempFile(content, ".bin");
+    ASSERT_FALSE(path.empty());
+    auto shared = std::make_shared<StreamDecodeCache>();
+    auto readAll = [&](unsigned seed, std::string* failure) {
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f) {
+            *failure = "cannot open";
+            return;
+        }
+        {
+            Object d = nullDict();
+            FileStream file(f, 0, true, (unsigned)content.size(), &d, shared);
+            unsigned pos = seed;
+            for (int i = 0; i < 400 && failure->empty(); ++i) {
+                pos = (pos * 1103515245u + 12345u) % (unsigned)content.size();
+                unsigned want = 1 + (pos * 7) % 40000;
+                Object d1 = nullDict();
+                // Open-ended and limited windows in turn.
+                std::unique_ptr<Stream> w(file.makeSubStream(pos, i % 2, want, &d1));
+                w->reset();
+                std::string got;
+                for (int c; got.size() < want && (c = w->getChar()) >= 0;) {
+                    got += (char)c;
+                }
+                std::string expected = content.substr(pos, want);
+                if (got != expected) {
+                    *failure = "window at " + std::to_string(pos);
+                }
+            }
+        }
+        fclose(f);
+    };
+    std::string failureA, failureB;
+    std::thread other(readAll, 7u, &failureB);
+    readAll(1u, &failureA);
+    other.join();
+    EXPECT_EQ("", failureA);
+    EXPECT_EQ("", failureB);
     unlink(path.c_str());
 }
 

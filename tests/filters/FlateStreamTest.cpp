@@ -478,6 +478,57 @@ TEST(FlateStream, CodesLongerThanThePrimaryTable) {
     }
 }
 
+// Matches of every overlap: the copy moves several bytes at a time only where no byte it
+// reads is one it writes, and a source just ahead of the destination (a distance near the
+// window size, after the window has wrapped) reads the old bytes.
+TEST(FlateStream, MatchesAtEveryDistance) {
+    const int history = 40000;
+    const struct {
+        int distance;
+        int length;
+    } cases[] = {{1, 258}, {2, 10},   {3, 258},   {7, 258},     {8, 258},     {9, 11},
+                 {15, 3},  {16, 258}, {300, 258}, {32760, 258}, {32767, 258}, {32768, 258}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "distance " << c.distance << " length " << c.length);
+        DeflateWriter w;
+        w.bits(1, 1);
+        w.bits(1, 2);
+        std::string expected;
+        for (int i = 0; i < history; ++i) {
+            int byte = (i * 7 + i / 256) & 0xff;
+            w.fixedLiteral(byte);
+            expected.push_back((char)byte);
+        }
+        // Lengths 3, 10, 11 and 258 have the symbols 257, 264, 265 (one extra bit) and 285.
+        int lengthSymbol = c.length == 3 ? 257 : c.length == 10 ? 264 : c.length == 11 ? 265 : 285;
+        w.fixedLiteral(lengthSymbol);
+        if (lengthSymbol == 265) {
+            w.bits(0, 1);
+        }
+        int distCode = 29;
+        while (FlateStream::distDecode[distCode].base > c.distance) {
+            --distCode;
+        }
+        w.fixedDistance(distCode);
+        w.bits((unsigned)(c.distance - FlateStream::distDecode[distCode].base),
+               FlateStream::distDecode[distCode].extraBits);
+        for (int k = 0; k < c.length; ++k) {
+            expected.push_back(expected[expected.size() - c.distance]);
+        }
+        // Enough input after the match that it is decoded with input to spare.
+        for (int i = 0; i < 20; ++i) {
+            w.fixedLiteral('z');
+            expected.push_back('z');
+        }
+        w.fixedLiteral(256);
+        ErrorLog log;
+        std::unique_ptr<Stream> str = flate(w.bytes());
+        EXPECT_EQ(expected, readByChars(str.get()));
+        EXPECT_EQ(expected, readByBlocks(str.get(), 4096));
+        EXPECT_TRUE(log.messages().empty());
+    }
+}
+
 TEST(FlateStream, ZlibOutputWithLongCodes) {
     // Symbol frequencies falling off like the Fibonacci numbers make zlib's Huffman-only
     // blocks use codes up to its limit of 15 bits.

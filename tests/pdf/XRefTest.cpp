@@ -271,6 +271,10 @@ TEST(XRefTest, CrossReferenceStreams) {
     } cases[] = {
         {"W [1 4 2] without Index", xrefStreamPdf(objs, {}), true},
         {"Index with one subsection", xrefStreamPdf(objs, {}, "/Index [0 5]"), true},
+        // Rows are read in blocks: each subsection takes its own rows and no more.
+        {"Index with two subsections", xrefStreamPdf(objs, {}, "/Index [0 2 2 3]"), true},
+        {"Index naming more rows than the stream holds",
+         xrefStreamPdf(objs, {}, "/Index [0 5 5 2]"), false},
         {"W field wider than 4", xrefStreamPdf(objs, {}, "", "[1 5 1]"), false},
         {"W too short", xrefStreamPdf(objs, {}, "", "[1 4]"), false},
         {"Index with a negative count", xrefStreamPdf(objs, {}, "/Index [0 -5]"), false},
