@@ -517,9 +517,9 @@ JXPDFCTMInfo JXDocxPDFPageParser::glyphBoxOf(const TextStateMemo& s, JXTransform
         font ? (float)font->getDescent() : 0, s.rotation);
 }
 
-float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, PenPoint pen,
-                                           const JXTransform& t, float width, float fontSize,
-                                           float ascent, float descent) {
+inline float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, PenPoint pen,
+                                                  const JXTransform& t, float width, float fontSize,
+                                                  float ascent, float descent) {
     return JXPDFTransformGetFontFrameWidth(t, displayTransformAt(s, pen, true, width, 0).tx,
                                            fontSize, ascent, descent);
 }
@@ -560,12 +560,14 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
     return rPr;
 }
 
-void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
+inline void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
     // Nearly every glyph: the font of the glyph before, its names untouched since.
-    unsigned long long stamp = font->getNamesStamp();
-    if (font == fontCache_.font && stamp == fontCache_.namesStamp)
-        return;
-    fontCache_.namesStamp = stamp;
+    if (font != fontCache_.font || font->getNamesStamp() != fontCache_.namesStamp)
+        refreshFontCache(font);
+}
+
+void JXDocxPDFPageParser::refreshFontCache(GfxFont* font) {
+    fontCache_.namesStamp = font->getNamesStamp();
     GString* pdfNameText = font->getName();
     GString* replacementText = font->getNameReplace();
     const char* pdfName = pdfNameText ? pdfNameText->getCString() : "";
@@ -776,10 +778,11 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float emW = box.fontSize.width;
     float emH = box.fontSize.height;
     bool upright = !box.isFlip && isUprightRotation(box.rotation);
-    JXPDFCTMInfo direction = box;
-    if (upright) {
-        direction.rotation = lineRotation(box, advance);
-        upright = isUprightRotation(direction.rotation);
+    // An upright glyph's line keeps its rotation unless the pen moves more down than along.
+    float direction = box.rotation;
+    if (upright && std::fabs(advance.height) > std::fabs(advance.width)) {
+        direction = lineRotation(box, advance);
+        upright = isUprightRotation(direction);
     }
     if (upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 || box.yTop < -emH / 2 ||
                     box.yBottom > h + emH / 2))
@@ -789,13 +792,14 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         // angles become text paths, text turned by quarter turns text boxes.
         if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
             return;
-        int turn = rotationClass(direction.rotation);
+        int turn = rotationClass(direction);
         if (!box.isFlip && (turn == 90 || turn == 180 || turn == 270))
             newDocxTextBox(text, advance);
         else
             newDocxTextPath(text, advance);
         return;
     }
+    // Only upright text goes on from here.
     noCharacterFound = false;
 
     GfxFont* font = currentState->getFont();
@@ -821,13 +825,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
                 ts, pen, t, (float)(ownSpace * fontSize * hScale), fontSize, ascent, descent));
         double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
         float width = (float)(widthOfSpace * fontSize * hScale);
-        if (upright) {
-            spaceDisplayWidth = spaceFrameWidth(ts, pen, t, width, fontSize, ascent, descent);
-        } else {
-            // Along the baseline: a frame's width says nothing for turned text.
-            JXTransform t2 = displayTransformAt(ts, pen, true, width, 0);
-            spaceDisplayWidth = std::hypot(t2.tx - t.tx, t2.ty - t.ty);
-        }
+        spaceDisplayWidth = spaceFrameWidth(ts, pen, t, width, fontSize, ascent, descent);
     }
     nextTextTransform = displayTransformAt(ts, pen, true, advance.width, advance.height);
     nextFontSize = fontSize;
@@ -852,21 +850,14 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     JXTransform ownEnd = displayTransformAt(ts, pen, true, own.width, own.height);
 
-    // Main text keeps the Part's glyph box with its right edge at the glyph's own end; turned
-    // text keeps its origin and, as right point, where the next glyph is expected.
-    JXPDFCTMInfo info = direction;
-    if (upright) {
-        info.isFlip = false;
-        info.rotation = 0;
-        info.xRight = ownEnd.tx;
-        if (info.xRight < info.xLeft)
-            info.xRight = info.xLeft;
-        info.frame.size.width = info.xRight - info.xLeft;
-    } else {
-        settleNextCTMInfo();
-        info.xRight = nextCTMInfo.xLeft;
-        info.yRight = nextCTMInfo.yBase;
-    }
+    // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
+    JXPDFCTMInfo info = box;
+    info.isFlip = false;
+    info.rotation = 0;
+    info.xRight = ownEnd.tx;
+    if (info.xRight < info.xLeft)
+        info.xRight = info.xLeft;
+    info.frame.size.width = info.xRight - info.xLeft;
     if (info.yBottom < info.yTop)
         std::swap(info.yTop, info.yBottom);
 

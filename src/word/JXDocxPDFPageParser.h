@@ -229,8 +229,10 @@ private:
                           float fontSize, float ascent, float descent);
     // The run property of the current glyph from its em and shear.
     void fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
-    // Makes fontCache_ describe the font (a new font is looked up once).
+    // Makes fontCache_ describe the font (a new font is looked up once): the inline test of
+    // whether it already does, and the look-up when it does not.
     void settleFontCache(GfxFont* font);
+    void refreshFontCache(GfxFont* font);
     // What fillRProperty sets over fontCache_.named, for a settled font.
     void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
 
