@@ -451,14 +451,20 @@ void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
     currentPageCropBox.size.height = h * f;
 }
 
-const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
+inline const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
+    // Nearly every glyph: the matrices of the glyph before.
+    const TextStateMemo& m = textStateMemo_;
+    if (m.valid && sameBits(m.textMat, currentState->getTextMat(), sizeof(m.textMat)) &&
+        sameBits(m.ctm, currentState->getCTM(), sizeof(m.ctm)) &&
+        sameBits(&m.page, &currentPageTransform, sizeof(m.page)))
+        return m;
+    return refreshTextState();
+}
+
+const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState() {
     TextStateMemo& m = textStateMemo_;
     const double* textMat = currentState->getTextMat();
     const double* ctm = currentState->getCTM();
-    if (m.valid && sameBits(m.textMat, textMat, sizeof(m.textMat)) &&
-        sameBits(m.ctm, ctm, sizeof(m.ctm)) &&
-        sameBits(&m.page, &currentPageTransform, sizeof(m.page)))
-        return m;
     memcpy(m.textMat, textMat, sizeof(m.textMat));
     memcpy(m.ctm, ctm, sizeof(m.ctm));
     m.page = currentPageTransform;

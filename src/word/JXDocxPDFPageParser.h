@@ -210,7 +210,9 @@ private:
         float rotation = 0;
         float uprightShear = 0;
     } textStateMemo_;
+    // The memo for the current state: the inline test that it still holds, and its renewal.
     const TextStateMemo& textState();
+    const TextStateMemo& refreshTextState();
     // The display transform at the pen, or (move) of the pen moved on by (dx, dy) in text
     // space: currentDisplayTextTransform() and nextDisplayTextTransform().
     JXTransform displayTransformAhead(const TextStateMemo& s, bool move, float dx, float dy);
