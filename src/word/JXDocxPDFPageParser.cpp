@@ -663,8 +663,8 @@ void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize e
     fillRPropertyFields(rPr, font, em, shear);
 }
 
-void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em,
-                                              float shear) {
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em,
+                                                     float shear) {
     float sz = std::max(em.width, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
