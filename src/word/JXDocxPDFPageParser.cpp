@@ -742,7 +742,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     float descent = font ? (float)font->getDescent() : 0;
     float fontSize = (float)state->getFontSize();
     const TextStateMemo& ts = textState();
-    JXTransform t = displayTransformAhead(ts, false, 0, 0);
+    PenPoint pen = penPoint(ts);
+    JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
     JXSize em = JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
     if (!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) || !std::isfinite(em.height))
         return;
@@ -763,6 +764,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
     // a mirrored one a positive determinant.
     box.isFlip = t.a * t.d - t.b * t.c > 0;
+    glyphPen_ = pen;
     glyphTransform_ = t;
     glyphEm_ = em;
     glyphKnown_ = true;
@@ -818,7 +820,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // didScanText has just settled the text state for a glyph it measured.
     const TextStateMemo& ts = glyphKnown_ ? textStateMemo_ : textState();
     // The pen through the text matrix, shared by the moves below.
-    PenPoint pen = penPoint(ts);
+    PenPoint pen = glyphKnown_ ? glyphPen_ : penPoint(ts);
     JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAt(ts, pen, false, 0, 0);
     // The font's names, property and space glyph are looked up once per font, not per glyph.
     if (font)

@@ -238,8 +238,9 @@ private:
     // What fillRProperty sets over fontCache_.named, for a settled font.
     void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
 
-    // The glyph being scanned: its display transform and em, worked out once by didScanText
-    // for the main-text road; valid only while didScanText runs.
+    // The glyph being scanned: its pen, display transform and em, worked out once by
+    // didScanText for the main-text road; valid only while didScanText runs.
+    PenPoint glyphPen_{0, 0};
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     JXSize glyphEm_{0, 0};
     bool glyphKnown_ = false;
