@@ -5,6 +5,8 @@
 #include "foundation/JXGeometry.h"
 #include "foundation/JXTransform.h"
 
+#include <cmath>
+
 // A glyph (or run) box. P_A, P_0, P_D and P_R name the images of the text-space points (0, A),
 // (0, 0), (0, D) and (1, 0), A and D being the ascent and descent scaled to the font size.
 struct JXPDFCTMInfo {
@@ -36,8 +38,9 @@ JXPDFCTMInfo JXPDFTransformGetFontCTMInfo(JXTransform m, float fontSize, float a
                                           float descent);
 // The same with the rotation known: JXPDFTransformGetRotation of m, which depends on m's linear
 // part alone, so glyphs sharing it need not work it out each.
-JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontSize, float ascent,
-                                                      float descent, float rotation);
+inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontSize,
+                                                             float ascent, float descent,
+                                                             float rotation);
 // The record with the new frame width, its left-side x values moved left by the growth.
 JXPDFCTMInfo JXPDFCTMInfo_UpdateWithNewTextWidthFront(JXPDFCTMInfo info, float width);
 // The record with the frame width grown by the space and xRight = xLeft + width.
@@ -48,11 +51,11 @@ JXRect JXPDFTransformGetFontFrame(JXTransform m1, JXTransform m2, float fontSize
                                   float descent);
 // The width of that box where m2 differs from m1 only in its translation, whose x is m2tx:
 // the same value to the bit, without the rest of the box.
-float JXPDFTransformGetFontFrameWidth(JXTransform m1, float m2tx, float fontSize, float ascent,
-                                      float descent);
+inline float JXPDFTransformGetFontFrameWidth(JXTransform m1, float m2tx, float fontSize,
+                                             float ascent, float descent);
 // Em width (along the descent line) and em height (descent to ascent) through the matrix; the
 // metrics are used as passed.
-JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent, float descent);
+inline JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent, float descent);
 // Angle of the image of (0, -1) minus the rotation, in whole degrees in [0, 360].
 float JXPDFTransformGetShear(JXTransform m, float unused, float rotation);
 // Direction from p1 to p2 in whole degrees in [0, 360].
@@ -63,7 +66,117 @@ JXTransform JXPDFTransformGetTransfromForRotatedPage(JXSize pageSize, int rotati
 float JXPDFTransformGetRotation(JXTransform m, float unused1, float unused2, float unused3);
 // True when the matrix reverses orientation (negative determinant): for a text rendering matrix
 // in y-up page space, a mirrored glyph.
-bool JXPDFTransformGetFlip(JXTransform m, float fontSize, float unused1, float unused2);
+inline bool JXPDFTransformGetFlip(JXTransform m, float fontSize, float unused1, float unused2);
 JXTransform _JXPDFTransformGetFontTransform(JXTransform m, float fontSize);
 // 0 not right of and not above p2, 1 not right but above, 2 right and above, 3 right, not above.
 int RectPointIndex(JXPoint p1, JXPoint p2);
+
+// The per-glyph measures are defined here so that the scan's glyph path inlines them.
+
+namespace jxtextctm {
+
+inline JXPoint apply(JXTransform m, float x, float y) {
+    return JXPoint{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
+}
+
+// Scales ascent and descent to span one unit. Equal values would divide by zero; such a font
+// gets a box from the baseline up to one em.
+inline void normaliseMetrics(float* ascent, float* descent) {
+    float span = *ascent - *descent;
+    if (span == 1.0f) {
+        return;
+    }
+    if (span == 0.0f) {
+        *ascent = 1.0f;
+        *descent = 0.0f;
+        return;
+    }
+    *ascent /= span;
+    *descent /= span;
+}
+
+inline float distance(JXPoint p, JXPoint q) {
+    float dx = q.x - p.x;
+    float dy = q.y - p.y;
+    return sqrtf(dx * dx + dy * dy);
+}
+
+} // namespace jxtextctm
+
+inline bool JXPDFTransformGetFlip(JXTransform m, float, float, float) {
+    // A negative determinant reverses orientation: in y-up page space the glyph is mirrored.
+    return m.a * m.d - m.b * m.c < 0.0f;
+}
+
+inline JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent,
+                                        float descent) {
+    using jxtextctm::apply;
+    using jxtextctm::distance;
+    float a = fontSize * ascent;
+    float d = fontSize * descent;
+    JXPoint originDescent = apply(m, 0.0f, d);
+    JXPoint endDescent = apply(m, fontSize, d);
+    JXPoint endAscent = apply(m, fontSize, a);
+    return JXSize{distance(originDescent, endDescent), distance(endDescent, endAscent)};
+}
+
+inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontSize,
+                                                             float ascent, float descent,
+                                                             float rotation) {
+    using jxtextctm::apply;
+    using jxtextctm::distance;
+    jxtextctm::normaliseMetrics(&ascent, &descent);
+    float a = ascent * fontSize;
+    float d = descent * fontSize;
+    JXPoint pA = apply(m, 0.0f, a);
+    JXPoint p0 = apply(m, 0.0f, 0.0f);
+    JXPoint pD = apply(m, 0.0f, d);
+    JXPoint pR = apply(m, 1.0f, 0.0f);
+
+    JXPDFCTMInfo info = {};
+    info.yTop = pA.y;
+    info.yTop2 = pA.y;
+    info.yBase = p0.y;
+    info.yBottom2 = pD.y;
+    info.yBottom = pD.y;
+    info.xTop = pA.x;
+    info.xTop2 = pA.x;
+    info.xBase = p0.x;
+    info.xBottom2 = pD.x;
+    info.xBottom = pD.x;
+    info.xLeft = p0.x;
+    info.xRight = pR.x;
+    info.yLeft = p0.y;
+    info.yRight = pR.y;
+
+    float width = fabsf(pR.x - p0.x);
+    float height = fabsf(pD.y - pA.y);
+    if (width == 0.0f || height == 0.0f) {
+        // Text standing vertically: measure along the other axis.
+        width = fabsf(pR.y - p0.y);
+        height = fabsf(pD.x - pA.x);
+    }
+    info.frame = JXRect{JXPoint{p0.x, pA.y}, JXSize{width, height}};
+    info.topLeft = pA;
+    info.bottomLeft = pD;
+    info.rotation = rotation;
+    info.isFlip = JXPDFTransformGetFlip(m, fontSize, ascent, descent);
+    // JXPDFTransformGetFontSize with these metrics, whose first point is pD: measured from the
+    // points already worked out, with the same arithmetic.
+    JXPoint endDescent = apply(m, fontSize, d);
+    JXPoint endAscent = apply(m, fontSize, a);
+    JXSize em{distance(pD, endDescent), distance(endDescent, endAscent)};
+    info.fontSize = JXSize{em.width < 3.0f ? 3.0f : em.width, em.height < 3.0f ? 3.0f : em.height};
+    return info;
+}
+
+inline float JXPDFTransformGetFontFrameWidth(JXTransform m1, float m2tx, float fontSize,
+                                             float ascent, float descent) {
+    jxtextctm::normaliseMetrics(&ascent, &descent);
+    float a = ascent * fontSize;
+    // apply(m, 0, a).x of either matrix: their linear parts agree, only the translations differ.
+    float k = m1.a * 0.0f + m1.c * a;
+    float x1 = k + m1.tx;
+    float x2 = k + m2tx;
+    return fontSize > 0.0f ? fabsf(x2 - x1) : fabsf(x1 - x2);
+}

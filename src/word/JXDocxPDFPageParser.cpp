@@ -451,14 +451,20 @@ void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
     currentPageCropBox.size.height = h * f;
 }
 
-const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
+inline const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
+    // Nearly every glyph: the matrices of the glyph before.
+    const TextStateMemo& m = textStateMemo_;
+    if (m.valid && sameBits(m.textMat, currentState->getTextMat(), sizeof(m.textMat)) &&
+        sameBits(m.ctm, currentState->getCTM(), sizeof(m.ctm)) &&
+        sameBits(&m.page, &currentPageTransform, sizeof(m.page)))
+        return m;
+    return refreshTextState();
+}
+
+const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState() {
     TextStateMemo& m = textStateMemo_;
     const double* textMat = currentState->getTextMat();
     const double* ctm = currentState->getCTM();
-    if (m.valid && sameBits(m.textMat, textMat, sizeof(m.textMat)) &&
-        sameBits(m.ctm, ctm, sizeof(m.ctm)) &&
-        sameBits(&m.page, &currentPageTransform, sizeof(m.page)))
-        return m;
     memcpy(m.textMat, textMat, sizeof(m.textMat));
     memcpy(m.ctm, ctm, sizeof(m.ctm));
     m.page = currentPageTransform;
@@ -517,9 +523,9 @@ JXPDFCTMInfo JXDocxPDFPageParser::glyphBoxOf(const TextStateMemo& s, JXTransform
         font ? (float)font->getDescent() : 0, s.rotation);
 }
 
-float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, PenPoint pen,
-                                           const JXTransform& t, float width, float fontSize,
-                                           float ascent, float descent) {
+inline float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, PenPoint pen,
+                                                  const JXTransform& t, float width, float fontSize,
+                                                  float ascent, float descent) {
     return JXPDFTransformGetFontFrameWidth(t, displayTransformAt(s, pen, true, width, 0).tx,
                                            fontSize, ascent, descent);
 }
@@ -560,12 +566,14 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
     return rPr;
 }
 
-void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
+inline void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
     // Nearly every glyph: the font of the glyph before, its names untouched since.
-    unsigned long long stamp = font->getNamesStamp();
-    if (font == fontCache_.font && stamp == fontCache_.namesStamp)
-        return;
-    fontCache_.namesStamp = stamp;
+    if (font != fontCache_.font || font->getNamesStamp() != fontCache_.namesStamp)
+        refreshFontCache(font);
+}
+
+void JXDocxPDFPageParser::refreshFontCache(GfxFont* font) {
+    fontCache_.namesStamp = font->getNamesStamp();
     GString* pdfNameText = font->getName();
     GString* replacementText = font->getNameReplace();
     const char* pdfName = pdfNameText ? pdfNameText->getCString() : "";
@@ -655,8 +663,8 @@ void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize e
     fillRPropertyFields(rPr, font, em, shear);
 }
 
-void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em,
-                                              float shear) {
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em,
+                                                     float shear) {
     float sz = std::max(em.width, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
@@ -734,7 +742,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     float descent = font ? (float)font->getDescent() : 0;
     float fontSize = (float)state->getFontSize();
     const TextStateMemo& ts = textState();
-    JXTransform t = displayTransformAhead(ts, false, 0, 0);
+    PenPoint pen = penPoint(ts);
+    JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
     JXSize em = JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
     if (!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) || !std::isfinite(em.height))
         return;
@@ -755,6 +764,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
     // a mirrored one a positive determinant.
     box.isFlip = t.a * t.d - t.b * t.c > 0;
+    glyphPen_ = pen;
     glyphTransform_ = t;
     glyphEm_ = em;
     glyphKnown_ = true;
@@ -776,10 +786,11 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float emW = box.fontSize.width;
     float emH = box.fontSize.height;
     bool upright = !box.isFlip && isUprightRotation(box.rotation);
-    JXPDFCTMInfo direction = box;
-    if (upright) {
-        direction.rotation = lineRotation(box, advance);
-        upright = isUprightRotation(direction.rotation);
+    // An upright glyph's line keeps its rotation unless the pen moves more down than along.
+    float direction = box.rotation;
+    if (upright && std::fabs(advance.height) > std::fabs(advance.width)) {
+        direction = lineRotation(box, advance);
+        upright = isUprightRotation(direction);
     }
     if (upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 || box.yTop < -emH / 2 ||
                     box.yBottom > h + emH / 2))
@@ -789,13 +800,14 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         // angles become text paths, text turned by quarter turns text boxes.
         if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
             return;
-        int turn = rotationClass(direction.rotation);
+        int turn = rotationClass(direction);
         if (!box.isFlip && (turn == 90 || turn == 180 || turn == 270))
             newDocxTextBox(text, advance);
         else
             newDocxTextPath(text, advance);
         return;
     }
+    // Only upright text goes on from here.
     noCharacterFound = false;
 
     GfxFont* font = currentState->getFont();
@@ -808,7 +820,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // didScanText has just settled the text state for a glyph it measured.
     const TextStateMemo& ts = glyphKnown_ ? textStateMemo_ : textState();
     // The pen through the text matrix, shared by the moves below.
-    PenPoint pen = penPoint(ts);
+    PenPoint pen = glyphKnown_ ? glyphPen_ : penPoint(ts);
     JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAt(ts, pen, false, 0, 0);
     // The font's names, property and space glyph are looked up once per font, not per glyph.
     if (font)
@@ -821,13 +833,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
                 ts, pen, t, (float)(ownSpace * fontSize * hScale), fontSize, ascent, descent));
         double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
         float width = (float)(widthOfSpace * fontSize * hScale);
-        if (upright) {
-            spaceDisplayWidth = spaceFrameWidth(ts, pen, t, width, fontSize, ascent, descent);
-        } else {
-            // Along the baseline: a frame's width says nothing for turned text.
-            JXTransform t2 = displayTransformAt(ts, pen, true, width, 0);
-            spaceDisplayWidth = std::hypot(t2.tx - t.tx, t2.ty - t.ty);
-        }
+        spaceDisplayWidth = spaceFrameWidth(ts, pen, t, width, fontSize, ascent, descent);
     }
     nextTextTransform = displayTransformAt(ts, pen, true, advance.width, advance.height);
     nextFontSize = fontSize;
@@ -852,21 +858,14 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     JXTransform ownEnd = displayTransformAt(ts, pen, true, own.width, own.height);
 
-    // Main text keeps the Part's glyph box with its right edge at the glyph's own end; turned
-    // text keeps its origin and, as right point, where the next glyph is expected.
-    JXPDFCTMInfo info = direction;
-    if (upright) {
-        info.isFlip = false;
-        info.rotation = 0;
-        info.xRight = ownEnd.tx;
-        if (info.xRight < info.xLeft)
-            info.xRight = info.xLeft;
-        info.frame.size.width = info.xRight - info.xLeft;
-    } else {
-        settleNextCTMInfo();
-        info.xRight = nextCTMInfo.xLeft;
-        info.yRight = nextCTMInfo.yBase;
-    }
+    // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
+    JXPDFCTMInfo info = box;
+    info.isFlip = false;
+    info.rotation = 0;
+    info.xRight = ownEnd.tx;
+    if (info.xRight < info.xLeft)
+        info.xRight = info.xLeft;
+    info.frame.size.width = info.xRight - info.xLeft;
     if (info.yBottom < info.yTop)
         std::swap(info.yTop, info.yBottom);
 

@@ -210,7 +210,9 @@ private:
         float rotation = 0;
         float uprightShear = 0;
     } textStateMemo_;
+    // The memo for the current state: the inline test that it still holds, and its renewal.
     const TextStateMemo& textState();
+    const TextStateMemo& refreshTextState();
     // The display transform at the pen, or (move) of the pen moved on by (dx, dy) in text
     // space: currentDisplayTextTransform() and nextDisplayTextTransform().
     JXTransform displayTransformAhead(const TextStateMemo& s, bool move, float dx, float dy);
@@ -229,13 +231,16 @@ private:
                           float fontSize, float ascent, float descent);
     // The run property of the current glyph from its em and shear.
     void fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
-    // Makes fontCache_ describe the font (a new font is looked up once).
+    // Makes fontCache_ describe the font (a new font is looked up once): the inline test of
+    // whether it already does, and the look-up when it does not.
     void settleFontCache(GfxFont* font);
+    void refreshFontCache(GfxFont* font);
     // What fillRProperty sets over fontCache_.named, for a settled font.
     void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
 
-    // The glyph being scanned: its display transform and em, worked out once by didScanText
-    // for the main-text road; valid only while didScanText runs.
+    // The glyph being scanned: its pen, display transform and em, worked out once by
+    // didScanText for the main-text road; valid only while didScanText runs.
+    PenPoint glyphPen_{0, 0};
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     JXSize glyphEm_{0, 0};
     bool glyphKnown_ = false;
