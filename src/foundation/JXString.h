@@ -157,6 +157,10 @@ public:
     JXString* substringToIndex(long n);
     JXString* firstChars();
     JXString* lastChars();
+    // The bytes of this string that firstChars() and lastChars() copy, without making a string
+    // (offset and count into buffer; an empty range where they give an empty string).
+    _JXRange firstCharsRange();
+    _JXRange lastCharsRange();
     // New C text of one character (caller frees); null when out of range.
     char* charsAtIndex(long index);
 
