@@ -265,6 +265,8 @@ public:
     bool isHaveChar_Italian();
     // Autoreleased; null without text.
     JXString* getFirstWord();
+    // The byte length of the text getFirstWord copies, without making it; -1 where it gives null.
+    int64_t firstWordLength();
     // One to three ASCII digits followed by '(' or ')'.
     bool isStartsWithListNumber();
     // One of 一 to 九 or 1 to 9 followed by ')'.
