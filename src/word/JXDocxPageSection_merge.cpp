@@ -68,8 +68,13 @@ bool endsWithOneOf(Line* line, const char* const* marks) {
 }
 
 bool containsOneOf(const char* text, const char* const* marks) {
+    // A mark occurs only where its first byte does: one pass notes the text's bytes, and only
+    // the marks that start with one of them are searched for.
+    bool present[256] = {};
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++)
+        present[*p] = true;
     for (const char* const* m = marks; *m; m++)
-        if (strstr(text, *m) != nullptr)
+        if (present[(unsigned char)(*m)[0]] && strstr(text, *m) != nullptr)
             return true;
     return false;
 }
