@@ -157,6 +157,10 @@ public:
     JXString* substringToIndex(long n);
     JXString* firstChars();
     JXString* lastChars();
+    // The bytes of this string that firstChars() and lastChars() copy, without making a string
+    // (offset and count into buffer; an empty range where they give an empty string).
+    _JXRange firstCharsRange();
+    _JXRange lastCharsRange();
     // New C text of one character (caller frees); null when out of range.
     char* charsAtIndex(long index);
 
@@ -261,6 +265,8 @@ public:
     bool isHaveChar_Italian();
     // Autoreleased; null without text.
     JXString* getFirstWord();
+    // The byte length of the text getFirstWord copies, without making it; -1 where it gives null.
+    int64_t firstWordLength();
     // One to three ASCII digits followed by '(' or ')'.
     bool isStartsWithListNumber();
     // One of 一 to 九 or 1 to 9 followed by ')'.

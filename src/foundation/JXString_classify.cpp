@@ -305,15 +305,15 @@ bool JXString::isHaveChar_Italian() {
 // ---------------------------------------------------------------------------------------------
 // first word
 
-JXString* JXString::getFirstWord() {
+int64_t JXString::firstWordLength() {
     if (!buffer || byteLength <= 0 || !buffer[0])
-        return nullptr;
+        return -1;
     auto charLength = [this](int64_t at) {
         int64_t len = utf8_look_for_table[static_cast<unsigned char>(buffer[at])];
         return len > byteLength - at ? byteLength - at : len;
     };
     if (charLength(0) >= 3)
-        return autoreleasedBytes(buffer, charLength(0));
+        return charLength(0);
     int64_t at = 0;
     while (at < byteLength && buffer[at]) {
         int64_t len = charLength(at);
@@ -324,18 +324,24 @@ JXString* JXString::getFirstWord() {
         unsigned char c = static_cast<unsigned char>(buffer[at]);
         bool delimiter;
         if (len == 1 && c < 0x80) {
-            delimiter = memchr(kAsciiWordDelimiters, c, sizeof(kAsciiWordDelimiters) - 1) != nullptr;
+            delimiter =
+                memchr(kAsciiWordDelimiters, c, sizeof(kAsciiWordDelimiters) - 1) != nullptr;
         } else {
             char probe[8] = {};
             memcpy(probe, buffer + at, static_cast<size_t>(len));
             delimiter = strstr(kWordDelimiters, probe) != nullptr;
         }
         if (delimiter)
-            return autoreleasedBytes(buffer, at == 0 ? len : at);
+            return at == 0 ? len : at;
         at += len;
     }
     // The word is taken straight from the text, so its length has no fixed bound.
-    return autoreleasedBytes(buffer, at);
+    return at;
+}
+
+JXString* JXString::getFirstWord() {
+    int64_t n = firstWordLength();
+    return n < 0 ? nullptr : autoreleasedBytes(buffer, n);
 }
 
 bool JXString::isStartsWithListNumber() {

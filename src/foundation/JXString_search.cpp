@@ -47,6 +47,18 @@ JXString* bytesUpToNul(char const* start, int64_t n) {
     return autoreleasedBytes(start, static_cast<int64_t>(strnlen(start, static_cast<size_t>(n))));
 }
 
+// The bytes substringWithRange copies: [start, end) of the buffer, empty past the text.
+_JXRange characterBytes(char const* buffer, int64_t byteLength, long count, _JXRange range) {
+    if (!buffer || range.location >= count)
+        return JXRangeMake(0, 0);
+    int64_t location = range.location < 0 ? 0 : range.location;
+    int64_t start = byteOffsetOfCharacter(buffer, byteLength, location);
+    int64_t end = byteLength;
+    if (range.length >= 0 && location + range.length < count)
+        end = start + byteOffsetOfCharacter(buffer + start, byteLength - start, range.length);
+    return JXRangeMake(start, end - start);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -56,12 +68,8 @@ JXString* JXString::substringWithRange(_JXRange range) {
     long count = length();
     if (!buffer || range.location >= count)
         return autoreleasedBytes("", 0);
-    int64_t location = range.location < 0 ? 0 : range.location;
-    int64_t start = byteOffsetOfCharacter(buffer, byteLength, location);
-    int64_t end = byteLength;
-    if (range.length >= 0 && location + range.length < count)
-        end = start + byteOffsetOfCharacter(buffer + start, byteLength - start, range.length);
-    return autoreleasedBytes(buffer + start, end - start);
+    _JXRange bytes = characterBytes(buffer, byteLength, count, range);
+    return autoreleasedBytes(buffer + bytes.location, bytes.length);
 }
 
 JXString* JXString::substringFromIndex(long index) {
@@ -77,17 +85,27 @@ JXString* JXString::substringToIndex(long n) {
     return autoreleasedBytes(buffer, byteOffsetOfCharacter(buffer, byteLength, n));
 }
 
-JXString* JXString::firstChars() {
+_JXRange JXString::firstCharsRange() {
     if (!buffer || byteLength == 0)
-        return autoreleasedBytes("", 0);
-    return substringWithRange(JXRangeMake(0, 1));
+        return JXRangeMake(0, 0);
+    return characterBytes(buffer, byteLength, length(), JXRangeMake(0, 1));
+}
+
+_JXRange JXString::lastCharsRange() {
+    long count = length();
+    if (!buffer || count == 0)
+        return JXRangeMake(0, 0);
+    return characterBytes(buffer, byteLength, count, JXRangeMake(count - 1, 1));
+}
+
+JXString* JXString::firstChars() {
+    _JXRange bytes = firstCharsRange();
+    return autoreleasedBytes(buffer ? buffer + bytes.location : "", bytes.length);
 }
 
 JXString* JXString::lastChars() {
-    long count = length();
-    if (!buffer || count == 0)
-        return autoreleasedBytes("", 0);
-    return substringWithRange(JXRangeMake(count - 1, 1));
+    _JXRange bytes = lastCharsRange();
+    return autoreleasedBytes(buffer ? buffer + bytes.location : "", bytes.length);
 }
 
 char* JXString::charsAtIndex(long index) {

@@ -137,8 +137,15 @@ int JXTextDirection(const char* utf8) {
 bool JXTextIsMainlyRightToLeft(const char* utf8) {
     if (utf8 == nullptr)
         return false;
-    long rtl = 0, ltr = 0;
+    // Letters that read from the right lie beyond ASCII: a text without such bytes has none
+    // (mostly a whole line of Latin text), and is not decoded letter by letter.
     const char* p = utf8;
+    while (*p != '\0' && (unsigned char)*p < 0x80)
+        p++;
+    if (*p == '\0')
+        return false;
+    long rtl = 0, ltr = 0;
+    p = utf8;
     while (*p != '\0') {
         uint32_t cp = jx_decode_utf8(&p);
         // Arabic-Indic digits belong to right-to-left text but read from the left: they

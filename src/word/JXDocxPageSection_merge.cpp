@@ -39,16 +39,28 @@ const char* textOf(Line* line) {
     return t ? t : "";
 }
 
+// A text's first or last character as firstChars and lastChars give it, in the caller's own
+// string: a character fits in the string itself, so none is allocated and pooled per line.
+JXString firstCharOf(JXString* text) {
+    _JXRange bytes = text->firstCharsRange();
+    return JXString((long)bytes.length, text->UTF8String() + bytes.location);
+}
+
+JXString lastCharOf(JXString* text) {
+    _JXRange bytes = text->lastCharsRange();
+    return JXString((long)bytes.length, text->UTF8String() + bytes.location);
+}
+
 bool isBlank(char c) {
     return c != '\0' && strchr(" \t\n\r\v\f", c) != nullptr;
 }
 
 // True when the text's last character is one of the marks (UTF-8 characters).
 bool endsWithOneOf(Line* line, const char* const* marks) {
-    JXString* last = line->lineText ? line->lineText->lastChars() : nullptr;
-    const char* l = last ? last->UTF8String() : nullptr;
-    if (l == nullptr)
+    if (line->lineText == nullptr)
         return false;
+    JXString last = lastCharOf(line->lineText);
+    const char* l = last.UTF8String();
     for (const char* const* m = marks; *m; m++)
         if (strcmp(l, *m) == 0)
             return true;
@@ -56,8 +68,13 @@ bool endsWithOneOf(Line* line, const char* const* marks) {
 }
 
 bool containsOneOf(const char* text, const char* const* marks) {
+    // A mark occurs only where its first byte does: one pass notes the text's bytes, and only
+    // the marks that start with one of them are searched for.
+    bool present[256] = {};
+    for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; p++)
+        present[*p] = true;
     for (const char* const* m = marks; *m; m++)
-        if (strstr(text, *m) != nullptr)
+        if (present[(unsigned char)(*m)[0]] && strstr(text, *m) != nullptr)
             return true;
     return false;
 }
@@ -102,9 +119,11 @@ bool startsAsList(Line* line) {
     const char* t = textOf(line);
     if (strncmp(t, "o ", 2) == 0 || startsAsNumberedItem(t))
         return true;
-    JXString* first = line->lineText ? line->lineText->firstChars() : nullptr;
-    const char* f = first ? first->UTF8String() : nullptr;
-    return f && *f && isListMark(f);
+    if (line->lineText == nullptr)
+        return false;
+    JXString first = firstCharOf(line->lineText);
+    const char* f = first.UTF8String();
+    return *f && isListMark(f);
 }
 
 // A note: a line that opens with a raised mark (a footnote's number) starts a paragraph of its
@@ -410,8 +429,10 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
-        JXString* ac = a->lineText ? a->lineText->lastChars() : nullptr;
-        JXString* bc = b->lineText ? b->lineText->firstChars() : nullptr;
+        JXString aLast = a->lineText ? lastCharOf(a->lineText) : JXString();
+        JXString bFirst = b->lineText ? firstCharOf(b->lineText) : JXString();
+        JXString* ac = a->lineText ? &aLast : nullptr;
+        JXString* bc = b->lineText ? &bFirst : nullptr;
         auto isFull = [](JXString* c) {
             return c != nullptr && c->isHaveChar_FullWidth() &&
                    JXDocxTextHasUnspacedScript(c->UTF8String());

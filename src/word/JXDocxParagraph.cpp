@@ -235,10 +235,16 @@ void JXDocxParagraph::updateContentFrame() {
     JXDocxRunTextLine* first = firstRunTextLine();
     if (first == nullptr || first->lineText == nullptr)
         return;
-    JXString* word = first->lineText->getFirstWord();
-    if (word == nullptr || word->byteLength == 0)
+    // Made once from the line's text, without the pooled copy getFirstWord would give.
+    int64_t wordLength = first->lineText->firstWordLength();
+    if (wordLength <= 0)
         return;
-    firstWord = new JXString(word);
+    firstWord = new JXString((long)wordLength, first->lineText->buffer);
+    if (firstWord->byteLength == 0) {
+        firstWord->release();
+        firstWord = nullptr;
+        return;
+    }
     firstWordWidth = first->getTextWidth(firstWord);
     auto* run = JXDocxCast<JXDocxRunText>(first->runTextArray->firstObject());
     long runLength = run != nullptr && run->text != nullptr ? run->text->length() : 0;

@@ -323,6 +323,51 @@ TEST_F(JXStringTest, CharacterSubstringsOnCJK) {
     EXPECT_EQ(str(empty.lastChars()), "");
 }
 
+// The byte ranges read in place hold what the string-making forms copy, for broken and
+// NUL-holding texts too.
+TEST_F(JXStringTest, CharacterRangesMatchTheirStrings) {
+    std::string const texts[] = {
+        "",
+        "a",
+        "ab",
+        "\u00E9",
+        "x\u4E2D",
+        kCJK4,
+        "\x80z",
+        "z\x80",
+        "\xE4\xB8",
+        "a\xE4\xB8",
+        std::string("a\0bc", 4),
+        std::string("\0ab", 3),
+        std::string("\xE4\0x", 3),
+        "word, more",
+        "\u201Cq",
+    };
+    auto bytes = [](JXString& s, _JXRange r) {
+        return s.buffer ? std::string(s.buffer + r.location, static_cast<size_t>(r.length)) : "";
+    };
+    auto upToNul = [](std::string const& t) { return std::string(t.c_str()); };
+    // Bytes set as the run joiner sets them, NUL bytes included.
+    auto fill = [](JXString& s, std::string const& t) {
+        if (t.empty())
+            return;
+        s._resizeData(static_cast<int64_t>(t.size()));
+        memcpy(s.buffer, t.data(), t.size());
+        s.byteLength = static_cast<int64_t>(t.size());
+        s.buffer[t.size()] = '\0';
+    };
+    for (std::string const& t : texts) {
+        JXString s, probe;
+        fill(s, t);
+        fill(probe, t);
+        EXPECT_EQ(upToNul(bytes(s, s.firstCharsRange())), str(probe.firstChars())) << t;
+        EXPECT_EQ(upToNul(bytes(s, s.lastCharsRange())), str(probe.lastChars())) << t;
+        int64_t n = s.firstWordLength();
+        JXString* word = probe.getFirstWord();
+        EXPECT_EQ(n < 0 ? "<null>" : upToNul(t.substr(0, static_cast<size_t>(n))), str(word)) << t;
+    }
+}
+
 TEST_F(JXStringTest, ByteSubstringsAndSearchOnCJK) {
     JXString s("%s", kCJK4);
     EXPECT_EQ(str(s.Left(3)), "\u4E2D");

@@ -60,7 +60,11 @@ void put(FILE* file, const char* data, size_t n, bool* error) {
     if (file == nullptr || data == nullptr || n == 0) {
         return;
     }
-    if (fwrite(data, 1, n, file) != n) {
+    // A writer's stream belongs to one thread at a time, so its writes skip the stream's lock;
+    // the standard streams, which any thread may print to, keep it.
+    bool shared = file == stdout || file == stderr;
+    size_t written = shared ? fwrite(data, 1, n, file) : fwrite_unlocked(data, 1, n, file);
+    if (written != n) {
         JXFileNoteWriteError(errno);
         *error = true;
     }
