@@ -54,6 +54,11 @@ constexpr int kShadingPattern = 2;
 constexpr int kFunctionShading = 1;
 constexpr int kLastMeshShading = 7;
 
+// The font flags the names' answers depend on: serif 1, fixed width 2.
+int fontStyleBits(GfxFont* font) {
+    return (font->isSerif() ? 1 : 0) | (font->isFixedWidth() ? 2 : 0);
+}
+
 int normalizedDegrees(int degrees) {
     degrees %= 360;
     return degrees < 0 ? degrees + 360 : degrees;
@@ -573,6 +578,52 @@ inline void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
 }
 
 void JXDocxPDFPageParser::refreshFontCache(GfxFont* font) {
+    if (recallFontCache(font))
+        return;
+    settleFontNames(font);
+    keepFontCache();
+}
+
+bool JXDocxPDFPageParser::recallFontCache(GfxFont* font) {
+    unsigned long long stamp = font->getNamesStamp();
+    int styleBits = fontStyleBits(font);
+    for (const FontCache::Settled& kept : fontCache_.recent) {
+        if (kept.font != font || kept.namesStamp != stamp || kept.styleBits != styleBits)
+            continue;
+        fontCache_.font = font;
+        fontCache_.namesStamp = stamp;
+        fontCache_.pdfName = kept.pdfName;
+        fontCache_.replacement = kept.replacement;
+        fontCache_.boldName = kept.boldName;
+        fontCache_.italicName = kept.italicName;
+        fontCache_.named = kept.named;
+        fontCache_.ownSpace = kept.ownSpace;
+        return true;
+    }
+    return false;
+}
+
+void JXDocxPDFPageParser::keepFontCache() {
+    constexpr size_t kKeptFonts = 8;
+    FontCache::Settled kept{fontCache_.font,       fontCache_.namesStamp,  fontCache_.styleBits,
+                            fontCache_.pdfName,    fontCache_.replacement, fontCache_.boldName,
+                            fontCache_.italicName, fontCache_.named,       fontCache_.ownSpace};
+    std::vector<FontCache::Settled>& recent = fontCache_.recent;
+    for (FontCache::Settled& old : recent) {
+        if (old.font == kept.font) {
+            old = std::move(kept);
+            return;
+        }
+    }
+    if (recent.size() < kKeptFonts) {
+        recent.push_back(std::move(kept));
+        return;
+    }
+    recent[fontCache_.nextRecent] = std::move(kept);
+    fontCache_.nextRecent = (fontCache_.nextRecent + 1) % kKeptFonts;
+}
+
+void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
     fontCache_.namesStamp = font->getNamesStamp();
     GString* pdfNameText = font->getName();
     GString* replacementText = font->getNameReplace();
@@ -592,13 +643,14 @@ void JXDocxPDFPageParser::refreshFontCache(GfxFont* font) {
         fontCache_.replacement = replacement;
         fontCache_.ownSpace = ownSpaceAdvance(font);
         bool serif = font->isSerif() != 0, fixed = font->isFixedWidth() != 0;
+        fontCache_.styleBits = fontStyleBits(font);
         std::string& key = fontCache_.key;
         key.assign(reinterpret_cast<const char*>(&document), sizeof document);
         key.append(pdfName);
         key.push_back('\0');
         key.append(replacement);
         key.push_back('\0');
-        key.push_back((char)(serif ? 1 : 0) | (char)(fixed ? 2 : 0));
+        key.push_back((char)fontCache_.styleBits);
         auto known = fontCache_.namedByKey.find(key);
         if (known != fontCache_.namedByKey.end()) {
             // The document has noted these families already, and read the program's PANOSE.

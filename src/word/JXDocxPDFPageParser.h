@@ -286,5 +286,27 @@ private:
         };
         std::unordered_map<std::string, Named> namedByKey;
         std::string key;
+        // The serif and fixed-width flags the names' answers were worked out with.
+        int styleBits = 0;
+        // What the fields above held for the fonts used last: a page switches between a few
+        // fonts many times, and a font whose names are unchanged since (the same stamp, which
+        // no other font or name ever gets) and whose flags still give the same answers is
+        // taken back as it was settled.
+        struct Settled {
+            GfxFont* font;
+            unsigned long long namesStamp;
+            int styleBits;
+            std::string pdfName, replacement;
+            bool boldName, italicName;
+            JXDocx_RPr named;
+            double ownSpace;
+        };
+        std::vector<Settled> recent;
+        size_t nextRecent = 0;
     } fontCache_;
+    // Takes back a font settled before under its current names; false when none is kept.
+    bool recallFontCache(GfxFont* font);
+    void keepFontCache();
+    // Works the font's names out against those kept for the font settled last.
+    void settleFontNames(GfxFont* font);
 };
