@@ -899,22 +899,22 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
 
     // The glyph's own extent: character and word spacing move the pen on but are no part of
     // the glyph, and counting them would close the gaps between words and table cells.
-    JXSize own = advance;
+    // Without spacing the glyph ends where the pen goes next, worked out just above.
+    float ownEndX = nextTextTransform.tx;
     if (hScale != 0) {
         double spacing = currentState->getCharSpace();
         if (text->byteLength == 1 && text->UTF8String()[0] == ' ')
             spacing += currentState->getWordSpace();
         float glyphOnly = advance.width - (float)(spacing * hScale);
         if (glyphOnly >= 0 && glyphOnly < advance.width)
-            own.width = glyphOnly;
+            ownEndX = displayTransformAt(ts, pen, true, glyphOnly, advance.height).tx;
     }
-    JXTransform ownEnd = displayTransformAt(ts, pen, true, own.width, own.height);
 
     // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
     JXPDFCTMInfo info = box;
     info.isFlip = false;
     info.rotation = 0;
-    info.xRight = ownEnd.tx;
+    info.xRight = ownEndX;
     if (info.xRight < info.xLeft)
         info.xRight = info.xLeft;
     info.frame.size.width = info.xRight - info.xLeft;
