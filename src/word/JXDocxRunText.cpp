@@ -378,7 +378,8 @@ void JXDocxRunText::setRunText(JXString* newText) {
         }
     }
     const char* t = chars(text);
-    size_t n = strlen(t);
+    // A glyph's text is most often one byte: its first is its last unless it is a NUL.
+    size_t n = text->byteLength == 1 ? (t[0] != '\0' ? 1 : 0) : strlen(t);
     startsWithBlank = n > 0 && isBlankByte(t[0]);
     endsWithBlank = n > 0 && isBlankByte(t[n - 1]);
 }
