@@ -219,7 +219,9 @@ void Gfx::doShowText(GString* s) {
                  state->getHorizScaling();
             dy = dy * state->getFontSize();
         }
-        dropPrivateUse(u, &uLen, font->getType() == fontType3);
+        // Nearly every glyph: one code below the private-use ranges and their surrogates.
+        if (uLen != 1 || u[0] >= 0xdb80)
+            dropPrivateUse(u, &uLen, font->getType() == fontType3);
         bool drawn = drawGlyphs && !hasReadableText(u, uLen);
         reportGlyph(u, uLen, dx, dy, drawn);
         if (drawn) {
