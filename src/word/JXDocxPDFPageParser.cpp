@@ -730,13 +730,30 @@ inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* f
                  shear > kJXDocxUprightShearMax;
     rPr.styleFlag = (flags & 0x2) != 0;
 
+    rPr.color = fillRunColor();
+}
+
+inline JXDocx_Color JXDocxPDFPageParser::fillRunColor() {
+    // Gray and RGB spaces give their components as they are; the others carry parameters of
+    // their own, which one space's address does not tell apart from a later one's.
+    GfxColorSpaceMode mode = currentState->getFillColorSpace()->getMode();
+    const GfxColorComp* c = currentState->getFillColor()->c;
+    double opacity = currentState->getFillOpacity();
+    FillColorMemo& m = fillColorMemo_;
+    bool plain =
+        mode == csDeviceGray || mode == csCalGray || mode == csDeviceRGB || mode == csCalRGB;
+    if (plain && m.valid && m.mode == mode && m.comps[0] == c[0] && m.comps[1] == c[1] &&
+        m.comps[2] == c[2] && m.opacity == opacity)
+        return m.color;
     GfxRGB rgb;
     currentState->getFillRGB(&rgb);
-    int alpha = (int)((unsigned)(currentState->getFillOpacity() * 255) & 0xFF);
-    if (alpha < kJXDocxFaintAlphaMax)
-        rPr.color = JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255};
-    else
-        rPr.color = JXDocx_Color{colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), alpha};
+    int alpha = (int)((unsigned)(opacity * 255) & 0xFF);
+    JXDocx_Color color =
+        alpha < kJXDocxFaintAlphaMax
+            ? JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255}
+            : JXDocx_Color{colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), alpha};
+    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color};
+    return color;
 }
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
@@ -910,17 +927,6 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
             ownEndX = displayTransformAt(ts, pen, true, glyphOnly, advance.height).tx;
     }
 
-    // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
-    JXPDFCTMInfo info = box;
-    info.isFlip = false;
-    info.rotation = 0;
-    info.xRight = ownEndX;
-    if (info.xRight < info.xLeft)
-        info.xRight = info.xLeft;
-    info.frame.size.width = info.xRight - info.xLeft;
-    if (info.yBottom < info.yTop)
-        std::swap(info.yTop, info.yBottom);
-
     // A string only the scanner holds is this glyph's alone once the scanner lets it go: the
     // run keeps it rather than a copy, taking the scanner's reference when it may.
     JXString* ownText = nullptr;
@@ -929,15 +935,25 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
                                                                                    : text->retain();
     JXDocxRunText* run;
     if (font == nullptr) {
-        run = new JXDocxRunText(ownText, JXDocxUtilities::defaultRProperty(), info);
+        run = new JXDocxRunText(ownText, JXDocxUtilities::defaultRProperty(), box);
     } else {
         // The em and the upright shear are those the glyph was measured with; a glyph handed
         // back from turned text has them worked out here. The property is finished in the run.
         JXSize em =
             glyphKnown_ ? glyphEm_ : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
-        run = new JXDocxRunText(ownText, fontCache_.named, info);
+        run = new JXDocxRunText(ownText, fontCache_.named, box);
         fillRPropertyFields(run->rProperty, font, em, ts.uprightShear);
     }
+    // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
+    JXPDFCTMInfo& info = run->ctmInfo;
+    info.isFlip = false;
+    info.rotation = 0;
+    info.xRight = ownEndX;
+    if (info.xRight < info.xLeft)
+        info.xRight = info.xLeft;
+    info.frame.size.width = info.xRight - info.xLeft;
+    if (info.yBottom < info.yTop)
+        std::swap(info.yTop, info.yBottom);
     run->setRunText(text);
     run->textWidth = info.xRight - info.xLeft;
     run->spaceWidth = std::fabs(spaceDisplayWidth);
