@@ -276,7 +276,7 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     std::string mark;
     if (!pendingMark_.empty())
         mark.swap(pendingMark_);
-    char buffer[17] = {0};
+    char buffer[17];
     long length = 1;
     bool blank = true;
     if (count == 1 && unicode[0] >= 0x20 && unicode[0] < 0x7F) {
@@ -285,8 +285,10 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         if (still)
             return 0;
         buffer[0] = (char)unicode[0];
+        buffer[1] = '\0';
         blank = buffer[0] == ' ';
     } else {
+        memset(buffer, 0, sizeof buffer);
         // The cleaning may rewrite the codes; work on a copy of at most 16 units.
         unsigned int cells[16];
         int n = count < 16 ? count : 16;
@@ -308,7 +310,9 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         for (const char* c = buffer; *c && blank; ++c)
             blank = *c == ' ';
     }
-    if (!mark.empty() && marksGlyphAt(state)) {
+    if (mark.empty()) {
+        // Nearly every glyph: no mark waits for it.
+    } else if (marksGlyphAt(state)) {
         // The mark follows its letter in the text, as it is read.
         mark.insert(0, buffer);
         length = (long)mark.size();
