@@ -904,20 +904,17 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         float width = (float)(widthOfSpace * fontSize * hScale);
         spaceDisplayWidth = spaceFrameWidth(ts, pen, t, width, fontSize, ascent, descent);
     }
-    nextTextTransform = displayTransformAt(ts, pen, true, advance.width, advance.height);
-    nextFontSize = fontSize;
+    JXTransform next = displayTransformAt(ts, pen, true, advance.width, advance.height);
     // Only turned text that goes on reads the predicted box: it is made when asked for.
-    nextBoxInputs_ = PredictedBoxInputs{nextTextTransform, fontSize, ascent, descent, ts.rotation};
+    nextBoxInputs_ = PredictedBoxInputs{next, fontSize, ascent, descent, ts.rotation};
     nextCTMInfoPending_ = true;
-    mainTextNextTransform = nextTextTransform;
-    mainTextFontSize = nextFontSize;
     mainTextBoxInputs_ = nextBoxInputs_;
     mainTextCTMInfoPending_ = true;
 
     // The glyph's own extent: character and word spacing move the pen on but are no part of
     // the glyph, and counting them would close the gaps between words and table cells.
     // Without spacing the glyph ends where the pen goes next, worked out just above.
-    float ownEndX = nextTextTransform.tx;
+    float ownEndX = next.tx;
     if (hScale != 0) {
         double spacing = currentState->getCharSpace();
         if (text->byteLength == 1 && text->UTF8String()[0] == ' ')
@@ -998,8 +995,6 @@ void JXDocxPDFPageParser::settleNextCTMInfo() {
 }
 
 void JXDocxPDFPageParser::restoreMainTextPrediction() {
-    nextTextTransform = mainTextNextTransform;
-    nextFontSize = mainTextFontSize;
     nextCTMInfo = mainTextNextCTMInfo;
     nextBoxInputs_ = mainTextBoxInputs_;
     nextCTMInfoPending_ = mainTextCTMInfoPending_;
@@ -1007,11 +1002,9 @@ void JXDocxPDFPageParser::restoreMainTextPrediction() {
 
 void JXDocxPDFPageParser::predictNextGlyph(JXSize advance) {
     const TextStateMemo& s = textState();
-    nextTextTransform = displayTransformAhead(s, true, advance.width, advance.height);
-    nextFontSize = (float)currentState->getFontSize();
-    nextCTMInfo = glyphBoxOf(s, nextTextTransform);
+    JXTransform t = displayTransformAhead(s, true, advance.width, advance.height);
+    nextCTMInfo = glyphBoxOf(s, t);
     nextCTMInfoPending_ = false;
-    const JXTransform& t = nextTextTransform;
     nextCTMInfo.isFlip = t.a * t.d - t.b * t.c > 0;
 }
 
@@ -1796,10 +1789,6 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     if (page == nullptr || !page->isOk())
         return;
     fontCache_.xref = page->getPDFDoc() != nullptr ? page->getPDFDoc()->getXRef() : nullptr;
-    nextFontSize = 1;
-    nextTextTransform = JXTransform{1, 0, 0, 1, 0, 0};
-    mainTextFontSize = 1;
-    mainTextNextTransform = JXTransform{1, 0, 0, 1, 0, 0};
     noCharacterFound = true;
     discardOpenText();
     if (currentPage)

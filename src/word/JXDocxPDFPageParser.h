@@ -138,13 +138,9 @@ public:
     std::atomic<bool>* stopFlag = nullptr;
     int currentPageRotationAngle = 0;
     JXTransform currentPageTransform{1, 0, 0, 1, 0, 0};
-    float nextFontSize = 1;
-    JXTransform nextTextTransform{1, 0, 0, 1, 0, 0};
     JXPDFCTMInfo nextCTMInfo{};
     JXDocxDocument* document = nullptr;
     // The prediction main text made last, restored when a text box or path gives a glyph back.
-    float mainTextFontSize = 1;
-    JXTransform mainTextNextTransform{1, 0, 0, 1, 0, 0};
     JXPDFCTMInfo mainTextNextCTMInfo{};
 
     // Turned text: at most one text box or one text path is open while the page is scanned.
