@@ -53,6 +53,14 @@ JXRect JXPDFTransformGetFontFrame(JXTransform m1, JXTransform m2, float fontSize
 // the same value to the bit, without the rest of the box.
 inline float JXPDFTransformGetFontFrameWidth(JXTransform m1, float m2tx, float fontSize,
                                              float ascent, float descent);
+// The same in two steps, for several widths from one m1: what the box's start gives (the x of
+// the image of (0, A) without and with m1's translation), then each width from it.
+struct JXPDFFontFrameStart {
+    float k, x1;
+};
+inline JXPDFFontFrameStart JXPDFTransformGetFontFrameStart(JXTransform m1, float fontSize,
+                                                           float ascent, float descent);
+inline float JXPDFFontFrameWidthTo(JXPDFFontFrameStart start, float m2tx, float fontSize);
 // Em width (along the descent line) and em height (descent to ascent) through the matrix; the
 // metrics are used as passed.
 inline JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent, float descent);
@@ -170,13 +178,22 @@ inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, floa
     return info;
 }
 
-inline float JXPDFTransformGetFontFrameWidth(JXTransform m1, float m2tx, float fontSize,
-                                             float ascent, float descent) {
+inline JXPDFFontFrameStart JXPDFTransformGetFontFrameStart(JXTransform m1, float fontSize,
+                                                           float ascent, float descent) {
     jxtextctm::normaliseMetrics(&ascent, &descent);
     float a = ascent * fontSize;
     // apply(m, 0, a).x of either matrix: their linear parts agree, only the translations differ.
     float k = m1.a * 0.0f + m1.c * a;
-    float x1 = k + m1.tx;
-    float x2 = k + m2tx;
-    return fontSize > 0.0f ? fabsf(x2 - x1) : fabsf(x1 - x2);
+    return JXPDFFontFrameStart{k, k + m1.tx};
+}
+
+inline float JXPDFFontFrameWidthTo(JXPDFFontFrameStart start, float m2tx, float fontSize) {
+    float x2 = start.k + m2tx;
+    return fontSize > 0.0f ? fabsf(x2 - start.x1) : fabsf(start.x1 - x2);
+}
+
+inline float JXPDFTransformGetFontFrameWidth(JXTransform m1, float m2tx, float fontSize,
+                                             float ascent, float descent) {
+    return JXPDFFontFrameWidthTo(JXPDFTransformGetFontFrameStart(m1, fontSize, ascent, descent),
+                                 m2tx, fontSize);
 }

@@ -529,10 +529,9 @@ JXPDFCTMInfo JXDocxPDFPageParser::glyphBoxOf(const TextStateMemo& s, JXTransform
 }
 
 inline float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, PenPoint pen,
-                                                  const JXTransform& t, float width, float fontSize,
-                                                  float ascent, float descent) {
-    return JXPDFTransformGetFontFrameWidth(t, displayTransformAt(s, pen, true, width, 0).tx,
-                                           fontSize, ascent, descent);
+                                                  JXPDFFontFrameStart start, float width,
+                                                  float fontSize) {
+    return JXPDFFontFrameWidthTo(start, displayTransformAt(s, pen, true, width, 0).tx, fontSize);
 }
 
 JXSize JXDocxPDFPageParser::spaceFrameSize(const TextStateMemo& s, JXTransform t, float width) {
@@ -896,13 +895,15 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         settleFontCache(font);
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
+        // Both spaces are measured from the glyph's start, worked out once.
+        JXPDFFontFrameStart start = JXPDFTransformGetFontFrameStart(t, fontSize, ascent, descent);
         double ownSpace = fontCache_.ownSpace;
         if (ownSpace > 0)
-            blankDisplayWidth = std::fabs(spaceFrameWidth(
-                ts, pen, t, (float)(ownSpace * fontSize * hScale), fontSize, ascent, descent));
+            blankDisplayWidth = std::fabs(
+                spaceFrameWidth(ts, pen, start, (float)(ownSpace * fontSize * hScale), fontSize));
         double widthOfSpace = font->getBlankSpaceWidth(advance.width / fontSize / hScale);
         float width = (float)(widthOfSpace * fontSize * hScale);
-        spaceDisplayWidth = spaceFrameWidth(ts, pen, t, width, fontSize, ascent, descent);
+        spaceDisplayWidth = spaceFrameWidth(ts, pen, start, width, fontSize);
     }
     JXTransform next = displayTransformAt(ts, pen, true, advance.width, advance.height);
     // Only turned text that goes on reads the predicted box: it is made when asked for.

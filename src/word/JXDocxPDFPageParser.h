@@ -222,9 +222,10 @@ private:
                                    float dy);
     JXPDFCTMInfo glyphBoxOf(const TextStateMemo& s, JXTransform t);
     JXSize spaceFrameSize(const TextStateMemo& s, JXTransform t, float width);
-    // Its width alone, for the font's size and metrics as spaceFrameSize reads them.
-    float spaceFrameWidth(const TextStateMemo& s, PenPoint pen, const JXTransform& t, float width,
-                          float fontSize, float ascent, float descent);
+    // Its width alone, for the font's size and metrics as spaceFrameSize reads them, from the
+    // start of the glyph's box.
+    float spaceFrameWidth(const TextStateMemo& s, PenPoint pen, JXPDFFontFrameStart start,
+                          float width, float fontSize);
     // The run property of the current glyph from its em and shear.
     void fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
     // Makes fontCache_ describe the font (a new font is looked up once): the inline test of
