@@ -1,6 +1,7 @@
 // The glyph runs the Word page parser makes while it scans a page, before any layout: where
 // each glyph sits and the size and slant of its run, as the text state changes between glyphs
 // of one text object.
+#include "../pdf/support/PdfBuilder.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "pdf/Page.h"
@@ -11,6 +12,7 @@
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunText.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -25,18 +27,28 @@ struct Glyph {
     bool italic;
 };
 
-// The main-text runs of the first page, one per glyph, in drawing order.
-std::vector<Glyph> scannedGlyphs(const std::string& content) {
-    std::vector<Glyph> glyphs;
-    withPageParser(makePdf({content}), "docx", [&](PDXDocument& doc, JXDocxPDFPageParser& parser) {
+// Hands the main-text runs of the first page of a PDF given whole to use, while they live.
+void withScannedRuns(const std::string& pdf,
+                     const std::function<void(std::vector<JXDocxRunText*>&)>& use) {
+    std::vector<JXDocxRunText*> runs;
+    withPageParser(pdf, "docx", [&](PDXDocument& doc, JXDocxPDFPageParser& parser) {
         if (!doc.isOpenSuccess())
             return;
         Page* page = doc.getPage(1);
         parser.setUpCurrentPageInfo(page, 0);
         parser._reScanPDFPageContent(page, 1, true, true, false);
-        JXArray* runs = parser.currentPage ? parser.currentPage->allRunTextArray : nullptr;
-        for (long i = 0; runs && i < runs->count; i++) {
-            auto* r = static_cast<JXDocxRunText*>(runs->slots[i]);
+        JXArray* all = parser.currentPage ? parser.currentPage->allRunTextArray : nullptr;
+        for (long i = 0; all && i < all->count; i++)
+            runs.push_back(static_cast<JXDocxRunText*>(all->slots[i]));
+        use(runs);
+    });
+}
+
+// The main-text runs of the first page, one per glyph, in drawing order.
+std::vector<Glyph> scannedGlyphs(const std::string& content) {
+    std::vector<Glyph> glyphs;
+    withScannedRuns(makePdf({content}), [&](std::vector<JXDocxRunText*>& runs) {
+        for (JXDocxRunText* r : runs) {
             const JXPDFCTMInfo& b = r->ctmInfo;
             glyphs.push_back(Glyph{r->text->UTF8String(), b.xLeft, b.xRight, b.yBase, b.yTop,
                                    b.yBottom, r->rProperty.sz, r->spaceWidth, r->rProperty.italic});
@@ -45,7 +57,76 @@ std::vector<Glyph> scannedGlyphs(const std::string& content) {
     return glyphs;
 }
 
+// A page with three fonts, three opacities and an indexed colour space, showing the content.
+std::string threeFontPdf(const std::string& content) {
+    return PdfBuilder::fromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [6 0 R] /Count 1 >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 "
+         "R /F2 4 0 R /F3 5 0 R >> /ExtGState << /Pale << /ca 0.05 >> /Half << /ca 0.5 >> "
+         "/Opaque << /ca 1 >> >> /ColorSpace << /Two [/Indexed /DeviceRGB 1 <000000FF0000>] >> "
+         ">> /Contents 7 0 R >>",
+         PdfBuilder::streamText("", content)},
+        "%PDF-1.4\n");
+}
+
 } // namespace
+
+// What a run takes from its font and fill is worked out once and kept while they stay: a glyph
+// that switches back to a font, colour or opacity seen before gets what it would get afresh,
+// never what the glyph before it had.
+TEST(GlyphRuns, FontAndFillChangesBetweenGlyphs) {
+    struct Expect {
+        char text;
+        int font; // 1 Helvetica, 2 Courier, 3 Helvetica-Bold
+        int r, g, b, a;
+    } want[] = {
+        {'A', 1, 0, 0, 0, 255},
+        {'B', 2, 0, 0, 0, 255},
+        {'C', 1, 255, 0, 0, 255},
+        {'D', 3, 255, 0, 0, 255},
+        {'E', 2, 0, 0, 0, 255},
+        {'F', 1, 128, 128, 128, 255},
+        // The same components in another space.
+        {'G', 1, 128, 0, 0, 255},
+        {'H', 3, 128, 128, 128, 255},
+        // Too faint to read: light grey, whatever the colour.
+        {'I', 3, 230, 230, 230, 255},
+        {'J', 1, 128, 128, 128, 127},
+        // A space the colour is not kept for, then back to gray.
+        {'K', 2, 255, 0, 0, 255},
+        {'L', 2, 128, 128, 128, 255},
+        {'M', 1, 0, 0, 0, 255},
+    };
+    withScannedRuns(
+        threeFontPdf(
+            "BT 72 700 Td /F1 10 Tf (A) Tj /F2 10 Tf (B) Tj 1 0 0 rg /F1 10 Tf "
+            "(C) Tj /F3 10 Tf (D) Tj 0 g /F2 10 Tf (E) Tj 0.5 g /F1 10 Tf (F) Tj "
+            "0.5 0 0 rg (G) Tj 0.5 g /F3 10 Tf (H) Tj /Pale gs (I) Tj /Half gs "
+            "/F1 10 Tf (J) Tj /Opaque gs /Two cs 1 sc /F2 10 Tf (K) Tj 0.5 g (L) Tj 0 g /F1 10 "
+            "Tf (M) Tj ET"),
+        [&](std::vector<JXDocxRunText*>& runs) {
+            ASSERT_EQ(runs.size(), sizeof(want) / sizeof(want[0]));
+            // The family each font is written with, from its first glyph.
+            std::string family[4];
+            for (size_t i = 0; i < runs.size(); i++) {
+                const JXDocx_RPr& p = runs[i]->rProperty;
+                const Expect& w = want[i];
+                EXPECT_EQ(runs[i]->text->UTF8String(), std::string(1, w.text)) << i;
+                if (family[w.font].empty())
+                    family[w.font] = p.fontNames[0].c_str();
+                EXPECT_EQ(family[w.font], p.fontNames[0].c_str()) << i;
+                EXPECT_EQ(p.bold, w.font == 3) << i;
+                EXPECT_EQ(p.color.r, w.r) << i;
+                EXPECT_EQ(p.color.g, w.g) << i;
+                EXPECT_EQ(p.color.b, w.b) << i;
+                EXPECT_EQ(p.color.a, w.a) << i;
+            }
+            EXPECT_NE(family[1], family[2]);
+        });
+}
 
 // Each glyph is placed and sized by the text state it is drawn in, though the glyphs before it
 // in the same text object were drawn in another: size, matrix, horizontal scaling, spacing.
