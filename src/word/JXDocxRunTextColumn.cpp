@@ -91,13 +91,13 @@ float lastLineHeight(JXDocxRunTextColumn* c) {
 // Whether block n lies close enough under block k to belong with it.
 bool closeBelow(JXDocxRunTextColumn* k, JXDocxRunTextColumn* n) {
     float d = n->columnGroupFrame.origin.y - bottomOf(k->columnGroupFrame);
-    float limit = std::max(kJXDocxColumnMergeLineFactor * std::min(lastLineHeight(k), firstLineHeight(n)),
-                           kJXDocxColumnMergeMinDistance);
+    float limit =
+        std::max(kJXDocxColumnMergeLineFactor * std::min(lastLineHeight(k), firstLineHeight(n)),
+                 kJXDocxColumnMergeMinDistance);
     return !(d > limit);
 }
 
-template <class Span>
-void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
+template <class Span> void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
     for (long l = 0; l < lines->count; l++) {
         JXArray* runs = lineAt(lines, l)->runTextArray;
         for (long i = 0; i < runs->count; i++) {
@@ -107,18 +107,38 @@ void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
     }
 }
 
-template <class Span>
-bool keyBefore(const Span& a, const Span& b) {
+template <class Span> bool keyBefore(const Span& a, const Span& b) {
     return a.key < b.key;
 }
 
 // Whether the sorted spans follow one another without a gap or an overlap.
-template <class Span>
-bool spansContinuous(const std::vector<Span>& spans) {
+template <class Span> bool spansContinuous(const std::vector<Span>& spans) {
     for (size_t i = 1; i < spans.size(); i++)
         if (spans[i].index != spans[i - 1].index + spans[i - 1].length)
             return false;
     return true;
+}
+
+// Whether a line made of runs would join q into p, drawn just before it: the test a line
+// applies to each run and the next in drawing order as it is made.
+bool joinsIntoRun(const JXDocxRunText* p, const JXDocxRunText* q) {
+    return std::fabs(q->ctmInfo.yBase - p->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
+           q->pdfScanIndex == p->pdfScanIndex + 1 && q->ctmInfo.xLeft > p->ctmInfo.xLeft &&
+           q->ctmInfo.xLeft - p->ctmInfo.xRight < kJXDocxLineMergeGap &&
+           IsEqualRPr(q->rProperty, p->rProperty);
+}
+
+// Whether a line made of these runs (reordered) would join any of them.
+bool anyJoinIntoRun(std::vector<JXDocxRunText*>& runs) {
+    auto before = [](const JXDocxRunText* a, const JXDocxRunText* b) {
+        return a->pdfScanIndex < b->pdfScanIndex;
+    };
+    if (!std::is_sorted(runs.begin(), runs.end(), before))
+        std::stable_sort(runs.begin(), runs.end(), before);
+    for (size_t i = 1; i < runs.size(); i++)
+        if (joinsIntoRun(runs[i - 1], runs[i]))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -281,7 +301,8 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
         for (long s = 0; s < spaces_->count; s++) {
             JXRect r = rectAt(spaces_, s);
             for (long g = 0; g < gaps->count; g++) {
-                JXRect gap = static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
+                JXRect gap =
+                    static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
                 if (!JXRectIntersectsRect(r, gap))
                     continue;
                 JXRect in = JXRectIntersection(r, gap);
@@ -299,14 +320,10 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
     }
 }
 
-void JXDocxRunTextColumn::createColumGroup() {
-    if (columnGroupArray->count > 0)
-        return;
+bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside) {
     JXArray* spaces = columnSpaceRectArray();
-    if (spaces->count <= 2) {
-        addGroup(columnGroupArray, new JXArray(lineArray));
-        return;
-    }
+    if (spaces->count <= 2)
+        return false;
     // One band between the middles of each two neighbouring spaces.
     long bandCount = spaces->count - 1;
     std::vector<JXRect> bands;
@@ -327,7 +344,7 @@ void JXDocxRunTextColumn::createColumGroup() {
     // run left to right: a line of thousands of words has as many spaces, and testing every
     // run against every band grew with the square of the words.
     const float slack = 2 * kJXDocxColumnBandGrow + 1;
-    std::vector<std::vector<std::pair<long, long>>> inside((size_t)bandCount);
+    inside.assign((size_t)bandCount, {});
     for (long l = 0; l < lineArray->count; l++) {
         JXArray* runs = lineAt(lineArray, l)->runTextArray;
         for (long r = 0; r < runs->count; r++) {
@@ -343,6 +360,18 @@ void JXDocxRunTextColumn::createColumGroup() {
                     inside[(size_t)i].emplace_back(l, r);
         }
     }
+    return true;
+}
+
+void JXDocxRunTextColumn::createColumGroup() {
+    if (columnGroupArray->count > 0)
+        return;
+    std::vector<std::vector<std::pair<long, long>>> inside;
+    if (!findBandRuns(inside)) {
+        addGroup(columnGroupArray, new JXArray(lineArray));
+        return;
+    }
+    long bandCount = (long)inside.size();
     for (long i = 0; i < bandCount; i++) {
         auto* group = new JXArray();
         const auto& hits = inside[(size_t)i];
@@ -421,7 +450,8 @@ void JXDocxRunTextColumn::optimizeColumnSpaces() {
             for (long a = 0; a < left->count && !meet; a++)
                 for (long b = 0; b < right->count && !meet; b++) {
                     JXRect other = lineAt(right, b)->lineFrame;
-                    JXRect band{{0, other.origin.y}, {kJXDocxColumnRowBandWidth, other.size.height}};
+                    JXRect band{{0, other.origin.y},
+                                {kJXDocxColumnRowBandWidth, other.size.height}};
                     meet = JXRectIntersectsRect(lineAt(left, a)->lineFrame, band);
                 }
             if (!meet && i + 1 < spaces_->count)
@@ -432,7 +462,8 @@ void JXDocxRunTextColumn::optimizeColumnSpaces() {
     if (columnGroupArray->count >= 2) {
         std::vector<bool> marked((size_t)spaces_->count, false);
         for (long i = 0; i + 1 < columnGroupArray->count; i++)
-            if (IsSingleColumLineArrayA(groupAt(columnGroupArray, i), groupAt(columnGroupArray, i + 1)) &&
+            if (IsSingleColumLineArrayA(groupAt(columnGroupArray, i),
+                                        groupAt(columnGroupArray, i + 1)) &&
                 i + 1 < spaces_->count)
                 marked[(size_t)(i + 1)] = true;
         removeMarkedSpaces(marked);
@@ -449,8 +480,8 @@ void JXDocxRunTextColumn::optimizeColumnSpaces() {
     if (spaces_->count > 0) {
         JXRect first = rectAt(spaces_, 0);
         if (first.origin.x > 0) {
-            auto* widened = new JXRectClass(JXRect{{0, first.origin.y},
-                                                   {first.origin.x + first.size.width, first.size.height}});
+            auto* widened = new JXRectClass(JXRect{
+                {0, first.origin.y}, {first.origin.x + first.size.width, first.size.height}});
             spaces_->removeObjectAtIndex(0);
             spaces_->insertObjectAtIndex(0, widened);
             widened->release();
@@ -490,7 +521,8 @@ void JXDocxRunTextColumn::updateColumGroupArrayWhileSpaceUpdated() {
             float overlap = std::min(x1, u.origin.x + u.size.width) - std::max(x0, u.origin.x);
             float distance = overlap > 0 ? 0 : -overlap;
             overlap = std::max(overlap, 0.0f);
-            if (overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
+            if (overlap > bestOverlap ||
+                (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
                 best = b;
                 bestOverlap = overlap;
                 bestDistance = distance;
@@ -575,7 +607,52 @@ bool JXDocxRunTextColumn::scanSpansContinuous() {
     return scanSpansContinuous_ == 1;
 }
 
+int JXDocxRunTextColumn::bandScanContinuity() {
+    std::vector<std::vector<std::pair<long, long>>> inside;
+    if (!findBandRuns(inside))
+        return scanSpansContinuous() ? 1 : 0;
+    int answer = 1;
+    std::vector<ScanSpan> spans;
+    std::vector<JXDocxRunText*> part;
+    for (const auto& hits : inside) {
+        spans.clear();
+        for (size_t h = 0; h < hits.size();) {
+            long l = hits[h].first;
+            JXArray* runs = lineAt(lineArray, l)->runTextArray;
+            part.clear();
+            for (; h < hits.size() && hits[h].first == l; h++) {
+                auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)hits[h].second));
+                part.push_back(r);
+                spans.push_back(
+                    ScanSpan{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
+            }
+            // A group's line of part of a line's runs joins those it can, changing the runs:
+            // only building the groups does that as it should.
+            if ((long)part.size() < runs->count && anyJoinIntoRun(part))
+                return -1;
+        }
+        if (answer != 1)
+            continue;
+        if (!std::is_sorted(spans.begin(), spans.end(), keyBefore<ScanSpan>))
+            std::stable_sort(spans.begin(), spans.end(), keyBefore<ScanSpan>);
+        // Runs of one key keep the order of their group's line, which its making may change.
+        for (size_t i = 1; i < spans.size(); i++)
+            if (!keyBefore(spans[i - 1], spans[i]))
+                return -1;
+        if (!spansContinuous(spans))
+            answer = 0;
+    }
+    return answer;
+}
+
 bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {
+    // Asked for each line a block may grow by, mostly of blocks then dropped: the answer is
+    // read off the runs' bands without building the groups and their lines.
+    if (columnGroupArray->count == 0) {
+        int answer = bandScanContinuity();
+        if (answer >= 0)
+            return answer == 1;
+    }
     createColumGroup();
     // Asked again for each line a block grows by: a block of one column keeps its runs sorted
     // and takes each new line's in by merging.

@@ -7,6 +7,7 @@
 #include "foundation/JXObject.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class JXArray;
@@ -62,6 +63,12 @@ private:
     // Narrows the spaces by the gaps of the lines from index `from`, stretched to the frame.
     void intersectSpacesWithLines(long from);
     void removeMarkedSpaces(const std::vector<bool>& marked);
+    // The runs inside each band between neighbouring column spaces, as (line, run) indexes in
+    // line order; false when the spaces make one column.
+    bool findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside);
+    // Whether every column's runs continue one another in drawing order, worked out from the
+    // bands alone: 1 or 0, or -1 when only the built groups can tell.
+    int bandScanContinuity();
 
     JXArray* spaces_ = nullptr;
     bool spacesValid_ = false;
