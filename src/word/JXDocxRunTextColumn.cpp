@@ -19,32 +19,20 @@ JXArray* groupAt(JXArray* groups, long i) {
     return static_cast<JXArray*>(groups->objectAtIndex((int)i));
 }
 
-JXRect rectAt(JXArray* rects, long i) {
-    return static_cast<JXRectClass*>(rects->objectAtIndex((int)i))->rect;
-}
-
-void addRect(JXArray* rects, JXRect r) {
-    auto* c = new JXRectClass(r);
-    rects->addObject(c);
-    c->release();
-}
-
-// The strips of rects (all of one height) that overlap one another joined into one each, or
-// null when none overlap. A line whose runs overlap has gaps that overlap too; cut by each of
-// them, one column space would become a copy per gap, and the copies multiply line by line.
-JXArray* joinOverlappingStrips(JXArray* rects) {
-    std::vector<JXRect> sorted;
-    sorted.reserve((size_t)rects->count);
-    for (long i = 0; i < rects->count; i++)
-        sorted.push_back(rectAt(rects, i));
+// The strips of rects (all of one height) that overlap one another joined into one each, left
+// to right; the rects stay as they are when none overlap. A line whose runs overlap has gaps
+// that overlap too; cut by each of them, one column space would become a copy per gap, and the
+// copies multiply line by line.
+void joinOverlappingStrips(std::vector<JXRect>& rects) {
+    std::vector<JXRect> sorted(rects);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const JXRect& a, const JXRect& b) { return a.origin.x < b.origin.x; });
     bool overlap = false;
     for (size_t i = 1; i < sorted.size() && !overlap; i++)
         overlap = sorted[i].origin.x < sorted[i - 1].origin.x + sorted[i - 1].size.width;
     if (!overlap)
-        return nullptr;
-    auto* joined = new JXArray();
+        return;
+    rects.clear();
     JXRect cur = sorted[0];
     for (size_t i = 1; i < sorted.size(); i++) {
         float end = cur.origin.x + cur.size.width;
@@ -52,12 +40,11 @@ JXArray* joinOverlappingStrips(JXArray* rects) {
             cur.size.width =
                 std::max(end, sorted[i].origin.x + sorted[i].size.width) - cur.origin.x;
         } else {
-            addRect(joined, cur);
+            rects.push_back(cur);
             cur = sorted[i];
         }
     }
-    addRect(joined, cur);
-    return joined;
+    rects.push_back(cur);
 }
 
 void addGroup(JXArray* groups, JXArray* group) {
@@ -144,12 +131,13 @@ bool anyJoinIntoRun(std::vector<JXDocxRunText*>& runs) {
 } // namespace
 
 JXDocxRunTextColumn::JXDocxRunTextColumn()
-    : lineArray(new JXArray()), columnGroupArray(new JXArray()), spaces_(new JXArray()) {}
+    : lineArray(new JXArray()), columnGroupArray(new JXArray()) {}
 
 JXDocxRunTextColumn::~JXDocxRunTextColumn() {
     lineArray->release();
     columnGroupArray->release();
-    spaces_->release();
+    if (spacesArray_)
+        spacesArray_->release();
 }
 
 JXDocxRunTextColumn* JXDocxRunTextColumn::retain() {
@@ -164,7 +152,7 @@ JXObject* JXDocxRunTextColumn::copy() {
     c->columnGroupFrame = columnGroupFrame;
     c->isColumnMode = isColumnMode;
     c->lineArray->addObjectsFromArray(lineArray);
-    c->spaces_->addObjectsFromArray(spaces_);
+    c->spaces_ = spaces_;
     c->spacesValid_ = spacesValid_;
     c->columnGroupArray->addObjectsFromArray(columnGroupArray);
     c->scanSpans_ = scanSpans_;
@@ -235,12 +223,11 @@ JXDocxRunTextColumn* JXDocxRunTextColumn::CreateMergedRunTextColumn(JXDocxRunTex
         return c; // computed from scratch on first use
     // The spaces of a, stretched over the merged block, narrowed by b's lines: the same
     // spaces a full computation gives, since each space spans the whole block.
-    JXArray* from = a->columnSpaceRectArray();
-    for (long i = 0; i < from->count; i++) {
-        JXRect r = rectAt(from, i);
-        addRect(c->spaces_, JXRect{{r.origin.x, c->columnGroupFrame.origin.y},
-                                   {r.size.width, c->columnGroupFrame.size.height}});
-    }
+    const std::vector<JXRect>& from = a->spaceRects();
+    c->spaces_.reserve(from.size());
+    for (const JXRect& r : from)
+        c->spaces_.push_back(JXRect{{r.origin.x, c->columnGroupFrame.origin.y},
+                                    {r.size.width, c->columnGroupFrame.size.height}});
     c->spacesValid_ = true;
     c->intersectSpacesWithLines(a->lineArray->count);
     return c;
@@ -256,7 +243,7 @@ void JXDocxRunTextColumn::setLineArray(JXArray* lines) {
     if (lineArray->count == 0)
         return;
     _updateColumInfo(lineArray);
-    spaces_->removeAllObjects();
+    spaces_.clear();
     spacesValid_ = false;
 }
 
@@ -272,34 +259,48 @@ void JXDocxRunTextColumn::_updateColumInfo(JXArray* lines) {
     }
 }
 
-JXArray* JXDocxRunTextColumn::columnSpaceRectArray() {
+const std::vector<JXRect>& JXDocxRunTextColumn::spaceRects() {
     if (spacesValid_)
         return spaces_;
     spacesValid_ = true;
-    spaces_->removeAllObjects();
+    spaces_.clear();
     if (!isColumnMode || lineArray->count == 0)
         return spaces_;
     JXArray* gaps = lineAt(lineArray, 0)->lineSpaceArray;
     for (long i = 0; i < gaps->count; i++) {
         JXRect g = static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)i))->spaceRect;
         if (g.size.width > 0)
-            addRect(spaces_, JXRect{{g.origin.x, columnGroupFrame.origin.y},
-                                    {g.size.width, columnGroupFrame.size.height}});
+            spaces_.push_back(JXRect{{g.origin.x, columnGroupFrame.origin.y},
+                                     {g.size.width, columnGroupFrame.size.height}});
     }
     intersectSpacesWithLines(1);
     return spaces_;
 }
 
+JXArray* JXDocxRunTextColumn::columnSpaceRectArray() {
+    const std::vector<JXRect>& rects = spaceRects();
+    if (spacesArray_ == nullptr)
+        spacesArray_ = new JXArray();
+    spacesArray_->removeAllObjects();
+    for (const JXRect& r : rects) {
+        auto* c = new JXRectClass(r);
+        spacesArray_->addObject(c);
+        c->release();
+    }
+    return spacesArray_;
+}
+
 long JXDocxRunTextColumn::columnSpaceCount() {
-    return columnSpaceRectArray()->count;
+    return (long)spaceRects().size();
 }
 
 void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
-    for (long l = from; l < lineArray->count && spaces_->count > 0; l++) {
+    // Narrowed into a second buffer, the two swapped line by line.
+    std::vector<JXRect> narrowed;
+    for (long l = from; l < lineArray->count && !spaces_.empty(); l++) {
         JXArray* gaps = lineAt(lineArray, l)->lineSpaceArray;
-        auto* narrowed = new JXArray();
-        for (long s = 0; s < spaces_->count; s++) {
-            JXRect r = rectAt(spaces_, s);
+        narrowed.clear();
+        for (const JXRect& r : spaces_) {
             for (long g = 0; g < gaps->count; g++) {
                 JXRect gap =
                     static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
@@ -307,30 +308,26 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
                     continue;
                 JXRect in = JXRectIntersection(r, gap);
                 if (in.size.width > 0)
-                    addRect(narrowed, JXRect{{in.origin.x, columnGroupFrame.origin.y},
-                                             {in.size.width, columnGroupFrame.size.height}});
+                    narrowed.push_back(JXRect{{in.origin.x, columnGroupFrame.origin.y},
+                                              {in.size.width, columnGroupFrame.size.height}});
             }
         }
-        if (JXArray* joined = joinOverlappingStrips(narrowed)) {
-            narrowed->release();
-            narrowed = joined;
-        }
-        spaces_->release();
-        spaces_ = narrowed;
+        joinOverlappingStrips(narrowed);
+        spaces_.swap(narrowed);
     }
 }
 
 bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside) {
-    JXArray* spaces = columnSpaceRectArray();
-    if (spaces->count <= 2)
+    const std::vector<JXRect>& spaces = spaceRects();
+    if (spaces.size() <= 2)
         return false;
     // One band between the middles of each two neighbouring spaces.
-    long bandCount = spaces->count - 1;
+    long bandCount = (long)spaces.size() - 1;
     std::vector<JXRect> bands;
     std::vector<float> lefts, rights;
     bool ordered = true;
-    for (long i = 1; i < spaces->count; i++) {
-        float a = midX(rectAt(spaces, i - 1)), b = midX(rectAt(spaces, i));
+    for (long i = 1; i < (long)spaces.size(); i++) {
+        float a = midX(spaces[(size_t)i - 1]), b = midX(spaces[(size_t)i]);
         bands.push_back(
             JXRect{{a - kJXDocxColumnBandGrow, columnGroupFrame.origin.y - kJXDocxColumnBandGrow},
                    {b - a + 2 * kJXDocxColumnBandGrow,
@@ -397,15 +394,14 @@ void JXDocxRunTextColumn::createColumGroup() {
 
 void JXDocxRunTextColumn::removeMarkedSpaces(const std::vector<bool>& marked) {
     bool any = false;
-    auto* kept = new JXArray();
-    for (long i = 0; i < spaces_->count; i++) {
-        if (i < (long)marked.size() && marked[i])
+    size_t kept = 0;
+    for (size_t i = 0; i < spaces_.size(); i++) {
+        if (i < marked.size() && marked[i])
             any = true;
         else
-            kept->addObject(spaces_->objectAtIndex((int)i));
+            spaces_[kept++] = spaces_[i];
     }
-    spaces_->release();
-    spaces_ = kept;
+    spaces_.resize(kept);
     if (any)
         updateColumGroupArrayWhileSpaceUpdated();
 }
@@ -434,15 +430,14 @@ bool JXDocxRunTextColumn::IsSingleColumLineArrayA(JXArray* a, JXArray* b) {
 }
 
 void JXDocxRunTextColumn::optimizeColumnSpaces() {
-    JXArray* spaces = columnSpaceRectArray();
-    long before = spaces->count;
+    long before = columnSpaceCount();
     if (lineArray->count < 2) {
-        spaces_->removeAllObjects();
+        spaces_.clear();
         updateColumGroupArrayWhileSpaceUpdated();
     }
     // Neighbouring columns whose rows never meet are one column broken by a wide gap.
     if (columnGroupArray->count >= 2) {
-        std::vector<bool> marked((size_t)spaces_->count, false);
+        std::vector<bool> marked(spaces_.size(), false);
         for (long i = 0; i + 1 < columnGroupArray->count; i++) {
             JXArray* left = groupAt(columnGroupArray, i);
             JXArray* right = groupAt(columnGroupArray, i + 1);
@@ -454,40 +449,36 @@ void JXDocxRunTextColumn::optimizeColumnSpaces() {
                                 {kJXDocxColumnRowBandWidth, other.size.height}};
                     meet = JXRectIntersectsRect(lineAt(left, a)->lineFrame, band);
                 }
-            if (!meet && i + 1 < spaces_->count)
+            if (!meet && i + 1 < (long)spaces_.size())
                 marked[(size_t)(i + 1)] = true;
         }
         removeMarkedSpaces(marked);
     }
     if (columnGroupArray->count >= 2) {
-        std::vector<bool> marked((size_t)spaces_->count, false);
+        std::vector<bool> marked(spaces_.size(), false);
         for (long i = 0; i + 1 < columnGroupArray->count; i++)
             if (IsSingleColumLineArrayA(groupAt(columnGroupArray, i),
                                         groupAt(columnGroupArray, i + 1)) &&
-                i + 1 < spaces_->count)
+                i + 1 < (long)spaces_.size())
                 marked[(size_t)(i + 1)] = true;
         removeMarkedSpaces(marked);
     }
     if (columnGroupArray->count >= 3) {
-        std::vector<bool> marked((size_t)spaces_->count, false);
+        std::vector<bool> marked(spaces_.size(), false);
         for (long i = 1; i + 1 < columnGroupArray->count; i++) {
             JXRect u = JXDocxRunTextLine::GetRunTextLineUnionFrame(groupAt(columnGroupArray, i));
-            if (u.size.width < kJXDocxColumnMinWidth && i < spaces_->count)
+            if (u.size.width < kJXDocxColumnMinWidth && i < (long)spaces_.size())
                 marked[(size_t)i] = true;
         }
         removeMarkedSpaces(marked);
     }
-    if (spaces_->count > 0) {
-        JXRect first = rectAt(spaces_, 0);
-        if (first.origin.x > 0) {
-            auto* widened = new JXRectClass(JXRect{
-                {0, first.origin.y}, {first.origin.x + first.size.width, first.size.height}});
-            spaces_->removeObjectAtIndex(0);
-            spaces_->insertObjectAtIndex(0, widened);
-            widened->release();
-        }
+    if (!spaces_.empty()) {
+        JXRect first = spaces_[0];
+        if (first.origin.x > 0)
+            spaces_[0] =
+                JXRect{{0, first.origin.y}, {first.origin.x + first.size.width, first.size.height}};
     }
-    if (spaces_->count != before)
+    if ((long)spaces_.size() != before)
         columnGroupArray->removeAllObjects();
 }
 
@@ -496,7 +487,7 @@ void JXDocxRunTextColumn::optimizeColumnSpaces() {
 void JXDocxRunTextColumn::updateColumGroupArrayWhileSpaceUpdated() {
     JXArray* old = columnGroupArray;
     columnGroupArray = new JXArray();
-    if (spaces_->count < 2) {
+    if (spaces_.size() < 2) {
         JXArray* all = linesOfGroups(old);
         if (all->count == 0)
             all->addObjectsFromArray(lineArray);
@@ -504,7 +495,7 @@ void JXDocxRunTextColumn::updateColumGroupArrayWhileSpaceUpdated() {
         old->release();
         return;
     }
-    long bands = spaces_->count - 1;
+    long bands = (long)spaces_.size() - 1;
     std::vector<JXArray*> groups;
     for (long b = 0; b < bands; b++)
         groups.push_back(new JXArray());
@@ -516,7 +507,7 @@ void JXDocxRunTextColumn::updateColumGroupArrayWhileSpaceUpdated() {
         long best = 0;
         float bestOverlap = -1, bestDistance = 0;
         for (long b = 0; b < bands; b++) {
-            JXRect left = rectAt(spaces_, b), right = rectAt(spaces_, b + 1);
+            JXRect left = spaces_[(size_t)b], right = spaces_[(size_t)b + 1];
             float x0 = left.origin.x + left.size.width, x1 = right.origin.x;
             float overlap = std::min(x1, u.origin.x + u.size.width) - std::max(x0, u.origin.x);
             float distance = overlap > 0 ? 0 : -overlap;

@@ -35,6 +35,7 @@ public:
     void setLineArray(JXArray* lines);
     void _updateColumInfo(JXArray* lines);
     // JXRectClass, left to right, each the full height of the block; computed on first use.
+    // The array is the column's own and made again on each call.
     JXArray* columnSpaceRectArray();
     long columnSpaceCount();
 
@@ -70,8 +71,12 @@ private:
     // bands alone: 1 or 0, or -1 when only the built groups can tell.
     int bandScanContinuity();
 
-    JXArray* spaces_ = nullptr;
+    // The column spaces, worked out on first use; kept as plain rects, since a block is grown
+    // and narrowed line by line, and made objects only for columnSpaceRectArray.
+    const std::vector<JXRect>& spaceRects();
+    std::vector<JXRect> spaces_;
     bool spacesValid_ = false;
+    JXArray* spacesArray_ = nullptr;
 
     // A run's place in the drawing order, keyed as the continuity test sorts it.
     struct ScanSpan {
