@@ -425,7 +425,8 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
     // Lines are joined by a space, except where a line ends or starts with a character of a
     // script written without spaces (Chinese, Japanese): an accented letter or a Korean,
     // Greek or Arabic one is no such character.
-    JXCharacterSet* punctuation = JXCharacterSet::punctuationCharacterSet();
+    // The set is made, a copy each time, only for a line end in such a script.
+    JXCharacterSet* punctuation = nullptr;
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
@@ -437,9 +438,12 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
             return c != nullptr && c->isHaveChar_FullWidth() &&
                    JXDocxTextHasUnspacedScript(c->UTF8String());
         };
-        auto isPunct = [punctuation](JXString* c) {
-            return c != nullptr && c->byteLength > 0 &&
-                   punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
+        auto isPunct = [&punctuation](JXString* c) {
+            if (c == nullptr || c->byteLength <= 0)
+                return false;
+            if (punctuation == nullptr)
+                punctuation = JXCharacterSet::punctuationCharacterSet();
+            return punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
         };
         if ((isFull(ac) && !isPunct(ac)) || (!isFull(ac) && isFull(bc) && !isPunct(bc)))
             continue;

@@ -217,11 +217,13 @@ void JXDocxParagraph::updateContentFrame() {
     for (long l = 0; l < runTextLineArray->count; l++) {
         JXArray* runs = lineAt(runTextLineArray, l)->runTextArray;
         for (long i = 0; i < runs->count; i++) {
-            auto* run = JXDocxCast<JXDocxRun>(runs->objectAtIndex((int)i));
+            // Nearly every run is a text run: its class is asked first, and once.
+            JXObject* object = runs->objectAtIndex((int)i);
+            auto* text = JXDocxCast<JXDocxRunText>(object);
+            auto* run = text != nullptr ? text : JXDocxCast<JXDocxRun>(object);
             if (run == nullptr)
                 continue;
             run->paragraphProperty = &pProperty;
-            auto* text = JXDocxCast<JXDocxRunText>(run);
             if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
                 continue;
             contentFrame = any ? JXRectUnion(contentFrame, text->ctmInfo.frame) : text->ctmInfo.frame;
