@@ -24,27 +24,42 @@ JXArray* groupAt(JXArray* groups, long i) {
 // that overlap too; cut by each of them, one column space would become a copy per gap, and the
 // copies multiply line by line.
 void joinOverlappingStrips(std::vector<JXRect>& rects) {
-    std::vector<JXRect> sorted(rects);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const JXRect& a, const JXRect& b) { return a.origin.x < b.origin.x; });
-    bool overlap = false;
-    for (size_t i = 1; i < sorted.size() && !overlap; i++)
-        overlap = sorted[i].origin.x < sorted[i - 1].origin.x + sorted[i - 1].size.width;
-    if (!overlap)
-        return;
-    rects.clear();
-    JXRect cur = sorted[0];
-    for (size_t i = 1; i < sorted.size(); i++) {
+    auto leftOf = [](const JXRect& a, const JXRect& b) { return a.origin.x < b.origin.x; };
+    auto overlapping = [](const std::vector<JXRect>& sorted) {
+        for (size_t i = 1; i < sorted.size(); i++)
+            if (sorted[i].origin.x < sorted[i - 1].origin.x + sorted[i - 1].size.width)
+                return true;
+        return false;
+    };
+    // Strips mostly come left to right already, and then the sort would leave them so; an
+    // edge that is not a number does not compare, and the sort may move the rest around it.
+    bool inOrder = std::none_of(rects.begin(), rects.end(),
+                                [](const JXRect& r) { return std::isnan(r.origin.x); }) &&
+                   std::is_sorted(rects.begin(), rects.end(), leftOf);
+    if (inOrder) {
+        if (!overlapping(rects))
+            return;
+    } else {
+        std::vector<JXRect> sorted(rects);
+        std::stable_sort(sorted.begin(), sorted.end(), leftOf);
+        if (!overlapping(sorted))
+            return;
+        rects.swap(sorted);
+    }
+    // Joined in place: each joined strip is written no further on than the strips it reads.
+    size_t kept = 0;
+    JXRect cur = rects[0];
+    for (size_t i = 1; i < rects.size(); i++) {
         float end = cur.origin.x + cur.size.width;
-        if (sorted[i].origin.x < end) {
-            cur.size.width =
-                std::max(end, sorted[i].origin.x + sorted[i].size.width) - cur.origin.x;
+        if (rects[i].origin.x < end) {
+            cur.size.width = std::max(end, rects[i].origin.x + rects[i].size.width) - cur.origin.x;
         } else {
-            rects.push_back(cur);
-            cur = sorted[i];
+            rects[kept++] = cur;
+            cur = rects[i];
         }
     }
-    rects.push_back(cur);
+    rects[kept++] = cur;
+    rects.resize(kept);
 }
 
 void addGroup(JXArray* groups, JXArray* group) {
