@@ -458,10 +458,15 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     // Floating text that starts above the paragraph's text comes before it, the rest after.
     std::string initials;
     std::vector<JXDocxRunPict*> before, after;
+    // Most paragraphs hold text alone: their runs are not asked for their class again below.
+    bool anyPict = false;
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++) {
             auto* pict = JXDocxCast<JXDocxRunPict>(group->objectAtIndex((int)i));
+            if (pict == nullptr)
+                continue;
+            anyPict = true;
             if (JXDocxCast<JXDocxRunTextBox>(pict) == nullptr &&
                 JXDocxCast<JXDocxRunTextPath>(pict) == nullptr)
                 continue;
@@ -510,7 +515,7 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
         for (long i = 0; i < group->count; i++) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
             // Floating objects anchored here are written around the text.
-            if (JXDocxCast<JXDocxRunPict>(o) != nullptr)
+            if (anyPict && JXDocxCast<JXDocxRunPict>(o) != nullptr)
                 continue;
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             o->writeWithWriter_TXT(w, inlineText);
