@@ -356,7 +356,10 @@ bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, l
     // run left to right: a line of thousands of words has as many spaces, and testing every
     // run against every band grew with the square of the words.
     const float slack = 2 * kJXDocxColumnBandGrow + 1;
-    inside.assign((size_t)bandCount, {});
+    // The lists keep their room from the caller's last use.
+    inside.resize((size_t)bandCount);
+    for (auto& hits : inside)
+        hits.clear();
     for (long l = 0; l < lineArray->count; l++) {
         JXArray* runs = lineAt(lineArray, l)->runTextArray;
         for (long r = 0; r < runs->count; r++) {
@@ -614,12 +617,13 @@ bool JXDocxRunTextColumn::scanSpansContinuous() {
 }
 
 int JXDocxRunTextColumn::bandScanContinuity() {
-    std::vector<std::vector<std::pair<long, long>>> inside;
+    // Asked again for each line a block grows by: the lists are reused.
+    thread_local std::vector<std::vector<std::pair<long, long>>> inside;
     if (!findBandRuns(inside))
         return scanSpansContinuous() ? 1 : 0;
     int answer = 1;
-    std::vector<ScanSpan> spans;
-    std::vector<JXDocxRunText*> part;
+    thread_local std::vector<ScanSpan> spans;
+    thread_local std::vector<JXDocxRunText*> part;
     for (const auto& hits : inside) {
         spans.clear();
         for (size_t h = 0; h < hits.size();) {
