@@ -18,6 +18,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXHTMLUnits.h"
 
@@ -138,21 +139,8 @@ bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
     if (text == nullptr || text->buffer == nullptr)
         return false;
     // Right-to-left letters take several bytes: ASCII text, most text, needs no decoding.
-    bool ascii = true;
-    const char* bytes = text->buffer;
-    const long n = text->byteLength;
-    long i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t block;
-        memcpy(&block, bytes + i, sizeof block);
-        if ((block & 0x8080808080808080ULL) != 0) {
-            ascii = false;
-            break;
-        }
-    }
-    for (; ascii && i < n; i++)
-        ascii = (unsigned char)bytes[i] < 0x80;
-    if (ascii || !JXTextIsMainlyRightToLeft(text->UTF8String()))
+    if (JXDocxIsASCIIText(text->buffer, (long)text->byteLength) ||
+        !JXTextIsMainlyRightToLeft(text->UTF8String()))
         return false;
     // Tab stops are measured from the left edge; such a line keeps its left-to-right layout.
     for (long g = 0; g < groups->count; g++) {
