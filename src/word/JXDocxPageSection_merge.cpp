@@ -10,6 +10,7 @@
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
@@ -68,6 +69,13 @@ bool endsWithOneOf(Line* line, const char* const* marks) {
 }
 
 bool containsOneOf(const char* text, const char* const* marks) {
+    // ASCII text, most text, holds only the marks that start with an ASCII byte.
+    if (JXDocxIsASCIIText(text, (long)strlen(text))) {
+        for (const char* const* m = marks; *m; m++)
+            if ((*m)[0] != '\0' && (unsigned char)(*m)[0] < 0x80 && strstr(text, *m) != nullptr)
+                return true;
+        return false;
+    }
     // A mark occurs only where its first byte does: one pass notes the text's bytes, and only
     // the marks that start with one of them are searched for.
     bool present[256] = {};
