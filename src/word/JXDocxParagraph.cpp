@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -21,6 +23,32 @@ JXDocxRunTextLine* lineAt(JXArray* lines, long i) {
 
 JXArray* groupAt(JXArray* groups, long i) {
     return static_cast<JXArray*>(groups->objectAtIndex((int)i));
+}
+
+// A line's width of a word set in the font and size of its first run. First words recur from
+// line to line, and measuring one asks the font book: each is measured once per thread. The
+// installed fonts are found once per process and font names are interned, kept at one address
+// each, so the font's address, the size's bits and the word's bytes decide the width.
+float firstRunWidthOf(JXDocxRunTextLine* line, JXString* word) {
+    if (line->runTextArray->count == 0)
+        return line->getTextWidth(word);
+    auto* run = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex(0));
+    const char* font = run->rProperty.fontNames[0];
+    float size = run->rProperty.sz;
+    constexpr size_t kMaxKnown = 2048;
+    thread_local std::unordered_map<std::string, float> known;
+    thread_local std::string key;
+    key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key.append(word->buffer, (size_t)word->byteLength);
+    auto it = known.find(key);
+    if (it != known.end())
+        return it->second;
+    if (known.size() >= kMaxKnown)
+        known.clear();
+    float width = line->getTextWidth(word);
+    known.emplace(key, width);
+    return width;
 }
 
 void setRule(JXDocx_PPr& p, const char* rule) {
@@ -247,7 +275,7 @@ void JXDocxParagraph::updateContentFrame() {
         firstWord = nullptr;
         return;
     }
-    firstWordWidth = first->getTextWidth(firstWord);
+    firstWordWidth = firstRunWidthOf(first, firstWord);
     auto* run = JXDocxCast<JXDocxRunText>(first->runTextArray->firstObject());
     long runLength = run != nullptr && run->text != nullptr ? run->text->length() : 0;
     if (firstWordWidth > 0) {
