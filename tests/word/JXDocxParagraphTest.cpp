@@ -364,7 +364,9 @@ TEST_F(JXDocxParagraphTest, FirstWordWidthFollowsFontAndSize) {
         const char* font;
         float size;
     };
-    const Case cases[] = {{"Liberation Sans", 10}, {"Liberation Sans", 20}, {"Liberation Mono", 10},
+    const Case cases[] = {{"Liberation Sans", 10},
+                          {"Liberation Sans", 20},
+                          {"Liberation Mono", 10},
                           {"Liberation Sans", 10}};
     std::vector<float> widths;
     for (const Case& c : cases) {
