@@ -82,9 +82,14 @@ JXArray* JXDocxPageSection::CreateLineArrayMerged(JXArray* lines) {
             }
             parts->release();
         }
-        JXArray* sorted = Line::SortRunTextLineArrayByBaseY(group);
-        result->addObject(sorted);
-        sorted->release();
+        // Most bands hold one line, sorted as it stands.
+        if (group->count > 1) {
+            JXArray* sorted = Line::SortRunTextLineArrayByBaseY(group);
+            result->addObject(sorted);
+            sorted->release();
+        } else {
+            result->addObject(group);
+        }
         group->release();
     }
     bands->release();
