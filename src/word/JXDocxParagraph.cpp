@@ -51,6 +51,17 @@ float firstRunWidthOf(JXDocxRunTextLine* line, JXString* word) {
     return width;
 }
 
+// The properties every paragraph starts from depend on nothing: they are made once.
+const JXDocx_PPr& defaultPProperty() {
+    static const JXDocx_PPr property = JXDocxUtilities::defaultPProperty();
+    return property;
+}
+
+const JXDocx_SectPr& defaultSectProperty() {
+    static const JXDocx_SectPr property = JXDocxUtilities::defaultSectPropertyHidden();
+    return property;
+}
+
 void setRule(JXDocx_PPr& p, const char* rule) {
     snprintf(p.spacing.lineRule, sizeof(p.spacing.lineRule), "%s", rule);
 }
@@ -58,10 +69,9 @@ void setRule(JXDocx_PPr& p, const char* rule) {
 } // namespace
 
 JXDocxParagraph::JXDocxParagraph()
-    : writeRunGroupArray(new JXArray()), pProperty(JXDocxUtilities::defaultPProperty()),
-      rProperty(JXDocxUtilities::defaultRProperty()),
-      sectProperty(JXDocxUtilities::defaultSectPropertyHidden()), runTextLineArray(new JXArray()),
-      paragraphText(new JXString()) {}
+    : writeRunGroupArray(new JXArray()), pProperty(defaultPProperty()),
+      rProperty(JXDocxUtilities::defaultRProperty()), sectProperty(defaultSectProperty()),
+      runTextLineArray(new JXArray()), paragraphText(new JXString()) {}
 
 JXDocxParagraph::JXDocxParagraph(JXArray* lines, float before, float height, float after,
                                  JXRect frame, JXDocx_PPr_JC jc, JXDocx_SectPr sectPr)
