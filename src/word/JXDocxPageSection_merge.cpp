@@ -40,14 +40,26 @@ const char* textOf(Line* line) {
     return t ? t : "";
 }
 
+// A text of ASCII alone without a NUL byte has a character a byte: its first and last
+// characters are its first and last bytes, found without counting its characters.
+bool isPlainASCII(JXString* text) {
+    return text->buffer != nullptr && text->byteLength > 0 &&
+           JXDocxIsASCIIText(text->buffer, (long)text->byteLength) &&
+           memchr(text->buffer, '\0', (size_t)text->byteLength) == nullptr;
+}
+
 // A text's first or last character as firstChars and lastChars give it, in the caller's own
 // string: a character fits in the string itself, so none is allocated and pooled per line.
 JXString firstCharOf(JXString* text) {
+    if (isPlainASCII(text))
+        return JXString(1L, text->buffer);
     _JXRange bytes = text->firstCharsRange();
     return JXString((long)bytes.length, text->UTF8String() + bytes.location);
 }
 
 JXString lastCharOf(JXString* text) {
+    if (isPlainASCII(text))
+        return JXString(1L, text->buffer + text->byteLength - 1);
     _JXRange bytes = text->lastCharsRange();
     return JXString((long)bytes.length, text->UTF8String() + bytes.location);
 }
