@@ -48,6 +48,10 @@ bool isPlainASCII(JXString* text) {
            memchr(text->buffer, '\0', (size_t)text->byteLength) == nullptr;
 }
 
+long characterCount(JXString* text) {
+    return isPlainASCII(text) ? (long)text->byteLength : text->length();
+}
+
 // A text's first or last character as firstChars and lastChars give it, in the caller's own
 // string: a character fits in the string itself, so none is allocated and pooled per line.
 JXString firstCharOf(JXString* text) {
@@ -361,7 +365,7 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
     auto* accepted = JXArray::NewArrayWithObjects(paragraphs->firstObject());
     JXDocxParagraph* p0 = paragraphAt(paragraphs, 0);
     Line* first = p0 ? p0->firstRunTextLine() : nullptr;
-    if (first == nullptr || first->lineText == nullptr || first->lineText->length() < 2 ||
+    if (first == nullptr || first->lineText == nullptr || characterCount(first->lineText) < 2 ||
         hasColumnGap(first) || containsOneOf(textOf(first), kLeaderMarks) ||
         endsWithOneOf(first, kListIntroMarks))
         return accepted;
