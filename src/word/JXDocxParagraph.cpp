@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -28,26 +30,48 @@ JXArray* groupAt(JXArray* groups, long i) {
 // A line's width of a word set in the font and size of its first run. First words recur from
 // line to line, and measuring one asks the font book: each is measured once per thread. The
 // installed fonts are found once per process and font names are interned, kept at one address
-// each, so the font's address, the size's bits and the word's bytes decide the width.
+// each, so the font's address, the size's bits and the word's bytes decide the width. A page
+// sets its lines in few fonts and sizes: their tables are searched in turn, and a table is
+// found by the word alone, which mostly fits in the key without allocating.
 float firstRunWidthOf(JXDocxRunTextLine* line, JXString* word) {
     if (line->runTextArray->count == 0)
         return line->getTextWidth(word);
     auto* run = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex(0));
     const char* font = run->rProperty.fontNames[0];
-    float size = run->rProperty.sz;
-    constexpr size_t kMaxKnown = 2048;
-    thread_local std::unordered_map<std::string, float> known;
+    uint32_t size;
+    memcpy(&size, &run->rProperty.sz, sizeof size);
+    struct Widths {
+        const char* font;
+        uint32_t size;
+        std::unordered_map<std::string, float> byWord;
+    };
+    // A few hundred kilobytes a thread at most, as the workers share their memory, and few
+    // tables to search.
+    constexpr size_t kMaxWords = 2048, kMaxTables = 64;
+    thread_local std::vector<Widths> tables;
+    thread_local size_t words = 0;
     thread_local std::string key;
-    key.assign(reinterpret_cast<const char*>(&font), sizeof font);
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key.append(word->buffer, (size_t)word->byteLength);
-    auto it = known.find(key);
-    if (it != known.end())
+    if (words >= kMaxWords || tables.size() >= kMaxTables) {
+        tables.clear();
+        words = 0;
+    }
+    Widths* table = nullptr;
+    for (Widths& t : tables)
+        if (t.font == font && t.size == size) {
+            table = &t;
+            break;
+        }
+    if (table == nullptr) {
+        tables.push_back(Widths{font, size, {}});
+        table = &tables.back();
+    }
+    key.assign(word->buffer, (size_t)word->byteLength);
+    auto it = table->byWord.find(key);
+    if (it != table->byWord.end())
         return it->second;
-    if (known.size() >= kMaxKnown)
-        known.clear();
     float width = line->getTextWidth(word);
-    known.emplace(key, width);
+    table->byWord.emplace(key, width);
+    words++;
     return width;
 }
 
