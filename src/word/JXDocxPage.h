@@ -106,8 +106,10 @@ public:
     // what went into the boxes.
     static JXArray* CreateTextboxArrayWithRunTextArray(JXArray* runs);
     // Large initials among the lines (JXDocxRunTextLine, top to bottom) become text boxes and
-    // leave their lines; lines left empty leave the array. True when one was taken out.
-    bool convertLargeInitials2TextBox(JXArray* lines);
+    // leave their lines; lines left empty leave the array. True when one was taken out. When
+    // none was and bands is given, *bands receives the lines' vertical bands as
+    // JXDocxRunTextLine::GroupIntersectRunTextLineArrayY made them (a new array); else null.
+    bool convertLargeInitials2TextBox(JXArray* lines, JXArray** bands = nullptr);
     void createTextLines();
     void createPageWithColumn();
     // Groups of touching complex paths become pictures; a page of very many paths one picture.

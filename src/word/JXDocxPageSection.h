@@ -205,6 +205,9 @@ public:
     // Groups of lines that overlap vertically, lines forming one visual line merged; a new
     // array of arrays.
     static JXArray* CreateLineArrayMerged(JXArray* lines);
+    // The same from the lines' bands as JXDocxRunTextLine::GroupIntersectRunTextLineArrayY
+    // makes them; takes the bands over.
+    static JXArray* CreateLineArrayMergedFromBands(JXArray* bands);
     // New columns whose lines that form one visual line are merged.
     static JXArray* MergeRunTextLineWithColumGroupArray(JXArray* columns);
     // Lets the column group reach down into free space below it.

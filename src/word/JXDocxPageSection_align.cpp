@@ -165,7 +165,33 @@ long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
         }
         return best;
     }
+    // Both edges: a key has no more neighbours than within the tolerance on either edge
+    // alone, counted in the sorted edges; a key that cannot beat the best so far is not
+    // compared with every other.
+    bool finite = std::all_of(keys.begin(), keys.end(), [](const std::pair<double, double>& k) {
+        return std::isfinite(k.first) && std::isfinite(k.second);
+    });
+    std::vector<double> firsts, seconds;
+    if (finite) {
+        for (const auto& k : keys) {
+            firsts.push_back(k.first);
+            seconds.push_back(k.second);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        std::sort(seconds.begin(), seconds.end());
+    }
+    auto nearCount = [](const std::vector<double>& sorted, double v) {
+        auto from = std::partition_point(sorted.begin(), sorted.end(), [v](double x) {
+            return x < v && !(std::fabs(x - v) < kJXDocxAlignTolerance);
+        });
+        auto to = std::partition_point(from, sorted.end(), [v](double x) {
+            return x <= v || std::fabs(x - v) < kJXDocxAlignTolerance;
+        });
+        return (long)(to - from);
+    };
     for (const auto& j : keys) {
+        if (finite && std::min(nearCount(firsts, j.first), nearCount(seconds, j.second)) <= best)
+            continue;
         long count = 0;
         for (const auto& k : keys)
             if (std::fabs(k.first - j.first) < kJXDocxAlignTolerance &&

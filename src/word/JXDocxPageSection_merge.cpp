@@ -10,6 +10,7 @@
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
@@ -39,14 +40,30 @@ const char* textOf(Line* line) {
     return t ? t : "";
 }
 
+// A text of ASCII alone without a NUL byte has a character a byte: its first and last
+// characters are its first and last bytes, found without counting its characters.
+bool isPlainASCII(JXString* text) {
+    return text->buffer != nullptr && text->byteLength > 0 &&
+           JXDocxIsASCIIText(text->buffer, (long)text->byteLength) &&
+           memchr(text->buffer, '\0', (size_t)text->byteLength) == nullptr;
+}
+
+long characterCount(JXString* text) {
+    return isPlainASCII(text) ? (long)text->byteLength : text->length();
+}
+
 // A text's first or last character as firstChars and lastChars give it, in the caller's own
 // string: a character fits in the string itself, so none is allocated and pooled per line.
 JXString firstCharOf(JXString* text) {
+    if (isPlainASCII(text))
+        return JXString(1L, text->buffer);
     _JXRange bytes = text->firstCharsRange();
     return JXString((long)bytes.length, text->UTF8String() + bytes.location);
 }
 
 JXString lastCharOf(JXString* text) {
+    if (isPlainASCII(text))
+        return JXString(1L, text->buffer + text->byteLength - 1);
     _JXRange bytes = text->lastCharsRange();
     return JXString((long)bytes.length, text->UTF8String() + bytes.location);
 }
@@ -68,6 +85,13 @@ bool endsWithOneOf(Line* line, const char* const* marks) {
 }
 
 bool containsOneOf(const char* text, const char* const* marks) {
+    // ASCII text, most text, holds only the marks that start with an ASCII byte.
+    if (JXDocxIsASCIIText(text, (long)strlen(text))) {
+        for (const char* const* m = marks; *m; m++)
+            if ((*m)[0] != '\0' && (unsigned char)(*m)[0] < 0x80 && strstr(text, *m) != nullptr)
+                return true;
+        return false;
+    }
     // A mark occurs only where its first byte does: one pass notes the text's bytes, and only
     // the marks that start with one of them are searched for.
     bool present[256] = {};
@@ -341,7 +365,7 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
     auto* accepted = JXArray::NewArrayWithObjects(paragraphs->firstObject());
     JXDocxParagraph* p0 = paragraphAt(paragraphs, 0);
     Line* first = p0 ? p0->firstRunTextLine() : nullptr;
-    if (first == nullptr || first->lineText == nullptr || first->lineText->length() < 2 ||
+    if (first == nullptr || first->lineText == nullptr || characterCount(first->lineText) < 2 ||
         hasColumnGap(first) || containsOneOf(textOf(first), kLeaderMarks) ||
         endsWithOneOf(first, kListIntroMarks))
         return accepted;
@@ -425,7 +449,8 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
     // Lines are joined by a space, except where a line ends or starts with a character of a
     // script written without spaces (Chinese, Japanese): an accented letter or a Korean,
     // Greek or Arabic one is no such character.
-    JXCharacterSet* punctuation = JXCharacterSet::punctuationCharacterSet();
+    // The set is made, a copy each time, only for a line end in such a script.
+    JXCharacterSet* punctuation = nullptr;
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
@@ -437,9 +462,12 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
             return c != nullptr && c->isHaveChar_FullWidth() &&
                    JXDocxTextHasUnspacedScript(c->UTF8String());
         };
-        auto isPunct = [punctuation](JXString* c) {
-            return c != nullptr && c->byteLength > 0 &&
-                   punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
+        auto isPunct = [&punctuation](JXString* c) {
+            if (c == nullptr || c->byteLength <= 0)
+                return false;
+            if (punctuation == nullptr)
+                punctuation = JXCharacterSet::punctuationCharacterSet();
+            return punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
         };
         if ((isFull(ac) && !isPunct(ac)) || (!isFull(ac) && isFull(bc) && !isPunct(bc)))
             continue;

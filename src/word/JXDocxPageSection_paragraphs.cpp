@@ -41,8 +41,11 @@ void appendAll(JXArray* to, JXArray* from) {
 } // namespace
 
 JXArray* JXDocxPageSection::CreateLineArrayMerged(JXArray* lines) {
+    return CreateLineArrayMergedFromBands(Line::GroupIntersectRunTextLineArrayY(lines));
+}
+
+JXArray* JXDocxPageSection::CreateLineArrayMergedFromBands(JXArray* bands) {
     auto* result = new JXArray();
-    JXArray* bands = Line::GroupIntersectRunTextLineArrayY(lines);
     for (long b = 0; b < bands->count; b++) {
         auto* group = static_cast<JXArray*>(bands->slots[b])->retain();
         if (group->count > 1) {
@@ -82,9 +85,14 @@ JXArray* JXDocxPageSection::CreateLineArrayMerged(JXArray* lines) {
             }
             parts->release();
         }
-        JXArray* sorted = Line::SortRunTextLineArrayByBaseY(group);
-        result->addObject(sorted);
-        sorted->release();
+        // Most bands hold one line, sorted as it stands.
+        if (group->count > 1) {
+            JXArray* sorted = Line::SortRunTextLineArrayByBaseY(group);
+            result->addObject(sorted);
+            sorted->release();
+        } else {
+            result->addObject(group);
+        }
         group->release();
     }
     bands->release();

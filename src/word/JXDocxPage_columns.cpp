@@ -203,15 +203,20 @@ bool JXDocxPage::createPageWithColumnLayout() {
         line->release();
     }
     lineGroups->release();
-    // A large initial floats beside its lines rather than making one line of them tall.
-    convertLargeInitials2TextBox(lines);
+    // A large initial floats beside its lines rather than making one line of them tall. The
+    // lines' bands it finds serve the merging of lines below when it takes none.
+    JXArray* bands = nullptr;
+    convertLargeInitials2TextBox(lines, &bands);
     if (lines->count == 0 || isStopped()) {
+        if (bands != nullptr)
+            bands->release();
         lines->release();
         return false;
     }
 
     // One single-line column per merged line, then blocks of lines sharing their columns.
-    JXArray* groups = JXDocxPageSection::CreateLineArrayMerged(lines);
+    JXArray* groups = bands != nullptr ? JXDocxPageSection::CreateLineArrayMergedFromBands(bands)
+                                       : JXDocxPageSection::CreateLineArrayMerged(lines);
     lines->release();
     auto* merged = new JXArray();
     for (long i = 0; i < groups->count; i++) {

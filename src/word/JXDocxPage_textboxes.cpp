@@ -343,7 +343,9 @@ void JXDocxPage::convertTextInShape2TextBox() {
     updateAllPDFScanIndex();
 }
 
-bool JXDocxPage::convertLargeInitials2TextBox(JXArray* lines) {
+bool JXDocxPage::convertLargeInitials2TextBox(JXArray* lines, JXArray** bandsOut) {
+    if (bandsOut != nullptr)
+        *bandsOut = nullptr;
     if (lines == nullptr || lines->count == 0)
         return false;
     bool taken = false;
@@ -378,9 +380,15 @@ bool JXDocxPage::convertLargeInitials2TextBox(JXArray* lines) {
             initials->release();
         group->release();
     }
-    bands->release();
-    if (!taken)
+    if (!taken) {
+        // The lines are as they were: their bands serve the caller again.
+        if (bandsOut != nullptr)
+            *bandsOut = bands;
+        else
+            bands->release();
         return false;
+    }
+    bands->release();
     for (long i = lines->count - 1; i >= 0; i--) {
         auto* line = static_cast<JXDocxRunTextLine*>(lines->slots[i]);
         if (line->runTextArray == nullptr || line->runTextArray->count == 0)

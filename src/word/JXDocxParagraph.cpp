@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,65 @@ JXArray* groupAt(JXArray* groups, long i) {
     return static_cast<JXArray*>(groups->objectAtIndex((int)i));
 }
 
+// A line's width of a word set in the font and size of its first run. First words recur from
+// line to line, and measuring one asks the font book: each is measured once per thread. The
+// installed fonts are found once per process and font names are interned, kept at one address
+// each, so the font's address, the size's bits and the word's bytes decide the width. A page
+// sets its lines in few fonts and sizes: their tables are searched in turn, and a table is
+// found by the word alone, which mostly fits in the key without allocating.
+float firstRunWidthOf(JXDocxRunTextLine* line, JXString* word) {
+    if (line->runTextArray->count == 0)
+        return line->getTextWidth(word);
+    auto* run = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex(0));
+    const char* font = run->rProperty.fontNames[0];
+    uint32_t size;
+    memcpy(&size, &run->rProperty.sz, sizeof size);
+    struct Widths {
+        const char* font;
+        uint32_t size;
+        std::unordered_map<std::string, float> byWord;
+    };
+    // A few hundred kilobytes a thread at most, as the workers share their memory, and few
+    // tables to search.
+    constexpr size_t kMaxWords = 2048, kMaxTables = 64;
+    thread_local std::vector<Widths> tables;
+    thread_local size_t words = 0;
+    thread_local std::string key;
+    if (words >= kMaxWords || tables.size() >= kMaxTables) {
+        tables.clear();
+        words = 0;
+    }
+    Widths* table = nullptr;
+    for (Widths& t : tables)
+        if (t.font == font && t.size == size) {
+            table = &t;
+            break;
+        }
+    if (table == nullptr) {
+        tables.push_back(Widths{font, size, {}});
+        table = &tables.back();
+    }
+    key.assign(word->buffer, (size_t)word->byteLength);
+    auto it = table->byWord.find(key);
+    if (it != table->byWord.end())
+        return it->second;
+    float width = line->getTextWidth(word);
+    table->byWord.emplace(key, width);
+    words++;
+    return width;
+}
+
+// The properties every paragraph starts from depend on nothing: they are made once.
+const JXDocx_PPr& defaultPProperty() {
+    static const JXDocx_PPr property = JXDocxUtilities::defaultPProperty();
+    return property;
+}
+
+const JXDocx_SectPr& defaultSectProperty() {
+    static const JXDocx_SectPr property = JXDocxUtilities::defaultSectPropertyHidden();
+    return property;
+}
+
 void setRule(JXDocx_PPr& p, const char* rule) {
     snprintf(p.spacing.lineRule, sizeof(p.spacing.lineRule), "%s", rule);
 }
@@ -30,10 +93,9 @@ void setRule(JXDocx_PPr& p, const char* rule) {
 } // namespace
 
 JXDocxParagraph::JXDocxParagraph()
-    : writeRunGroupArray(new JXArray()), pProperty(JXDocxUtilities::defaultPProperty()),
-      rProperty(JXDocxUtilities::defaultRProperty()),
-      sectProperty(JXDocxUtilities::defaultSectPropertyHidden()), runTextLineArray(new JXArray()),
-      paragraphText(new JXString()) {}
+    : writeRunGroupArray(new JXArray()), pProperty(defaultPProperty()),
+      rProperty(JXDocxUtilities::defaultRProperty()), sectProperty(defaultSectProperty()),
+      runTextLineArray(new JXArray()), paragraphText(new JXString()) {}
 
 JXDocxParagraph::JXDocxParagraph(JXArray* lines, float before, float height, float after,
                                  JXRect frame, JXDocx_PPr_JC jc, JXDocx_SectPr sectPr)
@@ -217,11 +279,13 @@ void JXDocxParagraph::updateContentFrame() {
     for (long l = 0; l < runTextLineArray->count; l++) {
         JXArray* runs = lineAt(runTextLineArray, l)->runTextArray;
         for (long i = 0; i < runs->count; i++) {
-            auto* run = JXDocxCast<JXDocxRun>(runs->objectAtIndex((int)i));
+            // Nearly every run is a text run: its class is asked first, and once.
+            JXObject* object = runs->objectAtIndex((int)i);
+            auto* text = JXDocxCast<JXDocxRunText>(object);
+            auto* run = text != nullptr ? text : JXDocxCast<JXDocxRun>(object);
             if (run == nullptr)
                 continue;
             run->paragraphProperty = &pProperty;
-            auto* text = JXDocxCast<JXDocxRunText>(run);
             if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
                 continue;
             contentFrame = any ? JXRectUnion(contentFrame, text->ctmInfo.frame) : text->ctmInfo.frame;
@@ -245,7 +309,7 @@ void JXDocxParagraph::updateContentFrame() {
         firstWord = nullptr;
         return;
     }
-    firstWordWidth = first->getTextWidth(firstWord);
+    firstWordWidth = firstRunWidthOf(first, firstWord);
     auto* run = JXDocxCast<JXDocxRunText>(first->runTextArray->firstObject());
     long runLength = run != nullptr && run->text != nullptr ? run->text->length() : 0;
     if (firstWordWidth > 0) {

@@ -8,6 +8,7 @@
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxWriteItems.h"
+#include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
@@ -51,6 +52,9 @@ bool isLatinWithGeneralPunctuation(JXString* text) {
 // several bytes a character (Korean, Greek, Cyrillic, Arabic) parts its words with spaces, as
 // Latin text does.
 bool isFullWidthText(JXString* text) {
+    // ASCII text has no wide letter: it is told without counting its characters.
+    if (text->buffer != nullptr && JXDocxIsASCIIText(text->buffer, (long)text->byteLength))
+        return false;
     return text->isHaveChar_FullWidthMore() && !isLatinWithGeneralPunctuation(text) &&
            JXDocxTextHasUnspacedScript(text->UTF8String());
 }

@@ -18,6 +18,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLUtilities.h"
+#include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXHTMLUnits.h"
 
@@ -138,21 +139,8 @@ bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
     if (text == nullptr || text->buffer == nullptr)
         return false;
     // Right-to-left letters take several bytes: ASCII text, most text, needs no decoding.
-    bool ascii = true;
-    const char* bytes = text->buffer;
-    const long n = text->byteLength;
-    long i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t block;
-        memcpy(&block, bytes + i, sizeof block);
-        if ((block & 0x8080808080808080ULL) != 0) {
-            ascii = false;
-            break;
-        }
-    }
-    for (; ascii && i < n; i++)
-        ascii = (unsigned char)bytes[i] < 0x80;
-    if (ascii || !JXTextIsMainlyRightToLeft(text->UTF8String()))
+    if (JXDocxIsASCIIText(text->buffer, (long)text->byteLength) ||
+        !JXTextIsMainlyRightToLeft(text->UTF8String()))
         return false;
     // Tab stops are measured from the left edge; such a line keeps its left-to-right layout.
     for (long g = 0; g < groups->count; g++) {
@@ -458,10 +446,15 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     // Floating text that starts above the paragraph's text comes before it, the rest after.
     std::string initials;
     std::vector<JXDocxRunPict*> before, after;
+    // Most paragraphs hold text alone: their runs are not asked for their class again below.
+    bool anyPict = false;
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++) {
             auto* pict = JXDocxCast<JXDocxRunPict>(group->objectAtIndex((int)i));
+            if (pict == nullptr)
+                continue;
+            anyPict = true;
             if (JXDocxCast<JXDocxRunTextBox>(pict) == nullptr &&
                 JXDocxCast<JXDocxRunTextPath>(pict) == nullptr)
                 continue;
@@ -510,7 +503,7 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
         for (long i = 0; i < group->count; i++) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
             // Floating objects anchored here are written around the text.
-            if (JXDocxCast<JXDocxRunPict>(o) != nullptr)
+            if (anyPict && JXDocxCast<JXDocxRunPict>(o) != nullptr)
                 continue;
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             o->writeWithWriter_TXT(w, inlineText);

@@ -19,45 +19,47 @@ JXArray* groupAt(JXArray* groups, long i) {
     return static_cast<JXArray*>(groups->objectAtIndex((int)i));
 }
 
-JXRect rectAt(JXArray* rects, long i) {
-    return static_cast<JXRectClass*>(rects->objectAtIndex((int)i))->rect;
-}
-
-void addRect(JXArray* rects, JXRect r) {
-    auto* c = new JXRectClass(r);
-    rects->addObject(c);
-    c->release();
-}
-
-// The strips of rects (all of one height) that overlap one another joined into one each, or
-// null when none overlap. A line whose runs overlap has gaps that overlap too; cut by each of
-// them, one column space would become a copy per gap, and the copies multiply line by line.
-JXArray* joinOverlappingStrips(JXArray* rects) {
-    std::vector<JXRect> sorted;
-    sorted.reserve((size_t)rects->count);
-    for (long i = 0; i < rects->count; i++)
-        sorted.push_back(rectAt(rects, i));
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const JXRect& a, const JXRect& b) { return a.origin.x < b.origin.x; });
-    bool overlap = false;
-    for (size_t i = 1; i < sorted.size() && !overlap; i++)
-        overlap = sorted[i].origin.x < sorted[i - 1].origin.x + sorted[i - 1].size.width;
-    if (!overlap)
-        return nullptr;
-    auto* joined = new JXArray();
-    JXRect cur = sorted[0];
-    for (size_t i = 1; i < sorted.size(); i++) {
+// The strips of rects (all of one height) that overlap one another joined into one each, left
+// to right; the rects stay as they are when none overlap. A line whose runs overlap has gaps
+// that overlap too; cut by each of them, one column space would become a copy per gap, and the
+// copies multiply line by line.
+void joinOverlappingStrips(std::vector<JXRect>& rects) {
+    auto leftOf = [](const JXRect& a, const JXRect& b) { return a.origin.x < b.origin.x; };
+    auto overlapping = [](const std::vector<JXRect>& sorted) {
+        for (size_t i = 1; i < sorted.size(); i++)
+            if (sorted[i].origin.x < sorted[i - 1].origin.x + sorted[i - 1].size.width)
+                return true;
+        return false;
+    };
+    // Strips mostly come left to right already, and then the sort would leave them so; an
+    // edge that is not a number does not compare, and the sort may move the rest around it.
+    bool inOrder = std::none_of(rects.begin(), rects.end(),
+                                [](const JXRect& r) { return std::isnan(r.origin.x); }) &&
+                   std::is_sorted(rects.begin(), rects.end(), leftOf);
+    if (inOrder) {
+        if (!overlapping(rects))
+            return;
+    } else {
+        std::vector<JXRect> sorted(rects);
+        std::stable_sort(sorted.begin(), sorted.end(), leftOf);
+        if (!overlapping(sorted))
+            return;
+        rects.swap(sorted);
+    }
+    // Joined in place: each joined strip is written no further on than the strips it reads.
+    size_t kept = 0;
+    JXRect cur = rects[0];
+    for (size_t i = 1; i < rects.size(); i++) {
         float end = cur.origin.x + cur.size.width;
-        if (sorted[i].origin.x < end) {
-            cur.size.width =
-                std::max(end, sorted[i].origin.x + sorted[i].size.width) - cur.origin.x;
+        if (rects[i].origin.x < end) {
+            cur.size.width = std::max(end, rects[i].origin.x + rects[i].size.width) - cur.origin.x;
         } else {
-            addRect(joined, cur);
-            cur = sorted[i];
+            rects[kept++] = cur;
+            cur = rects[i];
         }
     }
-    addRect(joined, cur);
-    return joined;
+    rects[kept++] = cur;
+    rects.resize(kept);
 }
 
 void addGroup(JXArray* groups, JXArray* group) {
@@ -91,13 +93,13 @@ float lastLineHeight(JXDocxRunTextColumn* c) {
 // Whether block n lies close enough under block k to belong with it.
 bool closeBelow(JXDocxRunTextColumn* k, JXDocxRunTextColumn* n) {
     float d = n->columnGroupFrame.origin.y - bottomOf(k->columnGroupFrame);
-    float limit = std::max(kJXDocxColumnMergeLineFactor * std::min(lastLineHeight(k), firstLineHeight(n)),
-                           kJXDocxColumnMergeMinDistance);
+    float limit =
+        std::max(kJXDocxColumnMergeLineFactor * std::min(lastLineHeight(k), firstLineHeight(n)),
+                 kJXDocxColumnMergeMinDistance);
     return !(d > limit);
 }
 
-template <class Span>
-void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
+template <class Span> void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
     for (long l = 0; l < lines->count; l++) {
         JXArray* runs = lineAt(lines, l)->runTextArray;
         for (long i = 0; i < runs->count; i++) {
@@ -107,29 +109,50 @@ void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
     }
 }
 
-template <class Span>
-bool keyBefore(const Span& a, const Span& b) {
+template <class Span> bool keyBefore(const Span& a, const Span& b) {
     return a.key < b.key;
 }
 
 // Whether the sorted spans follow one another without a gap or an overlap.
-template <class Span>
-bool spansContinuous(const std::vector<Span>& spans) {
+template <class Span> bool spansContinuous(const std::vector<Span>& spans) {
     for (size_t i = 1; i < spans.size(); i++)
         if (spans[i].index != spans[i - 1].index + spans[i - 1].length)
             return false;
     return true;
 }
 
+// Whether a line made of runs would join q into p, drawn just before it: the test a line
+// applies to each run and the next in drawing order as it is made.
+bool joinsIntoRun(const JXDocxRunText* p, const JXDocxRunText* q) {
+    return std::fabs(q->ctmInfo.yBase - p->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
+           q->pdfScanIndex == p->pdfScanIndex + 1 && q->ctmInfo.xLeft > p->ctmInfo.xLeft &&
+           q->ctmInfo.xLeft - p->ctmInfo.xRight < kJXDocxLineMergeGap &&
+           IsEqualRPr(q->rProperty, p->rProperty);
+}
+
+// Whether a line made of these runs (reordered) would join any of them.
+bool anyJoinIntoRun(std::vector<JXDocxRunText*>& runs) {
+    auto before = [](const JXDocxRunText* a, const JXDocxRunText* b) {
+        return a->pdfScanIndex < b->pdfScanIndex;
+    };
+    if (!std::is_sorted(runs.begin(), runs.end(), before))
+        std::stable_sort(runs.begin(), runs.end(), before);
+    for (size_t i = 1; i < runs.size(); i++)
+        if (joinsIntoRun(runs[i - 1], runs[i]))
+            return true;
+    return false;
+}
+
 } // namespace
 
 JXDocxRunTextColumn::JXDocxRunTextColumn()
-    : lineArray(new JXArray()), columnGroupArray(new JXArray()), spaces_(new JXArray()) {}
+    : lineArray(new JXArray()), columnGroupArray(new JXArray()) {}
 
 JXDocxRunTextColumn::~JXDocxRunTextColumn() {
     lineArray->release();
     columnGroupArray->release();
-    spaces_->release();
+    if (spacesArray_)
+        spacesArray_->release();
 }
 
 JXDocxRunTextColumn* JXDocxRunTextColumn::retain() {
@@ -144,7 +167,7 @@ JXObject* JXDocxRunTextColumn::copy() {
     c->columnGroupFrame = columnGroupFrame;
     c->isColumnMode = isColumnMode;
     c->lineArray->addObjectsFromArray(lineArray);
-    c->spaces_->addObjectsFromArray(spaces_);
+    c->spaces_ = spaces_;
     c->spacesValid_ = spacesValid_;
     c->columnGroupArray->addObjectsFromArray(columnGroupArray);
     c->scanSpans_ = scanSpans_;
@@ -215,12 +238,11 @@ JXDocxRunTextColumn* JXDocxRunTextColumn::CreateMergedRunTextColumn(JXDocxRunTex
         return c; // computed from scratch on first use
     // The spaces of a, stretched over the merged block, narrowed by b's lines: the same
     // spaces a full computation gives, since each space spans the whole block.
-    JXArray* from = a->columnSpaceRectArray();
-    for (long i = 0; i < from->count; i++) {
-        JXRect r = rectAt(from, i);
-        addRect(c->spaces_, JXRect{{r.origin.x, c->columnGroupFrame.origin.y},
-                                   {r.size.width, c->columnGroupFrame.size.height}});
-    }
+    const std::vector<JXRect>& from = a->spaceRects();
+    c->spaces_.reserve(from.size());
+    for (const JXRect& r : from)
+        c->spaces_.push_back(JXRect{{r.origin.x, c->columnGroupFrame.origin.y},
+                                    {r.size.width, c->columnGroupFrame.size.height}});
     c->spacesValid_ = true;
     c->intersectSpacesWithLines(a->lineArray->count);
     return c;
@@ -236,7 +258,7 @@ void JXDocxRunTextColumn::setLineArray(JXArray* lines) {
     if (lineArray->count == 0)
         return;
     _updateColumInfo(lineArray);
-    spaces_->removeAllObjects();
+    spaces_.clear();
     spacesValid_ = false;
 }
 
@@ -252,68 +274,75 @@ void JXDocxRunTextColumn::_updateColumInfo(JXArray* lines) {
     }
 }
 
-JXArray* JXDocxRunTextColumn::columnSpaceRectArray() {
+const std::vector<JXRect>& JXDocxRunTextColumn::spaceRects() {
     if (spacesValid_)
         return spaces_;
     spacesValid_ = true;
-    spaces_->removeAllObjects();
+    spaces_.clear();
     if (!isColumnMode || lineArray->count == 0)
         return spaces_;
     JXArray* gaps = lineAt(lineArray, 0)->lineSpaceArray;
     for (long i = 0; i < gaps->count; i++) {
         JXRect g = static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)i))->spaceRect;
         if (g.size.width > 0)
-            addRect(spaces_, JXRect{{g.origin.x, columnGroupFrame.origin.y},
-                                    {g.size.width, columnGroupFrame.size.height}});
+            spaces_.push_back(JXRect{{g.origin.x, columnGroupFrame.origin.y},
+                                     {g.size.width, columnGroupFrame.size.height}});
     }
     intersectSpacesWithLines(1);
     return spaces_;
 }
 
+JXArray* JXDocxRunTextColumn::columnSpaceRectArray() {
+    const std::vector<JXRect>& rects = spaceRects();
+    if (spacesArray_ == nullptr)
+        spacesArray_ = new JXArray();
+    spacesArray_->removeAllObjects();
+    for (const JXRect& r : rects) {
+        auto* c = new JXRectClass(r);
+        spacesArray_->addObject(c);
+        c->release();
+    }
+    return spacesArray_;
+}
+
 long JXDocxRunTextColumn::columnSpaceCount() {
-    return columnSpaceRectArray()->count;
+    return (long)spaceRects().size();
 }
 
 void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
-    for (long l = from; l < lineArray->count && spaces_->count > 0; l++) {
+    // Narrowed into a second buffer, the two swapped line by line.
+    std::vector<JXRect> narrowed;
+    for (long l = from; l < lineArray->count && !spaces_.empty(); l++) {
         JXArray* gaps = lineAt(lineArray, l)->lineSpaceArray;
-        auto* narrowed = new JXArray();
-        for (long s = 0; s < spaces_->count; s++) {
-            JXRect r = rectAt(spaces_, s);
+        narrowed.clear();
+        for (const JXRect& r : spaces_) {
             for (long g = 0; g < gaps->count; g++) {
-                JXRect gap = static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
+                JXRect gap =
+                    static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
                 if (!JXRectIntersectsRect(r, gap))
                     continue;
                 JXRect in = JXRectIntersection(r, gap);
                 if (in.size.width > 0)
-                    addRect(narrowed, JXRect{{in.origin.x, columnGroupFrame.origin.y},
-                                             {in.size.width, columnGroupFrame.size.height}});
+                    narrowed.push_back(JXRect{{in.origin.x, columnGroupFrame.origin.y},
+                                              {in.size.width, columnGroupFrame.size.height}});
             }
         }
-        if (JXArray* joined = joinOverlappingStrips(narrowed)) {
-            narrowed->release();
-            narrowed = joined;
-        }
-        spaces_->release();
-        spaces_ = narrowed;
+        joinOverlappingStrips(narrowed);
+        spaces_.swap(narrowed);
     }
 }
 
-void JXDocxRunTextColumn::createColumGroup() {
-    if (columnGroupArray->count > 0)
-        return;
-    JXArray* spaces = columnSpaceRectArray();
-    if (spaces->count <= 2) {
-        addGroup(columnGroupArray, new JXArray(lineArray));
-        return;
-    }
+bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside) {
+    const std::vector<JXRect>& spaces = spaceRects();
+    if (spaces.size() <= 2)
+        return false;
     // One band between the middles of each two neighbouring spaces.
-    long bandCount = spaces->count - 1;
+    long bandCount = (long)spaces.size() - 1;
     std::vector<JXRect> bands;
     std::vector<float> lefts, rights;
     bool ordered = true;
-    for (long i = 1; i < spaces->count; i++) {
-        float a = midX(rectAt(spaces, i - 1)), b = midX(rectAt(spaces, i));
+    for (long i = 1; i < (long)spaces.size(); i++) {
+        float a = midX(spaces[(size_t)i - 1]), b = midX(spaces[(size_t)i]);
         bands.push_back(
             JXRect{{a - kJXDocxColumnBandGrow, columnGroupFrame.origin.y - kJXDocxColumnBandGrow},
                    {b - a + 2 * kJXDocxColumnBandGrow,
@@ -327,7 +356,10 @@ void JXDocxRunTextColumn::createColumGroup() {
     // run left to right: a line of thousands of words has as many spaces, and testing every
     // run against every band grew with the square of the words.
     const float slack = 2 * kJXDocxColumnBandGrow + 1;
-    std::vector<std::vector<std::pair<long, long>>> inside((size_t)bandCount);
+    // The lists keep their room from the caller's last use.
+    inside.resize((size_t)bandCount);
+    for (auto& hits : inside)
+        hits.clear();
     for (long l = 0; l < lineArray->count; l++) {
         JXArray* runs = lineAt(lineArray, l)->runTextArray;
         for (long r = 0; r < runs->count; r++) {
@@ -343,6 +375,18 @@ void JXDocxRunTextColumn::createColumGroup() {
                     inside[(size_t)i].emplace_back(l, r);
         }
     }
+    return true;
+}
+
+void JXDocxRunTextColumn::createColumGroup() {
+    if (columnGroupArray->count > 0)
+        return;
+    std::vector<std::vector<std::pair<long, long>>> inside;
+    if (!findBandRuns(inside)) {
+        addGroup(columnGroupArray, new JXArray(lineArray));
+        return;
+    }
+    long bandCount = (long)inside.size();
     for (long i = 0; i < bandCount; i++) {
         auto* group = new JXArray();
         const auto& hits = inside[(size_t)i];
@@ -368,15 +412,14 @@ void JXDocxRunTextColumn::createColumGroup() {
 
 void JXDocxRunTextColumn::removeMarkedSpaces(const std::vector<bool>& marked) {
     bool any = false;
-    auto* kept = new JXArray();
-    for (long i = 0; i < spaces_->count; i++) {
-        if (i < (long)marked.size() && marked[i])
+    size_t kept = 0;
+    for (size_t i = 0; i < spaces_.size(); i++) {
+        if (i < marked.size() && marked[i])
             any = true;
         else
-            kept->addObject(spaces_->objectAtIndex((int)i));
+            spaces_[kept++] = spaces_[i];
     }
-    spaces_->release();
-    spaces_ = kept;
+    spaces_.resize(kept);
     if (any)
         updateColumGroupArrayWhileSpaceUpdated();
 }
@@ -405,15 +448,14 @@ bool JXDocxRunTextColumn::IsSingleColumLineArrayA(JXArray* a, JXArray* b) {
 }
 
 void JXDocxRunTextColumn::optimizeColumnSpaces() {
-    JXArray* spaces = columnSpaceRectArray();
-    long before = spaces->count;
+    long before = columnSpaceCount();
     if (lineArray->count < 2) {
-        spaces_->removeAllObjects();
+        spaces_.clear();
         updateColumGroupArrayWhileSpaceUpdated();
     }
     // Neighbouring columns whose rows never meet are one column broken by a wide gap.
     if (columnGroupArray->count >= 2) {
-        std::vector<bool> marked((size_t)spaces_->count, false);
+        std::vector<bool> marked(spaces_.size(), false);
         for (long i = 0; i + 1 < columnGroupArray->count; i++) {
             JXArray* left = groupAt(columnGroupArray, i);
             JXArray* right = groupAt(columnGroupArray, i + 1);
@@ -421,42 +463,40 @@ void JXDocxRunTextColumn::optimizeColumnSpaces() {
             for (long a = 0; a < left->count && !meet; a++)
                 for (long b = 0; b < right->count && !meet; b++) {
                     JXRect other = lineAt(right, b)->lineFrame;
-                    JXRect band{{0, other.origin.y}, {kJXDocxColumnRowBandWidth, other.size.height}};
+                    JXRect band{{0, other.origin.y},
+                                {kJXDocxColumnRowBandWidth, other.size.height}};
                     meet = JXRectIntersectsRect(lineAt(left, a)->lineFrame, band);
                 }
-            if (!meet && i + 1 < spaces_->count)
+            if (!meet && i + 1 < (long)spaces_.size())
                 marked[(size_t)(i + 1)] = true;
         }
         removeMarkedSpaces(marked);
     }
     if (columnGroupArray->count >= 2) {
-        std::vector<bool> marked((size_t)spaces_->count, false);
+        std::vector<bool> marked(spaces_.size(), false);
         for (long i = 0; i + 1 < columnGroupArray->count; i++)
-            if (IsSingleColumLineArrayA(groupAt(columnGroupArray, i), groupAt(columnGroupArray, i + 1)) &&
-                i + 1 < spaces_->count)
+            if (IsSingleColumLineArrayA(groupAt(columnGroupArray, i),
+                                        groupAt(columnGroupArray, i + 1)) &&
+                i + 1 < (long)spaces_.size())
                 marked[(size_t)(i + 1)] = true;
         removeMarkedSpaces(marked);
     }
     if (columnGroupArray->count >= 3) {
-        std::vector<bool> marked((size_t)spaces_->count, false);
+        std::vector<bool> marked(spaces_.size(), false);
         for (long i = 1; i + 1 < columnGroupArray->count; i++) {
             JXRect u = JXDocxRunTextLine::GetRunTextLineUnionFrame(groupAt(columnGroupArray, i));
-            if (u.size.width < kJXDocxColumnMinWidth && i < spaces_->count)
+            if (u.size.width < kJXDocxColumnMinWidth && i < (long)spaces_.size())
                 marked[(size_t)i] = true;
         }
         removeMarkedSpaces(marked);
     }
-    if (spaces_->count > 0) {
-        JXRect first = rectAt(spaces_, 0);
-        if (first.origin.x > 0) {
-            auto* widened = new JXRectClass(JXRect{{0, first.origin.y},
-                                                   {first.origin.x + first.size.width, first.size.height}});
-            spaces_->removeObjectAtIndex(0);
-            spaces_->insertObjectAtIndex(0, widened);
-            widened->release();
-        }
+    if (!spaces_.empty()) {
+        JXRect first = spaces_[0];
+        if (first.origin.x > 0)
+            spaces_[0] =
+                JXRect{{0, first.origin.y}, {first.origin.x + first.size.width, first.size.height}};
     }
-    if (spaces_->count != before)
+    if ((long)spaces_.size() != before)
         columnGroupArray->removeAllObjects();
 }
 
@@ -465,7 +505,7 @@ void JXDocxRunTextColumn::optimizeColumnSpaces() {
 void JXDocxRunTextColumn::updateColumGroupArrayWhileSpaceUpdated() {
     JXArray* old = columnGroupArray;
     columnGroupArray = new JXArray();
-    if (spaces_->count < 2) {
+    if (spaces_.size() < 2) {
         JXArray* all = linesOfGroups(old);
         if (all->count == 0)
             all->addObjectsFromArray(lineArray);
@@ -473,7 +513,7 @@ void JXDocxRunTextColumn::updateColumGroupArrayWhileSpaceUpdated() {
         old->release();
         return;
     }
-    long bands = spaces_->count - 1;
+    long bands = (long)spaces_.size() - 1;
     std::vector<JXArray*> groups;
     for (long b = 0; b < bands; b++)
         groups.push_back(new JXArray());
@@ -485,12 +525,13 @@ void JXDocxRunTextColumn::updateColumGroupArrayWhileSpaceUpdated() {
         long best = 0;
         float bestOverlap = -1, bestDistance = 0;
         for (long b = 0; b < bands; b++) {
-            JXRect left = rectAt(spaces_, b), right = rectAt(spaces_, b + 1);
+            JXRect left = spaces_[(size_t)b], right = spaces_[(size_t)b + 1];
             float x0 = left.origin.x + left.size.width, x1 = right.origin.x;
             float overlap = std::min(x1, u.origin.x + u.size.width) - std::max(x0, u.origin.x);
             float distance = overlap > 0 ? 0 : -overlap;
             overlap = std::max(overlap, 0.0f);
-            if (overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
+            if (overlap > bestOverlap ||
+                (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
                 best = b;
                 bestOverlap = overlap;
                 bestDistance = distance;
@@ -575,7 +616,53 @@ bool JXDocxRunTextColumn::scanSpansContinuous() {
     return scanSpansContinuous_ == 1;
 }
 
+int JXDocxRunTextColumn::bandScanContinuity() {
+    // Asked again for each line a block grows by: the lists are reused.
+    thread_local std::vector<std::vector<std::pair<long, long>>> inside;
+    if (!findBandRuns(inside))
+        return scanSpansContinuous() ? 1 : 0;
+    int answer = 1;
+    thread_local std::vector<ScanSpan> spans;
+    thread_local std::vector<JXDocxRunText*> part;
+    for (const auto& hits : inside) {
+        spans.clear();
+        for (size_t h = 0; h < hits.size();) {
+            long l = hits[h].first;
+            JXArray* runs = lineAt(lineArray, l)->runTextArray;
+            part.clear();
+            for (; h < hits.size() && hits[h].first == l; h++) {
+                auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)hits[h].second));
+                part.push_back(r);
+                spans.push_back(
+                    ScanSpan{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
+            }
+            // A group's line of part of a line's runs joins those it can, changing the runs:
+            // only building the groups does that as it should.
+            if ((long)part.size() < runs->count && anyJoinIntoRun(part))
+                return -1;
+        }
+        if (answer != 1)
+            continue;
+        if (!std::is_sorted(spans.begin(), spans.end(), keyBefore<ScanSpan>))
+            std::stable_sort(spans.begin(), spans.end(), keyBefore<ScanSpan>);
+        // Runs of one key keep the order of their group's line, which its making may change.
+        for (size_t i = 1; i < spans.size(); i++)
+            if (!keyBefore(spans[i - 1], spans[i]))
+                return -1;
+        if (!spansContinuous(spans))
+            answer = 0;
+    }
+    return answer;
+}
+
 bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {
+    // Asked for each line a block may grow by, mostly of blocks then dropped: the answer is
+    // read off the runs' bands without building the groups and their lines.
+    if (columnGroupArray->count == 0) {
+        int answer = bandScanContinuity();
+        if (answer >= 0)
+            return answer == 1;
+    }
     createColumGroup();
     // Asked again for each line a block grows by: a block of one column keeps its runs sorted
     // and takes each new line's in by merging.

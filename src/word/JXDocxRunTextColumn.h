@@ -7,6 +7,7 @@
 #include "foundation/JXObject.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class JXArray;
@@ -34,6 +35,7 @@ public:
     void setLineArray(JXArray* lines);
     void _updateColumInfo(JXArray* lines);
     // JXRectClass, left to right, each the full height of the block; computed on first use.
+    // The array is the column's own and made again on each call.
     JXArray* columnSpaceRectArray();
     long columnSpaceCount();
 
@@ -62,9 +64,19 @@ private:
     // Narrows the spaces by the gaps of the lines from index `from`, stretched to the frame.
     void intersectSpacesWithLines(long from);
     void removeMarkedSpaces(const std::vector<bool>& marked);
+    // The runs inside each band between neighbouring column spaces, as (line, run) indexes in
+    // line order; false when the spaces make one column.
+    bool findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside);
+    // Whether every column's runs continue one another in drawing order, worked out from the
+    // bands alone: 1 or 0, or -1 when only the built groups can tell.
+    int bandScanContinuity();
 
-    JXArray* spaces_ = nullptr;
+    // The column spaces, worked out on first use; kept as plain rects, since a block is grown
+    // and narrowed line by line, and made objects only for columnSpaceRectArray.
+    const std::vector<JXRect>& spaceRects();
+    std::vector<JXRect> spaces_;
     bool spacesValid_ = false;
+    JXArray* spacesArray_ = nullptr;
 
     // A run's place in the drawing order, keyed as the continuity test sorts it.
     struct ScanSpan {

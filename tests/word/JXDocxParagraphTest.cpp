@@ -357,6 +357,39 @@ TEST_F(JXDocxParagraphTest, FirstWordWidthWithoutAnInstalledFont) {
     p->release();
 }
 
+// First words are measured once per font, size and word: the same word in another font or
+// size, asked in between, measures anew.
+TEST_F(JXDocxParagraphTest, FirstWordWidthFollowsFontAndSize) {
+    struct Case {
+        const char* font;
+        float size;
+    };
+    const Case cases[] = {{"Liberation Sans", 10},
+                          {"Liberation Sans", 20},
+                          {"Liberation Mono", 10},
+                          {"Liberation Sans", 10}};
+    std::vector<float> widths;
+    for (const Case& c : cases) {
+        JXDocxRunText* first = makeTextRun("Word", 20, 60, 100, 12, c.font, 2.5f, &gl_scan);
+        first->rProperty.sz = c.size;
+        JXDocxRunTextLine* l = line({first, run("next", 63, 80)});
+        l->lineText->release();
+        l->lineText = new JXString(-1L, "Word next");
+        auto* word = new JXString(-1L, "Word");
+        float measured = l->getTextWidth(word);
+        word->release();
+        if (!(measured > 0))
+            GTEST_SKIP() << c.font << " is not installed";
+        JXDocxParagraph* p = paragraph(lines({l}), 0, 12, 0);
+        EXPECT_FLOAT_EQ(p->firstWordWidth, measured) << c.font << " " << c.size;
+        widths.push_back(p->firstWordWidth);
+        p->release();
+    }
+    EXPECT_FLOAT_EQ(widths[3], widths[0]);
+    EXPECT_NE(widths[1], widths[0]);
+    EXPECT_NE(widths[2], widths[0]);
+}
+
 namespace {
 
 // The paragraph's HTML under the command line's Word options.

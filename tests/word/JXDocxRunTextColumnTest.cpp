@@ -324,3 +324,48 @@ TEST_F(JXDocxRunTextColumnTest, GrownBlockMatchesBlockBuiltAtOnce) {
             line->release();
     }
 }
+
+// A block of three columns answers from its runs' bands as it does from its built groups,
+// whatever order the columns were drawn in.
+TEST_F(JXDocxRunTextColumnTest, ContinuityWithoutGroupsMatchesBuiltGroups) {
+    const long kLines = 4, kColumns = 3;
+    struct Case {
+        const char* name;
+        int (*index)(long line, long column);
+        bool continuous;
+    };
+    const std::vector<Case> cases = {
+        {"column after column", [](long l, long c) { return (int)(c * kLines + l); }, true},
+        {"row after row", [](long l, long c) { return (int)(l * kColumns + c); }, false},
+        {"a run missing in the middle column",
+         [](long l, long c) { return (int)(c * kLines + l + (c == 1 && l >= 2)); }, false},
+        {"two runs of one index",
+         [](long l, long c) { return (int)(c * kLines + (c == 2 && l == 3 ? 2 : l)); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto* lines = new JXArray();
+        for (long l = 0; l < kLines; l++) {
+            JXDocxRunTextLine* line =
+                makeLine({{50, 100}, {150, 200}, {250, 300}}, 100 + 12.0f * l, 10);
+            for (long c = 0; c < kColumns; c++) {
+                auto* r = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)c));
+                r->setPdfScanIndex(k.index(l, c));
+                r->pdfScanLength = 1;
+            }
+            line->updateLineInfo(line->runTextArray);
+            lines->addObject(line);
+            line->release();
+        }
+        JXDocxRunTextColumn* probed = JXDocxRunTextColumn::CreateRunTextColumn(lines, true);
+        JXDocxRunTextColumn* built = JXDocxRunTextColumn::CreateRunTextColumn(lines, true);
+        ASSERT_EQ(probed->columnSpaceCount(), 4);
+        built->createColumGroup();
+        ASSERT_EQ(built->columnGroupArray->count, 3);
+        EXPECT_EQ(probed->isPDFScanIndexContinuousRunTextInEveryColumn(), k.continuous);
+        EXPECT_EQ(built->isPDFScanIndexContinuousRunTextInEveryColumn(), k.continuous);
+        probed->release();
+        built->release();
+        lines->release();
+    }
+}

@@ -58,7 +58,7 @@ JXArray* linesOf(const std::vector<Span>& spans) {
 
 const JXRect kColumn{{0, 0}, {500, 800}};
 
-// The most lines sharing an edge within the tolerance, counted over every pair as the
+// The most lines sharing an edge (or both) within the tolerance, counted over every pair as the
 // definition reads; the fast count must agree on edges that cluster, chain and sit exactly
 // one tolerance apart, and with an edge that is not finite.
 TEST_F(TextAlignTest, LinesSharingAnEdge) {
@@ -75,13 +75,20 @@ TEST_F(TextAlignTest, LinesSharingAnEdge) {
                 return (double)f.origin.x + (double)f.size.width / 2;
             return f.origin.x;
         };
+        auto frameAt = [lines](long i) {
+            return static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)i))->lineFrame;
+        };
+        auto right = [](JXRect f) { return (double)f.origin.x + f.size.width; };
         long best = 0;
         for (long j = 0; j < lines->count; j++) {
             long count = 0;
-            for (long k = 0; k < lines->count; k++)
-                count += std::fabs(edge(static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)k))->lineFrame) -
-                                   edge(static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)j))->lineFrame)) <
-                         kJXDocxAlignTolerance;
+            for (long k = 0; k < lines->count; k++) {
+                // Both edges: the left and the right edge alike.
+                bool bothNear =
+                    std::fabs(right(frameAt(k)) - right(frameAt(j))) < kJXDocxAlignTolerance;
+                count += std::fabs(edge(frameAt(k)) - edge(frameAt(j))) < kJXDocxAlignTolerance &&
+                         (kind != JXDocx_PPr_JC_Both || bothNear);
+            }
             best = std::max(best, count);
         }
         return best;
@@ -89,9 +96,9 @@ TEST_F(TextAlignTest, LinesSharingAnEdge) {
     const std::vector<std::vector<std::pair<float, float>>> pages = {
         {{72, 400}},
         {{72, 400}, {72, 380}, {90, 300}, {72.5f, 200}},
-        {{10, 50}, {12, 50}, {14, 50}, {16, 50}, {18, 50}},            // a chain, 2 apart
-        {{10, 50}, {13, 50}, {16, 50}, {19, 50}},                      // exactly 3 apart
-        {{300, 10}, {100, 210}, {200, 110}, {250, 60}, {50, 260}},     // one right, one centre
+        {{10, 50}, {12, 50}, {14, 50}, {16, 50}, {18, 50}},        // a chain, 2 apart
+        {{10, 50}, {13, 50}, {16, 50}, {19, 50}},                  // exactly 3 apart
+        {{300, 10}, {100, 210}, {200, 110}, {250, 60}, {50, 260}}, // one right, one centre
         {{72, 400}, {INFINITY, 10}, {INFINITY, 10}, {73, 390}},
     };
     std::mt19937 random(7);
@@ -110,7 +117,8 @@ TEST_F(TextAlignTest, LinesSharingAnEdge) {
             lines->addObject(line);
             line->release();
         }
-        for (JXDocx_PPr_JC kind : {JXDocx_PPr_JC_Left, JXDocx_PPr_JC_Right, JXDocx_PPr_JC_Center})
+        for (JXDocx_PPr_JC kind : {JXDocx_PPr_JC_Left, JXDocx_PPr_JC_Right, JXDocx_PPr_JC_Center,
+                                   JXDocx_PPr_JC_Both})
             EXPECT_EQ(JXDocxPageSection::NumberOf(lines, kind), pairwise(lines, kind))
                 << "lines " << page.size() << " kind " << kind;
         lines->release();

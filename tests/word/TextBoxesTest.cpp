@@ -20,6 +20,7 @@
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxTextBoxParagraph.h"
 
 #include <algorithm>
@@ -164,6 +165,54 @@ TEST_F(TextBoxesTest, TextInsideADrawingBecomesABoxWhenTheDrawingIsLargeAndUnder
         page->convertTextInShape2TextBox();
         EXPECT_EQ(c.boxed ? 1u : 0u, boxTexts().size());
         EXPECT_EQ(c.boxed ? "Body" : "ABody", mainText());
+    }
+}
+
+// The lines' bands found while looking for a large initial serve the merging of the lines
+// again only when no initial left them: taking one out hands none back.
+TEST_F(TextBoxesTest, LineBandsComeBackOnlyWhenNoInitialWasTaken) {
+    for (bool withInitial : {false, true}) {
+        SCOPED_TRACE(withInitial);
+        auto* lines = new JXArray();
+        auto addLine = [&](const char* text, float x, float y, float size) {
+            auto* runs = new JXArray();
+            for (const char* c = text; *c; c++, x += kGlyph) {
+                JXDocxRunText* run = wordtest::makeGlyph(c, x, y, kGlyph, size);
+                run->rProperty.sz = size;
+                run->setPdfScanIndex(page->nextPdfScanIndex++);
+                page->allRunTextArray->addObject(run);
+                runs->addObject(run);
+                run->release();
+            }
+            auto* line = new JXDocxRunTextLine(runs);
+            runs->release();
+            lines->addObject(line);
+            line->release();
+        };
+        if (withInitial)
+            addLine("T", 72, 700, 40);
+        addLine("he quick brown fox", 110, 676, 10);
+        addLine("the lazy dog runs", 110, 688, 10);
+        addLine("into the dark wood", 110, 700, 10);
+        JXArray* bands = nullptr;
+        EXPECT_EQ(page->convertLargeInitials2TextBox(lines, &bands), withInitial);
+        if (withInitial) {
+            EXPECT_EQ(bands, nullptr);
+        } else {
+            ASSERT_NE(bands, nullptr);
+            JXArray* fresh = JXDocxRunTextLine::GroupIntersectRunTextLineArrayY(lines);
+            ASSERT_EQ(bands->count, fresh->count);
+            for (long b = 0; b < fresh->count; b++) {
+                auto* kept = static_cast<JXArray*>(bands->slots[b]);
+                auto* found = static_cast<JXArray*>(fresh->slots[b]);
+                ASSERT_EQ(kept->count, found->count);
+                for (long i = 0; i < found->count; i++)
+                    EXPECT_EQ(kept->slots[i], found->slots[i]);
+            }
+            fresh->release();
+            bands->release();
+        }
+        lines->release();
     }
 }
 
