@@ -91,7 +91,7 @@ Object* Object::fetch(XRef* xref, Object* obj, int depth) {
     return copy(obj);
 }
 
-void Object::free() {
+void Object::freePayload() {
     switch (type) {
     case kindString:
         delete string;
@@ -115,14 +115,11 @@ void Object::free() {
         }
         break;
     case kindCmd:
-        if (cmdOnHeap) {
-            gfree(cmd);
-        }
+        gfree(cmd);
         break;
     default:
         break;
     }
-    type = kindNone;
 }
 
 bool Object::isDict(const char* dictType) {

@@ -102,7 +102,15 @@ public:
     // A reference resolved through xref (null object when missing); anything else copied.
     Object* fetch(XRef* xref, Object* obj, int depth = 0);
     // Releases what the object holds and leaves it kindNone; a second call does nothing.
-    void free();
+    // Numbers, references and short commands hold nothing to release: most tokens of a
+    // content stream take this path without a call.
+    void free() {
+        if (type == kindString || type == kindName || type == kindArray || type == kindDict ||
+            type == kindStream || (type == kindCmd && cmdOnHeap)) {
+            freePayload();
+        }
+        type = kindNone;
+    }
 
     ObjectKind getType() { return type; }
     bool isBool() { return type == kindBool; }
@@ -178,6 +186,9 @@ public:
     static void memCheck(FILE* f);
 
 private:
+    // Releases the string, name, heap command or shared container the object holds.
+    void freePayload();
+
     // Longest command kept within the object, without its terminator.
     static constexpr int cmdTextLength = 7;
 

@@ -80,7 +80,9 @@ Object* Parser::getObjInner(Object* obj, int tokensOnly, unsigned char* decryptK
                 error(catSyntaxError, getPos(), "Dictionary key must be a name object");
                 shift();
             } else {
-                char* key = copyString(lookahead1.getName());
+                // The key takes the token's text over instead of a copy of it.
+                char* key = lookahead1.getName();
+                lookahead1.initNull();
                 Object obj2;
                 try {
                     shift();
