@@ -89,7 +89,12 @@ GString::GString(const char* str, int n) : length(0), bytes(nullptr) {
     if (n < 0) {
         n = 0;
     }
-    resize(n);
+    // Most strings a page shows fit the inline bytes: no buffer size to work out.
+    if (n < inlineSize) {
+        bytes = inlineBytes;
+    } else {
+        resize(n);
+    }
     length = n;
     if (n > 0) {
         if (str) {
