@@ -35,14 +35,19 @@ public:
     int getPos() { return lexer->getPos(); }
 
 private:
-    // getObj without the clean-up of a half-built object when something throws.
-    Object* getObjInner(Object* obj, int tokensOnly, unsigned char* decryptKey,
-                        CryptAlgorithm algorithm, int keyBytes, int number, int generation,
-                        int depth);
-    Stream* makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
-                       int keyBytes, int number, int generation, int depth);
-    GString* decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,
-                           int keyBytes, int number, int generation);
+    // What decrypts an object's strings and streams.
+    struct ObjectKey {
+        unsigned char* key;
+        CryptAlgorithm algorithm;
+        int keyBytes;
+        int number;
+        int generation;
+    };
+
+    // getObj's work, called again for each element: on a throw obj is freed and left null.
+    Object* parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth);
+    Stream* makeStream(Object* dict, const ObjectKey* crypt, int depth);
+    GString* decryptString(GString* s, const ObjectKey* crypt);
     void shift();
 
     XRef* xref;
