@@ -10,24 +10,34 @@ const char* const objTypeNames[14] = {"Boolean", "Integer", "Real",       "Strin
                                       "Null",    "Array",   "Dictionary", "Stream", "Ref",
                                       "Cmd",     "Error",   "Eof",        "None"};
 
+void Object::initText(const char* text) {
+    // Every operator of a content stream becomes a command and most names are short: a heap
+    // copy of each cost an allocation and a release.
+    size_t length = strlen(text);
+    textOnHeap = length > shortTextLength;
+    if (textOnHeap) {
+        name = copyString(text);
+    } else {
+        memcpy(shortText, text, length + 1);
+    }
+}
+
 Object* Object::initName(const char* nameA) {
-    name = copyString(nameA);
+    initText(nameA);
     type = kindName;
     return this;
 }
 
 Object* Object::initCmd(const char* cmdA) {
-    // Every operator of a content stream becomes a command: a heap copy of each cost an
-    // allocation and a release per operator.
-    size_t length = strlen(cmdA);
-    cmdOnHeap = length > cmdTextLength;
-    if (cmdOnHeap) {
-        cmd = copyString(cmdA);
-    } else {
-        memcpy(cmdText, cmdA, length + 1);
-    }
+    initText(cmdA);
     type = kindCmd;
     return this;
+}
+
+char* Object::takeName() {
+    char* text = textOnHeap ? name : copyString(shortText);
+    type = kindNull;
+    return text;
 }
 
 Object* Object::initArray(XRef* xref) {
@@ -62,7 +72,10 @@ Object* Object::copy(Object* obj) {
         obj->string = string->copy();
         break;
     case kindName:
-        obj->name = copyString(name);
+    case kindCmd:
+        if (textOnHeap) {
+            obj->name = copyString(name);
+        }
         break;
     case kindArray:
         array->incRef();
@@ -72,11 +85,6 @@ Object* Object::copy(Object* obj) {
         break;
     case kindStream:
         stream->incRef();
-        break;
-    case kindCmd:
-        if (cmdOnHeap) {
-            obj->cmd = copyString(cmd);
-        }
         break;
     default:
         break;
@@ -97,6 +105,7 @@ void Object::freePayload() {
         delete string;
         break;
     case kindName:
+    case kindCmd:
         gfree(name);
         break;
     case kindArray:
@@ -114,12 +123,13 @@ void Object::freePayload() {
             delete stream;
         }
         break;
-    case kindCmd:
-        gfree(cmd);
-        break;
     default:
         break;
     }
+}
+
+bool Object::isName(const char* nameA) {
+    return type == kindName && !strcmp(getName(), nameA);
 }
 
 bool Object::isDict(const char* dictType) {
@@ -237,7 +247,7 @@ void Object::print(FILE* f) {
         fprintf(f, ")");
         break;
     case kindName:
-        fprintf(f, "/%s", name);
+        fprintf(f, "/%s", getName());
         break;
     case kindNull:
         fprintf(f, "null");

@@ -72,9 +72,8 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
                     error(catSyntaxError, getPos(), "Dictionary key must be a name object");
                     shift();
                 } else {
-                    // The key takes the token's text over instead of a copy of it.
-                    char* key = lookahead1.getName();
-                    lookahead1.initNull();
+                    // The key takes a long name's text over instead of a copy of it.
+                    char* key = lookahead1.takeName();
                     Object obj2;
                     try {
                         shift();
