@@ -33,15 +33,11 @@ static bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
 }
 
-Lexer::Lexer(XRef* xref, Stream* str) {
-    Object obj;
-    obj.initStream(str);
-    streamArray = new Array(xref);
-    streamArray->add(&obj);
-    streamIndex = 0;
-    ownsArray = true;
-    // Both the array and currentStream hold the stream.
-    streamArray->getNF(0, &currentStream);
+Lexer::Lexer(XRef*, Stream* str) : streamArray(nullptr), streamIndex(0), ownsArray(false) {
+    // A lone stream needs no array around it: the lexer holds it itself, to its own end as an
+    // array would, since callers read on from a stream the lexer has finished.
+    loneStream.initStream(str);
+    loneStream.copy(&currentStream);
     try {
         currentStream.streamReset();
     } catch (...) {
@@ -53,6 +49,7 @@ Lexer::Lexer(XRef* xref, Stream* str) {
 // A constructor that throws runs no destructor: give back what it had taken.
 void Lexer::releaseAfterFailedStart() {
     currentStream.free();
+    loneStream.free();
     if (ownsArray) {
         delete streamArray;
     }
@@ -87,6 +84,7 @@ Lexer::~Lexer() {
         currentStream.streamClose();
         currentStream.free();
     }
+    loneStream.free();
     if (ownsArray) {
         delete streamArray;
     }
@@ -94,7 +92,7 @@ Lexer::~Lexer() {
 
 // Makes element streamIndex (or a later one) current, skipping anything that is not a stream.
 void Lexer::openStream() {
-    while (streamIndex < streamArray->getLength()) {
+    while (streamArray && streamIndex < streamArray->getLength()) {
         streamArray->get(streamIndex, &currentStream);
         if (currentStream.isStream()) {
             currentStream.streamReset();

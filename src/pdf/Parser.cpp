@@ -12,7 +12,18 @@
 #include <climits>
 
 Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
-    : xref(xrefA), lexer(lexerA), streamsAllowed(streamsAllowedA != 0), inlineImageState(0) {
+    : xref(xrefA), lexer(lexerA), ownsLexer(true), streamsAllowed(streamsAllowedA != 0),
+      inlineImageState(0) {
+    start();
+}
+
+Parser::Parser(XRef* xrefA, Lexer& lexerA, int streamsAllowedA)
+    : xref(xrefA), lexer(&lexerA), ownsLexer(false), streamsAllowed(streamsAllowedA != 0),
+      inlineImageState(0) {
+    start();
+}
+
+void Parser::start() {
     try {
         lexer->getObj(&lookahead1);
         lexer->getObj(&lookahead2);
@@ -20,7 +31,9 @@ Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
         // The destructor will not run: release what this parser was given.
         lookahead1.free();
         lookahead2.free();
-        delete lexer;
+        if (ownsLexer) {
+            delete lexer;
+        }
         throw;
     }
 }
@@ -28,7 +41,9 @@ Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
 Parser::~Parser() {
     lookahead1.free();
     lookahead2.free();
-    delete lexer;
+    if (ownsLexer) {
+        delete lexer;
+    }
 }
 
 Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,

@@ -19,6 +19,8 @@ public:
     // Takes lexerA over and reads the first two tokens. streamsAllowedA is false for content
     // streams and object streams.
     Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA);
+    // Reads from lexerA, which stays the caller's and must outlive the parser.
+    Parser(XRef* xrefA, Lexer& lexerA, int streamsAllowedA);
     ~Parser();
 
     Parser(const Parser&) = delete;
@@ -50,8 +52,11 @@ private:
     GString* decryptString(GString* s, const ObjectKey* crypt);
     void shift();
 
+    void start();
+
     XRef* xref;
     Lexer* lexer;
+    bool ownsLexer;
     bool streamsAllowed;
     Object lookahead1, lookahead2; // the next two tokens
     // 0 normally, 1 after "ID" was shifted in, 2 while the caller reads inline image data.
