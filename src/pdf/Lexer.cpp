@@ -224,21 +224,22 @@ void Lexer::skipToNextLine() {
 Object* Lexer::getObj(Object* obj) {
     int c;
 
-    // White space and comments.
-    bool comment = false;
+    // White space and comments; the test for a comment waits for a byte that is not white.
     for (;;) {
         if ((c = getChar()) == -1) {
             return obj->initEOF();
         }
-        if (comment) {
-            if (c == '\r' || c == '\n') {
-                comment = false;
-            }
-        } else if (c == '%') {
-            comment = true;
-        } else if (specialChars[c] != 1) {
+        if (specialChars[c] == 1) {
+            continue;
+        }
+        if (c != '%') {
             break;
         }
+        do {
+            if ((c = getChar()) == -1) {
+                return obj->initEOF();
+            }
+        } while (c != '\r' && c != '\n');
     }
 
     switch (c) {
@@ -262,8 +263,7 @@ Object* Lexer::getObj(Object* obj) {
     case '[':
     case ']':
         tokenBuffer[0] = (char)c;
-        tokenBuffer[1] = '\0';
-        return obj->initCmd(tokenBuffer);
+        return obj->initCmd(tokenBuffer, 1);
 
     case '{':
     case '}':
@@ -274,14 +274,14 @@ Object* Lexer::getObj(Object* obj) {
     case '<':
         if (lookChar() == '<') {
             getChar();
-            return obj->initCmd("<<");
+            return obj->initCmd("<<", 2);
         }
         return getHexString(obj);
 
     case '>':
         if (lookChar() == '>') {
             getChar();
-            return obj->initCmd(">>");
+            return obj->initCmd(">>", 2);
         }
         error(catSyntaxError, getPos(), "Illegal character '>'");
         return obj->initError();
@@ -368,6 +368,15 @@ Object* Lexer::getLiteralString(Object* obj) {
     int numParen = 1;
     bool done = false;
     while (!done) {
+        // Plain bytes straight from the read buffer: only parentheses and escapes need more.
+        while (bufPos < bufEnd && n < tokBufSize) {
+            unsigned char b = *bufPos;
+            if (b == '(' || b == ')' || b == '\\') {
+                break;
+            }
+            tokenBuffer[n++] = (char)b;
+            ++bufPos;
+        }
         int c = getChar();
         int c2;
         switch (c) {
@@ -569,5 +578,5 @@ Object* Lexer::getCommand(int c, Object* obj) {
     if (first == 'n' && !strcmp(tokenBuffer, "null")) {
         return obj->initNull();
     }
-    return obj->initCmd(tokenBuffer);
+    return obj->initCmd(tokenBuffer, (size_t)n);
 }

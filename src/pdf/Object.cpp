@@ -6,30 +6,41 @@
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
+#include <climits>
+
 const char* const objTypeNames[14] = {"Boolean", "Integer", "Real",       "String", "Name",
                                       "Null",    "Array",   "Dictionary", "Stream", "Ref",
                                       "Cmd",     "Error",   "Eof",        "None"};
 
-void Object::initText(const char* text) {
+void Object::initText(const char* text, size_t length) {
     // Every operator of a content stream becomes a command and most names are short: a heap
     // copy of each cost an allocation and a release.
-    size_t length = strlen(text);
     textOnHeap = length > shortTextLength;
     if (textOnHeap) {
-        name = copyString(text);
+        if (length >= (size_t)INT_MAX) {
+            throw GMemException();
+        }
+        name = (char*)gmalloc((int)length + 1);
+        memcpy(name, text, length);
+        name[length] = '\0';
     } else {
-        memcpy(shortText, text, length + 1);
+        memcpy(shortText, text, length);
+        shortText[length] = '\0';
     }
 }
 
 Object* Object::initName(const char* nameA) {
-    initText(nameA);
+    initText(nameA, strlen(nameA));
     type = kindName;
     return this;
 }
 
 Object* Object::initCmd(const char* cmdA) {
-    initText(cmdA);
+    return initCmd(cmdA, strlen(cmdA));
+}
+
+Object* Object::initCmd(const char* cmdA, size_t length) {
+    initText(cmdA, length);
     type = kindCmd;
     return this;
 }

@@ -89,6 +89,8 @@ public:
     // Stores a copy of the text: within the object when it is short, as operators are, else on
     // the heap.
     Object* initCmd(const char* cmdA);
+    // The same for the length bytes at cmdA, which hold no NUL.
+    Object* initCmd(const char* cmdA, size_t length);
     Object* initError() {
         type = kindError;
         return this;
@@ -193,7 +195,7 @@ private:
     // Releases the string, heap text or shared container the object holds.
     void freePayload();
     // Keeps text as the name's or command's own.
-    void initText(const char* text);
+    void initText(const char* text, size_t length);
 
     // Longest name or command kept within the object, without its terminator.
     static constexpr int shortTextLength = 7;
