@@ -202,10 +202,12 @@ void Gfx::go(int) {
     try {
         parser->getObj(&obj);
         while (!obj.isEOF()) {
-            if (checkAbort()) {
-                break;
-            }
             if (obj.isCmd()) {
+                // Operands do nothing until their operator runs: a stop is looked for before
+                // each operator, not each token.
+                if (checkAbort()) {
+                    break;
+                }
                 if (printCommands) {
                     obj.print(stdout);
                     for (int i = 0; i < numArgs; ++i) {
