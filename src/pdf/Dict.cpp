@@ -31,8 +31,11 @@ void Dict::add(char* key, Object* val) {
 }
 
 DictEntry* Dict::find(const char* key) {
+    // Most keys differ from the one sought in their first byte: compared inline, only the
+    // rest goes through strcmp.
+    char first = key[0];
     for (int i = 0; i < length; ++i) {
-        if (!strcmp(key, entries[i].key)) {
+        if (entries[i].key[0] == first && !strcmp(key, entries[i].key)) {
             return &entries[i];
         }
     }
