@@ -16,12 +16,9 @@
 #include "pdf/Parser.h"
 #include "pdf/gmem.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #define N_ argNone
 #define NONE8 N_, N_, N_, N_, N_, N_, N_, N_
@@ -205,10 +202,12 @@ void Gfx::go(int) {
     try {
         parser->getObj(&obj);
         while (!obj.isEOF()) {
-            if (checkAbort()) {
-                break;
-            }
             if (obj.isCmd()) {
+                // Operands do nothing until their operator runs: a stop is looked for before
+                // each operator, not each token.
+                if (checkAbort()) {
+                    break;
+                }
                 if (printCommands) {
                     obj.print(stdout);
                     for (int i = 0; i < numArgs; ++i) {
@@ -327,27 +326,49 @@ uint32_t operatorKey(const char* name) {
     return name[kMaxOperatorLength] ? 0 : key;
 }
 
+// Operators by their keys in an open table of more than three slots per operator, so that one
+// or two probes find any of them: the lookup runs for every operator of a content stream.
+struct OperatorIndex {
+    static const int slotBits = 8;
+    static const int slotCount = 1 << slotBits;
+    uint32_t keys[slotCount];
+    short ops[slotCount]; // index into opTab, -1 for an empty slot
+
+    static int slotOf(uint32_t key) { return (int)((key * 0x9E3779B1u) >> (32 - slotBits)); }
+};
+
 } // namespace
 
 GfxOperator* Gfx::findOp(char* name) {
-    // Built once, sorted by key; thread-safe as a function-local static.
-    static const std::vector<std::pair<uint32_t, int>> keys = [] {
-        std::vector<std::pair<uint32_t, int>> k;
-        for (int i = 0; i < numOps; ++i) {
-            k.push_back(std::make_pair(operatorKey(opTab[i].name), i));
+    // Built once; thread-safe as a function-local static.
+    static const OperatorIndex index = [] {
+        OperatorIndex ix;
+        for (int i = 0; i < OperatorIndex::slotCount; ++i) {
+            ix.keys[i] = 0;
+            ix.ops[i] = -1;
         }
-        std::sort(k.begin(), k.end());
-        return k;
+        for (int i = 0; i < numOps; ++i) {
+            uint32_t key = operatorKey(opTab[i].name);
+            int slot = OperatorIndex::slotOf(key);
+            while (ix.ops[slot] >= 0) {
+                slot = (slot + 1) & (OperatorIndex::slotCount - 1);
+            }
+            ix.keys[slot] = key;
+            ix.ops[slot] = (short)i;
+        }
+        return ix;
     }();
     uint32_t key = operatorKey(name);
     if (key == 0) {
         return nullptr;
     }
-    auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, -1));
-    if (it == keys.end() || it->first != key) {
-        return nullptr;
+    for (int slot = OperatorIndex::slotOf(key); index.ops[slot] >= 0;
+         slot = (slot + 1) & (OperatorIndex::slotCount - 1)) {
+        if (index.keys[slot] == key) {
+            return &opTab[index.ops[slot]];
+        }
     }
-    return &opTab[it->second];
+    return nullptr;
 }
 
 bool Gfx::checkArg(Object* arg, TchkType type) {

@@ -1,6 +1,7 @@
 #include "pdf/Array.h"
 
 #include "pdf/gmem.h"
+#include "pdf/internal/ElementBlocks.h"
 
 Array::Array(XRef* xrefA)
     : xref(xrefA), elements(nullptr), capacity(0), length(0), holderCount(1) {}
@@ -9,7 +10,7 @@ Array::~Array() {
     for (int i = 0; i < length; ++i) {
         elements[i].free();
     }
-    gfree(elements);
+    releaseElementBlock(elements, capacity, (int)sizeof(Object));
 }
 
 void Array::add(Object* elem) {
@@ -18,7 +19,7 @@ void Array::add(Object* elem) {
             throw GMemException();
         }
         int newCapacity = capacity == 0 ? 8 : 2 * capacity;
-        elements = (Object*)greallocn(elements, newCapacity, sizeof(Object));
+        elements = (Object*)growElementBlock(elements, capacity, newCapacity, (int)sizeof(Object));
         capacity = newCapacity;
     }
     elements[length++] = *elem;

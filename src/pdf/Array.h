@@ -2,7 +2,10 @@
 #ifndef JX_PDF_ARRAY_H
 #define JX_PDF_ARRAY_H
 
+#include "foundation/jx_small_alloc.h"
 #include "pdf/Object.h"
+
+#include <cstddef>
 
 class XRef;
 
@@ -15,6 +18,11 @@ public:
 
     Array(const Array&) = delete;
     Array& operator=(const Array&) = delete;
+
+    // Made and dropped for every array a page's contents hold: the small-block cache
+    // serves them for less than the C allocator.
+    static void* operator new(size_t size) { return jx_small_alloc(size); }
+    static void operator delete(void* p, size_t size) { jx_small_free(p, size); }
 
     int incRef() { return ++holderCount; }
     int decRef() { return --holderCount; }

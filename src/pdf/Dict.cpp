@@ -1,6 +1,7 @@
 #include "pdf/Dict.h"
 
 #include "pdf/gmem.h"
+#include "pdf/internal/ElementBlocks.h"
 
 #include <cstring>
 
@@ -11,7 +12,7 @@ Dict::~Dict() {
         gfree(entries[i].key);
         entries[i].val.free();
     }
-    gfree(entries);
+    releaseElementBlock(entries, capacity, (int)sizeof(DictEntry));
 }
 
 void Dict::add(char* key, Object* val) {
@@ -20,7 +21,8 @@ void Dict::add(char* key, Object* val) {
             throw GMemException();
         }
         int newCapacity = capacity == 0 ? 8 : 2 * capacity;
-        entries = (DictEntry*)greallocn(entries, newCapacity, sizeof(DictEntry));
+        entries =
+            (DictEntry*)growElementBlock(entries, capacity, newCapacity, (int)sizeof(DictEntry));
         capacity = newCapacity;
     }
     entries[length].key = key;
@@ -29,8 +31,11 @@ void Dict::add(char* key, Object* val) {
 }
 
 DictEntry* Dict::find(const char* key) {
+    // Most keys differ from the one sought in their first byte: compared inline, only the
+    // rest goes through strcmp.
+    char first = key[0];
     for (int i = 0; i < length; ++i) {
-        if (!strcmp(key, entries[i].key)) {
+        if (entries[i].key[0] == first && !strcmp(key, entries[i].key)) {
             return &entries[i];
         }
     }

@@ -3,7 +3,10 @@
 #ifndef JX_PDF_DICT_H
 #define JX_PDF_DICT_H
 
+#include "foundation/jx_small_alloc.h"
 #include "pdf/Object.h"
+
+#include <cstddef>
 
 class XRef;
 
@@ -21,6 +24,11 @@ public:
 
     Dict(const Dict&) = delete;
     Dict& operator=(const Dict&) = delete;
+
+    // Made and dropped for every dictionary a page's contents hold: the small-block cache
+    // serves them for less than the C allocator.
+    static void* operator new(size_t size) { return jx_small_alloc(size); }
+    static void operator delete(void* p, size_t size) { jx_small_free(p, size); }
 
     int incRef() { return ++holderCount; }
     int decRef() { return --holderCount; }

@@ -3,7 +3,10 @@
 #ifndef JX_PDF_GSTRING_H
 #define JX_PDF_GSTRING_H
 
+#include "foundation/jx_small_alloc.h"
+
 #include <cstdarg>
+#include <cstddef>
 
 class GString {
 public:
@@ -23,6 +26,11 @@ public:
 
     GString(const GString&) = delete;
     GString& operator=(const GString&) = delete;
+
+    // A string is made and dropped for every string a page's contents show: the small-block
+    // cache serves them for less than the C allocator.
+    static void* operator new(size_t size) { return jx_small_alloc(size); }
+    static void operator delete(void* p, size_t size) { jx_small_free(p, size); }
 
     static GString* fromInt(int x);
     // Formatted text as a new string ("{0:d}", "{1:s}", ...); null or empty fmt gives "".

@@ -33,15 +33,11 @@ static bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
 }
 
-Lexer::Lexer(XRef* xref, Stream* str) {
-    Object obj;
-    obj.initStream(str);
-    streamArray = new Array(xref);
-    streamArray->add(&obj);
-    streamIndex = 0;
-    ownsArray = true;
-    // Both the array and currentStream hold the stream.
-    streamArray->getNF(0, &currentStream);
+Lexer::Lexer(XRef*, Stream* str) : streamArray(nullptr), streamIndex(0), ownsArray(false) {
+    // A lone stream needs no array around it: the lexer holds it itself, to its own end as an
+    // array would, since callers read on from a stream the lexer has finished.
+    loneStream.initStream(str);
+    loneStream.copy(&currentStream);
     try {
         currentStream.streamReset();
     } catch (...) {
@@ -53,6 +49,7 @@ Lexer::Lexer(XRef* xref, Stream* str) {
 // A constructor that throws runs no destructor: give back what it had taken.
 void Lexer::releaseAfterFailedStart() {
     currentStream.free();
+    loneStream.free();
     if (ownsArray) {
         delete streamArray;
     }
@@ -87,6 +84,7 @@ Lexer::~Lexer() {
         currentStream.streamClose();
         currentStream.free();
     }
+    loneStream.free();
     if (ownsArray) {
         delete streamArray;
     }
@@ -94,7 +92,7 @@ Lexer::~Lexer() {
 
 // Makes element streamIndex (or a later one) current, skipping anything that is not a stream.
 void Lexer::openStream() {
-    while (streamIndex < streamArray->getLength()) {
+    while (streamArray && streamIndex < streamArray->getLength()) {
         streamArray->get(streamIndex, &currentStream);
         if (currentStream.isStream()) {
             currentStream.streamReset();
@@ -226,21 +224,22 @@ void Lexer::skipToNextLine() {
 Object* Lexer::getObj(Object* obj) {
     int c;
 
-    // White space and comments.
-    bool comment = false;
+    // White space and comments; the test for a comment waits for a byte that is not white.
     for (;;) {
         if ((c = getChar()) == -1) {
             return obj->initEOF();
         }
-        if (comment) {
-            if (c == '\r' || c == '\n') {
-                comment = false;
-            }
-        } else if (c == '%') {
-            comment = true;
-        } else if (specialChars[c] != 1) {
+        if (specialChars[c] == 1) {
+            continue;
+        }
+        if (c != '%') {
             break;
         }
+        do {
+            if ((c = getChar()) == -1) {
+                return obj->initEOF();
+            }
+        } while (c != '\r' && c != '\n');
     }
 
     switch (c) {
@@ -264,8 +263,7 @@ Object* Lexer::getObj(Object* obj) {
     case '[':
     case ']':
         tokenBuffer[0] = (char)c;
-        tokenBuffer[1] = '\0';
-        return obj->initCmd(tokenBuffer);
+        return obj->initCmd(tokenBuffer, 1);
 
     case '{':
     case '}':
@@ -276,14 +274,14 @@ Object* Lexer::getObj(Object* obj) {
     case '<':
         if (lookChar() == '<') {
             getChar();
-            return obj->initCmd("<<");
+            return obj->initCmd("<<", 2);
         }
         return getHexString(obj);
 
     case '>':
         if (lookChar() == '>') {
             getChar();
-            return obj->initCmd(">>");
+            return obj->initCmd(">>", 2);
         }
         error(catSyntaxError, getPos(), "Illegal character '>'");
         return obj->initError();
@@ -370,6 +368,15 @@ Object* Lexer::getLiteralString(Object* obj) {
     int numParen = 1;
     bool done = false;
     while (!done) {
+        // Plain bytes straight from the read buffer: only parentheses and escapes need more.
+        while (bufPos < bufEnd && n < tokBufSize) {
+            unsigned char b = *bufPos;
+            if (b == '(' || b == ')' || b == '\\') {
+                break;
+            }
+            tokenBuffer[n++] = (char)b;
+            ++bufPos;
+        }
         int c = getChar();
         int c2;
         switch (c) {
@@ -571,5 +578,5 @@ Object* Lexer::getCommand(int c, Object* obj) {
     if (first == 'n' && !strcmp(tokenBuffer, "null")) {
         return obj->initNull();
     }
-    return obj->initCmd(tokenBuffer);
+    return obj->initCmd(tokenBuffer, (size_t)n);
 }

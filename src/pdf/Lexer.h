@@ -77,8 +77,9 @@ private:
     Object* getName(Object* obj);
     Object* getCommand(int c, Object* obj);
 
-    Array* streamArray;
+    Array* streamArray; // null for a lone stream
     int streamIndex;
+    Object loneStream; // the stream given alone, held to the end
     Object currentStream;
     bool ownsArray;
     bool readAhead = false;

@@ -6,28 +6,49 @@
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
+#include <climits>
+
 const char* const objTypeNames[14] = {"Boolean", "Integer", "Real",       "String", "Name",
                                       "Null",    "Array",   "Dictionary", "Stream", "Ref",
                                       "Cmd",     "Error",   "Eof",        "None"};
 
+void Object::initText(const char* text, size_t length) {
+    // Every operator of a content stream becomes a command and most names are short: a heap
+    // copy of each cost an allocation and a release.
+    textOnHeap = length > shortTextLength;
+    if (textOnHeap) {
+        if (length >= (size_t)INT_MAX) {
+            throw GMemException();
+        }
+        name = (char*)gmalloc((int)length + 1);
+        memcpy(name, text, length);
+        name[length] = '\0';
+    } else {
+        memcpy(shortText, text, length);
+        shortText[length] = '\0';
+    }
+}
+
 Object* Object::initName(const char* nameA) {
-    name = copyString(nameA);
+    initText(nameA, strlen(nameA));
     type = kindName;
     return this;
 }
 
 Object* Object::initCmd(const char* cmdA) {
-    // Every operator of a content stream becomes a command: a heap copy of each cost an
-    // allocation and a release per operator.
-    size_t length = strlen(cmdA);
-    cmdOnHeap = length > cmdTextLength;
-    if (cmdOnHeap) {
-        cmd = copyString(cmdA);
-    } else {
-        memcpy(cmdText, cmdA, length + 1);
-    }
+    return initCmd(cmdA, strlen(cmdA));
+}
+
+Object* Object::initCmd(const char* cmdA, size_t length) {
+    initText(cmdA, length);
     type = kindCmd;
     return this;
+}
+
+char* Object::takeName() {
+    char* text = textOnHeap ? name : copyString(shortText);
+    type = kindNull;
+    return text;
 }
 
 Object* Object::initArray(XRef* xref) {
@@ -62,7 +83,10 @@ Object* Object::copy(Object* obj) {
         obj->string = string->copy();
         break;
     case kindName:
-        obj->name = copyString(name);
+    case kindCmd:
+        if (textOnHeap) {
+            obj->name = copyString(name);
+        }
         break;
     case kindArray:
         array->incRef();
@@ -72,11 +96,6 @@ Object* Object::copy(Object* obj) {
         break;
     case kindStream:
         stream->incRef();
-        break;
-    case kindCmd:
-        if (cmdOnHeap) {
-            obj->cmd = copyString(cmd);
-        }
         break;
     default:
         break;
@@ -91,12 +110,13 @@ Object* Object::fetch(XRef* xref, Object* obj, int depth) {
     return copy(obj);
 }
 
-void Object::free() {
+void Object::freePayload() {
     switch (type) {
     case kindString:
         delete string;
         break;
     case kindName:
+    case kindCmd:
         gfree(name);
         break;
     case kindArray:
@@ -114,15 +134,13 @@ void Object::free() {
             delete stream;
         }
         break;
-    case kindCmd:
-        if (cmdOnHeap) {
-            gfree(cmd);
-        }
-        break;
     default:
         break;
     }
-    type = kindNone;
+}
+
+bool Object::isName(const char* nameA) {
+    return type == kindName && !strcmp(getName(), nameA);
 }
 
 bool Object::isDict(const char* dictType) {
@@ -240,7 +258,7 @@ void Object::print(FILE* f) {
         fprintf(f, ")");
         break;
     case kindName:
-        fprintf(f, "/%s", name);
+        fprintf(f, "/%s", getName());
         break;
     case kindNull:
         fprintf(f, "null");

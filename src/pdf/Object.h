@@ -42,7 +42,7 @@ extern const char* const objTypeNames[14];
 
 class Object {
 public:
-    Object() : type(kindNone), cmdOnHeap(false) { intg = 0; }
+    Object() : type(kindNone), textOnHeap(false) { intg = 0; }
 
     // Each init sets tag and payload and returns this; none frees an old value.
     Object* initBool(int boolnA) {
@@ -66,7 +66,8 @@ public:
         string = stringA;
         return this;
     }
-    // Stores a copy of the text.
+    // Stores a copy of the text: within the object when it is short, as most names are, else
+    // on the heap.
     Object* initName(const char* nameA);
     Object* initNull() {
         type = kindNull;
@@ -88,6 +89,8 @@ public:
     // Stores a copy of the text: within the object when it is short, as operators are, else on
     // the heap.
     Object* initCmd(const char* cmdA);
+    // The same for the length bytes at cmdA, which hold no NUL.
+    Object* initCmd(const char* cmdA, size_t length);
     Object* initError() {
         type = kindError;
         return this;
@@ -102,7 +105,15 @@ public:
     // A reference resolved through xref (null object when missing); anything else copied.
     Object* fetch(XRef* xref, Object* obj, int depth = 0);
     // Releases what the object holds and leaves it kindNone; a second call does nothing.
-    void free();
+    // Numbers, references, short names and commands hold nothing to release: most tokens of
+    // a content stream take this path without a call.
+    void free() {
+        if (type == kindString || type == kindArray || type == kindDict || type == kindStream ||
+            ((type == kindName || type == kindCmd) && textOnHeap)) {
+            freePayload();
+        }
+        type = kindNone;
+    }
 
     ObjectKind getType() { return type; }
     bool isBool() { return type == kindBool; }
@@ -121,7 +132,7 @@ public:
     bool isEOF() { return type == kindEOF; }
     bool isNone() { return type == kindNone; }
 
-    bool isName(const char* nameA) { return type == kindName && !strcmp(name, nameA); }
+    bool isName(const char* nameA);
     // A dictionary whose Type is the name dictType.
     bool isDict(const char* dictType);
     // A stream whose dictionary's Type is the name dictType.
@@ -134,7 +145,10 @@ public:
     double getReal() { return real; }
     double getNum() { return type == kindInt ? (double)intg : real; }
     GString* getString() { return string; }
-    char* getName() { return name; }
+    // The object's own text: valid while it holds it, and moved with it when copied by value.
+    char* getName() { return textOnHeap ? name : shortText; }
+    // The name as a string of the caller's to release with gfree; the object is left null.
+    char* takeName();
     Array* getArray() { return array; }
     Dict* getDict() { return dict; }
     Stream* getStream() { return stream; }
@@ -142,7 +156,7 @@ public:
     int getRefNum() { return ref.num; }
     int getRefGen() { return ref.gen; }
     // The object's own text: valid while it holds it, and moved with it when copied by value.
-    char* getCmd() { return cmdOnHeap ? cmd : cmdText; }
+    char* getCmd() { return textOnHeap ? cmd : shortText; }
 
     // Forwarders to the held array (no tag checks).
     int arrayGetLength();
@@ -178,12 +192,18 @@ public:
     static void memCheck(FILE* f);
 
 private:
-    // Longest command kept within the object, without its terminator.
-    static constexpr int cmdTextLength = 7;
+    // Releases the string, heap text or shared container the object holds.
+    void freePayload();
+    // Keeps text as the name's or command's own.
+    void initText(const char* text, size_t length);
+
+    // Longest name or command kept within the object, without its terminator.
+    static constexpr int shortTextLength = 7;
 
     ObjectKind type;
-    // For a command: its text is at cmd, not in cmdText. Sits in the padding before the union.
-    bool cmdOnHeap;
+    // For a name or command: its text is at name / cmd, not in shortText. Sits in the padding
+    // before the union.
+    bool textOnHeap;
     union {
         int booln;
         int intg;
@@ -195,7 +215,7 @@ private:
         Stream* stream;
         Ref ref;
         char* cmd;
-        char cmdText[cmdTextLength + 1];
+        char shortText[shortTextLength + 1];
     };
 };
 

@@ -12,7 +12,18 @@
 #include <climits>
 
 Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
-    : xref(xrefA), lexer(lexerA), streamsAllowed(streamsAllowedA != 0), inlineImageState(0) {
+    : xref(xrefA), lexer(lexerA), ownsLexer(true), streamsAllowed(streamsAllowedA != 0),
+      inlineImageState(0) {
+    start();
+}
+
+Parser::Parser(XRef* xrefA, Lexer& lexerA, int streamsAllowedA)
+    : xref(xrefA), lexer(&lexerA), ownsLexer(false), streamsAllowed(streamsAllowedA != 0),
+      inlineImageState(0) {
+    start();
+}
+
+void Parser::start() {
     try {
         lexer->getObj(&lookahead1);
         lexer->getObj(&lookahead2);
@@ -20,7 +31,9 @@ Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
         // The destructor will not run: release what this parser was given.
         lookahead1.free();
         lookahead2.free();
-        delete lexer;
+        if (ownsLexer) {
+            delete lexer;
+        }
         throw;
     }
 }
@@ -28,12 +41,19 @@ Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
 Parser::~Parser() {
     lookahead1.free();
     lookahead2.free();
-    delete lexer;
+    if (ownsLexer) {
+        delete lexer;
+    }
 }
 
 Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
                        CryptAlgorithm algorithm, int keyBytes, int number, int generation,
                        int depth) {
+    ObjectKey crypt = {decryptKey, algorithm, keyBytes, number, generation};
+    return parse(obj, tokensOnly != 0, decryptKey ? &crypt : nullptr, depth);
+}
+
+Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth) {
     // The caller has read an inline image's data: start tokenising again after it.
     if (inlineImageState == 2) {
         lookahead1.free();
@@ -46,108 +66,98 @@ Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
     }
 
     try {
-        return getObjInner(obj, tokensOnly, decryptKey, algorithm, keyBytes, number, generation,
-                           depth);
+        if (!tokensOnly && depth < parserMaxDepth && lookahead1.isCmd("[")) {
+            shift();
+            obj->initArray(xref);
+            while (!lookahead1.isCmd("]") && !lookahead1.isEOF()) {
+                Object obj2;
+                parse(&obj2, false, crypt, depth + 1);
+                obj->arrayAdd(&obj2);
+            }
+            if (lookahead1.isEOF()) {
+                error(catSyntaxError, getPos(), "End of file inside array");
+            }
+            shift();
+
+        } else if (!tokensOnly && depth < parserMaxDepth && lookahead1.isCmd("<<")) {
+            shift();
+            obj->initDict(xref);
+            while (!lookahead1.isCmd(">>") && !lookahead1.isEOF()) {
+                if (!lookahead1.isName()) {
+                    error(catSyntaxError, getPos(), "Dictionary key must be a name object");
+                    shift();
+                } else {
+                    // The key takes a long name's text over instead of a copy of it.
+                    char* key = lookahead1.takeName();
+                    Object obj2;
+                    try {
+                        shift();
+                        if (lookahead1.isEOF() || lookahead1.isError()) {
+                            gfree(key);
+                            break;
+                        }
+                        parse(&obj2, false, crypt, depth + 1);
+                    } catch (...) {
+                        gfree(key);
+                        throw;
+                    }
+                    obj->dictAdd(key, &obj2);
+                }
+            }
+            if (lookahead1.isEOF()) {
+                error(catSyntaxError, getPos(), "End of file inside dictionary");
+            }
+            if (streamsAllowed && lookahead2.isCmd("stream")) {
+                Stream* str = makeStream(obj, crypt, depth);
+                if (str) {
+                    // The stream's base window now holds the dictionary.
+                    obj->initStream(str);
+                } else {
+                    obj->free();
+                    obj->initError();
+                }
+            } else {
+                shift();
+            }
+
+        } else if (lookahead1.isInt()) {
+            int num = lookahead1.getInt();
+            shift();
+            if (lookahead1.isInt() && lookahead2.isCmd("R")) {
+                obj->initRef(num, lookahead1.getInt());
+                shift();
+                shift();
+            } else {
+                obj->initInt(num);
+            }
+
+        } else if (lookahead1.isString() && crypt) {
+            obj->initString(decryptString(lookahead1.getString(), crypt));
+            shift();
+
+        } else {
+            // Also "[" and "<<" beyond the nesting limit, which come back as commands. The
+            // token's payload moves to obj: copying each name, string and operator costs an
+            // allocation.
+            *obj = lookahead1;
+            lookahead1.initNull();
+            shift();
+        }
     } catch (...) {
         // Whatever was built so far belongs to nobody else: free it and leave obj empty.
         obj->free();
         obj->initNull();
         throw;
     }
-}
-
-Object* Parser::getObjInner(Object* obj, int tokensOnly, unsigned char* decryptKey,
-                            CryptAlgorithm algorithm, int keyBytes, int number, int generation,
-                            int depth) {
-    if (!tokensOnly && depth < parserMaxDepth && lookahead1.isCmd("[")) {
-        shift();
-        obj->initArray(xref);
-        while (!lookahead1.isCmd("]") && !lookahead1.isEOF()) {
-            Object obj2;
-            getObj(&obj2, 0, decryptKey, algorithm, keyBytes, number, generation, depth + 1);
-            obj->arrayAdd(&obj2);
-        }
-        if (lookahead1.isEOF()) {
-            error(catSyntaxError, getPos(), "End of file inside array");
-        }
-        shift();
-
-    } else if (!tokensOnly && depth < parserMaxDepth && lookahead1.isCmd("<<")) {
-        shift();
-        obj->initDict(xref);
-        while (!lookahead1.isCmd(">>") && !lookahead1.isEOF()) {
-            if (!lookahead1.isName()) {
-                error(catSyntaxError, getPos(), "Dictionary key must be a name object");
-                shift();
-            } else {
-                char* key = copyString(lookahead1.getName());
-                Object obj2;
-                try {
-                    shift();
-                    if (lookahead1.isEOF() || lookahead1.isError()) {
-                        gfree(key);
-                        break;
-                    }
-                    getObj(&obj2, 0, decryptKey, algorithm, keyBytes, number, generation,
-                           depth + 1);
-                } catch (...) {
-                    gfree(key);
-                    throw;
-                }
-                obj->dictAdd(key, &obj2);
-            }
-        }
-        if (lookahead1.isEOF()) {
-            error(catSyntaxError, getPos(), "End of file inside dictionary");
-        }
-        if (streamsAllowed && lookahead2.isCmd("stream")) {
-            Stream* str =
-                makeStream(obj, decryptKey, algorithm, keyBytes, number, generation, depth);
-            if (str) {
-                // The stream's base window now holds the dictionary.
-                obj->initStream(str);
-            } else {
-                obj->free();
-                obj->initError();
-            }
-        } else {
-            shift();
-        }
-
-    } else if (lookahead1.isInt()) {
-        int num = lookahead1.getInt();
-        shift();
-        if (lookahead1.isInt() && lookahead2.isCmd("R")) {
-            obj->initRef(num, lookahead1.getInt());
-            shift();
-            shift();
-        } else {
-            obj->initInt(num);
-        }
-
-    } else if (lookahead1.isString() && decryptKey) {
-        obj->initString(decryptString(lookahead1.getString(), decryptKey, algorithm, keyBytes,
-                                      number, generation));
-        shift();
-
-    } else {
-        // Also "[" and "<<" beyond the nesting limit, which come back as commands. The token's
-        // payload moves to obj: copying each name, string and operator costs an allocation.
-        *obj = lookahead1;
-        lookahead1.initNull();
-        shift();
-    }
-
     return obj;
 }
 
-GString* Parser::decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,
-                               int keyBytes, int number, int generation) {
+GString* Parser::decryptString(GString* s, const ObjectKey* crypt) {
     Object nullObj;
     nullObj.initNull();
-    DecryptStream* decrypt =
-        new DecryptStream(new MemStream(s->getCString(), 0, (unsigned int)s->getLength(), &nullObj),
-                          decryptKey, algorithm, keyBytes, number, generation);
+    DecryptStream* decrypt = new DecryptStream(
+        new MemStream(s->getCString(), 0, (unsigned int)s->getLength(), &nullObj), crypt->key,
+        crypt->algorithm, crypt->keyBytes, crypt->number, crypt->generation);
     decrypt->reset();
     GString* s2 = new GString();
     int c;
@@ -158,8 +168,7 @@ GString* Parser::decryptString(GString* s, unsigned char* decryptKey, CryptAlgor
     return s2;
 }
 
-Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
-                           int keyBytes, int number, int generation, int depth) {
+Stream* Parser::makeStream(Object* dict, const ObjectKey* crypt, int depth) {
     lexer->skipToNextLine();
     if (!lexer->getStream()) {
         return nullptr;
@@ -216,8 +225,9 @@ Stream* Parser::makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorit
         return nullptr;
     }
 
-    if (decryptKey) {
-        str = new DecryptStream(str, decryptKey, algorithm, keyBytes, number, generation);
+    if (crypt) {
+        str = new DecryptStream(str, crypt->key, crypt->algorithm, crypt->keyBytes, crypt->number,
+                                crypt->generation);
     }
 
     return buildStreamFilterChain(str, dict);

@@ -19,6 +19,8 @@ public:
     // Takes lexerA over and reads the first two tokens. streamsAllowedA is false for content
     // streams and object streams.
     Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA);
+    // Reads from lexerA, which stays the caller's and must outlive the parser.
+    Parser(XRef* xrefA, Lexer& lexerA, int streamsAllowedA);
     ~Parser();
 
     Parser(const Parser&) = delete;
@@ -35,18 +37,26 @@ public:
     int getPos() { return lexer->getPos(); }
 
 private:
-    // getObj without the clean-up of a half-built object when something throws.
-    Object* getObjInner(Object* obj, int tokensOnly, unsigned char* decryptKey,
-                        CryptAlgorithm algorithm, int keyBytes, int number, int generation,
-                        int depth);
-    Stream* makeStream(Object* dict, unsigned char* decryptKey, CryptAlgorithm algorithm,
-                       int keyBytes, int number, int generation, int depth);
-    GString* decryptString(GString* s, unsigned char* decryptKey, CryptAlgorithm algorithm,
-                           int keyBytes, int number, int generation);
+    // What decrypts an object's strings and streams.
+    struct ObjectKey {
+        unsigned char* key;
+        CryptAlgorithm algorithm;
+        int keyBytes;
+        int number;
+        int generation;
+    };
+
+    // getObj's work, called again for each element: on a throw obj is freed and left null.
+    Object* parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth);
+    Stream* makeStream(Object* dict, const ObjectKey* crypt, int depth);
+    GString* decryptString(GString* s, const ObjectKey* crypt);
     void shift();
+
+    void start();
 
     XRef* xref;
     Lexer* lexer;
+    bool ownsLexer;
     bool streamsAllowed;
     Object lookahead1, lookahead2; // the next two tokens
     // 0 normally, 1 after "ID" was shifted in, 2 while the caller reads inline image data.

@@ -394,9 +394,11 @@ void ObjectStream::parseKept(int index) {
     noDict.initNull();
     MemStream* window = new MemStream(size ? bytes.data() : noBytes, (unsigned int)start,
                                       (unsigned int)(end - start), &noDict);
-    // The window holds this object alone: reading it in blocks takes nothing beyond it.
-    auto* lexer = new Lexer(xref, window);
-    lexer->setReadAhead();
+    // The window holds this object alone: reading it in blocks takes nothing beyond it. The
+    // lexer, with its read buffer, lives on the stack: nothing parsed here fetches further
+    // objects, and allocating one for each object cost more than most objects take to parse.
+    Lexer lexer(xref, window);
+    lexer.setReadAhead();
     Parser parser(xref, lexer, 0);
     Object obj;
     if (parser.getObj(&obj)->isEOF()) {

@@ -51,23 +51,38 @@ TEST(Object, KindsNamesAndCopies) {
     }
 }
 
-TEST(Object, CommandsOfEveryLengthSurviveCopiesAndMoves) {
-    // Short commands live within the object, longer ones on the heap: a copy, a copy by
-    // value and the original each answer with their own text after the others are gone.
+TEST(Object, NamesAndCommandsOfEveryLengthSurviveCopiesAndMoves) {
+    // Short names and commands live within the object, longer ones on the heap: a copy, a
+    // copy by value and the original each answer with their own text after the others are
+    // gone, and a name taken over stays the caller's.
     for (const char* text : {"", "q", "BDC", "1234567", "12345678", "endstream", "startxref"}) {
-        Object original, copied;
-        original.initCmd(text);
-        original.copy(&copied);
-        Object moved = original; // as the interpreter moves operands by value
-        EXPECT_TRUE(moved.isCmd(text)) << text;
-        original.initNull(); // moved owns the text now
-        EXPECT_TRUE(copied.isCmd(text)) << text;
-        EXPECT_STREQ(copied.getCmd(), text);
-        EXPECT_EQ(printed(&copied), text);
-        EXPECT_FALSE(copied.isCmd("x")) << text;
-        moved.free();
-        EXPECT_STREQ(copied.getCmd(), text);
-        copied.free();
+        for (bool isName : {false, true}) {
+            Object original, copied;
+            if (isName) {
+                original.initName(text);
+            } else {
+                original.initCmd(text);
+            }
+            original.copy(&copied);
+            Object moved = original; // as the interpreter moves operands by value
+            EXPECT_EQ(isName ? moved.isName(text) : moved.isCmd(text), true) << text;
+            original.initNull(); // moved owns the text now
+            const char* copiedText = isName ? copied.getName() : copied.getCmd();
+            EXPECT_STREQ(copiedText, text);
+            EXPECT_EQ(printed(&copied), std::string(isName ? "/" : "") + text);
+            EXPECT_FALSE(isName ? copied.isName("x") : copied.isCmd("x")) << text;
+            if (isName) {
+                char* taken = moved.takeName();
+                EXPECT_TRUE(moved.isNull());
+                moved.free();
+                EXPECT_STREQ(taken, text);
+                gfree(taken);
+            } else {
+                moved.free();
+            }
+            EXPECT_STREQ(isName ? copied.getName() : copied.getCmd(), text);
+            copied.free();
+        }
     }
 }
 
