@@ -66,8 +66,6 @@ void checkLive(JXObject const* object, char const* operation) {
 int64_t liveCount() {
     return -1;
 }
-void registerLive(JXObject const*) {}
-void unregisterLive(JXObject const*) {}
 void checkLive(JXObject const*, char const*) {}
 #endif
 
@@ -81,50 +79,27 @@ int64_t JXObjectLiveCount() {
     return liveCount();
 }
 
-JXObject::JXObject()
-    : refCount(1), pooled(false), classNameBuffer(nullptr), descriptionBuffer(nullptr) {
-    registerLive(this);
-}
-
-JXObject::JXObject(JXObject*) : JXObject() {}
-
-JXObject::JXObject(JXObject const&) : JXObject() {}
-
-JXObject::~JXObject() {
-    // Relaxed: whoever destroys the object reached it through the synchronisation that handed
-    // it over, which also carried the autorelease that set the flag. Most objects never meet a
-    // pool, so this is the whole cost for them.
+void JXObject::dropExtras() {
     if (pooled.load(std::memory_order_relaxed))
         leaveAllPools();
-    refCount.store(0, std::memory_order_relaxed);
     pooled.store(false, std::memory_order_relaxed);
-    if (descriptionBuffer) {
-        free(descriptionBuffer);
-        descriptionBuffer = nullptr;
-    }
-    if (classNameBuffer) {
-        free(classNameBuffer);
-        classNameBuffer = nullptr;
-    }
-    unregisterLive(this);
-}
-
-void* JXObject::operator new(size_t size) {
-    return jx_small_alloc(size);
-}
-
-void JXObject::operator delete(void* p, size_t size) {
-    // The size is the dynamic class's (the destructor is virtual): the block's size class.
-    jx_small_free(p, size);
-}
-
-void JXObject::destroy() {
-    delete this;
+    free(descriptionBuffer);
+    descriptionBuffer = nullptr;
+    free(classNameBuffer);
+    classNameBuffer = nullptr;
 }
 
 #ifndef NDEBUG
 void JXObject::checkLiveInDebug(char const* operation) const {
     checkLive(this, operation);
+}
+
+void JXObject::registerLiveInDebug() const {
+    registerLive(this);
+}
+
+void JXObject::unregisterLiveInDebug() const {
+    unregisterLive(this);
 }
 #endif
 

@@ -6,6 +6,8 @@
 // Counting is atomic, so objects may be retained and released from any thread.
 #pragma once
 
+#include "foundation/jx_small_alloc.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +17,24 @@ class JXAutoReleasePool;
 
 class JXObject {
 public:
-    JXObject();
+    // Inline, like the destructor: a page makes and drops an object or more per glyph.
+    JXObject() : refCount(1), pooled(false), classNameBuffer(nullptr), descriptionBuffer(nullptr) {
+        registerLiveInDebug();
+    }
     // Builds a fresh object (count 1); the argument is ignored.
-    explicit JXObject(JXObject* ignored);
+    explicit JXObject(JXObject*) : JXObject() {}
     // Copying a value makes a fresh object: counts and pool membership are never copied.
-    JXObject(JXObject const& other);
+    JXObject(JXObject const&) : JXObject() {}
     JXObject& operator=(JXObject const&) { return *this; }
 
-    virtual ~JXObject();
+    // Most objects never meet a pool nor get a name or description made, and leave with one
+    // test. The flag is read relaxed: whoever destroys the object reached it through the
+    // synchronisation that handed it over, which also carried the autorelease that set it.
+    virtual ~JXObject() {
+        if (pooled.load(std::memory_order_relaxed) || classNameBuffer || descriptionBuffer)
+            dropExtras();
+        unregisterLiveInDebug();
+    }
     // A new object with count 1 owned by the caller; the base copies nothing.
     virtual JXObject* copy();
     // Inline so that the subclasses' retain, which only narrow the result type, reduce to one
@@ -75,8 +87,9 @@ public:
 
     // Objects come from the per-thread small-block cache (jx_small_alloc.h), which needs the
     // size back when the storage is freed. Throws std::bad_alloc.
-    static void* operator new(size_t size);
-    static void operator delete(void* p, size_t size);
+    static void* operator new(size_t size) { return jx_small_alloc(size); }
+    // The size is the dynamic class's (the destructor is virtual): the block's size class.
+    static void operator delete(void* p, size_t size) { jx_small_free(p, size); }
 
     // 4 × level spaces from the C allocator; the caller frees it.
     char* _newTabSpace(int level);
@@ -93,12 +106,19 @@ public:
 
 private:
     friend class JXAutoReleasePool;
-    // Destroys the object once its last reference is gone; out of line to keep release small.
-    void destroy();
+    // Destroys the object once its last reference is gone: one call to the deleting
+    // destructor of the dynamic class.
+    void destroy() { delete this; }
+    // Leaves every pool and frees the name and description buffers.
+    void dropExtras();
 #ifndef NDEBUG
     void checkLiveInDebug(char const* operation) const;
+    void registerLiveInDebug() const;
+    void unregisterLiveInDebug() const;
 #else
     void checkLiveInDebug(char const*) const {}
+    void registerLiveInDebug() const {}
+    void unregisterLiveInDebug() const {}
 #endif
     // Pools that hold this object. Changed only with the holding pool's lock and then
     // holderLock_ taken, in that order; an object may sit in pools of several threads.
