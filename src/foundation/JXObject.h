@@ -18,20 +18,18 @@ class JXAutoReleasePool;
 class JXObject {
 public:
     // Inline, like the destructor: a page makes and drops an object or more per glyph.
-    JXObject() : refCount(1), pooled(false), classNameBuffer(nullptr), descriptionBuffer(nullptr) {
-        registerLiveInDebug();
-    }
+    JXObject() : refCount(1), pooled(false) { registerLiveInDebug(); }
     // Builds a fresh object (count 1); the argument is ignored.
     explicit JXObject(JXObject*) : JXObject() {}
     // Copying a value makes a fresh object: counts and pool membership are never copied.
     JXObject(JXObject const&) : JXObject() {}
     JXObject& operator=(JXObject const&) { return *this; }
 
-    // Most objects never meet a pool nor get a name or description made, and leave with one
-    // test. The flag is read relaxed: whoever destroys the object reached it through the
+    // Most objects never meet a pool nor get a name or description made, and leave with two
+    // tests. The flag is read relaxed: whoever destroys the object reached it through the
     // synchronisation that handed it over, which also carried the autorelease that set it.
     virtual ~JXObject() {
-        if (pooled.load(std::memory_order_relaxed) || classNameBuffer || descriptionBuffer)
+        if (pooled.load(std::memory_order_relaxed) || extras_ != nullptr)
             dropExtras();
         unregisterLiveInDebug();
     }
@@ -101,8 +99,9 @@ public:
     // Made on the first _className call (kClassNameBufferSize bytes, freed with the object):
     // most objects never need one, and a page makes an object per glyph.
     static constexpr size_t kClassNameBufferSize = 256;
-    char* classNameBuffer;
-    char* descriptionBuffer;
+    // Keeps text (C allocator) as the object's description, freeing the one before; the
+    // object frees the last one when it goes. Returns text.
+    char* keepDescription(char* text);
 
 private:
     friend class JXAutoReleasePool;
@@ -120,12 +119,24 @@ private:
     void registerLiveInDebug() const {}
     void unregisterLiveInDebug() const {}
 #endif
-    // Pools that hold this object. Changed only with the holding pool's lock and then
-    // holderLock_ taken, in that order; an object may sit in pools of several threads.
-    JXAutoReleasePool* holderPool_ = nullptr;
-    JXAutoReleasePool** extraHolders_ = nullptr;
-    int extraHolderCount_ = 0;
+    // What few objects need, kept apart so that the others stay small: the buffers of
+    // _className and the descriptions, and the pools beyond the first that hold the object.
+    struct Extras {
+        char* classNameBuffer = nullptr;
+        char* descriptionBuffer = nullptr;
+        JXAutoReleasePool** extraHolders = nullptr;
+        int extraHolderCount = 0;
+    };
+    // Null until first needed; made and read with holderLock_ held.
+    Extras* extrasLocked();
+    Extras* extras();
+
     std::atomic_flag holderLock_ = ATOMIC_FLAG_INIT;
+    // Pools that hold this object: the first here, the others in extras_. Changed only with
+    // the holding pool's lock and then holderLock_ taken, in that order; an object may sit in
+    // pools of several threads.
+    JXAutoReleasePool* holderPool_ = nullptr;
+    Extras* extras_ = nullptr;
 
     void lockHolders();
     void unlockHolders();

@@ -332,15 +332,14 @@ char const* JXString::descriptionN(int level) {
     if (!JXLogIsEnabled())
         return idClassName();
     char* tab = _newTabSpace(level);
-    free(descriptionBuffer);
     size_t size = strlen(tab) + static_cast<size_t>(byteLength) + 64 + 32;
-    descriptionBuffer = static_cast<char*>(malloc(size));
-    if (descriptionBuffer)
-        snprintf(descriptionBuffer, size, "%s<%s 0x%p> buffer=[%s], bufferSize=%d", tab,
-                 idClassName(), static_cast<void*>(this), buffer ? buffer : "null",
-                 static_cast<int>(byteLength));
+    char* text = static_cast<char*>(malloc(size));
+    if (text)
+        snprintf(text, size, "%s<%s 0x%p> buffer=[%s], bufferSize=%d", tab, idClassName(),
+                 static_cast<void*>(this), buffer ? buffer : "null", static_cast<int>(byteLength));
     free(tab);
-    return descriptionBuffer ? descriptionBuffer : idClassName();
+    keepDescription(text);
+    return text ? text : idClassName();
 }
 
 // ---------------------------------------------------------------------------------------------
