@@ -94,11 +94,10 @@ JXArray::~JXArray() {
     slots = nullptr;
     count = 0;
     capacity = 0;
-    for (long i = 0; i < n; i++) {
-        if (!JXObject::IsDestroy(old[i])) {
-            old[i]->release(true);
-        }
-    }
+    // Slots never hold null (every insertion skips it): a page's teardown passes here for each
+    // of the many arrays that hold each run.
+    for (long i = 0; i < n; i++)
+        old[i]->release(true);
     if (old != inlineSlots_)
         freeSlots(old, oldCapacity);
 }

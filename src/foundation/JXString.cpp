@@ -307,8 +307,8 @@ JXString::JXString(JXString* first, JXString* second) : JXString() {
 }
 
 JXString::~JXString() {
-    dropBuffer();
-    byteLength = 0;
+    if (buffer != nullptr && buffer != inlineBytes_)
+        dropHeapBuffer();
 }
 
 JXObject* JXString::copy() {
