@@ -22,35 +22,13 @@ bool smallSlots(long capacity) {
     return static_cast<unsigned long>(capacity) <= kJXSmallAllocMax / sizeof(JXObject*);
 }
 
-JXObject** allocateSlots(long capacity) {
-    if (smallSlots(capacity))
-        return static_cast<JXObject**>(jx_small_alloc(capacity * sizeof(JXObject*)));
-    return static_cast<JXObject**>(jxmallocn(capacity, sizeof(JXObject*)));
-}
-
-void freeSlots(JXObject** slots, long capacity) {
-    if (smallSlots(capacity))
-        jx_small_free(slots, capacity * sizeof(JXObject*));
-    else
-        jxfree(slots);
-}
-
-// The slots move to a table of newCapacity; the cache moves them between its classes and the
-// C allocator as the sizes ask.
-JXObject** resizeSlots(JXObject** slots, long capacity, long newCapacity) {
-    if (!smallSlots(capacity) && !smallSlots(newCapacity))
-        return static_cast<JXObject**>(jxreallocn(slots, newCapacity, sizeof(JXObject*)));
-    return static_cast<JXObject**>(jx_small_realloc(slots, capacity * sizeof(JXObject*),
-                                                    newCapacity * sizeof(JXObject*)));
-}
-
 bool isExactly(JXObject* object, std::type_info const& type) {
     return object != nullptr && object->isKindOfClass(type);
 }
 
 } // namespace
 
-JXArray::JXArray() : count(0), capacity(kDefaultCapacity), slots(allocateSlots(kDefaultCapacity)) {}
+JXArray::JXArray() : count(0), capacity(kDefaultCapacity), slots(inlineSlots_) {}
 
 JXArray::JXArray(int n)
     : count(0), capacity(n < 1 ? kDefaultCapacity : n), slots(allocateSlots(capacity)) {}
@@ -68,6 +46,46 @@ JXArray::JXArray(JXArray const* source) : count(0), capacity(kDefaultCapacity), 
     }
 }
 
+JXObject** JXArray::allocateSlots(long tableCapacity) {
+    if (tableCapacity <= kInlineSlots)
+        return inlineSlots_;
+    if (smallSlots(tableCapacity))
+        return static_cast<JXObject**>(jx_small_alloc(tableCapacity * sizeof(JXObject*)));
+    return static_cast<JXObject**>(jxmallocn(tableCapacity, sizeof(JXObject*)));
+}
+
+void JXArray::freeSlots(JXObject** table, long tableCapacity) {
+    if (table == inlineSlots_)
+        return;
+    if (smallSlots(tableCapacity))
+        jx_small_free(table, tableCapacity * sizeof(JXObject*));
+    else
+        jxfree(table);
+}
+
+void JXArray::resizeSlots(long newCapacity) {
+    bool wasInline = slots == inlineSlots_;
+    if (!wasInline && newCapacity > kInlineSlots) {
+        // Both outside the object: the allocators may resize in place.
+        if (!smallSlots(capacity) && !smallSlots(newCapacity))
+            slots = static_cast<JXObject**>(jxreallocn(slots, newCapacity, sizeof(JXObject*)));
+        else
+            slots = static_cast<JXObject**>(jx_small_realloc(slots, capacity * sizeof(JXObject*),
+                                                             newCapacity * sizeof(JXObject*)));
+        return;
+    }
+    if (wasInline && newCapacity <= kInlineSlots)
+        return;
+    JXObject** old = slots;
+    long oldCapacity = capacity;
+    JXObject** fresh = allocateSlots(newCapacity);
+    long keep = std::min(count, newCapacity);
+    if (keep > 0)
+        memmove(fresh, old, static_cast<size_t>(keep) * sizeof(JXObject*));
+    slots = fresh;
+    freeSlots(old, oldCapacity);
+}
+
 JXArray::~JXArray() {
     // Detach first: an element's destructor must never find a half-released array.
     JXObject** old = slots;
@@ -76,12 +94,20 @@ JXArray::~JXArray() {
     slots = nullptr;
     count = 0;
     capacity = 0;
-    for (long i = 0; i < n; i++) {
-        if (!JXObject::IsDestroy(old[i])) {
-            old[i]->release(true);
-        }
-    }
-    freeSlots(old, oldCapacity);
+    // Slots never hold null (every insertion skips it): a page's teardown passes here for each
+    // of the many arrays that hold each run.
+    for (long i = 0; i < n; i++)
+        old[i]->release(true);
+    if (old != inlineSlots_)
+        freeSlots(old, oldCapacity);
+}
+
+JXObject** JXArray::takeSlotsOut(JXObject** kept) {
+    if (slots != inlineSlots_)
+        return slots;
+    for (long i = 0; i < count; i++)
+        kept[i] = slots[i];
+    return kept;
 }
 
 JXArray* JXArray::NewArrayWithObjects(JXObject* o1, JXObject* o2, JXObject* o3) {
@@ -192,14 +218,14 @@ void JXArray::growTo(long needed) {
     while (newCapacity < needed) {
         newCapacity *= 2;
     }
-    slots = resizeSlots(slots, capacity, newCapacity);
+    resizeSlots(newCapacity);
     capacity = newCapacity;
 }
 
 void JXArray::shrinkStep() {
     long half = capacity / 2;
     if (half > 0 && capacity - count >= half) {
-        slots = resizeSlots(slots, capacity, capacity - half);
+        resizeSlots(capacity - half);
         capacity -= half;
     }
 }
@@ -413,10 +439,14 @@ bool JXArray::removeAllObjects() {
     if (count == 0) {
         return false;
     }
-    JXObject** old = slots;
+    // The fresh slots may be the very ones the released objects sat in, and a destructor may
+    // add to this array: those are copied out first.
+    JXObject* kept[kInlineSlots];
+    JXObject** table = slots;
+    JXObject** old = takeSlotsOut(kept);
     long n = count;
     long oldCapacity = capacity;
-    slots = allocateSlots(kDefaultCapacity);
+    slots = inlineSlots_;
     capacity = kDefaultCapacity;
     count = 0;
     for (long i = 0; i < n; i++) {
@@ -424,7 +454,7 @@ bool JXArray::removeAllObjects() {
             old[i]->release(true);
         }
     }
-    freeSlots(old, oldCapacity);
+    freeSlots(table, oldCapacity);
     return true;
 }
 

@@ -12,7 +12,8 @@ public:
     long count;
     // Number of slots allocated; 8 for a new array.
     long capacity;
-    // Slots 0 .. count-1 hold non-null objects, each retained once by the array.
+    // Slots 0 .. count-1 hold non-null objects, each retained once by the array. Up to
+    // kInlineSlots of them sit in the array object itself.
     JXObject** slots;
 
     // Every constructor gives reference count 1; none autoreleases.
@@ -107,6 +108,20 @@ public:
     void reverseOrder();
 
 private:
+    // Most arrays a page makes hold a few runs or lines: their slots come with the object
+    // instead of from an allocation of their own.
+    static constexpr long kInlineSlots = 8;
+    JXObject* inlineSlots_[kInlineSlots];
+
+    // The object's own slots for a capacity of up to kInlineSlots.
+    JXObject** allocateSlots(long tableCapacity);
+    // Nothing for the object's own slots.
+    void freeSlots(JXObject** table, long tableCapacity);
+    // The stored objects where a release cannot overwrite them: the slots themselves, or a
+    // copy in kept (kInlineSlots long) of those held in the object.
+    JXObject** takeSlotsOut(JXObject** kept);
+    // The slots move to a table of newCapacity.
+    void resizeSlots(long newCapacity);
     void growTo(long needed);
     void shrinkStep();
     void releaseAt(long index);

@@ -194,8 +194,7 @@ static const char* storeDescription(JXObject* object, int level, const char* rec
     if (text != nullptr) {
         snprintf(text, static_cast<size_t>(n) + 1, "%s<%s 0x%p>%s", indent ? indent : "", name,
                  static_cast<void*>(object), record);
-        free(object->descriptionBuffer);
-        object->descriptionBuffer = text;
+        object->keepDescription(text);
     }
     free(indent);
     return text != nullptr ? text : name;

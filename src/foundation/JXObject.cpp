@@ -66,8 +66,6 @@ void checkLive(JXObject const* object, char const* operation) {
 int64_t liveCount() {
     return -1;
 }
-void registerLive(JXObject const*) {}
-void unregisterLive(JXObject const*) {}
 void checkLive(JXObject const*, char const*) {}
 #endif
 
@@ -81,50 +79,57 @@ int64_t JXObjectLiveCount() {
     return liveCount();
 }
 
-JXObject::JXObject()
-    : refCount(1), pooled(false), classNameBuffer(nullptr), descriptionBuffer(nullptr) {
-    registerLive(this);
-}
-
-JXObject::JXObject(JXObject*) : JXObject() {}
-
-JXObject::JXObject(JXObject const&) : JXObject() {}
-
-JXObject::~JXObject() {
-    // Relaxed: whoever destroys the object reached it through the synchronisation that handed
-    // it over, which also carried the autorelease that set the flag. Most objects never meet a
-    // pool, so this is the whole cost for them.
+void JXObject::dropExtras() {
     if (pooled.load(std::memory_order_relaxed))
         leaveAllPools();
-    refCount.store(0, std::memory_order_relaxed);
     pooled.store(false, std::memory_order_relaxed);
-    if (descriptionBuffer) {
-        free(descriptionBuffer);
-        descriptionBuffer = nullptr;
+    // No pool holds the object any more, so no other thread reaches its extras.
+    if (extras_) {
+        free(extras_->descriptionBuffer);
+        free(extras_->classNameBuffer);
+        free(extras_->extraHolders);
+        delete extras_;
+        extras_ = nullptr;
     }
-    if (classNameBuffer) {
-        free(classNameBuffer);
-        classNameBuffer = nullptr;
+}
+
+JXObject::Extras* JXObject::extrasLocked() {
+    if (!extras_)
+        extras_ = new Extras;
+    return extras_;
+}
+
+JXObject::Extras* JXObject::extras() {
+    lockHolders();
+    Extras* e;
+    try {
+        e = extrasLocked();
+    } catch (...) {
+        unlockHolders();
+        throw;
     }
-    unregisterLive(this);
+    unlockHolders();
+    return e;
 }
 
-void* JXObject::operator new(size_t size) {
-    return jx_small_alloc(size);
-}
-
-void JXObject::operator delete(void* p, size_t size) {
-    // The size is the dynamic class's (the destructor is virtual): the block's size class.
-    jx_small_free(p, size);
-}
-
-void JXObject::destroy() {
-    delete this;
+char* JXObject::keepDescription(char* text) {
+    Extras* e = extras();
+    free(e->descriptionBuffer);
+    e->descriptionBuffer = text;
+    return text;
 }
 
 #ifndef NDEBUG
 void JXObject::checkLiveInDebug(char const* operation) const {
     checkLive(this, operation);
+}
+
+void JXObject::registerLiveInDebug() const {
+    registerLive(this);
+}
+
+void JXObject::unregisterLiveInDebug() const {
+    unregisterLive(this);
 }
 #endif
 
@@ -163,22 +168,25 @@ void JXObject::addHolder(JXAutoReleasePool* pool) {
         holderPool_ = pool;
         return;
     }
+    Extras* e = extrasLocked();
     auto* grown = static_cast<JXAutoReleasePool**>(
-        realloc(extraHolders_, sizeof(JXAutoReleasePool*) * (extraHolderCount_ + 1)));
+        realloc(e->extraHolders, sizeof(JXAutoReleasePool*) * (e->extraHolderCount + 1)));
     if (!grown)
         throw std::bad_alloc();
-    extraHolders_ = grown;
-    extraHolders_[extraHolderCount_++] = pool;
+    e->extraHolders = grown;
+    e->extraHolders[e->extraHolderCount++] = pool;
 }
 
 void JXObject::forgetHolder(JXAutoReleasePool* pool) {
+    Extras* e = extras_;
+    bool more = e != nullptr && e->extraHolderCount > 0;
     if (holderPool_ == pool) {
-        holderPool_ = extraHolderCount_ > 0 ? extraHolders_[--extraHolderCount_] : nullptr;
+        holderPool_ = more ? e->extraHolders[--e->extraHolderCount] : nullptr;
         return;
     }
-    for (int i = 0; i < extraHolderCount_; i++) {
-        if (extraHolders_[i] == pool) {
-            extraHolders_[i] = extraHolders_[--extraHolderCount_];
+    for (int i = 0; more && i < e->extraHolderCount; i++) {
+        if (e->extraHolders[i] == pool) {
+            e->extraHolders[i] = e->extraHolders[--e->extraHolderCount];
             return;
         }
     }
@@ -192,9 +200,11 @@ void JXObject::leaveAllPools() {
         lockHolders();
         JXAutoReleasePool* pool = holderPool_;
         if (!pool) {
-            free(extraHolders_);
-            extraHolders_ = nullptr;
-            extraHolderCount_ = 0;
+            if (extras_) {
+                free(extras_->extraHolders);
+                extras_->extraHolders = nullptr;
+                extras_->extraHolderCount = 0;
+            }
             unlockHolders();
             return;
         }
@@ -239,14 +249,13 @@ char const* JXObject::_descriptionN(int level) {
     if (!JXLogIsEnabled())
         return idClassName();
     char* tab = _newTabSpace(level);
-    free(descriptionBuffer);
     size_t size = strlen(tab) + strlen(idClassName()) + 64;
-    descriptionBuffer = static_cast<char*>(malloc(size));
-    if (descriptionBuffer)
-        snprintf(descriptionBuffer, size, "%s<%s 0x%p>", tab, idClassName(),
-                 static_cast<void*>(this));
+    char* text = static_cast<char*>(malloc(size));
+    if (text)
+        snprintf(text, size, "%s<%s 0x%p>", tab, idClassName(), static_cast<void*>(this));
     free(tab);
-    return descriptionBuffer ? descriptionBuffer : idClassName();
+    keepDescription(text);
+    return text ? text : idClassName();
 }
 
 bool JXObject::isEqual(JXObject* other) {
@@ -268,11 +277,13 @@ char* JXObject::_newTabSpace(int level) {
 }
 
 char* JXObject::_className() {
-    if (!classNameBuffer) {
-        classNameBuffer = static_cast<char*>(malloc(kClassNameBufferSize));
-        if (!classNameBuffer)
+    Extras* e = extras();
+    if (!e->classNameBuffer) {
+        e->classNameBuffer = static_cast<char*>(malloc(kClassNameBufferSize));
+        if (!e->classNameBuffer)
             throw std::bad_alloc();
     }
+    char* classNameBuffer = e->classNameBuffer;
     snprintf(classNameBuffer, kClassNameBufferSize, "%s", skipStar(typeid(*this).name()));
     if (strchr(classNameBuffer, ' ')) {
         char* colon = strrchr(classNameBuffer, ':');

@@ -6,6 +6,8 @@
 // Counting is atomic, so objects may be retained and released from any thread.
 #pragma once
 
+#include "foundation/jx_small_alloc.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +17,22 @@ class JXAutoReleasePool;
 
 class JXObject {
 public:
-    JXObject();
+    // Inline, like the destructor: a page makes and drops an object or more per glyph.
+    JXObject() : refCount(1), pooled(false) { registerLiveInDebug(); }
     // Builds a fresh object (count 1); the argument is ignored.
-    explicit JXObject(JXObject* ignored);
+    explicit JXObject(JXObject*) : JXObject() {}
     // Copying a value makes a fresh object: counts and pool membership are never copied.
-    JXObject(JXObject const& other);
+    JXObject(JXObject const&) : JXObject() {}
     JXObject& operator=(JXObject const&) { return *this; }
 
-    virtual ~JXObject();
+    // Most objects never meet a pool nor get a name or description made, and leave with two
+    // tests. The flag is read relaxed: whoever destroys the object reached it through the
+    // synchronisation that handed it over, which also carried the autorelease that set it.
+    virtual ~JXObject() {
+        if (pooled.load(std::memory_order_relaxed) || extras_ != nullptr)
+            dropExtras();
+        unregisterLiveInDebug();
+    }
     // A new object with count 1 owned by the caller; the base copies nothing.
     virtual JXObject* copy();
     // Inline so that the subclasses' retain, which only narrow the result type, reduce to one
@@ -75,8 +85,9 @@ public:
 
     // Objects come from the per-thread small-block cache (jx_small_alloc.h), which needs the
     // size back when the storage is freed. Throws std::bad_alloc.
-    static void* operator new(size_t size);
-    static void operator delete(void* p, size_t size);
+    static void* operator new(size_t size) { return jx_small_alloc(size); }
+    // The size is the dynamic class's (the destructor is virtual): the block's size class.
+    static void operator delete(void* p, size_t size) { jx_small_free(p, size); }
 
     // 4 × level spaces from the C allocator; the caller frees it.
     char* _newTabSpace(int level);
@@ -88,24 +99,44 @@ public:
     // Made on the first _className call (kClassNameBufferSize bytes, freed with the object):
     // most objects never need one, and a page makes an object per glyph.
     static constexpr size_t kClassNameBufferSize = 256;
-    char* classNameBuffer;
-    char* descriptionBuffer;
+    // Keeps text (C allocator) as the object's description, freeing the one before; the
+    // object frees the last one when it goes. Returns text.
+    char* keepDescription(char* text);
 
 private:
     friend class JXAutoReleasePool;
-    // Destroys the object once its last reference is gone; out of line to keep release small.
-    void destroy();
+    // Destroys the object once its last reference is gone: one call to the deleting
+    // destructor of the dynamic class.
+    void destroy() { delete this; }
+    // Leaves every pool and frees the name and description buffers.
+    void dropExtras();
 #ifndef NDEBUG
     void checkLiveInDebug(char const* operation) const;
+    void registerLiveInDebug() const;
+    void unregisterLiveInDebug() const;
 #else
     void checkLiveInDebug(char const*) const {}
+    void registerLiveInDebug() const {}
+    void unregisterLiveInDebug() const {}
 #endif
-    // Pools that hold this object. Changed only with the holding pool's lock and then
-    // holderLock_ taken, in that order; an object may sit in pools of several threads.
-    JXAutoReleasePool* holderPool_ = nullptr;
-    JXAutoReleasePool** extraHolders_ = nullptr;
-    int extraHolderCount_ = 0;
+    // What few objects need, kept apart so that the others stay small: the buffers of
+    // _className and the descriptions, and the pools beyond the first that hold the object.
+    struct Extras {
+        char* classNameBuffer = nullptr;
+        char* descriptionBuffer = nullptr;
+        JXAutoReleasePool** extraHolders = nullptr;
+        int extraHolderCount = 0;
+    };
+    // Null until first needed; made and read with holderLock_ held.
+    Extras* extrasLocked();
+    Extras* extras();
+
     std::atomic_flag holderLock_ = ATOMIC_FLAG_INIT;
+    // Pools that hold this object: the first here, the others in extras_. Changed only with
+    // the holding pool's lock and then holderLock_ taken, in that order; an object may sit in
+    // pools of several threads.
+    JXAutoReleasePool* holderPool_ = nullptr;
+    Extras* extras_ = nullptr;
 
     void lockHolders();
     void unlockHolders();

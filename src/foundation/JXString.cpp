@@ -31,8 +31,7 @@ inline bool sameCapacity(int64_t a, int64_t b) {
 }
 
 // The first and last sizeof(T) bytes of n, for sizeof(T) <= n <= 2 * sizeof(T).
-template <typename T>
-inline void copyEnds(char* dst, char const* src, int64_t n) {
+template <typename T> inline void copyEnds(char* dst, char const* src, int64_t n) {
     T a, b;
     memcpy(&a, src, sizeof(T));
     memcpy(&b, src + n - sizeof(T), sizeof(T));
@@ -207,8 +206,6 @@ void JXString::insertBytes(char const* bytes, int64_t n, int64_t index) {
 // ---------------------------------------------------------------------------------------------
 // construction
 
-JXString::JXString() : byteLength(0), buffer(nullptr), characterCount(-1) {}
-
 JXString::JXString(char const* format, ...) : JXString() {
     va_list args;
     va_start(args, format);
@@ -260,6 +257,18 @@ JXString::JXString(long n, char const* text) : JXString() {
     if (!text)
         return;
     // Never reads past n bytes: the text need not be terminated within them.
+    if (n >= 0 && n < kInlineBytes) {
+        // A glyph's text, a byte or a few: looked through and copied into the inline bytes
+        // here, as appendBytes would leave them (zeroed past the text), without its calls.
+        int64_t len = 0;
+        while (len < n && text[len] != '\0')
+            len++;
+        memset(inlineBytes_, 0, sizeof inlineBytes_);
+        copyShort(inlineBytes_, text, len);
+        buffer = inlineBytes_;
+        byteLength = len;
+        return;
+    }
     int64_t len =
         static_cast<int64_t>(n >= 0 ? strnlen(text, static_cast<size_t>(n)) : strlen(text));
     appendBytes(text, len);
@@ -298,8 +307,8 @@ JXString::JXString(JXString* first, JXString* second) : JXString() {
 }
 
 JXString::~JXString() {
-    dropBuffer();
-    byteLength = 0;
+    if (buffer != nullptr && buffer != inlineBytes_)
+        dropHeapBuffer();
 }
 
 JXObject* JXString::copy() {
@@ -323,15 +332,14 @@ char const* JXString::descriptionN(int level) {
     if (!JXLogIsEnabled())
         return idClassName();
     char* tab = _newTabSpace(level);
-    free(descriptionBuffer);
     size_t size = strlen(tab) + static_cast<size_t>(byteLength) + 64 + 32;
-    descriptionBuffer = static_cast<char*>(malloc(size));
-    if (descriptionBuffer)
-        snprintf(descriptionBuffer, size, "%s<%s 0x%p> buffer=[%s], bufferSize=%d", tab,
-                 idClassName(), static_cast<void*>(this), buffer ? buffer : "null",
-                 static_cast<int>(byteLength));
+    char* text = static_cast<char*>(malloc(size));
+    if (text)
+        snprintf(text, size, "%s<%s 0x%p> buffer=[%s], bufferSize=%d", tab, idClassName(),
+                 static_cast<void*>(this), buffer ? buffer : "null", static_cast<int>(byteLength));
     free(tab);
-    return descriptionBuffer ? descriptionBuffer : idClassName();
+    keepDescription(text);
+    return text ? text : idClassName();
 }
 
 // ---------------------------------------------------------------------------------------------

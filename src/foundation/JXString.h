@@ -49,7 +49,7 @@ constexpr JXStringCompareOptions JXBackwardsSearch = 4;
 class JXString : public JXObject {
 public:
     // ---- construction (count 1) ----
-    JXString();
+    JXString() : byteLength(0), buffer(nullptr), characterCount(-1) {}
     // printf-style; a null or empty format gives no text.
     explicit JXString(char const* format, ...) JX_PRINTF_FORMAT(2, 3);
     explicit JXString(wchar_t const* format, ...);

@@ -7,11 +7,26 @@
 #include <mutex>
 #include <new>
 
+namespace jx_small_detail {
+
+#if defined(__GNUC__)
+__thread HeapFront* tHeap __attribute__((tls_model("initial-exec")));
+#else
+thread_local HeapFront* tHeap;
+#endif
+
+} // namespace jx_small_detail
+
+using jx_small_detail::HeapFront;
+using jx_small_detail::kClasses;
+using jx_small_detail::kGrain;
+using jx_small_detail::kPageBytes;
+using jx_small_detail::Page;
+using jx_small_detail::pageOf;
+
 namespace {
 
-constexpr size_t kGrain = 16;
-constexpr int kClasses = static_cast<int>(kJXSmallAllocMax / kGrain);
-constexpr size_t kPageBytes = size_t(64) << 10;
+using Heap = jx_small_detail::Heap;
 constexpr size_t kSegmentBytes = size_t(1) << 20;
 constexpr size_t kPageHeader = 64;
 constexpr size_t kHeapEmptyPages = kJXSmallPoolThreadLimit / kPageBytes;
@@ -35,35 +50,16 @@ void* cAlloc(size_t size) {
     return p;
 }
 
-struct Heap;
-
-// The head of every page. A page serves one size class at a time and belongs to one heap; it
-// changes class or heap only while empty, when no block of it can be in anyone's hands.
-struct Page {
-    Heap* heap;
-    void* free;  // blocks freed back here, handed out first
-    char* carve; // the rest of the page, never handed out yet
-    char* end;
-    uint32_t used; // blocks out, counting those freed on other threads and not yet taken back
-    uint16_t cls;
-    // In its heap's lists (current or partial); a full page is in none until a block returns.
-    bool listed;
-    Page* next;
-    Page* prev;
-};
 static_assert(sizeof(Page) <= kPageHeader, "page head");
-
-inline Page* pageOf(void* block) {
-    return reinterpret_cast<Page*>(reinterpret_cast<uintptr_t>(block) & ~(kPageBytes - 1));
-}
 
 // Stands for "no page yet" in a heap's current slots, so the fast path needs no null test.
 Page gNoPage = {};
 
+} // namespace
+
 // What one thread allocates from. Heaps are never destroyed: a thread's heap is handed to the
 // next new thread when it ends, so pages that still hold live blocks stay owned.
-struct Heap {
-    Page* current[kClasses];
+struct jx_small_detail::Heap : HeapFront {
     // Other pages of each class with room, linked through next and prev.
     Page* partial[kClasses];
     // Empty pages of any class, linked through next.
@@ -73,6 +69,8 @@ struct Heap {
     std::atomic<void*> remote;
     Heap* nextAbandoned;
 };
+
+namespace {
 
 void initHeap(Heap* h) {
     for (int c = 0; c < kClasses; c++) {
@@ -113,8 +111,12 @@ Shared& shared() {
 #endif
 
 enum : uint8_t { kUnused = 0, kLive = 1, kEnded = 2 };
-JX_TLS_FAST thread_local Heap* tHeap;
 JX_TLS_FAST thread_local uint8_t tState;
+
+// The calling thread's heap, which the inline paths see through its front.
+inline Heap* threadHeap() {
+    return static_cast<Heap*>(jx_small_detail::tHeap);
+}
 
 void threadEnded();
 
@@ -314,13 +316,13 @@ Heap* adoptHeap() {
     }
     h->nextAbandoned = nullptr;
     tReaper.armed = true;
-    tHeap = h;
+    jx_small_detail::tHeap = h;
     tState = kLive;
     return h;
 }
 
-__attribute__((noinline)) void* allocSlow(int c) {
-    Heap* h = tHeap;
+void* allocSlow(int c) {
+    Heap* h = threadHeap();
     if (!h) {
         if (tState == kEnded) {
             Shared& s = shared();
@@ -333,8 +335,8 @@ __attribute__((noinline)) void* allocSlow(int c) {
 }
 
 void threadEnded() {
-    Heap* h = tHeap;
-    tHeap = nullptr;
+    Heap* h = threadHeap();
+    jx_small_detail::tHeap = nullptr;
     tState = kEnded;
     if (!h)
         return;
@@ -361,34 +363,19 @@ void threadEnded() {
 
 } // namespace
 
-void* jx_small_pool_alloc(size_t size) {
-    // size 0 wraps around and goes to the C allocator with the large sizes.
+void* jx_small_detail::allocSlowPath(size_t size) {
     if (size - 1 >= kJXSmallAllocMax)
         return cAlloc(size);
     int c = classOf(size);
-    if (Heap* h = tHeap) {
+    if (Heap* h = threadHeap()) {
         Page* p = h->current[c];
-        void* b = p->free;
-        if (__builtin_expect(b != nullptr, 1)) {
-            void* next = nextOf(b);
-            p->free = next;
-            p->used++;
-            // Freed blocks are cold: the next allocation of this class would wait for its
-            // block's link. Fetched now, it arrives while this block is being filled.
-            __builtin_prefetch(next, 1);
-            return b;
-        }
-        if (static_cast<size_t>(p->end - p->carve) >= classSize(c)) {
-            b = p->carve;
-            p->carve += classSize(c);
-            p->used++;
-            return b;
-        }
+        if (p->free != nullptr || static_cast<size_t>(p->end - p->carve) >= classSize(c))
+            return takeFrom(p, c);
     }
     return allocSlow(c);
 }
 
-void jx_small_pool_free(void* block, size_t size) {
+void jx_small_detail::freeSlowPath(void* block, size_t size) {
     if (!block)
         return;
     if (size - 1 >= kJXSmallAllocMax) {
@@ -396,18 +383,29 @@ void jx_small_pool_free(void* block, size_t size) {
         return;
     }
     Page* p = pageOf(block);
-    Heap* h = tHeap;
-    if (__builtin_expect(p->heap == h, 1))
+    Heap* h = threadHeap();
+    if (p->heap == h)
         freeLocal(h, p, block);
     else
         freeRemote(p, block);
+}
+
+void jx_small_detail::freedToListedState(Page* p) {
+    // The block is already on the page's list and counted off: only the page's place among
+    // its heap's lists is left to settle.
+    if (p->used == 0) {
+        pageEmptied(p->heap, p);
+    } else if (!p->listed) {
+        p->listed = true;
+        pushPartial(p->heap, p);
+    }
 }
 
 JXSmallPoolStats jx_small_pool_stats() {
     Shared& s = shared();
     JXSmallPoolStats stats{};
     stats.reservedBytes = s.reserved.load(std::memory_order_relaxed);
-    if (Heap* h = tHeap)
+    if (Heap* h = threadHeap())
         stats.threadEmptyBytes = h->emptyCount * kPageBytes;
     std::lock_guard<std::mutex> lock(s.mutex);
     stats.sharedEmptyBytes = s.poolCount * kPageBytes;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -37,12 +38,105 @@ constexpr size_t kJXSmallAllocMax = 1024;
 // Bytes of empty pages a thread keeps before it hands pages to the shared pool.
 constexpr size_t kJXSmallPoolThreadLimit = size_t(4) << 20;
 
+// The cache's fast paths are inline below: an object's allocation or release is a few loads
+// and stores, and with the size known where the object is made, its class is worked out when
+// compiling. Everything else (other threads' blocks, full or emptied pages, large sizes) is
+// in jx_small_alloc.cpp.
+namespace jx_small_detail {
+
+constexpr size_t kGrain = 16;
+constexpr int kClasses = static_cast<int>(kJXSmallAllocMax / kGrain);
+constexpr size_t kPageBytes = size_t(64) << 10;
+
+struct Heap;
+
+// The head of every page. A page serves one size class at a time and belongs to one heap; it
+// changes class or heap only while empty, when no block of it can be in anyone's hands.
+struct Page {
+    Heap* heap;
+    void* free;  // blocks freed back here, handed out first
+    char* carve; // the rest of the page, never handed out yet
+    char* end;
+    uint32_t used; // blocks out, counting those freed on other threads and not yet taken back
+    uint16_t cls;
+    // In its heap's lists (current or partial); a full page is in none until a block returns.
+    bool listed;
+    Page* next;
+    Page* prev;
+};
+
+// The part of a thread's heap the fast paths read: the page each class allocates from (a
+// stand-in page without room before the first).
+struct HeapFront {
+    Page* current[kClasses];
+};
+
+// The calling thread's heap; null before its first allocation and after it ends.
+#if defined(__GNUC__)
+extern __thread HeapFront* tHeap __attribute__((tls_model("initial-exec")));
+#else
+extern thread_local HeapFront* tHeap;
+#endif
+
+inline Page* pageOf(void* block) {
+    return reinterpret_cast<Page*>(reinterpret_cast<uintptr_t>(block) & ~(kPageBytes - 1));
+}
+
+// What the fast paths leave to the rest: any size, and a block whose return needs its page
+// relisted or emptied.
+void* allocSlowPath(size_t size);
+void freeSlowPath(void* block, size_t size);
+void freedToListedState(Page* page);
+
+} // namespace jx_small_detail
+
 // The cache itself, in every build: jx_small_alloc uses it outside the sanitizer builds, and
 // the tests drive it directly. A block of at least size bytes, aligned to 16; throws
 // std::bad_alloc when memory runs out. It is freed with the same size, from any thread; null is
 // ignored.
-void* jx_small_pool_alloc(size_t size);
-void jx_small_pool_free(void* block, size_t size);
+inline void* jx_small_pool_alloc(size_t size) {
+    namespace d = jx_small_detail;
+    // size 0 wraps around and goes with the large sizes.
+    if (__builtin_expect(size - 1 < kJXSmallAllocMax, 1)) {
+        if (d::HeapFront* h = d::tHeap) {
+            size_t c = (size - 1) / d::kGrain;
+            d::Page* p = h->current[c];
+            void* b = p->free;
+            if (__builtin_expect(b != nullptr, 1)) {
+                void* next = *static_cast<void**>(b);
+                p->free = next;
+                p->used++;
+                // Freed blocks are cold: the next allocation of this class would wait for its
+                // block's link. Fetched now, it arrives while this block is being filled.
+                __builtin_prefetch(next, 1);
+                return b;
+            }
+            size_t bytes = (c + 1) * d::kGrain;
+            if (static_cast<size_t>(p->end - p->carve) >= bytes) {
+                b = p->carve;
+                p->carve += bytes;
+                p->used++;
+                return b;
+            }
+        }
+    }
+    return d::allocSlowPath(size);
+}
+
+inline void jx_small_pool_free(void* block, size_t size) {
+    namespace d = jx_small_detail;
+    if (__builtin_expect(block != nullptr && size - 1 < kJXSmallAllocMax, 1)) {
+        d::Page* p = d::pageOf(block);
+        if (__builtin_expect(static_cast<void*>(p->heap) == static_cast<void*>(d::tHeap), 1)) {
+            *static_cast<void**>(block) = p->free;
+            p->free = block;
+            if (__builtin_expect(--p->used == 0 || !p->listed, 0))
+                d::freedToListedState(p);
+            return;
+        }
+    }
+    d::freeSlowPath(block, size);
+}
 
 // What the object model and the containers use: the cache, except in sanitizer builds, which
 // send every request to the C allocator so that use after free and leaks are still caught.

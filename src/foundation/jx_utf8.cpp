@@ -200,6 +200,17 @@ int64_t jx_utf8_length(char const* text, int64_t n) {
     auto const* end = p + n;
     int64_t count = 0;
     while (p < end) {
+        // Most text is ASCII, one character a byte: eight such bytes are counted at once.
+        while (end - p >= 8) {
+            uint64_t word;
+            memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+            count += 8;
+        }
+        if (p == end)
+            break;
         int len = validSequence(p, end);
         p += len ? len : 1; // an invalid byte counts as one character
         count++;
@@ -215,7 +226,7 @@ size_t jx_utf8_to_utf16(char const* text, size_t length, uint16_t* out, size_t o
     size_t units = 0;
     size_t maxUnits = outBytes / 2;
     while (p < end) {
-        unsigned long cp = 0xFFFD;  // an invalid byte becomes one replacement character
+        unsigned long cp = 0xFFFD; // an invalid byte becomes one replacement character
         int len = validSequence(p, end);
         if (len == 0)
             len = 1;

@@ -48,8 +48,6 @@ JXDocxLayoutHooks gl_docxLayoutHooks = {collectAllRunTextArrayOf,
 
 JXDocxObject::JXDocxObject() : containerFrame(JXRectZero), sectProperty(nullptr) {}
 
-JXDocxObject::~JXDocxObject() = default;
-
 JXObject* JXDocxObject::copy() {
     JXDocxObject* o = new JXDocxObject();
     o->containerFrame = containerFrame;
@@ -76,11 +74,6 @@ JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement)
     : pdfScanIndex(0), paragraphProperty(nullptr), rProperty(rPr), ctmInfo(placement),
       pdfFormDepth(0), pdfScanIndex_original(-1), pdfScanLength(1), isInAnnotation(false),
       pdfAnnotationIndex(0), isShading(false) {}
-
-JXDocxRun::~JXDocxRun() {
-    paragraphProperty = nullptr;
-    sectProperty = nullptr;
-}
 
 JXObject* JXDocxRun::copy() {
     JXDocxRun* r = new JXDocxRun();

@@ -24,7 +24,8 @@ class JXDocxRunPictInfo;
 class JXDocxObject : public JXObject {
 public:
     JXDocxObject();
-    ~JXDocxObject() override;
+    // Inline, as the run classes' are: a page drops a run per glyph or word.
+    ~JXDocxObject() override = default;
 
     // A new object with the same frame and section reference.
     JXObject* copy() override;
@@ -52,7 +53,7 @@ public:
     explicit JXDocxRun(const JXDocx_RPr& rPr);
     // And with its placement known: a glyph's run is not zeroed first.
     JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
-    ~JXDocxRun() override;
+    ~JXDocxRun() override = default;
 
     // Keeps the drawing order; the first index falls back to the source's current one.
     JXObject* copy() override;

@@ -23,6 +23,7 @@ public:
         return this;
     }
     int key;
+    int* deaths() const { return deaths_; }
 
 private:
     int* deaths_;
@@ -91,6 +92,73 @@ TEST_F(JXArrayTest, ShrinkStepFollowsTheRemovedCount) {
     EXPECT_EQ(array->capacity, 4);
     array->release(true);
     EXPECT_EQ(deaths, 5);
+}
+
+// Short arrays keep their slots in the array object; the elements must come through every
+// move out of it and back, in order, and none may be released on the way.
+TEST_F(JXArrayTest, ElementsKeepTheirOrderAsSlotsMoveOutOfTheObjectAndBack) {
+    int deaths = 0;
+    JXArray* array = new JXArray(3);
+    std::string expected;
+    for (int i = 0; i < 20; i++) {
+        Probe* p = new Probe(&deaths, i % 10);
+        array->addObject(p);
+        p->release(true);
+        expected += std::to_string(i % 10);
+        ASSERT_EQ(keys(array), expected) << "after adding " << i;
+    }
+    while (array->count > 2) {
+        array->removeObjectAtIndex(array->count - 1, true);
+        expected.pop_back();
+        ASSERT_EQ(keys(array), expected);
+    }
+    EXPECT_EQ(array->capacity, 2);
+    for (int i = 0; i < 10; i++) {
+        Probe* p = new Probe(&deaths, i);
+        array->insertObjectAtIndex(1, p);
+        p->release(true);
+        expected.insert(1, std::to_string(i));
+    }
+    EXPECT_EQ(keys(array), expected);
+    JXArray* copy = new JXArray(array);
+    EXPECT_EQ(keys(copy), expected);
+    EXPECT_EQ(deaths, 18);
+    copy->release(true);
+    array->release(true);
+    EXPECT_EQ(deaths, 30);
+}
+
+// An element whose destructor adds to the array being emptied: what it adds stays, and
+// every element that was there is released once, even where the fresh slots are the old ones.
+class Refiller : public Probe {
+public:
+    Refiller(int* deaths, JXArray* target) : Probe(deaths), target_(target) {}
+    ~Refiller() override {
+        Probe* p = new Probe(deaths(), 7);
+        target_->addObject(p);
+        p->release(true);
+    }
+
+private:
+    JXArray* target_;
+};
+
+TEST_F(JXArrayTest, RemoveAllObjectsKeepsWhatADestructorAdds) {
+    for (int n : {3, 12}) {
+        int deaths = 0;
+        JXArray* array = new JXArray();
+        for (int i = 0; i < n; i++) {
+            Probe* p = new Refiller(&deaths, array);
+            array->addObject(p);
+            p->release(true);
+        }
+        EXPECT_TRUE(array->removeAllObjects());
+        EXPECT_EQ(deaths, n);
+        EXPECT_EQ(array->count, n);
+        EXPECT_EQ(keys(array), std::string(static_cast<size_t>(n), '7'));
+        array->release(true);
+        EXPECT_EQ(deaths, 2 * n);
+    }
 }
 
 TEST_F(JXArrayTest, IndexesOutsideTheArrayNeverReachMemory) {
@@ -192,8 +260,8 @@ TEST_F(JXArrayTest, RemoveObjectsInArrayCountsRepeats) {
         const char* other;
         const char* expected;
     } cases[] = {
-        {"0120312", "21", "00312"},  {"0120312", "2222", "01031"}, {"000", "00", "0"},
-        {"0123", "3210", ""},         {"01", "2233", "01"},        {"3012", "1", "302"},
+        {"0120312", "21", "00312"},     {"0120312", "2222", "01031"}, {"000", "00", "0"},
+        {"0123", "3210", ""},           {"01", "2233", "01"},         {"3012", "1", "302"},
         {"101010101", "1110", "00101"},
     };
     for (auto const& c : cases) {
