@@ -36,8 +36,9 @@ class JXDocxRunTextLine;
 bool JXDocxIsSideRunText(JXDocxRunText* run);
 
 // The runs (in drawing order) grouped into lines: a new array of JXDocxRunTextLine, the
-// caller releases it; stops early when the flag (may be null) is raised.
-JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop);
+// caller releases it; stops early when the flag (may be null) is raised. With turnedOnly the
+// upright runs are left out: the lines of turned text are those of all runs, in their order.
+JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop, bool turnedOnly = false);
 
 class JXDocxPage : public JXObject {
 public:
@@ -109,6 +110,8 @@ public:
     // leave their lines; lines left empty leave the array. True when one was taken out.
     bool convertLargeInitials2TextBox(JXArray* lines);
     void createTextLines();
+    // The lines of all text, or of turned text alone.
+    void buildTextLines(bool turnedOnly);
     void createPageWithColumn();
     // Groups of touching complex paths become pictures; a page of very many paths one picture.
     void convertShapes2ImageIfNeed();
