@@ -224,11 +224,21 @@ float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString
 
 JXDocxFontAnswers::Choice& JXDocxFontAnswers::choice(const char* font, const char* replacement,
                                                      float size, bool bold) {
-    Choice& c = last_;
     // Names are interned: equal texts share one pointer. The size is compared by its bits.
-    if (c.valid && c.font == font && c.replacement == replacement && c.bold == bold &&
-        memcmp(&c.size, &size, sizeof size) == 0)
-        return c;
+    auto same = [&](const Choice& c) {
+        return c.valid && c.font == font && c.replacement == replacement && c.bold == bold &&
+               memcmp(&c.size, &size, sizeof size) == 0;
+    };
+    if (same(choices_[lastChoice_]))
+        return choices_[lastChoice_];
+    for (int i = 0; i < kChoices; i++)
+        if (same(choices_[i])) {
+            lastChoice_ = i;
+            return choices_[i];
+        }
+    lastChoice_ = oldestChoice_;
+    oldestChoice_ = (oldestChoice_ + 1) % kChoices;
+    Choice& c = choices_[lastChoice_];
     c = Choice{};
     c.font = font;
     c.replacement = replacement;
@@ -241,6 +251,20 @@ JXDocxFontAnswers::Choice& JXDocxFontAnswers::choice(const char* font, const cha
             c.alias = &metricCompatible(font);
     }
     return c;
+}
+
+float JXDocxFontAnswers::readerWidth(Choice& c, JXString* text) {
+    const char* face = c.font[0] != '\0' ? c.font : "Arial";
+    if (c.readerInstalled < 0)
+        c.readerInstalled = exists(face, true) ? 1 : 0;
+    if (c.readerInstalled != 0) {
+        float w = width(face, c.size, c.bold, text);
+        if (w > 0)
+            return w;
+    }
+    if (c.readerAlias == nullptr)
+        c.readerAlias = &metricCompatible(face);
+    return c.readerAlias->empty() ? 0 : width(c.readerAlias->c_str(), c.size, c.bold, text);
 }
 
 bool JXDocxFontAnswers::replacementInstalled(Choice& c) {
@@ -278,6 +302,23 @@ float JXDocxFontAnswers::replacementBlank(Choice& c) {
         c.replacementBlankKnown = true;
     }
     return c.replacementBlank;
+}
+
+JXDocxFontAnswers::GlyphFit& JXDocxFontAnswers::glyphFit(const GlyphFit& key, bool* found) {
+    if (!glyphFits)
+        glyphFits.reset(new GlyphFit[kGlyphFits]);
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (uint64_t)(uintptr_t)key.font;
+    h = (h ^ (uint64_t)(uintptr_t)key.replacement) * kMix;
+    h = (h ^ (key.size | (uint64_t)key.width << 32)) * kMix;
+    h = (h ^ (key.space | (uint64_t)key.blank << 32)) * kMix;
+    h = (h ^ (key.inside | (uint64_t)key.glyph << 32 | (uint64_t)key.bold << 40)) * kMix;
+    GlyphFit& slot = glyphFits[(size_t)(h >> 32) & (kGlyphFits - 1)];
+    *found = slot.valid && slot.font == key.font && slot.replacement == key.replacement &&
+             slot.size == key.size && slot.width == key.width && slot.space == key.space &&
+             slot.blank == key.blank && slot.inside == key.inside && slot.glyph == key.glyph &&
+             slot.bold == key.bold;
+    return slot;
 }
 
 JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
@@ -731,6 +772,55 @@ bool hasJoiningLetters(JXString* text) {
 } // namespace
 
 float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
+    // A run of one ASCII glyph takes the fit of a run like it when the answers know one.
+    const char* t = text->buffer;
+    if (answers == nullptr || rProperty.caps || text->byteLength != 1 || t == nullptr ||
+        t[0] == '\0' || (unsigned char)t[0] >= 0x80) {
+        bool replaced = false;
+        return fitToInstalledFonts(answers, &replaced);
+    }
+    JXDocxFontAnswers::GlyphFit key;
+    key.font = rProperty.fontNames[0];
+    key.replacement = rProperty.replaceFontNames[0];
+    memcpy(&key.size, &rProperty.sz, sizeof key.size);
+    memcpy(&key.width, &textWidth, sizeof key.width);
+    memcpy(&key.space, &spaceWidth, sizeof key.space);
+    memcpy(&key.blank, &blankWidth, sizeof key.blank);
+    memcpy(&key.inside, &insideSpacing, sizeof key.inside);
+    key.glyph = (unsigned char)t[0];
+    key.bold = rProperty.bold;
+    bool found = false;
+    JXDocxFontAnswers::GlyphFit& fit = answers->glyphFit(key, &found);
+    float previous = pdfSpaceWidth;
+    if (found) {
+        textWidth = fit.textWidth;
+        rProperty.spacing = fit.spacing;
+        insideSpacing = fit.spacing;
+        rProperty.sz = fit.fontSize;
+        rProperty.sizeCs = fit.fontSize;
+        spaceWidth = fit.spaceWidth;
+        blankWidth = fit.spaceWidth;
+        pdfSpaceWidth = fit.pdfSpaceWidth;
+        wordLineHeight = 0;
+        if (fit.replaced)
+            for (int i = 0; i < 4; i++)
+                rProperty.fontNames[i] = rProperty.replaceFontNames[i];
+        return previous;
+    }
+    bool replaced = false;
+    fitToInstalledFonts(answers, &replaced);
+    fit = key;
+    fit.replaced = replaced;
+    fit.textWidth = textWidth;
+    fit.spacing = rProperty.spacing;
+    fit.fontSize = rProperty.sz;
+    fit.spaceWidth = spaceWidth;
+    fit.pdfSpaceWidth = pdfSpaceWidth;
+    fit.valid = true;
+    return previous;
+}
+
+float JXDocxRunText::fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement) {
     float previous = pdfSpaceWidth;
     float entryWidth = textWidth;
     pdfSpaceWidth = spaceWidth;
@@ -772,6 +862,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         for (int i = 0; i < 4; i++) {
             rProperty.fontNames[i] = rProperty.replaceFontNames[i];
         }
+        *tookReplacement = true;
     };
     // The run takes the size, spacing and blank width worked out. Letters that join take
     // their width from their neighbours, so a face measures them one by one far wider than
@@ -799,9 +890,11 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     // that face is wider than the page's (a narrow face of a dense form), the run would run
     // into its neighbour or wrap its line, so the difference goes into the character
     // spacing. A face that sets the text narrower leaves the run as it is.
+    JXDocxFontAnswers::Choice* chosen = nullptr;
     auto condenseInReaderFace = [&]() {
-        float w =
-            readerFaceWidth(answers, font[0] != '\0' ? font : "Arial", size, rProperty.bold, text);
+        float w = chosen != nullptr ? answers->readerWidth(*chosen, text)
+                                    : readerFaceWidth(answers, font[0] != '\0' ? font : "Arial",
+                                                      size, rProperty.bold, text);
         if (w > textWidth * (1 + kMetricAgreement)) {
             textWidth = w;
             pending = entryWidth - w + insideSpacing;
@@ -812,6 +905,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         // The same choice as below, with what does not depend on the text asked once for the
         // run's font, replacement, size and weight.
         JXDocxFontAnswers::Choice& c = answers->choice(font, replacement, size, rProperty.bold);
+        chosen = &c;
         bool replaced = false;
         if (font[0] != '\0' && c.fontInstalled) {
             float w = answers->width(font, size, rProperty.bold, text);

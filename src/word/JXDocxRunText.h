@@ -114,6 +114,11 @@ public:
     // spare asking the font book the same question again.
     float optimizePropertyAtStart(bool atStart, JXDocxFontAnswers* answers = nullptr);
 
+private:
+    // The fit itself; tookReplacement is set when the run takes the replacement's names.
+    float fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement);
+
+public:
     // Never null after construction.
     JXString* text;
     float spaceWidth;
