@@ -122,11 +122,11 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
 JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
     // A page asks for a few hundred new widths: a thread's widths stay few beside its page,
     // as the workers together must stay within their memory (each width about 70 bytes, some
-    // 300 KB a thread at most), yet enough for a manual's run of pages, whose words were
-    // measured again after each emptying at half and at a quarter as many. The answers about
-    // names are kept: they are few, and finding a metric-compatible face asks Fontconfig at
-    // length.
-    constexpr size_t kMaxWidths = 4096, kMaxTables = 64;
+    // 600 KB a thread at most), yet enough for a manual's run of pages, whose words were
+    // measured again after each emptying: a fifth more often at half as many. The answers
+    // about names are kept: they are few, and finding a metric-compatible face asks
+    // Fontconfig at length.
+    constexpr size_t kMaxWidths = 8192, kMaxTables = 64;
     thread_local JXDocxFontAnswers answers;
     if (answers.widthCount > kMaxWidths || answers.widthTables.size() > kMaxTables) {
         answers.lastWidths = nullptr;
