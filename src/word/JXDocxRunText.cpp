@@ -304,23 +304,6 @@ float JXDocxFontAnswers::replacementBlank(Choice& c) {
     return c.replacementBlank;
 }
 
-JXDocxFontAnswers::GlyphFit& JXDocxFontAnswers::glyphFit(const GlyphFit& key, bool* found) {
-    if (!glyphFits)
-        glyphFits.reset(new GlyphFit[kGlyphFits]);
-    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-    uint64_t h = (uint64_t)(uintptr_t)key.font;
-    h = (h ^ (uint64_t)(uintptr_t)key.replacement) * kMix;
-    h = (h ^ (key.size | (uint64_t)key.width << 32)) * kMix;
-    h = (h ^ (key.space | (uint64_t)key.blank << 32)) * kMix;
-    h = (h ^ (key.inside | (uint64_t)key.glyph << 32 | (uint64_t)key.bold << 40)) * kMix;
-    GlyphFit& slot = glyphFits[(size_t)(h >> 32) & (kGlyphFits - 1)];
-    *found = slot.valid && slot.font == key.font && slot.replacement == key.replacement &&
-             slot.size == key.size && slot.width == key.width && slot.space == key.space &&
-             slot.blank == key.blank && slot.inside == key.inside && slot.glyph == key.glyph &&
-             slot.bold == key.bold;
-    return slot;
-}
-
 JXDocxRunText::JXDocxRunText() : JXDocxRunText(nullptr) {}
 
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage) : JXDocxRunText(sharedLanguage, nullptr) {}
@@ -779,16 +762,16 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         bool replaced = false;
         return fitToInstalledFonts(answers, &replaced);
     }
-    JXDocxFontAnswers::GlyphFit key;
-    key.font = rProperty.fontNames[0];
-    key.replacement = rProperty.replaceFontNames[0];
-    memcpy(&key.size, &rProperty.sz, sizeof key.size);
-    memcpy(&key.width, &textWidth, sizeof key.width);
-    memcpy(&key.space, &spaceWidth, sizeof key.space);
-    memcpy(&key.blank, &blankWidth, sizeof key.blank);
-    memcpy(&key.inside, &insideSpacing, sizeof key.inside);
-    key.glyph = (unsigned char)t[0];
-    key.bold = rProperty.bold;
+    auto bits = [](float f) {
+        uint32_t b;
+        memcpy(&b, &f, sizeof b);
+        return (uint64_t)b;
+    };
+    const uint64_t key[5] = {
+        (uint64_t)(uintptr_t)(const char*)rProperty.fontNames[0],
+        (uint64_t)(uintptr_t)(const char*)rProperty.replaceFontNames[0],
+        bits(rProperty.sz) | bits(textWidth) << 32, bits(spaceWidth) | bits(blankWidth) << 32,
+        bits(insideSpacing) | (uint64_t)(unsigned char)t[0] << 32 | (uint64_t)rProperty.bold << 40};
     bool found = false;
     JXDocxFontAnswers::GlyphFit& fit = answers->glyphFit(key, &found);
     float previous = pdfSpaceWidth;
@@ -809,14 +792,13 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     }
     bool replaced = false;
     fitToInstalledFonts(answers, &replaced);
-    fit = key;
+    memcpy(fit.key, key, sizeof key);
     fit.replaced = replaced;
     fit.textWidth = textWidth;
     fit.spacing = rProperty.spacing;
     fit.fontSize = rProperty.sz;
     fit.spaceWidth = spaceWidth;
     fit.pdfSpaceWidth = pdfSpaceWidth;
-    fit.valid = true;
     return previous;
 }
 

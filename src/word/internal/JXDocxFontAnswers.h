@@ -8,9 +8,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class JXString;
 
@@ -66,26 +66,32 @@ public:
     // glyphs repeat a few letters in a few fonts, sizes and widths, so each distinct one is
     // fitted once. Floats are keyed by their bits.
     struct GlyphFit {
-        const char* font = nullptr;
-        const char* replacement = nullptr;
-        uint32_t size = 0, width = 0, space = 0, blank = 0, inside = 0;
-        unsigned char glyph = 0;
-        bool bold = false;
-        // The key above holds a fit below.
-        bool valid = false;
+        // The names' addresses, then the bits of the size and text width, of the space and
+        // blank widths, and of the inside spacing with the glyph and the weight above them. A
+        // key holds a glyph, so the zero key of an empty slot matches none.
+        uint64_t key[5] = {};
         // The fit: whether the run took the replacement's names, and its new measures.
         bool replaced = false;
         float textWidth = 0, spacing = 0, fontSize = 0, spaceWidth = 0, pdfSpaceWidth = 0;
     };
     // The slot of the key: found when it holds the key's fit; otherwise the caller fills it,
-    // replacing the fit of another key that fell on it.
-    GlyphFit& glyphFit(const GlyphFit& key, bool* found);
+    // replacing the fit of another key that fell on it. Inline: asked for every glyph.
+    GlyphFit& glyphFit(const uint64_t (&key)[5], bool* found) {
+        if (glyphFits.empty())
+            glyphFits.resize(kGlyphFits);
+        constexpr uint64_t kMix1 = 0x9E3779B97F4A7C15ull, kMix2 = 0xC2B2AE3D27D4EB4Full;
+        uint64_t h = (key[0] ^ key[2]) * kMix1 + (key[1] ^ key[3] ^ key[4]) * kMix2;
+        GlyphFit& slot = glyphFits[(size_t)(h >> 53) & (kGlyphFits - 1)];
+        *found = slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2] &&
+                 slot.key[3] == key[3] && slot.key[4] == key[4];
+        return slot;
+    }
 
 private:
     float blankWidth(const char* font, float size, bool bold);
     // Direct-mapped: a fit stays until another key's takes its slot.
     static constexpr size_t kGlyphFits = 2048;
-    std::unique_ptr<GlyphFit[]> glyphFits;
+    std::vector<GlyphFit> glyphFits;
     // Runs in a row mostly share their font: the last answer is checked before the maps.
     struct Last {
         std::string name;
