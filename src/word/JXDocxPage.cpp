@@ -105,11 +105,6 @@ JXDocxPage* JXDocxPage::retain() {
     return this;
 }
 
-bool JXDocxIsSideRunText(JXDocxRunText* run) {
-    float r = run->ctmInfo.rotation;
-    return run->ctmInfo.isFlip || !(r < 5 || (r > 355 && r < 365));
-}
-
 int JXDocxPage::textRunCount() const {
     return (int)(allRunTextArray->count + allRunTextBoxArray->count + allRunTextPathArray->count);
 }

@@ -31,10 +31,6 @@ class JXPDFOptions;
 class JXDocxTableArea;
 class JXDocxRunTextLine;
 
-// Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
-// same array for now and laid out line by line of its own.
-bool JXDocxIsSideRunText(JXDocxRunText* run);
-
 // The runs (in drawing order) grouped into lines: a new array of JXDocxRunTextLine, the
 // caller releases it; stops early when the flag (may be null) is raised. With turnedOnly the
 // upright runs are left out: the lines of turned text are those of all runs, in their order.
