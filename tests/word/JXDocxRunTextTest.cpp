@@ -42,8 +42,32 @@ std::string textOf(JXDocxRunText* r) {
     return r->text->buffer != nullptr ? r->text->buffer : "";
 }
 
-// Fits a with the font book and b with the answers: both must come out the same to the bit.
-void expectFitAsFontBook(JXDocxRunText* a, JXDocxRunText* b, JXDocxFontAnswers* answers) {
+// A run to fit: its text, font names, size, widths and weight.
+struct FitRun {
+    const char *text, *font, *replacement;
+    float size, width, space, blank, inside;
+    bool bold, caps;
+};
+
+// Fits one such run with the font book and another with the answers: both must come out the
+// same to the bit.
+void expectFitAsFontBook(const FitRun& f, JXDocxFontAnswers* answers) {
+    JXDocxRunText* runs[2];
+    for (JXDocxRunText*& r : runs) {
+        r = makeText(f.text, 0, 50);
+        r->rProperty.sz = f.size;
+        r->rProperty.bold = f.bold;
+        r->rProperty.caps = f.caps;
+        r->textWidth = f.width;
+        r->spaceWidth = f.space;
+        r->blankWidth = f.blank;
+        r->insideSpacing = f.inside;
+        for (int i = 0; i < 4; i++) {
+            r->rProperty.fontNames[i] = f.font;
+            r->rProperty.replaceFontNames[i] = f.replacement;
+        }
+    }
+    JXDocxRunText *a = runs[0], *b = runs[1];
     float direct = a->optimizePropertyAtStart(true, nullptr);
     float memo = b->optimizePropertyAtStart(true, answers);
     EXPECT_EQ(direct, memo);
@@ -56,6 +80,8 @@ void expectFitAsFontBook(JXDocxRunText* a, JXDocxRunText* b, JXDocxFontAnswers* 
         EXPECT_EQ(memcmp(&(a->rProperty.*field), &(b->rProperty.*field), sizeof(float)), 0);
     for (int i = 0; i < 4; i++)
         EXPECT_STREQ(a->rProperty.fontNames[i], b->rProperty.fontNames[i]);
+    a->release();
+    b->release();
 }
 
 } // namespace
@@ -522,23 +548,9 @@ TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
     JXDocxFontAnswers answers;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in '" + c.font + "'");
-        JXDocxRunText* runs[2];
-        for (JXDocxRunText*& r : runs) {
-            r = makeText(c.text, 0, 50);
-            r->textWidth = c.width;
-            r->insideSpacing = 0.5f;
-            r->blankWidth = 2.5f;
-            r->rProperty.sz = c.size;
-            r->rProperty.bold = c.bold;
-            r->rProperty.caps = c.caps;
-            for (int i = 0; i < 4; i++) {
-                r->rProperty.fontNames[i] = c.font;
-                r->rProperty.replaceFontNames[i] = c.replacement;
-            }
-        }
-        expectFitAsFontBook(runs[0], runs[1], &answers);
-        runs[0]->release();
-        runs[1]->release();
+        expectFitAsFontBook(
+            FitRun{c.text, c.font, c.replacement, c.size, c.width, 3, 2.5f, 0.5f, c.bold, c.caps},
+            &answers);
     }
 }
 
@@ -546,12 +558,8 @@ TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
 // size, weight, glyph and widths: a run that differs from a fitted one in any of them alone
 // must still come out as the font book fits it.
 TEST_F(JXDocxRunTextTest, GlyphFitsAreTakenOnlyForTheSameRun) {
-    struct Variant {
-        const char *text, *font, *replacement;
-        float size, width, space, blank, inside;
-        bool bold;
-    } base{"e", "NoSuchFontQzx", "DejaVu Serif", 12, 6, 3, 2.5f, 0.5f, false};
-    std::vector<Variant> variants(13, base);
+    FitRun base{"e", "NoSuchFontQzx", "DejaVu Serif", 12, 6, 3, 2.5f, 0.5f, false, false};
+    std::vector<FitRun> variants(13, base);
     variants[1].text = "f";
     variants[2].font = "DejaVu Sans";
     variants[3].replacement = "";
@@ -567,26 +575,10 @@ TEST_F(JXDocxRunTextTest, GlyphFitsAreTakenOnlyForTheSameRun) {
     JXDocxFontAnswers answers;
     // Twice over: the second round finds each fit kept.
     for (int round = 0; round < 2; round++)
-        for (const Variant& v : variants) {
+        for (const FitRun& v : variants) {
             SCOPED_TRACE(std::string(v.text) + " in '" + v.font + "' round " +
                          std::to_string(round));
-            JXDocxRunText* runs[2];
-            for (JXDocxRunText*& r : runs) {
-                r = makeText(v.text, 0, 50);
-                r->rProperty.sz = v.size;
-                r->rProperty.bold = v.bold;
-                r->textWidth = v.width;
-                r->spaceWidth = v.space;
-                r->blankWidth = v.blank;
-                r->insideSpacing = v.inside;
-                for (int i = 0; i < 4; i++) {
-                    r->rProperty.fontNames[i] = v.font;
-                    r->rProperty.replaceFontNames[i] = v.replacement;
-                }
-            }
-            expectFitAsFontBook(runs[0], runs[1], &answers);
-            runs[0]->release();
-            runs[1]->release();
+            expectFitAsFontBook(v, &answers);
         }
 }
 
