@@ -70,20 +70,6 @@ bool IsEqualRPrFont(const JXDocx_RPr& a, const JXDocx_RPr& b) {
            a.scale == b.scale && a.spacing == b.spacing;
 }
 
-bool IsEqualRPr(const JXDocx_RPr& a, const JXDocx_RPr& b) {
-    // Equal names share one interned text: the same pointer spares the byte comparison,
-    // which neighbouring glyph runs of one font mostly get.
-    const char* fa = a.fontNames[0];
-    const char* fb = b.fontNames[0];
-    return (fa == fb || strcmp(fa, fb) == 0) && std::fabs(a.sz - b.sz) <= 1 &&
-           a.color.r == b.color.r && a.color.g == b.color.g && a.color.b == b.color.b &&
-           a.color.a == b.color.a && a.highlight == b.highlight &&
-           a.highlightColor.r == b.highlightColor.r && a.highlightColor.g == b.highlightColor.g &&
-           a.highlightColor.b == b.highlightColor.b && a.highlightColor.a == b.highlightColor.a &&
-           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
-           a.strike == b.strike && a.script == b.script;
-}
-
 bool IsEqualPPr(const JXDocx_PPr& a, const JXDocx_PPr& b) {
     return std::fabs(a.ind.firstLine - b.ind.firstLine) <= 0.1f &&
            std::fabs(a.ind.left - b.ind.left) <= 0.1f &&

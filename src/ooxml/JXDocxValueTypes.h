@@ -5,8 +5,10 @@
 // function.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class JXArray;
 
@@ -382,7 +384,20 @@ bool IsEqualColor(JXDocx_Color a, JXDocx_Color b, int tolerance);
 bool IsEqualColor(JXDocx_Color a, JXDocx_Color b);
 bool IsEqualRPr_InParagraph(const JXDocx_RPr& a, const JXDocx_RPr& b);
 bool IsEqualRPrFont(const JXDocx_RPr& a, const JXDocx_RPr& b);
-bool IsEqualRPr(const JXDocx_RPr& a, const JXDocx_RPr& b);
+// Same first font name, sizes within 1, same colours, highlight, weight, slant, underline,
+// strike and script. Asked for each pair of neighbouring glyph runs, so it is inlined and
+// tries the fields that differ most cheaply first; equal names share one interned text, so
+// the same pointer spares the byte comparison.
+inline bool IsEqualRPr(const JXDocx_RPr& a, const JXDocx_RPr& b) {
+    if (a.bold != b.bold || a.italic != b.italic || a.underline != b.underline ||
+        a.strike != b.strike || a.script != b.script || a.highlight != b.highlight ||
+        !(std::fabs(a.sz - b.sz) <= 1) || memcmp(&a.color, &b.color, sizeof a.color) != 0 ||
+        memcmp(&a.highlightColor, &b.highlightColor, sizeof a.highlightColor) != 0)
+        return false;
+    const char* fa = a.fontNames[0];
+    const char* fb = b.fontNames[0];
+    return fa == fb || strcmp(fa, fb) == 0;
+}
 bool IsEqualPPr(const JXDocx_PPr& a, const JXDocx_PPr& b);
 bool IsEqualThickThinBorderStyle(JXDocx_Border_Style style);
 bool IsEqualThinThickThinBorderStyle(JXDocx_Border_Style style);

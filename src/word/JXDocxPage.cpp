@@ -105,11 +105,6 @@ JXDocxPage* JXDocxPage::retain() {
     return this;
 }
 
-bool JXDocxIsSideRunText(JXDocxRunText* run) {
-    float r = run->ctmInfo.rotation;
-    return run->ctmInfo.isFlip || !(r < 5 || (r > 355 && r < 365));
-}
-
 int JXDocxPage::textRunCount() const {
     return (int)(allRunTextArray->count + allRunTextBoxArray->count + allRunTextPathArray->count);
 }
@@ -355,9 +350,8 @@ void JXDocxPage::removeDuplicateRunTexts() {
                 auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
                 for (size_t t = first; t < row.second && entries[t].x <= bx + 1; t++) {
                     long other = entries[t].index;
-                    if (other < i &&
-                        run->isDuplicateRunText(
-                            static_cast<JXDocxRunText*>(allRunTextArray->slots[other])))
+                    if (other < i && run->isDuplicateRunText(static_cast<JXDocxRunText*>(
+                                         allRunTextArray->slots[other])))
                         matches.push_back(Match{i, other});
                 }
             }
@@ -396,7 +390,7 @@ void JXDocxPage::removeDuplicateRunTexts() {
 // stay on its height and move on to the right; turned text joins while each run starts where
 // the one before ended (its xRight and yRight hold that point). The runs keep their drawing
 // order inside the line.
-JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop) {
+JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop, bool turnedOnly) {
     struct Building {
         JXArray* runs;
         float top, bottom;
@@ -417,10 +411,10 @@ JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop) {
         if ((i & 1023) == 0 && stop != nullptr && stop->load())
             break;
         auto* g = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
-        if (textOf(g)[0] == '\0')
+        bool side = JXDocxIsSideRunText(g);
+        if ((turnedOnly && !side) || textOf(g)[0] == '\0')
             continue;
         const JXPDFCTMInfo& box = g->ctmInfo;
-        bool side = JXDocxIsSideRunText(g);
         int* current = side ? &sideLine : &mainLine;
         bool joins = false;
         if (*current >= 0) {
@@ -453,8 +447,15 @@ JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop) {
     return finish();
 }
 
+// The column layout makes its own lines of upright text and takes only the turned lines from
+// here; the upright lines are made too only when it lays out nothing (see
+// createPageWithColumnLayout), before it changes any run.
 void JXDocxPage::createTextLines() {
-    JXArray* lines = JXDocxCreateTextLines(allRunTextArray, stopFlag);
+    buildTextLines(kUseColumnLayout);
+}
+
+void JXDocxPage::buildTextLines(bool turnedOnly) {
+    JXArray* lines = JXDocxCreateTextLines(allRunTextArray, stopFlag, turnedOnly);
     textLines->release();
     textLines = lines;
 }

@@ -31,13 +31,10 @@ class JXPDFOptions;
 class JXDocxTableArea;
 class JXDocxRunTextLine;
 
-// Upright main text, as opposed to text turned on the page or mirrored, which is kept in the
-// same array for now and laid out line by line of its own.
-bool JXDocxIsSideRunText(JXDocxRunText* run);
-
 // The runs (in drawing order) grouped into lines: a new array of JXDocxRunTextLine, the
-// caller releases it; stops early when the flag (may be null) is raised.
-JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop);
+// caller releases it; stops early when the flag (may be null) is raised. With turnedOnly the
+// upright runs are left out: the lines of turned text are those of all runs, in their order.
+JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop, bool turnedOnly = false);
 
 class JXDocxPage : public JXObject {
 public:
@@ -111,6 +108,8 @@ public:
     // JXDocxRunTextLine::GroupIntersectRunTextLineArrayY made them (a new array); else null.
     bool convertLargeInitials2TextBox(JXArray* lines, JXArray** bands = nullptr);
     void createTextLines();
+    // The lines of all text, or of turned text alone.
+    void buildTextLines(bool turnedOnly);
     void createPageWithColumn();
     // Groups of touching complex paths become pictures; a page of very many paths one picture.
     void convertShapes2ImageIfNeed();

@@ -169,6 +169,10 @@ bool JXDocxPage::createPageWithColumnLayout() {
         }
         remaining->release();
     }
+    // Nothing to lay out: the page's lines are written one by one instead, upright ones too,
+    // made from the runs as they are before the blanks leave them.
+    if (lineGroups->count == 0)
+        buildTextLines(false);
     // Without the blanks the drawing and text order close up again, so runs that followed
     // one another across a blank still count as continuous.
     if (!droppedAt.empty()) {

@@ -66,6 +66,9 @@ void removeMarked(JXArray* paths, const std::vector<JXDocxRunPath*>& marked) {
 
 void JXDocxPage::convertPathsForUnderLineIfNeed() {
     std::vector<JXDocxRunPath*> marked;
+    // The runs' vertical extents side by side, made once the first line is met: most runs
+    // lie above or below a line, and are passed over on these alone.
+    std::vector<float> tops, bottoms;
     for (long i = 0; i < allRunPathArray->count && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
         JXDocxPathInfo* info = path->pathInfo;
@@ -75,9 +78,22 @@ void JXDocxPage::convertPathsForUnderLineIfNeed() {
             continue;
         JXRect probe = line;
         probe.origin.y -= kUnderlineLift;
+        if (tops.empty() && allRunTextArray->count > 0) {
+            for (long t = 0; t < allRunTextArray->count; t++) {
+                JXRect frame =
+                    static_cast<JXDocxRunText*>(allRunTextArray->slots[t])->displayRect();
+                tops.push_back(JXRectGetMinY(frame));
+                bottoms.push_back(JXRectGetMaxY(frame));
+            }
+        }
+        float probeTop = JXRectGetMinY(probe), probeBottom = JXRectGetMaxY(probe);
         Marked under, through;
         float widthSum = 0;
         for (long t = 0; t < allRunTextArray->count; t++) {
+            // Wholly above or below the line (a comparison with NaN passes on to the test
+            // below): no overlap of any height.
+            if (bottoms[(size_t)t] <= probeTop || tops[(size_t)t] >= probeBottom)
+                continue;
             auto* text = static_cast<JXDocxRunText*>(allRunTextArray->slots[t]);
             if (!sameColor(text->rProperty.color, info->strokeDocxColor))
                 continue;

@@ -122,11 +122,11 @@ float readerFaceWidth(JXDocxFontAnswers* answers, const char* font, float size, 
 JXDocxFontAnswers& JXDocxFontAnswers::ForThisThread() {
     // A page asks for a few hundred new widths: a thread's widths stay few beside its page,
     // as the workers together must stay within their memory (each width about 70 bytes, some
-    // 300 KB a thread at most), yet enough for a manual's run of pages, whose words were
-    // measured again after each emptying at half and at a quarter as many. The answers about
-    // names are kept: they are few, and finding a metric-compatible face asks Fontconfig at
-    // length.
-    constexpr size_t kMaxWidths = 4096, kMaxTables = 64;
+    // 600 KB a thread at most), yet enough for a manual's run of pages, whose words were
+    // measured again after each emptying: a fifth more often at half as many. The answers
+    // about names are kept: they are few, and finding a metric-compatible face asks
+    // Fontconfig at length.
+    constexpr size_t kMaxWidths = 8192, kMaxTables = 64;
     thread_local JXDocxFontAnswers answers;
     if (answers.widthCount > kMaxWidths || answers.widthTables.size() > kMaxTables) {
         answers.lastWidths = nullptr;
@@ -224,11 +224,21 @@ float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString
 
 JXDocxFontAnswers::Choice& JXDocxFontAnswers::choice(const char* font, const char* replacement,
                                                      float size, bool bold) {
-    Choice& c = last_;
     // Names are interned: equal texts share one pointer. The size is compared by its bits.
-    if (c.valid && c.font == font && c.replacement == replacement && c.bold == bold &&
-        memcmp(&c.size, &size, sizeof size) == 0)
-        return c;
+    auto same = [&](const Choice& c) {
+        return c.valid && c.font == font && c.replacement == replacement && c.bold == bold &&
+               memcmp(&c.size, &size, sizeof size) == 0;
+    };
+    if (same(choices_[lastChoice_]))
+        return choices_[lastChoice_];
+    for (int i = 0; i < kChoices; i++)
+        if (same(choices_[i])) {
+            lastChoice_ = i;
+            return choices_[i];
+        }
+    lastChoice_ = oldestChoice_;
+    oldestChoice_ = (oldestChoice_ + 1) % kChoices;
+    Choice& c = choices_[lastChoice_];
     c = Choice{};
     c.font = font;
     c.replacement = replacement;
@@ -241,6 +251,20 @@ JXDocxFontAnswers::Choice& JXDocxFontAnswers::choice(const char* font, const cha
             c.alias = &metricCompatible(font);
     }
     return c;
+}
+
+float JXDocxFontAnswers::readerWidth(Choice& c, JXString* text) {
+    const char* face = c.font[0] != '\0' ? c.font : "Arial";
+    if (c.readerInstalled < 0)
+        c.readerInstalled = exists(face, true) ? 1 : 0;
+    if (c.readerInstalled != 0) {
+        float w = width(face, c.size, c.bold, text);
+        if (w > 0)
+            return w;
+    }
+    if (c.readerAlias == nullptr)
+        c.readerAlias = &metricCompatible(face);
+    return c.readerAlias->empty() ? 0 : width(c.readerAlias->c_str(), c.size, c.bold, text);
 }
 
 bool JXDocxFontAnswers::replacementInstalled(Choice& c) {
@@ -732,6 +756,54 @@ bool hasJoiningLetters(JXString* text) {
 } // namespace
 
 float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
+    // A run of one ASCII glyph takes the fit of a run like it when the answers know one.
+    const char* t = text->buffer;
+    if (answers == nullptr || rProperty.caps || text->byteLength != 1 || t == nullptr ||
+        t[0] == '\0' || (unsigned char)t[0] >= 0x80) {
+        bool replaced = false;
+        return fitToInstalledFonts(answers, &replaced);
+    }
+    auto bits = [](float f) {
+        uint32_t b;
+        memcpy(&b, &f, sizeof b);
+        return (uint64_t)b;
+    };
+    const uint64_t key[5] = {
+        (uint64_t)(uintptr_t)(const char*)rProperty.fontNames[0],
+        (uint64_t)(uintptr_t)(const char*)rProperty.replaceFontNames[0],
+        bits(rProperty.sz) | bits(textWidth) << 32, bits(spaceWidth) | bits(blankWidth) << 32,
+        bits(insideSpacing) | (uint64_t)(unsigned char)t[0] << 32 | (uint64_t)rProperty.bold << 40};
+    bool found = false;
+    JXDocxFontAnswers::GlyphFit& fit = answers->glyphFit(key, &found);
+    float previous = pdfSpaceWidth;
+    if (found) {
+        textWidth = fit.textWidth;
+        rProperty.spacing = fit.spacing;
+        insideSpacing = fit.spacing;
+        rProperty.sz = fit.fontSize;
+        rProperty.sizeCs = fit.fontSize;
+        spaceWidth = fit.spaceWidth;
+        blankWidth = fit.spaceWidth;
+        pdfSpaceWidth = fit.pdfSpaceWidth;
+        wordLineHeight = 0;
+        if (fit.replaced)
+            for (int i = 0; i < 4; i++)
+                rProperty.fontNames[i] = rProperty.replaceFontNames[i];
+        return previous;
+    }
+    bool replaced = false;
+    fitToInstalledFonts(answers, &replaced);
+    memcpy(fit.key, key, sizeof key);
+    fit.replaced = replaced;
+    fit.textWidth = textWidth;
+    fit.spacing = rProperty.spacing;
+    fit.fontSize = rProperty.sz;
+    fit.spaceWidth = spaceWidth;
+    fit.pdfSpaceWidth = pdfSpaceWidth;
+    return previous;
+}
+
+float JXDocxRunText::fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement) {
     float previous = pdfSpaceWidth;
     float entryWidth = textWidth;
     pdfSpaceWidth = spaceWidth;
@@ -773,6 +845,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         for (int i = 0; i < 4; i++) {
             rProperty.fontNames[i] = rProperty.replaceFontNames[i];
         }
+        *tookReplacement = true;
     };
     // The run takes the size, spacing and blank width worked out. Letters that join take
     // their width from their neighbours, so a face measures them one by one far wider than
@@ -800,9 +873,11 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     // that face is wider than the page's (a narrow face of a dense form), the run would run
     // into its neighbour or wrap its line, so the difference goes into the character
     // spacing. A face that sets the text narrower leaves the run as it is.
+    JXDocxFontAnswers::Choice* chosen = nullptr;
     auto condenseInReaderFace = [&]() {
-        float w =
-            readerFaceWidth(answers, font[0] != '\0' ? font : "Arial", size, rProperty.bold, text);
+        float w = chosen != nullptr ? answers->readerWidth(*chosen, text)
+                                    : readerFaceWidth(answers, font[0] != '\0' ? font : "Arial",
+                                                      size, rProperty.bold, text);
         if (w > textWidth * (1 + kMetricAgreement)) {
             textWidth = w;
             pending = entryWidth - w + insideSpacing;
@@ -813,6 +888,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
         // The same choice as below, with what does not depend on the text asked once for the
         // run's font, replacement, size and weight.
         JXDocxFontAnswers::Choice& c = answers->choice(font, replacement, size, rProperty.bold);
+        chosen = &c;
         bool replaced = false;
         if (font[0] != '\0' && c.fontInstalled) {
             float w = answers->width(font, size, rProperty.bold, text);

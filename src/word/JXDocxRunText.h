@@ -114,6 +114,11 @@ public:
     // spare asking the font book the same question again.
     float optimizePropertyAtStart(bool atStart, JXDocxFontAnswers* answers = nullptr);
 
+private:
+    // The fit itself; tookReplacement is set when the run takes the replacement's names.
+    float fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement);
+
+public:
     // Never null after construction.
     JXString* text;
     float spaceWidth;
@@ -139,6 +144,14 @@ public:
     int32_t textScanIndex;
     int32_t textScanLength;
 };
+
+// Text turned on the page or mirrored, as opposed to upright main text: it is kept in the
+// page's runs too, and laid out line by line of its own. Inline: asked of every run by several
+// of the page's steps.
+inline bool JXDocxIsSideRunText(const JXDocxRunText* run) {
+    float r = run->ctmInfo.rotation;
+    return run->ctmInfo.isFlip || !(r < 5 || (r > 355 && r < 365));
+}
 
 // Writing direction of a text: 1 when it has right-to-left letters (Hebrew, Arabic and the
 // scripts near them) and no left-to-right letters or digits, -1 when it has left-to-right

@@ -18,9 +18,17 @@ JXDocxRunText* runAt(JXArray* runs, long i) {
     return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
 }
 
-const char* textOf(JXDocxRunText* run) {
-    const char* t = run->text ? run->text->UTF8String() : nullptr;
-    return t ? t : "";
+// The bytes of the run's text up to its first NUL byte, as a C string would give them.
+size_t textBytes(JXDocxRunText* run) {
+    JXString* t = run->text;
+    if (t == nullptr || t->buffer == nullptr || t->byteLength <= 0)
+        return 0;
+    return t->byteLength == 1 ? (t->buffer[0] != '\0') : strnlen(t->buffer, (size_t)t->byteLength);
+}
+
+void appendText(std::string& to, JXDocxRunText* run) {
+    if (size_t n = textBytes(run))
+        to.append(run->text->buffer, n);
 }
 
 int compareLeft(const void* a, const void* b) {
@@ -58,16 +66,13 @@ void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answe
     // first run gives all its bytes, each other run its text up to its first NUL byte, as a
     // C string would; the lengths are measured once.
     JXString* head = r0->text;
-    int64_t headLength = head != nullptr && head->buffer != nullptr && head->byteLength > 0
-                             ? head->byteLength
-                             : 0;
+    int64_t headLength =
+        head != nullptr && head->buffer != nullptr && head->byteLength > 0 ? head->byteLength : 0;
     thread_local std::vector<size_t> lengths;
     lengths.assign((size_t)n, 0);
     int64_t total = headLength;
     for (long i = 1; i < n; i++) {
-        JXString* t = runs[i]->text;
-        if (t != nullptr && t->buffer != nullptr)
-            lengths[(size_t)i] = strnlen(t->buffer, (size_t)t->byteLength);
+        lengths[(size_t)i] = textBytes(runs[i]);
         total += (int64_t)lengths[(size_t)i];
     }
     auto* joined = new JXString();
@@ -176,7 +181,14 @@ JXDocxRunTextLine::JXDocxRunTextLine()
     : runTextArray(new JXArray()), lineText(new JXString()), lineSpaceArray(new JXArray()) {}
 
 JXDocxRunTextLine::JXDocxRunTextLine(JXArray* runs) : JXDocxRunTextLine() {
-    setRunTextArray(runs);
+    // Processing replaces the array and works the line's measures out again: it reads the
+    // given runs in place, and only a line left without runs keeps a copy of its own.
+    if (runs == nullptr || runs->count == 0) {
+        setRunTextArray(runs);
+        return;
+    }
+    runTextArray->release();
+    runTextArray = runs->retain();
     processRunTextArray();
 }
 
@@ -315,7 +327,7 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
     // its text up to its first NUL byte.
     thread_local std::string gathered;
     gathered.clear();
-    gathered.append(textOf(first));
+    appendText(gathered, first);
     addGap(nullptr, first);
     // The last run before a raised or lowered mark: the text on its right may continue it.
     JXDocxRunText* beforeMark = nullptr;
@@ -339,21 +351,18 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
         }
         // The separator and the text appended apart: a format would be parsed per glyph.
         bool continues = p->textScanIndex + p->textScanLength == c->textScanIndex;
-        const char* separator;
         if (markInLine || continues) {
-            if (d < kJXDocxLineMergeGap)
-                separator = "";
-            else if (!markInLine && p->pdfScanIndex == c->pdfScanIndex &&
-                     d >= kJXDocxLineTextTabGap)
-                separator = "\t";
-            else
-                separator = " ";
+            // Nothing between touching runs, a tab for a wide gap inside one drawing.
+            if (!(d < kJXDocxLineMergeGap))
+                gathered.push_back(!markInLine && p->pdfScanIndex == c->pdfScanIndex &&
+                                           d >= kJXDocxLineTextTabGap
+                                       ? '\t'
+                                       : ' ');
         } else {
-            separator = " | ";
+            gathered.append(" | ", 3);
             addGap(p, c);
         }
-        gathered.append(separator);
-        gathered.append(textOf(c));
+        appendText(gathered, c);
     }
     addGap(runAt(runs, runs->count - 1), nullptr);
     lineText->release();

@@ -42,6 +42,48 @@ std::string textOf(JXDocxRunText* r) {
     return r->text->buffer != nullptr ? r->text->buffer : "";
 }
 
+// A run to fit: its text, font names, size, widths and weight.
+struct FitRun {
+    const char *text, *font, *replacement;
+    float size, width, space, blank, inside;
+    bool bold, caps;
+};
+
+// Fits one such run with the font book and another with the answers: both must come out the
+// same to the bit.
+void expectFitAsFontBook(const FitRun& f, JXDocxFontAnswers* answers) {
+    JXDocxRunText* runs[2];
+    for (JXDocxRunText*& r : runs) {
+        r = makeText(f.text, 0, 50);
+        r->rProperty.sz = f.size;
+        r->rProperty.bold = f.bold;
+        r->rProperty.caps = f.caps;
+        r->textWidth = f.width;
+        r->spaceWidth = f.space;
+        r->blankWidth = f.blank;
+        r->insideSpacing = f.inside;
+        for (int i = 0; i < 4; i++) {
+            r->rProperty.fontNames[i] = f.font;
+            r->rProperty.replaceFontNames[i] = f.replacement;
+        }
+    }
+    JXDocxRunText *a = runs[0], *b = runs[1];
+    float direct = a->optimizePropertyAtStart(true, nullptr);
+    float memo = b->optimizePropertyAtStart(true, answers);
+    EXPECT_EQ(direct, memo);
+    EXPECT_EQ(textOf(a), textOf(b));
+    for (auto field : {&JXDocxRunText::textWidth, &JXDocxRunText::spaceWidth,
+                       &JXDocxRunText::blankWidth, &JXDocxRunText::pdfSpaceWidth,
+                       &JXDocxRunText::insideSpacing, &JXDocxRunText::wordLineHeight})
+        EXPECT_EQ(memcmp(&(a->*field), &(b->*field), sizeof(float)), 0);
+    for (auto field : {&JXDocx_RPr::sz, &JXDocx_RPr::sizeCs, &JXDocx_RPr::spacing})
+        EXPECT_EQ(memcmp(&(a->rProperty.*field), &(b->rProperty.*field), sizeof(float)), 0);
+    for (int i = 0; i < 4; i++)
+        EXPECT_STREQ(a->rProperty.fontNames[i], b->rProperty.fontNames[i]);
+    a->release();
+    b->release();
+}
+
 } // namespace
 
 TEST_F(JXDocxRunTextTest, Duplicates) {
@@ -506,37 +548,38 @@ TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
     JXDocxFontAnswers answers;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in '" + c.font + "'");
-        JXDocxRunText* runs[2];
-        for (JXDocxRunText*& r : runs) {
-            r = makeText(c.text, 0, 50);
-            r->textWidth = c.width;
-            r->insideSpacing = 0.5f;
-            r->blankWidth = 2.5f;
-            r->rProperty.sz = c.size;
-            r->rProperty.bold = c.bold;
-            r->rProperty.caps = c.caps;
-            for (int i = 0; i < 4; i++) {
-                r->rProperty.fontNames[i] = c.font;
-                r->rProperty.replaceFontNames[i] = c.replacement;
-            }
-        }
-        float direct = runs[0]->optimizePropertyAtStart(true, nullptr);
-        float memo = runs[1]->optimizePropertyAtStart(true, &answers);
-        EXPECT_EQ(direct, memo);
-        JXDocxRunText *a = runs[0], *b = runs[1];
-        EXPECT_EQ(textOf(a), textOf(b));
-        EXPECT_STREQ(a->rProperty.fontNames[0], b->rProperty.fontNames[0]);
-        for (auto field :
-             {&JXDocxRunText::textWidth, &JXDocxRunText::spaceWidth, &JXDocxRunText::blankWidth,
-              &JXDocxRunText::pdfSpaceWidth, &JXDocxRunText::insideSpacing})
-            EXPECT_EQ(memcmp(&(a->*field), &(b->*field), sizeof(float)), 0);
-        for (auto field : {&JXDocx_RPr::sz, &JXDocx_RPr::sizeCs, &JXDocx_RPr::spacing})
-            EXPECT_EQ(memcmp(&(a->rProperty.*field), &(b->rProperty.*field), sizeof(float)), 0);
-        for (int i = 0; i < 4; i++)
-            EXPECT_STREQ(a->rProperty.fontNames[i], b->rProperty.fontNames[i]);
-        a->release();
-        b->release();
+        expectFitAsFontBook(
+            FitRun{c.text, c.font, c.replacement, c.size, c.width, 3, 2.5f, 0.5f, c.bold, c.caps},
+            &answers);
     }
+}
+
+// A run of one ASCII glyph takes the fit of an earlier run with the same font, replacement,
+// size, weight, glyph and widths: a run that differs from a fitted one in any of them alone
+// must still come out as the font book fits it.
+TEST_F(JXDocxRunTextTest, GlyphFitsAreTakenOnlyForTheSameRun) {
+    FitRun base{"e", "NoSuchFontQzx", "DejaVu Serif", 12, 6, 3, 2.5f, 0.5f, false, false};
+    std::vector<FitRun> variants(13, base);
+    variants[1].text = "f";
+    variants[2].font = "DejaVu Sans";
+    variants[3].replacement = "";
+    variants[4].size = 12.2f;
+    variants[5].width = 6.5f;
+    variants[6].space = 0.05f;
+    variants[7].blank = 0;
+    variants[8].inside = 0.25f;
+    variants[9].bold = true;
+    variants[10].font = "Arial";
+    variants[11].font = "";
+    variants[12].space = 4;
+    JXDocxFontAnswers answers;
+    // Twice over: the second round finds each fit kept.
+    for (int round = 0; round < 2; round++)
+        for (const FitRun& v : variants) {
+            SCOPED_TRACE(std::string(v.text) + " in '" + v.font + "' round " +
+                         std::to_string(round));
+            expectFitAsFontBook(v, &answers);
+        }
 }
 
 // The thread's answers are kept from page to page and emptied once they hold many widths; an

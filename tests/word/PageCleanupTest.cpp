@@ -11,14 +11,15 @@
 #include "support/WordTestSupport.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunImage.h"
 #include "word/JXDocxRunPath.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextBox.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -162,7 +163,8 @@ TEST_F(PageCleanupTest, HiddenTextGoesOnlyUnderAnOpaqueCover) {
             if (c.image) {
                 addImage(p, c.x, 180, 60, 40, c.file, c.alpha);
             } else {
-                JXDocxRunPath* r = addPath(p, makeRect(c.x, 180, 60, 40, filledWith(255, 255, 0), 0));
+                JXDocxRunPath* r =
+                    addPath(p, makeRect(c.x, 180, 60, 40, filledWith(255, 255, 0), 0));
                 r->pathInfo->setFillAlpha(c.alpha);
                 r->isInAnnotation = c.annotation;
             }
@@ -257,9 +259,9 @@ TEST_F(PageCleanupTest, RepeatedGlyphsGo) {
         float dx, dy;
         long kept;
     } cases[] = {
-        {"A", 0, 0, 1},     {"A", 1.0f, 0.9f, 1}, {"A", 1.4f, -1.0f, 1}, {"A", -1.2f, 0.6f, 1},
-        {"A", 2.0f, 0, 2},  {"A", 0, 1.3f, 2},    {"A", 0, -2.5f, 2},    {"B", 0, 0, 2},
-        {"A", 6.0f, 0, 2},
+        {"A", 0, 0, 1},        {"A", 1.0f, 0.9f, 1}, {"A", 1.4f, -1.0f, 1},
+        {"A", -1.2f, 0.6f, 1}, {"A", 2.0f, 0, 2},    {"A", 0, 1.3f, 2},
+        {"A", 0, -2.5f, 2},    {"B", 0, 0, 2},       {"A", 6.0f, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.second) + " moved by " + std::to_string(c.dx) + ", " +
@@ -362,6 +364,34 @@ TEST_F(PageCleanupTest, RunsAreFittedBeforeTheLayout) {
     }
 }
 
+// The column layout makes its own lines of upright text and takes only the turned lines from
+// the page's; a page whose upright text it cannot lay out, blanks alone, is written line by
+// line, its upright lines with the turned ones.
+TEST_F(PageCleanupTest, PageLinesHoldUprightTextOnlyWhenTheLayoutTakesNone) {
+    struct Case {
+        const char* upright;
+        std::vector<std::string> sectionLines;
+    } cases[] = {{"Upright", {"T"}}, {"   ", {"   ", "T"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.upright + "'");
+        JXDocxPage* p = newPage();
+        addText(p, c.upright, 72, 100);
+        JXDocxRunText* turned = wordtest::makeGlyph("T", 300, 400, kGlyph, 12);
+        turned->ctmInfo.rotation = 90;
+        turned->setPdfScanIndex(p->nextPdfScanIndex++);
+        p->allRunTextArray->addObject(turned);
+        turned->release();
+        p->processPDFPage(true);
+        std::vector<std::string> written;
+        for (JXDocxPageSection* s : p->pageSectionArray)
+            for (int i : s->lines)
+                written.push_back(JXDocxLineText(p, i));
+        EXPECT_EQ(written, c.sectionLines);
+        EXPECT_EQ(p->textLines->count, (long)c.sectionLines.size());
+        p->release();
+    }
+}
+
 TEST_F(PageCleanupTest, InvisiblePathsGoAndPiecesJoin) {
     // A white page-sized background, a dot, a white box on it hiding nothing, a white box over
     // a picture, a grey box, and a rule drawn in two pieces that touch.
@@ -375,7 +405,8 @@ TEST_F(PageCleanupTest, InvisiblePathsGoAndPiecesJoin) {
     addPath(makeLine(200, 700, 300, 700, strokedWith(1), 0));
     // A white rule between shaded cells is seen although it overlaps them by less than a point.
     JXDocxRunPath* cell = addPath(makeRect(300, 400, 150, 15, filledWith(68, 114, 196), 0));
-    JXDocxRunPath* rule = addPath(makeLine(300, 407, 450, 407, strokedWith(0.5f, 255, 255, 255), 0));
+    JXDocxRunPath* rule =
+        addPath(makeLine(300, 407, 450, 407, strokedWith(0.5f, 255, 255, 255), 0));
     page->filterAllRunPathArray();
     JXArray* paths = page->allRunPathArray;
     EXPECT_FALSE(paths->containObject(background));
@@ -705,7 +736,8 @@ TEST_F(ShapesToPicturesTest, FewSimplePathsStayShapes) {
 TEST_F(ShapesToPicturesTest, DenseDrawingBecomesOnePicture) {
     // 31 crossing strokes in a 100-point box: far more elements than its size asks for.
     for (int i = 0; i < 31; i++)
-        addPath(makeLine(100 + 3.0f * (float)i, 100, 200 - 3.0f * (float)i, 200, strokedWith(1), 0));
+        addPath(
+            makeLine(100 + 3.0f * (float)i, 100, 200 - 3.0f * (float)i, 200, strokedWith(1), 0));
     page->convertShapes2ImageIfNeed();
     EXPECT_EQ(page->allRunPathArray->count, 0);
     ASSERT_EQ(page->allRunImageArray->count, 1);
@@ -731,7 +763,8 @@ TEST_F(ShapesToPicturesTest, WhitePanelKeepsItsDrawingsApart) {
 // not drawn into a picture and stays a shape.
 TEST_F(ShapesToPicturesTest, ImageBetweenPathsSplitsTheGroup) {
     for (int i = 0; i < 30; i++)
-        addPath(makeLine(400, 50 + 20.0f * (float)i, 440, 50 + 20.0f * (float)i, strokedWith(1), 0));
+        addPath(
+            makeLine(400, 50 + 20.0f * (float)i, 440, 50 + 20.0f * (float)i, strokedWith(1), 0));
     JXDocxRunPath* first = zigzag(100, 100);
     addImage(95, 95, 30, 30);
     JXDocxRunPath* second = zigzag(105, 105);

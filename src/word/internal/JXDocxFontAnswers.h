@@ -7,8 +7,10 @@
 // address asked about last answers again without comparing the text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class JXString;
 
@@ -28,8 +30,9 @@ public:
 
     // What fitting a run to the installed fonts asks apart from its text, for one run
     // property's font, replacement (interned names), size and weight. Neighbouring runs
-    // nearly always share them, so the answers are kept for the last property asked about;
-    // each is asked of the maps above only when a run first needs it, as the run would.
+    // nearly always share them, so the answers are kept for the last properties asked about;
+    // each is asked of the maps above only when a run first needs it, as the run would. A
+    // choice handed out stays valid until the next call of choice().
     struct Choice {
         const char* font = nullptr;
         const char* replacement = nullptr;
@@ -45,15 +48,50 @@ public:
         // known once the matching flag is set.
         float fontBlank = 0, aliasBlank = 0, replacementBlank = 0;
         bool fontBlankKnown = false, aliasBlankKnown = false, replacementBlankKnown = false;
+        // The face readers set the font in (Arial for no name): whether it is installed under
+        // its whole name (-1 until asked) and its metric-compatible face (null until asked).
+        signed char readerInstalled = -1;
+        const std::string* readerAlias = nullptr;
     };
     Choice& choice(const char* font, const char* replacement, float size, bool bold);
+    // The text's width in the face readers set the choice's font in: the font itself where it
+    // is installed and measures the text, else its metric-compatible face; 0 for neither.
+    float readerWidth(Choice& c, JXString* text);
     bool replacementInstalled(Choice& c);
     float fontBlank(Choice& c);
     float aliasBlank(Choice& c);
     float replacementBlank(Choice& c);
 
+    // The fit of a run of one ASCII glyph, which reads nothing but the key below: a page's
+    // glyphs repeat a few letters in a few fonts, sizes and widths, so each distinct one is
+    // fitted once. Floats are keyed by their bits.
+    struct GlyphFit {
+        // The names' addresses, then the bits of the size and text width, of the space and
+        // blank widths, and of the inside spacing with the glyph and the weight above them. A
+        // key holds a glyph, so the zero key of an empty slot matches none.
+        uint64_t key[5] = {};
+        // The fit: whether the run took the replacement's names, and its new measures.
+        bool replaced = false;
+        float textWidth = 0, spacing = 0, fontSize = 0, spaceWidth = 0, pdfSpaceWidth = 0;
+    };
+    // The slot of the key: found when it holds the key's fit; otherwise the caller fills it,
+    // replacing the fit of another key that fell on it. Inline: asked for every glyph.
+    GlyphFit& glyphFit(const uint64_t (&key)[5], bool* found) {
+        if (glyphFits.empty())
+            glyphFits.resize(kGlyphFits);
+        constexpr uint64_t kMix1 = 0x9E3779B97F4A7C15ull, kMix2 = 0xC2B2AE3D27D4EB4Full;
+        uint64_t h = (key[0] ^ key[2]) * kMix1 + (key[1] ^ key[3] ^ key[4]) * kMix2;
+        GlyphFit& slot = glyphFits[(size_t)(h >> 53) & (kGlyphFits - 1)];
+        *found = slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2] &&
+                 slot.key[3] == key[3] && slot.key[4] == key[4];
+        return slot;
+    }
+
 private:
     float blankWidth(const char* font, float size, bool bold);
+    // Direct-mapped: a fit stays until another key's takes its slot.
+    static constexpr size_t kGlyphFits = 2048;
+    std::vector<GlyphFit> glyphFits;
     // Runs in a row mostly share their font: the last answer is checked before the maps.
     struct Last {
         std::string name;
@@ -86,5 +124,9 @@ private:
     // Widths kept in all the tables.
     size_t widthCount = 0;
     std::string key;
-    Choice last_;
+    // The choices of the last few properties: a line's runs switch between a few fonts and
+    // weights. The one asked last is tried first; a new one replaces the oldest.
+    static constexpr int kChoices = 8;
+    Choice choices_[kChoices];
+    int lastChoice_ = 0, oldestChoice_ = 0;
 };
