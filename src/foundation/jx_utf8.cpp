@@ -200,15 +200,10 @@ int64_t jx_utf8_length(char const* text, int64_t n) {
     auto const* end = p + n;
     int64_t count = 0;
     while (p < end) {
-        // Most text is ASCII, one character a byte: eight such bytes are counted at once.
-        while (end - p >= 8) {
-            uint64_t word;
-            memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080ull)
-                break;
-            p += 8;
-            count += 8;
-        }
+        // Most text is ASCII, one character a byte, counted without decoding.
+        int64_t ascii = jx_ascii_prefix_length(reinterpret_cast<char const*>(p), end - p);
+        p += ascii;
+        count += ascii;
         if (p == end)
             break;
         int len = validSequence(p, end);

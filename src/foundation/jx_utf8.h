@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <sys/stat.h>
@@ -29,6 +30,21 @@ uint32_t jx_decode_utf8(char const** p);
 int jx_utf8_encode(uint32_t cp, unsigned char out[4]);
 // Appends the form jx_utf8_encode gives.
 void jx_utf8_append(std::string& out, uint32_t cp);
+
+// How many of the n bytes from text, from the first, are ASCII: eight are tested at once, as
+// most text is ASCII and needs no decoding.
+inline int64_t jx_ascii_prefix_length(char const* text, int64_t n) {
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t block;
+        memcpy(&block, text + i, sizeof block);
+        if ((block & 0x8080808080808080ULL) != 0)
+            break;
+    }
+    while (i < n && (unsigned char)text[i] < 0x80)
+        i++;
+    return i;
+}
 
 // Code points of at most n bytes of UTF-8 (n < 0: to the NUL); invalid bytes count one each.
 int64_t jx_utf8_length(char const* text, int64_t n);

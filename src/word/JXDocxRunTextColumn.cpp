@@ -3,6 +3,7 @@
 #include "foundation/JXArray.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
+#include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,15 +122,6 @@ template <class Span> bool spansContinuous(const std::vector<Span>& spans) {
     return true;
 }
 
-// Whether a line made of runs would join q into p, drawn just before it: the test a line
-// applies to each run and the next in drawing order as it is made.
-bool joinsIntoRun(const JXDocxRunText* p, const JXDocxRunText* q) {
-    return std::fabs(q->ctmInfo.yBase - p->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
-           q->pdfScanIndex == p->pdfScanIndex + 1 && q->ctmInfo.xLeft > p->ctmInfo.xLeft &&
-           q->ctmInfo.xLeft - p->ctmInfo.xRight < kJXDocxLineMergeGap &&
-           IsEqualRPr(q->rProperty, p->rProperty);
-}
-
 // Whether a line made of these runs (reordered) would join any of them.
 bool anyJoinIntoRun(std::vector<JXDocxRunText*>& runs) {
     auto before = [](const JXDocxRunText* a, const JXDocxRunText* b) {
@@ -138,7 +130,7 @@ bool anyJoinIntoRun(std::vector<JXDocxRunText*>& runs) {
     if (!std::is_sorted(runs.begin(), runs.end(), before))
         std::stable_sort(runs.begin(), runs.end(), before);
     for (size_t i = 1; i < runs.size(); i++)
-        if (joinsIntoRun(runs[i - 1], runs[i]))
+        if (JXDocxRunJoinsGroup(runs[i - 1], runs[i], 1, runs[i - 1]->ctmInfo.xRight))
             return true;
     return false;
 }

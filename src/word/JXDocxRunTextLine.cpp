@@ -4,6 +4,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "word/JXDocxRunText.h"
+#include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,12 +48,7 @@ long mergeGroupLength(JXDocxRunText* const* runs, long count) {
     long n = 1;
     for (; n < count; n++) {
         JXDocxRunText* r = runs[n];
-        // The property comparison, the dearest test, comes last.
-        if (!(std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline) ||
-            r->pdfScanIndex != first->pdfScanIndex + n ||
-            !(r->ctmInfo.xLeft > first->ctmInfo.xLeft) ||
-            !(r->ctmInfo.xLeft - x < kJXDocxLineMergeGap) ||
-            !IsEqualRPr(r->rProperty, first->rProperty))
+        if (!JXDocxRunJoinsGroup(first, r, n, x))
             break;
         x = r->ctmInfo.xRight;
     }

@@ -2,19 +2,8 @@
 // tell that it holds no wide or right-to-left letter.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include "foundation/jx_utf8.h"
 
 inline bool JXDocxIsASCIIText(const char* bytes, long n) {
-    long i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t block;
-        memcpy(&block, bytes + i, sizeof block);
-        if ((block & 0x8080808080808080ULL) != 0)
-            return false;
-    }
-    for (; i < n; i++)
-        if ((unsigned char)bytes[i] >= 0x80)
-            return false;
-    return true;
+    return jx_ascii_prefix_length(bytes, n) == n;
 }
