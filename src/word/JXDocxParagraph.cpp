@@ -13,9 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -25,54 +22,6 @@ JXDocxRunTextLine* lineAt(JXArray* lines, long i) {
 
 JXArray* groupAt(JXArray* groups, long i) {
     return static_cast<JXArray*>(groups->objectAtIndex((int)i));
-}
-
-// A line's width of a word set in the font and size of its first run. First words recur from
-// line to line, and measuring one asks the font book: each is measured once per thread. The
-// installed fonts are found once per process and font names are interned, kept at one address
-// each, so the font's address, the size's bits and the word's bytes decide the width. A page
-// sets its lines in few fonts and sizes: their tables are searched in turn, and a table is
-// found by the word alone, which mostly fits in the key without allocating.
-float firstRunWidthOf(JXDocxRunTextLine* line, JXString* word) {
-    if (line->runTextArray->count == 0)
-        return line->getTextWidth(word);
-    auto* run = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex(0));
-    const char* font = run->rProperty.fontNames[0];
-    uint32_t size;
-    memcpy(&size, &run->rProperty.sz, sizeof size);
-    struct Widths {
-        const char* font;
-        uint32_t size;
-        std::unordered_map<std::string, float> byWord;
-    };
-    // A few hundred kilobytes a thread at most, as the workers share their memory, and few
-    // tables to search.
-    constexpr size_t kMaxWords = 2048, kMaxTables = 64;
-    thread_local std::vector<Widths> tables;
-    thread_local size_t words = 0;
-    thread_local std::string key;
-    if (words >= kMaxWords || tables.size() >= kMaxTables) {
-        tables.clear();
-        words = 0;
-    }
-    Widths* table = nullptr;
-    for (Widths& t : tables)
-        if (t.font == font && t.size == size) {
-            table = &t;
-            break;
-        }
-    if (table == nullptr) {
-        tables.push_back(Widths{font, size, {}});
-        table = &tables.back();
-    }
-    key.assign(word->buffer, (size_t)word->byteLength);
-    auto it = table->byWord.find(key);
-    if (it != table->byWord.end())
-        return it->second;
-    float width = line->getTextWidth(word);
-    table->byWord.emplace(key, width);
-    words++;
-    return width;
 }
 
 // The properties every paragraph starts from depend on nothing: they are made once.
@@ -288,7 +237,8 @@ void JXDocxParagraph::updateContentFrame() {
             run->paragraphProperty = &pProperty;
             if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
                 continue;
-            contentFrame = any ? JXRectUnion(contentFrame, text->ctmInfo.frame) : text->ctmInfo.frame;
+            contentFrame =
+                any ? JXRectUnion(contentFrame, text->ctmInfo.frame) : text->ctmInfo.frame;
             any = true;
         }
     }
@@ -309,13 +259,13 @@ void JXDocxParagraph::updateContentFrame() {
         firstWord = nullptr;
         return;
     }
-    firstWordWidth = firstRunWidthOf(first, firstWord);
+    firstWordWidth = first->getTextWidth(firstWord);
     auto* run = JXDocxCast<JXDocxRunText>(first->runTextArray->firstObject());
     long runLength = run != nullptr && run->text != nullptr ? run->text->length() : 0;
     if (firstWordWidth > 0) {
         if (run != nullptr)
-            firstWordWidth += run->insideSpacing / (float)std::max(1L, runLength) *
-                              (float)firstWord->length();
+            firstWordWidth +=
+                run->insideSpacing / (float)std::max(1L, runLength) * (float)firstWord->length();
     } else if (runLength > 0) {
         // No installed font measures the word: the page's own width of it stands in, or no
         // line of such a font would ever join the next one. A space the run was given counts
@@ -498,8 +448,8 @@ JXArray* JXDocxParagraph::BlankParagraphs(float height, float lineHeight, float 
         b->rProperty = rPr;
         b->sectProperty = sectPr;
         b->columnFrame = frame;
-        b->contentFrame = JXRect{{frame.origin.x + leftIndent, y + (float)i * (before + line) + before},
-                                 {2, line}};
+        b->contentFrame = JXRect{
+            {frame.origin.x + leftIndent, y + (float)i * (before + line) + before}, {2, line}};
         b->yBefore = before;
         b->yHeight = line;
         b->yAfter = 0;
@@ -515,7 +465,8 @@ JXArray* JXDocxParagraph::BlankParagraphs(float height, float lineHeight, float 
         first->pProperty.spacing.before += rest;
         first->yBefore += rest;
         for (long i = 0; i < blanks->count; i++)
-            static_cast<JXDocxParagraph*>(blanks->objectAtIndex((int)i))->contentFrame.origin.y += rest;
+            static_cast<JXDocxParagraph*>(blanks->objectAtIndex((int)i))->contentFrame.origin.y +=
+                rest;
     }
     return blanks;
 }

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -376,15 +378,61 @@ float JXDocxRunTextLine::getMaxSpaceWidth() {
     return widest;
 }
 
+// A word's width set in the font and size of the line's first run. Paragraphs' first words
+// recur from line to line, and measuring one asks the font book: each is measured once per
+// thread. The installed fonts are found once per process and font names are interned, kept at
+// one address each, so the font's address, the size's bits and the word's bytes decide the
+// width. A page sets its lines in few fonts and sizes: their tables are searched in turn, and a
+// table is found by the word alone, which mostly fits in the key without allocating.
 float JXDocxRunTextLine::getTextWidth(JXString* text) {
     if (runTextArray->count == 0)
         return 0;
     JXDocxRunText* first = runAt(runTextArray, 0);
-    auto* font = new JXString(-1L, first->rProperty.fontNames[0]);
-    float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(font, first->rProperty.sz, false,
-                                                                   text);
-    font->release();
-    return w;
+    auto measure = [&] {
+        auto* font = new JXString(-1L, first->rProperty.fontNames[0]);
+        float w = JXPDFFontUtilities::SystemFont_GetFontWidthForString(font, first->rProperty.sz,
+                                                                       false, text);
+        font->release();
+        return w;
+    };
+    if (text == nullptr || text->buffer == nullptr)
+        return measure();
+    const char* font = first->rProperty.fontNames[0];
+    uint32_t size;
+    memcpy(&size, &first->rProperty.sz, sizeof size);
+    struct Widths {
+        const char* font;
+        uint32_t size;
+        std::unordered_map<std::string, float> byWord;
+    };
+    // A few hundred kilobytes a thread at most, as the workers share their memory, and few
+    // tables to search.
+    constexpr size_t kMaxWords = 2048, kMaxTables = 64;
+    thread_local std::vector<Widths> tables;
+    thread_local size_t words = 0;
+    thread_local std::string key;
+    if (words >= kMaxWords || tables.size() >= kMaxTables) {
+        tables.clear();
+        words = 0;
+    }
+    Widths* table = nullptr;
+    for (Widths& t : tables)
+        if (t.font == font && t.size == size) {
+            table = &t;
+            break;
+        }
+    if (table == nullptr) {
+        tables.push_back(Widths{font, size, {}});
+        table = &tables.back();
+    }
+    key.assign(text->buffer, (size_t)text->byteLength);
+    auto it = table->byWord.find(key);
+    if (it != table->byWord.end())
+        return it->second;
+    float width = measure();
+    table->byWord.emplace(key, width);
+    words++;
+    return width;
 }
 
 void JXDocxRunTextLine::addBlankSpaceTextBehind() {
