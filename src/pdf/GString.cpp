@@ -34,29 +34,17 @@ static int addLengths(int len1, int len2) {
     return len1 + len2;
 }
 
-// Buffers up to the small-block limit come from its cache: a string is made and dropped for
-// every string a page's contents show, and many outgrow the inline bytes by a little. A
-// buffer's size is always bufferSize(length), so the size it was made with is known again
-// when it goes.
-static char* newBuffer(int size) {
-    return (size_t)size <= kJXSmallAllocMax ? (char*)jx_small_alloc((size_t)size) : new char[size];
-}
-
-static void deleteBuffer(char* buffer, int size) {
-    if ((size_t)size <= kJXSmallAllocMax) {
-        jx_small_free(buffer, (size_t)size);
-    } else {
-        delete[] buffer;
-    }
-}
-
+// Buffers come through the small-block cache, which keeps those up to its limit: a string is
+// made and dropped for every string a page's contents show, and many outgrow the inline bytes
+// by a little. A buffer's size is always bufferSize(length), so the size it was made with is
+// known again when it goes.
 void GString::resize(int length1) {
     int size1 = bufferSize(length1);
     if (!bytes) {
-        bytes = size1 <= inlineSize ? inlineBytes : newBuffer(size1);
+        bytes = size1 <= inlineSize ? inlineBytes : (char*)jx_small_alloc((size_t)size1);
     } else if (size1 != bufferSize(length)) {
         // The sizes differ, so at most one of the two buffers is the inline one.
-        char* s1 = size1 <= inlineSize ? inlineBytes : newBuffer(size1);
+        char* s1 = size1 <= inlineSize ? inlineBytes : (char*)jx_small_alloc((size_t)size1);
         if (length1 < length) {
             memcpy(s1, bytes, length1);
             s1[length1] = '\0';
@@ -70,7 +58,7 @@ void GString::resize(int length1) {
 
 void GString::releaseBytes() {
     if (bytes && bytes != inlineBytes) {
-        deleteBuffer(bytes, bufferSize(length));
+        jx_small_free(bytes, (size_t)bufferSize(length));
     }
 }
 

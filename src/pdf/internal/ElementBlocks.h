@@ -3,37 +3,30 @@
 #include "foundation/jx_small_alloc.h"
 #include "pdf/gmem.h"
 
+#include <climits>
 #include <cstddef>
-#include <cstring>
+#include <new>
 
 // The element storage of arrays and dictionaries. Most hold a few entries (an operator's
-// strings, an annotation's keys) and are made and dropped page after page: blocks up to the
-// small-block limit come from its cache, larger ones from the checked C allocator. A block's
-// size, count times itemSize, says where it came from.
+// strings, an annotation's keys) and are made and dropped page after page, so they come through
+// the small-block cache, which keeps the blocks up to its limit. A block's size, count times
+// itemSize, is handed back with it.
 
 inline void releaseElementBlock(void* block, int count, int itemSize) {
-    size_t bytes = (size_t)count * (size_t)itemSize;
-    if (bytes <= kJXSmallAllocMax) {
-        jx_small_free(block, bytes);
-    } else {
-        gfree(block);
-    }
+    jx_small_free(block, (size_t)count * (size_t)itemSize);
 }
 
 // A block of newCount items holding the oldCount items of block, which it replaces; newCount is
-// larger than oldCount. Throws as gmallocn does on an overflowing size, and leaves block as it
-// was when it throws.
+// larger than oldCount. Fails as the parser's checked allocator does, with GMemException, on a
+// size beyond an int or when memory runs out, and leaves block as it was when it throws.
 inline void* growElementBlock(void* block, int oldCount, int newCount, int itemSize) {
-    size_t oldBytes = (size_t)oldCount * (size_t)itemSize;
-    if (oldBytes > kJXSmallAllocMax) {
-        return greallocn(block, newCount, itemSize);
+    if (itemSize <= 0 || newCount < 0 || newCount >= INT_MAX / itemSize) {
+        throw GMemException();
     }
-    size_t newBytes = (size_t)newCount * (size_t)itemSize;
-    void* grown =
-        newBytes <= kJXSmallAllocMax ? jx_small_alloc(newBytes) : gmallocn(newCount, itemSize);
-    if (oldBytes > 0) {
-        memcpy(grown, block, oldBytes);
+    try {
+        return jx_small_realloc(block, (size_t)oldCount * (size_t)itemSize,
+                                (size_t)newCount * (size_t)itemSize);
+    } catch (const std::bad_alloc&) {
+        throw GMemException();
     }
-    releaseElementBlock(block, oldCount, itemSize);
-    return grown;
 }
