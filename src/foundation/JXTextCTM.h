@@ -13,14 +13,10 @@ struct JXPDFCTMInfo {
     bool isFlip;    // mirrored glyph (see JXPDFTransformGetFlip)
     float rotation; // degrees of the text's x axis, in [0, 360)
     float yTop;     // P_A.y
-    float yTop2;    // P_A.y
     float yBase;    // P_0.y
-    float yBottom2; // P_D.y
     float yBottom;  // P_D.y
     float xTop;     // P_A.x
-    float xTop2;    // P_A.x
     float xBase;    // P_0.x
-    float xBottom2; // P_D.x
     float xBottom;  // P_D.x
     float xLeft;    // P_0.x
     float xRight;   // P_R.x
@@ -143,14 +139,10 @@ inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, floa
 
     JXPDFCTMInfo info = {};
     info.yTop = pA.y;
-    info.yTop2 = pA.y;
     info.yBase = p0.y;
-    info.yBottom2 = pD.y;
     info.yBottom = pD.y;
     info.xTop = pA.x;
-    info.xTop2 = pA.x;
     info.xBase = p0.x;
-    info.xBottom2 = pD.x;
     info.xBottom = pD.x;
     info.xLeft = p0.x;
     info.xRight = pR.x;

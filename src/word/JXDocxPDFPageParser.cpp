@@ -239,8 +239,8 @@ bool patternPaints(GfxPattern* pattern) {
 
 // Moves every x of a glyph box by dx.
 void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
-    for (float* x : {&b.xTop, &b.xTop2, &b.xBase, &b.xBottom2, &b.xBottom, &b.xLeft, &b.xRight,
-                     &b.frame.origin.x, &b.topLeft.x, &b.bottomLeft.x})
+    for (float* x : {&b.xTop, &b.xBase, &b.xBottom, &b.xLeft, &b.xRight, &b.frame.origin.x,
+                     &b.topLeft.x, &b.bottomLeft.x})
         *x += dx;
 }
 

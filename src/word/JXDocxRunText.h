@@ -119,6 +119,9 @@ private:
     float fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement);
 
 public:
+    // First, so that they fill the space the base class leaves at its end.
+    bool startsWithBlank;
+    bool endsWithBlank;
     // Never null after construction.
     JXString* text;
     float spaceWidth;
@@ -134,12 +137,10 @@ public:
     float outsideSpacing;
     // Spacing the HTML writer adds; 0 at construction.
     float htmlSpacing;
+    int32_t textBlockIndex;
     // Never null after construction; "en-US" at first.
     JXString* language;
-    int32_t textBlockIndex;
     int32_t ShowTextIndex;
-    bool startsWithBlank;
-    bool endsWithBlank;
     float wordLineHeight;
     int32_t textScanIndex;
     int32_t textScanLength;
