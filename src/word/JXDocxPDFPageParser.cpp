@@ -483,7 +483,23 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     m.rotation = JXPDFTransformGetRotation(m.displayLinear, 0, 0, 0);
     m.uprightShear = JXPDFTransformGetShear(m.displayLinear, 0, 0);
     m.valid = true;
+    glyphShapeMemo_.valid = false;
     return m;
+}
+
+inline const JXDocxPDFPageParser::GlyphShapeMemo&
+JXDocxPDFPageParser::glyphShape(const TextStateMemo& s, float fontSize, float ascent,
+                                float descent) {
+    GlyphShapeMemo& g = glyphShapeMemo_;
+    const float key[3] = {fontSize, ascent, descent};
+    // Nearly every glyph: the font size and metrics of the glyph before.
+    if (g.valid && memcmp(g.key, key, sizeof key) == 0)
+        return g;
+    memcpy(g.key, key, sizeof key);
+    g.em = JXPDFGlyphEmShapeMake(s.displayLinear, fontSize, ascent, descent);
+    g.box = JXPDFGlyphBoxShapeMake(s.displayLinear, fontSize, ascent, descent, s.rotation);
+    g.valid = true;
+    return g;
 }
 
 inline JXDocxPDFPageParser::PenPoint JXDocxPDFPageParser::penPoint(const TextStateMemo& s) {
@@ -810,13 +826,13 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     float descent = font ? (float)font->getDescent() : 0;
     float fontSize = (float)state->getFontSize();
     const TextStateMemo& ts = textState();
+    const GlyphShapeMemo& shape = glyphShape(ts, fontSize, ascent, descent);
     PenPoint pen = penPoint(ts);
     JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
-    JXSize em = JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
+    JXSize em = JXPDFGlyphEmShapeFontSize(shape.em, t.tx, t.ty);
     if (!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) || !std::isfinite(em.height))
         return;
-    JXPDFCTMInfo box =
-        JXPDFTransformGetFontCTMInfoWithRotation(t, fontSize, ascent, descent, ts.rotation);
+    JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
     // A glyph sized or placed beyond what a float holds lies on no page, and its box would
     // defeat every comparison the layout makes.
     if (!std::isfinite(box.xLeft) || !std::isfinite(box.xRight) || !std::isfinite(box.yTop) ||
@@ -896,7 +912,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
         // Both spaces are measured from the glyph's start, worked out once.
-        JXPDFFontFrameStart start = JXPDFTransformGetFontFrameStart(t, fontSize, ascent, descent);
+        JXPDFFontFrameStart start =
+            JXPDFGlyphBoxShapeFrameStart(glyphShape(ts, fontSize, ascent, descent).box, t.tx);
         double ownSpace = fontCache_.ownSpace;
         if (ownSpace > 0)
             blankDisplayWidth = std::fabs(
@@ -952,7 +969,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     info.frame.size.width = info.xRight - info.xLeft;
     if (info.yBottom < info.yTop)
         std::swap(info.yTop, info.yBottom);
-    run->setRunText(text);
+    // A run that took the glyph's text has noted its blank ends already.
+    if (ownText == nullptr)
+        run->setRunText(text);
     run->textWidth = info.xRight - info.xLeft;
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;

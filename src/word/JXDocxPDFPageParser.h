@@ -209,6 +209,18 @@ private:
     // The memo for the current state: the inline test that it still holds, and its renewal.
     const TextStateMemo& textState();
     const TextStateMemo& refreshTextState();
+    // The shapes of a glyph's em and box under the text state's linear part, for the font size
+    // and metrics they were made with (see JXPDFGlyphEmShape): a string's glyphs, and mostly a
+    // page's, share them. Renewed with the text state.
+    struct GlyphShapeMemo {
+        float key[3] = {0, 0, 0};
+        bool valid = false;
+        JXPDFGlyphEmShape em{};
+        JXPDFGlyphBoxShape box{};
+    } glyphShapeMemo_;
+    // For the memo the text state returned last.
+    const GlyphShapeMemo& glyphShape(const TextStateMemo& s, float fontSize, float ascent,
+                                     float descent);
     // The display transform at the pen, or (move) of the pen moved on by (dx, dy) in text
     // space: currentDisplayTextTransform() and nextDisplayTextTransform().
     JXTransform displayTransformAhead(const TextStateMemo& s, bool move, float dx, float dy);

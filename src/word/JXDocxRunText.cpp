@@ -348,7 +348,10 @@ JXDocxRunText::JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr,
       text(ownText != nullptr ? ownText : new JXString()), spaceWidth(0), pdfSpaceWidth(0),
       blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0), htmlSpacing(0),
       textBlockIndex(0), language(sharedLanguageString), ShowTextIndex(0), wordLineHeight(0),
-      textScanIndex(0), textScanLength(1) {}
+      textScanIndex(0), textScanLength(1) {
+    if (ownText != nullptr)
+        noteBlankEnds();
+}
 
 JXDocxRunText::~JXDocxRunText() {
     text->release();
@@ -401,6 +404,10 @@ void JXDocxRunText::setRunText(JXString* newText) {
             old->release();
         }
     }
+    noteBlankEnds();
+}
+
+inline void JXDocxRunText::noteBlankEnds() {
     const char* t = chars(text);
     // A glyph's text is most often one byte: its first is its last unless it is a NUL.
     size_t n = text->byteLength == 1 ? (t[0] != '\0' ? 1 : 0) : strlen(t);

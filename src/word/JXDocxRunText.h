@@ -23,7 +23,8 @@ public:
     // With its run property already worked out: a glyph's run is not given the default first.
     JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr);
     // A glyph's run: property and placement known, the language SharedLanguage(). The
-    // caller's reference to ownText passes to the run (no copy, no reference added).
+    // caller's reference to ownText passes to the run (no copy, no reference added), and the
+    // blank flags are set from it.
     JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
     ~JXDocxRunText() override;
 
@@ -117,6 +118,8 @@ public:
 private:
     // The fit itself; tookReplacement is set when the run takes the replacement's names.
     float fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement);
+    // Sets the two blank flags from the text.
+    void noteBlankEnds();
 
 public:
     // First, so that they fill the space the base class leaves at its end.
