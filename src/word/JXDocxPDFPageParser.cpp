@@ -745,10 +745,10 @@ inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* f
                  shear > kJXDocxUprightShearMax;
     rPr.styleFlag = (flags & 0x2) != 0;
 
-    rPr.color = fillRunColor();
+    rPr.color = fillColorAnswers().color;
 }
 
-inline JXDocx_Color JXDocxPDFPageParser::fillRunColor() {
+inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorAnswers() {
     // Gray and RGB spaces give their components as they are; the others carry parameters of
     // their own, which one space's address does not tell apart from a later one's.
     GfxColorSpaceMode mode = currentState->getFillColorSpace()->getMode();
@@ -759,16 +759,18 @@ inline JXDocx_Color JXDocxPDFPageParser::fillRunColor() {
         mode == csDeviceGray || mode == csCalGray || mode == csDeviceRGB || mode == csCalRGB;
     if (plain && m.valid && m.mode == mode && m.comps[0] == c[0] && m.comps[1] == c[1] &&
         m.comps[2] == c[2] && m.opacity == opacity)
-        return m.color;
+        return m;
     GfxRGB rgb;
     currentState->getFillRGB(&rgb);
     int alpha = (int)((unsigned)(opacity * 255) & 0xFF);
+    int r = colorByte(rgb.r), g = colorByte(rgb.g), b = colorByte(rgb.b);
     JXDocx_Color color =
         alpha < kJXDocxFaintAlphaMax
             ? JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255}
-            : JXDocx_Color{colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), alpha};
-    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color};
-    return color;
+            : JXDocx_Color{r, g, b, alpha};
+    bool white = r > kJXDocxWhiteByteMin && g > kJXDocxWhiteByteMin && b > kJXDocxWhiteByteMin;
+    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color, white};
+    return m;
 }
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
@@ -803,13 +805,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     }
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
     // colour is never seen.
-    if (!layerGlyph && currentPage->textRunCount() == currentPage->nextPdfScanIndex) {
-        GfxRGB rgb;
-        state->getFillRGB(&rgb);
-        if (colorByte(rgb.r) > kJXDocxWhiteByteMin && colorByte(rgb.g) > kJXDocxWhiteByteMin &&
-            colorByte(rgb.b) > kJXDocxWhiteByteMin)
-            return;
-    }
+    if (!layerGlyph && currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
+        fillColorAnswers().white)
+        return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
     // separate its words, even on a page whose text is all turned.

@@ -246,16 +246,19 @@ private:
     void refreshFontCache(GfxFont* font);
     // What fillRProperty sets over fontCache_.named, for a settled font.
     void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
-    // The run colour of the current fill colour and opacity, and the last one worked out for a
-    // gray or RGB space: most glyphs are drawn in the colour of the glyph before.
-    JXDocx_Color fillRunColor();
+    // What the current fill colour and opacity give a glyph, and the last answers worked out
+    // for a gray or RGB space: most glyphs are drawn in the colour of the glyph before.
     struct FillColorMemo {
         bool valid = false;
         int mode = 0;
         int comps[3] = {0, 0, 0};
         double opacity = 0;
+        // The run colour.
         JXDocx_Color color{0, 0, 0, 0};
+        // Every byte of the colour above kJXDocxWhiteByteMin.
+        bool white = false;
     } fillColorMemo_;
+    const FillColorMemo& fillColorAnswers();
 
     // The glyph being scanned: its pen, display transform and em, worked out once by
     // didScanText for the main-text road; valid only while didScanText runs.
