@@ -50,7 +50,17 @@ public:
 
     virtual bool isCIDFont() { return false; }
     virtual double getBlankSpaceWidth();
-    virtual double getBlankSpaceWidth(double candidate);
+    // The width with a glyph's advance as a candidate: the narrowest one seen. Asked per glyph,
+    // so inline; once a width is set, the defaulting call would change nothing.
+    double getBlankSpaceWidth(double candidate) {
+        if (blankSpaceWidth < 0.00001) {
+            getBlankSpaceWidth();
+        }
+        if (candidate > 0.00001 && (blankSpaceWidth < 0.00001 || candidate < blankSpaceWidth)) {
+            blankSpaceWidth = candidate;
+        }
+        return blankSpaceWidth;
+    }
     virtual int getWMode() { return 0; }
     // Decodes one character of s (len bytes): returns the bytes used; up to uSize code points
     // in u with their count in *uLen; the advance in *dx, *dy (text space, size 1).
@@ -176,9 +186,7 @@ public:
     ~Gfx8BitFont() override;
 
     double getBlankSpaceWidth() override;
-    double getBlankSpaceWidth(double candidate) override {
-        return GfxFont::getBlankSpaceWidth(candidate);
-    }
+    using GfxFont::getBlankSpaceWidth;
     int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
                     double* dy, double* ox, double* oy) override;
     bool isUnicodeCompatible() override;

@@ -388,16 +388,6 @@ double GfxFont::getBlankSpaceWidth() {
     return blankSpaceWidth;
 }
 
-double GfxFont::getBlankSpaceWidth(double candidate) {
-    // Asked per glyph: once a width is set, the defaulting call would change nothing.
-    if (blankSpaceWidth < 0.00001) {
-        getBlankSpaceWidth();
-    }
-    if (candidate > 0.00001 && (blankSpaceWidth < 0.00001 || candidate < blankSpaceWidth)) {
-        blankSpaceWidth = candidate;
-    }
-    return blankSpaceWidth;
-}
 
 double Gfx8BitFont::getBlankSpaceWidth() {
     if (blankSpaceWidth < 0.00001) {

@@ -13,14 +13,10 @@ struct JXPDFCTMInfo {
     bool isFlip;    // mirrored glyph (see JXPDFTransformGetFlip)
     float rotation; // degrees of the text's x axis, in [0, 360)
     float yTop;     // P_A.y
-    float yTop2;    // P_A.y
     float yBase;    // P_0.y
-    float yBottom2; // P_D.y
     float yBottom;  // P_D.y
     float xTop;     // P_A.x
-    float xTop2;    // P_A.x
     float xBase;    // P_0.x
-    float xBottom2; // P_D.x
     float xBottom;  // P_D.x
     float xLeft;    // P_0.x
     float xRight;   // P_R.x
@@ -64,6 +60,27 @@ inline float JXPDFFontFrameWidthTo(JXPDFFontFrameStart start, float m2tx, float 
 // Em width (along the descent line) and em height (descent to ascent) through the matrix; the
 // metrics are used as passed.
 inline JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent, float descent);
+// The two above in two steps, for glyphs drawn with matrices that differ in their translation
+// alone (the glyphs of a string or text state in one font): the images of the points they
+// measure without the translation, then each glyph's from its translation. Every image's
+// translation is the last term of its sums, so the values are those of the one-step
+// functions to the bit.
+struct JXPDFGlyphEmShape {
+    JXPoint originDescent, endDescent, endAscent;
+};
+struct JXPDFGlyphBoxShape {
+    JXPoint pA, p0, pD, pR, endDescent, endAscent;
+    bool isFlip;
+    float rotation;
+};
+inline JXPDFGlyphEmShape JXPDFGlyphEmShapeMake(JXTransform m, float fontSize, float ascent,
+                                               float descent);
+inline JXSize JXPDFGlyphEmShapeFontSize(const JXPDFGlyphEmShape& shape, float tx, float ty);
+inline JXPDFGlyphBoxShape JXPDFGlyphBoxShapeMake(JXTransform m, float fontSize, float ascent,
+                                                 float descent, float rotation);
+inline JXPDFCTMInfo JXPDFGlyphBoxShapeCTMInfo(const JXPDFGlyphBoxShape& shape, float tx, float ty);
+// JXPDFTransformGetFontFrameStart of a matrix of the shape's linear part and metrics.
+inline JXPDFFontFrameStart JXPDFGlyphBoxShapeFrameStart(const JXPDFGlyphBoxShape& shape, float tx);
 // Angle of the image of (0, -1) minus the rotation, in whole degrees in [0, 360].
 float JXPDFTransformGetShear(JXTransform m, float unused, float rotation);
 // Direction from p1 to p2 in whole degrees in [0, 360].
@@ -83,8 +100,18 @@ int RectPointIndex(JXPoint p1, JXPoint p2);
 
 namespace jxtextctm {
 
+// The image of (x, y) without the translation, and with it: apply(m, x, y) is
+// place(linear(m, x, y), m.tx, m.ty), the translation added last.
+inline JXPoint linear(JXTransform m, float x, float y) {
+    return JXPoint{m.a * x + m.c * y, m.b * x + m.d * y};
+}
+
+inline JXPoint place(JXPoint k, float tx, float ty) {
+    return JXPoint{k.x + tx, k.y + ty};
+}
+
 inline JXPoint apply(JXTransform m, float x, float y) {
-    return JXPoint{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
+    return place(linear(m, x, y), m.tx, m.ty);
 }
 
 // Scales ascent and descent to span one unit. Equal values would divide by zero; such a font
@@ -116,41 +143,61 @@ inline bool JXPDFTransformGetFlip(JXTransform m, float, float, float) {
     return m.a * m.d - m.b * m.c < 0.0f;
 }
 
-inline JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent,
-                                        float descent) {
-    using jxtextctm::apply;
-    using jxtextctm::distance;
+inline JXPDFGlyphEmShape JXPDFGlyphEmShapeMake(JXTransform m, float fontSize, float ascent,
+                                               float descent) {
+    using jxtextctm::linear;
     float a = fontSize * ascent;
     float d = fontSize * descent;
-    JXPoint originDescent = apply(m, 0.0f, d);
-    JXPoint endDescent = apply(m, fontSize, d);
-    JXPoint endAscent = apply(m, fontSize, a);
+    return JXPDFGlyphEmShape{linear(m, 0.0f, d), linear(m, fontSize, d), linear(m, fontSize, a)};
+}
+
+inline JXSize JXPDFGlyphEmShapeFontSize(const JXPDFGlyphEmShape& shape, float tx, float ty) {
+    using jxtextctm::distance;
+    using jxtextctm::place;
+    JXPoint originDescent = place(shape.originDescent, tx, ty);
+    JXPoint endDescent = place(shape.endDescent, tx, ty);
+    JXPoint endAscent = place(shape.endAscent, tx, ty);
     return JXSize{distance(originDescent, endDescent), distance(endDescent, endAscent)};
 }
 
-inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontSize,
-                                                             float ascent, float descent,
-                                                             float rotation) {
-    using jxtextctm::apply;
-    using jxtextctm::distance;
+inline JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent,
+                                        float descent) {
+    return JXPDFGlyphEmShapeFontSize(JXPDFGlyphEmShapeMake(m, fontSize, ascent, descent), m.tx,
+                                     m.ty);
+}
+
+inline JXPDFGlyphBoxShape JXPDFGlyphBoxShapeMake(JXTransform m, float fontSize, float ascent,
+                                                 float descent, float rotation) {
+    using jxtextctm::linear;
     jxtextctm::normaliseMetrics(&ascent, &descent);
     float a = ascent * fontSize;
     float d = descent * fontSize;
-    JXPoint pA = apply(m, 0.0f, a);
-    JXPoint p0 = apply(m, 0.0f, 0.0f);
-    JXPoint pD = apply(m, 0.0f, d);
-    JXPoint pR = apply(m, 1.0f, 0.0f);
+    JXPDFGlyphBoxShape shape;
+    shape.pA = linear(m, 0.0f, a);
+    shape.p0 = linear(m, 0.0f, 0.0f);
+    shape.pD = linear(m, 0.0f, d);
+    shape.pR = linear(m, 1.0f, 0.0f);
+    shape.endDescent = linear(m, fontSize, d);
+    shape.endAscent = linear(m, fontSize, a);
+    shape.isFlip = JXPDFTransformGetFlip(m, fontSize, ascent, descent);
+    shape.rotation = rotation;
+    return shape;
+}
+
+inline JXPDFCTMInfo JXPDFGlyphBoxShapeCTMInfo(const JXPDFGlyphBoxShape& shape, float tx, float ty) {
+    using jxtextctm::distance;
+    using jxtextctm::place;
+    JXPoint pA = place(shape.pA, tx, ty);
+    JXPoint p0 = place(shape.p0, tx, ty);
+    JXPoint pD = place(shape.pD, tx, ty);
+    JXPoint pR = place(shape.pR, tx, ty);
 
     JXPDFCTMInfo info = {};
     info.yTop = pA.y;
-    info.yTop2 = pA.y;
     info.yBase = p0.y;
-    info.yBottom2 = pD.y;
     info.yBottom = pD.y;
     info.xTop = pA.x;
-    info.xTop2 = pA.x;
     info.xBase = p0.x;
-    info.xBottom2 = pD.x;
     info.xBottom = pD.x;
     info.xLeft = p0.x;
     info.xRight = pR.x;
@@ -167,15 +214,27 @@ inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, floa
     info.frame = JXRect{JXPoint{p0.x, pA.y}, JXSize{width, height}};
     info.topLeft = pA;
     info.bottomLeft = pD;
-    info.rotation = rotation;
-    info.isFlip = JXPDFTransformGetFlip(m, fontSize, ascent, descent);
+    info.rotation = shape.rotation;
+    info.isFlip = shape.isFlip;
     // JXPDFTransformGetFontSize with these metrics, whose first point is pD: measured from the
     // points already worked out, with the same arithmetic.
-    JXPoint endDescent = apply(m, fontSize, d);
-    JXPoint endAscent = apply(m, fontSize, a);
+    JXPoint endDescent = place(shape.endDescent, tx, ty);
+    JXPoint endAscent = place(shape.endAscent, tx, ty);
     JXSize em{distance(pD, endDescent), distance(endDescent, endAscent)};
     info.fontSize = JXSize{em.width < 3.0f ? 3.0f : em.width, em.height < 3.0f ? 3.0f : em.height};
     return info;
+}
+
+inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontSize,
+                                                             float ascent, float descent,
+                                                             float rotation) {
+    return JXPDFGlyphBoxShapeCTMInfo(JXPDFGlyphBoxShapeMake(m, fontSize, ascent, descent, rotation),
+                                     m.tx, m.ty);
+}
+
+inline JXPDFFontFrameStart JXPDFGlyphBoxShapeFrameStart(const JXPDFGlyphBoxShape& shape, float tx) {
+    // The x of the image of (0, A), without and with the translation.
+    return JXPDFFontFrameStart{shape.pA.x, shape.pA.x + tx};
 }
 
 inline JXPDFFontFrameStart JXPDFTransformGetFontFrameStart(JXTransform m1, float fontSize,

@@ -245,8 +245,10 @@ private:
     static void dropPrivateUse(unsigned int* u, int* uLen, bool type3);
     // Reports a glyph: with the text of the ActualText span it is the first glyph of (unless
     // it is drawn as a picture, which then stands for the span), with no text when an earlier
-    // glyph took the span's text, else with its own text.
-    void reportGlyph(unsigned int* u, int uLen, double dx, double dy, bool drawn);
+    // glyph took the span's text, else with its own text. To the scanner of the string's
+    // glyphs, taken once per string; nothing for null.
+    void reportGlyph(PDXScannerCallbacks* scanner, unsigned int* u, int uLen, double dx, double dy,
+                     bool drawn);
     // Runs the current Type 3 font's procedure for code at the pen.
     void drawType3Glyph(unsigned int code);
 

@@ -2,6 +2,7 @@
 #include "fonts/GfxFont.h"
 #include "gfx/Gfx.h"
 #include "gfx/GfxResources.h"
+#include "gfx/PDXScannerCallbacks.h"
 #include "pdf/Error.h"
 #include "pdf/GList.h"
 #include "pdf/GString.h"
@@ -178,6 +179,9 @@ void Gfx::doShowText(GString* s) {
     bool drawGlyphs =
         font->getType() == fontType3 && !drawingType3Glyph && render != 3 && render != 7;
 
+    // The stop is asked once per string, not per glyph: the operator loop asks it between
+    // operators too, and a string's glyphs are few.
+    PDXScannerCallbacks* scanner = getListeningScanner();
     char* p = s->getCString();
     int len = s->getLength();
     float lastWidth = 0;
@@ -223,7 +227,7 @@ void Gfx::doShowText(GString* s) {
         if (uLen != 1 || u[0] >= 0xdb80)
             dropPrivateUse(u, &uLen, font->getType() == fontType3);
         bool drawn = drawGlyphs && !hasReadableText(u, uLen);
-        reportGlyph(u, uLen, dx, dy, drawn);
+        reportGlyph(scanner, u, uLen, dx, dy, drawn);
         if (drawn) {
             drawType3Glyph(code);
         }
@@ -293,21 +297,25 @@ void Gfx::dropPrivateUse(unsigned int* u, int* uLen, bool type3) {
     *uLen = kept;
 }
 
-void Gfx::reportGlyph(unsigned int* u, int uLen, double dx, double dy, bool drawn) {
+void Gfx::reportGlyph(PDXScannerCallbacks* scanner, unsigned int* u, int uLen, double dx, double dy,
+                      bool drawn) {
     GfxMarkedContent* span = outerActualText;
     if (span == nullptr || (span->actualTextTaken && span->actualTextObject != textObjects)) {
-        sendCallback_didScanText(state, u, uLen, dx, dy);
+        if (scanner != nullptr)
+            scanner->pdx_callBack_didScanText(state, u, uLen, dx, dy);
         return;
     }
     bool first = !span->actualTextTaken;
     span->actualTextTaken = true;
     span->actualTextObject = textObjects;
+    if (scanner == nullptr)
+        return;
     if (first && !drawn) {
         std::vector<unsigned int>& text = span->actualText;
-        sendCallback_didScanText(state, text.data(), (int)text.size(), dx, dy);
+        scanner->pdx_callBack_didScanText(state, text.data(), (int)text.size(), dx, dy);
     } else {
         // Still a glyph that moves the pen, without text of its own.
-        sendCallback_didScanText(state, u, 0, dx, dy);
+        scanner->pdx_callBack_didScanText(state, u, 0, dx, dy);
     }
 }
 

@@ -260,7 +260,6 @@ private:
 };
 
 struct JXDocx_RPr {
-    char lang[16];
     // ascii, hAnsi, eastAsia, cs: the page parser fills all four alike; the first is written.
     JXDocxFontName fontNames[4];
     // The replacement chosen by font matching, in the same order.

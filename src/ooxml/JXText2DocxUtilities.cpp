@@ -31,7 +31,6 @@ namespace {
 JXDocx_RPr makeDefaultRProperty() {
     JXDocx_RPr r;
     memset(&r, 0, sizeof(r));
-    copyText(r.lang, sizeof(r.lang), "en-US");
     for (auto& name : r.fontNames) {
         name = "Times New Roman";
     }

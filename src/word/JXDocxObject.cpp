@@ -64,16 +64,16 @@ void JXDocxObject::writeWithWriter_HTML(JXHTMLFileWriter*, bool) {}
 JXDocxRun::JXDocxRun() : JXDocxRun(JXDocxUtilities::defaultRProperty()) {}
 
 JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr)
-    : pdfScanIndex(0), paragraphProperty(nullptr), rProperty(rPr), pdfFormDepth(0),
-      pdfScanIndex_original(-1), pdfScanLength(1), isInAnnotation(false), pdfAnnotationIndex(0),
+    : pdfScanIndex(0), pdfScanIndex_original(-1), paragraphProperty(nullptr), rProperty(rPr),
+      pdfFormDepth(0), pdfScanLength(1), pdfAnnotationIndex(0), isInAnnotation(false),
       isShading(false) {
     memset(&ctmInfo, 0, sizeof(ctmInfo));
 }
 
 JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement)
-    : pdfScanIndex(0), paragraphProperty(nullptr), rProperty(rPr), ctmInfo(placement),
-      pdfFormDepth(0), pdfScanIndex_original(-1), pdfScanLength(1), isInAnnotation(false),
-      pdfAnnotationIndex(0), isShading(false) {}
+    : pdfScanIndex(0), pdfScanIndex_original(-1), paragraphProperty(nullptr), rProperty(rPr),
+      ctmInfo(placement), pdfFormDepth(0), pdfScanLength(1), pdfAnnotationIndex(0),
+      isInAnnotation(false), isShading(false) {}
 
 JXObject* JXDocxRun::copy() {
     JXDocxRun* r = new JXDocxRun();

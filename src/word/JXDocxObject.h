@@ -91,7 +91,9 @@ public:
     static int Comparator_SortRunByPDFScanIndex(const void* a, const void* b);
     static int Comparator_SortByJXArrayCount(const void* a, const void* b);
 
+    // The fields are laid out without gaps: a page walks its glyphs' runs in every pass.
     int32_t pdfScanIndex;
+    int32_t pdfScanIndex_original;
     // The paragraph holding the run; not owned.
     JXDocx_PPr* paragraphProperty;
     JXDocx_RPr rProperty;
@@ -99,11 +101,10 @@ public:
     JXPDFCTMInfo ctmInfo;
     // Form XObject nesting depth when the run was made; carried, never read here.
     int32_t pdfFormDepth;
-    int32_t pdfScanIndex_original;
     // Number of consecutive drawing indexes the run covers.
     int32_t pdfScanLength;
-    bool isInAnnotation;
     int32_t pdfAnnotationIndex;
+    bool isInAnnotation;
     // Pictures rendered from shadings and pattern fills.
     bool isShading;
 };

@@ -239,8 +239,8 @@ bool patternPaints(GfxPattern* pattern) {
 
 // Moves every x of a glyph box by dx.
 void shiftGlyphBox(JXPDFCTMInfo& b, float dx) {
-    for (float* x : {&b.xTop, &b.xTop2, &b.xBase, &b.xBottom2, &b.xBottom, &b.xLeft, &b.xRight,
-                     &b.frame.origin.x, &b.topLeft.x, &b.bottomLeft.x})
+    for (float* x : {&b.xTop, &b.xBase, &b.xBottom, &b.xLeft, &b.xRight, &b.frame.origin.x,
+                     &b.topLeft.x, &b.bottomLeft.x})
         *x += dx;
 }
 
@@ -483,7 +483,23 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     m.rotation = JXPDFTransformGetRotation(m.displayLinear, 0, 0, 0);
     m.uprightShear = JXPDFTransformGetShear(m.displayLinear, 0, 0);
     m.valid = true;
+    glyphShapeMemo_.valid = false;
     return m;
+}
+
+inline const JXDocxPDFPageParser::GlyphShapeMemo&
+JXDocxPDFPageParser::glyphShape(const TextStateMemo& s, float fontSize, float ascent,
+                                float descent) {
+    GlyphShapeMemo& g = glyphShapeMemo_;
+    const float key[3] = {fontSize, ascent, descent};
+    // Nearly every glyph: the font size and metrics of the glyph before.
+    if (g.valid && memcmp(g.key, key, sizeof key) == 0)
+        return g;
+    memcpy(g.key, key, sizeof key);
+    g.em = JXPDFGlyphEmShapeMake(s.displayLinear, fontSize, ascent, descent);
+    g.box = JXPDFGlyphBoxShapeMake(s.displayLinear, fontSize, ascent, descent, s.rotation);
+    g.valid = true;
+    return g;
 }
 
 inline JXDocxPDFPageParser::PenPoint JXDocxPDFPageParser::penPoint(const TextStateMemo& s) {
@@ -729,10 +745,10 @@ inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* f
                  shear > kJXDocxUprightShearMax;
     rPr.styleFlag = (flags & 0x2) != 0;
 
-    rPr.color = fillRunColor();
+    rPr.color = fillColorAnswers().color;
 }
 
-inline JXDocx_Color JXDocxPDFPageParser::fillRunColor() {
+inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorAnswers() {
     // Gray and RGB spaces give their components as they are; the others carry parameters of
     // their own, which one space's address does not tell apart from a later one's.
     GfxColorSpaceMode mode = currentState->getFillColorSpace()->getMode();
@@ -743,16 +759,18 @@ inline JXDocx_Color JXDocxPDFPageParser::fillRunColor() {
         mode == csDeviceGray || mode == csCalGray || mode == csDeviceRGB || mode == csCalRGB;
     if (plain && m.valid && m.mode == mode && m.comps[0] == c[0] && m.comps[1] == c[1] &&
         m.comps[2] == c[2] && m.opacity == opacity)
-        return m.color;
+        return m;
     GfxRGB rgb;
     currentState->getFillRGB(&rgb);
     int alpha = (int)((unsigned)(opacity * 255) & 0xFF);
+    int r = colorByte(rgb.r), g = colorByte(rgb.g), b = colorByte(rgb.b);
     JXDocx_Color color =
         alpha < kJXDocxFaintAlphaMax
             ? JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255}
-            : JXDocx_Color{colorByte(rgb.r), colorByte(rgb.g), colorByte(rgb.b), alpha};
-    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color};
-    return color;
+            : JXDocx_Color{r, g, b, alpha};
+    bool white = r > kJXDocxWhiteByteMin && g > kJXDocxWhiteByteMin && b > kJXDocxWhiteByteMin;
+    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color, white};
+    return m;
 }
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
@@ -787,13 +805,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     }
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
     // colour is never seen.
-    if (!layerGlyph && currentPage->textRunCount() == currentPage->nextPdfScanIndex) {
-        GfxRGB rgb;
-        state->getFillRGB(&rgb);
-        if (colorByte(rgb.r) > kJXDocxWhiteByteMin && colorByte(rgb.g) > kJXDocxWhiteByteMin &&
-            colorByte(rgb.b) > kJXDocxWhiteByteMin)
-            return;
-    }
+    if (!layerGlyph && currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
+        fillColorAnswers().white)
+        return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
     // separate its words, even on a page whose text is all turned.
@@ -810,13 +824,13 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     float descent = font ? (float)font->getDescent() : 0;
     float fontSize = (float)state->getFontSize();
     const TextStateMemo& ts = textState();
+    const GlyphShapeMemo& shape = glyphShape(ts, fontSize, ascent, descent);
     PenPoint pen = penPoint(ts);
     JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
-    JXSize em = JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
+    JXSize em = JXPDFGlyphEmShapeFontSize(shape.em, t.tx, t.ty);
     if (!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) || !std::isfinite(em.height))
         return;
-    JXPDFCTMInfo box =
-        JXPDFTransformGetFontCTMInfoWithRotation(t, fontSize, ascent, descent, ts.rotation);
+    JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
     // A glyph sized or placed beyond what a float holds lies on no page, and its box would
     // defeat every comparison the layout makes.
     if (!std::isfinite(box.xLeft) || !std::isfinite(box.xRight) || !std::isfinite(box.yTop) ||
@@ -896,7 +910,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
         // Both spaces are measured from the glyph's start, worked out once.
-        JXPDFFontFrameStart start = JXPDFTransformGetFontFrameStart(t, fontSize, ascent, descent);
+        JXPDFFontFrameStart start =
+            JXPDFGlyphBoxShapeFrameStart(glyphShape(ts, fontSize, ascent, descent).box, t.tx);
         double ownSpace = fontCache_.ownSpace;
         if (ownSpace > 0)
             blankDisplayWidth = std::fabs(
@@ -952,7 +967,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     info.frame.size.width = info.xRight - info.xLeft;
     if (info.yBottom < info.yTop)
         std::swap(info.yTop, info.yBottom);
-    run->setRunText(text);
+    // A run that took the glyph's text has noted its blank ends already.
+    if (ownText == nullptr)
+        run->setRunText(text);
     run->textWidth = info.xRight - info.xLeft;
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;

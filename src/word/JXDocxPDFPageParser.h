@@ -209,6 +209,18 @@ private:
     // The memo for the current state: the inline test that it still holds, and its renewal.
     const TextStateMemo& textState();
     const TextStateMemo& refreshTextState();
+    // The shapes of a glyph's em and box under the text state's linear part, for the font size
+    // and metrics they were made with (see JXPDFGlyphEmShape): a string's glyphs, and mostly a
+    // page's, share them. Renewed with the text state.
+    struct GlyphShapeMemo {
+        float key[3] = {0, 0, 0};
+        bool valid = false;
+        JXPDFGlyphEmShape em{};
+        JXPDFGlyphBoxShape box{};
+    } glyphShapeMemo_;
+    // For the memo the text state returned last.
+    const GlyphShapeMemo& glyphShape(const TextStateMemo& s, float fontSize, float ascent,
+                                     float descent);
     // The display transform at the pen, or (move) of the pen moved on by (dx, dy) in text
     // space: currentDisplayTextTransform() and nextDisplayTextTransform().
     JXTransform displayTransformAhead(const TextStateMemo& s, bool move, float dx, float dy);
@@ -234,16 +246,19 @@ private:
     void refreshFontCache(GfxFont* font);
     // What fillRProperty sets over fontCache_.named, for a settled font.
     void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
-    // The run colour of the current fill colour and opacity, and the last one worked out for a
-    // gray or RGB space: most glyphs are drawn in the colour of the glyph before.
-    JXDocx_Color fillRunColor();
+    // What the current fill colour and opacity give a glyph, and the last answers worked out
+    // for a gray or RGB space: most glyphs are drawn in the colour of the glyph before.
     struct FillColorMemo {
         bool valid = false;
         int mode = 0;
         int comps[3] = {0, 0, 0};
         double opacity = 0;
+        // The run colour.
         JXDocx_Color color{0, 0, 0, 0};
+        // Every byte of the colour above kJXDocxWhiteByteMin.
+        bool white = false;
     } fillColorMemo_;
+    const FillColorMemo& fillColorAnswers();
 
     // The glyph being scanned: its pen, display transform and em, worked out once by
     // didScanText for the main-text road; valid only while didScanText runs.

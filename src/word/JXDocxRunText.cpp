@@ -336,19 +336,22 @@ JXString* JXDocxRunText::SharedLanguage() {
 }
 
 JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr)
-    : JXDocxRun(rPr), text(ownText != nullptr ? ownText->retain() : new JXString()), spaceWidth(0),
+    : JXDocxRun(rPr), startsWithBlank(false), endsWithBlank(false),
+      text(ownText != nullptr ? ownText->retain() : new JXString()), spaceWidth(0),
       pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0),
-      htmlSpacing(0), language(languageReference(sharedLanguage)), textBlockIndex(0),
-      ShowTextIndex(0), startsWithBlank(false), endsWithBlank(false), wordLineHeight(0),
-      textScanIndex(0), textScanLength(1) {}
+      htmlSpacing(0), textBlockIndex(0), language(languageReference(sharedLanguage)),
+      ShowTextIndex(0), wordLineHeight(0), textScanIndex(0), textScanLength(1) {}
 
 JXDocxRunText::JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr,
                              const JXPDFCTMInfo& placement)
-    : JXDocxRun(rPr, placement), text(ownText != nullptr ? ownText : new JXString()), spaceWidth(0),
-      pdfSpaceWidth(0), blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0),
-      htmlSpacing(0), language(sharedLanguageString), textBlockIndex(0), ShowTextIndex(0),
-      startsWithBlank(false), endsWithBlank(false), wordLineHeight(0), textScanIndex(0),
-      textScanLength(1) {}
+    : JXDocxRun(rPr, placement), startsWithBlank(false), endsWithBlank(false),
+      text(ownText != nullptr ? ownText : new JXString()), spaceWidth(0), pdfSpaceWidth(0),
+      blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0), htmlSpacing(0),
+      textBlockIndex(0), language(sharedLanguageString), ShowTextIndex(0), wordLineHeight(0),
+      textScanIndex(0), textScanLength(1) {
+    if (ownText != nullptr)
+        noteBlankEnds();
+}
 
 JXDocxRunText::~JXDocxRunText() {
     text->release();
@@ -401,6 +404,10 @@ void JXDocxRunText::setRunText(JXString* newText) {
             old->release();
         }
     }
+    noteBlankEnds();
+}
+
+inline void JXDocxRunText::noteBlankEnds() {
     const char* t = chars(text);
     // A glyph's text is most often one byte: its first is its last unless it is a NUL.
     size_t n = text->byteLength == 1 ? (t[0] != '\0' ? 1 : 0) : strlen(t);
@@ -530,8 +537,8 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     space->ctmInfo.frame = JXRect{{right, top}, {spaceWidth, height}};
     space->ctmInfo.xLeft = right;
     space->ctmInfo.xRight = right + spaceWidth;
-    space->ctmInfo.yTop = space->ctmInfo.yTop2 = top;
-    space->ctmInfo.yBottom = space->ctmInfo.yBottom2 = top + height;
+    space->ctmInfo.yTop = top;
+    space->ctmInfo.yBottom = top + height;
     space->ctmInfo.topLeft = JXPoint{right, top};
     space->ctmInfo.bottomLeft = JXPoint{right, top + height};
     if (space->text != nullptr && space->text->buffer == nullptr &&
@@ -1003,12 +1010,7 @@ bool JXDocxTextHasUnspacedScript(const char* utf8) {
 namespace {
 
 // One w:r of the properties (character spacing already per character) and the text.
-void writeWordRun(JXXMLFileWriter* w, JXDocx_RPr& r, JXString* language, const char* t,
-                  bool preserve, int direction) {
-    const char* lang = chars(language);
-    if (lang[0] != '\0' && strcasecmp(lang, "en-us") != 0) {
-        snprintf(r.lang, sizeof(r.lang), "%s", lang);
-    }
+void writeWordRun(JXXMLFileWriter* w, JXDocx_RPr& r, const char* t, bool preserve, int direction) {
     w->writeStartElementWithNamespace(gl_namespace_xmlns_w, const_cast<char*>("r"));
     if (direction == JXDocxRunText::kDirectionUnknown)
         direction = JXDocxTextDirection(t);
@@ -1034,7 +1036,7 @@ void JXDocxRunText::writeWithXMLWriter(JXXMLFileWriter* w) {
     JXDocx_RPr r = rProperty;
     long length = text->length();
     r.spacing = length >= 2 ? outsideSpacing / static_cast<float>(length) : outsideSpacing;
-    writeWordRun(w, r, language, t, startsWithBlank || endsWithBlank, kDirectionUnknown);
+    writeWordRun(w, r, t, startsWithBlank || endsWithBlank, kDirectionUnknown);
 }
 
 bool JXDocxRunText::canShareWordRunWith(JXDocxRunText* next) {
@@ -1061,8 +1063,7 @@ void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long t
         long length = first->text->length();
         r.spacing = length >= 2 ? first->outsideSpacing / static_cast<float>(length)
                                 : first->outsideSpacing;
-        writeWordRun(w, r, first->language, t, first->startsWithBlank || first->endsWithBlank,
-                     direction);
+        writeWordRun(w, r, t, first->startsWithBlank || first->endsWithBlank, direction);
         return;
     }
     std::string joined;
@@ -1078,7 +1079,7 @@ void JXDocxRunText::WriteRunsAsOneWithXMLWriter(JXArray* runs, long from, long t
     }
     JXDocx_RPr r = first->rProperty;
     r.spacing = static_cast<float>(length >= 2 ? spacing / static_cast<double>(length) : spacing);
-    writeWordRun(w, r, first->language, joined.c_str(), preserve, direction);
+    writeWordRun(w, r, joined.c_str(), preserve, direction);
 }
 
 void JXDocxRunText::writeWithWriter_TXT(JXTextFileWriter* w, bool) {

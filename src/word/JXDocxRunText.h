@@ -23,7 +23,8 @@ public:
     // With its run property already worked out: a glyph's run is not given the default first.
     JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr);
     // A glyph's run: property and placement known, the language SharedLanguage(). The
-    // caller's reference to ownText passes to the run (no copy, no reference added).
+    // caller's reference to ownText passes to the run (no copy, no reference added), and the
+    // blank flags are set from it.
     JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
     ~JXDocxRunText() override;
 
@@ -117,8 +118,13 @@ public:
 private:
     // The fit itself; tookReplacement is set when the run takes the replacement's names.
     float fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement);
+    // Sets the two blank flags from the text.
+    void noteBlankEnds();
 
 public:
+    // First, so that they fill the space the base class leaves at its end.
+    bool startsWithBlank;
+    bool endsWithBlank;
     // Never null after construction.
     JXString* text;
     float spaceWidth;
@@ -134,12 +140,10 @@ public:
     float outsideSpacing;
     // Spacing the HTML writer adds; 0 at construction.
     float htmlSpacing;
+    int32_t textBlockIndex;
     // Never null after construction; "en-US" at first.
     JXString* language;
-    int32_t textBlockIndex;
     int32_t ShowTextIndex;
-    bool startsWithBlank;
-    bool endsWithBlank;
     float wordLineHeight;
     int32_t textScanIndex;
     int32_t textScanLength;

@@ -105,8 +105,8 @@ void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answe
     r0->textScanIndex = textIndex;
     r0->textScanLength = textLength;
     JXPDFCTMInfo& box = r0->ctmInfo;
-    box.yTop = box.yTop2 = frame.origin.y;
-    box.yBottom = box.yBottom2 = frame.origin.y + frame.size.height;
+    box.yTop = frame.origin.y;
+    box.yBottom = frame.origin.y + frame.size.height;
     box.xLeft = frame.origin.x;
     box.xRight = frame.origin.x + frame.size.width;
     box.frame = frame;

@@ -12,6 +12,7 @@
 #include "word/JXDocxPage.h"
 #include "word/JXDocxRunText.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -44,10 +45,10 @@ void withScannedRuns(const std::string& pdf,
     });
 }
 
-// The main-text runs of the first page, one per glyph, in drawing order.
-std::vector<Glyph> scannedGlyphs(const std::string& content) {
+// The main-text runs of the first page of a PDF given whole, one per glyph, in drawing order.
+std::vector<Glyph> glyphsOfPdf(const std::string& pdf) {
     std::vector<Glyph> glyphs;
-    withScannedRuns(makePdf({content}), [&](std::vector<JXDocxRunText*>& runs) {
+    withScannedRuns(pdf, [&](std::vector<JXDocxRunText*>& runs) {
         for (JXDocxRunText* r : runs) {
             const JXPDFCTMInfo& b = r->ctmInfo;
             glyphs.push_back(Glyph{r->text->UTF8String(), b.xLeft, b.xRight, b.yBase, b.yTop,
@@ -55,6 +56,11 @@ std::vector<Glyph> scannedGlyphs(const std::string& content) {
         }
     });
     return glyphs;
+}
+
+// The same for a page showing the content in Helvetica as /F1.
+std::vector<Glyph> scannedGlyphs(const std::string& content) {
+    return glyphsOfPdf(makePdf({content}));
 }
 
 // A page with three fonts, three opacities and an indexed colour space, showing the content.
@@ -174,4 +180,24 @@ TEST(GlyphRuns, TextStateChangesBetweenGlyphsOfOneTextObject) {
     EXPECT_NEAR(g[0].space * 2, g[2].space, 0.02);
     EXPECT_NEAR(g[2].space, g[3].space * 2, 0.02);
     EXPECT_NEAR(g[7].space, g[2].space, 0.02);
+}
+
+// A glyph's box is measured with its own font's ascent and descent, though the glyph before it
+// was drawn at the same size under the same matrix in a font of other metrics.
+TEST(GlyphRuns, FontMetricsChangeBetweenGlyphsOfOneSize) {
+    std::vector<Glyph> mixed = glyphsOfPdf(threeFontPdf(
+        "BT 72 700 Td /F1 10 Tf (A) Tj /F2 10 Tf (B) Tj /F1 10 Tf (C) Tj /F2 10 Tf (D) Tj ET"));
+    ASSERT_EQ(mixed.size(), 4u);
+    const char* fonts[] = {"F1", "F2", "F1", "F2"};
+    for (size_t i = 0; i < mixed.size(); i++) {
+        std::string alone =
+            "BT 72 700 Td /" + std::string(fonts[i]) + " 10 Tf (" + mixed[i].text + ") Tj ET";
+        std::vector<Glyph> fresh = glyphsOfPdf(threeFontPdf(alone));
+        ASSERT_EQ(fresh.size(), 1u) << i;
+        EXPECT_NEAR(mixed[i].base - mixed[i].top, fresh[0].base - fresh[0].top, 1e-3) << i;
+        EXPECT_NEAR(mixed[i].bottom - mixed[i].base, fresh[0].bottom - fresh[0].base, 1e-3) << i;
+        EXPECT_NEAR(mixed[i].size, fresh[0].size, 1e-3) << i;
+    }
+    // The two fonts' boxes differ, or the test shows nothing.
+    EXPECT_GT(std::fabs((mixed[0].base - mixed[0].top) - (mixed[1].base - mixed[1].top)), 0.1f);
 }
