@@ -603,3 +603,80 @@ TEST_F(PDXPictureRenderingTest, ShadingCanvasCoversOnlyTheClip) {
     EXPECT_GT(whole.at(whole.width / 2, whole.height / 2)[2], 200);
     clips->release();
 }
+
+// A shading drawn again from the same inputs is written from the file kept the first time,
+// while a change of any input the drawing reads (colours, geometry, extends, fill and clip
+// paths, transforms) draws its own picture: the kept file must never stand for another.
+TEST_F(PDXPictureRenderingTest, RedrawnShadingKeepsOnlyItsOwnPicture) {
+    GfxTestDoc doc;
+    auto shadingOf = [&](const std::string& text) {
+        Object o;
+        doc.parse(text, &o);
+        GfxShading* s = GfxShading::parse(&o);
+        o.free();
+        return std::unique_ptr<GfxShading>(s);
+    };
+    const std::string grey = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+    std::unique_ptr<GfxShading> shadings[] = {
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 20 10 15] " + grey +
+                  " >>"),
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 20 10 15] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.5] /N 1 >> >>"),
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 22 10 15] " + grey +
+                  " >>"),
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 20 10 15] " + grey +
+                  " /Extend [false true] >>"),
+        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 40 0] " + grey + " >>"),
+        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 40 0] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [1] /N 1 >> >>"),
+    };
+    for (const auto& s : shadings) {
+        ASSERT_TRUE(s);
+    }
+    std::unique_ptr<GfxPath> whole(rectGfxPath(0, 0, 40, 20));
+    std::unique_ptr<GfxPath> part(rectGfxPath(0, 0, 30, 20));
+    struct Case {
+        int shading;
+        GfxPath* path;
+        JXTransform shadingTransform;
+        bool clipped;
+    };
+    const JXTransform shifted = {1, 0, 0, 1, 3, 0};
+    const Case cases[] = {
+        {0, whole.get(), kIdentity, false}, // the first, drawn again after the others
+        {1, whole.get(), kIdentity, false}, // another colour
+        {2, whole.get(), kIdentity, false}, // another centre
+        {3, whole.get(), kIdentity, false}, // extended
+        {0, part.get(), kIdentity, false},  // another fill path
+        {0, whole.get(), shifted, false},   // another shading transform
+        {0, whole.get(), kIdentity, true},  // clipped
+        {4, whole.get(), kIdentity, false}, // axial
+        {5, whole.get(), kIdentity, false}, // axial of another colour
+        {4, whole.get(), shifted, false},   // axial moved
+    };
+    auto draw = [&](const Case& c, Picture& pic) {
+        JXArray* clips = c.clipped ? triangleClip(0, 0, 30) : nullptr;
+        JXRect out = JXRectZero;
+        bool loaded = pic.load(pathOf(PDXDrawShadingInContextSize(
+            {40, 20}, c.path, shadings[c.shading].get(), c.shadingTransform, kIdentity, kIdentity,
+            clips, &out, nullptr, (char*)"K", folder)));
+        if (clips) {
+            clips->release();
+        }
+        return loaded;
+    };
+    std::vector<Picture> first(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(draw(cases[i], first[i]));
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_NE(first[i].rgba, first[j].rgba) << "same as case " << j;
+        }
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        Picture again;
+        ASSERT_TRUE(draw(cases[i], again));
+        EXPECT_EQ(again.rgba, first[i].rgba);
+    }
+}
