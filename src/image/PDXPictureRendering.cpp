@@ -21,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using jx_image::ClipBounds;
 using jx_image::kNameSize;
@@ -99,8 +101,30 @@ void axialEnds(GfxAxialShading* shading, JXCanvas::Color ends[2]) {
     }
 }
 
-// The first number of a shading picture's key.
+// The first number of a picture's key, by kind.
 const int kShadingPicture = 1;
+const int kClippedPicture = 2;
+
+// The whole file at path, after its length; false when it cannot be read or is too long to
+// be worth keying.
+bool addFileBytes(PictureKey& key, const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        return false;
+    }
+    bool ok = fseek(f, 0, SEEK_END) == 0;
+    long size = ok ? ftell(f) : -1;
+    ok = size >= 0 && (size_t)size <= jx_image::RenderedPictureCache::kLongestKey &&
+         fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        std::vector<unsigned char> bytes((size_t)size);
+        ok = fread(bytes.data(), 1, bytes.size(), f) == bytes.size() && fgetc(f) == EOF;
+        key.add(size);
+        key.addBytes(bytes.data(), bytes.size());
+    }
+    fclose(f);
+    return ok;
+}
 
 void addTransform(PictureKey& key, JXTransform t) {
     const float v[6] = {t.a, t.b, t.c, t.d, t.tx, t.ty};
@@ -294,6 +318,33 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     if (!hasArea(painted) || !partOfCanvas(pixelRectOf(painted, scale), ws, hs, part)) {
         return nullptr;
     }
+    auto setOutRect = [&]() {
+        if (outRect) {
+            JXRect kept = rectOf((float)part[0], (float)part[1], (float)part[2], (float)part[3]);
+            *outRect = JXRectApplyAffineTransform(kept, JXTransformInvert(scale));
+        }
+    };
+    char nm[kNameSize];
+    pictureName(name, "Clipped", nm);
+    // The same image file drawn through the same clip onto the same part of the canvas gives
+    // the same picture: its file is written again as it was.
+    PictureKey key;
+    key.add(kClippedPicture);
+    for (int v : part) {
+        key.add(v);
+    }
+    addTransform(key, scale);
+    addTransform(key, page);
+    addTransform(key, imageTransform);
+    jx_image::forEachClipPath(clipPaths, &page, [&](agg::path_storage& p) { key.addPath(p); });
+    RenderedPictureCache& drawn = RenderedPictureCache::shared();
+    const bool keyed =
+        addFileBytes(key, imagePath->UTF8String()) && RenderedPictureCache::worthKeeping(key);
+    if (RenderedPictureCache::Bytes png = keyed ? drawn.find(key) : nullptr) {
+        setOutRect();
+        JXString* out = picturePath(folder, "/IMG_%s_Cliped_%s.PNG", nm, 32, false);
+        return out && jx_image::writeKeptPng(out->UTF8String(), *png) ? out : nullptr;
+    }
     PictureCanvas pic;
     if (!pic.create(part[0], part[1], part[2], part[3], false, scale)) {
         return nullptr;
@@ -307,13 +358,14 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         pic.canvas.drawImage(img, 0.0, 0.0, 1.0, 1.0);
         free(image.buf());
     }
-    if (outRect) {
-        JXRect kept = rectOf((float)part[0], (float)part[1], (float)part[2], (float)part[3]);
-        *outRect = JXRectApplyAffineTransform(kept, JXTransformInvert(scale));
+    setOutRect();
+    RenderedPictureCache::Bytes png;
+    JXString* out = pic.save(picturePath(folder, "/IMG_%s_Cliped_%s.PNG", nm, 32, false),
+                             keyed ? &png : nullptr);
+    if (out && png) {
+        drawn.add(key, std::move(png));
     }
-    char nm[kNameSize];
-    pictureName(name, "Clipped", nm);
-    return pic.save(picturePath(folder, "/IMG_%s_Cliped_%s.PNG", nm, 32, false));
+    return out;
 }
 
 void _DrawShading_AxialShFill(JXCanvas& canvas, GfxPath* path, GfxAxialShading* shading,

@@ -680,3 +680,50 @@ TEST_F(PDXPictureRenderingTest, RedrawnShadingKeepsOnlyItsOwnPicture) {
         EXPECT_EQ(again.rgba, first[i].rgba);
     }
 }
+
+// An image clipped again from the same file through the same clip onto the same part of the
+// canvas is written from the file kept the first time; new bytes under the same file name, or
+// another clip or placement, draw their own picture.
+TEST_F(PDXPictureRenderingTest, ReclippedImageKeepsOnlyItsOwnPicture) {
+    JXString* image = redPicture();
+    JXArray* clips[] = {triangleClip(2, 2, 16), triangleClip(2, 2, 14)};
+    const JXTransform whole = {20, 0, 0, 20, 0, 0};
+    const JXTransform corner = {10, 0, 0, 10, 2, 2};
+    auto clip = [&](JXArray* through, const JXTransform& placed, Picture& pic) {
+        JXRect out = JXRectZero;
+        return pic.load(pathOf(PDXClipImageInContextSize({20, 20}, image, kIdentity, kIdentity,
+                                                         placed, JXRect{{0, 0}, {20, 20}}, through,
+                                                         &out, nullptr, (char*)"Im3", folder, 0)));
+    };
+    struct Case {
+        JXArray* clip;
+        JXTransform placed;
+        int side;
+    };
+    const Case cases[] = {{clips[0], whole, 16}, {clips[1], whole, 14}, {clips[0], corner, 10}};
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << round << " " << c.side);
+            Picture pic;
+            ASSERT_TRUE(clip(c.clip, c.placed, pic));
+            EXPECT_EQ(pic.width, c.side);
+            EXPECT_EQ(pic.at(1, 1)[0], 255);
+            EXPECT_EQ(pic.at(c.side - 2, c.side - 2)[3], 0);
+        }
+    }
+
+    std::vector<unsigned char> bluePixels(10 * 10 * 3);
+    for (size_t i = 2; i < bluePixels.size(); i += 3) {
+        bluePixels[i] = 255;
+    }
+    ASSERT_TRUE(png_utils_save_buffer_to_png(image->UTF8String(), bluePixels.data(), 10, 10, 2));
+    Picture blue;
+    ASSERT_TRUE(clip(clips[0], whole, blue));
+    ASSERT_EQ(blue.width, 16);
+    EXPECT_EQ(blue.at(1, 1)[0], 0);
+    EXPECT_EQ(blue.at(1, 1)[2], 255);
+    for (JXArray* c : clips) {
+        c->release();
+    }
+    image->release();
+}

@@ -42,10 +42,10 @@ TEST(RenderedPictureCache, FindsOnlyEqualKeysWithinItsCapacity) {
     EXPECT_TRUE(cache.find(keyOf(3.5, 2)));
 
     PictureKey huge;
-    std::vector<unsigned char> many(100000, 7);
+    std::vector<unsigned char> many(RenderedPictureCache::kLongestKey + 1, 7);
     huge.addBytes(many.data(), many.size());
     EXPECT_FALSE(RenderedPictureCache::worthKeeping(huge));
-    RenderedPictureCache roomy(1u << 20);
+    RenderedPictureCache roomy(4u << 20);
     roomy.add(huge, file(10, 4));
     EXPECT_FALSE(roomy.find(huge));
 }

@@ -62,9 +62,11 @@ public:
     // Keeps the file drawn from these inputs, dropping the oldest beyond the capacity.
     void add(const PictureKey& key, Bytes png);
 
+    // Keys longer than this are not kept.
+    static constexpr size_t kLongestKey = 1u << 20;
+
 private:
     static constexpr size_t kCapacity = 8u << 20;
-    static constexpr size_t kLongestKey = 64u << 10;
 
     struct Entry {
         std::vector<unsigned char> key;
