@@ -224,10 +224,12 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
                 *kept = known;
             return std::fwrite(known->data(), 1, known->size(), f) == known->size();
         }
-        PngSink sink{f, lookUp ? cache.largestKept() : 0, {}};
+        // A caller that keeps the file gets it however few the pixels, as it spares more than
+        // the encoding.
+        PngSink sink{f, lookUp || kept ? cache.largestKept() : 0, {}};
         if (!encodePng(&sink, pixels))
             return false;
-        if (sink.spilled || !lookUp)
+        if (sink.spilled)
             return true;
         bool written = std::fwrite(sink.kept.data(), 1, sink.kept.size(), f) == sink.kept.size();
         // Without memory to keep it the file is simply encoded again next time.
@@ -235,7 +237,8 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
             auto file = std::make_shared<const std::vector<unsigned char>>(std::move(sink.kept));
             if (kept)
                 *kept = file;
-            cache.add(pixels, hash, std::move(file));
+            if (lookUp)
+                cache.add(pixels, hash, std::move(file));
         } catch (const std::bad_alloc&) {
         }
         return written;
