@@ -200,6 +200,32 @@ bool addShading(PictureKey& key, GfxShading* shading) {
     return true;
 }
 
+// The file kept for a picture drawn from the same inputs, written at a new path of the format
+// (folder + format(name, random part)). Null when none is kept or it cannot be written; found
+// says which.
+JXString* writeDrawnAgain(const PictureKey& key, JXString* folder, const char* format,
+                          const char* name, bool* found) {
+    RenderedPictureCache::Bytes png = RenderedPictureCache::shared().find(key);
+    *found = png != nullptr;
+    if (!png) {
+        return nullptr;
+    }
+    JXString* out = picturePath(folder, format, name, 32, false);
+    return out && jx_image::writeKeptPng(out->UTF8String(), *png) ? out : nullptr;
+}
+
+// Saves the picture at a new path of the format and, when keyed, keeps its file under the key
+// of the inputs it was drawn from. The path, or null when the picture could not be written.
+JXString* saveDrawn(PictureCanvas& pic, const PictureKey& key, bool keyed, JXString* folder,
+                    const char* format, const char* name) {
+    RenderedPictureCache::Bytes png;
+    JXString* out = pic.save(picturePath(folder, format, name, 32, false), keyed ? &png : nullptr);
+    if (out && png) {
+        RenderedPictureCache::shared().add(key, std::move(png));
+    }
+    return out;
+}
+
 // "%s_%s" of a base name and a resource name, bounded to the name buffer.
 void joinName(char* base, const char* part) {
     char joined[kNameSize];
@@ -337,13 +363,14 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     addTransform(key, page);
     addTransform(key, imageTransform);
     jx_image::forEachClipPath(clipPaths, &page, [&](agg::path_storage& p) { key.addPath(p); });
-    RenderedPictureCache& drawn = RenderedPictureCache::shared();
+    const char* format = "/IMG_%s_Cliped_%s.PNG";
     const bool keyed =
         addFileBytes(key, imagePath->UTF8String()) && RenderedPictureCache::worthKeeping(key);
-    if (RenderedPictureCache::Bytes png = keyed ? drawn.find(key) : nullptr) {
+    bool found = false;
+    JXString* again = keyed ? writeDrawnAgain(key, folder, format, nm, &found) : nullptr;
+    if (found) {
         setOutRect();
-        JXString* out = picturePath(folder, "/IMG_%s_Cliped_%s.PNG", nm, 32, false);
-        return out && jx_image::writeKeptPng(out->UTF8String(), *png) ? out : nullptr;
+        return again;
     }
     PictureCanvas pic;
     if (!pic.create(part[0], part[1], part[2], part[3], false, scale)) {
@@ -359,13 +386,7 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         free(image.buf());
     }
     setOutRect();
-    RenderedPictureCache::Bytes png;
-    JXString* out = pic.save(picturePath(folder, "/IMG_%s_Cliped_%s.PNG", nm, 32, false),
-                             keyed ? &png : nullptr);
-    if (out && png) {
-        drawn.add(key, std::move(png));
-    }
-    return out;
+    return saveDrawn(pic, key, keyed, folder, format, nm);
 }
 
 void _DrawShading_AxialShFill(JXCanvas& canvas, GfxPath* path, GfxAxialShading* shading,
@@ -595,13 +616,14 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     if (path) {
         addGfxPath(key, path);
     }
-    RenderedPictureCache& drawn = RenderedPictureCache::shared();
     const bool keyed = addShading(key, shading) && RenderedPictureCache::worthKeeping(key);
     char nm[kNameSize];
     pictureName(name, "Shading", nm);
-    if (RenderedPictureCache::Bytes png = keyed ? drawn.find(key) : nullptr) {
-        JXString* out = picturePath(folder, "/IMG_%s_Shading_%s.PNG", nm, 32, false);
-        return out && jx_image::writeKeptPng(out->UTF8String(), *png) ? out : nullptr;
+    const char* format = "/IMG_%s_Shading_%s.PNG";
+    bool found = false;
+    JXString* again = keyed ? writeDrawnAgain(key, folder, format, nm, &found) : nullptr;
+    if (found) {
+        return again;
     }
     PictureCanvas pic;
     if (!createVisiblePicture(pic, i, ws, hs, scale, page, clipPaths)) {
@@ -614,11 +636,5 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     } else {
         jx_image::paintShadingWithoutGradient(pic.canvas, path, shading);
     }
-    RenderedPictureCache::Bytes png;
-    JXString* out = pic.save(picturePath(folder, "/IMG_%s_Shading_%s.PNG", nm, 32, false),
-                             keyed ? &png : nullptr);
-    if (out && png) {
-        drawn.add(key, std::move(png));
-    }
-    return out;
+    return saveDrawn(pic, key, keyed, folder, format, nm);
 }

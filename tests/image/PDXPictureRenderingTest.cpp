@@ -63,6 +63,15 @@ JXArray* triangleClip(float x, float y, float side) {
 
 const JXTransform kIdentity = {1, 0, 0, 1, 0, 0};
 
+// The shading of a dictionary's text; null when it does not parse.
+std::unique_ptr<GfxShading> parsedShading(GfxTestDoc& doc, const std::string& text) {
+    Object o;
+    doc.parse(text, &o);
+    GfxShading* s = GfxShading::parse(&o);
+    o.free();
+    return std::unique_ptr<GfxShading>(s);
+}
+
 } // namespace
 
 TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
@@ -133,13 +142,7 @@ TEST_F(PDXPictureRenderingTest, ClippedImageCoversItsOwnPartOfTheClip) {
 
 TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     GfxTestDoc doc;
-    auto shadingOf = [&](const std::string& text) {
-        Object o;
-        doc.parse(text, &o);
-        GfxShading* s = GfxShading::parse(&o);
-        o.free();
-        return std::unique_ptr<GfxShading>(s);
-    };
+    auto shadingOf = [&](const std::string& text) { return parsedShading(doc, text); };
     std::unique_ptr<GfxShading> axial =
         shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 20 0] "
                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
@@ -609,13 +612,7 @@ TEST_F(PDXPictureRenderingTest, ShadingCanvasCoversOnlyTheClip) {
 // paths, transforms) draws its own picture: the kept file must never stand for another.
 TEST_F(PDXPictureRenderingTest, RedrawnShadingKeepsOnlyItsOwnPicture) {
     GfxTestDoc doc;
-    auto shadingOf = [&](const std::string& text) {
-        Object o;
-        doc.parse(text, &o);
-        GfxShading* s = GfxShading::parse(&o);
-        o.free();
-        return std::unique_ptr<GfxShading>(s);
-    };
+    auto shadingOf = [&](const std::string& text) { return parsedShading(doc, text); };
     const std::string grey = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
     std::unique_ptr<GfxShading> shadings[] = {
         shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 20 10 15] " + grey +
