@@ -277,8 +277,10 @@ void ExponentialFunction::transform(double* in, double* out) {
     } else if (x > domain[0][1]) {
         x = domain[0][1];
     }
+    // The same power serves every output.
+    const double p = pow(x, e);
     for (int i = 0; i < n; ++i) {
-        out[i] = c0[i] + pow(x, e) * (c1[i] - c0[i]);
+        out[i] = c0[i] + p * (c1[i] - c0[i]);
         if (hasRange) {
             if (out[i] < range[i][0]) {
                 out[i] = range[i][0];

@@ -7,6 +7,7 @@
 #include "pdf/Error.h"
 #include "pdf/Object.h"
 
+#include <algorithm>
 #include <cstring>
 
 //------------------------------------------------------------------------ shared helpers
@@ -80,6 +81,9 @@ void eval(Function** funcs, int nFuncs, double* in, int nIn, GfxColor* color) {
     for (int i = 0; i < funcMaxInputs; ++i) {
         args[i] = i < nIn ? in[i] : 0;
     }
+    // Components past the last one a function wrote stay zero: they are set without a
+    // conversion, as most shadings fill three or four of the colour's components.
+    int written = 0;
     for (int i = 0; i < nFuncs; ++i) {
         double out[funcMaxOutputs];
         for (int j = 0; j < funcMaxOutputs; ++j) {
@@ -89,10 +93,14 @@ void eval(Function** funcs, int nFuncs, double* in, int nIn, GfxColor* color) {
         int count = outputCount(funcs[i]);
         for (int j = 0; j < count && i + j < gfxColorMaxComps; ++j) {
             work[i + j] = out[j];
+            written = std::max(written, i + j + 1);
         }
     }
-    for (int i = 0; i < gfxColorMaxComps; ++i) {
+    for (int i = 0; i < written; ++i) {
         color->c[i] = dblToCol(work[i]);
+    }
+    for (int i = written; i < gfxColorMaxComps; ++i) {
+        color->c[i] = 0;
     }
 }
 

@@ -188,8 +188,9 @@ bool isOpaque(const unsigned char* rows, size_t stride, size_t width, size_t hei
     return true;
 }
 
+// kept (when given) gets the file's bytes when they are kept in memory, null otherwise.
 int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
-            int format) {
+            int format, jx_image::EncodedPngCache::Bytes* kept = nullptr) {
     if (!path || !rows || format == JXImagePixelFormatRGBX || !sizeAccepted(width, height, format))
         return 0;
     unsigned char* converted = nullptr;
@@ -218,18 +219,26 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
     const uint64_t hash = lookUp ? jx_image::EncodedPngCache::hashOf(pixels) : 0;
     jx_image::EncodedPngCache::Bytes known = lookUp ? cache.find(pixels, hash) : nullptr;
     return writeNewFile(path, converted, [&](FILE* f) {
-        if (known)
+        if (known) {
+            if (kept)
+                *kept = known;
             return std::fwrite(known->data(), 1, known->size(), f) == known->size();
-        PngSink sink{f, lookUp ? cache.largestKept() : 0, {}};
+        }
+        // A caller that keeps the file gets it however few the pixels, as it spares more than
+        // the encoding.
+        PngSink sink{f, lookUp || kept ? cache.largestKept() : 0, {}};
         if (!encodePng(&sink, pixels))
             return false;
-        if (sink.spilled || !lookUp)
+        if (sink.spilled)
             return true;
         bool written = std::fwrite(sink.kept.data(), 1, sink.kept.size(), f) == sink.kept.size();
         // Without memory to keep it the file is simply encoded again next time.
         try {
-            cache.add(pixels, hash,
-                      std::make_shared<const std::vector<unsigned char>>(std::move(sink.kept)));
+            auto file = std::make_shared<const std::vector<unsigned char>>(std::move(sink.kept));
+            if (kept)
+                *kept = file;
+            if (lookUp)
+                cache.add(pixels, hash, std::move(file));
         } catch (const std::bad_alloc&) {
         }
         return written;
@@ -373,13 +382,32 @@ int tiff_utils_save_buffer_to_tiff(const char* path, const unsigned char* pixels
 }
 
 int agg_save_png(const char* path, const agg::rendering_buffer& image) {
+    return jx_image::savePngKeeping(path, image, nullptr);
+}
+
+namespace jx_image {
+
+int savePngKeeping(const char* path, const agg::rendering_buffer& image,
+                   EncodedPngCache::Bytes* kept) {
+    if (kept)
+        kept->reset();
     int format = wrapperFormat(image);
     size_t rowBytes = size_t(image.width()) * size_t(bytesPerPixel(format));
     if (size_t(image.stride_abs()) < rowBytes)
         return 0;
     return savePng(path, image.buf(), size_t(image.stride_abs()), int(image.width()),
-                   int(image.height()), format);
+                   int(image.height()), format, kept);
 }
+
+int writeKeptPng(const char* path, const std::vector<unsigned char>& png) {
+    if (!path)
+        return 0;
+    return writeNewFile(path, nullptr, [&](FILE* f) {
+        return std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    });
+}
+
+} // namespace jx_image
 
 int agg_save_jpeg(const char* path, const agg::rendering_buffer& image, int quality) {
     int format = wrapperFormat(image);

@@ -298,12 +298,23 @@ GfxImageColorMap* imageColorMap(Dict* dict, int bits, StreamColorSpaceMode csMod
 void alphaFromMask(unsigned char* rgba, size_t stride, unsigned w, unsigned h,
                    const unsigned char* mask, size_t maskStride, unsigned maskBytes, unsigned mw,
                    unsigned mh) {
+    // Each column's mask pixel is found once rather than by a division in every row, and the
+    // grey levels a grey mask mostly holds are looked up: the same luminance, worked out once.
+    std::vector<size_t> columns(w);
+    for (unsigned x = 0; x < w; ++x) {
+        columns[x] = maskBytes * (size_t)((unsigned long long)x * mw / w);
+    }
+    unsigned char grey[256];
+    for (unsigned v = 0; v < 256; ++v) {
+        grey[v] = agg_rgbToGray((unsigned char)v, (unsigned char)v, (unsigned char)v);
+    }
     for (unsigned y = 0; y < h; ++y) {
         unsigned char* row = rgba + (size_t)y * stride;
         const unsigned char* mrow = mask + (size_t)((unsigned long long)y * mh / h) * maskStride;
         for (unsigned x = 0; x < w; ++x) {
-            const unsigned char* m = mrow + maskBytes * (size_t)((unsigned long long)x * mw / w);
-            row[4 * (size_t)x + 3] = agg_rgbToGray(m[0], m[1], m[2]);
+            const unsigned char* m = mrow + columns[x];
+            row[4 * (size_t)x + 3] =
+                m[0] == m[1] && m[1] == m[2] ? grey[m[0]] : agg_rgbToGray(m[0], m[1], m[2]);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "image/PDXPathConversions.h"
 #include "image/PictureCanvas.h"
 #include "image/PictureNames.h"
+#include "image/internal/RenderedPictureCache.h"
 #include "image/internal/ShadingPainters.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
@@ -20,16 +21,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using jx_image::ClipBounds;
 using jx_image::kNameSize;
 using jx_image::partOfCanvas;
 using jx_image::PictureCanvas;
+using jx_image::PictureKey;
 using jx_image::pictureName;
 using jx_image::picturePath;
 using jx_image::pixelRectOf;
+using jx_image::RenderedPictureCache;
 using jx_image::scaledContextSize;
 
 namespace {
@@ -81,6 +86,144 @@ unsigned char toByte(GfxColorComp v) {
 agg::trans_affine floatMatrix(const double* m) {
     return agg::trans_affine((float)m[0], (float)m[1], (float)m[2], (float)m[3], (float)m[4],
                              (float)m[5]);
+}
+
+// The colours at the start and the end of an axial shading's domain, the two it is drawn
+// between.
+void axialEnds(GfxAxialShading* shading, JXCanvas::Color ends[2]) {
+    double t[2] = {shading->getDomain0(), shading->getDomain1()};
+    for (int k = 0; k < 2; ++k) {
+        GfxColor c;
+        GfxRGB rgb;
+        shading->getColor(t[k], &c);
+        shading->getColorSpace()->getRGB(&c, &rgb);
+        ends[k] = JXCanvas::Color(toByte(rgb.r), toByte(rgb.g), toByte(rgb.b), 255);
+    }
+}
+
+// The first number of a picture's key, by kind.
+const int kShadingPicture = 1;
+const int kClippedPicture = 2;
+
+// The whole file at path, after its length; false when it cannot be read or is too long to
+// be worth keying.
+bool addFileBytes(PictureKey& key, const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        return false;
+    }
+    bool ok = fseek(f, 0, SEEK_END) == 0;
+    long size = ok ? ftell(f) : -1;
+    ok = size >= 0 && (size_t)size <= jx_image::RenderedPictureCache::kLongestKey &&
+         fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        std::vector<unsigned char> bytes((size_t)size);
+        ok = fread(bytes.data(), 1, bytes.size(), f) == bytes.size() && fgetc(f) == EOF;
+        key.add(size);
+        key.addBytes(bytes.data(), bytes.size());
+    }
+    fclose(f);
+    return ok;
+}
+
+void addTransform(PictureKey& key, JXTransform t) {
+    const float v[6] = {t.a, t.b, t.c, t.d, t.tx, t.ty};
+    for (float f : v) {
+        key.add(f);
+    }
+}
+
+void addColour(PictureKey& key, const JXCanvas::Color& c) {
+    const unsigned char v[4] = {c.r, c.g, c.b, c.a};
+    key.addBytes(v, sizeof v);
+}
+
+// Every point of the path with its curve flags, and every sub-path's closing: the painters
+// read single points too.
+void addGfxPath(PictureKey& key, GfxPath* path) {
+    key.add(path->getNumSubpaths());
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        GfxSubpath* s = path->getSubpath(i);
+        key.add(s->getNumPoints());
+        key.add(s->isClosed());
+        for (int j = 0; j < s->getNumPoints(); ++j) {
+            key.add(s->getX(j));
+            key.add(s->getY(j));
+            key.add(s->getCurve(j));
+        }
+    }
+}
+
+// Everything the shading's painter reads of the shading itself, after the kind; false for the
+// kinds not kept, whose painters read more than is worth keying.
+bool addShading(PictureKey& key, GfxShading* shading) {
+    const int type = shading->getType();
+    key.add(type);
+    if (!shading->getColorSpace()) {
+        return false;
+    }
+    if (type == 2) {
+        auto* axial = static_cast<GfxAxialShading*>(shading);
+        double x0, y0, x1, y1;
+        axial->getCoords(&x0, &y0, &x1, &y1);
+        for (double v : {x0, y0, x1, y1}) {
+            key.add(v);
+        }
+        JXCanvas::Color ends[2];
+        axialEnds(axial, ends);
+        addColour(key, ends[0]);
+        addColour(key, ends[1]);
+        return true;
+    }
+    if (type != 3) {
+        return false;
+    }
+    auto* radial = static_cast<GfxRadialShading*>(shading);
+    double c[6];
+    radial->getCoords(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5]);
+    for (double v : c) {
+        key.add(v);
+    }
+    key.add(radial->getExtend0());
+    key.add(radial->getExtend1());
+    key.add(radial->getHasBBox());
+    if (radial->getHasBBox()) {
+        double b[4];
+        radial->getBBox(&b[0], &b[1], &b[2], &b[3]);
+        for (double v : b) {
+            key.add(v);
+        }
+    }
+    for (const JXCanvas::Color& colour : jx_image::radialColours(radial)) {
+        addColour(key, colour);
+    }
+    return true;
+}
+
+// The file kept for a picture drawn from the same inputs, written at a new path of the format
+// (folder + format(name, random part)). Null when none is kept or it cannot be written; found
+// says which.
+JXString* writeDrawnAgain(const PictureKey& key, JXString* folder, const char* format,
+                          const char* name, bool* found) {
+    RenderedPictureCache::Bytes png = RenderedPictureCache::shared().find(key);
+    *found = png != nullptr;
+    if (!png) {
+        return nullptr;
+    }
+    JXString* out = picturePath(folder, format, name, 32, false);
+    return out && jx_image::writeKeptPng(out->UTF8String(), *png) ? out : nullptr;
+}
+
+// Saves the picture at a new path of the format and, when keyed, keeps its file under the key
+// of the inputs it was drawn from. The path, or null when the picture could not be written.
+JXString* saveDrawn(PictureCanvas& pic, const PictureKey& key, bool keyed, JXString* folder,
+                    const char* format, const char* name) {
+    RenderedPictureCache::Bytes png;
+    JXString* out = pic.save(picturePath(folder, format, name, 32, false), keyed ? &png : nullptr);
+    if (out && png) {
+        RenderedPictureCache::shared().add(key, std::move(png));
+    }
+    return out;
 }
 
 // "%s_%s" of a base name and a resource name, bounded to the name buffer.
@@ -201,6 +344,34 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
     if (!hasArea(painted) || !partOfCanvas(pixelRectOf(painted, scale), ws, hs, part)) {
         return nullptr;
     }
+    auto setOutRect = [&]() {
+        if (outRect) {
+            JXRect kept = rectOf((float)part[0], (float)part[1], (float)part[2], (float)part[3]);
+            *outRect = JXRectApplyAffineTransform(kept, JXTransformInvert(scale));
+        }
+    };
+    char nm[kNameSize];
+    pictureName(name, "Clipped", nm);
+    // The same image file drawn through the same clip onto the same part of the canvas gives
+    // the same picture: its file is written again as it was.
+    PictureKey key;
+    key.add(kClippedPicture);
+    for (int v : part) {
+        key.add(v);
+    }
+    addTransform(key, scale);
+    addTransform(key, page);
+    addTransform(key, imageTransform);
+    jx_image::forEachClipPath(clipPaths, &page, [&](agg::path_storage& p) { key.addPath(p); });
+    const char* format = "/IMG_%s_Cliped_%s.PNG";
+    const bool keyed =
+        addFileBytes(key, imagePath->UTF8String()) && RenderedPictureCache::worthKeeping(key);
+    bool found = false;
+    JXString* again = keyed ? writeDrawnAgain(key, folder, format, nm, &found) : nullptr;
+    if (found) {
+        setOutRect();
+        return again;
+    }
     PictureCanvas pic;
     if (!pic.create(part[0], part[1], part[2], part[3], false, scale)) {
         return nullptr;
@@ -214,13 +385,8 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         pic.canvas.drawImage(img, 0.0, 0.0, 1.0, 1.0);
         free(image.buf());
     }
-    if (outRect) {
-        JXRect kept = rectOf((float)part[0], (float)part[1], (float)part[2], (float)part[3]);
-        *outRect = JXRectApplyAffineTransform(kept, JXTransformInvert(scale));
-    }
-    char nm[kNameSize];
-    pictureName(name, "Clipped", nm);
-    return pic.save(picturePath(folder, "/IMG_%s_Cliped_%s.PNG", nm, 32, false));
+    setOutRect();
+    return saveDrawn(pic, key, keyed, folder, format, nm);
 }
 
 void _DrawShading_AxialShFill(JXCanvas& canvas, GfxPath* path, GfxAxialShading* shading,
@@ -235,14 +401,7 @@ void _DrawShading_AxialShFill(JXCanvas& canvas, GfxPath* path, GfxAxialShading* 
         return;
     }
     JXCanvas::Color ends[2];
-    double t[2] = {shading->getDomain0(), shading->getDomain1()};
-    for (int k = 0; k < 2; ++k) {
-        GfxColor c;
-        GfxRGB rgb;
-        shading->getColor(t[k], &c);
-        shading->getColorSpace()->getRGB(&c, &rgb);
-        ends[k] = JXCanvas::Color(toByte(rgb.r), toByte(rgb.g), toByte(rgb.b), 255);
-    }
+    axialEnds(shading, ends);
     canvas.setFillColorLinearGradient(x0, y0, x1, y1, ends[0], ends[1], 1.0);
     canvas.resetPath();
     canvas.addPath(p);
@@ -441,6 +600,31 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
         }
         i = visibleClipBox();
     }
+    // The same shading drawn on the same canvas under the same clip gives the same picture:
+    // its file is written again as it was.
+    PictureKey key;
+    key.add(kShadingPicture);
+    key.add(ws);
+    key.add(hs);
+    for (float v : {i.origin.x, i.origin.y, i.size.width, i.size.height}) {
+        key.add(v);
+    }
+    addTransform(key, scale);
+    addTransform(key, page);
+    addTransform(key, shadingTransform);
+    jx_image::forEachClipPath(clipPaths, nullptr, [&](agg::path_storage& p) { key.addPath(p); });
+    if (path) {
+        addGfxPath(key, path);
+    }
+    const bool keyed = addShading(key, shading) && RenderedPictureCache::worthKeeping(key);
+    char nm[kNameSize];
+    pictureName(name, "Shading", nm);
+    const char* format = "/IMG_%s_Shading_%s.PNG";
+    bool found = false;
+    JXString* again = keyed ? writeDrawnAgain(key, folder, format, nm, &found) : nullptr;
+    if (found) {
+        return again;
+    }
     PictureCanvas pic;
     if (!createVisiblePicture(pic, i, ws, hs, scale, page, clipPaths)) {
         return nullptr;
@@ -452,7 +636,5 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     } else {
         jx_image::paintShadingWithoutGradient(pic.canvas, path, shading);
     }
-    char nm[kNameSize];
-    pictureName(name, "Shading", nm);
-    return pic.save(picturePath(folder, "/IMG_%s_Shading_%s.PNG", nm, 32, false));
+    return saveDrawn(pic, key, keyed, folder, format, nm);
 }

@@ -6,6 +6,7 @@
 #include "image/ImageLimits.h"
 #include "image/ImageSavers.h"
 #include "image/PixelBuffer.h"
+#include "image/internal/EncodedPngCache.h"
 #include "image/internal/VertexBounds.h"
 
 #include <algorithm>
@@ -107,14 +108,15 @@ bool PictureCanvas::clipWith(JXArray* clipPaths, const JXTransform* extra) {
     return applied;
 }
 
-JXString* PictureCanvas::save(JXString* path) {
+JXString* PictureCanvas::save(JXString* path,
+                              std::shared_ptr<const std::vector<unsigned char>>* kept) {
     if (!path || !buf) {
         return nullptr;
     }
     // Memory holds the upright picture either way: top-down rows for a top-down canvas, and
     // the highest canvas row first for a bottom-up one.
     agg::rendering_buffer whole(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
-    return agg_save_png(path->UTF8String(), whole) ? path : nullptr;
+    return savePngKeeping(path->UTF8String(), whole, kept) ? path : nullptr;
 }
 
 } // namespace jx_image

@@ -13,6 +13,8 @@
 #include "image/PDXPathConversions.h"
 
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 class JXString;
 
@@ -66,7 +68,9 @@ public:
     // region. Returns whether any clip path was applied.
     bool clipWith(JXArray* clipPaths, const JXTransform* extra);
     // Writes the whole canvas as a PNG at path; path, or null when it could not be written.
-    JXString* save(JXString* path);
+    // kept (when given) gets the file's bytes when the savers kept them in memory.
+    JXString* save(JXString* path,
+                   std::shared_ptr<const std::vector<unsigned char>>* kept = nullptr);
 
     JXCanvas canvas;
 

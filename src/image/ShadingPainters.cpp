@@ -138,7 +138,6 @@ void drawTexels(JXCanvas& canvas, GfxPath* path, std::vector<unsigned char>& tex
 bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     double x0, y0, r0, x1, y1, r1;
     sh->getCoords(&x0, &y0, &r0, &x1, &y1, &r1);
-    double t0 = sh->getDomain0(), t1 = sh->getDomain1();
     bool e0 = sh->getExtend0() != 0, e1 = sh->getExtend1() != 0;
     Box b = pathBox(path).meet(visibleBox(canvas));
     if (!e0 && !e1)
@@ -155,12 +154,7 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     if (!std::isfinite(toShading.determinant()) || std::fabs(toShading.determinant()) < 1e-12)
         return false;
     toShading.invert();
-    std::vector<JXCanvas::Color> table(kColorSteps + 1);
-    for (int i = 0; i <= kColorSteps; ++i) {
-        GfxColor c;
-        sh->getColor(t0 + (t1 - t0) * i / kColorSteps, &c);
-        table[i] = rgbOf(sh, &c);
-    }
+    std::vector<JXCanvas::Color> table = radialColours(sh);
     const double cdx = x1 - x0, cdy = y1 - y0, dr = r1 - r0;
     const double a = cdx * cdx + cdy * cdy - dr * dr;
     // Per pixel the circle's parameter solves a quadratic: its constant parts are worked out
@@ -475,6 +469,17 @@ bool paintPatches(JXCanvas& canvas, GfxPath* path, GfxPatchMeshShading* sh) {
 }
 
 } // namespace
+
+std::vector<JXCanvas::Color> radialColours(GfxRadialShading* sh) {
+    double t0 = sh->getDomain0(), t1 = sh->getDomain1();
+    std::vector<JXCanvas::Color> table(kColorSteps + 1);
+    for (int i = 0; i <= kColorSteps; ++i) {
+        GfxColor c;
+        sh->getColor(t0 + (t1 - t0) * i / kColorSteps, &c);
+        table[i] = rgbOf(sh, &c);
+    }
+    return table;
+}
 
 bool paintShadingWithoutGradient(JXCanvas& canvas, GfxPath* path, GfxShading* shading) {
     if (!path || !shading || !shading->getColorSpace())

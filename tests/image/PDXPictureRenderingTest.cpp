@@ -63,6 +63,15 @@ JXArray* triangleClip(float x, float y, float side) {
 
 const JXTransform kIdentity = {1, 0, 0, 1, 0, 0};
 
+// The shading of a dictionary's text; null when it does not parse.
+std::unique_ptr<GfxShading> parsedShading(GfxTestDoc& doc, const std::string& text) {
+    Object o;
+    doc.parse(text, &o);
+    GfxShading* s = GfxShading::parse(&o);
+    o.free();
+    return std::unique_ptr<GfxShading>(s);
+}
+
 } // namespace
 
 TEST_F(PDXPictureRenderingTest, ClippedImageKeepsOnlyTheClipShape) {
@@ -133,13 +142,7 @@ TEST_F(PDXPictureRenderingTest, ClippedImageCoversItsOwnPartOfTheClip) {
 
 TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     GfxTestDoc doc;
-    auto shadingOf = [&](const std::string& text) {
-        Object o;
-        doc.parse(text, &o);
-        GfxShading* s = GfxShading::parse(&o);
-        o.free();
-        return std::unique_ptr<GfxShading>(s);
-    };
+    auto shadingOf = [&](const std::string& text) { return parsedShading(doc, text); };
     std::unique_ptr<GfxShading> axial =
         shadingOf("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 20 0] "
                   "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
@@ -602,4 +605,122 @@ TEST_F(PDXPictureRenderingTest, ShadingCanvasCoversOnlyTheClip) {
     EXPECT_GT(whole.at(0, whole.height / 2)[0], 200);
     EXPECT_GT(whole.at(whole.width / 2, whole.height / 2)[2], 200);
     clips->release();
+}
+
+// A shading drawn again from the same inputs is written from the file kept the first time,
+// while a change of any input the drawing reads (colours, geometry, extends, fill and clip
+// paths, transforms) draws its own picture: the kept file must never stand for another.
+TEST_F(PDXPictureRenderingTest, RedrawnShadingKeepsOnlyItsOwnPicture) {
+    GfxTestDoc doc;
+    auto shadingOf = [&](const std::string& text) { return parsedShading(doc, text); };
+    const std::string grey = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+    std::unique_ptr<GfxShading> shadings[] = {
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 20 10 15] " + grey +
+                  " >>"),
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 20 10 15] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.5] /N 1 >> >>"),
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 22 10 15] " + grey +
+                  " >>"),
+        shadingOf("<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [20 10 0 20 10 15] " + grey +
+                  " /Extend [false true] >>"),
+        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 40 0] " + grey + " >>"),
+        shadingOf("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 40 0] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [1] /N 1 >> >>"),
+    };
+    for (const auto& s : shadings) {
+        ASSERT_TRUE(s);
+    }
+    std::unique_ptr<GfxPath> whole(rectGfxPath(0, 0, 40, 20));
+    std::unique_ptr<GfxPath> part(rectGfxPath(0, 0, 30, 20));
+    struct Case {
+        int shading;
+        GfxPath* path;
+        JXTransform shadingTransform;
+        bool clipped;
+    };
+    const JXTransform shifted = {1, 0, 0, 1, 3, 0};
+    const Case cases[] = {
+        {0, whole.get(), kIdentity, false}, // the first, drawn again after the others
+        {1, whole.get(), kIdentity, false}, // another colour
+        {2, whole.get(), kIdentity, false}, // another centre
+        {3, whole.get(), kIdentity, false}, // extended
+        {0, part.get(), kIdentity, false},  // another fill path
+        {0, whole.get(), shifted, false},   // another shading transform
+        {0, whole.get(), kIdentity, true},  // clipped
+        {4, whole.get(), kIdentity, false}, // axial
+        {5, whole.get(), kIdentity, false}, // axial of another colour
+        {4, whole.get(), shifted, false},   // axial moved
+    };
+    auto draw = [&](const Case& c, Picture& pic) {
+        JXArray* clips = c.clipped ? triangleClip(0, 0, 30) : nullptr;
+        JXRect out = JXRectZero;
+        bool loaded = pic.load(pathOf(PDXDrawShadingInContextSize(
+            {40, 20}, c.path, shadings[c.shading].get(), c.shadingTransform, kIdentity, kIdentity,
+            clips, &out, nullptr, (char*)"K", folder)));
+        if (clips) {
+            clips->release();
+        }
+        return loaded;
+    };
+    std::vector<Picture> first(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(draw(cases[i], first[i]));
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_NE(first[i].rgba, first[j].rgba) << "same as case " << j;
+        }
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        Picture again;
+        ASSERT_TRUE(draw(cases[i], again));
+        EXPECT_EQ(again.rgba, first[i].rgba);
+    }
+}
+
+// An image clipped again from the same file through the same clip onto the same part of the
+// canvas is written from the file kept the first time; new bytes under the same file name, or
+// another clip or placement, draw their own picture.
+TEST_F(PDXPictureRenderingTest, ReclippedImageKeepsOnlyItsOwnPicture) {
+    JXString* image = redPicture();
+    JXArray* clips[] = {triangleClip(2, 2, 16), triangleClip(2, 2, 14)};
+    const JXTransform whole = {20, 0, 0, 20, 0, 0};
+    const JXTransform corner = {10, 0, 0, 10, 2, 2};
+    auto clip = [&](JXArray* through, const JXTransform& placed, Picture& pic) {
+        JXRect out = JXRectZero;
+        return pic.load(pathOf(PDXClipImageInContextSize({20, 20}, image, kIdentity, kIdentity,
+                                                         placed, JXRect{{0, 0}, {20, 20}}, through,
+                                                         &out, nullptr, (char*)"Im3", folder, 0)));
+    };
+    struct Case {
+        JXArray* clip;
+        JXTransform placed;
+        int side;
+    };
+    const Case cases[] = {{clips[0], whole, 16}, {clips[1], whole, 14}, {clips[0], corner, 10}};
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << round << " " << c.side);
+            Picture pic;
+            ASSERT_TRUE(clip(c.clip, c.placed, pic));
+            EXPECT_EQ(pic.width, c.side);
+            EXPECT_EQ(pic.at(1, 1)[0], 255);
+            EXPECT_EQ(pic.at(c.side - 2, c.side - 2)[3], 0);
+        }
+    }
+
+    std::vector<unsigned char> bluePixels(10 * 10 * 3);
+    for (size_t i = 2; i < bluePixels.size(); i += 3) {
+        bluePixels[i] = 255;
+    }
+    ASSERT_TRUE(png_utils_save_buffer_to_png(image->UTF8String(), bluePixels.data(), 10, 10, 2));
+    Picture blue;
+    ASSERT_TRUE(clip(clips[0], whole, blue));
+    ASSERT_EQ(blue.width, 16);
+    EXPECT_EQ(blue.at(1, 1)[0], 0);
+    EXPECT_EQ(blue.at(1, 1)[2], 255);
+    for (JXArray* c : clips) {
+        c->release();
+    }
+    image->release();
 }

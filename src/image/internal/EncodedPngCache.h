@@ -6,6 +6,8 @@
 #ifndef JX_IMAGE_INTERNAL_ENCODEDPNGCACHE_H
 #define JX_IMAGE_INTERNAL_ENCODEDPNGCACHE_H
 
+#include "agg_rendering_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -74,6 +76,14 @@ private:
 
 // True when png decodes to exactly these rows.
 bool pngMatchesRows(const std::vector<unsigned char>& png, const PngRows& rows);
+
+// agg_save_png, handing the file's bytes to kept when they were kept in memory (null when the
+// picture was too small or too large to keep, or the save failed). 1 or 0.
+int savePngKeeping(const char* path, const agg::rendering_buffer& image,
+                   EncodedPngCache::Bytes* kept);
+// Writes png, a whole file kept from an earlier save, at path; a failed write leaves no file.
+// 1 or 0.
+int writeKeptPng(const char* path, const std::vector<unsigned char>& png);
 
 } // namespace jx_image
 

@@ -4,11 +4,19 @@
 // fill state changed.
 #pragma once
 
+#include "image/JXCanvas.h"
+
+#include <vector>
+
 class GfxPath;
+class GfxRadialShading;
 class GfxShading;
-class JXCanvas;
 
 namespace jx_image {
+
+// The colours of a radial shading at evenly spaced steps of its parameter, from the start of
+// its domain to the end: what its painter looks its pixels' colours up in.
+std::vector<JXCanvas::Color> radialColours(GfxRadialShading* sh);
 
 // Paints the shading (types 1 and 3 to 7) inside the path; false for a type painted
 // elsewhere (axial) or unknown, and for nothing to paint.
