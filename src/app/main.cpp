@@ -2,6 +2,7 @@
 // whether the mode succeeded.
 #include "app/JXAppMainCLI.h"
 #include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXObject.h"
 #include "foundation/JXSystem.h"
 
 #include <atomic>
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
     // A reader that goes away (| head) ends the progress lines, not the run: writes to the
     // closed pipe fail with EPIPE and the run completes and cleans up as usual.
     signal(SIGPIPE, SIG_IGN);
+
+    // The program runs one conversion at a time and waits for it, and its signal watcher
+    // only sets stop flags: a conversion of one worker may count references without locked
+    // instructions.
+    JXObjectAllowExclusiveCounting();
 
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     printf("=== Welcome to use Tarnwick PDF Converter! ===\n");

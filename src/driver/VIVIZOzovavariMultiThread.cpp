@@ -233,6 +233,7 @@ void VIVIZOzovavariMultiThread::convertPDFAtPath(JXPDFExporter* exporter, JXStri
                                                  JXPDFOptions* options, PDXDocument* opened) {
     if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options, opened))
         return;
+    callerWaits_ = true;
     JXAutoReleasePoolManager::SharedInstance()->beginPool();
     performWork(exporter);
     JXAutoReleasePoolManager::SharedInstance()->endPool();
@@ -243,6 +244,7 @@ void VIVIZOzovavariMultiThread::convertPDFAtPathInBackground(
     JXString* format, JXString* outputPath, JXPDFOptions* options, PDXDocument* opened) {
     if (!acceptRequest(exporter, inputPath, password, pages, format, outputPath, options, opened))
         return;
+    callerWaits_ = false;
     try {
         std::thread([this, exporter] {
             JXAutoReleasePoolManager::SharedInstance()->beginPool();
@@ -363,6 +365,13 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
         workers = kMaxWorkers;
     if (workers > total)
         workers = total;
+    // A lone worker of a run whose caller waits is the only thread that counts references
+    // until it is joined: this thread only starts it and waits, the program's other threads
+    // touch no object (it allowed exclusive counting), and the threads that pack the output or
+    // stop the run count nothing. Nothing between here and the joins throws.
+    bool exclusive = workers == 1 && callerWaits_ && JXObjectExclusiveCountingAllowed();
+    if (exclusive)
+        JXObjectBeginExclusiveCounting();
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) {
         try {
@@ -381,6 +390,8 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     run.cv.notify_all();
     for (auto& t : threads)
         t.join();
+    if (exclusive)
+        JXObjectEndExclusiveCounting();
     currentExporter_.store(nullptr);
     if (stop_.load() || run.failed.load())
         exporter->convertPDFDiscard();

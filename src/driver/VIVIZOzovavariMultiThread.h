@@ -98,6 +98,9 @@ private:
     std::mutex mutex_; // guards the end of a run, and stop_ against saving_
     bool saving_ = false;
     std::atomic<int> startedWorkers_{0};
+    // The run's caller waits for it and touches no object meanwhile (convertPDFAtPath): with
+    // one worker and the program's leave, that worker then counts references exclusively.
+    bool callerWaits_ = false;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "foundation/JXLog.h"
 #include "foundation/jx_small_alloc.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,53 @@ char const* skipStar(char const* name) {
 
 int64_t JXObjectLiveCount() {
     return liveCount();
+}
+
+namespace {
+std::atomic<bool> gExclusiveCountingAllowed{false};
+#ifdef JX_CHECK_EXCLUSIVE_COUNTING
+// The number of the thread that counts during the current exclusive turn, or 0 until one
+// has counted. Threads are numbered from 1 as they first count in a turn, never reusing one.
+std::atomic<unsigned> gExclusiveCounter{0};
+std::atomic<unsigned> gNextCounterNumber{1};
+#endif
+} // namespace
+
+#ifdef JX_CHECK_EXCLUSIVE_COUNTING
+void JXObject::checkExclusiveCounterInDebug() {
+    static thread_local unsigned number = gNextCounterNumber.fetch_add(1);
+    unsigned expected = 0;
+    if (gExclusiveCounter.compare_exchange_strong(expected, number) || expected == number)
+        return;
+    fprintf(stderr, "JXObject: a second thread counted references during exclusive counting\n");
+    abort();
+}
+#endif
+
+void JXObjectBeginExclusiveCounting() {
+#ifdef JX_CHECK_EXCLUSIVE_COUNTING
+    gExclusiveCounter.store(0);
+#endif
+    JXObject::exclusiveCounting.store(true, std::memory_order_relaxed);
+}
+
+void JXObjectEndExclusiveCounting() {
+    JXObject::exclusiveCounting.store(false, std::memory_order_relaxed);
+#ifdef JX_CHECK_EXCLUSIVE_COUNTING
+    gExclusiveCounter.store(0);
+#endif
+}
+
+bool JXObjectCountingExclusively() {
+    return JXObject::exclusiveCounting.load(std::memory_order_relaxed);
+}
+
+void JXObjectAllowExclusiveCounting() {
+    gExclusiveCountingAllowed.store(true);
+}
+
+bool JXObjectExclusiveCountingAllowed() {
+    return gExclusiveCountingAllowed.load();
 }
 
 void JXObject::dropExtras() {

@@ -4,9 +4,21 @@
 // destroys the object when none is left, autorelease hands one reference to the calling
 // thread's innermost pool (see JXAutoReleasePool.h), which drops it when that pool ends.
 // Counting is atomic, so objects may be retained and released from any thread.
+//
+// Counting without a locked instruction: while exclusive counting is on (see
+// JXObjectBeginExclusiveCounting below), the threads that count references take turns, each
+// handing over to the next through a synchronisation (a thread's start, a join), so no two
+// count at the same time. A count is then read and written with a plain load and store of
+// its atomic: no data race, and no update is lost since none runs beside another. Otherwise
+// retain is a locked add and release a locked subtract, which cost about ten times as much.
 #pragma once
 
 #include "foundation/jx_small_alloc.h"
+
+// Debug and test builds check that exclusive counting holds its rule.
+#if !defined(NDEBUG) && !defined(JX_CHECK_EXCLUSIVE_COUNTING)
+#define JX_CHECK_EXCLUSIVE_COUNTING 1
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -39,13 +51,19 @@ public:
     // increment. No ordering is needed to add a reference to an object one already holds.
     virtual JXObject* retain() {
         checkLiveInDebug("retain");
-        refCount.fetch_add(1, std::memory_order_relaxed);
+        if (countsExclusively())
+            refCount.store(refCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        else
+            refCount.fetch_add(1, std::memory_order_relaxed);
         return this;
     }
     // Drops one reference without ever destroying the object.
     void unretain() {
         checkLiveInDebug("unretain");
-        refCount.fetch_sub(1, std::memory_order_acq_rel);
+        if (countsExclusively())
+            refCount.store(refCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        else
+            refCount.fetch_sub(1, std::memory_order_acq_rel);
     }
     // Hands one reference to the calling thread's innermost pool (opening a default pool when
     // the thread has none). An object already in that pool is not added again. Always true.
@@ -58,12 +76,21 @@ public:
     // The last reference needs no locked decrement: while the caller holds it no other thread
     // can reach the object, and the acquire load sees every write of those that let theirs go.
     // Most objects die this way, and a locked operation costs ten times a plain load.
+    // In exclusive counting the thread that counts is the only one that may, and the hand-over
+    // to it already carried the writes of the threads before it.
     void release(bool leavePool = true) {
         (void)leavePool;
         checkLiveInDebug("release");
-        if (refCount.load(std::memory_order_acquire) != 1 &&
-            refCount.fetch_sub(1, std::memory_order_acq_rel) > 1)
+        if (countsExclusively()) {
+            int32_t n = refCount.load(std::memory_order_relaxed);
+            if (n > 1) {
+                refCount.store(n - 1, std::memory_order_relaxed);
+                return;
+            }
+        } else if (refCount.load(std::memory_order_acquire) != 1 &&
+                   refCount.fetch_sub(1, std::memory_order_acq_rel) > 1) {
             return;
+        }
         destroy();
     }
     int32_t retainCount() { return refCount.load(std::memory_order_relaxed); }
@@ -108,6 +135,25 @@ private:
     // Destroys the object once its last reference is gone: one call to the deleting
     // destructor of the dynamic class.
     void destroy() { delete this; }
+    friend void JXObjectBeginExclusiveCounting();
+    friend void JXObjectEndExclusiveCounting();
+    friend bool JXObjectCountingExclusively();
+    // On while the threads that count take turns (JXObjectBeginExclusiveCounting). Read
+    // relaxed: it changes only before the thread of a turn starts and after it has been
+    // joined, and those hand-overs order the change before every count it governs.
+    static inline std::atomic<bool> exclusiveCounting{false};
+    static bool countsExclusively() {
+        if (!exclusiveCounting.load(std::memory_order_relaxed))
+            return false;
+        checkExclusiveCounterInDebug();
+        return true;
+    }
+#ifdef JX_CHECK_EXCLUSIVE_COUNTING
+    // Stops the program when a second thread counts during one exclusive turn.
+    static void checkExclusiveCounterInDebug();
+#else
+    static void checkExclusiveCounterInDebug() {}
+#endif
     // Leaves every pool and frees the name and description buffers.
     void dropExtras();
 #ifndef NDEBUG
@@ -149,3 +195,20 @@ private:
 // Number of JX objects alive in the process (all threads) in debug builds, where tests check
 // it to catch lost releases; -1 in release builds, which do not count.
 int64_t JXObjectLiveCount();
+
+// Exclusive counting (see the top of this file). The caller promises that from this call
+// until JXObjectEndExclusiveCounting one thread alone counts references: typically it starts
+// one thread to do the work and waits for it without touching objects. No other thread may
+// be counting when it is called. Debug builds take the first thread that counts afterwards
+// for the only one, and stop the program if another counts before the end.
+void JXObjectBeginExclusiveCounting();
+// Locked counting again; called once the thread that counted is joined (or never started).
+void JXObjectEndExclusiveCounting();
+// Whether an exclusive turn is on.
+bool JXObjectCountingExclusively();
+// Whether the process allows a conversion of one worker to count exclusively: the program
+// says so, once, when it knows that no thread of its own counts beside a conversion it
+// waits for. Off by default, so that code which converts on several threads of its own keeps
+// locked counting.
+void JXObjectAllowExclusiveCounting();
+bool JXObjectExclusiveCountingAllowed();

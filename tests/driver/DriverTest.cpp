@@ -4,6 +4,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXNumber.h"
+#include "foundation/JXObject.h"
 #include "foundation/JXString.h"
 #include "pdf/Page.h"
 #include "scan/JXPDFExporter.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +64,7 @@ public:
     int beginCount = -1;
     bool ended = false;
     int cancels = 0;
+    bool countedExclusively = false;
 
     void convertPDFBegin(JXString* format, JXString* path, int count) override {
         JXPDFExporter::convertPDFBegin(format, path, count);
@@ -71,11 +74,16 @@ public:
                         bool) override {
         EXPECT_NE(page, nullptr);
         stopFlag = stop;
+        // The worker counts references, as a real exporter does on every page.
+        JXObject* counted = new JXObject();
+        counted->retain()->release(true);
+        counted->release(true);
         if (pageNumber == stopAtPage && driver)
             driver->stopConversionIfNeed();
         if (pageNumber == throwPage)
             throw std::bad_alloc();
         std::lock_guard<std::mutex> lock(mutex);
+        countedExclusively = countedExclusively || JXObjectCountingExclusively();
         pages.push_back({pageNumber, order, total});
         if (pageNumber == failPage)
             return false;
@@ -125,6 +133,7 @@ public:
     }
     void VIVIZOzovavariMultiThreadDelegate_didEndConversion(VIVIZOzovavariMultiThread*, bool ok,
                                                             const char* m) override {
+        std::lock_guard<std::mutex> lock(mutex);
         ++ends;
         success = ok;
         message = m ? m : "";
@@ -305,5 +314,60 @@ TEST(Driver, StopMidRunCancels) {
     // One worker: the pages after the stop are never taken.
     EXPECT_EQ(exporter.pages.size(), 3u);
     EXPECT_FALSE(sharedDriver()->isConverting());
+    unlink(pdf.c_str());
+}
+
+// A lone worker counts references without locked instructions only when the program allows
+// it and the caller waits for the run; several workers, or a caller that goes on beside a run
+// in the background, keep locked counting. Debug builds stop the program if a second thread
+// counts during the worker's turn.
+TEST(Driver, LoneWorkerCountsExclusivelyOnlyForAWaitingCaller) {
+    std::string pdf = writeTempPDF(4);
+    struct Case {
+        bool allow;
+        int threads;
+        bool exclusive;
+    } cases[] = {{false, 1, false}, {true, 1, true}, {true, 2, false}};
+    for (const auto& c : cases) {
+        if (c.allow)
+            JXObjectAllowExclusiveCounting();
+        RecordingExporter exporter;
+        RunResult r = runDriver(exporter, pdf, {1, 2, 3, 4}, c.threads);
+        EXPECT_TRUE(r.delegate->success) << r.delegate->message;
+        EXPECT_EQ(exporter.merged, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(exporter.countedExclusively, c.exclusive) << c.threads << " threads";
+        EXPECT_FALSE(JXObjectCountingExclusively());
+    }
+
+    VIVIZOzovavariMultiThread* driver = sharedDriver();
+    g_delegate->reset();
+    RecordingExporter exporter;
+    JXPDFOptions options;
+    options.threadCount = 1;
+    auto* pages = new JXArray();
+    for (int p = 1; p <= 4; ++p)
+        pages->addObject(p);
+    auto* path = new JXString(-1L, pdf.c_str());
+    auto* format = new JXString(-1L, "docx");
+    auto* out = new JXString(-1L, "/tmp/never-written.docx");
+    driver->convertPDFAtPathInBackground(&exporter, path, nullptr, pages, format, out, &options,
+                                         nullptr);
+    // This thread counts references while the run goes on.
+    for (bool ended = false; !ended;) {
+        for (JXObject* o : std::initializer_list<JXObject*>{pages, path, format, out})
+            o->retain()->release(true);
+        std::this_thread::yield();
+        std::lock_guard<std::mutex> lock(g_delegate->mutex);
+        ended = g_delegate->ends > 0;
+    }
+    for (JXObject* o : std::initializer_list<JXObject*>{pages, path, format, out})
+        o->release(true);
+    {
+        std::lock_guard<std::mutex> lock(g_delegate->mutex);
+        EXPECT_TRUE(g_delegate->success) << g_delegate->message;
+    }
+    std::lock_guard<std::mutex> lock(exporter.mutex);
+    EXPECT_EQ(exporter.pages.size(), 4u);
+    EXPECT_FALSE(exporter.countedExclusively);
     unlink(pdf.c_str());
 }

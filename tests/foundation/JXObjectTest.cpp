@@ -330,4 +330,70 @@ TEST_F(JXObjectTest, ClassNamesAndCopies) {
     o->release(true);
 }
 
+// An exclusive turn: objects made here are counted by one thread alone, which destroys some,
+// pools others and hands the rest back; counts and deaths come out as with locked counting,
+// and locked counting from several threads works again after the turn.
+TEST_F(JXObjectTest, ExclusiveTurnCountsLikeLockedCounting) {
+    constexpr int kObjects = 200;
+    std::vector<int> deaths(kObjects, 0);
+    std::vector<Probe*> objects;
+    for (int i = 0; i < kObjects; i++)
+        objects.push_back(new Probe(&deaths[i]));
+    JXObjectBeginExclusiveCounting();
+    EXPECT_TRUE(JXObjectCountingExclusively());
+    std::thread([&] {
+        manager()->beginPool();
+        for (int i = 0; i < kObjects; i++) {
+            Probe* p = objects[i];
+            p->retain()->retain();
+            p->unretain();
+            p->release(true);
+            switch (i % 3) {
+            case 0: // the last reference: destroyed here
+                p->release(true);
+                break;
+            case 1: // handed to the pool, which drops it at its end
+                p->autorelease();
+                break;
+            default: // kept for the caller with one more reference
+                p->retain();
+                break;
+            }
+        }
+        manager()->endPool();
+    }).join();
+    JXObjectEndExclusiveCounting();
+    EXPECT_FALSE(JXObjectCountingExclusively());
+    for (int i = 0; i < kObjects; i++) {
+        ASSERT_EQ(deaths[i], i % 3 == 2 ? 0 : 1) << "object " << i;
+        if (i % 3 == 2)
+            ASSERT_EQ(objects[i]->retainCount(), 2) << "object " << i;
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; t++)
+        threads.emplace_back([&] {
+            for (int i = 2; i < kObjects; i += 3)
+                objects[i]->release(true);
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int i = 2; i < kObjects; i += 3)
+        ASSERT_EQ(deaths[i], 1) << "object " << i;
+}
+
+TEST(JXObjectDeathTest, SecondThreadCountingInAnExclusiveTurnAborts) {
+#ifndef JX_CHECK_EXCLUSIVE_COUNTING
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    EXPECT_DEATH(
+        {
+            JXObject* o = new JXObject();
+            JXObjectBeginExclusiveCounting();
+            std::thread([o] { o->retain(); }).join();
+            std::thread([o] { o->release(true); }).join();
+        },
+        "a second thread counted references");
+#endif
+}
+
 } // namespace
