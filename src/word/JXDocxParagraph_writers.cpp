@@ -497,6 +497,11 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     // A plain-text reader takes the direction from the first letter: a right-to-left
     // paragraph is written in its reading order, as in the document.
     const bool rightToLeft = isRightToLeftParagraph(paragraphText, writeRunGroupArray);
+    // The texts of plain text runs, as their own writer gives them (up to a first NUL byte),
+    // are gathered and written at once rather than with one write a run; another run's own
+    // writer may write a paragraph through this one, so the gathered text goes out first.
+    thread_local std::string texts;
+    texts.clear();
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         group = rightToLeft ? newRightToLeftOrder(group) : static_cast<JXArray*>(group->retain());
@@ -506,9 +511,23 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
             if (anyPict && JXDocxCast<JXDocxRunPict>(o) != nullptr)
                 continue;
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
+            if (JXDocxRunText* run = plainTextRun(o)) {
+                if (run->text != nullptr && run->text->buffer != nullptr)
+                    texts.append(run->text->buffer);
+                continue;
+            }
+            if (!texts.empty()) {
+                w->writeNChars(texts.data(), (int)texts.size());
+                texts.clear();
+            }
             o->writeWithWriter_TXT(w, inlineText);
         }
         group->release();
+    }
+    // Left empty: a run's own writer may write a paragraph of its own through this one.
+    if (!texts.empty()) {
+        w->writeNChars(texts.data(), (int)texts.size());
+        texts.clear();
     }
     for (JXDocxRunPict* pict : after)
         writeFloatingText_TXT(w, pict, true);
