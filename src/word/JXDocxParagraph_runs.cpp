@@ -59,6 +59,20 @@ bool isFullWidthText(JXString* text) {
            JXDocxTextHasUnspacedScript(text->UTF8String());
 }
 
+// Appends the run's text up to its first NUL byte, as a C string gives it, without searching
+// the bytes of a text that holds none.
+void appendText(std::string& to, JXDocxRunText* run) {
+    JXString* t = run->text;
+    if (t == nullptr || t->buffer == nullptr || t->byteLength <= 0)
+        return;
+    if (t->byteLength == 1) {
+        if (t->buffer[0] != '\0')
+            to.push_back(t->buffer[0]);
+        return;
+    }
+    to.append(t->buffer, strnlen(t->buffer, (size_t)t->byteLength));
+}
+
 bool isWordByte(unsigned char c) {
     return c >= 0x80 || isalnum(c);
 }
@@ -168,7 +182,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             return fullAnswer;
         };
         gatheredAny = true;
-        gathered.append(chars(L));
+        appendText(gathered, L);
         group->addObject(L);
         L->outsideSpacing += L->insideSpacing;
         for (long i = 1; i < runs->count; i++) {
@@ -196,7 +210,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     gathered.push_back(' ');
                     L->outsideSpacing -= L->addBlankSpaceTextBehind();
                 }
-                gathered.append(chars(R));
+                appendText(gathered, R);
                 if (same) {
                     auto* pair = JXArray::NewArrayWithObjects(L, R);
                     JXDocxRunText* M = JXDocxRunTextLine::MergeLeft2RightRunTextArray(pair);
@@ -246,7 +260,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             if (letters > 0 && tight)
                 letters = 0;
             if (gap < t || letters < 0) {
-                gathered.append(chars(R));
+                appendText(gathered, R);
                 L->outsideSpacing += gap / 2;
                 R->outsideSpacing += gap / 2;
                 group->addObject(R);
@@ -269,7 +283,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     spacing = true;
                 } else {
                     gathered.push_back('\t');
-                    gathered.append(chars(R));
+                    appendText(gathered, R);
                     JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap);
                     tab->rProperty = L->rProperty;
                     group->addObject(tab);
@@ -286,14 +300,14 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 spacing = true;
             }
             if (spacing) {
-                gathered.append(chars(R));
+                appendText(gathered, R);
                 L->outsideSpacing += gap;
                 group->addObject(R);
                 L = R;
                 continue;
             }
             gathered.push_back(' ');
-            gathered.append(chars(R));
+            appendText(gathered, R);
             if (L == fullRun)
                 fullRun = nullptr;
             if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
