@@ -32,9 +32,23 @@ float bottomOf(JXRect r) {
 
 // A new array sorted by the key, ascending; equal keys keep their order.
 template <typename T, typename Key> JXArray* sortedBy(JXArray* items, Key key) {
-    auto* out = new JXArray();
     if (items == nullptr)
+        return new JXArray();
+    auto* out = new JXArray((int)items->count);
+    // Mostly one item, or items in order already: keys that are numbers and do not descend
+    // are what the sort would leave as they stand, and the items are copied so.
+    bool inOrder = true;
+    float previous = 0;
+    for (long i = 0; i < items->count && inOrder; i++) {
+        float k = key(static_cast<T*>(items->slots[i]));
+        inOrder = !std::isnan(k) && (i == 0 || !(k < previous));
+        previous = k;
+    }
+    if (inOrder) {
+        for (long i = 0; i < items->count; i++)
+            out->addObject(items->slots[i]);
         return out;
+    }
     std::vector<std::pair<float, long>> order;
     order.reserve((size_t)items->count);
     for (long i = 0; i < items->count; i++)
