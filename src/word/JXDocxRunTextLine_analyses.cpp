@@ -539,16 +539,17 @@ JXArray* JXDocxRunTextLine::SplitRunTextLineForContinuous(JXDocxRunTextLine* lin
         return parts;
     JXArray* remaining = SortRunTextArrayByIndex(line->runTextArray);
     while (remaining->count > 0) {
+        // The runs come in drawing order, so a run taken in comes last in its group, which
+        // continues from one run to the next already: it continues the group when it
+        // continues the group's last run.
         auto* group = new JXArray();
-        group->addObject(remaining->objectAtIndex(0));
+        auto* last = runAt(remaining, 0);
+        group->addObject(last);
         for (long i = 1; i < remaining->count; i++) {
-            JXObject* run = remaining->objectAtIndex((int)i);
-            JXArray* trial = withObject(group, run);
-            if (IsRunTextArrayPDFTextIndexContinuous(trial)) {
-                group->release();
-                group = trial;
-            } else {
-                trial->release();
+            JXDocxRunText* run = runAt(remaining, i);
+            if (run->textScanIndex == last->textScanIndex + last->textScanLength) {
+                group->addObject(run);
+                last = run;
             }
         }
         remaining->removeObjectsInArray(group);
