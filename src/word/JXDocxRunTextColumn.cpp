@@ -302,16 +302,21 @@ long JXDocxRunTextColumn::columnSpaceCount() {
 }
 
 void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
-    // Narrowed into a second buffer, the two swapped line by line.
-    std::vector<JXRect> narrowed;
+    // Narrowed into a second buffer, the two swapped line by line; the buffer is kept for
+    // the next block, which a page grows line by line.
+    thread_local std::vector<JXRect> narrowed;
     for (long l = from; l < lineArray->count && !spaces_.empty(); l++) {
         JXArray* gaps = lineAt(lineArray, l)->lineSpaceArray;
         narrowed.clear();
         for (const JXRect& r : spaces_) {
+            const float minX = JXRectGetMinX(r), maxX = JXRectGetMaxX(r);
             for (long g = 0; g < gaps->count; g++) {
                 JXRect gap =
                     static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
-                if (!JXRectIntersectsRect(r, gap))
+                // A gap wholly to one side of the space neither holds the other's corner nor
+                // overlaps it: it is passed over before the full test.
+                if (JXRectGetMaxX(gap) < minX || JXRectGetMinX(gap) > maxX ||
+                    !JXRectIntersectsRect(r, gap))
                     continue;
                 JXRect in = JXRectIntersection(r, gap);
                 if (in.size.width > 0)
