@@ -335,8 +335,12 @@ bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, l
         return false;
     // One band between the middles of each two neighbouring spaces.
     long bandCount = (long)spaces.size() - 1;
-    std::vector<JXRect> bands;
-    std::vector<float> lefts, rights;
+    // Asked again for each line a block grows by: the lists keep their room.
+    thread_local std::vector<JXRect> bands;
+    thread_local std::vector<float> lefts, rights;
+    bands.clear();
+    lefts.clear();
+    rights.clear();
     bool ordered = true;
     for (long i = 1; i < (long)spaces.size(); i++) {
         float a = midX(spaces[(size_t)i - 1]), b = midX(spaces[(size_t)i]);
