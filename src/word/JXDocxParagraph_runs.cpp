@@ -59,8 +59,8 @@ bool isFullWidthText(JXString* text) {
            JXDocxTextHasUnspacedScript(text->UTF8String());
 }
 
-// Appends the run's text up to its first NUL byte, as a C string gives it, without searching
-// the bytes of a text that holds none.
+// Appends the run's text up to its first NUL byte, as a C string gives it; a text of one byte
+// is appended without measuring it.
 void appendText(std::string& to, JXDocxRunText* run) {
     JXString* t = run->text;
     if (t == nullptr || t->buffer == nullptr || t->byteLength <= 0)
@@ -70,7 +70,7 @@ void appendText(std::string& to, JXDocxRunText* run) {
             to.push_back(t->buffer[0]);
         return;
     }
-    to.append(t->buffer, strnlen(t->buffer, (size_t)t->byteLength));
+    to.append(t->buffer);
 }
 
 bool isWordByte(unsigned char c) {
