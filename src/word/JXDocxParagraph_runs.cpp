@@ -165,7 +165,9 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             }
             return lineDirection > 0;
         };
-        auto* group = new JXArray();
+        // Sized for the line's runs and some of the spaces and tabs put between them, so that
+        // it is mostly not grown.
+        auto* group = new JXArray((int)std::max(8L, runs->count + runs->count / 2));
         // The answer for the last right-hand run, which is most often the next left-hand one,
         // is not worked out twice; it is forgotten wherever a run's text changes.
         JXDocxRunText* fullRun = nullptr;
