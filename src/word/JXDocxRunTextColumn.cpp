@@ -274,6 +274,7 @@ const std::vector<JXRect>& JXDocxRunTextColumn::spaceRects() {
     if (!isColumnMode || lineArray->count == 0)
         return spaces_;
     JXArray* gaps = lineAt(lineArray, 0)->lineSpaceArray;
+    spaces_.reserve((size_t)gaps->count);
     for (long i = 0; i < gaps->count; i++) {
         JXRect g = static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)i))->spaceRect;
         if (g.size.width > 0)
