@@ -101,6 +101,13 @@ bool closeBelow(JXDocxRunTextColumn* k, JXDocxRunTextColumn* n) {
 }
 
 template <class Span> void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
+    // Room for every run at once, and at least twice what there was, as a block grows a line
+    // at a time: the spans would be copied as they grow.
+    size_t runs = spans.size();
+    for (long l = 0; l < lines->count; l++)
+        runs += (size_t)lineAt(lines, l)->runTextArray->count;
+    if (runs > spans.capacity())
+        spans.reserve(std::max(runs, 2 * spans.capacity()));
     for (long l = 0; l < lines->count; l++) {
         JXArray* runs = lineAt(lines, l)->runTextArray;
         for (long i = 0; i < runs->count; i++) {
