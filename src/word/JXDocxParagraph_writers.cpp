@@ -232,15 +232,20 @@ void settleIndentsAndSpacing(JXDocx_PPr& p, float* size, long n, JXRect columnFr
     }
 }
 
-} // namespace
-
-void JXDocxParagraph::adjustJustifiedLines(bool forHTML) {
-    for (long g = 0; g < writeRunGroupArray->count; g++) {
-        JXArray* group = groupAt(writeRunGroupArray, g);
+// A paragraph of several lines flows them: the tabs of wide gaps cannot stay.
+void removeTabs(JXArray* groups) {
+    for (long g = 0; g < groups->count; g++) {
+        JXArray* group = groupAt(groups, g);
         for (long i = group->count - 1; i >= 0; i--)
             if (JXDocxCast<JXDocxRunTab>(group->objectAtIndex((int)i)))
                 group->removeObjectAtIndex(i);
     }
+}
+
+} // namespace
+
+void JXDocxParagraph::adjustJustifiedLines(bool forHTML) {
+    removeTabs(writeRunGroupArray);
     // Lines and groups are paired by index; a line without a group is left alone.
     long n = std::min(runTextLineArray->count, writeRunGroupArray->count);
     for (long i = 0; i < n; i++) {
@@ -475,7 +480,9 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
         if (groupHasTab(groupAt(writeRunGroupArray, 0)))
             pProperty.jc = JXDocx_PPr_JC_Left;
     } else {
-        adjustJustifiedLines();
+        // Plain text has no character spacing: of the justified lines' corrections only the
+        // tabs' removal shows.
+        removeTabs(writeRunGroupArray);
     }
     if (paragraphText->byteLength == 0 && pProperty.spacing.line < s &&
         pProperty.spacing.line < kJXDocxMinLineSpacing)
