@@ -121,7 +121,10 @@ JXDocx_PPr_JC alignBySides(double eNear, double eFar, double eC, JXDocx_PPr_JC n
 long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
     if (lines == nullptr || lines->count == 0)
         return 0;
-    std::vector<std::pair<double, double>> keys;
+    // Asked four times for each column of a section: the lists keep their room.
+    thread_local std::vector<std::pair<double, double>> keys;
+    thread_local std::vector<double> edge, firsts, seconds;
+    keys.clear();
     keys.reserve((size_t)lines->count);
     for (long i = 0; i < lines->count; i++) {
         JXRect f = lineAt(lines, i)->lineFrame;
@@ -149,7 +152,7 @@ long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
     if (oneEdge && std::all_of(keys.begin(), keys.end(), [](const std::pair<double, double>& k) {
             return std::isfinite(k.first);
         })) {
-        std::vector<double> edge;
+        edge.clear();
         edge.reserve(keys.size());
         for (const auto& k : keys)
             edge.push_back(k.first);
@@ -172,7 +175,8 @@ long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
     bool finite = std::all_of(keys.begin(), keys.end(), [](const std::pair<double, double>& k) {
         return std::isfinite(k.first) && std::isfinite(k.second);
     });
-    std::vector<double> firsts, seconds;
+    firsts.clear();
+    seconds.clear();
     if (finite) {
         firsts.reserve(keys.size());
         seconds.reserve(keys.size());
