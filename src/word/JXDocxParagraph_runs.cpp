@@ -332,7 +332,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         writeRunGroupArray->addObject(group);
         group->release();
     }
-    paragraphText->release();
+    if (paragraphText)
+        paragraphText->release();
     paragraphText =
         gatheredAny ? new JXString((long)gathered.size(), gathered.data()) : new JXString();
 }
