@@ -1,9 +1,8 @@
 // Paragraph alignment inferred from where lines start, end and centre: a PDF only places
 // lines, so the alignment a Word user would have typed is read back from their geometry.
-#include "word/JXDocxPageSection.h"
-
 #include "foundation/JXArray.h"
 #include "scan/JXPDFExporter.h"
+#include "word/JXDocxPageSection.h"
 #include "word/JXDocxParagraph.h"
 #include "word/JXDocxRunText.h"
 #include "word/JXDocxRunTextLine.h"
@@ -40,6 +39,7 @@ bool hasSymbolFont(JXDocxRunTextLine* line) {
 // The first lines of the paragraphs, or an empty list when one has none.
 std::vector<JXRect> firstLineFrames(JXArray* paragraphs) {
     std::vector<JXRect> frames;
+    frames.reserve((size_t)paragraphs->count);
     for (long i = 0; i < paragraphs->count; i++) {
         auto* p = JXDocxCast<JXDocxParagraph>(paragraphs->objectAtIndex((int)i));
         JXDocxRunTextLine* line = p ? p->firstRunTextLine() : nullptr;
@@ -66,7 +66,9 @@ JXDocx_PPr_JC alignThree(JXRect l0, JXRect l1, JXRect l2, JXDocx_PPr_JC own) {
          r02 = near(rightOf(l0), rightOf(l2));
     bool c01 = near(centreOf(l0), centreOf(l1)), c12 = near(centreOf(l1), centreOf(l2)),
          c02 = near(centreOf(l0), centreOf(l2));
-    auto finalTest = [c02](bool pair) { return c02 && pair ? JXDocx_PPr_JC_Center : JXDocx_PPr_JC_Left; };
+    auto finalTest = [c02](bool pair) {
+        return c02 && pair ? JXDocx_PPr_JC_Center : JXDocx_PPr_JC_Left;
+    };
     if (a01) {
         if (a12 && (r01 || r12 || r02))
             return JXDocx_PPr_JC_Both;
@@ -88,7 +90,6 @@ JXDocx_PPr_JC alignThree(JXRect l0, JXRect l1, JXRect l2, JXDocx_PPr_JC own) {
         return JXDocx_PPr_JC_Left;
     return own;
 }
-
 
 // The alignment from the distances of a line's edges to the content's, when the trend favours
 // the near side: an edge within a tolerance wins, the near side first, tried at widening
@@ -120,7 +121,11 @@ JXDocx_PPr_JC alignBySides(double eNear, double eFar, double eC, JXDocx_PPr_JC n
 long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
     if (lines == nullptr || lines->count == 0)
         return 0;
-    std::vector<std::pair<double, double>> keys;
+    // Asked four times for each column of a section: the lists keep their room.
+    thread_local std::vector<std::pair<double, double>> keys;
+    thread_local std::vector<double> edge, firsts, seconds;
+    keys.clear();
+    keys.reserve((size_t)lines->count);
     for (long i = 0; i < lines->count; i++) {
         JXRect f = lineAt(lines, i)->lineFrame;
         switch (kind) {
@@ -142,13 +147,12 @@ long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
     // One edge: the keys within the tolerance of a key are neighbours in sorted order, and
     // both ends of that window only move right, so one pass over the sorted keys counts
     // what comparing every pair would. A key that is not finite keeps the pairwise count.
-    bool oneEdge = kind == JXDocx_PPr_JC_Left || kind == JXDocx_PPr_JC_Right ||
-                   kind == JXDocx_PPr_JC_Center;
-    if (oneEdge && std::all_of(keys.begin(), keys.end(),
-                               [](const std::pair<double, double>& k) {
-                                   return std::isfinite(k.first);
-                               })) {
-        std::vector<double> edge;
+    bool oneEdge =
+        kind == JXDocx_PPr_JC_Left || kind == JXDocx_PPr_JC_Right || kind == JXDocx_PPr_JC_Center;
+    if (oneEdge && std::all_of(keys.begin(), keys.end(), [](const std::pair<double, double>& k) {
+            return std::isfinite(k.first);
+        })) {
+        edge.clear();
         edge.reserve(keys.size());
         for (const auto& k : keys)
             edge.push_back(k.first);
@@ -171,8 +175,11 @@ long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
     bool finite = std::all_of(keys.begin(), keys.end(), [](const std::pair<double, double>& k) {
         return std::isfinite(k.first) && std::isfinite(k.second);
     });
-    std::vector<double> firsts, seconds;
+    firsts.clear();
+    seconds.clear();
     if (finite) {
+        firsts.reserve(keys.size());
+        seconds.reserve(keys.size());
         for (const auto& k : keys) {
             firsts.push_back(k.first);
             seconds.push_back(k.second);
@@ -236,7 +243,8 @@ JXDocx_PPr_JC JXDocxPageSection::RecognizeTextAlign(JXDocxRunTextLine* line,
     JXRect f = line->lineFrame;
     if (f.size.width <= kJXDocxAlignMinWidth)
         return trend;
-    if (previous != nullptr && std::fabs(f.origin.x - previous->lineFrame.origin.x) < kJXDocxAlignSameLeft)
+    if (previous != nullptr &&
+        std::fabs(f.origin.x - previous->lineFrame.origin.x) < kJXDocxAlignSameLeft)
         return previousJc;
     if (VIVIZOzovavariUtilities::WidthOfNoneIntersectRect(column, f) <
         std::max(f.size.height, kJXDocxAlignSpanSlack))
@@ -291,12 +299,14 @@ JXDocx_PPr_JC JXDocxPageSection::Recognize2LineTextAlignForMerger(JXArray* parag
         return JXDocx_PPr_JC_Left;
     double e = std::max((double)f[0].size.height / kJXDocxMergeAlignShare, 1.0);
     if (std::fabs(leftOf(f[0]) - leftOf(f[1])) < e)
-        return std::fabs(rightOf(f[0]) - rightOf(f[1])) < e ? JXDocx_PPr_JC_Both : JXDocx_PPr_JC_Left;
+        return std::fabs(rightOf(f[0]) - rightOf(f[1])) < e ? JXDocx_PPr_JC_Both
+                                                            : JXDocx_PPr_JC_Left;
     if (std::fabs(rightOf(f[0]) - rightOf(f[1])) < e) {
         if (leftOf(f[0]) <= leftOf(f[1]))
             return JXDocx_PPr_JC_Right;
         auto* first = static_cast<JXDocxParagraph*>(paragraphs->objectAtIndex(0));
-        return leftOf(f[0]) < centreOf(first->columnFrame) ? JXDocx_PPr_JC_Left : JXDocx_PPr_JC_Right;
+        return leftOf(f[0]) < centreOf(first->columnFrame) ? JXDocx_PPr_JC_Left
+                                                           : JXDocx_PPr_JC_Right;
     }
     if (std::fabs(centreOf(f[0]) - centreOf(f[1])) < e)
         return JXDocx_PPr_JC_Center;

@@ -99,6 +99,7 @@ bool JXDocxPage::createPageWithColumnLayout() {
         long index;
     };
     std::vector<Upright> order;
+    order.reserve((size_t)allRunTextArray->count);
     for (long i = 0; i < allRunTextArray->count; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (!JXDocxIsSideRunText(run) && run->text->byteLength > 0)

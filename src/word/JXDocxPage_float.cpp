@@ -109,7 +109,10 @@ bool JXDocxPage::haveTableUpperInRect(JXRect rect, int fromIndex, int toIndex) {
 }
 
 void JXDocxPage::insertAllFloatRunPicts() {
-    for (long i = 0; i < allRunImageArray->count && !isStopped(); i++) {
+    // Plain text writes no stacking order: its pictures and shapes are not asked what covers
+    // them, which tests every one against the page's runs.
+    bool stacked = document == nullptr || document->outputKind != JXDocxOutputKind_Txt;
+    for (long i = 0; stacked && i < allRunImageArray->count && !isStopped(); i++) {
         auto* image = static_cast<JXDocxRunImage*>(allRunImageArray->slots[i]);
         if (!mayStandInFront(image->imageInfo))
             continue;
@@ -120,7 +123,7 @@ void JXDocxPage::insertAllFloatRunPicts() {
             !haveShapeUpperInRect(r, s, kCoverLastIndex))
             image->pictZIndex = frontZIndex(image->pictZIndex);
     }
-    for (long i = 0; i < allRunPathArray->count && !isStopped(); i++) {
+    for (long i = 0; stacked && i < allRunPathArray->count && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
         if (!mayStandInFront(path->pathInfo))
             continue;

@@ -46,13 +46,14 @@ JXDocxParagraph::JXDocxParagraph()
       rProperty(JXDocxUtilities::defaultRProperty()), sectProperty(defaultSectProperty()),
       runTextLineArray(new JXArray()), paragraphText(new JXString()) {}
 
+// The lines' array and the text are made once: the empty ones a blank paragraph starts with
+// would only be replaced.
 JXDocxParagraph::JXDocxParagraph(JXArray* lines, float before, float height, float after,
                                  JXRect frame, JXDocx_PPr_JC jc, JXDocx_SectPr sectPr)
-    : JXDocxParagraph() {
-    sectProperty = sectPr;
+    : writeRunGroupArray(new JXArray()), pProperty(defaultPProperty()),
+      rProperty(JXDocxUtilities::defaultRProperty()), sectProperty(sectPr),
+      runTextLineArray(new JXArray(lines)) {
     sectProperty.enabled = false;
-    runTextLineArray->release();
-    runTextLineArray = new JXArray(lines);
     convertToWriteRunArray(runTextLineArray);
     pProperty.jc = jc;
     columnFrame = frame;
@@ -67,7 +68,8 @@ JXDocxParagraph::JXDocxParagraph(JXArray* lines, float before, float height, flo
 JXDocxParagraph::~JXDocxParagraph() {
     runTextLineArray->release();
     writeRunGroupArray->release();
-    paragraphText->release();
+    if (paragraphText)
+        paragraphText->release();
     if (firstWord)
         firstWord->release();
 }

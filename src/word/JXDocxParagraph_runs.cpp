@@ -59,6 +59,20 @@ bool isFullWidthText(JXString* text) {
            JXDocxTextHasUnspacedScript(text->UTF8String());
 }
 
+// Appends the run's text up to its first NUL byte, as a C string gives it; a text of one byte
+// is appended without measuring it.
+void appendText(std::string& to, JXDocxRunText* run) {
+    JXString* t = run->text;
+    if (t == nullptr || t->buffer == nullptr || t->byteLength <= 0)
+        return;
+    if (t->byteLength == 1) {
+        if (t->buffer[0] != '\0')
+            to.push_back(t->buffer[0]);
+        return;
+    }
+    to.append(t->buffer);
+}
+
 bool isWordByte(unsigned char c) {
     return c >= 0x80 || isalnum(c);
 }
@@ -151,7 +165,9 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             }
             return lineDirection > 0;
         };
-        auto* group = new JXArray();
+        // Sized for the line's runs and some of the spaces and tabs put between them, so that
+        // it is mostly not grown.
+        auto* group = new JXArray((int)std::max(8L, runs->count + runs->count / 2));
         // The answer for the last right-hand run, which is most often the next left-hand one,
         // is not worked out twice; it is forgotten wherever a run's text changes.
         JXDocxRunText* fullRun = nullptr;
@@ -168,7 +184,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             return fullAnswer;
         };
         gatheredAny = true;
-        gathered.append(chars(L));
+        appendText(gathered, L);
         group->addObject(L);
         L->outsideSpacing += L->insideSpacing;
         for (long i = 1; i < runs->count; i++) {
@@ -196,7 +212,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     gathered.push_back(' ');
                     L->outsideSpacing -= L->addBlankSpaceTextBehind();
                 }
-                gathered.append(chars(R));
+                appendText(gathered, R);
                 if (same) {
                     auto* pair = JXArray::NewArrayWithObjects(L, R);
                     JXDocxRunText* M = JXDocxRunTextLine::MergeLeft2RightRunTextArray(pair);
@@ -246,7 +262,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             if (letters > 0 && tight)
                 letters = 0;
             if (gap < t || letters < 0) {
-                gathered.append(chars(R));
+                appendText(gathered, R);
                 L->outsideSpacing += gap / 2;
                 R->outsideSpacing += gap / 2;
                 group->addObject(R);
@@ -269,7 +285,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                     spacing = true;
                 } else {
                     gathered.push_back('\t');
-                    gathered.append(chars(R));
+                    appendText(gathered, R);
                     JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap);
                     tab->rProperty = L->rProperty;
                     group->addObject(tab);
@@ -286,14 +302,14 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 spacing = true;
             }
             if (spacing) {
-                gathered.append(chars(R));
+                appendText(gathered, R);
                 L->outsideSpacing += gap;
                 group->addObject(R);
                 L = R;
                 continue;
             }
             gathered.push_back(' ');
-            gathered.append(chars(R));
+            appendText(gathered, R);
             if (L == fullRun)
                 fullRun = nullptr;
             if (JXDocxRunText* S = L->splitBankSpaceRunTextBehind(nullptr)) {
@@ -316,7 +332,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         writeRunGroupArray->addObject(group);
         group->release();
     }
-    paragraphText->release();
+    if (paragraphText)
+        paragraphText->release();
     paragraphText =
         gatheredAny ? new JXString((long)gathered.size(), gathered.data()) : new JXString();
 }

@@ -232,15 +232,20 @@ void settleIndentsAndSpacing(JXDocx_PPr& p, float* size, long n, JXRect columnFr
     }
 }
 
-} // namespace
-
-void JXDocxParagraph::adjustJustifiedLines(bool forHTML) {
-    for (long g = 0; g < writeRunGroupArray->count; g++) {
-        JXArray* group = groupAt(writeRunGroupArray, g);
+// A paragraph of several lines flows them: the tabs of wide gaps cannot stay.
+void removeTabs(JXArray* groups) {
+    for (long g = 0; g < groups->count; g++) {
+        JXArray* group = groupAt(groups, g);
         for (long i = group->count - 1; i >= 0; i--)
             if (JXDocxCast<JXDocxRunTab>(group->objectAtIndex((int)i)))
                 group->removeObjectAtIndex(i);
     }
+}
+
+} // namespace
+
+void JXDocxParagraph::adjustJustifiedLines(bool forHTML) {
+    removeTabs(writeRunGroupArray);
     // Lines and groups are paired by index; a line without a group is left alone.
     long n = std::min(runTextLineArray->count, writeRunGroupArray->count);
     for (long i = 0; i < n; i++) {
@@ -475,7 +480,9 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
         if (groupHasTab(groupAt(writeRunGroupArray, 0)))
             pProperty.jc = JXDocx_PPr_JC_Left;
     } else {
-        adjustJustifiedLines();
+        // Plain text has no character spacing: of the justified lines' corrections only the
+        // tabs' removal shows.
+        removeTabs(writeRunGroupArray);
     }
     if (paragraphText->byteLength == 0 && pProperty.spacing.line < s &&
         pProperty.spacing.line < kJXDocxMinLineSpacing)
@@ -497,6 +504,11 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     // A plain-text reader takes the direction from the first letter: a right-to-left
     // paragraph is written in its reading order, as in the document.
     const bool rightToLeft = isRightToLeftParagraph(paragraphText, writeRunGroupArray);
+    // The texts of plain text runs, as their own writer gives them (up to a first NUL byte),
+    // are gathered and written at once rather than with one write a run; another run's own
+    // writer may write a paragraph through this one, so the gathered text goes out first.
+    thread_local std::string texts;
+    texts.clear();
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         group = rightToLeft ? newRightToLeftOrder(group) : static_cast<JXArray*>(group->retain());
@@ -506,9 +518,23 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
             if (anyPict && JXDocxCast<JXDocxRunPict>(o) != nullptr)
                 continue;
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
+            if (JXDocxRunText* run = plainTextRun(o)) {
+                if (run->text != nullptr && run->text->buffer != nullptr)
+                    texts.append(run->text->buffer);
+                continue;
+            }
+            if (!texts.empty()) {
+                w->writeNChars(texts.data(), (int)texts.size());
+                texts.clear();
+            }
             o->writeWithWriter_TXT(w, inlineText);
         }
         group->release();
+    }
+    // Left empty: a run's own writer may write a paragraph of its own through this one.
+    if (!texts.empty()) {
+        w->writeNChars(texts.data(), (int)texts.size());
+        texts.clear();
     }
     for (JXDocxRunPict* pict : after)
         writeFloatingText_TXT(w, pict, true);

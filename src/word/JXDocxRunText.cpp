@@ -522,8 +522,8 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
         }
     }
     // The page's language, as the glyph runs it parts have: no string made and freed per space.
-    JXDocxRunText* space = new JXDocxRunText(sharedLanguageString);
-    space->rProperty = rProperty;
+    // The run starts from this run's property rather than from the default one.
+    JXDocxRunText* space = new JXDocxRunText(sharedLanguageString, nullptr, rProperty);
     space->rProperty.spacing = 0;
     space->isInAnnotation = isInAnnotation;
     space->setPdfScanIndex(pdfScanIndex + pdfScanLength);

@@ -101,6 +101,13 @@ bool closeBelow(JXDocxRunTextColumn* k, JXDocxRunTextColumn* n) {
 }
 
 template <class Span> void appendScanSpans(JXArray* lines, std::vector<Span>& spans) {
+    // Room for every run at once, and at least twice what there was, as a block grows a line
+    // at a time: the spans would be copied as they grow.
+    size_t runs = spans.size();
+    for (long l = 0; l < lines->count; l++)
+        runs += (size_t)lineAt(lines, l)->runTextArray->count;
+    if (runs > spans.capacity())
+        spans.reserve(std::max(runs, 2 * spans.capacity()));
     for (long l = 0; l < lines->count; l++) {
         JXArray* runs = lineAt(lines, l)->runTextArray;
         for (long i = 0; i < runs->count; i++) {
@@ -274,6 +281,7 @@ const std::vector<JXRect>& JXDocxRunTextColumn::spaceRects() {
     if (!isColumnMode || lineArray->count == 0)
         return spaces_;
     JXArray* gaps = lineAt(lineArray, 0)->lineSpaceArray;
+    spaces_.reserve((size_t)gaps->count);
     for (long i = 0; i < gaps->count; i++) {
         JXRect g = static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)i))->spaceRect;
         if (g.size.width > 0)
@@ -302,16 +310,21 @@ long JXDocxRunTextColumn::columnSpaceCount() {
 }
 
 void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
-    // Narrowed into a second buffer, the two swapped line by line.
-    std::vector<JXRect> narrowed;
+    // Narrowed into a second buffer, the two swapped line by line; the buffer is kept for
+    // the next block, which a page grows line by line.
+    thread_local std::vector<JXRect> narrowed;
     for (long l = from; l < lineArray->count && !spaces_.empty(); l++) {
         JXArray* gaps = lineAt(lineArray, l)->lineSpaceArray;
         narrowed.clear();
         for (const JXRect& r : spaces_) {
+            const float minX = JXRectGetMinX(r), maxX = JXRectGetMaxX(r);
             for (long g = 0; g < gaps->count; g++) {
                 JXRect gap =
                     static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
-                if (!JXRectIntersectsRect(r, gap))
+                // A gap wholly to one side of the space neither holds the other's corner nor
+                // overlaps it: it is passed over before the full test.
+                if (JXRectGetMaxX(gap) < minX || JXRectGetMinX(gap) > maxX ||
+                    !JXRectIntersectsRect(r, gap))
                     continue;
                 JXRect in = JXRectIntersection(r, gap);
                 if (in.size.width > 0)
@@ -330,8 +343,12 @@ bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, l
         return false;
     // One band between the middles of each two neighbouring spaces.
     long bandCount = (long)spaces.size() - 1;
-    std::vector<JXRect> bands;
-    std::vector<float> lefts, rights;
+    // Asked again for each line a block grows by: the lists keep their room.
+    thread_local std::vector<JXRect> bands;
+    thread_local std::vector<float> lefts, rights;
+    bands.clear();
+    lefts.clear();
+    rights.clear();
     bool ordered = true;
     for (long i = 1; i < (long)spaces.size(); i++) {
         float a = midX(spaces[(size_t)i - 1]), b = midX(spaces[(size_t)i]);

@@ -1,11 +1,10 @@
 // Analyses over arrays of lines or runs: frames and widths, sorting, vertical relations, lines
 // that form one visual line, drawing-order continuity, scripts, large initials and lines that
 // stand apart as a text box.
-#include "word/JXDocxRunTextLine.h"
-
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "word/JXDocxRunText.h"
+#include "word/JXDocxRunTextLine.h"
 #include "word/internal/JXDocxCast.h"
 
 #include <algorithm>
@@ -33,9 +32,23 @@ float bottomOf(JXRect r) {
 
 // A new array sorted by the key, ascending; equal keys keep their order.
 template <typename T, typename Key> JXArray* sortedBy(JXArray* items, Key key) {
-    auto* out = new JXArray();
     if (items == nullptr)
+        return new JXArray();
+    auto* out = new JXArray((int)items->count);
+    // Mostly one item, or items in order already: keys that are numbers and do not descend
+    // are what the sort would leave as they stand, and the items are copied so.
+    bool inOrder = true;
+    float previous = 0;
+    for (long i = 0; i < items->count && inOrder; i++) {
+        float k = key(static_cast<T*>(items->slots[i]));
+        inOrder = !std::isnan(k) && (i == 0 || !(k < previous));
+        previous = k;
+    }
+    if (inOrder) {
+        for (long i = 0; i < items->count; i++)
+            out->addObject(items->slots[i]);
         return out;
+    }
     std::vector<std::pair<float, long>> order;
     order.reserve((size_t)items->count);
     for (long i = 0; i < items->count; i++)
@@ -73,7 +86,8 @@ JXArray* withoutObject(JXArray* items, JXObject* dropped) {
 JXDocxRunTextLine* tallestLine(JXArray* lines) {
     JXDocxRunTextLine* best = nullptr;
     for (long i = 0; i < lines->count; i++)
-        if (best == nullptr || lineAt(lines, i)->lineFrame.size.height > best->lineFrame.size.height)
+        if (best == nullptr ||
+            lineAt(lines, i)->lineFrame.size.height > best->lineFrame.size.height)
             best = lineAt(lines, i);
     return best;
 }
@@ -81,14 +95,16 @@ JXDocxRunTextLine* tallestLine(JXArray* lines) {
 JXDocxRunTextLine* shortestLine(JXArray* lines) {
     JXDocxRunTextLine* best = nullptr;
     for (long i = 0; i < lines->count; i++)
-        if (best == nullptr || lineAt(lines, i)->lineFrame.size.height < best->lineFrame.size.height)
+        if (best == nullptr ||
+            lineAt(lines, i)->lineFrame.size.height < best->lineFrame.size.height)
             best = lineAt(lines, i);
     return best;
 }
 
 // The first line that differs from every other line.
-JXDocxRunTextLine* findSpecial(JXArray* lines,
-                               const std::function<bool(JXDocxRunTextLine*, JXDocxRunTextLine*)>& same) {
+JXDocxRunTextLine*
+findSpecial(JXArray* lines,
+            const std::function<bool(JXDocxRunTextLine*, JXDocxRunTextLine*)>& same) {
     if (isEmpty(lines))
         return nullptr;
     if (lines->count == 1)
@@ -344,7 +360,8 @@ bool JXDocxRunTextLine::IsRunTextLineSameDistanceY(JXArray* lines) {
         return true;
     float step = lineAt(lines, 1)->lineFrame.origin.y - lineAt(lines, 0)->lineFrame.origin.y;
     for (long i = 1; i + 1 < lines->count; i++) {
-        float next = lineAt(lines, i + 1)->lineFrame.origin.y - lineAt(lines, i)->lineFrame.origin.y;
+        float next =
+            lineAt(lines, i + 1)->lineFrame.origin.y - lineAt(lines, i)->lineFrame.origin.y;
         if (std::fabs(next - step) > kJXDocxLineSameStep)
             return false;
     }
@@ -403,7 +420,8 @@ bool JXDocxRunTextLine::IsRunLineArrayMergeHeightEnough(JXArray* lines) {
 bool JXDocxRunTextLine::HaveXOverlapRunTextArray(JXArray* runs) {
     if (runs == nullptr || runs->count < 2)
         return false;
-    JXArray* sorted = sortedBy<JXDocxRunText>(runs, [](JXDocxRunText* r) { return r->ctmInfo.xLeft; });
+    JXArray* sorted =
+        sortedBy<JXDocxRunText>(runs, [](JXDocxRunText* r) { return r->ctmInfo.xLeft; });
     float gmin = 0, f = runAt(sorted, 0)->ctmInfo.fontSize.width;
     for (long i = 1; i < sorted->count; i++) {
         JXDocxRunText* p = runAt(sorted, i - 1);
@@ -445,10 +463,11 @@ JXArray* JXDocxRunTextLine::FindRunTextLineArrayAs1LineSorted(JXArray* sorted, b
         JXRect grown = JXRectUnion(u, line->lineFrame);
         float rise = std::fabs(grown.size.height - u.size.height);
         if (!(std::max(kJXDocxMergeRiseMin, line->lineFrame.size.height * kJXDocxMergeRiseShare +
-                                                  kJXDocxMergeHeightSlack) > rise))
+                                                kJXDocxMergeHeightSlack) > rise))
             continue;
         JXArray* trial = withObject(found, line);
-        bool joins = IsRunLineArrayMergeWidthEnough(trial) && IsRunLineArrayMergeHeightEnough(trial);
+        bool joins =
+            IsRunLineArrayMergeWidthEnough(trial) && IsRunLineArrayMergeHeightEnough(trial);
         trial->release();
         if (joins) {
             found->addObject(line);
@@ -520,16 +539,17 @@ JXArray* JXDocxRunTextLine::SplitRunTextLineForContinuous(JXDocxRunTextLine* lin
         return parts;
     JXArray* remaining = SortRunTextArrayByIndex(line->runTextArray);
     while (remaining->count > 0) {
+        // The runs come in drawing order, so a run taken in comes last in its group, which
+        // continues from one run to the next already: it continues the group when it
+        // continues the group's last run.
         auto* group = new JXArray();
-        group->addObject(remaining->objectAtIndex(0));
+        auto* last = runAt(remaining, 0);
+        group->addObject(last);
         for (long i = 1; i < remaining->count; i++) {
-            JXObject* run = remaining->objectAtIndex((int)i);
-            JXArray* trial = withObject(group, run);
-            if (IsRunTextArrayPDFTextIndexContinuous(trial)) {
-                group->release();
-                group = trial;
-            } else {
-                trial->release();
+            JXDocxRunText* run = runAt(remaining, i);
+            if (run->textScanIndex == last->textScanIndex + last->textScanLength) {
+                group->addObject(run);
+                last = run;
             }
         }
         remaining->removeObjectsInArray(group);
@@ -577,7 +597,8 @@ bool JXDocxRunTextLine::IsScriptRunTextLineArray(JXArray* lines) {
     for (long i = 0; i < lines->count; i++) {
         JXDocxRunTextLine* line = lineAt(lines, i);
         if (line->lineFrame.size.height > 0 &&
-            tallest->lineFrame.size.height / line->lineFrame.size.height > kJXDocxScriptHeightRatio &&
+            tallest->lineFrame.size.height / line->lineFrame.size.height >
+                kJXDocxScriptHeightRatio &&
             std::fabs(line->yBase - tallest->yBase) > tolerance) {
             JXArray* runs = allRunsOf(lines);
             bool overlap = HaveXOverlapRunTextArray(runs);
@@ -598,7 +619,8 @@ void JXDocxRunTextLine::SetupScriptRunTextLineArray(JXArray* lines) {
     float mainHeight = tallest->lineFrame.size.height;
     for (long i = 0; i < lines->count; i++) {
         JXDocxRunTextLine* line = lineAt(lines, i);
-        if (line == tallest || !(line->lineFrame.size.height - mainHeight < -kJXDocxScriptShorterBy) ||
+        if (line == tallest ||
+            !(line->lineFrame.size.height - mainHeight < -kJXDocxScriptShorterBy) ||
             !(std::fabs(tallest->yBase - line->yBase) > kJXDocxScriptBaselineOffset))
             continue;
         float size = mainSize;
@@ -621,42 +643,48 @@ void JXDocxRunTextLine::SetupScriptRunTextLineArray(JXArray* lines) {
 JXArray* JXDocxRunTextLine::FindFirstBigFontRunTextLine(JXArray* lines) {
     if (lines == nullptr)
         return nullptr;
-    JXArray* runs = allRunsOf(lines);
-    JXArray* result = nullptr;
-    if (runs->count >= 2) {
-        JXDocxRunText* big = runAt(runs, 0);
-        for (long i = 1; i < runs->count; i++)
-            if (runAt(runs, i)->rProperty.sz > big->rProperty.sz + kJXDocxInitialSizeStep)
-                big = runAt(runs, i);
-        float size = big->rProperty.sz;
-        if (big->text->length() == 1) {
-            auto* bigRuns = new JXArray();
-            auto* rest = new JXArray();
-            bigRuns->addObject(big);
-            for (long i = 0; i < runs->count; i++) {
-                JXDocxRunText* r = runAt(runs, i);
-                if (r == big)
-                    continue;
-                if (r->rProperty.sz == size && r->text->length() == 1)
-                    bigRuns->addObject(r);
-                else
-                    rest->addObject(r);
-            }
-            bool small = rest->count > 0;
-            float restWidth = 0;
-            for (long i = 0; i < rest->count && small; i++) {
-                JXDocxRunText* r = runAt(rest, i);
-                if (r->rProperty.sz > kJXDocxInitialRestShare * size)
-                    small = false;
-                if (r->rProperty.sz + kJXDocxInitialSmallerBy < size)
-                    restWidth += r->textWidth;
-            }
-            if (small && restWidth >= kJXDocxInitialMinTextWidth && bigRuns->count < rest->count)
-                result = bigRuns->retain();
-            bigRuns->release();
-            rest->release();
+    // The largest run is found in the lines themselves: the band's runs are gathered only for
+    // one of a single character, which few bands have.
+    JXDocxRunText* big = nullptr;
+    long count = 0;
+    for (long l = 0; l < lines->count; l++) {
+        JXArray* lineRuns = lineAt(lines, l)->runTextArray;
+        for (long i = 0; i < lineRuns->count; i++, count++) {
+            JXDocxRunText* r = runAt(lineRuns, i);
+            if (big == nullptr || r->rProperty.sz > big->rProperty.sz + kJXDocxInitialSizeStep)
+                big = r;
         }
     }
+    if (count < 2 || big->text->length() != 1)
+        return nullptr;
+    JXArray* runs = allRunsOf(lines);
+    float size = big->rProperty.sz;
+    auto* bigRuns = new JXArray();
+    auto* rest = new JXArray();
+    bigRuns->addObject(big);
+    for (long i = 0; i < runs->count; i++) {
+        JXDocxRunText* r = runAt(runs, i);
+        if (r == big)
+            continue;
+        if (r->rProperty.sz == size && r->text->length() == 1)
+            bigRuns->addObject(r);
+        else
+            rest->addObject(r);
+    }
+    bool small = rest->count > 0;
+    float restWidth = 0;
+    for (long i = 0; i < rest->count && small; i++) {
+        JXDocxRunText* r = runAt(rest, i);
+        if (r->rProperty.sz > kJXDocxInitialRestShare * size)
+            small = false;
+        if (r->rProperty.sz + kJXDocxInitialSmallerBy < size)
+            restWidth += r->textWidth;
+    }
+    JXArray* result = nullptr;
+    if (small && restWidth >= kJXDocxInitialMinTextWidth && bigRuns->count < rest->count)
+        result = bigRuns->retain();
+    bigRuns->release();
+    rest->release();
     runs->release();
     return result;
 }
@@ -665,7 +693,8 @@ JXArray* JXDocxRunTextLine::FindFirstBigFontRunTextLine(JXArray* lines) {
 
 JXDocxRunTextLine* JXDocxRunTextLine::FindSpecialHeightRunTextLine(JXArray* lines) {
     return findSpecial(lines, [](JXDocxRunTextLine* a, JXDocxRunTextLine* b) {
-        return std::fabs(a->lineFrame.size.height - b->lineFrame.size.height) < kJXDocxSpecialHeight;
+        return std::fabs(a->lineFrame.size.height - b->lineFrame.size.height) <
+               kJXDocxSpecialHeight;
     });
 }
 

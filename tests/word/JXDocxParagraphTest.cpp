@@ -170,12 +170,15 @@ TEST_F(JXDocxParagraphTest, GapsBecomeSpacingSpacesTabsOrMerges) {
     EXPECT_STREQ(p->paragraphText->UTF8String(), "ab\tcd");
     EXPECT_TRUE(p->haveRunTab());
     EXPECT_NE(xml(p).find("w:val=\"left\" w:pos=\"1000\""), std::string::npos) << xml(p);
+    // Plain text writes the texts and the tab (two blanks) between them in their order.
+    EXPECT_NE(txt(p).find("ab  cd"), std::string::npos) << txt(p);
     p->release();
     p = paragraph(
         lines({line({run("ab", 0, 10), run("cd", 50, 60)}), line({run("ef", 0, 10, 114)})}), 0, 26,
         0);
     EXPECT_FALSE(p->haveRunTab());
     EXPECT_EQ(std::string(p->paragraphText->UTF8String()).substr(0, 5), "ab cd");
+    EXPECT_NE(txt(p).find("ab cdef"), std::string::npos) << txt(p);
     p->release();
 
     // A bullet in a symbol font far before its item: a tab on a line of its own, a space in
