@@ -241,6 +241,32 @@ TEST(JXDocxTableTest, CellsWithoutLinesBetweenThemMerge) {
     EXPECT_EQ(all(continued, "w:gridSpan").size(), 1u);
 }
 
+TEST(JXDocxTableTest, MergedBlocksAreFoundInTheirOwnColumns) {
+    // A 3 x 4 grid: the right column's first three cells have no rules between them, and the
+    // last row's first two cells no rule between them.
+    std::string content = "0 0 0 RG 1 w\n"
+                          "100 700 m 400 700 l S\n"
+                          "100 680 m 300 680 l S\n"
+                          "100 660 m 300 660 l S\n"
+                          "100 640 m 400 640 l S\n"
+                          "100 620 m 400 620 l S\n"
+                          "100 700 m 100 620 l S\n"
+                          "200 700 m 200 640 l S\n"
+                          "300 700 m 300 620 l S\n"
+                          "400 700 m 400 620 l S\n" +
+                          text(105, 686, "A1") + text(205, 686, "B1") + text(305, 666, "Tall") +
+                          text(105, 666, "A2") + text(205, 666, "B2") + text(105, 646, "A3") +
+                          text(205, 646, "B3") + text(105, 626, "Wide") + text(305, 626, "C4");
+    exporttest::ParsedImages page = exporttest::parseImages(content);
+    auto root = parseTree(page.xml);
+    expectSoundTables(root.get());
+    std::vector<Node*> tables = all(root.get(), "w:tbl");
+    ASSERT_EQ(tables.size(), 1u);
+    std::vector<std::vector<std::string>> expected = {
+        {"A1", "B1", "Tall"}, {"A2", "B2", ""}, {"A3", "B3", ""}, {"Wide", "C4"}};
+    EXPECT_EQ(cellTexts(tables[0]), expected);
+}
+
 TEST(JXDocxTableTest, BordersAndShadingFollowTheDrawing) {
     struct Case {
         const char* name;
