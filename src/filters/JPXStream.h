@@ -172,8 +172,11 @@ private:
                            JPXCodeBlock* cb);
     bool decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigned int sb,
                          JPXCodeBlock* cb);
+    // `signs` holds each coefficient's sign (0 while insignificant) in rows of the block's
+    // width plus 2, inside a border of zeros, and is kept up to date.
     void decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec, JArithmeticDecoderStats* stats,
-                      unsigned int band, unsigned int cbStyle, size_t rowStride);
+                      unsigned int band, unsigned int cbStyle, size_t rowStride,
+                      signed char* signs);
     bool inverseTransform(JPXTileComp* tileComp);
     void inverseTransformLevel(JPXTileComp* tileComp, unsigned int r, JPXResLevel* resLevel);
     void inverseTransform1D(JPXTileComp* tileComp, int* data, unsigned int offset, unsigned int n);
@@ -238,6 +241,8 @@ private:
     unsigned long long codeBlocksAllocated = 0;
     // Coefficient visits of the bit-plane coder, bounded to keep time in check.
     unsigned long long passWork = 0;
+    // The signs decodePasses reads its contexts from, kept between code blocks.
+    std::vector<signed char> blockSigns;
 
     // packet-header bit reader
     uint64_t bitBuf = 0;
