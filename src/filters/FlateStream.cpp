@@ -408,14 +408,16 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
     const unsigned char* const inLimit = inEnd - 8;
     const FlateCodeEntry* const litCodes = litCodeTab.codes;
     const int litBits = litCodeTab.maxLen < primaryBits ? litCodeTab.maxLen : primaryBits;
+    const uint64_t litMask = ((uint64_t)1 << litBits) - 1;
     const FlateCodeEntry* const distCodes = distCodeTab.codes;
     const int distBits = distCodeTab.maxLen < primaryBits ? distCodeTab.maxLen : primaryBits;
+    const uint64_t distMask = ((uint64_t)1 << distBits) - 1;
     int to = *toOut;
     int produced = *producedOut;
     FastStatus status = fastInputShort;
     // Looks a code up in a two-level table; an entry of length 0 is a code the table lacks.
-    auto lookup = [&bits](const FlateCodeEntry* codes, int primBits) {
-        FlateCodeEntry entry = codes[bits & (((uint64_t)1 << primBits) - 1)];
+    auto lookup = [&bits](const FlateCodeEntry* codes, int primBits, uint64_t primMask) {
+        FlateCodeEntry entry = codes[bits & primMask];
         if (entry.codeLen > 15) {
             unsigned int sub =
                 (unsigned int)(bits >> primBits) & (((uint64_t)1 << (entry.codeLen - 16)) - 1);
@@ -429,20 +431,18 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
             break;
         }
         // At least 56 bits after this: a whole literal or length and distance (48 bits at
-        // most) needs no further check for input. Whole bytes only, so that a byte is either
-        // in the buffer or still at the input position.
-        if (count < 56) {
-            uint64_t word;
-            memcpy(&word, in, sizeof(word));
+        // most) needs no further check for input. Whole bytes are counted, so that a byte is
+        // either in the buffer or still at the input position; the bits above the count are
+        // those of the next input bytes, which the next load puts there again.
+        uint64_t word;
+        memcpy(&word, in, sizeof(word));
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            word = __builtin_bswap64(word);
+        word = __builtin_bswap64(word);
 #endif
-            int bytes = (63 - count) >> 3;
-            bits |= (word & (((uint64_t)1 << (bytes * 8)) - 1)) << count;
-            count += bytes * 8;
-            in += bytes;
-        }
-        FlateCodeEntry entry = lookup(litCodes, litBits);
+        bits |= word << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        FlateCodeEntry entry = lookup(litCodes, litBits, litMask);
         if (entry.codeLen == 0) {
             status = fastBad;
             break;
@@ -454,6 +454,16 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
             window[to] = (unsigned char)code;
             to = (to + 1) & windowMask;
             ++produced;
+            // The 41 bits or more left hold the next code whole: a literal, as most codes
+            // are, is taken at once.
+            entry = lookup(litCodes, litBits, litMask);
+            if (entry.codeLen != 0 && entry.value < 256) {
+                bits >>= entry.codeLen;
+                count -= entry.codeLen;
+                window[to] = (unsigned char)entry.value;
+                to = (to + 1) & windowMask;
+                ++produced;
+            }
             continue;
         }
         if (code == 256) {
@@ -464,7 +474,7 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
         int length = lenEntry.base + (int)(bits & (((uint64_t)1 << lenEntry.extraBits) - 1));
         bits >>= lenEntry.extraBits;
         count -= lenEntry.extraBits;
-        entry = lookup(distCodes, distBits);
+        entry = lookup(distCodes, distBits, distMask);
         if (entry.codeLen == 0 || entry.value >= 30) {
             status = fastBad;
             break;
@@ -478,7 +488,8 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
         to = putMatch(to, produced, dist, length);
         produced += length;
     }
-    bitBuf = bits;
+    // The slower reads add bytes above the count: the bits there go.
+    bitBuf = count > 0 ? bits & (~(uint64_t)0 >> (64 - count)) : 0;
     bitCount = count;
     inPos = const_cast<unsigned char*>(in);
     *toOut = to;
