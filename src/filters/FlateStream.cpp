@@ -14,6 +14,9 @@ namespace {
 // Bytes decoded per refill of a compressed block before the reader takes them. With the
 // longest match (258) on top this stays far below the 32 KB window.
 const int kFlateBatchBytes = 4096;
+// The first refills after a reset decode less, doubling up to a whole batch: some readers
+// look at a stream's first bytes only, as font loading does to tell a font's kind.
+const int kFlateFirstBatchBytes = 256;
 
 // Copies a match forward as deflate defines it: where the source overlaps the bytes being
 // written, those bytes repeat. Eight bytes move at a time when none of them is written by the
@@ -288,9 +291,12 @@ void FlateStream::decodeSome() {
         // never overwrites them.
         int to = windowIndex;
         int produced = 0;
-        while (produced < kFlateBatchBytes) {
+        const int batch = decodedBytes >= kFlateBatchBytes        ? kFlateBatchBytes
+                          : decodedBytes >= kFlateFirstBatchBytes ? (int)decodedBytes
+                                                                  : kFlateFirstBatchBytes;
+        while (produced < batch) {
             if (inEnd - inPos >= 8) {
-                FastStatus status = decodeFast(&to, &produced);
+                FastStatus status = decodeFast(&to, &produced, batch);
                 if (status == fastBad) {
                     pending = produced;
                     goto eofError;
@@ -399,7 +405,7 @@ eofError:
     endOfBlock = atEnd = true;
 }
 
-FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
+FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut, int batch) {
     // The state is held in locals: stores into the window could otherwise alias the bit
     // buffer and force it back to memory after every byte.
     uint64_t bits = bitBuf;
@@ -426,7 +432,7 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
         return entry;
     };
     while (in <= inLimit) {
-        if (produced >= kFlateBatchBytes) {
+        if (produced >= batch) {
             status = fastBatchFull;
             break;
         }
