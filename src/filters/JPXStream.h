@@ -116,7 +116,6 @@ struct JPXTileComp {
     unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0, w = 0;
     unsigned int cbW = 0, cbH = 0; // code-block size in samples
     std::vector<int> data;
-    std::vector<int> buf;
     std::vector<JPXResLevel> resLevels;
 };
 
@@ -179,7 +178,6 @@ private:
                       signed char* signs);
     bool inverseTransform(JPXTileComp* tileComp);
     void inverseTransformLevel(JPXTileComp* tileComp, unsigned int r, JPXResLevel* resLevel);
-    void inverseTransform1D(JPXTileComp* tileComp, int* data, unsigned int offset, unsigned int n);
     void dequantiseSubband(JPXTileComp* tileComp, JPXSubband* subband, unsigned int r,
                            unsigned int sb);
     bool inverseMultiCompAndDC(JPXTile* tile);

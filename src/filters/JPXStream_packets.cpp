@@ -153,7 +153,6 @@ bool JPXStream::initTile(JPXTile* tile) {
             return false;
         }
         tc.data.assign(samples, 0);
-        tc.buf.assign(std::max<unsigned long long>(tc.w, h) + 8, 0);
 
         unsigned int nl = tc.nDecompLevels;
         for (unsigned int r = 0; r <= nl; ++r) {
