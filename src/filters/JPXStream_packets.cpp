@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -649,7 +651,8 @@ bool JPXStream::decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigne
     setInitialStates(&stats);
     cb->touched.assign((size_t)(cb->x1 - cb->x0) * (cb->y1 - cb->y0), 0);
     const size_t bw = cb->x1 - cb->x0, bh = cb->y1 - cb->y0, signStride = bw + 2;
-    blockSigns.assign(signStride * (bh + 2), 0);
+    // One byte more: a row's three signs around a column are read four bytes at a time.
+    blockSigns.assign(signStride * (bh + 2) + 1, 0);
     for (size_t y = 0; y < bh; ++y) {
         const int* row = cb->coefficients + y * tileComp->w;
         signed char* sign = blockSigns.data() + (y + 1) * signStride + 1;
@@ -736,6 +739,20 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
         }
         return contexts[h][v][d];
     };
+    // Whether the signs of columns x - 1 to x + 1 are all 0 in rows yFirst to yLast.
+    auto allClear = [&](int x, int yFirst, int yLast) {
+        static constexpr unsigned char threeBytes[4] = {0xff, 0xff, 0xff, 0};
+        uint32_t mask;
+        memcpy(&mask, threeBytes, sizeof(mask));
+        uint32_t any = 0;
+        const signed char* p = signAt(x - 1, yFirst);
+        for (int y = yFirst; y <= yLast; ++y, p += ss) {
+            uint32_t four;
+            memcpy(&four, p, sizeof(four));
+            any |= four;
+        }
+        return (any & mask) == 0;
+    };
     auto setSign = [&](int x, int y, signed char* p, int sign) {
         at(x, y) = sign;
         *p = (signed char)sign;
@@ -759,12 +776,7 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
             for (int x = 0; x < bw; ++x) {
                 // A stripe column with no significant coefficient around it has nothing to
                 // decode: most have none.
-                bool quiet = true;
-                const signed char* last = signAt(x - 1, yEnd);
-                for (const signed char* p = signAt(x - 1, y0 - 1); quiet && p <= last; p += ss) {
-                    quiet = (p[0] | p[1] | p[2]) == 0;
-                }
-                if (quiet) {
+                if (allClear(x, y0 - 1, yEnd)) {
                     continue;
                 }
                 for (int y = y0; y < yEnd; ++y) {
@@ -824,10 +836,7 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
                         run = !touched[(size_t)y * bw + x];
                     }
                     // all neighbours of the stripe column (and the column itself) are 0
-                    const signed char* last = signAt(x - 1, yHi);
-                    for (const signed char* p = signAt(x - 1, y0 - 1); run && p <= last; p += ss) {
-                        run = (p[0] | p[1] | p[2]) == 0;
-                    }
+                    run = run && allClear(x, y0 - 1, yHi);
                     if (run) {
                         if (!dec->decodeBit(jpxCtxRunLength, stats)) {
                             continue;
