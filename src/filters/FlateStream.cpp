@@ -41,6 +41,21 @@ inline void copyMatch(unsigned char* dst, const unsigned char* src, int length) 
     }
 }
 
+// Each byte with its bits in reverse order.
+struct ReversedBytes {
+    unsigned char bytes[256] = {};
+    constexpr ReversedBytes() {
+        for (int b = 0; b < 256; ++b) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (b & (1 << bit)) {
+                    bytes[b] |= (unsigned char)(0x80 >> bit);
+                }
+            }
+        }
+    }
+};
+constexpr ReversedBytes kReversedBytes;
+
 } // namespace
 
 FlateStream::FlateStream(Stream* strA, int predictor, int columns, int colors, int bits)
@@ -700,10 +715,8 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
         }
         // The code's 16 bits swapped end for end, then its own len of them.
         unsigned int v = (unsigned int)nextCode[len]++;
-        v = ((v >> 1) & 0x5555) | ((v & 0x5555) << 1);
-        v = ((v >> 2) & 0x3333) | ((v & 0x3333) << 2);
-        v = ((v >> 4) & 0x0f0f) | ((v & 0x0f0f) << 4);
-        v = ((v >> 8) & 0x00ff) | ((v & 0x00ff) << 8);
+        v = (unsigned int)kReversedBytes.bytes[v & 0xff] << 8 |
+            kReversedBytes.bytes[(v >> 8) & 0xff];
         int reversed = (int)(v >> (16 - len));
         reversedCode[sym] = reversed;
         if (len > primBits) {
@@ -731,7 +744,11 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
         store->capacity = tabSize;
     }
     FlateCodeEntry* codes = store->codes;
-    memset(codes, 0, tabSize * sizeof(FlateCodeEntry));
+    // A complete set fills every slot below; only an incomplete one leaves slots of codes it
+    // lacks, which must read as such.
+    if (space != 0) {
+        memset(codes, 0, tabSize * sizeof(FlateCodeEntry));
+    }
     tab->codes = codes;
     tab->maxLen = maxLen;
 
