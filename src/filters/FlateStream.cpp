@@ -14,6 +14,9 @@ namespace {
 // Bytes decoded per refill of a compressed block before the reader takes them. With the
 // longest match (258) on top this stays far below the 32 KB window.
 const int kFlateBatchBytes = 4096;
+// The first refills after a reset decode less, doubling up to a whole batch: some readers
+// look at a stream's first bytes only, as font loading does to tell a font's kind.
+const int kFlateFirstBatchBytes = 256;
 
 // Copies a match forward as deflate defines it: where the source overlaps the bytes being
 // written, those bytes repeat. Eight bytes move at a time when none of them is written by the
@@ -37,6 +40,21 @@ inline void copyMatch(unsigned char* dst, const unsigned char* src, int length) 
         dst[k] = src[k];
     }
 }
+
+// Each byte with its bits in reverse order.
+struct ReversedBytes {
+    unsigned char bytes[256] = {};
+    constexpr ReversedBytes() {
+        for (int b = 0; b < 256; ++b) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (b & (1 << bit)) {
+                    bytes[b] |= (unsigned char)(0x80 >> bit);
+                }
+            }
+        }
+    }
+};
+constexpr ReversedBytes kReversedBytes;
 
 } // namespace
 
@@ -288,9 +306,12 @@ void FlateStream::decodeSome() {
         // never overwrites them.
         int to = windowIndex;
         int produced = 0;
-        while (produced < kFlateBatchBytes) {
+        const int batch = decodedBytes >= kFlateBatchBytes        ? kFlateBatchBytes
+                          : decodedBytes >= kFlateFirstBatchBytes ? (int)decodedBytes
+                                                                  : kFlateFirstBatchBytes;
+        while (produced < batch) {
             if (inEnd - inPos >= 8) {
-                FastStatus status = decodeFast(&to, &produced);
+                FastStatus status = decodeFast(&to, &produced, batch);
                 if (status == fastBad) {
                     pending = produced;
                     goto eofError;
@@ -399,7 +420,7 @@ eofError:
     endOfBlock = atEnd = true;
 }
 
-FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
+FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut, int batch) {
     // The state is held in locals: stores into the window could otherwise alias the bit
     // buffer and force it back to memory after every byte.
     uint64_t bits = bitBuf;
@@ -408,14 +429,16 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
     const unsigned char* const inLimit = inEnd - 8;
     const FlateCodeEntry* const litCodes = litCodeTab.codes;
     const int litBits = litCodeTab.maxLen < primaryBits ? litCodeTab.maxLen : primaryBits;
+    const uint64_t litMask = ((uint64_t)1 << litBits) - 1;
     const FlateCodeEntry* const distCodes = distCodeTab.codes;
     const int distBits = distCodeTab.maxLen < primaryBits ? distCodeTab.maxLen : primaryBits;
+    const uint64_t distMask = ((uint64_t)1 << distBits) - 1;
     int to = *toOut;
     int produced = *producedOut;
     FastStatus status = fastInputShort;
     // Looks a code up in a two-level table; an entry of length 0 is a code the table lacks.
-    auto lookup = [&bits](const FlateCodeEntry* codes, int primBits) {
-        FlateCodeEntry entry = codes[bits & (((uint64_t)1 << primBits) - 1)];
+    auto lookup = [&bits](const FlateCodeEntry* codes, int primBits, uint64_t primMask) {
+        FlateCodeEntry entry = codes[bits & primMask];
         if (entry.codeLen > 15) {
             unsigned int sub =
                 (unsigned int)(bits >> primBits) & (((uint64_t)1 << (entry.codeLen - 16)) - 1);
@@ -424,25 +447,23 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
         return entry;
     };
     while (in <= inLimit) {
-        if (produced >= kFlateBatchBytes) {
+        if (produced >= batch) {
             status = fastBatchFull;
             break;
         }
         // At least 56 bits after this: a whole literal or length and distance (48 bits at
-        // most) needs no further check for input. Whole bytes only, so that a byte is either
-        // in the buffer or still at the input position.
-        if (count < 56) {
-            uint64_t word;
-            memcpy(&word, in, sizeof(word));
+        // most) needs no further check for input. Whole bytes are counted, so that a byte is
+        // either in the buffer or still at the input position; the bits above the count are
+        // those of the next input bytes, which the next load puts there again.
+        uint64_t word;
+        memcpy(&word, in, sizeof(word));
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            word = __builtin_bswap64(word);
+        word = __builtin_bswap64(word);
 #endif
-            int bytes = (63 - count) >> 3;
-            bits |= (word & (((uint64_t)1 << (bytes * 8)) - 1)) << count;
-            count += bytes * 8;
-            in += bytes;
-        }
-        FlateCodeEntry entry = lookup(litCodes, litBits);
+        bits |= word << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+        FlateCodeEntry entry = lookup(litCodes, litBits, litMask);
         if (entry.codeLen == 0) {
             status = fastBad;
             break;
@@ -454,6 +475,16 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
             window[to] = (unsigned char)code;
             to = (to + 1) & windowMask;
             ++produced;
+            // The 41 bits or more left hold the next code whole: a literal, as most codes
+            // are, is taken at once.
+            entry = lookup(litCodes, litBits, litMask);
+            if (entry.codeLen != 0 && entry.value < 256) {
+                bits >>= entry.codeLen;
+                count -= entry.codeLen;
+                window[to] = (unsigned char)entry.value;
+                to = (to + 1) & windowMask;
+                ++produced;
+            }
             continue;
         }
         if (code == 256) {
@@ -464,7 +495,7 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
         int length = lenEntry.base + (int)(bits & (((uint64_t)1 << lenEntry.extraBits) - 1));
         bits >>= lenEntry.extraBits;
         count -= lenEntry.extraBits;
-        entry = lookup(distCodes, distBits);
+        entry = lookup(distCodes, distBits, distMask);
         if (entry.codeLen == 0 || entry.value >= 30) {
             status = fastBad;
             break;
@@ -478,7 +509,8 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut) {
         to = putMatch(to, produced, dist, length);
         produced += length;
     }
-    bitBuf = bits;
+    // The slower reads add bytes above the count: the bits there go.
+    bitBuf = count > 0 ? bits & (~(uint64_t)0 >> (64 - count)) : 0;
     bitCount = count;
     inPos = const_cast<unsigned char*>(in);
     *toOut = to;
@@ -683,10 +715,8 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
         }
         // The code's 16 bits swapped end for end, then its own len of them.
         unsigned int v = (unsigned int)nextCode[len]++;
-        v = ((v >> 1) & 0x5555) | ((v & 0x5555) << 1);
-        v = ((v >> 2) & 0x3333) | ((v & 0x3333) << 2);
-        v = ((v >> 4) & 0x0f0f) | ((v & 0x0f0f) << 4);
-        v = ((v >> 8) & 0x00ff) | ((v & 0x00ff) << 8);
+        v = (unsigned int)kReversedBytes.bytes[v & 0xff] << 8 |
+            kReversedBytes.bytes[(v >> 8) & 0xff];
         int reversed = (int)(v >> (16 - len));
         reversedCode[sym] = reversed;
         if (len > primBits) {
@@ -714,7 +744,11 @@ bool FlateStream::compHuffmanCodes(const int* lengths, int n, FlateHuffmanTab* t
         store->capacity = tabSize;
     }
     FlateCodeEntry* codes = store->codes;
-    memset(codes, 0, tabSize * sizeof(FlateCodeEntry));
+    // A complete set fills every slot below; only an incomplete one leaves slots of codes it
+    // lacks, which must read as such.
+    if (space != 0) {
+        memset(codes, 0, tabSize * sizeof(FlateCodeEntry));
+    }
     tab->codes = codes;
     tab->maxLen = maxLen;
 

@@ -70,10 +70,10 @@ private:
     void readSome();
     void decodeSome();
     // Decodes a compressed block's codes into the window from *to while at least 8 input
-    // bytes are buffered and fewer than a batch of bytes were produced, advancing *to and
+    // bytes are buffered and fewer than `batch` bytes were produced, advancing *to and
     // *produced.
     enum FastStatus { fastInputShort, fastBatchFull, fastEndOfBlock, fastBad };
-    FastStatus decodeFast(int* to, int* produced);
+    FastStatus decodeFast(int* to, int* produced, int batch);
     // Copies a match of `length` bytes from `dist` back to the window at `to`, `produced`
     // bytes into the current run; returns the position after it.
     int putMatch(int to, int produced, int dist, int length);

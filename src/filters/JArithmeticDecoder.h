@@ -79,4 +79,49 @@ private:
     bool limited;
 };
 
+// Inline: the JPEG 2000 and JBIG2 decoders call it once per coded bit, and the call cost
+// a third of the decoding.
+inline int JArithmeticDecoder::decodeBit(unsigned int cx, JArithmeticDecoderStats* stats) {
+    unsigned char* entry = &stats->contextTable[cx];
+    int iCX = *entry >> 1;
+    int mpsCX = *entry & 1;
+    unsigned int qe = qeTab[iCX];
+    int bit;
+    intervalReg -= qe;
+    if (codeReg < intervalReg) {
+        if (intervalReg & 0x80000000) {
+            return mpsCX;
+        }
+        // MPS_EXCHANGE
+        if (intervalReg < qe) {
+            bit = 1 - mpsCX;
+            *entry = (unsigned char)((nlpsTab[iCX] << 1) | (switchTab[iCX] ? 1 - mpsCX : mpsCX));
+        } else {
+            bit = mpsCX;
+            *entry = (unsigned char)((nmpsTab[iCX] << 1) | mpsCX);
+        }
+    } else {
+        codeReg -= intervalReg;
+        // LPS_EXCHANGE
+        if (intervalReg < qe) {
+            bit = mpsCX;
+            *entry = (unsigned char)((nmpsTab[iCX] << 1) | mpsCX);
+        } else {
+            bit = 1 - mpsCX;
+            *entry = (unsigned char)((nlpsTab[iCX] << 1) | (switchTab[iCX] ? 1 - mpsCX : mpsCX));
+        }
+        intervalReg = qe;
+    }
+    // RENORMD
+    do {
+        if (bitCount == 0) {
+            byteIn();
+        }
+        intervalReg <<= 1;
+        codeReg <<= 1;
+        --bitCount;
+    } while (!(intervalReg & 0x80000000));
+    return bit;
+}
+
 #endif

@@ -116,7 +116,6 @@ struct JPXTileComp {
     unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0, w = 0;
     unsigned int cbW = 0, cbH = 0; // code-block size in samples
     std::vector<int> data;
-    std::vector<int> buf;
     std::vector<JPXResLevel> resLevels;
 };
 
@@ -172,11 +171,13 @@ private:
                            JPXCodeBlock* cb);
     bool decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigned int sb,
                          JPXCodeBlock* cb);
+    // `signs` holds each coefficient's sign (0 while insignificant) in rows of the block's
+    // width plus 2, inside a border of zeros, and is kept up to date.
     void decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec, JArithmeticDecoderStats* stats,
-                      unsigned int band, unsigned int cbStyle, size_t rowStride);
+                      unsigned int band, unsigned int cbStyle, size_t rowStride,
+                      signed char* signs);
     bool inverseTransform(JPXTileComp* tileComp);
     void inverseTransformLevel(JPXTileComp* tileComp, unsigned int r, JPXResLevel* resLevel);
-    void inverseTransform1D(JPXTileComp* tileComp, int* data, unsigned int offset, unsigned int n);
     void dequantiseSubband(JPXTileComp* tileComp, JPXSubband* subband, unsigned int r,
                            unsigned int sb);
     bool inverseMultiCompAndDC(JPXTile* tile);
@@ -238,6 +239,8 @@ private:
     unsigned long long codeBlocksAllocated = 0;
     // Coefficient visits of the bit-plane coder, bounded to keep time in check.
     unsigned long long passWork = 0;
+    // The signs decodePasses reads its contexts from, kept between code blocks.
+    std::vector<signed char> blockSigns;
 
     // packet-header bit reader
     uint64_t bitBuf = 0;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -32,9 +34,12 @@ void setInitialStates(JArithmeticDecoderStats* stats) {
 
 // Significance context from the counts of significant horizontal, vertical and diagonal
 // neighbours; band 0 HL, 1 LL and LH, 2 HH.
-unsigned int sigPropContext(unsigned int h, unsigned int v, unsigned int d, unsigned int band) {
+constexpr unsigned int sigPropContext(unsigned int h, unsigned int v, unsigned int d,
+                                      unsigned int band) {
     if (band == 0) {
-        std::swap(h, v);
+        unsigned int t = h;
+        h = v;
+        v = t;
     }
     if (band == 2) {
         unsigned int hv = h + v;
@@ -63,6 +68,24 @@ unsigned int sigPropContext(unsigned int h, unsigned int v, unsigned int d, unsi
     }
     return d >= 2 ? 2 : d == 1 ? 1 : 0;
 }
+
+// The significance contexts by band and by counts of horizontal (0-2), vertical (0-2) and
+// diagonal (0-4) significant neighbours, looked up once per coefficient visited.
+struct SigContextTable {
+    unsigned char cx[3][3][3][5] = {};
+    constexpr SigContextTable() {
+        for (unsigned int b = 0; b < 3; ++b) {
+            for (unsigned int h = 0; h < 3; ++h) {
+                for (unsigned int v = 0; v < 3; ++v) {
+                    for (unsigned int d = 0; d < 5; ++d) {
+                        cx[b][h][v][d] = (unsigned char)sigPropContext(h, v, d, b);
+                    }
+                }
+            }
+        }
+    }
+};
+constexpr SigContextTable kSigContexts;
 
 // Sign context and XOR bit from the clipped horizontal and vertical sign contributions.
 void signContext(int hc, int vc, unsigned int* cx, int* xorBit) {
@@ -132,7 +155,6 @@ bool JPXStream::initTile(JPXTile* tile) {
             return false;
         }
         tc.data.assign(samples, 0);
-        tc.buf.assign(std::max<unsigned long long>(tc.w, h) + 8, 0);
 
         unsigned int nl = tc.nDecompLevels;
         for (unsigned int r = 0; r <= nl; ++r) {
@@ -315,9 +337,8 @@ bool JPXStream::skipEPH() {
 // Decodes a code-block's value in a tag tree (T.800 B.10.2), from the root down, reading only
 // as long as the value could still be at most `threshold`. *value ends above the threshold when
 // the value is known to exceed it; false when the data ends.
-bool JPXStream::readTagTree(std::vector<JPXTreeNode>* tree, const JPXSubband& sb,
-                            unsigned int cbX, unsigned int cbY, unsigned int threshold,
-                            unsigned int* value) {
+bool JPXStream::readTagTree(std::vector<JPXTreeNode>* tree, const JPXSubband& sb, unsigned int cbX,
+                            unsigned int cbY, unsigned int threshold, unsigned int* value) {
     unsigned int running = 0;
     for (int l = (int)sb.treeDepth; l >= 0; --l) {
         unsigned int across = ceilDivPow2(sb.codeBlocksAcross, l);
@@ -629,6 +650,16 @@ bool JPXStream::decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigne
     JArithmeticDecoderStats stats(jpxNContexts);
     setInitialStates(&stats);
     cb->touched.assign((size_t)(cb->x1 - cb->x0) * (cb->y1 - cb->y0), 0);
+    const size_t bw = cb->x1 - cb->x0, bh = cb->y1 - cb->y0, signStride = bw + 2;
+    // One byte more: a row's three signs around a column are read four bytes at a time.
+    blockSigns.assign(signStride * (bh + 2) + 1, 0);
+    for (size_t y = 0; y < bh; ++y) {
+        const int* row = cb->coefficients + y * tileComp->w;
+        signed char* sign = blockSigns.data() + (y + 1) * signStride + 1;
+        for (size_t x = 0; x < bw; ++x) {
+            sign[x] = (signed char)((row[x] > 0) - (row[x] < 0));
+        }
+    }
     bool ok = true;
     {
         JArithmeticDecoder decoder;
@@ -645,7 +676,7 @@ bool JPXStream::decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigne
                     ok = false;
                     break;
                 }
-                decodePasses(cb, &decoder, &stats, band, cbStyle, tileComp->w);
+                decodePasses(cb, &decoder, &stats, band, cbStyle, tileComp->w, blockSigns.data());
             }
             if (cbStyle & 0x02) {
                 setInitialStates(&stats);
@@ -665,94 +696,101 @@ bool JPXStream::decodeCodeBlock(JPXTileComp* tileComp, unsigned int res, unsigne
     return ok;
 }
 
-// Decodes the block's next coding pass (by nextPass) and moves to the following one.
+// Decodes the block's next coding pass (by nextPass) and moves to the following one. The
+// contexts are read from the signs, whose border reads as insignificant neighbours outside the
+// block, instead of testing each neighbour's place in the block.
 void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
                              JArithmeticDecoderStats* stats, unsigned int band,
-                             unsigned int cbStyle, size_t rowStride) {
+                             unsigned int cbStyle, size_t rowStride, signed char* signs) {
     const int bw = (int)(cb->x1 - cb->x0), bh = (int)(cb->y1 - cb->y0);
     int* coef = cb->coefficients;
     unsigned char* touched = cb->touched.data();
     const bool causal = (cbStyle & 0x08) != 0;
     const size_t rs = rowStride;
+    const ptrdiff_t ss = bw + 2;
+    const auto& contexts = kSigContexts.cx[band];
 
     auto at = [&](int x, int y) -> int& { return coef[(size_t)y * rs + x]; };
-    // Value of a neighbour for context purposes: 0 outside the block, and below a stripe
-    // when vertically causal (y0 is the row being coded).
-    auto nb = [&](int x, int y, int yCur) -> int {
-        if (x < 0 || x >= bw || y < 0 || y >= bh) {
+    auto signAt = [&](int x, int y) { return signs + (y + 1) * ss + (x + 1); };
+    // Vertically causal, the row below a stripe counts as insignificant for its last row.
+    auto belowHidden = [&](int y) { return causal && ((y + 1) & 3) == 0; };
+    auto anyNeighbour = [&](const signed char* p, int y) {
+        const signed char* up = p - ss;
+        int any = p[-1] | p[1] | up[-1] | up[0] | up[1];
+        if (!belowHidden(y)) {
+            const signed char* down = p + ss;
+            any |= down[-1] | down[0] | down[1];
+        }
+        return any != 0;
+    };
+    // Most coefficients visited have no significant neighbour: context 0, found by one test.
+    auto sigCtx = [&](const signed char* p, int y) -> unsigned int {
+        if (!anyNeighbour(p, y)) {
             return 0;
         }
-        if (causal && y > yCur && (y & 3) == 0) {
-            return 0;
+        const signed char* up = p - ss;
+        unsigned int h = (p[-1] != 0) + (p[1] != 0);
+        unsigned int v = up[0] != 0;
+        unsigned int d = (up[-1] != 0) + (up[1] != 0);
+        if (!belowHidden(y)) {
+            const signed char* down = p + ss;
+            v += down[0] != 0;
+            d += (down[-1] != 0) + (down[1] != 0);
         }
-        return at(x, y);
+        return contexts[h][v][d];
     };
-    // Whether all eight neighbours lie in the block and count as they stand, so that they can
-    // be read without the tests of nb.
-    auto inner = [&](int x, int y) {
-        return x > 0 && x + 1 < bw && y > 0 && y + 1 < bh && !(causal && ((y + 1) & 3) == 0);
-    };
-    auto sigCtx = [&](int x, int y) {
-        if (inner(x, y)) {
-            const int* p = &at(x, y);
-            const int* up = p - rs;
-            const int* down = p + rs;
-            unsigned int h = (p[-1] != 0) + (p[1] != 0);
-            unsigned int v = (up[0] != 0) + (down[0] != 0);
-            unsigned int d = (up[-1] != 0) + (up[1] != 0) + (down[-1] != 0) + (down[1] != 0);
-            return sigPropContext(h, v, d, band);
+    // Whether the signs of columns x - 1 to x + 1 are all 0 in rows yFirst to yLast.
+    auto allClear = [&](int x, int yFirst, int yLast) {
+        static constexpr unsigned char threeBytes[4] = {0xff, 0xff, 0xff, 0};
+        uint32_t mask;
+        memcpy(&mask, threeBytes, sizeof(mask));
+        uint32_t any = 0;
+        const signed char* p = signAt(x - 1, yFirst);
+        for (int y = yFirst; y <= yLast; ++y, p += ss) {
+            uint32_t four;
+            memcpy(&four, p, sizeof(four));
+            any |= four;
         }
-        unsigned int h = (nb(x - 1, y, y) != 0) + (nb(x + 1, y, y) != 0);
-        unsigned int v = (nb(x, y - 1, y) != 0) + (nb(x, y + 1, y) != 0);
-        unsigned int d = (nb(x - 1, y - 1, y) != 0) + (nb(x + 1, y - 1, y) != 0) +
-                         (nb(x - 1, y + 1, y) != 0) + (nb(x + 1, y + 1, y) != 0);
-        return sigPropContext(h, v, d, band);
+        return (any & mask) == 0;
     };
-    auto anyNeighbour = [&](int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                if ((dx || dy) && nb(x + dx, y + dy, y) != 0) {
-                    return true;
-                }
-            }
-        }
-        return false;
+    auto setSign = [&](int x, int y, signed char* p, int sign) {
+        at(x, y) = sign;
+        *p = (signed char)sign;
     };
-    auto sgn = [](int c) { return c > 0 ? 1 : c < 0 ? -1 : 0; };
-    auto decodeSign = [&](int x, int y) {
-        int hc, vc;
-        if (inner(x, y)) {
-            const int* p = &at(x, y);
-            hc = sgn(p[-1]) + sgn(p[1]);
-            vc = sgn(p[-(ptrdiff_t)rs]) + sgn(p[rs]);
-        } else {
-            hc = sgn(nb(x - 1, y, y)) + sgn(nb(x + 1, y, y));
-            vc = sgn(nb(x, y - 1, y)) + sgn(nb(x, y + 1, y));
-        }
+    auto decodeSign = [&](int x, int y, signed char* p) {
+        int hc = p[-1] + p[1];
+        int vc = p[-ss] + (belowHidden(y) ? 0 : p[ss]);
         hc = hc > 1 ? 1 : hc < -1 ? -1 : hc;
         vc = vc > 1 ? 1 : vc < -1 ? -1 : vc;
         unsigned int cx;
         int xorBit;
         signContext(hc, vc, &cx, &xorBit);
         int bit = dec->decodeBit(cx, stats);
-        at(x, y) = (bit != xorBit) ? -1 : 1;
+        setSign(x, y, p, (bit != xorBit) ? -1 : 1);
     };
 
     switch (cb->nextPass) {
     case 0: // significance propagation
         for (int y0 = 0; y0 < bh; y0 += 4) {
+            const int yEnd = std::min(y0 + 4, bh);
             for (int x = 0; x < bw; ++x) {
-                for (int y = y0; y < y0 + 4 && y < bh; ++y) {
-                    if (at(x, y) != 0) {
+                // A stripe column with no significant coefficient around it has nothing to
+                // decode: most have none.
+                if (allClear(x, y0 - 1, yEnd)) {
+                    continue;
+                }
+                for (int y = y0; y < yEnd; ++y) {
+                    signed char* p = signAt(x, y);
+                    if (*p != 0) {
                         continue;
                     }
-                    unsigned int cx = sigCtx(x, y);
+                    unsigned int cx = sigCtx(p, y);
                     if (cx == 0) {
                         continue;
                     }
                     touched[(size_t)y * bw + x] = 1;
                     if (dec->decodeBit(cx, stats)) {
-                        decodeSign(x, y);
+                        decodeSign(x, y, p);
                     }
                 }
             }
@@ -762,8 +800,9 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
 
     case 1: // magnitude refinement
         for (int y0 = 0; y0 < bh; y0 += 4) {
+            const int yEnd = std::min(y0 + 4, bh);
             for (int x = 0; x < bw; ++x) {
-                for (int y = y0; y < y0 + 4 && y < bh; ++y) {
+                for (int y = y0; y < yEnd; ++y) {
                     int& c = at(x, y);
                     unsigned char& t = touched[(size_t)y * bw + x];
                     if (c == 0 || t) {
@@ -773,16 +812,7 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
                     if (c > 1 || c < -1) {
                         cx = 16;
                     } else {
-                        bool any = false;
-                        if (inner(x, y)) {
-                            const int* up = &c - rs;
-                            const int* down = &c + rs;
-                            any = ((&c)[-1] | (&c)[1] | up[-1] | up[0] | up[1] | down[-1] |
-                                   down[0] | down[1]) != 0;
-                        } else {
-                            any = anyNeighbour(x, y);
-                        }
-                        cx = any ? 15 : 14;
+                        cx = anyNeighbour(signAt(x, y), y) ? 15 : 14;
                     }
                     int bit = dec->decodeBit(cx, stats);
                     c = c >= 0 ? 2 * c + bit : 2 * c - bit;
@@ -795,6 +825,9 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
 
     default: // cleanup
         for (int y0 = 0; y0 < bh; y0 += 4) {
+            const int yEnd = std::min(y0 + 4, bh);
+            // The last row whose neighbours of a stripe column count for a run.
+            const int yHi = causal || y0 + 4 >= bh ? y0 + 3 : y0 + 4;
             for (int x = 0; x < bw; ++x) {
                 int yStart = y0;
                 if (y0 + 4 <= bh) {
@@ -803,41 +836,29 @@ void JPXStream::decodePasses(JPXCodeBlock* cb, JArithmeticDecoder* dec,
                         run = !touched[(size_t)y * bw + x];
                     }
                     // all neighbours of the stripe column (and the column itself) are 0
-                    int yLo = y0 > 0 ? y0 - 1 : y0;
-                    int yHi = y0 + 4;
-                    if (causal || yHi >= bh) {
-                        yHi = y0 + 3;
-                    }
-                    for (int y = yLo; y <= yHi && run; ++y) {
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            int xx = x + dx;
-                            if (xx >= 0 && xx < bw && at(xx, y) != 0) {
-                                run = false;
-                                break;
-                            }
-                        }
-                    }
+                    run = run && allClear(x, y0 - 1, yHi);
                     if (run) {
                         if (!dec->decodeBit(jpxCtxRunLength, stats)) {
                             continue;
                         }
                         int r = dec->decodeBit(jpxCtxUniform, stats) << 1;
                         r |= dec->decodeBit(jpxCtxUniform, stats);
-                        at(x, y0 + r) = dec->decodeBit(9, stats) ? -1 : 1;
+                        setSign(x, y0 + r, signAt(x, y0 + r), dec->decodeBit(9, stats) ? -1 : 1);
                         yStart = y0 + r + 1;
                     }
                 }
-                for (int y = yStart; y < y0 + 4 && y < bh; ++y) {
+                for (int y = yStart; y < yEnd; ++y) {
                     unsigned char& t = touched[(size_t)y * bw + x];
                     if (t) {
                         t = 0;
                         continue;
                     }
-                    if (at(x, y) != 0) {
+                    signed char* p = signAt(x, y);
+                    if (*p != 0) {
                         continue;
                     }
-                    if (dec->decodeBit(sigCtx(x, y), stats)) {
-                        decodeSign(x, y);
+                    if (dec->decodeBit(sigCtx(p, y), stats)) {
+                        decodeSign(x, y, p);
                     }
                 }
             }

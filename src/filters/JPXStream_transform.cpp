@@ -21,12 +21,90 @@ int clampInt(long long v) {
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
 }
 
+// Without branches, so that the lifting steps over several rows or columns run as vector
+// code. The values come from ints and finite constants: never NaN.
 int truncInt(double v) {
-    if (!(v == v)) {
-        return 0;
-    }
-    return v >= 2147483647.0 ? INT_MAX : v <= -2147483648.0 ? INT_MIN : (int)v;
+    return (int)std::min(std::max(v, -2147483648.0), 2147483647.0);
 }
+
+// The inverse wavelet transform of `lanes` signals side by side: sample i of lane k at
+// data[i * lanes + k], the n samples from `offset` on, room for the extension before and 4
+// samples after them. Each lane is computed as if alone.
+template <int lanes>
+void inverseTransformLanes(bool irreversible, int* data, unsigned int offset, unsigned int n) {
+    if (n == 1) {
+        // a lone sample at an odd coordinate is a high-pass one
+        if (offset == 4) {
+            for (int k = 0; k < lanes; ++k) {
+                data[4 * lanes + k] >>= 1;
+            }
+        }
+        return;
+    }
+    const int end = (int)(offset + n);
+    const int period = 2 * ((int)n - 1);
+    // periodic symmetric extension, mirrored about the end samples
+    auto mirror = [&](int i) {
+        int j = (i - (int)offset) % period;
+        if (j < 0) {
+            j += period;
+        }
+        if (j >= (int)n) {
+            j = period - j;
+        }
+        std::copy(data + (size_t)(offset + j) * lanes, data + (size_t)(offset + j + 1) * lanes,
+                  data + (size_t)i * lanes);
+    };
+    for (int i = end; i < end + 4; ++i) {
+        mirror(i);
+    }
+    for (int i = (int)offset - 1; i >= 0; --i) {
+        mirror(i);
+    }
+    // One lifting step: sample i of each lane from itself and its two neighbours, for i from
+    // first to last by 2.
+    auto step = [&](int first, int last, auto&& f) {
+        for (int i = first; i <= last; i += 2) {
+            int* s = data + (size_t)i * lanes;
+            const int* before = s - lanes;
+            const int* after = s + lanes;
+            for (int k = 0; k < lanes; ++k) {
+                s[k] = f(s[k], before[k], after[k]);
+            }
+        }
+    };
+    if (irreversible) {
+        // The scalings need no neighbours: sample 0 has none before it.
+        for (int i = 1; i <= end + 2; i += 2) {
+            int* s = data + (size_t)i * lanes;
+            for (int k = 0; k < lanes; ++k) {
+                s[k] = truncInt(jpxK * s[k]);
+            }
+        }
+        for (int i = 0; i <= end + 3; i += 2) {
+            int* s = data + (size_t)i * lanes;
+            for (int k = 0; k < lanes; ++k) {
+                s[k] = truncInt(jpxInvK * s[k]);
+            }
+        }
+        step(1, end + 2,
+             [](int v, int a, int b) { return truncInt(v - jpxDelta * ((double)a + b)); });
+        step(2, end + 1,
+             [](int v, int a, int b) { return truncInt(v - jpxGamma * ((double)a + b)); });
+        step(3, end,
+             [](int v, int a, int b) { return truncInt(v + jpxMinusBeta * ((double)a + b)); });
+        step(4, end - 1,
+             [](int v, int a, int b) { return truncInt(v + jpxMinusAlpha * ((double)a + b)); });
+    } else {
+        step(3, end,
+             [](int v, int a, int b) { return clampInt(v - (((long long)a + b + 2) >> 2)); });
+        step(4, end - 1,
+             [](int v, int a, int b) { return clampInt(v + (((long long)a + b) >> 1)); });
+    }
+}
+
+// Rows and columns of a level are transformed this many at a time.
+constexpr unsigned int kLanes = 8;
 
 } // namespace
 
@@ -119,93 +197,51 @@ void JPXStream::inverseTransformLevel(JPXTileComp* tc, unsigned int r, JPXResLev
     bool last = r == tc->nDecompLevels;
     unsigned int firstX = last ? tc->x0 : tc->resLevels[r + 1].x0;
     unsigned int firstY = last ? tc->y0 : tc->resLevels[r + 1].y0;
-    int* buf = tc->buf.data();
     int* data = tc->data.data();
-
-    // Rows: even coordinates take the low-pass samples, odd ones the high-pass samples.
+    const size_t w = tc->w;
+    // Rows, then columns, kLanes at a time: sample i of the k-th row or column of a strip
+    // is at strip[i * kLanes + k], so that each lifting step runs along several at once.
+    // Even coordinates take the low-pass samples, odd ones the high-pass samples.
+    std::vector<int> strip((size_t)(std::max(nx2, ny2) + 8) * kLanes, 0);
     unsigned int offset = 3 + (firstX & 1);
     unsigned int lowX0 = rl->bx0[1], highX0 = rl->bx0[0];
-    for (unsigned int y = 0; y < ny2; ++y) {
-        int* row = data + (size_t)y * tc->w;
+    for (unsigned int y0 = 0; y0 < ny2; y0 += kLanes) {
+        const unsigned int lanes = std::min(kLanes, ny2 - y0);
         for (unsigned int i = 0; i < nx2; ++i) {
             unsigned int coord = firstX + i;
             unsigned int src = (coord & 1) ? nx1 + (coord >> 1) - highX0 : (coord >> 1) - lowX0;
-            buf[offset + i] = src < nx2 ? row[src] : 0;
+            int* to = strip.data() + (size_t)(offset + i) * kLanes;
+            for (unsigned int k = 0; k < lanes; ++k) {
+                to[k] = src < nx2 ? data[(y0 + k) * w + src] : 0;
+            }
         }
-        inverseTransform1D(tc, buf, offset, nx2);
-        std::copy(buf + offset, buf + offset + nx2, row);
+        inverseTransformLanes<kLanes>(tc->transform == 0, strip.data(), offset, nx2);
+        for (unsigned int i = 0; i < nx2; ++i) {
+            const int* from = strip.data() + (size_t)(offset + i) * kLanes;
+            for (unsigned int k = 0; k < lanes; ++k) {
+                data[(y0 + k) * w + i] = from[k];
+            }
+        }
     }
 
-    // Columns.
     offset = 3 + (firstY & 1);
     unsigned int lowY0 = rl->by0[0], highY0 = rl->by0[1];
-    for (unsigned int x = 0; x < nx2; ++x) {
+    for (unsigned int x0 = 0; x0 < nx2; x0 += kLanes) {
+        const unsigned int lanes = std::min(kLanes, nx2 - x0);
         for (unsigned int i = 0; i < ny2; ++i) {
             unsigned int coord = firstY + i;
             unsigned int src = (coord & 1) ? ny1 + (coord >> 1) - highY0 : (coord >> 1) - lowY0;
-            buf[offset + i] = src < ny2 ? data[(size_t)src * tc->w + x] : 0;
+            int* to = strip.data() + (size_t)(offset + i) * kLanes;
+            if (src < ny2) {
+                std::copy(data + src * w + x0, data + src * w + x0 + lanes, to);
+            } else {
+                std::fill(to, to + lanes, 0);
+            }
         }
-        inverseTransform1D(tc, buf, offset, ny2);
+        inverseTransformLanes<kLanes>(tc->transform == 0, strip.data(), offset, ny2);
         for (unsigned int i = 0; i < ny2; ++i) {
-            data[(size_t)i * tc->w + x] = buf[offset + i];
-        }
-    }
-}
-
-void JPXStream::inverseTransform1D(JPXTileComp* tc, int* data, unsigned int offset,
-                                   unsigned int n) {
-    if (n == 1) {
-        // a lone sample at an odd coordinate is a high-pass one
-        if (offset == 4) {
-            data[4] >>= 1;
-        }
-        return;
-    }
-    const int end = (int)(offset + n);
-    const int period = 2 * ((int)n - 1);
-    // periodic symmetric extension, mirrored about the end samples
-    auto mirror = [&](int i) {
-        int j = (i - (int)offset) % period;
-        if (j < 0) {
-            j += period;
-        }
-        if (j >= (int)n) {
-            j = period - j;
-        }
-        return data[offset + j];
-    };
-    for (int i = end; i < end + 4; ++i) {
-        data[i] = mirror(i);
-    }
-    for (int i = (int)offset - 1; i >= 0; --i) {
-        data[i] = mirror(i);
-    }
-
-    if (tc->transform == 0) {
-        for (int i = 1; i <= end + 2; i += 2) {
-            data[i] = truncInt(jpxK * data[i]);
-        }
-        for (int i = 0; i <= end + 3; i += 2) {
-            data[i] = truncInt(jpxInvK * data[i]);
-        }
-        for (int i = 1; i <= end + 2; i += 2) {
-            data[i] = truncInt(data[i] - jpxDelta * ((double)data[i - 1] + data[i + 1]));
-        }
-        for (int i = 2; i <= end + 1; i += 2) {
-            data[i] = truncInt(data[i] - jpxGamma * ((double)data[i - 1] + data[i + 1]));
-        }
-        for (int i = 3; i <= end; i += 2) {
-            data[i] = truncInt(data[i] + jpxMinusBeta * ((double)data[i - 1] + data[i + 1]));
-        }
-        for (int i = 4; i <= end - 1; i += 2) {
-            data[i] = truncInt(data[i] + jpxMinusAlpha * ((double)data[i - 1] + data[i + 1]));
-        }
-    } else {
-        for (int i = 3; i <= end; i += 2) {
-            data[i] = clampInt(data[i] - (((long long)data[i - 1] + data[i + 1] + 2) >> 2));
-        }
-        for (int i = 4; i <= end - 1; i += 2) {
-            data[i] = clampInt(data[i] + (((long long)data[i - 1] + data[i + 1]) >> 1));
+            const int* from = strip.data() + (size_t)(offset + i) * kLanes;
+            std::copy(from, from + lanes, data + i * w + x0);
         }
     }
 }

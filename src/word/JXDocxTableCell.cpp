@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 
 using jxtable::at;
 using jxtable::countOf;
@@ -494,24 +496,39 @@ Cells findColumnGroup(const Cells& cells) {
     return run;
 }
 
-std::vector<Cells> findRowGroup(const std::vector<Cells>& runs) {
-    std::vector<Cells> stack;
-    if (runs.empty())
-        return stack;
-    const Cells& first = runs.front();
-    stack.push_back(first);
-    long expected = row(first.front()) + 1, column = col(first.front());
-    for (size_t i = 1; i < runs.size(); i++) {
-        const Cells& h = runs[i];
-        if (h.size() != first.size() || row(h.front()) != expected || col(h.front()) != column)
-            continue;
-        stack.push_back(h);
-        if (validateY(stack))
-            expected++;
-        else
+// Where each run starts, by row and column, its positions in the runs' order ascending.
+using RunStarts = std::map<std::pair<long, long>, std::vector<size_t>>;
+
+// The runs stacked under the run at `first`, as positions: each next one the first run after
+// the last taken that starts in the row below at the same column, is as wide and keeps the
+// stack mergeable. The runs are found by where they start rather than by going through every
+// run, which made tables of a few thousand cells cost millions of steps.
+std::vector<size_t> findRowGroup(const std::vector<Cells>& runs, size_t first,
+                                 const RunStarts& starts, const std::vector<char>& taken) {
+    std::vector<size_t> picked{first};
+    std::vector<Cells> stack{runs[first]};
+    const size_t width = runs[first].size();
+    long expected = row(runs[first].front()) + 1, column = col(runs[first].front());
+    for (bool grew = true; grew;) {
+        grew = false;
+        auto found = starts.find({expected, column});
+        if (found == starts.end())
+            break;
+        const std::vector<size_t>& at = found->second;
+        for (auto p = std::upper_bound(at.begin(), at.end(), picked.back()); p != at.end(); ++p) {
+            if (taken[*p] || runs[*p].size() != width)
+                continue;
+            stack.push_back(runs[*p]);
+            if (validateY(stack)) {
+                picked.push_back(*p);
+                expected++;
+                grew = true;
+                break;
+            }
             stack.pop_back();
+        }
     }
-    return stack;
+    return picked;
 }
 
 } // namespace
@@ -540,19 +557,22 @@ JXArray* JXDocxTableCellGroup::FindAllRowGroupCells(JXArray* rows) {
             runs.push_back(run);
         }
     }
+    RunStarts starts;
+    for (size_t i = 0; i < runs.size(); i++)
+        starts[{row(runs[i].front()), col(runs[i].front())}].push_back(i);
     auto* result = new JXArray();
-    std::vector<Cells> work = runs;
-    while (!work.empty()) {
-        std::vector<Cells> stack = findRowGroup(work);
-        if (stack.empty())
-            break;
-        for (const Cells& s : stack)
-            work.erase(std::find(work.begin(), work.end(), s));
-        if (stack.size() < 2 && stack.front().size() < 2)
+    std::vector<char> taken(runs.size(), 0);
+    for (size_t first = 0; first < runs.size(); first++) {
+        if (taken[first])
+            continue;
+        std::vector<size_t> picked = findRowGroup(runs, first, starts, taken);
+        for (size_t p : picked)
+            taken[p] = 1;
+        if (picked.size() < 2 && runs[first].size() < 2)
             continue;
         Cells all;
-        for (const Cells& s : stack)
-            all.insert(all.end(), s.begin(), s.end());
+        for (size_t p : picked)
+            all.insert(all.end(), runs[p].begin(), runs[p].end());
         std::stable_sort(all.begin(), all.end(), [](JXDocxTableCell* x, JXDocxTableCell* y) {
             return Comparator_SortTableCellsByRange(&x, &y) < 0;
         });

@@ -388,7 +388,8 @@ TEST(FlateStream, AgreesWithZlibOnCorpusStreams) {
 // bits, ... 'o' 15 bits, and the end-of-block code 15 bits too (a complete code). The codes
 // longer than the primary lookup table's bits go through its second level. Without the
 // end-of-block code the 15-bit code 111111111111111 is left unassigned.
-std::string longCodeBlock(const std::string& text, bool withEndCode, bool endCodeAfterText) {
+void writeLongCodeBlock(DeflateWriter& w, const std::string& text, bool withEndCode,
+                        bool endCodeAfterText, bool last) {
     int lengths[258] = {0};
     for (int k = 0; k < 15; ++k) {
         lengths['a' + k] = k + 1;
@@ -412,8 +413,7 @@ std::string longCodeBlock(const std::string& text, bool withEndCode, bool endCod
         }
     }
 
-    DeflateWriter w;
-    w.bits(1, 1);
+    w.bits(last ? 1 : 0, 1);
     w.bits(2, 2);
     w.bits(0, 5);  // 257 literal/length codes
     w.bits(0, 5);  // 1 distance code
@@ -432,6 +432,11 @@ std::string longCodeBlock(const std::string& text, bool withEndCode, bool endCod
     if (endCodeAfterText) {
         w.code(withEndCode ? (unsigned)codes[256] : 0x7fffu, 15);
     }
+}
+
+std::string longCodeBlock(const std::string& text, bool withEndCode, bool endCodeAfterText) {
+    DeflateWriter w;
+    writeLongCodeBlock(w, text, withEndCode, endCodeAfterText, true);
     return w.bytes();
 }
 
@@ -463,6 +468,16 @@ TEST(FlateStream, CodesLongerThanThePrimaryTable) {
     log.clear();
     str = flate(longCodeBlock("onmo", false, true));
     EXPECT_EQ("onmo", readByChars(str.get()));
+    EXPECT_TRUE(log.has("Unexpected end of file in flate stream"));
+
+    // The tables are kept from block to block: the code a second block's set lacks reads as
+    // missing, not as the end code the first block's complete set gave it.
+    log.clear();
+    DeflateWriter twoBlocks;
+    writeLongCodeBlock(twoBlocks, "abc", true, true, false);
+    writeLongCodeBlock(twoBlocks, "onmo", false, true, true);
+    str = flate(twoBlocks.bytes());
+    EXPECT_EQ("abconmo", readByChars(str.get()));
     EXPECT_TRUE(log.has("Unexpected end of file in flate stream"));
 
     // Cut anywhere, also inside a 15-bit code: a prefix, then the report.

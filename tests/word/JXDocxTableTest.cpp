@@ -209,6 +209,15 @@ TEST(JXDocxTableTest, WordAcrossARowRuleGoesToTheRowHoldingMostOfIt) {
 }
 
 TEST(JXDocxTableTest, CellsWithoutLinesBetweenThemMerge) {
+    // The page's one table.
+    std::unique_ptr<Node> root;
+    auto tableOf = [&root](const std::string& content) -> Node* {
+        root = parseTree(exporttest::parseImages(content).xml);
+        expectSoundTables(root.get());
+        std::vector<Node*> tables = all(root.get(), "w:tbl");
+        EXPECT_EQ(tables.size(), 1u);
+        return tables.empty() ? nullptr : tables[0];
+    };
     // A 3 x 3 grid whose top-left 2 x 2 block has no inner rules.
     std::string content = "0 0 0 RG 1 w\n"
                           "100 700 m 400 700 l S\n"
@@ -221,15 +230,12 @@ TEST(JXDocxTableTest, CellsWithoutLinesBetweenThemMerge) {
                           "400 700 m 400 640 l S\n" +
                           text(105, 676, "Big") + text(305, 686, "C1") + text(305, 666, "C2") +
                           text(105, 646, "A3") + text(205, 646, "B3") + text(305, 646, "C3");
-    exporttest::ParsedImages page = exporttest::parseImages(content);
-    auto root = parseTree(page.xml);
-    expectSoundTables(root.get());
-    std::vector<Node*> tables = all(root.get(), "w:tbl");
-    ASSERT_EQ(tables.size(), 1u);
+    Node* table = tableOf(content);
+    ASSERT_NE(table, nullptr);
     std::vector<std::vector<std::string>> expected = {
         {"Big", "C1"}, {"", "C2"}, {"A3", "B3", "C3"}};
-    EXPECT_EQ(cellTexts(tables[0]), expected);
-    std::vector<Node*> rows = children(tables[0], "w:tr");
+    EXPECT_EQ(cellTexts(table), expected);
+    std::vector<Node*> rows = children(table, "w:tr");
     Node* merged = children(rows[0], "w:tc")[0];
     Node* continued = children(rows[1], "w:tc")[0];
     ASSERT_EQ(all(merged, "w:gridSpan").size(), 1u);
@@ -239,6 +245,26 @@ TEST(JXDocxTableTest, CellsWithoutLinesBetweenThemMerge) {
     ASSERT_EQ(all(continued, "w:vMerge").size(), 1u);
     EXPECT_EQ(all(continued, "w:vMerge")[0]->attributes.find("w:val"), std::string::npos);
     EXPECT_EQ(all(continued, "w:gridSpan").size(), 1u);
+
+    // Merged blocks in their own columns, a 3 x 4 grid: the right column's first three cells have
+    // no rules between them, and the last row's first two cells no rule between them.
+    std::string columns = "0 0 0 RG 1 w\n"
+                          "100 700 m 400 700 l S\n"
+                          "100 680 m 300 680 l S\n"
+                          "100 660 m 300 660 l S\n"
+                          "100 640 m 400 640 l S\n"
+                          "100 620 m 400 620 l S\n"
+                          "100 700 m 100 620 l S\n"
+                          "200 700 m 200 640 l S\n"
+                          "300 700 m 300 620 l S\n"
+                          "400 700 m 400 620 l S\n" +
+                          text(105, 686, "A1") + text(205, 686, "B1") + text(305, 666, "Tall") +
+                          text(105, 666, "A2") + text(205, 666, "B2") + text(105, 646, "A3") +
+                          text(205, 646, "B3") + text(105, 626, "Wide") + text(305, 626, "C4");
+    table = tableOf(columns);
+    ASSERT_NE(table, nullptr);
+    expected = {{"A1", "B1", "Tall"}, {"A2", "B2", ""}, {"A3", "B3", ""}, {"Wide", "C4"}};
+    EXPECT_EQ(cellTexts(table), expected);
 }
 
 TEST(JXDocxTableTest, BordersAndShadingFollowTheDrawing) {
