@@ -203,16 +203,35 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
 // first, so that the sort puts them before the page's first glyph rather than between it and
 // the next one, which would cut the page's first word in two.
 void JXDocxPage::updateAllPDFScanIndex() {
+    const std::initializer_list<JXArray*> arrays = {allRunTextArray, allRunTextBoxArray,
+                                                    allRunTextPathArray, allRunImageArray,
+                                                    allRunPathArray};
+    for (long i = 0; i < allRunPathArray->count; i++)
+        static_cast<JXDocxRunPath*>(allRunPathArray->slots[i])->shapeIdPage = pageIndex + 1;
+    size_t total = 0;
+    for (JXArray* a : arrays)
+        total += (size_t)a->count;
+    // Runs that hold each index from 0 up once, each covering one, would each be given the index
+    // they have: so the page's runs come from the parser, and so most later steps leave them.
+    // They are only read then, once.
+    std::vector<char> seen(total, 0);
+    bool numbered = true;
+    for (JXArray* a : arrays) {
+        for (long i = 0; i < a->count && numbered; i++) {
+            auto* r = static_cast<JXDocxRun*>(a->slots[i]);
+            uint32_t at = (uint32_t)r->pdfScanIndex;
+            numbered = at < total && !seen[at] && r->pdfScanLength == 1 &&
+                       r->pdfScanIndex_original != -1;
+            if (numbered)
+                seen[at] = 1;
+        }
+    }
+    if (numbered)
+        return;
     // Borrowed pointers: the page's arrays hold the runs while they are numbered. Each is
     // sorted by its key: the drawing order above, the place in this list below, so that equal
     // orders keep the list's order (a stable sort) and no comparison reads a run.
     std::vector<std::pair<uint64_t, JXDocxRun*>> all;
-    const std::initializer_list<JXArray*> arrays = {allRunTextArray, allRunTextBoxArray,
-                                                    allRunTextPathArray, allRunImageArray,
-                                                    allRunPathArray};
-    size_t total = 0;
-    for (JXArray* a : arrays)
-        total += (size_t)a->count;
     all.reserve(total);
     // One pass over the runs: the few beneath go to their own list, and the others' places
     // move up by its length once it is known.
@@ -241,9 +260,6 @@ void JXDocxPage::updateAllPDFScanIndex() {
         all[i].second->setPdfScanIndex((int)i);
         all[i].second->pdfScanLength = 1;
     }
-    for (long i = 0; i < allRunPathArray->count; i++)
-        static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i))->shapeIdPage =
-            pageIndex + 1;
 }
 
 // The layout measures words in the fonts Word will use: each run is fitted to an installed
