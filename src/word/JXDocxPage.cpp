@@ -63,6 +63,14 @@ const char* textOf(JXDocxRunText* run) {
     return t ? t : "";
 }
 
+// The whole points below a coordinate, as (long)std::floor(v) gives them, without the
+// library's rounding steps: the conversion truncates, and a negative fraction steps down one.
+// A value out of a long's range converts as std::floor's would.
+long wholePoints(float v) {
+    long t = (long)v;
+    return t != LONG_MIN && (float)t > v ? t - 1 : t;
+}
+
 float verticalOverlap(float top1, float bottom1, float top2, float bottom2) {
     return std::min(bottom1, bottom2) - std::max(top1, top2);
 }
@@ -291,14 +299,14 @@ void JXDocxPage::removeDuplicateRunTexts() {
     long n = allRunTextArray->count;
     std::vector<Entry> byIndex;
     byIndex.reserve((size_t)n);
-    long yMin = 0, yMax = 0;
+    long yMin = LONG_MAX, yMax = LONG_MIN;
     for (long i = 0; i < n; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (JXDocxIsSideRunText(run))
             continue;
-        Entry e{(long)std::floor(run->ctmInfo.yBase), (long)std::floor(run->ctmInfo.xLeft), i};
-        yMin = byIndex.empty() ? e.y : std::min(yMin, e.y);
-        yMax = byIndex.empty() ? e.y : std::max(yMax, e.y);
+        Entry e{wholePoints(run->ctmInfo.yBase), wholePoints(run->ctmInfo.xLeft), i};
+        yMin = std::min(yMin, e.y);
+        yMax = std::max(yMax, e.y);
         byIndex.push_back(e);
     }
     // Where each row of buckets lies in the ordered entries: rowStart[y - yMin] up to
@@ -316,10 +324,14 @@ void JXDocxPage::removeDuplicateRunTexts() {
             rowStart[r] += rowStart[r - 1];
         // Counted in drawing order, so each row is in drawing order; a row is mostly drawn
         // left to right already.
+        // Each row's start serves as its cursor, and the cursors, at the next row's start once
+        // all are placed, move back by a row.
         entries.resize(byIndex.size());
-        std::vector<long> next(rowStart.begin(), rowStart.end() - 1);
         for (const Entry& e : byIndex)
-            entries[(size_t)next[(size_t)(e.y - yMin)]++] = e;
+            entries[(size_t)rowStart[(size_t)(e.y - yMin)]++] = e;
+        for (size_t r = rowStart.size() - 1; r > 0; r--)
+            rowStart[r] = rowStart[r - 1];
+        rowStart[0] = 0;
         auto leftOf = [](const Entry& a, const Entry& b) { return a.x < b.x; };
         for (size_t r = 0; r + 1 < rowStart.size(); r++) {
             auto first = entries.begin() + rowStart[r], last = entries.begin() + rowStart[r + 1];
