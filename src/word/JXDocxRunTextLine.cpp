@@ -62,27 +62,26 @@ void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answe
     JXDocxRunText* r0 = runs[0];
     // The joined text is sized once and filled in place rather than copied and grown. The
     // first run gives all its bytes, each other run its text up to its first NUL byte, as a
-    // C string would; the lengths are measured once.
+    // C string would. Most runs are one glyph, whose length is read off at once, so the
+    // lengths are measured again as the bytes are copied rather than kept.
     JXString* head = r0->text;
     int64_t headLength =
         head != nullptr && head->buffer != nullptr && head->byteLength > 0 ? head->byteLength : 0;
-    thread_local std::vector<size_t> lengths;
-    lengths.assign((size_t)n, 0);
     int64_t total = headLength;
-    for (long i = 1; i < n; i++) {
-        lengths[(size_t)i] = textBytes(runs[i]);
-        total += (int64_t)lengths[(size_t)i];
-    }
+    for (long i = 1; i < n; i++)
+        total += (int64_t)textBytes(runs[i]);
     auto* joined = new JXString();
     joined->_resizeData(total);
     if (headLength > 0)
         memcpy(joined->buffer, head->buffer, (size_t)headLength);
     int64_t at = headLength;
     for (long i = 1; i < n; i++) {
-        size_t len = lengths[(size_t)i];
-        if (len == 0)
-            continue;
-        memcpy(joined->buffer + at, runs[i]->text->buffer, len);
+        size_t len = textBytes(runs[i]);
+        const char* from = len > 0 ? runs[i]->text->buffer : nullptr;
+        if (len == 1)
+            joined->buffer[at] = from[0];
+        else if (len > 1)
+            memcpy(joined->buffer + at, from, len);
         at += (int64_t)len;
     }
     joined->byteLength = total;
