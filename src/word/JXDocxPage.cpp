@@ -362,10 +362,26 @@ void JXDocxPage::removeDuplicateRunTexts() {
     std::vector<Match> matches;
     for (size_t s = 0; s < entries.size();) {
         long y = entries[s].y;
-        size_t e = s + 1;
+        size_t e = counted ? rowOf(y).second : s + 1;
         while (e < entries.size() && entries[e].y == y)
             e++;
         long reach = y >= -4 && y <= 4 ? 2 : 1;
+        // Most rows hold runs two points apart or more, between empty rows: no run of theirs
+        // has a candidate, and the row is passed over. (A left edge is at most 2^63 less a
+        // float's step, so one more does not overflow.)
+        bool alone = true;
+        for (long dy = -reach; dy <= reach && alone; dy++) {
+            std::pair<size_t, size_t> row = dy != 0 ? rowOf(y + dy) : std::make_pair(s, s);
+            alone = row.first == row.second;
+        }
+        for (size_t q = s + 1; q < e && alone; q++)
+            alone = entries[q].x > entries[q - 1].x + 1;
+        if (alone) {
+            if (isStopped())
+                return;
+            s = e;
+            continue;
+        }
         for (long dy = -reach; dy <= reach; dy++) {
             if (isStopped())
                 return;
