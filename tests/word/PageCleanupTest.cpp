@@ -293,7 +293,8 @@ TEST_F(PageCleanupTest, RepeatedGlyphsGo) {
 // Crowded copies (equal places, chains of copies, rows drawn out of order) against the rule
 // itself: a run goes when an earlier run still kept is a copy of it, and the first such run,
 // by row, then left edge, then drawing order, turns bold. A baseline far down the page makes
-// the buckets searched rather than counted.
+// the buckets searched rather than counted; runs moved across 0 take the whole points below
+// negative places.
 TEST_F(PageCleanupTest, RepeatedGlyphsMatchTheFirstCopyInBucketOrder) {
     const float steps[] = {0, 0.5f, 1.0f, 1.4f, 2.0f, 6.0f};
     const char* letters[] = {"A", "B"};
@@ -302,9 +303,10 @@ TEST_F(PageCleanupTest, RepeatedGlyphsMatchTheFirstCopyInBucketOrder) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         JXDocxPage* p = newPage();
         int count = 2 + (int)(random() % 40);
+        float shiftX = trial % 3 == 2 ? -106.3f : 0, shiftY = trial % 3 == 2 ? -214.7f : 0;
         for (int i = 0; i < count; i++) {
-            float x = 100 + steps[random() % 6] + (float)(random() % 3) * 6;
-            float y = 200 - steps[random() % 5] + (float)(random() % 3) * 14;
+            float x = 100 + shiftX + steps[random() % 6] + (float)(random() % 3) * 6;
+            float y = 200 + shiftY - steps[random() % 5] + (float)(random() % 3) * 14;
             addText(p, letters[random() % 2], x, y);
         }
         if (trial % 2 == 1)
