@@ -228,8 +228,8 @@ void JXDocxPage::updateAllPDFScanIndex() {
         for (long i = 0; i < a->count && numbered; i++) {
             auto* r = static_cast<JXDocxRun*>(a->slots[i]);
             uint32_t at = (uint32_t)r->pdfScanIndex;
-            numbered = at < total && !seen[at] && r->pdfScanLength == 1 &&
-                       r->pdfScanIndex_original != -1;
+            numbered =
+                at < total && !seen[at] && r->pdfScanLength == 1 && r->pdfScanIndex_original != -1;
             if (numbered)
                 seen[at] = 1;
         }
@@ -300,6 +300,9 @@ void JXDocxPage::removeDuplicateRunTexts() {
     std::vector<Entry> byIndex;
     byIndex.reserve((size_t)n);
     long yMin = LONG_MAX, yMax = LONG_MIN;
+    // Whether the runs are drawn in their buckets' order already, row by row downwards and
+    // left to right in a row, as a page of plain text mostly is: they need no ordering then.
+    bool ordered = true;
     for (long i = 0; i < n; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (JXDocxIsSideRunText(run))
@@ -307,6 +310,10 @@ void JXDocxPage::removeDuplicateRunTexts() {
         Entry e{wholePoints(run->ctmInfo.yBase), wholePoints(run->ctmInfo.xLeft), i};
         yMin = std::min(yMin, e.y);
         yMax = std::max(yMax, e.y);
+        if (ordered && !byIndex.empty()) {
+            const Entry& last = byIndex.back();
+            ordered = last.y < e.y || (last.y == e.y && last.x <= e.x);
+        }
         byIndex.push_back(e);
     }
     // Where each row of buckets lies in the ordered entries: rowStart[y - yMin] up to
@@ -322,6 +329,10 @@ void JXDocxPage::removeDuplicateRunTexts() {
             rowStart[(size_t)(e.y - yMin) + 1]++;
         for (size_t r = 1; r < rowStart.size(); r++)
             rowStart[r] += rowStart[r - 1];
+    }
+    if (ordered) {
+        entries.swap(byIndex);
+    } else if (counted) {
         // Counted in drawing order, so each row is in drawing order; a row is mostly drawn
         // left to right already.
         // Each row's start serves as its cursor, and the cursors, at the next row's start once
