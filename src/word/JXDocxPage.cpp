@@ -222,19 +222,31 @@ void JXDocxPage::updateAllPDFScanIndex() {
     // Runs that hold each index from 0 up once, each covering one, would each be given the index
     // they have: so the page's runs come from the parser, and so most later steps leave them.
     // They are only read then, once.
-    std::vector<char> seen(total, 0);
-    bool numbered = true;
-    for (JXArray* a : arrays) {
-        for (long i = 0; i < a->count && numbered; i++) {
-            auto* r = static_cast<JXDocxRun*>(a->slots[i]);
-            uint32_t at = (uint32_t)r->pdfScanIndex;
-            numbered =
-                at < total && !seen[at] && r->pdfScanLength == 1 && r->pdfScanIndex_original != -1;
-            if (numbered)
-                seen[at] = 1;
-        }
+    // A page's few thousand runs are noted on the stack.
+    char onStack[4096];
+    std::vector<char> onHeap;
+    char* seen = onStack;
+    if (total > sizeof onStack) {
+        onHeap.assign(total, 0);
+        seen = onHeap.data();
+    } else {
+        memset(onStack, 0, total);
     }
-    if (numbered)
+    auto numbered = [&] {
+        for (JXArray* a : arrays) {
+            JXObject** slots = a->slots;
+            for (long i = 0, count = a->count; i < count; i++) {
+                auto* r = static_cast<JXDocxRun*>(slots[i]);
+                uint32_t at = (uint32_t)r->pdfScanIndex;
+                if (at >= total || seen[at] || r->pdfScanLength != 1 ||
+                    r->pdfScanIndex_original == -1)
+                    return false;
+                seen[at] = 1;
+            }
+        }
+        return true;
+    };
+    if (numbered())
         return;
     // Borrowed pointers: the page's arrays hold the runs while they are numbered. Each is
     // sorted by its key: the drawing order above, the place in this list below, so that equal
