@@ -249,6 +249,49 @@ TEST_F(PageCleanupTest, SuccessiveCoversEachTakeTheirText) {
     p->release();
 }
 
+// Renumbering gives the runs 0 up in drawing order, each covering one index, and keeps the
+// first index a run was given. Runs numbered so already keep their indexes, also out of the
+// list's order; a gap, an index held twice, a run covering more than one, or a run never
+// numbered through the setter are renumbered.
+TEST_F(PageCleanupTest, RenumberingLeavesNumberedRunsAsTheyAre) {
+    struct Case {
+        const char* name;
+        int index[3], length[3];
+        bool setter;
+        int expected[3];
+    } cases[] = {
+        {"numbered", {0, 1, 2}, {1, 1, 1}, true, {0, 1, 2}},
+        {"out of list order", {2, 0, 1}, {1, 1, 1}, true, {2, 0, 1}},
+        {"gap", {0, 2, 5}, {1, 1, 1}, true, {0, 1, 2}},
+        {"held twice", {1, 0, 1}, {1, 1, 1}, true, {1, 0, 2}},
+        {"covering three", {0, 1, 2}, {1, 3, 1}, true, {0, 1, 2}},
+        {"never set", {0, 1, 2}, {1, 1, 1}, false, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXDocxPage* p = newPage();
+        for (int i = 0; i < 3; i++) {
+            JXDocxRunText* run = wordtest::makeGlyph("a", 10.0f * (float)i, 50, kGlyph, 12);
+            if (c.setter)
+                run->setPdfScanIndex(c.index[i]);
+            else
+                run->pdfScanIndex = c.index[i];
+            run->pdfScanLength = c.length[i];
+            p->allRunTextArray->addObject(run);
+            run->release();
+        }
+        p->updateAllPDFScanIndex();
+        for (int i = 0; i < 3; i++) {
+            JXDocxRunText* run = textAt(p, i);
+            EXPECT_EQ(run->pdfScanIndex, c.expected[i]) << "run " << i;
+            EXPECT_EQ(run->pdfScanLength, 1) << "run " << i;
+            EXPECT_EQ(run->pdfScanIndex_original, c.setter ? c.index[i] : c.expected[i])
+                << "run " << i;
+        }
+        p->release();
+    }
+}
+
 // Before anything measures the text, each run gets a size Word can show (whole or half points)
 // and keeps the space width the page drew it with, which the word-gap rules read.
 // A glyph drawn again on itself (a bold effect) goes, also across the whole-point buckets the
