@@ -249,6 +249,34 @@ TEST_F(PageCleanupTest, SuccessiveCoversEachTakeTheirText) {
     p->release();
 }
 
+// Runs listed out of their drawing order are each held against the rectangles drawn after
+// them, as runs in order are.
+TEST_F(PageCleanupTest, HiddenTextIsFoundAlsoAmongRunsOutOfDrawingOrder) {
+    for (bool listedInOrder : {true, false}) {
+        SCOPED_TRACE(listedInOrder ? "in order" : "out of order");
+        JXDocxPage* p = newPage();
+        addText(p, "Text", 100, 200);
+        addPath(p, makeRect(95, 180, 60, 40, filledWith(255, 255, 0), 0));
+        addText(p, "Late", 100, 200);
+        if (!listedInOrder) {
+            // The runs drawn over the rectangle come second in the list.
+            JXArray* runs = p->allRunTextArray;
+            for (int i = 0; i < 4; i++) {
+                JXObject* run = runs->lastObject()->retain();
+                runs->removeObjectAtIndex(runs->count - 1);
+                runs->insertObjectAtIndex(1, run);
+                run->release();
+            }
+        }
+        p->filterAllRunTextArray();
+        std::string left;
+        for (long i = 0; i < p->allRunTextArray->count; i++)
+            left += static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i])->text->UTF8String();
+        EXPECT_EQ(left, "Late");
+        p->release();
+    }
+}
+
 // Renumbering gives the runs 0 up in drawing order, each covering one index, and keeps the
 // first index a run was given. Runs numbered so already keep their indexes, also out of the
 // list's order; a gap, an index held twice, a run covering more than one, or a run never
