@@ -106,6 +106,13 @@ protected:
     static JXDocxRunText* textAt(JXDocxPage* p, long i) {
         return static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i]);
     }
+    // The texts of the page's main runs, in the list's order.
+    static std::string textLeft(JXDocxPage* p) {
+        std::string left;
+        for (long i = 0; i < p->allRunTextArray->count; i++)
+            left += textAt(p, i)->text->UTF8String();
+        return left;
+    }
 
     JXDocxPage* page = nullptr;
 };
@@ -242,10 +249,7 @@ TEST_F(PageCleanupTest, SuccessiveCoversEachTakeTheirText) {
     addPath(p, makeRect(295, 180, 60, 40, filledWith(255, 255, 0), 0));
     addImage(p, 95, 180, 60, 40, "p.jpg", 1);
     p->filterAllRunTextArray();
-    std::string left;
-    for (long i = 0; i < p->allRunTextArray->count; i++)
-        left += static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i])->text->UTF8String();
-    EXPECT_EQ(left, "Last");
+    EXPECT_EQ(textLeft(p), "Last");
     p->release();
 }
 
@@ -269,10 +273,7 @@ TEST_F(PageCleanupTest, HiddenTextIsFoundAlsoAmongRunsOutOfDrawingOrder) {
             }
         }
         p->filterAllRunTextArray();
-        std::string left;
-        for (long i = 0; i < p->allRunTextArray->count; i++)
-            left += static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i])->text->UTF8String();
-        EXPECT_EQ(left, "Late");
+        EXPECT_EQ(textLeft(p), "Late");
         p->release();
     }
 }
