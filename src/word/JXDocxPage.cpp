@@ -63,6 +63,14 @@ const char* textOf(JXDocxRunText* run) {
     return t ? t : "";
 }
 
+// The whole points below a coordinate, as (long)std::floor(v) gives them, without the
+// library's rounding steps: the conversion truncates, and a negative fraction steps down one.
+// A value out of a long's range converts as std::floor's would.
+long wholePoints(float v) {
+    long t = (long)v;
+    return t != LONG_MIN && (float)t > v ? t - 1 : t;
+}
+
 float verticalOverlap(float top1, float bottom1, float top2, float bottom2) {
     return std::min(bottom1, bottom2) - std::max(top1, top2);
 }
@@ -203,16 +211,47 @@ void JXDocxPage::processPDFPage(bool isOnlyText) {
 // first, so that the sort puts them before the page's first glyph rather than between it and
 // the next one, which would cut the page's first word in two.
 void JXDocxPage::updateAllPDFScanIndex() {
+    const std::initializer_list<JXArray*> arrays = {allRunTextArray, allRunTextBoxArray,
+                                                    allRunTextPathArray, allRunImageArray,
+                                                    allRunPathArray};
+    for (long i = 0; i < allRunPathArray->count; i++)
+        static_cast<JXDocxRunPath*>(allRunPathArray->slots[i])->shapeIdPage = pageIndex + 1;
+    size_t total = 0;
+    for (JXArray* a : arrays)
+        total += (size_t)a->count;
+    // Runs that hold each index from 0 up once, each covering one, would each be given the index
+    // they have: so the page's runs come from the parser, and so most later steps leave them.
+    // They are only read then, once.
+    // A page's few thousand runs are noted on the stack.
+    char onStack[4096];
+    std::vector<char> onHeap;
+    char* seen = onStack;
+    if (total > sizeof onStack) {
+        onHeap.assign(total, 0);
+        seen = onHeap.data();
+    } else {
+        memset(onStack, 0, total);
+    }
+    auto numbered = [&] {
+        for (JXArray* a : arrays) {
+            JXObject** slots = a->slots;
+            for (long i = 0, count = a->count; i < count; i++) {
+                auto* r = static_cast<JXDocxRun*>(slots[i]);
+                uint32_t at = (uint32_t)r->pdfScanIndex;
+                if (at >= total || seen[at] || r->pdfScanLength != 1 ||
+                    r->pdfScanIndex_original == -1)
+                    return false;
+                seen[at] = 1;
+            }
+        }
+        return true;
+    };
+    if (numbered())
+        return;
     // Borrowed pointers: the page's arrays hold the runs while they are numbered. Each is
     // sorted by its key: the drawing order above, the place in this list below, so that equal
     // orders keep the list's order (a stable sort) and no comparison reads a run.
     std::vector<std::pair<uint64_t, JXDocxRun*>> all;
-    const std::initializer_list<JXArray*> arrays = {allRunTextArray, allRunTextBoxArray,
-                                                    allRunTextPathArray, allRunImageArray,
-                                                    allRunPathArray};
-    size_t total = 0;
-    for (JXArray* a : arrays)
-        total += (size_t)a->count;
     all.reserve(total);
     // One pass over the runs: the few beneath go to their own list, and the others' places
     // move up by its length once it is known.
@@ -241,9 +280,6 @@ void JXDocxPage::updateAllPDFScanIndex() {
         all[i].second->setPdfScanIndex((int)i);
         all[i].second->pdfScanLength = 1;
     }
-    for (long i = 0; i < allRunPathArray->count; i++)
-        static_cast<JXDocxRunPath*>(allRunPathArray->objectAtIndex((int)i))->shapeIdPage =
-            pageIndex + 1;
 }
 
 // The layout measures words in the fonts Word will use: each run is fitted to an installed
@@ -275,14 +311,21 @@ void JXDocxPage::removeDuplicateRunTexts() {
     long n = allRunTextArray->count;
     std::vector<Entry> byIndex;
     byIndex.reserve((size_t)n);
-    long yMin = 0, yMax = 0;
+    long yMin = LONG_MAX, yMax = LONG_MIN;
+    // Whether the runs are drawn in their buckets' order already, row by row downwards and
+    // left to right in a row, as a page of plain text mostly is: they need no ordering then.
+    bool ordered = true;
     for (long i = 0; i < n; i++) {
         auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
         if (JXDocxIsSideRunText(run))
             continue;
-        Entry e{(long)std::floor(run->ctmInfo.yBase), (long)std::floor(run->ctmInfo.xLeft), i};
-        yMin = byIndex.empty() ? e.y : std::min(yMin, e.y);
-        yMax = byIndex.empty() ? e.y : std::max(yMax, e.y);
+        Entry e{wholePoints(run->ctmInfo.yBase), wholePoints(run->ctmInfo.xLeft), i};
+        yMin = std::min(yMin, e.y);
+        yMax = std::max(yMax, e.y);
+        if (ordered && !byIndex.empty()) {
+            const Entry& last = byIndex.back();
+            ordered = last.y < e.y || (last.y == e.y && last.x <= e.x);
+        }
         byIndex.push_back(e);
     }
     // Where each row of buckets lies in the ordered entries: rowStart[y - yMin] up to
@@ -298,12 +341,20 @@ void JXDocxPage::removeDuplicateRunTexts() {
             rowStart[(size_t)(e.y - yMin) + 1]++;
         for (size_t r = 1; r < rowStart.size(); r++)
             rowStart[r] += rowStart[r - 1];
+    }
+    if (ordered) {
+        entries.swap(byIndex);
+    } else if (counted) {
         // Counted in drawing order, so each row is in drawing order; a row is mostly drawn
         // left to right already.
+        // Each row's start serves as its cursor, and the cursors, at the next row's start once
+        // all are placed, move back by a row.
         entries.resize(byIndex.size());
-        std::vector<long> next(rowStart.begin(), rowStart.end() - 1);
         for (const Entry& e : byIndex)
-            entries[(size_t)next[(size_t)(e.y - yMin)]++] = e;
+            entries[(size_t)rowStart[(size_t)(e.y - yMin)]++] = e;
+        for (size_t r = rowStart.size() - 1; r > 0; r--)
+            rowStart[r] = rowStart[r - 1];
+        rowStart[0] = 0;
         auto leftOf = [](const Entry& a, const Entry& b) { return a.x < b.x; };
         for (size_t r = 0; r + 1 < rowStart.size(); r++) {
             auto first = entries.begin() + rowStart[r], last = entries.begin() + rowStart[r + 1];
@@ -334,10 +385,26 @@ void JXDocxPage::removeDuplicateRunTexts() {
     std::vector<Match> matches;
     for (size_t s = 0; s < entries.size();) {
         long y = entries[s].y;
-        size_t e = s + 1;
+        size_t e = counted ? rowOf(y).second : s + 1;
         while (e < entries.size() && entries[e].y == y)
             e++;
         long reach = y >= -4 && y <= 4 ? 2 : 1;
+        // Most rows hold runs two points apart or more, between empty rows: no run of theirs
+        // has a candidate, and the row is passed over. (A left edge is at most 2^63 less a
+        // float's step, so one more does not overflow.)
+        bool alone = true;
+        for (long dy = -reach; dy <= reach && alone; dy++) {
+            std::pair<size_t, size_t> row = dy != 0 ? rowOf(y + dy) : std::make_pair(s, s);
+            alone = row.first == row.second;
+        }
+        for (size_t q = s + 1; q < e && alone; q++)
+            alone = entries[q].x > entries[q - 1].x + 1;
+        if (alone) {
+            if (isStopped())
+                return;
+            s = e;
+            continue;
+        }
         for (long dy = -reach; dy <= reach; dy++) {
             if (isStopped())
                 return;

@@ -11,6 +11,7 @@
 #include "word/internal/JXDocxPageOptions.h"
 #include "word/internal/JXDocxPathHelpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -35,27 +36,12 @@ bool endsWithPNG(JXString* path) {
     return n >= 3 && (strcmp(p + n - 3, "png") == 0 || strcmp(p + n - 3, "PNG") == 0);
 }
 
-// Removes from kept the text runs drawn before the index that lie wholly inside the rectangle.
-// While kept is null it stands for all: the copy is made only when something is removed, since
-// most pages hide nothing and copying every run costs a locked count up and down per run.
-void removeTextHiddenBy(JXArray*& kept, JXArray* all, JXRect cover, int index) {
-    JXArray* from = kept != nullptr ? kept : all;
-    JXArray* hidden = nullptr;
-    for (long i = 0; i < from->count; i++) {
-        auto* text = static_cast<JXDocxRunText*>(from->slots[i]);
-        if (text->pdfScanIndex < index && jxpath::contains(cover, text->displayRect())) {
-            if (hidden == nullptr)
-                hidden = new JXArray();
-            hidden->addObject(text);
-        }
-    }
-    if (hidden != nullptr) {
-        if (kept == nullptr)
-            kept = new JXArray(all);
-        kept->removeObjectsInArray(hidden);
-        hidden->release();
-    }
-}
+// A text run's box, its edges added up once, and its drawing order: each filled rectangle of a
+// page is held against every run, and the runs' own objects lie far apart.
+struct TextPlace {
+    float left, top, right, bottom;
+    int scan;
+};
 
 // The text runs of from that the page's opaque pictures cover: those a picture covered as it
 // was drawn, and those drawn before a picture that lies wholly over them. A text layer, never
@@ -90,8 +76,7 @@ bool coversEarlierPath(JXDocxRunPath* path, JXArray* paths,
     for (long i = 0; i < paths->count; i++) {
         auto* other = static_cast<JXDocxRunPath*>(paths->slots[i]);
         if (other == path || other == background || other->pdfScanIndex >= path->pdfScanIndex ||
-            jxpath::intersectionArea(box, other->boundingBox) <= 0 ||
-            sameColour.count(other) > 0)
+            jxpath::intersectionArea(box, other->boundingBox) <= 0 || sameColour.count(other) > 0)
             continue;
         return true;
     }
@@ -111,11 +96,19 @@ bool replaceArray(JXArray** slot, JXArray* next) {
 } // namespace
 
 void JXDocxPage::filterAllRunTextArray() {
-    if (allRunTextArray->count == 0)
+    long n = allRunTextArray->count;
+    if (n == 0)
         return;
-    JXArray* kept = nullptr;
-    auto anyLeft = [&] { return (kept != nullptr ? kept : allRunTextArray)->count > 0; };
-    for (long i = 0; i < allRunPathArray->count && anyLeft() && !isStopped(); i++) {
+    // The runs a rectangle drawn after them covers wholly are hidden; the array is copied only
+    // when some are, since most pages hide nothing and copying every run costs a locked count
+    // up and down per run.
+    std::vector<TextPlace> places;
+    std::vector<char> hidden;
+    long left = n;
+    // Runs listed in drawing order, as most pages list them, are only looked at up to the
+    // first drawn after the rectangle.
+    bool inOrder = true;
+    for (long i = 0; i < allRunPathArray->count && left > 0 && !isStopped(); i++) {
         auto* path = static_cast<JXDocxRunPath*>(allRunPathArray->slots[i]);
         JXDocxPathInfo* info = path->pathInfo;
         // A translucent highlight over text leaves the text readable: only a nearly opaque fill
@@ -123,8 +116,45 @@ void JXDocxPage::filterAllRunTextArray() {
         if (path->isInAnnotation || path->runLineType != JXDocxRunPathLineType_Rectangle ||
             info == nullptr || !info->filled || info->fillAlpha < kHidingAlphaMin)
             continue;
-        removeTextHiddenBy(kept, allRunTextArray, path->displayRect(), path->pdfScanIndex);
+        if (places.empty()) {
+            places.resize((size_t)n);
+            hidden.assign((size_t)n, 0);
+            for (long k = 0; k < n; k++) {
+                JXRect r = static_cast<JXDocxRunText*>(allRunTextArray->slots[k])->ctmInfo.frame;
+                places[(size_t)k] = {
+                    r.origin.x, r.origin.y, r.origin.x + r.size.width, r.origin.y + r.size.height,
+                    static_cast<JXDocxRun*>(allRunTextArray->slots[k])->pdfScanIndex};
+                inOrder =
+                    inOrder && (k == 0 || places[(size_t)k - 1].scan <= places[(size_t)k].scan);
+            }
+        }
+        // The cover holds the box, edges included, as jxpath::contains tells it.
+        JXRect cover = path->displayRect();
+        float coverRight = cover.origin.x + cover.size.width;
+        float coverBottom = cover.origin.y + cover.size.height;
+        int index = path->pdfScanIndex;
+        size_t end = places.size();
+        if (inOrder)
+            end = (size_t)(std::lower_bound(places.begin(), places.end(), index,
+                                            [](const TextPlace& p, int i) { return p.scan < i; }) -
+                           places.begin());
+        for (size_t k = 0; k < end; k++) {
+            const TextPlace& p = places[k];
+            if (!hidden[k] && p.scan < index && cover.origin.x <= p.left &&
+                cover.origin.y <= p.top && coverRight >= p.right && coverBottom >= p.bottom) {
+                hidden[k] = 1;
+                left--;
+            }
+        }
     }
+    JXArray* kept = nullptr;
+    if (left < n) {
+        kept = new JXArray();
+        for (long k = 0; k < n; k++)
+            if (!hidden[(size_t)k])
+                kept->addObject(allRunTextArray->slots[k]);
+    }
+    auto anyLeft = [&] { return (kept != nullptr ? kept : allRunTextArray)->count > 0; };
     if (anyLeft() && !isStopped())
         settleTextUnderPictures(kept);
     if (kept == nullptr)
@@ -313,7 +343,8 @@ JXArray* JXDocxPage::findIntersectImagesGroups(JXArray* images, bool flag) {
                 }
             }
             size_t next = 0;
-            while (next < candidates.size() && (taken[next] || !overlaps[next] || !neighbours[next]))
+            while (next < candidates.size() &&
+                   (taken[next] || !overlaps[next] || !neighbours[next]))
                 next++;
             if (next == candidates.size())
                 break;

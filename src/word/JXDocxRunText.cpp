@@ -431,17 +431,24 @@ void JXDocxRunText::takeRunText(JXString* newText) {
 }
 
 bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
-    if (other == nullptr || text->length() == 0 || other->text->length() == 0) {
+    if (other == nullptr) {
         return false;
     }
     // A copy drawn again for a bold effect covers most of its first drawing; a narrow glyph
-    // repeated at its own advance ("ii" in small print) starts beside it and is kept.
+    // repeated at its own advance ("ii" in small print) starts beside it and is kept. The
+    // places are compared first, as most runs asked about lie apart, and a text has no
+    // characters just when its first byte ends it.
     float width =
         std::min(ctmInfo.xRight - ctmInfo.xLeft, other->ctmInfo.xRight - other->ctmInfo.xLeft);
     float tolerance = std::min(kDuplicateXTolerance, width * kDuplicateWidthShare);
-    return strcmp(chars(text), chars(other->text)) == 0 &&
-           std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= tolerance &&
-           std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) <= kDuplicateBaseTolerance &&
+    if (!(std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) <= kDuplicateBaseTolerance &&
+          std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= tolerance)) {
+        return false;
+    }
+    const char* mine = chars(text);
+    const char* theirs = chars(other->text);
+    return mine[0] != '\0' && text->byteLength != 0 && theirs[0] != '\0' &&
+           other->text->byteLength != 0 && mine[0] == theirs[0] && strcmp(mine, theirs) == 0 &&
            IsEqualRPr(rProperty, other->rProperty);
 }
 

@@ -106,6 +106,13 @@ protected:
     static JXDocxRunText* textAt(JXDocxPage* p, long i) {
         return static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i]);
     }
+    // The texts of the page's main runs, in the list's order.
+    static std::string textLeft(JXDocxPage* p) {
+        std::string left;
+        for (long i = 0; i < p->allRunTextArray->count; i++)
+            left += textAt(p, i)->text->UTF8String();
+        return left;
+    }
 
     JXDocxPage* page = nullptr;
 };
@@ -242,11 +249,76 @@ TEST_F(PageCleanupTest, SuccessiveCoversEachTakeTheirText) {
     addPath(p, makeRect(295, 180, 60, 40, filledWith(255, 255, 0), 0));
     addImage(p, 95, 180, 60, 40, "p.jpg", 1);
     p->filterAllRunTextArray();
-    std::string left;
-    for (long i = 0; i < p->allRunTextArray->count; i++)
-        left += static_cast<JXDocxRunText*>(p->allRunTextArray->slots[i])->text->UTF8String();
-    EXPECT_EQ(left, "Last");
+    EXPECT_EQ(textLeft(p), "Last");
     p->release();
+}
+
+// Runs listed out of their drawing order are each held against the rectangles drawn after
+// them, as runs in order are.
+TEST_F(PageCleanupTest, HiddenTextIsFoundAlsoAmongRunsOutOfDrawingOrder) {
+    for (bool listedInOrder : {true, false}) {
+        SCOPED_TRACE(listedInOrder ? "in order" : "out of order");
+        JXDocxPage* p = newPage();
+        addText(p, "Text", 100, 200);
+        addPath(p, makeRect(95, 180, 60, 40, filledWith(255, 255, 0), 0));
+        addText(p, "Late", 100, 200);
+        if (!listedInOrder) {
+            // The runs drawn over the rectangle come second in the list.
+            JXArray* runs = p->allRunTextArray;
+            for (int i = 0; i < 4; i++) {
+                JXObject* run = runs->lastObject()->retain();
+                runs->removeObjectAtIndex(runs->count - 1);
+                runs->insertObjectAtIndex(1, run);
+                run->release();
+            }
+        }
+        p->filterAllRunTextArray();
+        EXPECT_EQ(textLeft(p), "Late");
+        p->release();
+    }
+}
+
+// Renumbering gives the runs 0 up in drawing order, each covering one index, and keeps the
+// first index a run was given. Runs numbered so already keep their indexes, also out of the
+// list's order; a gap, an index held twice, a run covering more than one, or a run never
+// numbered through the setter are renumbered.
+TEST_F(PageCleanupTest, RenumberingLeavesNumberedRunsAsTheyAre) {
+    struct Case {
+        const char* name;
+        int index[3], length[3];
+        bool setter;
+        int expected[3];
+    } cases[] = {
+        {"numbered", {0, 1, 2}, {1, 1, 1}, true, {0, 1, 2}},
+        {"out of list order", {2, 0, 1}, {1, 1, 1}, true, {2, 0, 1}},
+        {"gap", {0, 2, 5}, {1, 1, 1}, true, {0, 1, 2}},
+        {"held twice", {1, 0, 1}, {1, 1, 1}, true, {1, 0, 2}},
+        {"covering three", {0, 1, 2}, {1, 3, 1}, true, {0, 1, 2}},
+        {"never set", {0, 1, 2}, {1, 1, 1}, false, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXDocxPage* p = newPage();
+        for (int i = 0; i < 3; i++) {
+            JXDocxRunText* run = wordtest::makeGlyph("a", 10.0f * (float)i, 50, kGlyph, 12);
+            if (c.setter)
+                run->setPdfScanIndex(c.index[i]);
+            else
+                run->pdfScanIndex = c.index[i];
+            run->pdfScanLength = c.length[i];
+            p->allRunTextArray->addObject(run);
+            run->release();
+        }
+        p->updateAllPDFScanIndex();
+        for (int i = 0; i < 3; i++) {
+            JXDocxRunText* run = textAt(p, i);
+            EXPECT_EQ(run->pdfScanIndex, c.expected[i]) << "run " << i;
+            EXPECT_EQ(run->pdfScanLength, 1) << "run " << i;
+            EXPECT_EQ(run->pdfScanIndex_original, c.setter ? c.index[i] : c.expected[i])
+                << "run " << i;
+        }
+        p->release();
+    }
 }
 
 // Before anything measures the text, each run gets a size Word can show (whole or half points)
@@ -293,7 +365,8 @@ TEST_F(PageCleanupTest, RepeatedGlyphsGo) {
 // Crowded copies (equal places, chains of copies, rows drawn out of order) against the rule
 // itself: a run goes when an earlier run still kept is a copy of it, and the first such run,
 // by row, then left edge, then drawing order, turns bold. A baseline far down the page makes
-// the buckets searched rather than counted.
+// the buckets searched rather than counted; runs moved across 0 take the whole points below
+// negative places.
 TEST_F(PageCleanupTest, RepeatedGlyphsMatchTheFirstCopyInBucketOrder) {
     const float steps[] = {0, 0.5f, 1.0f, 1.4f, 2.0f, 6.0f};
     const char* letters[] = {"A", "B"};
@@ -302,9 +375,10 @@ TEST_F(PageCleanupTest, RepeatedGlyphsMatchTheFirstCopyInBucketOrder) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         JXDocxPage* p = newPage();
         int count = 2 + (int)(random() % 40);
+        float shiftX = trial % 3 == 2 ? -106.3f : 0, shiftY = trial % 3 == 2 ? -214.7f : 0;
         for (int i = 0; i < count; i++) {
-            float x = 100 + steps[random() % 6] + (float)(random() % 3) * 6;
-            float y = 200 - steps[random() % 5] + (float)(random() % 3) * 14;
+            float x = 100 + shiftX + steps[random() % 6] + (float)(random() % 3) * 6;
+            float y = 200 + shiftY - steps[random() % 5] + (float)(random() % 3) * 14;
             addText(p, letters[random() % 2], x, y);
         }
         if (trial % 2 == 1)
