@@ -286,8 +286,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 } else {
                     gathered.push_back('\t');
                     appendText(gathered, R);
-                    JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap);
-                    tab->rProperty = L->rProperty;
+                    JXDocxRunTab* tab =
+                        JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap, L->rProperty);
                     group->addObject(tab);
                     tab->release();
                     group->addObject(R);
