@@ -273,7 +273,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
             // A gap a tab would take on a line of its own; in a paragraph of several lines
             // it is at least a space, also after a symbol (a bullet before its item).
             bool wide = gap >= kJXDocxGapTabSpaces * L->pdfSpaceWidth && gap >= kJXDocxGapTabMin;
-            if (letters <= 0 && L->text->length() == 1 && gap < kJXDocxGapHalf * L->pdfSpaceWidth) {
+            // The gap first: the text's characters are counted only for the few narrow gaps.
+            if (letters <= 0 && gap < kJXDocxGapHalf * L->pdfSpaceWidth && L->text->length() == 1) {
                 spacing = true;
             } else if (letters <= 0 && gap < kJXDocxGapHalf * L->ctmInfo.fontSize.width &&
                        (leftIsFullWidth(L) || rightIsFullWidth(R))) {
@@ -286,8 +287,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 } else {
                     gathered.push_back('\t');
                     appendText(gathered, R);
-                    JXDocxRunTab* tab = JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap);
-                    tab->rProperty = L->rProperty;
+                    JXDocxRunTab* tab =
+                        JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap, L->rProperty);
                     group->addObject(tab);
                     tab->release();
                     group->addObject(R);

@@ -79,8 +79,18 @@ JXDocxSeparator* JXDocxSeparator::retain() {
 // The base has set the default run property.
 JXDocxRunTab::JXDocxRunTab() = default;
 
+JXDocxRunTab::JXDocxRunTab(const JXDocx_RPr& rPr) : JXDocxRun(rPr) {}
+
 JXDocxRunTab* JXDocxRunTab::RunTapWithTabPostion(float position, float width) {
     auto* t = new JXDocxRunTab();
+    t->tabPosition = position;
+    t->tabWidth = width;
+    return t;
+}
+
+JXDocxRunTab* JXDocxRunTab::RunTapWithTabPostion(float position, float width,
+                                                 const JXDocx_RPr& rPr) {
+    auto* t = new JXDocxRunTab(rPr);
     t->tabPosition = position;
     t->tabWidth = width;
     return t;

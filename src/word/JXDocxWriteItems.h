@@ -61,9 +61,12 @@ public:
 class JXDocxRunTab : public JXDocxRun {
 public:
     JXDocxRunTab();
+    explicit JXDocxRunTab(const JXDocx_RPr& rPr);
     ~JXDocxRunTab() override = default;
 
     static JXDocxRunTab* RunTapWithTabPostion(float position, float width);
+    // With rPr for its run property from the start, not the default one overwritten.
+    static JXDocxRunTab* RunTapWithTabPostion(float position, float width, const JXDocx_RPr& rPr);
 
     JXObject* copy() override;
     JXDocxRunTab* retain() override;
