@@ -33,9 +33,8 @@
 #define JX_SMALL_POOL_ROUTED 1
 #endif
 
-// Requests above this size go straight to the C allocator. A paragraph of the page model is a
-// little over 1 KiB, and a page makes many.
-constexpr size_t kJXSmallAllocMax = 2048;
+// Requests above this size go straight to the C allocator.
+constexpr size_t kJXSmallAllocMax = 1024;
 // Bytes of empty pages a thread keeps before it hands pages to the shared pool.
 constexpr size_t kJXSmallPoolThreadLimit = size_t(4) << 20;
 
