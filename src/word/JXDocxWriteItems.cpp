@@ -82,10 +82,7 @@ JXDocxRunTab::JXDocxRunTab() = default;
 JXDocxRunTab::JXDocxRunTab(const JXDocx_RPr& rPr) : JXDocxRun(rPr) {}
 
 JXDocxRunTab* JXDocxRunTab::RunTapWithTabPostion(float position, float width) {
-    auto* t = new JXDocxRunTab();
-    t->tabPosition = position;
-    t->tabWidth = width;
-    return t;
+    return RunTapWithTabPostion(position, width, JXDocxUtilities::defaultRProperty());
 }
 
 JXDocxRunTab* JXDocxRunTab::RunTapWithTabPostion(float position, float width,
@@ -97,9 +94,7 @@ JXDocxRunTab* JXDocxRunTab::RunTapWithTabPostion(float position, float width,
 }
 
 JXObject* JXDocxRunTab::copy() {
-    auto* t = RunTapWithTabPostion(tabPosition, tabWidth);
-    t->rProperty = rProperty;
-    return t;
+    return RunTapWithTabPostion(tabPosition, tabWidth, rProperty);
 }
 
 JXDocxRunTab* JXDocxRunTab::retain() {
