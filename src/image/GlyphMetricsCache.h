@@ -35,19 +35,38 @@ public:
     bool addKerning(unsigned first, unsigned second, double* x, double* y);
 
 private:
+    // Codes below this are looked up by index: most text measured is Latin.
+    static constexpr unsigned kDirectCodes = 256;
     struct Font {
         std::string signature;
         // Missing glyphs are kept too (index 0), but only while a face is loaded: without one
-        // the engine answers nothing for a font that keeps the last signature.
+        // the engine answers nothing for a font that keeps the last signature. The low codes
+        // in a table made at the first of them (known where the flag is set), the others in
+        // the map.
+        std::unique_ptr<Glyph[]> direct;
+        std::unique_ptr<bool[]> directKnown;
         std::unordered_map<unsigned, Glyph> glyphs;
-        // By the two glyph indices; kept under the same rule as missing glyphs.
+        // By the two glyph indices, kept under the same rule as missing glyphs: open
+        // addressing over a power-of-two table (no division and one probe mostly), which
+        // doubles at half full. kNoPair marks an empty slot; that pair is not kept.
         struct Kerning {
+            uint64_t pair;
             bool has;
             double dx, dy;
         };
-        std::unordered_map<uint64_t, Kerning> kernings;
+        std::vector<Kerning> kernings;
+        size_t kerningCount = 0;
     };
-    void synchronize();
+    static constexpr uint64_t kNoPair = ~uint64_t(0);
+    static size_t kerningSlot(uint64_t pair, size_t mask);
+    static void keepKerning(Font& font, const Font::Kerning& k);
+    // Asked for every glyph: the stamp is compared here, the signature only when it moved.
+    void synchronize() {
+        if (changeStamp != engine.change_stamp() || current == nullptr)
+            resynchronize();
+    }
+    void resynchronize();
+    const Glyph* newGlyph(unsigned code);
 
     agg::font_engine_freetype_base& engine;
     unsigned maxFonts;

@@ -11,6 +11,48 @@ namespace {
 const unsigned kFontResolution = 1440;
 const double kResolutionFactor = 20.0;
 
+// The UTF-16 units of the next character of s, which moves past it: 1 or 2 of them, or 0 (s
+// unmoved) at the end, at a byte that cannot start a character and at a truncated one.
+inline int nextUnits(const unsigned char*& s, unsigned short* units) {
+    const unsigned lead = *s;
+    if (lead < 0x80) {
+        if (lead == 0) {
+            return 0;
+        }
+        units[0] = static_cast<unsigned short>(lead);
+        ++s;
+        return 1;
+    }
+    unsigned cp;
+    int extra;
+    if ((lead & 0xE0) == 0xC0) {
+        cp = lead & 0x1F;
+        extra = 1;
+    } else if ((lead & 0xF0) == 0xE0) {
+        cp = lead & 0x0F;
+        extra = 2;
+    } else if ((lead & 0xF8) == 0xF0) {
+        cp = lead & 0x07;
+        extra = 3;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        if (s[i] == 0) {
+            return 0;
+        }
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    s += extra + 1;
+    if (extra == 3) {
+        units[0] = static_cast<unsigned short>(0xD800 + ((cp - 65536) >> 10));
+        units[1] = static_cast<unsigned short>(0xDC00 + (cp & 0x3FF));
+        return 2;
+    }
+    units[0] = static_cast<unsigned short>(cp);
+    return 1;
+}
+
 } // namespace
 
 int agg_utf8_to_utf16(const char* utf8, unsigned short** out) {
@@ -24,66 +66,25 @@ int agg_utf8_to_utf16(const char* utf8, unsigned short** out) {
     }
     *out = buf;
     size_t n = 0;
-    // Room for one more unit (a pair needs two) and the terminator.
-    auto reserve = [&](size_t units) -> bool {
-        while (n + units + 1 > capacity) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
+    unsigned short units[2];
+    for (int count; (count = nextUnits(s, units)) > 0;) {
+        // Room for the units and the terminator.
+        while (n + size_t(count) + 1 > capacity) {
             const size_t next = capacity * 3 / 2 + 1;
             unsigned short* grown =
                 static_cast<unsigned short*>(std::realloc(buf, next * sizeof(*buf)));
             if (grown == nullptr) {
                 std::free(buf);
                 *out = nullptr;
-                return false;
+                return -2;
             }
             buf = grown;
             *out = buf;
             capacity = next;
         }
-        return true;
-    };
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
-    while (*s != 0) {
-        const unsigned lead = *s;
-        unsigned cp;
-        int extra;
-        if (lead < 0x80) {
-            cp = lead;
-            extra = 0;
-        } else if ((lead & 0xE0) == 0xC0) {
-            cp = lead & 0x1F;
-            extra = 1;
-        } else if ((lead & 0xF0) == 0xE0) {
-            cp = lead & 0x0F;
-            extra = 2;
-        } else if ((lead & 0xF8) == 0xF0) {
-            cp = lead & 0x07;
-            extra = 3;
-        } else {
-            break;
-        }
-        bool complete = true;
-        for (int i = 1; i <= extra; ++i) {
-            if (s[i] == 0) {
-                complete = false;
-                break;
-            }
-            cp = (cp << 6) | (s[i] & 0x3F);
-        }
-        if (!complete) {
-            break;
-        }
-        s += extra + 1;
-        if (extra == 3) {
-            if (!reserve(2)) {
-                return -2;
-            }
-            buf[n++] = static_cast<unsigned short>(0xD800 + ((cp - 65536) >> 10));
-            buf[n++] = static_cast<unsigned short>(0xDC00 + (cp & 0x3FF));
-        } else {
-            if (!reserve(1)) {
-                return -2;
-            }
-            buf[n++] = static_cast<unsigned short>(cp);
+        for (int i = 0; i < count; ++i) {
+            buf[n++] = units[i];
         }
     }
     buf[n] = 0;
@@ -123,30 +124,28 @@ bool JXCanvas::setFont(const char* fileName, double height, bool, bool, int face
 }
 
 double JXCanvas::textWidth(const char* utf8) {
-    unsigned short* units = nullptr;
-    const int count = agg_utf8_to_utf16(utf8, &units);
-    if (count < 0) {
+    if (utf8 == nullptr) {
         return 0.0;
     }
+    // The units agg_utf8_to_utf16 gives, taken as they are decoded rather than from a buffer
+    // made for each text.
     double x = 0.0, y = 0.0;
-    bool missing = false;
     const GlyphMetricsCache::Glyph* previous = nullptr;
-    for (int i = 0; i < count; ++i) {
-        const GlyphMetricsCache::Glyph* glyph = glyphMetrics.glyph(units[i]);
-        if (glyph == nullptr) {
-            missing = true;
-            break;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
+    unsigned short units[2];
+    for (int count; (count = nextUnits(s, units)) > 0;) {
+        for (int i = 0; i < count; ++i) {
+            const GlyphMetricsCache::Glyph* glyph = glyphMetrics.glyph(units[i]);
+            if (glyph == nullptr) {
+                return 0.0;
+            }
+            if (previous != nullptr) {
+                glyphMetrics.addKerning(previous->index, glyph->index, &x, &y);
+            }
+            x += glyph->advanceX;
+            y += glyph->advanceY;
+            previous = glyph;
         }
-        if (previous != nullptr) {
-            glyphMetrics.addKerning(previous->index, glyph->index, &x, &y);
-        }
-        x += glyph->advanceX;
-        y += glyph->advanceY;
-        previous = glyph;
-    }
-    std::free(units);
-    if (missing) {
-        return 0.0;
     }
     return glyphUnitsToWidth(x);
 }

@@ -543,6 +543,46 @@ TEST(JXCanvasTest, SetFontAgainMeasuresAsAFreshCanvas) {
     }
 }
 
+// The glyphs and kerning pairs a canvas keeps answer as a fresh canvas does: every pair of
+// letters (more pairs than the first kerning table holds), measured twice, agrees with the
+// rendered glyphs, and texts beyond Latin-1, with a missing glyph and with a character of two
+// UTF-16 units agree with a canvas that measures them for the first time.
+TEST(JXCanvasTest, KeptGlyphsAndKerningsMeasureAsFresh) {
+    if (fileMissing(kSans)) {
+        GTEST_SKIP() << "missing " << kSans;
+    }
+    std::string letters;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        letters += c;
+        letters += char(c - 'A' + 'a');
+    }
+    for (JXCanvas::FontCacheType cache : {JXCanvas::RasterFontCache, JXCanvas::VectorFontCache}) {
+        JXCanvas kept;
+        ASSERT_TRUE(kept.setFont(kSans, 11.5, false, false, 0, cache, 0));
+        for (int round = 0; round < 2; ++round) {
+            for (char a : letters) {
+                for (char b : letters) {
+                    const char pair[] = {a, b, '\0'};
+                    ASSERT_EQ(kept.textWidth_old(pair), kept.textWidth(pair))
+                        << pair << " " << cache << " round " << round;
+                }
+            }
+        }
+        const char* texts[] = {"\xE2\x82\xAC" "AV\xCE\xA9" "To",      // euro, omega
+                               "Wa\xC3\xA9\xC3\xA9" "V\xE2\x82\xAC", // e acute
+                               "A\xEE\x80\x80V",                        // lacking U+E000
+                               "V\xF0\x9F\x98\x80" "A",                 // two units
+                               "ab\xFF" "AV"};                          // cut at a bad byte
+        for (int round = 0; round < 2; ++round) {
+            for (const char* text : texts) {
+                JXCanvas fresh;
+                ASSERT_TRUE(fresh.setFont(kSans, 11.5, false, false, 0, cache, 0));
+                EXPECT_EQ(fresh.textWidth(text), kept.textWidth(text)) << text << " " << cache;
+            }
+        }
+    }
+}
+
 TEST(JXCanvasTest, DrawTextPaintsGlyphs) {
     if (fileMissing(kSans)) {
         GTEST_SKIP() << "missing " << kSans;
