@@ -58,6 +58,11 @@ public:
     // no font file is found or the text is empty.
     static float SystemFont_GetFontWidthForString(JXString* fontName, float fontSize, bool bold,
                                                   JXString* text);
+    // The face file and index SystemFont_GetFontWidthForString measures a text in for the
+    // name and weight; false where it measures nothing. With SystemFont_GetFontFileWidthForString
+    // it gives the same widths, for callers that measure many texts in one font.
+    static bool SystemFont_GetFontFaceForWidth(JXString* fontName, bool bold, std::string* file,
+                                               int* faceIndex);
     // Width in points of the text as a reader sets it: in the font when it is installed, else
     // in a face the rules declare metric-compatible with it (Liberation Sans for Helvetica),
     // else in the replacement (may be null) the same way. Characters that face lacks, which

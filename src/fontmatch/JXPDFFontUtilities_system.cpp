@@ -575,19 +575,44 @@ bool JXPDFFontUtilities::SystemFont_IsFontNameExist(JXString* name, bool isFullM
     return SystemFont_FindFullNameForFontName(name, isFullMatch) != nullptr;
 }
 
+namespace {
+
+// The face file (kNameBufferSize bytes) and index a width in the named font is measured in.
+bool faceForWidth(JXString* fontName, bool bold, char* file, int* faceIndex) {
+    if (fontName == nullptr || fontName->length() < 2) {
+        return false;
+    }
+    char family[kNameBufferSize], fullName[kNameBufferSize];
+    return findFontMatchName(fontName->UTF8String(), bold ? "Bold" : nullptr, false, family,
+                             fullName, file, faceIndex) &&
+           strlen(file) > 1;
+}
+
+} // namespace
+
 float JXPDFFontUtilities::SystemFont_GetFontWidthForString(JXString* fontName, float fontSize,
                                                            bool bold, JXString* text) {
-    if (fontName == nullptr || fontName->length() < 2 || text == nullptr || text->byteLength <= 0) {
+    if (text == nullptr || text->byteLength <= 0) {
         return 0;
     }
-    char family[kNameBufferSize], fullName[kNameBufferSize], file[kNameBufferSize];
+    char file[kNameBufferSize];
     int index = 0;
-    if (!findFontMatchName(fontName->UTF8String(), bold ? "Bold" : nullptr, false, family, fullName,
-                           file, &index) ||
-        strlen(file) <= 1) {
+    if (!faceForWidth(fontName, bold, file, &index)) {
         return 0;
     }
     return jx_measure_text_width(file, index, fontSize, bold, text->UTF8String());
+}
+
+bool JXPDFFontUtilities::SystemFont_GetFontFaceForWidth(JXString* fontName, bool bold,
+                                                        std::string* file, int* faceIndex) {
+    char found[kNameBufferSize];
+    int index = 0;
+    if (!faceForWidth(fontName, bold, found, &index)) {
+        return false;
+    }
+    *file = found;
+    *faceIndex = index;
+    return true;
 }
 
 float JXPDFFontUtilities::SystemFont_GetReaderWidthForString(JXString* fontName,

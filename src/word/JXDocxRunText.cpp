@@ -20,6 +20,7 @@
 #include <string>
 #include <strings.h>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -193,10 +194,25 @@ JXDocxFontAnswers::WidthTable& JXDocxFontAnswers::widthTable(const char* font, f
         it->second.font = font;
         it->second.size = size;
         it->second.bold = bold;
+        it->second.id = ++lastTableId;
     }
     it->second.address = font;
     lastWidths = &it->second;
     return it->second;
+}
+
+float JXDocxFontAnswers::measure(WidthTable& table, JXString* text) {
+    if (!table.faceKnown) {
+        JXString* name = new JXString(-1, table.font.c_str());
+        table.hasFace = JXPDFFontUtilities::SystemFont_GetFontFaceForWidth(
+            name, table.bold, &table.faceFile, &table.faceIndex);
+        name->release();
+        table.faceKnown = true;
+    }
+    return table.hasFace ? JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(
+                               table.faceFile.c_str(), table.size, table.bold, text,
+                               table.faceIndex)
+                         : 0;
 }
 
 float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString* text) {
@@ -204,19 +220,46 @@ float JXDocxFontAnswers::width(const char* font, float size, bool bold, JXString
     if (t == nullptr)
         return widthOf(font, size, bold, text);
     WidthTable& table = widthTable(font, size, bold);
-    if (text->byteLength == 1 && (unsigned char)t[0] < 128) {
+    const int64_t n = text->byteLength;
+    if (n == 1 && (unsigned char)t[0] < 128) {
         unsigned char c = (unsigned char)t[0];
         if (!table.asciiKnown[c]) {
-            table.ascii[c] = widthOf(font, size, bold, text);
+            table.ascii[c] = measure(table, text);
             table.asciiKnown[c] = true;
             widthCount++;
         }
         return table.ascii[c];
     }
-    key.assign(t, (size_t)text->byteLength);
+    if (n >= 0 && n < (int64_t)kShortText) {
+        uint64_t k[3] = {0, 0, 0};
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(k);
+        bytes[0] = (unsigned char)n;
+        memcpy(bytes + 1, t, (size_t)n);
+        uint64_t h = (k[0] ^ table.id) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 29) ^ k[1]) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ (h >> 32) ^ k[2]) * 0x9E3779B97F4A7C15ull;
+        if (shortWidths.empty())
+            shortWidths.resize(kShortWidthSets);
+        ShortWidthSet& set = shortWidths[(size_t)(h >> 40) & (kShortWidthSets - 1)];
+        for (int i = 0; i < 2; i++) {
+            ShortWidth& s = set.slot[i];
+            if (s.table == table.id && s.text[0] == k[0] && s.text[1] == k[1] &&
+                s.text[2] == k[2]) {
+                float w = s.width;
+                if (i == 1)
+                    std::swap(set.slot[0], set.slot[1]);
+                return w;
+            }
+        }
+        float w = measure(table, text);
+        set.slot[1] = set.slot[0];
+        set.slot[0] = ShortWidth{{k[0], k[1], k[2]}, table.id, w};
+        return w;
+    }
+    key.assign(t, (size_t)n);
     auto it = table.byText.find(key);
     if (it == table.byText.end()) {
-        it = table.byText.emplace(key, widthOf(font, size, bold, text)).first;
+        it = table.byText.emplace(key, measure(table, text)).first;
         widthCount++;
     }
     return it->second;
@@ -769,45 +812,64 @@ bool hasJoiningLetters(JXString* text) {
 
 } // namespace
 
-float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
-    // A run of one ASCII glyph takes the fit of a run like it when the answers know one.
-    const char* t = text->buffer;
-    if (answers == nullptr || rProperty.caps || text->byteLength != 1 || t == nullptr ||
-        t[0] == '\0' || (unsigned char)t[0] >= 0x80) {
-        bool replaced = false;
-        return fitToInstalledFonts(answers, &replaced);
-    }
+namespace {
+
+// The key of a run of one ASCII glyph among the answers' glyph fits.
+inline void glyphFitKey(const JXDocxRunText& run, unsigned char glyph, uint64_t (&key)[5]) {
     auto bits = [](float f) {
         uint32_t b;
         memcpy(&b, &f, sizeof b);
         return (uint64_t)b;
     };
-    const uint64_t key[5] = {
-        (uint64_t)(uintptr_t)(const char*)rProperty.fontNames[0],
-        (uint64_t)(uintptr_t)(const char*)rProperty.replaceFontNames[0],
-        bits(rProperty.sz) | bits(textWidth) << 32, bits(spaceWidth) | bits(blankWidth) << 32,
-        bits(insideSpacing) | (uint64_t)(unsigned char)t[0] << 32 | (uint64_t)rProperty.bold << 40};
-    bool found = false;
-    JXDocxFontAnswers::GlyphFit& fit = answers->glyphFit(key, &found);
-    float previous = pdfSpaceWidth;
-    if (found) {
-        textWidth = fit.textWidth;
-        rProperty.spacing = fit.spacing;
-        insideSpacing = fit.spacing;
-        rProperty.sz = fit.fontSize;
-        rProperty.sizeCs = fit.fontSize;
-        spaceWidth = fit.spaceWidth;
-        blankWidth = fit.spaceWidth;
-        pdfSpaceWidth = fit.pdfSpaceWidth;
-        wordLineHeight = 0;
-        if (fit.replaced)
-            for (int i = 0; i < 4; i++)
-                rProperty.fontNames[i] = rProperty.replaceFontNames[i];
-        return previous;
+    const JXDocx_RPr& r = run.rProperty;
+    key[0] = (uint64_t)(uintptr_t)(const char*)r.fontNames[0];
+    key[1] = (uint64_t)(uintptr_t)(const char*)r.replaceFontNames[0];
+    key[2] = bits(r.sz) | bits(run.textWidth) << 32;
+    key[3] = bits(run.spaceWidth) | bits(run.blankWidth) << 32;
+    key[4] = bits(run.insideSpacing) | (uint64_t)glyph << 32 | (uint64_t)r.bold << 40;
+}
+
+} // namespace
+
+float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
+    // A run of one ASCII glyph takes the fit of a run like it when the answers know one.
+    const char* t = text->buffer;
+    if (answers == nullptr || rProperty.caps || text->byteLength != 1 || t == nullptr ||
+        t[0] == '\0' || (unsigned char)t[0] >= 0x80) {
+        return fitAnyRun(answers);
     }
+    uint64_t key[5];
+    glyphFitKey(*this, (unsigned char)t[0], key);
+    bool found = false;
+    JXDocxGlyphFit& fit = answers->glyphFit(key, &found);
+    if (!found)
+        return fitNewGlyph(answers, fit);
+    float previous = pdfSpaceWidth;
+    textWidth = fit.textWidth;
+    rProperty.spacing = fit.spacing;
+    insideSpacing = fit.spacing;
+    rProperty.sz = fit.fontSize;
+    rProperty.sizeCs = fit.fontSize;
+    spaceWidth = fit.spaceWidth;
+    blankWidth = fit.spaceWidth;
+    pdfSpaceWidth = fit.pdfSpaceWidth;
+    wordLineHeight = 0;
+    if (fit.replaced)
+        for (int i = 0; i < 4; i++)
+            rProperty.fontNames[i] = rProperty.replaceFontNames[i];
+    return previous;
+}
+
+__attribute__((noinline)) float JXDocxRunText::fitAnyRun(JXDocxFontAnswers* answers) {
     bool replaced = false;
-    fitToInstalledFonts(answers, &replaced);
-    memcpy(fit.key, key, sizeof key);
+    return fitToInstalledFonts(answers, &replaced);
+}
+
+__attribute__((noinline)) float JXDocxRunText::fitNewGlyph(JXDocxFontAnswers* answers,
+                                                           JXDocxGlyphFit& fit) {
+    glyphFitKey(*this, (unsigned char)text->buffer[0], fit.key);
+    bool replaced = false;
+    float previous = fitToInstalledFonts(answers, &replaced);
     fit.replaced = replaced;
     fit.textWidth = textWidth;
     fit.spacing = rProperty.spacing;

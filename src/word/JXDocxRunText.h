@@ -9,6 +9,7 @@
 #include <string>
 
 class JXDocxFontAnswers;
+struct JXDocxGlyphFit;
 class JXString;
 
 class JXDocxRunText : public JXDocxRun {
@@ -118,6 +119,11 @@ public:
 private:
     // The fit itself; tookReplacement is set when the run takes the replacement's names.
     float fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement);
+    // optimizePropertyAtStart's ways other than a glyph fit the answers know, apart so that
+    // the way of a known one stays short: any run, and a run of one ASCII glyph, whose fit is
+    // kept in the slot.
+    float fitAnyRun(JXDocxFontAnswers* answers);
+    float fitNewGlyph(JXDocxFontAnswers* answers, JXDocxGlyphFit& slot);
     // Sets the two blank flags from the text.
     void noteBlankEnds();
 

@@ -612,6 +612,45 @@ TEST_F(JXDocxRunTextTest, ThreadFontAnswersStayRightWhenEmptied) {
     word->release();
 }
 
+// Words are kept in a table of fixed size that drops old ones and holds the widths of all
+// fonts together: many more words than it holds, of every length about the longest it keeps,
+// each in two of a few fonts, sizes and weights, answer as the font book measures them, asked
+// again after the others pushed them out and at once while kept.
+TEST_F(JXDocxRunTextTest, FontAnswersMeasureManyWordsAsTheFontBook) {
+    struct Face {
+        const char* font;
+        float size;
+        bool bold;
+    } faces[] = {{"DejaVu Sans", 10, false}, {"DejaVu Sans", 10.5f, false},
+                 {"DejaVu Serif", 10, true}, {"No Such Face", 10, false}};
+    JXDocxFontAnswers answers;
+    for (int round = 0; round < 2; round++) {
+        for (int i = 0; i < 12000; i++) {
+            // Lengths 3 to 38 bytes, a character of two bytes in some; words of one length
+            // share all but their last letters, which tell the number apart in widths.
+            std::string text(size_t(i % 32), i % 2 == 0 ? 'n' : 'o');
+            if (i % 3 == 0)
+                text += "\xC3\xA9";
+            for (int n = i + 1000; n > 0; n /= 8)
+                text += "ilmwMWIj"[n % 8];
+            JXString* word = new JXString(-1, text.c_str());
+            for (const Face& f : {faces[i % 4], faces[(i + 1) % 4]}) {
+                if (i % 97 == 0 || round == 1) {
+                    JXString* name = new JXString(-1, f.font);
+                    float book = JXPDFFontUtilities::SystemFont_GetFontWidthForString(
+                        name, f.size, f.bold, word);
+                    name->release();
+                    ASSERT_EQ(answers.width(f.font, f.size, f.bold, word), book) << text;
+                    ASSERT_EQ(answers.width(f.font, f.size, f.bold, word), book) << text;
+                } else {
+                    answers.width(f.font, f.size, f.bold, word);
+                }
+            }
+            word->release();
+        }
+    }
+}
+
 // The answers know the name asked last by its address: names and sizes asked in turn, and a
 // name asked under another address of the same text, each give what fresh answers give.
 TEST_F(JXDocxRunTextTest, FontAnswersKeepNamesAskedInTurnApart) {

@@ -14,12 +14,25 @@
 
 class JXString;
 
+// The fit of a run of one ASCII glyph that JXDocxFontAnswers keeps. Floats are keyed by their
+// bits.
+struct JXDocxGlyphFit {
+    // The names' addresses, then the bits of the size and text width, of the space and blank
+    // widths, and of the inside spacing with the glyph and the weight above them. A key holds a
+    // glyph, so the zero key of an empty slot matches none.
+    uint64_t key[5] = {};
+    // The fit: whether the run took the replacement's names, and its new measures.
+    bool replaced = false;
+    float textWidth = 0, spacing = 0, fontSize = 0, spaceWidth = 0, pdfSpaceWidth = 0;
+};
+
 class JXDocxFontAnswers {
 public:
     // The calling thread's answers, kept from page to page: asking again on each page cost as
     // much as the fitting itself. Emptied here once they hold many widths, so call it where
     // no answer handed out (a Choice) is still in use.
     static JXDocxFontAnswers& ForThisThread();
+    JXDocxFontAnswers() : glyphFits(kGlyphFits) {}
 
     // Whether the font is installed (fullMatch: under its whole name).
     bool exists(const char* font, bool fullMatch);
@@ -62,23 +75,13 @@ public:
     float aliasBlank(Choice& c);
     float replacementBlank(Choice& c);
 
-    // The fit of a run of one ASCII glyph, which reads nothing but the key below: a page's
-    // glyphs repeat a few letters in a few fonts, sizes and widths, so each distinct one is
-    // fitted once. Floats are keyed by their bits.
-    struct GlyphFit {
-        // The names' addresses, then the bits of the size and text width, of the space and
-        // blank widths, and of the inside spacing with the glyph and the weight above them. A
-        // key holds a glyph, so the zero key of an empty slot matches none.
-        uint64_t key[5] = {};
-        // The fit: whether the run took the replacement's names, and its new measures.
-        bool replaced = false;
-        float textWidth = 0, spacing = 0, fontSize = 0, spaceWidth = 0, pdfSpaceWidth = 0;
-    };
+    // The fit of a run of one ASCII glyph (JXDocxGlyphFit above), which reads nothing but its
+    // key: a page's glyphs repeat a few letters in a few fonts, sizes and widths, so each
+    // distinct one is fitted once.
+    using GlyphFit = JXDocxGlyphFit;
     // The slot of the key: found when it holds the key's fit; otherwise the caller fills it,
     // replacing the fit of another key that fell on it. Inline: asked for every glyph.
     GlyphFit& glyphFit(const uint64_t (&key)[5], bool* found) {
-        if (glyphFits.empty())
-            glyphFits.resize(kGlyphFits);
         constexpr uint64_t kMix1 = 0x9E3779B97F4A7C15ull, kMix2 = 0xC2B2AE3D27D4EB4Full;
         uint64_t h = (key[0] ^ key[2]) * kMix1 + (key[1] ^ key[3] ^ key[4]) * kMix2;
         GlyphFit& slot = glyphFits[(size_t)(h >> 53) & (kGlyphFits - 1)];
@@ -112,6 +115,13 @@ private:
         const char* address = nullptr;
         float size = 0;
         bool bold = false;
+        // Names the table in shortWidths; never given to another table of the answers.
+        uint32_t id = 0;
+        // The face the font book measures the font in, found at the first width measured.
+        bool faceKnown = false, hasFace = false;
+        int faceIndex = 0;
+        std::string faceFile;
+        // Texts too long for shortWidths.
         std::unordered_map<std::string, float> byText;
         // Most runs asked about are one ASCII glyph: their widths by the byte, without a
         // hash; known where the flag is set.
@@ -119,10 +129,31 @@ private:
         bool asciiKnown[128] = {};
     };
     WidthTable& widthTable(const char* font, float size, bool bold);
+    // The text's width in the table's font, from the face.
+    float measure(WidthTable& table, JXString* text);
     std::unordered_map<std::string, WidthTable> widthTables;
     WidthTable* lastWidths = nullptr;
+    uint32_t lastTableId = 0;
     // Widths kept in all the tables.
     size_t widthCount = 0;
+    // The widths of words (texts of fewer than kShortText bytes) of all the tables: a page
+    // asks for thousands, and a node of a map per word, found through a bucket, cost a cache
+    // miss or two on each question. Sets of two slots, one cache line each; a new width takes
+    // the older slot of its set. Fixed in size, so never emptied: a slot of a table that is
+    // gone matches nothing.
+    static constexpr size_t kShortText = 24;
+    struct ShortWidth {
+        // The length, then the bytes, zero-padded.
+        uint64_t text[3];
+        // The table's id; 0 in an empty slot.
+        uint32_t table;
+        float width;
+    };
+    struct alignas(64) ShortWidthSet {
+        ShortWidth slot[2];
+    };
+    static constexpr size_t kShortWidthSets = 8192;
+    std::vector<ShortWidthSet> shortWidths;
     std::string key;
     // The choices of the last few properties: a line's runs switch between a few fonts and
     // weights. The one asked last is tried first; a new one replaces the oldest.
