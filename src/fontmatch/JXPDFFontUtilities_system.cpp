@@ -577,15 +577,52 @@ bool JXPDFFontUtilities::SystemFont_IsFontNameExist(JXString* name, bool isFullM
 
 namespace {
 
+// The last face a thread's width was measured in: texts are measured a word at a time, mostly
+// in the font of the word before, and finding the name in the match cache copied its answer
+// out each time. Valid while the match cache keeps the name's answer (the generation that
+// held it, and only for names it keeps), so it answers as the cache does.
+struct LastWidthFace {
+    bool valid = false;
+    bool bold = false;
+    unsigned generation = 0;
+    std::string name;
+    bool found = false;
+    std::string file;
+    int faceIndex = 0;
+};
+thread_local LastWidthFace tLastWidthFace;
+
 // The face file (kNameBufferSize bytes) and index a width in the named font is measured in.
 bool faceForWidth(JXString* fontName, bool bold, char* file, int* faceIndex) {
     if (fontName == nullptr || fontName->length() < 2) {
         return false;
     }
+    const char* name = fontName->UTF8String();
+    LastWidthFace& last = tLastWidthFace;
+    const unsigned generation = gCacheGeneration.load(std::memory_order_acquire);
+    if (last.valid && last.generation == generation && last.bold == bold && last.name == name) {
+        if (last.found) {
+            memcpy(file, last.file.c_str(), last.file.size() + 1);
+            *faceIndex = last.faceIndex;
+        }
+        return last.found;
+    }
     char family[kNameBufferSize], fullName[kNameBufferSize];
-    return findFontMatchName(fontName->UTF8String(), bold ? "Bold" : nullptr, false, family,
-                             fullName, file, faceIndex) &&
-           strlen(file) > 1;
+    const bool found =
+        findFontMatchName(name, bold ? "Bold" : nullptr, false, family, fullName, file, faceIndex) &&
+        strlen(file) > 1;
+    last.valid = strlen(name) < sizeof gCache[0].name;
+    if (last.valid) {
+        last.generation = generation;
+        last.bold = bold;
+        last.name = name;
+        last.found = found;
+        if (found) {
+            last.file = file;
+            last.faceIndex = *faceIndex;
+        }
+    }
+    return found;
 }
 
 } // namespace

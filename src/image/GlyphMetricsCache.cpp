@@ -21,7 +21,7 @@ void GlyphMetricsCache::resynchronize() {
     current->signature = signature;
 }
 
-const GlyphMetricsCache::Glyph* GlyphMetricsCache::glyph(unsigned code) {
+const GlyphMetricsCache::Glyph* GlyphMetricsCache::otherGlyph(unsigned code) {
     synchronize();
     if (code < kDirectCodes && current->directKnown && current->directKnown[code]) {
         const Glyph& g = current->direct[code];
@@ -57,10 +57,6 @@ const GlyphMetricsCache::Glyph* GlyphMetricsCache::newGlyph(unsigned code) {
     return kept->index != 0 ? kept : nullptr;
 }
 
-size_t GlyphMetricsCache::kerningSlot(uint64_t pair, size_t mask) {
-    return static_cast<size_t>((pair * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
 void GlyphMetricsCache::keepKerning(Font& font, const Font::Kerning& k) {
     if ((font.kerningCount + 1) * 2 > font.kernings.size()) {
         std::vector<Font::Kerning> old;
@@ -80,7 +76,7 @@ void GlyphMetricsCache::keepKerning(Font& font, const Font::Kerning& k) {
     font.kerningCount++;
 }
 
-bool GlyphMetricsCache::addKerning(unsigned first, unsigned second, double* x, double* y) {
+bool GlyphMetricsCache::otherKerning(unsigned first, unsigned second, double* x, double* y) {
     synchronize();
     const uint64_t pair = (uint64_t(first) << 32) | second;
     std::vector<Font::Kerning>& table = current->kernings;

@@ -28,11 +28,35 @@ public:
     GlyphMetricsCache& operator=(const GlyphMetricsCache&) = delete;
 
     // The glyph of the character code in the engine's current font; null when the font lacks it
-    // or it does not load. The pointer stays valid until the font is dropped.
-    const Glyph* glyph(unsigned code);
+    // or it does not load. The pointer stays valid until the font is dropped. Inline for a low
+    // code already kept, asked for every character measured.
+    const Glyph* glyph(unsigned code) {
+        if (code < kDirectCodes && changeStamp == engine.change_stamp() && current != nullptr &&
+            current->directKnown && current->directKnown[code]) {
+            const Glyph& g = current->direct[code];
+            return g.index != 0 ? &g : nullptr;
+        }
+        return otherGlyph(code);
+    }
     // Adds the kerning of two glyphs of the current font (indices from glyph) to *x and *y, as
-    // the engine's add_kerning does; false, and nothing added, when there is none.
-    bool addKerning(unsigned first, unsigned second, double* x, double* y);
+    // the engine's add_kerning does; false, and nothing added, when there is none. Inline for
+    // a pair kept in its first slot.
+    bool addKerning(unsigned first, unsigned second, double* x, double* y) {
+        const uint64_t pair = (uint64_t(first) << 32) | second;
+        if (changeStamp == engine.change_stamp() && current != nullptr &&
+            !current->kernings.empty()) {
+            const Font::Kerning& k =
+                current->kernings[kerningSlot(pair, current->kernings.size() - 1)];
+            if (k.pair == pair && pair != kNoPair) {
+                if (!k.has)
+                    return false;
+                *x += k.dx;
+                *y += k.dy;
+                return true;
+            }
+        }
+        return otherKerning(first, second, x, y);
+    }
 
 private:
     // Codes below this are looked up by index: most text measured is Latin.
@@ -58,7 +82,9 @@ private:
         size_t kerningCount = 0;
     };
     static constexpr uint64_t kNoPair = ~uint64_t(0);
-    static size_t kerningSlot(uint64_t pair, size_t mask);
+    static size_t kerningSlot(uint64_t pair, size_t mask) {
+        return static_cast<size_t>((pair * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
     static void keepKerning(Font& font, const Font::Kerning& k);
     // Asked for every glyph: the stamp is compared here, the signature only when it moved.
     void synchronize() {
@@ -66,6 +92,9 @@ private:
             resynchronize();
     }
     void resynchronize();
+    // glyph() and addKerning() for the rest.
+    const Glyph* otherGlyph(unsigned code);
+    bool otherKerning(unsigned first, unsigned second, double* x, double* y);
     const Glyph* newGlyph(unsigned code);
 
     agg::font_engine_freetype_base& engine;

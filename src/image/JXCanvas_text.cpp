@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -100,7 +101,8 @@ bool JXCanvas::setFont(const char* fileName, double height, bool, bool, int face
     const double engineHeight = cache == VectorFontCache ? height : worldToScreen(height);
     LoadedFont& last = loadedFont;
     if (fileName != nullptr && last.valid && last.faceIndex == index && last.cache == cache &&
-        last.hinting == textHinting && last.engineHeight == engineHeight && last.file == fileName) {
+        last.hinting == textHinting && last.engineHeight == engineHeight &&
+        std::strcmp(last.file.c_str(), fileName) == 0) {
         return true;
     }
     bool opened = false;

@@ -273,6 +273,35 @@ TEST_F(FontMatch, WidthsAreMeasuredWithTheRealFont) {
     EXPECT_FLOAT_EQ(other, a);
 }
 
+// A thread keeps the face of the last name it measured a width in: asked again under that
+// name it answers as the match cache does, whose answer follows the font list when the list
+// changes, and another name takes its own face.
+TEST_F(FontMatch, WidthsFollowTheFaceOfEachName) {
+    const char* sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const char* mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (access(sans, R_OK) != 0 || access(mono, R_OK) != 0) {
+        GTEST_SKIP() << "DejaVu Sans and Sans Mono not installed";
+    }
+    auto width = [](const char* name) {
+        return JXPDFFontUtilities::SystemFont_GetFontWidthForString(S(name), 10, false,
+                                                                    S("Wide iiii"));
+    };
+    float inSans =
+        JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(sans, 10, false, S("Wide iiii"), 0);
+    float inMono =
+        JXPDFFontUtilities::SystemFont_GetFontFileWidthForString(mono, 10, false, S("Wide iiii"), 0);
+    ASSERT_NE(inSans, inMono);
+    jx_system_fonts_set_for_testing({font("Face", "Regular", sans), font("Other", "Regular", mono)});
+    EXPECT_EQ(width("Face"), inSans);
+    EXPECT_EQ(width("Face"), inSans);
+    EXPECT_EQ(width("Other"), inMono);
+    EXPECT_EQ(width("Face"), inSans);
+    jx_system_fonts_set_for_testing({font("Face", "Regular", mono)});
+    EXPECT_EQ(width("Face"), inMono);
+    jx_system_fonts_set_for_testing({});
+    EXPECT_EQ(width("Face"), 0);
+}
+
 TEST_F(FontMatch, MetricCompatibleFamiliesComeFromFontconfigsRules) {
     if (access("/etc/fonts/conf.d/30-metric-aliases.conf", R_OK) != 0) {
         GTEST_SKIP() << "Fontconfig's metric aliases are not configured";
