@@ -745,7 +745,8 @@ inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* f
                  shear > kJXDocxUprightShearMax;
     rPr.styleFlag = (flags & 0x2) != 0;
 
-    rPr.color = fillColorAnswers().color;
+    // didScanText has just answered for the glyph's state.
+    rPr.color = (glyphKnown_ ? fillColorMemo_ : fillColorAnswers()).color;
 }
 
 inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorAnswers() {
@@ -803,10 +804,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     default:
         break;
     }
+    // Answered once per glyph: its run takes the colour too.
+    const FillColorMemo& color = fillColorAnswers();
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
     // colour is never seen.
-    if (!layerGlyph && currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
-        fillColorAnswers().white)
+    if (!layerGlyph && color.white && currentPage->textRunCount() == currentPage->nextPdfScanIndex)
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
@@ -910,8 +912,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
         // Both spaces are measured from the glyph's start, worked out once.
-        JXPDFFontFrameStart start =
-            JXPDFGlyphBoxShapeFrameStart(glyphShape(ts, fontSize, ascent, descent).box, t.tx);
+        const GlyphShapeMemo& shape =
+            glyphKnown_ ? glyphShapeMemo_ : glyphShape(ts, fontSize, ascent, descent);
+        JXPDFFontFrameStart start = JXPDFGlyphBoxShapeFrameStart(shape.box, t.tx);
         double ownSpace = fontCache_.ownSpace;
         if (ownSpace > 0)
             blankDisplayWidth = std::fabs(

@@ -261,7 +261,8 @@ private:
     const FillColorMemo& fillColorAnswers();
 
     // The glyph being scanned: its pen, display transform and em, worked out once by
-    // didScanText for the main-text road; valid only while didScanText runs.
+    // didScanText for the main-text road; valid only while didScanText runs. While it runs,
+    // the text state, glyph shape and fill colour memos hold the glyph's answers too.
     PenPoint glyphPen_{0, 0};
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     JXSize glyphEm_{0, 0};
