@@ -13,6 +13,19 @@ namespace {
 
 const double matrixLimit = 1e10;
 
+// Each thread hands out stamps from a block of its own, so none is handed out twice and no
+// thread waits for another; 0 is never one.
+uint64_t nextMatrixStamp() {
+    constexpr uint64_t kBlock = uint64_t(1) << 16;
+    static std::atomic<uint64_t> blocks{0};
+    thread_local uint64_t next = 0, end = 0;
+    if (next == end) {
+        next = blocks.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+        end = next + kBlock - 1;
+    }
+    return next++;
+}
+
 void clampMatrix(double* m) {
     for (int i = 0; i < 6; ++i) {
         if (m[i] > matrixLimit) {
@@ -130,6 +143,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     font = nullptr;
     fontSize = 0;
     setMatrix(textMat, 1, 0, 0, 1, 0, 0);
+    matrixStamp = nextMatrixStamp();
     charSpace = 0;
     wordSpace = 0;
     horizScaling = 1;
@@ -195,6 +209,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     font = state->font;
     fontSize = state->fontSize;
     memcpy(textMat, state->textMat, sizeof(textMat));
+    matrixStamp = state->matrixStamp;
     charSpace = state->charSpace;
     wordSpace = state->wordSpace;
     horizScaling = state->horizScaling;
@@ -332,16 +347,19 @@ GfxState* GfxState::restore() {
 void GfxState::setCTM(double a, double b, double c, double d, double e, double f) {
     setMatrix(ctm, a, b, c, d, e, f);
     clampMatrix(ctm);
+    matrixStamp = nextMatrixStamp();
 }
 
 void GfxState::concatCTM(double a, double b, double c, double d, double e, double f) {
     concatOnto(ctm, a, b, c, d, e, f);
     clampMatrix(ctm);
+    matrixStamp = nextMatrixStamp();
 }
 
 void GfxState::shiftCTM(double tx, double ty) {
     ctm[4] += tx;
     ctm[5] += ty;
+    matrixStamp = nextMatrixStamp();
     clipXMin += tx;
     clipYMin += ty;
     clipXMax += tx;
@@ -350,11 +368,13 @@ void GfxState::shiftCTM(double tx, double ty) {
 
 void GfxState::setTextMat(double a, double b, double c, double d, double e, double f) {
     setMatrix(textMat, a, b, c, d, e, f);
+    matrixStamp = nextMatrixStamp();
 }
 
 void GfxState::concatTextMat(double a, double b, double c, double d, double e, double f) {
     concatOnto(textMat, a, b, c, d, e, f);
     clampMatrix(textMat);
+    matrixStamp = nextMatrixStamp();
 }
 
 void GfxState::CurTransformDelta_wend(double x1, double y1, double* x2, double* y2) {

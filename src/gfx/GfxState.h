@@ -15,6 +15,7 @@
 #include "gfx/GfxPattern.h"
 
 #include <atomic>
+#include <cstdint>
 
 class PDFRectangle;
 class GfxFont;
@@ -125,6 +126,11 @@ public:
     GfxFont* getFont() { return font; }
     double getFontSize() { return fontSize; }
     double* getTextMat() { return textMat; }
+    // Names the values of the CTM and the text matrix together: renewed whenever either is
+    // set, and a saved copy keeps its source's. No two states of any thread share one unless
+    // the one is a copy of the other, so a reader that keeps what it worked out from the two
+    // matrices knows at once, per glyph, that it still holds.
+    uint64_t getMatrixStamp() const { return matrixStamp; }
     double getCharSpace() { return charSpace; }
     double getWordSpace() { return wordSpace; }
     double getHorizScaling() { return horizScaling; }
@@ -300,6 +306,7 @@ public:
     GfxFont* font;
     double fontSize;
     double textMat[6];
+    uint64_t matrixStamp;
     double charSpace;
     double wordSpace;
     double horizScaling;

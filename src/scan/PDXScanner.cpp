@@ -263,8 +263,9 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
     handedText_ = nullptr;
 }
 
-inline void PDXScanner::deliverText(GfxState* state, const char* chars, long length, bool blank,
-                                    double dx, double dy) {
+[[gnu::always_inline]] inline void PDXScanner::deliverText(GfxState* state, const char* chars,
+                                                           long length, bool blank, double dx,
+                                                           double dy) {
     int render = state->getRender();
     // Nobody sees text in render mode 3, nor text whose paint is too transparent to show.
     bool unseen =

@@ -78,8 +78,8 @@ double ownSpaceAdvance(GfxFont* font) {
     return uLen == 1 && u[0] == 0x20 && dx > 0 && dx < 1 ? dx : 0;
 }
 
-// memcmp(a, b, n) == 0 for a size of whole 8-byte words, without a library call: asked for
-// three records per glyph.
+// memcmp(a, b, n) == 0 for a size of whole 8-byte words, without a library call: asked per
+// glyph.
 static_assert(sizeof(JXTransform) % 8 == 0, "compared in whole words");
 inline bool sameBits(const void* a, const void* b, size_t n) {
     uint64_t differ = 0;
@@ -457,10 +457,9 @@ void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
 }
 
 inline const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
-    // Nearly every glyph: the matrices of the glyph before.
+    // Nearly every glyph: the matrices of the glyph before, which their stamp names.
     const TextStateMemo& m = textStateMemo_;
-    if (m.valid && sameBits(m.textMat, currentState->getTextMat(), sizeof(m.textMat)) &&
-        sameBits(m.ctm, currentState->getCTM(), sizeof(m.ctm)) &&
+    if (m.valid && m.stamp == currentState->getMatrixStamp() &&
         sameBits(&m.page, &currentPageTransform, sizeof(m.page)))
         return m;
     return refreshTextState();
@@ -472,6 +471,7 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     const double* ctm = currentState->getCTM();
     memcpy(m.textMat, textMat, sizeof(m.textMat));
     memcpy(m.ctm, ctm, sizeof(m.ctm));
+    m.stamp = currentState->getMatrixStamp();
     m.page = currentPageTransform;
     m.textMatrix = JXTransformFromCTM(m.textMat);
     m.ctmMatrix = JXTransformFromCTM(m.ctm);

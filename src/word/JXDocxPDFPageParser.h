@@ -195,6 +195,7 @@ private:
     struct TextStateMemo {
         double textMat[6] = {0, 0, 0, 0, 0, 0};
         double ctm[6] = {0, 0, 0, 0, 0, 0};
+        uint64_t stamp = 0;
         JXTransform page{1, 0, 0, 1, 0, 0};
         bool valid = false;
         JXTransform textMatrix{1, 0, 0, 1, 0, 0};

@@ -272,6 +272,51 @@ TEST(GfxStateTest, MatricesAndTextParameters) {
     delete s;
 }
 
+// Readers keep what they work out from the two matrices while the stamp stays: every change
+// of either must renew it, and nothing else may.
+TEST(GfxStateTest, MatrixStampNamesTheMatricesValues) {
+    struct Case {
+        const char* name;
+        void (*change)(GfxState*);
+        bool renews;
+    };
+    const Case cases[] = {
+        {"setCTM", [](GfxState* s) { s->setCTM(1, 0, 0, 1, 0, 0); }, true},
+        {"concatCTM", [](GfxState* s) { s->concatCTM(1, 0, 0, 1, 0, 0); }, true},
+        {"shiftCTM", [](GfxState* s) { s->shiftCTM(1, 2); }, true},
+        {"setTextMat", [](GfxState* s) { s->setTextMat(1, 0, 0, 1, 0, 0); }, true},
+        {"concatTextMat", [](GfxState* s) { s->concatTextMat(2, 0, 0, 2, 0, 0); }, true},
+        {"textShift", [](GfxState* s) { s->textShift(5, 1); }, false},
+        {"textMoveTo", [](GfxState* s) { s->textMoveTo(5, 1); }, false},
+        {"setFont", [](GfxState* s) { s->setFont(nullptr, 12); }, false},
+        {"setCharSpace", [](GfxState* s) { s->setCharSpace(3); }, false},
+    };
+    for (const Case& c : cases) {
+        GfxState* s = newState();
+        uint64_t before = s->getMatrixStamp();
+        c.change(s);
+        EXPECT_EQ(s->getMatrixStamp() != before, c.renews) << c.name;
+        delete s;
+    }
+
+    // A saved copy keeps its source's stamp; restoring brings back the saved one.
+    GfxState* s = newState();
+    GfxState* other = newState();
+    EXPECT_NE(s->getMatrixStamp(), other->getMatrixStamp());
+    delete other;
+    uint64_t outer = s->getMatrixStamp();
+    s = s->save();
+    EXPECT_EQ(s->getMatrixStamp(), outer);
+    s->concatCTM(2, 0, 0, 2, 0, 0);
+    EXPECT_NE(s->getMatrixStamp(), outer);
+    s = s->restore();
+    EXPECT_EQ(s->getMatrixStamp(), outer);
+    GfxState* copy = s->copy();
+    EXPECT_EQ(copy->getMatrixStamp(), outer);
+    delete copy;
+    delete s;
+}
+
 TEST(GfxStateTest, ParseBlendMode) {
     GfxTestDoc doc;
     struct Case {
