@@ -15,7 +15,7 @@ const double matrixLimit = 1e10;
 
 // Each thread hands out stamps from a block of its own, so none is handed out twice and no
 // thread waits for another; 0 is never one.
-uint64_t nextMatrixStamp() {
+uint64_t nextStamp() {
     constexpr uint64_t kBlock = uint64_t(1) << 16;
     static std::atomic<uint64_t> blocks{0};
     thread_local uint64_t next = 0, end = 0;
@@ -125,6 +125,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     strokeColorSpace = new GfxDeviceGrayColorSpace();
     blendMode = gfxBlendNormal;
     fillOpacity = 1;
+    fillStamp = nextStamp();
     strokeOpacity = 1;
     fillOverprint = 0;
     strokeOverprint = 0;
@@ -143,7 +144,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     font = nullptr;
     fontSize = 0;
     setMatrix(textMat, 1, 0, 0, 1, 0, 0);
-    matrixStamp = nextMatrixStamp();
+    matrixStamp = nextStamp();
     charSpace = 0;
     wordSpace = 0;
     horizScaling = 1;
@@ -193,6 +194,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     strokeColor = state->strokeColor;
     blendMode = state->blendMode;
     fillOpacity = state->fillOpacity;
+    fillStamp = state->fillStamp;
     strokeOpacity = state->strokeOpacity;
     fillOverprint = state->fillOverprint;
     strokeOverprint = state->strokeOverprint;
@@ -347,19 +349,19 @@ GfxState* GfxState::restore() {
 void GfxState::setCTM(double a, double b, double c, double d, double e, double f) {
     setMatrix(ctm, a, b, c, d, e, f);
     clampMatrix(ctm);
-    matrixStamp = nextMatrixStamp();
+    matrixStamp = nextStamp();
 }
 
 void GfxState::concatCTM(double a, double b, double c, double d, double e, double f) {
     concatOnto(ctm, a, b, c, d, e, f);
     clampMatrix(ctm);
-    matrixStamp = nextMatrixStamp();
+    matrixStamp = nextStamp();
 }
 
 void GfxState::shiftCTM(double tx, double ty) {
     ctm[4] += tx;
     ctm[5] += ty;
-    matrixStamp = nextMatrixStamp();
+    matrixStamp = nextStamp();
     clipXMin += tx;
     clipYMin += ty;
     clipXMax += tx;
@@ -368,13 +370,13 @@ void GfxState::shiftCTM(double tx, double ty) {
 
 void GfxState::setTextMat(double a, double b, double c, double d, double e, double f) {
     setMatrix(textMat, a, b, c, d, e, f);
-    matrixStamp = nextMatrixStamp();
+    matrixStamp = nextStamp();
 }
 
 void GfxState::concatTextMat(double a, double b, double c, double d, double e, double f) {
     concatOnto(textMat, a, b, c, d, e, f);
     clampMatrix(textMat);
-    matrixStamp = nextMatrixStamp();
+    matrixStamp = nextStamp();
 }
 
 void GfxState::CurTransformDelta_wend(double x1, double y1, double* x2, double* y2) {
@@ -409,6 +411,11 @@ void GfxState::getFontTransMat(double* m11, double* m12, double* m21, double* m2
 
 void GfxState::setFillColorSpace(GfxColorSpace* colorSpace) {
     replaceOwned(fillColorSpace, colorSpace);
+    fillStamp = nextStamp();
+}
+
+uint64_t GfxState::NextStamp() {
+    return nextStamp();
 }
 
 void GfxState::setStrokeColorSpace(GfxColorSpace* colorSpace) {

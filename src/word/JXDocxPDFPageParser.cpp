@@ -480,6 +480,8 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     m.lineLinear = JXTransformConcat(JXTransformIdentity, m.textMatrix);
     JXTransform t = JXTransformConcat(m.lineLinear, m.ctmMatrix);
     m.displayLinear = JXTransformConcat(t, currentPageTransform);
+    const JXTransform& d = m.displayLinear;
+    m.displayFlip = d.a * d.d - d.b * d.c > 0;
     m.rotation = JXPDFTransformGetRotation(m.displayLinear, 0, 0, 0);
     m.uprightShear = JXPDFTransformGetShear(m.displayLinear, 0, 0);
     m.valid = true;
@@ -750,17 +752,23 @@ inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* f
 }
 
 inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorAnswers() {
+    FillColorMemo& m = fillColorMemo_;
+    // Nearly every glyph: the fill of the glyph before, which its stamp names.
+    uint64_t stamp = currentState->getFillStamp();
+    if (m.valid && m.stamp == stamp)
+        return m;
     // Gray and RGB spaces give their components as they are; the others carry parameters of
     // their own, which one space's address does not tell apart from a later one's.
     GfxColorSpaceMode mode = currentState->getFillColorSpace()->getMode();
     const GfxColorComp* c = currentState->getFillColor()->c;
     double opacity = currentState->getFillOpacity();
-    FillColorMemo& m = fillColorMemo_;
     bool plain =
         mode == csDeviceGray || mode == csCalGray || mode == csDeviceRGB || mode == csCalRGB;
     if (plain && m.valid && m.mode == mode && m.comps[0] == c[0] && m.comps[1] == c[1] &&
-        m.comps[2] == c[2] && m.opacity == opacity)
+        m.comps[2] == c[2] && m.opacity == opacity) {
+        m.stamp = stamp;
         return m;
+    }
     GfxRGB rgb;
     currentState->getFillRGB(&rgb);
     int alpha = (int)((unsigned)(opacity * 255) & 0xFF);
@@ -770,7 +778,7 @@ inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorA
             ? JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255}
             : JXDocx_Color{r, g, b, alpha};
     bool white = r > kJXDocxWhiteByteMin && g > kJXDocxWhiteByteMin && b > kJXDocxWhiteByteMin;
-    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color, white};
+    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color, white, stamp};
     return m;
 }
 
@@ -846,8 +854,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
             return;
     }
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
-    // a mirrored one a positive determinant.
-    box.isFlip = t.a * t.d - t.b * t.c > 0;
+    // a mirrored one a positive determinant: that of the display transform's linear part.
+    box.isFlip = ts.displayFlip;
     glyphPen_ = pen;
     glyphTransform_ = t;
     glyphEm_ = em;

@@ -206,6 +206,8 @@ private:
         JXTransform displayLinear{1, 0, 0, 1, 0, 0};
         float rotation = 0;
         float uprightShear = 0;
+        // The display transform mirrors: its linear part's determinant is positive.
+        bool displayFlip = false;
     } textStateMemo_;
     // The memo for the current state: the inline test that it still holds, and its renewal.
     const TextStateMemo& textState();
@@ -250,6 +252,7 @@ private:
     // What the current fill colour and opacity give a glyph, and the last answers worked out
     // for a gray or RGB space: most glyphs are drawn in the colour of the glyph before.
     struct FillColorMemo {
+        // Only a gray or RGB space's answer is kept.
         bool valid = false;
         int mode = 0;
         int comps[3] = {0, 0, 0};
@@ -258,6 +261,8 @@ private:
         JXDocx_Color color{0, 0, 0, 0};
         // Every byte of the colour above kJXDocxWhiteByteMin.
         bool white = false;
+        // The state's fill stamp it answers for.
+        uint64_t stamp = 0;
     } fillColorMemo_;
     const FillColorMemo& fillColorAnswers();
 
