@@ -263,6 +263,15 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
     handedText_ = nullptr;
 }
 
+namespace {
+
+// The glyph's text: one byte, nearly always, is made inline.
+inline JXString* glyphString(const char* chars, long length) {
+    return length == 1 ? JXString::NewWithByte(chars[0]) : new JXString(length, chars);
+}
+
+} // namespace
+
 [[gnu::always_inline]] inline void PDXScanner::deliverText(GfxState* state, const char* chars,
                                                            long length, bool blank, double dx,
                                                            double dy) {
@@ -280,12 +289,12 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
         // Transparent text that is no layer is handed on as it is: each format has its rule.
         if (!layer && render == 3)
             return;
-        sendText(state, new JXString(length, chars), dx, dy, layer);
+        sendText(state, glyphString(chars, length), dx, dy, layer);
         return;
     }
     if (!blank)
         ++visibleGlyphs_;
-    sendText(state, new JXString(length, chars), dx, dy, false);
+    sendText(state, glyphString(chars, length), dx, dy, false);
 }
 
 int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
