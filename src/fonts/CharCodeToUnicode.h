@@ -76,7 +76,7 @@ public:
 
 private:
     ~CharCodeToUnicode();
-    // mapToUnicode for the codes the inline part leaves.
+    // mapToUnicode for the codes the inline lookup leaves.
     int mapToUnicodeSlow(CharCode c, Unicode* u, int size);
     void parseCMap1(int (*getCharFunc)(void*), void* data, int nBits, int depth);
     void addMapping(CharCode code, char* uStr, int n, int offset);

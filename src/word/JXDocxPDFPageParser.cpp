@@ -854,7 +854,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
             return;
     }
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
-    // a mirrored one a positive determinant: that of the display transform's linear part.
+    // a mirrored one a positive determinant: that of the display transform's 2x2 matrix.
     box.isFlip = ts.displayFlip;
     glyphPen_ = pen;
     glyphTransform_ = t;

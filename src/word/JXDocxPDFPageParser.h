@@ -206,7 +206,7 @@ private:
         JXTransform displayLinear{1, 0, 0, 1, 0, 0};
         float rotation = 0;
         float uprightShear = 0;
-        // The display transform mirrors: its linear part's determinant is positive.
+        // The display transform mirrors: the determinant of its 2x2 matrix is positive.
         bool displayFlip = false;
     } textStateMemo_;
     // The memo for the current state: the inline test that it still holds, and its renewal.
