@@ -479,7 +479,7 @@ void CharCodeToUnicode::setMapping(CharCode c, Unicode* u, int len) {
     }
 }
 
-int CharCodeToUnicode::mapToUnicode(CharCode c, Unicode* u, int size) {
+int CharCodeToUnicode::mapToUnicodeSlow(CharCode c, Unicode* u, int size) {
     if (!map) {
         if (size < 1) {
             return 0;

@@ -55,8 +55,15 @@ public:
     // Replaces the mapping of c; c must be below getLength(). No effect on the identity map.
     void setMapping(CharCode c, Unicode* u, int len);
 
-    // Up to size values for c in u; returns their number (0 when c has none).
-    int mapToUnicode(CharCode c, Unicode* u, int size);
+    // Up to size values for c in u; returns their number (0 when c has none). The one value
+    // nearly every code has is answered inline: it is asked per glyph.
+    int mapToUnicode(CharCode c, Unicode* u, int size) {
+        if (map != nullptr && c < mapLen && map[c] != 0 && size >= 1) {
+            u[0] = map[c];
+            return 1;
+        }
+        return mapToUnicodeSlow(c, u, size);
+    }
 
     // Calls f(code, values, count) for every code below getLength() that maps to at least one
     // value, in rising order, with what mapToUnicode answers given room for eight. One pass:
@@ -69,6 +76,8 @@ public:
 
 private:
     ~CharCodeToUnicode();
+    // mapToUnicode for the codes the inline lookup leaves.
+    int mapToUnicodeSlow(CharCode c, Unicode* u, int size);
     void parseCMap1(int (*getCharFunc)(void*), void* data, int nBits, int depth);
     void addMapping(CharCode code, char* uStr, int n, int offset);
     bool growTo(CharCode code);

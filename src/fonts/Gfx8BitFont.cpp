@@ -570,17 +570,6 @@ Gfx8BitFont::~Gfx8BitFont() {
     resources.free();
 }
 
-int Gfx8BitFont::getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
-                             double* dx, double* dy, double* ox, double* oy) {
-    (void)len;
-    CharCode c = (unsigned char)s[0];
-    *code = c;
-    *uLen = toUnicode ? toUnicode->mapToUnicode(c, u, uSize) : 0;
-    *dx = widths[c];
-    *dy = *ox = *oy = 0;
-    return 1;
-}
-
 CharCodeToUnicode* Gfx8BitFont::getToUnicode() {
     if (toUnicode) {
         toUnicode->incRefCnt();

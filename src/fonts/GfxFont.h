@@ -187,8 +187,17 @@ public:
 
     double getBlankSpaceWidth() override;
     using GfxFont::getBlankSpaceWidth;
-    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
-                    double* dy, double* ox, double* oy) override;
+    // Inline: the page's text is decoded with it glyph by glyph, called without the virtual
+    // call where the font is known to be simple.
+    int getNextChar(char* s, int, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+                    double* dy, double* ox, double* oy) override {
+        CharCode c = (unsigned char)s[0];
+        *code = c;
+        *uLen = toUnicode ? toUnicode->mapToUnicode(c, u, uSize) : 0;
+        *dx = widths[c];
+        *dy = *ox = *oy = 0;
+        return 1;
+    }
     bool isUnicodeCompatible() override;
     bool isHaveChar_ChineseSimplified(bool withExclusions) override;
     bool isHaveChar_ChineseTraditional(bool withExclusions) override;

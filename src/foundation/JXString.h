@@ -25,6 +25,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 class JXArray;
@@ -57,6 +58,16 @@ public:
     JXString(long n, char const* text);
     // No text; both arguments are ignored.
     JXString(long n, wchar_t const* text);
+    // The one byte, as JXString(1, &byte) makes it: inline, for the string a page makes per
+    // glyph.
+    static JXString* NewWithByte(char byte) {
+        JXString* s = new JXString();
+        memset(s->inlineBytes_, 0, sizeof s->inlineBytes_);
+        s->inlineBytes_[0] = byte;
+        s->buffer = s->inlineBytes_;
+        s->byteLength = byte != '\0' ? 1 : 0;
+        return s;
+    }
     JXString(JXString const& other);
     // A copy; a null or empty source gives no text.
     explicit JXString(JXString* source);

@@ -13,6 +13,19 @@ namespace {
 
 const double matrixLimit = 1e10;
 
+// Each thread hands out stamps from a block of its own, so none is handed out twice and no
+// thread waits for another; 0 is never one.
+uint64_t nextStamp() {
+    constexpr uint64_t kBlock = uint64_t(1) << 16;
+    static std::atomic<uint64_t> blocks{0};
+    thread_local uint64_t next = 0, end = 0;
+    if (next == end) {
+        next = blocks.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+        end = next + kBlock - 1;
+    }
+    return next++;
+}
+
 void clampMatrix(double* m) {
     for (int i = 0; i < 6; ++i) {
         if (m[i] > matrixLimit) {
@@ -112,6 +125,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     strokeColorSpace = new GfxDeviceGrayColorSpace();
     blendMode = gfxBlendNormal;
     fillOpacity = 1;
+    fillStamp = nextStamp();
     strokeOpacity = 1;
     fillOverprint = 0;
     strokeOverprint = 0;
@@ -130,6 +144,7 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     font = nullptr;
     fontSize = 0;
     setMatrix(textMat, 1, 0, 0, 1, 0, 0);
+    matrixStamp = nextStamp();
     charSpace = 0;
     wordSpace = 0;
     horizScaling = 1;
@@ -179,6 +194,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     strokeColor = state->strokeColor;
     blendMode = state->blendMode;
     fillOpacity = state->fillOpacity;
+    fillStamp = state->fillStamp;
     strokeOpacity = state->strokeOpacity;
     fillOverprint = state->fillOverprint;
     strokeOverprint = state->strokeOverprint;
@@ -195,6 +211,7 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     font = state->font;
     fontSize = state->fontSize;
     memcpy(textMat, state->textMat, sizeof(textMat));
+    matrixStamp = state->matrixStamp;
     charSpace = state->charSpace;
     wordSpace = state->wordSpace;
     horizScaling = state->horizScaling;
@@ -332,16 +349,19 @@ GfxState* GfxState::restore() {
 void GfxState::setCTM(double a, double b, double c, double d, double e, double f) {
     setMatrix(ctm, a, b, c, d, e, f);
     clampMatrix(ctm);
+    matrixStamp = nextStamp();
 }
 
 void GfxState::concatCTM(double a, double b, double c, double d, double e, double f) {
     concatOnto(ctm, a, b, c, d, e, f);
     clampMatrix(ctm);
+    matrixStamp = nextStamp();
 }
 
 void GfxState::shiftCTM(double tx, double ty) {
     ctm[4] += tx;
     ctm[5] += ty;
+    matrixStamp = nextStamp();
     clipXMin += tx;
     clipYMin += ty;
     clipXMax += tx;
@@ -350,11 +370,13 @@ void GfxState::shiftCTM(double tx, double ty) {
 
 void GfxState::setTextMat(double a, double b, double c, double d, double e, double f) {
     setMatrix(textMat, a, b, c, d, e, f);
+    matrixStamp = nextStamp();
 }
 
 void GfxState::concatTextMat(double a, double b, double c, double d, double e, double f) {
     concatOnto(textMat, a, b, c, d, e, f);
     clampMatrix(textMat);
+    matrixStamp = nextStamp();
 }
 
 void GfxState::CurTransformDelta_wend(double x1, double y1, double* x2, double* y2) {
@@ -389,6 +411,11 @@ void GfxState::getFontTransMat(double* m11, double* m12, double* m21, double* m2
 
 void GfxState::setFillColorSpace(GfxColorSpace* colorSpace) {
     replaceOwned(fillColorSpace, colorSpace);
+    fillStamp = nextStamp();
+}
+
+uint64_t GfxState::NextStamp() {
+    return nextStamp();
 }
 
 void GfxState::setStrokeColorSpace(GfxColorSpace* colorSpace) {

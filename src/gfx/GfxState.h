@@ -15,6 +15,7 @@
 #include "gfx/GfxPattern.h"
 
 #include <atomic>
+#include <cstdint>
 
 class PDFRectangle;
 class GfxFont;
@@ -125,6 +126,13 @@ public:
     GfxFont* getFont() { return font; }
     double getFontSize() { return fontSize; }
     double* getTextMat() { return textMat; }
+    // Names the values of the CTM and the text matrix together: renewed whenever either is
+    // set, and a saved copy keeps its source's. No two states of any thread share one unless
+    // the one is a copy of the other, so a reader that keeps what it worked out from the two
+    // matrices knows at once, per glyph, that it still holds.
+    uint64_t getMatrixStamp() const { return matrixStamp; }
+    // The same for the fill: its colour space, colour and opacity.
+    uint64_t getFillStamp() const { return fillStamp; }
     double getCharSpace() { return charSpace; }
     double getWordSpace() { return wordSpace; }
     double getHorizScaling() { return horizScaling; }
@@ -185,12 +193,18 @@ public:
     void setFillColorSpace(GfxColorSpace* colorSpace);
     void setStrokeColorSpace(GfxColorSpace* colorSpace);
     // All 32 components are copied.
-    void setFillColor(GfxColor* color) { fillColor = *color; }
+    void setFillColor(GfxColor* color) {
+        fillColor = *color;
+        fillStamp = NextStamp();
+    }
     void setStrokeColor(GfxColor* color) { strokeColor = *color; }
     void setFillPattern(GfxPattern* pattern);
     void setStrokePattern(GfxPattern* pattern);
     void setBlendMode(GfxBlendMode mode) { blendMode = mode; }
-    void setFillOpacity(double opac) { fillOpacity = opac; }
+    void setFillOpacity(double opac) {
+        fillOpacity = opac;
+        fillStamp = NextStamp();
+    }
     void setStrokeOpacity(double opac) { strokeOpacity = opac; }
     void setFillOverprint(int op) { fillOverprint = op; }
     void setStrokeOverprint(int op) { strokeOverprint = op; }
@@ -300,6 +314,10 @@ public:
     GfxFont* font;
     double fontSize;
     double textMat[6];
+    uint64_t matrixStamp;
+    uint64_t fillStamp;
+    // A stamp no state of any thread has had.
+    static uint64_t NextStamp();
     double charSpace;
     double wordSpace;
     double horizScaling;

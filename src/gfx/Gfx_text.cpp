@@ -182,6 +182,9 @@ void Gfx::doShowText(GString* s) {
     // The stop is asked once per string, not per glyph: the operator loop asks it between
     // operators too, and a string's glyphs are few.
     PDXScannerCallbacks* scanner = getListeningScanner();
+    // Every font that is not a CID font is a simple one: its glyphs are decoded without a
+    // virtual call each.
+    Gfx8BitFont* simpleFont = font->isCIDFont() ? nullptr : static_cast<Gfx8BitFont*>(font);
     char* p = s->getCString();
     int len = s->getLength();
     float lastWidth = 0;
@@ -190,7 +193,10 @@ void Gfx::doShowText(GString* s) {
         Unicode u[8];
         int uLen = 0;
         double dx = 0, dy = 0, ox = 0, oy = 0;
-        int n = font->getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
+        int n = simpleFont != nullptr
+                    ? simpleFont->Gfx8BitFont::getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy,
+                                                           &ox, &oy)
+                    : font->getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
         if (n < 1) {
             // A font that consumes nothing would loop forever.
             n = 1;

@@ -263,6 +263,40 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
     handedText_ = nullptr;
 }
 
+namespace {
+
+// The glyph's text: one byte, nearly always, is made inline.
+inline JXString* glyphString(const char* chars, long length) {
+    return length == 1 ? JXString::NewWithByte(chars[0]) : new JXString(length, chars);
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline void PDXScanner::deliverText(GfxState* state, const char* chars,
+                                                           long length, bool blank, double dx,
+                                                           double dy) {
+    int render = state->getRender();
+    // Nobody sees text in render mode 3, nor text whose paint is too transparent to show.
+    bool unseen =
+        render == 3 || (render <= 2 && paintIsTransparent(state, render != 0, render != 1));
+    if (unseen) {
+        bool layer = keptLayer_.found() && keepsLayerGlyph(state);
+        if (!layer && !keptLayer_.found() && !blank) {
+            ++invisibleGlyphs_;
+            if (invisibleOrigins_.size() < kOCRSampleGlyphs)
+                invisibleOrigins_.push_back(glyphOrigin(state));
+        }
+        // Transparent text that is no layer is handed on as it is: each format has its rule.
+        if (!layer && render == 3)
+            return;
+        sendText(state, glyphString(chars, length), dx, dy, layer);
+        return;
+    }
+    if (!blank)
+        ++visibleGlyphs_;
+    sendText(state, glyphString(chars, length), dx, dy, false);
+}
+
 int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
                                          double dx, double dy) {
     if (!delegate_ || !state || isTransparent(state->formAlpha))
@@ -272,6 +306,15 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     // Vertical writing advances downwards (a negative dy): only a glyph that does not move
     // the pen at all is dropped, unless it is a mark that joins the next glyph.
     bool still = dx == 0 && dy == 0;
+    if (count == 1 && unicode[0] >= 0x20 && unicode[0] < 0x7F && pendingMark_.empty()) {
+        // Nearly every glyph: one printable ASCII code, which no folding, joining or cleaning
+        // changes, and no mark waits for it.
+        if (still)
+            return 0;
+        char c = (char)unicode[0];
+        deliverText(state, &c, 1, c == ' ', dx, dy);
+        return 0;
+    }
     // A mark held from the glyph before goes with this glyph only.
     std::string mark;
     if (!pendingMark_.empty())
@@ -280,8 +323,7 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     long length = 1;
     bool blank = true;
     if (count == 1 && unicode[0] >= 0x20 && unicode[0] < 0x7F) {
-        // Nearly every glyph is one printable ASCII code, which no folding, joining or
-        // cleaning below changes.
+        // A printable ASCII code after a held mark: nothing below changes it either.
         if (still)
             return 0;
         buffer[0] = (char)unicode[0];
@@ -320,27 +362,7 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     } else {
         mark.clear();
     }
-    const char* chars = mark.empty() ? buffer : mark.c_str();
-    int render = state->getRender();
-    // Nobody sees text in render mode 3, nor text whose paint is too transparent to show.
-    bool unseen =
-        render == 3 || (render <= 2 && paintIsTransparent(state, render != 0, render != 1));
-    if (unseen) {
-        bool layer = keptLayer_.found() && keepsLayerGlyph(state);
-        if (!layer && !keptLayer_.found() && !blank) {
-            ++invisibleGlyphs_;
-            if (invisibleOrigins_.size() < kOCRSampleGlyphs)
-                invisibleOrigins_.push_back(glyphOrigin(state));
-        }
-        // Transparent text that is no layer is handed on as it is: each format has its rule.
-        if (!layer && render == 3)
-            return 0;
-        sendText(state, new JXString(length, chars), dx, dy, layer);
-        return 0;
-    }
-    if (!blank)
-        ++visibleGlyphs_;
-    sendText(state, new JXString(length, chars), dx, dy, false);
+    deliverText(state, mark.empty() ? buffer : mark.c_str(), length, blank, dx, dy);
     return 0;
 }
 

@@ -120,6 +120,10 @@ private:
 
     // Whether the glyph being reported belongs to the layer kept from the last scan.
     bool keepsLayerGlyph(GfxState* state) const;
+    // Counts a glyph's text (length bytes, or up to its end for -1) and sends it, unless no
+    // one is to see it.
+    void deliverText(GfxState* state, const char* chars, long length, bool blank, double dx,
+                     double dy);
     // Sends one glyph's text, with the state as the delegate must see it for the duration.
     void sendText(GfxState* state, JXString* text, double dx, double dy, bool layer);
 

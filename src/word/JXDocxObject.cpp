@@ -46,8 +46,6 @@ JXDocxLayoutHooks gl_docxLayoutHooks = {collectAllRunTextArrayOf,
 
 // ---- JXDocxObject ----
 
-JXDocxObject::JXDocxObject() : containerFrame(JXRectZero), sectProperty(nullptr) {}
-
 JXObject* JXDocxObject::copy() {
     JXDocxObject* o = new JXDocxObject();
     o->containerFrame = containerFrame;
@@ -69,11 +67,6 @@ JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr)
       isShading(false) {
     memset(&ctmInfo, 0, sizeof(ctmInfo));
 }
-
-JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement)
-    : pdfScanIndex(0), pdfScanIndex_original(-1), paragraphProperty(nullptr), rProperty(rPr),
-      ctmInfo(placement), pdfFormDepth(0), pdfScanLength(1), pdfAnnotationIndex(0),
-      isInAnnotation(false), isShading(false) {}
 
 JXObject* JXDocxRun::copy() {
     JXDocxRun* r = new JXDocxRun();

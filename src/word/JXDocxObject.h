@@ -23,7 +23,8 @@ class JXDocxRunPictInfo;
 
 class JXDocxObject : public JXObject {
 public:
-    JXDocxObject();
+    // Inline, as the destructor: a page makes and drops a run per glyph or word.
+    JXDocxObject() : containerFrame{{0, 0}, {0, 0}}, sectProperty(nullptr) {}
     // Inline, as the run classes' are: a page drops a run per glyph or word.
     ~JXDocxObject() override = default;
 
@@ -52,7 +53,11 @@ public:
     // Starts from the given property instead of the default one.
     explicit JXDocxRun(const JXDocx_RPr& rPr);
     // And with its placement known: a glyph's run is not zeroed first.
-    JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
+    // Inline: the glyph's run constructor makes one per glyph.
+    JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement)
+        : pdfScanIndex(0), pdfScanIndex_original(-1), paragraphProperty(nullptr), rProperty(rPr),
+          ctmInfo(placement), pdfFormDepth(0), pdfScanLength(1), pdfAnnotationIndex(0),
+          isInAnnotation(false), isShading(false) {}
     ~JXDocxRun() override = default;
 
     // Keeps the drawing order; the first index falls back to the source's current one.

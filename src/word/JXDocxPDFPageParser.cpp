@@ -78,8 +78,8 @@ double ownSpaceAdvance(GfxFont* font) {
     return uLen == 1 && u[0] == 0x20 && dx > 0 && dx < 1 ? dx : 0;
 }
 
-// memcmp(a, b, n) == 0 for a size of whole 8-byte words, without a library call: asked for
-// three records per glyph.
+// memcmp(a, b, n) == 0 for a size of whole 8-byte words, without a library call: asked per
+// glyph.
 static_assert(sizeof(JXTransform) % 8 == 0, "compared in whole words");
 inline bool sameBits(const void* a, const void* b, size_t n) {
     uint64_t differ = 0;
@@ -457,10 +457,9 @@ void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
 }
 
 inline const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
-    // Nearly every glyph: the matrices of the glyph before.
+    // Nearly every glyph: the matrices of the glyph before, which their stamp names.
     const TextStateMemo& m = textStateMemo_;
-    if (m.valid && sameBits(m.textMat, currentState->getTextMat(), sizeof(m.textMat)) &&
-        sameBits(m.ctm, currentState->getCTM(), sizeof(m.ctm)) &&
+    if (m.valid && m.stamp == currentState->getMatrixStamp() &&
         sameBits(&m.page, &currentPageTransform, sizeof(m.page)))
         return m;
     return refreshTextState();
@@ -472,6 +471,7 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     const double* ctm = currentState->getCTM();
     memcpy(m.textMat, textMat, sizeof(m.textMat));
     memcpy(m.ctm, ctm, sizeof(m.ctm));
+    m.stamp = currentState->getMatrixStamp();
     m.page = currentPageTransform;
     m.textMatrix = JXTransformFromCTM(m.textMat);
     m.ctmMatrix = JXTransformFromCTM(m.ctm);
@@ -480,6 +480,8 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     m.lineLinear = JXTransformConcat(JXTransformIdentity, m.textMatrix);
     JXTransform t = JXTransformConcat(m.lineLinear, m.ctmMatrix);
     m.displayLinear = JXTransformConcat(t, currentPageTransform);
+    const JXTransform& d = m.displayLinear;
+    m.displayFlip = d.a * d.d - d.b * d.c > 0;
     m.rotation = JXPDFTransformGetRotation(m.displayLinear, 0, 0, 0);
     m.uprightShear = JXPDFTransformGetShear(m.displayLinear, 0, 0);
     m.valid = true;
@@ -745,21 +747,28 @@ inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* f
                  shear > kJXDocxUprightShearMax;
     rPr.styleFlag = (flags & 0x2) != 0;
 
-    rPr.color = fillColorAnswers().color;
+    // didScanText has just answered for the glyph's state.
+    rPr.color = (glyphKnown_ ? fillColorMemo_ : fillColorAnswers()).color;
 }
 
 inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorAnswers() {
+    FillColorMemo& m = fillColorMemo_;
+    // Nearly every glyph: the fill of the glyph before, which its stamp names.
+    uint64_t stamp = currentState->getFillStamp();
+    if (m.valid && m.stamp == stamp)
+        return m;
     // Gray and RGB spaces give their components as they are; the others carry parameters of
     // their own, which one space's address does not tell apart from a later one's.
     GfxColorSpaceMode mode = currentState->getFillColorSpace()->getMode();
     const GfxColorComp* c = currentState->getFillColor()->c;
     double opacity = currentState->getFillOpacity();
-    FillColorMemo& m = fillColorMemo_;
     bool plain =
         mode == csDeviceGray || mode == csCalGray || mode == csDeviceRGB || mode == csCalRGB;
     if (plain && m.valid && m.mode == mode && m.comps[0] == c[0] && m.comps[1] == c[1] &&
-        m.comps[2] == c[2] && m.opacity == opacity)
+        m.comps[2] == c[2] && m.opacity == opacity) {
+        m.stamp = stamp;
         return m;
+    }
     GfxRGB rgb;
     currentState->getFillRGB(&rgb);
     int alpha = (int)((unsigned)(opacity * 255) & 0xFF);
@@ -769,7 +778,7 @@ inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorA
             ? JXDocx_Color{kJXDocxFaintGrey, kJXDocxFaintGrey, kJXDocxFaintGrey, 255}
             : JXDocx_Color{r, g, b, alpha};
     bool white = r > kJXDocxWhiteByteMin && g > kJXDocxWhiteByteMin && b > kJXDocxWhiteByteMin;
-    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color, white};
+    m = FillColorMemo{plain, mode, {c[0], c[1], c[2]}, opacity, color, white, stamp};
     return m;
 }
 
@@ -803,10 +812,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     default:
         break;
     }
+    // Answered once per glyph: its run takes the colour too.
+    const FillColorMemo& color = fillColorAnswers();
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
     // colour is never seen.
-    if (!layerGlyph && currentPage->textRunCount() == currentPage->nextPdfScanIndex &&
-        fillColorAnswers().white)
+    if (!layerGlyph && color.white && currentPage->textRunCount() == currentPage->nextPdfScanIndex)
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
@@ -844,8 +854,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
             return;
     }
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
-    // a mirrored one a positive determinant.
-    box.isFlip = t.a * t.d - t.b * t.c > 0;
+    // a mirrored one a positive determinant: that of the display transform's 2x2 matrix.
+    box.isFlip = ts.displayFlip;
     glyphPen_ = pen;
     glyphTransform_ = t;
     glyphEm_ = em;
@@ -910,8 +920,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
     if (font && fontSize != 0 && hScale != 0) {
         // Both spaces are measured from the glyph's start, worked out once.
-        JXPDFFontFrameStart start =
-            JXPDFGlyphBoxShapeFrameStart(glyphShape(ts, fontSize, ascent, descent).box, t.tx);
+        const GlyphShapeMemo& shape =
+            glyphKnown_ ? glyphShapeMemo_ : glyphShape(ts, fontSize, ascent, descent);
+        JXPDFFontFrameStart start = JXPDFGlyphBoxShapeFrameStart(shape.box, t.tx);
         double ownSpace = fontCache_.ownSpace;
         if (ownSpace > 0)
             blankDisplayWidth = std::fabs(

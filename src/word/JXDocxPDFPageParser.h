@@ -195,6 +195,7 @@ private:
     struct TextStateMemo {
         double textMat[6] = {0, 0, 0, 0, 0, 0};
         double ctm[6] = {0, 0, 0, 0, 0, 0};
+        uint64_t stamp = 0;
         JXTransform page{1, 0, 0, 1, 0, 0};
         bool valid = false;
         JXTransform textMatrix{1, 0, 0, 1, 0, 0};
@@ -205,6 +206,8 @@ private:
         JXTransform displayLinear{1, 0, 0, 1, 0, 0};
         float rotation = 0;
         float uprightShear = 0;
+        // The display transform mirrors: the determinant of its 2x2 matrix is positive.
+        bool displayFlip = false;
     } textStateMemo_;
     // The memo for the current state: the inline test that it still holds, and its renewal.
     const TextStateMemo& textState();
@@ -249,6 +252,7 @@ private:
     // What the current fill colour and opacity give a glyph, and the last answers worked out
     // for a gray or RGB space: most glyphs are drawn in the colour of the glyph before.
     struct FillColorMemo {
+        // Only a gray or RGB space's answer is kept.
         bool valid = false;
         int mode = 0;
         int comps[3] = {0, 0, 0};
@@ -257,11 +261,14 @@ private:
         JXDocx_Color color{0, 0, 0, 0};
         // Every byte of the colour above kJXDocxWhiteByteMin.
         bool white = false;
+        // The state's fill stamp it answers for.
+        uint64_t stamp = 0;
     } fillColorMemo_;
     const FillColorMemo& fillColorAnswers();
 
     // The glyph being scanned: its pen, display transform and em, worked out once by
-    // didScanText for the main-text road; valid only while didScanText runs.
+    // didScanText for the main-text road; valid only while didScanText runs. While it runs,
+    // the text state, glyph shape and fill colour memos hold the glyph's answers too.
     PenPoint glyphPen_{0, 0};
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
     JXSize glyphEm_{0, 0};

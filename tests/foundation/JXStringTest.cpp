@@ -81,6 +81,23 @@ TEST_F(JXStringTest, ConstructionForms) {
     copied->release(true);
 }
 
+// The inline one-byte form must leave what the general form leaves, the bytes past the text
+// and the counts included: later appends and comparisons read them.
+TEST_F(JXStringTest, OneByteFormMatchesTheGeneralOne) {
+    for (char byte : {'a', ' ', '\0', '\x7f', '\xe9'}) {
+        JXString general(1L, &byte);
+        JXString* quick = JXString::NewWithByte(byte);
+        EXPECT_EQ(quick->byteLength, general.byteLength) << int(byte);
+        EXPECT_EQ(quick->characterCount, general.characterCount) << int(byte);
+        EXPECT_EQ(memcmp(quick->buffer, general.buffer, 16), 0) << int(byte);
+        EXPECT_EQ(quick->retainCount(), 1);
+        quick->appendChars("bc");
+        general.appendChars("bc");
+        EXPECT_EQ(str(quick), str(&general)) << int(byte);
+        quick->release(true);
+    }
+}
+
 TEST_F(JXStringTest, CapacityAndCounting) {
     EXPECT_EQ(JXStringCapacityForLength(0), 8);
     EXPECT_EQ(JXStringCapacityForLength(7), 8);

@@ -272,6 +272,74 @@ TEST(GfxStateTest, MatricesAndTextParameters) {
     delete s;
 }
 
+// Readers keep what they work out from the two matrices, and from the fill, while its stamp
+// stays: every change must renew the stamp, and nothing else may.
+TEST(GfxStateTest, StampsNameTheMatricesAndTheFill) {
+    struct Case {
+        const char* name;
+        void (*change)(GfxState*);
+        bool matrix, fill;
+    };
+    const Case cases[] = {
+        {"setCTM", [](GfxState* s) { s->setCTM(1, 0, 0, 1, 0, 0); }, true, false},
+        {"concatCTM", [](GfxState* s) { s->concatCTM(1, 0, 0, 1, 0, 0); }, true, false},
+        {"shiftCTM", [](GfxState* s) { s->shiftCTM(1, 2); }, true, false},
+        {"setTextMat", [](GfxState* s) { s->setTextMat(1, 0, 0, 1, 0, 0); }, true, false},
+        {"concatTextMat", [](GfxState* s) { s->concatTextMat(2, 0, 0, 2, 0, 0); }, true, false},
+        {"setFillColor",
+         [](GfxState* s) {
+             GfxColor c = *s->getFillColor();
+             s->setFillColor(&c);
+         },
+         false, true},
+        {"setFillOpacity", [](GfxState* s) { s->setFillOpacity(1); }, false, true},
+        {"setFillColorSpace",
+         [](GfxState* s) { s->setFillColorSpace(new GfxDeviceRGBColorSpace()); }, false, true},
+        {"setStrokeColor",
+         [](GfxState* s) {
+             GfxColor c = *s->getStrokeColor();
+             s->setStrokeColor(&c);
+         },
+         false, false},
+        {"setStrokeOpacity", [](GfxState* s) { s->setStrokeOpacity(0.5); }, false, false},
+        {"textShift", [](GfxState* s) { s->textShift(5, 1); }, false, false},
+        {"textMoveTo", [](GfxState* s) { s->textMoveTo(5, 1); }, false, false},
+        {"setFont", [](GfxState* s) { s->setFont(nullptr, 12); }, false, false},
+        {"setCharSpace", [](GfxState* s) { s->setCharSpace(3); }, false, false},
+    };
+    for (const Case& c : cases) {
+        GfxState* s = newState();
+        uint64_t matrix = s->getMatrixStamp(), fill = s->getFillStamp();
+        c.change(s);
+        EXPECT_EQ(s->getMatrixStamp() != matrix, c.matrix) << c.name;
+        EXPECT_EQ(s->getFillStamp() != fill, c.fill) << c.name;
+        delete s;
+    }
+
+    // A saved copy keeps its source's stamps; restoring brings back the saved ones.
+    GfxState* s = newState();
+    GfxState* other = newState();
+    EXPECT_NE(s->getMatrixStamp(), other->getMatrixStamp());
+    EXPECT_NE(s->getFillStamp(), other->getFillStamp());
+    delete other;
+    uint64_t matrix = s->getMatrixStamp(), fill = s->getFillStamp();
+    s = s->save();
+    EXPECT_EQ(s->getMatrixStamp(), matrix);
+    EXPECT_EQ(s->getFillStamp(), fill);
+    s->concatCTM(2, 0, 0, 2, 0, 0);
+    s->setFillOpacity(0.5);
+    EXPECT_NE(s->getMatrixStamp(), matrix);
+    EXPECT_NE(s->getFillStamp(), fill);
+    s = s->restore();
+    EXPECT_EQ(s->getMatrixStamp(), matrix);
+    EXPECT_EQ(s->getFillStamp(), fill);
+    GfxState* copy = s->copy();
+    EXPECT_EQ(copy->getMatrixStamp(), matrix);
+    EXPECT_EQ(copy->getFillStamp(), fill);
+    delete copy;
+    delete s;
+}
+
 TEST(GfxStateTest, ParseBlendMode) {
     GfxTestDoc doc;
     struct Case {
