@@ -778,9 +778,9 @@ bool JXDocxRunTextColumn::bandScanFromMemo(int* answer) {
     thread_local std::vector<BandRows> added;
     if (!findBandRuns(inside, known, &added) || inside.size() != bandCount)
         return false;
-    // The answer as the full reading gives it: -1 for a part of a line that joins runs, in any
-    // band; else, in band order, -1 for runs of one key or 0 for a gap, whichever band comes
-    // first; else 1. The lines read before joined none and left every band continuous.
+    // The answer as the full reading gives it: -1 where a line's runs in one band would join,
+    // in any band; else, in band order, -1 for runs of one key or 0 for a gap, whichever band
+    // comes first; else 1. The lines read before joined none and left every band continuous.
     thread_local std::vector<JXDocxRunText*> part;
     thread_local std::vector<ScanSpan> fresh;
     int result = 1;
