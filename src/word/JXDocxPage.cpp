@@ -113,10 +113,6 @@ JXDocxPage* JXDocxPage::retain() {
     return this;
 }
 
-int JXDocxPage::textRunCount() const {
-    return (int)(allRunTextArray->count + allRunTextBoxArray->count + allRunTextPathArray->count);
-}
-
 void JXDocxPage::removeAllObjectsHiddenBehindInRect(JXRect rect, bool picture) {
     auto* hidden = new JXArray();
     for (long i = 0; i < allRunTextArray->count; i++) {

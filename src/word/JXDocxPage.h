@@ -3,6 +3,7 @@
 // WordprocessingML or plain text. A page belongs to one worker thread.
 #pragma once
 
+#include "foundation/JXArray.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXTransform.h"
@@ -21,7 +22,6 @@ class JXHTMLFileWriter;
 class JXDocxDocument;
 class JXDocxPageSection;
 
-class JXArray;
 class JXDocxRunImage;
 class JXDocxRunPath;
 class JXDocxRunText;
@@ -56,8 +56,11 @@ public:
     // under a picture is only noted in textUnderPictures, for filterAllRunTextArray to settle.
     void removeAllObjectsHiddenBehindInRect(JXRect rect, bool picture = false);
     // Runs of all kinds made so far; the parser's white-text filter compares it with
-    // nextPdfScanIndex.
-    int textRunCount() const;
+    // nextPdfScanIndex. Inline: it is asked once per glyph.
+    int textRunCount() const {
+        return (int)(allRunTextArray->count + allRunTextBoxArray->count +
+                     allRunTextPathArray->count);
+    }
 
     int autoRotationOfPDFPage();
     // The pipeline; each step runs only while no stop is requested.

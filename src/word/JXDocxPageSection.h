@@ -242,6 +242,9 @@ public:
     // The largest number of lines sharing the edge or centre of the kind, within
     // kJXDocxAlignTolerance.
     static long NumberOf(JXArray* lines, JXDocx_PPr_JC kind);
+    // NumberOf the lines from index `from` on, for left, right, centre and both edges in that
+    // order, each edge sorted once for all four.
+    static void AlignCounts(JXArray* lines, long from, long counts[4]);
     // The dominant alignment of a column's lines.
     static JXDocx_PPr_JC RecognizeTextAlignTrend(JXArray* lines, JXRect contentFrame,
                                                  JXRect columnFrame);

@@ -118,75 +118,37 @@ JXDocx_PPr_JC alignBySides(double eNear, double eFar, double eC, JXDocx_PPr_JC n
 
 } // namespace
 
-long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
-    if (lines == nullptr || lines->count == 0)
-        return 0;
-    // Asked four times for each column of a section: the lists keep their room.
-    thread_local std::vector<std::pair<double, double>> keys;
-    thread_local std::vector<double> edge, firsts, seconds;
-    keys.clear();
-    keys.reserve((size_t)lines->count);
-    for (long i = 0; i < lines->count; i++) {
-        JXRect f = lineAt(lines, i)->lineFrame;
-        switch (kind) {
-        case JXDocx_PPr_JC_Left:
-            keys.emplace_back(leftOf(f), 0);
-            break;
-        case JXDocx_PPr_JC_Right:
-            keys.emplace_back(rightOf(f), 0);
-            break;
-        case JXDocx_PPr_JC_Center:
-            keys.emplace_back(centreOf(f), 0);
-            break;
-        default:
-            keys.emplace_back(leftOf(f), rightOf(f));
-            break;
-        }
-    }
+namespace {
+
+using EdgeKeys = std::vector<std::pair<double, double>>;
+
+bool allFinite(const std::vector<double>& v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+// One edge, its keys sorted and finite: the keys within the tolerance of a key are neighbours
+// in sorted order, and both ends of that window only move right, so one pass over the sorted
+// keys counts what comparing every pair would.
+long windowCount(const std::vector<double>& edge) {
     long best = 0;
-    // One edge: the keys within the tolerance of a key are neighbours in sorted order, and
-    // both ends of that window only move right, so one pass over the sorted keys counts
-    // what comparing every pair would. A key that is not finite keeps the pairwise count.
-    bool oneEdge =
-        kind == JXDocx_PPr_JC_Left || kind == JXDocx_PPr_JC_Right || kind == JXDocx_PPr_JC_Center;
-    if (oneEdge && std::all_of(keys.begin(), keys.end(), [](const std::pair<double, double>& k) {
-            return std::isfinite(k.first);
-        })) {
-        edge.clear();
-        edge.reserve(keys.size());
-        for (const auto& k : keys)
-            edge.push_back(k.first);
-        std::sort(edge.begin(), edge.end());
-        size_t lo = 0, hi = 0, n = edge.size();
-        for (size_t j = 0; j < n; j++) {
-            while (!(std::fabs(edge[lo] - edge[j]) < kJXDocxAlignTolerance))
-                lo++;
-            if (hi < j)
-                hi = j;
-            while (hi + 1 < n && std::fabs(edge[hi + 1] - edge[j]) < kJXDocxAlignTolerance)
-                hi++;
-            best = std::max(best, (long)(hi - lo + 1));
-        }
-        return best;
+    size_t lo = 0, hi = 0, n = edge.size();
+    for (size_t j = 0; j < n; j++) {
+        while (!(std::fabs(edge[lo] - edge[j]) < kJXDocxAlignTolerance))
+            lo++;
+        if (hi < j)
+            hi = j;
+        while (hi + 1 < n && std::fabs(edge[hi + 1] - edge[j]) < kJXDocxAlignTolerance)
+            hi++;
+        best = std::max(best, (long)(hi - lo + 1));
     }
-    // Both edges: a key has no more neighbours than within the tolerance on either edge
-    // alone, counted in the sorted edges; a key that cannot beat the best so far is not
-    // compared with every other.
-    bool finite = std::all_of(keys.begin(), keys.end(), [](const std::pair<double, double>& k) {
-        return std::isfinite(k.first) && std::isfinite(k.second);
-    });
-    firsts.clear();
-    seconds.clear();
-    if (finite) {
-        firsts.reserve(keys.size());
-        seconds.reserve(keys.size());
-        for (const auto& k : keys) {
-            firsts.push_back(k.first);
-            seconds.push_back(k.second);
-        }
-        std::sort(firsts.begin(), firsts.end());
-        std::sort(seconds.begin(), seconds.end());
-    }
+    return best;
+}
+
+// Keys of two edges, compared pairwise. When they are finite, firsts and seconds hold each
+// edge sorted: a key has no more neighbours than within the tolerance on either edge alone,
+// and a key that cannot beat the best so far is not compared with every other.
+long pairCount(const EdgeKeys& keys, bool finite, const std::vector<double>& firsts,
+               const std::vector<double>& seconds) {
     auto nearCount = [](const std::vector<double>& sorted, double v) {
         auto from = std::partition_point(sorted.begin(), sorted.end(), [v](double x) {
             return x < v && !(std::fabs(x - v) < kJXDocxAlignTolerance);
@@ -196,6 +158,7 @@ long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
         });
         return (long)(to - from);
     };
+    long best = 0;
     for (const auto& j : keys) {
         if (finite && std::min(nearCount(firsts, j.first), nearCount(seconds, j.second)) <= best)
             continue;
@@ -209,19 +172,104 @@ long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
     return best;
 }
 
+// A copy of the edge, sorted.
+const std::vector<double>& sortedCopy(const std::vector<double>& edge, std::vector<double>& to) {
+    to.assign(edge.begin(), edge.end());
+    std::sort(to.begin(), to.end());
+    return to;
+}
+
+// One edge (a key not finite keeps the pairwise count, against 0 on the other edge).
+long oneEdgeCount(const std::vector<double>& edge, std::vector<double>& sorted, EdgeKeys& keys) {
+    if (allFinite(edge))
+        return windowCount(sortedCopy(edge, sorted));
+    keys.clear();
+    for (double x : edge)
+        keys.emplace_back(x, 0);
+    return pairCount(keys, false, sorted, sorted);
+}
+
+// The lists of a column's edges, kept for the next column.
+struct AlignEdges {
+    std::vector<double> lefts, rights, centres, sortedLefts, sortedRights, sortedCentres;
+    EdgeKeys keys;
+
+    void collect(JXArray* lines, long from) {
+        lefts.clear();
+        rights.clear();
+        centres.clear();
+        for (long i = from; i < lines->count; i++) {
+            JXRect f = lineAt(lines, i)->lineFrame;
+            lefts.push_back(leftOf(f));
+            rights.push_back(rightOf(f));
+            centres.push_back(centreOf(f));
+        }
+    }
+
+    // Both edges; the sorted edges are made here unless given.
+    long bothCount(bool sortedGiven) {
+        bool finite = allFinite(lefts) && allFinite(rights);
+        if (finite && !sortedGiven) {
+            sortedCopy(lefts, sortedLefts);
+            sortedCopy(rights, sortedRights);
+        }
+        keys.clear();
+        for (size_t i = 0; i < lefts.size(); i++)
+            keys.emplace_back(lefts[i], rights[i]);
+        return pairCount(keys, finite, sortedLefts, sortedRights);
+    }
+};
+
+AlignEdges& alignEdges() {
+    thread_local AlignEdges edges;
+    return edges;
+}
+
+} // namespace
+
+long JXDocxPageSection::NumberOf(JXArray* lines, JXDocx_PPr_JC kind) {
+    if (lines == nullptr || lines->count == 0)
+        return 0;
+    AlignEdges& e = alignEdges();
+    e.collect(lines, 0);
+    switch (kind) {
+    case JXDocx_PPr_JC_Left:
+        return oneEdgeCount(e.lefts, e.sortedLefts, e.keys);
+    case JXDocx_PPr_JC_Right:
+        return oneEdgeCount(e.rights, e.sortedRights, e.keys);
+    case JXDocx_PPr_JC_Center:
+        return oneEdgeCount(e.centres, e.sortedCentres, e.keys);
+    default:
+        return e.bothCount(false);
+    }
+}
+
+void JXDocxPageSection::AlignCounts(JXArray* lines, long from, long counts[4]) {
+    for (int i = 0; i < 4; i++)
+        counts[i] = 0;
+    if (lines == nullptr || from >= lines->count)
+        return;
+    AlignEdges& e = alignEdges();
+    e.collect(lines, from);
+    counts[0] = oneEdgeCount(e.lefts, e.sortedLefts, e.keys);
+    counts[1] = oneEdgeCount(e.rights, e.sortedRights, e.keys);
+    counts[2] = oneEdgeCount(e.centres, e.sortedCentres, e.keys);
+    // Finite edges were sorted for the single-edge counts just above.
+    counts[3] = e.bothCount(allFinite(e.lefts) && allFinite(e.rights));
+}
+
 JXDocx_PPr_JC JXDocxPageSection::RecognizeTextAlignTrend(JXArray* lines, JXRect content,
                                                          JXRect column) {
     if (lines == nullptr || lines->count < 2)
         return JXDocx_PPr_JC_Left;
-    auto* rest = new JXArray();
-    for (long i = 1; i < lines->count; i++)
-        rest->addObject(lines->objectAtIndex((int)i));
-    float n = (float)rest->count;
-    float L = (float)NumberOf(rest, JXDocx_PPr_JC_Left) / n;
-    float R = (float)NumberOf(rest, JXDocx_PPr_JC_Right) / n;
-    float C = (float)NumberOf(rest, JXDocx_PPr_JC_Center) / n;
-    float B = (float)NumberOf(rest, JXDocx_PPr_JC_Both) / n;
-    rest->release();
+    // The lines after the first.
+    long counts[4];
+    AlignCounts(lines, 1, counts);
+    float n = (float)(lines->count - 1);
+    float L = (float)counts[0] / n;
+    float R = (float)counts[1] / n;
+    float C = (float)counts[2] / n;
+    float B = (float)counts[3] / n;
     if (n > 2) {
         if (L < R)
             return R < C ? JXDocx_PPr_JC_Center : L <= C ? JXDocx_PPr_JC_Right : JXDocx_PPr_JC_Both;

@@ -132,7 +132,12 @@ bool JXDocxPage::createPageWithColumnLayout() {
             auto* group = new JXArray((int)(end - start));
             for (; start < end; start++) {
                 auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[order[start].index]);
-                if (!run->isBankSpaceRunText()) {
+                // A glyph of one byte above the blanks is no blank: most runs are told so
+                // without the full test.
+                const JXString* t = run->text;
+                bool glyph = t->byteLength == 1 && t->buffer != nullptr &&
+                             (unsigned char)t->buffer[0] > ' ';
+                if (glyph || !run->isBankSpaceRunText()) {
                     group->addObject(run);
                 } else {
                     if (droppedAt.empty())

@@ -142,6 +142,20 @@ bool anyJoinIntoRun(std::vector<JXDocxRunText*>& runs) {
     return false;
 }
 
+// The two halves of JXRectContainsRect(band, box): its union's left edge and width, and its
+// top edge and height, equal the band's.
+bool holdsAcross(const JXRect& band, const JXRect& box) {
+    float minX = JXMinF(JXRectGetMinX(band), JXRectGetMinX(box));
+    float maxX = JXMaxF(JXRectGetMaxX(band), JXRectGetMaxX(box));
+    return minX == band.origin.x && maxX - minX == band.size.width;
+}
+
+bool holdsDown(const JXRect& band, const JXRect& box) {
+    float minY = JXMinF(JXRectGetMinY(band), JXRectGetMinY(box));
+    float maxY = JXMaxF(JXRectGetMaxY(band), JXRectGetMaxY(box));
+    return minY == band.origin.y && maxY - minY == band.size.height;
+}
+
 } // namespace
 
 JXDocxRunTextColumn::JXDocxRunTextColumn()
@@ -217,6 +231,10 @@ JXDocxRunTextColumn* JXDocxRunTextColumn::CreateMergedRunTextColumn(JXDocxRunTex
         c->scanSpansValid_ = true;
         c->scanSpansContinuous_ = continuous;
     }
+    if (a->bandMemo_.valid) {
+        c->bandMemo_ = std::move(a->bandMemo_);
+        a->bandMemo_ = BandMemo{};
+    }
     if (c->lineArray->count == 0)
         return c;
     if (a->lineArray->count == 0) {
@@ -254,6 +272,7 @@ void JXDocxRunTextColumn::setLineArray(JXArray* lines) {
     scanSpans_.clear();
     scanSpansValid_ = false;
     scanSpansContinuous_ = -1;
+    bandMemo_.valid = false;
     if (lineArray->count == 0)
         return;
     _updateColumInfo(lineArray);
@@ -337,7 +356,8 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
     }
 }
 
-bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside) {
+bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside,
+                                       long from, std::vector<BandRows>* rows) {
     const std::vector<JXRect>& spaces = spaceRects();
     if (spaces.size() <= 2)
         return false;
@@ -369,7 +389,9 @@ bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, l
     inside.resize((size_t)bandCount);
     for (auto& hits : inside)
         hits.clear();
-    for (long l = 0; l < lineArray->count; l++) {
+    if (rows != nullptr)
+        rows->assign((size_t)bandCount, BandRows{});
+    for (long l = from; l < lineArray->count; l++) {
         JXArray* runs = lineAt(lineArray, l)->runTextArray;
         for (long r = 0; r < runs->count; r++) {
             JXRect box = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)r))->displayRect();
@@ -379,9 +401,34 @@ bool JXDocxRunTextColumn::findBandRuns(std::vector<std::vector<std::pair<long, l
                 first = std::lower_bound(rights.begin(), rights.end(), x1 - slack) - rights.begin();
                 last = std::upper_bound(lefts.begin(), lefts.end(), x0 + slack) - lefts.begin();
             }
-            for (long i = first; i < last; i++)
-                if (JXRectContainsRect(bands[(size_t)i], box))
+            if (rows == nullptr) {
+                for (long i = first; i < last; i++)
+                    if (JXRectContainsRect(bands[(size_t)i], box))
+                        inside[(size_t)i].emplace_back(l, r);
+                continue;
+            }
+            // The containment test taken apart by axis, as the union it compares works each
+            // out alone: the rows of the runs held across are noted.
+            float y0 = JXRectGetMinY(box), y1 = JXRectGetMaxY(box);
+            for (long i = first; i < last; i++) {
+                const JXRect& band = bands[(size_t)i];
+                if (!holdsAcross(band, box))
+                    continue;
+                bool down = holdsDown(band, box);
+                BandRows& row = (*rows)[(size_t)i];
+                if (!down || !std::isfinite(y0) || !std::isfinite(y1)) {
+                    row.allInside = false;
+                } else if (!row.any) {
+                    row.top = y0;
+                    row.bottom = y1;
+                } else {
+                    row.top = std::min(row.top, y0);
+                    row.bottom = std::max(row.bottom, y1);
+                }
+                row.any = true;
+                if (down)
                     inside[(size_t)i].emplace_back(l, r);
+            }
         }
     }
     return true;
@@ -626,14 +673,21 @@ bool JXDocxRunTextColumn::scanSpansContinuous() {
 }
 
 int JXDocxRunTextColumn::bandScanContinuity() {
+    int remembered = 0;
+    if (bandScanFromMemo(&remembered))
+        return remembered;
     // Asked again for each line a block grows by: the lists are reused.
     thread_local std::vector<std::vector<std::pair<long, long>>> inside;
-    if (!findBandRuns(inside))
+    BandMemo& memo = bandMemo_;
+    memo.valid = false;
+    if (!findBandRuns(inside, 0, &memo.rows))
         return scanSpansContinuous() ? 1 : 0;
     int answer = 1;
-    thread_local std::vector<ScanSpan> spans;
     thread_local std::vector<JXDocxRunText*> part;
-    for (const auto& hits : inside) {
+    memo.spans.resize(inside.size());
+    for (size_t b = 0; b < inside.size(); b++) {
+        const auto& hits = inside[b];
+        std::vector<ScanSpan>& spans = memo.spans[b];
         spans.clear();
         for (size_t h = 0; h < hits.size();) {
             long l = hits[h].first;
@@ -661,7 +715,130 @@ int JXDocxRunTextColumn::bandScanContinuity() {
         if (!spansContinuous(spans))
             answer = 0;
     }
+    if (answer == 1)
+        markBandMemo(0);
     return answer;
+}
+
+void JXDocxRunTextColumn::markBandMemo(long fromLine) {
+    BandMemo& memo = bandMemo_;
+    const std::vector<JXRect>& spaces = spaceRects();
+    memo.spaceX.clear();
+    memo.spaceWidth.clear();
+    for (const JXRect& r : spaces) {
+        memo.spaceX.push_back(r.origin.x);
+        memo.spaceWidth.push_back(r.size.width);
+    }
+    memo.lines.resize((size_t)fromLine);
+    for (long l = fromLine; l < lineArray->count; l++) {
+        JXDocxRunTextLine* line = lineAt(lineArray, l);
+        memo.lines.push_back(
+            BandMemo::LineMark{line, line->runTextArray, line->runTextArray->count});
+    }
+    memo.valid = true;
+}
+
+bool JXDocxRunTextColumn::bandScanFromMemo(int* answer) {
+    BandMemo& memo = bandMemo_;
+    if (!memo.valid)
+        return false;
+    // Made again below only if the answer stays 1.
+    memo.valid = false;
+    const std::vector<JXRect>& spaces = spaceRects();
+    size_t bandCount = memo.spans.size();
+    if (spaces.size() <= 2 || spaces.size() != memo.spaceX.size() ||
+        bandCount + 1 != spaces.size() || memo.rows.size() != bandCount)
+        return false;
+    for (size_t i = 0; i < spaces.size(); i++)
+        if (!(spaces[i].origin.x == memo.spaceX[i]) ||
+            !(spaces[i].size.width == memo.spaceWidth[i]))
+            return false;
+    long known = (long)memo.lines.size();
+    if (known == 0 || known > lineArray->count)
+        return false;
+    for (long l = 0; l < known; l++) {
+        JXDocxRunTextLine* line = lineAt(lineArray, l);
+        const BandMemo::LineMark& mark = memo.lines[(size_t)l];
+        if (mark.line != line || mark.runs != line->runTextArray ||
+            mark.count != line->runTextArray->count)
+            return false;
+    }
+    // Every band has the block's rows, grown by as much as findBandRuns grows them. The runs
+    // read before hold across the same bands as then; they stay inside the rows when they
+    // were inside before, lie within the rows' edges now, and the rows' own edges give their
+    // height back, as the union test compares.
+    JXRect rowsNow{{0, columnGroupFrame.origin.y - kJXDocxColumnBandGrow},
+                   {1, columnGroupFrame.size.height + 2 * kJXDocxColumnBandGrow}};
+    float top = JXRectGetMinY(rowsNow), bottom = JXRectGetMaxY(rowsNow);
+    bool rowsExact = top == rowsNow.origin.y && bottom - top == rowsNow.size.height;
+    for (const BandRows& row : memo.rows)
+        if (row.any && !(row.allInside && rowsExact && row.top >= top && row.bottom <= bottom))
+            return false;
+    thread_local std::vector<std::vector<std::pair<long, long>>> inside;
+    thread_local std::vector<BandRows> added;
+    if (!findBandRuns(inside, known, &added) || inside.size() != bandCount)
+        return false;
+    // The answer as the full reading gives it: -1 where a line's runs in one band would join,
+    // in any band; else, in band order, -1 for runs of one key or 0 for a gap, whichever band
+    // comes first; else 1. The lines read before joined none and left every band continuous.
+    thread_local std::vector<JXDocxRunText*> part;
+    thread_local std::vector<ScanSpan> fresh;
+    int result = 1;
+    for (size_t b = 0; b < bandCount; b++) {
+        const auto& hits = inside[b];
+        fresh.clear();
+        for (size_t h = 0; h < hits.size();) {
+            long l = hits[h].first;
+            JXArray* runs = lineAt(lineArray, l)->runTextArray;
+            part.clear();
+            for (; h < hits.size() && hits[h].first == l; h++) {
+                auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)hits[h].second));
+                part.push_back(r);
+                fresh.push_back(
+                    ScanSpan{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
+            }
+            if ((long)part.size() < runs->count && anyJoinIntoRun(part)) {
+                *answer = -1;
+                return true;
+            }
+        }
+        if (result != 1 || fresh.empty())
+            continue;
+        if (!std::is_sorted(fresh.begin(), fresh.end(), keyBefore<ScanSpan>))
+            std::stable_sort(fresh.begin(), fresh.end(), keyBefore<ScanSpan>);
+        std::vector<ScanSpan>& spans = memo.spans[b];
+        size_t middle = spans.size();
+        spans.insert(spans.end(), fresh.begin(), fresh.end());
+        auto addedAt = spans.begin() + (long)middle;
+        size_t from = std::max<size_t>(middle, 1);
+        if (middle > 0 && keyBefore(*addedAt, *(addedAt - 1))) {
+            std::inplace_merge(spans.begin(), addedAt, spans.end(), keyBefore<ScanSpan>);
+            from = 1;
+        }
+        for (size_t i = from; i < spans.size() && result == 1; i++)
+            if (!keyBefore(spans[i - 1], spans[i]))
+                result = -1;
+        if (result != 1)
+            break;
+        for (size_t i = from; i < spans.size() && result == 1; i++)
+            if (spans[i].index != spans[i - 1].index + spans[i - 1].length)
+                result = 0;
+    }
+    *answer = result;
+    if (result != 1)
+        return true;
+    for (size_t b = 0; b < bandCount; b++) {
+        BandRows& row = memo.rows[b];
+        const BandRows& more = added[b];
+        if (!more.any)
+            continue;
+        row.allInside = row.allInside && more.allInside;
+        row.top = row.any ? std::min(row.top, more.top) : more.top;
+        row.bottom = row.any ? std::max(row.bottom, more.bottom) : more.bottom;
+        row.any = true;
+    }
+    markBandMemo(known);
+    return true;
 }
 
 bool JXDocxRunTextColumn::isPDFScanIndexContinuousRunTextInEveryColumn() {

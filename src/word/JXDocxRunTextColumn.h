@@ -64,9 +64,18 @@ private:
     // Narrows the spaces by the gaps of the lines from index `from`, stretched to the frame.
     void intersectSpacesWithLines(long from);
     void removeMarkedSpaces(const std::vector<bool>& marked);
+    // Of the runs each band was tested against and holds across: the top and bottom edges
+    // they reach, and whether all of them lay inside the band's rows too.
+    struct BandRows {
+        bool any = false;
+        bool allInside = true;
+        float top = 0, bottom = 0;
+    };
     // The runs inside each band between neighbouring column spaces, as (line, run) indexes in
-    // line order; false when the spaces make one column.
-    bool findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside);
+    // line order, of the lines from index `from` on; false when the spaces make one column.
+    // With rows, it also notes each band's BandRows of those lines.
+    bool findBandRuns(std::vector<std::vector<std::pair<long, long>>>& inside, long from = 0,
+                      std::vector<BandRows>* rows = nullptr);
     // Whether every column's runs continue one another in drawing order, worked out from the
     // bands alone: 1 or 0, or -1 when only the built groups can tell.
     int bandScanContinuity();
@@ -93,6 +102,32 @@ private:
     bool scanSpansValid_ = false;
     // 1 or 0 once worked out for the spans as they stand, -1 before.
     int scanSpansContinuous_ = -1;
+
+    // What bandScanContinuity read off the lines it last saw, kept while its answer was 1: a
+    // block grown by a line whose spaces stay where they were puts the runs of its first
+    // lines in the same bands (the bands' rows only grow, and still hold those runs), so
+    // only the new line's runs are read. Taken over by a merged block, as the spans are.
+    struct BandMemo {
+        bool valid = false;
+        // The spaces the bands lie between.
+        std::vector<float> spaceX, spaceWidth;
+        // Each band's spans, stably sorted by key, and its runs' rows.
+        std::vector<std::vector<ScanSpan>> spans;
+        std::vector<BandRows> rows;
+        // The lines read, with the run array each had and its length then.
+        struct LineMark {
+            const void* line;
+            const void* runs;
+            long count;
+        };
+        std::vector<LineMark> lines;
+    };
+    BandMemo bandMemo_;
+    // The answer from the memo and the lines added since, or false when the memo does not
+    // hold for the block as it stands.
+    bool bandScanFromMemo(int* answer);
+    // Notes the spaces and lines the memo's bands were read from.
+    void markBandMemo(long fromLine);
 };
 
 // A column band reaches this far beyond its space midlines, so runs on the edge stay in it.

@@ -72,9 +72,12 @@ void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answe
     int64_t total = headLength;
     for (long i = 1; i < n; i++)
         total += (int64_t)textBytes(runs[i]);
-    auto* joined = new JXString();
+    // The first run's own text, held by nothing else, grows where it is: no string is made
+    // for the joined text and the first run's freed.
+    bool inPlace = head != nullptr && head->retainCount() == 1;
+    JXString* joined = inPlace ? head : new JXString();
     joined->_resizeData(total);
-    if (headLength > 0)
+    if (!inPlace && headLength > 0)
         memcpy(joined->buffer, head->buffer, (size_t)headLength);
     int64_t at = headLength;
     for (long i = 1; i < n; i++) {
@@ -112,8 +115,12 @@ void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answe
     box.frame = frame;
     box.topLeft = JXPoint{frame.origin.x, frame.origin.y};
     box.bottomLeft = JXPoint{frame.origin.x, frame.origin.y + frame.size.height};
-    // The joined text is this run's own: it takes it rather than a copy.
-    r0->takeRunText(joined);
+    // The joined text is this run's own: it takes it rather than a copy, or notes the ends of
+    // its own grown text.
+    if (inPlace)
+        r0->setRunText(joined);
+    else
+        r0->takeRunText(joined);
     r0->textWidth = width;
     r0->insideSpacing = frame.size.width - width;
     r0->rProperty.spacing = frame.size.width - width;

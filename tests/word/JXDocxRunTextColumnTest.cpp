@@ -369,3 +369,83 @@ TEST_F(JXDocxRunTextColumnTest, ContinuityWithoutGroupsMatchesBuiltGroups) {
         lines->release();
     }
 }
+
+// A block of three columns grown a line at a time reads only each new line's runs while its
+// spaces stay where they were: it answers as the same block read whole, also when a line
+// comes in drawn before the lines above it, breaks a column's order, narrows a space, or
+// covers one space and splits another, which moves the runs above into other bands.
+TEST_F(JXDocxRunTextColumnTest, GrownColumnsMatchColumnsReadWhole) {
+    const long kLines = 5, kColumns = 3;
+    using Spans = std::vector<Span>;
+    struct Case {
+        const char* name;
+        int (*index)(long line, long column);
+        Spans (*spans)(long line);
+    };
+    auto even = [](long) { return Spans{{50, 100}, {150, 200}, {250, 300}}; };
+    auto inOrder = [](long l, long c) { return (int)(c * kLines + l); };
+    const std::vector<Case> cases = {
+        {"column after column", inOrder, even},
+        {"lines drawn bottom up", [](long l, long c) { return (int)(c * kLines + kLines - 1 - l); },
+         even},
+        {"row after row", [](long l, long c) { return (int)(l * kColumns + c); }, even},
+        {"the last line skips an index",
+         [](long l, long c) { return (int)(c * kLines + l + (c == 1 && l == kLines - 1)); }, even},
+        {"the last line repeats an index",
+         [](long l, long c) { return (int)(c * kLines + (c == 2 && l == kLines - 1 ? l - 1 : l)); },
+         even},
+        {"a line narrows a space", inOrder,
+         [](long l) {
+             return l == 3 ? Spans{{50, 100}, {140, 200}, {250, 300}}
+                           : Spans{{50, 100}, {150, 200}, {250, 300}};
+         }},
+        {"a line covers a space and splits another", inOrder,
+         [](long l) {
+             return l == 3 ? Spans{{50, 100}, {110, 120}, {130, 300}}
+                           : Spans{{50, 100}, {150, 200}, {250, 300}};
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<JXDocxRunTextLine*> lines;
+        for (long l = 0; l < kLines; l++) {
+            JXDocxRunTextLine* line = makeLine(k.spans(l), 100 + 12.0f * l, 10);
+            for (long c = 0; c < kColumns; c++) {
+                auto* r = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)c));
+                r->setPdfScanIndex(k.index(l, c));
+                r->pdfScanLength = 1;
+            }
+            line->updateLineInfo(line->runTextArray);
+            lines.push_back(line);
+        }
+        auto* prefix = new JXArray();
+        prefix->addObject(lines[0]);
+        JXDocxRunTextColumn* grown = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
+        grown->isPDFScanIndexContinuousRunTextInEveryColumn();
+        for (long l = 1; l < kLines; l++) {
+            SCOPED_TRACE(l);
+            prefix->addObject(lines[(size_t)l]);
+            auto* one = new JXArray();
+            one->addObject(lines[(size_t)l]);
+            JXDocxRunTextColumn* next = JXDocxRunTextColumn::CreateRunTextColumn(one, true);
+            one->release();
+            JXDocxRunTextColumn* merged =
+                JXDocxRunTextColumn::CreateMergedRunTextColumn(grown, next);
+            next->release();
+            grown->release();
+            grown = merged;
+            JXDocxRunTextColumn* whole = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
+            ASSERT_EQ(grown->columnSpaceCount(), whole->columnSpaceCount());
+            ASSERT_GT(whole->columnSpaceCount(), 2);
+            // Asked twice: the second answer comes from what the first one kept.
+            bool first = grown->isPDFScanIndexContinuousRunTextInEveryColumn();
+            EXPECT_EQ(first, whole->isPDFScanIndexContinuousRunTextInEveryColumn());
+            EXPECT_EQ(grown->isPDFScanIndexContinuousRunTextInEveryColumn(), first);
+            whole->release();
+        }
+        grown->release();
+        prefix->release();
+        for (JXDocxRunTextLine* line : lines)
+            line->release();
+    }
+}

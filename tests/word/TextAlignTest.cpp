@@ -121,6 +121,13 @@ TEST_F(TextAlignTest, LinesSharingAnEdge) {
                                    JXDocx_PPr_JC_Both})
             EXPECT_EQ(JXDocxPageSection::NumberOf(lines, kind), pairwise(lines, kind))
                 << "lines " << page.size() << " kind " << kind;
+        // The four counts at once share their sorted edges.
+        long counts[4];
+        JXDocxPageSection::AlignCounts(lines, 0, counts);
+        EXPECT_EQ(counts[0], pairwise(lines, JXDocx_PPr_JC_Left)) << "lines " << page.size();
+        EXPECT_EQ(counts[1], pairwise(lines, JXDocx_PPr_JC_Right)) << "lines " << page.size();
+        EXPECT_EQ(counts[2], pairwise(lines, JXDocx_PPr_JC_Center)) << "lines " << page.size();
+        EXPECT_EQ(counts[3], pairwise(lines, JXDocx_PPr_JC_Both)) << "lines " << page.size();
         lines->release();
     }
 }
