@@ -829,6 +829,35 @@ inline void glyphFitKey(const JXDocxRunText& run, unsigned char glyph, uint64_t 
     key[4] = bits(run.insideSpacing) | (uint64_t)glyph << 32 | (uint64_t)r.bold << 40;
 }
 
+// What fitToInstalledFonts leaves in a run, from a kept fit of a run like it; returns the
+// run's pdfSpaceWidth before, as the fit does.
+template <class Fit> inline float takeFit(JXDocxRunText& run, const Fit& fit) {
+    float previous = run.pdfSpaceWidth;
+    run.textWidth = fit.textWidth;
+    run.rProperty.spacing = fit.spacing;
+    run.insideSpacing = fit.spacing;
+    run.rProperty.sz = fit.fontSize;
+    run.rProperty.sizeCs = fit.fontSize;
+    run.spaceWidth = fit.spaceWidth;
+    run.blankWidth = fit.spaceWidth;
+    run.pdfSpaceWidth = fit.pdfSpaceWidth;
+    run.wordLineHeight = 0;
+    if (fit.replaced)
+        for (int i = 0; i < 4; i++)
+            run.rProperty.fontNames[i] = run.rProperty.replaceFontNames[i];
+    return previous;
+}
+
+// Keeps what a run's fit left in it.
+template <class Fit> inline void keepFit(Fit& fit, const JXDocxRunText& run, bool replaced) {
+    fit.replaced = replaced;
+    fit.textWidth = run.textWidth;
+    fit.spacing = run.rProperty.spacing;
+    fit.fontSize = run.rProperty.sz;
+    fit.spaceWidth = run.spaceWidth;
+    fit.pdfSpaceWidth = run.pdfSpaceWidth;
+}
+
 } // namespace
 
 float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
@@ -844,25 +873,33 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     JXDocxGlyphFit& fit = answers->glyphFit(key, &found);
     if (!found)
         return fitNewGlyph(answers, fit);
-    float previous = pdfSpaceWidth;
-    textWidth = fit.textWidth;
-    rProperty.spacing = fit.spacing;
-    insideSpacing = fit.spacing;
-    rProperty.sz = fit.fontSize;
-    rProperty.sizeCs = fit.fontSize;
-    spaceWidth = fit.spaceWidth;
-    blankWidth = fit.spaceWidth;
-    pdfSpaceWidth = fit.pdfSpaceWidth;
-    wordLineHeight = 0;
-    if (fit.replaced)
-        for (int i = 0; i < 4; i++)
-            rProperty.fontNames[i] = rProperty.replaceFontNames[i];
-    return previous;
+    return takeFit(*this, fit);
 }
 
 __attribute__((noinline)) float JXDocxRunText::fitAnyRun(JXDocxFontAnswers* answers) {
+    if (answers != nullptr && !rProperty.caps && text->buffer != nullptr &&
+        text->byteLength >= 2 && text->byteLength <= (int64_t)JXDocxWordFit::kMaxText)
+        return fitWord(answers);
     bool replaced = false;
     return fitToInstalledFonts(answers, &replaced);
+}
+
+float JXDocxRunText::fitWord(JXDocxFontAnswers* answers) {
+    // The fit reads no more of the text than its bytes, all of which the key holds.
+    uint64_t key[5];
+    glyphFitKey(*this, (unsigned char)text->byteLength, key);
+    uint64_t bytes[JXDocxWordFit::kMaxText / 8] = {};
+    memcpy(bytes, text->buffer, (size_t)text->byteLength);
+    bool found = false;
+    JXDocxWordFit& fit = answers->wordFit(key, bytes, &found);
+    if (found)
+        return takeFit(*this, fit);
+    bool replaced = false;
+    float previous = fitToInstalledFonts(answers, &replaced);
+    memcpy(fit.key, key, sizeof key);
+    memcpy(fit.text, bytes, sizeof bytes);
+    keepFit(fit, *this, replaced);
+    return previous;
 }
 
 __attribute__((noinline)) float JXDocxRunText::fitNewGlyph(JXDocxFontAnswers* answers,
@@ -870,12 +907,7 @@ __attribute__((noinline)) float JXDocxRunText::fitNewGlyph(JXDocxFontAnswers* an
     glyphFitKey(*this, (unsigned char)text->buffer[0], fit.key);
     bool replaced = false;
     float previous = fitToInstalledFonts(answers, &replaced);
-    fit.replaced = replaced;
-    fit.textWidth = textWidth;
-    fit.spacing = rProperty.spacing;
-    fit.fontSize = rProperty.sz;
-    fit.spaceWidth = spaceWidth;
-    fit.pdfSpaceWidth = pdfSpaceWidth;
+    keepFit(fit, *this, replaced);
     return previous;
 }
 

@@ -10,6 +10,7 @@
 
 class JXDocxFontAnswers;
 struct JXDocxGlyphFit;
+struct JXDocxWordFit;
 class JXString;
 
 class JXDocxRunText : public JXDocxRun {
@@ -124,6 +125,8 @@ private:
     // kept in the slot.
     float fitAnyRun(JXDocxFontAnswers* answers);
     float fitNewGlyph(JXDocxFontAnswers* answers, JXDocxGlyphFit& slot);
+    // A run of a short text other than one ASCII glyph, through the answers' word fits.
+    float fitWord(JXDocxFontAnswers* answers);
     // Sets the two blank flags from the text.
     void noteBlankEnds();
 

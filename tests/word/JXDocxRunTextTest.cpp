@@ -582,6 +582,39 @@ TEST_F(JXDocxRunTextTest, GlyphFitsAreTakenOnlyForTheSameRun) {
         }
 }
 
+// A joined word takes the fit of an earlier run with the same text, font, replacement, size,
+// weight and widths: a word that differs from a fitted one in any of them alone, also in its
+// last byte or its length about the longest kept, must still come out as the font book fits it.
+TEST_F(JXDocxRunTextTest, WordFitsAreTakenOnlyForTheSameRun) {
+    FitRun base{"word", "NoSuchFontQzx", "DejaVu Serif", 12, 21, 3, 2.5f, 0.5f, false, false};
+    std::vector<FitRun> variants(18, base);
+    variants[1].text = "worm";
+    variants[2].text = "words";
+    variants[3].font = "DejaVu Sans";
+    variants[4].replacement = "";
+    variants[5].size = 12.2f;
+    variants[6].width = 21.5f;
+    variants[7].space = 0.05f;
+    variants[8].blank = 0;
+    variants[9].inside = 0.25f;
+    variants[10].bold = true;
+    variants[11].font = "Arial";
+    variants[12].font = "";
+    variants[13].caps = true;
+    // The longest text kept, one differing only in its last byte, and one too long to keep.
+    variants[14].text = "abcdefghijklmnopqrstuvwxyz012345";
+    variants[15].text = "abcdefghijklmnopqrstuvwxyz012346";
+    variants[16].text = "abcdefghijklmnopqrstuvwxyz0123456";
+    variants[17].text = "w\xC3\xB6rd";
+    JXDocxFontAnswers answers;
+    for (int round = 0; round < 2; round++)
+        for (const FitRun& v : variants) {
+            SCOPED_TRACE(std::string(v.text) + " in '" + v.font + "' round " +
+                         std::to_string(round));
+            expectFitAsFontBook(v, &answers);
+        }
+}
+
 // The thread's answers are kept from page to page and emptied once they hold many widths; an
 // answer given after the emptying is the font book's, not one left from before it. A single
 // ASCII glyph is kept apart from longer texts and must answer as they do.

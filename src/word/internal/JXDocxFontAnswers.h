@@ -26,13 +26,25 @@ struct JXDocxGlyphFit {
     float textWidth = 0, spacing = 0, fontSize = 0, spaceWidth = 0, pdfSpaceWidth = 0;
 };
 
+// The fit of a run of a short text of more than one byte (a word joined from its glyphs) that
+// JXDocxFontAnswers keeps: the key of a glyph fit with the text's length where the glyph stands,
+// then the text's bytes, zero-padded. A key holds a length of two or more, so the zero key of an
+// empty slot matches none.
+struct JXDocxWordFit {
+    static constexpr size_t kMaxText = 32;
+    uint64_t key[5] = {};
+    uint64_t text[kMaxText / 8] = {};
+    bool replaced = false;
+    float textWidth = 0, spacing = 0, fontSize = 0, spaceWidth = 0, pdfSpaceWidth = 0;
+};
+
 class JXDocxFontAnswers {
 public:
     // The calling thread's answers, kept from page to page: asking again on each page cost as
     // much as the fitting itself. Emptied here once they hold many widths, so call it where
     // no answer handed out (a Choice) is still in use.
     static JXDocxFontAnswers& ForThisThread();
-    JXDocxFontAnswers() : glyphFits(kGlyphFits) {}
+    JXDocxFontAnswers() : glyphFits(kGlyphFits), wordFits(kWordFits) {}
 
     // Whether the font is installed (fullMatch: under its whole name).
     bool exists(const char* font, bool fullMatch);
@@ -90,11 +102,30 @@ public:
         return slot;
     }
 
+    // The same for a run of a word (JXDocxWordFit above): the words of a page repeat in their
+    // fonts, and each repeat measured with the same widths is fitted once.
+    using WordFit = JXDocxWordFit;
+    WordFit& wordFit(const uint64_t (&key)[5], const uint64_t (&text)[WordFit::kMaxText / 8],
+                     bool* found) {
+        constexpr uint64_t kMix1 = 0x9E3779B97F4A7C15ull, kMix2 = 0xC2B2AE3D27D4EB4Full;
+        uint64_t t = text[0] ^ (text[1] * kMix2) ^ (text[2] * kMix1) ^ text[3];
+        uint64_t h = (key[0] ^ key[2] ^ t) * kMix1 + (key[1] ^ key[3] ^ key[4]) * kMix2;
+        h ^= h >> 29;
+        h *= kMix1;
+        WordFit& slot = wordFits[(size_t)(h >> 52) & (kWordFits - 1)];
+        *found = slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2] &&
+                 slot.key[3] == key[3] && slot.key[4] == key[4] && slot.text[0] == text[0] &&
+                 slot.text[1] == text[1] && slot.text[2] == text[2] && slot.text[3] == text[3];
+        return slot;
+    }
+
 private:
     float blankWidth(const char* font, float size, bool bold);
     // Direct-mapped: a fit stays until another key's takes its slot.
     static constexpr size_t kGlyphFits = 2048;
     std::vector<GlyphFit> glyphFits;
+    static constexpr size_t kWordFits = 4096;
+    std::vector<WordFit> wordFits;
     // Runs in a row mostly share their font: the last answer is checked before the maps.
     struct Last {
         std::string name;
