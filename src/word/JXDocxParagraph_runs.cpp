@@ -59,18 +59,37 @@ bool isFullWidthText(JXString* text) {
            JXDocxTextHasUnspacedScript(text->UTF8String());
 }
 
+// The paragraph's text as it is gathered: a reused buffer that grows only when a text would
+// not fit, with the appends inline, as a line gives hundreds of short ones.
+struct GatheredText {
+    std::vector<char> bytes = std::vector<char>(4096);
+    size_t size = 0;
+
+    void room(size_t more) {
+        if (size + more > bytes.size())
+            bytes.resize(std::max(bytes.size() * 2, size + more));
+    }
+    void push(char c) {
+        room(1);
+        bytes[size++] = c;
+    }
+};
+
 // Appends the run's text up to its first NUL byte, as a C string gives it; a text of one byte
 // is appended without measuring it.
-void appendText(std::string& to, JXDocxRunText* run) {
+inline void appendText(GatheredText& to, JXDocxRunText* run) {
     JXString* t = run->text;
     if (t == nullptr || t->buffer == nullptr || t->byteLength <= 0)
         return;
     if (t->byteLength == 1) {
         if (t->buffer[0] != '\0')
-            to.push_back(t->buffer[0]);
+            to.push(t->buffer[0]);
         return;
     }
-    to.append(t->buffer);
+    size_t n = strlen(t->buffer);
+    to.room(n);
+    memcpy(to.bytes.data() + to.size, t->buffer, n);
+    to.size += n;
 }
 
 bool isWordByte(unsigned char c) {
@@ -133,8 +152,8 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
     }
     // The paragraph's text is the lines' texts one after another, gathered in a reused buffer
     // and made a string once; each run gives its text up to its first NUL byte.
-    thread_local std::string gathered;
-    gathered.clear();
+    thread_local GatheredText gathered;
+    gathered.size = 0;
     bool gatheredAny = false;
     // The last font name asked about and its answer: a line's runs mostly share one font.
     const char* symbolName = nullptr;
@@ -209,7 +228,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 // spacing so that nothing moves.
                 if (!same && endsWithWordChar(L) && startsWithWordChar(R) &&
                     L->text->length() > 1 && R->text->length() > 1) {
-                    gathered.push_back(' ');
+                    gathered.push(' ');
                     L->outsideSpacing -= L->addBlankSpaceTextBehind();
                 }
                 appendText(gathered, R);
@@ -285,7 +304,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 if (tight) {
                     spacing = true;
                 } else {
-                    gathered.push_back('\t');
+                    gathered.push('\t');
                     appendText(gathered, R);
                     JXDocxRunTab* tab =
                         JXDocxRunTab::RunTapWithTabPostion(R->ctmInfo.xLeft, gap, L->rProperty);
@@ -309,7 +328,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
                 L = R;
                 continue;
             }
-            gathered.push_back(' ');
+            gathered.push(' ');
             appendText(gathered, R);
             if (L == fullRun)
                 fullRun = nullptr;
@@ -336,7 +355,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
     if (paragraphText)
         paragraphText->release();
     paragraphText =
-        gatheredAny ? new JXString((long)gathered.size(), gathered.data()) : new JXString();
+        gatheredAny ? new JXString((long)gathered.size, gathered.bytes.data()) : new JXString();
 }
 
 void JXDocxParagraph::fixOutsideSpacingError() {
