@@ -532,8 +532,12 @@ float JXDocxRunText::addBlankSpaceTextBehind() {
     float share = oldLength > 0 ? insideSpacing / static_cast<float>(oldLength) : 0.0f;
     const char* t = chars(text);
     if (text->refCount.load() == 1 && (int64_t)strlen(t) == text->byteLength) {
-        // The run's own text, without NUL bytes, grows where it is.
-        text->appendChars(" ", 1);
+        // The run's own text, without NUL bytes, grows where it is, by the byte alone.
+        int64_t n = text->byteLength;
+        text->_resizeData(n + 1);
+        text->buffer[n] = ' ';
+        text->buffer[n + 1] = '\0';
+        text->byteLength = n + 1;
         startsWithBlank = isBlankByte(text->buffer[0]);
     } else {
         JXString* longer = new JXString(-1, t);
@@ -571,9 +575,9 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
             *removed = true;
         }
     }
-    // The page's language, as the glyph runs it parts have: no string made and freed per space.
-    // The run starts from this run's property rather than from the default one.
-    JXDocxRunText* space = new JXDocxRunText(sharedLanguageString, nullptr, rProperty);
+    // Made as a glyph's run is, with the page's language, this run's property and placement
+    // and its own blank: nothing zeroed or filled only to be replaced.
+    JXDocxRunText* space = new JXDocxRunText(new JXString(1, " "), rProperty, ctmInfo);
     space->rProperty.spacing = 0;
     space->isInAnnotation = isInAnnotation;
     space->setPdfScanIndex(pdfScanIndex + pdfScanLength);
@@ -583,7 +587,6 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     float right = ctmInfo.frame.origin.x + ctmInfo.frame.size.width;
     float top = ctmInfo.frame.origin.y;
     float height = ctmInfo.frame.size.height;
-    space->ctmInfo = ctmInfo;
     space->ctmInfo.frame = JXRect{{right, top}, {spaceWidth, height}};
     space->ctmInfo.xLeft = right;
     space->ctmInfo.xRight = right + spaceWidth;
@@ -591,18 +594,6 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     space->ctmInfo.yBottom = top + height;
     space->ctmInfo.topLeft = JXPoint{right, top};
     space->ctmInfo.bottomLeft = JXPoint{right, top + height};
-    if (space->text != nullptr && space->text->buffer == nullptr &&
-        space->text->refCount.load() == 1) {
-        // The new run's own empty text takes the blank, as setRunText would fill it, without
-        // a string made only to be copied.
-        space->text->appendChars(" ");
-        space->startsWithBlank = true;
-        space->endsWithBlank = true;
-    } else {
-        JXString* blank = new JXString(-1, " ");
-        space->setRunText(blank);
-        blank->release();
-    }
     space->textWidth = spaceWidth;
     space->spaceWidth = spaceWidth;
     space->blankWidth = blankWidth;
