@@ -155,9 +155,11 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
     thread_local GatheredText gathered;
     gathered.size = 0;
     bool gatheredAny = false;
-    // The last font name asked about and its answer: a line's runs mostly share one font.
-    const char* symbolName = nullptr;
-    bool symbolAnswer = false;
+    // The last font name asked about and its answer, kept from paragraph to paragraph: a
+    // page's runs mostly share one font, and names are interned for the life of the process,
+    // so an address answers for the same text always.
+    thread_local const char* symbolName = nullptr;
+    thread_local bool symbolAnswer = false;
     auto isSymbolFont = [&](JXDocxRunText* run) {
         const char* name = run->rProperty.fontNames[0];
         if (name == nullptr || name != symbolName) {
