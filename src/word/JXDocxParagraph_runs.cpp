@@ -10,6 +10,7 @@
 #include "word/JXDocxWriteItems.h"
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
+#include "word/internal/JXDocxGatheredText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,25 +60,9 @@ bool isFullWidthText(JXString* text) {
            JXDocxTextHasUnspacedScript(text->UTF8String());
 }
 
-// The paragraph's text as it is gathered: a reused buffer that grows only when a text would
-// not fit, with the appends inline, as a line gives hundreds of short ones.
-struct GatheredText {
-    std::vector<char> bytes = std::vector<char>(4096);
-    size_t size = 0;
-
-    void room(size_t more) {
-        if (size + more > bytes.size())
-            bytes.resize(std::max(bytes.size() * 2, size + more));
-    }
-    void push(char c) {
-        room(1);
-        bytes[size++] = c;
-    }
-};
-
 // Appends the run's text up to its first NUL byte, as a C string gives it; a text of one byte
 // is appended without measuring it.
-inline void appendText(GatheredText& to, JXDocxRunText* run) {
+inline void appendText(JXDocxGatheredText& to, JXDocxRunText* run) {
     JXString* t = run->text;
     if (t == nullptr || t->buffer == nullptr || t->byteLength <= 0)
         return;
@@ -86,10 +71,7 @@ inline void appendText(GatheredText& to, JXDocxRunText* run) {
             to.push(t->buffer[0]);
         return;
     }
-    size_t n = strlen(t->buffer);
-    to.room(n);
-    memcpy(to.bytes.data() + to.size, t->buffer, n);
-    to.size += n;
+    to.append(t->buffer, strlen(t->buffer));
 }
 
 bool isWordByte(unsigned char c) {
@@ -152,7 +134,7 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
     }
     // The paragraph's text is the lines' texts one after another, gathered in a reused buffer
     // and made a string once; each run gives its text up to its first NUL byte.
-    thread_local GatheredText gathered;
+    thread_local JXDocxGatheredText gathered;
     gathered.size = 0;
     bool gatheredAny = false;
     // The last font name asked about and its answer, kept from paragraph to paragraph: a

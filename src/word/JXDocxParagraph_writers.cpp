@@ -20,6 +20,7 @@
 #include "word/JXHTMLUtilities.h"
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
+#include "word/internal/JXDocxGatheredText.h"
 #include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
@@ -507,8 +508,8 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     // The texts of plain text runs, as their own writer gives them (up to a first NUL byte),
     // are gathered and written at once rather than with one write a run; another run's own
     // writer may write a paragraph through this one, so the gathered text goes out first.
-    thread_local std::string texts;
-    texts.clear();
+    thread_local JXDocxGatheredText texts;
+    texts.size = 0;
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         group = rightToLeft ? newRightToLeftOrder(group) : static_cast<JXArray*>(group->retain());
@@ -520,21 +521,21 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             if (JXDocxRunText* run = plainTextRun(o)) {
                 if (run->text != nullptr && run->text->buffer != nullptr)
-                    texts.append(run->text->buffer);
+                    texts.append(run->text->buffer, strlen(run->text->buffer));
                 continue;
             }
-            if (!texts.empty()) {
-                w->writeNChars(texts.data(), (int)texts.size());
-                texts.clear();
+            if (texts.size > 0) {
+                w->writeNChars(texts.bytes.data(), (int)texts.size);
+                texts.size = 0;
             }
             o->writeWithWriter_TXT(w, inlineText);
         }
         group->release();
     }
     // Left empty: a run's own writer may write a paragraph of its own through this one.
-    if (!texts.empty()) {
-        w->writeNChars(texts.data(), (int)texts.size());
-        texts.clear();
+    if (texts.size > 0) {
+        w->writeNChars(texts.bytes.data(), (int)texts.size);
+        texts.size = 0;
     }
     for (JXDocxRunPict* pict : after)
         writeFloatingText_TXT(w, pict, true);

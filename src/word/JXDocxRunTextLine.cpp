@@ -4,6 +4,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
 #include "word/JXDocxRunText.h"
+#include "word/internal/JXDocxGatheredText.h"
 #include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
@@ -29,10 +30,10 @@ size_t textBytes(JXDocxRunText* run) {
     return t->byteLength == 1 ? (t->buffer[0] != '\0') : strnlen(t->buffer, (size_t)t->byteLength);
 }
 
-void appendText(std::string& to, JXDocxRunText* run) {
+inline void appendText(JXDocxGatheredText& to, JXDocxRunText* run) {
     size_t n = textBytes(run);
     if (n == 1)
-        to.push_back(run->text->buffer[0]);
+        to.push(run->text->buffer[0]);
     else if (n > 1)
         to.append(run->text->buffer, n);
 }
@@ -330,8 +331,8 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
     JXDocxRunText* first = runAt(runs, 0);
     // The line's text is gathered in a reused buffer and made a string once; each run gives
     // its text up to its first NUL byte.
-    thread_local std::string gathered;
-    gathered.clear();
+    thread_local JXDocxGatheredText gathered;
+    gathered.size = 0;
     appendText(gathered, first);
     addGap(nullptr, first);
     // The last run before a raised or lowered mark: the text on its right may continue it.
@@ -359,7 +360,7 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
         if (markInLine || continues) {
             // Nothing between touching runs, a tab for a wide gap inside one drawing.
             if (!(d < kJXDocxLineMergeGap))
-                gathered.push_back(!markInLine && p->pdfScanIndex == c->pdfScanIndex &&
+                gathered.push(!markInLine && p->pdfScanIndex == c->pdfScanIndex &&
                                            d >= kJXDocxLineTextTabGap
                                        ? '\t'
                                        : ' ');
@@ -371,7 +372,7 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
     }
     addGap(runAt(runs, runs->count - 1), nullptr);
     lineText->release();
-    lineText = new JXString((long)gathered.size(), gathered.data());
+    lineText = new JXString((long)gathered.size, gathered.bytes.data());
     return spaces;
 }
 
