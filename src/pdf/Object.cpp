@@ -35,6 +35,12 @@ Object* Object::initName(const char* nameA) {
     return this;
 }
 
+Object* Object::initName(const char* nameA, size_t length) {
+    initText(nameA, length);
+    type = kindName;
+    return this;
+}
+
 Object* Object::initCmd(const char* cmdA) {
     return initCmd(cmdA, strlen(cmdA));
 }

@@ -1203,7 +1203,11 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
     XRefSlot* e = &entries[num];
     if (e->type == slotUncompressed && e->gen == gen && e->offset != kUnsetOffset &&
         e->offset < fileLength) {
-        Parser parser(this, new Lexer(this, openWindow(baseStream, startOffset + e->offset)), 1);
+        // Read in blocks rather than a virtual call per byte; the lexer lives on the stack,
+        // as allocating its buffer for every object costs more than a small object's parse.
+        Lexer lexer(this, openWindow(baseStream, startOffset + e->offset));
+        lexer.setReadAhead(1024);
+        Parser parser(this, lexer, 1);
         Object o1, o2, o3;
         FreeOnExit free1(&o1), free2(&o2), free3(&o3);
         parser.getObj(&o1, 1);
