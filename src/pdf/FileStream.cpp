@@ -124,6 +124,20 @@ bool FileStream::fillBuf() {
 int FileStream::getBlock(char* blk, int size) {
     int n = 0;
     while (n < size) {
+        if (readPos == readEnd && !rangeLimited) {
+            // An object's window read in blocks (by a lexer reading ahead): straight from the
+            // file's kept blocks into the caller's buffer, without a buffer of its own between.
+            readBufOffset += (unsigned int)(readEnd - readBuf);
+            readPos = readEnd = readBuf;
+            size_t got = decodeCache->fileBlocks().read(fileno(fileHandle), readBufOffset, blk + n,
+                                                        (size_t)(size - n));
+            if (got == 0) {
+                break;
+            }
+            readBufOffset += (unsigned int)got;
+            n += (int)got;
+            continue;
+        }
         if (readPos == readEnd && !fillBuf()) {
             break;
         }
