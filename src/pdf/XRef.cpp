@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -1298,16 +1299,28 @@ void XRef::trimObjectStreamCache() {
          ++it) {
         objStreamParsedObjects -= (*it)->dropParsed();
     }
+    auto evict = [this](std::list<ObjectStream*>::iterator it) {
+        ObjectStream* os = *it;
+        objStreamCache.erase(it);
+        objStreamIndex.erase(os->getStreamNum());
+        objStreamParsedObjects -= os->getParsedCount();
+        objStreamCachedBytes -= (long long)os->getByteCount();
+        delete os;
+    };
     // The newest stream always stays.
     while (objStreamCache.size() > 1 && (objStreamCache.size() > kObjectStreamCacheSize ||
-                                         objStreamParsedObjects > kObjectStreamCacheObjects ||
                                          objStreamCachedBytes > kObjectStreamCacheBytes)) {
-        ObjectStream* oldest = objStreamCache.back();
-        objStreamCache.pop_back();
-        objStreamIndex.erase(oldest->getStreamNum());
-        objStreamParsedObjects -= oldest->getParsedCount();
-        objStreamCachedBytes -= (long long)oldest->getByteCount();
-        delete oldest;
+        evict(std::prev(objStreamCache.end()));
+    }
+    // Objects still parsed beyond their bound are the newest stream's or those of streams
+    // parsed whole, which let them go only with themselves: a stream that holds nothing parsed
+    // stays, or every page would decode again the streams its reading of a large one pushed out.
+    for (auto it = std::prev(objStreamCache.end());
+         objStreamParsedObjects > kObjectStreamCacheObjects && it != objStreamCache.begin();) {
+        auto older = it--;
+        if ((*older)->getParsedCount() > 0) {
+            evict(older);
+        }
     }
 }
 
