@@ -2,6 +2,7 @@
 
 #include "pdf/gmem.h"
 #include "pdf/internal/ElementBlocks.h"
+#include "pdf/internal/ShortCopy.h"
 
 #include <cstring>
 
@@ -38,7 +39,7 @@ void Dict::add(char* key, Object* val) {
 void Dict::addShortKey(const char* key, size_t keyLength, Object* val) {
     DictEntry* e = append();
     e->key = nullptr;
-    memcpy(e->shortKey, key, keyLength);
+    copyShortBytes(e->shortKey, key, keyLength);
     e->shortKey[keyLength] = '\0';
     e->val = *val;
     ++length;

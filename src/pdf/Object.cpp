@@ -5,6 +5,7 @@
 #include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
+#include "pdf/internal/ShortCopy.h"
 
 #include <climits>
 
@@ -24,7 +25,7 @@ void Object::initText(const char* text, size_t length) {
         memcpy(name, text, length);
         name[length] = '\0';
     } else {
-        memcpy(shortText, text, length);
+        copyShortBytes(shortText, text, length);
         shortText[length] = '\0';
     }
 }
