@@ -166,10 +166,6 @@ int Object::arrayGetLength() {
     return array->getLength();
 }
 
-void Object::arrayAdd(Object* elem) {
-    array->add(elem);
-}
-
 Object* Object::arrayGet(int i, Object* obj) {
     return array->get(i, obj);
 }
