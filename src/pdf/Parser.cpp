@@ -47,13 +47,6 @@ Parser::~Parser() {
     }
 }
 
-Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
-                       CryptAlgorithm algorithm, int keyBytes, int number, int generation,
-                       int depth) {
-    ObjectKey crypt = {decryptKey, algorithm, keyBytes, number, generation};
-    return parse(obj, tokensOnly != 0, decryptKey ? &crypt : nullptr, depth);
-}
-
 Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth) {
     // The caller has read an inline image's data: start tokenising again after it.
     if (inlineImageState == 2) {
