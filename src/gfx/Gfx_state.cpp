@@ -123,22 +123,32 @@ void Gfx::setDeviceColor(Object args[], int nComps, bool stroke) {
     if (colorOpsIgnored()) {
         return;
     }
-    GfxColorSpace* colorSpace;
-    if (nComps == 1) {
-        colorSpace = new GfxDeviceGrayColorSpace();
-    } else if (nComps == 3) {
-        colorSpace = new GfxDeviceRGBColorSpace();
-    } else {
-        colorSpace = new GfxDeviceCMYKColorSpace();
+    GfxColorSpaceMode mode = nComps == 1 ? csDeviceGray : nComps == 3 ? csDeviceRGB : csDeviceCMYK;
+    GfxColorSpace* current = stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
+    // A device space holds nothing of its own: the one in place, set by the last colour of
+    // the same kind, serves again rather than a new one for every colour a page sets.
+    GfxColorSpace* colorSpace = nullptr;
+    if (!current || current->getMode() != mode) {
+        if (nComps == 1) {
+            colorSpace = new GfxDeviceGrayColorSpace();
+        } else if (nComps == 3) {
+            colorSpace = new GfxDeviceRGBColorSpace();
+        } else {
+            colorSpace = new GfxDeviceCMYKColorSpace();
+        }
     }
     GfxColor color;
     if (stroke) {
         state->setStrokePattern(nullptr);
-        state->setStrokeColorSpace(colorSpace);
+        if (colorSpace) {
+            state->setStrokeColorSpace(colorSpace);
+        }
         color = *state->getStrokeColor();
     } else {
         state->setFillPattern(nullptr);
-        state->setFillColorSpace(colorSpace);
+        if (colorSpace) {
+            state->setFillColorSpace(colorSpace);
+        }
         color = *state->getFillColor();
     }
     setComps(&color, args, nComps);

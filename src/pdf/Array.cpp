@@ -13,16 +13,13 @@ Array::~Array() {
     releaseElementBlock(elements, capacity, (int)sizeof(Object));
 }
 
-void Array::add(Object* elem) {
-    if (length == capacity) {
-        if (capacity > 0x3fffffff) {
-            throw GMemException();
-        }
-        int newCapacity = capacity == 0 ? 8 : 2 * capacity;
-        elements = (Object*)growElementBlock(elements, capacity, newCapacity, (int)sizeof(Object));
-        capacity = newCapacity;
+void Array::grow() {
+    if (capacity > 0x3fffffff) {
+        throw GMemException();
     }
-    elements[length++] = *elem;
+    int newCapacity = capacity == 0 ? 8 : 2 * capacity;
+    elements = (Object*)growElementBlock(elements, capacity, newCapacity, (int)sizeof(Object));
+    capacity = newCapacity;
 }
 
 Object* Array::get(int i, Object* obj) {

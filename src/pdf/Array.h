@@ -28,8 +28,14 @@ public:
     int decRef() { return --holderCount; }
 
     int getLength() { return length; }
-    // Takes *elem over by plain assignment: the caller must not free elem afterwards.
-    void add(Object* elem);
+    // Takes *elem over by plain assignment: the caller must not free elem afterwards. Inline:
+    // every operand of a text array a page shows comes here.
+    void add(Object* elem) {
+        if (length == capacity) {
+            grow();
+        }
+        elements[length++] = *elem;
+    }
     // Element i resolved through the table; out of range gives a null object.
     Object* get(int i, Object* obj);
     // Element i copied without resolving; out of range gives a null object.
@@ -39,11 +45,18 @@ public:
     Object* peekNF(int i) { return i >= 0 && i < length ? &elements[i] : nullptr; }
 
 private:
+    // Doubles the room for elements.
+    void grow();
+
     XRef* xref;
     Object* elements;
     int capacity;
     int length;
     int holderCount;
 };
+
+inline void Object::arrayAdd(Object* elem) {
+    array->add(elem);
+}
 
 #endif

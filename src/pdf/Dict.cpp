@@ -2,6 +2,7 @@
 
 #include "pdf/gmem.h"
 #include "pdf/internal/ElementBlocks.h"
+#include "pdf/internal/ShortCopy.h"
 
 #include <cstring>
 
@@ -15,7 +16,7 @@ Dict::~Dict() {
     releaseElementBlock(entries, capacity, (int)sizeof(DictEntry));
 }
 
-void Dict::add(char* key, Object* val) {
+DictEntry* Dict::append() {
     if (length == capacity) {
         if (capacity > 0x3fffffff) {
             throw GMemException();
@@ -25,8 +26,22 @@ void Dict::add(char* key, Object* val) {
             (DictEntry*)growElementBlock(entries, capacity, newCapacity, (int)sizeof(DictEntry));
         capacity = newCapacity;
     }
-    entries[length].key = key;
-    entries[length].val = *val;
+    return &entries[length];
+}
+
+void Dict::add(char* key, Object* val) {
+    DictEntry* e = append();
+    e->key = key;
+    e->val = *val;
+    ++length;
+}
+
+void Dict::addShortKey(const char* key, size_t keyLength, Object* val) {
+    DictEntry* e = append();
+    e->key = nullptr;
+    copyShortBytes(e->shortKey, key, keyLength);
+    e->shortKey[keyLength] = '\0';
+    e->val = *val;
     ++length;
 }
 
@@ -35,7 +50,8 @@ DictEntry* Dict::find(const char* key) {
     // rest goes through strcmp.
     char first = key[0];
     for (int i = 0; i < length; ++i) {
-        if (entries[i].key[0] == first && !strcmp(key, entries[i].key)) {
+        const char* k = entries[i].getKey();
+        if (k[0] == first && !strcmp(key, k)) {
             return &entries[i];
         }
     }
@@ -58,7 +74,7 @@ Object* Dict::lookupNF(const char* key, Object* obj) {
 }
 
 char* Dict::getKey(int i) {
-    return (i >= 0 && i < length) ? entries[i].key : nullptr;
+    return (i >= 0 && i < length) ? entries[i].getKey() : nullptr;
 }
 
 Object* Dict::getVal(int i, Object* obj) {

@@ -10,9 +10,16 @@
 
 class XRef;
 
+// Keys of up to dictShortKeyLength bytes, most of what a document's dictionaries hold, sit in
+// the entry itself: a heap copy of each cost an allocation and a release.
+const int dictShortKeyLength = 7;
+
 struct DictEntry {
-    char* key; // owned, NUL-terminated, without '/'
+    char* key; // owned, NUL-terminated, without '/'; null when the key is in shortKey
     Object val;
+    char shortKey[dictShortKeyLength + 1];
+
+    char* getKey() { return key ? key : shortKey; }
 };
 
 class Dict {
@@ -36,13 +43,17 @@ public:
     int getLength() { return length; }
     // Takes over key (from copyString/gmalloc) and *val; no test for an existing key.
     void add(char* key, Object* val);
+    // The same with a copy of the length bytes at key (no NUL among them), at most
+    // dictShortKeyLength of them.
+    void addShortKey(const char* key, size_t length, Object* val);
     // True when the first Type entry is the name dictType.
     bool is(const char* dictType);
     // The first entry for key resolved through the table; missing gives a null object.
     Object* lookup(const char* key, Object* obj, int depth = 0);
     // The same without resolving.
     Object* lookupNF(const char* key, Object* obj);
-    // Out-of-range i gives null / a null object.
+    // Out-of-range i gives null / a null object. A key stays where it is while the
+    // dictionary lives and gets no more entries.
     char* getKey(int i);
     Object* getVal(int i, Object* obj);
     Object* getValNF(int i, Object* obj);
@@ -53,6 +64,8 @@ public:
 
 private:
     DictEntry* find(const char* key);
+    // The next free entry, the storage grown when full.
+    DictEntry* append();
 
     XRef* xref;
     DictEntry* entries;

@@ -72,18 +72,25 @@ bool FileStream::fillBuf() {
     if (readBufOffset >= end) {
         return false;
     }
-    if (!readBuf) {
+    size_t n;
+    if (rangeLimited) {
         unsigned long long want = end - rangeStart;
-        readBufCapacity = want < bufSize ? (unsigned int)want : bufSize;
-        readBuf = (char*)gmalloc((int)readBufCapacity);
-        readPos = readEnd = readBuf;
-    }
-    size_t n = readBufCapacity;
-    if (!rangeLimited) {
+        n = want < bufSize ? (size_t)want : bufSize;
+    } else {
         // An object fetched through an open-ended window is mostly a few hundred bytes:
         // start small and read more as the reader goes on.
         n = fillSize;
         fillSize = fillSize * 4 < bufSize ? fillSize * 4 : bufSize;
+    }
+    if (readBufCapacity < n) {
+        // The buffer grows with the reads: a small one comes cheaply from the allocator's
+        // caches, and most windows never need more. The bytes it held are all read.
+        gfree(readBuf);
+        readBuf = readPos = readEnd = nullptr;
+        readBufCapacity = 0;
+        readBuf = (char*)gmalloc((int)n);
+        readBufCapacity = (unsigned int)n;
+        readPos = readEnd = readBuf;
     }
     if ((unsigned long long)readBufOffset + n > end) {
         n = (size_t)(end - readBufOffset);
@@ -117,6 +124,20 @@ bool FileStream::fillBuf() {
 int FileStream::getBlock(char* blk, int size) {
     int n = 0;
     while (n < size) {
+        if (readPos == readEnd && !rangeLimited) {
+            // An object's window read in blocks (by a lexer reading ahead): straight from the
+            // file's kept blocks into the caller's buffer, without a buffer of its own between.
+            readBufOffset += (unsigned int)(readEnd - readBuf);
+            readPos = readEnd = readBuf;
+            size_t got = decodeCache->fileBlocks().read(fileno(fileHandle), readBufOffset, blk + n,
+                                                        (size_t)(size - n));
+            if (got == 0) {
+                break;
+            }
+            readBufOffset += (unsigned int)got;
+            n += (int)got;
+            continue;
+        }
         if (readPos == readEnd && !fillBuf()) {
             break;
         }

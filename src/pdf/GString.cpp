@@ -1,6 +1,7 @@
 #include "pdf/GString.h"
 
 #include "pdf/gmem.h"
+#include "pdf/internal/ShortCopy.h"
 
 #include <cctype>
 #include <climits>
@@ -101,10 +102,12 @@ GString::GString(const char* str, int n) : length(0), bytes(nullptr) {
     }
     length = n;
     if (n > 0) {
-        if (str) {
-            memcpy(bytes, str, n);
-        } else {
+        if (!str) {
             memset(bytes, 0, n);
+        } else if (n < inlineSize) {
+            copyShortBytes(bytes, str, (size_t)n);
+        } else {
+            memcpy(bytes, str, n);
         }
     }
     bytes[n] = '\0';

@@ -134,7 +134,10 @@ int Lexer::lookCharSlow() {
 }
 
 bool Lexer::fillBuffer() {
-    int n = currentStream.getStream()->getBlock((char*)readBuffer, (int)sizeof(readBuffer));
+    int n = currentStream.getStream()->getBlock((char*)readBuffer, readSize);
+    if (readSize < (int)sizeof(readBuffer)) {
+        readSize = readSize * 4 < (int)sizeof(readBuffer) ? readSize * 4 : (int)sizeof(readBuffer);
+    }
     if (n <= 0) {
         bufPos = bufEnd = readBuffer;
         return false;
@@ -295,6 +298,59 @@ Object* Lexer::getObj(Object* obj) {
 }
 
 Object* Lexer::getNumber(int c, Object* obj) {
+    // Most numbers end within the read buffer: read there, with the same arithmetic as the
+    // byte-by-byte reading below, which takes the rest.
+    const unsigned char* p = bufPos;
+    const unsigned char* const end = bufEnd;
+    bool digit = c != '-' && c != '.';
+    // Modulo 2^64, which keeps the low 32 bits those of the wrapping int below; exact, as each
+    // step of the double below is, while there are at most 15 digits.
+    unsigned long long acc = digit ? (unsigned long long)(c - '0') : 0;
+    const unsigned char* digits = p;
+    if (c != '.') {
+        unsigned int d;
+        while (p < end && (d = (unsigned int)*p - '0') <= 9) {
+            acc = acc * 10 + d;
+            ++p;
+        }
+        if (p == end) {
+            return getNumberSlow(c, obj);
+        }
+        if (*p != '.') {
+            bufPos = p;
+            unsigned int xi = (unsigned int)acc;
+            if (c == '-') {
+                xi = 0u - xi;
+            }
+            // Two's-complement reinterpretation: 2147483648 reads as -2147483648.
+            int v;
+            memcpy(&v, &xi, sizeof(v));
+            return obj->initInt(v);
+        }
+    }
+    const unsigned char* point = c == '.' ? p : p++;
+    double xf = (double)acc;
+    if (point - digits + (digit ? 1 : 0) > 15) {
+        xf = digit ? c - '0' : 0;
+        for (const unsigned char* q = digits; q < point; ++q) {
+            xf = xf * 10 + (*q - '0');
+        }
+    }
+    double scale = 0.1;
+    unsigned int d;
+    while (p < end && (d = (unsigned int)*p - '0') <= 9) {
+        xf += scale * (int)d;
+        scale *= 0.1;
+        ++p;
+    }
+    if (p == end || *p == '-') {
+        return getNumberSlow(c, obj);
+    }
+    bufPos = p;
+    return obj->initReal(c == '-' ? -xf : xf);
+}
+
+Object* Lexer::getNumberSlow(int c, Object* obj) {
     bool neg = false;
     bool isReal = false;
     // Unsigned so that long digit runs wrap instead of overflowing.
@@ -362,6 +418,19 @@ static void spillToken(std::unique_ptr<GString>* s, const char* buf, int n) {
 }
 
 Object* Lexer::getLiteralString(Object* obj) {
+    // A string without escapes or parentheses that ends within the read buffer, as most
+    // strings a page shows do, is made from the buffer at once.
+    for (const unsigned char* p = bufPos; p < bufEnd; ++p) {
+        unsigned char b = *p;
+        if (b == ')') {
+            obj->initString(new GString((const char*)bufPos, (int)(p - bufPos)));
+            bufPos = p + 1;
+            return obj;
+        }
+        if (b == '(' || b == '\\') {
+            break;
+        }
+    }
     // Owned here until it is stored: moving to the next stream may throw.
     std::unique_ptr<GString> s;
     int n = 0;
@@ -510,6 +579,17 @@ Object* Lexer::getHexString(Object* obj) {
 }
 
 Object* Lexer::getName(Object* obj) {
+    // Most names are plain bytes ending within the read buffer: take them from there.
+    for (const unsigned char* p = bufPos; p < bufEnd && p - bufPos < tokBufSize - 1; ++p) {
+        if (*p == '#') {
+            break;
+        }
+        if (!isRegular(*p)) {
+            obj->initName((const char*)bufPos, (size_t)(p - bufPos));
+            bufPos = p;
+            return obj;
+        }
+    }
     std::unique_ptr<GString> s;
     int n = 0;
     for (;;) {

@@ -29,7 +29,14 @@ public:
     void skipChar() { getChar(); }
     // Reads the data in blocks instead of a call per byte. Whoever reads on from getStream()
     // then gets the bytes read ahead first, so an inline image's data is never lost.
-    void setReadAhead() { readAhead = true; }
+    // firstBlock bounds the first read: an object fetched from an open-ended window is mostly
+    // a few hundred bytes, and reading further only copies bytes nobody looks at. Each later
+    // read asks for four times more, up to the buffer's size.
+    void setReadAhead(int firstBlock = (int)sizeof(readBuffer)) {
+        readAhead = true;
+        readSize = firstBlock > 0 && firstBlock < (int)sizeof(readBuffer) ? firstBlock
+                                                                          : (int)sizeof(readBuffer);
+    }
     // The stream being read, or null when none is left. With read-ahead, a stand-in that
     // serves the unread buffered bytes and then the stream's own; it ends with that stream.
     Stream* getStream();
@@ -72,6 +79,7 @@ private:
     void openStream();
     void releaseAfterFailedStart();
     Object* getNumber(int c, Object* obj);
+    Object* getNumberSlow(int c, Object* obj);
     Object* getLiteralString(Object* obj);
     Object* getHexString(Object* obj);
     Object* getName(Object* obj);
@@ -83,6 +91,7 @@ private:
     Object currentStream;
     bool ownsArray;
     bool readAhead = false;
+    int readSize = 4096; // what the next fillBuffer asks for
     // Bytes read ahead from the current stream and not yet used; empty without read-ahead.
     const unsigned char* bufPos = nullptr;
     const unsigned char* bufEnd = nullptr;

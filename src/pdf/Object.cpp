@@ -5,6 +5,7 @@
 #include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
+#include "pdf/internal/ShortCopy.h"
 
 #include <climits>
 
@@ -24,13 +25,19 @@ void Object::initText(const char* text, size_t length) {
         memcpy(name, text, length);
         name[length] = '\0';
     } else {
-        memcpy(shortText, text, length);
+        copyShortBytes(shortText, text, length);
         shortText[length] = '\0';
     }
 }
 
 Object* Object::initName(const char* nameA) {
     initText(nameA, strlen(nameA));
+    type = kindName;
+    return this;
+}
+
+Object* Object::initName(const char* nameA, size_t length) {
+    initText(nameA, length);
     type = kindName;
     return this;
 }
@@ -157,10 +164,6 @@ const char* Object::getTypeName() {
 
 int Object::arrayGetLength() {
     return array->getLength();
-}
-
-void Object::arrayAdd(Object* elem) {
-    array->add(elem);
 }
 
 Object* Object::arrayGet(int i, Object* obj) {

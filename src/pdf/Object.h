@@ -69,6 +69,8 @@ public:
     // Stores a copy of the text: within the object when it is short, as most names are, else
     // on the heap.
     Object* initName(const char* nameA);
+    // The same for the length bytes at nameA, which hold no NUL.
+    Object* initName(const char* nameA, size_t length);
     Object* initNull() {
         type = kindNull;
         return this;

@@ -10,6 +10,7 @@
 #include "pdf/gmem.h"
 
 #include <climits>
+#include <cstring>
 
 Parser::Parser(XRef* xrefA, Lexer* lexerA, int streamsAllowedA)
     : xref(xrefA), lexer(lexerA), ownsLexer(true), streamsAllowed(streamsAllowedA != 0),
@@ -46,13 +47,6 @@ Parser::~Parser() {
     }
 }
 
-Object* Parser::getObj(Object* obj, int tokensOnly, unsigned char* decryptKey,
-                       CryptAlgorithm algorithm, int keyBytes, int number, int generation,
-                       int depth) {
-    ObjectKey crypt = {decryptKey, algorithm, keyBytes, number, generation};
-    return parse(obj, tokensOnly != 0, decryptKey ? &crypt : nullptr, depth);
-}
-
 Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth) {
     // The caller has read an inline image's data: start tokenising again after it.
     if (inlineImageState == 2) {
@@ -87,8 +81,16 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
                     error(catSyntaxError, getPos(), "Dictionary key must be a name object");
                     shift();
                 } else {
-                    // The key takes a long name's text over instead of a copy of it.
-                    char* key = lookahead1.takeName();
+                    // A short key is copied into the entry; a long one takes the name's text
+                    // over instead of a copy of it.
+                    char shortKey[dictShortKeyLength + 1];
+                    char* key = nullptr;
+                    size_t keyLength = strlen(lookahead1.getName());
+                    if (keyLength <= (size_t)dictShortKeyLength) {
+                        memcpy(shortKey, lookahead1.getName(), keyLength);
+                    } else {
+                        key = lookahead1.takeName();
+                    }
                     Object obj2;
                     try {
                         shift();
@@ -101,7 +103,11 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
                         gfree(key);
                         throw;
                     }
-                    obj->dictAdd(key, &obj2);
+                    if (key) {
+                        obj->dictAdd(key, &obj2);
+                    } else {
+                        obj->getDict()->addShortKey(shortKey, keyLength, &obj2);
+                    }
                 }
             }
             if (lookahead1.isEOF()) {

@@ -28,9 +28,16 @@ public:
 
     // One object into obj (returned). tokensOnly stops arrays and dictionaries from being
     // built. decryptKey (with the rest) selects per-object decryption of strings and streams.
+    // Inline for the content stream's tokens, which come one call at a time.
     Object* getObj(Object* obj, int tokensOnly = 0, unsigned char* decryptKey = nullptr,
                    CryptAlgorithm algorithm = cryptRC4, int keyBytes = 0, int number = 0,
-                   int generation = 0, int depth = 0);
+                   int generation = 0, int depth = 0) {
+        if (!decryptKey) {
+            return parse(obj, tokensOnly != 0, nullptr, depth);
+        }
+        ObjectKey crypt = {decryptKey, algorithm, keyBytes, number, generation};
+        return parse(obj, tokensOnly != 0, &crypt, depth);
+    }
 
     // The stream the lexer is reading (inline image data is read from it), or null.
     Stream* getStream() { return lexer->getStream(); }

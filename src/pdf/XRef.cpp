@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -1203,7 +1204,11 @@ Object* XRef::fetch(int num, int gen, Object* obj, int depth) {
     XRefSlot* e = &entries[num];
     if (e->type == slotUncompressed && e->gen == gen && e->offset != kUnsetOffset &&
         e->offset < fileLength) {
-        Parser parser(this, new Lexer(this, openWindow(baseStream, startOffset + e->offset)), 1);
+        // Read in blocks rather than a virtual call per byte; the lexer lives on the stack,
+        // as allocating its buffer for every object costs more than a small object's parse.
+        Lexer lexer(this, openWindow(baseStream, startOffset + e->offset));
+        lexer.setReadAhead(1024);
+        Parser parser(this, lexer, 1);
         Object o1, o2, o3;
         FreeOnExit free1(&o1), free2(&o2), free3(&o3);
         parser.getObj(&o1, 1);
@@ -1294,16 +1299,28 @@ void XRef::trimObjectStreamCache() {
          ++it) {
         objStreamParsedObjects -= (*it)->dropParsed();
     }
+    auto evict = [this](std::list<ObjectStream*>::iterator it) {
+        ObjectStream* os = *it;
+        objStreamCache.erase(it);
+        objStreamIndex.erase(os->getStreamNum());
+        objStreamParsedObjects -= os->getParsedCount();
+        objStreamCachedBytes -= (long long)os->getByteCount();
+        delete os;
+    };
     // The newest stream always stays.
     while (objStreamCache.size() > 1 && (objStreamCache.size() > kObjectStreamCacheSize ||
-                                         objStreamParsedObjects > kObjectStreamCacheObjects ||
                                          objStreamCachedBytes > kObjectStreamCacheBytes)) {
-        ObjectStream* oldest = objStreamCache.back();
-        objStreamCache.pop_back();
-        objStreamIndex.erase(oldest->getStreamNum());
-        objStreamParsedObjects -= oldest->getParsedCount();
-        objStreamCachedBytes -= (long long)oldest->getByteCount();
-        delete oldest;
+        evict(std::prev(objStreamCache.end()));
+    }
+    // Objects still parsed beyond their bound are the newest stream's or those of streams
+    // parsed whole, which let them go only with themselves: a stream that holds nothing parsed
+    // stays, or every page would decode again the streams its reading of a large one pushed out.
+    for (auto it = std::prev(objStreamCache.end());
+         objStreamParsedObjects > kObjectStreamCacheObjects && it != objStreamCache.begin();) {
+        auto older = it--;
+        if ((*older)->getParsedCount() > 0) {
+            evict(older);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/ErrorCapture.h"
 #include "support/PdfBuilder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -221,7 +222,8 @@ TEST(FileStreamLarge, InterleavedWindowsAndMoves) {
 
 // Windows that parse objects read through the file's kept blocks: windows all over a file
 // larger than the blocks kept, starting anywhere in a block and running across block ends,
-// read the file's bytes, also when openings on two threads share the blocks.
+// read the file's bytes, by the byte or in blocks, also when openings on two threads share
+// the blocks.
 TEST(FileStreamLarge, WindowsReadThroughKeptBlocks) {
     std::string content;
     for (int i = 0; i < 300000; ++i) {
@@ -248,8 +250,30 @@ TEST(FileStreamLarge, WindowsReadThroughKeptBlocks) {
                 std::unique_ptr<Stream> w(file.makeSubStream(pos, i % 2, want, &d1));
                 w->reset();
                 std::string got;
-                for (int c; got.size() < want && (c = w->getChar()) >= 0;) {
-                    got += (char)c;
+                if (i % 4 == 0) {
+                    // Blocks of changing sizes with a byte between them, as a lexer reading
+                    // ahead and a reader after it take them.
+                    char buf[5000];
+                    for (unsigned k = 0; got.size() < want; ++k) {
+                        size_t ask =
+                            std::min<size_t>(want - got.size(), 1 + (k * 977 + pos) % 5000);
+                        int n = w->getBlock(buf, (int)ask);
+                        if (n <= 0) {
+                            break;
+                        }
+                        got.append(buf, (size_t)n);
+                        int c = got.size() < want ? w->getChar() : -1;
+                        if (c >= 0) {
+                            got += (char)c;
+                        }
+                    }
+                    if (w->getPos() != (int)(pos + got.size())) {
+                        *failure = "position after blocks at " + std::to_string(pos);
+                    }
+                } else {
+                    for (int c; got.size() < want && (c = w->getChar()) >= 0;) {
+                        got += (char)c;
+                    }
                 }
                 std::string expected = content.substr(pos, want);
                 if (got != expected) {

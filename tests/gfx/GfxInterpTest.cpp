@@ -4,6 +4,7 @@
 #include "support/PageRunner.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -496,22 +497,49 @@ TEST(GfxInterpTest, ShadingPatternFillsOfMasksAndText) {
     }
 }
 
+// A colour of the kind already set keeps the space in place: the mode and components must
+// still be those of the last colour, after changes of kind too.
 TEST(GfxInterpTest, ColorOperators) {
-    PageDesc desc;
-    desc.content = "0.5 g 0 0 1 1 re f";
-    PageRunner r(desc);
-    r.run();
-    Page* page = r.doc->getCatalog()->getPage(1);
-    page->scanner = &r.scanner;
-    Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
-            &RecordingScanner::abortCheck, &r.scanner);
-    Object contents;
-    r.doc->getXRef()->fetch(5, 0, &contents);
-    gfx.display(&contents);
-    contents.free();
-    EXPECT_EQ(gfx.getState()->getFillColorSpace()->getMode(), csDeviceGray);
-    EXPECT_EQ(gfx.getState()->getFillColor()->c[0], 32768);
-    page->scanner = nullptr;
+    struct Case {
+        const char* content;
+        bool stroke;
+        GfxColorSpaceMode mode;
+        std::vector<int> comps;
+    } cases[] = {
+        {"0.5 g 0 0 1 1 re f", false, csDeviceGray, {32768}},
+        {"0.5 g 0.25 g", false, csDeviceGray, {16384}},
+        {"0.5 g 1 0 0.5 rg 0 1 0 rg", false, csDeviceRGB, {0, 65536, 0}},
+        {"1 0 0 rg 0 0 0 0.5 k 0.25 g", false, csDeviceGray, {16384}},
+        {"0 0 0 1 k 0.5 0 0 0.25 k", false, csDeviceCMYK, {32768, 0, 0, 16384}},
+        {"0.5 G 1 0 0 RG 0 0 1 RG", true, csDeviceRGB, {0, 0, 65536}},
+        {"1 0 0 RG 0.5 G 0.5 g 0 0.5 0 RG", true, csDeviceRGB, {0, 32768, 0}},
+        {"/Pattern cs 0.5 g 0.25 g", false, csDeviceGray, {16384}},
+    };
+    for (const Case& c : cases) {
+        PageDesc desc;
+        desc.content = c.content;
+        PageRunner r(desc);
+        r.run();
+        Page* page = r.doc->getCatalog()->getPage(1);
+        page->scanner = &r.scanner;
+        Gfx gfx(r.doc.get(), 1, nullptr, 72, 72, page->getMediaBox(), nullptr, 0,
+                &RecordingScanner::abortCheck, &r.scanner);
+        Object contents;
+        r.doc->getXRef()->fetch(5, 0, &contents);
+        gfx.display(&contents);
+        contents.free();
+        GfxState* state = gfx.getState();
+        GfxColorSpace* space = c.stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
+        GfxColor* color = c.stroke ? state->getStrokeColor() : state->getFillColor();
+        EXPECT_EQ(space->getMode(), c.mode) << c.content;
+        EXPECT_EQ(space->getNComps(), (int)c.comps.size()) << c.content;
+        for (size_t i = 0; i < c.comps.size(); ++i) {
+            EXPECT_EQ(color->c[i], c.comps[i]) << c.content << " component " << i;
+        }
+        EXPECT_EQ(c.stroke ? state->getStrokePattern() : state->getFillPattern(), nullptr)
+            << c.content;
+        page->scanner = nullptr;
+    }
 }
 
 } // namespace

@@ -19,6 +19,12 @@ TEST(GString, ConstructionAndRanges) {
     EXPECT_EQ(str(new GString((const char*)nullptr)), "");
     EXPECT_EQ(str(new GString("a\0b", 3)), std::string("a\0b", 3));
     EXPECT_EQ(str(new GString("abc", -4)), "");
+    // Every length below and past the inline bytes, copied whole and nothing beyond it.
+    const char source[] = "0123\0"
+                          "56789abcdefghij";
+    for (int n = 0; n <= 20; ++n) {
+        EXPECT_EQ(str(new GString(source, n)), std::string(source, (size_t)n)) << n;
+    }
     EXPECT_EQ(str(new GString(&five, (GString*)nullptr)), "abcde");
     EXPECT_EQ(str(GString::fromInt(-2147483647 - 1)), "-2147483648");
     // Out-of-range access is harmless.

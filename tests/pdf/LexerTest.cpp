@@ -1,11 +1,12 @@
 #include "pdf/Lexer.h"
 
-#include "pdf/Stream.h"
 #include "pdf/Array.h"
+#include "pdf/Stream.h"
 #include "support/ErrorCapture.h"
 #include "support/TestStreams.h"
 
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -54,13 +55,19 @@ static std::vector<std::string> tokens(Lexer* lexer) {
     return out;
 }
 
-static std::vector<std::string> lex(const std::string& input, ErrorCapture* errors = nullptr) {
+// firstBlock > 0 reads ahead, starting with blocks that small: tokens then end at the edges
+// of the read buffer, where the buffered fast paths hand over to the byte-by-byte reading.
+static std::vector<std::string> lex(const std::string& input, int firstBlock = 0) {
     TestMemStream mem(input);
     Lexer lexer(nullptr, mem.take());
-    std::vector<std::string> out = tokens(&lexer);
-    (void)errors;
-    return out;
+    if (firstBlock > 0) {
+        lexer.setReadAhead(firstBlock);
+    }
+    return tokens(&lexer);
 }
+
+// Read byte by byte, and read ahead in blocks from one byte up and in whole buffers.
+static const int readModes[] = {0, 1, 2, 3, 4096};
 
 using V = std::vector<std::string>;
 
@@ -102,23 +109,70 @@ TEST(Lexer, TokenTable) {
         {"%only a comment", {"eof"}, 0},
         {"", {"eof"}, 0},
     };
-    for (const Case& c : cases) {
+    for (int mode : readModes) {
+        for (const Case& c : cases) {
+            ErrorCapture errors;
+            EXPECT_EQ(lex(c.input, mode), c.expected) << "input: " << c.input << " mode " << mode;
+            EXPECT_EQ((int)errors.errors.size(), c.reports)
+                << "input: " << c.input << " mode " << mode;
+        }
+    }
+}
+
+// The buffered reading of numbers keeps the byte-by-byte arithmetic to the last bit: long
+// digit runs, which wrap as ints and round as reals, included.
+TEST(Lexer, NumbersAlikeInEveryReadMode) {
+    const std::string input =
+        "0 7 -0 .5 -.25 007.50 491.167 -0.000123 4294967296 -4294967297 18446744073709551617 "
+        "123456789012345 1234567890123456 123456789012345.6 1234567890123456.7 "
+        "12345678901234567890123.456 -98765432109876543210.123456789 3.14159265358979323846 "
+        "0.1000000000000000055511151231257827 1.5-2 9-";
+    std::vector<std::pair<ObjectKind, unsigned long long>> expected;
+    for (int mode : readModes) {
+        TestMemStream mem(input);
+        Lexer lexer(nullptr, mem.take());
+        if (mode > 0) {
+            lexer.setReadAhead(mode);
+        }
+        std::vector<std::pair<ObjectKind, unsigned long long>> got;
         ErrorCapture errors;
-        EXPECT_EQ(lex(c.input), c.expected) << "input: " << c.input;
-        EXPECT_EQ((int)errors.errors.size(), c.reports) << "input: " << c.input;
+        for (Object obj; !lexer.getObj(&obj)->isEOF(); obj.free()) {
+            unsigned long long bits = 0;
+            if (obj.isReal()) {
+                double x = obj.getReal();
+                memcpy(&bits, &x, sizeof(bits));
+            } else if (obj.isInt()) {
+                bits = (unsigned int)obj.getInt();
+            }
+            got.push_back({obj.getType(), bits});
+        }
+        if (mode == 0) {
+            expected = got;
+            ASSERT_EQ(expected.size(), 22u);
+            EXPECT_EQ(expected[10].second, 1u); // 2^64 + 1 wraps to 1
+        } else {
+            EXPECT_EQ(got, expected) << "mode " << mode;
+        }
+        EXPECT_EQ(errors.count("Badly formatted number"), 1) << "mode " << mode;
     }
 }
 
 TEST(Lexer, LongTokens) {
-    ErrorCapture errors;
     std::string word(200, 'w');
-    V got = lex(word + " /" + std::string(300, 'n') + " (" + std::string(1000, 's') + ")");
-    ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[0], "c:" + std::string(127, 'w'));
-    EXPECT_EQ(got[1], "c:" + std::string(72, 'w')); // the 128th byte is dropped
-    EXPECT_EQ(got[2], "n:" + std::string(300, 'n'));
-    EXPECT_EQ(got[3], "s:" + std::string(1000, 's'));
-    EXPECT_EQ(errors.count("Command token too long"), 1);
+    std::string input = word + " /" + std::string(300, 'n') + " (" + std::string(1000, 's') +
+                        ") /" + std::string(126, 'm') + " /" + std::string(127, 'k') + "#41";
+    for (int mode : readModes) {
+        ErrorCapture errors;
+        V got = lex(input, mode);
+        ASSERT_EQ(got.size(), 7u) << "mode " << mode;
+        EXPECT_EQ(got[0], "c:" + std::string(127, 'w'));
+        EXPECT_EQ(got[1], "c:" + std::string(72, 'w')); // the 128th byte is dropped
+        EXPECT_EQ(got[2], "n:" + std::string(300, 'n'));
+        EXPECT_EQ(got[3], "s:" + std::string(1000, 's'));
+        EXPECT_EQ(got[4], "n:" + std::string(126, 'm'));
+        EXPECT_EQ(got[5], "n:" + std::string(127, 'k') + "A");
+        EXPECT_EQ(errors.count("Command token too long"), 1);
+    }
 }
 
 TEST(Lexer, MessagesCarryArgumentsSafely) {

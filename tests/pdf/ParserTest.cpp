@@ -91,6 +91,41 @@ TEST(Parser, DamagedDictionaries) {
     }
 }
 
+// Keys up to the short length sit in the entries, longer ones on the heap; both kinds, past
+// the entries' first growth, keep file order, the first of a repeated key and their text.
+TEST(Parser, DictionaryKeysOfEveryLength) {
+    std::string input = "<<";
+    std::vector<std::string> keys;
+    for (int len = 1; len <= 20; ++len) {
+        keys.push_back(std::string((size_t)len, (char)('a' + len)));
+        input += " /" + keys.back() + " " + std::to_string(len);
+    }
+    keys.push_back("");
+    input += " / 21 /cc 22 /#41#42 23 >>";
+    keys.push_back("cc");
+    keys.push_back("AB");
+    ParserOver p(input);
+    Object o, v;
+    p->getObj(&o);
+    ASSERT_TRUE(o.isDict());
+    ASSERT_EQ(o.dictGetLength(), 23);
+    for (int i = 0; i < 23; ++i) {
+        EXPECT_EQ(o.dictGetKey(i), keys[(size_t)i]) << i;
+    }
+    for (int len = 1; len <= 20; ++len) {
+        EXPECT_EQ(o.dictLookup(keys[(size_t)len - 1].c_str(), &v)->getInt(), len) << len;
+    }
+    EXPECT_EQ(o.dictLookup("", &v)->getInt(), 21);
+    EXPECT_EQ(o.dictLookup("cc", &v)->getInt(), 2);
+    EXPECT_EQ(o.dictLookup("AB", &v)->getInt(), 23);
+    EXPECT_TRUE(o.dictLookup("ccc", &v)->isNull());
+    Object copy;
+    o.copy(&copy);
+    o.free();
+    EXPECT_EQ(copy.dictLookup(keys[7].c_str(), &v)->getInt(), 8);
+    copy.free();
+}
+
 TEST(Parser, NestingIsBounded) {
     ErrorCapture errors;
     ParserOver p(std::string(501, '['));
