@@ -62,8 +62,8 @@ void JXDocxObject::writeWithWriter_HTML(JXHTMLFileWriter*, bool) {}
 JXDocxRun::JXDocxRun() : JXDocxRun(JXDocxUtilities::defaultRProperty()) {}
 
 JXDocxRun::JXDocxRun(const JXDocx_RPr& rPr)
-    : pdfScanIndex(0), pdfScanIndex_original(-1), paragraphProperty(nullptr), rProperty(rPr),
-      pdfFormDepth(0), pdfScanLength(1), pdfAnnotationIndex(0), isInAnnotation(false),
+    : pdfFormDepth(0), pdfAnnotationIndex(0), paragraphProperty(nullptr), rProperty(rPr),
+      pdfScanIndex(0), pdfScanIndex_original(-1), pdfScanLength(1), isInAnnotation(false),
       isShading(false) {
     memset(&ctmInfo, 0, sizeof(ctmInfo));
 }

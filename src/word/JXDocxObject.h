@@ -55,8 +55,8 @@ public:
     // And with its placement known: a glyph's run is not zeroed first.
     // Inline: the glyph's run constructor makes one per glyph.
     JXDocxRun(const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement)
-        : pdfScanIndex(0), pdfScanIndex_original(-1), paragraphProperty(nullptr), rProperty(rPr),
-          ctmInfo(placement), pdfFormDepth(0), pdfScanLength(1), pdfAnnotationIndex(0),
+        : pdfFormDepth(0), pdfAnnotationIndex(0), paragraphProperty(nullptr), rProperty(rPr),
+          ctmInfo(placement), pdfScanIndex(0), pdfScanIndex_original(-1), pdfScanLength(1),
           isInAnnotation(false), isShading(false) {}
     ~JXDocxRun() override = default;
 
@@ -96,19 +96,21 @@ public:
     static int Comparator_SortRunByPDFScanIndex(const void* a, const void* b);
     static int Comparator_SortByJXArrayCount(const void* a, const void* b);
 
-    // The fields are laid out without gaps: a page walks its glyphs' runs in every pass.
-    int32_t pdfScanIndex;
-    int32_t pdfScanIndex_original;
+    // The fields are laid out without gaps: a page walks its glyphs' runs in every pass. The
+    // drawing order, its length and the annotation mark lie together, beside the glyph box's
+    // end, so that a pass over the order reads one cache line of each run.
+    // Form XObject nesting depth when the run was made; carried, never read here.
+    int32_t pdfFormDepth;
+    int32_t pdfAnnotationIndex;
     // The paragraph holding the run; not owned.
     JXDocx_PPr* paragraphProperty;
     JXDocx_RPr rProperty;
     // Placement of a text run; unset (zero) for other runs.
     JXPDFCTMInfo ctmInfo;
-    // Form XObject nesting depth when the run was made; carried, never read here.
-    int32_t pdfFormDepth;
+    int32_t pdfScanIndex;
+    int32_t pdfScanIndex_original;
     // Number of consecutive drawing indexes the run covers.
     int32_t pdfScanLength;
-    int32_t pdfAnnotationIndex;
     bool isInAnnotation;
     // Pictures rendered from shadings and pattern fills.
     bool isShading;

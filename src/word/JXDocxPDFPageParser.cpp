@@ -8,6 +8,7 @@
 #include "foundation/JXPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
+#include "foundation/jx_utf8.h"
 #include "gfx/GfxPath.h"
 #include "gfx/GfxPattern.h"
 #include "gfx/GfxShading.h"
@@ -333,16 +334,23 @@ void mirrorRightToLeftStretches(JXArray* runs) {
     auto runAt = [runs](long i) {
         return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
     };
-    // Letters that read from the right lie beyond ASCII: a page of ASCII text has none.
-    bool beyondAscii = false;
-    for (long i = 0; i < n && !beyondAscii; i++) {
+    // Only a letter that reads from the right turns a stretch: a page without one, as most
+    // pages are, even with other letters beyond ASCII, is left without reading its lines. The
+    // texts are decoded as the directions below decode them.
+    bool rightToLeft = false;
+    for (long i = 0; i < n && !rightToLeft; i++) {
         JXDocxRunText* r = runAt(i);
         if (r == nullptr || r->text == nullptr)
             continue;
-        for (const char* p = r->text->UTF8String(); *p != '\0' && !beyondAscii; p++)
-            beyondAscii = (unsigned char)*p >= 0x80;
+        const char* p = r->text->UTF8String();
+        while (*p != '\0' && !rightToLeft) {
+            if ((unsigned char)*p < 0x80)
+                p++;
+            else
+                rightToLeft = JXIsRightToLeftLetter(jx_decode_utf8(&p));
+        }
     }
-    if (!beyondAscii)
+    if (!rightToLeft)
         return;
     std::vector<int> directions;
     long lineStart = 0;

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -228,22 +229,41 @@ void JXDocxPage::updateAllPDFScanIndex() {
     } else {
         memset(onStack, 0, total);
     }
-    auto numbered = [&] {
-        for (JXArray* a : arrays) {
-            JXObject** slots = a->slots;
-            for (long i = 0, count = a->count; i < count; i++) {
-                auto* r = static_cast<JXDocxRun*>(slots[i]);
-                uint32_t at = (uint32_t)r->pdfScanIndex;
-                if (at >= total || seen[at] || r->pdfScanLength != 1 ||
-                    r->pdfScanIndex_original == -1)
-                    return false;
-                seen[at] = 1;
-            }
+    // Whether a text run was drawn by an annotation is read beside its length, on the same
+    // cache line: the annotations' step then need not read every run again.
+    bool annotated = false;
+    auto noteAnnotations = [&] {
+        annotationsCheckedIn = allRunTextArray;
+        annotationsCheckedCount = allRunTextArray->count;
+        annotatedText = annotated;
+    };
+    // Each array's runs, the text runs' annotations noted too.
+    auto numberedIn = [&](JXArray* a, auto text) {
+        JXObject** slots = a->slots;
+        for (long i = 0, count = a->count; i < count; i++) {
+            auto* r = static_cast<JXDocxRun*>(slots[i]);
+            uint32_t at = (uint32_t)r->pdfScanIndex;
+            if (at >= total || seen[at] || r->pdfScanLength != 1 ||
+                r->pdfScanIndex_original == -1)
+                return false;
+            if (decltype(text)::value)
+                annotated |= r->isInAnnotation;
+            seen[at] = 1;
         }
         return true;
     };
-    if (numbered())
+    auto numbered = [&] {
+        for (JXArray* a : arrays)
+            if (a == allRunTextArray ? !numberedIn(a, std::true_type{})
+                                     : !numberedIn(a, std::false_type{}))
+                return false;
+        return true;
+    };
+    if (numbered()) {
+        noteAnnotations();
         return;
+    }
+    annotated = false;
     // Borrowed pointers: the page's arrays hold the runs while they are numbered. Each is
     // sorted by its key: the drawing order above, the place in this list below, so that equal
     // orders keep the list's order (a stable sort) and no comparison reads a run.
@@ -257,11 +277,13 @@ void JXDocxPage::updateAllPDFScanIndex() {
             auto* r = static_cast<JXDocxRun*>(a->slots[i]);
             // The sign bit flipped orders negative indexes first, as ints compare.
             uint64_t order = (uint64_t)((uint32_t)r->pdfScanIndex ^ 0x80000000u) << 32;
+            annotated |= a == allRunTextArray && r->isInAnnotation;
             if (r->isInAnnotation && r->pdfScanIndex == 0)
                 beneath.emplace_back(order | (uint64_t)beneath.size(), r);
             else
                 all.emplace_back(order | (uint64_t)all.size(), r);
         }
+    noteAnnotations();
     if (!beneath.empty()) {
         for (auto& e : all)
             e.first += beneath.size();

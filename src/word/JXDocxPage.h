@@ -192,4 +192,10 @@ public:
     std::atomic<bool>* stopFlag = nullptr;
     // Floating objects that paragraphs hold; not retained: the run arrays hold them.
     std::unordered_set<JXDocxRunPict*> anchoredPicts;
+    // Whether a run of the main text was drawn by an annotation, as the last renumbering
+    // found while it read each run anyway; it holds for that array while it only loses
+    // runs. Null until then: the array is read again.
+    const JXArray* annotationsCheckedIn = nullptr;
+    long annotationsCheckedCount = 0;
+    bool annotatedText = true;
 };

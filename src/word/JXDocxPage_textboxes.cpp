@@ -258,6 +258,11 @@ JXArray* JXDocxPage::CreateTextboxArrayWithRunTextArray(JXArray* runs) {
 }
 
 void JXDocxPage::convertAnnotation2TextBox() {
+    // Runs leave the main text but never join it after the parser: none drawn by an
+    // annotation when the runs were last numbered is none now.
+    if (!annotatedText && allRunTextArray == annotationsCheckedIn &&
+        allRunTextArray->count <= annotationsCheckedCount)
+        return;
     auto* annotated = new JXArray();
     for (long i = 0; i < allRunTextArray->count; i++)
         if (textAt(allRunTextArray, i)->isInAnnotation)

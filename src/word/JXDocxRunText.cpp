@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -512,13 +513,28 @@ bool JXDocxRunText::isBankSpaceRunText() {
 }
 
 bool JXDocxRunText::isSymbolFontName() {
+    // Font names are interned, one unchanging text at one address kept to the program's end:
+    // the address decides the answer, and each thread keeps the answers of its recent names in
+    // a few slots by address, a name that shares a slot being looked at again.
     const char* name = rProperty.fontNames[0];
+    struct Answer {
+        const char* name;
+        bool symbol;
+    };
+    constexpr size_t kSlots = 64;
+    thread_local Answer answers[kSlots] = {};
+    Answer& slot = answers[(reinterpret_cast<uintptr_t>(name) >> 4) % kSlots];
+    if (slot.name == name)
+        return slot.symbol;
+    bool symbol = false;
     for (const char* word : kSymbolFontWords) {
         if (strstr(name, word) != nullptr) {
-            return true;
+            symbol = true;
+            break;
         }
     }
-    return false;
+    slot = Answer{name, symbol};
+    return symbol;
 }
 
 JXRect JXDocxRunText::trimBehindTextRect() {
@@ -603,7 +619,9 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
 }
 
 float JXDocxRunText::doubleBottomLine() {
-    float h = wordLineHeight > 1 ? wordLineHeight : ctmInfo.frame.size.height;
+    // A run's word line height is never set (only lines have one): the frame answers alone,
+    // and a pass over every run reads one cache line of each rather than two.
+    float h = ctmInfo.frame.size.height;
     return ctmInfo.frame.origin.y + 2 * h + 1;
 }
 

@@ -707,3 +707,22 @@ TEST_F(JXDocxRunTextTest, FontAnswersKeepNamesAskedInTurnApart) {
     }
     word->release();
 }
+
+// Symbol font answers are kept per interned name in a few slots: many names, asked in turns,
+// share slots, and each must still get its own answer.
+TEST_F(JXDocxRunTextTest, SymbolFontAnswersFollowEachName) {
+    std::vector<std::pair<std::string, bool>> names;
+    for (int i = 0; i < 300; i++) {
+        bool symbol = i % 3 == 0;
+        names.emplace_back((symbol ? "Wingdings" : "Times") + std::to_string(i), symbol);
+    }
+    names.emplace_back("", false);
+    JXDocxRunText* r = makeText("x", 0, 50);
+    for (int round = 0; round < 2; round++)
+        for (size_t k = 0; k < names.size(); k++) {
+            const auto& n = names[round == 0 ? k : names.size() - 1 - k];
+            r->rProperty.fontNames[0] = n.first.c_str();
+            EXPECT_EQ(n.second, r->isSymbolFontName()) << n.first;
+        }
+    r->release();
+}

@@ -1,5 +1,6 @@
 // The Word page parser on generated pages: page geometry, which glyphs become text, word
 // spaces, hidden and duplicated text, and turned pages.
+#include "../pdf/support/PdfBuilder.h"
 #include "support/ExportTestSupport.h"
 #include "support/WordTestSupport.h"
 
@@ -519,5 +520,42 @@ TEST(PageParser, ShadingsKeepTextBoxesOpenPicturesCloseThem) {
         ASSERT_EQ(p.textBoxes.size(), c.boxes.size()) << c.between;
         for (size_t i = 0; i < c.boxes.size(); i++)
             EXPECT_EQ(p.textBoxes[i].paragraphs, c.boxes[i]) << c.between;
+    }
+}
+
+// Glyphs of right-to-left letters come in visual order, and each stretch of them is mirrored
+// into reading order; a page whose letters beyond ASCII all read from the left, or whose only
+// right-to-left letter comes after others beyond ASCII, is read as before. The font maps
+// a, b and c to Hebrew letters and e to an accented Latin one.
+TEST(PageParser, RightToLeftStretchesAreMirroredIntoReadingOrder) {
+    const std::string cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                             "/CMapName /Test def 1 begincodespacerange <00> <FF> "
+                             "endcodespacerange 4 beginbfchar <61> <05D0> <62> <05D1> "
+                             "<63> <05D2> <65> <00E9> endbfchar endcmap CMapName currentdict "
+                             "/CMap defineresource pop end end";
+    auto pdf = [&](const std::string& content) {
+        return PdfBuilder::fromObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+             "/ToUnicode 6 0 R >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 "
+             "3 0 R >> >> /Contents 5 0 R >>",
+             PdfBuilder::streamText("", content), PdfBuilder::streamText("", cmap)},
+            "%PDF-1.4\n");
+    };
+    struct Case {
+        const char* name;
+        const char* content;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"right to left", "BT /F1 12 Tf 72 700 Td (abc) Tj ET", {"\u05D2\u05D1\u05D0"}},
+        {"left to right beyond ASCII", "BT /F1 12 Tf 72 700 Td (xey) Tj ET", {"x\u00E9y"}},
+        {"right to left after Latin",
+         "BT /F1 12 Tf 72 700 Td (xe) Tj 0 -20 Td (ab) Tj ET",
+         {"x\u00E9", "\u05D1\u05D0"}},
+    };
+    for (const Case& c : cases) {
+        ParsedPage p = parsePage(pdf(c.content));
+        EXPECT_EQ(p.lines, c.lines) << c.name;
     }
 }

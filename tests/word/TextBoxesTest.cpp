@@ -288,6 +288,49 @@ TEST_F(TextBoxesTest, AnnotationTextBecomesOneBoxPerAnnotationWithTheNextStackin
     }
 }
 
+// Renumbering notes whether any main text came from an annotation, so that the annotation
+// step may pass over a page without: the note must hold whichever way the runs were
+// numbered, and must not hide text added after it.
+TEST_F(TextBoxesTest, AnnotationTextIsFoundAfterTheRunsAreRenumbered) {
+    struct Case {
+        const char* name;
+        bool outOfOrder; // the runs are sorted and renumbered, not only checked
+        bool addedAfter; // the annotation's text joins after the renumbering
+        bool annotated;
+    };
+    const Case cases[] = {{"numbered", false, false, true},
+                          {"sorted", true, false, true},
+                          {"added after", false, true, true},
+                          {"none", false, false, false},
+                          {"none sorted", true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->release();
+        page = new JXDocxPage(JXSize{612, 792}, JXTransformIdentity, 1, 1, true, true, nullptr);
+        auto addNote = [&] {
+            long start = page->allRunTextArray->count;
+            addText("abc", 300, 300);
+            for (long i = start; i < page->allRunTextArray->count; i++) {
+                auto* run = static_cast<JXDocxRunText*>(page->allRunTextArray->slots[i]);
+                run->isInAnnotation = c.annotated;
+                run->pdfAnnotationIndex = 1;
+            }
+        };
+        addText("Body", 100, 100);
+        if (!c.addedAfter)
+            addNote();
+        if (c.outOfOrder)
+            static_cast<JXDocxRunText*>(page->allRunTextArray->slots[0])->pdfScanLength = 2;
+        page->updateAllPDFScanIndex();
+        if (c.addedAfter)
+            addNote();
+        page->convertAnnotation2TextBox();
+        EXPECT_EQ(c.annotated ? std::vector<std::string>{"abc"} : std::vector<std::string>{},
+                  boxTexts());
+        EXPECT_EQ(c.annotated ? "Body" : "Bodyabc", mainText());
+    }
+}
+
 TEST_F(TextBoxesTest, EveryTextBoxContentEndsWithAParagraph) {
     auto* info = new JXDocxTextBoxInfo();
     auto* box = new JXDocxRunTextBox();
