@@ -19,22 +19,54 @@ const int kFlateBatchBytes = 4096;
 const int kFlateFirstBatchBytes = 256;
 
 // Copies a match forward as deflate defines it: where the source overlaps the bytes being
-// written, those bytes repeat. Eight bytes move at a time when none of them is written by the
-// same move; a source ahead of the destination (a distance near the window size) always
-// allows that.
+// written, those bytes repeat. Bytes move in blocks when no block writes a byte it reads; a
+// source ahead of the destination (a distance near the window size) always allows that.
+inline void move8(unsigned char* dst, const unsigned char* src) {
+    uint64_t v;
+    memcpy(&v, src, sizeof(v));
+    memcpy(dst, &v, sizeof(v));
+}
+
+inline void move4(unsigned char* dst, const unsigned char* src) {
+    uint32_t v;
+    memcpy(&v, src, sizeof(v));
+    memcpy(dst, &v, sizeof(v));
+}
+
 inline void copyMatch(unsigned char* dst, const unsigned char* src, int length) {
-    if (dst - src >= 8 || src > dst) {
+    if (dst - src >= 8) {
+        if (length >= 8) {
+            int k = 0;
+            do {
+                move8(dst + k, src + k);
+                k += 8;
+            } while (k <= length - 8);
+            // The rest in one block ending at the match's end: the bytes it writes again get
+            // the values they already have, as those it reads were final before.
+            if (k < length) {
+                move8(dst + length - 8, src + length - 8);
+            }
+        } else if (length >= 4) {
+            move4(dst, src);
+            move4(dst + length - 4, src + length - 4);
+        } else {
+            for (int k = 0; k < length; ++k) {
+                dst[k] = src[k];
+            }
+        }
+        return;
+    }
+    if (dst - src == 1) {
+        memset(dst, *src, length);
+        return;
+    }
+    if (src > dst) {
         while (length >= 8) {
-            uint64_t v;
-            memcpy(&v, src, sizeof(v));
-            memcpy(dst, &v, sizeof(v));
+            move8(dst, src);
             dst += 8;
             src += 8;
             length -= 8;
         }
-    } else if (dst - src == 1) {
-        memset(dst, *src, length);
-        return;
     }
     for (int k = 0; k < length; ++k) {
         dst[k] = src[k];
@@ -475,10 +507,14 @@ FlateStream::FastStatus FlateStream::decodeFast(int* toOut, int* producedOut, in
             window[to] = (unsigned char)code;
             to = (to + 1) & windowMask;
             ++produced;
-            // The 41 bits or more left hold the next code whole: a literal, as most codes
-            // are, is taken at once.
-            entry = lookup(litCodes, litBits, litMask);
-            if (entry.codeLen != 0 && entry.value < 256) {
+            // Literals, as most codes are, are taken from the bits left for as long as they
+            // hold them whole: a code's slot is found from real input bits whatever the count,
+            // and it is used only when its length is within the count.
+            for (;;) {
+                entry = lookup(litCodes, litBits, litMask);
+                if (entry.codeLen == 0 || entry.value >= 256 || entry.codeLen > count) {
+                    break;
+                }
                 bits >>= entry.codeLen;
                 count -= entry.codeLen;
                 window[to] = (unsigned char)entry.value;

@@ -501,8 +501,13 @@ TEST(FlateStream, MatchesAtEveryDistance) {
     const struct {
         int distance;
         int length;
-    } cases[] = {{1, 258}, {2, 10},   {3, 258},   {7, 258},     {8, 258},     {9, 11},
-                 {15, 3},  {16, 258}, {300, 258}, {32760, 258}, {32767, 258}, {32768, 258}};
+    } cases[] = {{1, 258},   {2, 10},      {3, 258},     {7, 258},     {8, 258},    {9, 11},
+                 {15, 3},    {16, 258},    {300, 258},   {32760, 258}, {32767, 258}, {32768, 258},
+                 // Short and odd lengths around the block size, overlapping or not.
+                 {8, 3},     {8, 4},       {8, 7},       {8, 9},       {8, 17},     {9, 8},
+                 {9, 15},    {12, 21},     {15, 100},    {16, 16},     {17, 5},     {17, 16},
+                 {300, 3},   {300, 4},     {300, 6},     {300, 8},     {300, 13},   {300, 31},
+                 {300, 257}, {32763, 9},   {32767, 5},   {32768, 3},   {32768, 15}, {5, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "distance " << c.distance << " length " << c.length);
         DeflateWriter w;
@@ -514,12 +519,13 @@ TEST(FlateStream, MatchesAtEveryDistance) {
             w.fixedLiteral(byte);
             expected.push_back((char)byte);
         }
-        // Lengths 3, 10, 11 and 258 have the symbols 257, 264, 265 (one extra bit) and 285.
-        int lengthSymbol = c.length == 3 ? 257 : c.length == 10 ? 264 : c.length == 11 ? 265 : 285;
-        w.fixedLiteral(lengthSymbol);
-        if (lengthSymbol == 265) {
-            w.bits(0, 1);
+        int lengthCode = 28;
+        while (FlateStream::lengthDecode[lengthCode].base > c.length) {
+            --lengthCode;
         }
+        w.fixedLiteral(257 + lengthCode);
+        w.bits((unsigned)(c.length - FlateStream::lengthDecode[lengthCode].base),
+               FlateStream::lengthDecode[lengthCode].extraBits);
         int distCode = 29;
         while (FlateStream::distDecode[distCode].base > c.distance) {
             --distCode;
@@ -529,6 +535,13 @@ TEST(FlateStream, MatchesAtEveryDistance) {
                FlateStream::distDecode[distCode].extraBits);
         for (int k = 0; k < c.length; ++k) {
             expected.push_back(expected[expected.size() - c.distance]);
+        }
+        // The oldest bytes of the window, just past the match: a copy must not write beyond it.
+        w.fixedLiteral(257);
+        w.fixedDistance(29);
+        w.bits(32768 - FlateStream::distDecode[29].base, FlateStream::distDecode[29].extraBits);
+        for (int k = 0; k < 3; ++k) {
+            expected.push_back(expected[expected.size() - 32768]);
         }
         // Enough input after the match that it is decoded with input to spare.
         for (int i = 0; i < 20; ++i) {
