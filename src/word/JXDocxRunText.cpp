@@ -43,6 +43,36 @@ const char* chars(JXString* s) {
     return s != nullptr && s->buffer != nullptr ? s->buffer : "";
 }
 
+// Copies the n (at most 32) bytes of a short text into zeroed key words in pieces of a fixed
+// size, which take no call: the memos key thousands of words a page. Unrolled, as a loop of
+// pieces is made a call again.
+inline void copyShortText(void* to, const char* from, size_t n) {
+    char* d = static_cast<char*>(to);
+    size_t i = 0;
+    if (n >= 16) {
+        memcpy(d, from, 16);
+        i = 16;
+    }
+    if (n - i >= 8) {
+        memcpy(d + i, from + i, 8);
+        i += 8;
+    }
+    if (n - i >= 8) {
+        memcpy(d + i, from + i, 8);
+        i += 8;
+    }
+    if (n - i >= 4) {
+        memcpy(d + i, from + i, 4);
+        i += 4;
+    }
+    if (n - i >= 2) {
+        memcpy(d + i, from + i, 2);
+        i += 2;
+    }
+    if (n - i >= 1)
+        d[i] = from[i];
+}
+
 JXDocxRunText* textAt(JXArray* a, long i) {
     return static_cast<JXDocxRunText*>(a->slots[i]);
 }
@@ -898,7 +928,7 @@ float JXDocxRunText::fitWord(JXDocxFontAnswers* answers) {
     uint64_t key[5];
     glyphFitKey(*this, (unsigned char)text->byteLength, key);
     uint64_t bytes[JXDocxWordFit::kMaxText / 8] = {};
-    memcpy(bytes, text->buffer, (size_t)text->byteLength);
+    copyShortText(bytes, text->buffer, (size_t)text->byteLength);
     bool found = false;
     JXDocxWordFit& fit = answers->wordFit(key, bytes, &found);
     if (found)

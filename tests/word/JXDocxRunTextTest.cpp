@@ -606,6 +606,16 @@ TEST_F(JXDocxRunTextTest, WordFitsAreTakenOnlyForTheSameRun) {
     variants[15].text = "abcdefghijklmnopqrstuvwxyz012346";
     variants[16].text = "abcdefghijklmnopqrstuvwxyz0123456";
     variants[17].text = "w\xC3\xB6rd";
+    // Texts of every length kept, in pairs that differ only in their last byte (a narrow and
+    // a wide letter), so that a byte left out of the key gives one the other's fit.
+    std::vector<std::string> texts;
+    for (size_t n = 2; n <= JXDocxWordFit::kMaxText; n++)
+        for (char last : {'i', 'M'})
+            texts.push_back(std::string(n - 1, 'a') + last);
+    for (const std::string& t : texts) {
+        variants.push_back(base);
+        variants.back().text = t.c_str();
+    }
     JXDocxFontAnswers answers;
     for (int round = 0; round < 2; round++)
         for (const FitRun& v : variants) {

@@ -15,8 +15,8 @@
 class JXString;
 
 // The fit of a run of one ASCII glyph that JXDocxFontAnswers keeps. Floats are keyed by their
-// bits.
-struct JXDocxGlyphFit {
+// bits. A cache line each, so that a lookup loads one.
+struct alignas(64) JXDocxGlyphFit {
     // The names' addresses, then the bits of the size and text width, of the space and blank
     // widths, and of the inside spacing with the glyph and the weight above them. A key holds a
     // glyph, so the zero key of an empty slot matches none.
@@ -29,8 +29,8 @@ struct JXDocxGlyphFit {
 // The fit of a run of a short text of more than one byte (a word joined from its glyphs) that
 // JXDocxFontAnswers keeps: the key of a glyph fit with the text's length where the glyph stands,
 // then the text's bytes, zero-padded. A key holds a length of two or more, so the zero key of an
-// empty slot matches none.
-struct JXDocxWordFit {
+// empty slot matches none. Aligned so that a lookup loads two cache lines, not three.
+struct alignas(32) JXDocxWordFit {
     static constexpr size_t kMaxText = 32;
     uint64_t key[5] = {};
     uint64_t text[kMaxText / 8] = {};
