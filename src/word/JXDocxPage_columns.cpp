@@ -205,10 +205,9 @@ bool JXDocxPage::createPageWithColumnLayout() {
     auto* lines = new JXArray();
     JXDocxFontAnswers& answers = JXDocxFontAnswers::ForThisThread();
     for (long i = 0; i < lineGroups->count; i++) {
-        auto* line = new Line();
         // The groups are not changed again: the line shares its group rather than copying it.
-        line->takeAndProcessRunTextArray(
-            static_cast<JXArray*>(lineGroups->objectAtIndex((int)i))->retain(), &answers);
+        auto* line =
+            new Line(static_cast<JXArray*>(lineGroups->objectAtIndex((int)i))->retain(), &answers);
         lines->addObject(line);
         line->release();
     }

@@ -239,10 +239,15 @@ void JXDocxRunTextLine::takeRunTextArray(JXArray* runs) {
     updateLineInfo(runTextArray);
 }
 
-void JXDocxRunTextLine::takeAndProcessRunTextArray(JXArray* runs, JXDocxFontAnswers* answers) {
-    runTextArray->release();
-    runTextArray = runs;
+JXDocxRunTextLine::JXDocxRunTextLine(JXArray* runs, JXDocxFontAnswers* answers)
+    : runTextArray(runs) {
     processRunTextArray(answers);
+    if (runTextArray == nullptr)
+        runTextArray = new JXArray();
+    if (lineText == nullptr)
+        lineText = new JXString();
+    if (lineSpaceArray == nullptr)
+        lineSpaceArray = new JXArray();
 }
 
 void JXDocxRunTextLine::addRunTextArray(JXArray* runs) {
@@ -313,7 +318,8 @@ void JXDocxRunTextLine::processRunTextArray(JXDocxFontAnswers* answers) {
     runTextArray = merged;
     updateLineInfo(runTextArray);
     JXArray* spaces = _findRowSpace(runTextArray);
-    lineSpaceArray->release();
+    if (lineSpaceArray)
+        lineSpaceArray->release();
     lineSpaceArray = spaces;
 }
 
@@ -371,7 +377,8 @@ JXArray* JXDocxRunTextLine::_findRowSpace(JXArray* runs) {
         appendText(gathered, c);
     }
     addGap(runAt(runs, runs->count - 1), nullptr);
-    lineText->release();
+    if (lineText)
+        lineText->release();
     lineText = new JXString((long)gathered.size, gathered.bytes.data());
     return spaces;
 }

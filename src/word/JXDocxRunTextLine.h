@@ -42,6 +42,10 @@ public:
     JXDocxRunTextLine();
     // The line of the runs, processed.
     explicit JXDocxRunTextLine(JXArray* runs);
+    // The line of an array nobody else changes, processed: the line takes the caller's
+    // reference, and the information, text and gaps come once, from the processed runs,
+    // without the empty ones a new line starts with.
+    JXDocxRunTextLine(JXArray* runs, JXDocxFontAnswers* answers);
     ~JXDocxRunTextLine() override;
     JXDocxRunTextLine(const JXDocxRunTextLine&) = delete;
     JXDocxRunTextLine& operator=(const JXDocxRunTextLine&) = delete;
@@ -57,9 +61,6 @@ public:
     // The same for an array nobody else changes: the line keeps it, taking the caller's
     // reference, instead of holding every run a second time.
     void takeRunTextArray(JXArray* runs);
-    // Takes the array as takeRunTextArray does and processes it: the line information comes
-    // once, from the processed runs.
-    void takeAndProcessRunTextArray(JXArray* runs, JXDocxFontAnswers* answers);
     void addRunTextArray(JXArray* runs);
     // Null or empty keeps every field as it is.
     void updateLineInfo(JXArray* runs);
