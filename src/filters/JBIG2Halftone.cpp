@@ -123,12 +123,13 @@ void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsig
         bitmap->clearToZero();
     }
 
-    // Cell origins in 1/256 pixel, with the 32-bit wrap-around of the format.
-    auto cellX = [&](unsigned int m, unsigned int n) {
-        return (int)((unsigned int)gridX + m * stepY + n * stepX);
-    };
-    auto cellY = [&](unsigned int m, unsigned int n) {
-        return (int)((unsigned int)gridY + m * stepX - n * stepY);
+    // Cell origins in 1/256 pixel, with the 32-bit wrap-around of the format: a cell steps by
+    // (stepX, -stepY) along its row and by (stepY, stepX) from row to row.
+    // A cell whose pattern falls wholly outside the region paints nothing.
+    auto outside = [&](unsigned int cx, unsigned int cy) {
+        long long xx = (int)cx >> 8;
+        long long yy = (int)cy >> 8;
+        return xx + patternW <= 0 || xx >= (long long)w || yy + patternH <= 0 || yy >= (long long)h;
     };
 
     std::unique_ptr<JBIG2Bitmap> skipBitmap;
@@ -136,53 +137,51 @@ void JBIG2Stream::readHalftoneRegionSeg(unsigned int segNum, int imm, int, unsig
         skipBitmap.reset(new JBIG2Bitmap(0, (int)gridW, (int)gridH));
         skipBitmap->clearToZero();
         for (unsigned int m = 0; m < gridH; ++m) {
-            for (unsigned int n = 0; n < gridW; ++n) {
-                long long xx = cellX(m, n) >> 8;
-                long long yy = cellY(m, n) >> 8;
-                if (xx + patternW <= 0 || xx >= (long long)w || yy + patternH <= 0 ||
-                    yy >= (long long)h) {
+            unsigned int cx = (unsigned int)gridX + m * stepY;
+            unsigned int cy = (unsigned int)gridY + m * stepX;
+            for (unsigned int n = 0; n < gridW; ++n, cx += stepX, cy -= stepY) {
+                if (outside(cx, cy)) {
                     skipBitmap->setPixel((int)n, (int)m);
                 }
             }
         }
     }
 
-    // Gray values are built one bit plane at a time, most significant first, undoing the
-    // Gray code as they go.
-    std::vector<unsigned int> grayImg((size_t)gridW * gridH, 0);
+    // The gray planes, most significant first. Gray values are put together only for the cells
+    // that paint: a grid may reach far beyond its region, and most of its cells then cost no
+    // more than the test of their position.
+    std::vector<std::unique_ptr<JBIG2Bitmap>> planes;
     int atx[4] = {templ <= 1 ? 3 : 2, -3, 2, -2};
     int aty[4] = {-1, -1, -2, -2};
     for (int j = (int)bpp - 1; j >= 0; --j) {
-        std::unique_ptr<JBIG2Bitmap> grayBitmap(readGenericBitmap(
-            mmr, (int)gridW, (int)gridH, templ, false, enableSkip, skipBitmap.get(), atx, aty, -1));
-        size_t i = 0;
-        for (unsigned int m = 0; m < gridH; ++m) {
-            for (unsigned int n = 0; n < gridW; ++n, ++i) {
-                unsigned int bit =
-                    (unsigned int)grayBitmap->getPixel((int)n, (int)m) ^ (grayImg[i] & 1);
-                grayImg[i] = (grayImg[i] << 1) | bit;
-            }
-        }
+        planes.emplace_back(readGenericBitmap(mmr, (int)gridW, (int)gridH, templ, false, enableSkip,
+                                              skipBitmap.get(), atx, aty, -1));
     }
 
-    size_t i = 0;
     bool reported = false;
     for (unsigned int m = 0; m < gridH; ++m) {
-        for (unsigned int n = 0; n < gridW; ++n, ++i) {
-            if (enableSkip && skipBitmap->getPixel((int)n, (int)m)) {
+        unsigned int cx = (unsigned int)gridX + m * stepY;
+        unsigned int cy = (unsigned int)gridY + m * stepX;
+        for (unsigned int n = 0; n < gridW; ++n, cx += stepX, cy -= stepY) {
+            if (outside(cx, cy)) {
                 continue;
+            }
+            // Undo the Gray code, most significant bit first.
+            unsigned int gray = 0;
+            for (const std::unique_ptr<JBIG2Bitmap>& plane : planes) {
+                unsigned int bit = (unsigned int)plane->getPixel((int)n, (int)m) ^ (gray & 1);
+                gray = (gray << 1) | bit;
             }
             // Gray values reach 2^HBPP - 1, which may pass the last pattern: such a cell is
             // left unpainted.
-            if (grayImg[i] >= patternDict->getSize()) {
+            if (gray >= patternDict->getSize()) {
                 if (!reported) {
                     error(catSyntaxError, getPos(), "Bad gray value in JBIG2 halftone segment");
                     reported = true;
                 }
                 continue;
             }
-            JBIG2Bitmap* pattern = patternDict->getBitmap(grayImg[i]);
-            bitmap->combine(pattern, cellX(m, n) >> 8, cellY(m, n) >> 8, combOp);
+            bitmap->combine(patternDict->getBitmap(gray), (int)cx >> 8, (int)cy >> 8, combOp);
         }
     }
 

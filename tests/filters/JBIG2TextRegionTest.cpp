@@ -391,6 +391,78 @@ TEST(JBIG2TextRegionTest, PatternDictionaryAndHalftone) {
     EXPECT_EQ("Bad grid size in JBIG2 halftone segment", e4.at(0));
 }
 
+TEST(JBIG2TextRegionTest, HalftoneGridTurnedAndReachingPastTheRegion) {
+    // A 7 x 6 grid turned against the region and starting left of and above it: cells whose
+    // pattern lies wholly outside are passed over, those cut by an edge are painted in part,
+    // down to a single column or row inside at each of the four edges.
+    std::vector<Bits> patterns = {
+        Bits({"....", "....", "....", "...."}), Bits({"#...", "....", "..#.", "...."}),
+        Bits({"#.#.", ".#.#", "#.#.", ".#.#"}), Bits({"####", "#..#", "#..#", "####"})};
+    Bits coll(16, 4);
+    for (int i = 0; i < 4; ++i) {
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                coll.set(i * 4 + x, y, patterns[i].get(x, y));
+            }
+        }
+    }
+    std::vector<int> patAT = {-4, 0, -3, -1, 2, -2, -2, -2};
+    std::string pd =
+        std::string(1, '\0') + (char)4 + (char)4 + be32(3) + encodeGeneric(coll, 0, false, patAT);
+
+    const unsigned int gridW = 7, gridH = 6;
+    const int gridX = -6 * 256 - 37, gridY = 2 * 256;
+    const unsigned int stepX = 3 * 256 + 128, stepY = 256;
+    auto gray = [](unsigned int m, unsigned int n) { return (m * 7 + n * 3 + m * n) % 4; };
+    MQEncoder enc;
+    std::vector<int> planeAT = {3, -1, -3, -1, 2, -2, -2, -2};
+    for (int bit = 1; bit >= 0; --bit) {
+        Bits plane(gridW, gridH);
+        for (unsigned int m = 0; m < gridH; ++m) {
+            for (unsigned int n = 0; n < gridW; ++n) {
+                unsigned int g = gray(m, n) ^ (gray(m, n) >> 1);
+                plane.set(n, m, (g >> bit) & 1);
+            }
+        }
+        encodeGenericInto(enc, GEN, plane, 0, false, planeAT);
+    }
+    const int w = 13, h = 9;
+    std::string ht = regionInfo(w, h, 0, 0) + (char)0 + be32(gridW) + be32(gridH) +
+                     be32((unsigned int)gridX) + be32((unsigned int)gridY) + be16(stepX) +
+                     be16(stepY) + enc.finish();
+    std::string data = page(w, h) + segment(1, 16, {}, pd) + segment(2, 22, {1}, ht);
+
+    Bits expected(w, h);
+    int painted = 0, cut = 0;
+    for (unsigned int m = 0; m < gridH; ++m) {
+        for (unsigned int n = 0; n < gridW; ++n) {
+            int cx = (gridX + (int)(m * stepY + n * stepX)) >> 8;
+            int cy = (gridY + (int)(m * stepX) - (int)(n * stepY)) >> 8;
+            int inside = 0;
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 4; ++x) {
+                    int px = cx + x, py = cy + y;
+                    if (px >= 0 && px < w && py >= 0 && py < h) {
+                        ++inside;
+                        if (patterns[gray(m, n)].get(x, y)) {
+                            expected.set(px, py, 1);
+                        }
+                    }
+                }
+            }
+            painted += inside > 0;
+            cut += inside > 0 && inside < 16;
+        }
+    }
+    // The grid must reach past every side for the case to mean anything.
+    ASSERT_GT(painted, 0);
+    ASSERT_LT(painted, (int)(gridW * gridH));
+    ASSERT_GT(cut, 0);
+    std::vector<std::string> errors;
+    EXPECT_EQ(expected.packed(), decodePage(data, &errors));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST(JBIG2TextRegionTest, GrayValuesBeyondThePatternsPaintNothing) {
     // Three patterns need two planes, so gray 3 can be coded but selects no pattern.
     Bits coll(6, 2);
