@@ -947,9 +947,12 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     JXTransform next = displayTransformAt(ts, pen, true, advance.width, advance.height);
     // Only turned text that goes on reads the predicted box: it is made when asked for.
-    nextBoxInputs_ = PredictedBoxInputs{next, fontSize, ascent, descent, ts.rotation};
+    // Both copies are written from the values: one copied from the other was a string move
+    // that waited for the stores just made.
+    const PredictedBoxInputs inputs{next, fontSize, ascent, descent, ts.rotation};
+    nextBoxInputs_ = inputs;
     nextCTMInfoPending_ = true;
-    mainTextBoxInputs_ = nextBoxInputs_;
+    mainTextBoxInputs_ = inputs;
     mainTextCTMInfoPending_ = true;
 
     // The glyph's own extent: character and word spacing move the pen on but are no part of
