@@ -131,6 +131,8 @@ void Gfx::opShowSpaceText(Object args[], int) {
     }
     int wMode = state->getFont()->getWMode();
     Array* a = args[0].getArray();
+    // A stop is looked for by each string's show, which then reports no glyph, and before the
+    // next operator: not between the kerning numbers too.
     for (int i = 0; i < a->getLength(); ++i) {
         // The strings are read where the array holds them: a copy of each cost an allocation.
         // Only a reference, which a content stream should not hold, is resolved into a copy.
@@ -153,9 +155,6 @@ void Gfx::opShowSpaceText(Object args[], int) {
         }
         if (resolved)
             fetched.free();
-        if (checkAbort()) {
-            break;
-        }
     }
 }
 

@@ -79,20 +79,6 @@ double ownSpaceAdvance(GfxFont* font) {
     return uLen == 1 && u[0] == 0x20 && dx > 0 && dx < 1 ? dx : 0;
 }
 
-// memcmp(a, b, n) == 0 for a size of whole 8-byte words, without a library call: asked per
-// glyph.
-static_assert(sizeof(JXTransform) % 8 == 0, "compared in whole words");
-inline bool sameBits(const void* a, const void* b, size_t n) {
-    uint64_t differ = 0;
-    for (size_t i = 0; i < n; i += 8) {
-        uint64_t x, y;
-        memcpy(&x, static_cast<const char*>(a) + i, 8);
-        memcpy(&y, static_cast<const char*>(b) + i, 8);
-        differ |= x ^ y;
-    }
-    return differ == 0;
-}
-
 bool inOpenRange(float v, float lo, float hi) {
     return v > lo && v < hi;
 }
@@ -435,6 +421,8 @@ PDXClipBoxes& JXDocxPDFPageParser::clipBoxesForState(GfxState* state) {
 // flipped into display space: shifting after the turn would move rotated pages off the page.
 // Scaling is applied last, about the display origin, so it holds for every rotation.
 void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
+    // The text state memo holds for one page transform: this is the only place that sets it.
+    textStateMemo_.valid = false;
     int r = normalizedDegrees(page->getRotate() - rotation);
     currentPageRotationAngle = r;
     currentPageMediaBox = JXPDFUtilities::GetPDFPageRectRotated(page, JXPDFMediaBoxType_Media, r);
@@ -465,10 +453,10 @@ void JXDocxPDFPageParser::setUpCurrentPageInfo(Page* page, int rotation) {
 }
 
 inline const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState() {
-    // Nearly every glyph: the matrices of the glyph before, which their stamp names.
+    // Nearly every glyph: the matrices of the glyph before, which their stamp names, on the
+    // page the memo was made for (a new page transform drops it).
     const TextStateMemo& m = textStateMemo_;
-    if (m.valid && m.stamp == currentState->getMatrixStamp() &&
-        sameBits(&m.page, &currentPageTransform, sizeof(m.page)))
+    if (m.valid && m.stamp == currentState->getMatrixStamp())
         return m;
     return refreshTextState();
 }
@@ -520,8 +508,9 @@ inline JXDocxPDFPageParser::PenPoint JXDocxPDFPageParser::penPoint(const TextSta
     return PenPoint{lx * tm.a + ly * tm.c + tm.tx, lx * tm.b + ly * tm.d + tm.ty};
 }
 
-inline JXTransform JXDocxPDFPageParser::displayTransformAt(const TextStateMemo& s, PenPoint pen,
-                                                           bool move, float dx, float dy) {
+[[gnu::always_inline]] inline JXTransform
+JXDocxPDFPageParser::displayTransformAt(const TextStateMemo& s, PenPoint pen, bool move, float dx,
+                                        float dy) {
     // Translation, text matrix, the move along it, CTM and page transform, each step the
     // translation row of JXTransformConcat or JXTransformTranslate written out. A move by
     // (0, 0) is still made: it turns a -0 into 0 as the full product did.
@@ -554,9 +543,9 @@ JXPDFCTMInfo JXDocxPDFPageParser::glyphBoxOf(const TextStateMemo& s, JXTransform
         font ? (float)font->getDescent() : 0, s.rotation);
 }
 
-inline float JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, PenPoint pen,
-                                                  JXPDFFontFrameStart start, float width,
-                                                  float fontSize) {
+[[gnu::always_inline]] inline float
+JXDocxPDFPageParser::spaceFrameWidth(const TextStateMemo& s, PenPoint pen,
+                                     JXPDFFontFrameStart start, float width, float fontSize) {
     return JXPDFFontFrameWidthTo(start, displayTransformAt(s, pen, true, width, 0).tx, fontSize);
 }
 
@@ -864,23 +853,43 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
     // a mirrored one a positive determinant: that of the display transform's 2x2 matrix.
     box.isFlip = ts.displayFlip;
-    glyphPen_ = pen;
-    glyphTransform_ = t;
-    glyphEm_ = em;
     glyphKnown_ = true;
     glyphScanner_ = scanner;
-    if (isTextBoxWriting)
-        usingDocxTextBox(text, advance);
-    else if (isTextPathWriting)
-        usingDocxTextPath(text, advance);
-    else
-        usingDocxMainText(text, advance, box);
+    if (isTextBoxWriting || isTextPathWriting) {
+        glyphPen_ = pen;
+        glyphTransform_ = t;
+        glyphEm_ = em;
+        if (isTextBoxWriting)
+            usingDocxTextBox(text, advance);
+        else
+            usingDocxTextPath(text, advance);
+    } else {
+        mainTextGlyph(
+            text, advance, box,
+            MainGlyph{&ts, &shape, pen, t, em, true, font, fontSize, ascent, descent, scanner});
+    }
     glyphKnown_ = false;
     glyphScanner_ = nullptr;
 }
 
 void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
                                             const JXPDFCTMInfo& box) {
+    // didScanText has just settled the text state for a glyph it measured.
+    const TextStateMemo& ts = glyphKnown_ ? textStateMemo_ : textState();
+    PenPoint pen = glyphKnown_ ? glyphPen_ : penPoint(ts);
+    JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAt(ts, pen, false, 0, 0);
+    GfxFont* font = currentState->getFont();
+    mainTextGlyph(text, advance, box,
+                  MainGlyph{&ts, glyphKnown_ ? &glyphShapeMemo_ : nullptr, pen, t, glyphEm_,
+                            glyphKnown_, font, (float)currentState->getFontSize(),
+                            font ? (float)font->getAscent() : 0,
+                            font ? (float)font->getDescent() : 0, glyphScanner_});
+}
+
+[[gnu::always_inline]] inline void JXDocxPDFPageParser::mainTextGlyph(JXString* text,
+                                                                      JXSize advance,
+                                                                      const JXPDFCTMInfo& box,
+                                                                      const MainGlyph& g) {
     float w = currentPageCropBox.size.width;
     float h = currentPageCropBox.size.height;
     float emW = box.fontSize.width;
@@ -901,6 +910,12 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
             return;
         int turn = rotationClass(direction);
+        // Turned text may hand the glyph back to main text, which then reads it from the fields.
+        if (glyphKnown_) {
+            glyphPen_ = g.pen;
+            glyphTransform_ = g.t;
+            glyphEm_ = g.em;
+        }
         if (!box.isFlip && (turn == 90 || turn == 180 || turn == 270))
             newDocxTextBox(text, advance);
         else
@@ -910,18 +925,17 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // Only upright text goes on from here.
     noCharacterFound = false;
 
-    GfxFont* font = currentState->getFont();
-    float fontSize = (float)currentState->getFontSize();
+    GfxFont* font = g.font;
+    float fontSize = g.fontSize;
     float hScale = (float)currentState->getHorizScaling();
-    float ascent = font ? (float)font->getAscent() : 0;
-    float descent = font ? (float)font->getDescent() : 0;
+    float ascent = g.ascent;
+    float descent = g.descent;
     // Everything below is measured from the glyph's display transform and the text state's
     // linear part, each worked out once per glyph.
-    // didScanText has just settled the text state for a glyph it measured.
-    const TextStateMemo& ts = glyphKnown_ ? textStateMemo_ : textState();
+    const TextStateMemo& ts = *g.ts;
     // The pen through the text matrix, shared by the moves below.
-    PenPoint pen = glyphKnown_ ? glyphPen_ : penPoint(ts);
-    JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAt(ts, pen, false, 0, 0);
+    PenPoint pen = g.pen;
+    const JXTransform& t = g.t;
     // The font's names, property and space glyph are looked up once per font, not per glyph.
     if (font)
         settleFontCache(font);
@@ -929,7 +943,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (font && fontSize != 0 && hScale != 0) {
         // Both spaces are measured from the glyph's start, worked out once.
         const GlyphShapeMemo& shape =
-            glyphKnown_ ? glyphShapeMemo_ : glyphShape(ts, fontSize, ascent, descent);
+            g.shape != nullptr ? *g.shape : glyphShape(ts, fontSize, ascent, descent);
         JXPDFFontFrameStart start = JXPDFGlyphBoxShapeFrameStart(shape.box, t.tx);
         double ownSpace = fontCache_.ownSpace;
         if (ownSpace > 0)
@@ -941,9 +955,12 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     JXTransform next = displayTransformAt(ts, pen, true, advance.width, advance.height);
     // Only turned text that goes on reads the predicted box: it is made when asked for.
-    nextBoxInputs_ = PredictedBoxInputs{next, fontSize, ascent, descent, ts.rotation};
+    // Both copies are written from the values: one copied from the other was a string move
+    // that waited for the stores just made.
+    const PredictedBoxInputs inputs{next, fontSize, ascent, descent, ts.rotation};
+    nextBoxInputs_ = inputs;
     nextCTMInfoPending_ = true;
-    mainTextBoxInputs_ = nextBoxInputs_;
+    mainTextBoxInputs_ = inputs;
     mainTextCTMInfoPending_ = true;
 
     // The glyph's own extent: character and word spacing move the pen on but are no part of
@@ -963,17 +980,20 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     // run keeps it rather than a copy, taking the scanner's reference when it may.
     JXString* ownText = nullptr;
     if (text->refCount.load() == 1)
-        ownText = glyphScanner_ != nullptr && glyphScanner_->takeScannedText(text) ? text
-                                                                                   : text->retain();
-    JXDocxRunText* run;
+        ownText = g.scanner != nullptr && g.scanner->takeScannedText(text) ? text : text->retain();
+    // One place makes the run, which keeps this road small enough to be inlined whole: a glyph
+    // without a font takes the default property.
+    JXDocx_RPr fallback;
+    const JXDocx_RPr* rPr = &fontCache_.named;
     if (font == nullptr) {
-        run = new JXDocxRunText(ownText, JXDocxUtilities::defaultRProperty(), box);
-    } else {
+        fallback = JXDocxUtilities::defaultRProperty();
+        rPr = &fallback;
+    }
+    JXDocxRunText* run = new JXDocxRunText(ownText, *rPr, box);
+    if (font != nullptr) {
         // The em and the upright shear are those the glyph was measured with; a glyph handed
         // back from turned text has them worked out here. The property is finished in the run.
-        JXSize em =
-            glyphKnown_ ? glyphEm_ : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
-        run = new JXDocxRunText(ownText, fontCache_.named, box);
+        JXSize em = g.emKnown ? g.em : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
         fillRPropertyFields(run->rProperty, font, em, ts.uprightShear);
     }
     // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.

@@ -275,6 +275,21 @@ private:
     bool glyphKnown_ = false;
     // The scanner handing over the glyph's text, while didScanText runs.
     PDXScanner* glyphScanner_ = nullptr;
+    // What the main-text road reads of a glyph: didScanText hands on what it measured, in
+    // registers rather than through the fields above; a glyph handed back from turned text
+    // has the shape and em worked out on the road.
+    struct MainGlyph {
+        const TextStateMemo* ts;
+        const GlyphShapeMemo* shape; // null: not yet worked out
+        PenPoint pen;
+        JXTransform t;
+        JXSize em;
+        bool emKnown;
+        GfxFont* font;
+        float fontSize, ascent, descent;
+        PDXScanner* scanner;
+    };
+    void mainTextGlyph(JXString* text, JXSize advance, const JXPDFCTMInfo& box, const MainGlyph& g);
 
     // The page's own picture folder; removed with the parser, once the page is written and its
     // pictures have moved into the package, so the run's end has no thousands of folders left.
