@@ -142,6 +142,28 @@ bool anyJoinIntoRun(std::vector<JXDocxRunText*>& runs) {
     return false;
 }
 
+// The spans of one band's runs, line by line, appended to spans; true as soon as a line's runs
+// in the band would join: a group's line of part of a line's runs joins those it can, changing
+// the runs, and only building the groups does that as it should.
+template <class Span>
+bool bandSpansJoin(JXArray* lines, const std::vector<std::pair<long, long>>& hits,
+                   std::vector<Span>& spans) {
+    thread_local std::vector<JXDocxRunText*> part;
+    for (size_t h = 0; h < hits.size();) {
+        long l = hits[h].first;
+        JXArray* runs = lineAt(lines, l)->runTextArray;
+        part.clear();
+        for (; h < hits.size() && hits[h].first == l; h++) {
+            auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)hits[h].second));
+            part.push_back(r);
+            spans.push_back(Span{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
+        }
+        if ((long)part.size() < runs->count && anyJoinIntoRun(part))
+            return true;
+    }
+    return false;
+}
+
 // The two halves of JXRectContainsRect(band, box): its union's left edge and width, and its
 // top edge and height, equal the band's.
 bool holdsAcross(const JXRect& band, const JXRect& box) {
@@ -683,27 +705,12 @@ int JXDocxRunTextColumn::bandScanContinuity() {
     if (!findBandRuns(inside, 0, &memo.rows))
         return scanSpansContinuous() ? 1 : 0;
     int answer = 1;
-    thread_local std::vector<JXDocxRunText*> part;
     memo.spans.resize(inside.size());
     for (size_t b = 0; b < inside.size(); b++) {
-        const auto& hits = inside[b];
         std::vector<ScanSpan>& spans = memo.spans[b];
         spans.clear();
-        for (size_t h = 0; h < hits.size();) {
-            long l = hits[h].first;
-            JXArray* runs = lineAt(lineArray, l)->runTextArray;
-            part.clear();
-            for (; h < hits.size() && hits[h].first == l; h++) {
-                auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)hits[h].second));
-                part.push_back(r);
-                spans.push_back(
-                    ScanSpan{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
-            }
-            // A group's line of part of a line's runs joins those it can, changing the runs:
-            // only building the groups does that as it should.
-            if ((long)part.size() < runs->count && anyJoinIntoRun(part))
-                return -1;
-        }
+        if (bandSpansJoin(lineArray, inside[b], spans))
+            return -1;
         if (answer != 1)
             continue;
         if (!std::is_sorted(spans.begin(), spans.end(), keyBefore<ScanSpan>))
@@ -781,26 +788,13 @@ bool JXDocxRunTextColumn::bandScanFromMemo(int* answer) {
     // The answer as the full reading gives it: -1 where a line's runs in one band would join,
     // in any band; else, in band order, -1 for runs of one key or 0 for a gap, whichever band
     // comes first; else 1. The lines read before joined none and left every band continuous.
-    thread_local std::vector<JXDocxRunText*> part;
     thread_local std::vector<ScanSpan> fresh;
     int result = 1;
     for (size_t b = 0; b < bandCount; b++) {
-        const auto& hits = inside[b];
         fresh.clear();
-        for (size_t h = 0; h < hits.size();) {
-            long l = hits[h].first;
-            JXArray* runs = lineAt(lineArray, l)->runTextArray;
-            part.clear();
-            for (; h < hits.size() && hits[h].first == l; h++) {
-                auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)hits[h].second));
-                part.push_back(r);
-                fresh.push_back(
-                    ScanSpan{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
-            }
-            if ((long)part.size() < runs->count && anyJoinIntoRun(part)) {
-                *answer = -1;
-                return true;
-            }
+        if (bandSpansJoin(lineArray, inside[b], fresh)) {
+            *answer = -1;
+            return true;
         }
         if (result != 1 || fresh.empty())
             continue;
