@@ -29,6 +29,18 @@ static const char specialChars[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0  // fx
 };
 
+// Bytes that end the plain run of a literal string ('(', ')' and '\\'): one load per byte
+// instead of three comparisons.
+struct StringStops {
+    bool stop[256];
+    constexpr StringStops() : stop() {
+        stop['('] = true;
+        stop[')'] = true;
+        stop['\\'] = true;
+    }
+};
+static constexpr StringStops stringStops;
+
 static bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
 }
@@ -420,16 +432,14 @@ static void spillToken(std::unique_ptr<GString>* s, const char* buf, int n) {
 Object* Lexer::getLiteralString(Object* obj) {
     // A string without escapes or parentheses that ends within the read buffer, as most
     // strings a page shows do, is made from the buffer at once.
-    for (const unsigned char* p = bufPos; p < bufEnd; ++p) {
-        unsigned char b = *p;
-        if (b == ')') {
-            obj->initString(new GString((const char*)bufPos, (int)(p - bufPos)));
-            bufPos = p + 1;
-            return obj;
-        }
-        if (b == '(' || b == '\\') {
-            break;
-        }
+    const unsigned char* p = bufPos;
+    while (p < bufEnd && !stringStops.stop[*p]) {
+        ++p;
+    }
+    if (p < bufEnd && *p == ')') {
+        obj->initString(new GString((const char*)bufPos, (int)(p - bufPos)));
+        bufPos = p + 1;
+        return obj;
     }
     // Owned here until it is stored: moving to the next stream may throw.
     std::unique_ptr<GString> s;

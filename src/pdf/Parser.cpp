@@ -65,7 +65,7 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
             obj->initArray(xref);
             while (!lookahead1.isCmd("]") && !lookahead1.isEOF()) {
                 Object obj2;
-                parse(&obj2, false, crypt, depth + 1);
+                parseNext(&obj2, false, crypt, depth + 1);
                 obj->arrayAdd(&obj2);
             }
             if (lookahead1.isEOF()) {
@@ -98,7 +98,7 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
                             gfree(key);
                             break;
                         }
-                        parse(&obj2, false, crypt, depth + 1);
+                        parseNext(&obj2, false, crypt, depth + 1);
                     } catch (...) {
                         gfree(key);
                         throw;

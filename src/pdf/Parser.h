@@ -33,7 +33,7 @@ public:
                    CryptAlgorithm algorithm = cryptRC4, int keyBytes = 0, int number = 0,
                    int generation = 0, int depth = 0) {
         if (!decryptKey) {
-            return parse(obj, tokensOnly != 0, nullptr, depth);
+            return parseNext(obj, tokensOnly != 0, nullptr, depth);
         }
         ObjectKey crypt = {decryptKey, algorithm, keyBytes, number, generation};
         return parse(obj, tokensOnly != 0, &crypt, depth);
@@ -55,6 +55,25 @@ private:
 
     // getObj's work, called again for each element: on a throw obj is freed and left null.
     Object* parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth);
+    // parse, with the tokens that pass through unchanged (all but integers, strings to decrypt,
+    // "[" and "<<") handed over here: most tokens of a content stream are such.
+    Object* parseNext(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth) {
+        ObjectKind kind = lookahead1.getType();
+        if (inlineImageState == 2 || kind == kindInt || (kind == kindString && crypt) ||
+            (kind == kindCmd && (lookahead1.getCmd()[0] == '[' || lookahead1.getCmd()[0] == '<'))) {
+            return parse(obj, tokensOnly, crypt, depth);
+        }
+        *obj = lookahead1;
+        lookahead1.initNull();
+        try {
+            shift();
+        } catch (...) {
+            obj->free();
+            obj->initNull();
+            throw;
+        }
+        return obj;
+    }
     Stream* makeStream(Object* dict, const ObjectKey* crypt, int depth);
     GString* decryptString(GString* s, const ObjectKey* crypt);
     void shift();
