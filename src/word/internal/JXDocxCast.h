@@ -8,7 +8,23 @@
 #include <type_traits>
 #include <typeinfo>
 
-template <class T> T* JXDocxCast(JXObject* object) {
+// The rarer answers, out of line: names compared, then the class tree searched.
+template <class T>
+[[gnu::noinline]] T* JXDocxCastSlow(JXObject* object, const std::type_info& type) {
+    if (type == typeid(T))
+        return static_cast<T*>(object);
+    if (type == typeid(JXDocxRunText)) {
+        if constexpr (std::is_base_of<T, JXDocxRunText>::value)
+            return static_cast<JXDocxRunText*>(object);
+        else
+            return nullptr;
+    }
+    return dynamic_cast<T*>(object);
+}
+
+// The common answers are settled in the caller: a glyph run, or an object of exactly the class
+// asked (a paragraph in the merge loops, asked for a few hundred thousand times a document).
+template <class T> inline T* JXDocxCast(JXObject* object) {
     if (object == nullptr)
         return nullptr;
     const std::type_info& type = typeid(*object);
@@ -20,13 +36,7 @@ template <class T> T* JXDocxCast(JXObject* object) {
         else
             return nullptr;
     }
-    if (type == typeid(T))
+    if (&type == &typeid(T))
         return static_cast<T*>(object);
-    if (type == typeid(JXDocxRunText)) {
-        if constexpr (std::is_base_of<T, JXDocxRunText>::value)
-            return static_cast<JXDocxRunText*>(object);
-        else
-            return nullptr;
-    }
-    return dynamic_cast<T*>(object);
+    return JXDocxCastSlow<T>(object, type);
 }
