@@ -489,11 +489,20 @@ inline const JXDocxPDFPageParser::GlyphShapeMemo&
 JXDocxPDFPageParser::glyphShape(const TextStateMemo& s, float fontSize, float ascent,
                                 float descent) {
     GlyphShapeMemo& g = glyphShapeMemo_;
-    const float key[3] = {fontSize, ascent, descent};
+    // The values' bits are the key, compared as integers: a call out to compare 12 bytes cost
+    // more than the rest of the test.
+    auto bits = [](float v) {
+        uint32_t u;
+        memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    const uint32_t key[3] = {bits(fontSize), bits(ascent), bits(descent)};
     // Nearly every glyph: the font size and metrics of the glyph before.
-    if (g.valid && memcmp(g.key, key, sizeof key) == 0)
+    if (g.valid && ((g.key[0] ^ key[0]) | (g.key[1] ^ key[1]) | (g.key[2] ^ key[2])) == 0)
         return g;
-    memcpy(g.key, key, sizeof key);
+    g.key[0] = key[0];
+    g.key[1] = key[1];
+    g.key[2] = key[2];
     g.em = JXPDFGlyphEmShapeMake(s.displayLinear, fontSize, ascent, descent);
     g.box = JXPDFGlyphBoxShapeMake(s.displayLinear, fontSize, ascent, descent, s.rotation);
     g.valid = true;
@@ -606,8 +615,6 @@ bool JXDocxPDFPageParser::recallFontCache(GfxFont* font) {
             continue;
         fontCache_.font = font;
         fontCache_.namesStamp = stamp;
-        fontCache_.pdfName = kept.pdfName;
-        fontCache_.replacement = kept.replacement;
         fontCache_.boldName = kept.boldName;
         fontCache_.italicName = kept.italicName;
         fontCache_.named = kept.named;
@@ -619,9 +626,19 @@ bool JXDocxPDFPageParser::recallFontCache(GfxFont* font) {
 
 void JXDocxPDFPageParser::keepFontCache() {
     constexpr size_t kKeptFonts = 8;
-    FontCache::Settled kept{fontCache_.font,       fontCache_.namesStamp,  fontCache_.styleBits,
-                            fontCache_.pdfName,    fontCache_.replacement, fontCache_.boldName,
-                            fontCache_.italicName, fontCache_.named,       fontCache_.ownSpace};
+    // The font's names are those just settled: assigned from them, or found equal to them.
+    GfxFont* font = fontCache_.font;
+    GString* pdfName = font->getName();
+    GString* replacement = font->getNameReplace();
+    FontCache::Settled kept{font,
+                            fontCache_.namesStamp,
+                            fontCache_.styleBits,
+                            pdfName ? pdfName->getCString() : "",
+                            replacement ? replacement->getCString() : "",
+                            fontCache_.boldName,
+                            fontCache_.italicName,
+                            fontCache_.named,
+                            fontCache_.ownSpace};
     std::vector<FontCache::Settled>& recent = fontCache_.recent;
     for (FontCache::Settled& old : recent) {
         if (old.font == kept.font) {
@@ -650,11 +667,20 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
             return memcmp(kept.data(), text, kept.size()) == 0 || kept == text;
         return kept == text;
     };
-    if (font != fontCache_.font || !sameName(fontCache_.pdfName, pdfNameText, pdfName) ||
-        !sameName(fontCache_.replacement, replacementText, replacement)) {
+    // The names the current font was settled with are kept with it among the recent fonts:
+    // every font settled or taken back is kept there, once, until another takes its place.
+    const FontCache::Settled* current = nullptr;
+    if (font == fontCache_.font) {
+        for (const FontCache::Settled& kept : fontCache_.recent) {
+            if (kept.font == font) {
+                current = &kept;
+                break;
+            }
+        }
+    }
+    if (current == nullptr || !sameName(current->pdfName, pdfNameText, pdfName) ||
+        !sameName(current->replacement, replacementText, replacement)) {
         fontCache_.font = font;
-        fontCache_.pdfName = pdfName;
-        fontCache_.replacement = replacement;
         fontCache_.ownSpace = ownSpaceAdvance(font);
         bool serif = font->isSerif() != 0, fixed = font->isFixedWidth() != 0;
         fontCache_.styleBits = fontStyleBits(font);
@@ -712,12 +738,14 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         // The names fill most of the property; they are set once per font, not per glyph.
         JXDocx_RPr& named = fontCache_.named;
         named = JXDocxUtilities::defaultRProperty();
-        const std::string& name = fontCache_.name;
+        // Each name is interned once and its handle copied: interning takes the shared table.
+        named.fontNames[0] = fontCache_.name.c_str();
         for (auto& n : named.fontNames)
-            n = name.c_str();
-        named.paragraphFontName = name.c_str();
+            n = named.fontNames[0];
+        named.paragraphFontName = named.fontNames[0];
+        named.replaceFontNames[0] = standIn.name.c_str();
         for (auto& n : named.replaceFontNames)
-            n = standIn.name.c_str();
+            n = named.replaceFontNames[0];
         fontCache_.namedByKey.emplace(
             key, FontCache::Named{fontCache_.boldName, fontCache_.italicName, named});
     }
@@ -955,12 +983,8 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     }
     JXTransform next = displayTransformAt(ts, pen, true, advance.width, advance.height);
     // Only turned text that goes on reads the predicted box: it is made when asked for.
-    // Both copies are written from the values: one copied from the other was a string move
-    // that waited for the stores just made.
-    const PredictedBoxInputs inputs{next, fontSize, ascent, descent, ts.rotation};
-    nextBoxInputs_ = inputs;
+    mainTextBoxInputs_ = PredictedBoxInputs{next, fontSize, ascent, descent, ts.rotation};
     nextCTMInfoPending_ = true;
-    mainTextBoxInputs_ = inputs;
     mainTextCTMInfoPending_ = true;
 
     // The glyph's own extent: character and word spacing move the pen on but are no part of
@@ -1045,7 +1069,8 @@ float JXDocxPDFPageParser::lineRotation(const JXPDFCTMInfo& box, JXSize advance)
 void JXDocxPDFPageParser::settleNextCTMInfo() {
     if (!nextCTMInfoPending_)
         return;
-    const PredictedBoxInputs& in = nextBoxInputs_;
+    // Only main text writes the inputs, so the pending box is always main text's.
+    const PredictedBoxInputs& in = mainTextBoxInputs_;
     nextCTMInfo = JXPDFTransformGetFontCTMInfoWithRotation(in.transform, in.fontSize, in.ascent,
                                                            in.descent, in.rotation);
     nextCTMInfoPending_ = false;
@@ -1053,7 +1078,6 @@ void JXDocxPDFPageParser::settleNextCTMInfo() {
 
 void JXDocxPDFPageParser::restoreMainTextPrediction() {
     nextCTMInfo = mainTextNextCTMInfo;
-    nextBoxInputs_ = mainTextBoxInputs_;
     nextCTMInfoPending_ = mainTextCTMInfoPending_;
 }
 

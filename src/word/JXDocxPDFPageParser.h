@@ -169,7 +169,7 @@ private:
         JXTransform transform;
         float fontSize, ascent, descent, rotation;
     };
-    PredictedBoxInputs nextBoxInputs_{}, mainTextBoxInputs_{};
+    PredictedBoxInputs mainTextBoxInputs_{};
     bool nextCTMInfoPending_ = false;
     bool mainTextCTMInfoPending_ = false;
     void settleNextCTMInfo();
@@ -216,7 +216,8 @@ private:
     // and metrics they were made with (see JXPDFGlyphEmShape): a string's glyphs, and mostly a
     // page's, share them. Renewed with the text state.
     struct GlyphShapeMemo {
-        float key[3] = {0, 0, 0};
+        // The bits of the font size, ascent and descent.
+        uint32_t key[3] = {0, 0, 0};
         bool valid = false;
         JXPDFGlyphEmShape em{};
         JXPDFGlyphBoxShape box{};
@@ -311,7 +312,7 @@ private:
         GfxFont* font = nullptr;
         // The font's names stamp when they were last compared with the ones kept here.
         unsigned long long namesStamp = 0;
-        std::string pdfName, replacement, name;
+        std::string name;
         bool boldName = false, italicName = false;
         // The default property with the font's names filled in.
         JXDocx_RPr named{};
