@@ -96,8 +96,7 @@ JXArray::~JXArray() {
     capacity = 0;
     // Slots never hold null (every insertion skips it): a page's teardown passes here for each
     // of the many arrays that hold each run.
-    for (long i = 0; i < n; i++)
-        old[i]->release(true);
+    JXObject::releaseEach(old, n);
     if (old != inlineSlots_)
         freeSlots(old, oldCapacity);
 }

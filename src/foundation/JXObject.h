@@ -93,6 +93,25 @@ public:
         }
         destroy();
     }
+    // Releases each of n objects (none null), as release does one by one. The counting mode is
+    // read once: it cannot change while this thread counts, whatever the destructors do. A
+    // page's teardown passes here for every run of each of the arrays that hold it.
+    static void releaseEach(JXObject* const* objects, long n) {
+        if (countsExclusively()) {
+            for (long i = 0; i < n; i++) {
+                JXObject* o = objects[i];
+                o->checkLiveInDebug("release");
+                int32_t c = o->refCount.load(std::memory_order_relaxed);
+                if (c > 1)
+                    o->refCount.store(c - 1, std::memory_order_relaxed);
+                else
+                    o->destroy();
+            }
+            return;
+        }
+        for (long i = 0; i < n; i++)
+            objects[i]->release();
+    }
     int32_t retainCount() { return refCount.load(std::memory_order_relaxed); }
     // Run-time type name of the dynamic class, e.g. "8JXObject"; subclasses give the name of a
     // pointer to themselves ("P8JXString").

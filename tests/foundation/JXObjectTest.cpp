@@ -1,4 +1,5 @@
 #include "foundation/JXObject.h"
+#include "foundation/JXArray.h"
 
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
@@ -379,6 +380,41 @@ TEST_F(JXObjectTest, ExclusiveTurnCountsLikeLockedCounting) {
         th.join();
     for (int i = 2; i < kObjects; i += 3)
         ASSERT_EQ(deaths[i], 1) << "object " << i;
+}
+
+// An array's teardown drops one reference per slot in either counting mode: what is held
+// elsewhere lives on with one reference fewer, the rest dies once, even when it sits in two
+// slots.
+TEST_F(JXObjectTest, ArrayTeardownReleasesEachSlotInBothCountingModes) {
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "locked");
+        constexpr int kObjects = 40;
+        std::vector<int> deaths(kObjects, 0);
+        std::vector<Probe*> objects;
+        auto* array = new JXArray();
+        for (int i = 0; i < kObjects; i++) {
+            objects.push_back(new Probe(&deaths[i]));
+            array->addObject(objects[i]);
+            if (i % 5 == 0)
+                array->addObject(objects[i]); // a second slot
+            if (i % 2 == 1)
+                continue; // held here too: outlives the array
+            objects[i]->release(true); // the array holds the last reference
+        }
+        if (exclusive)
+            JXObjectBeginExclusiveCounting();
+        std::thread([array] { array->release(true); }).join();
+        if (exclusive)
+            JXObjectEndExclusiveCounting();
+        for (int i = 0; i < kObjects; i++) {
+            ASSERT_EQ(deaths[i], i % 2 == 1 ? 0 : 1) << "object " << i;
+            if (i % 2 == 1) {
+                ASSERT_EQ(objects[i]->retainCount(), 1) << "object " << i;
+                objects[i]->release(true);
+                ASSERT_EQ(deaths[i], 1) << "object " << i;
+            }
+        }
+    }
 }
 
 TEST(JXObjectDeathTest, SecondThreadCountingInAnExclusiveTurnAborts) {
