@@ -142,12 +142,8 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
             shift();
 
         } else {
-            // Also "[" and "<<" beyond the nesting limit, which come back as commands. The
-            // token's payload moves to obj: copying each name, string and operator costs an
-            // allocation.
-            *obj = lookahead1;
-            lookahead1.initNull();
-            shift();
+            // Also "[" and "<<" beyond the nesting limit, which come back as commands.
+            takeToken(obj);
         }
     } catch (...) {
         // Whatever was built so far belongs to nobody else: free it and leave obj empty.

@@ -63,6 +63,11 @@ private:
             (kind == kindCmd && (lookahead1.getCmd()[0] == '[' || lookahead1.getCmd()[0] == '<'))) {
             return parse(obj, tokensOnly, crypt, depth);
         }
+        return takeToken(obj);
+    }
+    // The next token handed over as it stands: its payload moves to obj, as copying each name,
+    // string and operator would cost an allocation. On a throw obj is freed and left null.
+    Object* takeToken(Object* obj) {
         *obj = lookahead1;
         lookahead1.initNull();
         try {
