@@ -1,6 +1,7 @@
 // JXString storage, construction, appending and inserting.
 #include "foundation/JXString.h"
 
+#include "foundation/JXCopyShort.h"
 #include "foundation/JXLog.h"
 #include "foundation/jx_small_alloc.h"
 #include "foundation/jx_utf8.h"
@@ -28,29 +29,6 @@ inline bool sameCapacity(int64_t a, int64_t b) {
         return __builtin_clzll(static_cast<unsigned long long>(a | 7)) ==
                __builtin_clzll(static_cast<unsigned long long>(b | 7));
     return a >= kMiB && b >= kMiB && (a >> 20) == (b >> 20);
-}
-
-// The first and last sizeof(T) bytes of n, for sizeof(T) <= n <= 2 * sizeof(T).
-template <typename T> inline void copyEnds(char* dst, char const* src, int64_t n) {
-    T a, b;
-    memcpy(&a, src, sizeof(T));
-    memcpy(&b, src + n - sizeof(T), sizeof(T));
-    memcpy(dst, &a, sizeof(T));
-    memcpy(dst + n - sizeof(T), &b, sizeof(T));
-}
-
-// Copies n bytes, n below 16, in at most two loads and two stores a side instead of a call:
-// a page appends a few bytes per glyph. Both loads come before the stores, so the ranges may
-// overlap, as with memmove.
-inline void copyShort(char* dst, char const* src, int64_t n) {
-    if (n >= 8)
-        copyEnds<uint64_t>(dst, src, n);
-    else if (n >= 4)
-        copyEnds<uint32_t>(dst, src, n);
-    else if (n >= 2)
-        copyEnds<uint16_t>(dst, src, n);
-    else if (n == 1)
-        *dst = *src;
 }
 
 } // namespace
@@ -145,7 +123,7 @@ void JXString::appendBytes(char const* bytes, int64_t n) {
         }
         // The buffer has room; the bytes may be our own, so copied as by memmove.
         if (n < kInlineBytes)
-            copyShort(buffer + byteLength, bytes, n);
+            JXCopyShort(buffer + byteLength, bytes, n);
         else
             memmove(buffer + byteLength, bytes, static_cast<size_t>(n));
     } else {
@@ -156,7 +134,7 @@ void JXString::appendBytes(char const* bytes, int64_t n) {
         // A short first text goes straight into the inline bytes, zeroed past it as a fresh
         // buffer is.
         memset(inlineBytes_, 0, sizeof inlineBytes_);
-        copyShort(inlineBytes_ + byteLength, bytes, n);
+        JXCopyShort(inlineBytes_ + byteLength, bytes, n);
         buffer = inlineBytes_;
     }
     byteLength = total;
@@ -264,7 +242,7 @@ JXString::JXString(long n, char const* text) : JXString() {
         while (len < n && text[len] != '\0')
             len++;
         memset(inlineBytes_, 0, sizeof inlineBytes_);
-        copyShort(inlineBytes_, text, len);
+        JXCopyShort(inlineBytes_, text, len);
         buffer = inlineBytes_;
         byteLength = len;
         return;

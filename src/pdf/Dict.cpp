@@ -1,8 +1,8 @@
 #include "pdf/Dict.h"
 
+#include "foundation/JXCopyShort.h"
 #include "pdf/gmem.h"
 #include "pdf/internal/ElementBlocks.h"
-#include "pdf/internal/ShortCopy.h"
 
 #include <cstring>
 
@@ -39,7 +39,7 @@ void Dict::add(char* key, Object* val) {
 void Dict::addShortKey(const char* key, size_t keyLength, Object* val) {
     DictEntry* e = append();
     e->key = nullptr;
-    copyShortBytes(e->shortKey, key, keyLength);
+    JXCopyShort(e->shortKey, key, (int64_t)keyLength);
     e->shortKey[keyLength] = '\0';
     e->val = *val;
     ++length;

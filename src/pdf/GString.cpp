@@ -1,7 +1,7 @@
 #include "pdf/GString.h"
 
+#include "foundation/JXCopyShort.h"
 #include "pdf/gmem.h"
-#include "pdf/internal/ShortCopy.h"
 
 #include <cctype>
 #include <climits>
@@ -105,7 +105,7 @@ GString::GString(const char* str, int n) : length(0), bytes(nullptr) {
         if (!str) {
             memset(bytes, 0, n);
         } else if (n < inlineSize) {
-            copyShortBytes(bytes, str, (size_t)n);
+            JXCopyShort(bytes, str, n);
         } else {
             memcpy(bytes, str, n);
         }

@@ -1,11 +1,11 @@
 #include "pdf/Object.h"
 
+#include "foundation/JXCopyShort.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Stream.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
-#include "pdf/internal/ShortCopy.h"
 
 #include <climits>
 
@@ -25,7 +25,7 @@ void Object::initText(const char* text, size_t length) {
         memcpy(name, text, length);
         name[length] = '\0';
     } else {
-        copyShortBytes(shortText, text, length);
+        JXCopyShort(shortText, text, (int64_t)length);
         shortText[length] = '\0';
     }
 }

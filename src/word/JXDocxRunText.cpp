@@ -2,6 +2,7 @@
 
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "foundation/JXArray.h"
+#include "foundation/JXCopyShort.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextDirection.h"
 #include "foundation/JXTextFileWriter.h"
@@ -43,34 +44,16 @@ const char* chars(JXString* s) {
     return s != nullptr && s->buffer != nullptr ? s->buffer : "";
 }
 
-// Copies the n (at most 32) bytes of a short text into zeroed key words in pieces of a fixed
-// size, which take no call: the memos key thousands of words a page. Unrolled, as a loop of
-// pieces is made a call again.
+// Copies the n (at most 32) bytes of a short text into zeroed key words without a call: the
+// memos key thousands of words a page.
 inline void copyShortText(void* to, const char* from, size_t n) {
     char* d = static_cast<char*>(to);
-    size_t i = 0;
-    if (n >= 16) {
-        memcpy(d, from, 16);
-        i = 16;
+    if (n > 16) {
+        JXCopyShort(d, from, 16);
+        JXCopyShort(d + 16, from + 16, (int64_t)n - 16);
+    } else {
+        JXCopyShort(d, from, (int64_t)n);
     }
-    if (n - i >= 8) {
-        memcpy(d + i, from + i, 8);
-        i += 8;
-    }
-    if (n - i >= 8) {
-        memcpy(d + i, from + i, 8);
-        i += 8;
-    }
-    if (n - i >= 4) {
-        memcpy(d + i, from + i, 4);
-        i += 4;
-    }
-    if (n - i >= 2) {
-        memcpy(d + i, from + i, 2);
-        i += 2;
-    }
-    if (n - i >= 1)
-        d[i] = from[i];
 }
 
 JXDocxRunText* textAt(JXArray* a, long i) {
