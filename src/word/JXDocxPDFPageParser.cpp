@@ -463,14 +463,10 @@ inline const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState(
 
 const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState() {
     TextStateMemo& m = textStateMemo_;
-    const double* textMat = currentState->getTextMat();
-    const double* ctm = currentState->getCTM();
-    memcpy(m.textMat, textMat, sizeof(m.textMat));
-    memcpy(m.ctm, ctm, sizeof(m.ctm));
     m.stamp = currentState->getMatrixStamp();
     m.page = currentPageTransform;
-    m.textMatrix = JXTransformFromCTM(m.textMat);
-    m.ctmMatrix = JXTransformFromCTM(m.ctm);
+    m.textMatrix = JXTransformFromCTM(currentState->getTextMat());
+    m.ctmMatrix = JXTransformFromCTM(currentState->getCTM());
     // A concatenation's linear part never reads the translations, so any pen position gives
     // these.
     m.lineLinear = JXTransformConcat(JXTransformIdentity, m.textMatrix);

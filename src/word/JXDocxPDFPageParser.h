@@ -193,8 +193,7 @@ private:
     // follows from it alone. Only the translation is worked out per glyph, in the same order
     // of operations as a full concatenation, so every value stays the same to the bit.
     struct TextStateMemo {
-        double textMat[6] = {0, 0, 0, 0, 0, 0};
-        double ctm[6] = {0, 0, 0, 0, 0, 0};
+        // The state's matrix stamp the memo was made for.
         uint64_t stamp = 0;
         JXTransform page{1, 0, 0, 1, 0, 0};
         bool valid = false;
