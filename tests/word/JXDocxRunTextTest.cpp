@@ -554,6 +554,17 @@ TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
     }
 }
 
+// Each run fitted with one set of answers, twice over: the second round finds each fit kept.
+static void expectEachFitAsFontBookTwice(const std::vector<FitRun>& runs) {
+    JXDocxFontAnswers answers;
+    for (int round = 0; round < 2; round++)
+        for (const FitRun& v : runs) {
+            SCOPED_TRACE(std::string(v.text) + " in '" + v.font + "' round " +
+                         std::to_string(round));
+            expectFitAsFontBook(v, &answers);
+        }
+}
+
 // A run of one ASCII glyph takes the fit of an earlier run with the same font, replacement,
 // size, weight, glyph and widths: a run that differs from a fitted one in any of them alone
 // must still come out as the font book fits it.
@@ -572,14 +583,7 @@ TEST_F(JXDocxRunTextTest, GlyphFitsAreTakenOnlyForTheSameRun) {
     variants[10].font = "Arial";
     variants[11].font = "";
     variants[12].space = 4;
-    JXDocxFontAnswers answers;
-    // Twice over: the second round finds each fit kept.
-    for (int round = 0; round < 2; round++)
-        for (const FitRun& v : variants) {
-            SCOPED_TRACE(std::string(v.text) + " in '" + v.font + "' round " +
-                         std::to_string(round));
-            expectFitAsFontBook(v, &answers);
-        }
+    expectEachFitAsFontBookTwice(variants);
 }
 
 // A joined word takes the fit of an earlier run with the same text, font, replacement, size,
@@ -616,13 +620,7 @@ TEST_F(JXDocxRunTextTest, WordFitsAreTakenOnlyForTheSameRun) {
         variants.push_back(base);
         variants.back().text = t.c_str();
     }
-    JXDocxFontAnswers answers;
-    for (int round = 0; round < 2; round++)
-        for (const FitRun& v : variants) {
-            SCOPED_TRACE(std::string(v.text) + " in '" + v.font + "' round " +
-                         std::to_string(round));
-            expectFitAsFontBook(v, &answers);
-        }
+    expectEachFitAsFontBookTwice(variants);
 }
 
 // The thread's answers are kept from page to page and emptied once they hold many widths; an
