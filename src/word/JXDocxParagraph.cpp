@@ -54,7 +54,7 @@ JXDocxParagraph::JXDocxParagraph(JXArray* lines, float before, float height, flo
       rProperty(JXDocxUtilities::defaultRProperty()), sectProperty(sectPr),
       runTextLineArray(new JXArray(lines)) {
     sectProperty.enabled = false;
-    convertToWriteRunArray(runTextLineArray);
+    convertToWriteRunArray();
     pProperty.jc = jc;
     columnFrame = frame;
     yBefore = before;
@@ -62,7 +62,7 @@ JXDocxParagraph::JXDocxParagraph(JXArray* lines, float before, float height, flo
     yAfter = after;
     if (writeRunGroupArray->count > 0)
         resolvePProperty();
-    updateContentFrame();
+    updateFirstWord();
 }
 
 JXDocxParagraph::~JXDocxParagraph() {
@@ -224,26 +224,7 @@ void JXDocxParagraph::resolvePProperty() {
         }
 }
 
-void JXDocxParagraph::updateContentFrame() {
-    bool any = false;
-    contentFrame = JXRect{};
-    for (long l = 0; l < runTextLineArray->count; l++) {
-        JXArray* runs = lineAt(runTextLineArray, l)->runTextArray;
-        for (long i = 0; i < runs->count; i++) {
-            // Nearly every run is a text run: its class is asked first, and once.
-            JXObject* object = runs->objectAtIndex((int)i);
-            auto* text = JXDocxCast<JXDocxRunText>(object);
-            auto* run = text != nullptr ? text : JXDocxCast<JXDocxRun>(object);
-            if (run == nullptr)
-                continue;
-            run->paragraphProperty = &pProperty;
-            if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
-                continue;
-            contentFrame =
-                any ? JXRectUnion(contentFrame, text->ctmInfo.frame) : text->ctmInfo.frame;
-            any = true;
-        }
-    }
+void JXDocxParagraph::updateFirstWord() {
     if (firstWord)
         firstWord->release();
     firstWord = nullptr;

@@ -44,12 +44,15 @@ public:
     static JXDocxParagraph* FirstParagraph(JXArray* objects);
 
     void addRunTextArray(JXArray* runs);
-    // Gap decisions between the runs of each line: spacing, spaces, tabs or merges.
-    void convertToWriteRunArray(JXArray* lines);
+    // Gap decisions between the runs of each line: spacing, spaces, tabs or merges. Also
+    // points the runs at this paragraph's properties and sets contentFrame, the union of the
+    // text runs' frames as the conversion leaves them.
+    void convertToWriteRunArray();
     // One group of every object of every line, unchanged.
     void convertToWriteRunArrayFloatRunPict();
     void resolvePProperty();
-    void updateContentFrame();
+    // The first line's first word and its width.
+    void updateFirstWord();
     // Anchors the floating object here: before the paragraph's own runs, after the objects
     // anchored here before it.
     void insertFloatRunPict(JXDocxRunPict* pict);

@@ -122,16 +122,10 @@ int leaderUnderline(JXString* text) {
 
 } // namespace
 
-void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
+void JXDocxParagraph::convertToWriteRunArray() {
     writeRunGroupArray->removeAllObjects();
     floatRunPictCount = 0;
-    for (long l = 0; l < runTextLineArray->count; l++) {
-        JXArray* runs =
-            static_cast<JXDocxRunTextLine*>(runTextLineArray->objectAtIndex((int)l))->runTextArray;
-        for (long i = 0; i < runs->count; i++)
-            if (JXDocxRunText* r = textAt(runs, i))
-                r->outsideSpacing = 0;
-    }
+    JXArray* lines = runTextLineArray;
     // The paragraph's text is the lines' texts one after another, gathered in a reused buffer
     // and made a string once; each run gives its text up to its first NUL byte.
     thread_local JXDocxGatheredText gathered;
@@ -150,12 +144,32 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         }
         return symbolAnswer;
     };
-    bool oneLine = lines == nullptr || lines->count <= 1;
-    for (long l = 0; lines && l < lines->count; l++) {
-        JXArray* runs = static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)l))->runTextArray;
+    bool oneLine = lines->count <= 1;
+    // A line's runs are visited by one line's conversion alone: its spacing is cleared just
+    // before, and its frames are taken into the content frame just after, while the runs are
+    // still at hand, in the order a pass over all lines after the conversion would take them.
+    bool anyFrame = false;
+    contentFrame = JXRect{};
+    auto addContentFrames = [&](JXArray* runs) {
+        for (long i = 0; i < runs->count; i++) {
+            // Nearly every run is a text run: its class is asked first, and once.
+            JXObject* object = runs->objectAtIndex((int)i);
+            auto* text = JXDocxCast<JXDocxRunText>(object);
+            auto* run = text != nullptr ? text : JXDocxCast<JXDocxRun>(object);
+            if (run == nullptr)
+                continue;
+            run->paragraphProperty = &pProperty;
+            if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
+                continue;
+            contentFrame = anyFrame ? JXRectUnion(contentFrame, text->ctmInfo.frame)
+                                    : text->ctmInfo.frame;
+            anyFrame = true;
+        }
+    };
+    auto convertLine = [&](JXArray* runs) {
         JXDocxRunText* L = runs->count > 0 ? textAt(runs, 0) : nullptr;
         if (L == nullptr)
-            continue;
+            return;
         // Whether the line reads from the right, worked out when a wide gap asks.
         int lineDirection = 0;
         auto readsRightToLeft = [&]() {
@@ -335,6 +349,14 @@ void JXDocxParagraph::convertToWriteRunArray(JXArray* lines) {
         }
         writeRunGroupArray->addObject(group);
         group->release();
+    };
+    for (long l = 0; l < lines->count; l++) {
+        JXArray* runs = static_cast<JXDocxRunTextLine*>(lines->objectAtIndex((int)l))->runTextArray;
+        for (long i = 0; i < runs->count; i++)
+            if (JXDocxRunText* r = textAt(runs, i))
+                r->outsideSpacing = 0;
+        convertLine(runs);
+        addContentFrames(runs);
     }
     if (paragraphText)
         paragraphText->release();
