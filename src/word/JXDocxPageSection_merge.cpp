@@ -372,6 +372,11 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
     JXDocx_PPr_JC candidate = p0->pProperty.jc;
     JXDocxParagraph* last = p0;
     float pitch = 0;
+    // The heights of the accepted paragraphs, added up in their order as they are accepted:
+    // a trial's sum is this and the candidate's, the same additions one after another.
+    auto heightOf = [](JXDocxParagraph* p) { return p->yBefore + p->yHeight + p->yAfter; };
+    float acceptedTotal = 0;
+    acceptedTotal += heightOf(p0);
     for (long j = 1; j < paragraphs->count; j++) {
         JXDocxParagraph* b = paragraphAt(paragraphs, j);
         Line* l = last->firstRunTextLine();
@@ -388,27 +393,25 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
             pitch = d;
         else if (std::fabs(d - pitch) > kJXDocxMergePitchTolerance)
             break;
-        JXArray* trial = new JXArray(accepted);
+        // The trial is the accepted ones and this one: it is taken back if it fails.
+        JXArray* trial = accepted;
         trial->addObject(b);
+        float total = acceptedTotal;
+        total += heightOf(b);
         bool ok = true;
-        if (pitch > 0) {
-            float total = 0;
-            for (long i = 0; i < trial->count; i++) {
-                JXDocxParagraph* p = paragraphAt(trial, i);
-                total += p->yBefore + p->yHeight + p->yAfter;
-            }
+        if (pitch > 0)
             ok = kJXDocxMergePitchSlack * pitch + total - (float)trial->count * pitch >
                  std::min(-pitch / 5, -1.0f);
-        }
         JXDocx_PPr_JC a = candidate;
         if (ok) {
             a = mergedAlignment(trial);
             ok = widthsAgree(trial, a) && edgesAgree(l, lb, a, j);
         }
-        trial->release();
-        if (!ok)
+        if (!ok) {
+            trial->removeLastObject();
             break;
-        accepted->addObject(b);
+        }
+        acceptedTotal = total;
         last = b;
         candidate = a;
         if (endsWithOneOf(lb, kListIntroMarks))
