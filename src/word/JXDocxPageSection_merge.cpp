@@ -197,7 +197,7 @@ bool widthsAgree(JXArray* paragraphs, JXDocx_PPr_JC a) {
         return false;
     for (long i = 0; i + 1 < paragraphs->count; i++) {
         Line* upper = paragraphAt(paragraphs, i)->firstRunTextLine();
-        float wf = paragraphAt(paragraphs, i + 1)->firstWordWidth;
+        float wf = paragraphAt(paragraphs, i + 1)->getFirstWordWidth();
         if (upper == nullptr)
             return false;
         JXRect lu = upper->lineFrame;

@@ -62,7 +62,7 @@ JXDocxParagraph::JXDocxParagraph(JXArray* lines, float before, float height, flo
     yAfter = after;
     if (writeRunGroupArray->count > 0)
         resolvePProperty();
-    updateFirstWord();
+    firstWordPending = true;
 }
 
 JXDocxParagraph::~JXDocxParagraph() {
@@ -89,6 +89,7 @@ JXObject* JXDocxParagraph::copy() {
     if (firstWord)
         p->firstWord = new JXString(firstWord);
     p->firstWordWidth = firstWordWidth;
+    p->firstWordPending = firstWordPending;
     p->columnFrame = columnFrame;
     p->contentFrame = contentFrame;
     p->yBefore = yBefore;
@@ -224,7 +225,20 @@ void JXDocxParagraph::resolvePProperty() {
         }
 }
 
+JXString* JXDocxParagraph::getFirstWord() {
+    if (firstWordPending)
+        updateFirstWord();
+    return firstWord;
+}
+
+float JXDocxParagraph::getFirstWordWidth() {
+    if (firstWordPending)
+        updateFirstWord();
+    return firstWordWidth;
+}
+
 void JXDocxParagraph::updateFirstWord() {
+    firstWordPending = false;
     if (firstWord)
         firstWord->release();
     firstWord = nullptr;

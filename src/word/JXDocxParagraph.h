@@ -16,7 +16,8 @@ class JXDocxRunTextLine;
 class JXDocxParagraph : public JXDocxObject {
 public:
     JXDocxParagraph();
-    // The paragraph of a column: its lines converted to groups, the properties resolved.
+    // The paragraph of a column: its lines converted to groups, the properties resolved. The
+    // first word is measured when getFirstWordWidth first asks.
     JXDocxParagraph(JXArray* lines, float yBefore, float yHeight, float yAfter, JXRect columnFrame,
                     JXDocx_PPr_JC jc, JXDocx_SectPr sectPr);
     ~JXDocxParagraph() override;
@@ -51,8 +52,16 @@ public:
     // One group of every object of every line, unchanged.
     void convertToWriteRunArrayFloatRunPict();
     void resolvePProperty();
-    // The first line's first word and its width.
+    // Measures the first line's first word and its width.
     void updateFirstWord();
+    // The first word (borrowed; null for none), measured at the first call as the width is.
+    JXString* getFirstWord();
+    // The first word's width, measured at the first call. Only the merge search asks, for the
+    // paragraphs of a column before any merge of theirs; nothing changes a paragraph's first
+    // line from its making until then (a merge changes the lines of the paragraphs it took,
+    // whose words were asked for before or are asked for no more), so the answer is the one
+    // measured at the making, and the many paragraphs never asked are not measured.
+    float getFirstWordWidth();
     // Anchors the floating object here: before the paragraph's own runs, after the objects
     // anchored here before it.
     void insertFloatRunPict(JXDocxRunPict* pict);
@@ -90,10 +99,12 @@ public:
     JXRect contentFrame{};
     JXString* paragraphText = nullptr;
     float yBefore = 0, yHeight = 0, yAfter = 0;
-    float firstWordWidth = 0;
-    JXString* firstWord = nullptr;
 
 private:
+    // The first line's first word and its width, once getFirstWordWidth has asked.
+    float firstWordWidth = 0;
+    JXString* firstWord = nullptr;
+    bool firstWordPending = false;
     // Drops tabs and spreads each line's width difference over its runs: into the spacing
     // Word writes, or into the letter spacing of the HTML spans.
     void adjustJustifiedLines(bool forHTML = false);

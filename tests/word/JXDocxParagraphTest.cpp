@@ -355,8 +355,8 @@ TEST_F(JXDocxParagraphTest, FirstWordWidthWithoutAnInstalledFont) {
     l->lineText->release();
     l->lineText = new JXString(-1L, "Word next");
     JXDocxParagraph* p = paragraph(lines({l}), 0, 12, 0);
-    EXPECT_TRUE(p->firstWord != nullptr && p->firstWord->isEqualToChars("Word"));
-    EXPECT_FLOAT_EQ(p->firstWordWidth, 40);
+    EXPECT_TRUE(p->getFirstWord() != nullptr && p->getFirstWord()->isEqualToChars("Word"));
+    EXPECT_FLOAT_EQ(p->getFirstWordWidth(), 40);
     p->release();
 }
 
@@ -384,8 +384,8 @@ TEST_F(JXDocxParagraphTest, FirstWordWidthFollowsFontAndSize) {
         if (!(measured > 0))
             GTEST_SKIP() << c.font << " is not installed";
         JXDocxParagraph* p = paragraph(lines({l}), 0, 12, 0);
-        EXPECT_FLOAT_EQ(p->firstWordWidth, measured) << c.font << " " << c.size;
-        widths.push_back(p->firstWordWidth);
+        EXPECT_FLOAT_EQ(p->getFirstWordWidth(), measured) << c.font << " " << c.size;
+        widths.push_back(p->getFirstWordWidth());
         p->release();
     }
     EXPECT_FLOAT_EQ(widths[3], widths[0]);
