@@ -11,6 +11,7 @@
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRightToLeftBytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -173,6 +174,17 @@ void JXDocxParagraph::convertToWriteRunArray() {
         // Whether the line reads from the right, worked out when a wide gap asks.
         int lineDirection = 0;
         auto readsRightToLeft = [&]() {
+            if (lineDirection == 0) {
+                // Text without a byte a right-to-left letter starts with, most text, is not
+                // gathered and decoded.
+                lineDirection = -1;
+                for (long i = 0; i < runs->count && lineDirection < 0; i++)
+                    if (JXDocxRunText* r = textAt(runs, i))
+                        if (r->text != nullptr && r->text->buffer != nullptr &&
+                            JXDocxMayHoldRightToLeftLetter(r->text->buffer,
+                                                           (long)r->text->byteLength))
+                            lineDirection = 0;
+            }
             if (lineDirection == 0) {
                 std::string text;
                 for (long i = 0; i < runs->count; i++)

@@ -18,9 +18,9 @@
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
 #include "word/JXHTMLUtilities.h"
-#include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
+#include "word/internal/JXDocxRightToLeftBytes.h"
 #include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
@@ -139,8 +139,9 @@ JXArray* newRightToLeftOrder(JXArray* group) {
 bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
     if (text == nullptr || text->buffer == nullptr)
         return false;
-    // Right-to-left letters take several bytes: ASCII text, most text, needs no decoding.
-    if (JXDocxIsASCIIText(text->buffer, (long)text->byteLength) ||
+    // Right-to-left letters start with few bytes: text without them, most text, needs no
+    // decoding.
+    if (!JXDocxMayHoldRightToLeftLetter(text->buffer, (long)text->byteLength) ||
         !JXTextIsMainlyRightToLeft(text->UTF8String()))
         return false;
     // Tab stops are measured from the left edge; such a line keeps its left-to-right layout.
