@@ -152,6 +152,10 @@ void JXDocxParagraph::convertToWriteRunArray() {
     bool anyFrame = false;
     contentFrame = JXRect{};
     auto addContentFrames = [&](JXArray* runs) {
+        // Gathered in a local: the runs written to in between might be this paragraph as far
+        // as the compiler knows, so a member would be stored and loaded again for every run.
+        JXRect frame = contentFrame;
+        bool any = anyFrame;
         for (long i = 0; i < runs->count; i++) {
             // Nearly every run is a text run: its class is asked first, and once.
             JXObject* object = runs->objectAtIndex((int)i);
@@ -162,10 +166,11 @@ void JXDocxParagraph::convertToWriteRunArray() {
             run->paragraphProperty = &pProperty;
             if (text == nullptr || !(text->ctmInfo.frame.size.width > 0))
                 continue;
-            contentFrame = anyFrame ? JXRectUnion(contentFrame, text->ctmInfo.frame)
-                                    : text->ctmInfo.frame;
-            anyFrame = true;
+            frame = any ? JXRectUnion(frame, text->ctmInfo.frame) : text->ctmInfo.frame;
+            any = true;
         }
+        contentFrame = frame;
+        anyFrame = any;
     };
     auto convertLine = [&](JXArray* runs) {
         JXDocxRunText* L = runs->count > 0 ? textAt(runs, 0) : nullptr;
