@@ -43,10 +43,28 @@ JXArray* groupAt(JXArray* groups, long i) {
     return static_cast<JXArray*>(groups->objectAtIndex((int)i));
 }
 
+// Whether the object is exactly a text run, or a tab run, told by the address of its class
+// record: these two are nearly all a paragraph's groups hold, and the class checks of other
+// kinds would search the class tree for a tab. Another class is never taken for either.
+bool isExactly(const std::type_info& type, JXObject* o) {
+    return o != nullptr && &typeid(*o) == &type;
+}
+
 // A text run written by JXDocxRunText's own writer, else null.
 JXDocxRunText* plainTextRun(JXObject* o) {
+    if (isExactly(typeid(JXDocxRunText), o))
+        return static_cast<JXDocxRunText*>(o);
+    if (isExactly(typeid(JXDocxRunTab), o))
+        return nullptr;
     auto* run = JXDocxCast<JXDocxRunText>(o);
     return run != nullptr && typeid(*run) == typeid(JXDocxRunText) ? run : nullptr;
+}
+
+// The object as a picture run, else null.
+JXDocxRunPict* pictRun(JXObject* o) {
+    if (isExactly(typeid(JXDocxRunText), o) || isExactly(typeid(JXDocxRunTab), o))
+        return nullptr;
+    return JXDocxCast<JXDocxRunPict>(o);
 }
 
 // The text and tab runs of a paragraph in order; neighbouring text runs whose spans would have
@@ -458,7 +476,7 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
     for (long g = 0; g < n; g++) {
         JXArray* group = groupAt(writeRunGroupArray, g);
         for (long i = 0; i < group->count; i++) {
-            auto* pict = JXDocxCast<JXDocxRunPict>(group->objectAtIndex((int)i));
+            auto* pict = pictRun(group->objectAtIndex((int)i));
             if (pict == nullptr)
                 continue;
             anyPict = true;
@@ -517,7 +535,7 @@ void JXDocxParagraph::writeWithWriter_TXT(JXTextFileWriter* w, bool inlineText) 
         for (long i = 0; i < group->count; i++) {
             auto* o = static_cast<JXDocxObject*>(group->objectAtIndex((int)i));
             // Floating objects anchored here are written around the text.
-            if (anyPict && JXDocxCast<JXDocxRunPict>(o) != nullptr)
+            if (anyPict && pictRun(o) != nullptr)
                 continue;
             o->JXDocxObject::sectProperty = JXDocxObject::sectProperty;
             if (JXDocxRunText* run = plainTextRun(o)) {
