@@ -225,6 +225,8 @@ public:
     JXArray* mergeParagraphsIfNeed(JXArray* paragraphs);
     // The leading paragraphs that read as one (at least the first); sets *jc when two or more.
     static JXArray* findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC* jc);
+    // The same for the paragraphs from index start on.
+    static JXArray* findMergeParagraphs(JXArray* paragraphs, long start, JXDocx_PPr_JC* jc);
     // One paragraph of them (retained: the caller releases it).
     static JXDocxParagraph* mergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC jc);
 

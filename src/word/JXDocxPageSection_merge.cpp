@@ -335,35 +335,47 @@ JXArray* JXDocxPageSection::autoFitParagraphSpacing(int) {
     return columns;
 }
 
+// The column is read from a moving start, not emptied from its front: merging changes the
+// paragraphs' lines, never the column's array.
 JXArray* JXDocxPageSection::mergeParagraphsIfNeed(JXArray* paragraphs) {
     auto* result = new JXArray();
-    auto* work = new JXArray(paragraphs);
-    while (work->count > 0) {
+    long start = 0;
+    while (start < paragraphs->count) {
         JXDocx_PPr_JC jc = JXDocx_PPr_JC_Left;
-        JXArray* run = findMergeParagraphs(work, &jc);
+        JXArray* run = findMergeParagraphs(paragraphs, start, &jc);
         if (run->count < 2) {
-            result->addObject(work->firstObject());
-            work->removeObjectAtIndex(0);
+            result->addObject(paragraphs->objectAtIndex((int)start));
+            start++;
         } else {
             JXDocxParagraph* merged = mergeParagraphs(run, jc);
             result->addObject(merged);
             merged->release();
-            for (long i = 0; i < run->count; i++)
-                work->removeObjectAtIndex(0);
+            start += run->count;
         }
         run->release();
     }
-    work->release();
     return result;
 }
 
 JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_JC* jc) {
+    if (paragraphs != nullptr && paragraphs->count < 2)
+        return paragraphs->retain();
+    return findMergeParagraphs(paragraphs, 0, jc);
+}
+
+JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, long start,
+                                                JXDocx_PPr_JC* jc) {
     if (paragraphs == nullptr)
         return new JXArray();
-    if (paragraphs->count < 2)
-        return paragraphs->retain();
-    auto* accepted = JXArray::NewArrayWithObjects(paragraphs->firstObject());
-    JXDocxParagraph* p0 = paragraphAt(paragraphs, 0);
+    long count = paragraphs->count - start;
+    if (count < 2) {
+        auto* rest = new JXArray();
+        if (count == 1)
+            rest->addObject(paragraphs->objectAtIndex((int)start));
+        return rest;
+    }
+    auto* accepted = JXArray::NewArrayWithObjects(paragraphs->objectAtIndex((int)start));
+    JXDocxParagraph* p0 = paragraphAt(paragraphs, start);
     Line* first = p0 ? p0->firstRunTextLine() : nullptr;
     if (first == nullptr || first->lineText == nullptr || characterCount(first->lineText) < 2 ||
         hasColumnGap(first) || containsOneOf(textOf(first), kLeaderMarks) ||
@@ -377,8 +389,8 @@ JXArray* JXDocxPageSection::findMergeParagraphs(JXArray* paragraphs, JXDocx_PPr_
     auto heightOf = [](JXDocxParagraph* p) { return p->yBefore + p->yHeight + p->yAfter; };
     float acceptedTotal = 0;
     acceptedTotal += heightOf(p0);
-    for (long j = 1; j < paragraphs->count; j++) {
-        JXDocxParagraph* b = paragraphAt(paragraphs, j);
+    for (long j = 1; j < count; j++) {
+        JXDocxParagraph* b = paragraphAt(paragraphs, start + j);
         Line* l = last->firstRunTextLine();
         Line* lb = b ? b->firstRunTextLine() : nullptr;
         if (lb == nullptr || l == nullptr)
