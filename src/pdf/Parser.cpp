@@ -240,25 +240,3 @@ Stream* Parser::makeStream(Object* dict, const ObjectKey* crypt, int depth) {
 
     return buildStreamFilterChain(str, dict);
 }
-
-void Parser::shift() {
-    if (inlineImageState > 0) {
-        if (inlineImageState < 2) {
-            ++inlineImageState;
-        } else {
-            inlineImageState = 0;
-        }
-    } else if (lookahead2.isCmd("ID")) {
-        // Skip the single separator byte after "ID"; the image data starts right after it.
-        lexer->skipChar();
-        inlineImageState = 1;
-    }
-    lookahead1.free();
-    lookahead1 = lookahead2; // moves the payload; lookahead2 is refilled below
-    // lookahead1 owns the payload now. Emptying lookahead2 before the lexer runs keeps a
-    // throw from the lexer (or a filter beneath it) from leaving both owning it.
-    lookahead2.initNull();
-    if (inlineImageState == 0) {
-        lexer->getObj(&lookahead2);
-    }
-}
