@@ -236,27 +236,7 @@ void Lexer::skipToNextLine() {
     }
 }
 
-Object* Lexer::getObj(Object* obj) {
-    int c;
-
-    // White space and comments; the test for a comment waits for a byte that is not white.
-    for (;;) {
-        if ((c = getChar()) == -1) {
-            return obj->initEOF();
-        }
-        if (specialChars[c] == 1) {
-            continue;
-        }
-        if (c != '%') {
-            break;
-        }
-        do {
-            if ((c = getChar()) == -1) {
-                return obj->initEOF();
-            }
-        } while (c != '\r' && c != '\n');
-    }
-
+inline Object* Lexer::getToken(int c, Object* obj) {
     switch (c) {
     case '0':
     case '1':
@@ -307,6 +287,49 @@ Object* Lexer::getObj(Object* obj) {
     default:
         return getCommand(c, obj);
     }
+}
+
+Object* Lexer::getObj(Object* obj) {
+    // White space within the read buffer, as nearly all of it is, is skipped here, where the
+    // token's first byte is handed on without a call that would need registers kept: the rest
+    // (a refill, a comment, the end of the data) goes the slow way.
+    const unsigned char* p = bufPos;
+    const unsigned char* const end = bufEnd;
+    for (; p < end; ++p) {
+        int c = *p;
+        if (specialChars[c] != 1) {
+            if (c == '%') {
+                break;
+            }
+            bufPos = p + 1;
+            return getToken(c, obj);
+        }
+    }
+    bufPos = p;
+    return getObjSlow(obj);
+}
+
+Object* Lexer::getObjSlow(Object* obj) {
+    int c;
+
+    // White space and comments; the test for a comment waits for a byte that is not white.
+    for (;;) {
+        if ((c = getChar()) == -1) {
+            return obj->initEOF();
+        }
+        if (specialChars[c] == 1) {
+            continue;
+        }
+        if (c != '%') {
+            break;
+        }
+        do {
+            if ((c = getChar()) == -1) {
+                return obj->initEOF();
+            }
+        } while (c != '\r' && c != '\n');
+    }
+    return getToken(c, obj);
 }
 
 Object* Lexer::getNumber(int c, Object* obj) {
