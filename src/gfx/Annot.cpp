@@ -261,13 +261,18 @@ void Annot::draw(Gfx* gfx, int printing, int index) {
     if (!isVisible(printing)) {
         return;
     }
-    char name[128];
-    memset(name, 0, sizeof(name));
-    snprintf(name, sizeof(name), "Annot%d", index);
     Object obj;
     getAppearance(&obj);
     bool isLink = type && !type->cmp("Link");
-    gfx->drawAnnot(&obj, isLink ? borderStyle : nullptr, xMin, yMin, xMax, yMax, name);
+    // Only an appearance stream is drawn under the annotation's name: most annotations of a
+    // page of links have none, and formatting the name cost more than the rest of the draw.
+    char name[128];
+    if (obj.isStream()) {
+        memset(name, 0, sizeof(name));
+        snprintf(name, sizeof(name), "Annot%d", index);
+    }
+    gfx->drawAnnot(&obj, isLink ? borderStyle : nullptr, xMin, yMin, xMax, yMax,
+                   obj.isStream() ? name : nullptr);
     obj.free();
 }
 
