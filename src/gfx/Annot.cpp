@@ -33,6 +33,50 @@ double* readDash(Object* arr, int* len) {
     return dash;
 }
 
+// Where the entries an annotation reads sit in its dictionary, found in one pass over it: a
+// lookup for each walked the whole dictionary again, and a page of links has many of them.
+// The first entry of a key counts, as with a lookup; -1 for a missing one.
+struct AnnotEntries {
+    int subtype = -1, rect = -1, flags = -1, bs = -1, border = -1, color = -1, as = -1,
+        ap = -1, oc = -1;
+
+    explicit AnnotEntries(Dict* dict) {
+        for (int i = dict->getLength() - 1; i >= 0; --i) {
+            const char* key = dict->getKey(i);
+            int* slot = nullptr;
+            switch (key[0]) {
+            case 'S':
+                slot = !strcmp(key, "Subtype") ? &subtype : nullptr;
+                break;
+            case 'R':
+                slot = !strcmp(key, "Rect") ? &rect : nullptr;
+                break;
+            case 'F':
+                slot = !key[1] ? &flags : nullptr;
+                break;
+            case 'B':
+                slot = !strcmp(key, "BS") ? &bs : !strcmp(key, "Border") ? &border : nullptr;
+                break;
+            case 'C':
+                slot = !key[1] ? &color : nullptr;
+                break;
+            case 'A':
+                slot = !strcmp(key, "AS") ? &as : !strcmp(key, "AP") ? &ap : nullptr;
+                break;
+            case 'O':
+                slot = !strcmp(key, "OC") ? &oc : nullptr;
+                break;
+            default:
+                break;
+            }
+            // Walked from the end, so that the first of repeated keys is the one left.
+            if (slot) {
+                *slot = i;
+            }
+        }
+    }
+};
+
 } // namespace
 
 //------------------------------------------------------------------------
@@ -58,13 +102,14 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     Object obj1, obj2, obj3;
     appearance.initNull();
     ocObj.initNull();
+    AnnotEntries at(dict);
 
-    if (dict->lookup("Subtype", &obj1)->isName()) {
+    if (dict->getVal(at.subtype, &obj1)->isName()) {
         type = new GString(obj1.getName());
     }
     obj1.free();
 
-    if (dict->lookup("Rect", &obj1)->isArray() && obj1.arrayGetLength() == 4) {
+    if (dict->getVal(at.rect, &obj1)->isArray() && obj1.arrayGetLength() == 4) {
         double* coords[4] = {&xMin, &yMin, &xMax, &yMax};
         for (int i = 0; i < 4; ++i) {
             if (obj1.arrayGet(i, &obj2)->isNum()) {
@@ -88,7 +133,7 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     }
     obj1.free();
 
-    if (dict->lookup("F", &obj1)->isInt()) {
+    if (dict->getVal(at.flags, &obj1)->isInt()) {
         flags = obj1.getInt();
     }
     obj1.free();
@@ -98,7 +143,7 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     double borderWidth = 1;
     double* dash = nullptr;
     int dashLength = 0;
-    if (dict->lookup("BS", &obj1)->isDict()) {
+    if (dict->getVal(at.bs, &obj1)->isDict()) {
         if (obj1.dictLookup("S", &obj2)->isName()) {
             static const char* const names[] = {"S", "D", "B", "I", "U"};
             for (int i = 0; i < 5; ++i) {
@@ -118,7 +163,7 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
         obj2.free();
     } else {
         obj1.free();
-        if (dict->lookup("Border", &obj1)->isArray() && obj1.arrayGetLength() >= 3) {
+        if (dict->getVal(at.border, &obj1)->isArray() && obj1.arrayGetLength() >= 3) {
             if (obj1.arrayGet(2, &obj2)->isNum()) {
                 borderWidth = obj2.getNum();
             }
@@ -136,7 +181,7 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     }
     obj1.free();
     double r = 0, g = 0, b = 1;
-    if (dict->lookup("C", &obj1)->isArray() && obj1.arrayGetLength() == 3) {
+    if (dict->getVal(at.color, &obj1)->isArray() && obj1.arrayGetLength() == 3) {
         double* comps[3] = {&r, &g, &b};
         const double fallback[3] = {0, 0, 1};
         for (int i = 0; i < 3; ++i) {
@@ -148,11 +193,11 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     borderStyle = new AnnotBorderStyle(borderType, borderWidth, dash, dashLength, r, g, b);
 
     // Appearance state.
-    if (dict->lookup("AS", &obj1)->isName()) {
+    if (dict->getVal(at.as, &obj1)->isName()) {
         appearanceState = new GString(obj1.getName());
     } else {
         obj1.free();
-        if (dict->lookup("AP", &obj1)->isDict()) {
+        if (dict->getVal(at.ap, &obj1)->isDict()) {
             if (obj1.dictLookup("N", &obj2)->isDict() && obj2.dictGetLength() == 1) {
                 appearanceState = new GString(obj2.getDict()->getKey(0));
             }
@@ -165,7 +210,7 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     }
 
     // Appearance stream: only an indirect one can serve.
-    if (dict->lookup("AP", &obj1)->isDict()) {
+    if (dict->getVal(at.ap, &obj1)->isDict()) {
         if (obj1.dictLookup("N", &obj2)->isDict()) {
             if (obj2.dictLookupNF(appearanceState->getCString(), &obj3)->isRef()) {
                 obj3.copy(&appearance);
@@ -181,7 +226,7 @@ Annot::Annot(PDFDoc* docA, Dict* dict, Ref* refA)
     }
     obj1.free();
 
-    dict->lookupNF("OC", &ocObj);
+    dict->getValNF(at.oc, &ocObj);
 }
 
 Annot::~Annot() {
@@ -216,13 +261,18 @@ void Annot::draw(Gfx* gfx, int printing, int index) {
     if (!isVisible(printing)) {
         return;
     }
-    char name[128];
-    memset(name, 0, sizeof(name));
-    snprintf(name, sizeof(name), "Annot%d", index);
     Object obj;
     getAppearance(&obj);
     bool isLink = type && !type->cmp("Link");
-    gfx->drawAnnot(&obj, isLink ? borderStyle : nullptr, xMin, yMin, xMax, yMax, name);
+    // Only an appearance stream is drawn under the annotation's name: most annotations of a
+    // page of links have none, and formatting the name cost more than the rest of the draw.
+    char name[128];
+    if (obj.isStream()) {
+        memset(name, 0, sizeof(name));
+        snprintf(name, sizeof(name), "Annot%d", index);
+    }
+    gfx->drawAnnot(&obj, isLink ? borderStyle : nullptr, xMin, yMin, xMax, yMax,
+                   obj.isStream() ? name : nullptr);
     obj.free();
 }
 

@@ -371,30 +371,6 @@ GfxOperator* Gfx::findOp(char* name) {
     return nullptr;
 }
 
-bool Gfx::checkArg(Object* arg, TchkType type) {
-    switch (type) {
-    case argBool:
-        return arg->isBool();
-    case argInt:
-        return arg->isInt();
-    case argNum:
-        return arg->isNum();
-    case argString:
-        return arg->isString();
-    case argName:
-        return arg->isName();
-    case argArray:
-        return arg->isArray();
-    case argProps:
-        return arg->isDict() || arg->isName();
-    case argSCN:
-        return arg->isNum() || arg->isName();
-    case argNone:
-        return false;
-    }
-    return false;
-}
-
 int Gfx::getPos() {
     return parser ? parser->getPos() : -1;
 }

@@ -109,7 +109,24 @@ private:
     void go(int topLevel);
     void execOp(Object* cmd, Object args[], int numArgs);
     GfxOperator* findOp(char* name);
-    bool checkArg(Object* arg, TchkType type);
+    // Whether arg is of a kind the type allows: one bit test, as every operand of a content
+    // stream is checked.
+    static bool checkArg(Object* arg, TchkType type) {
+        static constexpr unsigned int bit = 1;
+        static constexpr unsigned int allowedKinds[9] = {
+            bit << kindBool,                                                  // argBool
+            bit << kindInt,                                                   // argInt
+            (bit << kindInt) | (bit << kindReal),                             // argNum
+            bit << kindString,                                                // argString
+            bit << kindName,                                                  // argName
+            bit << kindArray,                                                 // argArray
+            (bit << kindDict) | (bit << kindName),                            // argProps
+            (bit << kindInt) | (bit << kindReal) | (bit << kindName),         // argSCN
+            0,                                                                // argNone
+        };
+        unsigned int t = (unsigned int)type;
+        return t < 9 && ((allowedKinds[t] >> (unsigned int)arg->getType()) & 1) != 0;
+    }
     int getPos();
     GfxState* saveStateStack();
     void restoreStateStack(GfxState* oldState);

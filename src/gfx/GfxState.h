@@ -198,6 +198,9 @@ public:
         fillStamp = NextStamp();
     }
     void setStrokeColor(GfxColor* color) { strokeColor = *color; }
+    // For a fill colour whose components were written in place, through getFillColor: what
+    // setFillColor does besides the copy.
+    void fillColorWritten() { fillStamp = NextStamp(); }
     void setFillPattern(GfxPattern* pattern);
     void setStrokePattern(GfxPattern* pattern);
     void setBlendMode(GfxBlendMode mode) { blendMode = mode; }

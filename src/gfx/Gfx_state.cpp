@@ -137,25 +137,21 @@ void Gfx::setDeviceColor(Object args[], int nComps, bool stroke) {
             colorSpace = new GfxDeviceCMYKColorSpace();
         }
     }
-    GfxColor color;
+    // The components are written into the state's colour itself: a copy out and back of all
+    // 32 of them cost more than the rest of the operator.
     if (stroke) {
         state->setStrokePattern(nullptr);
         if (colorSpace) {
             state->setStrokeColorSpace(colorSpace);
         }
-        color = *state->getStrokeColor();
+        setComps(state->getStrokeColor(), args, nComps);
     } else {
         state->setFillPattern(nullptr);
         if (colorSpace) {
             state->setFillColorSpace(colorSpace);
         }
-        color = *state->getFillColor();
-    }
-    setComps(&color, args, nComps);
-    if (stroke) {
-        state->setStrokeColor(&color);
-    } else {
-        state->setFillColor(&color);
+        setComps(state->getFillColor(), args, nComps);
+        state->fillColorWritten();
     }
 }
 

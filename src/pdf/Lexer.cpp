@@ -10,7 +10,7 @@
 #include <memory>
 
 // 0 regular, 1 white space, 2 delimiter.
-static const char specialChars[256] = {
+static constexpr char specialChars[256] = {
     1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, // 0x
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 1x
     1, 0, 0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 0, 0, 0, 2, // 2x
@@ -40,6 +40,18 @@ struct StringStops {
     }
 };
 static constexpr StringStops stringStops;
+
+// Bytes that end the plain run of a name: all but the regular ones, and '#', which starts an
+// escape.
+struct NameStops {
+    bool stop[256];
+    constexpr NameStops() : stop() {
+        for (int c = 0; c < 256; ++c) {
+            stop[c] = specialChars[c] != 0 || c == '#';
+        }
+    }
+};
+static constexpr NameStops nameStops;
 
 static bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
@@ -236,27 +248,7 @@ void Lexer::skipToNextLine() {
     }
 }
 
-Object* Lexer::getObj(Object* obj) {
-    int c;
-
-    // White space and comments; the test for a comment waits for a byte that is not white.
-    for (;;) {
-        if ((c = getChar()) == -1) {
-            return obj->initEOF();
-        }
-        if (specialChars[c] == 1) {
-            continue;
-        }
-        if (c != '%') {
-            break;
-        }
-        do {
-            if ((c = getChar()) == -1) {
-                return obj->initEOF();
-            }
-        } while (c != '\r' && c != '\n');
-    }
-
+inline Object* Lexer::getToken(int c, Object* obj) {
     switch (c) {
     case '0':
     case '1':
@@ -307,6 +299,49 @@ Object* Lexer::getObj(Object* obj) {
     default:
         return getCommand(c, obj);
     }
+}
+
+Object* Lexer::getObj(Object* obj) {
+    // White space within the read buffer, as nearly all of it is, is skipped here, where the
+    // token's first byte is handed on without a call that would need registers kept: the rest
+    // (a refill, a comment, the end of the data) goes the slow way.
+    const unsigned char* p = bufPos;
+    const unsigned char* const end = bufEnd;
+    for (; p < end; ++p) {
+        int c = *p;
+        if (specialChars[c] != 1) {
+            if (c == '%') {
+                break;
+            }
+            bufPos = p + 1;
+            return getToken(c, obj);
+        }
+    }
+    bufPos = p;
+    return getObjSlow(obj);
+}
+
+Object* Lexer::getObjSlow(Object* obj) {
+    int c;
+
+    // White space and comments; the test for a comment waits for a byte that is not white.
+    for (;;) {
+        if ((c = getChar()) == -1) {
+            return obj->initEOF();
+        }
+        if (specialChars[c] == 1) {
+            continue;
+        }
+        if (c != '%') {
+            break;
+        }
+        do {
+            if ((c = getChar()) == -1) {
+                return obj->initEOF();
+            }
+        } while (c != '\r' && c != '\n');
+    }
+    return getToken(c, obj);
 }
 
 Object* Lexer::getNumber(int c, Object* obj) {
@@ -589,16 +624,18 @@ Object* Lexer::getHexString(Object* obj) {
 }
 
 Object* Lexer::getName(Object* obj) {
-    // Most names are plain bytes ending within the read buffer: take them from there.
-    for (const unsigned char* p = bufPos; p < bufEnd && p - bufPos < tokBufSize - 1; ++p) {
-        if (*p == '#') {
-            break;
-        }
-        if (!isRegular(*p)) {
-            obj->initName((const char*)bufPos, (size_t)(p - bufPos));
-            bufPos = p;
-            return obj;
-        }
+    // Most names are plain bytes ending within the read buffer: take them from there, with one
+    // load per byte for both what ends a name and the escape that needs the slow way.
+    const unsigned char* limit =
+        bufEnd - bufPos > tokBufSize - 1 ? bufPos + (tokBufSize - 1) : bufEnd;
+    const unsigned char* p = bufPos;
+    while (p < limit && !nameStops.stop[*p]) {
+        ++p;
+    }
+    if (p < limit && *p != '#') {
+        obj->initName((const char*)bufPos, (size_t)(p - bufPos));
+        bufPos = p;
+        return obj;
     }
     std::unique_ptr<GString> s;
     int n = 0;

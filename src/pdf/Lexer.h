@@ -73,6 +73,10 @@ private:
     int getChar() { return bufPos < bufEnd ? *bufPos++ : getCharSlow(); }
     int lookChar() { return bufPos < bufEnd ? *bufPos : lookCharSlow(); }
     int getCharSlow();
+    // getObj past white space that the read buffer does not hold, or a comment.
+    Object* getObjSlow(Object* obj);
+    // The token that starts with c, read from the bytes after it.
+    Object* getToken(int c, Object* obj);
     int lookCharSlow();
     // Refills the buffer from the current stream; false at its end.
     bool fillBuffer();

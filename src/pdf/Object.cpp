@@ -13,21 +13,16 @@ const char* const objTypeNames[14] = {"Boolean", "Integer", "Real",       "Strin
                                       "Null",    "Array",   "Dictionary", "Stream", "Ref",
                                       "Cmd",     "Error",   "Eof",        "None"};
 
-void Object::initText(const char* text, size_t length) {
-    // Every operator of a content stream becomes a command and most names are short: a heap
-    // copy of each cost an allocation and a release.
-    textOnHeap = length > shortTextLength;
-    if (textOnHeap) {
-        if (length >= (size_t)INT_MAX) {
-            throw GMemException();
-        }
-        name = (char*)gmalloc((int)length + 1);
-        memcpy(name, text, length);
-        name[length] = '\0';
-    } else {
-        JXCopyShort(shortText, text, (int64_t)length);
-        shortText[length] = '\0';
+void Object::initLongText(const char* text, size_t length) {
+    // Every operator of a content stream becomes a command and most names are short: only a
+    // longer text takes a heap copy.
+    textOnHeap = true;
+    if (length >= (size_t)INT_MAX) {
+        throw GMemException();
     }
+    name = (char*)gmalloc((int)length + 1);
+    memcpy(name, text, length);
+    name[length] = '\0';
 }
 
 Object* Object::initName(const char* nameA) {
@@ -36,20 +31,8 @@ Object* Object::initName(const char* nameA) {
     return this;
 }
 
-Object* Object::initName(const char* nameA, size_t length) {
-    initText(nameA, length);
-    type = kindName;
-    return this;
-}
-
 Object* Object::initCmd(const char* cmdA) {
     return initCmd(cmdA, strlen(cmdA));
-}
-
-Object* Object::initCmd(const char* cmdA, size_t length) {
-    initText(cmdA, length);
-    type = kindCmd;
-    return this;
 }
 
 char* Object::takeName() {

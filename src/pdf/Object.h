@@ -5,6 +5,7 @@
 #ifndef JX_PDF_OBJECT_H
 #define JX_PDF_OBJECT_H
 
+#include "foundation/JXCopyShort.h"
 #include "pdf/GString.h"
 
 #include <cstdio>
@@ -69,8 +70,13 @@ public:
     // Stores a copy of the text: within the object when it is short, as most names are, else
     // on the heap.
     Object* initName(const char* nameA);
-    // The same for the length bytes at nameA, which hold no NUL.
-    Object* initName(const char* nameA, size_t length);
+    // The same for the length bytes at nameA, which hold no NUL. Inline: the lexer makes one
+    // for every name it reads.
+    Object* initName(const char* nameA, size_t length) {
+        initText(nameA, length);
+        type = kindName;
+        return this;
+    }
     Object* initNull() {
         type = kindNull;
         return this;
@@ -91,8 +97,13 @@ public:
     // Stores a copy of the text: within the object when it is short, as operators are, else on
     // the heap.
     Object* initCmd(const char* cmdA);
-    // The same for the length bytes at cmdA, which hold no NUL.
-    Object* initCmd(const char* cmdA, size_t length);
+    // The same for the length bytes at cmdA, which hold no NUL. Inline: the lexer makes one
+    // for every operator and bracket it reads.
+    Object* initCmd(const char* cmdA, size_t length) {
+        initText(cmdA, length);
+        type = kindCmd;
+        return this;
+    }
     Object* initError() {
         type = kindError;
         return this;
@@ -196,8 +207,18 @@ public:
 private:
     // Releases the string, heap text or shared container the object holds.
     void freePayload();
-    // Keeps text as the name's or command's own.
-    void initText(const char* text, size_t length);
+    // Keeps text as the name's or command's own: a short one within the object, a longer one
+    // through initLongText.
+    void initText(const char* text, size_t length) {
+        if (length > shortTextLength) {
+            initLongText(text, length);
+            return;
+        }
+        textOnHeap = false;
+        JXCopyShort(shortText, text, (int64_t)length);
+        shortText[length] = '\0';
+    }
+    void initLongText(const char* text, size_t length);
 
     // Longest name or command kept within the object, without its terminator.
     static constexpr int shortTextLength = 7;

@@ -1,5 +1,6 @@
 #include "pdf/Parser.h"
 
+#include "foundation/JXCopyShort.h"
 #include "pdf/Array.h"
 #include "pdf/Decrypt.h"
 #include "pdf/Dict.h"
@@ -83,11 +84,16 @@ Object* Parser::parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int 
                 } else {
                     // A short key is copied into the entry; a long one takes the name's text
                     // over instead of a copy of it.
+                    // The length is counted inline only as far as a short key goes.
                     char shortKey[dictShortKeyLength + 1];
                     char* key = nullptr;
-                    size_t keyLength = strlen(lookahead1.getName());
+                    const char* name = lookahead1.getName();
+                    size_t keyLength = 0;
+                    while (keyLength <= (size_t)dictShortKeyLength && name[keyLength]) {
+                        ++keyLength;
+                    }
                     if (keyLength <= (size_t)dictShortKeyLength) {
-                        memcpy(shortKey, lookahead1.getName(), keyLength);
+                        JXCopyShort(shortKey, name, (int64_t)keyLength);
                     } else {
                         key = lookahead1.takeName();
                     }
@@ -233,26 +239,4 @@ Stream* Parser::makeStream(Object* dict, const ObjectKey* crypt, int depth) {
     }
 
     return buildStreamFilterChain(str, dict);
-}
-
-void Parser::shift() {
-    if (inlineImageState > 0) {
-        if (inlineImageState < 2) {
-            ++inlineImageState;
-        } else {
-            inlineImageState = 0;
-        }
-    } else if (lookahead2.isCmd("ID")) {
-        // Skip the single separator byte after "ID"; the image data starts right after it.
-        lexer->skipChar();
-        inlineImageState = 1;
-    }
-    lookahead1.free();
-    lookahead1 = lookahead2; // moves the payload; lookahead2 is refilled below
-    // lookahead1 owns the payload now. Emptying lookahead2 before the lexer runs keeps a
-    // throw from the lexer (or a filter beneath it) from leaving both owning it.
-    lookahead2.initNull();
-    if (inlineImageState == 0) {
-        lexer->getObj(&lookahead2);
-    }
 }

@@ -55,11 +55,14 @@ private:
 
     // getObj's work, called again for each element: on a throw obj is freed and left null.
     Object* parse(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth);
-    // parse, with the tokens that pass through unchanged (all but integers, strings to decrypt,
-    // "[" and "<<") handed over here: most tokens of a content stream are such.
+    // parse, with the tokens that pass through unchanged (all but integers that may start a
+    // reference, strings to decrypt, "[" and "<<") handed over here: most tokens of a content
+    // stream are such. An integer followed by anything but an integer is no reference: the
+    // numbers of a text array, between its strings, are such.
     Object* parseNext(Object* obj, bool tokensOnly, const ObjectKey* crypt, int depth) {
         ObjectKind kind = lookahead1.getType();
-        if (inlineImageState == 2 || kind == kindInt || (kind == kindString && crypt) ||
+        if (inlineImageState == 2 || (kind == kindInt && lookahead2.getType() == kindInt) ||
+            (kind == kindString && crypt) ||
             (kind == kindCmd && (lookahead1.getCmd()[0] == '[' || lookahead1.getCmd()[0] == '<'))) {
             return parse(obj, tokensOnly, crypt, depth);
         }
@@ -81,7 +84,28 @@ private:
     }
     Stream* makeStream(Object* dict, const ObjectKey* crypt, int depth);
     GString* decryptString(GString* s, const ObjectKey* crypt);
-    void shift();
+    // Inline: every token of a content stream passes through here.
+    void shift() {
+        if (inlineImageState > 0) {
+            if (inlineImageState < 2) {
+                ++inlineImageState;
+            } else {
+                inlineImageState = 0;
+            }
+        } else if (lookahead2.isCmd("ID")) {
+            // Skip the single separator byte after "ID"; the image data starts right after it.
+            lexer->skipChar();
+            inlineImageState = 1;
+        }
+        lookahead1.free();
+        lookahead1 = lookahead2; // moves the payload; lookahead2 is refilled below
+        // lookahead1 owns the payload now. Emptying lookahead2 before the lexer runs keeps a
+        // throw from the lexer (or a filter beneath it) from leaving both owning it.
+        lookahead2.initNull();
+        if (inlineImageState == 0) {
+            lexer->getObj(&lookahead2);
+        }
+    }
 
     void start();
 

@@ -127,6 +127,27 @@ TEST(Annot, ReadsItsDictionary) {
          {},
          {0, 0, 1},
          "Off"},
+        // The entries are found in one pass over the dictionary: as with a lookup, the first
+        // of a repeated key counts (the Subtype too), and a key sharing only its first letters
+        // with one read is another key.
+        {"the first of repeated keys counts",
+         "/Rect [0 0 1 1] /Rect [0 0 5 5] /C [1 0 0] /C [0 1 0] /Border [0 0 2] "
+         "/Border [0 0 4] /AS /Yes /AS /No /Subtype /Link",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         2,
+         {},
+         {1, 0, 0},
+         "Yes"},
+        {"keys alike in their first letters are not read",
+         "/Re [0 0 9 9] /Rect [0 0 1 1] /CA [1 1 1] /BSx << /W 5 >> /Borders [0 0 6] "
+         "/ASx /No /Bx [0 0 6]",
+         {0, 0, 1, 1},
+         annotBorderSolid,
+         1,
+         {},
+         {0, 0, 1},
+         "Off"},
     };
     AnnotTestDoc doc({"<< /Length 0 >>"});
     for (const ReadCase& c : cases) {
