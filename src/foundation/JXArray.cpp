@@ -86,21 +86,6 @@ void JXArray::resizeSlots(long newCapacity) {
     freeSlots(old, oldCapacity);
 }
 
-JXArray::~JXArray() {
-    // Detach first: an element's destructor must never find a half-released array.
-    JXObject** old = slots;
-    long n = count;
-    long oldCapacity = capacity;
-    slots = nullptr;
-    count = 0;
-    capacity = 0;
-    // Slots never hold null (every insertion skips it): a page's teardown passes here for each
-    // of the many arrays that hold each run.
-    JXObject::releaseEach(old, n);
-    if (old != inlineSlots_)
-        freeSlots(old, oldCapacity);
-}
-
 JXObject** JXArray::takeSlotsOut(JXObject** kept) {
     if (slots != inlineSlots_)
         return slots;
