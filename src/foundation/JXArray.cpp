@@ -39,9 +39,7 @@ JXArray::JXArray(JXArray const* source) : count(0), capacity(kDefaultCapacity), 
     }
     slots = allocateSlots(capacity);
     if (source != nullptr) {
-        for (long i = 0; i < source->count; i++) {
-            slots[i] = source->slots[i]->JXObject::retain();
-        }
+        JXObject::retainEach(source->slots, slots, source->count);
         count = source->count;
     }
 }
@@ -222,9 +220,10 @@ void JXArray::addObjectsFromArray(JXArray* other) {
     // it had at the start.
     long n = other->count;
     growTo(count + n);
-    for (long i = 0; i < n; i++) {
-        slots[count++] = other->slots[i]->JXObject::retain();
-    }
+    // After growing: the other array may be this one, whose slots may have moved. Its first n
+    // slots and the n after the count do not overlap.
+    JXObject::retainEach(other->slots, slots + count, n);
+    count += n;
 }
 
 void JXArray::insertObjectAtIndex(long index, JXObject* object) {
