@@ -39,9 +39,7 @@ JXArray::JXArray(JXArray const* source) : count(0), capacity(kDefaultCapacity), 
     }
     slots = allocateSlots(capacity);
     if (source != nullptr) {
-        for (long i = 0; i < source->count; i++) {
-            slots[i] = source->slots[i]->JXObject::retain();
-        }
+        JXObject::retainEach(source->slots, slots, source->count);
         count = source->count;
     }
 }
@@ -84,21 +82,6 @@ void JXArray::resizeSlots(long newCapacity) {
         memmove(fresh, old, static_cast<size_t>(keep) * sizeof(JXObject*));
     slots = fresh;
     freeSlots(old, oldCapacity);
-}
-
-JXArray::~JXArray() {
-    // Detach first: an element's destructor must never find a half-released array.
-    JXObject** old = slots;
-    long n = count;
-    long oldCapacity = capacity;
-    slots = nullptr;
-    count = 0;
-    capacity = 0;
-    // Slots never hold null (every insertion skips it): a page's teardown passes here for each
-    // of the many arrays that hold each run.
-    JXObject::releaseEach(old, n);
-    if (old != inlineSlots_)
-        freeSlots(old, oldCapacity);
 }
 
 JXObject** JXArray::takeSlotsOut(JXObject** kept) {
@@ -237,9 +220,10 @@ void JXArray::addObjectsFromArray(JXArray* other) {
     // it had at the start.
     long n = other->count;
     growTo(count + n);
-    for (long i = 0; i < n; i++) {
-        slots[count++] = other->slots[i]->JXObject::retain();
-    }
+    // After growing: the other array may be this one, whose slots may have moved. Its first n
+    // slots and the n after the count do not overlap.
+    JXObject::retainEach(other->slots, slots + count, n);
+    count += n;
 }
 
 void JXArray::insertObjectAtIndex(long index, JXObject* object) {

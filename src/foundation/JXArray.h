@@ -22,7 +22,22 @@ public:
     explicit JXArray(int n);
     // The same objects, retained again; a null source gives an empty array.
     explicit JXArray(JXArray const* source);
-    ~JXArray() override;
+    // Inline, so that the deleting destructor has the body in place instead of calling it: a
+    // page drops hundreds of thousands of arrays.
+    ~JXArray() override {
+        // Detach first: an element's destructor must never find a half-released array.
+        JXObject** old = slots;
+        long n = count;
+        long oldCapacity = capacity;
+        slots = nullptr;
+        count = 0;
+        capacity = 0;
+        // Slots never hold null (every insertion skips it): a page's teardown passes here for
+        // each of the many arrays that hold each run.
+        JXObject::releaseEach(old, n);
+        if (old != inlineSlots_)
+            freeSlots(old, oldCapacity);
+    }
 
     // A new array (count 1) of the given objects in argument order, nulls skipped.
     static JXArray* NewArrayWithObjects(JXObject* o1, JXObject* o2 = nullptr,

@@ -112,6 +112,23 @@ public:
         for (long i = 0; i < n; i++)
             objects[i]->release();
     }
+    // Retains each of n objects (none null), as retain does one by one, and stores them in
+    // into, which may not overlap objects. The counting mode is read once, as releaseEach
+    // does: an array's copy passes here for every element.
+    static void retainEach(JXObject* const* objects, JXObject** into, long n) {
+        if (countsExclusively()) {
+            for (long i = 0; i < n; i++) {
+                JXObject* o = objects[i];
+                o->checkLiveInDebug("retain");
+                o->refCount.store(o->refCount.load(std::memory_order_relaxed) + 1,
+                                  std::memory_order_relaxed);
+                into[i] = o;
+            }
+            return;
+        }
+        for (long i = 0; i < n; i++)
+            into[i] = objects[i]->JXObject::retain();
+    }
     int32_t retainCount() { return refCount.load(std::memory_order_relaxed); }
     // Run-time type name of the dynamic class, e.g. "8JXObject"; subclasses give the name of a
     // pointer to themselves ("P8JXString").

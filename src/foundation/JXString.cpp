@@ -284,11 +284,6 @@ JXString::JXString(JXString* first, JXString* second) : JXString() {
         appendBytes(second->buffer, second->byteLength);
 }
 
-JXString::~JXString() {
-    if (buffer != nullptr && buffer != inlineBytes_)
-        dropHeapBuffer();
-}
-
 JXObject* JXString::copy() {
     return new JXString(this);
 }

@@ -74,7 +74,12 @@ public:
     // count bytes from byte start, clamped to the source.
     JXString(JXString* source, int start, long count);
     JXString(JXString* first, JXString* second);
-    ~JXString() override;
+    // Inline, so that the deleting destructor (a run drops a string or two) has it in place
+    // instead of calling it.
+    ~JXString() override {
+        if (buffer != nullptr && buffer != inlineBytes_)
+            dropHeapBuffer();
+    }
 
     JXObject* copy() override;
     JXString* retain() override;

@@ -388,6 +388,8 @@ JXString* languageReference(JXString* language) {
 
 } // namespace
 
+JXString* const JXDocxRunText::sharedLanguage_ = sharedLanguageString;
+
 JXString* JXDocxRunText::SharedLanguage() {
     return sharedLanguageString;
 }
@@ -408,12 +410,6 @@ JXDocxRunText::JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr,
       textScanIndex(0), textScanLength(1) {
     if (ownText != nullptr)
         noteBlankEnds();
-}
-
-JXDocxRunText::~JXDocxRunText() {
-    text->release();
-    if (language != sharedLanguageString)
-        language->release();
 }
 
 JXObject* JXDocxRunText::copy() {

@@ -4,6 +4,7 @@
 // stated. Lengths are in points.
 #pragma once
 
+#include "foundation/JXString.h"
 #include "word/JXDocxObject.h"
 
 #include <string>
@@ -28,7 +29,13 @@ public:
     // caller's reference to ownText passes to the run (no copy, no reference added), and the
     // blank flags are set from it.
     JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
-    ~JXDocxRunText() override;
+    // Inline, so that the deleting destructor has the body in place instead of calling it: a
+    // page drops a run per glyph or word.
+    ~JXDocxRunText() override {
+        text->release();
+        if (language != sharedLanguage_)
+            language->release();
+    }
 
     // The text, widths and properties; a new drawing order and no placement.
     JXObject* copy() override;
@@ -118,6 +125,8 @@ public:
     float optimizePropertyAtStart(bool atStart, JXDocxFontAnswers* answers = nullptr);
 
 private:
+    // SharedLanguage(), for the destructor to read without a call.
+    static JXString* const sharedLanguage_;
     // The fit itself; tookReplacement is set when the run takes the replacement's names.
     float fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement);
     // optimizePropertyAtStart's ways other than a glyph fit the answers know, apart so that
