@@ -33,11 +33,8 @@
 #define JX_SMALL_POOL_ROUTED 1
 #endif
 
-// Requests above this size go straight to the C allocator. The word model's paragraph
-// (1,064 bytes, a few per column) just fits: through the C allocator it cost more to make and
-// free than the work on a short paragraph. Each class a thread uses holds a page of its own,
-// so the limit stays close to what the model needs.
-constexpr size_t kJXSmallAllocMax = 1088;
+// Requests above this size go straight to the C allocator.
+constexpr size_t kJXSmallAllocMax = 1024;
 // Bytes of empty pages a thread keeps before it hands pages to the shared pool.
 constexpr size_t kJXSmallPoolThreadLimit = size_t(4) << 20;
 

@@ -155,9 +155,9 @@ TEST(JXSmallAllocTest, ResizingKeepsTheBytes) {
         {8, 16},      // same class: the block stays
         {16, 17},     // next class
         {1000, 24},   // shrinks to a small class
-        {kJXSmallAllocMax, kJXSmallAllocMax + 1},         // leaves the cache
-        {kJXSmallAllocMax + 100, kJXSmallAllocMax + 900}, // both beyond it
-        {kJXSmallAllocMax + 900, 40},                     // comes back
+        {1024, 1025}, // leaves the cache
+        {2000, 3000}, // both beyond it
+        {3000, 40},   // comes back
     };
     for (Step const& s : steps) {
         auto* p = static_cast<unsigned char*>(jx_small_alloc(s.from));
