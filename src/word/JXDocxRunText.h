@@ -6,6 +6,7 @@
 
 #include "word/JXDocxObject.h"
 
+#include <cstdint>
 #include <string>
 
 class JXDocxFontAnswers;
@@ -116,6 +117,18 @@ public:
     // labels diagnostics. Returns the previous pdfSpaceWidth. The page's answers (may be null)
     // spare asking the font book the same question again.
     float optimizePropertyAtStart(bool atStart, JXDocxFontAnswers* answers = nullptr);
+    // optimizePropertyAtStart in two steps, for runs fitted a few at a time: the first makes
+    // the key of the answers' kept fit the run looks for and starts loading its slot, so that
+    // the runs' loads overlap; the second fits the run as optimizePropertyAtStart does, through
+    // that key. Nothing may change the run in between.
+    struct FitAhead {
+        uint64_t key[5];
+        uint64_t text[4];
+        void* slot;
+        unsigned char way;
+    };
+    void prepareFit(JXDocxFontAnswers* answers, FitAhead& ahead);
+    float fitPrepared(JXDocxFontAnswers* answers, const FitAhead& ahead);
 
 private:
     // The fit itself; tookReplacement is set when the run takes the replacement's names.
@@ -125,8 +138,11 @@ private:
     // kept in the slot.
     float fitAnyRun(JXDocxFontAnswers* answers);
     float fitNewGlyph(JXDocxFontAnswers* answers, JXDocxGlyphFit& slot);
-    // A run of a short text other than one ASCII glyph, through the answers' word fits.
+    // A run of a short text other than one ASCII glyph, through the answers' word fits; the
+    // second with the run's key and text bytes made, and their slot.
     float fitWord(JXDocxFontAnswers* answers);
+    float fitWordIn(JXDocxFontAnswers* answers, const uint64_t (&key)[5],
+                    const uint64_t (&bytes)[4], JXDocxWordFit& slot);
     // Sets the two blank flags from the text.
     void noteBlankEnds();
 
