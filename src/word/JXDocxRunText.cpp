@@ -31,8 +31,6 @@ constexpr float kDuplicateXTolerance = 1.5f;
 constexpr float kDuplicateBaseTolerance = 1.0f;
 // Share of the narrower run's width that a copy may be moved by and still be one drawing.
 constexpr float kDuplicateWidthShare = 0.5f;
-// Runs whose baselines differ by less than this sit on one line.
-constexpr float kSameBaseLineTolerance = 1.0f;
 
 const char* const kSymbolFontWords[] = {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"};
 
@@ -631,13 +629,6 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     return space;
 }
 
-float JXDocxRunText::doubleBottomLine() {
-    // A run's word line height is never set (only lines have one): the frame answers alone,
-    // and a pass over every run reads one cache line of each rather than two.
-    float h = ctmInfo.frame.size.height;
-    return ctmInfo.frame.origin.y + 2 * h + 1;
-}
-
 // ---- arrays ----
 
 int JXDocxRunText::UpdateRunTextArrayPDFScanIndex(JXArray* runs) {
@@ -706,10 +697,6 @@ JXArray* JXDocxRunText::CollectSameBaseLineRunTexts(JXArray* runs) {
         }
     }
     return out;
-}
-
-bool JXDocxRunText::IsSameBaseLine(float base, float other) {
-    return std::fabs(other - base) < kSameBaseLineTolerance;
 }
 
 long JXDocxRunText::CountSameBaseLineRunTexts(JXArray* runs, long from) {

@@ -6,6 +6,7 @@
 
 #include "word/JXDocxObject.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -86,8 +87,13 @@ public:
     // when the run covers fewer than two indexes; *removed tells whether a trailing blank left
     // this run (untouched when null is returned).
     JXDocxRunText* splitBankSpaceRunTextBehind(bool* removed);
-    // The y two line heights below the run's top.
-    float doubleBottomLine();
+    // The y two line heights below the run's top. A run's word line height is never set (only
+    // lines have one): the frame answers alone, and a pass over every run reads one cache line
+    // of each rather than two. Inline: asked of every run of a page.
+    float doubleBottomLine() {
+        float h = ctmInfo.frame.size.height;
+        return ctmInfo.frame.origin.y + 2 * h + 1;
+    }
 
     // ---- arrays of text runs ----
     // Sorts by drawing order and numbers textScanIndex 0..n-1; returns the count.
@@ -104,7 +110,11 @@ public:
     // In that order they are the next ones, so a page's lines are found in one pass.
     static long CountSameBaseLineRunTexts(JXArray* runs, long from);
     // Whether a baseline lies on the line of base, as CountSameBaseLineRunTexts counts.
-    static bool IsSameBaseLine(float base, float other);
+    // Inline: asked of each run as the page's lines are gathered.
+    static constexpr float kSameBaseLineTolerance = 1.0f;
+    static bool IsSameBaseLine(float base, float other) {
+        return std::fabs(other - base) < kSameBaseLineTolerance;
+    }
     // The runs of one text-box line joined by the gap rules; may move spacing into the runs,
     // append blanks and create space runs (which the result holds).
     static JXArray* CollectTextBoxRunTexts(JXArray* runs);
