@@ -18,8 +18,9 @@
 
 namespace {
 
+// Each caller asks within the array's count: read without the range check.
 JXDocxRunText* runAt(JXArray* runs, long i) {
-    return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+    return static_cast<JXDocxRunText*>(runs->slots[i]);
 }
 
 // The bytes of the run's text up to its first NUL byte, as a C string would give them.
