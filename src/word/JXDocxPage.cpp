@@ -305,11 +305,13 @@ void JXDocxPage::updateAllPDFScanIndex() {
 void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
     bool flag = jxpage::wordOptions(this).enableOptimizeRunTextProperty;
     JXDocxFontAnswers& answers = JXDocxFontAnswers::ForThisThread();
-    for (long i = 0; i < allRunTextArray->count; i++) {
+    // Read through locals: a fit changes no array of the page.
+    JXObject* const* slots = allRunTextArray->slots;
+    long count = allRunTextArray->count;
+    for (long i = 0; i < count; i++) {
         if ((i & 1023) == 0 && isStopped())
             return;
-        static_cast<JXDocxRunText*>(allRunTextArray->objectAtIndex((int)i))
-            ->optimizePropertyAtStart(flag, &answers);
+        static_cast<JXDocxRunText*>(slots[i])->optimizePropertyAtStart(flag, &answers);
     }
 }
 
@@ -492,10 +494,15 @@ JXArray* JXDocxCreateTextLines(JXArray* runs, std::atomic<bool>* stop, bool turn
         return textLines;
     };
     int mainLine = -1, sideLine = -1;
-    for (long i = 0; runs != nullptr && i < runs->count; i++) {
+    // Read through locals: the lines' arrays growing could otherwise be taken to change the
+    // runs' array, and a page of upright text asked for its turned lines passes over each run
+    // on its placement alone.
+    long count = runs != nullptr ? runs->count : 0;
+    JXObject* const* slots = runs != nullptr ? runs->slots : nullptr;
+    for (long i = 0; i < count; i++) {
         if ((i & 1023) == 0 && stop != nullptr && stop->load())
             break;
-        auto* g = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+        auto* g = static_cast<JXDocxRunText*>(slots[i]);
         bool side = JXDocxIsSideRunText(g);
         if ((turnedOnly && !side) || textOf(g)[0] == '\0')
             continue;

@@ -31,8 +31,6 @@ constexpr float kDuplicateXTolerance = 1.5f;
 constexpr float kDuplicateBaseTolerance = 1.0f;
 // Share of the narrower run's width that a copy may be moved by and still be one drawing.
 constexpr float kDuplicateWidthShare = 0.5f;
-// Runs whose baselines differ by less than this sit on one line.
-constexpr float kSameBaseLineTolerance = 1.0f;
 
 const char* const kSymbolFontWords[] = {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"};
 
@@ -627,13 +625,6 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     return space;
 }
 
-float JXDocxRunText::doubleBottomLine() {
-    // A run's word line height is never set (only lines have one): the frame answers alone,
-    // and a pass over every run reads one cache line of each rather than two.
-    float h = ctmInfo.frame.size.height;
-    return ctmInfo.frame.origin.y + 2 * h + 1;
-}
-
 // ---- arrays ----
 
 int JXDocxRunText::UpdateRunTextArrayPDFScanIndex(JXArray* runs) {
@@ -702,10 +693,6 @@ JXArray* JXDocxRunText::CollectSameBaseLineRunTexts(JXArray* runs) {
         }
     }
     return out;
-}
-
-bool JXDocxRunText::IsSameBaseLine(float base, float other) {
-    return std::fabs(other - base) < kSameBaseLineTolerance;
 }
 
 long JXDocxRunText::CountSameBaseLineRunTexts(JXArray* runs, long from) {
@@ -876,17 +863,75 @@ template <class Fit> inline void keepFit(Fit& fit, const JXDocxRunText& run, boo
     fit.pdfSpaceWidth = run.pdfSpaceWidth;
 }
 
+// The key of a run of a short text among the answers' word fits, and the text's bytes. The
+// inside spacing only adds to the spacing the fit leaves, (width before - width after) + inside
+// spacing, and is left out of the key: a joined word's spread differs in its last bits from
+// place to place, and each repeat would be fitted again.
+inline void wordFitKey(const JXDocxRunText& run, uint64_t (&key)[5],
+                       uint64_t (&bytes)[JXDocxWordFit::kMaxText / 8]) {
+    glyphFitKey(run, (unsigned char)run.text->byteLength, key);
+    key[4] &= ~(uint64_t)0xFFFFFFFFu;
+    memset(bytes, 0, sizeof bytes);
+    copyShortText(bytes, run.text->buffer, (size_t)run.text->byteLength);
+}
+
+// Whether optimizePropertyAtStart looks for the run among the answers' glyph fits, or else
+// among their word fits.
+inline bool fitsAsGlyph(const JXDocxRunText& run, const JXDocxFontAnswers* answers) {
+    const char* t = run.text->buffer;
+    return answers != nullptr && !run.rProperty.caps && run.text->byteLength == 1 &&
+           t != nullptr && t[0] != '\0' && (unsigned char)t[0] < 0x80;
+}
+inline bool fitsAsWord(const JXDocxRunText& run, const JXDocxFontAnswers* answers) {
+    return answers != nullptr && !run.rProperty.caps && run.text->buffer != nullptr &&
+           run.text->byteLength >= 2 && run.text->byteLength <= (int64_t)JXDocxWordFit::kMaxText;
+}
+
 } // namespace
+
+static_assert(JXDocxWordFit::kMaxText / 8 == 4, "FitAhead holds a word fit's text");
+
+namespace {
+enum FitWay : unsigned char { kFitAny, kFitGlyph, kFitWord };
+}
+
+void JXDocxRunText::prepareFit(JXDocxFontAnswers* answers, FitAhead& ahead) {
+    if (fitsAsGlyph(*this, answers)) {
+        glyphFitKey(*this, (unsigned char)text->buffer[0], ahead.key);
+        ahead.slot = &answers->glyphSlot(ahead.key);
+        ahead.way = kFitGlyph;
+        __builtin_prefetch(ahead.slot);
+    } else if (fitsAsWord(*this, answers)) {
+        wordFitKey(*this, ahead.key, ahead.text);
+        ahead.slot = &answers->wordSlot(ahead.key, ahead.text);
+        ahead.way = kFitWord;
+        // A slot of 96 bytes, on 32: two cache lines.
+        __builtin_prefetch(ahead.slot);
+        __builtin_prefetch(static_cast<const char*>(ahead.slot) + 64);
+    } else {
+        ahead.way = kFitAny;
+    }
+}
+
+float JXDocxRunText::fitPrepared(JXDocxFontAnswers* answers, const FitAhead& ahead) {
+    if (ahead.way == kFitWord)
+        return fitWordIn(answers, ahead.key, ahead.text, *static_cast<JXDocxWordFit*>(ahead.slot));
+    if (ahead.way == kFitAny)
+        return fitAnyRun(answers);
+    auto& fit = *static_cast<JXDocxGlyphFit*>(ahead.slot);
+    const uint64_t* key = ahead.key;
+    if (fit.key[0] == key[0] && fit.key[1] == key[1] && fit.key[2] == key[2] &&
+        fit.key[3] == key[3] && fit.key[4] == key[4])
+        return takeFit(*this, fit);
+    return fitNewGlyph(answers, fit);
+}
 
 float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
     // A run of one ASCII glyph takes the fit of a run like it when the answers know one.
-    const char* t = text->buffer;
-    if (answers == nullptr || rProperty.caps || text->byteLength != 1 || t == nullptr ||
-        t[0] == '\0' || (unsigned char)t[0] >= 0x80) {
+    if (!fitsAsGlyph(*this, answers))
         return fitAnyRun(answers);
-    }
     uint64_t key[5];
-    glyphFitKey(*this, (unsigned char)t[0], key);
+    glyphFitKey(*this, (unsigned char)text->buffer[0], key);
     bool found = false;
     JXDocxGlyphFit& fit = answers->glyphFit(key, &found);
     if (!found)
@@ -895,8 +940,7 @@ float JXDocxRunText::optimizePropertyAtStart(bool, JXDocxFontAnswers* answers) {
 }
 
 __attribute__((noinline)) float JXDocxRunText::fitAnyRun(JXDocxFontAnswers* answers) {
-    if (answers != nullptr && !rProperty.caps && text->buffer != nullptr &&
-        text->byteLength >= 2 && text->byteLength <= (int64_t)JXDocxWordFit::kMaxText)
+    if (fitsAsWord(*this, answers))
         return fitWord(answers);
     bool replaced = false;
     return fitToInstalledFonts(answers, &replaced);
@@ -905,13 +949,25 @@ __attribute__((noinline)) float JXDocxRunText::fitAnyRun(JXDocxFontAnswers* answ
 float JXDocxRunText::fitWord(JXDocxFontAnswers* answers) {
     // The fit reads no more of the text than its bytes, all of which the key holds.
     uint64_t key[5];
-    glyphFitKey(*this, (unsigned char)text->byteLength, key);
-    uint64_t bytes[JXDocxWordFit::kMaxText / 8] = {};
-    copyShortText(bytes, text->buffer, (size_t)text->byteLength);
-    bool found = false;
-    JXDocxWordFit& fit = answers->wordFit(key, bytes, &found);
-    if (found)
-        return takeFit(*this, fit);
+    uint64_t bytes[JXDocxWordFit::kMaxText / 8];
+    wordFitKey(*this, key, bytes);
+    return fitWordIn(answers, key, bytes, answers->wordSlot(key, bytes));
+}
+
+float JXDocxRunText::fitWordIn(JXDocxFontAnswers* answers, const uint64_t (&key)[5],
+                               const uint64_t (&bytes)[4], JXDocxWordFit& fit) {
+    bool found = fit.key[0] == key[0] && fit.key[1] == key[1] && fit.key[2] == key[2] &&
+                 fit.key[3] == key[3] && fit.key[4] == key[4] && fit.text[0] == bytes[0] &&
+                 fit.text[1] == bytes[1] && fit.text[2] == bytes[2] && fit.text[3] == bytes[3];
+    if (found) {
+        float entryWidth = textWidth, inside = insideSpacing;
+        float previous = takeFit(*this, fit);
+        // As the fit works it out, in the same order of operations.
+        float spacing = entryWidth - fit.textWidth + inside;
+        rProperty.spacing = spacing;
+        insideSpacing = spacing;
+        return previous;
+    }
     bool replaced = false;
     float previous = fitToInstalledFonts(answers, &replaced);
     memcpy(fit.key, key, sizeof key);

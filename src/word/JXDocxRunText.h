@@ -7,6 +7,8 @@
 #include "foundation/JXString.h"
 #include "word/JXDocxObject.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 class JXDocxFontAnswers;
@@ -92,8 +94,13 @@ public:
     // when the run covers fewer than two indexes; *removed tells whether a trailing blank left
     // this run (untouched when null is returned).
     JXDocxRunText* splitBankSpaceRunTextBehind(bool* removed);
-    // The y two line heights below the run's top.
-    float doubleBottomLine();
+    // The y two line heights below the run's top. A run's word line height is never set (only
+    // lines have one): the frame answers alone, and a pass over every run reads one cache line
+    // of each rather than two. Inline: asked of every run of a page.
+    float doubleBottomLine() {
+        float h = ctmInfo.frame.size.height;
+        return ctmInfo.frame.origin.y + 2 * h + 1;
+    }
 
     // ---- arrays of text runs ----
     // Sorts by drawing order and numbers textScanIndex 0..n-1; returns the count.
@@ -110,7 +117,11 @@ public:
     // In that order they are the next ones, so a page's lines are found in one pass.
     static long CountSameBaseLineRunTexts(JXArray* runs, long from);
     // Whether a baseline lies on the line of base, as CountSameBaseLineRunTexts counts.
-    static bool IsSameBaseLine(float base, float other);
+    // Inline: asked of each run as the page's lines are gathered.
+    static constexpr float kSameBaseLineTolerance = 1.0f;
+    static bool IsSameBaseLine(float base, float other) {
+        return std::fabs(other - base) < kSameBaseLineTolerance;
+    }
     // The runs of one text-box line joined by the gap rules; may move spacing into the runs,
     // append blanks and create space runs (which the result holds).
     static JXArray* CollectTextBoxRunTexts(JXArray* runs);
@@ -123,6 +134,18 @@ public:
     // labels diagnostics. Returns the previous pdfSpaceWidth. The page's answers (may be null)
     // spare asking the font book the same question again.
     float optimizePropertyAtStart(bool atStart, JXDocxFontAnswers* answers = nullptr);
+    // optimizePropertyAtStart in two steps, for runs fitted a few at a time: the first makes
+    // the key of the answers' kept fit the run looks for and starts loading its slot, so that
+    // the runs' loads overlap; the second fits the run as optimizePropertyAtStart does, through
+    // that key. Nothing may change the run in between.
+    struct FitAhead {
+        uint64_t key[5];
+        uint64_t text[4];
+        void* slot;
+        unsigned char way;
+    };
+    void prepareFit(JXDocxFontAnswers* answers, FitAhead& ahead);
+    float fitPrepared(JXDocxFontAnswers* answers, const FitAhead& ahead);
 
 private:
     // SharedLanguage(), for the destructor to read without a call.
@@ -134,8 +157,11 @@ private:
     // kept in the slot.
     float fitAnyRun(JXDocxFontAnswers* answers);
     float fitNewGlyph(JXDocxFontAnswers* answers, JXDocxGlyphFit& slot);
-    // A run of a short text other than one ASCII glyph, through the answers' word fits.
+    // A run of a short text other than one ASCII glyph, through the answers' word fits; the
+    // second with the run's key and text bytes made, and their slot.
     float fitWord(JXDocxFontAnswers* answers);
+    float fitWordIn(JXDocxFontAnswers* answers, const uint64_t (&key)[5],
+                    const uint64_t (&bytes)[4], JXDocxWordFit& slot);
     // Sets the two blank flags from the text.
     void noteBlankEnds();
 

@@ -18,8 +18,9 @@
 
 namespace {
 
+// Each caller asks within the array's count: read without the range check.
 JXDocxRunText* runAt(JXArray* runs, long i) {
-    return static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+    return static_cast<JXDocxRunText*>(runs->slots[i]);
 }
 
 // The bytes of the run's text up to its first NUL byte, as a C string would give them.
@@ -61,8 +62,9 @@ long mergeGroupLength(JXDocxRunText* const* runs, long count) {
     return n;
 }
 
-// Joins runs 1..n-1 into run 0, which takes their text, box and drawing-order span.
-void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answers) {
+// Joins runs 1..n-1 into run 0, which takes their text, box and drawing-order span; the
+// joined run is to be fitted again (fitJoined).
+void joinIntoFirst(JXDocxRunText* const* runs, long n) {
     JXDocxRunText* r0 = runs[0];
     // The joined text is sized once and filled in place rather than copied and grown. The
     // first run gives all its bytes, each other run its text up to its first NUL byte, as a
@@ -125,13 +127,26 @@ void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answe
     r0->textWidth = width;
     r0->insideSpacing = frame.size.width - width;
     r0->rProperty.spacing = frame.size.width - width;
+}
+
+// Fits the joined run again, through the key made ahead when there is one.
+void fitJoined(JXDocxRunText* r0, JXDocxFontAnswers* answers,
+               const JXDocxRunText::FitAhead* ahead = nullptr) {
     // The runs were fitted to the installed fonts already; fitting the joined run again must
     // not take that font's space for the page's, which the word-gap rules compare gaps with:
     // a wide substitute's space would swallow the gaps between words.
     float pageSpace = r0->pdfSpaceWidth;
-    r0->optimizePropertyAtStart(false, answers);
+    if (ahead != nullptr)
+        r0->fitPrepared(answers, *ahead);
+    else
+        r0->optimizePropertyAtStart(false, answers);
     if (pageSpace >= 0.1f)
         r0->pdfSpaceWidth = pageSpace;
+}
+
+void mergeIntoFirst(JXDocxRunText* const* runs, long n, JXDocxFontAnswers* answers) {
+    joinIntoFirst(runs, n);
+    fitJoined(runs[0], answers);
 }
 
 } // namespace
@@ -299,13 +314,34 @@ void JXDocxRunTextLine::processRunTextArray(JXDocxFontAnswers* answers) {
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::stable_sort(order.begin(), order.end(), before);
     auto* merged = new JXArray((int)order.size());
+    // With the page's answers, the joined runs are fitted a few at a time, after their kept
+    // fits were asked for: the loads of those, mostly from memory, overlap. A joined run is
+    // read by nothing else of the line until its fit, as the page's lines hold each of its
+    // runs once.
+    constexpr size_t kFitAhead = 16;
+    JXDocxRunText* joined[kFitAhead];
+    JXDocxRunText::FitAhead ahead[kFitAhead];
+    size_t waiting = 0;
+    auto fitWaiting = [&] {
+        for (size_t k = 0; k < waiting; k++)
+            fitJoined(joined[k], answers, &ahead[k]);
+        waiting = 0;
+    };
     for (size_t s = 0; s < order.size();) {
         long n = mergeGroupLength(&order[s], (long)(order.size() - s));
-        if (n > 1)
-            mergeIntoFirst(&order[s], n, answers);
+        if (n > 1 && answers == nullptr) {
+            mergeIntoFirst(&order[s], n, nullptr);
+        } else if (n > 1) {
+            joinIntoFirst(&order[s], n);
+            if (waiting == kFitAhead)
+                fitWaiting();
+            order[s]->prepareFit(answers, ahead[waiting]);
+            joined[waiting++] = order[s];
+        }
         merged->addObject(order[s]);
         s += (size_t)n;
     }
+    fitWaiting();
     // Runs drawn left to right are in place already, and a stable sort would leave them so.
     bool leftToRight = true;
     for (long i = 0; i < merged->count && leftToRight; i++) {

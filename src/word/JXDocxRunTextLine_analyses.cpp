@@ -456,8 +456,9 @@ JXArray* JXDocxRunTextLine::FindRunTextLineArrayAs1LineSorted(JXArray* sorted, b
     auto* found = new JXArray();
     found->addObject(seed);
     JXRect u = seed->lineFrame;
+    // Each line is read from the array's slots: the loop stays within its count.
     for (long i = 0; i < sorted->count; i++) {
-        JXDocxRunTextLine* line = lineAt(sorted, i);
+        auto* line = static_cast<JXDocxRunTextLine*>(sorted->slots[i]);
         if (line == seed)
             continue;
         JXRect grown = JXRectUnion(u, line->lineFrame);
@@ -648,9 +649,10 @@ JXArray* JXDocxRunTextLine::FindFirstBigFontRunTextLine(JXArray* lines) {
     JXDocxRunText* big = nullptr;
     long count = 0;
     for (long l = 0; l < lines->count; l++) {
-        JXArray* lineRuns = lineAt(lines, l)->runTextArray;
-        for (long i = 0; i < lineRuns->count; i++, count++) {
-            JXDocxRunText* r = runAt(lineRuns, i);
+        JXArray* lineRuns = static_cast<JXDocxRunTextLine*>(lines->slots[l])->runTextArray;
+        JXObject* const* slots = lineRuns->slots;
+        for (long i = 0, n = lineRuns->count; i < n; i++, count++) {
+            auto* r = static_cast<JXDocxRunText*>(slots[i]);
             if (big == nullptr || r->rProperty.sz > big->rProperty.sz + kJXDocxInitialSizeStep)
                 big = r;
         }

@@ -610,6 +610,12 @@ TEST_F(JXDocxRunTextTest, WordFitsAreTakenOnlyForTheSameRun) {
     variants[15].text = "abcdefghijklmnopqrstuvwxyz012346";
     variants[16].text = "abcdefghijklmnopqrstuvwxyz0123456";
     variants[17].text = "w\xC3\xB6rd";
+    // The inside spacing is no part of the key: words that differ in it alone take one kept
+    // fit, and each must still come out with the spacing its own fit gives it.
+    for (float inside : {-1.3f, 0.007f, 40.0f}) {
+        variants.push_back(base);
+        variants.back().inside = inside;
+    }
     // Texts of every length kept, in pairs that differ only in their last byte (a narrow and
     // a wide letter), so that a byte left out of the key gives one the other's fit.
     std::vector<std::string> texts;

@@ -27,8 +27,9 @@ struct alignas(64) JXDocxGlyphFit {
 };
 
 // The fit of a run of a short text of more than one byte (a word joined from its glyphs) that
-// JXDocxFontAnswers keeps: the key of a glyph fit with the text's length where the glyph stands,
-// then the text's bytes, zero-padded. A key holds a length of two or more, so the zero key of an
+// JXDocxFontAnswers keeps: the key of a glyph fit with the text's length where the glyph stands
+// and no inside spacing (the spacing is worked out from the run's own), then the text's bytes,
+// zero-padded. A key holds a length of two or more, so the zero key of an
 // empty slot matches none. Aligned so that a lookup loads two cache lines, not three.
 struct alignas(32) JXDocxWordFit {
     static constexpr size_t kMaxText = 32;
@@ -94,29 +95,30 @@ public:
     // The slot of the key: found when it holds the key's fit; otherwise the caller fills it,
     // replacing the fit of another key that fell on it. Inline: asked for every glyph.
     GlyphFit& glyphFit(const uint64_t (&key)[5], bool* found) {
-        constexpr uint64_t kMix1 = 0x9E3779B97F4A7C15ull, kMix2 = 0xC2B2AE3D27D4EB4Full;
-        uint64_t h = (key[0] ^ key[2]) * kMix1 + (key[1] ^ key[3] ^ key[4]) * kMix2;
-        GlyphFit& slot = glyphFits[(size_t)(h >> 53) & (kGlyphFits - 1)];
+        GlyphFit& slot = glyphSlot(key);
         *found = slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2] &&
                  slot.key[3] == key[3] && slot.key[4] == key[4];
         return slot;
     }
+    // Only the slot, for its load to be started ahead: a page's runs leave few of the slots
+    // in the cache, and a run's fit waits for its slot.
+    GlyphFit& glyphSlot(const uint64_t (&key)[5]) {
+        constexpr uint64_t kMix1 = 0x9E3779B97F4A7C15ull, kMix2 = 0xC2B2AE3D27D4EB4Full;
+        uint64_t h = (key[0] ^ key[2]) * kMix1 + (key[1] ^ key[3] ^ key[4]) * kMix2;
+        return glyphFits[(size_t)(h >> 53) & (kGlyphFits - 1)];
+    }
 
     // The same for a run of a word (JXDocxWordFit above): the words of a page repeat in their
-    // fonts, and each repeat measured with the same widths is fitted once.
+    // fonts, and each repeat measured with the same widths is fitted once. The slot of the key
+    // and text, whose own the caller compares with them.
     using WordFit = JXDocxWordFit;
-    WordFit& wordFit(const uint64_t (&key)[5], const uint64_t (&text)[WordFit::kMaxText / 8],
-                     bool* found) {
+    WordFit& wordSlot(const uint64_t (&key)[5], const uint64_t (&text)[WordFit::kMaxText / 8]) {
         constexpr uint64_t kMix1 = 0x9E3779B97F4A7C15ull, kMix2 = 0xC2B2AE3D27D4EB4Full;
         uint64_t t = text[0] ^ (text[1] * kMix2) ^ (text[2] * kMix1) ^ text[3];
         uint64_t h = (key[0] ^ key[2] ^ t) * kMix1 + (key[1] ^ key[3] ^ key[4]) * kMix2;
         h ^= h >> 29;
         h *= kMix1;
-        WordFit& slot = wordFits[(size_t)(h >> 52) & (kWordFits - 1)];
-        *found = slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2] &&
-                 slot.key[3] == key[3] && slot.key[4] == key[4] && slot.text[0] == text[0] &&
-                 slot.text[1] == text[1] && slot.text[2] == text[2] && slot.text[3] == text[3];
-        return slot;
+        return wordFits[(size_t)(h >> 52) & (kWordFits - 1)];
     }
 
 private:
