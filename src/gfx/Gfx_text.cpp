@@ -232,7 +232,13 @@ void Gfx::doShowText(GString* s) {
         if (uLen != 1 || u[0] >= 0xdb80)
             dropPrivateUse(u, &uLen, font->getType() == fontType3);
         bool drawn = drawGlyphs && !hasReadableText(u, uLen);
-        reportGlyph(scanner, u, uLen, dx, dy, drawn);
+        // Nearly every glyph: no span's text stands for it, and it goes straight to the scanner.
+        if (outerActualText == nullptr) {
+            if (scanner != nullptr)
+                scanner->pdx_callBack_didScanText(state, u, uLen, dx, dy);
+        } else {
+            reportGlyph(scanner, u, uLen, dx, dy, drawn);
+        }
         if (drawn) {
             drawType3Glyph(code);
         }

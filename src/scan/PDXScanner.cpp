@@ -315,6 +315,11 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         deliverText(state, &c, 1, c == ' ', dx, dy);
         return 0;
     }
+    return scanUnusualText(state, unicode, count, dx, dy, still);
+}
+
+int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int count, double dx,
+                                double dy, bool still) {
     // A mark held from the glyph before goes with this glyph only.
     std::string mark;
     if (!pendingMark_.empty())

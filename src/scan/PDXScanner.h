@@ -118,6 +118,10 @@ private:
     // Whether the glyph being drawn carries the held mark.
     bool marksGlyphAt(GfxState* state);
 
+    // pdx_callBack_didScanText for the glyphs that are not one printable ASCII code, or that a
+    // held mark waits for: apart, so that the common glyph's call stays small.
+    [[gnu::noinline]] int scanUnusualText(GfxState* state, unsigned int* unicode, int count,
+                                          double dx, double dy, bool still);
     // Whether the glyph being reported belongs to the layer kept from the last scan.
     bool keepsLayerGlyph(GfxState* state) const;
     // Counts a glyph's text (length bytes, or up to its end for -1) and sends it, unless no
