@@ -43,6 +43,10 @@
 #include <cstring>
 #include <string>
 
+// The glyph road's rejections are rare: without the hint the compiler takes the making of the
+// run at its end for a cold path, and copies the property and the box with slow string moves.
+#define JX_UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
+
 namespace {
 
 // Glyphs of one right-to-left stretch lie on one baseline, within this share of a glyph height.
@@ -805,7 +809,7 @@ inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorA
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
                                                          JXString* text, JXSize advance) {
-    if (stopped() || text == nullptr || state == nullptr || currentPage == nullptr)
+    if (JX_UNLIKELY(stopped() || text == nullptr || state == nullptr || currentPage == nullptr))
         return;
     currentState = state;
     // Marks the runs made of this glyph, and of nothing after it, as the OCR layer's.
@@ -816,7 +820,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     layerGlyph = scanner != nullptr && scanner->isHandingLayerText();
     switch (state->getRender()) {
     case 0:
-        if (state->getFillOpacity() < kJXDocxVisibleOpacityMin)
+        if (JX_UNLIKELY(state->getFillOpacity() < kJXDocxVisibleOpacityMin))
             return;
         break;
     case 1:
@@ -837,7 +841,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     const FillColorMemo& color = fillColorAnswers();
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
     // colour is never seen.
-    if (!layerGlyph && color.white && currentPage->textRunCount() == currentPage->nextPdfScanIndex)
+    if (JX_UNLIKELY(!layerGlyph && color.white &&
+                    currentPage->textRunCount() == currentPage->nextPdfScanIndex))
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
@@ -845,7 +850,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     bool leading = noCharacterFound && !isTextPathWriting && !isTextBoxWriting;
     if (text->byteLength == 1) {
         unsigned char c = (unsigned char)bytes[0];
-        if (c <= 0x1F || (leading && c == 0x20))
+        if (JX_UNLIKELY(c <= 0x1F || (leading && c == 0x20)))
             return;
     } else if (leading && text->isOnlyWhitespace()) {
         return;
@@ -859,16 +864,18 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     PenPoint pen = penPoint(ts);
     JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
     JXSize em = JXPDFGlyphEmShapeFontSize(shape.em, t.tx, t.ty);
-    if (!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) || !std::isfinite(em.height))
+    if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) ||
+                    !std::isfinite(em.height)))
         return;
     JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
     // A glyph sized or placed beyond what a float holds lies on no page, and its box would
     // defeat every comparison the layout makes.
-    if (!std::isfinite(box.xLeft) || !std::isfinite(box.xRight) || !std::isfinite(box.yTop) ||
-        !std::isfinite(box.yBottom) || !std::isfinite(box.yBase))
+    if (JX_UNLIKELY(!std::isfinite(box.xLeft) || !std::isfinite(box.xRight) ||
+                    !std::isfinite(box.yTop) || !std::isfinite(box.yBottom) ||
+                    !std::isfinite(box.yBase)))
         return;
     // Text clipped away is not seen.
-    if (state->getClipPathCount() > 0) {
+    if (JX_UNLIKELY(state->getClipPathCount() > 0)) {
         PDXClipBoxes& clips = clipBoxesForState(state);
         if (clips.count() > 0 &&
             !clips.isContentVisible(currentPageCropBox.size, box.frame, nullptr, nullptr))
@@ -879,7 +886,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     box.isFlip = ts.displayFlip;
     glyphKnown_ = true;
     glyphScanner_ = scanner;
-    if (isTextBoxWriting || isTextPathWriting) {
+    if (JX_UNLIKELY(isTextBoxWriting || isTextPathWriting)) {
         glyphPen_ = pen;
         glyphTransform_ = t;
         glyphEm_ = em;
@@ -925,10 +932,10 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         direction = lineRotation(box, advance);
         upright = isUprightRotation(direction);
     }
-    if (upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 || box.yTop < -emH / 2 ||
-                    box.yBottom > h + emH / 2))
+    if (JX_UNLIKELY(upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 ||
+                                box.yTop < -emH / 2 || box.yBottom > h + emH / 2)))
         return;
-    if (!upright) {
+    if (JX_UNLIKELY(!upright)) {
         // Turned text is kept when its origin lies on the page: mirrored text and text at odd
         // angles become text paths, text turned by quarter turns text boxes.
         if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
