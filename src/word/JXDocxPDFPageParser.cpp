@@ -59,6 +59,25 @@ constexpr int kShadingPattern = 2;
 constexpr int kFunctionShading = 1;
 constexpr int kLastMeshShading = 7;
 
+// JXPDFGlyphEmShapeFontSize's width, and whether its height is finite, which is all that is
+// asked of the height: the root of a sum of squares (never negative) is finite exactly when
+// the sum is, so one root a glyph is spared.
+struct GlyphEmWidth {
+    float width;
+    bool heightFinite;
+};
+
+inline GlyphEmWidth glyphEmWidth(const JXPDFGlyphEmShape& shape, float tx, float ty) {
+    using jxtextctm::distance;
+    using jxtextctm::place;
+    JXPoint originDescent = place(shape.originDescent, tx, ty);
+    JXPoint endDescent = place(shape.endDescent, tx, ty);
+    JXPoint endAscent = place(shape.endAscent, tx, ty);
+    float dx = endAscent.x - endDescent.x;
+    float dy = endAscent.y - endDescent.y;
+    return GlyphEmWidth{distance(originDescent, endDescent), std::isfinite(dx * dx + dy * dy)};
+}
+
 // The font flags the names' answers depend on: serif 1, fixed width 2.
 int fontStyleBits(GfxFont* font) {
     return (font->isSerif() ? 1 : 0) | (font->isFixedWidth() ? 2 : 0);
@@ -754,12 +773,12 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
 void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear) {
     settleFontCache(font);
     rPr = fontCache_.named;
-    fillRPropertyFields(rPr, font, em, shear);
+    fillRPropertyFields(rPr, font, em.width, shear);
 }
 
-inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em,
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, float emWidth,
                                                      float shear) {
-    float sz = std::max(em.width, kJXDocxGlyphEmMin);
+    float sz = std::max(emWidth, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
     // An OCR layer is kept to be found and selected, not seen.
@@ -863,9 +882,9 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     const GlyphShapeMemo& shape = glyphShape(ts, fontSize, ascent, descent);
     PenPoint pen = penPoint(ts);
     JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
-    JXSize em = JXPDFGlyphEmShapeFontSize(shape.em, t.tx, t.ty);
+    GlyphEmWidth em = glyphEmWidth(shape.em, t.tx, t.ty);
     if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) ||
-                    !std::isfinite(em.height)))
+                    !em.heightFinite))
         return;
     JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
     // A glyph sized or placed beyond what a float holds lies on no page, and its box would
@@ -889,15 +908,15 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     if (JX_UNLIKELY(isTextBoxWriting || isTextPathWriting)) {
         glyphPen_ = pen;
         glyphTransform_ = t;
-        glyphEm_ = em;
+        glyphEmWidth_ = em.width;
         if (isTextBoxWriting)
             usingDocxTextBox(text, advance);
         else
             usingDocxTextPath(text, advance);
     } else {
-        mainTextGlyph(
-            text, advance, box,
-            MainGlyph{&ts, &shape, pen, t, em, true, font, fontSize, ascent, descent, scanner});
+        mainTextGlyph(text, advance, box,
+                      MainGlyph{&ts, &shape, pen, t, em.width, true, font, fontSize, ascent,
+                                descent, scanner});
     }
     glyphKnown_ = false;
     glyphScanner_ = nullptr;
@@ -911,7 +930,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAt(ts, pen, false, 0, 0);
     GfxFont* font = currentState->getFont();
     mainTextGlyph(text, advance, box,
-                  MainGlyph{&ts, glyphKnown_ ? &glyphShapeMemo_ : nullptr, pen, t, glyphEm_,
+                  MainGlyph{&ts, glyphKnown_ ? &glyphShapeMemo_ : nullptr, pen, t, glyphEmWidth_,
                             glyphKnown_, font, (float)currentState->getFontSize(),
                             font ? (float)font->getAscent() : 0,
                             font ? (float)font->getDescent() : 0, glyphScanner_});
@@ -945,7 +964,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         if (glyphKnown_) {
             glyphPen_ = g.pen;
             glyphTransform_ = g.t;
-            glyphEm_ = g.em;
+            glyphEmWidth_ = g.emWidth;
         }
         if (!box.isFlip && (turn == 90 || turn == 180 || turn == 270))
             newDocxTextBox(text, advance);
@@ -1020,8 +1039,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (font != nullptr) {
         // The em and the upright shear are those the glyph was measured with; a glyph handed
         // back from turned text has them worked out here. The property is finished in the run.
-        JXSize em = g.emKnown ? g.em : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
-        fillRPropertyFields(run->rProperty, font, em, ts.uprightShear);
+        float emWidth =
+            g.emKnown ? g.emWidth : JXPDFTransformGetFontSize(t, fontSize, ascent, descent).width;
+        fillRPropertyFields(run->rProperty, font, emWidth, ts.uprightShear);
     }
     // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
     JXPDFCTMInfo& info = run->ctmInfo;
