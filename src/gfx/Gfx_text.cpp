@@ -188,14 +188,21 @@ void Gfx::doShowText(GString* s) {
     int len = s->getLength();
     float lastWidth = 0;
     while (len > 0) {
-        CharCode code = 0;
+        CharCode code;
         Unicode u[8];
-        int uLen = 0;
-        double dx = 0, dy = 0, ox = 0, oy = 0;
-        int n = simpleFont != nullptr
-                    ? simpleFont->Gfx8BitFont::getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy,
-                                                           &ox, &oy)
-                    : font->getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
+        int uLen;
+        double dx, dy, ox, oy;
+        int n;
+        if (simpleFont != nullptr) {
+            // It sets every value: none is cleared first, once per glyph.
+            n = simpleFont->Gfx8BitFont::getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox,
+                                                     &oy);
+        } else {
+            code = 0;
+            uLen = 0;
+            dx = dy = ox = oy = 0;
+            n = font->getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
+        }
         if (n < 1) {
             // A font that consumes nothing would loop forever.
             n = 1;
