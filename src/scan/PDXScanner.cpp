@@ -48,15 +48,12 @@ int PDXScanner_Callback_isCancelled(void* data) {
 
 // Stroke and fill together are dropped only when both are transparent.
 bool paintIsTransparent(GfxState* state, bool stroke, bool fill) {
-    bool strokeClear = isTransparent(state->getStrokeOpacity());
-    bool fillClear = isTransparent(state->getFillOpacity());
-    if (stroke && fill)
-        return strokeClear && fillClear;
-    if (stroke)
-        return strokeClear;
-    if (fill)
-        return fillClear;
-    return false;
+    // Only the paints used are read: a glyph asks this of its fill alone, nearly always.
+    if (stroke && !isTransparent(state->getStrokeOpacity()))
+        return false;
+    if (fill && !isTransparent(state->getFillOpacity()))
+        return false;
+    return stroke || fill;
 }
 
 bool hasSubpath(GfxState* state) {
