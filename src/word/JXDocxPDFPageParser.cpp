@@ -494,12 +494,22 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     // these.
     m.lineLinear = JXTransformConcat(JXTransformIdentity, m.textMatrix);
     JXTransform t = JXTransformConcat(m.lineLinear, m.ctmMatrix);
-    m.displayLinear = JXTransformConcat(t, currentPageTransform);
+    JXTransform display = JXTransformConcat(t, currentPageTransform);
+    // A new line mostly moves the text matrix alone: the display transform's 2x2 matrix, to
+    // the bit, is the one before, and so are the flip, rotation, shear and glyph shape that
+    // follow from it alone.
+    const float linear[4] = {display.a, display.b, display.c, display.d};
+    const float before[4] = {m.displayLinear.a, m.displayLinear.b, m.displayLinear.c,
+                             m.displayLinear.d};
+    bool sameLinear = m.valid && memcmp(linear, before, sizeof linear) == 0;
+    m.displayLinear = display;
+    m.valid = true;
+    if (sameLinear)
+        return m;
     const JXTransform& d = m.displayLinear;
     m.displayFlip = d.a * d.d - d.b * d.c > 0;
     m.rotation = JXPDFTransformGetRotation(m.displayLinear, 0, 0, 0);
     m.uprightShear = JXPDFTransformGetShear(m.displayLinear, 0, 0);
-    m.valid = true;
     glyphShapeMemo_.valid = false;
     return m;
 }
