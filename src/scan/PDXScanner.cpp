@@ -364,8 +364,23 @@ int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int coun
     } else {
         mark.clear();
     }
-    deliverText(state, mark.empty() ? buffer : mark.c_str(), length, blank, dx, dy);
+    const char* chars = mark.empty() ? buffer : mark.c_str();
+    // The common glyph, one printable ASCII code, is no such letter.
+    if (!rightToLeftLetter_)
+        rightToLeftLetter_ = hasRightToLeftLetter(chars);
+    deliverText(state, chars, length, blank, dx, dy);
     return 0;
+}
+
+bool PDXScanner::hasRightToLeftLetter(const char* text) {
+    const char* p = text;
+    while (*p != '\0') {
+        if ((unsigned char)*p < 0x80)
+            p++;
+        else if (JXIsRightToLeftLetter(jx_decode_utf8(&p)))
+            return true;
+    }
+    return false;
 }
 
 void PDXScanner::holdMark(GfxState* state, const char* text) {

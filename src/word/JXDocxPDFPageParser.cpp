@@ -1077,21 +1077,6 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->ShowTextIndex = currentState->showTextCount;
     run->textBlockIndex = currentState->beginTextCount;
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
-    // Nearly every glyph is one ASCII byte, which is no such letter.
-    const JXString* kept = run->text;
-    if (JX_UNLIKELY(kept->byteLength != 1 || (unsigned char)kept->buffer[0] >= 0x80))
-        notePageRightToLeft(kept);
-}
-
-void JXDocxPDFPageParser::notePageRightToLeft(const JXString* text) {
-    // The letters are found as mirrorRightToLeftStretches finds them.
-    const char* p = text->UTF8String();
-    while (*p != '\0' && !pageRightToLeft_) {
-        if ((unsigned char)*p < 0x80)
-            p++;
-        else
-            pageRightToLeft_ = JXIsRightToLeftLetter(jx_decode_utf8(&p));
-    }
 }
 
 JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {
@@ -1924,7 +1909,6 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         currentPage->release();
     currentPage = new JXDocxPage(currentPageCropBox.size, currentPageTransform, page->getNum(),
                                  order, isFirstPage, isLastPage, stopFlag);
-    pageRightToLeft_ = false;
     currentPage->document = document;
     currentPage->options = options;
     currentPage->defaultFontSize = 12;
@@ -1942,9 +1926,9 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner->keepOCRLayer(keptLayer);
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
     foundLayer = scanner->ocrLayer();
-    // A page none of whose glyphs was a letter that reads from the right has no stretch to
-    // mirror: the runs are not read again to find that out.
-    if (!stopped() && pageRightToLeft_)
+    // The runs' texts are glyphs' texts the scanner handed on: where none had a letter that
+    // reads from the right there is no stretch to mirror, and the runs are not read again.
+    if (!stopped() && scanner->sawRightToLeftLetter())
         mirrorRightToLeftStretches(currentPage->allRunTextArray);
     // The interpreter's states are gone once the scan returns: closing the last text box must
     // not read the one seen last.

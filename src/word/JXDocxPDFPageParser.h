@@ -291,11 +291,6 @@ private:
         PDXScanner* scanner;
     };
     void mainTextGlyph(JXString* text, JXSize advance, const JXPDFCTMInfo& box, const MainGlyph& g);
-    // Whether a main-text run made for the page being scanned has a letter that reads from
-    // the right: only then may a stretch need mirroring. Noted from each run's text as the run
-    // is made.
-    bool pageRightToLeft_ = false;
-    void notePageRightToLeft(const JXString* text);
 
     // The page's own picture folder; removed with the parser, once the page is written and its
     // pictures have moved into the package, so the run's end has no thousands of folders left.
