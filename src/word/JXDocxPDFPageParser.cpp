@@ -1000,7 +1000,13 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (font)
         settleFontCache(font);
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
-    if (font && fontSize != 0 && hScale != 0) {
+    // Neither size is zero, NaN counting as no zero: tested on the bits, one test for both.
+    auto magnitude = [](float v) {
+        uint32_t u;
+        memcpy(&u, &v, sizeof u);
+        return u & 0x7fffffffu;
+    };
+    if (font && (magnitude(fontSize) != 0) & (magnitude(hScale) != 0)) {
         // Both spaces are measured from the glyph's start, worked out once.
         const GlyphShapeMemo& shape =
             g.shape != nullptr ? *g.shape : glyphShape(ts, fontSize, ascent, descent);
