@@ -188,14 +188,21 @@ void Gfx::doShowText(GString* s) {
     int len = s->getLength();
     float lastWidth = 0;
     while (len > 0) {
-        CharCode code = 0;
+        CharCode code;
         Unicode u[8];
-        int uLen = 0;
-        double dx = 0, dy = 0, ox = 0, oy = 0;
-        int n = simpleFont != nullptr
-                    ? simpleFont->Gfx8BitFont::getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy,
-                                                           &ox, &oy)
-                    : font->getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
+        int uLen;
+        double dx, dy, ox, oy;
+        int n;
+        if (simpleFont != nullptr) {
+            // It sets every value: none is cleared first, once per glyph.
+            n = simpleFont->Gfx8BitFont::getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox,
+                                                     &oy);
+        } else {
+            code = 0;
+            uLen = 0;
+            dx = dy = ox = oy = 0;
+            n = font->getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
+        }
         if (n < 1) {
             // A font that consumes nothing would loop forever.
             n = 1;
@@ -232,7 +239,13 @@ void Gfx::doShowText(GString* s) {
         if (uLen != 1 || u[0] >= 0xdb80)
             dropPrivateUse(u, &uLen, font->getType() == fontType3);
         bool drawn = drawGlyphs && !hasReadableText(u, uLen);
-        reportGlyph(scanner, u, uLen, dx, dy, drawn);
+        // Nearly every glyph: no span's text stands for it, and it goes straight to the scanner.
+        if (outerActualText == nullptr) {
+            if (scanner != nullptr)
+                scanner->pdx_callBack_didScanText(state, u, uLen, dx, dy);
+        } else {
+            reportGlyph(scanner, u, uLen, dx, dy, drawn);
+        }
         if (drawn) {
             drawType3Glyph(code);
         }

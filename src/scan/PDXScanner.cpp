@@ -48,15 +48,12 @@ int PDXScanner_Callback_isCancelled(void* data) {
 
 // Stroke and fill together are dropped only when both are transparent.
 bool paintIsTransparent(GfxState* state, bool stroke, bool fill) {
-    bool strokeClear = isTransparent(state->getStrokeOpacity());
-    bool fillClear = isTransparent(state->getFillOpacity());
-    if (stroke && fill)
-        return strokeClear && fillClear;
-    if (stroke)
-        return strokeClear;
-    if (fill)
-        return fillClear;
-    return false;
+    // Only the paints used are read: a glyph asks this of its fill alone, nearly always.
+    if (stroke && !isTransparent(state->getStrokeOpacity()))
+        return false;
+    if (fill && !isTransparent(state->getFillOpacity()))
+        return false;
+    return stroke || fill;
 }
 
 bool hasSubpath(GfxState* state) {
@@ -315,6 +312,11 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         deliverText(state, &c, 1, c == ' ', dx, dy);
         return 0;
     }
+    return scanUnusualText(state, unicode, count, dx, dy, still);
+}
+
+int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int count, double dx,
+                                double dy, bool still) {
     // A mark held from the glyph before goes with this glyph only.
     std::string mark;
     if (!pendingMark_.empty())
@@ -362,8 +364,23 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
     } else {
         mark.clear();
     }
-    deliverText(state, mark.empty() ? buffer : mark.c_str(), length, blank, dx, dy);
+    const char* chars = mark.empty() ? buffer : mark.c_str();
+    // The common glyph, one printable ASCII code, is no such letter.
+    if (!rightToLeftLetter_)
+        rightToLeftLetter_ = hasRightToLeftLetter(chars);
+    deliverText(state, chars, length, blank, dx, dy);
     return 0;
+}
+
+bool PDXScanner::hasRightToLeftLetter(const char* text) {
+    const char* p = text;
+    while (*p != '\0') {
+        if ((unsigned char)*p < 0x80)
+            p++;
+        else if (JXIsRightToLeftLetter(jx_decode_utf8(&p)))
+            return true;
+    }
+    return false;
 }
 
 void PDXScanner::holdMark(GfxState* state, const char* text) {

@@ -67,6 +67,9 @@ public:
     void keepOCRLayer(const PDXOCRLayer& layer) { keptLayer_ = layer; }
     PDXOCRLayer ocrLayer() const;
     bool isHandingLayerText() const { return handingLayerText_; }
+    // Whether a glyph's text handed on in the scan had a letter that reads from the right
+    // (JXIsRightToLeftLetter of its characters up to a NUL, as UTF-8 decodes them).
+    bool sawRightToLeftLetter() const { return rightToLeftLetter_; }
     std::atomic<bool>* stopFlag() const { return stop_; }
 
     int pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count, double dx,
@@ -118,6 +121,10 @@ private:
     // Whether the glyph being drawn carries the held mark.
     bool marksGlyphAt(GfxState* state);
 
+    // pdx_callBack_didScanText for the glyphs that are not one printable ASCII code, or that a
+    // held mark waits for: apart, so that the common glyph's call stays small.
+    [[gnu::noinline]] int scanUnusualText(GfxState* state, unsigned int* unicode, int count,
+                                          double dx, double dy, bool still);
     // Whether the glyph being reported belongs to the layer kept from the last scan.
     bool keepsLayerGlyph(GfxState* state) const;
     // Counts a glyph's text (length bytes, or up to its end for -1) and sends it, unless no
@@ -130,6 +137,8 @@ private:
     int pageIndex_ = 0;
     PDXOCRLayer keptLayer_;
     bool handingLayerText_ = false;
+    bool rightToLeftLetter_ = false;
+    static bool hasRightToLeftLetter(const char* text);
     long visibleGlyphs_ = 0;
     long invisibleGlyphs_ = 0;
     // Origins of invisible glyphs (a sample of the first ones) and image boxes, device space.

@@ -43,6 +43,10 @@
 #include <cstring>
 #include <string>
 
+// The glyph road's rejections are rare: without the hint the compiler takes the making of the
+// run at its end for a cold path, and copies the property and the box with slow string moves.
+#define JX_UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
+
 namespace {
 
 // Glyphs of one right-to-left stretch lie on one baseline, within this share of a glyph height.
@@ -54,6 +58,25 @@ constexpr int kTilingPattern = 1;
 constexpr int kShadingPattern = 2;
 constexpr int kFunctionShading = 1;
 constexpr int kLastMeshShading = 7;
+
+// JXPDFGlyphEmShapeFontSize's width, and whether its height is finite, which is all that is
+// asked of the height: the root of a sum of squares (never negative) is finite exactly when
+// the sum is, so one root a glyph is spared.
+struct GlyphEmWidth {
+    float width;
+    bool heightFinite;
+};
+
+inline GlyphEmWidth glyphEmWidth(const JXPDFGlyphEmShape& shape, float tx, float ty) {
+    using jxtextctm::distance;
+    using jxtextctm::place;
+    JXPoint originDescent = place(shape.originDescent, tx, ty);
+    JXPoint endDescent = place(shape.endDescent, tx, ty);
+    JXPoint endAscent = place(shape.endAscent, tx, ty);
+    float dx = endAscent.x - endDescent.x;
+    float dy = endAscent.y - endDescent.y;
+    return GlyphEmWidth{distance(originDescent, endDescent), std::isfinite(dx * dx + dy * dy)};
+}
 
 // The font flags the names' answers depend on: serif 1, fixed width 2.
 int fontStyleBits(GfxFont* font) {
@@ -471,12 +494,22 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     // these.
     m.lineLinear = JXTransformConcat(JXTransformIdentity, m.textMatrix);
     JXTransform t = JXTransformConcat(m.lineLinear, m.ctmMatrix);
-    m.displayLinear = JXTransformConcat(t, currentPageTransform);
+    JXTransform display = JXTransformConcat(t, currentPageTransform);
+    // A new line mostly moves the text matrix alone: the display transform's 2x2 matrix, to
+    // the bit, is the one before, and so are the flip, rotation, shear and glyph shape that
+    // follow from it alone.
+    const float linear[4] = {display.a, display.b, display.c, display.d};
+    const float before[4] = {m.displayLinear.a, m.displayLinear.b, m.displayLinear.c,
+                             m.displayLinear.d};
+    bool sameLinear = m.valid && memcmp(linear, before, sizeof linear) == 0;
+    m.displayLinear = display;
+    m.valid = true;
+    if (sameLinear)
+        return m;
     const JXTransform& d = m.displayLinear;
     m.displayFlip = d.a * d.d - d.b * d.c > 0;
     m.rotation = JXPDFTransformGetRotation(m.displayLinear, 0, 0, 0);
     m.uprightShear = JXPDFTransformGetShear(m.displayLinear, 0, 0);
-    m.valid = true;
     glyphShapeMemo_.valid = false;
     return m;
 }
@@ -750,12 +783,12 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
 void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear) {
     settleFontCache(font);
     rPr = fontCache_.named;
-    fillRPropertyFields(rPr, font, em, shear);
+    fillRPropertyFields(rPr, font, em.width, shear);
 }
 
-inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em,
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, float emWidth,
                                                      float shear) {
-    float sz = std::max(em.width, kJXDocxGlyphEmMin);
+    float sz = std::max(emWidth, kJXDocxGlyphEmMin);
     rPr.sz = sz;
     rPr.sizeCs = sz;
     // An OCR layer is kept to be found and selected, not seen.
@@ -805,7 +838,7 @@ inline const JXDocxPDFPageParser::FillColorMemo& JXDocxPDFPageParser::fillColorA
 
 void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state,
                                                          JXString* text, JXSize advance) {
-    if (stopped() || text == nullptr || state == nullptr || currentPage == nullptr)
+    if (JX_UNLIKELY(stopped() || text == nullptr || state == nullptr || currentPage == nullptr))
         return;
     currentState = state;
     // Marks the runs made of this glyph, and of nothing after it, as the OCR layer's.
@@ -816,7 +849,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     layerGlyph = scanner != nullptr && scanner->isHandingLayerText();
     switch (state->getRender()) {
     case 0:
-        if (state->getFillOpacity() < kJXDocxVisibleOpacityMin)
+        if (JX_UNLIKELY(state->getFillOpacity() < kJXDocxVisibleOpacityMin))
             return;
         break;
     case 1:
@@ -837,7 +870,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     const FillColorMemo& color = fillColorAnswers();
     // White text before anything else is drawn sits on the white paper: invisible. A layer's
     // colour is never seen.
-    if (!layerGlyph && color.white && currentPage->textRunCount() == currentPage->nextPdfScanIndex)
+    if (JX_UNLIKELY(!layerGlyph && color.white &&
+                    currentPage->textRunCount() == currentPage->nextPdfScanIndex))
         return;
     const char* bytes = text->UTF8String();
     // Leading blanks of a page are dropped; those inside an open text box or text path
@@ -845,7 +879,7 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     bool leading = noCharacterFound && !isTextPathWriting && !isTextBoxWriting;
     if (text->byteLength == 1) {
         unsigned char c = (unsigned char)bytes[0];
-        if (c <= 0x1F || (leading && c == 0x20))
+        if (JX_UNLIKELY(c <= 0x1F || (leading && c == 0x20)))
             return;
     } else if (leading && text->isOnlyWhitespace()) {
         return;
@@ -858,17 +892,19 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     const GlyphShapeMemo& shape = glyphShape(ts, fontSize, ascent, descent);
     PenPoint pen = penPoint(ts);
     JXTransform t = displayTransformAt(ts, pen, false, 0, 0);
-    JXSize em = JXPDFGlyphEmShapeFontSize(shape.em, t.tx, t.ty);
-    if (!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) || !std::isfinite(em.height))
+    GlyphEmWidth em = glyphEmWidth(shape.em, t.tx, t.ty);
+    if (JX_UNLIKELY(!(em.width >= kJXDocxGlyphEmMin) || !std::isfinite(em.width) ||
+                    !em.heightFinite))
         return;
     JXPDFCTMInfo box = JXPDFGlyphBoxShapeCTMInfo(shape.box, t.tx, t.ty);
     // A glyph sized or placed beyond what a float holds lies on no page, and its box would
     // defeat every comparison the layout makes.
-    if (!std::isfinite(box.xLeft) || !std::isfinite(box.xRight) || !std::isfinite(box.yTop) ||
-        !std::isfinite(box.yBottom) || !std::isfinite(box.yBase))
+    if (JX_UNLIKELY(!std::isfinite(box.xLeft) || !std::isfinite(box.xRight) ||
+                    !std::isfinite(box.yTop) || !std::isfinite(box.yBottom) ||
+                    !std::isfinite(box.yBase)))
         return;
     // Text clipped away is not seen.
-    if (state->getClipPathCount() > 0) {
+    if (JX_UNLIKELY(state->getClipPathCount() > 0)) {
         PDXClipBoxes& clips = clipBoxesForState(state);
         if (clips.count() > 0 &&
             !clips.isContentVisible(currentPageCropBox.size, box.frame, nullptr, nullptr))
@@ -879,18 +915,18 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     box.isFlip = ts.displayFlip;
     glyphKnown_ = true;
     glyphScanner_ = scanner;
-    if (isTextBoxWriting || isTextPathWriting) {
+    if (JX_UNLIKELY(isTextBoxWriting || isTextPathWriting)) {
         glyphPen_ = pen;
         glyphTransform_ = t;
-        glyphEm_ = em;
+        glyphEmWidth_ = em.width;
         if (isTextBoxWriting)
             usingDocxTextBox(text, advance);
         else
             usingDocxTextPath(text, advance);
     } else {
-        mainTextGlyph(
-            text, advance, box,
-            MainGlyph{&ts, &shape, pen, t, em, true, font, fontSize, ascent, descent, scanner});
+        mainTextGlyph(text, advance, box,
+                      MainGlyph{&ts, &shape, pen, t, em.width, true, font, fontSize, ascent,
+                                descent, scanner});
     }
     glyphKnown_ = false;
     glyphScanner_ = nullptr;
@@ -904,7 +940,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     JXTransform t = glyphKnown_ ? glyphTransform_ : displayTransformAt(ts, pen, false, 0, 0);
     GfxFont* font = currentState->getFont();
     mainTextGlyph(text, advance, box,
-                  MainGlyph{&ts, glyphKnown_ ? &glyphShapeMemo_ : nullptr, pen, t, glyphEm_,
+                  MainGlyph{&ts, glyphKnown_ ? &glyphShapeMemo_ : nullptr, pen, t, glyphEmWidth_,
                             glyphKnown_, font, (float)currentState->getFontSize(),
                             font ? (float)font->getAscent() : 0,
                             font ? (float)font->getDescent() : 0, glyphScanner_});
@@ -925,10 +961,10 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         direction = lineRotation(box, advance);
         upright = isUprightRotation(direction);
     }
-    if (upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 || box.yTop < -emH / 2 ||
-                    box.yBottom > h + emH / 2))
+    if (JX_UNLIKELY(upright && (box.xLeft < -emW / 2 || box.xRight > w + emW / 2 ||
+                                box.yTop < -emH / 2 || box.yBottom > h + emH / 2)))
         return;
-    if (!upright) {
+    if (JX_UNLIKELY(!upright)) {
         // Turned text is kept when its origin lies on the page: mirrored text and text at odd
         // angles become text paths, text turned by quarter turns text boxes.
         if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
@@ -938,7 +974,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         if (glyphKnown_) {
             glyphPen_ = g.pen;
             glyphTransform_ = g.t;
-            glyphEm_ = g.em;
+            glyphEmWidth_ = g.emWidth;
         }
         if (!box.isFlip && (turn == 90 || turn == 180 || turn == 270))
             newDocxTextBox(text, advance);
@@ -964,7 +1000,13 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (font)
         settleFontCache(font);
     float spaceDisplayWidth = 0, blankDisplayWidth = 0;
-    if (font && fontSize != 0 && hScale != 0) {
+    // Neither size is zero, NaN counting as no zero: tested on the bits, one test for both.
+    auto magnitude = [](float v) {
+        uint32_t u;
+        memcpy(&u, &v, sizeof u);
+        return u & 0x7fffffffu;
+    };
+    if (font && (magnitude(fontSize) != 0) & (magnitude(hScale) != 0)) {
         // Both spaces are measured from the glyph's start, worked out once.
         const GlyphShapeMemo& shape =
             g.shape != nullptr ? *g.shape : glyphShape(ts, fontSize, ascent, descent);
@@ -1013,8 +1055,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     if (font != nullptr) {
         // The em and the upright shear are those the glyph was measured with; a glyph handed
         // back from turned text has them worked out here. The property is finished in the run.
-        JXSize em = g.emKnown ? g.em : JXPDFTransformGetFontSize(t, fontSize, ascent, descent);
-        fillRPropertyFields(run->rProperty, font, em, ts.uprightShear);
+        float emWidth =
+            g.emKnown ? g.emWidth : JXPDFTransformGetFontSize(t, fontSize, ascent, descent).width;
+        fillRPropertyFields(run->rProperty, font, emWidth, ts.uprightShear);
     }
     // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
     JXPDFCTMInfo& info = run->ctmInfo;
@@ -1889,7 +1932,9 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
     scanner->keepOCRLayer(keptLayer);
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
     foundLayer = scanner->ocrLayer();
-    if (!stopped())
+    // The runs' texts are glyphs' texts the scanner handed on: where none had a letter that
+    // reads from the right there is no stretch to mirror, and the runs are not read again.
+    if (!stopped() && scanner->sawRightToLeftLetter())
         mirrorRightToLeftStretches(currentPage->allRunTextArray);
     // The interpreter's states are gone once the scan returns: closing the last text box must
     // not read the one seen last.

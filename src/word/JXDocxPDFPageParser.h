@@ -248,7 +248,7 @@ private:
     void settleFontCache(GfxFont* font);
     void refreshFontCache(GfxFont* font);
     // What fillRProperty sets over fontCache_.named, for a settled font.
-    void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear);
+    void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, float emWidth, float shear);
     // What the current fill colour and opacity give a glyph, and the last answers worked out
     // for a gray or RGB space: most glyphs are drawn in the colour of the glyph before.
     struct FillColorMemo {
@@ -266,12 +266,13 @@ private:
     } fillColorMemo_;
     const FillColorMemo& fillColorAnswers();
 
-    // The glyph being scanned: its pen, display transform and em, worked out once by
-    // didScanText for the main-text road; valid only while didScanText runs. While it runs,
-    // the text state, glyph shape and fill colour memos hold the glyph's answers too.
+    // The glyph being scanned: its pen, display transform and em width (its run's size; the
+    // em's height is read nowhere), worked out once by didScanText for the main-text road;
+    // valid only while didScanText runs. While it runs, the text state, glyph shape and fill
+    // colour memos hold the glyph's answers too.
     PenPoint glyphPen_{0, 0};
     JXTransform glyphTransform_{1, 0, 0, 1, 0, 0};
-    JXSize glyphEm_{0, 0};
+    float glyphEmWidth_ = 0;
     bool glyphKnown_ = false;
     // The scanner handing over the glyph's text, while didScanText runs.
     PDXScanner* glyphScanner_ = nullptr;
@@ -283,7 +284,7 @@ private:
         const GlyphShapeMemo* shape; // null: not yet worked out
         PenPoint pen;
         JXTransform t;
-        JXSize em;
+        float emWidth;
         bool emKnown;
         GfxFont* font;
         float fontSize, ascent, descent;

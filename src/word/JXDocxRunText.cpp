@@ -399,17 +399,6 @@ JXDocxRunText::JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const 
       htmlSpacing(0), textBlockIndex(0), language(languageReference(sharedLanguage)),
       ShowTextIndex(0), wordLineHeight(0), textScanIndex(0), textScanLength(1) {}
 
-JXDocxRunText::JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr,
-                             const JXPDFCTMInfo& placement)
-    : JXDocxRun(rPr, placement), startsWithBlank(false), endsWithBlank(false),
-      text(ownText != nullptr ? ownText : new JXString()), spaceWidth(0), pdfSpaceWidth(0),
-      blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0), htmlSpacing(0),
-      textBlockIndex(0), language(sharedLanguageString), ShowTextIndex(0), wordLineHeight(0),
-      textScanIndex(0), textScanLength(1) {
-    if (ownText != nullptr)
-        noteBlankEnds();
-}
-
 JXObject* JXDocxRunText::copy() {
     JXDocxRunText* r = new JXDocxRunText();
     r->rProperty = rProperty;
@@ -458,7 +447,7 @@ void JXDocxRunText::setRunText(JXString* newText) {
     noteBlankEnds();
 }
 
-inline void JXDocxRunText::noteBlankEnds() {
+void JXDocxRunText::noteBlankEnds() {
     const char* t = chars(text);
     // A glyph's text is most often one byte: its first is its last unless it is a NUL.
     size_t n = text->byteLength == 1 ? (t[0] != '\0' ? 1 : 0) : strlen(t);

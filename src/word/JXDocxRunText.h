@@ -29,8 +29,26 @@ public:
     JXDocxRunText(JXString* sharedLanguage, JXString* ownText, const JXDocx_RPr& rPr);
     // A glyph's run: property and placement known, the language SharedLanguage(). The
     // caller's reference to ownText passes to the run (no copy, no reference added), and the
-    // blank flags are set from it.
-    JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement);
+    // blank flags are set from it. Inline: the scan makes one per glyph and sets several of
+    // these fields again at once, which the compiler then writes only once.
+    JXDocxRunText(JXString* ownText, const JXDocx_RPr& rPr, const JXPDFCTMInfo& placement)
+        : JXDocxRun(rPr, placement), startsWithBlank(false), endsWithBlank(false),
+          text(ownText != nullptr ? ownText : new JXString()), spaceWidth(0), pdfSpaceWidth(0),
+          blankWidth(0), textWidth(0), insideSpacing(0), outsideSpacing(0), htmlSpacing(0),
+          textBlockIndex(0), language(sharedLanguage_), ShowTextIndex(0), wordLineHeight(0),
+          textScanIndex(0), textScanLength(1) {
+        if (ownText == nullptr)
+            return;
+        // Nearly every glyph's text is one byte (a NUL is no blank either).
+        if (ownText->byteLength == 1) {
+            char c = ownText->buffer[0];
+            bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+            startsWithBlank = blank;
+            endsWithBlank = blank;
+        } else {
+            noteBlankEnds();
+        }
+    }
     // Inline, so that the deleting destructor has the body in place instead of calling it: a
     // page drops a run per glyph or word.
     ~JXDocxRunText() override {
@@ -148,8 +166,6 @@ public:
     float fitPrepared(JXDocxFontAnswers* answers, const FitAhead& ahead);
 
 private:
-    // SharedLanguage(), for the destructor to read without a call.
-    static JXString* const sharedLanguage_;
     // The fit itself; tookReplacement is set when the run takes the replacement's names.
     float fitToInstalledFonts(JXDocxFontAnswers* answers, bool* tookReplacement);
     // optimizePropertyAtStart's ways other than a glyph fit the answers know, apart so that
@@ -164,6 +180,8 @@ private:
                     const uint64_t (&bytes)[4], JXDocxWordFit& slot);
     // Sets the two blank flags from the text.
     void noteBlankEnds();
+    // SharedLanguage(), read by the glyph's run constructor and the destructor without a call.
+    static JXString* const sharedLanguage_;
 
 public:
     // First, so that they fill the space the base class leaves at its end.

@@ -201,3 +201,45 @@ TEST(GlyphRuns, FontMetricsChangeBetweenGlyphsOfOneSize) {
     // The two fonts' boxes differ, or the test shows nothing.
     EXPECT_GT(std::fabs((mixed[0].base - mixed[0].top) - (mixed[1].base - mixed[1].top)), 0.1f);
 }
+
+// A line moved with Td keeps the matrix's slant, size and box shape, which the scan keeps from
+// the line before while only the pen moves; a glyph under a new slant, or upright again, gets
+// its own. Each glyph is measured as if drawn alone at its place.
+TEST(GlyphRuns, LineMovesKeepTheMeasuresOfTheirMatrix) {
+    struct Step {
+        const char* shown; // the operators that draw the glyph after the one before
+        const char* alone; // the same glyph drawn alone
+    } steps[] = {
+        {"1 0 0 1 72 700 Tm (A) Tj", "1 0 0 1 72 700 Tm (A) Tj"},
+        {"0 -20 Td (B) Tj", "1 0 0 1 72 680 Tm (B) Tj"},
+        {"1 0 0.5 1 300 500 Tm (C) Tj", "1 0 0.5 1 300 500 Tm (C) Tj"},
+        {"0 -20 Td (D) Tj", "1 0 0.5 1 290 480 Tm (D) Tj"},
+        {"2 0 0 2 100 400 Tm (E) Tj", "2 0 0 2 100 400 Tm (E) Tj"},
+        {"0 -20 Td (F) Tj", "2 0 0 2 100 360 Tm (F) Tj"},
+        {"1 0 0 1 72 300 Tm (G) Tj", "1 0 0 1 72 300 Tm (G) Tj"},
+    };
+    std::string all = "BT /F1 10 Tf";
+    for (const Step& s : steps)
+        all += std::string(" ") + s.shown;
+    std::vector<Glyph> g = scannedGlyphs(all + " ET");
+    ASSERT_EQ(g.size(), sizeof(steps) / sizeof(steps[0]));
+    for (size_t i = 0; i < g.size(); i++) {
+        std::vector<Glyph> fresh =
+            scannedGlyphs(std::string("BT /F1 10 Tf ") + steps[i].alone + " ET");
+        ASSERT_EQ(fresh.size(), 1u) << i;
+        const Glyph& w = fresh[0];
+        EXPECT_EQ(g[i].text, w.text) << i;
+        EXPECT_NEAR(g[i].left, w.left, 1e-3) << i;
+        EXPECT_NEAR(g[i].right, w.right, 1e-3) << i;
+        EXPECT_NEAR(g[i].base, w.base, 1e-3) << i;
+        EXPECT_NEAR(g[i].top, w.top, 1e-3) << i;
+        EXPECT_NEAR(g[i].bottom, w.bottom, 1e-3) << i;
+        EXPECT_NEAR(g[i].size, w.size, 1e-3) << i;
+        EXPECT_NEAR(g[i].space, w.space, 1e-3) << i;
+        EXPECT_EQ(g[i].italic, w.italic) << i;
+    }
+    // The slant and the scale show, or the test shows nothing.
+    EXPECT_FALSE(g[1].italic);
+    EXPECT_TRUE(g[3].italic);
+    EXPECT_NEAR(g[5].size, 2 * g[1].size, 0.02);
+}
