@@ -490,9 +490,30 @@ void GfxFontDict::release() {
 }
 
 GfxFont* GfxFontDict::lookup(char* tag) {
+    if (!tag) {
+        return nullptr;
+    }
+    // Every Tf comes here: the tag's length is taken once and each font's tag compared in
+    // place, which is what matches() tells, without two calls per font. Tags of one length
+    // mostly differ in their last byte (F1, F2, ...), so that is looked at first.
+    size_t len = strlen(tag);
+    if (len == 0) {
+        for (int i = 0; i < numFonts; ++i) {
+            if (fonts[i] && fonts[i]->getTag()->getLength() == 0) {
+                return fonts[i];
+            }
+        }
+        return nullptr;
+    }
+    char last = tag[len - 1];
     for (int i = 0; i < numFonts; ++i) {
-        if (fonts[i] && fonts[i]->matches(tag)) {
-            return fonts[i];
+        GfxFont* font = fonts[i];
+        if (font) {
+            GString* t = font->getTag();
+            if ((size_t)t->getLength() == len && t->getCString()[len - 1] == last &&
+                memcmp(t->getCString(), tag, len - 1) == 0) {
+                return font;
+            }
         }
     }
     return nullptr;

@@ -83,9 +83,13 @@ GfxFont* GfxResources::lookupFont(char* name) {
     for (GfxResources* res = this; res; res = res->next) {
         if (res->fonts) {
             if (GfxFont* font = res->fonts->lookup(name)) {
-                // Bounded copy: resource names may be longer than the buffer.
-                strncpy(font->resourceName, name, sizeof(font->resourceName) - 1);
-                font->resourceName[sizeof(font->resourceName) - 1] = '\0';
+                // The font's tag equals name, and the name is cleared whenever the tag is set:
+                // a name already filled in is this one. Bounded copy: resource names may be
+                // longer than the buffer.
+                if (font->resourceName[0] == '\0') {
+                    strncpy(font->resourceName, name, sizeof(font->resourceName) - 1);
+                    font->resourceName[sizeof(font->resourceName) - 1] = '\0';
+                }
                 return font;
             }
         }

@@ -121,8 +121,13 @@ public:
     // Numbers, references, short names and commands hold nothing to release: most tokens of
     // a content stream take this path without a call.
     void free() {
-        if (type == kindString || type == kindArray || type == kindDict || type == kindStream ||
-            ((type == kindName || type == kindCmd) && textOnHeap)) {
+        // One bit test tells a number, a reference or null from a kind that may hold
+        // something; only names and commands then look at where their text is.
+        constexpr unsigned payloadKinds = 1u << kindString | 1u << kindName | 1u << kindArray |
+                                          1u << kindDict | 1u << kindStream | 1u << kindCmd;
+        constexpr unsigned textKinds = 1u << kindName | 1u << kindCmd;
+        unsigned bit = 1u << (unsigned)type;
+        if ((payloadKinds & bit) != 0 && ((textKinds & bit) == 0 || textOnHeap)) {
             freePayload();
         }
         type = kindNone;

@@ -1292,6 +1292,16 @@ ObjectStream* XRef::getObjectStream(int streamNum) {
 }
 
 void XRef::trimObjectStreamCache() {
+    // Each object parsed from a stream comes here. Within the stream count and bytes, with the
+    // objects over their bound all the newest stream's (which keeps them), none of the passes
+    // below would change anything.
+    if (objStreamCache.empty() ||
+        (objStreamCache.size() <= kObjectStreamCacheSize &&
+         objStreamCachedBytes <= kObjectStreamCacheBytes &&
+         (objStreamParsedObjects <= kObjectStreamCacheObjects ||
+          objStreamParsedObjects == objStreamCache.front()->getParsedCount()))) {
+        return;
+    }
     // The newest stream keeps its objects: the caller reads from it.
     for (auto it = objStreamCache.rbegin();
          objStreamParsedObjects > kObjectStreamCacheObjects && it != objStreamCache.rend() &&

@@ -243,6 +243,36 @@ TEST_F(GfxCIDFontTest, FontDictInventsIdsForDirectFonts) {
     obj.free();
 }
 
+// Tags alike in length, in their last byte or as prefixes of one another must still be told
+// apart: the lookup compares lengths and last bytes before the rest.
+TEST_F(GfxCIDFontTest, FontDictLookupMatchesWholeTags) {
+    const char* fonts = "<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+                        "/F10 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> "
+                        "/G1 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+                        "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >> >>";
+    fontdoc::Doc holder(fontdoc::buildPdf({{10, fonts}}));
+    Object obj;
+    holder.xref()->fetch(10, 0, &obj);
+    ASSERT_TRUE(obj.isDict());
+    GfxFontDict dict(holder.xref(), nullptr, obj.getDict());
+    ASSERT_EQ(dict.getNumFonts(), 4);
+    const struct {
+        const char* tag;
+        int index; // -1: none
+    } cases[] = {{"F1", 0}, {"F10", 1}, {"G1", 2}, {"F2", 3}, {"F", -1}, {"F11", -1},
+                 {"E1", -1}, {"1", -1},  {"F20", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        std::string tag = c.tag;
+        GfxFont* want = c.index < 0 ? nullptr : dict.getFont(c.index);
+        if (c.index >= 0) {
+            ASSERT_NE(want, nullptr) << c.tag;
+        }
+        EXPECT_EQ(dict.lookup(&tag[0]), want) << c.tag;
+    }
+    EXPECT_EQ(dict.lookup(nullptr), nullptr);
+    obj.free();
+}
+
 TEST_F(GfxCIDFontTest, FontLanguage) {
     struct Case {
         const char* what;
