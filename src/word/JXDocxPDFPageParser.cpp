@@ -487,9 +487,24 @@ inline const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState(
 const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState() {
     TextStateMemo& m = textStateMemo_;
     m.stamp = currentState->getMatrixStamp();
+    JXTransform textMatrix = JXTransformFromCTM(currentState->getTextMat());
+    JXTransform ctmMatrix = JXTransformFromCTM(currentState->getCTM());
+    // Most often only the text matrix's translation moved (a new line): the linear parts kept
+    // derive from the three linear parts alone, so when these are the same to the bit, so is
+    // everything below (the kept products' translations are never read).
+    auto sameLinear = [](const JXTransform& x, const JXTransform& y) {
+        const float u[4] = {x.a, x.b, x.c, x.d};
+        const float v[4] = {y.a, y.b, y.c, y.d};
+        return memcmp(u, v, sizeof u) == 0;
+    };
+    bool sameInputs = m.valid && sameLinear(textMatrix, m.textMatrix) &&
+                      sameLinear(ctmMatrix, m.ctmMatrix) &&
+                      sameLinear(currentPageTransform, m.page);
     m.page = currentPageTransform;
-    m.textMatrix = JXTransformFromCTM(currentState->getTextMat());
-    m.ctmMatrix = JXTransformFromCTM(currentState->getCTM());
+    m.textMatrix = textMatrix;
+    m.ctmMatrix = ctmMatrix;
+    if (sameInputs)
+        return m;
     // A concatenation's linear part never reads the translations, so any pen position gives
     // these.
     m.lineLinear = JXTransformConcat(JXTransformIdentity, m.textMatrix);
@@ -501,10 +516,10 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     const float linear[4] = {display.a, display.b, display.c, display.d};
     const float before[4] = {m.displayLinear.a, m.displayLinear.b, m.displayLinear.c,
                              m.displayLinear.d};
-    bool sameLinear = m.valid && memcmp(linear, before, sizeof linear) == 0;
+    bool sameDisplay = m.valid && memcmp(linear, before, sizeof linear) == 0;
     m.displayLinear = display;
     m.valid = true;
-    if (sameLinear)
+    if (sameDisplay)
         return m;
     const JXTransform& d = m.displayLinear;
     m.displayFlip = d.a * d.d - d.b * d.c > 0;
