@@ -763,35 +763,39 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
             naming.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
             naming.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
             nameText->release();
+            // The names fill most of the property; they are set once per font, not per glyph.
+            JXDocx_RPr& named = naming.named;
+            named = JXDocxUtilities::defaultRProperty();
+            // Each name is interned once and its handle copied: interning takes the shared
+            // table.
+            named.fontNames[0] = naming.family.name.c_str();
+            for (auto& n : named.fontNames)
+                n = named.fontNames[0];
+            named.paragraphFontName = named.fontNames[0];
+            named.replaceFontNames[0] = naming.standIn.name.c_str();
+            for (auto& n : named.replaceFontNames)
+                n = named.replaceFontNames[0];
             return naming;
         };
-        JXDocxDocument::FontNaming naming =
-            document != nullptr ? document->fontNaming(key, makeNaming) : makeNaming();
-        const JXOutputFontFamily& family = naming.family;
-        const JXOutputFontFamily& standIn = naming.standIn;
-        fontCache_.name = family.name;
+        JXDocxDocument::FontNaming madeHere;
+        const JXDocxDocument::FontNaming& naming =
+            document != nullptr ? document->fontNaming(key, makeNaming) : (madeHere = makeNaming());
         if (document != nullptr) {
             std::string panose;
             if (fontCache_.panoseRead.insert(pdfName).second)
                 panose = embeddedPanose(font, fontCache_.xref);
-            document->noteFontFamily(family, panose);
-            document->noteFontFamily(standIn, "");
+            if (panose.empty()) {
+                document->noteFontNamingFamilies(naming);
+            } else {
+                document->noteFontFamily(naming.family, panose);
+                document->noteFontFamily(naming.standIn, "");
+            }
         }
         fontCache_.boldName = naming.boldName;
         fontCache_.italicName = naming.italicName;
-        // The names fill most of the property; they are set once per font, not per glyph.
-        JXDocx_RPr& named = fontCache_.named;
-        named = JXDocxUtilities::defaultRProperty();
-        // Each name is interned once and its handle copied: interning takes the shared table.
-        named.fontNames[0] = fontCache_.name.c_str();
-        for (auto& n : named.fontNames)
-            n = named.fontNames[0];
-        named.paragraphFontName = named.fontNames[0];
-        named.replaceFontNames[0] = standIn.name.c_str();
-        for (auto& n : named.replaceFontNames)
-            n = named.replaceFontNames[0];
+        fontCache_.named = naming.named;
         fontCache_.namedByKey.emplace(
-            key, FontCache::Named{fontCache_.boldName, fontCache_.italicName, named});
+            key, FontCache::Named{fontCache_.boldName, fontCache_.italicName, fontCache_.named});
     }
 }
 

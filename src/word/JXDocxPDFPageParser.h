@@ -312,7 +312,6 @@ private:
         GfxFont* font = nullptr;
         // The font's names stamp when they were last compared with the ones kept here.
         unsigned long long namesStamp = 0;
-        std::string name;
         bool boldName = false, italicName = false;
         // The default property with the font's names filled in.
         JXDocx_RPr named{};
