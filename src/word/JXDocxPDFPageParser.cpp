@@ -639,16 +639,22 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
 }
 
 inline void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
-    // Nearly every glyph: the font of the glyph before, its names untouched since.
-    if (font != fontCache_.font || font->getNamesStamp() != fontCache_.namesStamp)
+    // Nearly every glyph: the font of the glyph before, its names and flags untouched since.
+    if (font != fontCache_.font || font->getNamesStamp() != fontCache_.namesStamp ||
+        font->getFlags() != fontCache_.flags)
         refreshFontCache(font);
 }
 
 void JXDocxPDFPageParser::refreshFontCache(GfxFont* font) {
-    if (recallFontCache(font))
-        return;
-    settleFontNames(font);
-    keepFontCache();
+    if (!recallFontCache(font)) {
+        settleFontNames(font);
+        keepFontCache();
+    }
+    int flags = font->getFlags();
+    fontCache_.flags = flags;
+    fontCache_.boldByFont = fontCache_.boldName || (flags & (1 << 18)) != 0;
+    fontCache_.italicByFont = fontCache_.italicName || (flags & 0x40) != 0;
+    fontCache_.styleFlag = (flags & 0x2) != 0;
 }
 
 bool JXDocxPDFPageParser::recallFontCache(GfxFont* font) {
@@ -802,10 +808,10 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
 void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear) {
     settleFontCache(font);
     rPr = fontCache_.named;
-    fillRPropertyFields(rPr, font, em.width, shear);
+    fillRPropertyFields(rPr, em.width, shear);
 }
 
-inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, float emWidth,
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, float emWidth,
                                                      float shear) {
     float sz = std::max(emWidth, kJXDocxGlyphEmMin);
     rPr.sz = sz;
@@ -813,12 +819,12 @@ inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* f
     // An OCR layer is kept to be found and selected, not seen.
     rPr.transparent = layerGlyph;
 
-    int flags = font->getFlags();
+    // The settled font's part is worked out already; the tests are made without branches.
     int render = currentState->getRender();
-    rPr.bold = fontCache_.boldName || (flags & (1 << 18)) != 0 || render == 2 || render == 6;
-    rPr.italic = fontCache_.italicName || (flags & 0x40) != 0 || shear < kJXDocxUprightShearMin ||
-                 shear > kJXDocxUprightShearMax;
-    rPr.styleFlag = (flags & 0x2) != 0;
+    rPr.bold = fontCache_.boldByFont | (render == 2) | (render == 6);
+    rPr.italic = fontCache_.italicByFont | (shear < kJXDocxUprightShearMin) |
+                 (shear > kJXDocxUprightShearMax);
+    rPr.styleFlag = fontCache_.styleFlag;
 
     // didScanText has just answered for the glyph's state.
     rPr.color = (glyphKnown_ ? fillColorMemo_ : fillColorAnswers()).color;
@@ -1076,7 +1082,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         // back from turned text has them worked out here. The property is finished in the run.
         float emWidth =
             g.emKnown ? g.emWidth : JXPDFTransformGetFontSize(t, fontSize, ascent, descent).width;
-        fillRPropertyFields(run->rProperty, font, emWidth, ts.uprightShear);
+        fillRPropertyFields(run->rProperty, emWidth, ts.uprightShear);
     }
     // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
     JXPDFCTMInfo& info = run->ctmInfo;

@@ -248,7 +248,7 @@ private:
     void settleFontCache(GfxFont* font);
     void refreshFontCache(GfxFont* font);
     // What fillRProperty sets over fontCache_.named, for a settled font.
-    void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, float emWidth, float shear);
+    void fillRPropertyFields(JXDocx_RPr& rPr, float emWidth, float shear);
     // What the current fill colour and opacity give a glyph, and the last answers worked out
     // for a gray or RGB space: most glyphs are drawn in the colour of the glyph before.
     struct FillColorMemo {
@@ -315,6 +315,10 @@ private:
         bool boldName = false, italicName = false;
         // The default property with the font's names filled in.
         JXDocx_RPr named{};
+        // The font's flags when settled, and what its names and flags alone say of the run:
+        // bold, italic and the style flag, set once per font rather than per glyph.
+        int flags = 0;
+        bool boldByFont = false, italicByFont = false, styleFlag = false;
         // The advance of the font's own space glyph (see ownSpaceAdvance).
         double ownSpace = 0;
         // The file's cross-reference table, for reading embedded font programs; and the
