@@ -741,17 +741,19 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         key.append(replacement);
         key.push_back('\0');
         key.push_back((char)fontCache_.styleBits);
-        auto known = fontCache_.namedByKey.find(key);
-        if (known != fontCache_.namedByKey.end()) {
-            // The document has noted these families already, and read the program's PANOSE.
-            fontCache_.boldName = known->second.boldName;
-            fontCache_.italicName = known->second.italicName;
-            fontCache_.named = known->second.named;
-            return;
-        }
         // The names' answers hold for the whole document: worked out on the first page that
-        // names them.
-        auto makeNaming = [&] {
+        // names them, and kept by the document, which a page asks again for the few fonts it
+        // takes back after others.
+        struct NamingInputs {
+            const char* pdfName;
+            const char* replacement;
+            bool serif, fixed;
+        } inputs{pdfName, replacement, serif, fixed};
+        // One reference captured: the call wrapper holds it in place, not on the heap.
+        auto makeNaming = [&inputs] {
+            const char* pdfName = inputs.pdfName;
+            const char* replacement = inputs.replacement;
+            bool serif = inputs.serif, fixed = inputs.fixed;
             JXDocxDocument::FontNaming naming;
             // Runs name a family readers have or substitute well, not the PDF's internal
             // name: an unknown name makes them fall back to a default font of other widths.
@@ -800,8 +802,6 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         fontCache_.boldName = naming.boldName;
         fontCache_.italicName = naming.italicName;
         fontCache_.named = naming.named;
-        fontCache_.namedByKey.emplace(
-            key, FontCache::Named{fontCache_.boldName, fontCache_.italicName, fontCache_.named});
     }
 }
 

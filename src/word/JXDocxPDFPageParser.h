@@ -325,14 +325,7 @@ private:
         // PDF fonts whose program was already looked at for the font table.
         XRef* xref = nullptr;
         std::set<std::string> panoseRead;
-        // What the names gave, by document, names and serif and fixed flags: pages switch
-        // between a few fonts many times, and the family look-up costs more than a page's
-        // glyphs of one font.
-        struct Named {
-            bool boldName, italicName;
-            JXDocx_RPr named;
-        };
-        std::unordered_map<std::string, Named> namedByKey;
+        // The document's key of the names' answers: document, names and serif and fixed flags.
         std::string key;
         // The serif and fixed-width flags the names' answers were worked out with.
         int styleBits = 0;
