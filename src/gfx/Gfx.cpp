@@ -104,6 +104,10 @@ GfxOperator Gfx::opTab[] = {
 
 const int Gfx::numOps = (int)(sizeof(Gfx::opTab) / sizeof(Gfx::opTab[0]));
 
+int PDXAbortCheck_stopFlag(void* data) {
+    return static_cast<const std::atomic<bool>*>(data)->load(std::memory_order_acquire) ? 1 : 0;
+}
+
 Gfx::Gfx(PDFDoc* docA, int pageNumA, Dict* resDict, double hDPI, double vDPI, PDFRectangle* box,
          PDFRectangle* cropBox, int rotate, int (*abortCheckCbkA)(void*), void* abortCheckCbkDataA)
     : state(new GfxState(hDPI, vDPI, box, rotate, 1)), abortCheck(abortCheckCbkA),
@@ -120,6 +124,8 @@ Gfx::Gfx(PDFDoc* docA, Dict* resDict, PDFRectangle* box, PDFRectangle* cropBox,
 
 void Gfx::init(PDFDoc* docA, Dict* resDict, PDFRectangle* cropBox) {
     doc = docA;
+    if (abortCheck == &PDXAbortCheck_stopFlag && abortCheckData != nullptr)
+        stopFlag = static_cast<const std::atomic<bool>*>(abortCheckData);
     xref = doc ? doc->getXRef() : nullptr;
     printCommands = globalParams ? globalParams->getPrintCommands() : 0;
     fontCache = GfxFontCache::of(doc);
@@ -421,14 +427,12 @@ void Gfx::opEndIgnoreUndef(Object[], int) {
 //------------------------------------------------------------------------
 // events
 
-PDXScannerCallbacks* Gfx::getScanner() {
-    if (!pageScannerKnown) {
-        if (doc && doc->getCatalog() && pageNum >= 1) {
-            Page* page = doc->getCatalog()->getPage(pageNum);
-            pageScanner = page ? page->scanner : nullptr;
-        }
-        pageScannerKnown = true;
+PDXScannerCallbacks* Gfx::findScanner() {
+    if (doc && doc->getCatalog() && pageNum >= 1) {
+        Page* page = doc->getCatalog()->getPage(pageNum);
+        pageScanner = page ? page->scanner : nullptr;
     }
+    pageScannerKnown = true;
     return pageScanner;
 }
 
@@ -440,10 +444,6 @@ void Gfx::buildKey(char* key, const char* pattern, const char* resName) {
     } else {
         snprintf(key, 1024, pattern, state->formDepth, state->formName, resName);
     }
-}
-
-PDXScannerCallbacks* Gfx::getListeningScanner() {
-    return checkAbort() ? nullptr : getScanner();
 }
 
 PDXScannerCallbacks* Gfx::getKeyedScanner(char* key, const char* pattern, const char* resName) {

@@ -5,6 +5,7 @@
 #define JX_GFX_GFX_H
 
 #include "gfx/GfxState.h"
+#include "gfx/PDXScannerCallbacks.h"
 #include "pdf/Object.h"
 
 #include <vector>
@@ -96,7 +97,11 @@ public:
     PDFDoc* getDoc() { return doc; }
     int getPageNum() const { return pageNum; }
     // True when the abort callback asks to stop.
-    bool checkAbort() { return abortCheck && abortCheck(abortCheckData); }
+    bool checkAbort() {
+        if (stopFlag != nullptr)
+            return stopFlag->load(std::memory_order_acquire);
+        return abortCheck && abortCheck(abortCheckData);
+    }
 
     void pushResources(Dict* resDict);
     void popResources();
@@ -133,11 +138,12 @@ private:
 
     // The page's scanner, or null when nothing listens. Looked up once: the page holds the
     // same scanner while it is displayed, and every glyph asks.
-    PDXScannerCallbacks* getScanner();
+    PDXScannerCallbacks* getScanner() { return pageScannerKnown ? pageScanner : findScanner(); }
+    PDXScannerCallbacks* findScanner();
     // Fills key (1024 bytes) for an event.
     void buildKey(char* key, const char* pattern, const char* resName);
     // The page's scanner, or null when nothing listens or the abort callback asks to stop.
-    PDXScannerCallbacks* getListeningScanner();
+    PDXScannerCallbacks* getListeningScanner() { return checkAbort() ? nullptr : getScanner(); }
     // As getListeningScanner, with key (1024 bytes) filled by buildKey when there is one.
     PDXScannerCallbacks* getKeyedScanner(char* key, const char* pattern, const char* resName);
 
@@ -305,6 +311,8 @@ private:
     Parser* parser;
     int (*abortCheck)(void*);
     void* abortCheckData;
+    // The flag behind PDXAbortCheck_stopFlag, read in place; null for any other callback.
+    const std::atomic<bool>* stopFlag = nullptr;
     int pageNum;
     PDXScannerCallbacks* pageScanner = nullptr;
     bool pageScannerKnown = false;

@@ -6,6 +6,8 @@
 
 #include "gfx/GfxColorSpace.h"
 
+#include <atomic>
+
 class GfxState;
 class GfxFont;
 class GfxShading;
@@ -15,6 +17,10 @@ class Stream;
 
 // The abort callback: nonzero asks the interpreter to stop.
 typedef int (*PDXAbortCheckFunc)(void* data);
+
+// The abort callback whose data is a std::atomic<bool>: nonzero once it is set. The interpreter
+// knows it and reads the flag itself, without a call before every operator.
+int PDXAbortCheck_stopFlag(void* data);
 
 class PDXScannerCallbacks {
 public:

@@ -37,14 +37,8 @@ bool isTransparent(double opacity) {
     return (float)opacity < 0.01f;
 }
 
-int PDXScanner_Callback_isCancelled(void* data) {
-    if (!data)
-        return 1;
-    std::atomic<bool>* stop = static_cast<PDXScanner*>(data)->stopFlag();
-    if (!stop)
-        return 0;
-    return stop->load(std::memory_order_acquire) ? 1 : 0;
-}
+// The stop flag of a scanner made without one: never set.
+std::atomic<bool> neverStopped{false};
 
 // Stroke and fill together are dropped only when both are transparent.
 bool paintIsTransparent(GfxState* state, bool stroke, bool fill) {
@@ -133,8 +127,9 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
     page->scanner = this;
     // A failure inside one page fails that page, never the process.
     try {
-        page->display(72, 72, 0, false, true, false, PDXScanner_Callback_isCancelled, this,
-                      drawAnnotations);
+        // The interpreter reads the flag itself before every operator and glyph string.
+        page->display(72, 72, 0, false, true, false, PDXAbortCheck_stopFlag,
+                      stop_ ? stop_ : &neverStopped, drawAnnotations);
     } catch (const GMemException&) {
         page->scanner = nullptr;
         return -4;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "ooxml/JXDocxValueTypes.h"
 #include "scan/JXPDFExporter.h"
 
 #include <functional>
@@ -89,9 +90,17 @@ public:
     struct FontNaming {
         JXOutputFontFamily family, standIn;
         bool boldName = false, italicName = false;
+        // The default run property with the family and its stand-in named.
+        JXDocx_RPr named{};
+        // Both families are noted without PANOSE digits (under fontsMutex).
+        mutable bool plainNoted = false;
     };
-    // The naming kept for key, else what make gives, kept; any thread.
-    FontNaming fontNaming(const std::string& key, const std::function<FontNaming()>& make);
+    // The naming kept for key, else what make gives, kept; any thread. Kept namings are never
+    // changed nor dropped while the document lives.
+    const FontNaming& fontNaming(const std::string& key, const std::function<FontNaming()>& make);
+    // Notes the naming's family and stand-in without PANOSE digits: the first time only, as
+    // noting a family again as before changes nothing.
+    void noteFontNamingFamilies(const FontNaming& naming);
 
     // False once the work folder could not be made or any write failed.
     bool isOk() const { return ok_; }
@@ -123,6 +132,8 @@ public:
     int mergePagesCount = 0;
     std::mutex imagesMutex;
     std::mutex fontsMutex;
+    // noteFontFamily with fontsMutex held.
+    void noteFontFamilyLocked(const JXOutputFontFamily& family, const std::string& panose);
     std::mutex numberingMutex;
     std::mutex pagesMutex;
 

@@ -132,6 +132,22 @@ void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family, const std:
     if (family.name.empty())
         return;
     std::lock_guard<std::mutex> lock(fontsMutex);
+    noteFontFamilyLocked(family, panose);
+}
+
+void JXDocxDocument::noteFontNamingFamilies(const FontNaming& naming) {
+    std::lock_guard<std::mutex> lock(fontsMutex);
+    if (naming.plainNoted)
+        return;
+    if (!naming.family.name.empty())
+        noteFontFamilyLocked(naming.family, "");
+    if (!naming.standIn.name.empty())
+        noteFontFamilyLocked(naming.standIn, "");
+    naming.plainNoted = true;
+}
+
+void JXDocxDocument::noteFontFamilyLocked(const JXOutputFontFamily& family,
+                                          const std::string& panose) {
     NotedFont noted;
     noted.familyClass = family.familyClass != nullptr ? family.familyClass : "auto";
     noted.fixedPitch = family.fixedPitch;
@@ -152,8 +168,8 @@ void JXDocxDocument::noteFontFamily(const JXOutputFontFamily& family, const std:
         kept = noted;
 }
 
-JXDocxDocument::FontNaming JXDocxDocument::fontNaming(const std::string& key,
-                                                      const std::function<FontNaming()>& make) {
+const JXDocxDocument::FontNaming&
+JXDocxDocument::fontNaming(const std::string& key, const std::function<FontNaming()>& make) {
     {
         std::lock_guard<std::mutex> lock(fontsMutex);
         auto found = fontNamings_.find(key);

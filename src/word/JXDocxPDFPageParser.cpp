@@ -487,9 +487,24 @@ inline const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::textState(
 const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState() {
     TextStateMemo& m = textStateMemo_;
     m.stamp = currentState->getMatrixStamp();
+    JXTransform textMatrix = JXTransformFromCTM(currentState->getTextMat());
+    JXTransform ctmMatrix = JXTransformFromCTM(currentState->getCTM());
+    // Most often only the text matrix's translation moved (a new line): the linear parts kept
+    // derive from the three linear parts alone, so when these are the same to the bit, so is
+    // everything below (the kept products' translations are never read).
+    auto sameLinear = [](const JXTransform& x, const JXTransform& y) {
+        const float u[4] = {x.a, x.b, x.c, x.d};
+        const float v[4] = {y.a, y.b, y.c, y.d};
+        return memcmp(u, v, sizeof u) == 0;
+    };
+    bool sameInputs = m.valid && sameLinear(textMatrix, m.textMatrix) &&
+                      sameLinear(ctmMatrix, m.ctmMatrix) &&
+                      sameLinear(currentPageTransform, m.page);
     m.page = currentPageTransform;
-    m.textMatrix = JXTransformFromCTM(currentState->getTextMat());
-    m.ctmMatrix = JXTransformFromCTM(currentState->getCTM());
+    m.textMatrix = textMatrix;
+    m.ctmMatrix = ctmMatrix;
+    if (sameInputs)
+        return m;
     // A concatenation's linear part never reads the translations, so any pen position gives
     // these.
     m.lineLinear = JXTransformConcat(JXTransformIdentity, m.textMatrix);
@@ -501,10 +516,10 @@ const JXDocxPDFPageParser::TextStateMemo& JXDocxPDFPageParser::refreshTextState(
     const float linear[4] = {display.a, display.b, display.c, display.d};
     const float before[4] = {m.displayLinear.a, m.displayLinear.b, m.displayLinear.c,
                              m.displayLinear.d};
-    bool sameLinear = m.valid && memcmp(linear, before, sizeof linear) == 0;
+    bool sameDisplay = m.valid && memcmp(linear, before, sizeof linear) == 0;
     m.displayLinear = display;
     m.valid = true;
-    if (sameLinear)
+    if (sameDisplay)
         return m;
     const JXTransform& d = m.displayLinear;
     m.displayFlip = d.a * d.d - d.b * d.c > 0;
@@ -624,16 +639,22 @@ JXDocx_RPr JXDocxPDFPageParser::currentRProperty(float rotation) {
 }
 
 inline void JXDocxPDFPageParser::settleFontCache(GfxFont* font) {
-    // Nearly every glyph: the font of the glyph before, its names untouched since.
-    if (font != fontCache_.font || font->getNamesStamp() != fontCache_.namesStamp)
+    // Nearly every glyph: the font of the glyph before, its names and flags untouched since.
+    if (font != fontCache_.font || font->getNamesStamp() != fontCache_.namesStamp ||
+        font->getFlags() != fontCache_.flags)
         refreshFontCache(font);
 }
 
 void JXDocxPDFPageParser::refreshFontCache(GfxFont* font) {
-    if (recallFontCache(font))
-        return;
-    settleFontNames(font);
-    keepFontCache();
+    if (!recallFontCache(font)) {
+        settleFontNames(font);
+        keepFontCache();
+    }
+    int flags = font->getFlags();
+    fontCache_.flags = flags;
+    fontCache_.boldByFont = fontCache_.boldName || (flags & (1 << 18)) != 0;
+    fontCache_.italicByFont = fontCache_.italicName || (flags & 0x40) != 0;
+    fontCache_.styleFlag = (flags & 0x2) != 0;
 }
 
 bool JXDocxPDFPageParser::recallFontCache(GfxFont* font) {
@@ -720,17 +741,19 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
         key.append(replacement);
         key.push_back('\0');
         key.push_back((char)fontCache_.styleBits);
-        auto known = fontCache_.namedByKey.find(key);
-        if (known != fontCache_.namedByKey.end()) {
-            // The document has noted these families already, and read the program's PANOSE.
-            fontCache_.boldName = known->second.boldName;
-            fontCache_.italicName = known->second.italicName;
-            fontCache_.named = known->second.named;
-            return;
-        }
         // The names' answers hold for the whole document: worked out on the first page that
-        // names them.
-        auto makeNaming = [&] {
+        // names them, and kept by the document, which a page asks again for the few fonts it
+        // takes back after others.
+        struct NamingInputs {
+            const char* pdfName;
+            const char* replacement;
+            bool serif, fixed;
+        } inputs{pdfName, replacement, serif, fixed};
+        // One reference captured: the call wrapper holds it in place, not on the heap.
+        auto makeNaming = [&inputs] {
+            const char* pdfName = inputs.pdfName;
+            const char* replacement = inputs.replacement;
+            bool serif = inputs.serif, fixed = inputs.fixed;
             JXDocxDocument::FontNaming naming;
             // Runs name a family readers have or substitute well, not the PDF's internal
             // name: an unknown name makes them fall back to a default font of other widths.
@@ -748,45 +771,47 @@ void JXDocxPDFPageParser::settleFontNames(GfxFont* font) {
             naming.boldName = pdfName[0] && JXPDFFontUtilities::isBoldFontName(nameText);
             naming.italicName = pdfName[0] && JXPDFFontUtilities::isItalicFontName(nameText);
             nameText->release();
+            // The names fill most of the property; they are set once per font, not per glyph.
+            JXDocx_RPr& named = naming.named;
+            named = JXDocxUtilities::defaultRProperty();
+            // Each name is interned once and its handle copied: interning takes the shared
+            // table.
+            named.fontNames[0] = naming.family.name.c_str();
+            for (auto& n : named.fontNames)
+                n = named.fontNames[0];
+            named.paragraphFontName = named.fontNames[0];
+            named.replaceFontNames[0] = naming.standIn.name.c_str();
+            for (auto& n : named.replaceFontNames)
+                n = named.replaceFontNames[0];
             return naming;
         };
-        JXDocxDocument::FontNaming naming =
-            document != nullptr ? document->fontNaming(key, makeNaming) : makeNaming();
-        const JXOutputFontFamily& family = naming.family;
-        const JXOutputFontFamily& standIn = naming.standIn;
-        fontCache_.name = family.name;
+        JXDocxDocument::FontNaming madeHere;
+        const JXDocxDocument::FontNaming& naming =
+            document != nullptr ? document->fontNaming(key, makeNaming) : (madeHere = makeNaming());
         if (document != nullptr) {
             std::string panose;
             if (fontCache_.panoseRead.insert(pdfName).second)
                 panose = embeddedPanose(font, fontCache_.xref);
-            document->noteFontFamily(family, panose);
-            document->noteFontFamily(standIn, "");
+            if (panose.empty()) {
+                document->noteFontNamingFamilies(naming);
+            } else {
+                document->noteFontFamily(naming.family, panose);
+                document->noteFontFamily(naming.standIn, "");
+            }
         }
         fontCache_.boldName = naming.boldName;
         fontCache_.italicName = naming.italicName;
-        // The names fill most of the property; they are set once per font, not per glyph.
-        JXDocx_RPr& named = fontCache_.named;
-        named = JXDocxUtilities::defaultRProperty();
-        // Each name is interned once and its handle copied: interning takes the shared table.
-        named.fontNames[0] = fontCache_.name.c_str();
-        for (auto& n : named.fontNames)
-            n = named.fontNames[0];
-        named.paragraphFontName = named.fontNames[0];
-        named.replaceFontNames[0] = standIn.name.c_str();
-        for (auto& n : named.replaceFontNames)
-            n = named.replaceFontNames[0];
-        fontCache_.namedByKey.emplace(
-            key, FontCache::Named{fontCache_.boldName, fontCache_.italicName, named});
+        fontCache_.named = naming.named;
     }
 }
 
 void JXDocxPDFPageParser::fillRProperty(JXDocx_RPr& rPr, GfxFont* font, JXSize em, float shear) {
     settleFontCache(font);
     rPr = fontCache_.named;
-    fillRPropertyFields(rPr, font, em.width, shear);
+    fillRPropertyFields(rPr, em.width, shear);
 }
 
-inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, float emWidth,
+inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, float emWidth,
                                                      float shear) {
     float sz = std::max(emWidth, kJXDocxGlyphEmMin);
     rPr.sz = sz;
@@ -794,12 +819,12 @@ inline void JXDocxPDFPageParser::fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* f
     // An OCR layer is kept to be found and selected, not seen.
     rPr.transparent = layerGlyph;
 
-    int flags = font->getFlags();
+    // The settled font's part is worked out already; the tests are made without branches.
     int render = currentState->getRender();
-    rPr.bold = fontCache_.boldName || (flags & (1 << 18)) != 0 || render == 2 || render == 6;
-    rPr.italic = fontCache_.italicName || (flags & 0x40) != 0 || shear < kJXDocxUprightShearMin ||
-                 shear > kJXDocxUprightShearMax;
-    rPr.styleFlag = (flags & 0x2) != 0;
+    rPr.bold = fontCache_.boldByFont | (render == 2) | (render == 6);
+    rPr.italic = fontCache_.italicByFont | (shear < kJXDocxUprightShearMin) |
+                 (shear > kJXDocxUprightShearMax);
+    rPr.styleFlag = fontCache_.styleFlag;
 
     // didScanText has just answered for the glyph's state.
     rPr.color = (glyphKnown_ ? fillColorMemo_ : fillColorAnswers()).color;
@@ -1057,7 +1082,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
         // back from turned text has them worked out here. The property is finished in the run.
         float emWidth =
             g.emKnown ? g.emWidth : JXPDFTransformGetFontSize(t, fontSize, ascent, descent).width;
-        fillRPropertyFields(run->rProperty, font, emWidth, ts.uprightShear);
+        fillRPropertyFields(run->rProperty, emWidth, ts.uprightShear);
     }
     // Main text keeps the glyph box, upright, with its right edge at the glyph's own end.
     JXPDFCTMInfo& info = run->ctmInfo;

@@ -248,7 +248,7 @@ private:
     void settleFontCache(GfxFont* font);
     void refreshFontCache(GfxFont* font);
     // What fillRProperty sets over fontCache_.named, for a settled font.
-    void fillRPropertyFields(JXDocx_RPr& rPr, GfxFont* font, float emWidth, float shear);
+    void fillRPropertyFields(JXDocx_RPr& rPr, float emWidth, float shear);
     // What the current fill colour and opacity give a glyph, and the last answers worked out
     // for a gray or RGB space: most glyphs are drawn in the colour of the glyph before.
     struct FillColorMemo {
@@ -312,24 +312,20 @@ private:
         GfxFont* font = nullptr;
         // The font's names stamp when they were last compared with the ones kept here.
         unsigned long long namesStamp = 0;
-        std::string name;
         bool boldName = false, italicName = false;
         // The default property with the font's names filled in.
         JXDocx_RPr named{};
+        // The font's flags when settled, and what its names and flags alone say of the run:
+        // bold, italic and the style flag, set once per font rather than per glyph.
+        int flags = 0;
+        bool boldByFont = false, italicByFont = false, styleFlag = false;
         // The advance of the font's own space glyph (see ownSpaceAdvance).
         double ownSpace = 0;
         // The file's cross-reference table, for reading embedded font programs; and the
         // PDF fonts whose program was already looked at for the font table.
         XRef* xref = nullptr;
         std::set<std::string> panoseRead;
-        // What the names gave, by document, names and serif and fixed flags: pages switch
-        // between a few fonts many times, and the family look-up costs more than a page's
-        // glyphs of one font.
-        struct Named {
-            bool boldName, italicName;
-            JXDocx_RPr named;
-        };
-        std::unordered_map<std::string, Named> namedByKey;
+        // The document's key of the names' answers: document, names and serif and fixed flags.
         std::string key;
         // The serif and fixed-width flags the names' answers were worked out with.
         int styleBits = 0;

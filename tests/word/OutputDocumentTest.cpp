@@ -482,6 +482,22 @@ TEST(OutputDocument, ImageRelationshipsHaveUniqueIds) {
     image->release();
 }
 
+// The font table's entries, one line each.
+static std::string fontTableText(JXDocxDocument* document) {
+    JXArray* snapshot = document->fontTableSnapshot();
+    std::string text;
+    for (long i = 0; i < snapshot->count; i++) {
+        auto* entry = dynamic_cast<JXDictionary*>(snapshot->objectAtIndex((int)i));
+        for (const char* key : {"altName", "panose1", "family", "pitch"}) {
+            auto* value = entry ? dynamic_cast<JXString*>(entry->objectForKey(key)) : nullptr;
+            text += std::string(key) + "=" + (value ? value->UTF8String() : "") + ";";
+        }
+        text += "\n";
+    }
+    snapshot->release();
+    return text;
+}
+
 // Pages note their fonts from several threads: the font table must not depend on which page
 // came first, for a family noted with different classes (a stand-in's note, another weight).
 TEST(OutputDocument, FontTableDoesNotDependOnTheOrderFontsWereNoted) {
@@ -503,18 +519,7 @@ TEST(OutputDocument, FontTableDoesNotDependOnTheOrderFontsWereNoted) {
             run.document->noteFontFamily(mono, panose);
             run.document->noteFontFamily(sans, "");
         }
-        JXArray* snapshot = run.document->fontTableSnapshot();
-        std::string text;
-        for (long i = 0; i < snapshot->count; i++) {
-            auto* entry = dynamic_cast<JXDictionary*>(snapshot->objectAtIndex((int)i));
-            for (const char* key : {"altName", "panose1", "family", "pitch"}) {
-                auto* value = entry ? dynamic_cast<JXString*>(entry->objectForKey(key)) : nullptr;
-                text += std::string(key) + "=" + (value ? value->UTF8String() : "") + ";";
-            }
-            text += "\n";
-        }
-        snapshot->release();
-        return text;
+        return fontTableText(run.document.get());
     };
     std::string first = table(false);
     EXPECT_EQ(first, table(true));
@@ -522,4 +527,56 @@ TEST(OutputDocument, FontTableDoesNotDependOnTheOrderFontsWereNoted) {
                          "pitch=fixed;"),
               std::string::npos)
         << first;
+}
+
+// A naming is made once per document and kept in place, and its families are noted once:
+// every page noting them again, around other notes of the same families, leaves the table
+// as noting each time would.
+TEST(OutputDocument, FontNamingIsKeptAndItsFamiliesNotedOnce) {
+    JXOutputFontFamily mono;
+    mono.name = "Courier Like";
+    mono.familyClass = "modern";
+    mono.fixedPitch = true;
+    JXOutputFontFamily standIn = mono;
+    standIn.name = "Courier Stand";
+    JXOutputFontFamily sans = mono;
+    sans.familyClass = "swiss";
+    sans.fixedPitch = false;
+    const std::string panose = "02070309020205020404";
+
+    TempFolder folder;
+    DocumentRun kept("docx", folder.file("kept.docx"), 1);
+    int made = 0;
+    auto make = [&] {
+        ++made;
+        JXDocxDocument::FontNaming naming;
+        naming.family = sans;
+        naming.standIn = standIn;
+        naming.italicName = true;
+        naming.named.paragraphFontName = "Courier Like";
+        return naming;
+    };
+    const JXDocxDocument::FontNaming& naming = kept.document->fontNaming("names", make);
+    const JXDocxDocument::FontNaming& again = kept.document->fontNaming("names", make);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(&naming, &again);
+    EXPECT_TRUE(again.italicName);
+    EXPECT_STREQ(again.named.paragraphFontName.c_str(), "Courier Like");
+    kept.document->fontNaming("other names", make);
+    EXPECT_EQ(made, 2);
+
+    DocumentRun plain("docx", folder.file("plain.docx"), 1);
+    for (int page = 0; page < 3; page++) {
+        kept.document->noteFontNamingFamilies(naming);
+        plain.document->noteFontFamily(sans, "");
+        plain.document->noteFontFamily(standIn, "");
+        // Another page's program of the family, with its digits, and another class.
+        kept.document->noteFontFamily(mono, page == 1 ? panose : "");
+        plain.document->noteFontFamily(mono, page == 1 ? panose : "");
+    }
+    std::string table = fontTableText(kept.document.get());
+    EXPECT_EQ(table, fontTableText(plain.document.get()));
+    EXPECT_NE(table.find("altName=Courier Stand;"), std::string::npos) << table;
+    EXPECT_NE(table.find("altName=Courier Like;panose1=02070309020205020404;"), std::string::npos)
+        << table;
 }
