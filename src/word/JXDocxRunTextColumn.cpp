@@ -362,10 +362,10 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
             for (long g = 0; g < gaps->count; g++) {
                 JXRect gap =
                     static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
-                // A gap wholly to one side of the space neither holds the other's corner nor
-                // overlaps it: it is passed over before the full test.
-                if (JXRectGetMaxX(gap) < minX || JXRectGetMinX(gap) > maxX ||
-                    !JXRectIntersectsRect(r, gap))
+                // A gap wholly to one side of the space is passed over. Only an overlap of
+                // positive width and height narrows the space, and the intersection is empty
+                // without one, so no separate test of the two rectangles is needed.
+                if (JXRectGetMaxX(gap) < minX || JXRectGetMinX(gap) > maxX)
                     continue;
                 JXRect in = JXRectIntersection(r, gap);
                 if (in.size.width > 0)
