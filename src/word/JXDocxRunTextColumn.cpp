@@ -356,12 +356,16 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
     thread_local std::vector<JXRect> narrowed;
     for (long l = from; l < lineArray->count && !spaces_.empty(); l++) {
         JXArray* gaps = lineAt(lineArray, l)->lineSpaceArray;
+        // Read through locals: an added strip may allocate, after which the gaps and the
+        // column's frame would otherwise be read again.
+        JXObject* const* gapSlots = gaps->slots;
+        const long gapCount = gaps->count;
+        const float top = columnGroupFrame.origin.y, height = columnGroupFrame.size.height;
         narrowed.clear();
         for (const JXRect& r : spaces_) {
             const float minX = JXRectGetMinX(r), maxX = JXRectGetMaxX(r);
-            for (long g = 0; g < gaps->count; g++) {
-                JXRect gap =
-                    static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
+            for (long g = 0; g < gapCount; g++) {
+                JXRect gap = static_cast<JXDocxRunTextLineSpace*>(gapSlots[g])->spaceRect;
                 // A gap wholly to one side of the space is passed over. Only an overlap of
                 // positive width and height narrows the space, and the intersection is empty
                 // without one, so no separate test of the two rectangles is needed.
@@ -369,8 +373,7 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
                     continue;
                 JXRect in = JXRectIntersection(r, gap);
                 if (in.size.width > 0)
-                    narrowed.push_back(JXRect{{in.origin.x, columnGroupFrame.origin.y},
-                                              {in.size.width, columnGroupFrame.size.height}});
+                    narrowed.push_back(JXRect{{in.origin.x, top}, {in.size.width, height}});
             }
         }
         joinOverlappingStrips(narrowed);
