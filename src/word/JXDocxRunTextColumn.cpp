@@ -110,8 +110,10 @@ template <class Span> void appendScanSpans(JXArray* lines, std::vector<Span>& sp
         spans.reserve(std::max(runs, 2 * spans.capacity()));
     for (long l = 0; l < lines->count; l++) {
         JXArray* runs = lineAt(lines, l)->runTextArray;
-        for (long i = 0; i < runs->count; i++) {
-            auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+        // Read through locals, which adding a span cannot change.
+        JXObject* const* slots = runs->slots;
+        for (long i = 0, n = runs->count; i < n; i++) {
+            auto* r = static_cast<JXDocxRunText*>(slots[i]);
             spans.push_back(Span{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
         }
     }
