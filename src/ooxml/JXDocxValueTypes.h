@@ -252,6 +252,8 @@ public:
     }
     const char* c_str() const { return text_ != nullptr ? text_ : ""; }
     operator const char*() const { return c_str(); }
+    // The same shared text, or both empty: the same name without reading either.
+    bool sharesText(const JXDocxFontName& other) const { return text_ == other.text_; }
 
 private:
     // Null for null or "".
@@ -393,9 +395,8 @@ inline bool IsEqualRPr(const JXDocx_RPr& a, const JXDocx_RPr& b) {
         !(std::fabs(a.sz - b.sz) <= 1) || memcmp(&a.color, &b.color, sizeof a.color) != 0 ||
         memcmp(&a.highlightColor, &b.highlightColor, sizeof a.highlightColor) != 0)
         return false;
-    const char* fa = a.fontNames[0];
-    const char* fb = b.fontNames[0];
-    return fa == fb || strcmp(fa, fb) == 0;
+    return a.fontNames[0].sharesText(b.fontNames[0]) ||
+           strcmp(a.fontNames[0], b.fontNames[0]) == 0;
 }
 bool IsEqualPPr(const JXDocx_PPr& a, const JXDocx_PPr& b);
 bool IsEqualThickThinBorderStyle(JXDocx_Border_Style style);

@@ -335,8 +335,9 @@ void JXDocxPage::removeDuplicateRunTexts() {
     // Whether the runs are drawn in their buckets' order already, row by row downwards and
     // left to right in a row, as a page of plain text mostly is: they need no ordering then.
     bool ordered = true;
+    JXObject* const* slots = allRunTextArray->slots;
     for (long i = 0; i < n; i++) {
-        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+        auto* run = static_cast<JXDocxRunText*>(slots[i]);
         if (JXDocxIsSideRunText(run))
             continue;
         Entry e{wholePoints(run->ctmInfo.yBase), wholePoints(run->ctmInfo.xLeft), i};

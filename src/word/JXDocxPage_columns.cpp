@@ -99,9 +99,13 @@ bool JXDocxPage::createPageWithColumnLayout() {
         long index;
     };
     std::vector<Upright> order;
-    order.reserve((size_t)allRunTextArray->count);
-    for (long i = 0; i < allRunTextArray->count; i++) {
-        auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
+    // The page's runs are read through locals: nothing here changes the array, and the calls
+    // in the loops would otherwise have it read again for each run.
+    JXObject* const* runSlots = allRunTextArray->slots;
+    const long runCount = allRunTextArray->count;
+    order.reserve((size_t)runCount);
+    for (long i = 0; i < runCount; i++) {
+        auto* run = static_cast<JXDocxRunText*>(runSlots[i]);
         if (!JXDocxIsSideRunText(run) && run->text->byteLength > 0)
             order.push_back(Upright{run->ctmInfo.yBase, i});
     }
@@ -131,7 +135,7 @@ bool JXDocxPage::createPageWithColumnLayout() {
                 end++;
             auto* group = new JXArray((int)(end - start));
             for (; start < end; start++) {
-                auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[order[start].index]);
+                auto* run = static_cast<JXDocxRunText*>(runSlots[order[start].index]);
                 // A glyph of one byte above the blanks is no blank: most runs are told so
                 // without the full test.
                 const JXString* t = run->text;

@@ -79,6 +79,8 @@ void JXDocxPage::convertPathsForUnderLineIfNeed() {
         JXRect probe = line;
         probe.origin.y -= kUnderlineLift;
         if (tops.empty() && allRunTextArray->count > 0) {
+            tops.reserve((size_t)allRunTextArray->count);
+            bottoms.reserve((size_t)allRunTextArray->count);
             for (long t = 0; t < allRunTextArray->count; t++) {
                 JXRect frame =
                     static_cast<JXDocxRunText*>(allRunTextArray->slots[t])->displayRect();

@@ -540,8 +540,16 @@ JXRect JXDocxRunText::trimBehindTextRect() {
 }
 
 float JXDocxRunText::addBlankSpaceTextBehind() {
-    long oldLength = text->length();
-    float share = oldLength > 0 ? insideSpacing / static_cast<float>(oldLength) : 0.0f;
+    // The spacing is shared out over the characters; a zero spacing (most runs) is its own
+    // share, and spares counting them unless the count is already known.
+    long oldLength = -1;
+    float share = 0.0f;
+    if (insideSpacing != 0 || text->characterCount >= 0) {
+        oldLength = text->length();
+        share = oldLength > 0 ? insideSpacing / static_cast<float>(oldLength) : 0.0f;
+    } else if (text->buffer != nullptr && text->buffer[0] != '\0' && text->byteLength > 0) {
+        share = insideSpacing; // a zero over a positive count keeps its sign
+    }
     const char* t = chars(text);
     if (text->refCount.load() == 1 && (int64_t)strlen(t) == text->byteLength) {
         // The run's own text, without NUL bytes, grows where it is, by the byte alone.
@@ -550,6 +558,9 @@ float JXDocxRunText::addBlankSpaceTextBehind() {
         text->buffer[n] = ' ';
         text->buffer[n + 1] = '\0';
         text->byteLength = n + 1;
+        // An ASCII byte after the text is one more character, even after a cut sequence.
+        if (oldLength >= 0)
+            text->characterCount = oldLength + 1;
         startsWithBlank = isBlankByte(text->buffer[0]);
     } else {
         JXString* longer = new JXString(-1, t);
@@ -559,7 +570,9 @@ float JXDocxRunText::addBlankSpaceTextBehind() {
     }
     insideSpacing += share;
     textWidth += spaceWidth;
-    ctmInfo = JXPDFCTMInfo_AddSpaceBehind(ctmInfo, spaceWidth + share);
+    // JXPDFCTMInfo_AddSpaceBehind in place, without copying the record twice.
+    ctmInfo.frame.size.width += spaceWidth + share;
+    ctmInfo.xRight = ctmInfo.xLeft + ctmInfo.frame.size.width;
     endsWithBlank = true;
     return spaceWidth;
 }

@@ -110,8 +110,10 @@ template <class Span> void appendScanSpans(JXArray* lines, std::vector<Span>& sp
         spans.reserve(std::max(runs, 2 * spans.capacity()));
     for (long l = 0; l < lines->count; l++) {
         JXArray* runs = lineAt(lines, l)->runTextArray;
-        for (long i = 0; i < runs->count; i++) {
-            auto* r = static_cast<JXDocxRunText*>(runs->objectAtIndex((int)i));
+        // Read through locals, which adding a span cannot change.
+        JXObject* const* slots = runs->slots;
+        for (long i = 0, n = runs->count; i < n; i++) {
+            auto* r = static_cast<JXDocxRunText*>(slots[i]);
             spans.push_back(Span{(float)r->pdfScanIndex, r->pdfScanIndex, r->pdfScanLength});
         }
     }
@@ -356,21 +358,24 @@ void JXDocxRunTextColumn::intersectSpacesWithLines(long from) {
     thread_local std::vector<JXRect> narrowed;
     for (long l = from; l < lineArray->count && !spaces_.empty(); l++) {
         JXArray* gaps = lineAt(lineArray, l)->lineSpaceArray;
+        // Read through locals: an added strip may allocate, after which the gaps and the
+        // column's frame would otherwise be read again.
+        JXObject* const* gapSlots = gaps->slots;
+        const long gapCount = gaps->count;
+        const float top = columnGroupFrame.origin.y, height = columnGroupFrame.size.height;
         narrowed.clear();
         for (const JXRect& r : spaces_) {
             const float minX = JXRectGetMinX(r), maxX = JXRectGetMaxX(r);
-            for (long g = 0; g < gaps->count; g++) {
-                JXRect gap =
-                    static_cast<JXDocxRunTextLineSpace*>(gaps->objectAtIndex((int)g))->spaceRect;
-                // A gap wholly to one side of the space neither holds the other's corner nor
-                // overlaps it: it is passed over before the full test.
-                if (JXRectGetMaxX(gap) < minX || JXRectGetMinX(gap) > maxX ||
-                    !JXRectIntersectsRect(r, gap))
+            for (long g = 0; g < gapCount; g++) {
+                JXRect gap = static_cast<JXDocxRunTextLineSpace*>(gapSlots[g])->spaceRect;
+                // A gap wholly to one side of the space is passed over. Only an overlap of
+                // positive width and height narrows the space, and the intersection is empty
+                // without one, so no separate test of the two rectangles is needed.
+                if (JXRectGetMaxX(gap) < minX || JXRectGetMinX(gap) > maxX)
                     continue;
                 JXRect in = JXRectIntersection(r, gap);
                 if (in.size.width > 0)
-                    narrowed.push_back(JXRect{{in.origin.x, columnGroupFrame.origin.y},
-                                              {in.size.width, columnGroupFrame.size.height}});
+                    narrowed.push_back(JXRect{{in.origin.x, top}, {in.size.width, height}});
             }
         }
         joinOverlappingStrips(narrowed);

@@ -286,19 +286,30 @@ void JXDocxRunTextLine::updateLineInfo(JXArray* runs) {
     if (runs->count < 2)
         return;
     bool unknownHeight = first->wordLineHeight < kJXDocxLineMinWordHeight;
+    // Folded in locals and stored once: the line's fields, floats as the runs' are, would
+    // otherwise be stored and read again for every run.
+    JXRect frame = lineFrame;
+    float base = yBase, single = wordSingleLineHeight, height = wordLineHeight;
+    float tallest = maxRunHeight;
+    auto start = pdfScanIndexStart, end = pdfScanIndexEnd;
     for (long i = 1; i < runs->count; i++) {
         JXDocxRunText* r = runAt(runs, i);
-        lineFrame = JXRectUnion(lineFrame, r->ctmInfo.frame);
-        yBase = std::max(yBase, r->ctmInfo.yBase);
-        pdfScanIndexStart = std::min(pdfScanIndexStart, r->pdfScanIndex);
-        pdfScanIndexEnd = std::max(pdfScanIndexEnd, r->pdfScanIndex + r->pdfScanLength);
-        wordSingleLineHeight = std::max(wordSingleLineHeight, r->wordLineHeight);
-        wordLineHeight = std::max(wordLineHeight, r->wordLineHeight);
-        maxRunHeight = std::max(maxRunHeight, r->ctmInfo.frame.size.height);
+        frame = JXRectUnion(frame, r->ctmInfo.frame);
+        base = std::max(base, r->ctmInfo.yBase);
+        start = std::min(start, r->pdfScanIndex);
+        end = std::max(end, r->pdfScanIndex + r->pdfScanLength);
+        single = std::max(single, r->wordLineHeight);
+        height = std::max(height, r->wordLineHeight);
+        tallest = std::max(tallest, r->ctmInfo.frame.size.height);
         unknownHeight = unknownHeight || r->wordLineHeight < kJXDocxLineMinWordHeight;
     }
-    if (unknownHeight)
-        wordSingleLineHeight = 0;
+    lineFrame = frame;
+    yBase = base;
+    pdfScanIndexStart = start;
+    pdfScanIndexEnd = end;
+    wordSingleLineHeight = unknownHeight ? 0 : single;
+    wordLineHeight = height;
+    maxRunHeight = tallest;
 }
 
 void JXDocxRunTextLine::processRunTextArray(JXDocxFontAnswers* answers) {

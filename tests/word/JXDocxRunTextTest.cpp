@@ -9,6 +9,7 @@
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxFontAnswers.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -154,6 +155,37 @@ TEST_F(JXDocxRunTextTest, AddingABlankGrowsTheRun) {
     EXPECT_EQ(nul->text->byteLength, 2);
     EXPECT_STREQ(nul->text->UTF8String(), "a ");
     nul->release();
+}
+
+TEST_F(JXDocxRunTextTest, AddingABlankKeepsTheCharacterCountAndShare) {
+    // The count a grown text keeps must be the one counting afresh gives, also after a cut or
+    // invalid sequence; and a zero spacing, with the count known or not, shares out nothing.
+    for (const char* bytes : {"ab", "caf\xc3\xa9", "ab\xc3", "\xe2\x82", "a\xff"}) {
+        for (float spacing : {0.0f, -0.0f, 2.0f}) {
+            for (bool counted : {true, false}) {
+                SCOPED_TRACE(std::string(bytes) + " spacing " + std::to_string(spacing) +
+                             (counted ? " counted" : " not counted"));
+                JXDocxRunText* r = makeText(bytes, 0, 50);
+                long characters = r->text->length();
+                if (!counted)
+                    r->text->characterCount = -1;
+                r->insideSpacing = spacing;
+                float width = r->ctmInfo.frame.size.width;
+                float share = spacing / static_cast<float>(characters);
+                r->addBlankSpaceTextBehind();
+                EXPECT_EQ(textOf(r), std::string(bytes) + " ");
+                auto* fresh = new JXString(-1, r->text->buffer);
+                EXPECT_EQ(r->text->length(), fresh->length());
+                EXPECT_EQ(r->text->length(), characters + 1);
+                fresh->release();
+                EXPECT_FLOAT_EQ(r->insideSpacing, spacing + share);
+                EXPECT_EQ(std::signbit(r->insideSpacing), std::signbit(spacing + share));
+                EXPECT_FLOAT_EQ(r->ctmInfo.frame.size.width, width + 3 + share);
+                EXPECT_FLOAT_EQ(r->ctmInfo.xRight, r->ctmInfo.xLeft + r->ctmInfo.frame.size.width);
+                r->release();
+            }
+        }
+    }
 }
 
 TEST_F(JXDocxRunTextTest, SplittingTheTrailingBlank) {
