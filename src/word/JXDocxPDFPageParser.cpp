@@ -1101,8 +1101,11 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->spaceWidth = std::fabs(spaceDisplayWidth);
     run->pdfSpaceWidth = run->spaceWidth;
     run->blankWidth = blankDisplayWidth;
-    run->setPdfScanIndex(currentPage->nextPdfScanIndex++);
-    run->textScanIndex = run->pdfScanIndex;
+    // A new run's first drawing index is also its original one.
+    int scanIndex = currentPage->nextPdfScanIndex++;
+    run->pdfScanIndex = scanIndex;
+    run->pdfScanIndex_original = scanIndex;
+    run->textScanIndex = scanIndex;
     run->pdfAnnotationIndex = currentState->annotationIndex;
     run->isInAnnotation = currentState->inAnnotation != 0;
     run->ShowTextIndex = currentState->showTextCount;
