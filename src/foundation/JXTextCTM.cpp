@@ -62,8 +62,7 @@ JXPDFCTMInfo JXPDFCTMInfo_UpdateWithNewTextWidthFront(JXPDFCTMInfo info, float w
 }
 
 JXPDFCTMInfo JXPDFCTMInfo_AddSpaceBehind(JXPDFCTMInfo info, float space) {
-    info.frame.size.width += space;
-    info.xRight = info.xLeft + info.frame.size.width;
+    JXPDFCTMInfo_AddSpaceBehindInPlace(&info, space);
     return info;
 }
 

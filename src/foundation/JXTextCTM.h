@@ -41,6 +41,11 @@ inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, floa
 JXPDFCTMInfo JXPDFCTMInfo_UpdateWithNewTextWidthFront(JXPDFCTMInfo info, float width);
 // The record with the frame width grown by the space and xRight = xLeft + width.
 JXPDFCTMInfo JXPDFCTMInfo_AddSpaceBehind(JXPDFCTMInfo info, float space);
+// The same in place, for a record held in a run: the record is not copied twice.
+inline void JXPDFCTMInfo_AddSpaceBehindInPlace(JXPDFCTMInfo* info, float space) {
+    info->frame.size.width += space;
+    info->xRight = info->xLeft + info->frame.size.width;
+}
 // Box from the glyph's start matrix m1 to the matrix m2 after it; a non-positive size swaps
 // their roles.
 JXRect JXPDFTransformGetFontFrame(JXTransform m1, JXTransform m2, float fontSize, float ascent,

@@ -570,9 +570,7 @@ float JXDocxRunText::addBlankSpaceTextBehind() {
     }
     insideSpacing += share;
     textWidth += spaceWidth;
-    // JXPDFCTMInfo_AddSpaceBehind in place, without copying the record twice.
-    ctmInfo.frame.size.width += spaceWidth + share;
-    ctmInfo.xRight = ctmInfo.xLeft + ctmInfo.frame.size.width;
+    JXPDFCTMInfo_AddSpaceBehindInPlace(&ctmInfo, spaceWidth + share);
     endsWithBlank = true;
     return spaceWidth;
 }
