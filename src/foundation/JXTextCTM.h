@@ -80,6 +80,9 @@ struct JXPDFGlyphBoxShape {
 };
 inline JXPDFGlyphEmShape JXPDFGlyphEmShapeMake(JXTransform m, float fontSize, float ascent,
                                                float descent);
+// The shape's points at the pen (tx, ty).
+inline JXPDFGlyphEmShape JXPDFGlyphEmShapePlace(const JXPDFGlyphEmShape& shape, float tx,
+                                                float ty);
 inline JXSize JXPDFGlyphEmShapeFontSize(const JXPDFGlyphEmShape& shape, float tx, float ty);
 inline JXPDFGlyphBoxShape JXPDFGlyphBoxShapeMake(JXTransform m, float fontSize, float ascent,
                                                  float descent, float rotation);
@@ -156,13 +159,17 @@ inline JXPDFGlyphEmShape JXPDFGlyphEmShapeMake(JXTransform m, float fontSize, fl
     return JXPDFGlyphEmShape{linear(m, 0.0f, d), linear(m, fontSize, d), linear(m, fontSize, a)};
 }
 
+inline JXPDFGlyphEmShape JXPDFGlyphEmShapePlace(const JXPDFGlyphEmShape& shape, float tx,
+                                                float ty) {
+    using jxtextctm::place;
+    return JXPDFGlyphEmShape{place(shape.originDescent, tx, ty), place(shape.endDescent, tx, ty),
+                             place(shape.endAscent, tx, ty)};
+}
+
 inline JXSize JXPDFGlyphEmShapeFontSize(const JXPDFGlyphEmShape& shape, float tx, float ty) {
     using jxtextctm::distance;
-    using jxtextctm::place;
-    JXPoint originDescent = place(shape.originDescent, tx, ty);
-    JXPoint endDescent = place(shape.endDescent, tx, ty);
-    JXPoint endAscent = place(shape.endAscent, tx, ty);
-    return JXSize{distance(originDescent, endDescent), distance(endDescent, endAscent)};
+    JXPDFGlyphEmShape at = JXPDFGlyphEmShapePlace(shape, tx, ty);
+    return JXSize{distance(at.originDescent, at.endDescent), distance(at.endDescent, at.endAscent)};
 }
 
 inline JXSize JXPDFTransformGetFontSize(JXTransform m, float fontSize, float ascent,

@@ -68,14 +68,11 @@ struct GlyphEmWidth {
 };
 
 inline GlyphEmWidth glyphEmWidth(const JXPDFGlyphEmShape& shape, float tx, float ty) {
-    using jxtextctm::distance;
-    using jxtextctm::place;
-    JXPoint originDescent = place(shape.originDescent, tx, ty);
-    JXPoint endDescent = place(shape.endDescent, tx, ty);
-    JXPoint endAscent = place(shape.endAscent, tx, ty);
-    float dx = endAscent.x - endDescent.x;
-    float dy = endAscent.y - endDescent.y;
-    return GlyphEmWidth{distance(originDescent, endDescent), std::isfinite(dx * dx + dy * dy)};
+    JXPDFGlyphEmShape at = JXPDFGlyphEmShapePlace(shape, tx, ty);
+    float dx = at.endAscent.x - at.endDescent.x;
+    float dy = at.endAscent.y - at.endDescent.y;
+    return GlyphEmWidth{jxtextctm::distance(at.originDescent, at.endDescent),
+                        std::isfinite(dx * dx + dy * dy)};
 }
 
 // The font flags the names' answers depend on: serif 1, fixed width 2.
