@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace filtertest;
@@ -188,6 +189,41 @@ Bits expectedText(int w, int h, const TextParams& p, int firstT, const std::vect
     return out;
 }
 
+// A pattern dictionary segment's data: the patterns, each size x size, side by side in one
+// generic region, and the largest gray value, the count less one.
+std::string patternDictionary(const std::vector<Bits>& patterns, int size) {
+    Bits coll(size * (int)patterns.size(), size);
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                coll.set((int)i * size + x, y, patterns[i].get(x, y));
+            }
+        }
+    }
+    std::vector<int> patAT = {-size, 0, -3, -1, 2, -2, -2, -2};
+    return std::string(1, '\0') + (char)size + (char)size +
+           be32((unsigned int)patterns.size() - 1) + encodeGeneric(coll, 0, false, patAT);
+}
+
+// A halftone region's two gray-value planes over a width x height grid, Gray-coded and the
+// higher bit first, as the region decodes them.
+std::string grayPlanes(unsigned int width, unsigned int height,
+                       const std::function<unsigned int(unsigned int m, unsigned int n)>& gray) {
+    MQEncoder enc;
+    std::vector<int> planeAT = {3, -1, -3, -1, 2, -2, -2, -2};
+    for (int bit = 1; bit >= 0; --bit) {
+        Bits plane((int)width, (int)height);
+        for (unsigned int m = 0; m < height; ++m) {
+            for (unsigned int n = 0; n < width; ++n) {
+                unsigned int g = gray(m, n) ^ (gray(m, n) >> 1);
+                plane.set((int)n, (int)m, (g >> bit) & 1);
+            }
+        }
+        encodeGenericInto(enc, GEN, plane, 0, false, planeAT);
+    }
+    return enc.finish();
+}
+
 TEST(JBIG2TextRegionTest, ArithmeticDictionaryAndTextRegionPlacements) {
     std::vector<Bits> syms = symbols();
     std::vector<Strip> strips = {
@@ -330,33 +366,13 @@ TEST(JBIG2TextRegionTest, PatternDictionaryAndHalftone) {
     std::vector<Bits> patterns = {
         Bits({"....", "....", "....", "...."}), Bits({"#...", "....", "..#.", "...."}),
         Bits({"#.#.", ".#.#", "#.#.", ".#.#"}), Bits({"####", "####", "####", "####"})};
-    Bits coll(16, 4);
-    for (int i = 0; i < 4; ++i) {
-        for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 4; ++x) {
-                coll.set(i * 4 + x, y, patterns[i].get(x, y));
-            }
-        }
-    }
-    std::vector<int> patAT = {-4, 0, -3, -1, 2, -2, -2, -2};
-    std::string pd =
-        std::string(1, '\0') + (char)4 + (char)4 + be32(3) + encodeGeneric(coll, 0, false, patAT);
+    std::string pd = patternDictionary(patterns, 4);
 
     unsigned int grays[2][3] = {{0, 1, 2}, {3, 2, 1}};
-    MQEncoder enc;
-    std::vector<int> planeAT = {3, -1, -3, -1, 2, -2, -2, -2};
-    for (int bit = 1; bit >= 0; --bit) {
-        Bits plane(3, 2);
-        for (int m = 0; m < 2; ++m) {
-            for (int n = 0; n < 3; ++n) {
-                unsigned int g = grays[m][n] ^ (grays[m][n] >> 1);
-                plane.set(n, m, (g >> bit) & 1);
-            }
-        }
-        encodeGenericInto(enc, GEN, plane, 0, false, planeAT);
-    }
+    std::string planes =
+        grayPlanes(3, 2, [&](unsigned int m, unsigned int n) { return grays[m][n]; });
     std::string ht = regionInfo(12, 8, 0, 0) + (char)0 + be32(3) + be32(2) + be32(0) + be32(0) +
-                     be16(4 * 256) + be16(0) + enc.finish();
+                     be16(4 * 256) + be16(0) + planes;
     std::string data = page(12, 8) + segment(1, 16, {}, pd) + segment(2, 22, {1}, ht);
     dump("halftone.jb2", data);
 
@@ -386,7 +402,7 @@ TEST(JBIG2TextRegionTest, PatternDictionaryAndHalftone) {
     // refused before its gray planes are decoded, which took seconds.
     std::vector<std::string> e4;
     std::string dense = regionInfo(12, 8, 0, 0) + (char)0 + be32(3) + be32(5570562) + be32(0) +
-                        be32(0) + be16(4 * 256) + be16(0) + enc.finish();
+                        be32(0) + be16(4 * 256) + be16(0) + planes;
     decodePage(page(12, 8) + segment(1, 16, {}, pd) + segment(2, 22, {1}, dense), &e4);
     EXPECT_EQ("Bad grid size in JBIG2 halftone segment", e4.at(0));
 }
@@ -398,38 +414,16 @@ TEST(JBIG2TextRegionTest, HalftoneGridTurnedAndReachingPastTheRegion) {
     std::vector<Bits> patterns = {
         Bits({"....", "....", "....", "...."}), Bits({"#...", "....", "..#.", "...."}),
         Bits({"#.#.", ".#.#", "#.#.", ".#.#"}), Bits({"####", "#..#", "#..#", "####"})};
-    Bits coll(16, 4);
-    for (int i = 0; i < 4; ++i) {
-        for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 4; ++x) {
-                coll.set(i * 4 + x, y, patterns[i].get(x, y));
-            }
-        }
-    }
-    std::vector<int> patAT = {-4, 0, -3, -1, 2, -2, -2, -2};
-    std::string pd =
-        std::string(1, '\0') + (char)4 + (char)4 + be32(3) + encodeGeneric(coll, 0, false, patAT);
+    std::string pd = patternDictionary(patterns, 4);
 
     const unsigned int gridW = 7, gridH = 6;
     const int gridX = -6 * 256 - 37, gridY = 2 * 256;
     const unsigned int stepX = 3 * 256 + 128, stepY = 256;
     auto gray = [](unsigned int m, unsigned int n) { return (m * 7 + n * 3 + m * n) % 4; };
-    MQEncoder enc;
-    std::vector<int> planeAT = {3, -1, -3, -1, 2, -2, -2, -2};
-    for (int bit = 1; bit >= 0; --bit) {
-        Bits plane(gridW, gridH);
-        for (unsigned int m = 0; m < gridH; ++m) {
-            for (unsigned int n = 0; n < gridW; ++n) {
-                unsigned int g = gray(m, n) ^ (gray(m, n) >> 1);
-                plane.set(n, m, (g >> bit) & 1);
-            }
-        }
-        encodeGenericInto(enc, GEN, plane, 0, false, planeAT);
-    }
     const int w = 13, h = 9;
     std::string ht = regionInfo(w, h, 0, 0) + (char)0 + be32(gridW) + be32(gridH) +
                      be32((unsigned int)gridX) + be32((unsigned int)gridY) + be16(stepX) +
-                     be16(stepY) + enc.finish();
+                     be16(stepY) + grayPlanes(gridW, gridH, gray);
     std::string data = page(w, h) + segment(1, 16, {}, pd) + segment(2, 22, {1}, ht);
 
     Bits expected(w, h);
@@ -465,27 +459,12 @@ TEST(JBIG2TextRegionTest, HalftoneGridTurnedAndReachingPastTheRegion) {
 
 TEST(JBIG2TextRegionTest, GrayValuesBeyondThePatternsPaintNothing) {
     // Three patterns need two planes, so gray 3 can be coded but selects no pattern.
-    Bits coll(6, 2);
-    for (int x = 0; x < 6; ++x) {
-        for (int y = 0; y < 2; ++y) {
-            coll.set(x, y, x >= 2);
-        }
-    }
-    std::vector<int> patAT = {-2, 0, -3, -1, 2, -2, -2, -2};
     std::string pd =
-        std::string(1, '\0') + (char)2 + (char)2 + be32(2) + encodeGeneric(coll, 0, false, patAT);
-    MQEncoder enc;
-    std::vector<int> planeAT = {3, -1, -3, -1, 2, -2, -2, -2};
+        patternDictionary({Bits({"..", ".."}), Bits({"##", "##"}), Bits({"##", "##"})}, 2);
     unsigned int grays[2] = {3, 2};
-    for (int bit = 1; bit >= 0; --bit) {
-        Bits plane(2, 1);
-        for (int n = 0; n < 2; ++n) {
-            plane.set(n, 0, ((grays[n] ^ (grays[n] >> 1)) >> bit) & 1);
-        }
-        encodeGenericInto(enc, GEN, plane, 0, false, planeAT);
-    }
     std::string ht = regionInfo(4, 2, 0, 0) + (char)0 + be32(2) + be32(1) + be32(0) + be32(0) +
-                     be16(2 * 256) + be16(0) + enc.finish();
+                     be16(2 * 256) + be16(0) +
+                     grayPlanes(2, 1, [&](unsigned int, unsigned int n) { return grays[n]; });
     std::vector<std::string> errors;
     std::string out =
         decodePage(page(4, 2) + segment(1, 16, {}, pd) + segment(2, 22, {1}, ht), &errors);

@@ -7,6 +7,7 @@
 #include "word/JXDocxRunTextLine.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -70,6 +71,54 @@ JXDocxRunTextColumn* columnOf(std::initializer_list<JXDocxRunTextLine*> lines, b
     JXDocxRunTextColumn* c = JXDocxRunTextColumn::CreateRunTextColumn(a, mode);
     a->release();
     return c;
+}
+
+// The run's drawing order: its index and length.
+struct Drawn {
+    int index, length;
+};
+
+// Gives the line's runs, in order, the drawing order given, and works out the line again.
+void setDrawingOrder(JXDocxRunTextLine* line, const std::vector<Drawn>& drawn) {
+    for (size_t i = 0; i < drawn.size(); i++) {
+        auto* r = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)i));
+        r->setPdfScanIndex(drawn[i].index);
+        r->pdfScanLength = drawn[i].length;
+    }
+    line->updateLineInfo(line->runTextArray);
+}
+
+// Grows a block a line at a time from the first line, as the page does, and hands each step to
+// check: the line's number, the smaller block before the step with its answer asked before the
+// merge, the grown block, and the block read whole from the same lines. Releases the lines.
+void growLineByLine(const std::vector<JXDocxRunTextLine*>& lines,
+                    const std::function<void(size_t line, JXDocxRunTextColumn* smaller,
+                                             bool smallerAnswer, JXDocxRunTextColumn* grown,
+                                             JXDocxRunTextColumn* whole)>& check) {
+    auto* prefix = new JXArray();
+    prefix->addObject(lines[0]);
+    JXDocxRunTextColumn* grown = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
+    grown->isPDFScanIndexContinuousRunTextInEveryColumn();
+    for (size_t l = 1; l < lines.size(); l++) {
+        SCOPED_TRACE(l);
+        prefix->addObject(lines[l]);
+        auto* one = new JXArray();
+        one->addObject(lines[l]);
+        JXDocxRunTextColumn* next = JXDocxRunTextColumn::CreateRunTextColumn(one, true);
+        one->release();
+        bool before = grown->isPDFScanIndexContinuousRunTextInEveryColumn();
+        JXDocxRunTextColumn* merged = JXDocxRunTextColumn::CreateMergedRunTextColumn(grown, next);
+        next->release();
+        JXDocxRunTextColumn* whole = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
+        check(l, grown, before, merged, whole);
+        whole->release();
+        grown->release();
+        grown = merged;
+    }
+    grown->release();
+    prefix->release();
+    for (JXDocxRunTextLine* line : lines)
+        line->release();
 }
 
 JXRect spaceAt(JXDocxRunTextColumn* c, int i) {
@@ -255,12 +304,9 @@ TEST_F(JXDocxRunTextColumnTest, BottomNeedSpace) {
 // later line fills a gap the block had. The smaller block, whose spans the grown one took,
 // still gives its own answer.
 TEST_F(JXDocxRunTextColumnTest, GrownBlockMatchesBlockBuiltAtOnce) {
-    struct Run {
-        int index, length;
-    };
     struct Case {
         const char* name;
-        std::vector<std::vector<Run>> lines;
+        std::vector<std::vector<Drawn>> lines;
         bool continuous;
     };
     const std::vector<Case> cases = {
@@ -281,47 +327,22 @@ TEST_F(JXDocxRunTextColumnTest, GrownBlockMatchesBlockBuiltAtOnce) {
             for (size_t i = 0; i < k.lines[l].size(); i++)
                 spans.push_back(Span{50.0f + 60 * i, 100.0f + 60 * i + 3 * l});
             JXDocxRunTextLine* line = makeLine(spans, 100 + 12.0f * l, 10, false);
-            for (size_t i = 0; i < k.lines[l].size(); i++) {
-                auto* r = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)i));
-                r->setPdfScanIndex(k.lines[l][i].index);
-                r->pdfScanLength = k.lines[l][i].length;
-            }
-            line->updateLineInfo(line->runTextArray);
+            setDrawingOrder(line, k.lines[l]);
             lines.push_back(line);
         }
-        auto* prefix = new JXArray();
-        prefix->addObject(lines[0]);
-        JXDocxRunTextColumn* grown = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
-        grown->isPDFScanIndexContinuousRunTextInEveryColumn();
-        for (size_t l = 1; l < lines.size(); l++) {
-            SCOPED_TRACE(l);
-            prefix->addObject(lines[l]);
-            auto* one = new JXArray();
-            one->addObject(lines[l]);
-            JXDocxRunTextColumn* next = JXDocxRunTextColumn::CreateRunTextColumn(one, true);
-            one->release();
-            bool before = grown->isPDFScanIndexContinuousRunTextInEveryColumn();
-            JXDocxRunTextColumn* merged =
-                JXDocxRunTextColumn::CreateMergedRunTextColumn(grown, next);
-            next->release();
-            EXPECT_EQ(grown->isPDFScanIndexContinuousRunTextInEveryColumn(), before);
-            grown->release();
-            grown = merged;
-            JXDocxRunTextColumn* whole = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
+        growLineByLine(lines, [&](size_t l, JXDocxRunTextColumn* smaller, bool smallerAnswer,
+                                  JXDocxRunTextColumn* grown, JXDocxRunTextColumn* whole) {
+            EXPECT_EQ(smaller->isPDFScanIndexContinuousRunTextInEveryColumn(), smallerAnswer);
             EXPECT_EQ(grown->isPDFScanIndexContinuousRunTextInEveryColumn(),
                       whole->isPDFScanIndexContinuousRunTextInEveryColumn());
             EXPECT_EQ(memcmp(&grown->columnGroupFrame, &whole->columnGroupFrame, sizeof(JXRect)),
                       0);
             EXPECT_EQ(grown->pdfScanIndexStart, whole->pdfScanIndexStart);
             EXPECT_EQ(grown->pdfScanIndexEnd, whole->pdfScanIndexEnd);
-            if (l + 1 == lines.size())
+            if (l + 1 == lines.size()) {
                 EXPECT_EQ(whole->isPDFScanIndexContinuousRunTextInEveryColumn(), k.continuous);
-            whole->release();
-        }
-        grown->release();
-        prefix->release();
-        for (JXDocxRunTextLine* line : lines)
-            line->release();
+            }
+        });
     }
 }
 
@@ -348,12 +369,7 @@ TEST_F(JXDocxRunTextColumnTest, ContinuityWithoutGroupsMatchesBuiltGroups) {
         for (long l = 0; l < kLines; l++) {
             JXDocxRunTextLine* line =
                 makeLine({{50, 100}, {150, 200}, {250, 300}}, 100 + 12.0f * l, 10);
-            for (long c = 0; c < kColumns; c++) {
-                auto* r = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)c));
-                r->setPdfScanIndex(k.index(l, c));
-                r->pdfScanLength = 1;
-            }
-            line->updateLineInfo(line->runTextArray);
+            setDrawingOrder(line, {{k.index(l, 0), 1}, {k.index(l, 1), 1}, {k.index(l, 2), 1}});
             lines->addObject(line);
             line->release();
         }
@@ -410,42 +426,17 @@ TEST_F(JXDocxRunTextColumnTest, GrownColumnsMatchColumnsReadWhole) {
         std::vector<JXDocxRunTextLine*> lines;
         for (long l = 0; l < kLines; l++) {
             JXDocxRunTextLine* line = makeLine(k.spans(l), 100 + 12.0f * l, 10);
-            for (long c = 0; c < kColumns; c++) {
-                auto* r = static_cast<JXDocxRunText*>(line->runTextArray->objectAtIndex((int)c));
-                r->setPdfScanIndex(k.index(l, c));
-                r->pdfScanLength = 1;
-            }
-            line->updateLineInfo(line->runTextArray);
+            setDrawingOrder(line, {{k.index(l, 0), 1}, {k.index(l, 1), 1}, {k.index(l, 2), 1}});
             lines.push_back(line);
         }
-        auto* prefix = new JXArray();
-        prefix->addObject(lines[0]);
-        JXDocxRunTextColumn* grown = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
-        grown->isPDFScanIndexContinuousRunTextInEveryColumn();
-        for (long l = 1; l < kLines; l++) {
-            SCOPED_TRACE(l);
-            prefix->addObject(lines[(size_t)l]);
-            auto* one = new JXArray();
-            one->addObject(lines[(size_t)l]);
-            JXDocxRunTextColumn* next = JXDocxRunTextColumn::CreateRunTextColumn(one, true);
-            one->release();
-            JXDocxRunTextColumn* merged =
-                JXDocxRunTextColumn::CreateMergedRunTextColumn(grown, next);
-            next->release();
-            grown->release();
-            grown = merged;
-            JXDocxRunTextColumn* whole = JXDocxRunTextColumn::CreateRunTextColumn(prefix, true);
+        growLineByLine(lines, [](size_t, JXDocxRunTextColumn*, bool, JXDocxRunTextColumn* grown,
+                                 JXDocxRunTextColumn* whole) {
             ASSERT_EQ(grown->columnSpaceCount(), whole->columnSpaceCount());
             ASSERT_GT(whole->columnSpaceCount(), 2);
             // Asked twice: the second answer comes from what the first one kept.
             bool first = grown->isPDFScanIndexContinuousRunTextInEveryColumn();
             EXPECT_EQ(first, whole->isPDFScanIndexContinuousRunTextInEveryColumn());
             EXPECT_EQ(grown->isPDFScanIndexContinuousRunTextInEveryColumn(), first);
-            whole->release();
-        }
-        grown->release();
-        prefix->release();
-        for (JXDocxRunTextLine* line : lines)
-            line->release();
+        });
     }
 }
