@@ -3,6 +3,8 @@
 // punctuation and marks take the direction of what surrounds them.
 #pragma once
 
+#include "foundation/jx_utf8.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +48,22 @@ int JXTextDirection(const char* utf8);
 // True when the UTF-8 text has more right-to-left letters than left-to-right letters and
 // digits: a paragraph of such text reads from the right.
 bool JXTextIsMainlyRightToLeft(const char* utf8);
+
+// False when none of the n bytes can start a right-to-left letter (U+0590-08FF,
+// U+FB1D-FDFF, U+FE70-FEFF, U+10800-10FFF, U+1E800-1EFFF) as the UTF-8 decoder reads it:
+// two-byte forms from D6-DF, three-byte ones from E0 or EF, four-byte ones from F0. However
+// the bytes align, a text without these bytes decodes to no such letter, so it is not mainly
+// right-to-left: most text is told so without being decoded. Inline: asked of runs' texts.
+inline bool JXTextMayHoldRightToLeftLetter(const char* bytes, long n) {
+    for (long i = 0;; i++) {
+        i += (long)jx_ascii_prefix_length(bytes + i, n - i);
+        if (i >= n)
+            return false;
+        unsigned char c = (unsigned char)bytes[i];
+        if ((c >= 0xD6 && c <= 0xE0) || c == 0xEF || c == 0xF0)
+            return true;
+    }
+}
 
 // The direction each glyph reads in, from the directions JXTextDirection gives them (drawing
 // order, left to right): letters and numbers keep theirs; spaces and punctuation between two

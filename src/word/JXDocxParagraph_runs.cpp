@@ -11,7 +11,6 @@
 #include "word/internal/JXDocxASCIIText.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
-#include "word/internal/JXDocxRightToLeftBytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,7 +185,7 @@ void JXDocxParagraph::convertToWriteRunArray() {
                 for (long i = 0; i < runs->count && lineDirection < 0; i++)
                     if (JXDocxRunText* r = textAt(runs, i))
                         if (r->text != nullptr && r->text->buffer != nullptr &&
-                            JXDocxMayHoldRightToLeftLetter(r->text->buffer,
+                            JXTextMayHoldRightToLeftLetter(r->text->buffer,
                                                            (long)r->text->byteLength))
                             lineDirection = 0;
             }

@@ -20,7 +20,6 @@
 #include "word/JXHTMLUtilities.h"
 #include "word/internal/JXDocxCast.h"
 #include "word/internal/JXDocxGatheredText.h"
-#include "word/internal/JXDocxRightToLeftBytes.h"
 #include "word/internal/JXHTMLUnits.h"
 
 #include <algorithm>
@@ -159,7 +158,7 @@ bool isRightToLeftParagraph(JXString* text, JXArray* groups) {
         return false;
     // Right-to-left letters start with few bytes: text without them, most text, needs no
     // decoding.
-    if (!JXDocxMayHoldRightToLeftLetter(text->buffer, (long)text->byteLength) ||
+    if (!JXTextMayHoldRightToLeftLetter(text->buffer, (long)text->byteLength) ||
         !JXTextIsMainlyRightToLeft(text->UTF8String()))
         return false;
     // Tab stops are measured from the left edge; such a line keeps its left-to-right layout.

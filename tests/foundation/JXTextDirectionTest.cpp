@@ -1,5 +1,6 @@
 #include "foundation/JXTextDirection.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -18,6 +19,34 @@ std::string joined(const std::vector<std::string>& glyphs, std::vector<long>* en
         ends->push_back(static_cast<long>(text.size()));
     }
     return text;
+}
+
+// The byte test before the direction is decoded: a text it clears never reads from the right,
+// whatever its bytes (cut or misaligned sequences too), and each right-to-left block passes it.
+TEST(JXTextDirectionTest, ClearsOnlyTextWithoutRightToLeftLetters) {
+    const unsigned char tails[] = {0x01, 0x41, 0x80, 0x90, 0x96, 0xA0, 0xA3, 0xA4, 0xAC, 0xB7,
+                                   0xB9, 0xBB, 0xBF, 0xC0, 0xD5, 0xD6, 0xE0, 0xEF, 0xF0, 0xFF};
+    long cleared = 0;
+    for (int lead = 1; lead < 256; lead++)
+        for (unsigned char a : tails)
+            for (unsigned char b : tails)
+                for (unsigned char c : tails) {
+                    const char text[] = {(char)lead, (char)a, (char)b, (char)c, 0};
+                    if (JXTextMayHoldRightToLeftLetter(text, 4))
+                        continue;
+                    cleared++;
+                    ASSERT_FALSE(JXTextIsMainlyRightToLeft(text)) << lead << " " << (int)a;
+                }
+    EXPECT_GT(cleared, 0);
+    const char* rightToLeft[] = {"\xD7\x90",         "\xD8\xA7",         "\xE0\xA2\xA0",
+                                 "\xEF\xAC\xAF",     "\xEF\xBB\xBC",     "\xF0\x90\xA4\x80",
+                                 "\xF0\x9E\xA4\x80", "ab \xD7\x90\xD7\x91\xD7\x92"};
+    for (const char* t : rightToLeft) {
+        EXPECT_TRUE(JXTextIsMainlyRightToLeft(t)) << t;
+        EXPECT_TRUE(JXTextMayHoldRightToLeftLetter(t, (long)strlen(t))) << t;
+    }
+    const char* latin = "plain text \xE2\x80\x98quoted\xE2\x80\x99 caf\xC3\xA9";
+    EXPECT_FALSE(JXTextMayHoldRightToLeftLetter(latin, (long)strlen(latin)));
 }
 
 } // namespace
