@@ -120,6 +120,63 @@ TEST(CommandLine, TextToWordInSeveralEncodingsAndColumns) {
     }
 }
 
+// What the text says reaches the document exactly: characters past U+FFFF in UTF-8 (emoji,
+// supplementary ideographs, mathematical letters) as well as text in the legacy charsets the
+// detector names. python-docx reads the paragraphs back, one per line.
+TEST(CommandLine, TextToWordKeepsEveryCharacter) {
+    if (access(program.c_str(), X_OK) != 0 ||
+        run("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0 || !have("/usr/bin/iconv")) {
+        GTEST_SKIP() << "program, python-docx or iconv missing";
+    }
+    struct Case {
+        const char* name;
+        const char* text;     // UTF-8
+        const char* encoding; // of the input file
+    } cases[] = {
+        {"emoji", "Meeting notes 😀\nThe café is open.\n", "UTF-8"},
+        {"emoji-diaeresis", "Thumbs up 👍 from Zoë\n", "UTF-8"},
+        {"supplementary", "𝑥² … 𠀀\n", "UTF-8"},
+        {"emoji-only", "Just an emoji line 🎉\n", "UTF-8"},
+        {"mixed", "Mixed: 𝑥² 𠀀 中文 café 😀\nsecond line, plain\n", "UTF-8"},
+        {"latin1", "Le café est ouvert. Où est la gare ? Ça va très bien, merci.\nZoë et Noël.\n",
+         "ISO-8859-1"},
+        {"sjis",
+         "今日はとても良い天気です。私たちは公園に散歩に行きました。\n日本語の文章を正しく読み込めるか確かめます。\n",
+         "SHIFT_JIS"},
+        {"gbk", "今天天气很好，我们一起去公园散步。\n中国的历史很悠久，文化也非常丰富。\n", "GBK"},
+        {"utf16", "Hello 😀 𠀀 café\n中文\n", "UTF-16"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string reference = dir.path + "/" + c.name + ".utf8";
+        std::string input = dir.path + "/" + c.name + ".txt";
+        std::string docx = dir.path + "/" + c.name + ".docx";
+        FILE* f = fopen(reference.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs(c.text, f);
+        fclose(f);
+        ASSERT_EQ(run("/usr/bin/iconv -f UTF-8 -t " + std::string(c.encoding) + " " +
+                      shellQuote(reference) + " > " + shellQuote(input)),
+                  0)
+            << c.name;
+        std::string out;
+        EXPECT_EQ(run(shellQuote(program) + " -a Text2Word -i " + shellQuote(input) + " -o " +
+                          shellQuote(docx) + " 2>&1",
+                      &out),
+                  0)
+            << c.name << "\n"
+            << out;
+        std::string read;
+        run("/usr/bin/python3 -c \"import docx, sys\n"
+            "text = ''.join(p.text + '\\n' for p in docx.Document(sys.argv[1]).paragraphs)\n"
+            "print('same' if text == open(sys.argv[2], encoding='utf-8').read() else "
+            "ascii(text))\" " +
+                shellQuote(docx) + " " + shellQuote(reference),
+            &read);
+        EXPECT_EQ(read, "same\n") << c.name << " (" << c.encoding << ")";
+    }
+}
+
 // Lines of the text that hold the word.
 int linesNaming(const std::string& text, const std::string& word) {
     int n = 0;
