@@ -231,6 +231,46 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
     EXPECT_EQ(atoi(pages.c_str()), 1);
 }
 
+// A JPEG cut short still makes its page, which shows what its data holds: the run succeeds
+// and one warning line names the image; a whole JPEG beside it gets no word.
+TEST(CommandLine, ImagesToPdfWarnsOfAJpegCutShort) {
+    if (access(program.c_str(), X_OK) != 0 || !have("/usr/bin/qpdf")) {
+        GTEST_SKIP() << "program or qpdf missing";
+    }
+    TempDir dir;
+    std::vector<unsigned char> pixels(64 * 48 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 37 % 251);
+    struct Case {
+        const char* folder;
+        std::vector<std::string> whole; // beside the cut b.jpg
+    } cases[] = {{"alone", {}}, {"among-others", {"a.jpg", "c.jpg"}}};
+    for (const Case& c : cases) {
+        std::string images = dir.path + "/" + c.folder;
+        ASSERT_EQ(run("mkdir " + shellQuote(images)), 0);
+        std::vector<std::string> names = c.whole;
+        names.push_back("b.jpg");
+        for (const std::string& name : names)
+            ASSERT_EQ(jpeg_utils_save_buffer_to_jpeg((images + "/" + name).c_str(),
+                                                     pixels.data(), 64, 48, 90,
+                                                     JXImagePixelFormatRGB),
+                      1);
+        ASSERT_EQ(run("truncate -s 600 " + shellQuote(images + "/b.jpg")), 0);
+        std::string pdf = images + ".pdf", err;
+        EXPECT_EQ(run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
+                          shellQuote(pdf) + " 2>&1 >/dev/null",
+                      &err),
+                  0)
+            << err;
+        EXPECT_EQ(err, "Warning, " + images +
+                           "/b.jpg is cut short: its page shows only the part of the picture "
+                           "its data holds\n");
+        std::string pages;
+        run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
+        EXPECT_EQ(atoi(pages.c_str()), static_cast<int>(names.size())) << c.folder;
+    }
+}
+
 // A binary file given to Text2Word: exit 1, one line that names it, and no document.
 TEST(CommandLine, TextToWordRefusesBinaryInput) {
     if (access(program.c_str(), X_OK) != 0) {
