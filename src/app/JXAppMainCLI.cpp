@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,24 +98,70 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// A whole text of digits with a value of at least 1; an empty text is "missing" (1 with
-// *missing set); anything else is invalid (0).
-int readPageNumber(const std::string& text, long* out, bool* missing) {
-    *missing = text.empty();
+// The parts of a page-range text: split at commas, trimmed, empty ones left out.
+std::vector<std::string> rangeParts(const char* text) {
+    std::vector<std::string> parts;
+    const std::string copy(text);
+    size_t pos = 0;
+    while (pos <= copy.size()) {
+        size_t comma = copy.find(',', pos);
+        std::string part =
+            trim(copy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        pos = comma == std::string::npos ? copy.size() + 1 : comma + 1;
+        if (!part.empty())
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+// A whole text of digits; a value past any page reads as LONG_MAX, which names no page.
+bool readDigits(const std::string& text, long* out) {
     if (text.empty())
-        return 1;
+        return false;
     for (char ch : text)
         if (!isdigit((unsigned char)ch))
-            return 0;
+            return false;
     errno = 0;
     long v = strtol(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < 1)
-        return 0;
-    *out = v;
-    return 1;
+    *out = errno == ERANGE ? LONG_MAX : v;
+    return true;
+}
+
+// The pages one part asks for, before the document is known: first to last (LONG_MAX for an
+// open end) by step. False for a part no document could read: not a keyword, a number or two
+// numbers joined by '-' with either end left open, or a range that runs backwards.
+bool readRangePart(const std::string& part, long* first, long* last, long* step) {
+    std::string key = part;
+    for (auto& ch : key)
+        ch = (char)tolower((unsigned char)ch);
+    *first = 1, *last = LONG_MAX, *step = 1;
+    if (key == "odd" || key == "even" || key == "all") {
+        *first = key == "even" ? 2 : 1;
+        *step = key == "all" ? 1 : 2;
+        return true;
+    }
+    size_t dash = part.find('-');
+    if (dash == std::string::npos) {
+        if (!readDigits(part, first))
+            return false;
+        *last = *first;
+        return true;
+    }
+    std::string left = trim(part.substr(0, dash)), right = trim(part.substr(dash + 1));
+    if ((!left.empty() && !readDigits(left, first)) || (!right.empty() && !readDigits(right, last)))
+        return false;
+    return *last >= *first;
 }
 
 } // namespace
+
+std::string malformedPageRangePart(const char* text) {
+    long first, last, step;
+    for (const std::string& part : rangeParts(text ? text : ""))
+        if (!readRangePart(part, &first, &last, &step))
+            return part;
+    return std::string();
+}
 
 int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count,
                     std::string* badPart) {
@@ -122,47 +169,19 @@ int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCoun
         return -1;
     *count = 0;
     std::vector<bool> taken((size_t)pageCount + 1, false);
-    const std::string copy(text);
-    size_t pos = 0;
-    while (pos <= copy.size()) {
-        size_t comma = copy.find(',', pos);
-        std::string piece =
-            trim(copy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
-        pos = comma == std::string::npos ? copy.size() + 1 : comma + 1;
-        if (piece.empty())
-            continue;
-
-        long first = 0, last = -1, step = 1;
-        std::string key = piece;
-        for (auto& ch : key)
-            ch = (char)tolower((unsigned char)ch);
-        if (key == "odd") {
-            first = 1, last = pageCount, step = 2;
-        } else if (key == "even") {
-            first = 2, last = pageCount, step = 2;
-        } else if (key == "all") {
-            first = 1, last = pageCount;
-        } else {
-            size_t dash = piece.find('-');
-            long l = 1, r = pageCount;
-            bool lMissing = false, rMissing = false;
-            if (dash == std::string::npos) {
-                if (readPageNumber(piece, &l, &lMissing))
-                    first = last = l;
-            } else if (readPageNumber(trim(piece.substr(0, dash)), &l, &lMissing) &&
-                       readPageNumber(trim(piece.substr(dash + 1)), &r, &rMissing)) {
-                // An open end runs to the first or the last page; a closed one past the last
-                // page is cut there.
-                first = lMissing ? 1 : l;
-                last = rMissing ? pageCount : (r < pageCount ? r : pageCount);
-                if (!rMissing && r < first)
-                    last = -1;
-            }
-        }
-        // A part that names no page of this document is a slip, never a silent page 1.
-        if (first < 1 || first > pageCount || last < first) {
+    for (const std::string& part : rangeParts(text)) {
+        long first, last, step;
+        if (!readRangePart(part, &first, &last, &step)) {
             if (badPart)
-                *badPart = piece;
+                *badPart = part;
+            return -2;
+        }
+        // A closed end past the last page is cut there; a part that then names no page of
+        // this document is a slip, never a silent page 1.
+        last = std::min(last, (long)pageCount);
+        if (first < 1 || first > last) {
+            if (badPart)
+                *badPart = part;
             return -1;
         }
         for (long p = first; p <= last; p += step) {
@@ -440,12 +459,20 @@ int lookUpPaper(const char* name, double* width, double* height) {
     return 0;
 }
 
-// A decimal number, the whole text; false for anything else.
+// A decimal number, the whole text: digits with at most one '.', '-' before them for a
+// negative one. false for anything else: blanks, '+', hexadecimal ("0x10"), exponents, "inf"
+// and "nan", all of which strtod would take.
 bool readNumber(const char* text, double* value) {
-    char* end = nullptr;
+    if (!text)
+        return false;
+    const char* digits = text + (*text == '-');
+    const size_t length = strlen(digits);
+    if (strspn(digits, "0123456789.") != length || strcspn(digits, "0123456789") == length ||
+        strchr(digits, '.') != strrchr(digits, '.'))
+        return false;
     errno = 0;
-    double v = text && *text ? strtod(text, &end) : 0;
-    if (!text || !*text || *end != '\0' || errno == ERANGE || !(v == v))
+    double v = strtod(text, nullptr);
+    if (errno == ERANGE)
         return false;
     *value = v;
     return true;
@@ -633,6 +660,12 @@ std::string missingResourceFolder() {
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return std::string();
     return path;
+}
+
+std::string malformedRangeMessage(const char* text, const std::string& part) {
+    return std::string("-p ") + (text ? text : "") + ": \"" + part +
+           "\" is malformed; a part is a page number (5), a range with its first page first "
+           "(2-4, 5-, -3), odd, even or all";
 }
 
 // Refuses an output that needs the resource folder when it is missing, naming the folder.
@@ -870,6 +903,10 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     std::string notForFormat = optionNotForFormat(given, format);
     if (!notForFormat.empty())
         return fail(notForFormat);
+    // A part no document could read is a slip of its own, told before the PDF is opened.
+    std::string malformed = malformedPageRangePart(pageText);
+    if (!malformed.empty())
+        return fail(malformedRangeMessage(pageText, malformed));
 
     std::string problem = checkInputFile(srcPath);
     if (!problem.empty())
@@ -937,8 +974,11 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     std::vector<int32_t> pages((size_t)pageCount);
     int count = 0;
     std::string badPart;
-    if (parsePageRanges(pageText ? pageText : "all", pages.data(), (int)pages.size(), pageCount,
-                        &count, &badPart) != 0) {
+    int parsed = parsePageRanges(pageText ? pageText : "all", pages.data(), (int)pages.size(),
+                                 pageCount, &count, &badPart);
+    if (parsed == -2)
+        return fail(malformedRangeMessage(pageText, badPart));
+    if (parsed != 0) {
         if (!badPart.empty())
             return fail("the page range \"" + badPart + "\" names no page of " + srcPath +
                         " (pages 1-" + std::to_string(pageCount) + ")");
@@ -1173,7 +1213,8 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
     float fontSize = 12;
     int columns = 1;
     g_optind = 0;
-    for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:z:m:r:b:d:t:e:h")) != -1;) {
+    // -t, -z and -r, which did nothing here and are in no help, are unknown options.
+    for (int c; (c = g_getopt(argc, argv, "a:i:o:l:w:p:n:m:b:d:e:h")) != -1;) {
         if (page.take(c, JXPDF2AllConverterType_Text2Word)) {
             if (page.failed)
                 return 1;
@@ -1203,9 +1244,6 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
         case 'e':
             if (!readWholeInRange('e', g_optarg, "number of columns", 1, 10, &columns))
                 return 1;
-            break;
-        case 't':
-            (void)strtol(g_optarg, nullptr, 10);
             break;
         case 'h':
             usage(JXPDF2AllConverterType_Text2Word);

@@ -26,9 +26,14 @@ void g_optreset();
 
 // Expands a page-range text ("1-3,5,odd,even,all") into page numbers, in the order first named,
 // each page once. 0 on success; -1 on bad arguments, when the pages do not fit the capacity, or
-// for a part that names no page of the document (that part's text goes to badPart).
+// for a part that names no page of the document; -2 for a malformed part (see below). The
+// part's text goes to badPart.
 int parsePageRanges(const char* text, int32_t* pages, int capacity, int pageCount, int* count,
                     std::string* badPart = nullptr);
+// The first part of a page-range text that no document could read: not "odd", "even", "all",
+// a page number, or two joined by '-' with either end left open and the first not after the
+// second ("1-2-3", "3-1", "1.5", "+1"). Empty when every part is well formed.
+std::string malformedPageRangePart(const char* text);
 // Less than for file names in natural order: runs of digits compare by their value, so
 // "page2" comes before "page10".
 bool naturalNameLess(const std::string& a, const std::string& b);

@@ -11,6 +11,7 @@
 #include "pdf/gmem.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -107,6 +108,82 @@ CharCodeToUnicode* CharCodeToUnicode::parseCIDToUnicode(GString* fileName, GStri
     }
     fclose(f);
     return new CharCodeToUnicode(collection->copy(), mapA, len, false, nullptr, 0, 0);
+}
+
+namespace {
+
+bool isPrivateUse(Unicode u) {
+    return (u >= 0xE000 && u <= 0xF8FF) || u >= 0xF0000;
+}
+
+// CIDs past this are no collection's.
+const CharCode maxCollectionCID = 0xFFFF;
+
+void setInverse(std::vector<Unicode>& map, CharCode cid, Unicode u) {
+    if (cid > maxCollectionCID || u == 0) {
+        return;
+    }
+    if (cid >= map.size()) {
+        map.resize(cid + 1, 0);
+    }
+    Unicode& cur = map[cid];
+    if (cur == 0 || (isPrivateUse(cur) && !isPrivateUse(u)) ||
+        (isPrivateUse(cur) == isPrivateUse(u) && u < cur)) {
+        cur = u;
+    }
+}
+
+// A <...> token of one to eight hexadecimal digits.
+bool unicodeToken(const char* tok, int len, Unicode* u) {
+    return len >= 3 && len <= 10 && isHexToken(tok, len) && parseHexCode(tok, len, u);
+}
+
+} // namespace
+
+std::vector<Unicode> CharCodeToUnicode::invertUnicodeCMap(FILE* f) {
+    std::vector<Unicode> map;
+    PSTokenizer pst(&getCharFromFile, f);
+    char tok1[256], tok2[256], tok3[256];
+    int n1, n2, n3;
+    enum { none, cidChar, cidRange } block = none;
+    while (pst.getToken(tok1, sizeof tok1, &n1)) {
+        if (!strcmp(tok1, "begincidchar")) {
+            block = cidChar;
+        } else if (!strcmp(tok1, "begincidrange")) {
+            block = cidRange;
+        } else if (!strcmp(tok1, "endcidchar") || !strcmp(tok1, "endcidrange")) {
+            block = none;
+        } else if (block == cidChar) {
+            Unicode u;
+            if (pst.getToken(tok2, sizeof tok2, &n2) && unicodeToken(tok1, n1, &u)) {
+                setInverse(map, (CharCode)strtoul(tok2, nullptr, 10), u);
+            }
+        } else if (block == cidRange) {
+            Unicode lo, hi;
+            if (pst.getToken(tok2, sizeof tok2, &n2) && pst.getToken(tok3, sizeof tok3, &n3) &&
+                unicodeToken(tok1, n1, &lo) && unicodeToken(tok2, n2, &hi) && lo <= hi &&
+                hi - lo <= maxCollectionCID) {
+                CharCode cid = (CharCode)strtoul(tok3, nullptr, 10);
+                for (Unicode u = lo; u <= hi; ++u) {
+                    setInverse(map, cid + (u - lo), u);
+                }
+            }
+        }
+    }
+    return map;
+}
+
+CharCodeToUnicode* CharCodeToUnicode::parseInvertedUnicodeCMap(GString* fileName,
+                                                               GString* collection) {
+    FILE* f = openFile(fileName->getCString(), "r");
+    if (!f) {
+        error(catSyntaxError, -1, "Couldn't open Unicode CMap file '{0:t}'", fileName);
+        return nullptr;
+    }
+    std::vector<Unicode> map = invertUnicodeCMap(f);
+    fclose(f);
+    return new CharCodeToUnicode(collection->copy(), map.data(), (CharCode)map.size(), true,
+                                 nullptr, 0, 0);
 }
 
 CharCodeToUnicode* CharCodeToUnicode::parseUnicodeToUnicode(GString* fileName) {

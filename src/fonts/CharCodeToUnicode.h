@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -24,6 +25,13 @@ public:
     // A cidToUnicode file: one hexadecimal value per line, CID = line index. tag = collection.
     // Null when the file cannot be opened.
     static CharCodeToUnicode* parseCIDToUnicode(GString* fileName, GString* collection);
+    // The Unicode value of every CID of a collection, made by inverting the collection's
+    // Unicode (UTF-32) CMap read from f: entry k holds CID k's value, 0 when it has none. Where
+    // several values share a CID, the lowest outside the private-use areas is kept.
+    static std::vector<Unicode> invertUnicodeCMap(FILE* f);
+    // That inverse of the Unicode CMap file as a map tagged with the collection, in place of a
+    // cidToUnicode file. Null when the file cannot be opened.
+    static CharCodeToUnicode* parseInvertedUnicodeCMap(GString* fileName, GString* collection);
     // A unicodeToUnicode file: "src dst [dst...]" per line, hexadecimal. tag = file name.
     static CharCodeToUnicode* parseUnicodeToUnicode(GString* fileName);
     // 256 entries copied from toUnicode.

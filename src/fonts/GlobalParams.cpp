@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 GlobalParams* globalParams = nullptr;
 
@@ -101,6 +102,7 @@ GlobalParams::GlobalParams(const char* cfgFileName) : includeDepth(0) {
 
     nameToUnicode = new NameToCharCode();
     cidToUnicodes = new GHash(1);
+    unicodeCMapInverses = new GHash(1);
     unicodeToUnicodes = new GHash(1);
     residentUnicodeMaps = new GHash();
     unicodeMaps = new GHash(1);
@@ -221,6 +223,41 @@ GlobalParams::GlobalParams(const char* cfgFileName) : includeDepth(0) {
     }
 }
 
+void GlobalParams::addSystemCMaps(const char* root) {
+    // Adobe's collections with their Unicode CMaps: those the build bundles.
+    static const struct {
+        const char* collection;
+        const char* unicodeCMap;
+    } collections[] = {
+        {"Adobe-CNS1", "UniCNS-UTF32-H"}, {"Adobe-GB1", "UniGB-UTF32-H"},
+        {"Adobe-Japan1", "UniJIS-UTF32-H"}, {"Adobe-Korea1", "UniKS-UTF32-H"},
+        {"Adobe-KR", "UniAKR-UTF32-H"},
+    };
+    if (!root || !root[0]) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& c : collections) {
+        GString collection(c.collection);
+        GString* folder = appendToPath(new GString(root), c.collection);
+        GString* unicodeCMap = appendToPath(folder->copy(), c.unicodeCMap);
+        if (access(unicodeCMap->getCString(), R_OK) == 0) {
+            if (!cMapDirs->lookup(&collection)) {
+                GList* list = new GList();
+                list->append(folder->copy());
+                cMapDirs->add(collection.copy(), list);
+            }
+            if (!cidToUnicodes->lookup(&collection) &&
+                !unicodeCMapInverses->lookup(&collection)) {
+                unicodeCMapInverses->add(collection.copy(), unicodeCMap);
+                unicodeCMap = nullptr;
+            }
+        }
+        delete unicodeCMap;
+        delete folder;
+    }
+}
+
 void GlobalParams::createDefaultKeyBindings() {
     // Viewer bindings kept for the configuration format's bind/unbind lines; nothing reads
     // them.
@@ -250,6 +287,7 @@ GlobalParams::~GlobalParams() {
     delete baseDir;
     delete nameToUnicode;
     deleteHashOfStrings(cidToUnicodes);
+    deleteHashOfStrings(unicodeCMapInverses);
     deleteHashOfStrings(unicodeToUnicodes);
     deleteHashOf(residentUnicodeMaps, [](void* val) { delete static_cast<UnicodeMap*>(val); });
     deleteHashOfStrings(unicodeMaps);
@@ -288,6 +326,9 @@ void GlobalParams::_PDXInitializeGlobalParams(const char* cfgFileName) {
         return;
     }
     globalParams = new GlobalParams(cfgFileName);
+    // Without the resource folder the program still reads CJK text in fonts that are not
+    // embedded, from the CMaps the build took its own from.
+    globalParams->addSystemCMaps(JX_SYSTEM_CMAP_DIR);
 }
 
 void GlobalParams::PDXDeleteGlobalParams() {

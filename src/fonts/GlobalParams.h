@@ -131,7 +131,8 @@ public:
     GlobalParams& operator=(const GlobalParams&) = delete;
 
     // Sets globalParams once per process (later calls, and calls after the deletion, do
-    // nothing). A null path writes a message to stderr and creates nothing.
+    // nothing), with the system CMaps (addSystemCMaps) behind the file's. A null path writes
+    // a message to stderr and creates nothing.
     static void PDXSetupGlobalParams(const char* cfgFileName);
     static void _PDXInitializeGlobalParams(const char* cfgFileName);
     // Deletes globalParams once per process.
@@ -148,6 +149,13 @@ public:
     // Unlocked: both tables are written only while the object is built. 0 when absent.
     Unicode mapNameToUnicode(const char* charName);
     unsigned int getMacRomanCharCode(char* charName);
+
+    // Gives each collection of Adobe's that the configuration left without a CMap folder or
+    // cidToUnicode file those of the CMap folder root, one folder per collection as Debian's
+    // poppler-data lays them out, where root has them; the cidToUnicode table is then read by
+    // inverting the collection's Unicode CMap, as the build makes the bundled files. The
+    // process-wide object gets the folder the build took its CMaps from.
+    void addSystemCMaps(const char* root);
 
     //----- lookups (results carry one reference, an open file or a new string for the caller)
     CharCodeToUnicode* getCIDToUnicode(GString* collection);
@@ -312,6 +320,7 @@ private:
     GString* baseDir;
     NameToCharCode* nameToUnicode;
     GHash* cidToUnicodes;       // collection -> path
+    GHash* unicodeCMapInverses; // collection -> its Unicode CMap, read inverted when no path
     GHash* unicodeToUnicodes;   // font-name fragment -> path
     GHash* residentUnicodeMaps; // encoding name -> UnicodeMap (keys owned by the maps)
     GHash* unicodeMaps;         // encoding name -> path

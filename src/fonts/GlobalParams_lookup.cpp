@@ -151,8 +151,12 @@ CharCodeToUnicode* GlobalParams::getCIDToUnicode(GString* collection) {
     if (ctu) {
         return ctu;
     }
-    GString* fileName = static_cast<GString*>(cidToUnicodes->lookup(collection));
-    if (fileName && (ctu = CharCodeToUnicode::parseCIDToUnicode(fileName, collection))) {
+    if (GString* fileName = static_cast<GString*>(cidToUnicodes->lookup(collection))) {
+        ctu = CharCodeToUnicode::parseCIDToUnicode(fileName, collection);
+    } else if (GString* cMap = static_cast<GString*>(unicodeCMapInverses->lookup(collection))) {
+        ctu = CharCodeToUnicode::parseInvertedUnicodeCMap(cMap, collection);
+    }
+    if (ctu) {
         cidToUnicodeCache->add(ctu);
     }
     return ctu;

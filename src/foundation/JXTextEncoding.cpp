@@ -127,14 +127,45 @@ const char* detectUnicode(const unsigned char* b, size_t n) {
     return nullptr;
 }
 
-// The charset uchardet names for the bytes, or null when it reaches no decision.
-const char* detectCharset(const char* bytes, size_t n) {
+// True when the bytes hold something past ASCII and all of them are well-formed UTF-8; with
+// mayBeCut, a character cut by the end of the sample counts as whole. Text in a legacy
+// charset is almost never well-formed UTF-8, while uchardet knows no four-byte character
+// (emoji, supplementary ideographs, mathematical letters) and calls such text a legacy
+// charset or nothing.
+bool isWellFormedUTF8(const char* bytes, size_t n, bool mayBeCut) {
+    if (static_cast<size_t>(jx_ascii_prefix_length(bytes, static_cast<int64_t>(n))) == n) {
+        return false; // ASCII: uchardet names it
+    }
+    const size_t whole = jx_utf8_well_formed_length(bytes, n);
+    if (whole == n) {
+        return true;
+    }
+    const auto* tail = reinterpret_cast<const unsigned char*>(bytes) + whole;
+    const size_t left = n - whole;
+    if (!mayBeCut || left > 3 || tail[0] < 0xC2 || tail[0] > 0xF4 ||
+        left >= static_cast<size_t>(utf8_look_for_table[tail[0]])) {
+        return false;
+    }
+    for (size_t i = 1; i < left; ++i) {
+        if ((tail[i] & 0xC0) != 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The charset of the bytes, or null when none is recognised. mayBeCut: the bytes are the
+// start of a longer text.
+const char* detectCharset(const char* bytes, size_t n, bool mayBeCut) {
     if (const char* unicode = detectUnicode(reinterpret_cast<const unsigned char*>(bytes), n)) {
         return internCharsetName(unicode);
     }
     // Zero bytes that are no Unicode text are binary data, whatever uchardet would guess.
     if (memchr(bytes, 0, n) != nullptr) {
         return nullptr;
+    }
+    if (isWellFormedUTF8(bytes, n, mayBeCut)) {
+        return internCharsetName("UTF-8");
     }
     uchardet_t detector = uchardet_new();
     if (detector == nullptr) {
@@ -164,7 +195,7 @@ const char* JXStringDetectEncodeFile(FILE* file) {
     if (got == 0) {
         return nullptr;
     }
-    return detectCharset(buffer, got);
+    return detectCharset(buffer, got, got == sizeof(buffer));
 }
 
 const char* JXStringDetectEncodePath(const char* path) {
@@ -321,7 +352,7 @@ const char* JXStringDetectEncodeData(char* text) {
         used = len < sizeof(buffer) ? len : sizeof(buffer);
         memcpy(buffer, text, used);
     }
-    return detectCharset(buffer, used);
+    return detectCharset(buffer, used, used < len);
 }
 
 int code_convert(const char* fromCharset, const char* toCharset, char* in, unsigned long inLength,

@@ -7,8 +7,10 @@
 // Name of the charset detected in the first 2048 bytes of the file at the path, as iconv and
 // uchardet spell it ("UTF-8", "GB18030", ...). UTF-16 and UTF-32 are told by their byte-order
 // mark or, without one, by their zero bytes ("UTF-16LE", "UTF-32BE", ...); other zero bytes
-// mean binary data. Null when the file cannot be opened, is empty, holds binary data or no
-// charset was recognised. The name stays valid for the rest of the run; do not free it.
+// mean binary data. Bytes past ASCII that are all well-formed UTF-8 are "UTF-8" (a character
+// cut by the 2048th byte counts as whole); uchardet judges the rest. Null when the file cannot
+// be opened, is empty, holds binary data or no charset was recognised. The name stays valid
+// for the rest of the run; do not free it.
 const char* JXStringDetectEncodePath(const char* path);
 
 // The same for an open file: reads from its start; the position is left behind the bytes read.

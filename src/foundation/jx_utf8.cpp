@@ -189,7 +189,44 @@ int validSequence(unsigned char const* p, unsigned char const* end) {
     return n;
 }
 
+// Length of the well-formed sequence (RFC 3629) at p (within end), or 0: the lead byte's
+// bounds on the second byte rule out overlong forms, surrogates and values past U+10FFFF.
+int strictSequence(unsigned char const* p, unsigned char const* end) {
+    unsigned char c = *p;
+    if (c < 0x80)
+        return 1;
+    int n = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    if (n == 0 || end - p < n)
+        return 0;
+    unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (p[1] < lo || p[1] > hi)
+        return 0;
+    for (int i = 2; i < n; i++)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
 } // namespace
+
+size_t jx_utf8_well_formed_length(char const* text, size_t n) {
+    if (!text)
+        return 0;
+    auto const* start = reinterpret_cast<unsigned char const*>(text);
+    auto const* p = start;
+    auto const* end = start + n;
+    while (p < end) {
+        p += jx_ascii_prefix_length(reinterpret_cast<char const*>(p), end - p);
+        if (p == end)
+            break;
+        int len = strictSequence(p, end);
+        if (len == 0)
+            break;
+        p += len;
+    }
+    return static_cast<size_t>(p - start);
+}
 
 int64_t jx_utf8_length(char const* text, int64_t n) {
     if (!text)

@@ -46,6 +46,10 @@ inline int64_t jx_ascii_prefix_length(char const* text, int64_t n) {
     return i;
 }
 
+// How many of the n bytes from text, from the first, are well-formed UTF-8 (RFC 3629: no
+// overlong form, no surrogate, nothing past U+10FFFF), ending at a character's end.
+size_t jx_utf8_well_formed_length(char const* text, size_t n);
+
 // Code points of at most n bytes of UTF-8 (n < 0: to the NUL); invalid bytes count one each.
 int64_t jx_utf8_length(char const* text, int64_t n);
 // UTF-8 to UTF-16 code units in host order; each invalid byte becomes U+FFFD. Returns the

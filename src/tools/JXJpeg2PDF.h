@@ -101,6 +101,10 @@ struct JXJpegHeaderInfo {
 };
 // 1 when a SOF0/1/2 frame header lies wholly inside the data, 0 otherwise. Never reads past size.
 int JXJpeg2PDF_ReadJpegHeader(const unsigned char* data, size_t size, JXJpegHeaderInfo* info);
+// True when the segments of JPEG data, walked by their lengths and through the scan data,
+// reach the end-of-image marker within size: false for data cut short, whose picture ends
+// where its data does.
+bool JXJpeg2PDF_JpegIsComplete(const unsigned char* data, size_t size);
 int get_jpeg_size(const unsigned char* data, int size, unsigned short* width,
                   unsigned short* height, unsigned char* bitsPerPixel, double* xdpi, double* ydpi);
 

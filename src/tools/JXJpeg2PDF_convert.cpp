@@ -153,8 +153,17 @@ int JXJpeg2PDF_insertImageFile(const char* path, int64_t fileSize, JXJpeg2PDFDoc
         // A refused page (the page limit) is skipped without failing the run.
         if (JXJpeg2PDF_AddJpeg(document, info.width, info.height, data.size(), data.data(),
                                jpegColour(info), orientation, scaleMethod, info.xdpi, info.ydpi,
-                               pageHeightFromImage, pageWidthFromImage, info.orientation) != 0)
+                               pageHeightFromImage, pageWidthFromImage, info.orientation) != 0) {
             why = refusal(document);
+        } else if (!JXJpeg2PDF_JpegIsComplete(data.data(), data.size())) {
+            // The data passes through as it is, so its page shows what it holds; the user is
+            // told that this is only part of the picture.
+            fflush(stdout);
+            fprintf(stderr,
+                    "Warning, %s is cut short: its page shows only the part of the picture "
+                    "its data holds\n",
+                    path);
+        }
         return 0;
     }
     if (isBmp(data)) {

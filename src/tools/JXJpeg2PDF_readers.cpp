@@ -152,6 +152,47 @@ int JXJpeg2PDF_ReadJpegHeader(const unsigned char* data, size_t size, JXJpegHead
     return found;
 }
 
+bool JXJpeg2PDF_JpegIsComplete(const unsigned char* data, size_t size) {
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    size_t pos = 2;
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF)
+            return false; // a segment or the scan data ended somewhere else
+        const unsigned char marker = data[pos + 1];
+        if (marker == 0xFF) {
+            ++pos; // fill byte
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            pos += 2; // markers without a length
+            continue;
+        }
+        if (pos + 3 >= size)
+            return false;
+        const size_t length = be16(data + pos + 2);
+        if (length < 2)
+            return false;
+        pos += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        // Scan data runs to the next marker that is neither a stuffed zero nor a restart.
+        while (pos < size) {
+            const void* ff = memchr(data + pos, 0xFF, size - pos);
+            if (!ff)
+                return false;
+            pos = static_cast<size_t>(static_cast<const unsigned char*>(ff) - data);
+            const unsigned char next = pos + 1 < size ? data[pos + 1] : 0;
+            if (pos + 1 < size && next != 0x00 && !(next >= 0xD0 && next <= 0xD7))
+                break;
+            pos += 2;
+        }
+    }
+    return false;
+}
+
 int get_jpeg_size(const unsigned char* data, int size, unsigned short* width,
                   unsigned short* height, unsigned char* bitsPerPixel, double* xdpi, double* ydpi) {
     JXJpegHeaderInfo info;

@@ -91,25 +91,44 @@ TEST(PageRanges, ExpandsTheGrammar) {
 }
 
 // A part that names no page of the document is refused and named, never read as page 1 or
-// dropped.
-TEST(PageRanges, RefusesPartsThatNameNoPage) {
+// dropped; a part no document could read is malformed, a refusal of its own that is told
+// without the document.
+TEST(PageRanges, RefusesPartsThatNameNoPageOrAreMalformed) {
     struct Case {
         const char* text;
         int pageCount;
         const char* bad;
+        int result; // -1: names no page, -2: malformed
     } cases[] = {
-        {"0", 5, "0"},        {"9", 5, "9"},       {"secret", 5, "secret"},
-        {"1, x-y", 5, "x-y"}, {"5-3", 5, "5-3"},   {"7-", 5, "7-"},
-        {"3a", 5, "3a"},      {"even", 1, "even"}, {"2,odd,-4x", 8, "-4x"},
+        {"0", 5, "0", -1},
+        {"9", 5, "9", -1},
+        {"7-", 5, "7-", -1},
+        {"0-3", 5, "0-3", -1},
+        {"even", 1, "even", -1},
+        {"99999999999999999999", 5, "99999999999999999999", -1},
+        {"secret", 5, "secret", -2},
+        {"1, x-y", 5, "x-y", -2},
+        {"5-3", 5, "5-3", -2},
+        {"3-1", 9, "3-1", -2},
+        {"1-2-3", 5, "1-2-3", -2},
+        {"1.5", 5, "1.5", -2},
+        {"+1", 5, "+1", -2},
+        {"3a", 5, "3a", -2},
+        {"2,odd,-4x", 8, "-4x", -2},
+        {"0x10", 20, "0x10", -2},
     };
     for (const auto& c : cases) {
         std::vector<int32_t> pages(100);
         int count = 0;
         std::string bad;
-        EXPECT_EQ(parsePageRanges(c.text, pages.data(), 100, c.pageCount, &count, &bad), -1)
+        EXPECT_EQ(parsePageRanges(c.text, pages.data(), 100, c.pageCount, &count, &bad), c.result)
             << c.text;
         EXPECT_EQ(bad, c.bad) << c.text;
+        EXPECT_EQ(malformedPageRangePart(c.text), c.result == -2 ? c.bad : "") << c.text;
     }
+    for (const char* good : {"4,1, -3, 5-,odd, even, 3, all", "2 - 4", "-", ", 2,,", "", "9"})
+        EXPECT_EQ(malformedPageRangePart(good), "") << good;
+    EXPECT_EQ(malformedPageRangePart(nullptr), "");
 }
 
 TEST(PageRanges, CapacityAndBadArguments) {

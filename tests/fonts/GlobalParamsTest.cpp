@@ -249,6 +249,80 @@ TEST(GlobalParamsTest, LaterCIDToUnicodeLineReplacesTheEarlier) {
 
 namespace {
 
+// A collection the configuration leaves out takes its CMap folder from the system folder, and
+// its CID-to-Unicode table from the inverse of its Unicode CMap there (the lowest value
+// outside the private-use area where several share a CID); what the configuration names
+// stands, and a collection whose Unicode CMap is missing gets nothing.
+TEST(GlobalParamsTest, SystemCMapsServeWhatTheConfigurationLeavesOut) {
+    ScratchDir dir;
+    dir.write("system/Adobe-Japan1/UniJIS-UTF32-H",
+              "/CIDInit /ProcSet findresource begin\n"
+              "1 begincidrange\n<00000020> <0000007e> 1\nendcidrange\n"
+              "3 begincidchar\n<0000e000> 842\n<00003041> 842\n<00003042> 843\nendcidchar\n"
+              "end\n");
+    dir.write("system/Adobe-Japan1/Test-H", "% a CMap\n");
+    dir.write("system/Adobe-GB1/UniGB-UTF32-H", "1 begincidchar\n<00000041> 34\nendcidchar\n");
+    dir.write("system/Adobe-CNS1/Test-H", "% no Unicode CMap beside it\n");
+    dir.write("own/gb", "0000\n0058\n");
+    std::string cfg = dir.write("cmapfile", "cidToUnicode Adobe-GB1 /own/gb\n");
+    GlobalParams gp(cfg.c_str());
+    gp.addSystemCMaps((dir.path + "/system").c_str());
+
+    GString japan("Adobe-Japan1"), gb("Adobe-GB1"), cns("Adobe-CNS1"), test("Test-H");
+    CharCodeToUnicode* ctu = gp.getCIDToUnicode(&japan);
+    ASSERT_NE(ctu, nullptr);
+    Unicode u[8];
+    ASSERT_EQ(ctu->mapToUnicode(1, u, 8), 1);
+    EXPECT_EQ(u[0], 0x20u);
+    ASSERT_EQ(ctu->mapToUnicode(842, u, 8), 1);
+    EXPECT_EQ(u[0], 0x3041u);
+    ASSERT_EQ(ctu->mapToUnicode(843, u, 8), 1);
+    EXPECT_EQ(u[0], 0x3042u);
+    EXPECT_EQ(ctu->mapToUnicode(500, u, 8), 0);
+    ctu->decRefCnt();
+    FILE* f = gp.findCMapFile(&japan, &test);
+    EXPECT_NE(f, nullptr);
+    if (f) {
+        fclose(f);
+    }
+    ctu = gp.getCIDToUnicode(&gb);
+    ASSERT_NE(ctu, nullptr);
+    ASSERT_EQ(ctu->mapToUnicode(1, u, 8), 1);
+    EXPECT_EQ(u[0], 0x58u) << "the configured file stands";
+    ctu->decRefCnt();
+    EXPECT_EQ(gp.getCIDToUnicode(&cns), nullptr);
+    EXPECT_EQ(gp.findCMapFile(&cns, &test), nullptr);
+}
+
+// The system's CMaps read inverted give the very tables the build bundles.
+TEST_F(ShippedConfigTest, SystemCMapsGiveTheBundledTables) {
+    if (access(JX_CMAP_SOURCE_DIR "/Adobe-Japan1/UniJIS-UTF32-H", R_OK) != 0) {
+        GTEST_SKIP() << "no system CMaps in " JX_CMAP_SOURCE_DIR;
+    }
+    GlobalParams system("/nonexistent/cmapfile");
+    system.addSystemCMaps(JX_CMAP_SOURCE_DIR);
+    for (const Collection& c : collections) {
+        GString coll(c.name), name(c.cmap);
+        CharCodeToUnicode* bundled = params->getCIDToUnicode(&coll);
+        CharCodeToUnicode* inverted = system.getCIDToUnicode(&coll);
+        ASSERT_NE(bundled, nullptr) << c.name;
+        ASSERT_NE(inverted, nullptr) << c.name;
+        EXPECT_EQ(inverted->getLength(), bundled->getLength()) << c.name;
+        int differ = 0;
+        for (CharCode cid = 0; cid < bundled->getLength(); ++cid) {
+            differ += unicodeOf(inverted, cid) != unicodeOf(bundled, cid);
+        }
+        EXPECT_EQ(differ, 0) << c.name;
+        bundled->decRefCnt();
+        inverted->decRefCnt();
+        CMap_pdf* cmap = system.getCMap(&coll, &name);
+        EXPECT_NE(cmap, nullptr) << c.name;
+        if (cmap) {
+            cmap->decRefCnt();
+        }
+    }
+}
+
 TEST(GlobalParamsTest, MacRomanCodesOfGlyphNames) {
     GlobalParams gp("/nonexistent/cmapfile");
     char space[] = "space", a[] = "A", apple[] = "apple", none[] = "nosuchglyph";

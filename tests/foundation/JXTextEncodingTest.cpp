@@ -175,6 +175,54 @@ TEST_F(JXTextEncodingTest, UnicodeIsToldByItsMarkOrItsZeroBytes) {
     }
 }
 
+// Well-formed UTF-8 is UTF-8 whatever it holds: uchardet alone calls text with four-byte
+// characters a legacy charset or nothing. Text in a legacy charset is still named as such and
+// converts back whole, and bytes that are not well-formed UTF-8 are never called UTF-8 by
+// that rule.
+TEST_F(JXTextEncodingTest, WellFormedUTF8IsUTF8AndLegacyCharsetsKeepTheirNames) {
+    const std::string french = "Le caf\xC3\xA9 est ouvert. O\xC3\xB9 est la gare ? \xC3\x87"
+                               "a va tr\xC3\xA8s bien, merci.\nZo\xC3\xAB et No\xC3\xABl.\n";
+    const std::string japanese =
+        "\xE4\xBB\x8A\xE6\x97\xA5\xE3\x81\xAF\xE3\x81\xA8\xE3\x81\xA6\xE3\x82\x82"
+        "\xE8\x89\xAF\xE3\x81\x84\xE5\xA4\xA9\xE6\xB0\x97\xE3\x81\xA7\xE3\x81\x99"
+        "\xE3\x80\x82\xE7\xA7\x81\xE3\x81\x9F\xE3\x81\xA1\xE3\x81\xAF\xE5\x85\xAC"
+        "\xE5\x9C\x92\xE3\x81\xAB\xE6\x95\xA3\xE6\xAD\xA9\xE3\x81\xAB\xE8\xA1\x8C"
+        "\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        std::string legacy; // for a legacy charset: the text its UTF-8 copy holds
+    } cases[] = {
+        {"emoji", "Meeting notes \xF0\x9F\x98\x80\nThe caf\xC3\xA9 is open.\n", true, ""},
+        {"emoji and a diaeresis", "Thumbs up \xF0\x9F\x91\x8D from Zo\xC3\xAB\n", true, ""},
+        {"mathematical letter, U+20000",
+         "\xF0\x9D\x91\xA5\xC2\xB2 \xE2\x80\xA6 \xF0\xA0\x80\x80\n", true, ""},
+        {"one emoji", "Just an emoji line \xF0\x9F\x8E\x89\n", true, ""},
+        {"an emoji cut by the 2048th byte", std::string(2046, 'a') + "\xF0\x9F\x98\x80 end\n",
+         true, ""},
+        {"Latin-1", convert(french, "ISO-8859-1", "UTF-8"), false, french},
+        {"Shift-JIS", convert(japanese, "SHIFT_JIS", "UTF-8"), false, japanese},
+        {"an overlong form", "Some text with an overlong \xC0\xAF slash\n", false, ""},
+        {"a surrogate", "A surrogate \xED\xA0\x80 here\n", false, ""},
+        {"a character cut by the end of the file", "cut at the end \xF0\x9F\x98", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string in = dir_ + "/in.txt";
+        std::string out = dir_ + "/out.txt";
+        writeFile(in, c.bytes);
+        const char* name = JXStringDetectEncodePath(in.c_str());
+        EXPECT_EQ(name != nullptr && strcmp(name, "UTF-8") == 0, c.utf8) << c.what << ": " << name;
+        if (!c.legacy.empty()) {
+            bool ok = false;
+            convertFile(in, out, &ok);
+            EXPECT_TRUE(ok) << c.what << ": " << name;
+            EXPECT_EQ(readFile(out), c.legacy) << c.what << ": " << name;
+            unlink(out.c_str());
+        }
+    }
+}
+
 TEST_F(JXTextEncodingTest, InvalidBytesBeyondTheDetectedHeadFail) {
     std::string text;
     while (text.size() < 3000) {

@@ -44,6 +44,33 @@ TEST(jx_utf8Test, StructureChecks) {
     }
 }
 
+// The strict form of RFC 3629: overlong forms, surrogates, values past U+10FFFF and a cut
+// sequence end the well-formed part before them.
+TEST(jx_utf8Test, WellFormedLength) {
+    struct Case {
+        std::string text;
+        size_t length;
+    } const cases[] = {
+        {"plain ASCII text", 16},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80 \xF0\xA0\x80\x80 \xF0\x9D\x91\xA5", 20},
+        {"\xF4\x8F\xBF\xBF", 4},      // U+10FFFF
+        {"\xEF\xBF\xBD", 3},           // U+FFFD
+        {"ab\xF4\x90\x80\x80", 2},     // past U+10FFFF
+        {"ab\xC0\xAF", 2},              // overlong '/'
+        {"ab\xE0\x80\xAF", 2},          // overlong, three bytes
+        {"ab\xF0\x80\x80\xAF", 2},      // overlong, four bytes
+        {"ab\xED\xA0\x80", 2},          // a surrogate
+        {"ab\xF0\x9F\x98", 2},          // cut
+        {"ab\x80", 2},                   // a continuation byte alone
+        {"ab\xF8\x88\x80\x80\x80", 2}, // five bytes
+        {std::string("a\0b", 3), 3},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(jx_utf8_well_formed_length(c.text.data(), c.text.size()), c.length)
+            << testing::PrintToString(c.text);
+    EXPECT_EQ(jx_utf8_well_formed_length(nullptr, 4), 0u);
+}
+
 TEST(jx_utf8Test, WideConversions) {
     wchar_t* w = jx_wchar_from_utf8("\xF0\x9F\x98\x80");
     ASSERT_NE(w, nullptr);

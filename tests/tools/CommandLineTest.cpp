@@ -120,6 +120,63 @@ TEST(CommandLine, TextToWordInSeveralEncodingsAndColumns) {
     }
 }
 
+// What the text says reaches the document exactly: characters past U+FFFF in UTF-8 (emoji,
+// supplementary ideographs, mathematical letters) as well as text in the legacy charsets the
+// detector names. python-docx reads the paragraphs back, one per line.
+TEST(CommandLine, TextToWordKeepsEveryCharacter) {
+    if (access(program.c_str(), X_OK) != 0 ||
+        run("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0 || !have("/usr/bin/iconv")) {
+        GTEST_SKIP() << "program, python-docx or iconv missing";
+    }
+    struct Case {
+        const char* name;
+        const char* text;     // UTF-8
+        const char* encoding; // of the input file
+    } cases[] = {
+        {"emoji", "Meeting notes 😀\nThe café is open.\n", "UTF-8"},
+        {"emoji-diaeresis", "Thumbs up 👍 from Zoë\n", "UTF-8"},
+        {"supplementary", "𝑥² … 𠀀\n", "UTF-8"},
+        {"emoji-only", "Just an emoji line 🎉\n", "UTF-8"},
+        {"mixed", "Mixed: 𝑥² 𠀀 中文 café 😀\nsecond line, plain\n", "UTF-8"},
+        {"latin1", "Le café est ouvert. Où est la gare ? Ça va très bien, merci.\nZoë et Noël.\n",
+         "ISO-8859-1"},
+        {"sjis",
+         "今日はとても良い天気です。私たちは公園に散歩に行きました。\n日本語の文章を正しく読み込めるか確かめます。\n",
+         "SHIFT_JIS"},
+        {"gbk", "今天天气很好，我们一起去公园散步。\n中国的历史很悠久，文化也非常丰富。\n", "GBK"},
+        {"utf16", "Hello 😀 𠀀 café\n中文\n", "UTF-16"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string reference = dir.path + "/" + c.name + ".utf8";
+        std::string input = dir.path + "/" + c.name + ".txt";
+        std::string docx = dir.path + "/" + c.name + ".docx";
+        FILE* f = fopen(reference.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs(c.text, f);
+        fclose(f);
+        ASSERT_EQ(run("/usr/bin/iconv -f UTF-8 -t " + std::string(c.encoding) + " " +
+                      shellQuote(reference) + " > " + shellQuote(input)),
+                  0)
+            << c.name;
+        std::string out;
+        EXPECT_EQ(run(shellQuote(program) + " -a Text2Word -i " + shellQuote(input) + " -o " +
+                          shellQuote(docx) + " 2>&1",
+                      &out),
+                  0)
+            << c.name << "\n"
+            << out;
+        std::string read;
+        run("/usr/bin/python3 -c \"import docx, sys\n"
+            "text = ''.join(p.text + '\\n' for p in docx.Document(sys.argv[1]).paragraphs)\n"
+            "print('same' if text == open(sys.argv[2], encoding='utf-8').read() else "
+            "ascii(text))\" " +
+                shellQuote(docx) + " " + shellQuote(reference),
+            &read);
+        EXPECT_EQ(read, "same\n") << c.name << " (" << c.encoding << ")";
+    }
+}
+
 // Lines of the text that hold the word.
 int linesNaming(const std::string& text, const std::string& word) {
     int n = 0;
@@ -172,6 +229,46 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
     std::string pages;
     run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
     EXPECT_EQ(atoi(pages.c_str()), 1);
+}
+
+// A JPEG cut short still makes its page, which shows what its data holds: the run succeeds
+// and one warning line names the image; a whole JPEG beside it gets no word.
+TEST(CommandLine, ImagesToPdfWarnsOfAJpegCutShort) {
+    if (access(program.c_str(), X_OK) != 0 || !have("/usr/bin/qpdf")) {
+        GTEST_SKIP() << "program or qpdf missing";
+    }
+    TempDir dir;
+    std::vector<unsigned char> pixels(64 * 48 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 37 % 251);
+    struct Case {
+        const char* folder;
+        std::vector<std::string> whole; // beside the cut b.jpg
+    } cases[] = {{"alone", {}}, {"among-others", {"a.jpg", "c.jpg"}}};
+    for (const Case& c : cases) {
+        std::string images = dir.path + "/" + c.folder;
+        ASSERT_EQ(run("mkdir " + shellQuote(images)), 0);
+        std::vector<std::string> names = c.whole;
+        names.push_back("b.jpg");
+        for (const std::string& name : names)
+            ASSERT_EQ(jpeg_utils_save_buffer_to_jpeg((images + "/" + name).c_str(),
+                                                     pixels.data(), 64, 48, 90,
+                                                     JXImagePixelFormatRGB),
+                      1);
+        ASSERT_EQ(run("truncate -s 600 " + shellQuote(images + "/b.jpg")), 0);
+        std::string pdf = images + ".pdf", err;
+        EXPECT_EQ(run(shellQuote(program) + " -a Images2PDF -i " + shellQuote(images) + " -o " +
+                          shellQuote(pdf) + " 2>&1 >/dev/null",
+                      &err),
+                  0)
+            << err;
+        EXPECT_EQ(err, "Warning, " + images +
+                           "/b.jpg is cut short: its page shows only the part of the picture "
+                           "its data holds\n");
+        std::string pages;
+        run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
+        EXPECT_EQ(atoi(pages.c_str()), static_cast<int>(names.size())) << c.folder;
+    }
 }
 
 // A binary file given to Text2Word: exit 1, one line that names it, and no document.

@@ -1,8 +1,13 @@
 // JPEG and BMP header readers over hand-made byte sequences, short and hostile ones included.
 #include "tools/JXJpeg2PDF.h"
 
+#include "image/ImageSavers.h"
+#include "testsupport/Files.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -201,6 +206,46 @@ TEST(JXJpegHeader, TruncatedDataIsNeverOverread) {
     // Zero-length segments still advance.
     Bytes zeros = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x00, 0xFF, 0xE1, 0x00, 0x00, 0xFF};
     EXPECT_EQ(0, JXJpeg2PDF_ReadJpegHeader(zeros.data(), zeros.size(), nullptr));
+}
+
+// A JPEG is whole when its segments lead to the end-of-image marker: every cut of a real one
+// is not, whatever else it holds (an embedded thumbnail's own end marker, restart markers and
+// stuffed zeros in the scan data, bytes after the end).
+TEST(JXJpegHeader, CompleteOnlyThroughTheEndOfImageMarker) {
+    const std::string path = testing::TempDir() + "jx_complete_test.jpg";
+    std::vector<unsigned char> pixels(32 * 24 * 3);
+    unsigned seed = 7;
+    for (unsigned char& p : pixels)
+        p = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 24);
+    ASSERT_EQ(1, jpeg_utils_save_buffer_to_jpeg(path.c_str(), pixels.data(), 32, 24, 90,
+                                                JXImagePixelFormatRGB));
+    const std::string saved = jx_test::readFile(path);
+    unlink(path.c_str());
+    const Bytes photo(saved.begin(), saved.end());
+    ASSERT_GT(photo.size(), 200u);
+    EXPECT_TRUE(JXJpeg2PDF_JpegIsComplete(photo.data(), photo.size()));
+    for (size_t n = 0; n < photo.size(); ++n)
+        ASSERT_FALSE(JXJpeg2PDF_JpegIsComplete(photo.data(), n)) << n;
+    EXPECT_TRUE(JXJpeg2PDF_JpegIsComplete(join(photo, {0, 0, 'x'}).data(), photo.size() + 3));
+
+    // A thumbnail in an APP1 segment ends in FF D9 too; the walk steps over the segment.
+    const Bytes thumbnail = {0xFF, 0xE1, 0x00, 0x08, 0xFF, 0xD8, 0x00, 0x00, 0xFF, 0xD9};
+    const Bytes withThumbnail = join(join({0xFF, 0xD8}, thumbnail), Bytes(photo.begin() + 2,
+                                                                            photo.end()));
+    EXPECT_TRUE(JXJpeg2PDF_JpegIsComplete(withThumbnail.data(), withThumbnail.size()));
+    EXPECT_FALSE(JXJpeg2PDF_JpegIsComplete(withThumbnail.data(), 2 + thumbnail.size() + 40));
+
+    // Scan data with a stuffed zero, a restart marker and fill bytes before the end.
+    const Bytes scan = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x04, 0x01, 0x00, 0x12, 0xFF, 0x00,
+                        0x34, 0xFF, 0xD0, 0x56, 0xFF, 0xFF, 0xD9};
+    EXPECT_TRUE(JXJpeg2PDF_JpegIsComplete(scan.data(), scan.size()));
+    EXPECT_FALSE(JXJpeg2PDF_JpegIsComplete(scan.data(), scan.size() - 1));
+    // A length that leads off the markers, and one too small to be a length.
+    const Bytes astray = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0xFF, 0xD9};
+    EXPECT_FALSE(JXJpeg2PDF_JpegIsComplete(astray.data(), astray.size()));
+    const Bytes tiny = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01, 0xFF, 0xD9};
+    EXPECT_FALSE(JXJpeg2PDF_JpegIsComplete(tiny.data(), tiny.size()));
+    EXPECT_FALSE(JXJpeg2PDF_JpegIsComplete(nullptr, 10));
 }
 
 void put32(Bytes& b, size_t at, uint32_t v) {

@@ -1,54 +1,12 @@
 // Build tool: writes a collection's cidToUnicode file by inverting its Unicode (UTF-32) CMap.
 // Line k of the output holds the Unicode value of CID k in hexadecimal ("0000" when none).
-// Where several values share a CID, the lowest one outside the private-use area is kept.
+// The program reads the same inverse from the system's CMap folder when it has no such file.
 //
 // Usage: jx_gen_cidtounicode UniXXX-UTF32-H OUTPUT
-#include "fonts/PSTokenizer.h"
+#include "fonts/CharCodeToUnicode.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
-
-namespace {
-
-int getCharFromFile(void* data) {
-    return fgetc(static_cast<FILE*>(data));
-}
-
-bool hexToken(const char* tok, int n, unsigned int* v) {
-    if (n < 3 || tok[0] != '<' || tok[n - 1] != '>' || n - 2 > 8) {
-        return false;
-    }
-    char buf[16];
-    memcpy(buf, tok + 1, static_cast<size_t>(n - 2));
-    buf[n - 2] = '\0';
-    char* end;
-    *v = static_cast<unsigned int>(strtoul(buf, &end, 16));
-    return *end == '\0';
-}
-
-bool isPrivateUse(unsigned int u) {
-    return (u >= 0xE000 && u <= 0xF8FF) || u >= 0xF0000;
-}
-
-const unsigned int maxCID = 65535;
-
-void set(std::vector<unsigned int>& map, unsigned int cid, unsigned int u) {
-    if (cid > maxCID || u == 0) {
-        return;
-    }
-    if (cid >= map.size()) {
-        map.resize(cid + 1, 0);
-    }
-    unsigned int& cur = map[cid];
-    if (cur == 0 || (isPrivateUse(cur) && !isPrivateUse(u)) ||
-        (isPrivateUse(cur) == isPrivateUse(u) && u < cur)) {
-        cur = u;
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -60,42 +18,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    PSTokenizer pst(&getCharFromFile, in);
-    std::vector<unsigned int> map;
-    char tok1[256], tok2[256], tok3[256];
-    int n1, n2, n3;
-    enum { none, cidChar, cidRange } block = none;
-    while (pst.getToken(tok1, sizeof tok1, &n1)) {
-        if (!strcmp(tok1, "begincidchar")) {
-            block = cidChar;
-        } else if (!strcmp(tok1, "begincidrange")) {
-            block = cidRange;
-        } else if (!strcmp(tok1, "endcidchar") || !strcmp(tok1, "endcidrange")) {
-            block = none;
-        } else if (block == cidChar) {
-            unsigned int u;
-            if (pst.getToken(tok2, sizeof tok2, &n2) && hexToken(tok1, n1, &u)) {
-                set(map, static_cast<unsigned int>(strtoul(tok2, nullptr, 10)), u);
-            }
-        } else if (block == cidRange) {
-            unsigned int lo, hi;
-            if (pst.getToken(tok2, sizeof tok2, &n2) && pst.getToken(tok3, sizeof tok3, &n3) &&
-                hexToken(tok1, n1, &lo) && hexToken(tok2, n2, &hi) && lo <= hi &&
-                hi - lo <= maxCID) {
-                unsigned int cid = static_cast<unsigned int>(strtoul(tok3, nullptr, 10));
-                for (unsigned int u = lo; u <= hi; ++u) {
-                    set(map, cid + (u - lo), u);
-                }
-            }
-        }
-    }
+    std::vector<Unicode> map = CharCodeToUnicode::invertUnicodeCMap(in);
     fclose(in);
     FILE* out = fopen(argv[2], "w");
     if (!out) {
         fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    for (unsigned int u : map) {
+    for (Unicode u : map) {
         fprintf(out, "%04x\n", u);
     }
     if (fclose(out) != 0) {
