@@ -86,3 +86,41 @@ def recall(ours, theirs):
                 count -= 1
                 found += 1
     return found / total
+
+
+def split_options(args):
+    """Takes out of the argument list (changed in place) the options by which CTest runs a
+    check as one entry per item: --list, to print the items, and --only ITEM, to check that
+    one alone. Returns (listing, only)."""
+    listing = "--list" in args
+    if listing:
+        args.remove("--list")
+    only = None
+    if "--only" in args[:-1]:
+        at = args.index("--only")
+        only = args[at + 1]
+        del args[at:at + 2]
+    return listing, only
+
+
+def print_items(items):
+    """The --list answer: each item's name and units of work (at least 1), tab-separated."""
+    for name, units in items:
+        print("%s\t%d" % (name, max(1, units)))
+
+
+def manifest_pages(row):
+    """The pages the manifest row gives, 1 when it gives none."""
+    text = row.get("pages", "")
+    return int(text) if text.isdigit() else 1
+
+
+def only_files(files, only):
+    """The (path, ...) entries of files whose file name is only, all of them when only is None;
+    a check given a name it does not know fails, as that entry has nothing left to check."""
+    if only is None:
+        return files
+    chosen = [f for f in files if os.path.basename(f[0]) == only]
+    if not chosen:
+        print("%s is not among the files checked" % only)
+    return chosen
