@@ -22,8 +22,8 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, manifest_pages,  # noqa: E402
-                         mutool_text, only_files, print_items, recall, split_options, words)
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
+                         only_files, print_files, recall, split_options, words)
 
 # Born-digital files whose sheet text must match the PDF's words.
 F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
@@ -118,7 +118,7 @@ def main():
     files = [(os.path.join(corpus, name), rows[name], False) for name in sorted(rows)]
     files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
     if listing:
-        print_items((os.path.basename(pdf), manifest_pages(row)) for pdf, row, _ in files)
+        print_files(files)
         return 0
     for tool in ("unzip", "xmllint", "mutool"):
         if not shutil.which(tool):

@@ -24,8 +24,8 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, manifest_pages,  # noqa: E402
-                         mutool_text, only_files, print_items, recall, split_options, words)
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
+                         only_files, print_files, recall, split_options, words)
 
 # Born-digital files with a text layer that mutool reads; small enough for a sanitizer run.
 DEFAULT_FILES = ["multicolumn.pdf", "google-doc-document.pdf", "word365_structure.pdf",
@@ -149,8 +149,7 @@ def main():
              for name in (rest or DEFAULT_FILES)]
     files += [(src, row, True) for src, row in (lost_text_files(repro) if repro else [])]
     if listing:
-        print_items((os.path.basename(src), manifest_pages(row)) for src, row, _ in files
-                    if os.path.exists(src))
+        print_files([f for f in files if os.path.exists(f[0])])
         return 0
     files = only_files(files, only)
     if only is not None and not files:

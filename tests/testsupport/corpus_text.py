@@ -124,3 +124,18 @@ def only_files(files, only):
     if not chosen:
         print("%s is not among the files checked" % only)
     return chosen
+
+
+def corpus_files(corpus, repro=None):
+    """(path, manifest row, lost) of every PDF in the corpus folder, in name order, then of the
+    lost-text repro files (lost true); none of the corpus when the folder is missing."""
+    rows = manifest(corpus)
+    names = sorted(n for n in os.listdir(corpus) if n.endswith(".pdf")) \
+        if os.path.isdir(corpus) else []
+    files = [(os.path.join(corpus, name), rows.get(name, {}), False) for name in names]
+    return files + [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
+
+
+def print_files(files):
+    """The --list answer of a check of (path, manifest row, ...) entries: names and pages."""
+    print_items((os.path.basename(f[0]), manifest_pages(f[1])) for f in files)

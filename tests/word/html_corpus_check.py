@@ -22,8 +22,8 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, manifest_pages,  # noqa: E402
-                         mutool_text, only_files, print_items, recall, split_options, words)
+from corpus_text import (RECALL_MIN, corpus_files, f1, mutool_text, only_files,  # noqa: E402
+                         print_files, recall, split_options, words)
 
 F1_MIN = 0.95
 NOT_BORN_DIGITAL = ("image-only", "scanned image")
@@ -97,13 +97,9 @@ def main():
         print(__doc__)
         return 2
     program, corpus = positional
-    rows = manifest(corpus)
-    names = sorted(n for n in os.listdir(corpus) if n.endswith(".pdf")) \
-        if os.path.isdir(corpus) else []
-    files = [(os.path.join(corpus, name), rows.get(name, {}), False) for name in names]
-    files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
+    files = corpus_files(corpus, repro)
     if listing:
-        print_items((os.path.basename(pdf), manifest_pages(row)) for pdf, row, _ in files)
+        print_files(files)
         return 0
     if not os.path.isdir(corpus) or not os.access(program, os.X_OK):
         print("corpus or program missing: skipped")
