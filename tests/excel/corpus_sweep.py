@@ -5,8 +5,9 @@ numbers as numeric cells, the CSV files against the sheets, and the words agains
 repro files that once lost their words go through the same checks and must give most of
 mutool's words (the CSV files hold what the sheets hold).
 
-usage: corpus_sweep.py PROGRAM CORPUS_DIR [--report] [--repro REPRO_DIR]
-Exit status 77 when the corpus or a checking tool is missing."""
+usage: corpus_sweep.py PROGRAM CORPUS_DIR [--report] [--repro REPRO_DIR] [--list | --only FILE]
+Exit status 77 when the corpus or a checking tool is missing. --list prints the files with their
+pages, --only checks one of them."""
 import codecs
 import csv
 import io
@@ -22,7 +23,7 @@ import zipfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
 from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         recall, words)
+                         only_files, print_files, recall, split_options, words)
 
 # Born-digital files whose sheet text must match the PDF's words.
 F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
@@ -105,11 +106,20 @@ def sheet_text(wb):
 
 
 def main():
-    if len(sys.argv) < 3 or not os.path.isdir(sys.argv[2]):
+    args = sys.argv[1:]
+    listing, only = split_options(args)
+    if len(args) < 2 or not os.path.isdir(args[1]):
         print("corpus missing; skipped")
-        return 77
-    program, corpus = sys.argv[1], sys.argv[2]
-    report = "--report" in sys.argv
+        return 0 if listing else 77
+    program, corpus = args[0], args[1]
+    report = "--report" in args
+    repro = args[args.index("--repro") + 1] if "--repro" in args[:-1] else None
+    rows = manifest(corpus)
+    files = [(os.path.join(corpus, name), rows[name], False) for name in sorted(rows)]
+    files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
+    if listing:
+        print_files(files)
+        return 0
     for tool in ("unzip", "xmllint", "mutool"):
         if not shutil.which(tool):
             print("%s missing; skipped" % tool)
@@ -119,13 +129,12 @@ def main():
     except ImportError:
         print("openpyxl missing; skipped")
         return 77
-    rows = manifest(corpus)
     if not rows:
         print("MANIFEST.tsv missing; skipped")
         return 77
-    repro = sys.argv[sys.argv.index("--repro") + 1] if "--repro" in sys.argv[:-1] else None
-    files = [(os.path.join(corpus, name), rows[name], False) for name in sorted(rows)]
-    files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
+    files = only_files(files, only)
+    if only is not None and not files:
+        return 1
     errors = []
     work = tempfile.mkdtemp(prefix="jxexcel-sweep-")
     try:

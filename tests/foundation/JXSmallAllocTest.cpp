@@ -219,13 +219,13 @@ TEST(JXSmallAllocTest, ObjectsReleasedOnAnotherThread) {
 #endif
 #endif
 
+// AddressSanitizer stops the process on an impossible size: a build with it has no such case,
+// rather than a case that always skips.
+#ifndef JX_TEST_ASAN
 TEST(JXSmallAllocTest, ExhaustedMemoryThrows) {
-#ifdef JX_TEST_ASAN
-    GTEST_SKIP() << "AddressSanitizer stops the process on an impossible size";
-#else
     EXPECT_THROW(jx_small_alloc(SIZE_MAX / 2), std::bad_alloc);
     EXPECT_THROW(jx_small_realloc(nullptr, 0, SIZE_MAX / 2), std::bad_alloc);
-#endif
 }
+#endif
 
 } // namespace

@@ -4,11 +4,13 @@ the zip is sound, every part is well-formed XML, every relationship target exist
 has a content type, the slides named by the presentation exist in order and their count equals
 the pages, and (with --f1) the slide text agrees with `mutool draw -F txt`.
 
-usage: check_pptx.py PROGRAM CORPUS_DIR [--f1 MIN] [--repro REPRO_DIR] [FILE ...]
+usage: check_pptx.py PROGRAM CORPUS_DIR [--f1 MIN] [--repro REPRO_DIR] [--list | --only FILE]
+                    [FILE ...]
 Without FILE arguments it takes the born-digital files listed below. With --repro the repro
 files that once lost their words are checked too, and must give most of mutool's words.
 Missing inputs are skipped; a missing corpus folder skips everything (exit status 77). Exit
-status 0 when every check passed."""
+status 0 when every check passed. --list prints the files with their pages, --only checks one
+of them."""
 import os
 import posixpath
 import re
@@ -23,7 +25,7 @@ import zipfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
 from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         recall, words)
+                         only_files, print_files, recall, split_options, words)
 
 # Born-digital files with a text layer that mutool reads; small enough for a sanitizer run.
 DEFAULT_FILES = ["multicolumn.pdf", "google-doc-document.pdf", "word365_structure.pdf",
@@ -125,6 +127,7 @@ def check_package(path, pages):
 
 def main():
     args = sys.argv[1:]
+    listing, only = split_options(args)
     if len(args) < 2:
         print(__doc__)
         return 2
@@ -140,11 +143,17 @@ def main():
         rest = rest[2:]
     if not os.path.isdir(corpus):
         print("corpus folder missing; skipped")
-        return SKIPPED
+        return 0 if listing else SKIPPED
     info = manifest(corpus)
     files = [(os.path.join(corpus, name), info.get(name, {}), False)
              for name in (rest or DEFAULT_FILES)]
     files += [(src, row, True) for src, row in (lost_text_files(repro) if repro else [])]
+    if listing:
+        print_files([f for f in files if os.path.exists(f[0])])
+        return 0
+    files = only_files(files, only)
+    if only is not None and not files:
+        return 1
     have_mutool = shutil.which("mutool") is not None
     failed = passed = 0
     work = tempfile.mkdtemp(prefix="jx-pptx-check-")

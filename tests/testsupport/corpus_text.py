@@ -86,3 +86,56 @@ def recall(ours, theirs):
                 count -= 1
                 found += 1
     return found / total
+
+
+def split_options(args):
+    """Takes out of the argument list (changed in place) the options by which CTest runs a
+    check as one entry per item: --list, to print the items, and --only ITEM, to check that
+    one alone. Returns (listing, only)."""
+    listing = "--list" in args
+    if listing:
+        args.remove("--list")
+    only = None
+    if "--only" in args[:-1]:
+        at = args.index("--only")
+        only = args[at + 1]
+        del args[at:at + 2]
+    return listing, only
+
+
+def print_items(items):
+    """The --list answer: each item's name and units of work (at least 1), tab-separated."""
+    for name, units in items:
+        print("%s\t%d" % (name, max(1, units)))
+
+
+def manifest_pages(row):
+    """The pages the manifest row gives, 1 when it gives none."""
+    text = row.get("pages", "")
+    return int(text) if text.isdigit() else 1
+
+
+def only_files(files, only):
+    """The (path, ...) entries of files whose file name is only, all of them when only is None;
+    a check given a name it does not know fails, as that entry has nothing left to check."""
+    if only is None:
+        return files
+    chosen = [f for f in files if os.path.basename(f[0]) == only]
+    if not chosen:
+        print("%s is not among the files checked" % only)
+    return chosen
+
+
+def corpus_files(corpus, repro=None):
+    """(path, manifest row, lost) of every PDF in the corpus folder, in name order, then of the
+    lost-text repro files (lost true); none of the corpus when the folder is missing."""
+    rows = manifest(corpus)
+    names = sorted(n for n in os.listdir(corpus) if n.endswith(".pdf")) \
+        if os.path.isdir(corpus) else []
+    files = [(os.path.join(corpus, name), rows.get(name, {}), False) for name in names]
+    return files + [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
+
+
+def print_files(files):
+    """The --list answer of a check of (path, manifest row, ...) entries: names and pages."""
+    print_items((os.path.basename(f[0]), manifest_pages(f[1])) for f in files)

@@ -4,6 +4,7 @@
 #include "../pdf/support/PdfBuilder.h"
 #include "../testsupport/RunCommand.h"
 #include "support/ExportTestSupport.h"
+#include "testsupport/Fonts.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -162,8 +163,7 @@ struct Converted {
 TEST(DenseForm, RunsKeepTheirPageWidthInTheFaceNamed) {
     if (access(program().c_str(), X_OK) != 0)
         GTEST_SKIP() << "program missing";
-    if (jx_test::run("fc-list 'Liberation Sans' family").out.empty())
-        GTEST_SKIP() << "the Liberation fonts are not installed: nothing measures Arial";
+    JX_REQUIRE_FACES("Liberation Sans"); // else nothing measures Arial
     TempFolder folder;
     writeFile(folder.file("helvetica.pdf"), makePdf({formPage()}));
     writeFile(folder.file("narrow.pdf"), narrowFormPdf());
@@ -202,8 +202,7 @@ TEST(DenseForm, StaysOnePageInTheOfficeSuite) {
         GTEST_SKIP() << "program, qpdf or mutool missing";
     if (!haveTool("soffice"))
         GTEST_SKIP() << "the office suite (soffice) is not installed: pages not counted";
-    if (jx_test::run("fc-list 'Liberation Sans' family").out.empty())
-        GTEST_SKIP() << "the Liberation fonts are not installed: pages not counted";
+    JX_REQUIRE_FACES("Liberation Sans");
     TempFolder folder;
     writeFile(folder.file("narrow.pdf"), narrowFormPdf());
     std::string docx = folder.file("narrow.docx");

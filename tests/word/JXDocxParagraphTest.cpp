@@ -10,6 +10,7 @@
 #include "word/JXDocxRunTextLine.h"
 #include "word/JXDocxUtilities.h"
 #include "word/JXDocxWriteItems.h"
+#include "testsupport/Fonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -364,6 +365,7 @@ TEST_F(JXDocxParagraphTest, FirstWordWidthWithoutAnInstalledFont) {
 // First words are measured once per font, size and word: the same word in another font or
 // size, asked in between, measures anew.
 TEST_F(JXDocxParagraphTest, FirstWordWidthFollowsFontAndSize) {
+    JX_REQUIRE_FACES("Liberation Sans", "Liberation Mono");
     struct Case {
         const char* font;
         float size;
@@ -382,8 +384,7 @@ TEST_F(JXDocxParagraphTest, FirstWordWidthFollowsFontAndSize) {
         auto* word = new JXString(-1L, "Word");
         float measured = l->getTextWidth(word);
         word->release();
-        if (!(measured > 0))
-            GTEST_SKIP() << c.font << " is not installed";
+        EXPECT_GT(measured, 0) << c.font;
         JXDocxParagraph* p = paragraph(lines({l}), 0, 12, 0);
         EXPECT_FLOAT_EQ(p->getFirstWordWidth(), measured) << c.font << " " << c.size;
         widths.push_back(p->getFirstWordWidth());

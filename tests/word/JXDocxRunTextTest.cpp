@@ -8,6 +8,7 @@
 #include "support/WordTestSupport.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxFontAnswers.h"
+#include "testsupport/Fonts.h"
 
 #include <cmath>
 #include <cstring>
@@ -482,12 +483,7 @@ TEST_F(JXDocxRunTextTest, GlyphRunsShareTheProcessLanguage) {
 }
 
 TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
-    JXString* replacement = new JXString(-1, "DejaVu Sans");
-    bool installed = JXPDFFontUtilities::SystemFont_IsFontNameExist(replacement, false);
-    replacement->release();
-    if (!installed) {
-        GTEST_SKIP() << "DejaVu Sans is not installed";
-    }
+    JX_REQUIRE_FACES("DejaVu Sans");
     JXDocxRunText* r = makeText("wide text", 0, 50, 9);
     for (int i = 0; i < 4; i++) {
         r->rProperty.fontNames[i] = "NoSuchFontQzx";
@@ -510,13 +506,13 @@ TEST_F(JXDocxRunTextTest, MissingFontIsReplacedAndMeasured) {
 // where that face is wider, the difference goes into the spacing so the run keeps its width;
 // where it is narrower, the run stays as it came.
 TEST_F(JXDocxRunTextTest, RunsWiderInTheReaderFaceAreCondensed) {
+    JX_REQUIRE_FACES("Liberation Sans");
     JXString* alias = new JXString(-1, "Liberation Sans");
     JXString* sample = new JXString(-1, "Narrow face");
     float reader = JXPDFFontUtilities::SystemFont_GetFontWidthForString(alias, 10, false, sample);
     alias->release();
     sample->release();
-    if (!(reader > 0))
-        GTEST_SKIP() << "Liberation Sans is not installed";
+    ASSERT_GT(reader, 0);
     struct Case {
         const char* font;
         float pageShare; // the page's width as a share of the reader face's
@@ -551,6 +547,7 @@ TEST_F(JXDocxRunTextTest, RunsWiderInTheReaderFaceAreCondensed) {
 // metric-compatible face, fall back to a replacement or find nothing must come out exactly as
 // each run fitted on its own.
 TEST_F(JXDocxRunTextTest, FontAnswersFitRunsAsTheFontBookDoes) {
+    JX_REQUIRE_FACES("Liberation Sans", "DejaVu Sans", "DejaVu Serif");
     JXString* alias = new JXString(-1, "Liberation Sans");
     JXString* sample = new JXString(-1, "Agreed");
     // A width the metric-compatible face agrees with, so that one case takes that road.

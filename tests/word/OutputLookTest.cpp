@@ -313,40 +313,51 @@ Gray drawPage(const std::string& pdf, const std::string& pgm) {
     return readPgm(pgm);
 }
 
-TEST(OutputLook, ShapesAreDrawnAsTheirPathsInTheOfficeSuite) {
+struct ShapeCase {
+    const char* name;
+    const char* content;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A case to each shape: each starts the office suite, which takes minutes on a busy machine,
+// and the executable's shards run the cases side by side.
+class OfficeShapes : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(OfficeShapes, AreDrawnAsTheirPathsInTheOfficeSuite) {
     if (!haveProgram() || !haveCommand("mutool"))
         GTEST_SKIP() << "program or mutool missing";
     if (!haveCommand("soffice"))
         GTEST_SKIP() << "the office suite (soffice) is not installed: shapes not rendered";
     TempFolder folder;
-    struct Case {
-        const char* name;
-        const char* content;
-    } cases[] = {
-        {"rectangle", "2 w 0 G 100 450 250 180 re S"},
-        {"filled", "0 0 1 rg 100 450 250 180 re f"},
-        {"line", "2 w 0 G 100 400 m 450 400 l S"},
-        {"curve", "2 w 0 G 100 250 m 150 400 300 100 450 300 c S"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string pdf = folder.file(std::string(c.name) + ".pdf");
-        writeFile(pdf, makePdf({c.content}));
-        std::string docx = folder.file(std::string(c.name) + ".docx");
-        ASSERT_EQ(convert(pdf, "docx", docx), 0);
-        std::string rendered =
-            renderWithOfficeSuite(docx, folder.file(std::string(c.name) + "-office"));
-        ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
-        Gray original = drawPage(pdf, folder.file(std::string(c.name) + "-pdf.pgm"));
-        Gray office = drawPage(rendered, folder.file(std::string(c.name) + "-office.pgm"));
-        ASSERT_GT(original.width, 0);
-        ASSERT_EQ(office.width, original.width);
-        ASSERT_EQ(office.height, original.height);
-        // Every mark of the PDF is there, and nothing else is: a star or any other preset
-        // would put ink where the page has none.
-        EXPECT_GT(coverage(original, office, 2), 0.95);
-        EXPECT_GT(coverage(office, original, 2), 0.95);
-    }
+    const ShapeCase& c = GetParam();
+    std::string pdf = folder.file(std::string(c.name) + ".pdf");
+    writeFile(pdf, makePdf({c.content}));
+    std::string docx = folder.file(std::string(c.name) + ".docx");
+    ASSERT_EQ(convert(pdf, "docx", docx), 0);
+    std::string rendered = renderWithOfficeSuite(docx, folder.file(std::string(c.name) + "-office"));
+    ASSERT_FALSE(rendered.empty()) << "the office suite wrote no PDF";
+    Gray original = drawPage(pdf, folder.file(std::string(c.name) + "-pdf.pgm"));
+    Gray office = drawPage(rendered, folder.file(std::string(c.name) + "-office.pgm"));
+    ASSERT_GT(original.width, 0);
+    ASSERT_EQ(office.width, original.width);
+    ASSERT_EQ(office.height, original.height);
+    // Every mark of the PDF is there, and nothing else is: a star or any other preset would put
+    // ink where the page has none.
+    EXPECT_GT(coverage(original, office, 2), 0.95);
+    EXPECT_GT(coverage(office, original, 2), 0.95);
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputLook, OfficeShapes,
+                         testing::Values(ShapeCase{"rectangle", "2 w 0 G 100 450 250 180 re S"},
+                                         ShapeCase{"filled", "0 0 1 rg 100 450 250 180 re f"},
+                                         ShapeCase{"line", "2 w 0 G 100 400 m 450 400 l S"},
+                                         ShapeCase{"curve",
+                                                   "2 w 0 G 100 250 m 150 400 300 100 450 300 c S"}),
+                         [](const testing::TestParamInfo<ShapeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

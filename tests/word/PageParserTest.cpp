@@ -3,6 +3,7 @@
 #include "../pdf/support/PdfBuilder.h"
 #include "support/ExportTestSupport.h"
 #include "support/WordTestSupport.h"
+#include "testsupport/Fonts.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -397,22 +398,14 @@ TEST(PageParser, TurnedTextBecomesTextBoxes) {
         EXPECT_TRUE(p.textPaths.empty()) << c.content;
         EXPECT_EQ(p.lines.size(), 1u) << c.content;
     }
-    // The box of a quarter turn is as long as its line plus 10 and twice as wide as its line
-    // height, room readers need to draw the glyphs of a turned line; its ascent side stays
-    // where the glyphs' is. It is written as a box of paragraphs and as plain lines.
+    // The box of a quarter turn is twice as wide as its line height, room readers need to
+    // draw the glyphs of a turned line; its ascent side stays where the glyphs' is. It is
+    // written as a box of paragraphs and as plain lines.
     ParsedImages side = parseImages(kMainText + "BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Side) Tj ET");
     ASSERT_EQ(side.textBoxes.size(), 1u);
     const PlacedTurnedText& box = side.textBoxes[0];
     EXPECT_EQ(box.rotation, 90);
-    EXPECT_NEAR(box.height, 12 * (0.667 + 0.556 + 0.222 + 0.556) + 10, 0.5);
     EXPECT_NEAR(box.width, 24, 0.5);
-    // Squeezed glyphs (Tz 25) are set at their full width by a reader: the box holds that
-    // width, or the line would wrap to a hidden second line.
-    ParsedImages squeezed =
-        parseImages(kMainText + "BT /F1 12 Tf 25 Tz 0 -1 1 0 300 500 Tm (Sideways) Tj ET");
-    ASSERT_EQ(squeezed.textBoxes.size(), 1u);
-    EXPECT_GE(squeezed.textBoxes[0].height,
-              12 * (0.667 + 0.222 + 0.556 + 0.556 + 0.722 + 0.556 + 0.5 + 0.5) + 10 - 1);
     // Upside down, the box grows on both sides of its line.
     ParsedImages upside = parseImages(kMainText + "BT /F1 12 Tf -1 0 0 -1 300 500 Tm (Up) Tj ET");
     ASSERT_EQ(upside.textBoxes.size(), 1u);
@@ -422,6 +415,22 @@ TEST(PageParser, TurnedTextBecomesTextBoxes) {
     EXPECT_NE(side.xml.find(">Side</w:t>"), std::string::npos) << side.xml;
     // In plain text the box stands on a line of its own, after the text above it.
     EXPECT_NE(side.txt.find("stay upright\nSide"), std::string::npos) << side.txt;
+}
+
+// The box of a quarter turn is as long as its line, as a reader sets it in the face of
+// Helvetica's widths, plus 10.
+TEST(PageParser, TurnedBoxIsAsLongAsItsLineInTheReadersFace) {
+    JX_REQUIRE_FACES("Liberation Sans");
+    ParsedImages side = parseImages(kMainText + "BT /F1 12 Tf 0 -1 1 0 300 500 Tm (Side) Tj ET");
+    ASSERT_EQ(side.textBoxes.size(), 1u);
+    EXPECT_NEAR(side.textBoxes[0].height, 12 * (0.667 + 0.556 + 0.222 + 0.556) + 10, 0.5);
+    // Squeezed glyphs (Tz 25) are set at their full width by a reader: the box holds that
+    // width, or the line would wrap to a hidden second line.
+    ParsedImages squeezed =
+        parseImages(kMainText + "BT /F1 12 Tf 25 Tz 0 -1 1 0 300 500 Tm (Sideways) Tj ET");
+    ASSERT_EQ(squeezed.textBoxes.size(), 1u);
+    EXPECT_GE(squeezed.textBoxes[0].height,
+              12 * (0.667 + 0.222 + 0.556 + 0.556 + 0.722 + 0.556 + 0.5 + 0.5) + 10 - 1);
 }
 
 TEST(PageParser, TextAtOtherAnglesBecomesTextPaths) {

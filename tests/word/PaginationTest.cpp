@@ -2,6 +2,7 @@
 // left for a viewer whose fonts measure a little differently.
 #include "../testsupport/RunCommand.h"
 #include "support/ExportTestSupport.h"
+#include "testsupport/Fonts.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -68,8 +69,7 @@ TEST(Pagination, FullPagesKeepTheirCountInTheOfficeSuite) {
         GTEST_SKIP() << "the office suite (soffice) is not installed: pages not counted";
     // Without a metric-compatible Times the suite sets the text in a wider face, and full pages
     // overflow for a reason that is not ours.
-    if (jx_test::run("fc-list 'Liberation Serif' family").out.empty())
-        GTEST_SKIP() << "the Liberation fonts are not installed: pages not counted";
+    JX_REQUIRE_FACES("Liberation Serif");
     TempFolder folder;
     std::string pdf = folder.file("three.pdf");
     // In Times, whose metric-compatible face the office suite finds in the Liberation fonts.

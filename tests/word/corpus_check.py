@@ -6,8 +6,9 @@ agrees with mutool's; the same document with 1 and 8 threads; nothing left besid
 The repro files that once lost their words go through the same checks, and must give most of
 mutool's words.
 
-Usage: corpus_check.py PROGRAM CORPUS_DIR [--repro REPRO_DIR]. Exits 77 (skipped) without the
-corpus or program; missing repro files are skipped."""
+Usage: corpus_check.py PROGRAM CORPUS_DIR [--repro REPRO_DIR] [--list | --only FILE]. Exits 77
+(skipped) without the corpus or program; missing repro files are skipped. --list prints the
+files with their pages, --only checks one of them."""
 import os
 import re
 import shutil
@@ -20,8 +21,8 @@ import xml.dom.minidom
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         recall, words)
+from corpus_text import (RECALL_MIN, corpus_files, f1, mutool_text, only_files,  # noqa: E402
+                         print_files, recall, split_options, words)
 
 # Files whose text mutool reads and that we must read as well as it does.
 F1_MIN = 0.95
@@ -130,18 +131,22 @@ def main():
         at = args.index("--repro")
         repro = args[at + 1]
         del args[at:at + 2]
+    listing, only = split_options(args)
     if len(args) != 2:
         print(__doc__)
         return 2
     program, corpus = args
+    files = corpus_files(corpus, repro)
+    if listing:
+        print_files(files)
+        return 0
     if not os.path.isdir(corpus) or not os.access(program, os.X_OK):
         print("corpus or program missing: skipped")
         return 77
+    files = only_files(files, only)
+    if only is not None and not files:
+        return 1
     have_mutool = shutil.which("mutool") is not None
-    rows = manifest(corpus)
-    files = [(os.path.join(corpus, name), rows.get(name, {}), False)
-             for name in sorted(os.listdir(corpus)) if name.endswith(".pdf")]
-    files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
     problems = []
     checked = 0
     for pdf, row, lost in files:

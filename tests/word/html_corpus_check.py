@@ -5,11 +5,12 @@ nothing written; every local src and href of the viewer document exists; the tex
 mutool's on born-digital files; headless Chromium loads the document without a console
 message (screenshots are kept with --shots FOLDER).
 
-Usage: html_corpus_check.py PROGRAM CORPUS_DIR [--full] [--shots FOLDER] [--repro REPRO_DIR].
+Usage: html_corpus_check.py PROGRAM CORPUS_DIR [--full] [--shots FOLDER] [--repro REPRO_DIR]
+[--list | --only FILE].
 Without --full two option sets per file are tried (exact layout in a folder, text flow zipped
 with small images embedded). With --repro the repro files that once lost their words are
 checked too, and must give most of mutool's words. Exits 77 (skipped) without the corpus or
-program."""
+program. --list prints the files with their pages, --only checks one of them."""
 import html.parser
 import os
 import re
@@ -21,8 +22,8 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         recall, words)
+from corpus_text import (RECALL_MIN, corpus_files, f1, mutool_text, only_files,  # noqa: E402
+                         print_files, recall, split_options, words)
 
 F1_MIN = 0.95
 NOT_BORN_DIGITAL = ("image-only", "scanned image")
@@ -83,6 +84,7 @@ def chromium_console(index, shot):
 
 def main():
     args = sys.argv[1:]
+    listing, only = split_options(args)
     full = "--full" in args
     shots = None
     if "--shots" in args:
@@ -95,14 +97,17 @@ def main():
         print(__doc__)
         return 2
     program, corpus = positional
+    files = corpus_files(corpus, repro)
+    if listing:
+        print_files(files)
+        return 0
     if not os.path.isdir(corpus) or not os.access(program, os.X_OK):
         print("corpus or program missing: skipped")
         return 77
+    files = only_files(files, only)
+    if only is not None and not files:
+        return 1
     have_mutool = shutil.which("mutool") is not None
-    rows = manifest(corpus)
-    files = [(os.path.join(corpus, name), rows.get(name, {}), False)
-             for name in sorted(os.listdir(corpus)) if name.endswith(".pdf")]
-    files += [(pdf, row, True) for pdf, row in (lost_text_files(repro) if repro else [])]
     problems = []
     for pdf, row, lost in files:
         name = os.path.basename(pdf)

@@ -5,7 +5,8 @@ page, beside its neighbour and not over it, down to the footer. The page's own e
 show styled as well, whatever the merge mode. The cells of a statement's lines keep white space
 between them for a reader who copies the text, and start where the PDF sets them.
 
-Usage: html_fit_check.py PROGRAM. Exits 77 (skipped) without the program or Chromium."""
+Usage: html_fit_check.py PROGRAM. Exits 77 (skipped) without the program or Chromium, and
+when all else passed but the statement could not be checked for want of its face."""
 import json
 import os
 import re
@@ -77,6 +78,10 @@ CELLS = measuring_script("""
 # Lines of a bank statement: three cells apart, each at its own x in points.
 STATEMENT = [(("05/03/2019", 72), ("CITIBANK", 200), ("1,234.00", 420)),
              (("06/03/2019", 72), ("PAYROLL DEPOSIT", 200), ("2,500.00", 420))]
+# The statement's Helvetica is written as Arial, which Chromium sets in the face Fontconfig
+# gives it: its cells start where the PDF sets them only in a face of Arial's widths, the one
+# scripts/install-deps installs.
+STATEMENT_FACE = "Liberation Sans"
 
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                   "--no-first-run", "--disable-background-networking",
@@ -116,6 +121,16 @@ def check_cells(lines):
                 problems.append("%r starts at %.1f px, the PDF at %.1f" % (got, left, x * scale))
     problems += ["the line of %r is missing" % first for first in expected]
     return problems
+
+
+def face_installed(family):
+    """Whether Fontconfig lists a face of the family under that very name."""
+    try:
+        r = subprocess.run(["fc-list", family, "family"], capture_output=True, text=True,
+                           timeout=120)
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return r.returncode == 0 and r.stdout.strip() != ""
 
 
 def dom_of(browser, page, profile):
@@ -175,6 +190,7 @@ def main():
     program = sys.argv[1]
     work = tempfile.mkdtemp(prefix="jx-html-fit-")
     problems = []
+    skipped = None
     try:
         pdf = os.path.join(work, "form.pdf")
         with open(pdf, "wb") as f:
@@ -210,6 +226,9 @@ def main():
                            capture_output=True, text=True, errors="replace", timeout=300)
         if r.returncode != 0:
             problems.append("statement: exit %d" % r.returncode)
+        elif not face_installed(STATEMENT_FACE):
+            skipped = ("statement: %s is not installed (scripts/install-deps installs it): "
+                       "cells not measured" % STATEMENT_FACE)
         else:
             problems += ["statement: %s" % p
                          for p in check_cells(measure(browser, out, CELLS) or [])]
@@ -218,6 +237,9 @@ def main():
     for p in problems[:40]:
         print(p)
     print("%d problems" % len(problems))
+    if skipped and not problems:
+        print(skipped + ": skipped")
+        return 77
     return 1 if problems else 0
 
 

@@ -8,7 +8,9 @@ radicals come out as the letters a reader searches for, Korean words keep their 
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
 columns read from right to left, and Arabic keeps its marks, its digits and its word order.
 
-Usage: text_formats_check.py PROGRAM. Exits 77 (skipped) without the program."""
+Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
+program. --list prints the cases, numbered, with the formats each converts to; --only checks
+one of them."""
 import html
 import os
 import re
@@ -18,6 +20,11 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+
+# The shared helpers are imported from the source tree, which must stay free of byte code.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
+from corpus_text import print_items, split_options  # noqa: E402
 
 FORMATS = ("docx", "txt", "html", "xlsx", "pptx", "csv")
 
@@ -383,30 +390,53 @@ def check(program, work, pdf, expect):
     return problems
 
 
+def all_cases():
+    """Every case: what it checks, the PDF's bytes or the path of a corpus file, and what each
+    format must hold."""
+    cases = [(what, make_pdf(content, resources, objects, *fonts), expect)
+             for what, content, resources, objects, expect, *fonts in CASES]
+    if os.path.exists(CORPUS_VERTICAL):
+        # Its first page alone: two columns, the right one first.
+        order = (("\u3042\u3044\u3046\u3048\u304a", "\u65e5\u672c\u8a9e"),)
+        cases.append(("vertical.pdf of the corpus", CORPUS_VERTICAL, {"*": order, "pages": "1"}))
+    else:
+        print("skip vertical.pdf of the corpus: not found")
+    return cases
+
+
+def conversions(expect):
+    """The formats a case converts to."""
+    return sum(1 for fmt in FORMATS if expect.get(fmt, expect.get("*")))
+
+
 def main():
-    if len(sys.argv) != 2 or not os.access(sys.argv[1], os.X_OK):
+    args = sys.argv[1:]
+    listing, only = split_options(args)
+    cases = [("%02d" % i, what, pdf, expect)
+             for i, (what, pdf, expect) in enumerate(all_cases(), 1)]
+    if listing:
+        print_items((item, conversions(expect)) for item, _, _, expect in cases)
+        return 0
+    if len(args) != 1 or not os.access(args[0], os.X_OK):
         print(__doc__)
         return 77
-    program = sys.argv[1]
+    program = args[0]
+    if only is not None:
+        cases = [c for c in cases if c[0] == only]
+        if not cases:
+            print("no case %s" % only)
+            return 1
     work = tempfile.mkdtemp(prefix="jx-text-formats-")
     failed = passed = 0
     try:
-        cases = []
-        for what, content, resources, objects, expect, *fonts in CASES:
-            pdf = os.path.join(work, "in-%d.pdf" % len(cases))
-            with open(pdf, "wb") as f:
-                f.write(make_pdf(content, resources, objects, *fonts))
-            cases.append((what, pdf, expect))
-        if os.path.exists(CORPUS_VERTICAL):
-            # Its first page alone: two columns, the right one first.
-            order = (("\u3042\u3044\u3046\u3048\u304a", "\u65e5\u672c\u8a9e"),)
-            cases.append(("vertical.pdf of the corpus", CORPUS_VERTICAL,
-                          {"*": order, "pages": "1"}))
-        else:
-            print("skip vertical.pdf of the corpus: not found")
-        for what, pdf, expect in cases:
+        for item, what, pdf, expect in cases:
+            if isinstance(pdf, bytes):
+                path = os.path.join(work, "in-%s.pdf" % item)
+                with open(path, "wb") as f:
+                    f.write(pdf)
+                pdf = path
             problems = check(program, work, pdf, expect)
-            print("%s %s" % ("FAIL" if problems else "ok  ", what))
+            print("%s %s %s" % ("FAIL" if problems else "ok  ", item, what))
             for p in problems:
                 print("     " + p)
             if problems:
