@@ -194,6 +194,8 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     JXString* folder = pptxDocument ? pptxDocument->workFolder : nullptr;
     std::unique_ptr<PDXScanner> scanner(new PDXScanner(this, folder, stopFlag));
     pageScanner = scanner.get();
+    if (pptxDocument)
+        scanner->setImageStore(pptxDocument->imageStore.get());
     // An exception inside the interpreter (out of memory among them) fails the page rather
     // than leaving a slide with part of its content.
     scanner->keepOCRLayer(keptLayer);

@@ -17,8 +17,10 @@ JXPPTXDocument::JXPPTXDocument(JXString*, JXString* output, int count) : pageCou
     outputPath = new JXString(output);
     // A new private folder beside the output that no earlier run or other user owns.
     std::string folder = JXWorkFolderForOutput(output->UTF8String());
-    if (!folder.empty())
+    if (!folder.empty()) {
         workFolder = new JXString(-1L, folder.c_str());
+        imageStore.reset(new PDXImageStore((folder + kPDXImageStoreFolder).c_str()));
+    }
 }
 
 JXPPTXDocument::~JXPPTXDocument() {

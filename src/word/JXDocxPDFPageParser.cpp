@@ -1953,6 +1953,8 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         pageFolder_ = folder->retain();
     }
     scanner = new PDXScanner(this, folder, stopFlag);
+    if (document)
+        scanner->setImageStore(document->imageStore.get());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);
