@@ -1552,8 +1552,12 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
                 display->release();
                 return;
             }
-            bool clipsRemain = true;
-            if (fill && display->isRectangle(kJXDocxRectangleTolerance)) {
+            // A clip that plainly holds the path changes nothing; one that cuts into it stays
+            // with the run, which is then drawn through it as a picture.
+            JXRect content = JXRectInset(display->boundingBox(), stroke ? -lineWidth / 2 : 0,
+                                         stroke ? -lineWidth / 2 : 0);
+            bool clipsRemain = PDXClipCutsContent(clips, currentPageTransform, content);
+            if (clipsRemain && fill && display->isRectangle(kJXDocxRectangleTolerance)) {
                 JXPath* settled = settleRectangleClip(path, display, clips, clipRect, &clipsRemain);
                 if (settled != nullptr) {
                     display->release();
