@@ -494,3 +494,29 @@ bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect co
     }
     return false;
 }
+
+// Whether two clip states have the same clip paths: a page that sets its clip again for each
+// path (save, clip, draw, restore) gives new paths of the same outline every time.
+bool PDXSameClipPaths(JXArray* a, JXArray* b) {
+    if (a == b)
+        return true;
+    if (!a || !b || a->count != b->count)
+        return false;
+    for (long i = 0; i < a->count; ++i) {
+        auto* p = dynamic_cast<JXPath*>(a->objectAtIndex((int)i));
+        auto* q = dynamic_cast<JXPath*>(b->objectAtIndex((int)i));
+        if (!p || !q || p->elementCount != q->elementCount || p->fillMode != q->fillMode ||
+            !JXTransformEqualToTransform(p->transform, q->transform))
+            return false;
+        for (int k = 0; k < p->elementCount; ++k) {
+            const JXPathElement& e = p->elements[k];
+            const JXPathElement& f = q->elements[k];
+            if (e.type != f.type)
+                return false;
+            for (int n = 0; n < JXPathElementStoredPoints(e.type); ++n)
+                if (e.points[n].x != f.points[n].x || e.points[n].y != f.points[n].y)
+                    return false;
+        }
+    }
+    return true;
+}

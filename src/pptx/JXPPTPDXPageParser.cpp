@@ -113,6 +113,7 @@ JXPPTPDXPageParser::JXPPTPDXPageParser(JXPPTXDocument* document, std::atomic<boo
     : stopFlag(stop), pptxDocument(document) {}
 
 JXPPTPDXPageParser::~JXPPTPDXPageParser() {
+    dropClippedGroup();
     if (currentPage)
         currentPage->release();
     currentPage = nullptr;
@@ -189,6 +190,7 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     eastAsianFaces.clear();
     if (currentPage)
         currentPage->release();
+    dropClippedGroup();
     currentPage = new JXPPTXPage(index, pptxDocument ? pptxDocument->workFolder : nullptr);
     bool drawAnnotations = !(pdfOptions && pdfOptions->drawAnnotations <= 0);
     JXString* folder = pptxDocument ? pptxDocument->workFolder : nullptr;
@@ -202,11 +204,17 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     scanFailed =
         scanner->scanPageAtIndex(page, index, skipImages, drawAnnotations) == kJXPPTXScanFailed;
     foundLayer = scanner->ocrLayer();
+    if (stopped()) {
+        dropClippedGroup();
+        pageScanner = nullptr;
+        return;
+    }
+    // The pictures drawn here go into the scanner's media folder.
+    flushClippedGroup();
+    endTextBoxWritingIfNeed();
+    boundSlideDrawing();
     pageScanner = nullptr;
     scanner.reset();
-    if (stopped())
-        return;
-    endTextBoxWritingIfNeed();
 }
 
 bool JXPPTPDXPageParser::isContentCurrentEmpty() {
@@ -608,7 +616,7 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
             p->setUpScriptRuns();
         shape->addParagraph(p);
     }
-    currentPage->addShape(shape);
+    addSlideShape(shape);
     currentPage->isTextBoxWriting = false;
     currentPage->clearTextBoxCache();
 }

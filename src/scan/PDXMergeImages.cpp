@@ -355,8 +355,8 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     if (!m.create(!crop, out, scale)) {
         return nullptr;
     }
-    // Items are drawn through their clip paths; the items under one clip share its array, so
-    // the clip region is made again only where the array changes.
+    // Items are drawn through their clip paths; the clip region is made again only where the
+    // clip changes.
     JXArray* clipped = nullptr;
     for (long i = 0; i < shapeItems->count; ++i) {
         PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
@@ -364,7 +364,7 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
             continue;
         }
         JXArray* clips = item->clipPaths && item->clipPaths->count > 0 ? item->clipPaths : nullptr;
-        if (clips != clipped) {
+        if (!PDXSameClipPaths(clips, clipped)) {
             setClipPaths(m.pic.canvas, clips, page);
             clipped = clips;
         }

@@ -3,6 +3,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "image/PDXPathConversions.h"
 #include "ooxml/JXDocxValueTypes.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
@@ -48,7 +49,7 @@ bool isLarge(JXRect r) {
 
 // Paths that a clip cuts into are drawn through it, as pictures: a Word shape has no clip, and
 // drawn whole such paths run across the page, over its text and past its margins. The paths
-// under one clip (the parser gives them one array) make one picture, in drawing order.
+// under one clip make one picture, in drawing order.
 bool JXDocxPage::convertClippedShapes2Image(int resolution) {
     std::vector<JXArray*> clips;
     std::vector<JXArray*> groups;
@@ -58,7 +59,7 @@ bool JXDocxPage::convertClippedShapes2Image(int resolution) {
         if (clip == nullptr || clip->count == 0)
             continue;
         size_t g = 0;
-        while (g < clips.size() && clips[g] != clip)
+        while (g < clips.size() && !PDXSameClipPaths(clips[g], clip))
             g++;
         if (g == clips.size()) {
             clips.push_back(clip);
