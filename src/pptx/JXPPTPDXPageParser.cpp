@@ -213,6 +213,7 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     flushClippedGroup();
     endTextBoxWritingIfNeed();
     boundSlideDrawing();
+    boundSlidePictures();
     pageScanner = nullptr;
     scanner.reset();
 }

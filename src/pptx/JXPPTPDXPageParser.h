@@ -68,6 +68,11 @@ constexpr float kJXPPTXRenderScale = 300.0f / 72.0f;
 // thousands of points made slides it could not open at all.
 constexpr int kJXPPTXSlideFreeformsMax = 1000;
 constexpr long kJXPPTXSlidePointsMax = 40000;
+// Past this many pictures on a slide its small ones (each under a hundredth of the slide) are
+// drawn into one picture: a bitmap font's glyphs or a score's stems and staff lines, drawn as
+// images of a few pixels each, gave slides of thousands of pictures.
+constexpr int kJXPPTXSlidePicturesMax = 200;
+constexpr float kJXPPTXSmallPictureShare = 0.01f;
 constexpr float kJXPPTXClipJPEGQuality = 0.92f;
 // The scanner's answer for a page whose interpretation threw.
 constexpr int kJXPPTXScanFailed = -4;
@@ -166,6 +171,8 @@ private:
     void queueClippedPath(JXPath* path, class JXPPTXFreeformInfo* info, JXArray* K);
     void flushClippedGroup();
     void dropClippedGroup();
-    // Draws the slide's freeforms into one picture when they run past the slide's bounds.
+    // Draws the slide's freeforms into one picture when they run past the slide's bounds, and
+    // its small pictures when they do.
     void boundSlideDrawing();
+    void boundSlidePictures();
 };

@@ -342,6 +342,53 @@ void JXPPTPDXPageParser::boundSlideDrawing() {
     currentPage->replaceShapes(drawn, renderedPicture(file, rect, size, JXTransformIdentity, 1));
 }
 
+// The small opaque pictures that lie upright on the slide are drawn by their boxes into one.
+void JXPPTPDXPageParser::boundSlidePictures() {
+    if (!currentPage || stopped())
+        return;
+    int pictures = 0;
+    for (JXPPTXShape* s : currentPage->shapes)
+        if (s->shapeType == JXPPTX_Shape_Picture)
+            ++pictures;
+    if (pictures <= kJXPPTXSlidePicturesMax)
+        return;
+    const JXSize slide = slideSize();
+    const float small = kJXPPTXSmallPictureShare * slide.width * slide.height;
+    JXArray* items = new JXArray();
+    std::vector<JXPPTXShape*> drawn;
+    for (JXPPTXShape* s : currentPage->shapes) {
+        if (s->shapeType != JXPPTX_Shape_Picture)
+            continue;
+        auto* p = static_cast<JXPPTXPicture*>(s);
+        JXPPTXImageInfo* info = p->imageInfo;
+        if (!info || !p->imagePath || info->rotation != 0 || info->flipH || info->alpha < 1 ||
+            info->width * info->height >= small)
+            continue;
+        auto* item = new PDXImageFile(p->imagePath);
+        item->displayOrigin = JXPoint{info->x, info->y};
+        item->displaySize = JXSize{info->width, info->height};
+        item->flipY = info->flipV;
+        items->addObject(item);
+        item->release();
+        drawn.push_back(s);
+    }
+    JXRect rect = JXRectZero;
+    char name[] = "Small";
+    JXString* file = drawn.size() > 1
+                         ? PDXMergeImagesToImage(items, slide,
+                                                 JXTransformMakeScale(kJXPPTXRenderScale,
+                                                                      kJXPPTXRenderScale),
+                                                 currentPageTransform, &rect, nullptr, name,
+                                                 mediaFolder())
+                         : nullptr;
+    items->release();
+    if (!file)
+        return;
+    JXSize size = {std::ceil(rect.size.width * kJXPPTXRenderScale),
+                   std::ceil(rect.size.height * kJXPPTXRenderScale)};
+    currentPage->replaceShapes(drawn, renderedPicture(file, rect, size, JXTransformIdentity, 1));
+}
+
 void JXPPTPDXPageParser::addRenderedPicture(JXString*, JXRect rect, JXSize pixels,
                                             JXPPTXImageInfo* info) {
     info->setDisplayRect(rect);
