@@ -7,8 +7,8 @@
 #include <cstring>
 #include <utility>
 
-PDXImageStore::PDXImageStore(const char* folder) : folder_(new JXString(-1L, folder ? folder : "")) {
-}
+PDXImageStore::PDXImageStore(const char* folder)
+    : folder_(new JXString(-1L, folder ? folder : "")) {}
 
 PDXImageStore::~PDXImageStore() {
     for (auto& entry : files_)

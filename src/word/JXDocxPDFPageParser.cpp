@@ -1662,8 +1662,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
         points->release();
     display->release();
 
+    // A rectangle that its clip cuts into hides only what the clip lets it cover: nothing is
+    // taken away for it.
     JXRect shown = run->displayRect();
-    if (shown.size.width > kJXDocxCoverSideMin && shown.size.height > kJXDocxCoverSideMin &&
+    if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
+        shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
         !info->isTransparent())
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
