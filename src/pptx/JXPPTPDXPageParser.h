@@ -170,6 +170,9 @@ private:
     // Queues the path with its style under the clip paths K (user space, each with its matrix).
     void queueClippedPath(JXPath* path, class JXPPTXFreeformInfo* info, JXArray* K);
     void flushClippedGroup();
+    // The shape items drawn into one picture of their boxes (slide space, 300 dpi); null when
+    // nothing could be drawn.
+    JXString* drawShapeItems(JXArray* items, const char* name, JXRect* rect, JXSize* size);
     void dropClippedGroup();
     // Draws the slide's freeforms into one picture when they run past the slide's bounds, and
     // its small pictures when they do.

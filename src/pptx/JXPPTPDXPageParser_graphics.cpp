@@ -20,6 +20,7 @@
 #include "scan/PDXXObject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -292,13 +293,19 @@ void JXPPTPDXPageParser::flushClippedGroup() {
     dropClippedGroup();
     JXRect rect = JXRectZero;
     JXSize size = JXSizeZero;
-    char name[] = "Clip";
-    JXString* file = PDXMergePathsToImage(
-        items, slideSize(), JXTransformMakeScale(kJXPPTXRenderScale, kJXPPTXRenderScale),
-        currentPageTransform, true, &rect, &size, name, mediaFolder());
+    JXString* file = drawShapeItems(items, "Clip", &rect, &size);
     items->release();
     if (file)
         addRenderedShape(file, rect, size, JXTransformIdentity, 1);
+}
+
+JXString* JXPPTPDXPageParser::drawShapeItems(JXArray* items, const char* name, JXRect* rect,
+                                            JXSize* size) {
+    char text[16];
+    snprintf(text, sizeof text, "%s", name);
+    return PDXMergePathsToImage(items, slideSize(),
+                                JXTransformMakeScale(kJXPPTXRenderScale, kJXPPTXRenderScale),
+                                currentPageTransform, true, rect, size, text, mediaFolder());
 }
 
 void JXPPTPDXPageParser::addSlideShape(JXPPTXShape* shape) {
@@ -332,10 +339,7 @@ void JXPPTPDXPageParser::boundSlideDrawing() {
     }
     JXRect rect = JXRectZero;
     JXSize size = JXSizeZero;
-    char name[] = "Drawing";
-    JXString* file = PDXMergePathsToImage(
-        items, slideSize(), JXTransformMakeScale(kJXPPTXRenderScale, kJXPPTXRenderScale),
-        currentPageTransform, true, &rect, &size, name, mediaFolder());
+    JXString* file = drawShapeItems(items, "Drawing", &rect, &size);
     items->release();
     if (!file)
         return; // the freeforms stay: the slide loses nothing

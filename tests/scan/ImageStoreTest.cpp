@@ -32,13 +32,19 @@ JXString* madeFile(const std::string& folder, const std::string& name, const std
     return new JXString(-1L, path.c_str());
 }
 
+// A store over a fresh folder.
+struct StoreFolder {
+    jx_test::TempFolder root{"jx_store_"};
+    std::string folder = root.file("shared");
+    PDXImageStore store{(mkdir(folder.c_str(), 0700), folder.c_str())};
+};
+
 } // namespace
 
 TEST(ImageStore, KeepsOnePictureUnderTheKeysName) {
-    jx_test::TempFolder root{"jx_store_"};
-    std::string folder = root.file("shared");
-    mkdir(folder.c_str(), 0700);
-    PDXImageStore store(folder.c_str());
+    StoreFolder s;
+    const std::string& folder = s.folder;
+    PDXImageStore& store = s.store;
     {
         PDXImageStore::Claim first = store.claim("image-5-0-i");
         ASSERT_EQ(first.file(), nullptr);
@@ -59,10 +65,9 @@ TEST(ImageStore, KeepsOnePictureUnderTheKeysName) {
 // A maker that fails (no file, or gone without finishing) gives the key up: the next asker
 // makes the picture.
 TEST(ImageStore, AFailedMakerGivesTheKeyUp) {
-    jx_test::TempFolder root{"jx_store_"};
-    std::string folder = root.file("shared");
-    mkdir(folder.c_str(), 0700);
-    PDXImageStore store(folder.c_str());
+    StoreFolder s;
+    const std::string& folder = s.folder;
+    PDXImageStore& store = s.store;
     {
         PDXImageStore::Claim c = store.claim("k");
         EXPECT_EQ(c.finish(nullptr), nullptr);
@@ -74,10 +79,9 @@ TEST(ImageStore, AFailedMakerGivesTheKeyUp) {
 
 // Threads asking for one key at once: one makes the picture, all get it.
 TEST(ImageStore, ThreadsWaitForTheOneMaker) {
-    jx_test::TempFolder root{"jx_store_"};
-    std::string folder = root.file("shared");
-    mkdir(folder.c_str(), 0700);
-    PDXImageStore store(folder.c_str());
+    StoreFolder s;
+    const std::string& folder = s.folder;
+    PDXImageStore& store = s.store;
     std::atomic<int> made{0};
     const int kThreads = 6;
     std::vector<std::string> got(kThreads);
