@@ -589,9 +589,11 @@ JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int
     if (!stream || !colorMap || !maskStream || !maskColorMap || !folder) {
         return nullptr;
     }
-    // Decoded images are combined in memory; a copied JPEG is read back through the loader,
-    // whose decoder gives the pixels.
-    if (!copiesJPEG(stream, colorMap, 0) && !copiesJPEG(maskStream, maskColorMap, 0)) {
+    // A soft mask that must be decoded is combined in memory with the decoded image: written
+    // to a file and read back, with the image's JPEG copy read back too, it cost three times
+    // as much. A mask kept as JPEG is read back through the loader, whose decoder gives the
+    // pixels.
+    if (!copiesJPEG(maskStream, maskColorMap, 0)) {
         return combineDecodedSoftMask(stream, width, height, colorMap, maskStream, maskWidth,
                                       maskHeight, maskColorMap, name, folder);
     }
