@@ -300,7 +300,7 @@ void JXPPTPDXPageParser::flushClippedGroup() {
 }
 
 JXString* JXPPTPDXPageParser::drawShapeItems(JXArray* items, const char* name, JXRect* rect,
-                                            JXSize* size) {
+                                             JXSize* size) {
     char text[16];
     snprintf(text, sizeof text, "%s", name);
     return PDXMergePathsToImage(items, slideSize(),
@@ -378,13 +378,12 @@ void JXPPTPDXPageParser::boundSlidePictures() {
     }
     JXRect rect = JXRectZero;
     char name[] = "Small";
-    JXString* file = drawn.size() > 1
-                         ? PDXMergeImagesToImage(items, slide,
-                                                 JXTransformMakeScale(kJXPPTXRenderScale,
-                                                                      kJXPPTXRenderScale),
-                                                 currentPageTransform, &rect, nullptr, name,
-                                                 mediaFolder())
-                         : nullptr;
+    JXString* file =
+        drawn.size() > 1
+            ? PDXMergeImagesToImage(items, slide,
+                                    JXTransformMakeScale(kJXPPTXRenderScale, kJXPPTXRenderScale),
+                                    currentPageTransform, &rect, nullptr, name, mediaFolder())
+            : nullptr;
     items->release();
     if (!file)
         return;

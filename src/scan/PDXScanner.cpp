@@ -609,9 +609,9 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
         return 0;
     SafeName safe(key);
     exportImage(state, ref, key, "m", [&](JXString* folder) {
-        return _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr,
-                                                   maskWidth, maskHeight, maskColorMap, maskInvert,
-                                                   safe.text, folder);
+        return _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr, maskWidth,
+                                                   maskHeight, maskColorMap, maskInvert, safe.text,
+                                                   folder);
     });
     return 0;
 }
@@ -653,8 +653,8 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stre
     exportImage(state, ref, key, variant, [&](JXString* folder) {
         return glyph ? PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text,
                                                    folder)
-                     : _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert,
-                                                    inlineImg, fillRGB, safe.text, folder);
+                     : _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert, inlineImg,
+                                                    fillRGB, safe.text, folder);
     });
     return 0;
 }

@@ -620,8 +620,7 @@ void JXDocxPage::registerImages() {
             continue;
         std::string from = run->imagePath->UTF8String();
         auto it = done.find(from);
-        if (it == done.end() && document->imageStore &&
-            document->imageStore->holds(from.c_str())) {
+        if (it == done.end() && document->imageStore && document->imageStore->holds(from.c_str())) {
             // A picture other pages draw too keeps its one file and name in the package.
             number++;
             JXString* id = document->collectImageWithPath(run->imagePath, false, pageIndex, number);

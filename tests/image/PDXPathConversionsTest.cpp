@@ -336,14 +336,14 @@ TEST(PDXClipCuts, TableOfClipsAndContent) {
          rect(50, 50, 100, 20), true},
         {"turned rectangle holding the content", [] { return rectPath(0, 0, 100, 100); },
          JXTransform{0.7071f, 0.7071f, -0.7071f, 0.7071f, 100, 0}, rect(90, 50, 10, 10), false},
-        {"turned rectangle whose box holds the content",
-         [] { return rectPath(0, 0, 100, 100); },
+        {"turned rectangle whose box holds the content", [] { return rectPath(0, 0, 100, 100); },
          JXTransform{0.7071f, 0.7071f, -0.7071f, 0.7071f, 100, 0}, rect(31, 1, 10, 10), true},
         {"circle holding the content", circlePath, none, rect(80, 80, 40, 40), false},
-        {"content in the circle's box, out of the circle", circlePath, none,
-         rect(52, 52, 10, 10), true},
+        {"content in the circle's box, out of the circle", circlePath, none, rect(52, 52, 10, 10),
+         true},
         {"content over the circle", circlePath, none, rect(0, 0, 200, 200), true},
-        {"concave outline", [] {
+        {"concave outline",
+         [] {
              JXPath* p = new JXPath();
              p->moveTo(0, 0);
              p->lineTo(100, 0);

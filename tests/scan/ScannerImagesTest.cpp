@@ -1,12 +1,12 @@
 // The page scanner exports each embedded image of a page into the media folder once per scan.
 #include "../pdf/support/PdfBuilder.h"
-#include "testsupport/TestJpeg.h"
-#include "scan/PDXDocument.h"
-#include "scan/PDXScanner.h"
-#include "scan/PDXXObject.h"
 #include "fonts/GlobalParams.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXScanner.h"
+#include "scan/PDXXObject.h"
+#include "testsupport/TestJpeg.h"
 
 #include <cstdint>
 #include <cstdio>
