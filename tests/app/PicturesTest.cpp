@@ -213,3 +213,22 @@ TEST(Pictures, ASlidePastItsBoundsHasItsDrawingAndSmallPicturesMerged) {
         }
     }
 }
+
+// A page scanned again for its text layer meets its picture in the store a second time: the
+// slide it finally writes still has the picture's relationship.
+TEST(Pictures, ASlideScannedAgainKeepsItsPicturesRelationship) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    std::string scan = jx_test::readFile(std::string(JX_CORPUS_DIR) + "/scan-bad.pdf");
+    if (scan.empty())
+        GTEST_SKIP() << "no corpus";
+    Converted s(scan, "pptx");
+    ASSERT_TRUE(s.ok);
+    std::string slide = s.part("ppt/slides/slide1.xml");
+    std::string rels = s.part("ppt/slides/_rels/slide1.xml.rels");
+    size_t at = slide.find("r:embed=\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string id = slide.substr(at + 9, slide.find('"', at + 9) - at - 9);
+    EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << rels;
+}
