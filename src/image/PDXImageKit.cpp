@@ -90,12 +90,58 @@ bool copyJPEGData(Stream* stream, const char* path) {
     return ok;
 }
 
-// True when _ExportPDFStreamToImage_Source would copy the stream's JPEG data rather than
-// decode it.
-bool copiesJPEG(Stream* stream, GfxImageColorMap* map, int inlineImage) {
+Object* lookup2(Dict* dict, const char* key, const char* shortKey, Object* obj);
+
+// Whether a reader shows the JPEG's own samples as the page shows them through the map: grey or
+// RGB values taken as they are (an ICC profile of one or three components is read by its device
+// space here too), over the plain decode range. Calibrated, CMYK, indexed and other spaces, and
+// a decode array that inverts or narrows a component, change what the page shows.
+bool showsJPEGSamples(GfxImageColorMap* map) {
+    GfxColorSpace* space = map->getColorSpace();
     int nComps = map->getNumPixelComps();
-    return stream->getKind() == strDCT && stream->getNextStream() && (nComps == 1 || nComps == 3) &&
-           !inlineImage;
+    if (!space || (nComps != 1 && nComps != 3)) {
+        return false;
+    }
+    GfxColorSpaceMode mode = space->getMode();
+    if (mode != csDeviceGray && mode != csDeviceRGB && mode != csICCBased) {
+        return false;
+    }
+    for (int i = 0; i < nComps; ++i) {
+        if (map->getDecodeLow(i) != 0 || map->getDecodeHigh(i) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the stream names a colour transform of its own: a reader of the JPEG file decides it
+// from the data alone, so the file could show other colours.
+bool namesColorTransform(Stream* stream) {
+    Dict* dict = stream->getDict();
+    if (!dict) {
+        return false;
+    }
+    Object parms;
+    lookup2(dict, "DecodeParms", "DP", &parms);
+    bool named = false;
+    if (parms.isDict()) {
+        Object transform;
+        parms.dictLookup("ColorTransform", &transform);
+        named = !transform.isNull();
+        transform.free();
+    } else {
+        // An array of parameters (one per filter) is not looked into.
+        named = !parms.isNull();
+    }
+    parms.free();
+    return named;
+}
+
+// True when _ExportPDFStreamToImage_Source copies the stream's JPEG data rather than decoding
+// it: only where the file shows the pixels the page does.
+bool copiesJPEG(Stream* stream, GfxImageColorMap* map, int inlineImage) {
+    return stream->getKind() == strDCT && stream->getNextStream() && !inlineImage &&
+           showsJPEGSamples(map) && !namesColorTransform(stream);
 }
 
 void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
@@ -313,8 +359,13 @@ void alphaFromMask(unsigned char* rgba, size_t stride, unsigned w, unsigned h,
         const unsigned char* mrow = mask + (size_t)((unsigned long long)y * mh / h) * maskStride;
         for (unsigned x = 0; x < w; ++x) {
             const unsigned char* m = mrow + columns[x];
-            row[4 * (size_t)x + 3] =
-                m[0] == m[1] && m[1] == m[2] ? grey[m[0]] : agg_rgbToGray(m[0], m[1], m[2]);
+            unsigned char* px = row + 4 * (size_t)x;
+            px[3] = m[0] == m[1] && m[1] == m[2] ? grey[m[0]] : agg_rgbToGray(m[0], m[1], m[2]);
+            // No one sees the colour of a clear pixel: one colour for all of them packs the
+            // picture much smaller than the noise a JPEG leaves there.
+            if (px[3] == 0) {
+                px[0] = px[1] = px[2] = 0;
+            }
         }
     }
 }
@@ -538,9 +589,11 @@ JXString* _ExportPDFStreamToImage_AfterMaskedSoft(Stream* stream, int width, int
     if (!stream || !colorMap || !maskStream || !maskColorMap || !folder) {
         return nullptr;
     }
-    // Decoded images are combined in memory; a copied JPEG is read back through the loader,
-    // whose decoder gives the pixels.
-    if (!copiesJPEG(stream, colorMap, 0) && !copiesJPEG(maskStream, maskColorMap, 0)) {
+    // A soft mask that must be decoded is combined in memory with the decoded image: written
+    // to a file and read back, with the image's JPEG copy read back too, it cost three times
+    // as much. A mask kept as JPEG is read back through the loader, whose decoder gives the
+    // pixels.
+    if (!copiesJPEG(maskStream, maskColorMap, 0)) {
         return combineDecodedSoftMask(stream, width, height, colorMap, maskStream, maskWidth,
                                       maskHeight, maskColorMap, name, folder);
     }

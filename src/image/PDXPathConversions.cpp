@@ -366,3 +366,157 @@ bool PDXClipBoxes::isContentVisible(JXSize contextSize, JXRect contentRect, bool
     }
     return true;
 }
+
+namespace {
+
+// The points of a path of one subpath, curves flattened; false for a path of several
+// subpaths or of fewer than three points.
+bool outlineOf(JXPath* path, std::vector<JXPoint>* points) {
+    const int kCurveSteps = 16;
+    points->clear();
+    int moves = 0;
+    JXPoint last{0, 0};
+    for (int i = 0; i < path->elementCount; ++i) {
+        const JXPathElement& e = path->elements[i];
+        switch (e.type) {
+        case kJXPathElementTypeMoveToPoint:
+            if (++moves > 1) {
+                return false;
+            }
+            last = e.points[0];
+            points->push_back(last);
+            break;
+        case kJXPathElementTypeAddLineToPoint:
+            last = e.points[0];
+            points->push_back(last);
+            break;
+        case kJXPathElementTypeAddQuadCurveToPoint:
+        case kJXPathElementTypeAddCurveToPoint: {
+            bool quad = e.type == kJXPathElementTypeAddQuadCurveToPoint;
+            JXPoint c1 = e.points[0];
+            JXPoint c2 = quad ? e.points[0] : e.points[1];
+            JXPoint end = quad ? e.points[1] : e.points[2];
+            for (int k = 1; k <= kCurveSteps; ++k) {
+                float t = (float)k / kCurveSteps, u = 1 - t;
+                float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                points->push_back(JXPoint{a * last.x + b * c1.x + c * c2.x + d * end.x,
+                                          a * last.y + b * c1.y + c * c2.y + d * end.y});
+            }
+            last = end;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return points->size() >= 3;
+}
+
+double cross(JXPoint o, JXPoint a, JXPoint b) {
+    return (double)(a.x - o.x) * (b.y - o.y) - (double)(a.y - o.y) * (b.x - o.x);
+}
+
+// Whether the outline is convex and holds each of the points: every point lies on the inner
+// side of every edge (within a hair).
+bool convexHolds(const std::vector<JXPoint>& outline, const JXPoint* points, int count) {
+    const double kHair = 1e-3;
+    size_t n = outline.size();
+    int turn = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double c = cross(outline[i], outline[(i + 1) % n], outline[(i + 2) % n]);
+        int s = c > kHair ? 1 : c < -kHair ? -1 : 0;
+        if (s != 0) {
+            if (turn != 0 && s != turn) {
+                return false;
+            }
+            turn = s;
+        }
+    }
+    if (turn == 0) {
+        return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        for (size_t i = 0; i < n; ++i) {
+            JXPoint a = outline[i], b = outline[(i + 1) % n];
+            if (a.x == b.x && a.y == b.y) {
+                continue;
+            }
+            double len = std::hypot((double)b.x - a.x, (double)b.y - a.y);
+            if (turn * cross(a, b, points[k]) < -kHair * len) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect content) {
+    // Half a point of slack: a frame drawn on its clip's edge is not cut.
+    const float kSlack = 0.5f;
+    std::vector<JXPoint> outline;
+    for (long i = 0; clipPaths && i < clipPaths->count; ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(clipPaths->objectAtIndex((int)i));
+        if (!clip) {
+            continue;
+        }
+        JXPath* mapped =
+            clip->copyPathByApplyTransform(JXTransformConcat(clip->transform, pageTransform));
+        if (!mapped) {
+            return true;
+        }
+        JXRect box = mapped->boundingBox();
+        bool holds;
+        if (mapped->isRectangle(0.1f)) {
+            holds = JXRectContainsRect(JXRectInset(box, -kSlack, -kSlack), content);
+        } else {
+            JXRect inner = JXRectInset(content, kSlack, kSlack);
+            if (inner.size.width < 0) {
+                inner.origin.x += inner.size.width / 2;
+                inner.size.width = 0;
+            }
+            if (inner.size.height < 0) {
+                inner.origin.y += inner.size.height / 2;
+                inner.size.height = 0;
+            }
+            JXPoint corners[4] = {
+                inner.origin,
+                {inner.origin.x + inner.size.width, inner.origin.y},
+                {inner.origin.x + inner.size.width, inner.origin.y + inner.size.height},
+                {inner.origin.x, inner.origin.y + inner.size.height}};
+            holds = outlineOf(mapped, &outline) && convexHolds(outline, corners, 4);
+        }
+        mapped->release();
+        if (!holds) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether two clip states have the same clip paths: a page that sets its clip again for each
+// path (save, clip, draw, restore) gives new paths of the same outline every time.
+bool PDXSameClipPaths(JXArray* a, JXArray* b) {
+    if (a == b)
+        return true;
+    if (!a || !b || a->count != b->count)
+        return false;
+    for (long i = 0; i < a->count; ++i) {
+        auto* p = dynamic_cast<JXPath*>(a->objectAtIndex((int)i));
+        auto* q = dynamic_cast<JXPath*>(b->objectAtIndex((int)i));
+        if (!p || !q || p->elementCount != q->elementCount || p->fillMode != q->fillMode ||
+            !JXTransformEqualToTransform(p->transform, q->transform))
+            return false;
+        for (int k = 0; k < p->elementCount; ++k) {
+            const JXPathElement& e = p->elements[k];
+            const JXPathElement& f = q->elements[k];
+            if (e.type != f.type)
+                return false;
+            for (int n = 0; n < JXPathElementStoredPoints(e.type); ++n)
+                if (e.points[n].x != f.points[n].x || e.points[n].y != f.points[n].y)
+                    return false;
+        }
+    }
+    return true;
+}

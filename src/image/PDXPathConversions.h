@@ -44,6 +44,16 @@ bool PDXClipIsContentVisibleInClipContext(JXSize contextSize, JXTransform pageTr
                                           JXArray* clipPaths, JXRect contentRect, bool* isRectClip,
                                           bool* clipContainsContent);
 
+// Whether clipping may change how content inside contentRect shows: false only when every clip
+// path (mapped by its own transform, then pageTransform) plainly holds it: a rectangle whose
+// box holds it, or a convex outline of one subpath that holds its corners.
+bool PDXClipCutsContent(JXArray* clipPaths, JXTransform pageTransform, JXRect contentRect);
+
+// Whether two arrays of clip paths have the same paths (points, transforms, fill rules): a page
+// that sets its clip again for each path (save, clip, draw, restore) gives new paths of the same
+// outline every time.
+bool PDXSameClipPaths(JXArray* a, JXArray* b);
+
 // The clip paths of one clip state with each path's box in the context (the box of the path
 // mapped by its own transform, then the page transform), worked out once: a page parser asks
 // about every glyph and path drawn under a clip, and a clip of thousands of points would

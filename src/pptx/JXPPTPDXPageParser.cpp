@@ -113,6 +113,7 @@ JXPPTPDXPageParser::JXPPTPDXPageParser(JXPPTXDocument* document, std::atomic<boo
     : stopFlag(stop), pptxDocument(document) {}
 
 JXPPTPDXPageParser::~JXPPTPDXPageParser() {
+    dropClippedGroup();
     if (currentPage)
         currentPage->release();
     currentPage = nullptr;
@@ -189,22 +190,32 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     eastAsianFaces.clear();
     if (currentPage)
         currentPage->release();
+    dropClippedGroup();
     currentPage = new JXPPTXPage(index, pptxDocument ? pptxDocument->workFolder : nullptr);
     bool drawAnnotations = !(pdfOptions && pdfOptions->drawAnnotations <= 0);
     JXString* folder = pptxDocument ? pptxDocument->workFolder : nullptr;
     std::unique_ptr<PDXScanner> scanner(new PDXScanner(this, folder, stopFlag));
     pageScanner = scanner.get();
+    if (pptxDocument)
+        scanner->setImageStore(pptxDocument->imageStore.get());
     // An exception inside the interpreter (out of memory among them) fails the page rather
     // than leaving a slide with part of its content.
     scanner->keepOCRLayer(keptLayer);
     scanFailed =
         scanner->scanPageAtIndex(page, index, skipImages, drawAnnotations) == kJXPPTXScanFailed;
     foundLayer = scanner->ocrLayer();
+    if (stopped()) {
+        dropClippedGroup();
+        pageScanner = nullptr;
+        return;
+    }
+    // The pictures drawn here go into the scanner's media folder.
+    flushClippedGroup();
+    endTextBoxWritingIfNeed();
+    boundSlideDrawing();
+    boundSlidePictures();
     pageScanner = nullptr;
     scanner.reset();
-    if (stopped())
-        return;
-    endTextBoxWritingIfNeed();
 }
 
 bool JXPPTPDXPageParser::isContentCurrentEmpty() {
@@ -606,7 +617,7 @@ void JXPPTPDXPageParser::endTextBoxWritingIfNeed() {
             p->setUpScriptRuns();
         shape->addParagraph(p);
     }
-    currentPage->addShape(shape);
+    addSlideShape(shape);
     currentPage->isTextBoxWriting = false;
     currentPage->clearTextBoxCache();
 }

@@ -12,9 +12,12 @@
 #include <atomic>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class GfxFont;
+class JXArray;
 class JXPDFOptions;
+class JXPPTXShape;
 class JXPPTXDocument;
 class JXPPTXPage;
 class JXPPTXParagraph;
@@ -60,6 +63,16 @@ constexpr float kJXPPTXHairlineLimit = 0.0001f;
 constexpr float kJXPPTXShapeSizeMin = 0.001f;
 // Pictures are rendered at 300 dots per inch of slide space.
 constexpr float kJXPPTXRenderScale = 300.0f / 72.0f;
+// A slide whose freeforms exceed either count is given them as one picture instead: the office
+// suite takes seconds per thousand freeforms to open a slide, and maps and plots of tens of
+// thousands of points made slides it could not open at all.
+constexpr int kJXPPTXSlideFreeformsMax = 1000;
+constexpr long kJXPPTXSlidePointsMax = 40000;
+// Past this many pictures on a slide its small ones (each under a hundredth of the slide) are
+// drawn into one picture: a bitmap font's glyphs or a score's stems and staff lines, drawn as
+// images of a few pixels each, gave slides of thousands of pictures.
+constexpr int kJXPPTXSlidePicturesMax = 200;
+constexpr float kJXPPTXSmallPictureShare = 0.01f;
 constexpr float kJXPPTXClipJPEGQuality = 0.92f;
 // The scanner's answer for a page whose interpretation threw.
 constexpr int kJXPPTXScanFailed = -4;
@@ -142,4 +155,27 @@ private:
     // Makes the picture shape of a pattern or shading rendered into file.
     void addRenderedShape(JXString* file, JXRect outRect, JXSize outSize, const JXTransform& T,
                           float fillOpacity);
+    // The picture shape of a rendered file (one reference, the caller's), registered with the
+    // document.
+    JXPPTXShape* renderedPicture(JXString* file, JXRect outRect, JXSize outSize,
+                                 const JXTransform& T, float fillOpacity);
+    // Every shape joins the slide here: the clipped paths waiting before it go first.
+    void addSlideShape(JXPPTXShape* shape);
+
+    // Paths a clip cuts into wait here (PDXShapePath items, slide space) for the paths under the
+    // same clip that follow them, and are drawn through it into one picture before anything
+    // else joins the slide: a freeform has no clip, and whole such paths run across the slide.
+    JXArray* clippedGroup_ = nullptr;
+    JXArray* clippedClips_ = nullptr;
+    // Queues the path with its style under the clip paths K (user space, each with its matrix).
+    void queueClippedPath(JXPath* path, class JXPPTXFreeformInfo* info, JXArray* K);
+    void flushClippedGroup();
+    // The shape items drawn into one picture of their boxes (slide space, 300 dpi); null when
+    // nothing could be drawn.
+    JXString* drawShapeItems(JXArray* items, const char* name, JXRect* rect, JXSize* size);
+    void dropClippedGroup();
+    // Draws the slide's freeforms into one picture when they run past the slide's bounds, and
+    // its small pictures when they do.
+    void boundSlideDrawing();
+    void boundSlidePictures();
 };

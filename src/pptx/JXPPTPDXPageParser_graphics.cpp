@@ -15,9 +15,12 @@
 #include "pptx/JXPPTXText.h"
 #include "scan/JXPDFLineUtilities.h"
 #include "scan/PDXDocument.h"
+#include "scan/PDXItem.h"
+#include "scan/PDXMergeImages.h"
 #include "scan/PDXXObject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -94,6 +97,8 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
         w = kJXPPTXLineWidthMin;
     JXPath* P = path->copyPathByApplyTransform(T);
 
+    // Clip paths that cut into the path and that its outline cannot take up.
+    JXArray* cutting = nullptr;
     if (state->getClipPathCount() > 0) {
         JXArray* K = clipPathsOf(state);
         JXRect V = P->boundingBox();
@@ -102,7 +107,10 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
             P->release();
             return;
         }
-        if (fill && P->isRectangle(kJXPPTXRectangleTolerance) && K) {
+        JXRect content = JXRectInset(P->boundingBox(), stroke ? -w / 2 : 0, stroke ? -w / 2 : 0);
+        const bool cuts = K && PDXClipCutsContent(K, currentPageTransform, content);
+        JXPath* before = P;
+        if (cuts && fill && P->isRectangle(kJXPPTXRectangleTolerance)) {
             bool allRectangles = true;
             for (int i = 0; i < (int)K->count; ++i) {
                 auto* k = static_cast<JXPath*>(K->objectAtIndex(i));
@@ -139,7 +147,12 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
                 }
             }
         }
-        releaseIf(K);
+        // A path under the clip of the waiting group joins it even when the clip holds it,
+        // so that the group is not broken into a picture at every such path.
+        if ((cuts && P == before) || (clippedGroup_ && K && PDXSameClipPaths(K, clippedClips_)))
+            cutting = K;
+        else
+            releaseIf(K);
     }
 
     JXRect B = P->boundingBox();
@@ -159,6 +172,7 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
     JXRect slide = {{0, 0}, slideSize()};
     if (!JXRectIntersectsRect(B, slide) || B.size.width < kJXPPTXShapeSizeMin ||
         B.size.height < kJXPPTXShapeSizeMin) {
+        releaseIf(cutting);
         P->release();
         return;
     }
@@ -204,13 +218,178 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* s
     }
 
     endTextBoxWritingIfNeed();
+    if (cutting) {
+        queueClippedPath(P, info, cutting);
+        cutting->release();
+        info->release();
+        P->release();
+        return;
+    }
     JXPPTXFreeform* shape = new JXPPTXFreeform(JXPPTX_Shape_Freeform);
     shape->setPath(P);
     P->release();
     shape->setFreeformInfo(info);
     info->release();
     shape->addParagraph(new JXPPTXParagraph());
+    addSlideShape(shape);
+}
+
+namespace {
+
+// The merge item of a path in slide space with its freeform style; clips (user space, each with
+// its clip matrix) may be null.
+PDXShapePath* shapeItemOf(JXPath* path, JXPPTXFreeformInfo* info, JXArray* clips) {
+    auto* item = new PDXShapePath(path);
+    JXRect r = info->displayRect();
+    item->displayOrigin = r.origin;
+    item->displaySize = r.size;
+    item->opacity = 1;
+    item->filled = info->hasFill;
+    item->stroked = info->hasStroke;
+    item->strokeWeight = info->lineWidth;
+    item->lineCap = info->lineCap;
+    item->setFillcolor(info->fillcolor);
+    item->setStrokecolor(info->strokecolor);
+    item->fillAlpha = info->fillAlpha;
+    item->strokeAlpha = info->strokeAlpha;
+    if (!info->strokeDashPattern.empty())
+        item->setStrokeDash(info->strokeDashPattern.data(), (int)info->strokeDashPattern.size(),
+                            (double)info->strokeDashPhase);
+    if (clips)
+        item->clipPaths = clips->retain();
+    return item;
+}
+
+long pointsOf(JXPath* path) {
+    return path ? path->elementCount : 0;
+}
+
+} // namespace
+
+void JXPPTPDXPageParser::queueClippedPath(JXPath* path, JXPPTXFreeformInfo* info, JXArray* K) {
+    if (clippedGroup_ && !PDXSameClipPaths(K, clippedClips_))
+        flushClippedGroup();
+    if (!clippedGroup_) {
+        clippedGroup_ = new JXArray();
+        // The group's items share one array, so the clip region is made once for them all.
+        clippedClips_ = K->retain();
+    }
+    PDXShapePath* item = shapeItemOf(path, info, clippedClips_);
+    clippedGroup_->addObject(item);
+    item->release();
+}
+
+void JXPPTPDXPageParser::dropClippedGroup() {
+    releaseIf(clippedGroup_);
+    releaseIf(clippedClips_);
+    clippedGroup_ = nullptr;
+    clippedClips_ = nullptr;
+}
+
+void JXPPTPDXPageParser::flushClippedGroup() {
+    if (!clippedGroup_)
+        return;
+    JXArray* items = clippedGroup_->retain();
+    dropClippedGroup();
+    JXRect rect = JXRectZero;
+    JXSize size = JXSizeZero;
+    JXString* file = drawShapeItems(items, "Clip", &rect, &size);
+    items->release();
+    if (file)
+        addRenderedShape(file, rect, size, JXTransformIdentity, 1);
+}
+
+JXString* JXPPTPDXPageParser::drawShapeItems(JXArray* items, const char* name, JXRect* rect,
+                                             JXSize* size) {
+    char text[16];
+    snprintf(text, sizeof text, "%s", name);
+    return PDXMergePathsToImage(items, slideSize(),
+                                JXTransformMakeScale(kJXPPTXRenderScale, kJXPPTXRenderScale),
+                                currentPageTransform, true, rect, size, text, mediaFolder());
+}
+
+void JXPPTPDXPageParser::addSlideShape(JXPPTXShape* shape) {
+    flushClippedGroup();
     currentPage->addShape(shape);
+}
+
+// Counted over the slide's freeforms: their number and their path elements.
+void JXPPTPDXPageParser::boundSlideDrawing() {
+    if (!currentPage || stopped())
+        return;
+    int freeforms = 0;
+    long points = 0;
+    for (JXPPTXShape* s : currentPage->shapes)
+        if (s->shapeType == JXPPTX_Shape_Freeform) {
+            ++freeforms;
+            points += pointsOf(static_cast<JXPPTXFreeform*>(s)->path);
+        }
+    if (freeforms <= kJXPPTXSlideFreeformsMax && points <= kJXPPTXSlidePointsMax)
+        return;
+    JXArray* items = new JXArray();
+    std::vector<JXPPTXShape*> drawn;
+    for (JXPPTXShape* s : currentPage->shapes) {
+        auto* f = s->shapeType == JXPPTX_Shape_Freeform ? static_cast<JXPPTXFreeform*>(s) : nullptr;
+        if (!f || !f->path || !f->freeformInfo)
+            continue;
+        PDXShapePath* item = shapeItemOf(f->path, f->freeformInfo, nullptr);
+        items->addObject(item);
+        item->release();
+        drawn.push_back(s);
+    }
+    JXRect rect = JXRectZero;
+    JXSize size = JXSizeZero;
+    JXString* file = drawShapeItems(items, "Drawing", &rect, &size);
+    items->release();
+    if (!file)
+        return; // the freeforms stay: the slide loses nothing
+    currentPage->replaceShapes(drawn, renderedPicture(file, rect, size, JXTransformIdentity, 1));
+}
+
+// The small opaque pictures that lie upright on the slide are drawn by their boxes into one.
+void JXPPTPDXPageParser::boundSlidePictures() {
+    if (!currentPage || stopped())
+        return;
+    int pictures = 0;
+    for (JXPPTXShape* s : currentPage->shapes)
+        if (s->shapeType == JXPPTX_Shape_Picture)
+            ++pictures;
+    if (pictures <= kJXPPTXSlidePicturesMax)
+        return;
+    const JXSize slide = slideSize();
+    const float small = kJXPPTXSmallPictureShare * slide.width * slide.height;
+    JXArray* items = new JXArray();
+    std::vector<JXPPTXShape*> drawn;
+    for (JXPPTXShape* s : currentPage->shapes) {
+        if (s->shapeType != JXPPTX_Shape_Picture)
+            continue;
+        auto* p = static_cast<JXPPTXPicture*>(s);
+        JXPPTXImageInfo* info = p->imageInfo;
+        if (!info || !p->imagePath || info->rotation != 0 || info->flipH || info->alpha < 1 ||
+            info->width * info->height >= small)
+            continue;
+        auto* item = new PDXImageFile(p->imagePath);
+        item->displayOrigin = JXPoint{info->x, info->y};
+        item->displaySize = JXSize{info->width, info->height};
+        item->flipY = info->flipV;
+        items->addObject(item);
+        item->release();
+        drawn.push_back(s);
+    }
+    JXRect rect = JXRectZero;
+    char name[] = "Small";
+    JXString* file =
+        drawn.size() > 1
+            ? PDXMergeImagesToImage(items, slide,
+                                    JXTransformMakeScale(kJXPPTXRenderScale, kJXPPTXRenderScale),
+                                    currentPageTransform, &rect, nullptr, name, mediaFolder())
+            : nullptr;
+    items->release();
+    if (!file)
+        return;
+    JXSize size = {std::ceil(rect.size.width * kJXPPTXRenderScale),
+                   std::ceil(rect.size.height * kJXPPTXRenderScale)};
+    currentPage->replaceShapes(drawn, renderedPicture(file, rect, size, JXTransformIdentity, 1));
 }
 
 void JXPPTPDXPageParser::addRenderedPicture(JXString*, JXRect rect, JXSize pixels,
@@ -287,12 +466,17 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     if (pptxDocument)
         picture->setRelationshipID(
             pptxDocument->collectImageWithPath(picture->imagePath, currentPage));
-    currentPage->addShape(picture);
+    addSlideShape(picture);
 }
 
 // A pattern or shading drawn into an image file becomes a picture shape on the slide.
 void JXPPTPDXPageParser::addRenderedShape(JXString* file, JXRect outRect, JXSize outSize,
                                           const JXTransform& T, float fillOpacity) {
+    addSlideShape(renderedPicture(file, outRect, outSize, T, fillOpacity));
+}
+
+JXPPTXShape* JXPPTPDXPageParser::renderedPicture(JXString* file, JXRect outRect, JXSize outSize,
+                                                 const JXTransform& T, float fillOpacity) {
     JXPPTXImageInfo* info = new JXPPTXImageInfo(T, fillOpacity);
     addRenderedPicture(file, outRect, outSize, info);
     JXString* id = pptxDocument ? pptxDocument->collectImageWithPath(file, currentPage) : nullptr;
@@ -304,7 +488,7 @@ void JXPPTPDXPageParser::addRenderedShape(JXString* file, JXRect outRect, JXSize
     picture->setImagePath(file);
     picture->setImageInfo(info);
     info->release();
-    currentPage->addShape(picture);
+    return picture;
 }
 
 void JXPPTPDXPageParser::PDXScannerDelegate_didScanPathPattern(PDXScanner*, GfxState* state,

@@ -17,8 +17,10 @@ JXPPTXDocument::JXPPTXDocument(JXString*, JXString* output, int count) : pageCou
     outputPath = new JXString(output);
     // A new private folder beside the output that no earlier run or other user owns.
     std::string folder = JXWorkFolderForOutput(output->UTF8String());
-    if (!folder.empty())
+    if (!folder.empty()) {
         workFolder = new JXString(-1L, folder.c_str());
+        imageStore.reset(new PDXImageStore((folder + kPDXImageStoreFolder).c_str()));
+    }
 }
 
 JXPPTXDocument::~JXPPTXDocument() {
@@ -95,9 +97,17 @@ JXString* JXPPTXDocument::collectImageWithPath(JXString* imagePath, JXPPTXPage* 
     std::lock_guard<std::mutex> lock(mediaMutex_);
     // A slide refers to each of its files once; the same name on another slide is another
     // relationship in that slide's own part.
+    // A slide scanned again (for its text layer, or turned) is a new page object that meets
+    // the same file: the relationship goes into that page too.
     for (JXPPTXMediaEntry& e : mediaCollection)
-        if (e.slideIndex == page->slideIndex && e.sourceName == name)
+        if (e.slideIndex == page->slideIndex && e.sourceName == name) {
+            if (!page->hasRelationshipID(e.relationshipID->UTF8String())) {
+                JXString* target = new JXString(-1L, e.mediaName.c_str());
+                page->addRelationshipWithImagePath(target, e.relationshipID);
+                target->release();
+            }
             return e.relationshipID;
+        }
     // The package's media folder is shared: a different file of the same name gets another.
     std::string mediaName;
     bool sameFile = false;

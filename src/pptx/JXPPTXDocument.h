@@ -4,7 +4,9 @@
 #pragma once
 
 #include "scan/JXPDFExporter.h"
+#include "scan/PDXImageStore.h"
 
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -67,6 +69,8 @@ public:
     std::string title;
     int pageCount = 0;
     std::vector<JXPPTXMediaEntry> mediaCollection;
+    // The pictures of images that several slides draw, made once (null without a work folder).
+    std::unique_ptr<PDXImageStore> imageStore;
     std::vector<std::string> slideRelationshipIDs;
 
 private:

@@ -446,6 +446,7 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     });
 
     JXFileManagerDeleteItem(pkg.path("/tempMedia").c_str());
+    JXFileManagerDeleteItem(pkg.path(kPDXImageStoreFolder).c_str());
     bool zipped = false;
     if (pkg.ok())
         zipped = CreateZipFolderAtPath(workFolder, outputPath);

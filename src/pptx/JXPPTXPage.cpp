@@ -6,6 +6,8 @@
 #include "pptx/JXPPTXText.h"
 #include "pptx/internal/PPTXXml.h"
 
+#include <set>
+
 using namespace jxpptx;
 
 const char* const kJXPPTXRelTypeSlideLayout =
@@ -73,6 +75,28 @@ void JXPPTXPage::addShape(JXPPTXShape* shape) {
         return;
     shape->shapeIndex = (int)shapes.size();
     shapes.push_back(shape);
+}
+
+void JXPPTXPage::replaceShapes(const std::vector<JXPPTXShape*>& gone, JXPPTXShape* shape) {
+    std::set<JXPPTXShape*> dropped(gone.begin(), gone.end());
+    std::vector<JXPPTXShape*> kept;
+    bool placed = shape == nullptr;
+    for (JXPPTXShape* s : shapes) {
+        if (dropped.count(s) == 0) {
+            kept.push_back(s);
+            continue;
+        }
+        if (!placed) {
+            kept.push_back(shape);
+            placed = true;
+        }
+        s->release();
+    }
+    if (!placed)
+        kept.push_back(shape);
+    shapes.swap(kept);
+    for (size_t i = 0; i < shapes.size(); ++i)
+        shapes[i]->shapeIndex = (int)i;
 }
 
 bool JXPPTXPage::writePageSlide() {

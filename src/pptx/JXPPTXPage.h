@@ -44,6 +44,9 @@ public:
     // shape ids stay unique whatever made the shape.
     void addShape(JXPPTXShape* shape);
     int shapeCount() const { return (int)shapes.size(); }
+    // Puts shape (its reference taken) where the first of gone stood and drops all of gone;
+    // the shapes are numbered again by their places.
+    void replaceShapes(const std::vector<JXPPTXShape*>& gone, JXPPTXShape* shape);
 
     JXPPTXParagraph* cachedTextBoxLastParagraph();
     JXPPTXParagraph* cachedTextBoxNewParagraph();

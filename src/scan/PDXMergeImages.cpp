@@ -171,17 +171,85 @@ double numberAt(JXArray* a, long i) {
     return n ? n->value : 0;
 }
 
+// The clip region of the paths (each by its own transform, then the page's) in place of the
+// canvas's; none for an empty or missing array. A path whose box has no area clips nothing.
+void setClipPaths(JXCanvas& canvas, JXArray* clips, JXTransform page) {
+    canvas.resetClip();
+    for (long i = 0; clips && i < clips->count; ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(clips->objectAtIndex((int)i));
+        if (!clip) {
+            continue;
+        }
+        JXPath* mapped = clip->copyPathByApplyTransform(JXTransformConcat(clip->transform, page));
+        if (!mapped) {
+            continue;
+        }
+        JXRect box = mapped->boundingBox();
+        if (box.size.width > 0 && box.size.height > 0) {
+            agg::path_storage p = AGGPathFromJXPath(mapped, 1);
+            canvas.resetPath();
+            canvas.addPath(p);
+            canvas.clip(clip->fillMode == 1 ? JXCanvas::EvenOddRule : JXCanvas::NonZeroRule);
+        }
+        mapped->release();
+    }
+}
+
+// The part of the page the clip paths leave open, in page units: the intersection of their
+// mapped boxes (boxes without area aside); false when there is no clip path with area.
+bool clipBoxOf(JXArray* clips, JXTransform page, JXRect* box) {
+    bool any = false;
+    for (long i = 0; clips && i < clips->count; ++i) {
+        JXPath* clip = dynamic_cast<JXPath*>(clips->objectAtIndex((int)i));
+        if (!clip) {
+            continue;
+        }
+        JXRect b = JXRectApplyAffineTransform(clip->boundingBox(),
+                                              JXTransformConcat(clip->transform, page));
+        if (b.size.width <= 0 || b.size.height <= 0) {
+            continue;
+        }
+        *box = any ? JXRectIntersection(*box, b) : b;
+        any = true;
+    }
+    return any;
+}
+
+// Where a shape item can show: its display box within its clip's box.
+JXRect shownRectOf(PDXShapePath* item, JXTransform page) {
+    JXRect r = displayRectOf(item);
+    JXRect clip = JXRectZero;
+    if (clipBoxOf(item->clipPaths, page, &clip)) {
+        r = JXRectIntersection(r, clip);
+    }
+    return r;
+}
+
+bool drawShape(JXCanvas& canvas, PDXShapePath* shape);
+
 } // namespace
 
 bool _XImageFileDrawInContext(JXCanvas& canvas, PDXImageFile* item, JXTransform, bool) {
     return drawImageItem(canvas, item);
 }
 
-bool _XShapePathDrawInContext(JXCanvas& canvas, PDXShapePath* shape, JXTransform, JXTransform,
-                              bool) {
+bool _XShapePathDrawInContext(JXCanvas& canvas, PDXShapePath* shape, JXTransform, JXTransform page,
+                              bool useClip) {
     if (!shape || !shape->path) {
         return false;
     }
+    if (!useClip || !shape->clipPaths || shape->clipPaths->count == 0) {
+        return drawShape(canvas, shape);
+    }
+    setClipPaths(canvas, shape->clipPaths, page);
+    bool drawn = drawShape(canvas, shape);
+    canvas.resetClip();
+    return drawn;
+}
+
+namespace {
+
+bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
     agg::path_storage p = AGGPathFromJXPath(shape->path, shape->filled ? 1 : 0);
     canvas.resetPath();
     canvas.addPath(p);
@@ -224,6 +292,8 @@ bool _XShapePathDrawInContext(JXCanvas& canvas, PDXShapePath* shape, JXTransform
                                              : JXCanvas::StrokeOnly);
     return true;
 }
+
+} // namespace
 
 JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTransform scale,
                                 JXTransform, JXRect* outRect, JXSize*, char* name,
@@ -269,7 +339,10 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     JXRect bounds = JXRectZero;
     for (long i = 0; i < shapeItems->count; ++i) {
         if (PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath")) {
-            extendBounds(bounds, displayRectOf(item));
+            JXRect shown = shownRectOf(item, page);
+            if (shown.size.width > 0 && shown.size.height > 0) {
+                extendBounds(bounds, shown);
+            }
         }
     }
     JXRect out = rectOf(0, 0, m.wp, m.hp);
@@ -282,11 +355,20 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     if (!m.create(!crop, out, scale)) {
         return nullptr;
     }
+    // Items are drawn through their clip paths; the clip region is made again only where the
+    // clip changes.
+    JXArray* clipped = nullptr;
     for (long i = 0; i < shapeItems->count; ++i) {
         PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
-        if (item) {
-            _XShapePathDrawInContext(m.pic.canvas, item, scale, page, crop);
+        if (!item || !item->path) {
+            continue;
         }
+        JXArray* clips = item->clipPaths && item->clipPaths->count > 0 ? item->clipPaths : nullptr;
+        if (!PDXSameClipPaths(clips, clipped)) {
+            setClipPaths(m.pic.canvas, clips, page);
+            clipped = clips;
+        }
+        drawShape(m.pic.canvas, item);
     }
     char nm[kNameSize];
     pictureName(name, "Paths", nm);

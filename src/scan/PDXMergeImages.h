@@ -16,12 +16,14 @@ class PDXShapePath;
 JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTransform scale,
                                 JXTransform page, JXRect* outRect, JXSize* outSize, char* name,
                                 JXString* folder);
-// At least one PDXShapePath item; with crop the picture is cut to the items' union.
+// At least one PDXShapePath item, each drawn through its clip paths (mapped by their own
+// transforms, then page); with crop the picture is cut to the union of the items' boxes, each
+// within its clip's box.
 JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransform scale,
                                JXTransform page, bool crop, JXRect* outRect, JXSize* outSize,
                                char* name, JXString* folder);
-// Draws one shape with the canvas's transform; false when nothing was painted. Clip paths
-// are not applied.
+// Draws one shape with the canvas's transform; false when nothing was painted. With useClip
+// the shape's clip paths (each by its own transform, then page) clip it.
 bool _XShapePathDrawInContext(JXCanvas& canvas, PDXShapePath* shape, JXTransform scale,
                               JXTransform page, bool useClip);
 // Draws one image item as the image merge does; false without an item, path or image.

@@ -15,9 +15,11 @@
 #include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
 #include "pdf/GString.h"
+#include "pdf/Object.h"
 #include "pdf/Page.h"
 #include "pdf/gmem.h"
 #include "scan/PDXDocument.h"
+#include "scan/PDXImageStore.h"
 #include "scan/PDXUnicode.h"
 #include "scan/PDXXObject.h"
 
@@ -545,25 +547,60 @@ void PDXScanner::sendExportedImage(GfxState* state, const char* key, JXString* f
     delegate_->PDXScannerDelegate_didScanImage(this, state, image);
 }
 
-// Each image is written to the media folder once per scan and key; later draws of the key reuse
-// the stored item. A failed export drops that image only.
-int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object*, Stream* str, int width,
+// The key under which the document's store keeps an image's picture: the image object and the
+// way it is drawn, or a Type 3 glyph's image key, which names its font, code and colour. An
+// inline image of another kind has none: it is made for its page alone.
+std::string PDXScanner::sharedImageKey(Object* ref, const char* key, const char* variant) const {
+    if (!store_)
+        return std::string();
+    char text[160];
+    if (ref && ref->isRef()) {
+        snprintf(text, sizeof text, "image-%d-%d-%s", ref->getRefNum(), ref->getRefGen(), variant);
+        return text;
+    }
+    if (key && strncmp(key, "Glyph_", 6) == 0) {
+        SafeName safe(key);
+        snprintf(text, sizeof text, "%.100s-%s", safe.text, variant);
+        return text;
+    }
+    return std::string();
+}
+
+// Each image is written to the media folder once per scan and key, and once per document where
+// its key is shared; later draws reuse the stored item. A failed export drops that image only.
+template <class Export>
+void PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
+                             Export&& make) {
+    if (sendStoredImage(state, key))
+        return;
+    std::string shared = sharedImageKey(ref, key, variant);
+    if (shared.empty()) {
+        sendExportedImage(state, key, make(mediaFolder_));
+        return;
+    }
+    PDXImageStore::Claim claim = store_->claim(shared);
+    JXString* file = claim.file() ? claim.file() : claim.finish(make(store_->folder()));
+    sendExportedImage(state, key, file);
+}
+
+int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width,
                                           int height, GfxImageColorMap* colorMap, int* maskColors,
                                           int inlineImg, char* key) {
     noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
-    SafeName safe(key);
-    if (isTransparent(state->formAlpha) || sendStoredImage(state, key))
+    if (isTransparent(state->formAlpha))
         return 0;
-    JXString* file = _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors,
-                                                    inlineImg, safe.text, mediaFolder_);
-    sendExportedImage(state, key, file);
+    SafeName safe(key);
+    exportImage(state, ref, key, "i", [&](JXString* folder) {
+        return _ExportPDFStreamToImage_Source(str, width, height, colorMap, maskColors, inlineImg,
+                                              safe.text, folder);
+    });
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, Stream* str, int width,
-                                                int height, GfxImageColorMap* colorMap,
+int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, Stream* str,
+                                                int width, int height, GfxImageColorMap* colorMap,
                                                 Stream* maskStr, int maskWidth, int maskHeight,
                                                 GfxImageColorMap* maskColorMap, int maskInvert,
                                                 char* key) {
@@ -571,16 +608,15 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object*, Stream
     if (!delegate_ || !state || skipImages_)
         return 0;
     SafeName safe(key);
-    if (sendStoredImage(state, key))
-        return 0;
-    JXString* file = _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr,
-                                                         maskWidth, maskHeight, maskColorMap,
-                                                         maskInvert, safe.text, mediaFolder_);
-    sendExportedImage(state, key, file);
+    exportImage(state, ref, key, "m", [&](JXString* folder) {
+        return _ExportPDFStreamToImage_AfterMasked(str, width, height, colorMap, maskStr, maskWidth,
+                                                   maskHeight, maskColorMap, maskInvert, safe.text,
+                                                   folder);
+    });
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, Stream* str,
+int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref, Stream* str,
                                                     int width, int height,
                                                     GfxImageColorMap* colorMap, Stream* maskStr,
                                                     int maskWidth, int maskHeight,
@@ -590,16 +626,15 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object*, St
     if (!delegate_ || !state || skipImages_)
         return 0;
     SafeName safe(key);
-    if (sendStoredImage(state, key))
-        return 0;
-    JXString* file = _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap, maskStr,
-                                                             maskWidth, maskHeight, maskColorMap,
-                                                             matte, safe.text, mediaFolder_);
-    sendExportedImage(state, key, file);
+    exportImage(state, ref, key, "s", [&](JXString* folder) {
+        return _ExportPDFStreamToImage_AfterMaskedSoft(str, width, height, colorMap, maskStr,
+                                                       maskWidth, maskHeight, maskColorMap, matte,
+                                                       safe.text, folder);
+    });
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object*, Stream* str, int width,
+int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
                                               int height, GfxImageColorMap* colorMap, int invert,
                                               int inlineImg, GfxRGB fillRGB, char* key) {
     noteImage(state);
@@ -609,16 +644,18 @@ int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object*, Stream* 
     GfxColorSpace* fillSpace = state->getFillColorSpace();
     if (fillSpace && fillSpace->isNonMarking())
         return 0;
-    if (sendStoredImage(state, key))
-        return 0;
     // A glyph's shape is shown in its colour; other stencils keep the plain mask picture.
-    JXString* file =
-        state->inType3Glyph
-            ? PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text,
-                                          mediaFolder_)
-            : _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert, inlineImg, fillRGB,
-                                           safe.text, mediaFolder_);
-    sendExportedImage(state, key, file);
+    bool glyph = state->inType3Glyph;
+    char variant[16] = "k";
+    if (glyph)
+        snprintf(variant, sizeof variant, "g%02x%02x%02x", colToByte(fillRGB.r),
+                 colToByte(fillRGB.g), colToByte(fillRGB.b));
+    exportImage(state, ref, key, variant, [&](JXString* folder) {
+        return glyph ? PDXExportStencilInFillColor(str, width, height, invert, fillRGB, safe.text,
+                                                   folder)
+                     : _ExportPDFStreamToImage_Mask(str, width, height, colorMap, invert, inlineImg,
+                                                    fillRGB, safe.text, folder);
+    });
     return 0;
 }
 
@@ -626,15 +663,16 @@ int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) {
     return 0;
 }
 
-int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object*, Stream* str,
+int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str,
                                                  int inlineImg, char* key) {
     noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
-    SafeName safe(key);
-    if (isTransparent(state->formAlpha) || sendStoredImage(state, key))
+    if (isTransparent(state->formAlpha))
         return 0;
-    JXString* file = PDXExportPDFStreamToImageXObject(str, inlineImg, safe.text, mediaFolder_);
-    sendExportedImage(state, key, file);
+    SafeName safe(key);
+    exportImage(state, ref, key, "x", [&](JXString* folder) {
+        return PDXExportPDFStreamToImageXObject(str, inlineImg, safe.text, folder);
+    });
     return 0;
 }

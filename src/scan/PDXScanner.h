@@ -15,6 +15,7 @@ class JXPath;
 class JXColor;
 class JXDictionary;
 class Page;
+class PDXImageStore;
 class PDXScanner;
 class PDXXObjectImage;
 
@@ -59,6 +60,9 @@ public:
     int scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool drawAnnotations);
 
     JXString* mediaFolder() const { return mediaFolder_; }
+    // The document's store of image pictures, shared by its pages (none: each page makes its
+    // own). Set before the scan; the store outlives the scanner.
+    void setImageStore(PDXImageStore* store) { store_ = store; }
 
     // Invisible text (render mode 3) is dropped, and text painted too transparent to show is
     // handed on as it is, except an OCR layer (see PDXOCRLayer). A parser that finds one in
@@ -113,6 +117,12 @@ private:
     bool sendStoredImage(GfxState* state, const char* key);
     // Wraps a file the export wrote, stores it under the key and sends it; drops a missing file.
     void sendExportedImage(GfxState* state, const char* key, JXString* file);
+    // The store's key of an image drawn with the variant of its export; empty when it has none.
+    std::string sharedImageKey(Object* ref, const char* key, const char* variant) const;
+    // Sends the image's picture: the one stored for its key, or the one make(folder) writes.
+    template <class Export>
+    void exportImage(GfxState* state, Object* ref, const char* key, const char* variant,
+                     Export&& make);
 
     // Notes where an image lies, in device space, for the OCR-layer test.
     void noteImage(GfxState* state);
@@ -149,6 +159,7 @@ private:
     std::atomic<bool>* stop_ = nullptr;
     bool skipImages_ = false;
     JXDictionary* images_ = nullptr;
+    PDXImageStore* store_ = nullptr;
     PDXScannerDelegate* delegate_ = nullptr;
     // The glyph text the delegate is handling, until it takes it.
     JXString* handedText_ = nullptr;

@@ -78,8 +78,12 @@ JXDocxDocument::JXDocxDocument(JXString* format, JXString* outputPath, int count
     }
     savedFilePath = outputPath->retain();
     savedWorkFolder = makeWorkFolder(outputPath);
-    if (savedWorkFolder == nullptr)
+    if (savedWorkFolder == nullptr) {
         fail();
+        return;
+    }
+    std::string shared = std::string(savedWorkFolder->UTF8String()) + kPDXImageStoreFolder;
+    imageStore.reset(new PDXImageStore(shared.c_str()));
 }
 
 JXDocxDocument::~JXDocxDocument() {
@@ -163,6 +167,7 @@ void JXDocxDocument::writeDocumentBegin() {
     if (mediaFiles)
         mediaFiles->release();
     mediaFiles = new JXArray();
+    listedMedia_.clear();
     if (imageRelationships)
         imageRelationships->release();
     imageRelationships = new JXArray();
@@ -248,7 +253,9 @@ bool JXDocxDocument::zipMedia(const std::string& path) {
     std::string name = std::string("word/media/") + (slash ? slash + 1 : path.c_str());
     if (ZipAdd(zip_, name.c_str(), path.c_str()) != JXZipResult_OK)
         return false;
-    unlink(path.c_str());
+    // A stored picture stays for the pages still to draw it; the work folder goes at the end.
+    if (!imageStore || !imageStore->holds(path.c_str()))
+        unlink(path.c_str());
     return true;
 }
 
@@ -272,7 +279,8 @@ bool JXDocxDocument::zipPageMedia(int position) {
 
 // Under imagesMutex. The sort key orders the relationships in the package (-1: as added).
 JXString* JXDocxDocument::addImageRelationship(JXString* path, JXString* id, long sortKey) {
-    mediaFiles->addObject(path);
+    if (listedMedia_.insert(path->UTF8String()).second)
+        mediaFiles->addObject(path);
     JXString* target = _JXString("media/%s", path->lastPathComponent()->UTF8String());
     std::string type = std::string(kRelBase) + "image";
     auto* d = new JXDictionary();
@@ -306,7 +314,8 @@ JXString* JXDocxDocument::updateImageWithPath(JXString* oldPath, JXString* relat
             _JXString("media/%s", newPath->lastPathComponent()->UTF8String())->UTF8String(),
             "Target");
         mediaFiles->removeObject(oldPath, true);
-        if (!mediaFiles->containObject(newPath, true))
+        listedMedia_.erase(oldPath->UTF8String());
+        if (listedMedia_.insert(newPath->UTF8String()).second)
             mediaFiles->addObject(newPath);
         return relationID->retain();
     }

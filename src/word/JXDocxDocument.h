@@ -8,6 +8,7 @@
 #include "fontmatch/JXPDFFontUtilities.h"
 #include "ooxml/JXDocxValueTypes.h"
 #include "scan/JXPDFExporter.h"
+#include "scan/PDXImageStore.h"
 
 #include <functional>
 #include <map>
@@ -130,6 +131,8 @@ public:
     int outputKind = JXDocxOutputKind_Docx;
     int writePagesCount = 0;
     int mergePagesCount = 0;
+    // The pictures of images that several pages draw, made once (null without a work folder).
+    std::unique_ptr<PDXImageStore> imageStore;
     std::mutex imagesMutex;
     std::mutex fontsMutex;
     // noteFontFamily with fontsMutex held.
@@ -159,6 +162,8 @@ private:
     // imagesMutex), and those that are.
     std::map<int, std::vector<std::string>> pageMedia_;
     std::set<std::string> zippedMedia_;
+    // Every picture file listed in mediaFiles, so that one drawn on many pages is listed once.
+    std::set<std::string> listedMedia_;
     bool zipPageMedia(int position);
     bool zipMedia(const std::string& path);
     // Order of the image relationships in the package, by id; -1 keeps the order of adding.

@@ -310,6 +310,7 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     deletePageFiles();
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", folder));
     JXFileManagerDeleteItemS(_JXString("%s/pages", folder));
+    JXFileManagerDeleteItemS(_JXString("%s%s", folder, kPDXImageStoreFolder));
     // The main part, then the parts written above.
     good = good && zip_ != nullptr &&
            ZipAddDeflatedPart(zip_, "word/document.xml", documentPart_) == JXZipResult_OK;

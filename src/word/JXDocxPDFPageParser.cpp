@@ -1552,8 +1552,12 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
                 display->release();
                 return;
             }
-            bool clipsRemain = true;
-            if (fill && display->isRectangle(kJXDocxRectangleTolerance)) {
+            // A clip that plainly holds the path changes nothing; one that cuts into it stays
+            // with the run, which is then drawn through it as a picture.
+            JXRect content = JXRectInset(display->boundingBox(), stroke ? -lineWidth / 2 : 0,
+                                         stroke ? -lineWidth / 2 : 0);
+            bool clipsRemain = PDXClipCutsContent(clips, currentPageTransform, content);
+            if (clipsRemain && fill && display->isRectangle(kJXDocxRectangleTolerance)) {
                 JXPath* settled = settleRectangleClip(path, display, clips, clipRect, &clipsRemain);
                 if (settled != nullptr) {
                     display->release();
@@ -1658,8 +1662,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
         points->release();
     display->release();
 
+    // A rectangle that its clip cuts into hides only what the clip lets it cover: nothing is
+    // taken away for it.
     JXRect shown = run->displayRect();
-    if (shown.size.width > kJXDocxCoverSideMin && shown.size.height > kJXDocxCoverSideMin &&
+    if (run->clipPathArray() == nullptr && shown.size.width > kJXDocxCoverSideMin &&
+        shown.size.height > kJXDocxCoverSideMin &&
         run->runLineType == JXDocxRunPathLineType_Rectangle && info->filled &&
         !info->isTransparent())
         currentPage->removeAllObjectsHiddenBehindInRect(shown);
@@ -1953,6 +1960,8 @@ void JXDocxPDFPageParser::_reScanPDFPageContent(Page* page, int order, bool isFi
         pageFolder_ = folder->retain();
     }
     scanner = new PDXScanner(this, folder, stopFlag);
+    if (document)
+        scanner->setImageStore(document->imageStore.get());
     bool drawAnnotations = options == nullptr || options->drawAnnotations > 0;
     scanner->keepOCRLayer(keptLayer);
     scanner->scanPageAtIndex(page, order, onlyText, drawAnnotations);

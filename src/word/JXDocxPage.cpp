@@ -620,6 +620,14 @@ void JXDocxPage::registerImages() {
             continue;
         std::string from = run->imagePath->UTF8String();
         auto it = done.find(from);
+        if (it == done.end() && document->imageStore && document->imageStore->holds(from.c_str())) {
+            // A picture other pages draw too keeps its one file and name in the package.
+            number++;
+            JXString* id = document->collectImageWithPath(run->imagePath, false, pageIndex, number);
+            if (id == nullptr)
+                continue;
+            it = done.emplace(from, std::make_pair(id, run->imagePath)).first;
+        }
         if (it == done.end()) {
             const char* dot = strrchr(from.c_str(), '.');
             const char* slash = strrchr(from.c_str(), '/');

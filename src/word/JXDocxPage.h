@@ -123,9 +123,12 @@ public:
     // The paths touching the first one of the array, the first included (a new array).
     JXArray* findIntersectRunPathArray(JXArray* paths, bool skipLargeFirst, bool skipLargeOthers,
                                        JXSize grow);
-    // One picture of the paths, owned by the caller; null for fewer than two paths or when
-    // nothing was drawn.
-    JXDocxRunImage* _convertRunPathsToRunImage(JXArray* paths, int resolution);
+    // One picture of the paths, owned by the caller; null for fewer than two paths (one when
+    // clipped, the paths being drawn through their clip paths) or when nothing was drawn.
+    JXDocxRunImage* _convertRunPathsToRunImage(JXArray* paths, int resolution,
+                                               bool clipped = false);
+    // True when paths cut by their clips became pictures.
+    bool convertClippedShapes2Image(int resolution);
     // The page's upright text in sections of columns and paragraphs; false when the page has
     // no upright text (the simple one-section layout then applies).
     bool createPageWithColumnLayout();

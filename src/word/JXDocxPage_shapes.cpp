@@ -3,6 +3,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
+#include "image/PDXPathConversions.h"
 #include "ooxml/JXDocxValueTypes.h"
 #include "word/JXDocxDocument.h"
 #include "word/JXDocxPage.h"
@@ -46,11 +47,53 @@ bool isLarge(JXRect r) {
 
 } // namespace
 
+// Paths that a clip cuts into are drawn through it, as pictures: a Word shape has no clip, and
+// drawn whole such paths run across the page, over its text and past its margins. The paths
+// under one clip make one picture, in drawing order.
+bool JXDocxPage::convertClippedShapes2Image(int resolution) {
+    std::vector<JXArray*> clips;
+    std::vector<JXArray*> groups;
+    for (long i = 0; i < allRunPathArray->count && !isStopped(); i++) {
+        JXDocxRunPath* path = pathAt(allRunPathArray, i);
+        JXArray* clip = path->clipPathArray();
+        if (clip == nullptr || clip->count == 0)
+            continue;
+        size_t g = 0;
+        while (g < clips.size() && !PDXSameClipPaths(clips[g], clip))
+            g++;
+        if (g == clips.size()) {
+            clips.push_back(clip);
+            groups.push_back(new JXArray());
+        }
+        groups[g]->addObject(path);
+    }
+    bool changed = false;
+    for (JXArray* group : groups) {
+        if (!isStopped()) {
+            if (JXDocxRunImage* picture = _convertRunPathsToRunImage(group, resolution, true)) {
+                allRunImageArray->addObject(picture);
+                picture->release();
+                allRunPathArray->removeObjectsInArray(group);
+                changed = true;
+            }
+        }
+        group->release();
+    }
+    return changed;
+}
+
 void JXDocxPage::convertShapes2ImageIfNeed() {
     long n = allRunPathArray->count;
     if (n == 0)
         return;
     int resolution = jxpage::pictureResolution(this);
+    allRunPathArray->sortUsingComparator(JXDocxRun::Comparator_SortRunByPDFScanIndex);
+    if (n <= kShapesOnePictureMin && convertClippedShapes2Image(resolution)) {
+        updateAllPDFScanIndex();
+        n = allRunPathArray->count;
+        if (n == 0)
+            return;
+    }
     if (n <= kShapesKeptPathsMax &&
         JXDocxRunPath::CountOfPoints(allRunPathArray) <= kShapesKeptElementsMax &&
         !jxpage::wordOptions(this).enableShapeToImage)
@@ -195,12 +238,13 @@ JXArray* JXDocxPage::findIntersectRunPathArray(JXArray* paths, bool skipLargeFir
     return group;
 }
 
-JXDocxRunImage* JXDocxPage::_convertRunPathsToRunImage(JXArray* paths, int resolution) {
-    if (paths == nullptr || paths->count <= 1 || document == nullptr ||
+JXDocxRunImage* JXDocxPage::_convertRunPathsToRunImage(JXArray* paths, int resolution,
+                                                       bool clipped) {
+    if (paths == nullptr || paths->count < (clipped ? 1 : 2) || document == nullptr ||
         document->savedWorkFolder == nullptr)
         return nullptr;
     char name[32];
-    snprintf(name, sizeof(name), "Merge%ldPaths", paths->count);
+    snprintf(name, sizeof(name), clipped ? "Clip%ldPaths" : "Merge%ldPaths", paths->count);
     JXString* folder = document->savedWorkFolder->stringByAppendingFormat("/tempMedia");
     if (folder == nullptr || !JXFileManagerCreateDirectoryIfNeedS(folder))
         return nullptr;

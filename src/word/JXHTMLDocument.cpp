@@ -9,6 +9,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "scan/JXPDFExporter.h"
+#include "scan/PDXImageStore.h"
 
 #include <cstdio>
 #include <fstream>
@@ -596,6 +597,7 @@ bool JXHTMLDocument::packageOutput(const std::string& outputPath, std::string* f
         JXFileManagerDeleteItem(page.second.c_str());
     }
     JXFileManagerDeleteItem((workFolder + "/tempMedia").c_str());
+    JXFileManagerDeleteItem((workFolder + kPDXImageStoreFolder).c_str());
     if (!ok) {
         JXFileManagerDeleteItem(workFolder.c_str());
         return false;

@@ -122,8 +122,9 @@ TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 4; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
-            EXPECT_EQ(pic.at(x, y)[0], 200);
-            EXPECT_EQ(pic.at(x, y)[2], (y * 4 + x) * 10);
+            // A clear pixel's colour is no one's to see: all of them are black.
+            EXPECT_EQ(pic.at(x, y)[0], x < 2 ? 200 : 0);
+            EXPECT_EQ(pic.at(x, y)[2], x < 2 ? (y * 4 + x) * 10 : 0);
             EXPECT_EQ(pic.at(x, y)[3], x < 2 ? 255 : 0);
         }
     }
@@ -166,10 +167,11 @@ TEST_F(PDXImageKitTest, SoftMaskAlphaIsTheMaskFilesLuminanceForEveryGreyLevel) {
             const unsigned char* px = pic.at(x, y);
             const unsigned char* src = (const unsigned char*)rgb.data() + 3 * (y * 32 + x);
             unsigned char m = (unsigned char)grey[(y / 2) * 16 + x / 2];
-            EXPECT_EQ(px[0], src[0]);
-            EXPECT_EQ(px[1], src[1]);
-            EXPECT_EQ(px[2], src[2]);
-            EXPECT_EQ(px[3], agg_rgbToGray(m, m, m));
+            unsigned char alpha = agg_rgbToGray(m, m, m);
+            // A clear pixel is black: its colour is no one's to see.
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(px[k], alpha ? src[k] : 0);
+            EXPECT_EQ(px[3], alpha);
         }
     }
 }
@@ -213,7 +215,8 @@ TEST_F(PDXImageKitTest, DecodedImagesTable) {
                           "/Decode [1 0]",
                     "\x40")},
          true,
-         {{0, 0, 16, 16, 16, 0}, {1, 0, 32, 32, 32, 255}}},
+         // the clear pixel is black: its colour is no one's to see
+         {{0, 0, 0, 0, 0, 0}, {1, 0, 32, 32, 32, 255}}},
         {"width 0",
          {gfxStream(img + "/Width 0 /Height 1 /BitsPerComponent 8 "
                           "/ColorSpace /DeviceGray",

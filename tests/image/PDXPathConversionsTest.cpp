@@ -299,3 +299,87 @@ TEST(PDXClipVisibility, CurvedClipBoxFollowsItsControlPoints) {
                                                       nullptr, nullptr));
     a->release();
 }
+
+namespace {
+
+// A circle of radius 50 about (100, 100), from four curves.
+JXPath* circlePath() {
+    JXPath* p = new JXPath();
+    p->moveTo(150, 100);
+    p->curveTo(150, 127.6f, 127.6f, 150, 100, 150);
+    p->curveTo(72.4f, 150, 50, 127.6f, 50, 100);
+    p->curveTo(50, 72.4f, 72.4f, 50, 100, 50);
+    p->curveTo(127.6f, 50, 150, 72.4f, 150, 100);
+    p->close(true);
+    return p;
+}
+
+} // namespace
+
+// A clip cuts content unless it plainly holds it: a rectangle holding its box (within half a
+// point), or a convex outline holding its corners.
+TEST(PDXClipCuts, TableOfClipsAndContent) {
+    struct Case {
+        const char* what;
+        std::function<JXPath*()> clip;
+        JXTransform clipMatrix;
+        JXRect content;
+        bool cuts;
+    };
+    const JXTransform none = JXTransformIdentity;
+    const std::vector<Case> cases = {
+        {"rectangle holding the content", [] { return rectPath(0, 0, 100, 100); }, none,
+         rect(10, 10, 50, 50), false},
+        {"rectangle's edge within half a point", [] { return rectPath(0, 0, 100, 100); }, none,
+         rect(0, 0, 100.4f, 100), false},
+        {"rectangle crossing the content", [] { return rectPath(0, 0, 100, 100); }, none,
+         rect(50, 50, 100, 20), true},
+        {"turned rectangle holding the content", [] { return rectPath(0, 0, 100, 100); },
+         JXTransform{0.7071f, 0.7071f, -0.7071f, 0.7071f, 100, 0}, rect(90, 50, 10, 10), false},
+        {"turned rectangle whose box holds the content", [] { return rectPath(0, 0, 100, 100); },
+         JXTransform{0.7071f, 0.7071f, -0.7071f, 0.7071f, 100, 0}, rect(31, 1, 10, 10), true},
+        {"circle holding the content", circlePath, none, rect(80, 80, 40, 40), false},
+        {"content in the circle's box, out of the circle", circlePath, none, rect(52, 52, 10, 10),
+         true},
+        {"content over the circle", circlePath, none, rect(0, 0, 200, 200), true},
+        {"concave outline",
+         [] {
+             JXPath* p = new JXPath();
+             p->moveTo(0, 0);
+             p->lineTo(100, 0);
+             p->lineTo(50, 20);
+             p->lineTo(100, 100);
+             p->lineTo(0, 100);
+             p->close(true);
+             return p;
+         },
+         none, rect(10, 40, 20, 20), true},
+    };
+    for (const Case& c : cases) {
+        JXPath* clip = c.clip();
+        clip->transform = c.clipMatrix;
+        JXArray* a = clips({clip});
+        EXPECT_EQ(PDXClipCutsContent(a, JXTransformIdentity, c.content), c.cuts) << c.what;
+        a->release();
+    }
+}
+
+// Clips set again with the same outline are the same clip; another outline, matrix or rule is
+// not.
+TEST(PDXClipCuts, SameClipPathsCompareOutlines) {
+    JXArray* a = clips({circlePath()});
+    JXArray* b = clips({circlePath()});
+    EXPECT_TRUE(PDXSameClipPaths(a, b));
+    EXPECT_TRUE(PDXSameClipPaths(nullptr, nullptr));
+    EXPECT_FALSE(PDXSameClipPaths(a, nullptr));
+    JXArray* moved = clips({circlePath()});
+    static_cast<JXPath*>(moved->objectAtIndex(0))->transform = JXTransformMakeTranslation(1, 0);
+    EXPECT_FALSE(PDXSameClipPaths(a, moved));
+    JXArray* evenOdd = clips({circlePath()});
+    static_cast<JXPath*>(evenOdd->objectAtIndex(0))->fillMode = 1;
+    EXPECT_FALSE(PDXSameClipPaths(a, evenOdd));
+    JXArray* two = clips({circlePath(), rectPath(0, 0, 10, 10)});
+    EXPECT_FALSE(PDXSameClipPaths(a, two));
+    for (JXArray* x : {a, b, moved, evenOdd, two})
+        x->release();
+}

@@ -374,6 +374,7 @@ TEST(PageParser, ClippedRectangles) {
         size_t shapes;
         float width;
         bool curved;
+        size_t pictures = 0;
     } cases[] = {
         // the clip covers the left half: the rectangle is cut to it
         {"100 100 100 100 re W n 100 100 200 100 re f", 1, 100, false},
@@ -383,8 +384,9 @@ TEST(PageParser, ClippedRectangles) {
         {"400 400 50 50 re W n 100 100 200 100 re f", 0, 0, false},
         // a rounded clip of the rectangle's bounds: the shape takes the rounded outline
         {rounded + "W n 100 100 200 100 re f", 1, 200, true},
-        // the same clip with the even-odd rule is not taken over
-        {rounded + "W* n 100 100 200 100 re f", 1, 200, false},
+        // the same clip with the even-odd rule is not taken over: the rectangle is drawn
+        // through it into a picture
+        {rounded + "W* n 100 100 200 100 re f", 0, 0, false, 1},
     };
     for (const Case& c : cases) {
         PageSource source;
@@ -392,6 +394,7 @@ TEST(PageParser, ClippedRectangles) {
         ParsedPage page(source);
         auto shapes = shapesOf<JXPPTXFreeform>(page.slide());
         ASSERT_EQ(shapes.size(), c.shapes) << c.content;
+        EXPECT_EQ(shapesOf<JXPPTXPicture>(page.slide()).size(), c.pictures) << c.content;
         if (c.shapes) {
             EXPECT_NEAR(shapes[0]->freeformInfo->displayRect().size.width, c.width, 0.01);
             EXPECT_EQ(shapes[0]->path->isHasCurve(), c.curved) << c.content;

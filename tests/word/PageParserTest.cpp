@@ -221,10 +221,8 @@ TEST(PageParser, PathsBecomeShapes) {
          "h W n 100 500 200 100 re f",
          1,
          {100, 192, 200, 100, 0, true, false, 1, 0, 10}},
-        // A line under a triangular clip keeps the clip for later.
-        {"q 100 100 m 300 100 l 200 300 l h W n 0 0 m 400 400 l S Q",
-         1,
-         {0, 392, 400, 400, 3, false, true, 1, 1, 0}},
+        // A line cut by a triangular clip is drawn through it into a picture (see below).
+        {"q 100 100 m 300 100 l 200 300 l h W n 0 0 m 400 400 l S Q", 0, {}},
     };
     for (const auto& c : cases) {
         ParsedImages p = parseImages(c.content);
@@ -246,6 +244,18 @@ TEST(PageParser, PathsBecomeShapes) {
             EXPECT_EQ(got.elementCount, want.elementCount) << c.content;
         }
     }
+}
+
+// A path that its clip cuts into is drawn through the clip: one picture over the part of the
+// page the clip leaves open (the triangle's box), not over the whole line.
+TEST(PageParser, APathCutByItsClipBecomesAPictureOfTheClipsBox) {
+    ParsedImages p = parseImages("q 100 100 m 300 100 l 200 300 l h W n 0 0 m 400 400 l S Q");
+    EXPECT_TRUE(p.paths.empty());
+    ASSERT_EQ(p.images.size(), 1u);
+    EXPECT_NEAR(p.images[0].x, 100, 1);
+    EXPECT_NEAR(p.images[0].y, 492, 1);
+    EXPECT_NEAR(p.images[0].width, 200, 1);
+    EXPECT_NEAR(p.images[0].height, 200, 1);
 }
 
 TEST(PageParser, OpaqueRectanglesHideWhatIsBeneath) {

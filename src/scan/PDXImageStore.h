@@ -1,0 +1,69 @@
+// The pictures of a document's images, made once for all its pages: the pages' threads share
+// one store, and the second page that draws an image is handed the file the first one made.
+// A file keeps a name made of the image's key, so the same image is one picture in the output
+// whatever thread made it.
+#ifndef JX_SCAN_PDXIMAGESTORE_H
+#define JX_SCAN_PDXIMAGESTORE_H
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+class JXString;
+
+// The store's folder inside a conversion's work folder; the output writers leave it out of the
+// package (its pictures are listed one by one) and remove it with the work folder.
+constexpr const char* kPDXImageStoreFolder = "/sharedMedia";
+
+class PDXImageStore {
+public:
+    // Pictures are written into folder (made with the first one).
+    explicit PDXImageStore(const char* folder);
+    ~PDXImageStore();
+    PDXImageStore(const PDXImageStore&) = delete;
+    PDXImageStore& operator=(const PDXImageStore&) = delete;
+
+    // The right to make one key's picture, or the picture already made. While one thread makes
+    // a key's picture, others asking for it wait for the result.
+    class Claim {
+    public:
+        Claim(Claim&& other) noexcept;
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+        // An unfinished claim gives the key up: a later ask makes the picture again.
+        ~Claim();
+        // The stored picture (valid while the store lives), or null when this claim is to make
+        // it and then call finish.
+        JXString* file() const { return file_; }
+        // Stores the made picture under the key's own name and returns its new path (null for
+        // a missing file; the claim is then given up).
+        JXString* finish(JXString* made);
+
+    private:
+        friend class PDXImageStore;
+        Claim(PDXImageStore* store, std::string key, JXString* file);
+        PDXImageStore* store_;
+        std::string key_;
+        JXString* file_;
+        bool open_;
+    };
+    // key: letters, digits, "_" and "-" only (it names the file).
+    Claim claim(const std::string& key);
+
+    JXString* folder() const { return folder_; }
+    // Whether path names a picture of this store.
+    bool holds(const char* path);
+
+private:
+    void settle(const std::string& key, JXString* file);
+    JXString* folder_;
+    std::mutex mutex_;
+    std::condition_variable settled_;
+    // Key -> its picture; null while being made.
+    std::map<std::string, JXString*> files_;
+    std::set<std::string> paths_;
+};
+
+#endif

@@ -1,0 +1,234 @@
+// Which pictures a conversion stores: an image drawn on several pages is one file referenced
+// from each, a JPEG is kept only where it shows the page's pixels, and a drawing cut by its clip
+// is drawn through the clip instead of running across the page.
+#include "../pdf/support/PdfBuilder.h"
+#include "support/ProgramRun.h"
+#include "testsupport/Files.h"
+#include "testsupport/RunCommand.h"
+#include "testsupport/TempFolder.h"
+#include "testsupport/TestJpeg.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using app_test::runIn;
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A circle of radius 50 about (306, 396), from four curves.
+const char kCircle[] = "356 396 m 356 423.6 333.6 446 306 446 c 278.4 446 256 423.6 256 396 c "
+                       "256 368.4 278.4 346 306 346 c 333.6 346 356 368.4 356 396 c h ";
+
+// Three pages drawing one JPEG object (5 0 R); page 2 also draws a JPEG whose decode array
+// inverts it (6 0 R), page 3 a blue page-sized rectangle clipped to a circle.
+std::string picturesPdf() {
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R 7 0 R 9 0 R] /Count 3 >>");
+    const std::string resources = "/Resources << /XObject << /Im1 5 0 R /Im2 6 0 R >> >>";
+    const std::string photo = "q 100 0 0 100 72 600 cm /Im1 Do Q ";
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " +
+                       resources + " >>");
+    b.addStream(4, "", photo);
+    const std::string jpeg = "/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                             "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
+    b.addStream(5, jpeg, jx_test::jpegBytes());
+    b.addStream(6, jpeg + " /Decode [1 0 1 0 1 0]", jx_test::jpegBytes());
+    b.addObject(7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 8 0 R " +
+                       resources + " >>");
+    b.addStream(8, "", photo + "q 100 0 0 100 300 600 cm /Im2 Do Q");
+    b.addObject(9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R " +
+                       resources + " >>");
+    b.addStream(10, "", photo + "q " + kCircle + "W n 0 0 1 rg 0 0 612 792 re f Q");
+    return b.finish();
+}
+
+struct Converted {
+    jx_test::TempFolder root{"jx_pictures_"};
+    std::string run = root.file("run"), tmp = root.file("tmp");
+    std::string output;
+    bool ok = false;
+    // Converts the PDF on three threads, so that pages meet the same image at once.
+    Converted(const std::string& pdf, const std::string& format) {
+        mkdir(run.c_str(), 0755);
+        mkdir(tmp.c_str(), 0755);
+        jx_test::writeFile(run + "/in.pdf", pdf);
+        output = run + "/out." + format;
+        app_test::Result r = runIn(
+            run, tmp, {"-a", "VAD2Ivivi", "-i", "in.pdf", "-f", format, "-o", output, "-t", "3"});
+        ok = r.status == 0;
+    }
+    std::string part(const std::string& name) const {
+        return jx_test::run("unzip -p " + jx_test::quote(output) + " " + jx_test::quote(name)).out;
+    }
+    std::vector<std::string> parts() const {
+        std::vector<std::string> names;
+        std::string all = jx_test::run("unzip -Z1 " + jx_test::quote(output)).out;
+        size_t start = 0;
+        for (size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
+            names.push_back(all.substr(start, end - start));
+        return names;
+    }
+};
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& names,
+                                    const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& n : names)
+        if (n.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(n);
+    return out;
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+TEST(Pictures, AnImageOnEveryPageIsOnePartOfTheDocx) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    Converted c(picturesPdf(), "docx");
+    ASSERT_TRUE(c.ok);
+    std::vector<std::string> names = c.parts();
+    std::vector<std::string> media = withPrefix(names, "word/media/");
+    std::vector<std::string> jpegs;
+    for (const std::string& m : media)
+        if (endsWith(m, ".jpeg"))
+            jpegs.push_back(m);
+    // The inverted JPEG is decoded: a reader of the file would show it uninverted.
+    ASSERT_EQ(jpegs.size(), 1u) << testing::PrintToString(media);
+    std::string rels = c.part("word/_rels/document.xml.rels");
+    std::string target = "Target=\"" + jpegs[0].substr(5) + "\"";
+    EXPECT_EQ(count(rels, target), 3u) << rels;
+    // Every relationship names a part that is there.
+    for (size_t at = rels.find("Target=\"media/"); at != std::string::npos;
+         at = rels.find("Target=\"media/", at + 1)) {
+        size_t end = rels.find('"', at + 8);
+        std::string part = "word/" + rels.substr(at + 8, end - at - 8);
+        EXPECT_NE(std::find(names.begin(), names.end(), part), names.end()) << part;
+    }
+    // No work file of the store went into the package.
+    for (const std::string& n : names)
+        EXPECT_EQ(n.find("sharedMedia"), std::string::npos) << n;
+}
+
+TEST(Pictures, AnImageOnEveryPageIsOneFileOfTheSlidesAndTheHtml) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    Converted p(picturesPdf(), "pptx");
+    ASSERT_TRUE(p.ok);
+    size_t jpegs = 0;
+    for (const std::string& m : withPrefix(p.parts(), "ppt/media/"))
+        jpegs += endsWith(m, ".jpeg") ? 1 : 0;
+    EXPECT_EQ(jpegs, 1u);
+
+    Converted h(picturesPdf(), "html");
+    ASSERT_TRUE(h.ok);
+    std::vector<std::string> images = app_test::listing(h.output + "/images");
+    std::vector<std::string> files;
+    for (const std::string& n : images)
+        if (endsWith(n, ".jpeg"))
+            files.push_back(n);
+    ASSERT_EQ(files.size(), 1u) << testing::PrintToString(images);
+    EXPECT_EQ(count(jx_test::readFile(h.output + "/index.html"), "images/" + files[0]), 3u);
+    EXPECT_EQ(app_test::listing(h.output + "/sharedMedia").size(), 0u);
+}
+
+// The page-sized rectangle shows only inside its circle: a picture of the circle's box, never a
+// shape over the whole page.
+TEST(Pictures, ADrawingCutByItsClipIsDrawnThroughIt) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    PdfBuilder b("%PDF-1.4\n");
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    b.addStream(4, "", std::string("q ") + kCircle + "W n 0 0 1 rg 0 0 612 792 re f Q");
+    std::string pdf = b.finish();
+
+    Converted d(pdf, "docx");
+    ASSERT_TRUE(d.ok);
+    std::string main = d.part("word/document.xml");
+    EXPECT_EQ(count(main, "<v:imagedata"), 1u) << main;
+    EXPECT_EQ(count(main, "<v:stroke"), 0u) << main;
+    // Placed on the circle's box, 100 points across.
+    EXPECT_NE(main.find("width:100."), std::string::npos) << main;
+
+    Converted s(pdf, "pptx");
+    ASSERT_TRUE(s.ok);
+    std::string slide = s.part("ppt/slides/slide1.xml");
+    EXPECT_EQ(count(slide, "<a:custGeom"), 0u);
+    EXPECT_EQ(count(slide, "<p:pic>"), 1u);
+}
+
+// A slide of more freeforms and pictures than the office suite opens in good time gets its
+// drawing as one picture and its small pictures as another; a slide within the bounds keeps
+// them.
+TEST(Pictures, ASlidePastItsBoundsHasItsDrawingAndSmallPicturesMerged) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    for (int n : {1001, 20}) {
+        std::string content;
+        for (int i = 0; i < n; ++i)
+            content += std::to_string(20 + (i % 40) * 14) + " " +
+                       std::to_string(40 + (i / 40) * 14) + " 8 8 re f ";
+        for (int i = 0; i < n / 4; ++i)
+            content += "q 6 0 0 6 " + std::to_string(30 + (i % 40) * 14) + " " +
+                       std::to_string(500 + (i / 40) * 14) + " cm /Im1 Do Q ";
+        PdfBuilder b("%PDF-1.4\n");
+        b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                       "/Resources << /XObject << /Im1 5 0 R >> >> >>");
+        b.addStream(4, "", content);
+        b.addStream(5,
+                    "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8 /Filter /DCTDecode",
+                    jx_test::jpegBytes());
+        Converted s(b.finish(), "pptx");
+        ASSERT_TRUE(s.ok);
+        std::string slide = s.part("ppt/slides/slide1.xml");
+        if (n > 1000) {
+            EXPECT_EQ(count(slide, "<a:custGeom"), 0u);
+            EXPECT_EQ(count(slide, "<p:pic>"), 2u);
+        } else {
+            EXPECT_EQ(count(slide, "<a:custGeom"), (size_t)n);
+            EXPECT_EQ(count(slide, "<p:pic>"), (size_t)n / 4);
+        }
+    }
+}
+
+// A page scanned again for its text layer meets its picture in the store a second time: the
+// slide it finally writes still has the picture's relationship.
+TEST(Pictures, ASlideScannedAgainKeepsItsPicturesRelationship) {
+    SKIP_WITHOUT_PROGRAM();
+    if (!app_test::have("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is missing";
+    std::string scan = jx_test::readFile(std::string(JX_CORPUS_DIR) + "/scan-bad.pdf");
+    if (scan.empty())
+        GTEST_SKIP() << "no corpus";
+    Converted s(scan, "pptx");
+    ASSERT_TRUE(s.ok);
+    std::string slide = s.part("ppt/slides/slide1.xml");
+    std::string rels = s.part("ppt/slides/_rels/slide1.xml.rels");
+    size_t at = slide.find("r:embed=\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string id = slide.substr(at + 9, slide.find('"', at + 9) - at - 9);
+    EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << rels;
+}

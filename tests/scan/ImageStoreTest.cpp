@@ -1,0 +1,109 @@
+// The document's store of image pictures: one picture per key, made by the first page that asks,
+// waited for by the others, and given up when its maker fails.
+#include "foundation/JXAutoReleasePool.h"
+#include "foundation/JXString.h"
+#include "scan/PDXImageStore.h"
+#include "testsupport/TempFolder.h"
+
+#include <atomic>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A picture as an export writes it: a random name with an upper-case suffix.
+JXString* madeFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::string path = folder + "/" + name;
+    writeBytes(path, bytes);
+    return new JXString(-1L, path.c_str());
+}
+
+// A store over a fresh folder.
+struct StoreFolder {
+    jx_test::TempFolder root{"jx_store_"};
+    std::string folder = root.file("shared");
+    PDXImageStore store{(mkdir(folder.c_str(), 0700), folder.c_str())};
+};
+
+} // namespace
+
+TEST(ImageStore, KeepsOnePictureUnderTheKeysName) {
+    StoreFolder s;
+    const std::string& folder = s.folder;
+    PDXImageStore& store = s.store;
+    {
+        PDXImageStore::Claim first = store.claim("image-5-0-i");
+        ASSERT_EQ(first.file(), nullptr);
+        JXString* made = madeFile(folder, "IMG_Im1_X7.JPEG", "jpeg");
+        JXString* kept = first.finish(made);
+        made->release();
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(std::string(kept->UTF8String()), folder + "/image-5-0-i.jpeg");
+        EXPECT_EQ(readBytes(kept->UTF8String()), "jpeg");
+        EXPECT_TRUE(store.holds(kept->UTF8String()));
+    }
+    PDXImageStore::Claim again = store.claim("image-5-0-i");
+    ASSERT_NE(again.file(), nullptr);
+    EXPECT_EQ(std::string(again.file()->UTF8String()), folder + "/image-5-0-i.jpeg");
+    EXPECT_FALSE(store.holds((folder + "/other.png").c_str()));
+}
+
+// A maker that fails (no file, or gone without finishing) gives the key up: the next asker
+// makes the picture.
+TEST(ImageStore, AFailedMakerGivesTheKeyUp) {
+    StoreFolder s;
+    const std::string& folder = s.folder;
+    PDXImageStore& store = s.store;
+    {
+        PDXImageStore::Claim c = store.claim("k");
+        EXPECT_EQ(c.finish(nullptr), nullptr);
+    }
+    { PDXImageStore::Claim dropped = store.claim("k"); }
+    PDXImageStore::Claim c = store.claim("k");
+    EXPECT_EQ(c.file(), nullptr);
+}
+
+// Threads asking for one key at once: one makes the picture, all get it.
+TEST(ImageStore, ThreadsWaitForTheOneMaker) {
+    StoreFolder s;
+    const std::string& folder = s.folder;
+    PDXImageStore& store = s.store;
+    std::atomic<int> made{0};
+    const int kThreads = 6;
+    std::vector<std::string> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            JXAutoReleasePoolManager::SharedInstance()->beginPool();
+            PDXImageStore::Claim c = store.claim("image-7-0-s");
+            JXString* file = c.file();
+            if (!file) {
+                ++made;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                JXString* m = madeFile(folder, "IMG_" + std::to_string(t) + ".PNG", "png");
+                file = c.finish(m);
+                m->release();
+            }
+            got[t] = file ? file->UTF8String() : "";
+            JXAutoReleasePoolManager::SharedInstance()->endPool();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const std::string& g : got)
+        EXPECT_EQ(g, folder + "/image-7-0-s.png");
+}
