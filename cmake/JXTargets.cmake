@@ -1,14 +1,26 @@
-# jx_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# Makes the static library jx_<name> from src/<name>; headers are included as "<name>/File.h".
+# jx_add_library(<name> [STATIC] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Makes the library jx_<name> from src/<name>; headers are included as "<name>/File.h".
+# The user's build links static libraries into one program. The sanitizer test build makes
+# them shared: its hundred test executables would otherwise each carry a full instrumented
+# copy of the program (some 60 MB apiece, 6 GB a build, and as much linking).
+if(JX_SANITIZE AND NOT JX_BUILD_FUZZERS)
+    set(JX_LIBRARY_TYPE SHARED)
+else()
+    set(JX_LIBRARY_TYPE STATIC)
+endif()
 function(jx_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "STATIC" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    set(type ${JX_LIBRARY_TYPE})
+    if(ARG_STATIC)
+        set(type STATIC)
+    endif()
     if(NOT ARG_SOURCES)
         # A subsystem whose folder is still empty links as an empty library.
         set(empty ${CMAKE_BINARY_DIR}/jx_empty_${name}.cpp)
         file(WRITE ${empty} "// empty\n")
         set(ARG_SOURCES ${empty})
     endif()
-    add_library(jx_${name} STATIC ${ARG_SOURCES})
+    add_library(jx_${name} ${type} ${ARG_SOURCES})
     target_include_directories(jx_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(jx_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
