@@ -146,8 +146,7 @@ void DCTStream::reset() {
             return;
         }
         for (int c = 0; c < componentCount; ++c) {
-            frameBuffers[c] = static_cast<int*>(gmallocn(bufferWidth * bufferHeight, sizeof(int)));
-            std::memset(frameBuffers[c], 0, size_t(bufferWidth) * bufferHeight * sizeof(int));
+            frameBuffers[c] = static_cast<int*>(gcallocn(bufferWidth * bufferHeight, sizeof(int)));
         }
         do {
             expectedRestartMarker = 0xD0;

@@ -4,6 +4,7 @@
 #include "foundation/JXFileManager.h"
 #include "foundation/JXString.h"
 #include "foundation/jx_utf8.h"
+#include "gfx/GfxColorSpace.h"
 #include "gfx/GfxImageColorMap.h"
 #include "image/ImageLimits.h"
 #include "image/ImageLoaders.h"
@@ -190,16 +191,42 @@ void mapPixel(GfxImageColorMap* map, unsigned char* px, bool greyOnly, int chann
     }
 }
 
+// Whether each RGB output byte follows from its own sample alone, so that a table per
+// component stands for the map: RGB spaces, and ICC ones read through an RGB alternate.
+bool mapsComponentsApart(GfxImageColorMap* map, int nComps, bool greyOnly, int channels) {
+    if (nComps != 3 || greyOnly || channels != 3) {
+        return false;
+    }
+    GfxColorSpace* space = map->getColorSpace();
+    if (space->getMode() == csICCBased) {
+        space = static_cast<GfxICCBasedColorSpace*>(space)->getAlt();
+    }
+    return space && space->getMode() == csDeviceRGB;
+}
+
 void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
                      int nComps, bool greyOnly, unsigned char* out) {
     // A pixel of one sample has at most 256 values: the map is asked once for each instead of
-    // once per pixel. Wider pixels reuse the colour of the pixel before when it is the same,
-    // as along the flat areas of charts and drawings.
+    // once per pixel; so is each component of an RGB pixel, which photographs need, since
+    // their neighbouring pixels seldom repeat. Other pixels reuse the colour of the pixel
+    // before when it is the same, as along the flat areas of charts and drawings.
     unsigned char table[256][3];
     if (nComps == 1) {
         for (int v = 0; v < 256; ++v) {
             unsigned char px = (unsigned char)v;
             mapPixel(map, &px, greyOnly, channels, table[v]);
+        }
+    }
+    bool apart = mapsComponentsApart(map, nComps, greyOnly, channels);
+    if (apart) {
+        for (int v = 0; v < 256; ++v) {
+            for (int c = 0; c < 3; ++c) {
+                unsigned char px[3] = {0, 0, 0};
+                unsigned char rgb[3];
+                px[c] = (unsigned char)v;
+                mapPixel(map, px, false, 3, rgb);
+                table[v][c] = rgb[c];
+            }
         }
     }
     for (int y = 0; y < height; ++y) {
@@ -211,6 +238,14 @@ void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* 
         if (nComps == 1) {
             for (int x = 0; x < width; ++x) {
                 memcpy(row + (size_t)x * channels, table[line[x]], (size_t)channels);
+            }
+            continue;
+        }
+        if (apart) {
+            for (size_t i = 0; i < (size_t)width * 3; i += 3) {
+                row[i] = table[line[i]][0];
+                row[i + 1] = table[line[i + 1]][1];
+                row[i + 2] = table[line[i + 2]][2];
             }
             continue;
         }

@@ -67,7 +67,13 @@ unsigned char* allocateClearPixels(size_t bytes) {
     }
     void* p = mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                    -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+    if (p == MAP_FAILED) {
+        return nullptr;
+    }
+    // Large pages where the system offers them: a photograph's buffer is faulted in a few
+    // hundred times instead of tens of thousands, which costs more than its decoding.
+    madvise(p, mappedSize(bytes), MADV_HUGEPAGE);
+    return static_cast<unsigned char*>(p);
 }
 
 void freeClearPixels(unsigned char* pixels, size_t bytes) {

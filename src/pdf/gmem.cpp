@@ -1,8 +1,10 @@
 #include "pdf/gmem.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 void* gmalloc(int size) {
     if (size < 0) {
@@ -47,6 +49,31 @@ void* gmallocn(int count, int itemSize) {
     }
     checkCount(count, itemSize);
     return gmalloc(count * itemSize);
+}
+
+void* gcallocn(int count, int itemSize) {
+    if (count == 0) {
+        return nullptr;
+    }
+    checkCount(count, itemSize);
+    size_t size = (size_t)count * (size_t)itemSize;
+    void* p = calloc((size_t)count, (size_t)itemSize);
+    if (!p) {
+        throw GMemException();
+    }
+    // A fresh large block comes zeroed from the system, so calloc need not clear it; its pages
+    // are then faulted in as it is written. In large pages that is a few faults for a
+    // photograph's decoding buffers instead of tens of thousands, which cost more than the
+    // decoding. Only whole large pages inside the block are marked.
+    const uintptr_t large = uintptr_t(2) << 20;
+    if (size >= 4 * large) {
+        uintptr_t start = ((uintptr_t)p + large - 1) & ~(large - 1);
+        uintptr_t end = ((uintptr_t)p + size) & ~(large - 1);
+        if (end > start) {
+            madvise((void*)start, end - start, MADV_HUGEPAGE);
+        }
+    }
+    return p;
 }
 
 void* greallocn(void* p, int count, int itemSize) {

@@ -17,6 +17,8 @@ void* gmalloc(int size);
 void* grealloc(void* p, int size);
 // count 0 gives null; count < 0, itemSize <= 0 or count * itemSize >= 2^31 - 1 throws.
 void* gmallocn(int count, int itemSize);
+// As gmallocn, with the bytes zeroed; a large buffer is asked of the system in large pages.
+void* gcallocn(int count, int itemSize);
 // count 0 frees p and gives null; the same overflow checks as gmallocn.
 void* greallocn(void* p, int count, int itemSize);
 // Accepts null.

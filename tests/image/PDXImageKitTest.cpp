@@ -197,6 +197,18 @@ TEST_F(PDXImageKitTest, DecodedImagesTable) {
                     "\xff\x80\x40")},
          true,
          {{0, 0, 255, 128, 64, 255}, {0, 1, 0, 0, 0, 255}}},
+        {"RGB decode ranges map each component apart",
+         {gfxStream(img + "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                          "/Decode [1 0 0 1 0.5 1]",
+                    std::string("\x00\x80\xff\xff\x00\x00", 6))},
+         true,
+         {{0, 0, 255, 128, 255, 255}, {1, 0, 0, 0, 128, 255}}},
+        {"an ICC image is read through its RGB alternate",
+         {gfxStream(img + "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/ICCBased 4 0 R]",
+                    "\x10\x20\x30"),
+          gfxStream("/N 3", "no profile")},
+         true,
+         {{0, 0, 16, 32, 48, 255}}},
         {"a colour-key mask leaves the image opaque",
          {gfxStream(img + "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
                           "/Mask [0 255]",

@@ -19,6 +19,28 @@ TEST(GMem, BadSizesThrowAndZeroGivesNull) {
     EXPECT_THROW(gmallocn(268435455, 8), GMemException);
     EXPECT_THROW(greallocn(nullptr, 268435455, 8), GMemException);
     EXPECT_THROW(gmallocn(0x10000, 0x10000), GMemException);
+    EXPECT_EQ(gcallocn(0, 8), nullptr);
+    EXPECT_THROW(gcallocn(-1, 8), GMemException);
+    EXPECT_THROW(gcallocn(268435455, 8), GMemException);
+}
+
+TEST(GMem, ClearedBlocksAreZeroSmallAndLarge) {
+    // Sizes either side of where the allocator maps blocks of their own, each after a block
+    // of the same size was dirtied and freed, so a reused block is seen.
+    for (int count : {100, 1 << 20, 5 << 20}) {
+        int* dirty = (int*)gmallocn(count, sizeof(int));
+        memset(dirty, 0x5a, (size_t)count * sizeof(int));
+        gfree(dirty);
+        int* p = (int*)gcallocn(count, sizeof(int));
+        ASSERT_NE(p, nullptr);
+        int nonZero = 0;
+        for (int i = 0; i < count; ++i) {
+            nonZero += p[i] != 0;
+        }
+        EXPECT_EQ(nonZero, 0) << count;
+        p[count - 1] = 1; // the whole block is writable
+        gfree(p);
+    }
 }
 
 TEST(GMem, ReallocKeepsBlockOnThrowAndFreesOnZero) {
