@@ -29,6 +29,16 @@ function(jx_add_test label exe)
     # under the sanitizers; a failure still names the failing case in the output.
     add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${exe} PROPERTIES LABELS ${label} TIMEOUT 600)
+    jx_test_environment(${exe})
+endfunction()
+
+# jx_test_environment(<test>...): the tests keep what the program caches for the user (the
+# system font list) in the build folder, never in the user's own cache.
+function(jx_test_environment)
+    foreach(t IN LISTS ARGN)
+        set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+                     "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
+    endforeach()
 endfunction()
 
 # jx_glob_sources(<var>): every .cpp/.c below the calling folder.
