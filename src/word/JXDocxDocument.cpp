@@ -179,7 +179,10 @@ void JXDocxDocument::writeDocumentBegin() {
         JXZipAbort(zip_);
     zip_ = CreateZip(savedFilePath->UTF8String(), nullptr);
     JXZipFreeDeflatedPart(documentPart_);
-    documentPart_ = JXZipNewDeflatedPart();
+    // Outside word/: the folder's files go into the package as they are, and this one is
+    // deleted once its bytes are in.
+    documentPart_ = JXZipNewDeflatedPart(
+        _JXString("%s/document.xml.deflated", savedWorkFolder->UTF8String())->UTF8String());
     FILE* stream = JXZipOpenDeflatedPart(documentPart_);
     static const char kByteOrderMark[] = "\xEF\xBB\xBF";
     if (stream != nullptr && fwrite(kByteOrderMark, 1, 3, stream) != 3) {

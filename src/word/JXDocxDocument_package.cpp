@@ -308,6 +308,11 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     // The main part, then the parts written above.
     good = good && zip_ != nullptr &&
            ZipAddDeflatedPart(zip_, "word/document.xml", documentPart_) == JXZipResult_OK;
+    if (good) {
+        // In, and closed by now: its file must not go into the package with the folder.
+        JXZipFreeDeflatedPart(documentPart_);
+        documentPart_ = nullptr;
+    }
     ZipContext context = {zip_};
     good = good && _addFolderToZip(&context, folder, "") == kJXZipOK;
     HZIP zip = zip_;
