@@ -112,19 +112,6 @@ bool parseInt(const std::string& text, int64_t* value) {
     return true;
 }
 
-JXFontListStamp stampOf(const std::string& path) {
-    JXFontListStamp s;
-    s.path = path;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        s.present = true;
-        s.seconds = st.st_mtim.tv_sec;
-        s.nanoseconds = st.st_mtim.tv_nsec;
-        s.size = st.st_size;
-    }
-    return s;
-}
-
 bool sameStamp(const JXFontListStamp& a, const JXFontListStamp& b) {
     return a.present == b.present &&
            (!a.present ||
@@ -145,7 +132,7 @@ void addStamps(JXFontListCache* cache, FcStrList* list) {
         return;
     }
     while (FcChar8* path = FcStrListNext(list)) {
-        cache->stamps.push_back(stampOf(reinterpret_cast<const char*>(path)));
+        cache->stamps.push_back(jx_font_cache_stamp(reinterpret_cast<const char*>(path)));
     }
     FcStrListDone(list);
 }
@@ -311,6 +298,19 @@ bool writeAllFd(int fd, const std::string& text) {
 
 } // namespace
 
+JXFontListStamp jx_font_cache_stamp(const std::string& path) {
+    JXFontListStamp s;
+    s.path = path;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        s.present = true;
+        s.seconds = st.st_mtim.tv_sec;
+        s.nanoseconds = st.st_mtim.tv_nsec;
+        s.size = st.st_size;
+    }
+    return s;
+}
+
 std::string jx_font_cache_path() {
     const char* xdg = getenv("XDG_CACHE_HOME");
     std::string base;
@@ -330,7 +330,7 @@ void jx_font_cache_key(JXFontListCache* cache, const std::string& configFile, Fc
     cache->configFile = configFile;
     currentEnvironment(cache);
     cache->stamps.clear();
-    cache->stamps.push_back(stampOf(configFile));
+    cache->stamps.push_back(jx_font_cache_stamp(configFile));
     if (config != nullptr) {
         addStamps(cache, FcConfigGetConfigFiles(config));
         addStamps(cache, FcConfigGetConfigDirs(config));
@@ -344,11 +344,11 @@ void jx_font_cache_key(JXFontListCache* cache, const std::string& configFile, Fc
                               : absolute(home)    ? std::string(home) + "/.config"
                                                   : std::string();
     if (!config_home.empty()) {
-        cache->stamps.push_back(stampOf(config_home + "/fontconfig"));
+        cache->stamps.push_back(jx_font_cache_stamp(config_home + "/fontconfig"));
     }
     if (absolute(home)) {
-        cache->stamps.push_back(stampOf(std::string(home) + "/.fonts.conf"));
-        cache->stamps.push_back(stampOf(std::string(home) + "/.fonts.conf.d"));
+        cache->stamps.push_back(jx_font_cache_stamp(std::string(home) + "/.fonts.conf"));
+        cache->stamps.push_back(jx_font_cache_stamp(std::string(home) + "/.fonts.conf.d"));
     }
 }
 
@@ -368,7 +368,7 @@ bool jx_font_cache_read(const std::string& path, const std::string& configFile,
         return false;
     }
     for (const JXFontListStamp& s : read.stamps) {
-        if (!sameStamp(s, stampOf(s.path))) {
+        if (!sameStamp(s, jx_font_cache_stamp(s.path))) {
             return false;
         }
     }

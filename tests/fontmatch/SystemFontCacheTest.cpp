@@ -4,34 +4,21 @@
 #include "fontmatch/internal/JXSystemFontCache.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
+#include "testsupport/Files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-}
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -68,29 +55,16 @@ void touchLater(const std::string& path) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-JXFontListStamp stampNow(const std::string& path) {
-    JXFontListStamp s;
-    s.path = path;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        s.present = true;
-        s.seconds = st.st_mtim.tv_sec;
-        s.nanoseconds = st.st_mtim.tv_nsec;
-        s.size = st.st_size;
-    }
-    return s;
-}
-
 TEST(SystemFontCache, KeptWholeAndBelievedOnlyWhileCurrent) {
     TempDir dir;
     const std::string conf = dir.file("fonts.conf");
     const std::string fontDir = dir.file("fonts");
-    writeText(conf, "<fontconfig/>");
+    jx_test::writeFile(conf, "<fontconfig/>");
     ASSERT_EQ(mkdir(fontDir.c_str(), 0755), 0);
     JXFontListCache cache;
     jx_font_cache_key(&cache, conf, nullptr);
-    cache.stamps.push_back(stampNow(fontDir));
-    cache.stamps.push_back(stampNow(dir.file("not-yet")));
+    cache.stamps.push_back(jx_font_cache_stamp(fontDir));
+    cache.stamps.push_back(jx_font_cache_stamp(dir.file("not-yet")));
     // Texts that would break a line or a field come back as they were.
     cache.faces.push_back(JXFontListFace{"Odd\tFamily\\", "Bold\nItalic", "/f/a b.ttf", 3});
     cache.faces.push_back(JXFontListFace{"Plain", "Regular", "/f/p.ttf", 0});
@@ -117,31 +91,34 @@ TEST(SystemFontCache, KeptWholeAndBelievedOnlyWhileCurrent) {
     EXPECT_EQ(read.aliases, cache.aliases);
     EXPECT_FALSE(jx_font_cache_read(path, dir.file("other.conf"), &read));
 
-    std::string good = readText(path);
+    std::string good = jx_test::readFile(path);
     const std::string lastLine = "end\t2\t2\n";
     ASSERT_EQ(good.substr(good.size() - lastLine.size()), lastLine);
     struct Broken {
         const char* what;
         std::function<void()> spoil;
     } broken[] = {
-        {"cut short", [&] { writeText(path, good.substr(0, good.size() - lastLine.size())); }},
-        {"cut inside its last line", [&] { writeText(path, good.substr(0, good.size() - 1)); }},
-        {"more after the end", [&] { writeText(path, good + "face\tX\tY\tZ\t0\n"); }},
+        {"cut short",
+         [&] { jx_test::writeFile(path, good.substr(0, good.size() - lastLine.size())); }},
+        {"cut inside its last line",
+         [&] { jx_test::writeFile(path, good.substr(0, good.size() - 1)); }},
+        {"more after the end", [&] { jx_test::writeFile(path, good + "face\tX\tY\tZ\t0\n"); }},
         {"a count that disagrees",
-         [&] { writeText(path, replaceAll(good, lastLine, "end\t3\t2\n")); }},
-        {"an unknown escape", [&] { writeText(path, replaceAll(good, "\\\\", "\\q")); }},
-        {"another version", [&] { writeText(path, replaceAll(good, "fonts 1\n", "fonts 2\n")); }},
-        {"empty", [&] { writeText(path, ""); }},
+         [&] { jx_test::writeFile(path, replaceAll(good, lastLine, "end\t3\t2\n")); }},
+        {"an unknown escape", [&] { jx_test::writeFile(path, replaceAll(good, "\\\\", "\\q")); }},
+        {"another version",
+         [&] { jx_test::writeFile(path, replaceAll(good, "fonts 1\n", "fonts 2\n")); }},
+        {"empty", [&] { jx_test::writeFile(path, ""); }},
         {"writable by others", [&] { chmod(path.c_str(), 0622); }},
         {"a symbolic link",
          [&] {
-             writeText(dir.file("elsewhere"), good);
+             jx_test::writeFile(dir.file("elsewhere"), good);
              unlink(path.c_str());
              ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), path.c_str()), 0);
          }},
         {"a font folder changed", [&] { touchLater(fontDir); }},
         {"the configuration changed", [&] { touchLater(conf); }},
-        {"a place that appeared", [&] { writeText(dir.file("not-yet"), ""); }},
+        {"a place that appeared", [&] { jx_test::writeFile(dir.file("not-yet"), ""); }},
         {"another environment", [&] { setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1); }},
     };
     const char* data = getenv("XDG_DATA_HOME");
@@ -159,17 +136,17 @@ TEST(SystemFontCache, KeptWholeAndBelievedOnlyWhileCurrent) {
             unsetenv("XDG_DATA_HOME");
         cache.stamps.clear();
         jx_font_cache_key(&cache, conf, nullptr);
-        cache.stamps.push_back(stampNow(fontDir));
-        cache.stamps.push_back(stampNow(dir.file("not-yet")));
+        cache.stamps.push_back(jx_font_cache_stamp(fontDir));
+        cache.stamps.push_back(jx_font_cache_stamp(dir.file("not-yet")));
         ASSERT_TRUE(jx_font_cache_write(path, cache)) << b.what;
-        good = readText(path);
+        good = jx_test::readFile(path);
         ASSERT_TRUE(jx_font_cache_read(path, conf, &out)) << b.what;
     }
 }
 
 TEST(SystemFontCache, NoPlaceToWriteIsNoFailure) {
     TempDir dir;
-    writeText(dir.file("file"), "");
+    jx_test::writeFile(dir.file("file"), "");
     JXFontListCache cache;
     jx_font_cache_key(&cache, dir.file("fonts.conf"), nullptr);
     cache.faces.push_back(JXFontListFace{"A", "B", "/c", 0});
@@ -230,10 +207,10 @@ TEST(SystemFontCache, RunsShareTheListUntilTheFontsChange) {
     ASSERT_EQ(system(("cp '" + std::string(dejavu) + "' '" + fonts + "/'").c_str()), 0);
     // One font folder, Fontconfig's own cache beside it, and a rule that binds Foo to DejaVu
     // Sans (whose Book face is no full match, so the answer is none).
-    writeText(conf, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + fonts + "</dir><cachedir>" +
-                        dir.file("fc") +
-                        "</cachedir><alias binding=\"same\"><family>Foo</family><accept>"
-                        "<family>DejaVu Sans</family></accept></alias></fontconfig>\n");
+    jx_test::writeFile(conf, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + fonts +
+                                 "</dir><cachedir>" + dir.file("fc") +
+                                 "</cachedir><alias binding=\"same\"><family>Foo</family><accept>"
+                                 "<family>DejaVu Sans</family></accept></alias></fontconfig>\n");
     const char* xdg = getenv("XDG_CACHE_HOME");
     const std::string saved = xdg ? xdg : "";
     setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
@@ -253,7 +230,7 @@ TEST(SystemFontCache, RunsShareTheListUntilTheFontsChange) {
                          aliasOf("Foo").empty();
               }),
               0);
-    std::string text = readText(kept);
+    std::string text = jx_test::readFile(kept);
     ASSERT_NE(text.find("face\tDejaVu Sans\t"), std::string::npos) << text;
     EXPECT_NE(text.find("alias\tFoo\t\n"), std::string::npos) << text;
     EXPECT_EQ(modeOf(kept), 0600u);
@@ -261,8 +238,8 @@ TEST(SystemFontCache, RunsShareTheListUntilTheFontsChange) {
 
     // The next run believes the file: a name only the file knows is found, and so is the kept
     // answer.
-    writeText(kept, replaceAll(replaceAll(text, "DejaVu Sans", "Kept Sans"), "alias\tFoo\t\n",
-                               "alias\tFoo\tKept Sans\n"));
+    jx_test::writeFile(kept, replaceAll(replaceAll(text, "DejaVu Sans", "Kept Sans"),
+                                        "alias\tFoo\t\n", "alias\tFoo\tKept Sans\n"));
     EXPECT_EQ(inChild([&] {
                   return JXPDFFontUtilities::SystemFont_Initialize() && finds("Kept Sans") &&
                          !finds("DejaVu Sans") && aliasOf("Foo") == "Kept Sans";
@@ -276,7 +253,7 @@ TEST(SystemFontCache, RunsShareTheListUntilTheFontsChange) {
                          !finds("Kept Sans");
               }),
               0);
-    EXPECT_NE(readText(kept).find("face\tDejaVu Sans\t"), std::string::npos);
+    EXPECT_NE(jx_test::readFile(kept).find("face\tDejaVu Sans\t"), std::string::npos);
 
     // Without any place to keep it, the list is still made.
     setenv("XDG_CACHE_HOME", (dir.file("fonts.conf") + "/below-a-file").c_str(), 1);

@@ -49,6 +49,9 @@ constexpr size_t kJXFontCacheAliasesMax = 256;
 // XDG_CACHE_HOME nor HOME names an absolute folder).
 std::string jx_font_cache_path();
 
+// The stamp of the path as it is now.
+JXFontListStamp jx_font_cache_stamp(const std::string& path);
+
 // The key of a listing made now with this configuration file and the configuration read:
 // the environment and the stamps of what Fontconfig read or would read (without a
 // configuration, the file and the user's places only).
