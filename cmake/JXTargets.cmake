@@ -47,6 +47,7 @@ function(jx_add_test label exe)
         add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
         set_tests_properties(${exe} PROPERTIES LABELS ${label} TIMEOUT ${limit}
                                                SKIP_RETURN_CODE 77)
+        jx_test_environment(${exe})
         return()
     endif()
     foreach(i RANGE 1 ${ARG_SHARDS})
@@ -56,6 +57,16 @@ function(jx_add_test label exe)
         set_tests_properties(${exe}:${i}of${ARG_SHARDS} PROPERTIES
             LABELS ${label} TIMEOUT ${limit} SKIP_RETURN_CODE 77
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+        jx_test_environment(${exe}:${i}of${ARG_SHARDS})
+    endforeach()
+endfunction()
+
+# jx_test_environment(<test>...): the tests keep what the program caches for the user (the
+# system font list) in the build folder, never in the user's own cache.
+function(jx_test_environment)
+    foreach(t IN LISTS ARGN)
+        set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+                     "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
     endforeach()
 endfunction()
 
@@ -146,6 +157,7 @@ function(jx_add_split_test name)
         add_test(NAME ${name}:${item} COMMAND ${ARG_COMMAND} --only ${item})
         set_tests_properties(${name}:${item} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${limit}
                                                        SKIP_RETURN_CODE 77)
+        jx_test_environment(${name}:${item})
         math(EXPR items "${items} + 1")
     endforeach()
     if(items EQUAL 0)
@@ -153,5 +165,6 @@ function(jx_add_split_test name)
         add_test(NAME ${name} COMMAND ${ARG_COMMAND})
         set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${limit}
                                                 SKIP_RETURN_CODE 77)
+        jx_test_environment(${name})
     endif()
 endfunction()

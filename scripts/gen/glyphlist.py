@@ -3,7 +3,8 @@
 
 Source: Debian's aglfn package (/usr/share/aglfn/glyphlist.txt). Names that the list maps to
 a sequence of code points are left out; the one-character names of the printable ASCII
-characters (except "[") come first.
+characters (except "[") come first. An index of the table by name (byte order) follows it, so
+that a name is found by bisection without building a hash table at start-up.
 Run from the repository root: /usr/bin/python3 scripts/gen/glyphlist.py
 """
 import sys
@@ -46,7 +47,12 @@ def main():
             esc = name.replace("\\", "\\\\").replace('"', '\\"')
             out.write('    {0x%04x, "%s"},\n' % (u, esc))
         out.write("};\n\n")
-        out.write("const int nameToUnicodeTabSize = %d;\n" % len(pairs))
+        out.write("const int nameToUnicodeTabSize = %d;\n\n" % len(pairs))
+        order = sorted(range(len(pairs)), key=lambda i: pairs[i][1].encode("utf-8"))
+        out.write("const unsigned short nameToUnicodeByName[] = {\n")
+        for at in range(0, len(order), 12):
+            out.write("    " + ", ".join("%d" % i for i in order[at:at + 12]) + ",\n")
+        out.write("};\n")
     print("%d names" % len(pairs), file=sys.stderr)
 
 

@@ -9,6 +9,7 @@
 #include "foundation/JXNumber.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
+#include "foundation/jx_small_alloc.h"
 #include "image/PixelBuffer.h"
 #include "ooxml/JXZipUtils.h"
 #include "pdf/Page.h"
@@ -146,6 +147,9 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         // pages in again for every page cost more than holding it.
         if (workers > 1)
             jx_image::releaseSparePixels();
+        // What a heavy page's objects took waits idle now; held on, it would stay in the
+        // process's memory for the rest of the run.
+        jx_small_pool_release_idle();
         if (delegate) {
             int merged = 0;
             try {

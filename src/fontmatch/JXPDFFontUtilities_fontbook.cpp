@@ -46,15 +46,6 @@ bool hasNull(const std::string& name) {
     return to_lowercase(name).find("null") != std::string::npos;
 }
 
-bool stringEquals(const Plist::dictionary_type& face, const char* key, const std::string& name) {
-    auto it = face.find(key);
-    if (it == face.end()) {
-        return false;
-    }
-    const Plist::string_type* s = it->second.get<Plist::string_type>();
-    return s != nullptr && *s == name;
-}
-
 std::string nameOf(JXString* name) {
     return std::string(name->UTF8String(), static_cast<size_t>(name->byteLength));
 }
@@ -145,26 +136,12 @@ JXString* JXPDFFontUtilities::FontBook_FindStandardNameByFontName(JXString* name
 namespace {
 
 bool findStandardName(const std::string& wanted, std::string* answer) {
-    for (const auto& family : _GetFontBookPlist()) {
-        const Plist::dictionary_type* faces = family.second.get<Plist::dictionary_type>();
-        if (faces == nullptr) {
-            continue;
-        }
-        for (const auto& entry : *faces) {
-            const Plist::dictionary_type* face = entry.second.get<Plist::dictionary_type>();
-            if (face == nullptr) {
-                continue;
-            }
-            if (stringEquals(*face, "Full name", wanted) ||
-                stringEquals(*face, "Word name", wanted) ||
-                stringEquals(*face, "PostScript name", wanted)) {
-                const Plist::string_type* full = face->at("Full name").get<Plist::string_type>();
-                if (full == nullptr) {
-                    continue; // matched through another name, but has no full name to give
-                }
-                *answer = *full;
-                return true;
-            }
+    // The compiled copy of the table's names, in its order: no run parses the table for this.
+    for (int i = 0; i < JXFontBookFaceCount; ++i) {
+        const JXFontBookFace& face = JXFontBookFaces[i];
+        if (wanted == face.fullName || wanted == face.wordName || wanted == face.postScriptName) {
+            *answer = face.fullName;
+            return true;
         }
     }
     return false;
@@ -180,25 +157,19 @@ namespace {
 
 bool findReplaceName(const std::string& wanted, std::string* answer) {
     std::string lower = to_lowercase(wanted);
-    for (const auto& target : _GetFontBookPlist_Replace()) {
-        const Plist::array_type* sources = target.second.get<Plist::array_type>();
-        if (sources == nullptr) {
-            continue;
-        }
-        for (const Plist::Object& source : *sources) {
-            const Plist::string_type* s = source.get<Plist::string_type>();
-            if (s == nullptr) {
-                continue;
-            }
-            std::string cleaned = to_lowercase(*s);
+    for (int t = 0; t < JXFontBookReplacementCount; ++t) {
+        const JXFontBookReplacement& target = JXFontBookReplacements[t];
+        for (int i = 0; i < target.sourceCount; ++i) {
+            const std::string s = target.sources[i];
+            std::string cleaned = to_lowercase(s);
             for (char& c : cleaned) {
                 if (c == '_' || c == '-' || c == ',' || c == '+' || c == '@') {
                     c = ' ';
                 }
             }
-            if (*s == wanted || lower.find(cleaned) != std::string::npos ||
+            if (s == wanted || lower.find(cleaned) != std::string::npos ||
                 cleaned.find(lower) != std::string::npos) {
-                *answer = target.first;
+                *answer = target.target;
                 return true;
             }
         }

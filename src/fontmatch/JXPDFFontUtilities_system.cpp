@@ -1,6 +1,7 @@
 // System fonts: the once-per-process listing through Fontconfig, the staged matching of
 // names against it with a small cache, and text widths.
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/internal/JXSystemFontCache.h"
 #include "fontmatch/internal/JXSystemFontList.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
@@ -15,6 +16,7 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,12 @@ std::mutex gRulesMutex;
 std::vector<std::pair<std::string, std::string>> gAliasCache;
 constexpr size_t kAliasCacheSize = 64;
 std::atomic<unsigned> gAliasGeneration{0};
+
+// The list and answers as kept on disk (under gRulesMutex once listed): where, its key, and
+// the answers it holds by name. Unused when gDiskPath is empty.
+std::string gDiskPath;
+JXFontListCache gDisk;
+std::unordered_map<std::string, std::string> gDiskAliases;
 
 // Every run asks both caches, from every worker: a copy per thread of the answers it took
 // from them is read without a lock. A copy is dropped as soon as an answer leaves the shared
@@ -177,6 +185,26 @@ void addRecord(std::vector<ListedFont>& list, const char* family, const char* st
 
 void keepRules(FcConfig* config, const std::string& file);
 
+// The list from the disk cache when it is current; false otherwise.
+bool listFromDisk() {
+    gDiskPath = jx_font_cache_path();
+    JXFontListCache cache;
+    if (!jx_font_cache_read(gDiskPath, gConfigFile, &cache)) {
+        return false;
+    }
+    std::vector<ListedFont> list;
+    list.reserve(cache.faces.size());
+    for (const JXFontListFace& f : cache.faces) {
+        addRecord(list, f.family.c_str(), f.style.c_str(), f.file.c_str(), f.index);
+    }
+    for (const auto& alias : cache.aliases) {
+        gDiskAliases.insert(alias);
+    }
+    gDisk = std::move(cache);
+    gFonts.swap(list);
+    return true;
+}
+
 void listSystemFonts() {
     const char* home = getenv("HOME");
     if (gMaySetHome && (home == nullptr || home[0] == '\0')) {
@@ -186,6 +214,15 @@ void listSystemFonts() {
             setenv("HOME", path, 1);
             free(path);
         }
+    }
+    try {
+        if (listFromDisk()) {
+            printf("Total fonts in the system: %d\n", static_cast<int>(gFonts.size()));
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+        gFonts.clear();
+        gDiskAliases.clear();
     }
     // The configuration file is loaded by name rather than through FONTCONFIG_FILE, so the
     // environment is left alone.
@@ -227,6 +264,7 @@ void listSystemFonts() {
         failure = "No fonts matched the pattern.\n";
     }
     std::vector<ListedFont> list;
+    std::vector<JXFontListFace> faces;
     if (failure == nullptr) {
         try {
             list.reserve(static_cast<size_t>(set->nfont));
@@ -243,10 +281,33 @@ void listSystemFonts() {
                 addRecord(list, reinterpret_cast<const char*>(family),
                           reinterpret_cast<const char*>(style), reinterpret_cast<const char*>(file),
                           index);
+                faces.push_back(JXFontListFace{reinterpret_cast<const char*>(family),
+                                               reinterpret_cast<const char*>(style),
+                                               reinterpret_cast<const char*>(file), index});
             }
         } catch (const std::bad_alloc&) {
             list.clear();
+            faces.clear();
             failure = "Memory allocation failed for system fonts.\n";
+        }
+    }
+    if (failure == nullptr && !gDiskPath.empty()) {
+        // Kept for the next runs; a failed listing is not, so that it is tried and reported
+        // again.
+        try {
+            JXFontListCache cache;
+            jx_font_cache_key(&cache, gConfigFile, config);
+            cache.faces.reserve(faces.size());
+            for (const JXFontListFace& f : faces) {
+                cache.faces.push_back(f);
+            }
+            if (jx_font_cache_write(gDiskPath, cache)) {
+                gDisk = std::move(cache);
+            } else {
+                gDiskPath.clear();
+            }
+        } catch (const std::bad_alloc&) {
+            gDiskPath.clear();
         }
     }
     if (set) {
@@ -516,6 +577,39 @@ JXString* JXPDFFontUtilities::SystemFont_FindFullNameForFontName(JXString* name,
     return _JXString(-1, fullName);
 }
 
+namespace {
+
+// Under gRulesMutex: the answer in the process's caches.
+void keepAlias(const std::string& asked, const std::string& found) {
+    if (gAliasCache.size() >= kAliasCacheSize) {
+        gAliasCache.clear();
+        gAliasGeneration.fetch_add(1, std::memory_order_release);
+    }
+    gAliasCache.emplace_back(asked, found);
+    keepAliasLocally(gAliasGeneration.load(std::memory_order_relaxed), asked, found);
+}
+
+// Under gRulesMutex: the answer in the disk cache too, which is rewritten, so that the next
+// run need not read the rules for it.
+void keepAliasOnDisk(const std::string& asked, const std::string& found) {
+    // The answers on disk are those of the configuration the list was made with.
+    if (gDiskPath.empty() || gDisk.configFile != gConfigFile ||
+        gDisk.aliases.size() >= kJXFontCacheAliasesMax) {
+        return;
+    }
+    try {
+        gDisk.aliases.emplace_back(asked, found);
+        gDiskAliases.emplace(asked, found);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!jx_font_cache_write(gDiskPath, gDisk)) {
+        gDiskPath.clear();
+    }
+}
+
+} // namespace
+
 JXString* JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(JXString* name) {
     const char* asked = name != nullptr ? name->UTF8String() : nullptr;
     if (asked == nullptr || strlen(asked) < 2) {
@@ -541,6 +635,12 @@ JXString* JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(JXString* na
             return entry.second.empty() ? nullptr : _JXString(-1, entry.second.c_str());
         }
     }
+    auto onDisk = gDiskAliases.find(asked);
+    if (onDisk != gDiskAliases.end() && gDisk.configFile == gConfigFile) {
+        std::string kept = onDisk->second;
+        keepAlias(asked, kept);
+        return kept.empty() ? nullptr : _JXString(-1, kept.c_str());
+    }
     FcConfig* rules = keptRules();
     if (rules == nullptr) {
         return nullptr;
@@ -562,12 +662,8 @@ JXString* JXPDFFontUtilities::SystemFont_FindMetricCompatibleFamily(JXString* na
             break;
         }
     }
-    if (gAliasCache.size() >= kAliasCacheSize) {
-        gAliasCache.clear();
-        gAliasGeneration.fetch_add(1, std::memory_order_release);
-    }
-    gAliasCache.emplace_back(asked, found);
-    keepAliasLocally(gAliasGeneration.load(std::memory_order_relaxed), asked, found);
+    keepAlias(asked, found);
+    keepAliasOnDisk(asked, found);
     return found.empty() ? nullptr : _JXString(-1, found.c_str());
 }
 
@@ -705,6 +801,12 @@ void jx_system_fonts_set_for_testing(const std::vector<JXSystemFontRecord>& font
         addRecord(list, r.family, r.style, r.file, r.faceIndex);
     }
     gFonts.swap(list);
+    {
+        // A made-up list is never the machine's: nothing goes to or comes from the disk.
+        std::lock_guard<std::mutex> lock(gRulesMutex);
+        gDiskPath.clear();
+        gDiskAliases.clear();
+    }
     if (!keepCache) {
         std::lock_guard<std::mutex> lock(gCacheMutex);
         gCacheLength = 0;

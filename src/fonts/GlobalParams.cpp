@@ -100,7 +100,7 @@ GlobalParams::GlobalParams(const char* cfgFileName) : includeDepth(0) {
     }
     baseDir = appendToPath(getHomeDir(), ".pdx");
 
-    nameToUnicode = new NameToCharCode();
+    nameToUnicode = new NameToCharCode(nameToUnicodeTab, nameToUnicodeByName, nameToUnicodeTabSize);
     cidToUnicodes = new GHash(1);
     unicodeCMapInverses = new GHash(1);
     unicodeToUnicodes = new GHash(1);
@@ -176,10 +176,6 @@ GlobalParams::GlobalParams(const char* cfgFileName) : includeDepth(0) {
     unicodeToUnicodeCache = new CharCodeToUnicodeCache(4);
     unicodeMapCache = new UnicodeMapCache();
     cMapCache = new CMapCache();
-
-    for (int i = 0; i < nameToUnicodeTabSize; ++i) {
-        nameToUnicode->add(nameToUnicodeTab[i].name, nameToUnicodeTab[i].u);
-    }
 
     UnicodeMap* map;
     map = new UnicodeMap("Latin1", 0, latin1UnicodeMapRanges, latin1UnicodeMapLen);

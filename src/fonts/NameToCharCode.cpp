@@ -1,5 +1,6 @@
 #include "fonts/NameToCharCode.h"
 
+#include "fonts/generated/NameToUnicodeTable.h"
 #include "pdf/gmem.h"
 
 #include <cstring>
@@ -10,6 +11,13 @@ NameToCharCode::NameToCharCode() : size(31), len(0) {
         tab[i].name = nullptr;
         tab[i].c = 0;
     }
+}
+
+NameToCharCode::NameToCharCode(const NameToUnicodeEntry* table, const unsigned short* byName, int n)
+    : NameToCharCode() {
+    builtin = table;
+    builtinByName = byName;
+    builtinLength = n;
 }
 
 NameToCharCode::~NameToCharCode() {
@@ -65,7 +73,26 @@ unsigned int NameToCharCode::lookup(const char* name) {
             h = 0;
         }
     }
-    return 0;
+    const NameToUnicodeEntry* e = findBuiltin(name);
+    return e ? e->u : 0;
+}
+
+const NameToUnicodeEntry* NameToCharCode::findBuiltin(const char* name) const {
+    int lo = 0, hi = builtinLength;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        const NameToUnicodeEntry& e = builtin[builtinByName[mid]];
+        int c = strcmp(e.name, name);
+        if (c == 0) {
+            return &e;
+        }
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return nullptr;
 }
 
 int NameToCharCode::hash(const char* name) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace jx_small_detail {
 
@@ -87,6 +89,9 @@ struct Shared {
     std::mutex mutex;
     Page* pool = nullptr; // empty pages handed back by heaps
     size_t poolCount = 0;
+    // Empty pages whose memory is with the system, taken after those above.
+    Page* releasedPool = nullptr;
+    size_t releasedCount = 0;
     Heap* abandoned = nullptr;
     void** segments = nullptr; // every segment, so that all memory stays reachable
     size_t segmentCount = 0;
@@ -275,6 +280,11 @@ Page* emptyPage(Heap* h) {
         s.poolCount--;
         return p;
     }
+    if (Page* p = s.releasedPool) {
+        s.releasedPool = p->next;
+        s.releasedCount--;
+        return p;
+    }
     return newSegmentLocked(s);
 }
 
@@ -408,8 +418,61 @@ JXSmallPoolStats jx_small_pool_stats() {
     if (Heap* h = threadHeap())
         stats.threadEmptyBytes = h->emptyCount * kPageBytes;
     std::lock_guard<std::mutex> lock(s.mutex);
-    stats.sharedEmptyBytes = s.poolCount * kPageBytes;
+    stats.sharedEmptyBytes = (s.poolCount + s.releasedCount) * kPageBytes;
+    stats.releasedBytes = s.releasedCount * kPageBytes;
     return stats;
+}
+
+void jx_small_pool_release_idle() {
+    // The head stays: it links the page in the pool. The rest goes in whole system pages.
+    static const size_t kept = [] {
+        long system = sysconf(_SC_PAGESIZE);
+        size_t unit = system > 0 ? static_cast<size_t>(system) : 4096;
+        return (kPageHeader + unit - 1) / unit * unit;
+    }();
+    if (kept >= kPageBytes)
+        return;
+    Shared& s = shared();
+    Heap* h = threadHeap();
+    if (h)
+        drainRemote(h);
+    Page* chosen = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        size_t idle = s.poolCount + (h ? h->emptyCount : 0);
+        if (idle * kPageBytes <= kJXSmallPoolIdleLimit)
+            return;
+        if (h) {
+            while (h->emptyCount > kJXSmallPoolKeptAfterRelease / kPageBytes) {
+                Page* q = h->empty;
+                h->empty = q->next;
+                h->emptyCount--;
+                toPoolLocked(s, q);
+            }
+        }
+        while (s.poolCount > kJXSmallPoolSharedReserve / kPageBytes) {
+            Page* q = s.pool;
+            s.pool = q->next;
+            s.poolCount--;
+            q->next = chosen;
+            chosen = q;
+        }
+    }
+    if (chosen == nullptr)
+        return;
+    // Outside the lock: the pages are in no list meanwhile, so nobody else touches them.
+    Page* last = chosen;
+    size_t count = 0;
+    for (Page* q = chosen; q; q = q->next) {
+        // The system hands the memory in again, zeroed, when the page is carved.
+        madvise(reinterpret_cast<char*>(q) + kept, kPageBytes - kept, MADV_DONTNEED);
+        last = q;
+        count++;
+    }
+    std::lock_guard<std::mutex> lock(s.mutex);
+    last->next = s.releasedPool;
+    s.releasedPool = chosen;
+    s.releasedCount += count;
 }
 
 void* jx_small_realloc(void* block, size_t oldSize, size_t newSize) {

@@ -12,8 +12,9 @@
 // owner's next slow path. A thread keeps at most kJXSmallPoolThreadLimit bytes of empty pages;
 // the rest, and all its empty pages when it ends, go to a shared pool under a lock, from which
 // threads take pages before they reserve new memory. A thread's pages that still hold blocks
-// when it ends pass to the next thread that starts. Memory is reused, never given back, so what
-// is held stays bounded by the peak of what was in use at once.
+// when it ends pass to the next thread that starts. Memory is reused, and what waits idle in
+// the shared pool beyond a small reserve is given back to the system when a unit of work ends
+// (jx_small_pool_release_idle), so that what stays resident follows what is in use.
 #pragma once
 
 #include <cstddef>
@@ -163,11 +164,24 @@ inline void jx_small_free(void* block, size_t) {
 void* jx_small_realloc(void* block, size_t oldSize, size_t newSize);
 
 struct JXSmallPoolStats {
-    // Memory taken from the C allocator so far; it is reused, never given back.
+    // Memory taken from the C allocator so far; it is reused, never freed.
     size_t reservedBytes;
     // Empty pages the calling thread keeps.
     size_t threadEmptyBytes;
-    // Empty pages waiting in the shared pool.
+    // Empty pages waiting in the shared pool, those given back to the system included.
     size_t sharedEmptyBytes;
+    // Of those, the pages whose memory is with the system.
+    size_t releasedBytes;
 };
 JXSmallPoolStats jx_small_pool_stats();
+
+// Gives the memory that waits idle back to the system once more than kJXSmallPoolIdleLimit
+// waits: the calling thread's empty pages beyond kJXSmallPoolKeptAfterRelease, and the shared
+// pool's beyond kJXSmallPoolSharedReserve. The pages stay reserved and are carved again on
+// demand. Meant for the end of a unit of work (a page): a heavy page's objects otherwise stay
+// resident for the rest of the run, while the limit spares ordinary pages the cost of having
+// their memory handed in again.
+void jx_small_pool_release_idle();
+constexpr size_t kJXSmallPoolIdleLimit = size_t(8) << 20;
+constexpr size_t kJXSmallPoolKeptAfterRelease = size_t(1) << 20;
+constexpr size_t kJXSmallPoolSharedReserve = size_t(2) << 20;

@@ -334,20 +334,68 @@ Annot* Annots::findAnnot(Ref* ref) {
     return nullptr;
 }
 
+namespace {
+
+// The node a way leads to, fetched into obj; false (obj null) when it is gone.
+bool fetchFieldWay(XRef* xref, const FormFieldWay& way, Dict* acroForm, Object* obj) {
+    size_t at = 0;
+    if (way.anchor.num >= 0) {
+        xref->fetch(way.anchor.num, way.anchor.gen, obj);
+    } else {
+        // Below the Fields array: its first position is in that array.
+        Object fields;
+        if (way.positions.empty() || !acroForm->lookup("Fields", &fields)->isArray() ||
+            way.positions[0] >= fields.arrayGetLength()) {
+            fields.free();
+            obj->initNull();
+            return false;
+        }
+        fields.arrayGet(way.positions[0], obj);
+        fields.free();
+        at = 1;
+    }
+    for (; at < way.positions.size() && obj->isDict(); ++at) {
+        Object kids;
+        obj->dictLookup("Kids", &kids);
+        obj->free();
+        if (kids.isArray() && way.positions[at] < kids.arrayGetLength()) {
+            kids.arrayGet(way.positions[at], obj);
+        } else {
+            obj->initNull();
+        }
+        kids.free();
+    }
+    return obj->isDict();
+}
+
+// The way to the element at position i of an array of field nodes reached by `way` (null:
+// the Fields array).
+FormFieldWay wayBelow(const FormFieldWay* way, Ref elementRef, int i) {
+    FormFieldWay below;
+    if (elementRef.num >= 0) {
+        below.anchor = elementRef;
+    } else {
+        if (way) {
+            below = *way;
+        }
+        below.positions.push_back(i);
+    }
+    return below;
+}
+
+} // namespace
+
 void Annots::generateAppearances() {
     Object* acroFormObj = doc ? doc->getCatalog()->getAcroForm() : nullptr;
     if (!acroFormObj || !acroFormObj->isDict()) {
         return;
     }
     Dict* acroForm = acroFormObj->getDict();
-    Catalog* catalog = doc->getCatalog();
-    if (!catalog->getFormFieldLeaves()) {
-        // Owned by the catalog from the start, so that a failure inside the walk frees what
-        // was recorded.
-        catalog->setFormFieldLeaves(new std::vector<FormFieldLeaf>());
-        recordedLeaves = catalog->getFormFieldLeaves();
+    FormFieldIndex* index = doc->getCatalog()->getFormFieldIndex();
+    index->buildOnce([&](FormFieldIndex& building) {
         Object fields, obj, objNF;
         std::set<std::pair<int, int>> seen;
+        recording = &building;
         try {
             if (acroForm->lookup("Fields", &fields)->isArray()) {
                 for (int i = 0; i < fields.arrayGetLength(); ++i) {
@@ -357,46 +405,55 @@ void Annots::generateAppearances() {
                     }
                     objNF.free();
                     if (fields.arrayGet(i, &obj)->isDict()) {
-                        scanFieldAppearances(obj.getDict(), &ref, nullptr, acroForm, 0, &seen);
+                        FormFieldWay way = wayBelow(nullptr, ref, i);
+                        scanFieldAppearances(obj.getDict(), &ref, nullptr, acroForm, 0, &seen, &way,
+                                             nullptr);
                     }
                     obj.free();
                 }
             }
         } catch (...) {
-            recordedLeaves = nullptr;
+            recording = nullptr;
             obj.free();
             fields.free();
-            // A half walk is not the document's: walk again next time.
-            catalog->setFormFieldLeaves(nullptr);
             throw;
         }
-        recordedLeaves = nullptr;
+        recording = nullptr;
         fields.free();
-    }
-    // Only the leaves naming this page's annotations, in the order of the walk.
+    });
+    // Only the leaves naming this page's annotations, in the order of the walk, each read
+    // for this page alone.
     std::vector<size_t> hits;
     for (int i = 0; i < nAnnots; ++i) {
-        if (const std::vector<size_t>* found = catalog->findFormFieldLeaves(annots[i]->getRef())) {
-            hits.insert(hits.end(), found->begin(), found->end());
-        }
+        index->find(annots[i]->getRef(), &hits);
     }
     std::sort(hits.begin(), hits.end());
     hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-    std::vector<FormFieldLeaf>& leaves = *catalog->getFormFieldLeaves();
+    XRef* xref = doc->getXRef();
     for (size_t i : hits) {
-        FormFieldLeaf& leaf = leaves[i];
-        applyFieldLeaf(leaf.node.getDict(), &leaf.ref,
-                       leaf.parent.isDict() ? leaf.parent.getDict() : nullptr, acroForm);
+        const FormFieldLeaf& leaf = index->leaf(i);
+        Ref ref = leaf.ref;
+        Object node, parent;
+        if (xref->fetch(ref.num, ref.gen, &node)->isDict()) {
+            if (leaf.parentWay >= 0) {
+                fetchFieldWay(xref, index->parentWay(leaf), acroForm, &parent);
+            }
+            applyFieldLeaf(node.getDict(), &ref, parent.isDict() ? parent.getDict() : nullptr,
+                           acroForm);
+        }
+        parent.free();
+        node.free();
     }
 }
 
 void Annots::scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm) {
     std::set<std::pair<int, int>> seen;
-    scanFieldAppearances(node, ref, parent, acroForm, 0, &seen);
+    scanFieldAppearances(node, ref, parent, acroForm, 0, &seen, nullptr, nullptr);
 }
 
 void Annots::scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm, int depth,
-                                  std::set<std::pair<int, int>>* seen) {
+                                  std::set<std::pair<int, int>>* seen, const FormFieldWay* way,
+                                  const FormFieldWay* parentWay) {
     Object kids, obj, objNF;
     if (node->lookup("Kids", &kids)->isArray()) {
         // An interior node is walked once: this ends loops and keeps shared subtrees from
@@ -414,7 +471,14 @@ void Annots::scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acro
             }
             objNF.free();
             if (kids.arrayGet(i, &obj)->isDict()) {
-                scanFieldAppearances(obj.getDict(), &kidRef, node, acroForm, depth + 1, seen);
+                if (recording) {
+                    FormFieldWay kidWay = wayBelow(way, kidRef, i);
+                    scanFieldAppearances(obj.getDict(), &kidRef, node, acroForm, depth + 1, seen,
+                                         &kidWay, way);
+                } else {
+                    scanFieldAppearances(obj.getDict(), &kidRef, node, acroForm, depth + 1, seen,
+                                         nullptr, nullptr);
+                }
             }
             obj.free();
         }
@@ -423,17 +487,12 @@ void Annots::scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acro
     }
     kids.free();
 
-    if (recordedLeaves) {
+    if (recording) {
         if (ref->num >= 0) {
-            recordedLeaves->push_back(FormFieldLeaf());
-            FormFieldLeaf& leaf = recordedLeaves->back();
-            leaf.ref = *ref;
-            leaf.node.initDict(node);
-            if (parent) {
-                leaf.parent.initDict(parent);
-            } else {
-                leaf.parent.initNull();
-            }
+            // The node above matters only to a leaf without a Parent of its own.
+            bool needsParent = parent && node->lookupNF("Parent", &objNF)->isNull();
+            objNF.free();
+            recording->addLeaf(*ref, needsParent ? parentWay : nullptr);
         }
         return;
     }

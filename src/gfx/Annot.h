@@ -126,7 +126,8 @@ private:
     bool ok;
 };
 
-struct FormFieldLeaf;
+class FormFieldIndex;
+struct FormFieldWay;
 
 class Annots {
 public:
@@ -147,15 +148,18 @@ public:
 private:
     // The walk's own state: the depth below the Fields array and the interior nodes already
     // walked (a malformed form may share or loop its Kids).
+    // While the document's index is made, `way` leads to the node and `parentWay` to the node
+    // above it; both null otherwise.
     void scanFieldAppearances(Dict* node, Ref* ref, Dict* parent, Dict* acroForm, int depth,
-                              std::set<std::pair<int, int>>* seen);
+                              std::set<std::pair<int, int>>* seen, const FormFieldWay* way,
+                              const FormFieldWay* parentWay);
     // Generates the appearance of the annotation that a terminal field node names, if it is
     // on this page.
     void applyFieldLeaf(Dict* node, Ref* ref, Dict* parent, Dict* acroForm);
 
     // While generateAppearances walks the tree for the document, terminal nodes are recorded
     // here instead of applied.
-    std::vector<FormFieldLeaf>* recordedLeaves = nullptr;
+    FormFieldIndex* recording = nullptr;
 
     PDFDoc* doc;
     Annot** annots;

@@ -19,7 +19,9 @@ char* C(const char* text) {
 }
 
 const char kRelsNS[] = "http://schemas.openxmlformats.org/package/2006/relationships";
-const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+// The relationship types of the parts, as texts of static storage.
+#define JX_REL_TYPE(name)                                                                          \
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" name
 const char kApplicationName[] = "VIVIZOzovavari";
 
 const char* textOf(JXObject* o) {
@@ -60,16 +62,16 @@ void JXDocxAddDefaultFonts(JXArray* fonts) {
         {{"pitch", "variable"}, {"altName", "Arial"}, {"charset", "0"}, {"family", "swiss"}});
 }
 
-void JXDocxAddTemplateRelationships(JXArray* relationships) {
-    static const char* const kParts[][2] = {{"styles", "styles.xml"},
-                                            {"fontTable", "fontTable.xml"},
-                                            {"theme", "theme/theme1.xml"},
-                                            {"settings", "settings.xml"},
-                                            {"webSettings", "webSettings.xml"}};
-    for (const auto& part : kParts) {
-        std::string type = std::string(kRelBase) + part[0];
-        JXDocxAddEntry(relationships, {{"Type", type.c_str()}, {"Target", part[1]}});
-    }
+const char kJXDocxImageRelationshipType[] = JX_REL_TYPE("image");
+
+void JXDocxAddTemplateRelationships(std::vector<JXDocxRelationship>* relationships) {
+    static const char* const kParts[][2] = {{JX_REL_TYPE("styles"), "styles.xml"},
+                                            {JX_REL_TYPE("fontTable"), "fontTable.xml"},
+                                            {JX_REL_TYPE("theme"), "theme/theme1.xml"},
+                                            {JX_REL_TYPE("settings"), "settings.xml"},
+                                            {JX_REL_TYPE("webSettings"), "webSettings.xml"}};
+    for (const auto& part : kParts)
+        relationships->push_back(JXDocxRelationship{part[0], part[1], std::string()});
 }
 
 bool JXDocxWritePart(JXString* workFolder, const char* relativePath,
@@ -228,26 +230,21 @@ void JXDocxWriteContentTypes(JXXMLFileWriter* w, bool stylesWithEffects) {
     w->writeEndElementWithNamespace(C(ns), C("Types"));
 }
 
-void JXDocxWriteDocumentRels(JXXMLFileWriter* w, JXArray* entries, const std::vector<long>& order) {
+void JXDocxWriteDocumentRels(JXXMLFileWriter* w, const std::vector<JXDocxRelationship>& entries,
+                             const std::vector<long>& order) {
     w->setDefaultNamespace(C(kRelsNS));
     w->writeStartElementWithNamespace(C(kRelsNS), C("Relationships"));
     for (long i : order) {
-        if (entries == nullptr || i < 0 || i >= entries->count)
+        if (i < 0 || i >= (long)entries.size())
             continue;
-        auto* entry = dynamic_cast<JXDictionary*>(entries->objectAtIndex((int)i));
-        if (entry == nullptr)
-            continue;
+        const JXDocxRelationship& entry = entries[(size_t)i];
         w->writeStartElementWithNamespace(C(kRelsNS), C("Relationship"));
-        if (entry->hasKey("relationID"))
-            w->writeAttribute(C("Id"), C(textOf(entry->objectForKey("relationID"))));
+        if (!entry.id.empty())
+            w->writeAttribute(C("Id"), C(entry.id.c_str()));
         else
             w->writeAttribute(C("Id"), "rId_%ld", i + 1);
-        for (int k = 0; k < entry->count; k++) {
-            JXString* key = entry->key(k);
-            if (key == nullptr || strcmp(key->UTF8String(), "relationID") == 0)
-                continue;
-            w->writeAttribute(key->buffer, C(textOf(entry->value(k))));
-        }
+        w->writeAttribute(C("Type"), C(entry.type ? entry.type : ""));
+        w->writeAttribute(C("Target"), C(entry.target.c_str()));
         w->writeEndElement();
     }
     w->writeEndElementWithNamespace(C(kRelsNS), C("Relationships"));

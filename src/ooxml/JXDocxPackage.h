@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,22 @@ void JXDocxAddEntry(JXArray* array,
 // The fonts every document's font table starts with: Times New Roman and Arial.
 void JXDocxAddDefaultFonts(JXArray* fonts);
 
+// One relationship of the main document. A long document holds one per picture, so it is kept
+// small: the type is a text of static storage (kJXDocxImageRelationshipType, the template
+// parts' own), and the id is empty for one the writer numbers.
+struct JXDocxRelationship {
+    const char* type;
+    std::string target;
+    std::string id;
+    // Where the Word exporter lists it in the package; -1 keeps the order of adding.
+    long sortKey = -1;
+};
+
+extern const char kJXDocxImageRelationshipType[];
+
 // The relationships of the main document to its template parts (styles, font table, theme,
 // settings, web settings), without ids.
-void JXDocxAddTemplateRelationships(JXArray* relationships);
+void JXDocxAddTemplateRelationships(std::vector<JXDocxRelationship>* relationships);
 
 // Writes <workFolder>/<relativePath> as a standalone UTF-8 XML part, making its folder first.
 // False when the part could not be opened or written.
@@ -50,9 +64,10 @@ void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator, const ch
 // [Content_Types].xml for the main document, its template parts and the JPEG and PNG media.
 void JXDocxWriteContentTypes(JXXMLFileWriter* w, bool stylesWithEffects);
 
-// word/_rels/document.xml.rels from dictionaries of attributes, in the order given by the
-// indices into entries; an entry without "relationID" gets "rId_<index + 1>".
-void JXDocxWriteDocumentRels(JXXMLFileWriter* w, JXArray* entries, const std::vector<long>& order);
+// word/_rels/document.xml.rels in the order given by the indices into entries; an entry
+// without an id gets "rId_<index + 1>".
+void JXDocxWriteDocumentRels(JXXMLFileWriter* w, const std::vector<JXDocxRelationship>& entries,
+                             const std::vector<long>& order);
 
 // word/fontTable.xml from dictionaries with altName, charset, family and pitch.
 void JXDocxWriteFontTable(JXXMLFileWriter* w, JXArray* fonts);

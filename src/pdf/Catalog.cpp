@@ -148,7 +148,6 @@ Catalog::~Catalog() {
     acroForm.free();
     ocProperties.free();
     pendingAttachmentRoot.free();
-    setFormFieldLeaves(nullptr);
     if (embeddedFiles) {
         for (int i = 0; i < embeddedFiles->getLength(); ++i) {
             delete (EmbeddedFile*)embeddedFiles->get(i);
@@ -157,31 +156,44 @@ Catalog::~Catalog() {
     }
 }
 
-void Catalog::setFormFieldLeaves(std::vector<FormFieldLeaf>* leaves) {
-    if (formFieldLeaves) {
-        for (FormFieldLeaf& leaf : *formFieldLeaves) {
-            leaf.node.free();
-            leaf.parent.free();
-        }
-        delete formFieldLeaves;
+FormFieldIndex* Catalog::getFormFieldIndex() {
+    if (!formFieldIndex) {
+        formFieldIndex = std::make_shared<FormFieldIndex>();
     }
-    formFieldLeafIndex.clear();
-    formFieldLeaves = leaves;
+    return formFieldIndex.get();
 }
 
-const std::vector<size_t>* Catalog::findFormFieldLeaves(Ref ref) {
-    if (!formFieldLeaves) {
-        return nullptr;
+void FormFieldIndex::addLeaf(Ref ref, const FormFieldWay* parentWay) {
+    int way = -1;
+    if (parentWay) {
+        way = (int)parentWays.size();
+        parentWays.push_back(*parentWay);
     }
-    // Indexed on first use: the list is filled after it is handed over.
-    if (formFieldLeafIndex.empty()) {
-        for (size_t i = 0; i < formFieldLeaves->size(); ++i) {
-            const Ref& r = (*formFieldLeaves)[i].ref;
-            formFieldLeafIndex[std::make_pair(r.num, r.gen)].push_back(i);
-        }
+    leaves.push_back(FormFieldLeaf{ref, way});
+}
+
+void FormFieldIndex::finish() {
+    byRef.reserve(leaves.size());
+    for (size_t i = 0; i < leaves.size(); ++i) {
+        byRef.emplace_back(std::make_pair(leaves[i].ref.num, leaves[i].ref.gen), i);
     }
-    auto it = formFieldLeafIndex.find(std::make_pair(ref.num, ref.gen));
-    return it == formFieldLeafIndex.end() ? nullptr : &it->second;
+    std::sort(byRef.begin(), byRef.end());
+    leaves.shrink_to_fit();
+    parentWays.shrink_to_fit();
+}
+
+void FormFieldIndex::clear() {
+    leaves.clear();
+    parentWays.clear();
+    byRef.clear();
+}
+
+void FormFieldIndex::find(Ref ref, std::vector<size_t>* out) const {
+    auto key = std::make_pair(std::make_pair(ref.num, ref.gen), (size_t)0);
+    for (auto it = std::lower_bound(byRef.begin(), byRef.end(), key);
+         it != byRef.end() && it->first == key.first; ++it) {
+        out->push_back(it->second);
+    }
 }
 
 bool Catalog::readPageTree(Object* catDict) {

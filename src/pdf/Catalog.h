@@ -3,8 +3,10 @@
 
 #include "pdf/Object.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,12 +65,72 @@ struct SharedPageTable {
     std::vector<int> pageNodes; // the node each page hangs from
 };
 
-// A terminal node of the form field tree, as the walk from the AcroForm's Fields meets it:
-// its reference, its dictionary, and the node whose Kids led to it (a null object at the top).
+// The way from the AcroForm to a form field node: the node's own reference, or, for a node
+// given directly inside another, the reference of the nearest node above it given by reference
+// ({-1, -1}: the Fields array itself) and the positions in the arrays below it.
+struct FormFieldWay {
+    Ref anchor = {-1, -1};
+    std::vector<int> positions;
+};
+
+// A terminal node of the form field tree, as the walk from the AcroForm's Fields meets it: its
+// reference and, when its appearance takes the field from the node whose Kids led to it (it
+// names no Parent of its own), the position of the way to that node; -1 otherwise.
 struct FormFieldLeaf {
     Ref ref;
-    Object node;
-    Object parent;
+    int parentWay;
+};
+
+// The terminal nodes of a document's form field tree in walk order, by reference only. The
+// walk reads the whole tree, so it is made once for the document and shared by its copies
+// (every worker's): a page fetches the dictionaries of its own leaves and drops them with the
+// page, instead of every copy holding every leaf's dictionaries for the rest of the run.
+class FormFieldIndex {
+public:
+    FormFieldIndex() = default;
+    FormFieldIndex(const FormFieldIndex&) = delete;
+    FormFieldIndex& operator=(const FormFieldIndex&) = delete;
+
+    // Fills the index with `walk` unless that was done: one caller walks while any other
+    // waits. A walk that throws leaves the index empty for the next caller, and the exception
+    // goes on.
+    template <typename Walk> void buildOnce(Walk&& walk) {
+        if (built.load(std::memory_order_acquire)) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (built.load(std::memory_order_relaxed)) {
+            return;
+        }
+        try {
+            walk(*this);
+            finish();
+        } catch (...) {
+            clear();
+            throw;
+        }
+        built.store(true, std::memory_order_release);
+    }
+    // While walking: appends a leaf; parentWay may be null.
+    void addLeaf(Ref ref, const FormFieldWay* parentWay);
+
+    // Once built: the positions of the leaves with reference `ref`, in walk order, appended
+    // to out.
+    void find(Ref ref, std::vector<size_t>* out) const;
+    const FormFieldLeaf& leaf(size_t i) const { return leaves[i]; }
+    const FormFieldWay& parentWay(const FormFieldLeaf& l) const { return parentWays[l.parentWay]; }
+    size_t size() const { return leaves.size(); }
+
+private:
+    void finish();
+    void clear();
+
+    std::mutex mutex;
+    std::atomic<bool> built{false};
+    std::vector<FormFieldLeaf> leaves;
+    std::vector<FormFieldWay> parentWays;
+    // (reference, position) of every leaf, sorted.
+    std::vector<std::pair<std::pair<int, int>, size_t>> byRef;
 };
 
 // One embedded file: its name as code points and the reference to its stream.
@@ -123,14 +185,12 @@ public:
     Object* getNameTree() { return &nameTree; }
     Object* getOutline() { return &outline; }
     Object* getAcroForm() { return &acroForm; }
-    // The terminal form field nodes in walk order, once the annotation layer has walked the
-    // tree for this document; null before. The walk is the whole document's, so it is done
-    // once rather than for every page.
-    std::vector<FormFieldLeaf>* getFormFieldLeaves() { return formFieldLeaves; }
-    // Takes the list and the objects in it.
-    void setFormFieldLeaves(std::vector<FormFieldLeaf>* leaves);
-    // Positions in the list of the leaves with reference `ref`, in walk order; null when none.
-    const std::vector<size_t>* findFormFieldLeaves(Ref ref);
+    // The index of the form field tree's leaves, made empty here on first use unless the
+    // document's copies share one (setFormFieldIndex); the annotation layer fills it.
+    FormFieldIndex* getFormFieldIndex();
+    void setFormFieldIndex(std::shared_ptr<FormFieldIndex> index) {
+        formFieldIndex = std::move(index);
+    }
     Object* getOCProperties() { return &ocProperties; }
 
     // The page table of this catalog's tree for the copies of its document; null when the
@@ -177,8 +237,7 @@ private:
     Object acroForm;
     Object ocProperties;
     GList* embeddedFiles = nullptr;
-    std::vector<FormFieldLeaf>* formFieldLeaves = nullptr;
-    std::map<std::pair<int, int>, std::vector<size_t>> formFieldLeafIndex;
+    std::shared_ptr<FormFieldIndex> formFieldIndex;
     std::shared_ptr<const SharedPageTable> sharedTable;
     std::vector<PageAttrs*> sharedAttrs; // owned, by node of the table
     // With the shared table, the pages this copy holds and the references of those loaded,

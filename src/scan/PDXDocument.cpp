@@ -37,21 +37,23 @@ PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerP
                          JXString* userPassword)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    open(nullptr, nullptr, nullptr);
+    open(nullptr, nullptr, nullptr, nullptr);
 }
 
 PDXDocument::PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
                          JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable,
                          std::shared_ptr<const SharedXRefTable> xrefTable,
-                         std::shared_ptr<StreamDecodeCache> decodeCache)
+                         std::shared_ptr<StreamDecodeCache> decodeCache,
+                         std::shared_ptr<FormFieldIndex> formFields)
     : pdfPath_(retained(pdfPath)), cmapPath_(retained(cmapPath)),
       ownerPassword_(retained(ownerPassword)), userPassword_(retained(userPassword)) {
-    open(std::move(pageTable), std::move(xrefTable), std::move(decodeCache));
+    open(std::move(pageTable), std::move(xrefTable), std::move(decodeCache), std::move(formFields));
 }
 
 void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable,
                        std::shared_ptr<const SharedXRefTable> xrefTable,
-                       std::shared_ptr<StreamDecodeCache> decodeCache) {
+                       std::shared_ptr<StreamDecodeCache> decodeCache,
+                       std::shared_ptr<FormFieldIndex> formFields) {
     if (!pdfPath_) {
         fprintf(stderr, "error, strPdfFile == NULL.\n");
         return;
@@ -66,6 +68,8 @@ void PDXDocument::open(std::shared_ptr<const SharedPageTable> pageTable,
                           std::move(xrefTable), std::move(decodeCache));
         if (doc_->getErrorCode() == 0)
             xref_ = doc_->getXRef();
+        if (formFields && doc_->isOk() && doc_->getCatalog())
+            doc_->getCatalog()->setFormFieldIndex(std::move(formFields));
     } catch (const GMemException&) {
         doc_ = nullptr;
     } catch (const std::bad_alloc&) {
@@ -92,6 +96,7 @@ PDXDocument* PDXDocument::copy(int copies) {
     std::shared_ptr<const SharedPageTable> table;
     std::shared_ptr<StreamDecodeCache> cache;
     std::shared_ptr<const SharedXRefTable> xrefTable;
+    std::shared_ptr<FormFieldIndex> formFields;
     {
         std::lock_guard<std::mutex> lock(tableMutex_);
         if (!tableMade_) {
@@ -114,10 +119,13 @@ PDXDocument* PDXDocument::copy(int copies) {
         if (!copiesDecodeCache_)
             copiesDecodeCache_ = std::make_shared<StreamDecodeCache>();
         cache = copiesDecodeCache_;
+        if (!formFields_)
+            formFields_ = std::make_shared<FormFieldIndex>();
+        formFields = formFields_;
     }
-    return new (std::nothrow) PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_,
-                                          std::move(table), std::move(xrefTable),
-                                          std::move(cache));
+    return new (std::nothrow)
+        PDXDocument(pdfPath_, cmapPath_, ownerPassword_, userPassword_, std::move(table),
+                    std::move(xrefTable), std::move(cache), std::move(formFields));
 }
 
 bool PDXDocument::isOpenSuccess() {

@@ -16,6 +16,7 @@ struct GfxRGB;
 struct SharedPageTable;
 class StreamDecodeCache;
 struct SharedXRefTable;
+class FormFieldIndex;
 
 class PDXDocument {
 public:
@@ -28,9 +29,10 @@ public:
 
     // A new, independently opened document from the same texts; the caller deletes it. Any
     // thread: the copies share this document's page and xref tables, made by the first copy,
-    // and one cache of decoded streams, so that the memory it holds does not grow with the
-    // threads. `copies` is how many the caller makes in all: the page table, which reads every
-    // page of the tree, is made only when more than one copy would otherwise read it.
+    // one cache of decoded streams and one index of the form fields, so that the memory they
+    // hold does not grow with the threads. `copies` is how many the caller makes in all: the page
+    // table, which reads every page of the tree, is made only when more than one copy would
+    // otherwise read it.
     PDXDocument* copy(int copies = 2);
     bool isOpenSuccess();
     bool isHavePassword() const;
@@ -46,10 +48,12 @@ private:
     PDXDocument(JXString* pdfPath, JXString* cmapPath, JXString* ownerPassword,
                 JXString* userPassword, std::shared_ptr<const SharedPageTable> pageTable,
                 std::shared_ptr<const SharedXRefTable> xrefTable,
-                std::shared_ptr<StreamDecodeCache> decodeCache);
+                std::shared_ptr<StreamDecodeCache> decodeCache,
+                std::shared_ptr<FormFieldIndex> formFields);
     void open(std::shared_ptr<const SharedPageTable> pageTable,
               std::shared_ptr<const SharedXRefTable> xrefTable,
-              std::shared_ptr<StreamDecodeCache> decodeCache);
+              std::shared_ptr<StreamDecodeCache> decodeCache,
+              std::shared_ptr<FormFieldIndex> formFields);
 
     JXString* pdfPath_ = nullptr;
     JXString* cmapPath_ = nullptr;
@@ -62,6 +66,7 @@ private:
     std::shared_ptr<const SharedPageTable> pageTable_;
     std::shared_ptr<StreamDecodeCache> copiesDecodeCache_;
     std::shared_ptr<const SharedXRefTable> xrefTable_;
+    std::shared_ptr<FormFieldIndex> formFields_;
 };
 
 // Parser bytes as text: null for a null or empty string, the empty text when the bytes are not

@@ -89,8 +89,8 @@ JXText2DocxDocument::~JXText2DocxDocument() {
         JXFileManagerDeleteItemS(savedWorkFolder);
     for (JXObject* o :
          {(JXObject*)outputPath, (JXObject*)savedWorkFolder, (JXObject*)pageFileDictionary,
-          (JXObject*)fontTableArray, (JXObject*)relationshipArray, (JXObject*)mediaArray,
-          (JXObject*)numberingArray, (JXObject*)fragmentPathArray_}) {
+          (JXObject*)fontTableArray, (JXObject*)mediaArray, (JXObject*)numberingArray,
+          (JXObject*)fragmentPathArray_}) {
         if (o != nullptr) {
             o->release();
         }
@@ -134,16 +134,12 @@ void JXText2DocxDocument::writeDocumentBegin() {
         mediaArray->release();
     }
     mediaArray = new JXArray();
-    if (relationshipArray != nullptr) {
-        relationshipArray->release();
-    }
-    relationshipArray = new JXArray();
-    JXDocxAddTemplateRelationships(relationshipArray);
+    relationships.clear();
+    JXDocxAddTemplateRelationships(&relationships);
     if (gl_wordVersion == 2009 || gl_wordVersion == 2010) {
-        JXDocxAddEntry(
-            relationshipArray,
-            {{"Type", "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects"},
-             {"Target", "stylesWithEffects.xml"}});
+        relationships.push_back(JXDocxRelationship{
+            "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects",
+            "stylesWithEffects.xml", std::string()});
     }
 
     if (documentWriter != nullptr) {
@@ -282,11 +278,11 @@ bool JXText2DocxDocument::packetZipFileIfNeed(JXPDFInfo*) {
         }
     }
     std::vector<long> inOrder;
-    for (long i = 0; relationshipArray != nullptr && i < relationshipArray->count; i++) {
-        inOrder.push_back(i);
+    for (size_t i = 0; i < relationships.size(); i++) {
+        inOrder.push_back((long)i);
     }
     good &= JXDocxWritePart(folder, "word/_rels/document.xml.rels", [&](JXXMLFileWriter* w) {
-        JXDocxWriteDocumentRels(w, relationshipArray, inOrder);
+        JXDocxWriteDocumentRels(w, relationships, inOrder);
     });
     good &= JXDocxWritePart(folder, "word/fontTable.xml",
                             [&](JXXMLFileWriter* w) { JXDocxWriteFontTable(w, fontTableArray); });
@@ -374,19 +370,14 @@ JXString* JXText2DocxDocument::collectImageWithPath(JXString* path) {
     if (path == nullptr) {
         return nullptr;
     }
-    if (relationshipArray == nullptr) {
-        relationshipArray = new JXArray();
-    }
     if (mediaArray == nullptr) {
         mediaArray = new JXArray();
     }
-    JXString* target = _JXString("media/%s", path->lastPathComponent()->UTF8String());
+    std::string target = std::string("media/") + path->lastPathComponent()->UTF8String();
     if (mediaArray->containObject(path, true)) {
-        for (long i = 0; i < relationshipArray->count; i++) {
-            auto* d = dynamic_cast<JXDictionary*>(relationshipArray->objectAtIndex((int)i));
-            if (d != nullptr &&
-                strcmp(textOf(d->objectForKey("Target")), target->UTF8String()) == 0) {
-                return dynamic_cast<JXString*>(d->objectForKey("relationID"));
+        for (const JXDocxRelationship& r : relationships) {
+            if (r.target == target) {
+                return r.id.empty() ? nullptr : _JXString(-1, r.id.c_str());
             }
         }
         return nullptr;
@@ -395,11 +386,8 @@ JXString* JXText2DocxDocument::collectImageWithPath(JXString* path) {
     char random[8] = "";
     jx_get_rand_str(random, 4);
     JXString* id = _JXString("rId_%s", random);
-    JXDocxAddEntry(relationshipArray,
-                   {{"Type", "http://schemas.openxmlformats.org/officeDocument/2006/"
-                             "relationships/image"},
-                    {"Target", target->UTF8String()},
-                    {"relationID", id->UTF8String()}});
+    relationships.push_back(
+        JXDocxRelationship{kJXDocxImageRelationshipType, target, id->UTF8String()});
     return id;
 }
 

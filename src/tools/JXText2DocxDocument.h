@@ -5,6 +5,9 @@
 #pragma once
 
 #include "foundation/JXObject.h"
+#include "ooxml/JXDocxPackage.h"
+
+#include <vector>
 
 class JXArray;
 class JXDictionary;
@@ -65,7 +68,7 @@ public:
     int mergedPageCount = 0;
     JXDictionary* pageFileDictionary = nullptr;
     JXArray* fontTableArray = nullptr;
-    JXArray* relationshipArray = nullptr;
+    std::vector<JXDocxRelationship> relationships;
     JXArray* mediaArray = nullptr;
     JXArray* numberingArray = nullptr;
 

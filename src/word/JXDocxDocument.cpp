@@ -1,7 +1,6 @@
 #include "word/JXDocxDocument.h"
 
 #include "foundation/JXArray.h"
-#include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXHTMLFileWriter.h"
 #include "foundation/JXPageFragments.h"
@@ -38,7 +37,10 @@ char* C(const char* text) {
     return const_cast<char*>(text);
 }
 
-const char kRelBase[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+// The package name of a picture's work file.
+std::string mediaTarget(JXString* path) {
+    return std::string("media/") + path->lastPathComponent()->UTF8String();
+}
 
 // A new private folder beside the output, named after it and this process; null when it
 // cannot be made. The random ending keeps two conversions to one output name, and anything
@@ -107,9 +109,8 @@ JXDocxDocument::~JXDocxDocument() {
     // Only the folder this document made is removed; the output path is never touched.
     if (!finished_ && savedWorkFolder)
         JXFileManagerDeleteItemS(savedWorkFolder);
-    for (JXObject* o :
-         {(JXObject*)savedFilePath, (JXObject*)savedWorkFolder, (JXObject*)fontTable,
-          (JXObject*)imageRelationships, (JXObject*)mediaFiles, (JXObject*)numberingTable})
+    for (JXObject* o : {(JXObject*)savedFilePath, (JXObject*)savedWorkFolder, (JXObject*)fontTable,
+                        (JXObject*)mediaFiles, (JXObject*)numberingTable})
         if (o)
             o->release();
 }
@@ -168,11 +169,9 @@ void JXDocxDocument::writeDocumentBegin() {
         mediaFiles->release();
     mediaFiles = new JXArray();
     listedMedia_.clear();
-    if (imageRelationships)
-        imageRelationships->release();
-    imageRelationships = new JXArray();
-    JXDocxAddTemplateRelationships(imageRelationships);
-    nextRelationNumber_ = (int)imageRelationships->count + 1;
+    imageRelationships.clear();
+    JXDocxAddTemplateRelationships(&imageRelationships);
+    nextRelationNumber_ = (int)imageRelationships.size() + 1;
 
     JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", savedWorkFolder->UTF8String()));
     if (xmlWriter) {
@@ -185,7 +184,10 @@ void JXDocxDocument::writeDocumentBegin() {
         JXZipAbort(zip_);
     zip_ = CreateZip(savedFilePath->UTF8String(), nullptr);
     JXZipFreeDeflatedPart(documentPart_);
-    documentPart_ = JXZipNewDeflatedPart();
+    // Outside word/: the folder's files go into the package as they are, and this one is
+    // deleted once its bytes are in.
+    documentPart_ = JXZipNewDeflatedPart(
+        _JXString("%s/document.xml.deflated", savedWorkFolder->UTF8String())->UTF8String());
     FILE* stream = JXZipOpenDeflatedPart(documentPart_);
     static const char kByteOrderMark[] = "\xEF\xBB\xBF";
     if (stream != nullptr && fwrite(kByteOrderMark, 1, 3, stream) != 3) {
@@ -210,16 +212,11 @@ JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse) {
     std::lock_guard<std::mutex> lock(imagesMutex);
     if (mediaFiles == nullptr)
         mediaFiles = new JXArray();
-    if (imageRelationships == nullptr)
-        imageRelationships = new JXArray();
-    JXString* target = _JXString("media/%s", path->lastPathComponent()->UTF8String());
     if (reuse) {
-        for (long i = 0; i < imageRelationships->count; i++) {
-            auto* d = dynamic_cast<JXDictionary*>(imageRelationships->objectAtIndex((int)i));
-            auto* t = d ? dynamic_cast<JXString*>(d->objectForKey("Target")) : nullptr;
-            auto* id = d ? dynamic_cast<JXString*>(d->objectForKey("relationID")) : nullptr;
-            if (t && id && strcmp(t->UTF8String(), target->UTF8String()) == 0)
-                return id;
+        std::string target = mediaTarget(path);
+        for (const JXDocxRelationship& r : imageRelationships) {
+            if (!r.id.empty() && r.target == target)
+                return _JXString(-1, r.id.c_str());
         }
     }
     // A counter keeps every id unique; random ids could collide.
@@ -235,8 +232,6 @@ JXString* JXDocxDocument::collectImageWithPath(JXString* path, bool reuse, int p
     std::lock_guard<std::mutex> lock(imagesMutex);
     if (mediaFiles == nullptr)
         mediaFiles = new JXArray();
-    if (imageRelationships == nullptr)
-        imageRelationships = new JXArray();
     JXString* id = addImageRelationship(path, _JXString("rIdP%dI%d", pageIndex, number),
                                         (long)pageIndex * 1000000L + number);
     pageMedia_[pageIndex].push_back(path->UTF8String());
@@ -281,15 +276,8 @@ bool JXDocxDocument::zipPageMedia(int position) {
 JXString* JXDocxDocument::addImageRelationship(JXString* path, JXString* id, long sortKey) {
     if (listedMedia_.insert(path->UTF8String()).second)
         mediaFiles->addObject(path);
-    JXString* target = _JXString("media/%s", path->lastPathComponent()->UTF8String());
-    std::string type = std::string(kRelBase) + "image";
-    auto* d = new JXDictionary();
-    d->setObjectForKey(type.c_str(), "Type");
-    d->setObjectForKey(target->UTF8String(), "Target");
-    d->setObjectForKey(id->UTF8String(), "relationID");
-    imageRelationships->addObject(d);
-    d->release();
-    relationOrder_[id->UTF8String()] = sortKey;
+    imageRelationships.push_back(JXDocxRelationship{kJXDocxImageRelationshipType, mediaTarget(path),
+                                                    id->UTF8String(), sortKey});
     return id;
 }
 
@@ -299,20 +287,14 @@ JXString* JXDocxDocument::updateImageWithPath(JXString* oldPath, JXString* relat
         relationID->byteLength == 0 || newPath->byteLength == 0)
         return nullptr;
     std::lock_guard<std::mutex> lock(imagesMutex);
-    if (imageRelationships == nullptr || mediaFiles == nullptr)
+    if (mediaFiles == nullptr)
         return nullptr;
-    for (long i = 0; i < imageRelationships->count; i++) {
-        auto* d = dynamic_cast<JXDictionary*>(imageRelationships->objectAtIndex((int)i));
-        auto* id = d ? dynamic_cast<JXString*>(d->objectForKey("relationID")) : nullptr;
-        if (!id || strcmp(id->UTF8String(), relationID->UTF8String()) != 0)
+    for (JXDocxRelationship& r : imageRelationships) {
+        if (r.id.empty() || strcmp(r.id.c_str(), relationID->UTF8String()) != 0)
             continue;
-        auto* t = dynamic_cast<JXString*>(d->objectForKey("Target"));
-        JXString* oldTarget = _JXString("media/%s", oldPath->lastPathComponent()->UTF8String());
-        if (!t || strcmp(t->UTF8String(), oldTarget->UTF8String()) != 0)
+        if (r.target != mediaTarget(oldPath))
             return nullptr;
-        d->setObjectForKey(
-            _JXString("media/%s", newPath->lastPathComponent()->UTF8String())->UTF8String(),
-            "Target");
+        r.target = mediaTarget(newPath);
         mediaFiles->removeObject(oldPath, true);
         listedMedia_.erase(oldPath->UTF8String());
         if (listedMedia_.insert(newPath->UTF8String()).second)

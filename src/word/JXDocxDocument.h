@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXDocxValueTypes.h"
 #include "scan/JXPDFExporter.h"
 #include "scan/PDXImageStore.h"
@@ -125,7 +126,8 @@ public:
     // end).
     std::unique_ptr<JXPageFragmentQueue> pageFragments;
     JXArray* fontTable = nullptr;
-    JXArray* imageRelationships = nullptr;
+    // The main document's relationships (under imagesMutex).
+    std::vector<JXDocxRelationship> imageRelationships;
     JXArray* mediaFiles = nullptr;
     JXArray* numberingTable = nullptr;
     int outputKind = JXDocxOutputKind_Docx;
@@ -166,8 +168,6 @@ private:
     std::set<std::string> listedMedia_;
     bool zipPageMedia(int position);
     bool zipMedia(const std::string& path);
-    // Order of the image relationships in the package, by id; -1 keeps the order of adding.
-    std::map<std::string, long> relationOrder_;
     // Noted families by name.
     struct NotedFont {
         std::string familyClass;

@@ -234,14 +234,9 @@ std::vector<long> JXDocxDocument::documentRelsOrder() {
     // Defaults first, then the pictures by page and number: the same package whatever order
     // the threads registered them in.
     std::vector<std::pair<long, long>> order; // (key, index)
-    for (long i = 0; imageRelationships && i < imageRelationships->count; i++) {
-        auto* entry = dynamic_cast<JXDictionary*>(imageRelationships->objectAtIndex((int)i));
-        long key = -2;
-        if (entry && entry->hasKey("relationID")) {
-            auto it = relationOrder_.find(textOf(entry->objectForKey("relationID")));
-            key = it == relationOrder_.end() ? -1 : it->second;
-        }
-        order.emplace_back(key, i);
+    for (size_t i = 0; i < imageRelationships.size(); i++) {
+        const JXDocxRelationship& r = imageRelationships[i];
+        order.emplace_back(r.id.empty() ? -2 : r.sortKey, (long)i);
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const std::pair<long, long>& a, const std::pair<long, long>& b) {
@@ -314,6 +309,11 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     // The main part, then the parts written above.
     good = good && zip_ != nullptr &&
            ZipAddDeflatedPart(zip_, "word/document.xml", documentPart_) == JXZipResult_OK;
+    if (good) {
+        // In, and closed by now: its file must not go into the package with the folder.
+        JXZipFreeDeflatedPart(documentPart_);
+        documentPart_ = nullptr;
+    }
     ZipContext context = {zip_};
     good = good && _addFolderToZip(&context, folder, "") == kJXZipOK;
     HZIP zip = zip_;

@@ -1,5 +1,6 @@
 // The embedded font tables and the keyword analysis of font names.
 #include "fontmatch/JXPDFFontUtilities.h"
+#include "fontmatch/internal/JXFontBookData.h"
 #include "fontmatch/internal/JXFontBookTables.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXAutoReleasePool.h"
@@ -27,6 +28,34 @@ protected:
 };
 
 } // namespace
+
+// The compiled names the look-ups read are those of the parsed tables, in the same order.
+TEST_F(FontBook, CompiledNamesAreTheTables) {
+    int at = 0;
+    for (const auto& family : _GetFontBookPlist()) {
+        for (const auto& f : family.second.as<Plist::dictionary_type>()) {
+            const Plist::dictionary_type& face = f.second.as<Plist::dictionary_type>();
+            ASSERT_LT(at, JXFontBookFaceCount);
+            const JXFontBookFace& compiled = JXFontBookFaces[at++];
+            EXPECT_EQ(face.at("Full name").as<Plist::string_type>(), compiled.fullName) << f.first;
+            EXPECT_EQ(face.at("Word name").as<Plist::string_type>(), compiled.wordName) << f.first;
+            EXPECT_EQ(face.at("PostScript name").as<Plist::string_type>(), compiled.postScriptName)
+                << f.first;
+        }
+    }
+    EXPECT_EQ(at, JXFontBookFaceCount);
+    at = 0;
+    for (const auto& target : _GetFontBookPlist_Replace()) {
+        ASSERT_LT(at, JXFontBookReplacementCount);
+        const JXFontBookReplacement& compiled = JXFontBookReplacements[at++];
+        EXPECT_EQ(target.first, compiled.target);
+        const Plist::array_type& sources = target.second.as<Plist::array_type>();
+        ASSERT_EQ((int)sources.size(), compiled.sourceCount) << target.first;
+        for (int i = 0; i < compiled.sourceCount; ++i)
+            EXPECT_EQ(sources[(size_t)i].as<Plist::string_type>(), compiled.sources[i]);
+    }
+    EXPECT_EQ(at, JXFontBookReplacementCount);
+}
 
 TEST_F(FontBook, TablesParse) {
     const Plist::dictionary_type& book = _GetFontBookPlist();

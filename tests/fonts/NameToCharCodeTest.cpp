@@ -52,4 +52,29 @@ TEST(NameToCharCodeTest, BuiltInGlyphList) {
     }
 }
 
+// The glyph list held as compiled, found by name order, answers as the table filled from it;
+// a name added later wins over it, a stored 0 included.
+TEST(NameToCharCodeTest, BuiltInGlyphListWithoutFilling) {
+    NameToCharCode filled;
+    for (int i = 0; i < nameToUnicodeTabSize; ++i) {
+        filled.add(nameToUnicodeTab[i].name, nameToUnicodeTab[i].u);
+    }
+    NameToCharCode t(nameToUnicodeTab, nameToUnicodeByName, nameToUnicodeTabSize);
+    EXPECT_EQ(t.getSize(), 31);
+    for (int i = 0; i < nameToUnicodeTabSize; ++i) {
+        ASSERT_EQ(t.lookup(nameToUnicodeTab[i].name), filled.lookup(nameToUnicodeTab[i].name))
+            << nameToUnicodeTab[i].name;
+    }
+    for (const char* absent : {"", "[", "AAA", "zzzzzz", "spac", "spacex"}) {
+        EXPECT_EQ(t.lookup(absent), 0u) << absent;
+    }
+    t.add("A", 0x61);
+    t.add("space", 0);
+    t.add("myglyph", 0xE000);
+    EXPECT_EQ(t.lookup("A"), 0x61u);
+    EXPECT_EQ(t.lookup("space"), 0u);
+    EXPECT_EQ(t.lookup("myglyph"), 0xE000u);
+    EXPECT_EQ(t.lookup("B"), 0x42u);
+}
+
 } // namespace

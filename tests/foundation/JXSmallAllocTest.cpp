@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -146,6 +148,53 @@ TEST(JXSmallAllocTest, BlocksFreedOnAnotherThreadFlowBack) {
     // About 90 MB went through; what stays reserved is a few rounds and the thread limits.
     EXPECT_LT(jx_small_pool_stats().reservedBytes - start, size_t(16) << 20);
     EXPECT_LE(producerKept, kJXSmallPoolThreadLimit);
+}
+
+// After a heavy unit of work, the memory its blocks took goes back to the system, bar a small
+// reserve, and is handed in again when blocks are wanted anew: nothing more is reserved.
+TEST(JXSmallAllocTest, IdleMemoryGoesBackToTheSystem) {
+    onOtherThread([] {
+        const size_t n = (size_t(24) << 20) / 512;
+        std::vector<size_t> sizes(n, 512);
+        std::vector<Block> blocks = fill(sizes, &jx_small_pool_alloc);
+        std::vector<unsigned char*> pages;
+        for (size_t i = 0; i < n; i += 64 * 1024 / 512)
+            pages.push_back(reinterpret_cast<unsigned char*>(
+                reinterpret_cast<uintptr_t>(blocks[i].p) & ~uintptr_t(64 * 1024 - 1)));
+        for (Block const& b : blocks)
+            jx_small_pool_free(b.p, b.size);
+        size_t reserved = jx_small_pool_stats().reservedBytes;
+        size_t releasedBefore = jx_small_pool_stats().releasedBytes;
+        jx_small_pool_release_idle();
+        JXSmallPoolStats after = jx_small_pool_stats();
+        EXPECT_EQ(after.reservedBytes, reserved);
+        EXPECT_LE(after.threadEmptyBytes, kJXSmallPoolKeptAfterRelease);
+        EXPECT_GT(after.releasedBytes - releasedBefore, size_t(16) << 20);
+        // The pages' memory past their heads is no longer the process's.
+        long system = sysconf(_SC_PAGESIZE);
+        size_t resident = 0;
+        for (unsigned char* page : pages) {
+            unsigned char state = 0;
+            if (mincore(page + 32 * 1024, 1, &state) == 0 && (state & 1))
+                resident++;
+        }
+        EXPECT_LT(resident, pages.size() / 4) << "system page " << system;
+        // Wanted again, the same pages serve, and hold what is written into them.
+        blocks = fill(sizes, &jx_small_pool_alloc);
+        EXPECT_EQ(damaged(blocks), 0);
+        EXPECT_EQ(jx_small_pool_stats().reservedBytes, reserved);
+        for (Block const& b : blocks)
+            jx_small_pool_free(b.p, b.size);
+        jx_small_pool_release_idle();
+    });
+    // A little idle memory is kept as it is.
+    onOtherThread([] {
+        void* p = jx_small_pool_alloc(64);
+        jx_small_pool_free(p, 64);
+        size_t released = jx_small_pool_stats().releasedBytes;
+        jx_small_pool_release_idle();
+        EXPECT_EQ(jx_small_pool_stats().releasedBytes, released);
+    });
 }
 
 TEST(JXSmallAllocTest, ResizingKeepsTheBytes) {

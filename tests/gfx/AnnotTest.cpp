@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,40 @@ TEST_F(AnnotPage, OneFieldTreeServesEveryPage) {
     EXPECT_EQ(run(doc, 0, 3).text, "");
     EXPECT_EQ(run(doc, 0, 1).text, "Hi");
     EXPECT_EQ(run(doc, 0, 2).text, "Yo");
+}
+
+TEST_F(AnnotPage, DocumentCopiesShareOneFieldIndex) {
+    // Two openings of one file, as two workers hold them, share the index: the tree is walked
+    // once (its one malformed branch is reported once), and the second copy finds a widget's
+    // field through a node given directly in the Fields array, which it reads for its page.
+    const std::string helv = "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+                             "/BaseFont /Helvetica >> >> >>";
+    std::vector<std::string> objects{
+        "<< /Subtype /Widget /FT /Tx /Rect [10 10 110 30] /F 4 /V (Hi) >>",
+        "<< /Subtype /Widget /Rect [10 40 110 60] /F 4 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>"};
+    // 7 onwards: a chain of Kids deeper than any form.
+    for (int i = 0; i < 70; ++i) {
+        objects.push_back("<< /Kids [" + std::to_string(i + 8) + " 0 R] >>");
+    }
+    objects.push_back("<< /Kids [] >>");
+    const std::string catalog =
+        "/AcroForm << /Fields [3 0 R << /FT /Tx /V (Yo) /Kids [4 0 R] >> 7 0 R] "
+        "/DA (/Helv 0 Tf 0 g) " +
+        helv + " /NeedAppearances true >>";
+    const std::string pages = "<< /Type /Pages /Count 2 /Kids [5 0 R 6 0 R] >>";
+    AnnotTestDoc first(objects, catalog, pages), second(objects, catalog, pages);
+    auto shared = std::make_shared<FormFieldIndex>();
+    first.doc()->getCatalog()->setFormFieldIndex(shared);
+    second.doc()->getCatalog()->setFormFieldIndex(shared);
+    ErrorCapture errors;
+    EXPECT_EQ(run(first, 0, 1).text, "Hi");
+    EXPECT_EQ(run(second, 0, 2).text, "Yo");
+    EXPECT_EQ(run(second, 0, 1).text, "Hi");
+    EXPECT_EQ(run(first, 0, 2).text, "Yo");
+    EXPECT_EQ(errors.count("Form field tree is too deep"), 1);
+    EXPECT_EQ(shared->size(), 2u);
 }
 
 // Field trees reach widgets of the page by reference; malformed trees must end.

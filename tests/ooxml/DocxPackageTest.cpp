@@ -30,14 +30,12 @@ TEST_F(DocxPackageTest, MissingTemplateFailsTheCopy) {
 TEST_F(DocxPackageTest, DocumentRelationshipsFollowTheGivenOrder) {
     jx_test::TempFolder folder("jx-docx-package-");
     JXString* work = _JXString("%s", folder.path.c_str());
-    auto* entries = new JXArray();
-    JXDocxAddTemplateRelationships(entries); // five entries without ids
-    JXDocxAddEntry(entries,
-                   {{"Type", "image"}, {"Target", "media/a.png"}, {"relationID", "rId_x"}});
+    std::vector<JXDocxRelationship> entries;
+    JXDocxAddTemplateRelationships(&entries); // five entries without ids
+    entries.push_back(JXDocxRelationship{"image", "media/a.png", "rId_x"});
     ASSERT_TRUE(JXDocxWritePart(work, "word/_rels/document.xml.rels", [&](JXXMLFileWriter* w) {
         JXDocxWriteDocumentRels(w, entries, {5, 0, 9, -1});
     }));
-    entries->release();
     std::string rels = jx_test::readFile(folder.file("word/_rels/document.xml.rels"));
     size_t image = rels.find("Id=\"rId_x\" Type=\"image\" Target=\"media/a.png\"");
     size_t styles = rels.find("Id=\"rId_1\"");

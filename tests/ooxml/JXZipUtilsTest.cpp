@@ -279,7 +279,8 @@ TEST(ZipWriter, RefusesEscapingEntryNames) {
 
 // A part deflated as it is written, through the stream a writer is given, unpacks to the bytes
 // written, between entries added from files; an unfinished part is refused and the archive
-// still completes.
+// still completes. The compressed bytes wait in the part's private file, not in memory, and
+// the file goes with the part.
 TEST_F(ZipTest, PartDeflatedWhileWritten) {
     writeFile(path("before.txt"), "before");
     writeFile(path("after.png"), std::string("\x89PNG\r\n\x1A\n", 8) + "pixels");
@@ -289,8 +290,15 @@ TEST_F(ZipTest, PartDeflatedWhileWritten) {
         v = v * 1103515245u + 12345u;
         text += "<w:t>run " + std::to_string((v >> 16) % 900) + "</w:t>";
     }
-    JXZipDeflatedPart* part = JXZipNewDeflatedPart();
+    const std::string spill = path("document.deflated");
+    writeFile(path("taken"), "x");
+    EXPECT_EQ(JXZipNewDeflatedPart(path("taken").c_str()), nullptr); // never an existing file
+    EXPECT_EQ(readFile(path("taken")), "x");
+    JXZipDeflatedPart* part = JXZipNewDeflatedPart(spill.c_str());
     ASSERT_NE(part, nullptr);
+    struct stat st;
+    ASSERT_EQ(stat(spill.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     FILE* stream = JXZipOpenDeflatedPart(part);
     ASSERT_NE(stream, nullptr);
     // Small writes, a seek to where the next one goes (as a writer starts), then a large one.
@@ -299,6 +307,9 @@ TEST_F(ZipTest, PartDeflatedWhileWritten) {
     EXPECT_NE(fseek(stream, 0, SEEK_SET), 0);
     ASSERT_EQ(fwrite(text.data() + 3, 1, 10, stream), 10u);
     ASSERT_EQ(fwrite(text.data() + 13, 1, text.size() - 13, stream), text.size() - 13);
+    // Most of it compressed already and in the file.
+    ASSERT_EQ(stat(spill.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
 
     std::string zip = path("out.docx");
     HZIP hz = CreateZip(zip.c_str(), nullptr);
@@ -311,6 +322,7 @@ TEST_F(ZipTest, PartDeflatedWhileWritten) {
     EXPECT_EQ(ZipAdd(hz, "after.png", path("after.png").c_str()), JXZipResult_OK);
     EXPECT_EQ(CloseZipZ(hz), JXZipResult_OK);
     JXZipFreeDeflatedPart(part);
+    EXPECT_FALSE(exists(spill));
 
     EXPECT_TRUE(unzipTestPasses(zip));
     EXPECT_EQ(pythonEntries(zip),

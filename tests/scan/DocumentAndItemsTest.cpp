@@ -1,15 +1,17 @@
 // The document wrapper's conversions, the page-box helpers and the page items.
 #include "../pdf/support/PdfBuilder.h"
-#include "scan/JXPDFExporter.h"
-#include "scan/PDXDocument.h"
-#include "scan/PDXItem.h"
-#include "scan/PDXXObject.h"
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
 #include "gfx/GfxColorSpace.h"
+#include "pdf/Catalog.h"
 #include "pdf/GString.h"
+#include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
+#include "scan/JXPDFExporter.h"
+#include "scan/PDXDocument.h"
+#include "scan/PDXItem.h"
+#include "scan/PDXXObject.h"
 
 #include <cstdio>
 #include <cstring>
@@ -67,6 +69,34 @@ TEST(DocumentWrapper, FailedOpenAndCopies) {
     EXPECT_EQ(none.pageCount(), 0);
     path->release();
     empty->release();
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
+// Every worker's copy of a document uses the one index of its form fields.
+TEST(DocumentWrapper, CopiesShareTheFormFieldIndex) {
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    PdfBuilder b;
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [4 0 R] >>");
+    b.addObject(4, "<< /Subtype /Widget /FT /Tx /Rect [0 0 10 10] /V (x) >>");
+    std::string file = PdfBuilder::writeTempFile(b.finish(), ".pdf");
+    auto* path = new JXString(-1L, file.c_str());
+    PDXDocument doc(path, nullptr, nullptr, nullptr);
+    path->release();
+    ASSERT_TRUE(doc.isOpenSuccess());
+    PDXDocument* one = doc.copy(2);
+    PDXDocument* two = doc.copy(2);
+    ASSERT_TRUE(one && two && one->isOpenSuccess() && two->isOpenSuccess());
+    Page* a = one->getPage(1);
+    Page* c = two->getPage(1);
+    ASSERT_TRUE(a && c);
+    EXPECT_NE(a->getDoc(), c->getDoc());
+    EXPECT_EQ(a->getDoc()->getCatalog()->getFormFieldIndex(),
+              c->getDoc()->getCatalog()->getFormFieldIndex());
+    delete one;
+    delete two;
+    unlink(file.c_str());
     JXAutoReleasePoolManager::SharedInstance()->endPool();
 }
 

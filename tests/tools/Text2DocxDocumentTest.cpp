@@ -32,7 +32,7 @@ TEST(Text2DocxDocumentTest, CollectedEntriesAreUnique) {
     ASSERT_NE(second, nullptr);
     EXPECT_STREQ(first->UTF8String(), second->UTF8String());
     EXPECT_EQ(doc->mediaArray->count, 1);
-    EXPECT_EQ(doc->relationshipArray->count, 6);
+    EXPECT_EQ(doc->relationships.size(), 6u);
     image->release();
 
     EXPECT_TRUE(doc->_docxWrite_Word_Numbering(doc->savedWorkFolder));

@@ -11,6 +11,7 @@
 #include "word/JXDocxPDFExporter.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -103,6 +104,13 @@ TEST(Exporter, ProgramConvertsTheSample) {
     // Only the outputs: no work folder is left beside them.
     EXPECT_EQ(folder.entries(),
               (std::vector<std::string>{"a.txt", "b.docx", "d.docx", "e.html", "f.html"}));
+    // The package holds its parts and nothing of the work that made them.
+    std::string listing = folder.file("parts");
+    std::string command = "unzip -Z1 '" + folder.file("b.docx") + "' > '" + listing + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::string names = readFile(listing);
+    EXPECT_NE(names.find("word/document.xml\n"), std::string::npos) << names;
+    EXPECT_EQ(names.find("deflated"), std::string::npos) << names;
 }
 
 TEST(Exporter, StoppedOrFailedRunLeavesNothing) {

@@ -9,5 +9,7 @@ struct NameToUnicodeEntry {
 
 extern const NameToUnicodeEntry nameToUnicodeTab[];
 extern const int nameToUnicodeTabSize;
+// Positions in nameToUnicodeTab in the byte order of the names.
+extern const unsigned short nameToUnicodeByName[];
 
 #endif

@@ -448,8 +448,10 @@ void startWriteBack(HZIP zip) {
     sync_file_range(fileno(zip->file), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-// Appends the entry, whose sizes and CRC are set, and its stored or deflated bytes.
-JXZipResult appendEntry(HZIP zip, JXZipEntry& e, const unsigned char* data, size_t n) {
+// Appends the entry, whose sizes and CRC are set, and the n stored or deflated bytes that
+// writeBody writes into the archive (false on failure).
+template <typename Body>
+JXZipResult appendEntryWith(HZIP zip, JXZipEntry& e, uint64_t n, Body&& writeBody) {
     if (zip->entries.size() >= 0xFFFF || n > kZip32Limit)
         return JXZipResult_TooLarge;
     long start = ftell(zip->file);
@@ -459,13 +461,17 @@ JXZipResult appendEntry(HZIP zip, JXZipEntry& e, const unsigned char* data, size
     }
     e.headerOffset = static_cast<uint32_t>(start);
     std::vector<unsigned char> header = localHeader(e);
-    if (!writeAll(zip->file, header.data(), header.size()) || !writeAll(zip->file, data, n)) {
+    if (!writeAll(zip->file, header.data(), header.size()) || !writeBody()) {
         dropPartialEntry(zip, start);
         return JXZipResult_WriteFailed;
     }
     zip->entries.push_back(e);
     startWriteBack(zip);
     return JXZipResult_OK;
+}
+
+JXZipResult appendEntry(HZIP zip, JXZipEntry& e, const unsigned char* data, size_t n) {
+    return appendEntryWith(zip, e, n, [&] { return writeAll(zip->file, data, n); });
 }
 
 // Stores pictures, deflates anything else, then appends the entry.
@@ -585,29 +591,50 @@ struct JXZipDeflatedPart {
     bool failed = false;
     uLong crc = crc32(0L, Z_NULL, 0);
     uint64_t size = 0;
+    // The compressed bytes go to a file as the buffer fills, so that a long document's main
+    // part does not sit in memory until the end.
+    int fd = -1;
+    std::string path;
     std::vector<unsigned char> out;
-    size_t used = 0;
+    size_t used = 0;     // bytes in out not yet in the file
+    uint64_t packed = 0; // compressed bytes in all
 };
 
 namespace {
 
-// Runs deflate over the input with the flush given, growing the output as it fills; false on
-// failure. Never throws: it runs under the stream's callbacks.
+constexpr size_t kPartBuffer = 256 * 1024;
+
+bool writeFd(int fd, const unsigned char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, data, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            JXFileNoteWriteError(w < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Runs deflate over the input with the flush given, writing the output to the part's file as
+// the buffer fills; false on failure. Never throws: it runs under the stream's callbacks.
 bool deflateInto(JXZipDeflatedPart* part, int flush) {
     for (;;) {
         if (part->out.size() - part->used < 64 * 1024) {
-            try {
-                part->out.resize(std::max<size_t>(part->out.size() * 2, 256 * 1024));
-            } catch (const std::bad_alloc&) {
+            if (!writeFd(part->fd, part->out.data(), part->used))
                 return false;
-            }
+            part->used = 0;
         }
         part->zs.next_out = part->out.data() + part->used;
         part->zs.avail_out = static_cast<uInt>(part->out.size() - part->used);
         uInt room = part->zs.avail_out;
         int rc = deflate(&part->zs, flush);
         part->used += room - part->zs.avail_out;
-        if (rc == Z_STREAM_ERROR || part->used > kZip32Limit)
+        part->packed += room - part->zs.avail_out;
+        if (rc == Z_STREAM_ERROR || part->packed > kZip32Limit)
             return false;
         if (flush == Z_FINISH ? rc == Z_STREAM_END
                               : part->zs.avail_in == 0 && part->zs.avail_out != 0)
@@ -654,21 +681,41 @@ int closeDeflatedPart(void* cookie) {
     if (!part->failed && !part->ended) {
         part->zs.next_in = nullptr;
         part->zs.avail_in = 0;
-        part->failed = !deflateInto(part, Z_FINISH);
+        part->failed =
+            !deflateInto(part, Z_FINISH) || !writeFd(part->fd, part->out.data(), part->used);
+        part->used = 0;
     }
     part->ended = true;
+    // Its work is done: the buffer goes now rather than with the part.
+    std::vector<unsigned char>().swap(part->out);
     return part->failed ? EOF : 0;
 }
 
 } // namespace
 
-JXZipDeflatedPart* JXZipNewDeflatedPart() {
+JXZipDeflatedPart* JXZipNewDeflatedPart(const char* filePath) {
+    if (filePath == nullptr || filePath[0] == '\0')
+        return nullptr;
     auto* part = new (std::nothrow) JXZipDeflatedPart;
     if (part == nullptr)
         return nullptr;
+    try {
+        part->path = filePath;
+        part->out.resize(kPartBuffer);
+    } catch (const std::bad_alloc&) {
+        delete part;
+        return nullptr;
+    }
+    part->fd = open(filePath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (part->fd < 0) {
+        if (errno != EEXIST)
+            JXFileNoteWriteError(errno);
+        delete part;
+        return nullptr;
+    }
     if (deflateInit2(&part->zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
         Z_OK) {
-        delete part;
+        JXZipFreeDeflatedPart(part);
         return nullptr;
     }
     part->started = true;
@@ -699,8 +746,26 @@ JXZipResult ZipAddDeflatedPart(HZIP zip, const char* entryName, const JXZipDefla
         return JXZipResult_BadArguments;
     e.crc = static_cast<uint32_t>(part->crc);
     e.size = static_cast<uint32_t>(part->size);
-    e.compressedSize = static_cast<uint32_t>(part->used);
-    return appendEntry(zip, e, part->out.data(), part->used);
+    e.compressedSize = static_cast<uint32_t>(part->packed);
+    bool readFailed = false;
+    JXZipResult result = appendEntryWith(zip, e, part->packed, [&] {
+        std::vector<unsigned char> buf(kPartBuffer);
+        for (uint64_t at = 0; at < part->packed;) {
+            size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), part->packed - at));
+            ssize_t n = pread(part->fd, buf.data(), want, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                readFailed = true;
+                return false;
+            }
+            if (!writeAll(zip->file, buf.data(), static_cast<size_t>(n)))
+                return false;
+            at += static_cast<uint64_t>(n);
+        }
+        return true;
+    });
+    return readFailed ? JXZipResult_NoFile : result;
 }
 
 void JXZipFreeDeflatedPart(JXZipDeflatedPart* part) {
@@ -708,6 +773,10 @@ void JXZipFreeDeflatedPart(JXZipDeflatedPart* part) {
         return;
     if (part->started)
         deflateEnd(&part->zs);
+    if (part->fd >= 0) {
+        close(part->fd);
+        unlink(part->path.c_str());
+    }
     delete part;
 }
 

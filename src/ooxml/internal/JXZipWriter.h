@@ -27,12 +27,13 @@ HZIP CreateZip(const char* path, const char* password);
 // Adds the file at sourcePath under entryName ("/"-separated, relative, without "..").
 JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath);
 
-// A part deflated in memory as it is written, for an entry added when it is complete: a large
-// part is then compressed while the rest of the work goes on, instead of being written to a
-// file and read back at the end.
+// A part deflated as it is written, for an entry added when it is complete: a large part is
+// then compressed while the rest of the work goes on, instead of being written out whole and
+// compressed at the end. The compressed bytes wait in a file, not in memory.
 struct JXZipDeflatedPart;
-// A new empty part, or null; free it with JXZipFreeDeflatedPart.
-JXZipDeflatedPart* JXZipNewDeflatedPart();
+// A new empty part whose compressed bytes go to a new file at filePath (not one that exists),
+// or null; free it with JXZipFreeDeflatedPart, which deletes the file.
+JXZipDeflatedPart* JXZipNewDeflatedPart(const char* filePath);
 // A stream whose writes the part deflates; closing it ends the part, and fclose fails when any
 // write or the compression failed. Null on failure. Open one stream per part, and close it
 // before the part is freed.

@@ -7,12 +7,41 @@
 // address asked about last answers again without comparing the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <sys/mman.h>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 class JXString;
+
+// A table of n slots that read as all zero bytes (an empty slot) until written, taken from the
+// system as pages never touched: a thread's fit tables are half a megabyte, a short run fills
+// few of their slots, and zeroing them all and faulting every page in cost a share of a
+// one-page conversion.
+template <typename T> class JXDocxZeroedSlots {
+    static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
+                  "slots are plain data");
+
+public:
+    explicit JXDocxZeroedSlots(size_t n) : bytes_(n * sizeof(T)) {
+        void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        slots_ = static_cast<T*>(p);
+    }
+    ~JXDocxZeroedSlots() { munmap(slots_, bytes_); }
+    JXDocxZeroedSlots(const JXDocxZeroedSlots&) = delete;
+    JXDocxZeroedSlots& operator=(const JXDocxZeroedSlots&) = delete;
+    T& operator[](size_t i) { return slots_[i]; }
+
+private:
+    T* slots_ = nullptr;
+    size_t bytes_;
+};
 
 // The fit of a run of one ASCII glyph that JXDocxFontAnswers keeps. Floats are keyed by their
 // bits. A cache line each, so that a lookup loads one.
@@ -125,9 +154,9 @@ private:
     float blankWidth(const char* font, float size, bool bold);
     // Direct-mapped: a fit stays until another key's takes its slot.
     static constexpr size_t kGlyphFits = 2048;
-    std::vector<GlyphFit> glyphFits;
+    JXDocxZeroedSlots<GlyphFit> glyphFits;
     static constexpr size_t kWordFits = 4096;
-    std::vector<WordFit> wordFits;
+    JXDocxZeroedSlots<WordFit> wordFits;
     // Runs in a row mostly share their font: the last answer is checked before the maps.
     struct Last {
         std::string name;
