@@ -60,12 +60,13 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
             _exit(126);
         setenv("TMPDIR", tmp.c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         if (options.fileSizeLimit > 0) {
-            // Writes past the limit fail with EFBIG, as a full disk fails with ENOSPC.
-            signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit = {(rlim_t)options.fileSizeLimit, (rlim_t)options.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.ignored)
+            signal(options.ignored, SIG_IGN);
         std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
         for (auto& a : args)
             argv.push_back(&a[0]);
@@ -116,6 +117,11 @@ bool isFifo(const std::string& path) {
 bool isLink(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool have(const char* tool) {
