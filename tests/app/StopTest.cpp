@@ -1,7 +1,6 @@
 // Runs that end early: a signal stops a run and leaves the old output, a signal while saving is
 // too late to stop it, and a closed standard output stops only the printing; nothing is ever
 // left behind.
-#include "image/ImageSavers.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
 
@@ -50,23 +49,11 @@ TEST(Stop, SignalsStopTheRunAndLeaveNothing) {
 namespace {
 
 // A text long enough that laying it out takes the run well past its start.
-std::string longText() {
+std::string longText(int lines = 100000) {
     std::string text;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < lines; ++i)
         text += "Line " + std::to_string(i) + " of a long text that Text2Word lays out.\n";
     return text;
-}
-
-// A folder of noisy PNG images, each decoded and encoded again by Images2PDF.
-void writeImages(const std::string& folder, int count) {
-    mkdir(folder.c_str(), 0755);
-    std::vector<unsigned char> pixels(160 * 160 * 3);
-    unsigned seed = 7;
-    for (unsigned char& p : pixels)
-        p = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
-    for (int i = 0; i < count; ++i)
-        png_utils_save_buffer_to_png((folder + "/p" + std::to_string(i) + ".png").c_str(),
-                                     pixels.data(), 160, 160, JXImagePixelFormatRGB);
 }
 
 } // namespace
@@ -89,7 +76,8 @@ TEST(Stop, CreationModesStopToo) {
         for (const Case& c : cases) {
             Scene s;
             writeFile(s.run + "/long.txt", text);
-            writeImages(s.run + "/imgs", 40);
+            // Enough that the run is still at them when the signal comes, on a busy machine too.
+            writeNoisyImages(s.run + "/imgs", 120);
             writeFile(s.run + "/" + c.output, "the earlier output");
             std::vector<std::string> before = listing(s.run);
             RunOptions stop;
@@ -115,7 +103,8 @@ TEST(Stop, CreationModesStopToo) {
 // script's background job an interrupt, leaves the run to complete and write its output.
 TEST(Stop, IgnoredSignalsStayIgnored) {
     SKIP_WITHOUT_PROGRAM();
-    std::string longPDF = makeLongPDF(12);
+    std::string longPDF = makeLongPDF(6);
+    std::string text = longText(20000);
     for (int sig : {SIGHUP, SIGINT}) {
         struct Case {
             std::vector<std::string> args;
@@ -132,7 +121,7 @@ TEST(Stop, IgnoredSignalsStayIgnored) {
         for (const Case& c : cases) {
             Scene s;
             writeFile(s.run + "/long.pdf", longPDF);
-            writeFile(s.run + "/long.txt", "A short text.\n");
+            writeFile(s.run + "/long.txt", text);
             RunOptions nohup;
             nohup.ignored = sig;
             nohup.signal = sig;

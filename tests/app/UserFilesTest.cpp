@@ -327,16 +327,7 @@ TEST(UserFiles, ARunInAnotherContainerKeepsItsWork) {
     long id = freeProcessId();
     ASSERT_GT(id, 0);
     Scene s;
-    std::string imgs = s.run + "/imgs";
-    mkdir(imgs.c_str(), 0755);
-    std::vector<unsigned char> pixels(160 * 160 * 3);
-    unsigned seed = 3;
-    for (unsigned char& p : pixels)
-        p = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
-    for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(png_utils_save_buffer_to_png((imgs + "/p" + std::to_string(i) + ".png").c_str(),
-                                               pixels.data(), 160, 160, JXImagePixelFormatRGB),
-                  1);
+    writeNoisyImages(s.run + "/imgs", 40);
     writeFile(s.run + "/notes.txt", "A line.\n");
     // Inside, the shell sets the next process id to one that names no process outside and
     // starts the run as its child.

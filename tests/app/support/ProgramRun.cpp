@@ -1,6 +1,7 @@
 #include "support/ProgramRun.h"
 
 #include "../pdf/support/PdfBuilder.h"
+#include "image/ImageSavers.h"
 #include "testsupport/Files.h"
 
 #include <algorithm>
@@ -94,6 +95,17 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
         r.out = readFile(outPath);
     r.err = readFile(errPath);
     return r;
+}
+
+void writeNoisyImages(const std::string& folder, int count) {
+    mkdir(folder.c_str(), 0755);
+    std::vector<unsigned char> pixels(160 * 160 * 3);
+    unsigned seed = 7;
+    for (unsigned char& p : pixels)
+        p = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
+    for (int i = 0; i < count; ++i)
+        png_utils_save_buffer_to_png((folder + "/p" + std::to_string(i) + ".png").c_str(),
+                                     pixels.data(), 160, 160, JXImagePixelFormatRGB);
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {

@@ -39,6 +39,10 @@ std::string makePDF(int pages, const std::string& sharedText = "");
 // A PDF of many pages whose text keeps the page parser busy for a while.
 std::string makeLongPDF(int pages);
 
+// A new folder of count noisy PNG images, each one that Images2PDF decodes and encodes again
+// (a run that takes a while).
+void writeNoisyImages(const std::string& folder, int count);
+
 // Names in a folder (hidden ones too), sorted.
 std::vector<std::string> listing(const std::string& folder);
 std::vector<std::string> sorted(std::vector<std::string> names);
