@@ -744,12 +744,15 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // Device and process files (/dev/stdout, /proc/self/fd/1) are streams, not places for a
-// file: they are refused before their links are followed.
+// file: they are refused before their links are followed (and so is a link that leads there,
+// when it is followed). A name ending in a slash names a folder's contents, which no output is.
 std::string systemPathProblem(const std::string& path) {
     if (path == "-")
         return "-o - (standard output) is not supported: name an output file";
     if (path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0)
         return path + " is a device or system file; it is not written (name a file)";
+    if (!path.empty() && path.back() == '/')
+        return "the output " + path + " ends in a slash; name the output without it";
     return std::string();
 }
 
@@ -768,9 +771,9 @@ bool prepareToolOutput(const char* output, const char* suffix, std::string* targ
              ", the one format this mode writes");
         return false;
     }
-    *target = JXOutputPathFollowLinks(output);
+    *target = JXOutputPathFollowLinks(output, &problem);
     if (target->empty()) {
-        fail(std::string("cannot write ") + output + ": too many levels of symbolic links");
+        fail(problem);
         return false;
     }
     if (!JXOutputPathCheck(*target, false, &problem)) {
@@ -875,6 +878,9 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     // The password itself never reaches any output.
     if (password)
         printf("pdfPassword: ***\n");
+    std::string problem = output ? systemPathProblem(output) : std::string();
+    if (!problem.empty())
+        return fail(problem);
     if (format && *format) {
         const char* known = knownFormat(format, false);
         if (!known)
@@ -908,7 +914,7 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
     if (!malformed.empty())
         return fail(malformedRangeMessage(pageText, malformed));
 
-    std::string problem = checkInputFile(srcPath);
+    problem = checkInputFile(srcPath);
     if (!problem.empty())
         return fail(problem);
     int pageCount = 0;
@@ -933,9 +939,6 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
 
     std::string desPath;
     if (output) {
-        problem = systemPathProblem(output);
-        if (!problem.empty())
-            return fail(problem);
         desPath = output;
     } else {
         size_t slash = srcPath.find_last_of('/');
@@ -947,15 +950,15 @@ int JXAppMainCLI::runMain_VAD2Ivivi(int argc, const char** argv) {
         desPath = (folder.empty() ? name : folder + "/" + name) + "." + format;
     }
     // An output named by a link is written to the link's target; the link stays.
-    std::string followed = JXOutputPathFollowLinks(desPath);
+    std::string followed = JXOutputPathFollowLinks(desPath, &problem);
     if (followed.empty())
-        return fail("cannot write " + desPath + ": too many levels of symbolic links");
+        return fail(problem);
     desPath = followed;
     bool html = strcmp(format, "html") == 0;
     bool zipped = html && cl.htmlZip;
-    std::string target = zipped ? JXOutputPathFollowLinks(desPath + ".zip") : desPath;
+    std::string target = zipped ? JXOutputPathFollowLinks(desPath + ".zip", &problem) : desPath;
     if (target.empty())
-        return fail("cannot write " + desPath + ".zip: too many levels of symbolic links");
+        return fail(problem);
     // The input is never written, whatever name leads to it.
     if (sameFile(srcPath, target))
         return fail("the output " + target + " is the input file; name another output");
@@ -1286,6 +1289,8 @@ int JXAppMainCLI::runMain_Text2Word(int argc, const char** argv) {
 void JXAppMainCLI::JXPDF2AllConverterDelegate_didStartConversion(JXPDF2AllConverter*, bool,
                                                                  const char*) {
     printf("The converter has started.\n");
+    // Seen at once through a pipe too: a script may wait for the run to start.
+    fflush(stdout);
     startTime_ = (int64_t)time(nullptr);
 }
 

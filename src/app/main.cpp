@@ -64,17 +64,26 @@ int main(int argc, char** argv) {
     // at the peak (larger thresholds kept 15-20 MiB more for little more speed).
     mallopt(M_MMAP_THRESHOLD, 2 << 20);
     // Blocked before any other thread starts, so every worker inherits the mask and the
-    // signals reach the watcher alone.
+    // signals reach the watcher alone. A signal the program was started with ignored stays
+    // ignored: under nohup a hang-up, and in a script's background job an interrupt, is meant
+    // not to stop it.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction inherited;
+        if (sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        sigaddset(&stopSignals, number);
+    }
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::thread(watchSignals, stopSignals).detach();
+    if (!sigisemptyset(&stopSignals))
+        std::thread(watchSignals, stopSignals).detach();
     // A reader that goes away (| head) ends the progress lines, not the run: writes to the
     // closed pipe fail with EPIPE and the run completes and cleans up as usual.
     signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG like one on a full
+    // disk: the run names the file, keeps the earlier output and removes its work files.
+    signal(SIGXFSZ, SIG_IGN);
 
     // The program runs one conversion at a time and waits for it, and its signal watcher
     // only sets stop flags: a conversion of one worker may count references without locked

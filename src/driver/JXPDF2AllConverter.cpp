@@ -12,6 +12,7 @@
 #include "scan/JXPDFExporter.h"
 #include "scan/PDXDocument.h"
 #include "tools/JXToolsImageToPDF.h"
+#include "tools/JXToolsStop.h"
 #include "tools/JXToolsTextToWord.h"
 
 #include <cstdio>
@@ -207,7 +208,7 @@ VIVIZOzovavariMultiThread* JXPDF2AllConverter::driver() {
 bool JXPDF2AllConverter::cancelConversion() {
     if (impl_->driver)
         impl_->driver->stopConversionIfNeed();
-    __atomic_store_n(&impl_->toolStop, 1L, __ATOMIC_RELEASE);
+    JXToolsRequestStop(&impl_->toolStop);
     return true;
 }
 
@@ -292,13 +293,14 @@ char* mutableText(std::string& s) {
 
 void runTool(ToolRequest& r) {
     JXPDF2AllConverterImpl* impl = r.impl;
+    // Cleared before the start is reported: a stop asked for once the caller knows the run
+    // started is never lost.
+    __atomic_store_n(&impl->toolStop, 0L, __ATOMIC_RELEASE);
     if (impl->delegate)
         impl->delegate->JXPDF2AllConverterDelegate_didStartConversion(impl->facade, true, nullptr);
     char message[kVIVIZOzovavariMessageSize] = {0};
-    __atomic_store_n(&impl->toolStop, 0L, __ATOMIC_RELEASE);
     long* stop = &impl->toolStop;
     int result = 0;
-    int skipped = 0;
     try {
         if (r.imagesToPDF) {
             std::vector<char*> files;
@@ -309,10 +311,7 @@ void runTool(ToolRequest& r) {
                 r.width, r.height, r.margin, static_cast<JXPageOrientation>(r.orientation),
                 static_cast<JXScaleMethod>(r.scaleMethod), r.flag1, r.flag2, mutableText(r.title),
                 mutableText(r.author), mutableText(r.keywords), mutableText(r.subject),
-                mutableText(r.creator), stop, message, &skipped);
-            // Pages are missing: the PDF was written, but the run is no success.
-            if (result != 0 && skipped > 0)
-                result = 0;
+                mutableText(r.creator), stop, message);
         } else {
             std::string input = r.files.empty() ? std::string() : r.files[0];
             result = JXToolsTextToWord::ConvertTextToWord(

@@ -424,18 +424,8 @@ JXString* JXFileManagerCreateTempDirectory() {
     if (parent == nullptr) {
         return nullptr;
     }
-    for (int attempt = 0; attempt < 16; attempt++) {
-        char name[33];
-        jx_get_rand_str(name, 32);
-        // The process id in the name lets a later run remove what a killed one left.
-        std::string path = std::string(parent->buffer) + "/" + JXWorkTempFolderPrefix() + name;
-        // Private and new: an existing folder of that name is never reused.
-        if (mkdir(path.c_str(), 0700) == 0) {
-            return newAutoreleased(path);
-        }
-        if (errno != EEXIST) {
-            return nullptr;
-        }
-    }
-    return nullptr;
+    // Private, new and marked as this program's work: a later run removes it once this one is
+    // over, and never an existing folder.
+    std::string path = JXWorkTempFolderCreate(parent->buffer);
+    return path.empty() ? nullptr : newAutoreleased(path);
 }

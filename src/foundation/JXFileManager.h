@@ -61,9 +61,8 @@ JXString* JXFileManagerNewPathWithPathS(JXString* path);
 // The system's temporary folder (TMPDIR, else /tmp) as an autoreleased string; null when it
 // is not a folder.
 JXString* JXFileManagerTempDirectory();
-// A new private folder (mode 0700) inside the temporary folder, named by this process's id
-// (JXWorkTempFolderPrefix) and 32 random letters and digits; autoreleased, null when it cannot
-// be created.
+// A new private work folder (mode 0700) inside the temporary folder, as JXWorkTempFolderCreate
+// makes it; autoreleased, null when it cannot be created. Remove it with JXFileManagerDeleteItem.
 JXString* JXFileManagerCreateTempDirectory();
 
 // Copies in 4096-byte chunks; false when a file cannot be opened or a read or write fails.

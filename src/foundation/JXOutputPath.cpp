@@ -10,9 +10,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,8 +117,10 @@ bool listFolder(const std::string& folder, std::vector<std::string>* lines) {
     return listTree(fd, "", 0, add);
 }
 
-// Whether the folder holds nothing but what its marker lists, unchanged. Otherwise false, with
-// the first entry that is not the program's in foreign ("" when the marker is missing).
+// Whether the folder holds what its marker lists, unchanged, and nothing else. A folder in
+// which none of the entries listed is left (a marker alone, copied or empty) is none of the
+// program's. Otherwise false, with the first entry that is not the program's in foreign (""
+// when there is none).
 bool isOwnOutputFolder(const std::string& path, std::string* foreign) {
     foreign->clear();
     const std::string marker = path + "/" + kJXOutputFolderMarker;
@@ -144,19 +148,61 @@ bool isOwnOutputFolder(const std::string& path, std::string* foreign) {
     int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dfd < 0)
         return false;
+    size_t found = 0;
     auto check = [&](const std::string& relative, const std::string& line) {
-        if (!line.empty() && listed.count(line) != 0)
+        if (!line.empty() && listed.count(line) != 0) {
+            ++found;
             return true;
+        }
         *foreign = relative;
         return false;
     };
-    return listTree(dfd, "", 0, check);
+    return listTree(dfd, "", 0, check) && found > 0;
 }
 
 bool fail(std::string* reason, const std::string& text) {
     if (reason)
         *reason = text;
     return false;
+}
+
+// Whether the path names one of the system's device and process files: under /dev, /proc or
+// /sys by its name, or in a folder on the process or system file system however it is named
+// (/tmp/../proc/self/exe).
+bool isSystemPath(const std::string& path) {
+    for (const char* top : {"/dev", "/proc", "/sys"}) {
+        size_t n = strlen(top);
+        if (path.compare(0, n, top) == 0 && (path.size() == n || path[n] == '/'))
+            return true;
+    }
+    struct statfs fs;
+    return statfs(folderOf(path).c_str(), &fs) == 0 &&
+           (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+}
+
+// The permission bits of a new output: those of the output it replaces, so that a private
+// file stays private; for a new one what the umask leaves of the usual mode.
+mode_t outputMode(const std::string& target, bool folder) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
+        return st.st_mode & 0777;
+    // Read where the system shows it: setting the umask to learn it races with files that other
+    // threads make meanwhile. Outputs are put in place once the workers are done, so the
+    // fallback is safe enough.
+    bool known = false;
+    unsigned value = 0;
+    if (FILE* f = fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (!known && fgets(line, sizeof line, f))
+            known = sscanf(line, "Umask: %o", &value) == 1;
+        fclose(f);
+    }
+    mode_t mask = (mode_t)value;
+    if (!known) {
+        mask = umask(0);
+        umask(mask);
+    }
+    return (folder ? 0777 : 0666) & ~mask;
 }
 
 // Whether a new folder output may replace what is at the path: nothing, a regular file, or a
@@ -180,9 +226,14 @@ bool mayReplaceWithFolder(const std::string& path, const struct stat& st, std::s
 
 } // namespace
 
-std::string JXOutputPathFollowLinks(const std::string& path) {
+std::string JXOutputPathFollowLinks(const std::string& path, std::string* reason) {
     std::string current = path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        if (isSystemPath(current)) {
+            fail(reason, (current == path ? path : path + " leads to " + current) +
+                             ", a device or system file; it is not written (name a file)");
+            return std::string();
+        }
         struct stat st;
         if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
@@ -197,6 +248,7 @@ std::string JXOutputPathFollowLinks(const std::string& path) {
         }
         current = next;
     }
+    fail(reason, "cannot write " + path + ": too many levels of symbolic links");
     return std::string();
 }
 
@@ -257,13 +309,14 @@ bool JXOutputFolderMark(const std::string& folder) {
 
 bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& target,
                               std::string* reason) {
-    if (!JXOutputFolderMark(folder)) {
+    if (!JXWorkFolderUnmark(folder) || !JXOutputFolderMark(folder)) {
         int error = JXFileFirstWriteError();
         return fail(reason, "cannot write " + target + ": " +
                                 (error != 0 ? strerror(error) : "its work folder cannot be read"));
     }
     std::string aside;    // a private folder that holds the previous output meanwhile
     std::string previous; // the previous output inside it
+    const mode_t mode = outputMode(target, true);
     struct stat st;
     if (lstat(target.c_str(), &st) == 0) {
         // Checked again now: the user may have added a file to the old output meanwhile.
@@ -275,7 +328,7 @@ bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& targ
         previous = aside + "/previous";
         if (rename(target.c_str(), previous.c_str()) != 0) {
             int error = errno;
-            rmdir(aside.c_str());
+            JXFileManagerDeleteItem(aside.c_str());
             return fail(reason, "cannot replace " + target + ": " + strerror(error));
         }
     } else if (errno != ENOENT) {
@@ -283,19 +336,42 @@ bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& targ
     }
     if (rename(folder.c_str(), target.c_str()) != 0) {
         int error = errno;
-        if (!aside.empty()) {
-            rename(previous.c_str(), target.c_str());
-            rmdir(aside.c_str());
-        }
+        // The previous output goes back; should that fail too, it stays where it is, out of
+        // reach of any clean-up.
+        if (!aside.empty() && rename(previous.c_str(), target.c_str()) == 0)
+            JXFileManagerDeleteItem(aside.c_str());
+        else if (!aside.empty())
+            JXWorkFolderUnmark(aside);
         return fail(reason, "cannot write " + target + ": " + strerror(error));
     }
-    // Work folders are private; the output gets the user's usual mode.
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(target.c_str(), 0777 & ~mask);
+    // Work folders are private; the output gets the mode of the one it replaced, or the
+    // user's usual one.
+    chmod(target.c_str(), mode);
     if (!aside.empty())
         JXFileManagerDeleteItem(aside.c_str());
     return true;
+}
+
+int JXOutputTempFileOpen(const std::string& outputPath, std::string* tempPath) {
+    std::string folder = JXWorkFolderForOutput(outputPath);
+    if (folder.empty())
+        return -1;
+    *tempPath = folder + "/output.part";
+    int fd = open(tempPath->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        JXFileNoteWriteError(errno);
+        JXFileManagerDeleteItem(folder.c_str());
+    }
+    return fd;
+}
+
+bool JXOutputFileCommit(const std::string& file, const std::string& outputPath) {
+    return chmod(file.c_str(), outputMode(outputPath, false)) == 0 &&
+           rename(file.c_str(), outputPath.c_str()) == 0;
+}
+
+void JXOutputTempFileDiscard(const std::string& tempPath) {
+    JXFileManagerDeleteItem(folderOf(tempPath).c_str());
 }
 
 int JXFileFirstWriteError() {

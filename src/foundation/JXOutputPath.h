@@ -13,8 +13,11 @@ extern const char* const kJXOutputFolderMarker;
 
 // The path with a trailing symbolic link (or a chain of them) followed: an output named by a
 // link is written to the link's target and the link stays. The path unchanged when it is no
-// link; empty when the chain is too long.
-std::string JXOutputPathFollowLinks(const std::string& path);
+// link. Empty, with the reason, when the chain is too long or the path or a link on the way
+// lies among the system's device and process files (/dev, /proc, /sys): a link to
+// /proc/self/exe or /proc/self/fd/1 leads to the program itself or to what standard output
+// was sent to.
+std::string JXOutputPathFollowLinks(const std::string& path, std::string* reason = nullptr);
 
 // Whether a new output may be written at the path (links already followed): its folder must
 // exist and be writable, and what is there must be nothing, a regular file, or (for a folder
@@ -26,12 +29,24 @@ bool JXOutputPathCheck(const std::string& path, bool folderOutput, std::string* 
 // output; nothing may change in it afterwards. False when it cannot.
 bool JXOutputFolderMark(const std::string& folder);
 
-// Marks a finished folder and moves it to the target. What is at the target (a folder of this
-// program's as JXOutputPathCheck tells, checked again here, or a regular file; anything else is
-// refused) steps aside into a work folder first and is deleted only once the new folder is in
-// place; on failure it is put back. False with a reason that names the target.
+// Marks a finished work folder (its work marker taken out) and moves it to the target. What is at
+// the target (a folder of this program's as JXOutputPathCheck tells, checked again here, or a
+// regular file; anything else is refused) steps aside into a work folder first and is deleted only
+// once the new folder is in place; on failure it is put back. The new folder takes the mode of the
+// one it replaces (a new one the umask's). False with a reason that names the target.
 bool JXOutputFolderPutInPlace(const std::string& folder, const std::string& target,
                               std::string* reason);
+
+// A new private file (mode 0600) for the output, inside a new work folder beside it, so that it
+// can be renamed over the output; its path goes to tempPath. The descriptor (the caller closes
+// it), or -1 with the error noted as a write error.
+int JXOutputTempFileOpen(const std::string& outputPath, std::string* tempPath);
+// Puts a finished file in place of the output, on the same file system: it takes the mode of
+// the file it replaces (a new output the umask's) and is renamed over it. False with errno set
+// when it cannot be.
+bool JXOutputFileCommit(const std::string& file, const std::string& outputPath);
+// Removes the work folder of a file JXOutputTempFileOpen made, and all in it.
+void JXOutputTempFileDiscard(const std::string& tempPath);
 
 // The first error number a file write, close or folder creation failed with in this process,
 // or 0. The command line names it (a full disk) when a run fails.

@@ -5,15 +5,18 @@
 
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+const char* const kJXWorkFolderMarker = ".vivizozovavari-work";
 
 namespace {
 
@@ -22,6 +25,17 @@ namespace {
 constexpr size_t kNameBytes = 128;
 constexpr const char kWorkTag[] = ".jxwork-";
 constexpr const char kTempTag[] = "vivizozovavari-";
+// mkdtemp's unique ending.
+constexpr int kUniqueLetters = 6;
+constexpr const char kMarkerText[] =
+    "A work folder of VIVIZOzovavari. The run that made it holds a lock on this file; once the "
+    "lock is free, a later run removes the folder.\n";
+constexpr size_t kMarkerBytes = sizeof(kMarkerText) - 1;
+
+// The markers this process holds locked. A lock goes with its descriptor, so each stays open
+// until its marker is gone.
+std::mutex gLocksMutex;
+std::vector<int> gLocks;
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -51,50 +65,130 @@ std::string inFolder(const std::string& folder, const std::string& name) {
     return (folder == "/" ? std::string() : folder) + "/" + name;
 }
 
-// The process id of an entry named fixed + id + "-" + 1 to 32 letters and digits (+ ".tmp"),
-// or 0 when the name is not of that form.
-pid_t idInName(const char* name, const std::string& fixed) {
+// Whether the name is fixed + a process id + "-" + mkdtemp's six letters and digits.
+bool isWorkName(const char* name, const std::string& fixed) {
     if (strncmp(name, fixed.c_str(), fixed.size()) != 0)
-        return 0;
+        return false;
     const char* p = name + fixed.size();
-    long id = 0;
     int digits = 0;
-    for (; isdigit(static_cast<unsigned char>(*p)) && digits < 10; ++p, ++digits)
-        id = id * 10 + (*p - '0');
-    if (digits == 0 || *p != '-' || id <= 0 || id > 0x7fffffffL)
-        return 0;
+    for (; isdigit(static_cast<unsigned char>(*p)) && digits <= 10; ++p)
+        ++digits;
+    if (digits == 0 || digits > 10 || *p != '-')
+        return false;
     ++p;
     int letters = 0;
-    for (; isalnum(static_cast<unsigned char>(*p)) && letters < 32; ++p, ++letters) {
-    }
-    if (letters == 0 || (*p != '\0' && strcmp(p, ".tmp") != 0))
-        return 0;
-    return static_cast<pid_t>(id);
+    for (; isalnum(static_cast<unsigned char>(*p)); ++p)
+        ++letters;
+    return letters == kUniqueLetters && *p == '\0';
 }
 
-// A process that cannot be signalled for lack of permission still exists.
-bool processIsGone(pid_t id) {
-    return id != getpid() && kill(id, 0) != 0 && errno == ESRCH;
+// Closes the descriptors of markers that are gone: their folders were removed or became outputs.
+void releaseGoneLocksLocked() {
+    for (size_t i = 0; i < gLocks.size();) {
+        struct stat st;
+        if (fstat(gLocks[i], &st) != 0 || st.st_nlink == 0) {
+            close(gLocks[i]);
+            gLocks[i] = gLocks.back();
+            gLocks.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+// Writes the marker into a new folder and keeps it locked. Its text goes in only once the lock
+// is held, so a marker that another run finds unlocked but without its text is one being made,
+// never a stale one. Where the file system has no locks the marker is written all the same: no
+// other run can take its lock either, and the folder is never taken for stale.
+bool markAndLock(const std::string& folder) {
+    std::string marker = folder + "/" + kJXWorkFolderMarker;
+    int fd = open(marker.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (write(fd, kMarkerText, kMarkerBytes) != static_cast<ssize_t>(kMarkerBytes)) {
+        int error = errno != 0 ? errno : ENOSPC;
+        close(fd);
+        errno = error;
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(gLocksMutex);
+    releaseGoneLocksLocked();
+    gLocks.push_back(fd);
+    return true;
+}
+
+// mkdtemp on the pattern (ending in XXXXXX), then the marker; empty on failure, with the error
+// noted.
+std::string makeWorkFolder(const std::string& pattern) {
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) { // mode 0700
+        JXFileNoteWriteError(errno);
+        return std::string();
+    }
+    std::string folder = buffer.data();
+    if (!markAndLock(folder)) {
+        int error = errno;
+        JXFileManagerDeleteItem(folder.c_str());
+        JXFileNoteWriteError(error);
+        return std::string();
+    }
+    return folder;
+}
+
+// Whether the folder is a work folder of this program whose run is over: its marker is this
+// program's and its lock can be taken. The lock is then held on *lockFd until the caller has
+// removed the folder.
+bool isStaleWorkFolder(const std::string& folder, int* lockFd) {
+    *lockFd = -1;
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    struct stat st;
+    bool own = fstat(dir, &st) == 0 && st.st_uid == geteuid();
+    int fd =
+        own ? openat(dir, kJXWorkFolderMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    close(dir);
+    if (fd < 0)
+        return false;
+    char text[kMarkerBytes];
+    bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                 st.st_size == static_cast<off_t>(kMarkerBytes) &&
+                 flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                 pread(fd, text, kMarkerBytes, 0) == static_cast<ssize_t>(kMarkerBytes) &&
+                 memcmp(text, kMarkerText, kMarkerBytes) == 0;
+    if (!stale) {
+        close(fd);
+        return false;
+    }
+    *lockFd = fd;
+    return true;
 }
 
 void removeStale(const std::string& folder, const std::string& fixed) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
-    std::vector<std::string> stale;
+    std::vector<std::string> candidates;
     int fd = dirfd(dir);
     while (struct dirent* entry = readdir(dir)) {
-        pid_t id = idInName(entry->d_name, fixed);
         struct stat st;
-        if (id == 0 || fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            st.st_uid != geteuid() || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
-            continue;
-        if (processIsGone(id))
-            stale.push_back(entry->d_name);
+        if (isWorkName(entry->d_name, fixed) &&
+            fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == geteuid())
+            candidates.push_back(entry->d_name);
     }
     closedir(dir);
-    for (const std::string& name : stale)
-        JXFileManagerDeleteItem(inFolder(folder, name).c_str());
+    for (const std::string& name : candidates) {
+        std::string path = inFolder(folder, name);
+        int lock = -1;
+        if (!isStaleWorkFolder(path, &lock))
+            continue;
+        JXFileManagerDeleteItem(path.c_str());
+        close(lock);
+    }
 }
 
 } // namespace
@@ -104,22 +198,26 @@ std::string JXWorkNameForOutput(const std::string& outputPath) {
 }
 
 std::string JXWorkFolderForOutput(const std::string& outputPath) {
-    std::string pattern = JXWorkNameForOutput(outputPath) + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) { // mode 0700
-        JXFileNoteWriteError(errno);
-        return std::string();
-    }
-    return buffer.data();
-}
-
-void JXWorkFilesRemoveStale(const std::string& outputPath) {
-    removeStale(folderOf(outputPath), fixedPart(outputPath));
+    return makeWorkFolder(JXWorkNameForOutput(outputPath) + "XXXXXX");
 }
 
 std::string JXWorkTempFolderPrefix() {
     return kTempTag + std::to_string(getpid()) + "-";
+}
+
+std::string JXWorkTempFolderCreate(const std::string& folder) {
+    return makeWorkFolder(inFolder(folder, JXWorkTempFolderPrefix() + "XXXXXX"));
+}
+
+bool JXWorkFolderUnmark(const std::string& folder) {
+    bool removed = unlink((folder + "/" + kJXWorkFolderMarker).c_str()) == 0 || errno == ENOENT;
+    std::lock_guard<std::mutex> lock(gLocksMutex);
+    releaseGoneLocksLocked();
+    return removed;
+}
+
+void JXWorkFilesRemoveStale(const std::string& outputPath) {
+    removeStale(folderOf(outputPath), fixedPart(outputPath));
 }
 
 void JXWorkTempFoldersRemoveStale(const std::string& folder) {

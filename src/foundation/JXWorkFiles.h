@@ -1,31 +1,44 @@
-// Names of the work files and folders a run makes beside its output and in the temporary
-// folder, and the removal of those a run left when it was killed or the machine went down.
-// Every name carries the id of the process that made it, so a later run tells the work of a
-// run that is gone from the work of one still running. Paths are UTF-8 byte texts; no state.
+// Work folders a run makes beside its output and in the temporary folder, and the removal of
+// those a run left when it was killed or the machine went down. Each work folder holds a
+// marker file that says it is this program's, and the run that made the folder holds a lock
+// on the marker for as long as the folder exists: a later run removes a folder only when it can
+// take that lock, so the work of a run that still goes on is kept, whatever process id it has
+// and in whatever container it runs. Paths are UTF-8 byte texts.
 #ifndef JX_FOUNDATION_JXWORKFILES_H
 #define JX_FOUNDATION_JXWORKFILES_H
 
 #include <string>
 
-// The start of the name of every work item for the output, with its folder: "FOLDER/." + the
+// The name of the marker file inside every work folder. Packages zipped from a work folder and
+// folder outputs made of one leave it out.
+extern const char* const kJXWorkFolderMarker;
+
+// The start of the name of every work folder for the output, with its folder: "FOLDER/." + the
 // output's name (cut at a character boundary to leave room) + ".jxwork-" + this process's id
-// + "-". The caller adds a unique ending of letters and digits (mkdtemp's XXXXXX, or random
-// letters), optionally followed by ".tmp".
+// + "-". mkdtemp's six letters and digits complete it.
 std::string JXWorkNameForOutput(const std::string& outputPath);
 
-// A new private folder (mode 0700) beside the output, named as above; empty when it cannot be
-// made (the error number is noted as a write error).
+// A new private folder (mode 0700) beside the output, named as above, with its marker locked;
+// empty when it cannot be made (the error number is noted as a write error). Thread-safe.
 std::string JXWorkFolderForOutput(const std::string& outputPath);
 
-// Removes the work items beside the output that a run which is gone left behind: entries
-// named exactly as above whose process id names no running process, owned by this user.
-// Folders are removed without following links; links and other kinds are left alone, and so
-// is everything of a run that still exists.
+// The same in the temporary folder: "FOLDER/vivizozovavari-" + this process's id + "-" + six
+// letters and digits. JXWorkTempFolderPrefix is the start of that name without the folder.
+std::string JXWorkTempFolderPrefix();
+std::string JXWorkTempFolderCreate(const std::string& folder);
+
+// Takes the marker out of a work folder that is about to become a folder output, and lets its
+// lock go. Until the folder is renamed no other run removes it: without its marker it is none
+// of theirs. False when the marker cannot be removed.
+bool JXWorkFolderUnmark(const std::string& folder);
+
+// Removes the work folders beside the output that a run which is over left behind: folders of
+// exactly the name form above, owned by this user, holding a marker of this program whose lock
+// is free. Links, files, other folders and everything of a run still going stay; nothing is
+// followed through a link.
 void JXWorkFilesRemoveStale(const std::string& outputPath);
 
-// The same for private folders in the temporary folder: the start of their names
-// ("vivizozovavari-" + this process's id + "-"), and the removal of the stale ones in folder.
-std::string JXWorkTempFolderPrefix();
+// The same for the work folders in the temporary folder.
 void JXWorkTempFoldersRemoveStale(const std::string& folder);
 
 #endif

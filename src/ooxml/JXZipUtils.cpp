@@ -1,6 +1,7 @@
 #include "ooxml/JXZipUtils.h"
 
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXWorkFiles.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -55,7 +56,9 @@ int addFolder(ZipContext* context, const char* folderPath, const char* entryPref
     int result = kJXZipOK;
     while (struct dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+        // The marker of the work folder being packed belongs to the run, not to the package.
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 ||
+            (depth == 0 && strcmp(name, kJXWorkFolderMarker) == 0)) {
             continue;
         }
         char fullPath[kPathBufferSize];
@@ -77,6 +80,9 @@ int addFolder(ZipContext* context, const char* folderPath, const char* entryPref
             break;
         }
         if (S_ISDIR(est.st_mode)) {
+            if (JXZipIsOwnFile(context->hz, est.st_dev, est.st_ino)) {
+                continue; // the work folder of the archive being written
+            }
             if (addFolder(context, fullPath, entryName, depth + 1) != kJXZipOK) {
                 noteFailure("cannot add the folder %s to the zip", entryName);
                 result = kJXZipErrFailed;
@@ -122,11 +128,11 @@ int _addFileToZip(ZipContext* context, const char* filePath, const char* entryNa
     return kJXZipOK;
 }
 
-int jx_zip_folder(const char* folderPath, const char* zipPath) {
-    return jx_zip_folder_under(folderPath, zipPath, "");
-}
+namespace {
 
-int jx_zip_folder_under(const char* folderPath, const char* zipPath, const char* topFolder) {
+// The folder packed into the zip; mayFinish, when given, decides whether it goes in place.
+int zipFolder(const char* folderPath, const char* zipPath, const char* topFolder,
+              bool (*mayFinish)(void*), void* context) {
     if (folderPath == nullptr || zipPath == nullptr || topFolder == nullptr) {
         noteFailure("null parameter in jx_zip_folder");
         return kJXZipErrArgs;
@@ -140,21 +146,40 @@ int jx_zip_folder_under(const char* folderPath, const char* zipPath, const char*
         noteFailure("%s is not a folder", folderPath);
         return kJXZipErrFailed;
     }
-    ZipContext context = {CreateZip(zipPath, nullptr)};
-    if (context.hz == nullptr) {
+    ZipContext zip = {CreateZip(zipPath, nullptr)};
+    if (zip.hz == nullptr) {
         noteFailure("cannot create the zip file %s", zipPath);
         return kJXZipErrFailed;
     }
-    if (_addFolderToZip(&context, folderPath, topFolder) != kJXZipOK) {
+    if (_addFolderToZip(&zip, folderPath, topFolder) != kJXZipOK) {
         noteFailure("cannot add %s to the zip", folderPath);
-        JXZipAbort(context.hz);
+        JXZipAbort(zip.hz);
         return kJXZipErrFailed;
     }
-    if (CloseZipZ(context.hz) != JXZipResult_OK) {
+    if (mayFinish != nullptr && !mayFinish(context)) {
+        JXZipAbort(zip.hz);
+        return kJXZipErrFailed;
+    }
+    if (CloseZipZ(zip.hz) != JXZipResult_OK) {
         noteFailure("cannot complete the zip file %s", zipPath);
         return kJXZipErrFailed;
     }
     return kJXZipOK;
+}
+
+} // namespace
+
+int jx_zip_folder(const char* folderPath, const char* zipPath) {
+    return jx_zip_folder_under(folderPath, zipPath, "");
+}
+
+int jx_zip_folder_under(const char* folderPath, const char* zipPath, const char* topFolder) {
+    return zipFolder(folderPath, zipPath, topFolder, nullptr, nullptr);
+}
+
+int jx_zip_folder_unless(const char* folderPath, const char* zipPath,
+                         bool (*mayFinish)(void* context), void* context) {
+    return zipFolder(folderPath, zipPath, "", mayFinish, context);
 }
 
 int jx_zip_files(const char* zipPath, const char** filePaths, int count) {

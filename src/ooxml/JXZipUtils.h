@@ -28,6 +28,11 @@ void JXZipSetThreadLimit(unsigned threads);
 int jx_zip_folder(const char* folderPath, const char* zipPath);
 // The same with every entry below one top folder, so unpacking makes that folder alone.
 int jx_zip_folder_under(const char* folderPath, const char* zipPath, const char* topFolder);
+// jx_zip_folder that asks mayFinish(context), once every file is packed, whether the archive
+// may go in place; when not, it is discarded and the result is kJXZipErrFailed, with no
+// failure noted. A run that can be stopped packs first and lets a stop win until then.
+int jx_zip_folder_unless(const char* folderPath, const char* zipPath,
+                         bool (*mayFinish)(void* context), void* context);
 // Each file under its bare name; null entries, missing and non-regular files are skipped
 // with a message. No file added is a failure.
 int jx_zip_files(const char* zipPath, const char** filePaths, int count);

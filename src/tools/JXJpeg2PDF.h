@@ -146,13 +146,16 @@ struct JXJpeg2PDFSkippedImage {
 // 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro. With
 // pageSizeFromImages the page is the largest image plus the margins. skipped, when not null,
 // receives the inputs that added no page (missing, not a regular file, not decodable, past the
-// page limit), in list order; when none did, the result is 0.
+// page limit), in list order. The PDF is written only when every input added its page and
+// skippedBefore (the images the caller already left out) is 0; otherwise the result is 0 and
+// errorInfo is empty, for the caller to name the missing images.
 int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int pageSizeFromImages,
                       JXPageOrientation orientation, JXScaleMethod scaleMethod,
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
                       double pageHeight, double pageMargin, const char* title, const char* author,
                       const char* keywords, const char* subject, const char* creator, long* stop,
-                      char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped = nullptr);
+                      char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped = nullptr,
+                      int skippedBefore = 0);
 
 // Size of the message buffers the facade hands in.
 const size_t JXJpeg2PDFErrorInfoSize = 1024;

@@ -1,7 +1,7 @@
 // The Images to PDF driver: reads each image, adds its page and writes the document.
 #include "foundation/JXOutputPath.h"
-#include "foundation/JXWorkFiles.h"
 #include "tools/JXJpeg2PDF.h"
+#include "tools/JXToolsStop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,30 +74,17 @@ int jpegColour(const JXJpegHeaderInfo& info) {
     return JXJpeg2PDFColourGray;
 }
 
-long readStop(long* stop) {
-    return stop ? __atomic_load_n(stop, __ATOMIC_ACQUIRE) : 0;
-}
-
-// Writes the document under a fresh name beside the output and renames it over the output,
-// so that a failure leaves any earlier file whole. Frees the document in every case.
+// Writes the document to a private file beside the output and renames it over the output, so
+// that a failure leaves any earlier file whole. Frees the document in every case.
 bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool* created) {
     *created = false;
     std::string temp;
-    int fd = -1;
-    const std::string start = JXWorkNameForOutput(outputFile);
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = start + std::to_string(attempt) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            JXFileNoteWriteError(errno);
-            break;
-        }
-    }
+    int fd = JXOutputTempFileOpen(outputFile, &temp);
     FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!f) {
         if (fd >= 0) {
             close(fd);
-            unlink(temp.c_str());
+            JXOutputTempFileDiscard(temp);
         }
         JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
         return false;
@@ -112,10 +99,8 @@ bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool*
         JXFileNoteWriteError(errno);
         written = false;
     }
-    ok = ok && written;
-    ok = ok && rename(temp.c_str(), outputFile) == 0;
-    if (!ok)
-        unlink(temp.c_str());
+    ok = ok && written && JXOutputFileCommit(temp, outputFile);
+    JXOutputTempFileDiscard(temp);
     return ok;
 }
 
@@ -253,7 +238,8 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
                       int pageWidthFromImage, int pageHeightFromImage, double pageWidth,
                       double pageHeight, double pageMargin, const char* title, const char* author,
                       const char* keywords, const char* subject, const char* creator, long* stop,
-                      char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped) {
+                      char* errorInfo, std::vector<JXJpeg2PDFSkippedImage>* skipped,
+                      int skippedBefore) {
     std::vector<JXJpeg2PDFSkippedImage> ignored;
     std::vector<JXJpeg2PDFSkippedImage>& missing = skipped ? *skipped : ignored;
     missing.clear();
@@ -324,7 +310,7 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
     }
 
     for (int i = 0; i < inputCount; ++i) {
-        if (readStop(stop) != 0) {
+        if (JXToolsStopRequested(stop)) {
             setError(errorInfo, "Error, We need cancel (%d / %d)....", i, inputCount);
             JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
             return 0;
@@ -344,6 +330,14 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
         if (document->pageCount == pagesBefore)
             missing.push_back({i, path, reason.empty() ? "no page was made of it" : reason});
     }
+    // A PDF without some of the pages asked for would pass for the whole one: nothing is
+    // written, and the caller names the images that are missing.
+    if (!missing.empty() || skippedBefore > 0) {
+        if (errorInfo)
+            errorInfo[0] = '\0';
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return 0;
+    }
     if (document->pageCount == 0) {
         setError(errorInfo, "No image could be added to the PDF.");
         JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
@@ -352,6 +346,11 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
 
     if (JXJpeg2PDF_EndDocument(document, date, title, author, keywords, subject, creator) == 0) {
         setError(errorInfo, "Can't create file '%s'. Aborted.", outputFile);
+        JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
+        return 0;
+    }
+    if (!JXToolsBeginSaving(stop)) {
+        setError(errorInfo, "Error, We need cancel (%d / %d)....", inputCount, inputCount);
         JXJpeg2PDF_GetFinalDocumentAndCleanup(document, nullptr);
         return 0;
     }

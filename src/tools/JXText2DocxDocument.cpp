@@ -12,6 +12,7 @@
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "ooxml/JXZipUtils.h"
 #include "tools/JXText2DocxPage.h"
+#include "tools/JXToolsStop.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -38,6 +39,11 @@ const char* textOf(JXObject* o) {
 
 void startPart(JXXMLFileWriter* w) {
     w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
+}
+
+// The packed document goes in place unless a stop came first.
+bool beginSaving(void* stop) {
+    return JXToolsBeginSaving(static_cast<long*>(stop));
 }
 
 } // namespace
@@ -313,7 +319,8 @@ bool JXText2DocxDocument::packetZipFileIfNeed(JXPDFInfo*) {
     }
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", savedWorkFolder->UTF8String()));
     if (good) {
-        good = jx_zip_folder(savedWorkFolder->UTF8String(), outputPath->UTF8String()) == kJXZipOK;
+        good = jx_zip_folder_unless(savedWorkFolder->UTF8String(), outputPath->UTF8String(),
+                                    beginSaving, stop) == kJXZipOK;
     }
     JXFileManagerDeleteItemS(savedWorkFolder);
     workFolderGone_ = true;

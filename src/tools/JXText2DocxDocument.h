@@ -36,7 +36,8 @@ public:
     int mergeDocumentPageTempFileInOrderIfReady();
     void writeDocumentEnd();
     // Writes the package parts and zips them into the output; info is not read. False when a
-    // part could not be written or the zip failed; the output is then left as it was.
+    // part could not be written, the zip failed or a stop came first (see stop); the output is
+    // then left as it was.
     bool packetZipFileIfNeed(JXPDFInfo* info);
     // False once any write of the document failed.
     bool isOk() const { return ok_; }
@@ -71,6 +72,9 @@ public:
     std::vector<JXDocxRelationship> relationships;
     JXArray* mediaArray = nullptr;
     JXArray* numberingArray = nullptr;
+    // The run's stop flag (as JXToolsStop.h describes), or null: a stop that comes before the
+    // packed document goes in place wins, one that comes later is too late.
+    long* stop = nullptr;
 
 private:
     JXArray* fragmentPathArray_ = nullptr; // body fragments beside the page files

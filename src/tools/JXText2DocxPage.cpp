@@ -1,16 +1,17 @@
 #include "tools/JXText2DocxPage.h"
 
 #include "fontmatch/JXPDFFontUtilities.h"
-#include "ooxml/JXPDFOpenXMLNameSpace.h"
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "foundation/jx_utf8.h"
+#include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXText2DocxUtilities.h"
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPageSection.h"
 #include "tools/JXText2DocxRun.h"
-#include "ooxml/JXText2DocxUtilities.h"
+#include "tools/JXToolsStop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,8 @@ const char* JXText2DocxPage::className() {
     return "JXText2DocxPage";
 }
 
-bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr, int columnCount) {
+bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr, int columnCount,
+                                      const long* stop) {
     pageSectionArray->release();
     pageSectionArray = new JXArray();
     auto* section = new JXText2DocxPageSection(sectProperty);
@@ -113,7 +115,9 @@ bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr
         size_t carry = 0; // bytes of a cut character kept for the next piece
         const JXRect frame = {{0, 0}, {1, 1}};
         bool firstPiece = true;
-        while (fgets(buffer + carry, (int)(sizeof(buffer) - carry), file) != nullptr) {
+        bool stopped = false;
+        while (!(stopped = JXToolsStopRequested(stop)) &&
+               fgets(buffer + carry, (int)(sizeof(buffer) - carry), file) != nullptr) {
             size_t n = carry + strlen(buffer + carry);
             // A byte-order mark is no text of the first line.
             if (firstPiece && n >= 3 && memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) {
@@ -146,7 +150,7 @@ bool JXText2DocxPage::processTextFile(char* path, JXDocx_RPr rPr, JXDocx_PPr pPr
             section->addParagraphToColumWithText(text, rPr, pPr, frame, 0);
             text->release();
         }
-        ok = ferror(file) == 0;
+        ok = ferror(file) == 0 && !stopped;
         fclose(file);
     }
     pageSectionArray->addObject(section);

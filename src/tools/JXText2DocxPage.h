@@ -3,10 +3,10 @@
 // sections. Used on one thread.
 #pragma once
 
-#include "ooxml/JXDocxValueTypes.h"
 #include "foundation/JXGeometry.h"
 #include "foundation/JXObject.h"
 #include "foundation/JXTransform.h"
+#include "ooxml/JXDocxValueTypes.h"
 
 class JXArray;
 class JXDictionary;
@@ -28,9 +28,10 @@ public:
 
     // Reads the UTF-8 text at the path into one section of columnCount columns, one paragraph
     // per line; a line longer than the read buffer is split on a character boundary. A file
-    // that cannot be opened leaves the section empty. False when reading failed midway.
+    // that cannot be opened leaves the section empty. False when reading failed midway, or
+    // when stop (read before each line, as JXToolsStopRequested does) asked to stop.
     bool processTextFile(char* path, JXDocx_RPr runProperties, JXDocx_PPr paragraphProperties,
-                         int columnCount);
+                         int columnCount, const long* stop = nullptr);
     JXText2DocxPage* writePageBegin() { return this; }
     JXText2DocxPage* writePageEnd() { return this; }
     void writePageWithXMLWriter(JXXMLFileWriter* writer);

@@ -1,9 +1,11 @@
 #include "tools/JXToolsImageToPDF.h"
 
+#include "foundation/JXFileManager.h"
 #include "foundation/JXWorkFiles.h"
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "tools/JXJpeg2PDF.h"
+#include "tools/JXToolsStop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,37 +35,28 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-// A folder only this process can enter (mkdtemp makes it 0700), so re-encoded copies never
-// land beside the user's inputs; removed with its files when the run ends, on every path.
+// A work folder in the temporary folder that only this process can enter (mode 0700), so
+// re-encoded copies never land beside the user's inputs; removed with its files when the run
+// ends, on every path, and by a later run once this one is over.
 class PrivateTempFolder {
 public:
     ~PrivateTempFolder() {
-        for (const std::string& f : m_files)
-            unlink(f.c_str());
         if (!m_dir.empty())
-            rmdir(m_dir.c_str());
+            JXFileManagerDeleteItem(m_dir.c_str());
     }
     // Path for the n-th file, or "" when the folder cannot be made.
     std::string fileFor(int n) {
         if (m_dir.empty()) {
             const char* base = getenv("TMPDIR");
-            // Named with the process id, so a later run removes it when this one is killed.
-            std::string templ = std::string(base && *base ? base : "/tmp") + "/" +
-                                JXWorkTempFolderPrefix() + "XXXXXX";
-            std::vector<char> buf(templ.begin(), templ.end());
-            buf.push_back('\0');
-            if (!mkdtemp(buf.data()))
+            m_dir = JXWorkTempFolderCreate(base && *base ? base : "/tmp");
+            if (m_dir.empty())
                 return "";
-            m_dir = buf.data();
         }
-        std::string path = m_dir + "/" + std::to_string(n) + "-Image2JPEG.jpeg";
-        m_files.push_back(path);
-        return path;
+        return m_dir + "/" + std::to_string(n) + "-Image2JPEG.jpeg";
     }
 
 private:
     std::string m_dir;
-    std::vector<std::string> m_files;
 };
 
 // Loads the image, lays what is transparent onto white paper and saves it as a JPEG: the JPEG
@@ -108,8 +101,8 @@ bool startsLikeJpeg(const char* path) {
 // One line naming every skipped input and why, cut at a whole entry to fit the message buffer.
 std::string skippedMessage(const std::vector<JXJpeg2PDFSkippedImage>& skipped, bool anyPage,
                            int inputCount) {
-    std::string line = anyPage ? "The PDF was written without " + std::to_string(skipped.size()) +
-                                     " of " + std::to_string(inputCount) + " images: "
+    std::string line = anyPage ? "No PDF was written: " + std::to_string(skipped.size()) + " of " +
+                                     std::to_string(inputCount) + " images cannot be used: "
                                : "No page could be made of the images: ";
     for (size_t i = 0; i < skipped.size(); ++i) {
         const std::string separator = i > 0 ? "; " : "";
@@ -148,6 +141,13 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
     std::vector<int> acceptedInput; // the input each accepted path stands for
     std::vector<JXJpeg2PDFSkippedImage> skipped;
     for (int i = 0; inputFiles && i < inputCount; ++i) {
+        // Decoding a folder of large pictures takes a while: a stop is looked for before each.
+        if (JXToolsStopRequested(stop)) {
+            if (errorInfo)
+                snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "Error, We need cancel (%d / %d)....",
+                         i, inputCount);
+            return 0;
+        }
         const char* path = inputFiles[i];
         if (!path || strlen(path) < 4)
             continue;
@@ -177,8 +177,8 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
                 continue;
             }
         }
-        // Types the folder scan offers but the loader cannot decode (.gif, .ico) cost their
-        // page only.
+        // Types the folder scan offers but the loader cannot decode (.gif, .ico) are named with
+        // the others that cannot be used.
         skipped.push_back({i, path, reason});
     }
     if (accepted.empty() && !skipped.empty()) {
@@ -191,29 +191,35 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
     for (std::string& p : accepted)
         list.push_back(&p[0]);
     std::vector<JXJpeg2PDFSkippedImage> skippedLater;
+    char writerError[JXJpeg2PDFErrorInfoSize] = {0};
     int written = JXJpeg2PDFConvert(
         list.empty() ? nullptr : list.data(), static_cast<int>(list.size()), outputFile,
         pageSizeFromImages, orientation, scaleMethod, pageWidthFromImage, pageHeightFromImage,
         pageWidth, pageHeight, pageMargin, title, author, keywords, subject, creator, stop,
-        errorInfo, &skippedLater);
+        writerError, &skippedLater, static_cast<int>(skipped.size()));
+    if (written == 1)
+        return 1;
     // The writer names the copies it was given: the user knows the inputs.
     for (JXJpeg2PDFSkippedImage& s : skippedLater) {
         s.index = acceptedInput[static_cast<size_t>(s.index)];
         s.path = inputFiles[s.index];
         skipped.push_back(s);
     }
+    // A failure of the writer's own, or images that cannot be used: no PDF either way.
+    if (writerError[0] != '\0' || skipped.empty()) {
+        if (errorInfo)
+            snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "%s", writerError);
+        return 0;
+    }
     std::sort(skipped.begin(), skipped.end(),
               [](const JXJpeg2PDFSkippedImage& a, const JXJpeg2PDFSkippedImage& b) {
                   return a.index < b.index;
               });
-    const bool noPage = written == 0 && !list.empty() && skippedLater.size() == list.size();
-    if (written != 1 && !noPage)
-        return written;
     if (skippedCount)
         *skippedCount = static_cast<int>(skipped.size());
-    // A document with missing pages is not a full success: the caller says so, in one line.
-    if (!skipped.empty() && errorInfo)
+    const bool anyPage = skippedLater.size() < accepted.size();
+    if (errorInfo)
         snprintf(errorInfo, JXJpeg2PDFErrorInfoSize, "%s",
-                 skippedMessage(skipped, !noPage, inputCount).c_str());
-    return written;
+                 skippedMessage(skipped, anyPage, inputCount).c_str());
+    return 0;
 }

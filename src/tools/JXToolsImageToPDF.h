@@ -26,14 +26,15 @@ public:
     // Writes one page per image of inputFiles into outputFile. JPEG data named .jpg/.jpeg is
     // embedded unchanged and shown as its Exif orientation asks; every other input is decoded,
     // laid onto white where it is transparent and re-encoded as JPEG in a private temporary
-    // folder that is removed before returning. An input that is not a regular file, or cannot
-    // be read or decoded, is skipped; the run fails only when no page was added, when stopped
-    // or when the PDF cannot be written. Nothing is printed but the writer's page-limit line.
-    // Returns 1 when the PDF was written, else 0 with a message in errorInfo (when not null, a
-    // caller buffer of at least 1024 bytes). An existing outputFile survives any failure. When
-    // inputs were skipped, skippedCount (when not null) receives their number and errorInfo one
-    // line naming each with its reason, cut to the buffer at a whole entry.
-    // stop is read atomically before each image; non-zero cancels. Sizes are in inches.
+    // folder that is removed before returning. The PDF is written only when every input makes
+    // its page: an input that is not a regular file, or cannot be read or decoded, fails the
+    // run, and so do a stop and a PDF that cannot be written. Nothing is printed but the
+    // writer's page-limit line. Returns 1 when the PDF was written, else 0 with a message in
+    // errorInfo (when not null, a caller buffer of at least 1024 bytes). An existing
+    // outputFile survives any failure. When inputs cannot be used, skippedCount (when not
+    // null) receives their number and errorInfo one line naming each with its reason, cut to
+    // the buffer at a whole entry. stop (null, or a flag as JXToolsStop.h describes) is read
+    // before each image; once the PDF is being written the run completes. Sizes are in inches.
     static int ConvertImages2PDFPro(char** inputFiles, int inputCount, char* outputFile,
                                     bool pageSizeFromImages, double pageWidth, double pageHeight,
                                     double pageMargin, JXPageOrientation orientation,

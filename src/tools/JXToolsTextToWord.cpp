@@ -8,6 +8,7 @@
 #include "ooxml/JXText2DocxUtilities.h"
 #include "tools/JXText2DocxDocument.h"
 #include "tools/JXText2DocxPage.h"
+#include "tools/JXToolsStop.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,7 @@ struct TempFolderGuard {
 int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool, double pageWidth,
                                          double pageHeight, double pageMargin, bool landscape,
                                          char* textFontName, float textFontSize, int columnCount,
-                                         long*, char* errorInfo) {
+                                         long* stop, char* errorInfo) {
     if (inputFile == nullptr || inputFile[0] == '\0' || jx_access_utf8(inputFile, 0) != 0) {
         setError(errorInfo, "error, no input file");
         return 0;
@@ -123,16 +124,31 @@ int JXToolsTextToWord::ConvertTextToWord(char* inputFile, char* outputFile, bool
     JXDocx_PPr pPr = JXText2DocxUtilities::defaultPProperty();
     pPr.jc = JXDocx_PPr_JC_Left;
 
-    bool ok = page->processTextFile(const_cast<char*>(workingPath.c_str()), rPr, pPr, columnCount);
-
-    document->writeDocumentPage2TempFile(page);
-    document->mergeDocumentPageTempFileInOrderIfReady();
-    document->writeDocumentEnd();
-    ok = ok && document->isOk();
+    bool ok =
+        page->processTextFile(const_cast<char*>(workingPath.c_str()), rPr, pPr, columnCount, stop);
+    // A long text takes seconds to merge and to pack: a stop is looked for between the steps,
+    // and wins until the package is about to go in place.
+    bool stopped = JXToolsStopRequested(stop);
+    if (!stopped) {
+        document->writeDocumentPage2TempFile(page);
+        stopped = JXToolsStopRequested(stop);
+    }
+    if (!stopped) {
+        document->mergeDocumentPageTempFileInOrderIfReady();
+        document->writeDocumentEnd();
+        stopped = JXToolsStopRequested(stop);
+    }
+    ok = ok && !stopped && document->isOk();
     // A failed write must not replace the user's file with a damaged package.
+    document->stop = stop;
     ok = ok && document->packetZipFileIfNeed(nullptr);
+    stopped = stopped || JXToolsStopRequested(stop);
     page->release();
     document->release();
+    if (stopped) {
+        setError(errorInfo, "Conversion has been canceled.");
+        return 0;
+    }
     if (!ok) {
         setError(errorInfo, "Error, can't write the Word document.");
         return 0;

@@ -8,10 +8,13 @@ public:
     ~JXToolsTextToWord() = default;
 
     // Sizes are in points; the margin applies to every side when above 0; font name null or
-    // empty keeps the default. pageSizeAuto and stop are not read. 1 when the docx was
-    // written; 0 with a message in errorInfo (1024 bytes, may be null) otherwise, and then an
-    // existing file at outputFile is left as it was. Temporary files live in a private
-    // temporary folder that is removed before returning. Calls may run on several threads.
+    // empty keeps the default. pageSizeAuto is not read. stop (null, or a flag as
+    // JXToolsStop.h describes) is read before each line of the text and between the steps
+    // that follow; once the packed document is about to go in place the run completes. 1 when the
+    // docx was written; 0 with a message in errorInfo (1024 bytes, may be null) otherwise
+    // ("Conversion has been canceled." when stopped), and then an existing file at outputFile is
+    // left as it was. Temporary files live in a private temporary folder that is removed before
+    // returning. Calls may run on several threads.
     static int ConvertTextToWord(char* inputFile, char* outputFile, bool pageSizeAuto,
                                  double pageWidth, double pageHeight, double pageMargin,
                                  bool landscape, char* textFontName, float textFontSize,

@@ -3,6 +3,7 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXFileManager.h"
 #include "foundation/JXHTMLFileWriter.h"
+#include "foundation/JXOutputPath.h"
 #include "foundation/JXPageFragments.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
@@ -633,9 +634,9 @@ bool JXDocxDocument::packetZipFileIfNeed(JXPDFInfo* info) {
             textWriter = nullptr;
         }
         deletePageFiles();
-        good = good &&
-               JXFileManagerMoveItemS(_JXString("%s/output.txt", savedWorkFolder->UTF8String()),
-                                      savedFilePath);
+        good =
+            good && JXOutputFileCommit(std::string(savedWorkFolder->UTF8String()) + "/output.txt",
+                                       savedFilePath->UTF8String());
     } else if (outputKind == JXDocxOutputKind_Html) {
         good = good && packetZipFileIfNeed_HTML(info);
     } else {

@@ -1,6 +1,7 @@
 // The program as a script runs it: every slip is an error with one line that names the file,
 // exit status 1, the input unchanged and nothing left behind; one overwrite rule for every
 // output.
+#include "image/ImageSavers.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
 
@@ -40,6 +41,16 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         {{"-a", v, "-i", "in.pdf", "-f", "txt", "-o", "-"},
          "-o - (standard output) is not supported",
          ""},
+        // links that lead to the program itself and to what standard output was sent to
+        {{"-a", v, "-i", "in.pdf", "-o", "me.txt"},
+         "me.txt leads to /proc/self/exe, a device or system file; it is not written",
+         "proc"},
+        {{"-a", v, "-i", "in.pdf", "-o", "out.txt"}, "out.txt leads to /proc/self/fd/1", "proc"},
+        {{"-a", t2w, "-i", "in.pdf", "-o", "me.docx"}, "me.docx leads to /proc/self/exe", "proc"},
+        {{"-a", v, "-i", "in.pdf", "-f", "html", "-o", "own.html/"},
+         "the output own.html/ ends in a slash; name the output without it",
+         ""},
+        {{"-a", v, "-i", "in.pdf", "-o", "own.csv/"}, "the output own.csv/ ends in a slash", ""},
         {{"-a", v, "-i", "in.pdf", "-o", "x.htm"}, "the output x.htm ends in .htm, no format", ""},
         {{"-a", v, "-i", "in.pdf", "-o", "x.doc"}, "the output x.doc ends in .doc, no format", ""},
         {{"-a", v, "-i", "in.pdf", "-o", "x"}, "the output x has no suffix naming a format", ""},
@@ -143,6 +154,11 @@ TEST(SafeOutput, SlipsAreErrorsThatNameTheFileAndTouchNothing) {
         if (prepare == "link") {
             ASSERT_EQ(symlink("in.pdf", (s.run + "/alias.docx").c_str()), 0);
         }
+        if (prepare == "proc") {
+            for (const char* name : {"me.txt", "me.docx"})
+                ASSERT_EQ(symlink("/proc/self/exe", (s.run + "/" + name).c_str()), 0);
+            ASSERT_EQ(symlink("/proc/self/fd/1", (s.run + "/out.txt").c_str()), 0);
+        }
         if (prepare == "empty")
             writeFile(s.run + "/empty.pdf", "");
         if (prepare == "text")
@@ -227,6 +243,51 @@ TEST(SafeOutput, OneOverwriteRuleForEveryFormat) {
         for (size_t at = 0; at < entries.size(); at = entries.find('\n', at) + 1)
             EXPECT_EQ(entries.compare(at, 7, "z.html/"), 0) << entries.substr(at, 40);
     }
+}
+
+// A replaced output keeps the mode of the one it replaces, so the text of a decrypted PDF kept
+// private stays private; a new one gets what the umask allows. Every format, folders too.
+TEST(SafeOutput, ReplacedOutputsKeepTheirMode) {
+    SKIP_WITHOUT_PROGRAM();
+    Scene s;
+    writeFile(s.run + "/notes.txt", "A line.\n");
+    mkdir((s.run + "/imgs").c_str(), 0755);
+    std::vector<unsigned char> pixels(8 * 8 * 3, 60);
+    ASSERT_EQ(jpeg_utils_save_buffer_to_jpeg((s.run + "/imgs/a.jpg").c_str(), pixels.data(), 8, 8,
+                                             90, JXImagePixelFormatRGB),
+              1);
+    struct Case {
+        std::vector<std::string> args;
+        const char* output;
+        bool folder;
+    } cases[] = {
+        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.docx"}, "a.docx", false},
+        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.txt"}, "a.txt", false},
+        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.pptx"}, "a.pptx", false},
+        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.xlsx"}, "a.xlsx", false},
+        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.html"}, "a.html", true},
+        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "a.csv"}, "a.csv", true},
+        {{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", "z.html", "-z"}, "z.html.zip", false},
+        {{"-a", "Text2Word", "-i", "notes.txt", "-o", "t.docx"}, "t.docx", false},
+        {{"-a", "Images2PDF", "-i", "imgs", "-o", "i.pdf"}, "i.pdf", false},
+    };
+    auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? (unsigned)(st.st_mode & 0777) : 01000u;
+    };
+    mode_t saved = umask(027);
+    for (const Case& c : cases) {
+        std::string path = s.run + "/" + c.output;
+        Result r = s.go(c.args);
+        ASSERT_EQ(r.status, 0) << c.output << "\n" << r.err;
+        EXPECT_EQ(modeOf(path), c.folder ? 0750u : 0640u) << c.output;
+        ASSERT_EQ(chmod(path.c_str(), c.folder ? 0700 : 0600), 0);
+        r = s.go(c.args);
+        ASSERT_EQ(r.status, 0) << c.output << "\n" << r.err;
+        EXPECT_EQ(modeOf(path), c.folder ? 0700u : 0600u) << c.output;
+    }
+    umask(saved);
+    EXPECT_TRUE(listing(s.tmp).empty());
 }
 
 // Revision 6 (AES-256) files are refused with their own message; a wrong and a missing password

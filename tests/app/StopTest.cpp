@@ -46,6 +46,97 @@ TEST(Stop, SignalsStopTheRunAndLeaveNothing) {
     }
 }
 
+namespace {
+
+// A text long enough that laying it out takes the run well past its start.
+std::string longText(int lines = 100000) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "Line " + std::to_string(i) + " of a long text that Text2Word lays out.\n";
+    return text;
+}
+
+} // namespace
+
+// The creation modes stop as the PDF mode does: a signal once the run has started ends it with
+// 128 + the signal and one line, the earlier output as it was, nothing beside it and nothing in
+// TMPDIR.
+TEST(Stop, CreationModesStopToo) {
+    SKIP_WITHOUT_PROGRAM();
+    std::string text = longText();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct Case {
+            std::vector<std::string> args;
+            const char* output;
+            const char* input;
+        } cases[] = {
+            {{"-a", "Text2Word", "-i", "long.txt", "-o", "out.docx"}, "out.docx", "long.txt"},
+            {{"-a", "Images2PDF", "-i", "imgs", "-o", "out.pdf"}, "out.pdf", "imgs"},
+        };
+        for (const Case& c : cases) {
+            Scene s;
+            writeFile(s.run + "/long.txt", text);
+            // Enough that the run is still at them when the signal comes, on a busy machine too.
+            writeNoisyImages(s.run + "/imgs", 120);
+            writeFile(s.run + "/" + c.output, "the earlier output");
+            std::vector<std::string> before = listing(s.run);
+            RunOptions stop;
+            stop.signal = sig;
+            stop.signalWhen = "The converter has started.";
+            Result r = s.go(c.args, stop);
+            std::string what = c.args[1] + " " + std::to_string(sig);
+            EXPECT_EQ(r.status, 128 + sig) << what << "\n" << r.err;
+            EXPECT_NE(
+                r.err.find(std::string(c.input) + ": stopped by signal " + std::to_string(sig)),
+                std::string::npos)
+                << what << "\n"
+                << r.err;
+            EXPECT_EQ(lineCount(r.err), 1u) << what << "\n" << r.err;
+            EXPECT_EQ(readFile(s.run + "/" + c.output), "the earlier output") << what;
+            EXPECT_EQ(listing(s.run), before) << what;
+            EXPECT_TRUE(listing(s.tmp).empty()) << what;
+        }
+    }
+}
+
+// A signal the run was started with ignored stays ignored: under nohup a hang-up, in a
+// script's background job an interrupt, leaves the run to complete and write its output.
+TEST(Stop, IgnoredSignalsStayIgnored) {
+    SKIP_WITHOUT_PROGRAM();
+    std::string longPDF = makeLongPDF(6);
+    std::string text = longText(20000);
+    for (int sig : {SIGHUP, SIGINT}) {
+        struct Case {
+            std::vector<std::string> args;
+            const char* output;
+            const char* when;
+        } cases[] = {
+            {{"-a", "VAD2Ivivi", "-i", "long.pdf", "-o", "out.docx", "-t", "2"},
+             "out.docx",
+             "The conversion progress:"},
+            {{"-a", "Text2Word", "-i", "long.txt", "-o", "out.docx"},
+             "out.docx",
+             "The converter has started."},
+        };
+        for (const Case& c : cases) {
+            Scene s;
+            writeFile(s.run + "/long.pdf", longPDF);
+            writeFile(s.run + "/long.txt", text);
+            RunOptions nohup;
+            nohup.ignored = sig;
+            nohup.signal = sig;
+            nohup.signalWhen = c.when;
+            Result r = s.go(c.args, nohup);
+            std::string what = c.args[1] + " " + std::to_string(sig);
+            EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+            EXPECT_EQ(r.err, "") << what;
+            EXPECT_NE(r.out.find("Successfully converted!"), std::string::npos) << what;
+            EXPECT_EQ(readFile(s.run + "/" + c.output).compare(0, 2, "PK"), 0) << what;
+            EXPECT_TRUE(listing(s.tmp).empty()) << what;
+        }
+    }
+}
+
 // A signal that comes once the output is being saved is too late to stop the run: the new
 // output goes in place and the status says the run succeeded, never a new output with a
 // failure status.

@@ -1,9 +1,15 @@
-// What the user did not name is never lost: the input images, folders that only look like an
-// earlier output, files the user put into one, and the work of a run that still exists.
+// What the user did not name is never lost: the input images, an earlier PDF when images are
+// missing, folders that only look like an earlier output, files the user put into one, and the
+// work of a run that still goes on, in whatever container.
+#include "foundation/JXWorkFiles.h"
 #include "image/ImageSavers.h"
 #include "support/ProgramRun.h"
 #include "testsupport/Files.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -104,6 +110,22 @@ TEST(UserFiles, FoldersWithTheUsersFilesAreLeftAlone) {
             if (c.userFile && c.folder == own)
                 unlink((folder + "/" + c.userFile).c_str());
         }
+        // A marker alone, copied from a real output or with no entries, makes no folder one
+        // of the program's.
+        for (const std::string& marker : {std::string(), realMarker}) {
+            std::string alone = std::string(marker.empty() ? "empty" : "copied") + "." + format;
+            mkdir((s.run + "/" + alone).c_str(), 0755);
+            writeFile(s.run + "/" + alone + "/.vivizozovavari-output", marker);
+            Result r = s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", alone});
+            EXPECT_EQ(r.status, 1) << alone << "\n" << r.err;
+            EXPECT_NE(r.err.find(alone + " is a folder this program did not write"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+            EXPECT_EQ(listing(s.run + "/" + alone),
+                      std::vector<std::string>{".vivizozovavari-output"});
+            EXPECT_EQ(readFile(s.run + "/" + alone + "/.vivizozovavari-output"), marker);
+        }
         // An output the program wrote and nobody touched is replaced.
         std::string fresh = std::string("fresh.") + format;
         ASSERT_EQ(s.go({"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", fresh}).status, 0);
@@ -113,29 +135,84 @@ TEST(UserFiles, FoldersWithTheUsersFilesAreLeftAlone) {
     }
 }
 
-// Work files that a killed run left beside the output (a work folder, a zip being written) are
-// removed by the next run over that output; those of a run that still exists, links and the
-// user's files that merely look alike stay.
+namespace {
+
+// Work folders made the way a run makes them, by a process that then ends without removing
+// them, as a killed run does.
+void leaveWorkOfAKilledRun(const std::string& output, const std::string& tmp) {
+    pid_t child = fork();
+    if (child == 0) {
+        std::string work = JXWorkFolderForOutput(output);
+        std::string temp = JXWorkTempFolderCreate(tmp);
+        writeFile(work + "/word.xml", "left by a killed run");
+        _exit(work.empty() || temp.empty() ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(status, 0);
+}
+
+// A run that goes on in another container: its work folders carry a process id that names
+// no process here, and it holds their locks until the pipe's other end is closed.
+struct RunElsewhere {
+    pid_t child = -1;
+    int release = -1;
+    RunElsewhere(const std::string& output, const std::string& tmp, const std::string& id) {
+        int ready[2], hold[2];
+        if (pipe(ready) != 0 || pipe(hold) != 0)
+            return;
+        child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(hold[1]);
+            std::string work = JXWorkFolderForOutput(output);
+            std::string temp = JXWorkTempFolderCreate(tmp);
+            std::string start = JXWorkNameForOutput(output);
+            std::string elsewhere = start.substr(0, start.rfind('-', start.size() - 2) + 1);
+            bool ok =
+                !work.empty() && !temp.empty() &&
+                rename(work.c_str(), (elsewhere + id + "-Zz9yX8").c_str()) == 0 &&
+                rename(temp.c_str(), (tmp + "/vivizozovavari-" + id + "-Zz9yX8").c_str()) == 0;
+            writeFile(elsewhere + id + "-Zz9yX8/word.xml", "a running conversion's");
+            char c = ok ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1 || read(hold[0], &c, 1) < 0)
+                _exit(1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(hold[0]);
+        release = hold[1];
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1 || c != 'y')
+            ADD_FAILURE() << "the other run did not start";
+        close(ready[0]);
+    }
+    ~RunElsewhere() {
+        close(release);
+        waitpid(child, nullptr, 0);
+    }
+};
+
+} // namespace
+
+// Work folders that a killed run left beside the output and in TMPDIR are removed by the next
+// run over that output. Kept are the work of a run still going on, even with a process id
+// that names no process here (a run in another container), and everything that only looks
+// alike: the user's folders and files of such names, without the program's locked marker, and
+// links.
 TEST(UserFiles, StaleWorkOfAGoneRunIsRemovedAndALiveRunsKept) {
     SKIP_WITHOUT_PROGRAM();
-    pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    ASSERT_GT(gone, 0);
-    waitpid(gone, nullptr, 0);
-    const std::string dead = std::to_string(gone), live = std::to_string(getpid());
-    for (const char* name : {"out.docx", "out.html", "out.pdf"}) {
+    const std::string elsewhere = "2147483647";
+    for (const char* name : {"out.docx", "out.html", "out.pdf", "notes.docx"}) {
         Scene s;
-        std::string start = s.run + "/." + name + ".jxwork-";
-        mkdir((start + dead + "-Ab3dE9").c_str(), 0700);
-        writeFile(start + dead + "-Ab3dE9/word.xml", "left by a killed run");
-        writeFile(start + dead + "-k2J8mQ0z.tmp", "a zip being written");
-        mkdir((start + live + "-Zz9yX8").c_str(), 0700);
-        writeFile(start + live + "-Zz9yX8/word.xml", "a running conversion's");
-        writeFile(start + "notes", "the user's");
-        ASSERT_EQ(symlink("in.pdf", (start + dead + "-link00").c_str()), 0);
-        std::string tmpDead = s.tmp + "/vivizozovavari-" + dead + "-q1w2e3";
-        mkdir(tmpDead.c_str(), 0700);
+        leaveWorkOfAKilledRun(s.run + "/" + name, s.tmp);
+        RunElsewhere live(s.run + "/" + name, s.tmp, elsewhere);
+        std::string start = s.run + "/." + name + ".jxwork-" + elsewhere + "-";
+        mkdir((start + "mynote").c_str(), 0700);
+        writeFile(start + "mynote/notes.txt", "the user's");
+        mkdir((start + "mynotes").c_str(), 0700);
+        writeFile(s.tmp + "/vivizozovavari-" + elsewhere + "-userfile", "the user's");
+        ASSERT_EQ(symlink("in.pdf", (start + "link00").c_str()), 0);
         std::vector<std::string> args{"-a", "VAD2Ivivi", "-i", "in.pdf", "-o", name};
         if (name == std::string("out.pdf")) {
             mkdir((s.run + "/imgs").c_str(), 0755);
@@ -144,6 +221,9 @@ TEST(UserFiles, StaleWorkOfAGoneRunIsRemovedAndALiveRunsKept) {
                                                      8, 8, 90, JXImagePixelFormatRGB),
                       1);
             args = {"-a", "Images2PDF", "-i", "imgs", "-o", name};
+        } else if (name == std::string("notes.docx")) {
+            writeFile(s.run + "/notes.txt", "A line.\n");
+            args = {"-a", "Text2Word", "-i", "notes.txt", "-o", name};
         }
         Result r = s.go(args);
         ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
@@ -152,9 +232,150 @@ TEST(UserFiles, StaleWorkOfAGoneRunIsRemovedAndALiveRunsKept) {
         for (const std::string& entry : listing(s.run))
             if (entry.compare(0, hidden.size(), hidden) == 0)
                 left.push_back(entry.substr(hidden.size()));
-        EXPECT_EQ(left, sorted({dead + "-link00", live + "-Zz9yX8", "notes"})) << name;
-        EXPECT_EQ(readFile(start + live + "-Zz9yX8/word.xml"), "a running conversion's");
+        EXPECT_EQ(left, sorted({elsewhere + "-Zz9yX8", elsewhere + "-link00", elsewhere + "-mynote",
+                                elsewhere + "-mynotes"}))
+            << name;
+        EXPECT_EQ(readFile(start + "Zz9yX8/word.xml"), "a running conversion's");
+        EXPECT_EQ(readFile(start + "mynote/notes.txt"), "the user's");
         // The creation modes clear their kind in the temporary folder too.
-        EXPECT_EQ(access(tmpDead.c_str(), F_OK) == 0, name != std::string("out.pdf")) << name;
+        bool creation = args[1] != "VAD2Ivivi";
+        std::vector<std::string> temp = listing(s.tmp);
+        EXPECT_EQ(temp.size(), creation ? 2u : 3u) << name;
+        EXPECT_EQ(readFile(s.tmp + "/vivizozovavari-" + elsewhere + "-userfile"), "the user's");
+        EXPECT_TRUE(isDirectory(s.tmp + "/vivizozovavari-" + elsewhere + "-Zz9yX8")) << name;
     }
+}
+
+// Images2PDF writes the PDF only when every image of the folder makes its page: with images it
+// cannot use, the run fails with one line naming them and the earlier PDF stays as it was.
+TEST(UserFiles, Images2PDFWritesNothingWithoutEveryImage) {
+    SKIP_WITHOUT_PROGRAM();
+    Scene s;
+    std::string imgs = s.run + "/imgs";
+    mkdir(imgs.c_str(), 0755);
+    std::vector<unsigned char> pixels(20 * 20 * 3, 90);
+    ASSERT_EQ(jpeg_utils_save_buffer_to_jpeg((imgs + "/a.jpg").c_str(), pixels.data(), 20, 20, 90,
+                                             JXImagePixelFormatRGB),
+              1);
+    writeFile(imgs + "/b.png", "not a picture");
+    writeFile(imgs + "/c.jpg", "");
+    writeFile(imgs + "/d.gif", "GIF89a");
+    const std::string earlier = makePDF(6);
+    writeFile(s.run + "/keep.pdf", earlier);
+    std::vector<std::string> before = listing(s.run);
+    Result r = s.go({"-a", "Images2PDF", "-i", "imgs", "-o", "keep.pdf"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("No PDF was written: 3 of 4 images cannot be used: imgs/b.png ("),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_EQ(readFile(s.run + "/keep.pdf"), earlier);
+    EXPECT_EQ(listing(s.run), before);
+    EXPECT_TRUE(listing(s.tmp).empty());
+    // With the images it cannot use gone, the PDF is written, one page per image.
+    for (const char* bad : {"b.png", "c.jpg", "d.gif"})
+        unlink((imgs + "/" + bad).c_str());
+    r = s.go({"-a", "Images2PDF", "-i", "imgs", "-o", "keep.pdf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(s.run + "/keep.pdf").find("/Count 1>>"), std::string::npos);
+    EXPECT_EQ(listing(s.run), before);
+    EXPECT_TRUE(listing(s.tmp).empty());
+}
+
+namespace {
+
+// The unshare command that starts a program in a new process-id namespace on this machine
+// (as root, or in a user namespace of its own), or an empty list where none is allowed.
+std::vector<std::string> unshareCommand() {
+    if (access("/usr/bin/unshare", X_OK) != 0)
+        return {};
+    for (bool user : {false, true}) {
+        std::vector<std::string> command{"/usr/bin/unshare"};
+        if (user) {
+            command.push_back("--user");
+            command.push_back("--map-root-user");
+        }
+        for (const char* o : {"--pid", "--fork", "--mount-proc"})
+            command.push_back(o);
+        std::string line;
+        for (const std::string& part : command)
+            line += part + " ";
+        if (system((line + "/bin/true >/dev/null 2>&1").c_str()) == 0)
+            return command;
+    }
+    return {};
+}
+
+// A process id that names no process here.
+long freeProcessId() {
+    for (long id = 200000; id < 4000000; id += 7919)
+        if (kill((pid_t)id, 0) != 0 && errno == ESRCH)
+            return id;
+    return 0;
+}
+
+} // namespace
+
+// An Images2PDF run in another process-id namespace (a container) keeps its work folder in a
+// TMPDIR it shares with a Text2Word run started outside: that folder's process id names no
+// process outside, but the run holds its lock, so the other run leaves it and both succeed.
+TEST(UserFiles, ARunInAnotherContainerKeepsItsWork) {
+    SKIP_WITHOUT_PROGRAM();
+    std::vector<std::string> command = unshareCommand();
+    if (command.empty())
+        GTEST_SKIP() << "no new process-id namespace allowed here";
+    long id = freeProcessId();
+    ASSERT_GT(id, 0);
+    Scene s;
+    writeNoisyImages(s.run + "/imgs", 40);
+    writeFile(s.run + "/notes.txt", "A line.\n");
+    // Inside, the shell sets the next process id to one that names no process outside and
+    // starts the run as its child.
+    for (const std::string& part : std::vector<std::string>{
+             "/bin/sh", "-c", "echo $1 > /proc/sys/kernel/ns_last_pid; shift; \"$@\"; exit $?",
+             "sh", std::to_string(id - 1), kProgram, "-a", "Images2PDF", "-i", "imgs", "-o",
+             "many.pdf"})
+        command.push_back(part);
+    pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        int out = open((s.root.file("many.out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (chdir(s.run.c_str()) != 0)
+            _exit(126);
+        setenv("TMPDIR", s.tmp.c_str(), 1);
+        std::vector<char*> argv;
+        for (std::string& part : command)
+            argv.push_back(&part[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    setpgid(child, child);
+    // Held still once its work folder is there, while the other run starts and ends.
+    bool seen = false;
+    int status = -1;
+    for (int waited = 0; !seen && waited < 120000; ++waited) {
+        seen = !listing(s.tmp).empty();
+        if (!seen && waitpid(child, &status, WNOHANG) == child)
+            break;
+        if (!seen)
+            usleep(1000);
+    }
+    if (seen)
+        kill(-child, SIGSTOP);
+    ASSERT_TRUE(seen) << "the run in the other namespace ended first (status " << status << ")\n"
+                      << readFile(s.root.file("many.out"));
+    std::vector<std::string> work = listing(s.tmp);
+    Result r = s.go({"-a", "Text2Word", "-i", "notes.txt", "-o", "notes.docx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(s.tmp), work);
+    kill(-child, SIGCONT);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n"
+                                                               << readFile(s.root.file("many.out"));
+    EXPECT_NE(readFile(s.run + "/many.pdf").find("/Count 40>>"), std::string::npos);
+    EXPECT_TRUE(listing(s.tmp).empty());
 }

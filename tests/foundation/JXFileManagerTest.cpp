@@ -220,7 +220,8 @@ TEST_F(JXFileManagerTest, TemporaryFoldersArePrivate) {
     JXString* made = JXFileManagerCreateTempDirectory();
     ASSERT_NE(made, nullptr);
     std::string path = made->buffer;
-    EXPECT_EQ(path, dir_ + "/" + JXWorkTempFolderPrefix() + path.substr(path.size() - 32));
+    EXPECT_EQ(path, dir_ + "/" + JXWorkTempFolderPrefix() + path.substr(path.size() - 6));
+    EXPECT_EQ(access((path + "/" + kJXWorkFolderMarker).c_str(), F_OK), 0);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -3,6 +3,7 @@
 #include "foundation/JXOutputPath.h"
 #include "foundation/JXString.h"
 #include "foundation/JXTextFileWriter.h"
+#include "foundation/JXWorkFiles.h"
 #include "testsupport/Files.h"
 #include "testsupport/TempFolder.h"
 
@@ -62,7 +63,79 @@ TEST(OutputPath, FollowsLinksToTheirTarget) {
     EXPECT_EQ(JXOutputPathFollowLinks(t.file("a")), t.file("c"));
     EXPECT_EQ(JXOutputPathFollowLinks(t.file("plain")), t.file("plain"));
     ASSERT_EQ(symlink("loop", t.file("loop").c_str()), 0);
-    EXPECT_EQ(JXOutputPathFollowLinks(t.file("loop")), "");
+    std::string reason;
+    EXPECT_EQ(JXOutputPathFollowLinks(t.file("loop"), &reason), "");
+    EXPECT_NE(reason.find("too many levels of symbolic links"), std::string::npos) << reason;
+    // Links among the process and device files lead to the program itself or to a stream:
+    // refused at the first hop there, however it is named.
+    struct Case {
+        const char* link;
+        const char* to;
+        std::string shown;
+    } cases[] = {
+        {"exe", "/proc/self/exe", "/proc/self/exe"},
+        {"out", "/proc/self/fd/1", "/proc/self/fd/1"},
+        {"tty", "/dev/tty", "/dev/tty"},
+        {"up", "../../../../../../../../proc/self/exe", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(symlink(c.to, t.file(c.link).c_str()), 0);
+        reason.clear();
+        EXPECT_EQ(JXOutputPathFollowLinks(t.file(c.link), &reason), "") << c.link;
+        EXPECT_NE(reason.find(t.file(c.link) + " leads to " + c.shown), std::string::npos)
+            << reason;
+        EXPECT_NE(reason.find("a device or system file"), std::string::npos) << reason;
+    }
+    reason.clear();
+    EXPECT_EQ(JXOutputPathFollowLinks("/tmp/../proc/self/exe", &reason), "");
+    EXPECT_NE(reason.find("/tmp/../proc/self/exe, a device or system file"), std::string::npos)
+        << reason;
+}
+
+// A replaced output keeps the mode of what it replaces, a new one takes the umask's; the work
+// folder's marker never becomes part of a folder output.
+TEST(OutputPath, OutputsKeepTheModeOfWhatTheyReplace) {
+    jx_test::TempFolder t("jx_outpath_");
+    mode_t saved = umask(027);
+    auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? (unsigned)(st.st_mode & 0777) : 01000u;
+    };
+    for (mode_t earlier : {0u, 0600u, 0664u}) {
+        std::string out = t.file(("out" + std::to_string(earlier) + ".txt").c_str());
+        if (earlier != 0) {
+            writeFile(out, "earlier");
+            ASSERT_EQ(chmod(out.c_str(), earlier), 0);
+        }
+        std::string temp;
+        int fd = JXOutputTempFileOpen(out, &temp);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(modeOf(temp), 0600u);
+        ASSERT_EQ(write(fd, "new", 3), 3);
+        close(fd);
+        ASSERT_TRUE(JXOutputFileCommit(temp, out));
+        JXOutputTempFileDiscard(temp);
+        EXPECT_EQ(readFile(out), "new");
+        EXPECT_EQ(modeOf(out), earlier != 0 ? (unsigned)earlier : 0640u) << earlier;
+    }
+    std::string out = t.file("out.html");
+    std::string reason;
+    std::string work = JXWorkFolderForOutput(out);
+    writeFile(work + "/index.html", "first");
+    ASSERT_TRUE(JXOutputFolderPutInPlace(work, out, &reason)) << reason;
+    EXPECT_EQ(modeOf(out), 0750u);
+    EXPECT_NE(access((out + "/" + kJXWorkFolderMarker).c_str(), F_OK), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0700), 0);
+    work = JXWorkFolderForOutput(out);
+    writeFile(work + "/index.html", "second");
+    ASSERT_TRUE(JXOutputFolderPutInPlace(work, out, &reason)) << reason;
+    EXPECT_EQ(readFile(out + "/index.html"), "second");
+    EXPECT_EQ(modeOf(out), 0700u);
+    umask(saved);
+    std::string left;
+    for (const auto& e : std::filesystem::directory_iterator(t.path))
+        left += e.path().filename().string() + " ";
+    EXPECT_EQ(left.find(".jxwork-"), std::string::npos) << left;
 }
 
 TEST(OutputPath, FolderReplacesOnlyItsOwnKindAndOnlyWhenComplete) {
@@ -120,6 +193,12 @@ TEST(OutputPath, MarkedFolderIsOnlyWhatTheMarkerLists) {
          "holds link"},
         {"the marker emptied",
          [](const std::string& f) { writeFile(f + "/" + kJXOutputFolderMarker, ""); },
+         "is a folder this program did not write"},
+        {"every listed entry removed, the marker alone left",
+         [](const std::string& f) {
+             std::filesystem::remove_all(f + "/img");
+             unlink((f + "/a.txt").c_str());
+         },
          "is a folder this program did not write"},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,9 @@
-// Work files carry the id of the process that made them: a later run removes those of a
-// process that is gone, and nothing else.
+// Work folders hold the program's marker, locked by the process that made them for as long as
+// they exist: a later run removes those whose lock is free, and nothing else.
 #include "foundation/JXWorkFiles.h"
 #include "testsupport/Files.h"
 #include "testsupport/TempFolder.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -15,21 +13,32 @@
 
 namespace {
 
-std::vector<std::string> names(const std::filesystem::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+bool isLinkAt(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The id of a process that has ended.
-pid_t goneProcess() {
+// Work folders for the output and in the temporary folder, made by a process that then ends
+// without removing them, as a killed run does; their paths go to work and temp.
+void leaveWork(const std::string& output, const std::string& tmp, std::string* work,
+               std::string* temp) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
     pid_t id = fork();
-    if (id == 0)
-        _exit(0);
+    if (id == 0) {
+        std::string made = JXWorkFolderForOutput(output) + "\n" + JXWorkTempFolderCreate(tmp);
+        ssize_t n = write(ends[1], made.data(), made.size());
+        _exit(n == (ssize_t)made.size() ? 0 : 1);
+    }
+    close(ends[1]);
+    char buffer[8192];
+    ssize_t n = read(ends[0], buffer, sizeof buffer);
+    close(ends[0]);
     waitpid(id, nullptr, 0);
-    return id;
+    ASSERT_GT(n, 0);
+    std::string made(buffer, (size_t)n);
+    *work = made.substr(0, made.find('\n'));
+    *temp = made.substr(made.find('\n') + 1);
 }
 
 } // namespace
@@ -48,54 +57,57 @@ TEST(WorkFiles, NamesCarryTheOutputAndTheProcess) {
     EXPECT_EQ(JXWorkTempFolderPrefix(), "vivizozovavari-" + pid + "-");
 }
 
-TEST(WorkFiles, OnlyWorkOfAGoneProcessIsRemoved) {
+TEST(WorkFiles, OnlyFoldersOfARunThatIsOverAreRemoved) {
     jx_test::TempFolder t("jx_workfiles_");
-    const std::string gone = std::to_string(goneProcess()), live = std::to_string(getpid());
+    ASSERT_EQ(mkdir(t.file("tmp").c_str(), 0700), 0);
+    std::string stale, staleTemp;
+    leaveWork(t.file("out.docx"), t.file("tmp"), &stale, &staleTemp);
+    ASSERT_FALSE(stale.empty());
+    ASSERT_FALSE(staleTemp.empty());
+    // This process's own work, also under a process id that names no process here, as the
+    // work of a run in another container does.
     const std::string start = t.file(".out.docx.jxwork-");
+    std::string live = JXWorkFolderForOutput(t.file("out.docx"));
+    std::string moved = JXWorkFolderForOutput(t.file("out.docx"));
+    ASSERT_EQ(rename(moved.c_str(), (start + "2147483647-Zz9yX8").c_str()), 0);
+    std::string liveTemp = JXWorkTempFolderCreate(t.file("tmp"));
+    // The user's, named like work: no marker, a marker of another text, a file, a link.
     struct Entry {
         std::string name; // after ".out.docx.jxwork-"
-        bool folder;
-        bool removed;
-    } entries[] = {
-        {gone + "-Ab3dE9", true, true},        // a killed run's work folder
-        {gone + "-k2J8mQ0z.tmp", false, true}, // its zip being written
-        {gone + "-0.tmp", false, true},        // its PDF being written
-        {live + "-Zz9yX8", true, false},       // a running conversion's
-        {"notes", false, false},               // no process id
-        {gone + "x-Ab3dE9", true, false},      // not a number
-        {gone + "-Ab3dE9.bak", false, false},  // another ending
-        {gone + "-", false, false},            // no unique part
-        {"0-Ab3dE9", true, false},             // no process
+        const char* marker;
+    } users[] = {
+        {"2147483647-mynote", nullptr},
+        {"2147483647-Ab3dE9", "notes"},
+        {"2147483647-mynotes", nullptr},
     };
-    for (const Entry& e : entries) {
-        if (e.folder) {
-            ASSERT_EQ(mkdir((start + e.name).c_str(), 0700), 0);
-            jx_test::writeFile(start + e.name + "/part.xml", "x");
-        } else {
-            jx_test::writeFile(start + e.name, "x");
-        }
+    for (const Entry& e : users) {
+        ASSERT_EQ(mkdir((start + e.name).c_str(), 0700), 0);
+        jx_test::writeFile(start + e.name + "/part.xml", "x");
+        if (e.marker)
+            jx_test::writeFile(start + e.name + "/" + kJXWorkFolderMarker, e.marker);
     }
-    // A link named like stale work is never followed nor removed.
+    jx_test::writeFile(start + "2147483647-k2J8mQ", "x");
     ASSERT_EQ(mkdir(t.file("kept").c_str(), 0700), 0);
     jx_test::writeFile(t.file("kept/file"), "x");
-    ASSERT_EQ(symlink(t.file("kept").c_str(), (start + gone + "-link00").c_str()), 0);
+    ASSERT_EQ(symlink(stale.c_str(), (start + "2147483647-link00").c_str()), 0);
+    jx_test::writeFile(t.file("tmp/vivizozovavari-2147483647-userfile"), "x");
+
     // Work for another output is another run's business.
-    jx_test::writeFile(t.file(".other.docx.jxwork-") + gone + "-Ab3dE9", "x");
-
+    JXWorkFilesRemoveStale(t.file("other.docx"));
+    EXPECT_EQ(access(stale.c_str(), F_OK), 0);
     JXWorkFilesRemoveStale(t.file("out.docx"));
-    for (const Entry& e : entries)
-        EXPECT_EQ(access((start + e.name).c_str(), F_OK) != 0, e.removed) << e.name;
-    EXPECT_EQ(access((start + gone + "-link00").c_str(), F_OK), 0);
-    EXPECT_EQ(jx_test::readFile(t.file("kept/file")), "x");
-    EXPECT_EQ(access((t.file(".other.docx.jxwork-") + gone + "-Ab3dE9").c_str(), F_OK), 0);
+    EXPECT_NE(access(stale.c_str(), F_OK), 0);
+    EXPECT_EQ(access(live.c_str(), F_OK), 0);
+    EXPECT_EQ(access((start + "2147483647-Zz9yX8").c_str(), F_OK), 0);
+    for (const Entry& e : users)
+        EXPECT_EQ(jx_test::readFile(start + e.name + "/part.xml"), "x") << e.name;
+    EXPECT_EQ(access((start + "2147483647-k2J8mQ").c_str(), F_OK), 0);
+    EXPECT_TRUE(isLinkAt(start + "2147483647-link00"));
 
-    // The temporary folder's kind.
-    ASSERT_EQ(mkdir(t.file("tmp").c_str(), 0700), 0);
-    for (const std::string& id : {gone, live})
-        ASSERT_EQ(mkdir(t.file(("tmp/vivizozovavari-" + id + "-q1w2e3").c_str()).c_str(), 0700), 0);
     JXWorkTempFoldersRemoveStale(t.file("tmp"));
-    EXPECT_EQ(names(t.path / "tmp"),
-              std::vector<std::string>{"vivizozovavari-" + live + "-q1w2e3"});
+    EXPECT_NE(access(staleTemp.c_str(), F_OK), 0);
+    EXPECT_EQ(access(liveTemp.c_str(), F_OK), 0);
+    EXPECT_EQ(access(t.file("tmp/vivizozovavari-2147483647-userfile").c_str(), F_OK), 0);
 }
 
 TEST(WorkFiles, FolderForOutputIsPrivateAndNamedForIt) {
@@ -108,7 +120,16 @@ TEST(WorkFiles, FolderForOutputIsPrivateAndNamedForIt) {
     struct stat st;
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::string marker = folder + "/" + kJXWorkFolderMarker;
+    ASSERT_EQ(lstat(marker.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     // A live process's folder is kept.
+    JXWorkFilesRemoveStale(t.file("out.xlsx"));
+    EXPECT_EQ(access(folder.c_str(), F_OK), 0);
+    // A folder about to become an output loses its marker, and is then no work of anyone's.
+    EXPECT_TRUE(JXWorkFolderUnmark(folder));
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
     JXWorkFilesRemoveStale(t.file("out.xlsx"));
     EXPECT_EQ(access(folder.c_str(), F_OK), 0);
     EXPECT_TRUE(JXWorkFolderForOutput(t.file("missing/out.xlsx")).empty());

@@ -167,6 +167,33 @@ TEST_F(ZipTest, EmptyFolderAndReplacement) {
     EXPECT_EQ(pythonEntries(inner), std::vector<std::string>{"a.txt"});
 }
 
+// The archive goes in place only when the caller still wants it once every file is packed
+// (a stop that came meanwhile wins); otherwise the previous file stays and no work is left.
+TEST_F(ZipTest, PackedArchiveGoesInPlaceOnlyWhenAllowed) {
+    mkdirs("pack");
+    writeFile(path("pack/a.txt"), "a");
+    std::string zip = path("p.zip");
+    writeFile(zip, "previous content");
+    int asked = 0;
+    auto refuse = [](void* count) {
+        ++*static_cast<int*>(count);
+        return false;
+    };
+    EXPECT_EQ(jx_zip_folder_unless(path("pack").c_str(), zip.c_str(), refuse, &asked),
+              kJXZipErrFailed);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(readFile(zip), "previous content");
+    auto allow = [](void* count) {
+        ++*static_cast<int*>(count);
+        return true;
+    };
+    EXPECT_EQ(jx_zip_folder_unless(path("pack").c_str(), zip.c_str(), allow, &asked), kJXZipOK);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(pythonEntries(zip), std::vector<std::string>{"a.txt"});
+    std::string left = run("ls -A '" + path("") + "'");
+    EXPECT_EQ(left.find(".jxwork-"), std::string::npos) << left;
+}
+
 TEST_F(ZipTest, FolderErrors) {
     writeFile(path("file.txt"), "x");
     std::string zip = path("x.zip");

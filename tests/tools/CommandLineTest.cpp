@@ -193,8 +193,8 @@ int linesNaming(const std::string& text, const std::string& word) {
 }
 
 // A folder with images the program cannot read among good ones, a FIFO and a folder named like
-// an image: the run neither blocks nor claims success. It writes the PDF of the rest, and one
-// line names each skipped image with its reason.
+// an image: the run neither blocks nor claims success. It writes no PDF, and one line names
+// each image it cannot use with its reason.
 TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
     if (access(program.c_str(), X_OK) != 0 || !have("/usr/bin/qpdf") ||
         run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) {
@@ -226,9 +226,10 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
         EXPECT_EQ(linesNaming(err, images + name), 1) << name << "\n" << err;
     }
     EXPECT_EQ(linesNaming(err, "libpng"), 0) << err;
-    std::string pages;
-    run("/usr/bin/qpdf --show-npages " + shellQuote(pdf), &pages);
-    EXPECT_EQ(atoi(pages.c_str()), 1);
+    // A PDF without those pages would pass for the whole folder: none is written.
+    EXPECT_NE(err.find("No PDF was written: 4 of 5 images cannot be used: "), std::string::npos)
+        << err;
+    EXPECT_NE(access(pdf.c_str(), F_OK), 0);
 }
 
 // A JPEG cut short still makes its page, which shows what its data holds: the run succeeds

@@ -194,14 +194,25 @@ TEST(JXToolsImageToPDF, EveryImageKindBecomesACheckedPage) {
     inputs.push_back(in.path("icon.ico"));
     const std::string pdf = in.path("out.pdf");
     Converted c = convert(inputs, pdf);
-    ASSERT_EQ(1, c.result) << c.error;
+    ASSERT_EQ(0, c.result) << c.error;
     EXPECT_EQ(2, c.skipped);
-    // One line names both, for the caller to print; nothing else reaches standard error.
-    EXPECT_EQ("The PDF was written without 2 of 9 images: " + in.path("anim.gif") +
+    // One line names both, for the caller to print; nothing else reaches standard error, and
+    // no PDF with pages missing is written.
+    EXPECT_EQ("No PDF was written: 2 of 9 images cannot be used: " + in.path("anim.gif") +
                   " (not a PNG, JPEG, BMP or TIFF image); " + in.path("icon.ico") +
                   " (not a PNG, JPEG, BMP or TIFF image)",
               c.error);
     EXPECT_EQ("", c.warnings);
+    EXPECT_NE(0, access(pdf.c_str(), F_OK));
+    inputs.erase(std::remove_if(inputs.begin(), inputs.end(),
+                                [&](const std::string& p) {
+                                    return p == in.path("anim.gif") || p == in.path("icon.ico");
+                                }),
+                 inputs.end());
+    c = convert(inputs, pdf);
+    ASSERT_EQ(1, c.result) << c.error;
+    EXPECT_EQ(0, c.skipped);
+    EXPECT_EQ("", c.error);
 
     std::string log;
     EXPECT_EQ(0, run("qpdf --check '" + pdf + "'", &log)) << log;
@@ -281,23 +292,29 @@ TEST(JXToolsImageToPDF, PageSizeFromTheLargestImages) {
     }
     // A picture that states no density (a PNG re-encoded here, a JPEG of density unit 0) is
     // one pixel a point: the page of a 1000 x 1000 picture is 1000 points square, and margins
-    // are added around it, not cut out of it. An unreadable file among them sizes nothing.
+    // are added around it, not cut out of it.
     std::vector<unsigned char> big = solid(1000, 1000, 3, {40, 90, 200});
     ASSERT_EQ(1,
               png_utils_save_buffer_to_png(in.path("big.png").c_str(), big.data(), 1000, 1000, 2));
-    writeText(in.path("broken.jpg"), std::string("\xFF\xD8\xFF\xE0", 4));
     for (double margin : {0.0, 0.5}) {
-        Converted r = convert({in.path("big.png"), in.path("broken.jpg")}, in.path("big.pdf"), 8.27,
-                              11.69, margin, JXPageOrientationAuto, JXScaleMethodFit, true);
+        Converted r = convert({in.path("big.png")}, in.path("big.pdf"), 8.27, 11.69, margin,
+                              JXPageOrientationAuto, JXScaleMethodFit, true);
         ASSERT_EQ(1, r.result) << r.error;
         const std::string pdf = readText(in.path("big.pdf"));
         const std::string side = margin > 0 ? "1072.00" : "1000.00";
         EXPECT_NE(std::string::npos, pdf.find("/MediaBox[0 0 " + side + " " + side + "]"))
             << margin;
         EXPECT_NE(std::string::npos, pdf.find("1000.00 0 0 1000.00 0 0 cm")) << margin;
-        EXPECT_NE(std::string::npos,
-                  r.error.find(in.path("broken.jpg") + " (a damaged JPEG: no frame header)"));
     }
+    // A file that cannot be measured sizes nothing and is named; no PDF goes without it.
+    writeText(in.path("broken.jpg"), std::string("\xFF\xD8\xFF\xE0", 4));
+    Converted r = convert({in.path("big.png"), in.path("broken.jpg")}, in.path("broken.pdf"), 8.27,
+                          11.69, 0, JXPageOrientationAuto, JXScaleMethodFit, true);
+    EXPECT_EQ(0, r.result);
+    EXPECT_NE(std::string::npos,
+              r.error.find(in.path("broken.jpg") + " (a damaged JPEG: no frame header)"))
+        << r.error;
+    EXPECT_NE(0, access(in.path("broken.pdf").c_str(), F_OK));
 }
 
 TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
@@ -365,17 +382,18 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
         EXPECT_EQ("previous", readText(out)) << c.what;
         EXPECT_TRUE(tmp.names().empty()) << c.what;
     }
-    // A bad input among good ones costs only its own page; the old file is replaced whole, and
-    // the missing pages are counted, data that is no image included.
+    // A bad input among good ones fails the run: the old file stays, and the images that
+    // cannot be used are counted and named, data that is no image included.
+    writeText(out, "previous");
     Converted r = convert({in.path("gone.jpg"), in.path("ok.png"), in.path("text.jpg")}, out);
-    EXPECT_EQ(1, r.result) << r.error;
+    EXPECT_EQ(0, r.result) << r.error;
     EXPECT_EQ(2, r.skipped);
-    EXPECT_EQ("The PDF was written without 2 of 3 images: " + in.path("gone.jpg") +
+    EXPECT_EQ("No PDF was written: 2 of 3 images cannot be used: " + in.path("gone.jpg") +
                   " (cannot be read: No such file or directory); " + in.path("text.jpg") +
                   " (not a PNG, JPEG, BMP or TIFF image)",
               r.error);
     EXPECT_EQ("", r.warnings);
-    EXPECT_NE(std::string::npos, readText(out).find("/Count 1>>"));
+    EXPECT_EQ("previous", readText(out));
     EXPECT_TRUE(tmp.names().empty());
     for (const std::string& name : in.names())
         EXPECT_TRUE(name == "ok.png" || name == "text.jpg" || name == "bad.gif" ||
@@ -400,10 +418,10 @@ TEST(JXToolsImageToPDF, ALongListOfSkippedImagesIsCutAtAWholeEntry) {
         writeText(inputs.back(), "text");
     }
     Converted r = convert(inputs, in.path("out.pdf"));
-    ASSERT_EQ(1, r.result) << r.error;
+    ASSERT_EQ(0, r.result) << r.error;
     EXPECT_EQ(60, r.skipped);
     EXPECT_LT(r.error.size(), 1024u);
-    EXPECT_EQ(0u, r.error.find("The PDF was written without 60 of 61 images: " +
+    EXPECT_EQ(0u, r.error.find("No PDF was written: 60 of 61 images cannot be used: " +
                                in.path("not-a-picture-0.png") +
                                " (not a PNG, JPEG, BMP or TIFF image); "));
     const size_t cut = r.error.rfind("; and ");
@@ -428,12 +446,12 @@ TEST(JXToolsImageToPDF, NonRegularFilesAreSkippedWithoutBlocking) {
             in.path("out.pdf"), 2, 2, 0, JXPageOrientationAuto, JXScaleMethodFit,
             pageSizeFromImages);
         alarm(0);
-        EXPECT_EQ(1, r.result) << r.error;
+        EXPECT_EQ(0, r.result) << r.error;
         EXPECT_EQ(3, r.skipped);
         for (const char* name : {"pipe.jpg", "pipe.png", "folder.jpg"})
             EXPECT_NE(std::string::npos, r.error.find(in.path(name) + " (not a regular file)"))
                 << name;
-        EXPECT_NE(std::string::npos, readText(in.path("out.pdf")).find("/Count 1>>"));
+        EXPECT_NE(0, access(in.path("out.pdf").c_str(), F_OK));
     }
 }
 

@@ -432,6 +432,17 @@ TEST_F(TextToWordTest, FailuresReportAndKeepExistingOutput) {
     EXPECT_EQ(convert(in, dir.path + "/blocker/out.docx"), 0);
     EXPECT_NE(std::string(errorInfo), "");
     EXPECT_EQ(readFile(dir.path + "/blocker"), "x");
+
+    // A stop asked for fails the run before anything is written.
+    writeFile(out, "earlier");
+    long stop = 1;
+    char info[1024] = "";
+    EXPECT_EQ(JXToolsTextToWord::ConvertTextToWord(const_cast<char*>(in.c_str()),
+                                                   const_cast<char*>(out.c_str()), false, 100, 100,
+                                                   0, false, nullptr, 12, 1, &stop, info),
+              0);
+    EXPECT_STREQ(info, "Conversion has been canceled.");
+    EXPECT_EQ(readFile(out), "earlier");
 }
 
 // A page that reads its text with the document at hand writes the lines between the first and

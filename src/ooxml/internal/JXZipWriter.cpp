@@ -1,7 +1,6 @@
 #include "ooxml/internal/JXZipWriter.h"
 
 #include "foundation/JXOutputPath.h"
-#include "foundation/JXWorkFiles.h"
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXZipUtils.h"
 
@@ -40,6 +39,8 @@ struct JXZipArchive {
     FILE* file = nullptr;
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint64_t folderDevice = 0; // the work folder the file is in
+    uint64_t folderInode = 0;
     std::vector<JXZipEntry> entries;
     bool failed = false;
     // Where the last write-out to the disk was started.
@@ -350,7 +351,7 @@ void discard(HZIP zip) {
         zip->file = nullptr;
     }
     if (!zip->tempPath.empty()) {
-        unlink(zip->tempPath.c_str());
+        JXOutputTempFileDiscard(zip->tempPath);
     }
     delete zip;
 }
@@ -362,29 +363,16 @@ HZIP CreateZip(const char* path, const char* password) {
         return nullptr;
     }
     std::string finalPath(path);
-    // A fresh hidden name beside the archive, with this process's id for a later run to tell
-    // a killed run's file; O_EXCL never reuses an existing file, and the process umask applies
-    // to the mode as for any other output file.
-    const std::string start = JXWorkNameForOutput(finalPath);
-    int fd = -1;
+    // A private file in a work folder beside the archive, renamed over it once complete.
     std::string temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char random[9];
-        jx_get_rand_str(random, 8);
-        temp = start + random + ".tmp";
-        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            JXFileNoteWriteError(errno);
-            return nullptr;
-        }
-    }
+    int fd = JXOutputTempFileOpen(finalPath, &temp);
     if (fd < 0) {
         return nullptr;
     }
     FILE* f = fdopen(fd, "w+b");
     if (f == nullptr) {
         close(fd);
-        unlink(temp.c_str());
+        JXOutputTempFileDiscard(temp);
         return nullptr;
     }
     // Entries arrive as many small writes: fewer, larger writes to the file.
@@ -397,6 +385,10 @@ HZIP CreateZip(const char* path, const char* password) {
     if (fstat(fd, &st) == 0) {
         zip->device = st.st_dev;
         zip->inode = st.st_ino;
+    }
+    if (stat(temp.substr(0, temp.rfind('/')).c_str(), &st) == 0) {
+        zip->folderDevice = st.st_dev;
+        zip->folderInode = st.st_ino;
     }
     return zip;
 }
@@ -824,10 +816,8 @@ JXZipResult CloseZipZ(HZIP zip) {
     if (result == JXZipResult_OK) {
         int rc = fclose(zip->file);
         zip->file = nullptr;
-        if (rc != 0 || rename(zip->tempPath.c_str(), zip->finalPath.c_str()) != 0) {
+        if (rc != 0 || !JXOutputFileCommit(zip->tempPath, zip->finalPath)) {
             result = JXZipResult_WriteFailed;
-        } else {
-            zip->tempPath.clear();
         }
     }
     discard(zip);
@@ -841,5 +831,6 @@ void JXZipAbort(HZIP zip) {
 }
 
 bool JXZipIsOwnFile(HZIP zip, uint64_t device, uint64_t inode) {
-    return zip != nullptr && zip->device == device && zip->inode == inode;
+    return zip != nullptr && ((zip->device == device && zip->inode == inode) ||
+                              (zip->folderDevice == device && zip->folderInode == inode));
 }

@@ -1,10 +1,10 @@
 // A small zip archive writer over zlib: deflated entries (PNG and JPEG files stored as they
 // are), CRC-32, DOS times.
 //
-// The archive is written to a temporary file beside its final path and renamed there by
-// CloseZipZ; JXZipAbort (and any failed close) deletes the temporary file, so a failure never
-// leaves a partial archive nor touches a previous file of that name. Handles are used by one
-// thread at a time.
+// The archive is written to a private file in a work folder beside its final path and renamed
+// there by CloseZipZ, with the mode of the file it replaces; JXZipAbort (and any failed close)
+// deletes the work folder, so a failure never leaves a partial archive nor touches a previous
+// file of that name. Handles are used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +46,6 @@ void JXZipFreeDeflatedPart(JXZipDeflatedPart* part);
 JXZipResult CloseZipZ(HZIP zip);
 // Discards an unfinished archive and frees the handle.
 void JXZipAbort(HZIP zip);
-// True when the file is the archive being written (so a walk does not add it to itself).
+// True when the file is the archive being written, or the folder is the work folder it is
+// written in (so a walk does not add it to itself).
 bool JXZipIsOwnFile(HZIP zip, uint64_t device, uint64_t inode);

@@ -1,6 +1,7 @@
 #include "support/ProgramRun.h"
 
 #include "../pdf/support/PdfBuilder.h"
+#include "image/ImageSavers.h"
 #include "testsupport/Files.h"
 
 #include <algorithm>
@@ -60,12 +61,13 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
             _exit(126);
         setenv("TMPDIR", tmp.c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         if (options.fileSizeLimit > 0) {
-            // Writes past the limit fail with EFBIG, as a full disk fails with ENOSPC.
-            signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit = {(rlim_t)options.fileSizeLimit, (rlim_t)options.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.ignored)
+            signal(options.ignored, SIG_IGN);
         std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
         for (auto& a : args)
             argv.push_back(&a[0]);
@@ -95,6 +97,17 @@ Result runIn(const std::string& folder, const std::string& tmp, std::vector<std:
     return r;
 }
 
+void writeNoisyImages(const std::string& folder, int count) {
+    mkdir(folder.c_str(), 0755);
+    std::vector<unsigned char> pixels(160 * 160 * 3);
+    unsigned seed = 7;
+    for (unsigned char& p : pixels)
+        p = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 16);
+    for (int i = 0; i < count; ++i)
+        png_utils_save_buffer_to_png((folder + "/p" + std::to_string(i) + ".png").c_str(),
+                                     pixels.data(), 160, 160, JXImagePixelFormatRGB);
+}
+
 std::vector<std::string> sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
@@ -116,6 +129,11 @@ bool isFifo(const std::string& path) {
 bool isLink(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool have(const char* tool) {

@@ -23,7 +23,10 @@ struct RunOptions {
     int signal = 0; // sent the moment standard output shows signalWhen
     const char* signalWhen = "The conversion progress:";
     bool closedStdout = false; // standard output a pipe that nobody reads
-    long fileSizeLimit = 0;    // bytes any one file may reach (a full disk), 0 for none
+    // Bytes any one file may reach (ulimit -f, which fails writes as a full disk does), 0 for
+    // none. SIGXFSZ stays at its default, as a shell leaves it.
+    long fileSizeLimit = 0;
+    int ignored = 0; // a signal the run starts with ignored (SIGHUP under nohup), 0 for none
 };
 
 // Runs the program in a folder with TMPDIR set, arguments through argv.
@@ -36,6 +39,10 @@ std::string makePDF(int pages, const std::string& sharedText = "");
 // A PDF of many pages whose text keeps the page parser busy for a while.
 std::string makeLongPDF(int pages);
 
+// A new folder of count noisy PNG images, each one that Images2PDF decodes and encodes again
+// (a run that takes a while).
+void writeNoisyImages(const std::string& folder, int count);
+
 // Names in a folder (hidden ones too), sorted.
 std::vector<std::string> listing(const std::string& folder);
 std::vector<std::string> sorted(std::vector<std::string> names);
@@ -43,6 +50,7 @@ std::vector<std::string> sorted(std::vector<std::string> names);
 size_t lineCount(const std::string& text);
 bool isFifo(const std::string& path);
 bool isLink(const std::string& path);
+bool isDirectory(const std::string& path); // a folder, not a link to one
 bool have(const char* tool);
 
 // A folder for the run ("run") beside an empty TMPDIR ("tmp"), with in.pdf (3 pages) and a
