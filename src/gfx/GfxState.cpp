@@ -170,6 +170,8 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     annotationIndex = 0;
     beginTextCount = 0;
     showTextCount = 0;
+    textObject = 0;
+    textClip = 0;
 }
 
 GfxState::GfxState(GfxState* state, int copyPath) {
@@ -235,6 +237,8 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     annotationIndex = state->annotationIndex;
     beginTextCount = state->beginTextCount;
     showTextCount = state->showTextCount;
+    textObject = state->textObject;
+    textClip = state->textClip;
 
     clearOwned();
 

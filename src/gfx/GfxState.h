@@ -353,6 +353,12 @@ public:
     int annotationIndex;
     int beginTextCount;
     int showTextCount;
+    // The interpreter's number of the text object being shown (from 1, never reused on a
+    // page), and of the text object whose glyphs the clip holds, 0 for none: text shown in
+    // a clipping render mode (4 to 7) joins the clip when its text object ends, until the
+    // level is restored. What is painted then shows only through those glyphs.
+    int textObject;
+    int textClip;
 };
 
 #endif
