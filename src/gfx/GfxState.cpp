@@ -418,6 +418,18 @@ void GfxState::setFillColorSpace(GfxColorSpace* colorSpace) {
     fillStamp = nextStamp();
 }
 
+void GfxState::turnTextHalfway(uint64_t stamp) {
+    fontSize = -fontSize;
+    for (int i = 0; i < 4; ++i)
+        textMat[i] = -textMat[i];
+    lineX = -lineX;
+    lineY = -lineY;
+    rise = -rise;
+    charSpace = -charSpace;
+    wordSpace = -wordSpace;
+    matrixStamp = stamp;
+}
+
 uint64_t GfxState::NextStamp() {
     return nextStamp();
 }

@@ -258,6 +258,12 @@ public:
     // Stores a copy of the current path, stamped with the clip type and the CTM, in the ring.
     void saveClipPath(GfxClipType clipType);
 
+    // Turns the text by half a turn without moving a glyph: the font size, the text matrix's
+    // linear part, the position within the line, the rise and the character and word
+    // spacing change sign, and the matrices take the given stamp. Done twice, each value is
+    // back (the stamp is the one given).
+    void turnTextHalfway(uint64_t stamp);
+
     void textMoveTo(double tx, double ty) {
         lineX = tx;
         lineY = ty;

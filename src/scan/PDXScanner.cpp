@@ -269,12 +269,27 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
     GfxFont* font = state->getFont();
     double em = font && font->getType() == fontType3 ? font->getTextSpaceEm() : 1;
     handedText_ = text;
-    if (!layer && em == 1) {
+    if (!layer && em == 1 && !(state->getFontSize() < 0)) {
         // Nearly every glyph: the state as it is.
         delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
     } else {
         int render = state->getRender();
         double fillOpacity = state->getFillOpacity();
+        // A negative size turns the glyphs by half a turn: the parsers see the same glyph at
+        // a positive size under a text matrix so turned, which tells them which way it reads
+        // (upright, on a page itself turned by half a turn). The stamp of the turned
+        // matrices is kept while the interpreter's stays.
+        bool turned = state->getFontSize() * em < 0;
+        if (turned) {
+            uint64_t stamp = state->getMatrixStamp();
+            if (stamp != turnedFromStamp_) {
+                turnedFromStamp_ = stamp;
+                turnedStamp_ = GfxState::NextStamp();
+            }
+            state->turnTextHalfway(turnedStamp_);
+            dx = -dx;
+            dy = -dy;
+        }
         double size = state->getFontSize();
         // The kept layer reaches the parsers as opaque filled text, which they all know.
         if (layer) {
@@ -288,6 +303,8 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
         state->setFont(font, size);
         state->setRender(render);
         state->setFillOpacity(fillOpacity);
+        if (turned)
+            state->turnTextHalfway(turnedFromStamp_);
     }
     // Unless the delegate took it: one count fewer to add and drop per glyph.
     if (handedText_ == text)
