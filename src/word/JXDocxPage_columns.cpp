@@ -186,6 +186,7 @@ bool JXDocxPage::createPageWithColumnLayout() {
     // Without the blanks the drawing and text order close up again, so runs that followed
     // one another across a blank still count as continuous.
     if (!droppedAt.empty()) {
+        Line::MarkRunsAfterBlanks(allRunTextArray);
         if (allRunTextArray->refCount.load() == 1) {
             // Nobody else sees the array: the kept runs close up in place, each keeping the
             // array's one reference, and only the blanks are released.

@@ -239,7 +239,8 @@ JXArray* JXDocxPage::CreateTextboxArrayWithRunTextArray(JXArray* runs) {
         if (blanks->count == group->count) {
             dropped->addObjectsFromArray(group);
         } else {
-            if (dropBlanks) {
+            if (dropBlanks && blanks->count > 0) {
+                JXDocxRunTextLine::MarkRunsAfterBlanks(group);
                 dropped->addObjectsFromArray(blanks);
                 group->removeObjectsInArray(blanks);
             }

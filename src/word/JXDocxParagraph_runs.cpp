@@ -294,7 +294,14 @@ void JXDocxParagraph::convertToWriteRunArray() {
             int letters = JXGapBetweenTexts(chars(L), chars(R), gap, L->ctmInfo.fontSize.width);
             if (letters > 0 && tight)
                 letters = 0;
-            if (gap < t || letters < 0) {
+            // A blank drawn between them and left out parts the words whatever the gap, unless
+            // one of them holds a blank already.
+            bool blankBetween = R->afterBlank && !L->endsWithBlank && !R->startsWithBlank;
+            if (blankBetween) {
+                tight = false;
+                letters = 1;
+            }
+            if ((gap < t && !blankBetween) || letters < 0) {
                 appendText(gathered, R);
                 L->outsideSpacing += gap / 2;
                 R->outsideSpacing += gap / 2;

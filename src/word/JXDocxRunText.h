@@ -187,6 +187,9 @@ public:
     // First, so that they fill the space the base class leaves at its end.
     bool startsWithBlank;
     bool endsWithBlank;
+    // A blank glyph was drawn just before this run's first glyph, on its line, and left out
+    // with the page's other blanks: the run starts a word, however close it was set.
+    bool afterBlank = false;
     // Never null after construction.
     JXString* text;
     float spaceWidth;
