@@ -125,7 +125,14 @@ bool JXExcelRunText::isDuplicateRunText(JXExcelRunText* other) {
         return false;
     if (std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) > kDuplicateBaseTolerance)
         return false;
-    if (!rProperty || !rProperty->isEqualToRPr(other->rProperty))
+    // In another colour too: a line drawn again over itself (grey, then black) is one text,
+    // in the colour of the copy on top, which is the one kept.
+    if (!rProperty || !other->rProperty ||
+        !JXExcelRunTextProperty::isEqualToFontSize(rProperty->fontSize, other->rProperty->fontSize))
+        return false;
+    const char* fa = rProperty->familyName ? rProperty->familyName->UTF8String() : "";
+    const char* fb = other->rProperty->familyName ? other->rProperty->familyName->UTF8String() : "";
+    if (strcmp(fa, fb) != 0)
         return false;
     const char* a = text ? text->UTF8String() : "";
     const char* b = other->text ? other->text->UTF8String() : "";

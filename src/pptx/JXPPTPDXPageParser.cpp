@@ -205,6 +205,7 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     if (stopped())
         return;
     endTextBoxWritingIfNeed();
+    currentPage->foldCopiedParagraphs();
 }
 
 bool JXPPTPDXPageParser::isContentCurrentEmpty() {

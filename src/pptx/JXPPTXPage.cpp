@@ -6,6 +6,11 @@
 #include "pptx/JXPPTXText.h"
 #include "pptx/internal/PPTXXml.h"
 
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
 using namespace jxpptx;
 
 const char* const kJXPPTXRelTypeSlideLayout =
@@ -16,7 +21,28 @@ const char* const kJXPPTXRelTypeImage =
 namespace {
 const char* const kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
+
+// A copy starts within these of the first drawing (points), at the same size within a point.
+constexpr float kCopyXTolerance = 1.5f;
+constexpr float kCopyBaseTolerance = 1.0f;
+constexpr float kCopySizeTolerance = 1.0f;
+
+std::string paragraphText(JXPPTXParagraph* p) {
+    std::string text;
+    for (JXPPTXRunText* r : p->runTexts)
+        if (r->text != nullptr && r->text->UTF8String() != nullptr)
+            text += r->text->UTF8String();
+    return text;
 }
+
+bool copiesAtPlace(JXPPTXRunText* first, JXPPTXRunText* copy) {
+    return std::fabs(first->placement.xLeft - copy->placement.xLeft) <= kCopyXTolerance &&
+           std::fabs(first->placement.yBase - copy->placement.yBase) <= kCopyBaseTolerance &&
+           std::fabs(first->rProperty.sz - copy->rProperty.sz) <= kCopySizeTolerance &&
+           first->placement.rotation == copy->placement.rotation &&
+           first->rProperty.hidden == copy->rProperty.hidden;
+}
+} // namespace
 
 JXPPTXPage::JXPPTXPage() = default;
 
@@ -73,6 +99,61 @@ void JXPPTXPage::addShape(JXPPTXShape* shape) {
         return;
     shape->shapeIndex = (int)shapes.size();
     shapes.push_back(shape);
+}
+
+void JXPPTXPage::foldCopiedParagraphs() {
+    // The paragraphs by their text, in drawing order: a copy is looked for among the earlier
+    // paragraphs of its own text only.
+    struct Drawn {
+        JXPPTXShape* shape;
+        JXPPTXParagraph* paragraph;
+    };
+    std::unordered_map<std::string, std::vector<Drawn>> byText;
+    bool folded = false;
+    for (JXPPTXShape* shape : shapes) {
+        if (shape->shapeType != JXPPTX_Shape_TextBox)
+            continue;
+        for (size_t i = 0; i < shape->paragraphs.size();) {
+            JXPPTXParagraph* p = shape->paragraphs[i];
+            JXPPTXRunText* first = p->firstRunText();
+            if (first == nullptr || p->isBlankText()) {
+                i++;
+                continue;
+            }
+            std::vector<Drawn>& same = byText[paragraphText(p)];
+            Drawn* earlier = nullptr;
+            for (Drawn& d : same)
+                if (copiesAtPlace(d.paragraph->firstRunText(), first) &&
+                    strcmp(d.paragraph->firstRunText()->rProperty.color,
+                           first->rProperty.color) != 0) {
+                    earlier = &d;
+                    break;
+                }
+            if (earlier == nullptr) {
+                same.push_back(Drawn{shape, p});
+                i++;
+                continue;
+            }
+            for (JXPPTXRunText* r : earlier->paragraph->runTexts)
+                memcpy(r->rProperty.color, first->rProperty.color, sizeof r->rProperty.color);
+            shape->paragraphs.erase(shape->paragraphs.begin() + (long)i);
+            p->release();
+            folded = true;
+        }
+    }
+    if (!folded)
+        return;
+    // Boxes left without a line go; the others keep their order and are numbered again.
+    std::vector<JXPPTXShape*> kept;
+    for (JXPPTXShape* shape : shapes) {
+        if (shape->shapeType == JXPPTX_Shape_TextBox && shape->paragraphs.empty()) {
+            shape->release();
+            continue;
+        }
+        shape->shapeIndex = (int)kept.size();
+        kept.push_back(shape);
+    }
+    shapes.swap(kept);
 }
 
 bool JXPPTXPage::writePageSlide() {

@@ -1107,6 +1107,7 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->isInAnnotation = currentState->inAnnotation != 0;
     run->ShowTextIndex = currentState->showTextCount;
     run->textBlockIndex = currentState->beginTextCount;
+    run->textObject = currentState->textObject;
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
 }
 

@@ -237,13 +237,15 @@ void JXDocxParagraph::convertToWriteRunArray() {
                 // Texts change here, and a freed text's address may come back.
                 fullRun = nullptr;
                 bool same = IsEqualRPr(L->rProperty, R->rProperty);
-                // Two words of different styles drawn over each other (a caption over a
-                // button's own) stay two words: a space after the first, taken back from its
-                // spacing so that nothing moves.
-                if (!same && endsWithWordChar(L) && startsWithWordChar(R) &&
-                    L->text->length() > 1 && R->text->length() > 1) {
+                // Two words drawn over each other (a caption over a button's own, a line
+                // drawn over another, "page3" over "Page") stay two words: a space after the
+                // first, taken back from its spacing so that nothing moves.
+                bool twoWords = endsWithWordChar(L) && startsWithWordChar(R) &&
+                                L->text->length() > 1 && R->text->length() > 1;
+                if (twoWords) {
                     gathered.push(' ');
                     L->outsideSpacing -= L->addBlankSpaceTextBehind();
+                    same = false;
                 }
                 appendText(gathered, R);
                 if (same) {

@@ -414,9 +414,11 @@ JXObject* JXDocxRunText::copy() {
     r->outsideSpacing = outsideSpacing;
     r->htmlSpacing = htmlSpacing;
     r->textBlockIndex = textBlockIndex;
+    r->textObject = textObject;
     r->ShowTextIndex = ShowTextIndex;
     r->startsWithBlank = startsWithBlank;
     r->endsWithBlank = endsWithBlank;
+    r->afterBlank = afterBlank;
     r->wordLineHeight = wordLineHeight;
     r->textScanIndex = textScanIndex;
     r->textScanLength = textScanLength;
@@ -470,7 +472,7 @@ void JXDocxRunText::takeRunText(JXString* newText) {
     endsWithBlank = n > 0 && isBlankByte(t[n - 1]);
 }
 
-bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
+bool JXDocxRunText::samePlaceAndText(JXDocxRunText* other) {
     if (other == nullptr) {
         return false;
     }
@@ -488,8 +490,20 @@ bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
     const char* mine = chars(text);
     const char* theirs = chars(other->text);
     return mine[0] != '\0' && text->byteLength != 0 && theirs[0] != '\0' &&
-           other->text->byteLength != 0 && mine[0] == theirs[0] && strcmp(mine, theirs) == 0 &&
-           IsEqualRPr(rProperty, other->rProperty);
+           other->text->byteLength != 0 && mine[0] == theirs[0] && strcmp(mine, theirs) == 0;
+}
+
+bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
+    return samePlaceAndText(other) && IsEqualRPr(rProperty, other->rProperty);
+}
+
+bool JXDocxRunText::isOverprintedCopy(JXDocxRunText* other) {
+    if (!samePlaceAndText(other))
+        return false;
+    JXDocx_RPr recoloured = other->rProperty;
+    recoloured.color = rProperty.color;
+    return memcmp(&rProperty.color, &other->rProperty.color, sizeof rProperty.color) != 0 &&
+           IsEqualRPr(rProperty, recoloured);
 }
 
 bool JXDocxRunText::isBankSpaceRunText() {
@@ -606,6 +620,7 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     space->setPdfScanIndex(pdfScanIndex + pdfScanLength);
     space->pdfScanLength = 1;
     space->textBlockIndex = textBlockIndex;
+    space->textObject = textObject;
     space->ShowTextIndex = ShowTextIndex;
     float right = ctmInfo.frame.origin.x + ctmInfo.frame.size.width;
     float top = ctmInfo.frame.origin.y;

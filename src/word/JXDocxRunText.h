@@ -101,6 +101,9 @@ public:
     // caller's reference passes to it.
     void takeRunText(JXString* text);
     bool isDuplicateRunText(JXDocxRunText* other);
+    // The same text drawn over other at its place in another colour only (a grey line drawn
+    // again in black): one text to a reader, in the colour on top.
+    bool isOverprintedCopy(JXDocxRunText* other);
     // White space only, and neither underlined nor struck through.
     bool isBankSpaceRunText();
     bool isSymbolFontName();
@@ -182,6 +185,8 @@ private:
     void noteBlankEnds();
     // SharedLanguage(), read by the glyph's run constructor and the destructor without a call.
     static JXString* const sharedLanguage_;
+    // The duplicate tests' place and text: both are drawn at one place with the same text.
+    bool samePlaceAndText(JXDocxRunText* other);
 
 public:
     // First, so that they fill the space the base class leaves at its end.
@@ -206,6 +211,9 @@ public:
     // Spacing the HTML writer adds; 0 at construction.
     float htmlSpacing;
     int32_t textBlockIndex;
+    // The interpreter's number of the text object that drew the run (never reused on a page),
+    // 0 when unknown; with ShowTextIndex it names the string the run's glyphs came from.
+    int32_t textObject = 0;
     // Never null after construction; "en-US" at first.
     JXString* language;
     int32_t ShowTextIndex;
