@@ -935,6 +935,16 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
     // a mirrored one a positive determinant: that of the display transform's 2x2 matrix.
     box.isFlip = ts.displayFlip;
+    // Upright main text is cut at the page's edges below; a glyph of turned or mirrored text
+    // (or of an open box or path) wholly off the page is not seen either, at whatever angle.
+    if (JX_UNLIKELY(isTextBoxWriting || isTextPathWriting || box.isFlip ||
+                    !isUprightRotation(box.rotation))) {
+        const JXPDFGlyphBoxShape& b = shape.box;
+        auto at = [&](JXPoint p) { return JXPoint{p.x + t.tx, p.y + t.ty}; };
+        if (JXPDFGlyphOutsidePage(at(b.pA), at(b.pD), at(b.endAscent), at(b.endDescent),
+                                  currentPageCropBox.size))
+            return;
+    }
     glyphKnown_ = true;
     glyphScanner_ = scanner;
     if (JX_UNLIKELY(isTextBoxWriting || isTextPathWriting)) {
