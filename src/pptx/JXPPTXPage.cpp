@@ -122,13 +122,14 @@ void JXPPTXPage::foldCopiedParagraphs() {
             }
             std::vector<Drawn>& same = byText[paragraphText(p)];
             Drawn* earlier = nullptr;
-            for (Drawn& d : same)
-                if (copiesAtPlace(d.paragraph->firstRunText(), first) &&
-                    strcmp(d.paragraph->firstRunText()->rProperty.color,
-                           first->rProperty.color) != 0) {
+            for (Drawn& d : same) {
+                JXPPTXRunText* under = d.paragraph->firstRunText();
+                if (copiesAtPlace(under, first) &&
+                    strcmp(under->rProperty.color, first->rProperty.color) != 0) {
                     earlier = &d;
                     break;
                 }
+            }
             if (earlier == nullptr) {
                 same.push_back(Drawn{shape, p});
                 i++;

@@ -346,8 +346,11 @@ void JXDocxPage::keepWholeStringCopies(std::vector<Match>& matches) {
         it->second.first++;
         it->second.second += copies[(size_t)i];
     }
+    // A run whose text object is unknown is a string of its own.
     matches.erase(std::remove_if(matches.begin(), matches.end(),
                                  [&](const Match& m) {
+                                     if (static_cast<JXDocxRunText*>(slots[m.run])->textObject == 0)
+                                         return false;
                                      const std::pair<long, long>& s = strings[stringOf(m.run)];
                                      return s.second < s.first;
                                  }),
