@@ -388,7 +388,6 @@ double GfxFont::getBlankSpaceWidth() {
     return blankSpaceWidth;
 }
 
-
 namespace {
 
 // Codes that stand for nothing sharing the width of code 32 make that width a filler.

@@ -347,7 +347,7 @@ inline JXString* glyphString(const char* chars, long length) {
 }
 
 [[gnu::always_inline]] inline int PDXScanner::scanGlyph(GfxState* state, unsigned int* unicode,
-                                                       int count, double dx, double dy) {
+                                                        int count, double dx, double dy) {
     // Vertical writing advances downwards (a negative dy): only a glyph that does not move
     // the pen at all is dropped, unless it is a mark that joins the next glyph.
     bool still = dx == 0 && dy == 0;
@@ -385,17 +385,17 @@ int PDXScanner::scanClipOnlyText(GfxState* state, unsigned int* unicode, int cou
     // A scan's kept text layer may be drawn in this mode; a glyph the first scan saw painted
     // is no part of it.
     if (keptLayer_.found() &&
-        !std::binary_search(keptLayer_.paintedTextClips.begin(),
-                            keptLayer_.paintedTextClips.end(), object) &&
+        !std::binary_search(keptLayer_.paintedTextClips.begin(), keptLayer_.paintedTextClips.end(),
+                            object) &&
         keepsLayerGlyph(state)) {
         state->setRender(3);
         scanGlyph(state, unicode, count, dx, dy);
         state->setRender(7);
         return 0;
     }
-    HeldStateSource from{state->getMatrixStamp(), state->getFillStamp(), state->getFont(),
-                         state->getFontSize(),    state->getCharSpace(), state->getWordSpace(),
-                         state->getHorizScaling(), state->getRise(),     object};
+    HeldStateSource from{state->getMatrixStamp(),  state->getFillStamp(), state->getFont(),
+                         state->getFontSize(),     state->getCharSpace(), state->getWordSpace(),
+                         state->getHorizScaling(), state->getRise(),      object};
     const HeldStateSource& last = heldStateSource_;
     if (heldClipStates_.empty() || from.matrixStamp != last.matrixStamp ||
         from.fillStamp != last.fillStamp || from.font != last.font ||
@@ -405,9 +405,9 @@ int PDXScanner::scanClipOnlyText(GfxState* state, unsigned int* unicode, int cou
         heldClipStates_.push_back(state->copy(0));
         heldStateSource_ = from;
     }
-    heldClipGlyphs_.push_back(HeldClipGlyph{object, heldClipStates_.size() - 1,
-                                            state->getLineX(), state->getLineY(), dx, dy,
-                                            heldClipUnicode_.size(), count, false});
+    heldClipGlyphs_.push_back(HeldClipGlyph{object, heldClipStates_.size() - 1, state->getLineX(),
+                                            state->getLineY(), dx, dy, heldClipUnicode_.size(),
+                                            count, false});
     heldClipUnicode_.insert(heldClipUnicode_.end(), unicode, unicode + count);
     return 0;
 }
@@ -417,9 +417,8 @@ bool PDXScanner::throughTextClip(GfxState* state, ClipPaint paint, bool visible,
     int object = state->textClip;
     if (object == 0)
         return false;
-    auto first = std::lower_bound(
-        heldClipGlyphs_.begin(), heldClipGlyphs_.end(), object,
-        [](const HeldClipGlyph& g, int o) { return g.textObject < o; });
+    auto first = std::lower_bound(heldClipGlyphs_.begin(), heldClipGlyphs_.end(), object,
+                                  [](const HeldClipGlyph& g, int o) { return g.textObject < o; });
     auto end = first;
     bool waiting = false;
     for (; end != heldClipGlyphs_.end() && end->textObject == object; ++end)
@@ -690,8 +689,7 @@ int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* sha
     if (!delegate_ || !state)
         return 0;
     if (state->textClip != 0 &&
-        throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()),
-                        shading))
+        throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()), shading))
         return 0;
     if (skipImages_ || isTransparent(state->getFillOpacity()))
         return 0;

@@ -138,8 +138,8 @@ private:
     // Sends one glyph's text, with the state as the delegate must see it for the duration.
     void sendText(GfxState* state, JXString* text, double dx, double dy, bool layer);
     // pdx_callBack_didScanText once the glyph is to be handed on as it is.
-    [[gnu::always_inline]] inline int scanGlyph(GfxState* state, unsigned int* unicode,
-                                                int count, double dx, double dy);
+    [[gnu::always_inline]] inline int scanGlyph(GfxState* state, unsigned int* unicode, int count,
+                                                double dx, double dy);
 
     // Text in render mode 7 joins the clip and paints nothing: it counts as invisible as it
     // is shown, and is held until the page paints through the clip it made (see

@@ -197,7 +197,8 @@ void JXDocxRunTextLine::MarkRunsAfterBlanks(JXArray* runs) {
         JXDocxRunText* run = runAt(runs, i);
         // A glyph of one byte above the blanks is no blank: most runs are told so at once.
         const JXString* t = run->text;
-        bool glyph = t->byteLength == 1 && t->buffer != nullptr && (unsigned char)t->buffer[0] > ' ';
+        bool glyph =
+            t->byteLength == 1 && t->buffer != nullptr && (unsigned char)t->buffer[0] > ' ';
         if (!glyph && run->isBankSpaceRunText()) {
             blank = run;
             continue;
