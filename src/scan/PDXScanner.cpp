@@ -402,7 +402,9 @@ int PDXScanner::scanClipOnlyText(GfxState* state, unsigned int* unicode, int cou
         from.fontSize != last.fontSize || from.charSpace != last.charSpace ||
         from.wordSpace != last.wordSpace || from.horizScaling != last.horizScaling ||
         from.rise != last.rise || from.textObject != last.textObject) {
-        heldClipStates_.push_back(state->copy(0));
+        // The slot first, so that a copy that fails to allocate leaves nothing to leak.
+        heldClipStates_.push_back(nullptr);
+        heldClipStates_.back() = state->copy(0);
         heldStateSource_ = from;
     }
     heldClipGlyphs_.push_back(HeldClipGlyph{object, heldClipStates_.size() - 1, state->getLineX(),
