@@ -91,11 +91,17 @@ TEST_F(JXDocxRunTextTest, Duplicates) {
     JXDocxRunText* a = makeText("ab", 100.0f, 200.0f);
     JXDocxRunText* b = makeText("ab", 101.4f, 200.9f);
     EXPECT_TRUE(a->isDuplicateRunText(b));
+    EXPECT_FALSE(a->isOverprintedCopy(b)) << "the same colour is a bold effect";
+    b->rProperty.color = JXDocx_Color{128, 128, 128, 255};
+    EXPECT_FALSE(a->isDuplicateRunText(b));
+    EXPECT_TRUE(a->isOverprintedCopy(b));
     b->ctmInfo.xLeft = 101.6f;
     EXPECT_FALSE(a->isDuplicateRunText(b));
+    EXPECT_FALSE(a->isOverprintedCopy(b));
     b->ctmInfo.xLeft = 100;
     b->rProperty.bold = true;
     EXPECT_FALSE(a->isDuplicateRunText(b));
+    EXPECT_FALSE(a->isOverprintedCopy(b)) << "another colour only";
     a->release();
     b->release();
 
