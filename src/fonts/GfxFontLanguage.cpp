@@ -413,19 +413,22 @@ double Gfx8BitFont::fillerSpaceStandIn() {
     // narrowest glyph the font does draw stands in, as the smallest advance a page offers
     // (getBlankSpaceWidth(candidate)) would, before any is offered.
     double filler = widths[32];
-    int fillers = 0;
-    double narrowest = 1.0;
-    for (int c = 0; c < 256; ++c) {
-        if (c == 32)
-            continue;
+    auto draws = [&](int c) {
         Unicode u[8];
-        bool drawn = encoding[c] != nullptr || (toUnicode && toUnicode->mapToUnicode(c, u, 8) > 0);
-        if (!drawn)
-            fillers += widths[c] == filler ? 1 : 0;
-        else if (widths[c] > 0.00001)
-            narrowest = std::min(narrowest, widths[c]);
-    }
-    return fillers >= kFillerCodesMin ? narrowest : filler;
+        return encoding[c] != nullptr || (toUnicode && toUnicode->mapToUnicode(c, u, 8) > 0);
+    };
+    // The widths are compared first: most fonts give no other code the width of code 32
+    // without a name, and their Unicode map is not read.
+    int fillers = 0;
+    for (int c = 0; c < 256; ++c)
+        fillers += c != 32 && widths[c] == filler && encoding[c] == nullptr && !draws(c);
+    if (fillers < kFillerCodesMin)
+        return filler;
+    double narrowest = 1.0;
+    for (int c = 0; c < 256; ++c)
+        if (c != 32 && widths[c] > 0.00001 && widths[c] < narrowest && draws(c))
+            narrowest = widths[c];
+    return narrowest;
 }
 
 bool Gfx8BitFont::isUnicodeCompatible() {

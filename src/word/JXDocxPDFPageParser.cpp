@@ -935,19 +935,14 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     // Display space runs y downwards, so an upright glyph has a negative determinant there and
     // a mirrored one a positive determinant: that of the display transform's 2x2 matrix.
     box.isFlip = ts.displayFlip;
-    // Upright main text is cut at the page's edges below; a glyph of turned or mirrored text
-    // (or of an open box or path) wholly off the page is not seen either, at whatever angle.
-    if (JX_UNLIKELY(isTextBoxWriting || isTextPathWriting || box.isFlip ||
-                    !isUprightRotation(box.rotation))) {
-        const JXPDFGlyphBoxShape& b = shape.box;
-        auto at = [&](JXPoint p) { return JXPoint{p.x + t.tx, p.y + t.ty}; };
-        if (JXPDFGlyphOutsidePage(at(b.pA), at(b.pD), at(b.endAscent), at(b.endDescent),
-                                  currentPageCropBox.size))
-            return;
-    }
     glyphKnown_ = true;
     glyphScanner_ = scanner;
     if (JX_UNLIKELY(isTextBoxWriting || isTextPathWriting)) {
+        if (glyphOffPage(shape.box, t)) {
+            glyphKnown_ = false;
+            glyphScanner_ = nullptr;
+            return;
+        }
         glyphPen_ = pen;
         glyphTransform_ = t;
         glyphEmWidth_ = em.width;
@@ -997,8 +992,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
                                 box.yTop < -emH / 2 || box.yBottom > h + emH / 2)))
         return;
     if (JX_UNLIKELY(!upright)) {
-        // Turned text is kept when its origin lies on the page: mirrored text and text at odd
-        // angles become text paths, text turned by quarter turns text boxes.
+        // Turned text is kept when its origin lies on the page (and the glyph is not wholly off
+        // it, see glyphOffPage): mirrored text and text at odd angles become text paths, text
+        // turned by quarter turns text boxes.
         if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
             return;
         int turn = rotationClass(direction);
@@ -1121,6 +1117,14 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
 }
 
+bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t) {
+    // Upright main text is cut at the page's edges as it is laid; a glyph of turned or
+    // mirrored text wholly off the page is not seen, at whatever angle.
+    auto at = [&](JXPoint p) { return JXPoint{p.x + t.tx, p.y + t.ty}; };
+    return JXPDFGlyphOutsidePage(at(shape.pA), at(shape.pD), at(shape.endAscent),
+                                 at(shape.endDescent), currentPageCropBox.size);
+}
+
 JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {
     const TextStateMemo& s = textState();
     JXTransform t = displayTransformAhead(s, false, 0, 0);
@@ -1186,6 +1190,8 @@ void JXDocxPDFPageParser::discardOpenText() {
 }
 
 void JXDocxPDFPageParser::newDocxTextBox(JXString* text, JXSize advance) {
+    if (glyphKnown_ && glyphOffPage(glyphShapeMemo_.box, glyphTransform_))
+        return;
     if (text->byteLength == 1 &&
         ((unsigned char)text->UTF8String()[0] <= 0x1F || text->UTF8String()[0] == ' '))
         return;
@@ -1398,6 +1404,8 @@ void JXDocxPDFPageParser::endTextBoxWritingIfNeed() {
 }
 
 void JXDocxPDFPageParser::newDocxTextPath(JXString* text, JXSize advance) {
+    if (glyphKnown_ && glyphOffPage(glyphShapeMemo_.box, glyphTransform_))
+        return;
     JXPDFCTMInfo box = currentGlyphBox();
     discardOpenText();
     auto* info = new JXDocxTextPathInfo();

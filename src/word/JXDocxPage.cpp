@@ -479,11 +479,10 @@ void JXDocxPage::removeDuplicateRunTexts() {
                     long other = entries[t].index;
                     if (other >= i)
                         continue;
-                    auto* copied = static_cast<JXDocxRunText*>(allRunTextArray->slots[other]);
-                    if (run->isDuplicateRunText(copied))
-                        matches.push_back(Match{i, other, false});
-                    else if (run->isOverprintedCopy(copied))
-                        matches.push_back(Match{i, other, true});
+                    int kind = run->copyKindOf(
+                        static_cast<JXDocxRunText*>(allRunTextArray->slots[other]));
+                    if (kind != 0)
+                        matches.push_back(Match{i, other, kind == 2});
                 }
             }
         }

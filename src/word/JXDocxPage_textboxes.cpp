@@ -14,6 +14,7 @@
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxPageOptions.h"
+#include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,7 +241,9 @@ JXArray* JXDocxPage::CreateTextboxArrayWithRunTextArray(JXArray* runs) {
             dropped->addObjectsFromArray(group);
         } else {
             if (dropBlanks && blanks->count > 0) {
-                JXDocxRunTextLine::MarkRunsAfterBlanks(group);
+                JXDocxMarkRunsAfterBlanks(group->slots, group->count, [&](long i) {
+                    return textAt(group, i)->isBankSpaceRunText();
+                });
                 dropped->addObjectsFromArray(blanks);
                 group->removeObjectsInArray(blanks);
             }

@@ -472,9 +472,23 @@ void JXDocxRunText::takeRunText(JXString* newText) {
     endsWithBlank = n > 0 && isBlankByte(t[n - 1]);
 }
 
-bool JXDocxRunText::samePlaceAndText(JXDocxRunText* other) {
-    if (other == nullptr) {
+namespace {
+
+// Two properties that differ in their colour alone: apart, so that the test that calls it
+// on every pair of runs at one place keeps a small frame.
+[[gnu::noinline]] bool equalButInColour(const JXDocx_RPr& a, const JXDocx_RPr& b) {
+    if (memcmp(&a.color, &b.color, sizeof a.color) == 0)
         return false;
+    JXDocx_RPr recoloured = b;
+    recoloured.color = a.color;
+    return IsEqualRPr(a, recoloured);
+}
+
+} // namespace
+
+int JXDocxRunText::copyKindOf(JXDocxRunText* other) {
+    if (other == nullptr) {
+        return 0;
     }
     // A copy drawn again for a bold effect covers most of its first drawing; a narrow glyph
     // repeated at its own advance ("ii" in small print) starts beside it and is kept. The
@@ -485,25 +499,22 @@ bool JXDocxRunText::samePlaceAndText(JXDocxRunText* other) {
     float tolerance = std::min(kDuplicateXTolerance, width * kDuplicateWidthShare);
     if (!(std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) <= kDuplicateBaseTolerance &&
           std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= tolerance)) {
-        return false;
+        return 0;
     }
+    return copyKindAtPlace(other);
+}
+
+int JXDocxRunText::copyKindAtPlace(JXDocxRunText* other) {
     const char* mine = chars(text);
     const char* theirs = chars(other->text);
-    return mine[0] != '\0' && text->byteLength != 0 && theirs[0] != '\0' &&
-           other->text->byteLength != 0 && mine[0] == theirs[0] && strcmp(mine, theirs) == 0;
-}
-
-bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
-    return samePlaceAndText(other) && IsEqualRPr(rProperty, other->rProperty);
-}
-
-bool JXDocxRunText::isOverprintedCopy(JXDocxRunText* other) {
-    if (!samePlaceAndText(other))
-        return false;
-    JXDocx_RPr recoloured = other->rProperty;
-    recoloured.color = rProperty.color;
-    return memcmp(&rProperty.color, &other->rProperty.color, sizeof rProperty.color) != 0 &&
-           IsEqualRPr(rProperty, recoloured);
+    if (!(mine[0] != '\0' && text->byteLength != 0 && theirs[0] != '\0' &&
+          other->text->byteLength != 0 && mine[0] == theirs[0] && strcmp(mine, theirs) == 0)) {
+        return 0;
+    }
+    if (IsEqualRPr(rProperty, other->rProperty)) {
+        return 1;
+    }
+    return equalButInColour(rProperty, other->rProperty) ? 2 : 0;
 }
 
 bool JXDocxRunText::isBankSpaceRunText() {

@@ -100,10 +100,12 @@ public:
     // The same with a string that no one else holds or changes: the run keeps it, and the
     // caller's reference passes to it.
     void takeRunText(JXString* text);
-    bool isDuplicateRunText(JXDocxRunText* other);
+    bool isDuplicateRunText(JXDocxRunText* other) { return copyKindOf(other) == 1; }
     // The same text drawn over other at its place in another colour only (a grey line drawn
     // again in black): one text to a reader, in the colour on top.
-    bool isOverprintedCopy(JXDocxRunText* other);
+    bool isOverprintedCopy(JXDocxRunText* other) { return copyKindOf(other) == 2; }
+    // Both tests at once: 1 for a duplicate, 2 for an overprinted copy, else 0.
+    int copyKindOf(JXDocxRunText* other);
     // White space only, and neither underlined nor struck through.
     bool isBankSpaceRunText();
     bool isSymbolFontName();
@@ -185,8 +187,9 @@ private:
     void noteBlankEnds();
     // SharedLanguage(), read by the glyph's run constructor and the destructor without a call.
     static JXString* const sharedLanguage_;
-    // The duplicate tests' place and text: both are drawn at one place with the same text.
-    bool samePlaceAndText(JXDocxRunText* other);
+    // copyKindOf for a run drawn at this one's place: its text and property. Apart, so that
+    // the place test, which most pairs fail, needs no frame.
+    [[gnu::noinline]] int copyKindAtPlace(JXDocxRunText* other);
 
 public:
     // First, so that they fill the space the base class leaves at its end.

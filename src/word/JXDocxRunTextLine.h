@@ -89,9 +89,6 @@ public:
     static JXDocxRunText* FindNewScanRunText(JXArray* runs);
     static bool IsBlankSpaceRunTextArray(JXArray* runs);
     static JXArray* FindBlankSpaceRunTextArray(JXArray* runs);
-    // Before the blanks leave a line: each run drawn next after a blank, going on along the
-    // blank's line, is noted as following it (afterBlank). The runs in drawing order.
-    static void MarkRunsAfterBlanks(JXArray* runs);
     static JXArray* FindDuplicateRunTexts(JXArray* runs);
     static float WordWidthForRunTextArray(JXArray* runs, bool useOutsideSpacing);
     // Null for none, the run itself for one; else the runs merged into the first (changed).

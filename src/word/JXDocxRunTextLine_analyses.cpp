@@ -189,29 +189,6 @@ JXArray* JXDocxRunTextLine::FindBlankSpaceRunTextArray(JXArray* runs) {
     return out;
 }
 
-// A producer may set a word so close after its blank (overlapping it) that, the blank left
-// out, the gap alone would read as none.
-void JXDocxRunTextLine::MarkRunsAfterBlanks(JXArray* runs) {
-    JXDocxRunText* blank = nullptr;
-    for (long i = 0; runs && i < runs->count; i++) {
-        JXDocxRunText* run = runAt(runs, i);
-        // A glyph of one byte above the blanks is no blank: most runs are told so at once.
-        const JXString* t = run->text;
-        bool glyph =
-            t->byteLength == 1 && t->buffer != nullptr && (unsigned char)t->buffer[0] > ' ';
-        if (!glyph && run->isBankSpaceRunText()) {
-            blank = run;
-            continue;
-        }
-        if (blank != nullptr && !JXDocxIsSideRunText(run) &&
-            run->pdfScanIndex > blank->pdfScanIndex &&
-            JXDocxRunText::IsSameBaseLine(blank->ctmInfo.yBase, run->ctmInfo.yBase) &&
-            run->ctmInfo.xLeft >= blank->ctmInfo.xLeft)
-            run->afterBlank = true;
-        blank = nullptr;
-    }
-}
-
 JXArray* JXDocxRunTextLine::FindDuplicateRunTexts(JXArray* runs) {
     auto* out = new JXArray();
     if (isEmpty(runs))

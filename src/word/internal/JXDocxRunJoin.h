@@ -18,3 +18,26 @@ inline bool JXDocxRunJoinsGroup(const JXDocxRunText* first, const JXDocxRunText*
            r->ctmInfo.xLeft - prevRight < kJXDocxLineMergeGap && !r->afterBlank &&
            IsEqualRPr(r->rProperty, first->rProperty);
 }
+
+// Before the blanks leave a line: each run drawn next after a blank, going on along the
+// blank's line, is noted as following it (afterBlank), as the join above asks. A producer
+// may set a word so close after its blank (overlapping it) that, the blank left out, the gap
+// alone would read as none. The runs (JXDocxRunText) in drawing order; isBlank(i) tells the
+// blanks among them.
+template <class Blank>
+void JXDocxMarkRunsAfterBlanks(JXObject* const* runs, long count, Blank isBlank) {
+    JXDocxRunText* blank = nullptr;
+    for (long i = 0; i < count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(runs[i]);
+        if (isBlank(i)) {
+            blank = run;
+            continue;
+        }
+        if (blank != nullptr && !JXDocxIsSideRunText(run) &&
+            run->pdfScanIndex > blank->pdfScanIndex &&
+            JXDocxRunText::IsSameBaseLine(blank->ctmInfo.yBase, run->ctmInfo.yBase) &&
+            run->ctmInfo.xLeft >= blank->ctmInfo.xLeft)
+            run->afterBlank = true;
+        blank = nullptr;
+    }
+}
