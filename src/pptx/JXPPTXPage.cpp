@@ -22,9 +22,9 @@ namespace {
 const char* const kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 
-// A copy starts within these of the first drawing (points), at the same size within a point.
-constexpr float kCopyXTolerance = 1.5f;
-constexpr float kCopyBaseTolerance = 1.0f;
+// A copy starts within this of the first drawing, both ways (points), at the same size within
+// a point: one moved further is a caption drawn over a word, and both stay.
+constexpr float kCopyTolerance = 0.5f;
 constexpr float kCopySizeTolerance = 1.0f;
 
 std::string paragraphText(JXPPTXParagraph* p) {
@@ -36,8 +36,8 @@ std::string paragraphText(JXPPTXParagraph* p) {
 }
 
 bool copiesAtPlace(JXPPTXRunText* first, JXPPTXRunText* copy) {
-    return std::fabs(first->placement.xLeft - copy->placement.xLeft) <= kCopyXTolerance &&
-           std::fabs(first->placement.yBase - copy->placement.yBase) <= kCopyBaseTolerance &&
+    return std::fabs(first->placement.xLeft - copy->placement.xLeft) <= kCopyTolerance &&
+           std::fabs(first->placement.yBase - copy->placement.yBase) <= kCopyTolerance &&
            std::fabs(first->rProperty.sz - copy->rProperty.sz) <= kCopySizeTolerance &&
            first->placement.rotation == copy->placement.rotation &&
            first->rProperty.hidden == copy->rProperty.hidden;

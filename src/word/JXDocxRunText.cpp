@@ -31,6 +31,8 @@ constexpr float kDuplicateXTolerance = 1.5f;
 constexpr float kDuplicateBaseTolerance = 1.0f;
 // Share of the narrower run's width that a copy may be moved by and still be one drawing.
 constexpr float kDuplicateWidthShare = 0.5f;
+// A copy in another colour starts within this of the first drawing, both ways (points).
+constexpr float kOverprintTolerance = 0.5f;
 
 const char* const kSymbolFontWords[] = {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"};
 
@@ -497,11 +499,15 @@ int JXDocxRunText::copyKindOf(JXDocxRunText* other) {
     float width =
         std::min(ctmInfo.xRight - ctmInfo.xLeft, other->ctmInfo.xRight - other->ctmInfo.xLeft);
     float tolerance = std::min(kDuplicateXTolerance, width * kDuplicateWidthShare);
-    if (!(std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) <= kDuplicateBaseTolerance &&
-          std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= tolerance)) {
+    float dy = std::fabs(ctmInfo.yBase - other->ctmInfo.yBase);
+    float dx = std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft);
+    if (!(dy <= kDuplicateBaseTolerance && dx <= tolerance)) {
         return 0;
     }
-    return copyKindAtPlace(other);
+    int kind = copyKindAtPlace(other);
+    // A copy in another colour lies on its first drawing; one moved by a point or so is a
+    // caption drawn over a word, and both stay.
+    return kind == 2 && !(dx <= kOverprintTolerance && dy <= kOverprintTolerance) ? 0 : kind;
 }
 
 int JXDocxRunText::copyKindAtPlace(JXDocxRunText* other) {

@@ -94,6 +94,9 @@ TEST_F(JXDocxRunTextTest, Duplicates) {
     EXPECT_FALSE(a->isOverprintedCopy(b)) << "the same colour is a bold effect";
     b->rProperty.color = JXDocx_Color{128, 128, 128, 255};
     EXPECT_FALSE(a->isDuplicateRunText(b));
+    EXPECT_FALSE(a->isOverprintedCopy(b)) << "moved by a point: a caption over a word";
+    b->ctmInfo.xLeft = 100.4f;
+    b->ctmInfo.yBase = 200.3f;
     EXPECT_TRUE(a->isOverprintedCopy(b));
     b->ctmInfo.xLeft = 101.6f;
     EXPECT_FALSE(a->isDuplicateRunText(b));
