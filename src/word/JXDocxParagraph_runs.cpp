@@ -237,11 +237,16 @@ void JXDocxParagraph::convertToWriteRunArray() {
                 // Texts change here, and a freed text's address may come back.
                 fullRun = nullptr;
                 bool same = IsEqualRPr(L->rProperty, R->rProperty);
-                // Two words drawn over each other (a caption over a button's own, a line
-                // drawn over another, "page3" over "Page") stay two words: a space after the
-                // first, taken back from its spacing so that nothing moves.
-                bool twoWords = endsWithWordChar(L) && startsWithWordChar(R) &&
-                                L->text->length() > 1 && R->text->length() > 1;
+                // Two words drawn over each other (a caption over a button's own, or a
+                // string drawn over another string in its style, "page3" over "Page") stay
+                // two words: a space after the first, taken back from its spacing so that
+                // nothing moves. Runs of one string that overlap are merged.
+                bool strings = L->textObject != 0 && R->textObject != 0 &&
+                               (L->textObject != R->textObject ||
+                                L->ShowTextIndex != R->ShowTextIndex);
+                bool twoWords = (!same || strings) && endsWithWordChar(L) &&
+                                startsWithWordChar(R) && L->text->length() > 1 &&
+                                R->text->length() > 1;
                 if (twoWords) {
                     gathered.push(' ');
                     L->outsideSpacing -= L->addBlankSpaceTextBehind();
