@@ -284,6 +284,12 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
     nextGlyph.transform = nextDisplayTextTransform(glyphAdvance);
     nextGlyph.ctmInfo = JXPDFTransformGetFontCTMInfo(nextGlyph.transform, size, ascent, descent);
     const JXPDFCTMInfo& N = nextGlyph.ctmInfo;
+    // A glyph wholly off the page is not seen, at whatever angle it is drawn.
+    if (JXPDFGlyphOutsidePage(C.topLeft, C.bottomLeft, N.topLeft, N.bottomLeft,
+                              currentPageMediaBox.size)) {
+        property->release();
+        return;
+    }
 
     auto* run = new JXExcelRunText();
     run->pdfScanIndex = pdfScanIndex++;

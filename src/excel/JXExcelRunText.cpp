@@ -15,6 +15,8 @@ namespace {
 constexpr double kFontSizeTolerance = 1.0;
 constexpr float kDuplicateXTolerance = 1.5f;
 constexpr float kDuplicateBaseTolerance = 1.0f;
+// A copy in another colour starts within this of the first drawing, both ways (points).
+constexpr float kOverprintTolerance = 0.5f;
 constexpr double kMinimumWrittenFontSize = 6.0;
 
 JXString* copyOf(JXString* s) {
@@ -125,7 +127,19 @@ bool JXExcelRunText::isDuplicateRunText(JXExcelRunText* other) {
         return false;
     if (std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) > kDuplicateBaseTolerance)
         return false;
-    if (!rProperty || !rProperty->isEqualToRPr(other->rProperty))
+    // In another colour too: a line drawn again over itself (grey, then black) is one text,
+    // in the colour of the copy on top, which is the one kept. Such a copy lies on its first
+    // drawing; one moved by a point or so is a caption drawn over a word, and both stay.
+    if (!rProperty || !other->rProperty ||
+        !JXExcelRunTextProperty::isEqualToFontSize(rProperty->fontSize, other->rProperty->fontSize))
+        return false;
+    if (!rProperty->isSameToRPr(other->rProperty) &&
+        !(std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= kOverprintTolerance &&
+          std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) <= kOverprintTolerance))
+        return false;
+    const char* fa = rProperty->familyName ? rProperty->familyName->UTF8String() : "";
+    const char* fb = other->rProperty->familyName ? other->rProperty->familyName->UTF8String() : "";
+    if (strcmp(fa, fb) != 0)
         return false;
     const char* a = text ? text->UTF8String() : "";
     const char* b = other->text ? other->text->UTF8String() : "";

@@ -221,6 +221,10 @@ public:
                              int nExcludes);
 
 private:
+    // What the blank width starts from when widths[32] is a filler rather than a space's
+    // width: the narrowest width of the codes the font draws; else widths[32].
+    double fillerSpaceStandIn();
+
     int predefinedCharSet;
     const Base14FontMapEntry* base14;
     char* encoding[256];

@@ -388,15 +388,47 @@ double GfxFont::getBlankSpaceWidth() {
     return blankSpaceWidth;
 }
 
+namespace {
+
+// Codes that stand for nothing sharing the width of code 32 make that width a filler.
+constexpr int kFillerCodesMin = 8;
+
+} // namespace
 
 double Gfx8BitFont::getBlankSpaceWidth() {
     if (blankSpaceWidth < 0.00001) {
         blankSpaceWidth = widths[32];
         if (blankSpaceWidth < 0.00001 || blankSpaceWidth > 1.0) {
             blankSpaceWidth = isFixedWidth() ? 1.0 : 0.5;
+        } else if (!isFixedWidth()) {
+            blankSpaceWidth = std::min(blankSpaceWidth, fillerSpaceStandIn());
         }
     }
     return blankSpaceWidth;
+}
+
+double Gfx8BitFont::fillerSpaceStandIn() {
+    // A producer that writes one width for every code its font does not use gives code 32
+    // that width too when the text has no space glyph: widths[32] is then no space's. The
+    // narrowest glyph the font does draw stands in, as the smallest advance a page offers
+    // (getBlankSpaceWidth(candidate)) would, before any is offered.
+    double filler = widths[32];
+    auto draws = [&](int c) {
+        Unicode u[8];
+        return encoding[c] != nullptr || (toUnicode && toUnicode->mapToUnicode(c, u, 8) > 0);
+    };
+    // The widths are compared first: most fonts give no other code the width of code 32
+    // without a name, and their Unicode map is not read.
+    int fillers = 0;
+    for (int c = 0; c < 256; ++c)
+        fillers += c != 32 && widths[c] == filler && encoding[c] == nullptr && !draws(c);
+    if (fillers < kFillerCodesMin)
+        return filler;
+    double narrowest = 1.0;
+    for (int c = 0; c < 256; ++c)
+        if (c != 32 && widths[c] > 0.00001 && widths[c] < narrowest && draws(c))
+            narrowest = widths[c];
+    return narrowest;
 }
 
 bool Gfx8BitFont::isUnicodeCompatible() {

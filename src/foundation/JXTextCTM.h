@@ -89,6 +89,19 @@ inline JXPDFGlyphBoxShape JXPDFGlyphBoxShapeMake(JXTransform m, float fontSize, 
 inline JXPDFCTMInfo JXPDFGlyphBoxShapeCTMInfo(const JXPDFGlyphBoxShape& shape, float tx, float ty);
 // JXPDFTransformGetFontFrameStart of a matrix of the shape's linear part and metrics.
 inline JXPDFFontFrameStart JXPDFGlyphBoxShapeFrameStart(const JXPDFGlyphBoxShape& shape, float tx);
+// Whether the quadrilateral of the four points (a glyph's corners, display space) lies wholly
+// beyond one edge of a page of the given size: nothing of it shows, at whatever angle.
+inline bool JXPDFGlyphOutsidePage(JXPoint a, JXPoint b, JXPoint c, JXPoint d, JXSize page) {
+    float minX = std::fmin(std::fmin(a.x, b.x), std::fmin(c.x, d.x));
+    float maxX = std::fmax(std::fmax(a.x, b.x), std::fmax(c.x, d.x));
+    float minY = std::fmin(std::fmin(a.y, b.y), std::fmin(c.y, d.y));
+    float maxY = std::fmax(std::fmax(a.y, b.y), std::fmax(c.y, d.y));
+    return maxX < 0 || minX > page.width || maxY < 0 || minY > page.height;
+}
+// The same for a glyph drawn from the display transform start to end (where the pen goes
+// next), from its descent to its ascent (font units, times the size).
+inline bool JXPDFGlyphOutsidePageBetween(JXTransform start, JXTransform end, float size,
+                                         float ascent, float descent, JXSize page);
 // Angle of the image of (0, -1) minus the rotation, in whole degrees in [0, 360].
 float JXPDFTransformGetShear(JXTransform m, float unused, float rotation);
 // Direction from p1 to p2 in whole degrees in [0, 360].
@@ -235,6 +248,15 @@ inline JXPDFCTMInfo JXPDFGlyphBoxShapeCTMInfo(const JXPDFGlyphBoxShape& shape, f
     JXSize em{distance(pD, endDescent), distance(endDescent, endAscent)};
     info.fontSize = JXSize{em.width < 3.0f ? 3.0f : em.width, em.height < 3.0f ? 3.0f : em.height};
     return info;
+}
+
+inline bool JXPDFGlyphOutsidePageBetween(JXTransform start, JXTransform end, float size,
+                                         float ascent, float descent, JXSize page) {
+    using jxtextctm::apply;
+    jxtextctm::normaliseMetrics(&ascent, &descent);
+    float a = ascent * size, d = descent * size;
+    return JXPDFGlyphOutsidePage(apply(start, 0, a), apply(start, 0, d), apply(end, 0, a),
+                                 apply(end, 0, d), page);
 }
 
 inline JXPDFCTMInfo JXPDFTransformGetFontCTMInfoWithRotation(JXTransform m, float fontSize,

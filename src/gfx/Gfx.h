@@ -308,6 +308,8 @@ private:
     GfxMarkedContent* outerActualText = nullptr;
     // Text objects begun (BT), never restored by Q.
     int textObjects = 0;
+    // Whether the open text object showed glyphs in a clipping render mode (4 to 7).
+    bool clippingGlyphsShown = false;
     Parser* parser;
     int (*abortCheck)(void*);
     void* abortCheckData;

@@ -170,6 +170,8 @@ GfxState::GfxState(double hDPIA, double vDPIA, PDFRectangle* pageBox, int rotate
     annotationIndex = 0;
     beginTextCount = 0;
     showTextCount = 0;
+    textObject = 0;
+    textClip = 0;
 }
 
 GfxState::GfxState(GfxState* state, int copyPath) {
@@ -235,6 +237,8 @@ GfxState::GfxState(GfxState* state, int copyPath) {
     annotationIndex = state->annotationIndex;
     beginTextCount = state->beginTextCount;
     showTextCount = state->showTextCount;
+    textObject = state->textObject;
+    textClip = state->textClip;
 
     clearOwned();
 
@@ -412,6 +416,18 @@ void GfxState::getFontTransMat(double* m11, double* m12, double* m21, double* m2
 void GfxState::setFillColorSpace(GfxColorSpace* colorSpace) {
     replaceOwned(fillColorSpace, colorSpace);
     fillStamp = nextStamp();
+}
+
+void GfxState::turnTextHalfway(uint64_t stamp) {
+    fontSize = -fontSize;
+    for (int i = 0; i < 4; ++i)
+        textMat[i] = -textMat[i];
+    lineX = -lineX;
+    lineY = -lineY;
+    rise = -rise;
+    charSpace = -charSpace;
+    wordSpace = -wordSpace;
+    matrixStamp = stamp;
 }
 
 uint64_t GfxState::NextStamp() {

@@ -258,6 +258,12 @@ public:
     // Stores a copy of the current path, stamped with the clip type and the CTM, in the ring.
     void saveClipPath(GfxClipType clipType);
 
+    // Turns the text by half a turn without moving a glyph: the font size, the text matrix's
+    // linear part, the position within the line, the rise and the character and word
+    // spacing change sign, and the matrices take the given stamp. Done twice, each value is
+    // back (the stamp is the one given).
+    void turnTextHalfway(uint64_t stamp);
+
     void textMoveTo(double tx, double ty) {
         lineX = tx;
         lineY = ty;
@@ -353,6 +359,12 @@ public:
     int annotationIndex;
     int beginTextCount;
     int showTextCount;
+    // The interpreter's number of the text object being shown (from 1, never reused on a
+    // page), and of the text object whose glyphs the clip holds, 0 for none: text shown in
+    // a clipping render mode (4 to 7) joins the clip when its text object ends, until the
+    // level is restored. What is painted then shows only through those glyphs.
+    int textObject;
+    int textClip;
 };
 
 #endif

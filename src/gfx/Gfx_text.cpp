@@ -17,11 +17,18 @@
 void Gfx::opBeginText(Object[], int) {
     ++state->beginTextCount;
     ++textObjects;
+    state->textObject = textObjects;
+    clippingGlyphsShown = false;
     state->setTextMat(1, 0, 0, 1, 0, 0);
     state->textMoveTo(0, 0);
 }
 
-void Gfx::opEndText(Object[], int) {}
+// The glyphs shown in a clipping mode join the clip here, as the text object ends.
+void Gfx::opEndText(Object[], int) {
+    if (clippingGlyphsShown)
+        state->textClip = state->textObject;
+    clippingGlyphsShown = false;
+}
 
 void Gfx::opSetCharSpacing(Object args[], int) {
     state->setCharSpace(args[0].getNum());
@@ -166,6 +173,7 @@ void Gfx::doShowText(GString* s) {
     int wMode = font->getWMode();
     int render = state->getRender();
     bool patternText = !(render & 1) && state->getFillColorSpace()->getMode() == csPattern;
+    clippingGlyphsShown |= render >= 4 && render <= 7;
     double x0 = 0, y0 = 0;
     if (patternText) {
         saveState();

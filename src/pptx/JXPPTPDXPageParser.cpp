@@ -216,6 +216,7 @@ void JXPPTPDXPageParser::_reScanPDFPageContent(Page* page, int index, bool skipI
     boundSlidePictures();
     pageScanner = nullptr;
     scanner.reset();
+    currentPage->foldCopiedParagraphs();
 }
 
 bool JXPPTPDXPageParser::isContentCurrentEmpty() {
@@ -355,6 +356,14 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanText(PDXScanner* from, GfxSta
     if (stopped() || !state || !currentPage)
         return;
     currentState = state;
+    // A glyph wholly off the slide is not seen, at whatever angle it is drawn.
+    GfxFont* font = state->getFont();
+    if (JXPDFGlyphOutsidePageBetween(
+            currentDisplayTextTransform(),
+            nextDisplayTextTransform(glyphOwnAdvance(state, text, advance)),
+            (float)state->getFontSize(), font ? (float)font->getAscent() : 0,
+            font ? (float)font->getDescent() : 0, currentPageCropBox.size))
+        return;
     JXPPTX_RunPr rpr = currentRProperty();
     // An OCR layer is kept to be found and selected, not seen.
     rpr.hidden = from != nullptr && from->isHandingLayerText();

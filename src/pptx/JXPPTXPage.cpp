@@ -6,7 +6,11 @@
 #include "pptx/JXPPTXText.h"
 #include "pptx/internal/PPTXXml.h"
 
+#include <cmath>
+#include <cstring>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 using namespace jxpptx;
 
@@ -18,7 +22,28 @@ const char* const kJXPPTXRelTypeImage =
 namespace {
 const char* const kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
+
+// A copy starts within this of the first drawing, both ways (points), at the same size within
+// a point: one moved further is a caption drawn over a word, and both stay.
+constexpr float kCopyTolerance = 0.5f;
+constexpr float kCopySizeTolerance = 1.0f;
+
+std::string paragraphText(JXPPTXParagraph* p) {
+    std::string text;
+    for (JXPPTXRunText* r : p->runTexts)
+        if (r->text != nullptr && r->text->UTF8String() != nullptr)
+            text += r->text->UTF8String();
+    return text;
 }
+
+bool copiesAtPlace(JXPPTXRunText* first, JXPPTXRunText* copy) {
+    return std::fabs(first->placement.xLeft - copy->placement.xLeft) <= kCopyTolerance &&
+           std::fabs(first->placement.yBase - copy->placement.yBase) <= kCopyTolerance &&
+           std::fabs(first->rProperty.sz - copy->rProperty.sz) <= kCopySizeTolerance &&
+           first->placement.rotation == copy->placement.rotation &&
+           first->rProperty.hidden == copy->rProperty.hidden;
+}
+} // namespace
 
 JXPPTXPage::JXPPTXPage() = default;
 
@@ -97,6 +122,62 @@ void JXPPTXPage::replaceShapes(const std::vector<JXPPTXShape*>& gone, JXPPTXShap
     shapes.swap(kept);
     for (size_t i = 0; i < shapes.size(); ++i)
         shapes[i]->shapeIndex = (int)i;
+}
+
+void JXPPTXPage::foldCopiedParagraphs() {
+    // The paragraphs by their text, in drawing order: a copy is looked for among the earlier
+    // paragraphs of its own text only.
+    struct Drawn {
+        JXPPTXShape* shape;
+        JXPPTXParagraph* paragraph;
+    };
+    std::unordered_map<std::string, std::vector<Drawn>> byText;
+    bool folded = false;
+    for (JXPPTXShape* shape : shapes) {
+        if (shape->shapeType != JXPPTX_Shape_TextBox)
+            continue;
+        for (size_t i = 0; i < shape->paragraphs.size();) {
+            JXPPTXParagraph* p = shape->paragraphs[i];
+            JXPPTXRunText* first = p->firstRunText();
+            if (first == nullptr || p->isBlankText()) {
+                i++;
+                continue;
+            }
+            std::vector<Drawn>& same = byText[paragraphText(p)];
+            Drawn* earlier = nullptr;
+            for (Drawn& d : same) {
+                JXPPTXRunText* under = d.paragraph->firstRunText();
+                if (copiesAtPlace(under, first) &&
+                    strcmp(under->rProperty.color, first->rProperty.color) != 0) {
+                    earlier = &d;
+                    break;
+                }
+            }
+            if (earlier == nullptr) {
+                same.push_back(Drawn{shape, p});
+                i++;
+                continue;
+            }
+            for (JXPPTXRunText* r : earlier->paragraph->runTexts)
+                memcpy(r->rProperty.color, first->rProperty.color, sizeof r->rProperty.color);
+            shape->paragraphs.erase(shape->paragraphs.begin() + (long)i);
+            p->release();
+            folded = true;
+        }
+    }
+    if (!folded)
+        return;
+    // Boxes left without a line go; the others keep their order and are numbered again.
+    std::vector<JXPPTXShape*> kept;
+    for (JXPPTXShape* shape : shapes) {
+        if (shape->shapeType == JXPPTX_Shape_TextBox && shape->paragraphs.empty()) {
+            shape->release();
+            continue;
+        }
+        shape->shapeIndex = (int)kept.size();
+        kept.push_back(shape);
+    }
+    shapes.swap(kept);
 }
 
 bool JXPPTXPage::writePageSlide() {

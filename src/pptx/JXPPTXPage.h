@@ -43,6 +43,11 @@ public:
     // Appends the shape (one reference taken) and numbers it by its place on the slide, so
     // shape ids stay unique whatever made the shape.
     void addShape(JXPPTXShape* shape);
+    // A line of text drawn again over itself in another colour (the same text at the same
+    // place and size: grey, then black) is one line to a reader: the first drawing stays
+    // where it was laid out and takes the colour of the copy on top; the copy goes, and a
+    // text box left without text with it.
+    void foldCopiedParagraphs();
     int shapeCount() const { return (int)shapes.size(); }
     // Puts shape (its reference taken) where the first of gone stood and drops all of gone;
     // the shapes are numbered again by their places.

@@ -11,6 +11,7 @@
 #include "foundation/JXTransform.h"
 #include "foundation/jx_utf8.h"
 #include "gfx/GfxPath.h"
+#include "gfx/GfxShading.h"
 #include "gfx/GfxState.h"
 #include "image/PDXImageKit.h"
 #include "image/PDXPathConversions.h"
@@ -23,6 +24,7 @@
 #include "scan/PDXUnicode.h"
 #include "scan/PDXXObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -106,6 +108,7 @@ PDXScanner::PDXScanner(PDXScannerDelegate* delegate, JXString* tempFolder, std::
 }
 
 PDXScanner::~PDXScanner() {
+    dropHeldClipText();
     if (tempFolder_)
         tempFolder_->release();
     if (mediaFolder_)
@@ -126,6 +129,7 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
     invisibleOrigins_.clear();
     pendingMark_.clear();
     imageBoxes_.clear();
+    dropHeldClipText();
     page->scanner = this;
     // A failure inside one page fails that page, never the process.
     try {
@@ -134,13 +138,49 @@ int PDXScanner::scanPageAtIndex(Page* page, int pageIndex, bool skipImages, bool
                       stop_ ? stop_ : &neverStopped, drawAnnotations);
     } catch (const GMemException&) {
         page->scanner = nullptr;
+        dropHeldClipText();
         return -4;
     } catch (const std::exception&) {
         page->scanner = nullptr;
+        dropHeldClipText();
         return -4;
     }
     page->scanner = nullptr;
+    countUnpaintedClipText();
+    dropHeldClipText();
     return -3;
+}
+
+void PDXScanner::dropHeldClipText() {
+    for (GfxState* state : heldClipStates_)
+        delete state;
+    heldClipStates_.clear();
+    heldClipGlyphs_.clear();
+    heldClipUnicode_.clear();
+    heldStateSource_ = HeldStateSource{};
+}
+
+void PDXScanner::countUnpaintedClipText() {
+    // Only the first scan looks for a text layer; the held copies' matrices place the glyphs
+    // (their fonts may be gone with the forms that named them, and are not read).
+    if (keptLayer_.found())
+        return;
+    for (const HeldClipGlyph& g : heldClipGlyphs_) {
+        if (g.shown)
+            continue;
+        const unsigned int* u = &heldClipUnicode_[g.unicodeAt];
+        bool blank = true;
+        for (int i = 0; i < g.count && blank; ++i)
+            blank = u[i] == ' ';
+        if (blank)
+            continue;
+        ++invisibleGlyphs_;
+        if (invisibleOrigins_.size() < kOCRSampleGlyphs) {
+            GfxState* state = heldClipStates_[g.state];
+            state->textMoveTo(g.lineX, g.lineY);
+            invisibleOrigins_.push_back(glyphOrigin(state));
+        }
+    }
 }
 
 int PDXScanner::pdx_callBack_didScanFont(GfxState*, GfxFont* font, float) {
@@ -231,12 +271,27 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
     GfxFont* font = state->getFont();
     double em = font && font->getType() == fontType3 ? font->getTextSpaceEm() : 1;
     handedText_ = text;
-    if (!layer && em == 1) {
+    if (!layer && em == 1 && !(state->getFontSize() < 0)) {
         // Nearly every glyph: the state as it is.
         delegate_->PDXScannerDelegate_didScanText(this, state, text, JXSize{(float)dx, (float)dy});
     } else {
         int render = state->getRender();
         double fillOpacity = state->getFillOpacity();
+        // A negative size turns the glyphs by half a turn: the parsers see the same glyph at
+        // a positive size under a text matrix so turned, which tells them which way it reads
+        // (upright, on a page itself turned by half a turn). The stamp of the turned
+        // matrices is kept while the interpreter's stays.
+        bool turned = state->getFontSize() * em < 0;
+        if (turned) {
+            uint64_t stamp = state->getMatrixStamp();
+            if (stamp != turnedFromStamp_) {
+                turnedFromStamp_ = stamp;
+                turnedStamp_ = GfxState::NextStamp();
+            }
+            state->turnTextHalfway(turnedStamp_);
+            dx = -dx;
+            dy = -dy;
+        }
         double size = state->getFontSize();
         // The kept layer reaches the parsers as opaque filled text, which they all know.
         if (layer) {
@@ -250,6 +305,8 @@ inline void PDXScanner::sendText(GfxState* state, JXString* text, double dx, dou
         state->setFont(font, size);
         state->setRender(render);
         state->setFillOpacity(fillOpacity);
+        if (turned)
+            state->turnTextHalfway(turnedFromStamp_);
     }
     // Unless the delegate took it: one count fewer to add and drop per glyph.
     if (handedText_ == text)
@@ -291,12 +348,8 @@ inline JXString* glyphString(const char* chars, long length) {
     sendText(state, glyphString(chars, length), dx, dy, false);
 }
 
-int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
-                                         double dx, double dy) {
-    if (!delegate_ || !state || isTransparent(state->formAlpha))
-        return 0;
-    if (count <= 0 || !unicode)
-        return 0;
+[[gnu::always_inline]] inline int PDXScanner::scanGlyph(GfxState* state, unsigned int* unicode,
+                                                        int count, double dx, double dy) {
     // Vertical writing advances downwards (a negative dy): only a glyph that does not move
     // the pen at all is dropped, unless it is a mark that joins the next glyph.
     bool still = dx == 0 && dy == 0;
@@ -310,6 +363,119 @@ int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode,
         return 0;
     }
     return scanUnusualText(state, unicode, count, dx, dy, still);
+}
+
+int PDXScanner::pdx_callBack_didScanText(GfxState* state, unsigned int* unicode, int count,
+                                         double dx, double dy) {
+    if (!delegate_ || !state || isTransparent(state->formAlpha))
+        return 0;
+    if (count <= 0 || !unicode)
+        return 0;
+    if (__builtin_expect(state->getRender() == 7, 0))
+        return scanClipOnlyText(state, unicode, count, dx, dy);
+    return scanGlyph(state, unicode, count, dx, dy);
+}
+
+int PDXScanner::scanClipOnlyText(GfxState* state, unsigned int* unicode, int count, double dx,
+                                 double dy) {
+    // Text shown in a pattern colour comes in this mode, and its pattern fills it at once
+    // (see the interpreter's pattern text): it is seen.
+    GfxColorSpace* fill = state->getFillColorSpace();
+    if (fill != nullptr && fill->getMode() == csPattern)
+        return scanGlyph(state, unicode, count, dx, dy);
+    int object = state->textObject;
+    // A scan's kept text layer may be drawn in this mode; a glyph the first scan saw painted
+    // is no part of it.
+    if (keptLayer_.found() &&
+        !std::binary_search(keptLayer_.paintedTextClips.begin(), keptLayer_.paintedTextClips.end(),
+                            object) &&
+        keepsLayerGlyph(state)) {
+        state->setRender(3);
+        scanGlyph(state, unicode, count, dx, dy);
+        state->setRender(7);
+        return 0;
+    }
+    HeldStateSource from{state->getMatrixStamp(),  state->getFillStamp(), state->getFont(),
+                         state->getFontSize(),     state->getCharSpace(), state->getWordSpace(),
+                         state->getHorizScaling(), state->getRise(),      object};
+    const HeldStateSource& last = heldStateSource_;
+    if (heldClipStates_.empty() || from.matrixStamp != last.matrixStamp ||
+        from.fillStamp != last.fillStamp || from.font != last.font ||
+        from.fontSize != last.fontSize || from.charSpace != last.charSpace ||
+        from.wordSpace != last.wordSpace || from.horizScaling != last.horizScaling ||
+        from.rise != last.rise || from.textObject != last.textObject) {
+        // The slot first, so that a copy that fails to allocate leaves nothing to leak.
+        heldClipStates_.push_back(nullptr);
+        heldClipStates_.back() = state->copy(0);
+        heldStateSource_ = from;
+    }
+    heldClipGlyphs_.push_back(HeldClipGlyph{object, heldClipStates_.size() - 1, state->getLineX(),
+                                            state->getLineY(), dx, dy, heldClipUnicode_.size(),
+                                            count, false});
+    heldClipUnicode_.insert(heldClipUnicode_.end(), unicode, unicode + count);
+    return 0;
+}
+
+bool PDXScanner::throughTextClip(GfxState* state, ClipPaint paint, bool visible,
+                                 GfxShading* shading) {
+    int object = state->textClip;
+    if (object == 0)
+        return false;
+    auto first = std::lower_bound(heldClipGlyphs_.begin(), heldClipGlyphs_.end(), object,
+                                  [](const HeldClipGlyph& g, int o) { return g.textObject < o; });
+    auto end = first;
+    bool waiting = false;
+    for (; end != heldClipGlyphs_.end() && end->textObject == object; ++end)
+        waiting = waiting || !end->shown;
+    if (!visible || !waiting || delegate_ == nullptr)
+        return true;
+    // The paint's colour: a plain fill's or stroke's, or a shading's halfway along it.
+    GfxColorSpace* space = nullptr;
+    GfxColor color;
+    memset(&color, 0, sizeof color);
+    double opacity = state->getFillOpacity();
+    if (paint == ClipPaint::fill) {
+        space = state->getFillColorSpace();
+        color = *state->getFillColor();
+    } else if (paint == ClipPaint::stroke) {
+        space = state->getStrokeColorSpace();
+        color = *state->getStrokeColor();
+        opacity = state->getStrokeOpacity();
+    } else if (shading != nullptr && shading->getColorSpace() != nullptr) {
+        if (shading->getType() == 2) {
+            auto* axial = static_cast<GfxAxialShading*>(shading);
+            axial->getColor((axial->getDomain0() + axial->getDomain1()) / 2, &color);
+            space = shading->getColorSpace();
+        } else if (shading->getType() == 3) {
+            auto* radial = static_cast<GfxRadialShading*>(shading);
+            radial->getColor((radial->getDomain0() + radial->getDomain1()) / 2, &color);
+            space = shading->getColorSpace();
+        }
+    }
+    if (space != nullptr && space->getMode() == csPattern)
+        space = nullptr;
+    auto painted = std::lower_bound(paintedTextClips_.begin(), paintedTextClips_.end(), object);
+    if (painted == paintedTextClips_.end() || *painted != object)
+        paintedTextClips_.insert(painted, object);
+    size_t dressed = SIZE_MAX;
+    for (auto g = first; g != end; ++g) {
+        if (g->shown)
+            continue;
+        g->shown = true;
+        GfxState* copy = heldClipStates_[g->state];
+        if (g->state != dressed) {
+            dressed = g->state;
+            copy->setRender(0);
+            if (space != nullptr) {
+                copy->setFillColorSpace(space->copy());
+                copy->setFillColor(&color);
+            }
+            copy->setFillOpacity(opacity);
+        }
+        copy->textMoveTo(g->lineX, g->lineY);
+        scanGlyph(copy, &heldClipUnicode_[g->unicodeAt], g->count, g->dx, g->dy);
+    }
+    return true;
 }
 
 int PDXScanner::scanUnusualText(GfxState* state, unsigned int* unicode, int count, double dx,
@@ -452,12 +618,14 @@ PDXOCRLayer PDXScanner::ocrLayer() const {
     // Beside text the page shows, only what lies on a picture is.
     if (visibleGlyphs_ == 0 && over > 0) {
         layer.whole = true;
-        return layer;
+    } else {
+        for (size_t i = 0; i < imageBoxes_.size(); ++i) {
+            if (holds[i])
+                layer.pictures.push_back(imageBoxes_[i]);
+        }
     }
-    for (size_t i = 0; i < imageBoxes_.size(); ++i) {
-        if (holds[i])
-            layer.pictures.push_back(imageBoxes_[i]);
-    }
+    if (layer.found())
+        layer.paintedTextClips = paintedTextClips_;
     return layer;
 }
 
@@ -472,6 +640,9 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
     if (paintIsTransparent(state, stroke, fill))
         return 0;
     if (!hasSubpath(state))
+        return 0;
+    if (__builtin_expect(state->textClip != 0, 0) &&
+        throughTextClip(state, fill ? ClipPaint::fill : ClipPaint::stroke, stroke || fill))
         return 0;
     JXPath* path = currentPath(state);
     if (!path)
@@ -503,9 +674,13 @@ int PDXScanner::pdx_callBack_didScanPath(GfxState* state, bool stroke, bool fill
 
 int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bool fill,
                                                 bool eoFill, char*) {
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state)
         return 0;
-    if (paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
+    if (state->textClip != 0 &&
+        throughTextClip(state, ClipPaint::other,
+                        !paintIsTransparent(state, stroke, fill) && hasSubpath(state)))
+        return 0;
+    if (skipImages_ || paintIsTransparent(state, stroke, fill) || !hasSubpath(state))
         return 0;
     JXPath* path = currentPath(state);
     delegate_->PDXScannerDelegate_didScanPathPattern(this, state, path, stroke, fill, eoFill);
@@ -515,9 +690,12 @@ int PDXScanner::pdx_callBack_didScanPathPattern(GfxState* state, bool stroke, bo
 }
 
 int PDXScanner::pdx_callBack_didScanShadingFill(GfxState* state, GfxShading* shading, char*) {
-    if (!delegate_ || !state || skipImages_)
+    if (!delegate_ || !state)
         return 0;
-    if (isTransparent(state->getFillOpacity()))
+    if (state->textClip != 0 &&
+        throughTextClip(state, ClipPaint::other, !isTransparent(state->getFillOpacity()), shading))
+        return 0;
+    if (skipImages_ || isTransparent(state->getFillOpacity()))
         return 0;
     delegate_->PDXScannerDelegate_didScanShadingFill(this, state, shading);
     return 0;
@@ -583,9 +761,20 @@ void PDXScanner::exportImage(GfxState* state, Object* ref, const char* key, cons
     sendExportedImage(state, key, file);
 }
 
+bool PDXScanner::imageThroughTextClip(GfxState* state, bool stencil) {
+    if (state == nullptr || state->textClip == 0)
+        return false;
+    // A stencil paints in the fill colour, which may mark nothing.
+    GfxColorSpace* fill = state->getFillColorSpace();
+    bool visible = !isTransparent(state->formAlpha) && !(stencil && fill && fill->isNonMarking());
+    return throughTextClip(state, stencil ? ClipPaint::fill : ClipPaint::other, visible);
+}
+
 int PDXScanner::pdx_callBack_didScanImage(GfxState* state, Object* ref, Stream* str, int width,
                                           int height, GfxImageColorMap* colorMap, int* maskColors,
                                           int inlineImg, char* key) {
+    if (imageThroughTextClip(state, false))
+        return 0;
     noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
@@ -604,6 +793,8 @@ int PDXScanner::pdx_callBack_didScanImageMasked(GfxState* state, Object* ref, St
                                                 Stream* maskStr, int maskWidth, int maskHeight,
                                                 GfxImageColorMap* maskColorMap, int maskInvert,
                                                 char* key) {
+    if (imageThroughTextClip(state, false))
+        return 0;
     noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
@@ -622,6 +813,8 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
                                                     int maskWidth, int maskHeight,
                                                     GfxImageColorMap* maskColorMap, double* matte,
                                                     char* key) {
+    if (imageThroughTextClip(state, false))
+        return 0;
     noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
@@ -637,6 +830,8 @@ int PDXScanner::pdx_callBack_didScanImageMaskedSoft(GfxState* state, Object* ref
 int PDXScanner::pdx_callBack_didScanImageMask(GfxState* state, Object* ref, Stream* str, int width,
                                               int height, GfxImageColorMap* colorMap, int invert,
                                               int inlineImg, GfxRGB fillRGB, char* key) {
+    if (imageThroughTextClip(state, true))
+        return 0;
     noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;
@@ -665,6 +860,8 @@ int PDXScanner::pdx_callBack_didScanOperator(char*, GfxState*, Object*, int) {
 
 int PDXScanner::pdx_callBack_didScanXObjectImage(GfxState* state, Object* ref, Stream* str,
                                                  int inlineImg, char* key) {
+    if (imageThroughTextClip(state, false))
+        return 0;
     noteImage(state);
     if (!delegate_ || !state || skipImages_)
         return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class GfxShading;
 class JXString;
 class JXPath;
 class JXColor;
@@ -45,6 +46,9 @@ struct PDXOCRLayer {
     bool whole = false;
     // Otherwise the invisible glyphs that lie on these pictures (device space) are kept.
     std::vector<JXRect> pictures;
+    // The text objects (by the interpreter's number) whose clip-only glyphs the page paints
+    // through, ascending: seen, so never part of the layer.
+    std::vector<int> paintedTextClips;
     bool found() const { return whole || !pictures.empty(); }
 };
 
@@ -143,6 +147,28 @@ private:
                      double dy);
     // Sends one glyph's text, with the state as the delegate must see it for the duration.
     void sendText(GfxState* state, JXString* text, double dx, double dy, bool layer);
+    // pdx_callBack_didScanText once the glyph is to be handed on as it is.
+    [[gnu::always_inline]] inline int scanGlyph(GfxState* state, unsigned int* unicode, int count,
+                                                double dx, double dy);
+
+    // Text in render mode 7 joins the clip and paints nothing: it counts as invisible as it
+    // is shown, and is held until the page paints through the clip it made (see
+    // throughTextClip), then handed on as filled text in the paint's colour.
+    [[gnu::noinline]] int scanClipOnlyText(GfxState* state, unsigned int* unicode, int count,
+                                           double dx, double dy);
+    // What paints through a text clip: a plain fill or stroke gives its colour to the text,
+    // anything else (a pattern, a shading, a picture) leaves the text its own.
+    enum class ClipPaint { fill, stroke, other };
+    // True when the state's clip holds text: the paint shows only through those glyphs, which
+    // stand for it, and is not handed on. A visible paint shows the held glyphs of the clip.
+    bool throughTextClip(GfxState* state, ClipPaint paint, bool visible,
+                         GfxShading* shading = nullptr);
+    // throughTextClip for a picture, or for a stencil painted in the fill colour.
+    bool imageThroughTextClip(GfxState* state, bool stencil);
+    void dropHeldClipText();
+    // After the scan: the held glyphs nothing painted through are invisible text, counted
+    // and sampled for the text-layer test as render mode 3 is.
+    void countUnpaintedClipText();
 
     int pageIndex_ = 0;
     PDXOCRLayer keptLayer_;
@@ -167,6 +193,31 @@ private:
     std::string pendingMark_;
     JXPoint pendingMarkPen_{0, 0};
     int pendingMarkTextObject_ = 0;
+    // Clip-only glyphs, in the order shown (so by text object), with the copies of the state
+    // they were shown in: one copy serves the glyphs that differ only in their place on the
+    // line, which each keeps with its Unicode units (in heldClipUnicode_).
+    struct HeldClipGlyph {
+        int textObject;
+        size_t state;
+        double lineX, lineY, dx, dy;
+        size_t unicodeAt;
+        int count;
+        bool shown;
+    };
+    std::vector<HeldClipGlyph> heldClipGlyphs_;
+    // The text objects whose held glyphs a paint showed, ascending.
+    std::vector<int> paintedTextClips_;
+    std::vector<GfxState*> heldClipStates_;
+    std::vector<unsigned int> heldClipUnicode_;
+    // The interpreter's state the last copy was made from, and what it held then.
+    struct HeldStateSource {
+        uint64_t matrixStamp = 0, fillStamp = 0;
+        GfxFont* font = nullptr;
+        double fontSize = 0, charSpace = 0, wordSpace = 0, horizScaling = 0, rise = 0;
+        int textObject = 0;
+    } heldStateSource_;
+    // The stamp a text matrix turned by half a turn goes by, and the one it was turned from.
+    uint64_t turnedFromStamp_ = 0, turnedStamp_ = 0;
 };
 
 #endif

@@ -938,6 +938,11 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanText(PDXScanner* scanner, Gf
     glyphKnown_ = true;
     glyphScanner_ = scanner;
     if (JX_UNLIKELY(isTextBoxWriting || isTextPathWriting)) {
+        if (glyphOffPage(shape.box, t)) {
+            glyphKnown_ = false;
+            glyphScanner_ = nullptr;
+            return;
+        }
         glyphPen_ = pen;
         glyphTransform_ = t;
         glyphEmWidth_ = em.width;
@@ -987,8 +992,9 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
                                 box.yTop < -emH / 2 || box.yBottom > h + emH / 2)))
         return;
     if (JX_UNLIKELY(!upright)) {
-        // Turned text is kept when its origin lies on the page: mirrored text and text at odd
-        // angles become text paths, text turned by quarter turns text boxes.
+        // Turned text is kept when its origin lies on the page (and the glyph is not wholly off
+        // it, see glyphOffPage): mirrored text and text at odd angles become text paths, text
+        // turned by quarter turns text boxes.
         if (box.xLeft < -emW || box.xLeft > w + emW || box.yBase < -emH || box.yBase > h + emH)
             return;
         int turn = rotationClass(direction);
@@ -1107,7 +1113,16 @@ void JXDocxPDFPageParser::usingDocxMainText(JXString* text, JXSize advance,
     run->isInAnnotation = currentState->inAnnotation != 0;
     run->ShowTextIndex = currentState->showTextCount;
     run->textBlockIndex = currentState->beginTextCount;
+    run->textObject = currentState->textObject;
     currentPage->allRunTextArray->addObjectTakingOwnership(run);
+}
+
+bool JXDocxPDFPageParser::glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t) {
+    // Upright main text is cut at the page's edges as it is laid; a glyph of turned or
+    // mirrored text wholly off the page is not seen, at whatever angle.
+    auto at = [&](JXPoint p) { return JXPoint{p.x + t.tx, p.y + t.ty}; };
+    return JXPDFGlyphOutsidePage(at(shape.pA), at(shape.pD), at(shape.endAscent),
+                                 at(shape.endDescent), currentPageCropBox.size);
 }
 
 JXPDFCTMInfo JXDocxPDFPageParser::currentGlyphBox() {
@@ -1175,6 +1190,8 @@ void JXDocxPDFPageParser::discardOpenText() {
 }
 
 void JXDocxPDFPageParser::newDocxTextBox(JXString* text, JXSize advance) {
+    if (glyphKnown_ && glyphOffPage(glyphShapeMemo_.box, glyphTransform_))
+        return;
     if (text->byteLength == 1 &&
         ((unsigned char)text->UTF8String()[0] <= 0x1F || text->UTF8String()[0] == ' '))
         return;
@@ -1387,6 +1404,8 @@ void JXDocxPDFPageParser::endTextBoxWritingIfNeed() {
 }
 
 void JXDocxPDFPageParser::newDocxTextPath(JXString* text, JXSize advance) {
+    if (glyphKnown_ && glyphOffPage(glyphShapeMemo_.box, glyphTransform_))
+        return;
     JXPDFCTMInfo box = currentGlyphBox();
     discardOpenText();
     auto* info = new JXDocxTextPathInfo();

@@ -159,6 +159,8 @@ private:
     // The current glyph's box, mirrored when its determinant says so; and the rotation of its
     // line: upright glyphs that the pen moves down or up the page take the pen's direction.
     JXPDFCTMInfo currentGlyphBox();
+    // Whether the glyph of the shape, placed by t, lies wholly off the page.
+    bool glyphOffPage(const JXPDFGlyphBoxShape& shape, const JXTransform& t);
     float lineRotation(const JXPDFCTMInfo& box, JXSize advance);
     void handGlyphBackToMainText(JXString* text, JXSize advance);
     void restoreMainTextPrediction();

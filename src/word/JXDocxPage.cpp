@@ -315,6 +315,48 @@ void JXDocxPage::optimizeAllRunTextPropertyIfNeed() {
     }
 }
 
+void JXDocxPage::keepWholeStringCopies(std::vector<Match>& matches) {
+    // A string drawn again over another is a copy only as a whole: each glyph of it, blanks
+    // aside, lies on a glyph of the same text or under one (a string may draw each glyph
+    // twice itself, for a bold effect). A word drawn over another word ("page3" over "Page")
+    // meets some glyphs of it at their places, and both stay.
+    if (matches.empty())
+        return;
+    JXObject* const* slots = allRunTextArray->slots;
+    long n = allRunTextArray->count;
+    auto stringOf = [&](long i) {
+        auto* r = static_cast<JXDocxRunText*>(slots[i]);
+        return (uint64_t)(uint32_t)r->textObject << 32 | (uint32_t)r->ShowTextIndex;
+    };
+    // Per string: its glyphs, and those a copy lies on or that lie on one.
+    std::unordered_map<uint64_t, std::pair<long, long>> strings;
+    std::vector<char> copies((size_t)n, 0);
+    for (const Match& m : matches) {
+        copies[(size_t)m.run] = 1;
+        copies[(size_t)m.copied] = 1;
+        strings.emplace(stringOf(m.run), std::make_pair(0L, 0L));
+    }
+    for (long i = 0; i < n; i++) {
+        auto* r = static_cast<JXDocxRunText*>(slots[i]);
+        if (JXDocxIsSideRunText(r))
+            continue;
+        auto it = strings.find(stringOf(i));
+        if (it == strings.end() || r->isBankSpaceRunText())
+            continue;
+        it->second.first++;
+        it->second.second += copies[(size_t)i];
+    }
+    // A run whose text object is unknown is a string of its own.
+    matches.erase(std::remove_if(matches.begin(), matches.end(),
+                                 [&](const Match& m) {
+                                     if (static_cast<JXDocxRunText*>(slots[m.run])->textObject == 0)
+                                         return false;
+                                     const std::pair<long, long>& s = strings[stringOf(m.run)];
+                                     return s.second < s.first;
+                                 }),
+                  matches.end());
+}
+
 void JXDocxPage::removeDuplicateRunTexts() {
     // Runs are bucketed by whole points, and each run is compared only with the runs drawn
     // before it in the neighbouring buckets: one row up and down, one point left and right.
@@ -400,9 +442,6 @@ void JXDocxPage::removeDuplicateRunTexts() {
     // Every earlier run each run copies, in the order the runs are tried: row by row
     // downwards, left to right in a row. A row's runs come in the order of their left edges,
     // so the first candidate in each neighbouring row only moves on: no search per run.
-    struct Match {
-        long run, copied;
-    };
     std::vector<Match> matches;
     for (size_t s = 0; s < entries.size();) {
         long y = entries[s].y;
@@ -438,14 +477,18 @@ void JXDocxPage::removeDuplicateRunTexts() {
                 auto* run = static_cast<JXDocxRunText*>(allRunTextArray->slots[i]);
                 for (size_t t = first; t < row.second && entries[t].x <= bx + 1; t++) {
                     long other = entries[t].index;
-                    if (other < i && run->isDuplicateRunText(static_cast<JXDocxRunText*>(
-                                         allRunTextArray->slots[other])))
-                        matches.push_back(Match{i, other});
+                    if (other >= i)
+                        continue;
+                    int kind = run->copyKindOf(
+                        static_cast<JXDocxRunText*>(allRunTextArray->slots[other]));
+                    if (kind != 0)
+                        matches.push_back(Match{i, other, kind == 2});
                 }
             }
         }
         s = e;
     }
+    keepWholeStringCopies(matches);
     // In drawing order, a run is a copy of the first of its candidates that is no copy itself.
     std::stable_sort(matches.begin(), matches.end(),
                      [](const Match& a, const Match& b) { return a.run < b.run; });
@@ -455,7 +498,11 @@ void JXDocxPage::removeDuplicateRunTexts() {
         if (duplicate[(size_t)m.run] || duplicate[(size_t)m.copied])
             continue;
         duplicate[(size_t)m.run] = 1;
-        bolden[(size_t)m.copied] = 1;
+        if (m.overprint)
+            static_cast<JXDocxRunText*>(allRunTextArray->slots[m.copied])->rProperty.color =
+                static_cast<JXDocxRunText*>(allRunTextArray->slots[m.run])->rProperty.color;
+        else
+            bolden[(size_t)m.copied] = 1;
         any = true;
     }
     if (!any)

@@ -89,8 +89,18 @@ public:
     void convertPathsForUnderLineIfNeed();
     void convertPathsForHighLightIfNeed();
     bool isFilledRectangleFindStrokedBoarder(JXDocxRunPath* path);
-    // Copies drawn twice at one place (fake bold) are written once, in bold.
+    // Copies drawn twice at one place (fake bold) are written once, in bold; a copy in another
+    // colour only (a line drawn again over itself) once, in the colour on top.
     void removeDuplicateRunTexts();
+    // A glyph run (index in allRunTextArray) drawn over an earlier one (copied) of the same
+    // text; an overprint differs from it in colour only.
+    struct Match {
+        long run, copied;
+        bool overprint;
+    };
+    // Leaves the matches of the strings (a text object's shown string) whose every glyph,
+    // blanks aside, has a match.
+    void keepWholeStringCopies(std::vector<Match>& matches);
     // Finds the ruled tables: their paths, text and images leave the page's own arrays.
     void convertPath2TableIfNeed();
     bool isPageWhiteBackground(JXDocxTableArea* area);

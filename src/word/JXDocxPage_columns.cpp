@@ -11,6 +11,7 @@
 #include "word/JXDocxTable.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxFontAnswers.h"
+#include "word/internal/JXDocxRunJoin.h"
 #include "word/internal/JXDocxStretchSort.h"
 
 #include <algorithm>
@@ -186,6 +187,8 @@ bool JXDocxPage::createPageWithColumnLayout() {
     // Without the blanks the drawing and text order close up again, so runs that followed
     // one another across a blank still count as continuous.
     if (!droppedAt.empty()) {
+        JXDocxMarkRunsAfterBlanks(allRunTextArray->slots, allRunTextArray->count,
+                                  [&](long i) { return droppedAt[(size_t)i] != 0; });
         if (allRunTextArray->refCount.load() == 1) {
             // Nobody else sees the array: the kept runs close up in place, each keeping the
             // array's one reference, and only the blanks are released.

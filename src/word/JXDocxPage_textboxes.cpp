@@ -14,6 +14,7 @@
 #include "word/JXDocxTextBoxParagraph.h"
 #include "word/JXDocxUtilities.h"
 #include "word/internal/JXDocxPageOptions.h"
+#include "word/internal/JXDocxRunJoin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +240,10 @@ JXArray* JXDocxPage::CreateTextboxArrayWithRunTextArray(JXArray* runs) {
         if (blanks->count == group->count) {
             dropped->addObjectsFromArray(group);
         } else {
-            if (dropBlanks) {
+            if (dropBlanks && blanks->count > 0) {
+                JXDocxMarkRunsAfterBlanks(group->slots, group->count, [&](long i) {
+                    return textAt(group, i)->isBankSpaceRunText();
+                });
                 dropped->addObjectsFromArray(blanks);
                 group->removeObjectsInArray(blanks);
             }

@@ -237,13 +237,20 @@ void JXDocxParagraph::convertToWriteRunArray() {
                 // Texts change here, and a freed text's address may come back.
                 fullRun = nullptr;
                 bool same = IsEqualRPr(L->rProperty, R->rProperty);
-                // Two words of different styles drawn over each other (a caption over a
-                // button's own) stay two words: a space after the first, taken back from its
-                // spacing so that nothing moves.
-                if (!same && endsWithWordChar(L) && startsWithWordChar(R) &&
-                    L->text->length() > 1 && R->text->length() > 1) {
+                // Two words drawn over each other (a caption over a button's own, or a
+                // string drawn over another string in its style, "page3" over "Page") stay
+                // two words: a space after the first, taken back from its spacing so that
+                // nothing moves. Runs of one string that overlap are merged.
+                bool strings = L->textObject != 0 && R->textObject != 0 &&
+                               (L->textObject != R->textObject ||
+                                L->ShowTextIndex != R->ShowTextIndex);
+                bool twoWords = (!same || strings) && endsWithWordChar(L) &&
+                                startsWithWordChar(R) && L->text->length() > 1 &&
+                                R->text->length() > 1;
+                if (twoWords) {
                     gathered.push(' ');
                     L->outsideSpacing -= L->addBlankSpaceTextBehind();
+                    same = false;
                 }
                 appendText(gathered, R);
                 if (same) {
@@ -294,7 +301,14 @@ void JXDocxParagraph::convertToWriteRunArray() {
             int letters = JXGapBetweenTexts(chars(L), chars(R), gap, L->ctmInfo.fontSize.width);
             if (letters > 0 && tight)
                 letters = 0;
-            if (gap < t || letters < 0) {
+            // A blank drawn between them and left out parts the words whatever the gap, unless
+            // one of them holds a blank already.
+            bool blankBetween = R->afterBlank && !L->endsWithBlank && !R->startsWithBlank;
+            if (blankBetween) {
+                tight = false;
+                letters = 1;
+            }
+            if ((gap < t && !blankBetween) || letters < 0) {
                 appendText(gathered, R);
                 L->outsideSpacing += gap / 2;
                 R->outsideSpacing += gap / 2;

@@ -31,6 +31,8 @@ constexpr float kDuplicateXTolerance = 1.5f;
 constexpr float kDuplicateBaseTolerance = 1.0f;
 // Share of the narrower run's width that a copy may be moved by and still be one drawing.
 constexpr float kDuplicateWidthShare = 0.5f;
+// A copy in another colour starts within this of the first drawing, both ways (points).
+constexpr float kOverprintTolerance = 0.5f;
 
 const char* const kSymbolFontWords[] = {"Symbol", "Wingdings", "Webdings", "Dingbats", "Marlett"};
 
@@ -414,9 +416,11 @@ JXObject* JXDocxRunText::copy() {
     r->outsideSpacing = outsideSpacing;
     r->htmlSpacing = htmlSpacing;
     r->textBlockIndex = textBlockIndex;
+    r->textObject = textObject;
     r->ShowTextIndex = ShowTextIndex;
     r->startsWithBlank = startsWithBlank;
     r->endsWithBlank = endsWithBlank;
+    r->afterBlank = afterBlank;
     r->wordLineHeight = wordLineHeight;
     r->textScanIndex = textScanIndex;
     r->textScanLength = textScanLength;
@@ -470,9 +474,23 @@ void JXDocxRunText::takeRunText(JXString* newText) {
     endsWithBlank = n > 0 && isBlankByte(t[n - 1]);
 }
 
-bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
-    if (other == nullptr) {
+namespace {
+
+// Two properties that differ in their colour alone: apart, so that the test that calls it
+// on every pair of runs at one place keeps a small frame.
+[[gnu::noinline]] bool equalButInColour(const JXDocx_RPr& a, const JXDocx_RPr& b) {
+    if (memcmp(&a.color, &b.color, sizeof a.color) == 0)
         return false;
+    JXDocx_RPr recoloured = b;
+    recoloured.color = a.color;
+    return IsEqualRPr(a, recoloured);
+}
+
+} // namespace
+
+int JXDocxRunText::copyKindOf(JXDocxRunText* other) {
+    if (other == nullptr) {
+        return 0;
     }
     // A copy drawn again for a bold effect covers most of its first drawing; a narrow glyph
     // repeated at its own advance ("ii" in small print) starts beside it and is kept. The
@@ -481,15 +499,28 @@ bool JXDocxRunText::isDuplicateRunText(JXDocxRunText* other) {
     float width =
         std::min(ctmInfo.xRight - ctmInfo.xLeft, other->ctmInfo.xRight - other->ctmInfo.xLeft);
     float tolerance = std::min(kDuplicateXTolerance, width * kDuplicateWidthShare);
-    if (!(std::fabs(ctmInfo.yBase - other->ctmInfo.yBase) <= kDuplicateBaseTolerance &&
-          std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft) <= tolerance)) {
-        return false;
+    float dy = std::fabs(ctmInfo.yBase - other->ctmInfo.yBase);
+    float dx = std::fabs(ctmInfo.xLeft - other->ctmInfo.xLeft);
+    if (!(dy <= kDuplicateBaseTolerance && dx <= tolerance)) {
+        return 0;
     }
+    int kind = copyKindAtPlace(other);
+    // A copy in another colour lies on its first drawing; one moved by a point or so is a
+    // caption drawn over a word, and both stay.
+    return kind == 2 && !(dx <= kOverprintTolerance && dy <= kOverprintTolerance) ? 0 : kind;
+}
+
+int JXDocxRunText::copyKindAtPlace(JXDocxRunText* other) {
     const char* mine = chars(text);
     const char* theirs = chars(other->text);
-    return mine[0] != '\0' && text->byteLength != 0 && theirs[0] != '\0' &&
-           other->text->byteLength != 0 && mine[0] == theirs[0] && strcmp(mine, theirs) == 0 &&
-           IsEqualRPr(rProperty, other->rProperty);
+    if (!(mine[0] != '\0' && text->byteLength != 0 && theirs[0] != '\0' &&
+          other->text->byteLength != 0 && mine[0] == theirs[0] && strcmp(mine, theirs) == 0)) {
+        return 0;
+    }
+    if (IsEqualRPr(rProperty, other->rProperty)) {
+        return 1;
+    }
+    return equalButInColour(rProperty, other->rProperty) ? 2 : 0;
 }
 
 bool JXDocxRunText::isBankSpaceRunText() {
@@ -606,6 +637,7 @@ JXDocxRunText* JXDocxRunText::splitBankSpaceRunTextBehind(bool* removed) {
     space->setPdfScanIndex(pdfScanIndex + pdfScanLength);
     space->pdfScanLength = 1;
     space->textBlockIndex = textBlockIndex;
+    space->textObject = textObject;
     space->ShowTextIndex = ShowTextIndex;
     float right = ctmInfo.frame.origin.x + ctmInfo.frame.size.width;
     float top = ctmInfo.frame.origin.y;

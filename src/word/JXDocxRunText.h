@@ -100,7 +100,12 @@ public:
     // The same with a string that no one else holds or changes: the run keeps it, and the
     // caller's reference passes to it.
     void takeRunText(JXString* text);
-    bool isDuplicateRunText(JXDocxRunText* other);
+    bool isDuplicateRunText(JXDocxRunText* other) { return copyKindOf(other) == 1; }
+    // The same text drawn over other at its place in another colour only (a grey line drawn
+    // again in black): one text to a reader, in the colour on top.
+    bool isOverprintedCopy(JXDocxRunText* other) { return copyKindOf(other) == 2; }
+    // Both tests at once: 1 for a duplicate, 2 for an overprinted copy, else 0.
+    int copyKindOf(JXDocxRunText* other);
     // White space only, and neither underlined nor struck through.
     bool isBankSpaceRunText();
     bool isSymbolFontName();
@@ -182,11 +187,17 @@ private:
     void noteBlankEnds();
     // SharedLanguage(), read by the glyph's run constructor and the destructor without a call.
     static JXString* const sharedLanguage_;
+    // copyKindOf for a run drawn at this one's place: its text and property. Apart, so that
+    // the place test, which most pairs fail, needs no frame.
+    [[gnu::noinline]] int copyKindAtPlace(JXDocxRunText* other);
 
 public:
     // First, so that they fill the space the base class leaves at its end.
     bool startsWithBlank;
     bool endsWithBlank;
+    // A blank glyph was drawn just before this run's first glyph, on its line, and left out
+    // with the page's other blanks: the run starts a word, however close it was set.
+    bool afterBlank = false;
     // Never null after construction.
     JXString* text;
     float spaceWidth;
@@ -203,6 +214,9 @@ public:
     // Spacing the HTML writer adds; 0 at construction.
     float htmlSpacing;
     int32_t textBlockIndex;
+    // The interpreter's number of the text object that drew the run (never reused on a page),
+    // 0 when unknown; with ShowTextIndex it names the string the run's glyphs came from.
+    int32_t textObject = 0;
     // Never null after construction; "en-US" at first.
     JXString* language;
     int32_t ShowTextIndex;

@@ -22,8 +22,9 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         only_files, print_files, recall, split_options, words)
+from corpus_text import (RECALL_MIN, f1, lost_text_files, lost_text_reference,  # noqa: E402
+                         lost_text_score, manifest, mutool_text, only_files, print_files,
+                         split_options, words)
 
 # Born-digital files whose sheet text must match the PDF's words.
 F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
@@ -213,8 +214,12 @@ def main():
                 print("%-40s sheets %2d  F1 %.3f" % (name, len(wb.worksheets), score))
             if name in F1_FILES and score < F1_MIN:
                 errors.append("%s: word F1 %.3f against mutool" % (name, score))
-            if lost and recall(ours, theirs) < RECALL_MIN:
-                errors.append("%s: word recall %.3f against mutool" % (name, recall(ours, theirs)))
+            if lost:
+                shown = words(lost_text_reference(pdf, password))
+                score = lost_text_score(pdf)(ours, shown)
+                if score < RECALL_MIN:
+                    errors.append("%s: word score %.3f against what the page shows"
+                                  % (name, score))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for e in errors:

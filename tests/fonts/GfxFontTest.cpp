@@ -348,6 +348,21 @@ TEST_F(GfxFontTest, BlankSpaceWidth) {
                   " >>");
         EXPECT_DOUBLE_EQ(f.font->getBlankSpaceWidth(), c.expected) << c.entries;
     }
+    // A width that code 32 shares with the codes no glyph name or Unicode value stands for is
+    // a filler: the narrowest glyph the font draws stands in for the space. Codes 0 to 31
+    // have no name in the standard encoding; the letters a, b and c come from Differences.
+    auto widths = [](int unused) {
+        std::string w = "/FirstChar 0 /LastChar 99 /Widths [";
+        for (int c = 0; c < 97; ++c)
+            w += std::to_string(c < 32 ? unused : 500) + " ";
+        return w + "300 260 600] /Encoding << /Differences [97 /a /b /c] >>";
+    };
+    const Case fillers[] = {{"filler", 0.26}, {"no filler", 0.5}};
+    for (const Case& c : fillers) {
+        OneFont font(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Custom ") +
+                     widths(c.expected == 0.5 ? 0 : 500) + " >>");
+        EXPECT_DOUBLE_EQ(font.font->getBlankSpaceWidth(), c.expected) << c.entries;
+    }
     OneFont f("<< /Type /Font /Subtype /TrueType /BaseFont /Custom /FirstChar 32 /LastChar 32 "
               "/Widths [250] >>");
     EXPECT_DOUBLE_EQ(f.font->getBlankSpaceWidth(0.2), 0.2);

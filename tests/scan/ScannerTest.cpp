@@ -1,5 +1,5 @@
-// The page scanner over generated pages: fonts, glyph text, OCR layers, Type 3 sizes, path
-// filtering and splitting.
+// The page scanner over generated pages: fonts, glyph text, OCR layers, Type 3 sizes, text
+// drawn as a clip, negative sizes, path filtering and splitting.
 #include "../pdf/support/PdfBuilder.h"
 #include "fonts/GfxFont.h"
 #include "fonts/GlobalParams.h"
@@ -252,6 +252,107 @@ TEST_F(ScannerTest, Type3GlyphsComeWithTheirEm) {
     EXPECT_EQ(rec.texts, (std::vector<std::string>{"a", "a", "b"}));
     EXPECT_EQ(rec.fontSizes, (std::vector<double>{14, 14, 12}))
         << "the state's own size is back between glyphs";
+}
+
+// Text drawn as a clip in render mode 7 paints nothing: it is handed on only where the page
+// paints through the clip it made before the level is restored, as filled text in a plain
+// fill's colour; what is painted through a text clip shows only in the letters and is not
+// handed on itself. Text in modes 4 to 6 paints itself as it is drawn. Clip text nothing
+// paints through is invisible text: on a scan's picture, its text layer.
+TEST_F(ScannerTest, ClipModeText) {
+    struct Seen : PDXScannerDelegate {
+        std::string glyphs;
+        int paths = 0;
+        void PDXScannerDelegate_didScanText(PDXScanner* scanner, GfxState* state, JXString* text,
+                                            JXSize) override {
+            GfxRGB rgb;
+            state->getFillRGB(&rgb);
+            glyphs += std::string(text->UTF8String()) + std::to_string(state->getRender()) +
+                      (scanner->isHandingLayerText() ? "+" : "") +
+                      (rgb.r == gfxColorComp1 && rgb.g == 0 ? "r" : "") + " ";
+        }
+        void PDXScannerDelegate_didScanPath(PDXScanner*, GfxState*, JXPath*, bool, bool,
+                                            bool) override {
+            paths++;
+        }
+    };
+    const char* kClip = "BT /F1 12 Tf 7 Tr 60 100 Td (ab) Tj ET ";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* glyphs;
+        int paths;
+    } cases[] = {
+        {"filled through", std::string("q ") + kClip + "1 0 0 rg 0 0 300 300 re f Q", "a0r b0r ",
+         0},
+        {"stroked through", std::string("q ") + kClip + "1 0 0 RG 0 0 300 300 re S Q", "a0r b0r ",
+         0},
+        {"a picture through", std::string("q ") + kClip + kPicture + "Q", "a0 b0 ", 0},
+        {"painted twice", std::string("q ") + kClip + "0 0 300 300 re f 0 0 9 9 re f Q", "a0 b0 ",
+         0},
+        {"restored before the fill", std::string("q ") + kClip + "Q 1 0 0 rg 0 0 300 300 re f", "",
+         1},
+        {"a fill after the level", std::string("q ") + kClip + "0 0 300 300 re f Q 0 0 9 9 re f",
+         "a0 b0 ", 1},
+        {"filled and clipped", "q BT /F1 12 Tf 4 Tr 60 100 Td (ab) Tj ET 0 0 300 300 re f Q",
+         "a4 b4 ", 0},
+        {"clip text on a scan", std::string(kPicture) + kClip, "a0+ b0+ ", 0},
+    };
+    for (const Case& c : cases) {
+        Seen seen;
+        PDXOCRLayer found;
+        withPage(c.content, [&](Page* page, JXString* folder) {
+            std::atomic<bool> stop{false};
+            PDXScanner first(&seen, folder, &stop);
+            first.scanPageAtIndex(page, 1, true, true);
+            found = first.ocrLayer();
+            if (!found.found())
+                return;
+            seen = Seen{};
+            PDXScanner second(&seen, folder, &stop);
+            second.keepOCRLayer(found);
+            second.scanPageAtIndex(page, 1, true, true);
+        });
+        EXPECT_EQ(seen.glyphs, c.glyphs) << c.name;
+        EXPECT_EQ(seen.paths, c.paths) << c.name;
+    }
+}
+
+// A negative size turns the glyphs by half a turn: the parsers see each glyph at its place,
+// at the positive size under a text matrix so turned, with its advance turned too; the
+// interpreter's state is as it was after each glyph.
+TEST_F(ScannerTest, NegativeSizeTurnsTheTextMatrix) {
+    struct Seen : PDXScannerDelegate {
+        std::vector<double> sizes, matrix, x, y, advance;
+        void PDXScannerDelegate_didScanText(PDXScanner*, GfxState* state, JXString*,
+                                            JXSize a) override {
+            sizes.push_back(state->getFontSize());
+            matrix.push_back(state->getTextMat()[0]);
+            double ux, uy, dx, dy;
+            state->textTransform(state->getLineX(), state->getLineY() + state->getRise(), &ux, &uy);
+            state->transform(ux, uy, &dx, &dy);
+            x.push_back(dx);
+            y.push_back(dy);
+            advance.push_back(a.width);
+        }
+    } seen;
+    withPage("BT /F1 -10 Tf 2 Ts 200 100 Td (ab) Tj /F1 10 Tf (c) Tj ET",
+             [&](Page* page, JXString* folder) {
+                 std::atomic<bool> stop{false};
+                 PDXScanner scanner(&seen, folder, &stop);
+                 scanner.scanPageAtIndex(page, 1, true, true);
+             });
+    ASSERT_EQ(seen.sizes.size(), 3u);
+    EXPECT_EQ(seen.sizes, (std::vector<double>{10, 10, 10}));
+    EXPECT_EQ(seen.matrix, (std::vector<double>{-1, -1, 1}));
+    // The pen moves left by each advance, which comes positive along the turned matrix; the
+    // rise lifts every glyph alike.
+    EXPECT_GT(seen.advance[0], 1);
+    EXPECT_NEAR(seen.x[0], 200, 1e-6);
+    EXPECT_NEAR(seen.x[1], 200 - seen.advance[0], 1e-4);
+    EXPECT_NEAR(seen.x[2], 200 - seen.advance[0] - seen.advance[1], 1e-4);
+    EXPECT_NEAR(seen.y[0], 102, 1e-9);
+    EXPECT_NEAR(seen.y[2], 102, 1e-9);
 }
 
 TEST_F(ScannerTest, PathFiltersAndSplitting) {

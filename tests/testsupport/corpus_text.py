@@ -54,10 +54,26 @@ def f1(a, b):
     return 2 * p * r / (p + r)
 
 
-# The shared repro files that showed visible words lost by the exporters; every format must
-# give at least RECALL_MIN of the words mutool reads in them.
-LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-type3.pdf")
+# The shared repro files that showed visible words lost, hidden or garbled by the exporters;
+# every format must give at least RECALL_MIN of the words mutool reads in them, or of the
+# words of SHOWN_WORDS.
+LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-type3.pdf",
+                   # text drawn as a clip and filled through it
+                   "words-clip-mode.pdf",
+                   # word gaps made by TJ offsets in a font whose space width is a filler
+                   "words-tj-gaps.pdf",
+                   # a negative size on a page turned by half a turn
+                   "words-negative-size-turned.pdf",
+                   # each line drawn twice, grey then dark
+                   "words-overprinted.pdf",
+                   )
 RECALL_MIN = 0.9
+
+# The words a reader sees on a repro file's page where mutool does not read them so (it reads
+# both copies of a line drawn twice): every format must give these, each once, by word F1.
+SHOWN_WORDS = {
+    "words-overprinted.pdf": "A and B A or B not B A and (not C) not (B or C)",
+}
 
 
 def lost_text_files(repro):
@@ -72,13 +88,13 @@ def recall(ours, theirs):
     """The share of the words of theirs (mutool's, counted) that ours holds; 1.0 when theirs
     has none. mutool leaves out what runs off the page and cuts a word at the page's edge:
     such a piece counts as found when one of our words, not matched otherwise, starts or ends
-    with it."""
+    with it; the longest pieces are matched first, as they fit the fewest words."""
     total = sum(theirs.values())
     if total == 0:
         return 1.0
     found = sum((ours & theirs).values())
     spare = ours - theirs
-    for piece, count in (theirs - ours).items():
+    for piece, count in sorted((theirs - ours).items(), key=lambda p: (-len(p[0]), p[0])):
         for word in spare:
             while count > 0 and spare[word] > 0 and (word.startswith(piece) or
                                                      word.endswith(piece)):
@@ -139,3 +155,15 @@ def corpus_files(corpus, repro=None):
 def print_files(files):
     """The --list answer of a check of (path, manifest row, ...) entries: names and pages."""
     print_items((os.path.basename(f[0]), manifest_pages(f[1])) for f in files)
+
+
+def lost_text_reference(pdf, password="", timeout=None):
+    """What a lost-text file must give: its words of SHOWN_WORDS, else mutool's text."""
+    shown = SHOWN_WORDS.get(os.path.basename(pdf))
+    return shown if shown is not None else mutool_text(pdf, password, timeout)
+
+
+def lost_text_score(pdf):
+    """The score a lost-text file is held to: word F1 against its shown words, which must come
+    once each, else recall against mutool."""
+    return f1 if os.path.basename(pdf) in SHOWN_WORDS else recall

@@ -92,11 +92,20 @@ TEST_F(JXDocxRunTextTest, Duplicates) {
     JXDocxRunText* a = makeText("ab", 100.0f, 200.0f);
     JXDocxRunText* b = makeText("ab", 101.4f, 200.9f);
     EXPECT_TRUE(a->isDuplicateRunText(b));
+    EXPECT_FALSE(a->isOverprintedCopy(b)) << "the same colour is a bold effect";
+    b->rProperty.color = JXDocx_Color{128, 128, 128, 255};
+    EXPECT_FALSE(a->isDuplicateRunText(b));
+    EXPECT_FALSE(a->isOverprintedCopy(b)) << "moved by a point: a caption over a word";
+    b->ctmInfo.xLeft = 100.4f;
+    b->ctmInfo.yBase = 200.3f;
+    EXPECT_TRUE(a->isOverprintedCopy(b));
     b->ctmInfo.xLeft = 101.6f;
     EXPECT_FALSE(a->isDuplicateRunText(b));
+    EXPECT_FALSE(a->isOverprintedCopy(b));
     b->ctmInfo.xLeft = 100;
     b->rProperty.bold = true;
     EXPECT_FALSE(a->isDuplicateRunText(b));
+    EXPECT_FALSE(a->isOverprintedCopy(b)) << "another colour only";
     a->release();
     b->release();
 

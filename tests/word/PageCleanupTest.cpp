@@ -362,6 +362,61 @@ TEST_F(PageCleanupTest, RepeatedGlyphsGo) {
     q->release();
 }
 
+// A string drawn again over itself in another colour (grey, then black) is written once, in
+// the colour on top and not bold; a string drawing each glyph twice itself is a bold effect.
+// A word drawn over another word stays, though some of their glyphs meet at their places.
+TEST_F(PageCleanupTest, CopiesAreWholeStringsInAnyColour) {
+    const JXDocx_Color grey = {190, 190, 190, 255};
+    // Each run added from the index on is of the given string (text object, shown string).
+    auto string = [&](JXDocxPage* p, long from, int object) {
+        for (long i = from; i < p->allRunTextArray->count; i++) {
+            textAt(p, i)->textObject = object;
+            textAt(p, i)->ShowTextIndex = 1;
+        }
+    };
+    struct Case {
+        const char* name;
+        const char* first;
+        JXDocx_Color firstColour;
+        const char* second;
+        JXDocx_Color secondColour;
+        // The runs kept, and the first run's colour and boldness after.
+        long kept;
+        JXDocx_Color colour;
+        bool bold;
+    } cases[] = {
+        {"grey, then black", "AB", grey, "AB", kBlack, 2, kBlack, false},
+        {"black, then blue", "AB", kBlack, "AB", kBlue, 2, kBlue, false},
+        {"a bold effect", "AB", kBlack, "AB", kBlack, 2, kBlack, true},
+        {"a word over another word", "Page", kBlack, "page3", kBlack, 9, kBlack, false},
+        {"in another colour too", "Page", grey, "page3", kBlack, 9, grey, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXDocxPage* p = newPage();
+        addText(p, c.first, 72, 100, c.firstColour);
+        string(p, 0, 1);
+        long second = p->allRunTextArray->count;
+        addText(p, c.second, 72, 100, c.secondColour);
+        string(p, second, 2);
+        p->removeDuplicateRunTexts();
+        EXPECT_EQ(p->allRunTextArray->count, c.kept);
+        EXPECT_EQ(memcmp(&textAt(p, 0)->rProperty.color, &c.colour, sizeof c.colour), 0);
+        EXPECT_EQ(textAt(p, 0)->rProperty.bold, c.bold);
+        p->release();
+    }
+    // One string drawing each glyph twice: the copies go, the glyphs turn bold.
+    addText(page, "A", 72, 100);
+    addText(page, "A", 72.3f, 100);
+    addText(page, "B", 78, 100);
+    addText(page, "B", 78.3f, 100);
+    string(page, 0, 1);
+    page->removeDuplicateRunTexts();
+    ASSERT_EQ(page->allRunTextArray->count, 2);
+    EXPECT_TRUE(textAt(page, 0)->rProperty.bold);
+    EXPECT_TRUE(textAt(page, 1)->rProperty.bold);
+}
+
 // Crowded copies (equal places, chains of copies, rows drawn out of order) against the rule
 // itself: a run goes when an earlier run still kept is a copy of it, and the first such run,
 // by row, then left edge, then drawing order, turns bold. A baseline far down the page makes

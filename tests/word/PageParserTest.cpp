@@ -57,9 +57,11 @@ TEST(PageParser, WhichGlyphsBecomeText) {
         // A wide TJ gap is a word space, a small kern is not.
         {"BT /F1 12 Tf 72 700 Td [(Hello) -300 (World)] TJ ET", "Hello World\n"},
         {"BT /F1 12 Tf 72 700 Td [(Wo) -20 (rld)] TJ ET", "World\n"},
-        // Invisible (render mode 3) text is dropped; clipping text (mode 7) is kept.
+        // Invisible (render mode 3) text is dropped; clipping text (mode 7) is seen where the
+        // page paints through it, and only there.
         {"BT /F1 12 Tf 3 Tr 72 700 Td (Hidden) Tj ET", ""},
-        {"BT /F1 12 Tf 7 Tr 72 700 Td (Clip) Tj ET", "Clip\n"},
+        {"BT /F1 12 Tf 7 Tr 72 700 Td (Clip) Tj ET", ""},
+        {"BT /F1 12 Tf 7 Tr 72 700 Td (Clip) Tj ET 0 0 612 792 re f", "Clip\n"},
         // Nearly transparent fill.
         {"/Faint gs BT /F1 12 Tf 72 700 Td (Faint) Tj ET", ""},
         // White text on the bare page is dropped; after a painted area it is kept.

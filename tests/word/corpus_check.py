@@ -21,8 +21,9 @@ import xml.dom.minidom
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, corpus_files, f1, mutool_text, only_files,  # noqa: E402
-                         print_files, recall, split_options, words)
+from corpus_text import (RECALL_MIN, corpus_files, f1, lost_text_reference,  # noqa: E402
+                         lost_text_score, mutool_text, only_files, print_files, recall,
+                         split_options, words)
 
 # Files whose text mutool reads and that we must read as well as it does.
 F1_MIN = 0.95
@@ -177,13 +178,15 @@ def main():
                     if not f.read(3) == b"\xef\xbb\xbf":
                         problems.append(f"{name}: txt without byte-order mark")
             if have_mutool and outputs:
-                theirs = mutool_text(pdf, password, timeout=300)
+                theirs = (lost_text_reference if lost else mutool_text)(pdf, password, timeout=300)
                 scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
                 if lost or (not scan and sum(words(theirs.replace("\ufeff", " ")).values()) >= BORN_DIGITAL_WORDS_MIN):
                     for fmt, out in outputs.items():
                         ours = docx_text(out) if fmt == "docx" else open(out, encoding="utf-8", errors="replace").read()
-                        what, least = ("recall", RECALL_MIN) if lost else ("F1", F1_MIN)
-                        score = word_f1(ours, theirs, recall if lost else f1)
+                        scored = lost_text_score(pdf) if lost else f1
+                        what = "F1" if scored is f1 else "recall"
+                        least = RECALL_MIN if lost else F1_MIN
+                        score = word_f1(ours, theirs, scored)
                         print(f"{name} {fmt}: {what} {score:.4f}")
                         if score < least:
                             problems.append(f"{name} {fmt}: word {what} {score:.4f} below {least}")

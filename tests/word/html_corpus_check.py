@@ -22,8 +22,9 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, corpus_files, f1, mutool_text, only_files,  # noqa: E402
-                         print_files, recall, split_options, words)
+from corpus_text import (RECALL_MIN, corpus_files, f1, lost_text_reference,  # noqa: E402
+                         lost_text_score, mutool_text, only_files, print_files, recall,
+                         split_options, words)
 
 F1_MIN = 0.95
 NOT_BORN_DIGITAL = ("image-only", "scanned image")
@@ -113,7 +114,8 @@ def main():
         name = os.path.basename(pdf)
         password = row.get("password", "")
         scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
-        theirs = mutool_text(pdf, password, timeout=300) if have_mutool else ""
+        reference = lost_text_reference if lost else mutool_text
+        theirs = reference(pdf, password, timeout=300) if have_mutool else ""
         born_digital = not scan and sum(words(theirs).values()) > 0
         for layout, merge, zipped in (FULL if full else QUICK):
             tag = f"{name} l{layout} m{merge}{' z' if zipped else ''}"
@@ -160,8 +162,10 @@ def main():
                 if born_digital:
                     parser = PageText()
                     parser.feed(document)
-                    what, least = ("recall", RECALL_MIN) if lost else ("F1", F1_MIN)
-                    score = (recall if lost else f1)(words(parser.text()), words(theirs))
+                    scored = lost_text_score(pdf) if lost else f1
+                    what = "F1" if scored is f1 else "recall"
+                    least = RECALL_MIN if lost else F1_MIN
+                    score = scored(words(parser.text()), words(theirs))
                     print(f"{tag}: {what} {score:.4f}")
                     if score < least:
                         problems.append(f"{tag}: word {what} {score:.4f} below {least}")

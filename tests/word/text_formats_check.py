@@ -61,18 +61,18 @@ F3_CODES = [
 ]
 
 
-def make_pdf(content, resources="", objects=(), fonts=""):
+def make_pdf(content, resources="", objects=(), fonts="", page=""):
     """One US-letter page: F1 Helvetica, F2 a Type0 font whose ToUnicode gives the codes of
     F2_CODES, ASCII letters and Arabic-Indic digits (codes 30-39), F3 a vertical Type0 font
     with the codes of F3_CODES; the further font and resource entries and objects numbered
-    from 7."""
+    from 7, and further entries of the page dictionary."""
     n = 7 + len(objects)
     objs = [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R %s "
         "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 %d 0 R %s >> %s >> >>"
-        % (n + 2, fonts, resources),
+        % (page, n + 2, fonts, resources),
         stream(content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         "<< /Type /Font /Subtype /Type0 /BaseFont /Gulim /Encoding /Identity-H "
@@ -137,6 +137,15 @@ TYPE3 = ("<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 
          + " ".join("/" + c for c in "abcdefghijklmnopqrstuvwxyz") + "] >> "
          "/FirstChar 32 /LastChar 122 /Widths [20 " + "0 " * 64 + "30 " * 26 + "] >>")
 TYPE3_OBJECTS = (TYPE3, stream("20 0 d0"), stream("30 0 d0 2 0 26 30 re f"))
+
+
+# Helvetica as a producer may write it without a space glyph: every code it does not use,
+# code 32 among them, gets the filler width 500; a to z have their own widths and names.
+FILLER_SPACE_FONT = (
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar 122 /Widths ["
+    + "500 " * 97 + "556 556 500 556 556 278 556 556 222 222 500 222 833 556 556 556 556 333 "
+    "500 278 556 500 722 500 500 500] /Encoding << /Differences [97 "
+    + " ".join("/" + c for c in "abcdefghijklmnopqrstuvwxyz") + "] >> >>")
 
 
 def paragraphs(xml, para, text):
@@ -344,6 +353,53 @@ CASES = [
     ("vertical columns drawn from the left",
      " ".join(reversed(VERTICAL_CONTENT)), "", (),
      {f: VERTICAL_CHECKS for f in ("docx", "txt", "html")}),
+    # Text drawn as a clip (render mode 7), then a page-sized fill through it: red words, and
+    # no red page.
+    ("text drawn as a clip and filled through it",
+     "q BT /F1 40 Tf 7 Tr 72 600 Td (hello world) Tj ET 1 0 0 rg 0 0 612 792 re f Q", "", (),
+     {"*": ("hello world",),
+      "docx": ("hello world", '<<w:color w:val="FF0000"/>', '!<fillcolor="#FF0000"'),
+      "pptx": ("hello world", '<<a:srgbClr val="FF0000"/>', "!<<a:custGeom")}),
+    ("text drawn as a clip that nothing paints through",
+     "q BT /F1 40 Tf 7 Tr 72 600 Td (Hiddenclip) Tj ET Q "
+     "BT /F1 12 Tf 72 700 Td (Visible words) Tj ET", "", (),
+     {"*": ("Visible words", "!Hiddenclip")}),
+    # A negative size turns the glyphs by half a turn, and the page turns them back: lines
+    # that read from the top down, each letter in its place.
+    ("a negative size on a page turned by half a turn",
+     "BT /F1 -14 Tf 1 0 0 1 540 100 Tm (Readable words here) Tj ET "
+     "BT /F1 -14 Tf 1 0 0 1 540 130 Tm (Second line of text) Tj ET "
+     "BT /F1 -14 Tf 1 0 0 1 540 160 Tm (Third line) Tj ET", "", (),
+     {"*": (("Readable words here", "Second line of text", "Third line"),),
+      "page": "/Rotate 180"}),
+    # Gaps of 0.16 em made by TJ offsets, in a font whose width for the space is a filler.
+    ("word gaps in a font whose space width is a filler",
+     "BT /F4 18 Tf 72 700 Td [(Two) -160 (years) -160 (after) -160 (a) -160 (hip)] TJ ET", "",
+     (FILLER_SPACE_FONT,), {"*": ("Two years after a hip",)}, "/F4 7 0 R"),
+    # Each word drawn with its blank, and the next word set over the end of that blank.
+    ("words set over the blanks before them",
+     "BT /F1 10 Tf 36.43 689.29 Td (This ) Tj ET BT /F1 10 Tf 55.8 689.29 Td (agreement ) Tj ET "
+     "BT /F1 10 Tf 104 689.29 Td (hereby) Tj ET", "", (),
+     {"*": ("This agreement hereby",)}),
+    # Grey, then black over it: one line, in black.
+    ("a line drawn twice, grey then black",
+     "0.75 g BT /F1 24 Tf 72 600 Td (A and B) Tj ET 0.1 g BT /F1 24 Tf 72 600 Td (A and B) Tj ET "
+     "BT /F1 24 Tf 72 500 Td (Next line) Tj ET", "", (),
+     {"*": (("A and B", "Next line"), "!AA", "!andand", "!A and B A and B"),
+      "docx": (("A and B", "Next line"), "!AA", '<<w:color w:val="191919"/>', "!<<w:b/>"),
+      "pptx": (("A and B", "Next line"), "!AA", '<<a:srgbClr val="191919"/>', "!<BFBFBF")}),
+    ("a word drawn over another word",
+     "BT /F1 14 Tf 72 700 Td (Page) Tj ET BT /F1 14 Tf 72 700 Td (page3) Tj ET", "", (),
+     {"*": ("Page", "page3", "!Pagepage3", "!Ppage")}),
+    # What runs past the page's edge is cut there, at any angle.
+    ("turned and upright lines running off the page",
+     "BT /F1 14 Tf 0.866 0.5 -0.5 0.866 480 600 Tm (Tilted words run past the edge) Tj ET "
+     "BT /F1 14 Tf 480 650 Td (Upright words run past the edge) Tj ET "
+     "BT /F1 14 Tf 72 700 Td (Upright line) Tj ET", "", (),
+     # The docx text here is read paragraph by paragraph, and the turned line's box sits in
+     # the paragraph of the upright line that runs off: only the turned one is looked for.
+     {"*": ("Tilted", "Upright words", "Upright line", "!edge"),
+      "docx": ("Tilted", "Upright line", "!edge")}),
     ("a turned note beside a table of words",
      "BT /F1 12 Tf 72 700 Td (Alpha) Tj 100 0 Td (Beta) Tj 0 -20 Td (Gamma) Tj "
      "-100 0 Td (Delta) Tj ET "
@@ -393,8 +449,8 @@ def check(program, work, pdf, expect):
 def all_cases():
     """Every case: what it checks, the PDF's bytes or the path of a corpus file, and what each
     format must hold."""
-    cases = [(what, make_pdf(content, resources, objects, *fonts), expect)
-             for what, content, resources, objects, expect, *fonts in CASES]
+    cases = [(what, make_pdf(content, resources, objects, *fonts, page=expect.get("page", "")),
+              expect) for what, content, resources, objects, expect, *fonts in CASES]
     if os.path.exists(CORPUS_VERTICAL):
         # Its first page alone: two columns, the right one first.
         order = (("\u3042\u3044\u3046\u3048\u304a", "\u65e5\u672c\u8a9e"),)

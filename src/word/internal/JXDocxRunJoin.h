@@ -1,6 +1,7 @@
 // Whether a line being made joins run r into the run that starts its group: r drawn n places
 // after first, on its baseline, further right, starting within the merge gap of prevRight (the
-// end of the run drawn just before r), in the same property. The column layout asks the same to
+// end of the run drawn just before r), in the same property, and not after a blank that was
+// left out (a word set close to the one before stays a word). The column layout asks the same to
 // know whether making a line would join runs at all.
 #pragma once
 
@@ -14,6 +15,29 @@ inline bool JXDocxRunJoinsGroup(const JXDocxRunText* first, const JXDocxRunText*
     // The property comparison, the dearest test, comes last.
     return std::fabs(r->ctmInfo.yBase - first->ctmInfo.yBase) < kJXDocxLineMergeBaseline &&
            r->pdfScanIndex == first->pdfScanIndex + n && r->ctmInfo.xLeft > first->ctmInfo.xLeft &&
-           r->ctmInfo.xLeft - prevRight < kJXDocxLineMergeGap &&
+           r->ctmInfo.xLeft - prevRight < kJXDocxLineMergeGap && !r->afterBlank &&
            IsEqualRPr(r->rProperty, first->rProperty);
+}
+
+// Before the blanks leave a line: each run drawn next after a blank, going on along the
+// blank's line, is noted as following it (afterBlank), as the join above asks. A producer
+// may set a word so close after its blank (overlapping it) that, the blank left out, the gap
+// alone would read as none. The runs (JXDocxRunText) in drawing order; isBlank(i) tells the
+// blanks among them.
+template <class Blank>
+void JXDocxMarkRunsAfterBlanks(JXObject* const* runs, long count, Blank isBlank) {
+    JXDocxRunText* blank = nullptr;
+    for (long i = 0; i < count; i++) {
+        auto* run = static_cast<JXDocxRunText*>(runs[i]);
+        if (isBlank(i)) {
+            blank = run;
+            continue;
+        }
+        if (blank != nullptr && !JXDocxIsSideRunText(run) &&
+            run->pdfScanIndex > blank->pdfScanIndex &&
+            JXDocxRunText::IsSameBaseLine(blank->ctmInfo.yBase, run->ctmInfo.yBase) &&
+            run->ctmInfo.xLeft >= blank->ctmInfo.xLeft)
+            run->afterBlank = true;
+        blank = nullptr;
+    }
 }
