@@ -143,6 +143,24 @@ void writeToSink(png_structp png, png_bytep data, png_size_t n) {
 
 void flushNothing(png_structp) {}
 
+// The palette's colours, and their alphas up to the last that is not opaque.
+void setPalette(png_structp png, png_infop info, const unsigned char* rgba, int count) {
+    png_color colours[256] = {};
+    png_byte alphas[256] = {};
+    int translucent = 0;
+    for (int i = 0; i < count; ++i) {
+        colours[i].red = rgba[4 * i];
+        colours[i].green = rgba[4 * i + 1];
+        colours[i].blue = rgba[4 * i + 2];
+        alphas[i] = rgba[4 * i + 3];
+        if (alphas[i] != 255)
+            translucent = i + 1;
+    }
+    png_set_PLTE(png, info, colours, count);
+    if (translucent > 0)
+        png_set_tRNS(png, info, alphas, translucent, nullptr);
+}
+
 // Encodes the rows into the sink; false after any libpng error. Kept apart from the buffer
 // handling so that nothing it reads changes between setjmp and a library error.
 bool encodePng(PngSink* out, const jx_image::PngRows& r) {
@@ -161,11 +179,16 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r) {
         // instead of 32K (memory level 5) gives files of the same size, while zlib rebases a
         // far smaller table for every 32K of input and clears less for every picture: a tenth
         // less time deflating shadings and charts.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        // Palette indexes and packed levels have no neighbours to take differences from.
+        const bool samples = r.bitDepth < 8 || r.colorType == PNG_COLOR_TYPE_PALETTE;
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, samples ? PNG_FILTER_NONE : PNG_FILTER_SUB);
         png_set_compression_level(png, kPngLevel);
         png_set_compression_mem_level(png, kPngMemLevel);
-        png_set_IHDR(png, info, png_uint_32(r.width), png_uint_32(r.height), 8, r.colorType,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, png_uint_32(r.width), png_uint_32(r.height), r.bitDepth,
+                     r.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        if (r.colorType == PNG_COLOR_TYPE_PALETTE)
+            setPalette(png, info, r.palette, r.paletteCount);
         png_write_info(png, info);
         if (r.dropAlpha)
             png_set_filler(png, 0, PNG_FILLER_AFTER);
@@ -367,6 +390,24 @@ int png_utils_save_buffer_to_png(const char* path, const unsigned char* pixels, 
                                  int height, int format) {
     return savePng(path, pixels, size_t(width > 0 ? width : 0) * size_t(bytesPerPixel(format)),
                    width, height, format);
+}
+
+int png_utils_save_samples_to_png(const char* path, const unsigned char* samples, int width,
+                                  int height, int bitDepth, const unsigned char* palette,
+                                  int paletteCount) {
+    const bool depthOk = bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
+    if (!path || !samples || !depthOk || !sizeAccepted(width, height, JXImagePixelFormatGray) ||
+        (palette && (paletteCount < 1 || paletteCount > (1 << bitDepth))))
+        return 0;
+    jx_image::PngRows rows{samples, (size_t(width) * size_t(bitDepth) + 7) / 8, width, height, 1,
+                           palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY, false};
+    rows.bitDepth = bitDepth;
+    rows.palette = palette;
+    rows.paletteCount = paletteCount;
+    return writeNewFile(path, nullptr, [&](FILE* f) {
+        PngSink sink{f, 0, {}};
+        return encodePng(&sink, rows);
+    });
 }
 
 int jpeg_utils_save_buffer_to_jpeg(const char* path, const unsigned char* pixels, unsigned width,

@@ -21,6 +21,14 @@ enum JXImagePixelFormat {
 // 8-bit PNG: grey for format 0, RGBA for 3, RGB for 1, 2 and 5. Format 4 and unknown codes give 0.
 int png_utils_save_buffer_to_png(const char* path, const unsigned char* pixels, int width,
                                  int height, int format);
+// PNG of samples of bitDepth bits (1, 2, 4 or 8), packed from the high bits of each byte, each
+// row starting a byte: grey levels when palette is null (at 1 bit, 0 is black and 1 white),
+// else indexes into paletteCount entries of red, green, blue and alpha (at most 1 <<
+// bitDepth). The same pixels as the 8-bit RGB or RGBA rows they stand for, in a fraction of the
+// bytes to compress.
+int png_utils_save_samples_to_png(const char* path, const unsigned char* samples, int width,
+                                  int height, int bitDepth, const unsigned char* palette,
+                                  int paletteCount);
 // Baseline JPEG of the given quality: one component for format 0, RGB for 1, 2, 3 (alpha
 // dropped) and 5. An encoder error gives 0; it never ends the process.
 int jpeg_utils_save_buffer_to_jpeg(const char* path, const unsigned char* pixels, unsigned width,

@@ -471,6 +471,12 @@ private:
             pathRasterizer.reset();
             return;
         }
+        // Without a clip region the coverage is the rasterizer's as it stands: a copy of it
+        // would give the same cells.
+        if (!hasScanlines(clipCoverage)) {
+            render(pathRasterizer);
+            return;
+        }
         ScanlineStorage visible;
         fillToStorage(visible);
         render(visible);

@@ -16,6 +16,7 @@
 #include "pdf/Stream.h"
 #include "pdf/gmem.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,11 +262,194 @@ void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* 
     }
 }
 
+// The rows of a one-component image of 1, 2, 4 or 8 bits as the stream holds them: its sample
+// values, packed from the high bits of each byte as PNG packs them; and the colour of each
+// value (grey levels for a two-level image, as the RGB rows have them).
+struct Samples {
+    PixelArray values;
+    int width = 0;
+    int height = 0;
+    size_t rowBytes = 0;
+    int rows = 0; // decoded: the rows below are black
+    int bits = 0;
+    unsigned char colours[256][3];
+
+    int count() const { return 1 << bits; }
+    bool grey() const {
+        for (int v = 0; v < count(); ++v) {
+            if (colours[v][0] != colours[v][1] || colours[v][1] != colours[v][2]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool blackAndWhite() const {
+        if (bits != 1 || !grey()) {
+            return false;
+        }
+        return (colours[0][0] == 0 || colours[0][0] == 255) &&
+               (colours[1][0] == 0 || colours[1][0] == 255);
+    }
+    // The value of pixel x of a row.
+    int valueAt(const unsigned char* row, int x) const {
+        size_t bit = (size_t)x * bits;
+        return (row[bit / 8] >> (8 - bits - bit % 8)) & (count() - 1);
+    }
+};
+
+bool takesSamples(GfxImageColorMap* map) {
+    int bits = map->getBits();
+    return map->getNumPixelComps() == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
+}
+
+// Reads the rows of a map that takesSamples, as ImageStream reads them: a row the stream cannot
+// fill ends the image. False when nothing can be decoded.
+bool decodeSamples(Stream* stream, int width, int height, GfxImageColorMap* map, bool greyOnly,
+                   Samples* out) {
+    out->width = width;
+    out->height = height;
+    out->bits = map->getBits();
+    out->rowBytes = ((size_t)width * out->bits + 7) / 8;
+    size_t bytes = jx_image::imageBytes(out->rowBytes, (size_t)height, 1);
+    if (width <= 0 || bytes == 0 || out->rowBytes > (size_t)INT_MAX) {
+        return false;
+    }
+    for (int v = 0; v < out->count(); ++v) {
+        unsigned char px = (unsigned char)v;
+        mapPixel(map, &px, greyOnly, 3, out->colours[v]);
+    }
+    out->values = clearPixels(bytes);
+    if (!out->values) {
+        return false;
+    }
+    // A damaged stream (a JBIG2 segment claiming a huge region, say) gives up with the
+    // allocation exception: that image is lost, not the page.
+    try {
+        stream->reset();
+        for (; out->rows < height; ++out->rows) {
+            char* row = reinterpret_cast<char*>(out->values.get() + out->rows * out->rowBytes);
+            if (stream->getBlock(row, (int)out->rowBytes) < (int)out->rowBytes) {
+                break;
+            }
+        }
+    } catch (GMemException&) {
+        return false;
+    }
+    return true;
+}
+
+// Sets every value of the rows from `from` on to v.
+void fillRows(Samples& s, int from, int v) {
+    unsigned char byte = (unsigned char)v;
+    for (int b = s.bits; b < 8; b *= 2) {
+        byte = (unsigned char)(byte | byte << b);
+    }
+    memset(s.values.get() + from * s.rowBytes, byte, (s.height - from) * s.rowBytes);
+}
+
+// The samples with one more palette entry, black, for the rows not decoded: at a depth that
+// holds it, or as RGB when the palette is full.
+bool saveWithBlackAdded(Samples& s, const char* path) {
+    const int count = s.count() + 1;
+    int depth = s.bits * 2;
+    if (s.bits == 8) {
+        PixelArray rgb = clearPixels(jx_image::imageBytes((size_t)s.width, (size_t)s.height, 3));
+        for (int y = 0; rgb && y < s.rows; ++y) {
+            const unsigned char* row = s.values.get() + y * s.rowBytes;
+            for (int x = 0; x < s.width; ++x) {
+                memcpy(rgb.get() + 3 * ((size_t)y * s.width + x), s.colours[row[x]], 3);
+            }
+        }
+        return rgb && png_utils_save_buffer_to_png(path, rgb.get(), s.width, s.height,
+                                                   JXImagePixelFormatRGB) != 0;
+    }
+    Samples wider;
+    wider.width = s.width;
+    wider.height = s.height;
+    wider.bits = depth;
+    wider.rowBytes = ((size_t)s.width * depth + 7) / 8;
+    wider.values = clearPixels(jx_image::imageBytes(wider.rowBytes, (size_t)s.height, 1));
+    if (!wider.values) {
+        return false;
+    }
+    for (int y = 0; y < s.height; ++y) {
+        const unsigned char* from = s.values.get() + y * s.rowBytes;
+        unsigned char* to = wider.values.get() + y * wider.rowBytes;
+        for (int x = 0; x < s.width; ++x) {
+            int v = y < s.rows ? s.valueAt(from, x) : count - 1;
+            size_t bit = (size_t)x * depth;
+            to[bit / 8] = (unsigned char)(to[bit / 8] | v << (8 - depth - bit % 8));
+        }
+    }
+    unsigned char palette[256 * 4] = {};
+    for (int c = 0; c + 1 < count; ++c) {
+        memcpy(palette + 4 * c, s.colours[c], 3);
+        palette[4 * c + 3] = 255;
+    }
+    palette[4 * (count - 1) + 3] = 255;
+    return png_utils_save_samples_to_png(path, wider.values.get(), s.width, s.height, depth,
+                                         palette, count) != 0;
+}
+
+// Writes the samples as the PNG of fewest bytes with the pixels of their RGB rows: one bit of
+// grey for black and white (scans and stencils), 8 bits of grey for grey levels, otherwise a
+// palette of the colours at the samples' depth. Rows not decoded are black.
+bool saveSamples(Samples& s, const char* path) {
+    unsigned char* v = s.values.get();
+    const size_t decoded = s.rowBytes * s.rows;
+    if (s.blackAndWhite()) {
+        // One bit of grey is black for 0 and white for 1: the rows as they are, inverted, or
+        // all of one level.
+        const bool zeroWhite = s.colours[0][0] == 255, oneWhite = s.colours[1][0] == 255;
+        for (size_t i = 0; i < decoded; ++i) {
+            v[i] = zeroWhite == oneWhite ? (oneWhite ? 0xff : 0) : zeroWhite ? ~v[i] : v[i];
+        }
+        fillRows(s, s.rows, 0);
+        return png_utils_save_samples_to_png(path, v, s.width, s.height, 1, nullptr, 0) != 0;
+    }
+    if (s.bits == 8 && s.grey()) {
+        for (size_t i = 0; i < decoded; ++i) {
+            v[i] = s.colours[v[i]][0];
+        }
+        fillRows(s, s.rows, 0);
+        return png_utils_save_buffer_to_png(path, v, s.width, s.height, JXImagePixelFormatGray) !=
+               0;
+    }
+    int black = -1;
+    for (int c = 0; c < s.count() && s.rows < s.height && black < 0; ++c) {
+        if (s.colours[c][0] == 0 && s.colours[c][1] == 0 && s.colours[c][2] == 0) {
+            black = c;
+        }
+    }
+    if (s.rows < s.height && black < 0) {
+        return saveWithBlackAdded(s, path);
+    }
+    if (black >= 0) {
+        fillRows(s, s.rows, black);
+    }
+    unsigned char palette[256 * 4];
+    for (int c = 0; c < s.count(); ++c) {
+        memcpy(palette + 4 * c, s.colours[c], 3);
+        palette[4 * c + 3] = 255;
+    }
+    return png_utils_save_samples_to_png(path, v, s.width, s.height, s.bits, palette,
+                                         s.count()) != 0;
+}
+
 JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
                         JXString* path) {
     size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
     if (!path || width <= 0 || height <= 0 || bytes == 0) {
         return nullptr;
+    }
+    // A one-component image has few colours: its samples are kept, not spread to RGB.
+    if (takesSamples(map)) {
+        Samples samples;
+        bool greyOnly = channels == 1 || map->getBits() == 1;
+        bool ok = decodeSamples(stream, width, height, map, greyOnly, &samples) &&
+                  saveSamples(samples, path->UTF8String());
+        stream->close();
+        return ok ? path : nullptr;
     }
     // Owned here: a decoder that gives up with the allocation exception (a damaged JBIG2
     // stream does) must not take the picture buffer with it.
@@ -484,34 +668,31 @@ JXString* PDXExportStencilInFillColor(Stream* stream, int width, int height, int
         return nullptr;
     }
     size_t grey = jx_image::imageBytes((size_t)width, (size_t)height, 1);
-    size_t rgba = jx_image::imageBytes((size_t)width, (size_t)height, 4);
     std::unique_ptr<GfxImageColorMap> map(makeStencilMap(!invert));
-    if (!map || width <= 0 || height <= 0 || grey == 0 || rgba == 0) {
+    if (!map || width <= 0 || height <= 0 || grey == 0) {
         return nullptr;
     }
     char nm[kNameSize];
     pictureName(name, "Mask", nm);
     JXString* path = picturePath(folder, "/IMG_%s_Glyph_%s.PNG", nm, 32, false);
-    PixelArray cover = clearPixels(grey);
-    PixelArray out = clearPixels(rgba);
-    if (!path || !cover || !out) {
-        return nullptr;
-    }
-    bool ok = decodeRows(stream, width, height, map.get(), 1, cover.get());
+    Samples cover;
+    bool ok = path && decodeSamples(stream, width, height, map.get(), true, &cover);
     stream->close();
     if (!ok) {
         return nullptr;
     }
-    const unsigned char r = toByte(fillColor.r), g = toByte(fillColor.g), b = toByte(fillColor.b);
-    for (size_t i = 0; i < grey; ++i) {
-        unsigned char* px = out.get() + i * 4;
-        px[0] = r;
-        px[1] = g;
-        px[2] = b;
-        px[3] = cover.get()[i]; // white in the stencil is where it paints
+    // The fill colour where the stencil paints (white in it) and the same colour transparent
+    // elsewhere, rows not decoded included: two palette entries, one bit a pixel.
+    unsigned char* v = cover.values.get();
+    const size_t decoded = cover.rowBytes * cover.rows;
+    const bool zeroPaints = cover.colours[0][0] == 255;
+    for (size_t i = 0; zeroPaints && i < decoded; ++i) {
+        v[i] = (unsigned char)~v[i];
     }
-    return png_utils_save_buffer_to_png(path->UTF8String(), out.get(), width, height,
-                                        JXImagePixelFormatRGBA)
+    fillRows(cover, cover.rows, 0);
+    const unsigned char r = toByte(fillColor.r), g = toByte(fillColor.g), b = toByte(fillColor.b);
+    const unsigned char palette[8] = {r, g, b, 0, r, g, b, 255};
+    return png_utils_save_samples_to_png(path->UTF8String(), v, width, height, 1, palette, 2)
                ? path
                : nullptr;
 }

@@ -16,8 +16,9 @@ const size_t kMappedPixelBytes = size_t(1) << 20;
 const size_t kMappingStep = size_t(64) << 10;
 // A thread keeps its largest mapping up to this size for the next canvas: mapping, faulting
 // in and unmapping one per picture cost more in the kernel, with all threads waiting on its
-// locks, than clearing it again. Larger ones would hold too much memory between pictures.
-const size_t kSpareMaxBytes = size_t(4) << 20;
+// locks, than clearing it again; a slide's 300-dpi picture of its shapes takes 20 MB, a
+// letter page's 34 MB. Larger ones would hold too much memory between pictures.
+const size_t kSpareMaxBytes = size_t(64) << 20;
 
 size_t mappedSize(size_t bytes) {
     return (bytes + kMappingStep - 1) / kMappingStep * kMappingStep;

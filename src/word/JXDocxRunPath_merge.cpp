@@ -3,11 +3,16 @@
 #include "foundation/JXPath.h"
 #include "word/JXDocxPathInfo.h"
 #include "word/JXDocxRunPath.h"
+#include "word/internal/JXDocxCellGrid.h"
 #include "word/internal/JXDocxPathHelpers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 using namespace jxpath;
 
@@ -166,6 +171,38 @@ bool areSeparateCells(JXRect a, JXRect b, JXArray* texts) {
     return holdsText(a, texts) && holdsText(b, texts);
 }
 
+// The kind of line a group of pieces draws: the type and thickness its pieces must share. A
+// group started by a small square takes both from the first line that joins it.
+class LineKind {
+public:
+    explicit LineKind(JXDocxRunPath* seed) : t(seed->runLineType), c(thickness(seed)) {}
+
+    // Whether r is of the group's kind; touchesLine decides whether it joins.
+    bool admits(JXDocxRunPath* r) const {
+        int d = r->runLineType;
+        if (d != JXDocxRunPathLineType_SmallSquare && t != JXDocxRunPathLineType_SmallSquare) {
+            if (d != t) {
+                return false;
+            }
+            float diff = stroked(r) ? std::fabs(c - weight(r)) : std::fabs(c);
+            return diff < kWeightTolerance;
+        }
+        return d == JXDocxRunPathLineType_SmallSquare || d == JXDocxRunPathLineType_Horizontal ||
+               d == JXDocxRunPathLineType_Vertical;
+    }
+    void joined(JXDocxRunPath* r) {
+        int d = r->runLineType;
+        if (t == JXDocxRunPathLineType_SmallSquare && d != JXDocxRunPathLineType_SmallSquare) {
+            t = d;
+            c = thickness(r);
+        }
+    }
+
+private:
+    int t;
+    float c;
+};
+
 } // namespace
 
 JXDocxRunPath* JXDocxRunPath::CreateWithOverlapLines(JXArray* group) {
@@ -270,23 +307,11 @@ JXArray* JXDocxRunPath::FindOverlapLineRunPaths(JXArray* candidates) {
     JXArray* group = new JXArray();
     group->addObject(seed);
     rest->removeObject(seed);
-    int t = seed->runLineType;
-    float c = thickness(seed);
+    LineKind kind(seed);
     for (long i = 0; i < rest->count; i++) {
         JXDocxRunPath* r = at(rest, i);
-        int d = r->runLineType;
-        if (d != JXDocxRunPathLineType_SmallSquare && t != JXDocxRunPathLineType_SmallSquare) {
-            if (d != t) {
-                continue;
-            }
-            float diff = stroked(r) ? std::fabs(c - weight(r)) : std::fabs(c);
-            if (!(diff < kWeightTolerance)) {
-                continue;
-            }
-        } else if (d != JXDocxRunPathLineType_SmallSquare) {
-            if (d != JXDocxRunPathLineType_Horizontal && d != JXDocxRunPathLineType_Vertical) {
-                continue;
-            }
+        if (!kind.admits(r)) {
+            continue;
         }
         bool joins = false;
         for (long k = 0; k < group->count && !joins; k++) {
@@ -296,14 +321,213 @@ JXArray* JXDocxRunPath::FindOverlapLineRunPaths(JXArray* candidates) {
             continue;
         }
         group->addObject(r);
-        if (t == JXDocxRunPathLineType_SmallSquare && d != JXDocxRunPathLineType_SmallSquare) {
-            t = d;
-            c = thickness(r);
-        }
+        kind.joined(r);
     }
     rest->release();
     return group;
 }
+
+namespace {
+
+// MergeOverlapLinesIfNeed over pieces kept by cells of the page: each group is grown from the
+// pieces near its members, in the order the pieces have, instead of by a pass over every piece
+// left, so that a page of thousands of short strokes costs what its groups hold and not the
+// square of its pieces. The groups, their order and the merged runs are those of the passes.
+class LinePieceMerger {
+public:
+    explicit LinePieceMerger(JXArray* candidates) : candidates(candidates) {
+        long n = candidates->count;
+        alive.assign(size_t(n), 1);
+        queued.assign(size_t(n), 0);
+        for (long i = 0; i < n; i++) {
+            all.insert(int(i));
+            if (isLine(at(candidates, i))) {
+                lines.insert(int(i));
+            }
+            place(int(i));
+        }
+    }
+
+    // Moves every piece left alone to out, in the order of the passes.
+    void run(JXArray* out) {
+        while (!all.empty()) {
+            int seed = lines.empty() ? *all.begin() : *lines.begin();
+            JXArray* group = groupOf(seed);
+            if (group->count <= 1) {
+                out->addObject(at(group, 0));
+                drop(seed);
+            } else {
+                JXDocxRunPath* merged = JXDocxRunPath::CreateWithOverlapLines(group);
+                for (long i = 0; i < group->count; i++) {
+                    if (at(group, i) != merged) {
+                        drop(indexOf.at(at(group, i)));
+                    }
+                }
+                int m = indexOf.at(merged);
+                if (isLine(merged)) {
+                    lines.insert(m);
+                }
+                place(m); // its box is the group's now
+                merged->release();
+            }
+            group->release();
+        }
+    }
+
+    // False when a piece is there twice: the passes then drop both copies at once. Once only.
+    bool indexable() {
+        for (long i = 0; i < candidates->count; i++) {
+            if (!indexOf.emplace(at(candidates, i), int(i)).second) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // touchesLine never joins boxes further apart than its reach along a line (3.1).
+    static constexpr float kNear = 4.0f;
+    // A piece covering more cells than this (a huge or far box) is looked at for every group.
+    static constexpr int64_t kMostCells = 4096;
+
+    static bool isLine(JXDocxRunPath* p) {
+        return p->runLineType == JXDocxRunPathLineType_Horizontal ||
+               p->runLineType == JXDocxRunPathLineType_Vertical;
+    }
+
+    JXDocxRunPath* piece(int i) const { return at(candidates, i); }
+
+    // The cells of box, grown by grow; false when they cannot be listed.
+    bool cellsOf(JXRect box, float grow, jxtable::CellGrid::Cell* lo,
+                 jxtable::CellGrid::Cell* hi) const {
+        if (!(box.size.width >= 0) || !(box.size.height >= 0)) {
+            return false;
+        }
+        double x = box.origin.x, y = box.origin.y;
+        return grid.cellOf(x - grow, y - grow, lo) &&
+               grid.cellOf(x + box.size.width + grow, y + box.size.height + grow, hi) &&
+               (hi->x - lo->x + 1) * (hi->y - lo->y + 1) <= kMostCells;
+    }
+
+    // An empty box joins nothing until it is a group's first piece, which touchesLine gives
+    // its box: such a group is made by a pass.
+    void place(int i) {
+        JXRect box = piece(i)->boundingBox;
+        if (isEmptyBox(box)) {
+            return;
+        }
+        jxtable::CellGrid::Cell lo, hi;
+        if (!cellsOf(box, kNear, &lo, &hi)) {
+            everywhere.push_back(i);
+            return;
+        }
+        for (int64_t x = lo.x; x <= hi.x; ++x) {
+            for (int64_t y = lo.y; y <= hi.y; ++y) {
+                grid.add({x, y}, i);
+            }
+        }
+    }
+
+    void drop(int i) {
+        alive[size_t(i)] = 0;
+        all.erase(i);
+        lines.erase(i);
+    }
+
+    // Calls fn with every live piece that may touch box (some more than once).
+    template <class Fn> void forEachNear(JXRect box, Fn fn) const {
+        for (int i : everywhere) {
+            if (alive[size_t(i)]) {
+                fn(i);
+            }
+        }
+        jxtable::CellGrid::Cell lo, hi;
+        if (!cellsOf(box, 0, &lo, &hi)) {
+            for (int i : all) {
+                fn(i);
+            }
+            return;
+        }
+        for (int64_t x = lo.x; x <= hi.x; ++x) {
+            for (int64_t y = lo.y; y <= hi.y; ++y) {
+                const std::vector<int>* cell = grid.find({x, y});
+                for (size_t k = 0; cell && k < cell->size(); ++k) {
+                    if (alive[size_t((*cell)[k])]) {
+                        fn((*cell)[k]);
+                    }
+                }
+            }
+        }
+    }
+
+    // FindOverlapLineRunPaths of the live pieces, whose first line (or first piece) is seed.
+    JXArray* groupOf(int seed) {
+        JXDocxRunPath* first = piece(seed);
+        if (isEmptyBox(first->boundingBox)) {
+            auto* live = new JXArray();
+            for (int i : all) {
+                live->addObject(piece(i));
+            }
+            JXArray* group = JXDocxRunPath::FindOverlapLineRunPaths(live);
+            live->release();
+            return group;
+        }
+        auto* group = new JXArray();
+        group->addObject(first);
+        std::vector<char> member(alive.size(), 0);
+        member[size_t(seed)] = 1;
+        // The pieces near a member, taken in their order as the pass takes them; one before
+        // the last piece taken was passed over when no member touched it.
+        std::priority_queue<int, std::vector<int>, std::greater<int>> next;
+        std::vector<int> seen;
+        int taken = -1;
+        auto queueNear = [&](JXRect box) {
+            forEachNear(box, [&](int i) {
+                if (i > taken && !member[size_t(i)] && !queued[size_t(i)]) {
+                    queued[size_t(i)] = 1;
+                    seen.push_back(i);
+                    next.push(i);
+                }
+            });
+        };
+        queueNear(first->boundingBox);
+        LineKind kind(first);
+        while (!next.empty()) {
+            taken = next.top();
+            next.pop();
+            JXDocxRunPath* r = piece(taken);
+            if (!kind.admits(r)) {
+                continue;
+            }
+            bool joins = false;
+            forEachNear(r->boundingBox, [&](int k) {
+                joins = joins || (member[size_t(k)] && touchesLine(piece(k), r));
+            });
+            if (!joins) {
+                continue;
+            }
+            group->addObject(r);
+            member[size_t(taken)] = 1;
+            kind.joined(r);
+            queueNear(r->boundingBox);
+        }
+        for (int i : seen) {
+            queued[size_t(i)] = 0;
+        }
+        return group;
+    }
+
+    JXArray* candidates;
+    std::vector<char> alive;
+    std::vector<char> queued;
+    std::set<int> all;   // live pieces
+    std::set<int> lines; // live horizontal and vertical pieces
+    std::unordered_map<JXDocxRunPath*, int> indexOf;
+    jxtable::CellGrid grid{8.0};
+    std::vector<int> everywhere;
+};
+
+} // namespace
 
 JXArray* JXDocxRunPath::MergeOverlapLinesIfNeed(JXArray* paths) {
     JXArray* out = new JXArray();
@@ -320,7 +544,12 @@ JXArray* JXDocxRunPath::MergeOverlapLinesIfNeed(JXArray* paths) {
             out->addObject(p);
         }
     }
-    while (candidates->count > 0) {
+    LinePieceMerger merger(candidates);
+    const bool indexed = merger.indexable();
+    if (indexed) {
+        merger.run(out);
+    }
+    while (!indexed && candidates->count > 0) {
         JXArray* group = FindOverlapLineRunPaths(candidates);
         if (group->count <= 1) {
             JXDocxRunPath* alone = group->count == 1 ? at(group, 0) : at(candidates, 0);

@@ -306,12 +306,7 @@ void JXDocxTableArea::calculateIntersectionPoints() {
     if (tablePoints != nullptr) {
         addRowsAtLineEnds(tableLines, tablePoints);
     }
-    for (long i = 0; i < countOf(tablePoints); ++i) {
-        auto* p = at<JXDocxTablePoint>(tablePoints, i);
-        JXArray* through = JXDocxTableParser::FindInterTableLines(tableLines, p->point);
-        p->setInterTableLines(through);
-        through->release();
-    }
+    JXDocxTableParser::SetInterTableLinesOfPoints(tableLines, tablePoints);
 }
 
 bool JXDocxTableArea::isWaterMark() {

@@ -2,6 +2,7 @@
 
 #include "foundation/JXArray.h"
 #include "foundation/JXPath.h"
+#include "internal/JXDocxCellGrid.h"
 #include "internal/JXDocxTableHelpers.h"
 #include "scan/JXPDFLineUtilities.h"
 #include "word/JXDocxPathInfo.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -349,6 +351,85 @@ JXArray* JXDocxTableParser::FindInterTableLines(JXArray* lines, JXPoint point) {
         }
     }
     return result;
+}
+
+namespace {
+
+// The cells that each line's reach covers: a point further than that from a line's box is on
+// no line. IsAlmostPointOnRange holds within the ellipse about the line's ends whose axis is
+// one longer than the line, whose points lie within its half minor axis of the line, or within
+// the reach of an end; one more covers the rounding.
+class LineReachCells {
+public:
+    explicit LineReachCells(JXArray* lines) {
+        for (long i = 0; i < countOf(lines); ++i) {
+            JXDocxTableLine* l = line(lines, i);
+            JXPoint a = l->startPoint, b = l->endPoint;
+            double ab = std::hypot(double(a.x) - b.x, double(a.y) - b.y);
+            double reach = std::max<double>(kLineReach, std::sqrt((2 * ab + 1) / 4)) + 1;
+            jxtable::CellGrid::Cell lo, hi;
+            bool placed =
+                grid.cellOf(std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, &lo) &&
+                grid.cellOf(std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach, &hi) &&
+                (hi.x - lo.x + 1) * (hi.y - lo.y + 1) <= kMostCells;
+            if (!placed) {
+                everywhere.push_back(int(i));
+                continue;
+            }
+            for (int64_t x = lo.x; x <= hi.x; ++x) {
+                for (int64_t y = lo.y; y <= hi.y; ++y) {
+                    grid.add({x, y}, int(i));
+                }
+            }
+        }
+    }
+
+    // The indexes of the lines that may pass through p, in increasing order; all of them
+    // (count) for a point that is not finite.
+    void candidates(JXPoint p, long count, std::vector<int>& out) const {
+        out.clear();
+        jxtable::CellGrid::Cell c;
+        if (!grid.cellOf(p.x, p.y, &c)) {
+            for (long i = 0; i < count; ++i) {
+                out.push_back(int(i));
+            }
+            return;
+        }
+        const std::vector<int>* cell = grid.find(c);
+        if (cell == nullptr) {
+            out = everywhere;
+            return;
+        }
+        std::merge(cell->begin(), cell->end(), everywhere.begin(), everywhere.end(),
+                   std::back_inserter(out));
+    }
+
+private:
+    // A line reaching over more cells than this (a far or huge coordinate) is tested for
+    // every point.
+    static constexpr int64_t kMostCells = 4096;
+    jxtable::CellGrid grid{32.0};
+    std::vector<int> everywhere;
+};
+
+} // namespace
+
+void JXDocxTableParser::SetInterTableLinesOfPoints(JXArray* lines, JXArray* points) {
+    LineReachCells cells(lines);
+    std::vector<int> near;
+    for (long i = 0; i < countOf(points); ++i) {
+        auto* p = at<JXDocxTablePoint>(points, i);
+        cells.candidates(p->point, countOf(lines), near);
+        auto* through = new JXArray();
+        for (int k : near) {
+            JXDocxTableLine* l = line(lines, k);
+            if (IsAlmostPointOnRange(p->point, l->startPoint, l->endPoint, kLineReach)) {
+                through->addObject(l);
+            }
+        }
+        p->setInterTableLines(through);
+        through->release();
+    }
 }
 
 JXArray* JXDocxTableParser::FindTableLinesOverlap(JXArray* lines, JXDocxTablePoint* a,

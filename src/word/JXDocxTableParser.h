@@ -51,6 +51,9 @@ public:
 
     // The lines passing through the point (within 1, or prolonged by at most 15.1).
     static JXArray* FindInterTableLines(JXArray* lines, JXPoint point);
+    // Sets each JXDocxTablePoint's interTableLines to FindInterTableLines of its point: the
+    // same lines in the same order, tested only among those that reach near the point.
+    static void SetInterTableLinesOfPoints(JXArray* lines, JXArray* points);
     // The lines covering the stretch from a to b by more than max(minimum, 2), the shortest
     // cover first; empty for null or empty.
     static JXArray* FindTableLinesOverlap(JXArray* lines, JXDocxTablePoint* a, JXDocxTablePoint* b,

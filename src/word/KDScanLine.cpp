@@ -1,7 +1,10 @@
 #include "word/KDScanLine.h"
 
+#include "internal/JXDocxCellGrid.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 namespace {
@@ -31,6 +34,48 @@ bool sweepsBefore(float ax, float ay, float bx, float by) {
 }
 
 } // namespace
+
+// The point list's indexes by cells wider than the largest merge radius, so that the points
+// within a radius of a position lie in its cell or the eight around it.
+class KDScanLine::PointCells {
+public:
+    void add(const KDPoint& p, int index) {
+        jxtable::CellGrid::Cell c;
+        if (grid.cellOf(p.x, p.y, &c)) {
+            grid.add(c, index);
+        }
+    }
+
+    // The smallest index whose point near(index) accepts among those around (x, y), or -1.
+    // near must be false for every point 16 or more away in x or y: a coordinate that is not
+    // finite is within no distance of anything.
+    template <class Near> int firstNear(float x, float y, Near near) const {
+        jxtable::CellGrid::Cell c;
+        if (!grid.cellOf(x, y, &c)) {
+            return -1;
+        }
+        int first = -1;
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+            for (int64_t dy = -1; dy <= 1; ++dy) {
+                const std::vector<int>* cell = grid.find({c.x + dx, c.y + dy});
+                for (size_t k = 0; cell && k < cell->size(); ++k) {
+                    int index = (*cell)[k];
+                    if (first >= 0 && index > first) {
+                        break;
+                    }
+                    if (near(index)) {
+                        first = index;
+                        break;
+                    }
+                }
+            }
+        }
+        return first;
+    }
+
+private:
+    jxtable::CellGrid grid{16.0};
+};
 
 KDScanLine::KDScanLine(const std::vector<KDLine>& lines, int extension) : extension(extension) {
     const float e = static_cast<float>(extension);
@@ -152,31 +197,40 @@ int KDScanLine::FindIntersection() {
     return 1;
 }
 
-void KDScanLine::InsertPoint(KDPoint p) {
-    for (KDPoint& q : points) {
-        bool grid = ((p.code | q.code) & KDPointCode_GridPoint) != 0;
-        bool oneCrossing = ((p.code & 2) != 0) != ((q.code & 2) != 0);
+void KDScanLine::InsertPoint(KDPoint p, PointCells& cells) {
+    int q = cells.firstNear(p.x, p.y, [&](int i) {
+        const KDPoint& near = points[static_cast<size_t>(i)];
+        bool grid = ((p.code | near.code) & KDPointCode_GridPoint) != 0;
+        bool oneCrossing = ((p.code & 2) != 0) != ((near.code & 2) != 0);
         float r2 = (!grid && oneCrossing) ? kCrossingToEndRadius2 : kNearRadius2;
-        if (distance2(q, p.x, p.y) < r2) {
-            q.code = static_cast<uint8_t>(q.code | p.code);
-            return;
-        }
+        return distance2(near, p.x, p.y) < r2;
+    });
+    if (q >= 0) {
+        KDPoint& absorber = points[static_cast<size_t>(q)];
+        absorber.code = static_cast<uint8_t>(absorber.code | p.code);
+        return;
     }
+    appendPoint(p, cells);
+}
+
+void KDScanLine::appendPoint(KDPoint p, PointCells& cells) {
+    cells.add(p, static_cast<int>(points.size()));
     points.push_back(p);
 }
 
 void KDScanLine::OperateInterPoint() {
     points.clear();
+    PointCells cells;
     std::set<int> crossingSegments;
     for (const Crossing& c : crossings) {
-        InsertPoint({KDPointCode_Crossing, c.x, c.y});
+        InsertPoint({KDPointCode_Crossing, c.x, c.y}, cells);
         crossingSegments.insert(c.i);
         crossingSegments.insert(c.j);
     }
     for (int index : crossingSegments) {
         const KDSLine& s = segments[index];
-        InsertPoint({s.startCode, s.osx, s.osy});
-        InsertPoint({s.endCode, s.oex, s.oey});
+        InsertPoint({s.startCode, s.osx, s.osy}, cells);
+        InsertPoint({s.endCode, s.oex, s.oey}, cells);
     }
     // Grid completion over the truncated coordinates of the points found so far.
     std::set<int> xs, ys;
@@ -192,11 +246,11 @@ void KDScanLine::OperateInterPoint() {
     for (int gx : xs) {
         for (int gy : ys) {
             float fx = static_cast<float>(gx), fy = static_cast<float>(gy);
-            bool covered = std::any_of(points.begin(), points.end(), [&](const KDPoint& q) {
-                return distance2(q, fx, fy) < kGridRadius2;
-            });
+            bool covered = cells.firstNear(fx, fy, [&](int i) {
+                return distance2(points[static_cast<size_t>(i)], fx, fy) < kGridRadius2;
+            }) >= 0;
             if (!covered) {
-                points.push_back({KDPointCode_GridPoint, fx, fy});
+                appendPoint({KDPointCode_GridPoint, fx, fy}, cells);
             }
         }
     }

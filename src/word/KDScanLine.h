@@ -65,7 +65,9 @@ private:
     // were compared, used for parallel overlaps.
     static bool intePt(const KDSLine& a, const KDSLine& b, float x0, float y0, float* x, float* y);
     float xAt(const KDSLine& s, float y) const;
-    void InsertPoint(KDPoint p);
+    class PointCells;
+    void InsertPoint(KDPoint p, PointCells& cells);
+    void appendPoint(KDPoint p, PointCells& cells);
     void OperateInterPoint();
 
     std::vector<KDSLine> segments;

@@ -75,6 +75,59 @@ TEST(ImageSavers, PngWritesEveryFormatAsEightBitPixels) {
     }
 }
 
+TEST(ImageSavers, PackedSamplesAreWrittenAtTheirDepth) {
+    TempDir dir;
+    const unsigned char red[4] = {255, 0, 0, 255}, clear[4] = {9, 8, 7, 0};
+    const unsigned char blue[4] = {0, 0, 255, 255}, half[4] = {1, 2, 3, 128};
+    struct Case {
+        const char* name;
+        int depth;
+        std::vector<unsigned char> palette; // RGBA entries; none for grey
+        std::vector<unsigned char> rows;    // 3 x 2 pixels, each row starting a byte
+        int colorType;
+        std::vector<unsigned char> rgba; // expected, read back
+    };
+    auto px = [](std::initializer_list<const unsigned char*> pixels) {
+        std::vector<unsigned char> v;
+        for (const unsigned char* p : pixels)
+            v.insert(v.end(), p, p + 4);
+        return v;
+    };
+    const unsigned char k[4] = {0, 0, 0, 255}, w[4] = {255, 255, 255, 255};
+    const Case cases[] = {
+        // 101 and 010, the padding bits set: they are no pixels.
+        {"one bit of grey", 1, {}, {0xbf, 0x5f}, 0, px({w, k, w, k, w, k})},
+        {"two-bit palette with alpha",
+         2,
+         px({red, clear, blue, half}),
+         {0x1b, 0xe4},
+         3,
+         px({red, clear, blue, half, blue, clear})},
+        {"eight-bit palette", 8, px({red, blue}), {1, 0, 1, 0, 0, 0}, 3,
+         px({blue, red, blue, red, red, red})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.path(std::string(c.name) + ".png");
+        std::vector<unsigned char> rows = c.rows;
+        if (c.depth == 8)
+            rows.resize(6);
+        const unsigned char* palette = c.palette.empty() ? nullptr : c.palette.data();
+        ASSERT_EQ(1, png_utils_save_samples_to_png(path.c_str(), rows.data(), 3, 2, c.depth,
+                                                   palette, int(c.palette.size() / 4)));
+        EXPECT_EQ(c.depth, readFile(path)[24]);
+        EXPECT_EQ(c.colorType, pngColorType(path));
+        EXPECT_EQ(c.rgba, loadRGBA(path));
+    }
+    const unsigned char rows[2] = {0, 0};
+    std::vector<unsigned char> five = px({red, red, red, red, red});
+    std::string path = dir.path("refused.png");
+    EXPECT_EQ(0, png_utils_save_samples_to_png(path.c_str(), rows, 3, 2, 3, nullptr, 0));
+    EXPECT_EQ(0, png_utils_save_samples_to_png(path.c_str(), rows, 3, 2, 2, five.data(), 5));
+    EXPECT_EQ(0, png_utils_save_samples_to_png(path.c_str(), rows, 0, 2, 1, nullptr, 0));
+    EXPECT_FALSE(fileExists(path));
+}
+
 TEST(ImageSavers, RefusedInputLeavesNoFile) {
     TempDir dir;
     const unsigned char px[16] = {0};

@@ -299,6 +299,33 @@ TEST_F(PDXImageKitTest, NamesFromThePdfStayInsideTheFolder) {
     }
 }
 
+TEST_F(PDXImageKitTest, GlyphStencilIsTheFillColourWhereItPaints) {
+    // Three rows of three samples, the last row missing: 010, 100.
+    doc.reset(new GfxTestDoc({gfxStream("/Width 3 /Height 3 /ImageMask true", "\x40\x80")}));
+    GfxRGB fill = {65536, 0, 32768};
+    for (int invert = 0; invert < 2; ++invert) {
+        SCOPED_TRACE(invert ? "Decode [1 0]" : "Decode [0 1]");
+        obj.free();
+        doc->fetch(3, &obj);
+        ASSERT_TRUE(obj.isStream());
+        std::string out = pathOf(
+            PDXExportStencilInFillColor(obj.getStream(), 3, 3, invert, fill, (char*)"G", folder));
+        Picture pic;
+        ASSERT_TRUE(pic.load(out)) << out;
+        const int paints[3][3] = {{1, 0, 1}, {0, 1, 1}, {0, 0, 0}};
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const unsigned char* p = pic.at(x, y);
+                int alpha = (y < 2 && paints[y][x] != invert) ? 255 : 0;
+                EXPECT_EQ((int)p[0], 255);
+                EXPECT_EQ((int)p[1], 0);
+                EXPECT_EQ((int)p[2], 128);
+                EXPECT_EQ((int)p[3], alpha) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(PDXImageKitTest, MaskFileIsScaledToTheImage) {
     // A 4x4 white image and a 2x2 mask picture: every quarter takes its mask pixel.
     std::vector<unsigned char> white(4 * 4 * 3, 255);

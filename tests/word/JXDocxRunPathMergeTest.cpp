@@ -6,6 +6,7 @@
 #include "word/JXDocxRunPath.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 using namespace wordtest;
@@ -169,4 +170,103 @@ TEST_F(JXDocxRunPathMergeTest, SmallSquaresJoinLinesButNotEachOther) {
     out = JXDocxRunPath::MergeOverlapLinesIfNeed(dots);
     EXPECT_EQ(out->count, 3);
     releaseAll({out, dots, a, b, c});
+}
+
+namespace {
+
+// The line merging as passes over every piece left: each pass takes the first line left (or
+// the first piece) and every piece that touches the group as it grows, in order.
+JXArray* mergeLinesByPasses(JXArray* paths) {
+    JXArray* out = new JXArray();
+    paths->sortUsingComparator(JXDocxRun::Comparator_SortRunByPDFScanIndex);
+    JXArray* candidates = new JXArray();
+    for (long i = 0; i < paths->count; i++) {
+        auto* p = static_cast<JXDocxRunPath*>(paths->slots[i]);
+        int t = p->runLineType;
+        bool piece = t == JXDocxRunPathLineType_Horizontal ||
+                     t == JXDocxRunPathLineType_Vertical || t == JXDocxRunPathLineType_SmallSquare;
+        (piece ? candidates : out)->addObject(p);
+    }
+    while (candidates->count > 0) {
+        JXArray* group = JXDocxRunPath::FindOverlapLineRunPaths(candidates);
+        if (group->count <= 1) {
+            out->addObject(group->slots[0]);
+            candidates->removeObject(group->slots[0]);
+        } else {
+            JXDocxRunPath* merged = JXDocxRunPath::CreateWithOverlapLines(group);
+            for (long i = 0; i < group->count; i++) {
+                if (group->slots[i] != merged) {
+                    candidates->removeObject(group->slots[i]);
+                }
+            }
+            merged->release();
+        }
+        group->release();
+    }
+    candidates->release();
+    out->sortUsingComparator(JXDocxRun::Comparator_SortRunByPDFScanIndex);
+    return out;
+}
+
+// A page of dashes, dots, rules and boxes, close together on a few rows and columns, in two
+// colours and three weights; the same page each time for a seed.
+JXArray* crowdedPieces(unsigned seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto coordinate = [&](float from, float span) {
+        return from + float(random() % unsigned(span * 4)) / 4;
+    };
+    const float weights[] = {1, 1.5f, 3};
+    JXArray* page = new JXArray();
+    for (int i = 0; i < 600; i++) {
+        int colour = pick(5) == 0 ? 200 : 0;
+        Paint stroke = strokedWith(weights[pick(3)], colour);
+        float along = coordinate(-60, 150), length = coordinate(0, 12);
+        float across = -40 + float(pick(10)) * 8 + (pick(4) == 0 ? 0.25f : 0);
+        JXDocxRunPath* p = nullptr;
+        switch (pick(5)) {
+        case 0:
+        case 1:
+            p = makeLine(along, across, along + length, across, stroke, pick(700));
+            break;
+        case 2:
+        case 3:
+            p = makeLine(across, along, across, along + length, stroke, pick(700));
+            break;
+        default:
+            p = makeRect(along, across, 1 + float(pick(3)), 1 + float(pick(3)),
+                         filledWith(colour, 0, 0), pick(700));
+            break;
+        }
+        page->addObject(p);
+        p->release();
+    }
+    return page;
+}
+
+} // namespace
+
+TEST_F(JXDocxRunPathMergeTest, CrowdedLinePiecesMergeAsThePassesMergeThem) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        JXArray* a = crowdedPieces(seed);
+        JXArray* b = crowdedPieces(seed);
+        JXArray* byPasses = mergeLinesByPasses(a);
+        JXArray* merged = JXDocxRunPath::MergeOverlapLinesIfNeed(b);
+        ASSERT_LT(merged->count, 500) << "the pieces are close enough to merge";
+        ASSERT_EQ(merged->count, byPasses->count) << seed;
+        for (long i = 0; i < merged->count; i++) {
+            auto* got = static_cast<JXDocxRunPath*>(merged->slots[i]);
+            auto* want = static_cast<JXDocxRunPath*>(byPasses->slots[i]);
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", run " << i);
+            ASSERT_EQ(got->pdfScanIndex, want->pdfScanIndex);
+            ASSERT_EQ(got->runLineType, want->runLineType);
+            expectRect(got->boundingBox, want->boundingBox.origin.x, want->boundingBox.origin.y,
+                       want->boundingBox.size.width, want->boundingBox.size.height);
+            JXRect line = want->runJXPath->boundingBox();
+            expectRect(got->runJXPath->boundingBox(), line.origin.x, line.origin.y,
+                       line.size.width, line.size.height);
+            EXPECT_FLOAT_EQ(got->pathInfo->strokeweight, want->pathInfo->strokeweight);
+        }
+        releaseAll({byPasses, merged, a, b});
+    }
 }

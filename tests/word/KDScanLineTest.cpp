@@ -1,6 +1,10 @@
 #include "word/KDScanLine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,5 +115,112 @@ TEST(KDScanLineTest, CoordinatesBeyondIntegersAddNoGridPoint) {
     scan.FindIntersection();
     for (const KDPoint& p : scan.GetAllPoint()) {
         EXPECT_NE(p.code, 4) << show(scan.GetAllPoint());
+    }
+}
+
+namespace {
+
+float dist2(const KDPoint& p, float x, float y) {
+    float dx = p.x - x, dy = p.y - y;
+    return dx * dx + dy * dy;
+}
+
+// The point list of horizontal segments at distinct y and vertical ones at distinct x, built
+// by looking at every point: a horizontal and a vertical segment, both lengthened by 15, cross
+// at the vertical's x and the horizontal's y.
+std::vector<KDPoint> pointsByLookingAtAll(const std::vector<KDLine>& lines) {
+    struct Crossing {
+        float x, y;
+    };
+    std::vector<Crossing> crossings;
+    std::set<size_t> crossing;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const KDLine& h = lines[i];
+            const KDLine& v = lines[j];
+            if (h.start.y != h.end.y || v.start.x != v.end.x) {
+                continue;
+            }
+            float x = v.start.x, y = h.start.y;
+            if (x >= std::min(h.start.x, h.end.x) - 15 && x <= std::max(h.start.x, h.end.x) + 15 &&
+                y >= std::min(v.start.y, v.end.y) - 15 && y <= std::max(v.start.y, v.end.y) + 15) {
+                crossings.push_back({x, y});
+                crossing.insert(i);
+                crossing.insert(j);
+            }
+        }
+    }
+    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) {
+        return a.y != b.y ? a.y > b.y : a.x < b.x;
+    });
+    std::vector<KDPoint> points;
+    auto insert = [&](KDPoint p) {
+        for (KDPoint& q : points) {
+            bool oneCrossing = ((p.code & 2) != 0) != ((q.code & 2) != 0);
+            bool grid = ((p.code | q.code) & 4) != 0;
+            if (dist2(q, p.x, p.y) < (!grid && oneCrossing ? 225.0f : 16.0f)) {
+                q.code = uint8_t(q.code | p.code);
+                return;
+            }
+        }
+        points.push_back(p);
+    };
+    for (const Crossing& c : crossings) {
+        insert({3, c.x, c.y});
+    }
+    for (size_t i : crossing) {
+        insert({1, lines[i].start.x, lines[i].start.y});
+        insert({1, lines[i].end.x, lines[i].end.y});
+    }
+    std::set<int> xs, ys;
+    for (const KDPoint& p : points) {
+        xs.insert(int(p.x));
+        ys.insert(int(p.y));
+    }
+    for (int gx : xs) {
+        for (int gy : ys) {
+            bool covered = std::any_of(points.begin(), points.end(), [&](const KDPoint& q) {
+                return dist2(q, float(gx), float(gy)) < 16.0f;
+            });
+            if (!covered) {
+                points.push_back({4, float(gx), float(gy)});
+            }
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+// Thousands of points close together, about the origin: every merge and every grid position
+// finds the same first point as a look at all of them does.
+TEST(KDScanLineTest, CrowdedPageGivesThePointsOfALookAtEveryPoint) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(-150, 150), length(2, 40);
+    // In eighths, so that the sweep's arithmetic on them is exact.
+    auto eighths = [&](float v) { return std::round(v * 8) / 8; };
+    std::vector<float> ys, xs;
+    for (int i = 0; i < 90; ++i) {
+        ys.push_back(eighths(-150 + i * 3.3f + place(random) / 200));
+        xs.push_back(eighths(-150 + i * 3.3f + place(random) / 200));
+    }
+    std::shuffle(ys.begin(), ys.end(), random);
+    std::shuffle(xs.begin(), xs.end(), random);
+    std::vector<KDLine> lines;
+    for (int i = 0; i < 90; ++i) {
+        float x = eighths(place(random)), y = eighths(place(random));
+        lines.push_back(seg(x, ys[i], eighths(x + length(random)), ys[i]));
+        lines.push_back(seg(xs[i], y, xs[i], eighths(y + length(random))));
+    }
+    KDScanLine scan(lines, 15);
+    scan.FindIntersection();
+    std::vector<KDPoint> expected = pointsByLookingAtAll(lines);
+    const std::vector<KDPoint>& got = scan.GetAllPoint();
+    ASSERT_GT(expected.size(), 500u);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].code, expected[i].code) << i;
+        ASSERT_EQ(got[i].x, expected[i].x) << i;
+        ASSERT_EQ(got[i].y, expected[i].y) << i;
     }
 }

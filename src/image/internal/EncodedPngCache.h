@@ -27,6 +27,12 @@ struct PngRows {
     int bytesPerPixel; // of the rows: 1, 3 or 4
     int colorType;     // libpng's colour type of the file
     bool dropAlpha;    // RGBA rows written as RGB (every alpha is 255)
+    // Grey levels or palette indexes of fewer bits come packed in the rows, from the high bits
+    // of each byte; the cache keeps files of 8 bits only.
+    int bitDepth = 8;
+    // The entries of a palette file: red, green, blue and alpha each.
+    const unsigned char* palette = nullptr;
+    int paletteCount = 0;
 };
 
 class EncodedPngCache {
