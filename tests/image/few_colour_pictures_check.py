@@ -143,7 +143,8 @@ def masked_case():
          % (W, H))
     m = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ImageMask true "
                b"/BitsPerComponent 1 /Decode [1 0]" % (W, H), packed(mask, 1))
-    exp = [[(v, v, v, 255 if mask[y][x] else 0) for x, v in enumerate(row)]
+    # A clear pixel is written black: its colour is no one's to see.
+    exp = [[(v, v, v, 255) if mask[y][x] else (0, 0, 0, 0) for x, v in enumerate(row)]
            for y, row in enumerate(rows)]
     return "explicit mask", make_pdf(d, packed(rows, 8), extra=(m,)), exp, None
 
