@@ -5,6 +5,7 @@
 #include "fonts/GfxFont.h"
 #include "fonts/GlobalParams.h"
 #include "fonts/internal/FontArrays.h"
+#include "fonts/internal/GlyphNames.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -148,6 +150,16 @@ Unicode numericNameValue(const char* n, bool usesHex) {
         return 0;
     }
     return (Unicode)v;
+}
+
+// Text of nothing but control characters (or none): what no reader sees as letters.
+bool onlyControlCodes(const Unicode* u, int len) {
+    for (int i = 0; i < len; ++i) {
+        if (u[i] >= 0x20 && !(u[i] >= 0x7F && u[i] < 0xA0)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void applyBuiltinWidths(BuiltinFont* bf, char** encoding, double* widths) {
@@ -426,18 +438,47 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
     obj1.free();
 
-    // Unicode values, pass 1: the glyph list, then the predefined table of the encoding.
+    // Unicode values, pass 1: the glyph list, the letters a composed name spells, then the
+    // predefined table of the encoding.
     Unicode toUnicodeVals[256];
     const unsigned short* predef = PDF_UnicodesForPredefinedCharSet(predefinedCharSet);
+    bool numbersGlyphs = false;
+    for (int code = 0; code < 256; ++code) {
+        char* n = encoding[code];
+        toUnicodeVals[code] = n && globalParams ? globalParams->mapNameToUnicode(n) : 0;
+        if (n && !toUnicodeVals[code] && glyphnames::namesGlyphNumber(n)) {
+            numbersGlyphs = true;
+        }
+    }
+    // Names that spell several letters (ligatures); set once the ToUnicode map is in.
+    struct Spelled {
+        int code;
+        int len;
+        Unicode u[8];
+    };
+    std::vector<Spelled> spelled;
+    bool isSpelled[256] = {};
     bool missing = false, usesHex = false;
     for (int code = 0; code < 256; ++code) {
-        toUnicodeVals[code] = 0;
         char* n = encoding[code];
         if (!n) {
             continue;
         }
-        Unicode u = globalParams ? globalParams->mapNameToUnicode(n) : 0;
-        if (!u && strcmp(n, ".notdef") != 0 && predef) {
+        Unicode u = toUnicodeVals[code];
+        if (!u) {
+            Spelled sp;
+            sp.len = glyphnames::composedNameValues(n, sp.u, 8);
+            if (sp.len > 1) {
+                sp.code = code;
+                spelled.push_back(sp);
+                isSpelled[code] = true;
+                continue;
+            }
+            u = sp.len == 1 ? sp.u[0] : 0;
+        }
+        // A glyph's number says nothing of the letter its code stands for elsewhere.
+        bool numbered = numbersGlyphs && glyphnames::isNumberedName(n);
+        if (!u && !numbered && strcmp(n, ".notdef") != 0 && predef) {
             u = predef[code];
         }
         toUnicodeVals[code] = u;
@@ -458,22 +499,38 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         if (!globalParams || globalParams->getMapNumericCharNames()) {
             for (int code = 0; code < 256; ++code) {
                 char* n = encoding[code];
-                if (n && !toUnicodeVals[code] && strcmp(n, ".notdef") != 0) {
+                if (n && !toUnicodeVals[code] && !isSpelled[code] && strcmp(n, ".notdef") != 0 &&
+                    !(numbersGlyphs && glyphnames::isNumberedName(n))) {
                     toUnicodeVals[code] = numericNameValue(n, usesHex);
                 }
             }
         } else if (globalParams->getMapUnknownCharNames()) {
             for (int code = 0; code < 256; ++code) {
-                if (!toUnicodeVals[code]) {
+                if (!toUnicodeVals[code] && !isSpelled[code]) {
                     toUnicodeVals[code] = (Unicode)code;
                 }
             }
         }
     }
 
-    // The Unicode map: derived values, overridden by the font's ToUnicode stream.
+    // The Unicode map: derived values, overridden by the font's ToUnicode stream, except where
+    // that gives a code no text, or only control codes, and the glyph's name spells letters.
     toUnicode = CharCodeToUnicode::make8BitToUnicode(toUnicodeVals);
-    readToUnicodeCMap(fontDict, 8, toUnicode);
+    bool mapped = readToUnicodeCMap(fontDict, 8, toUnicode) != nullptr;
+    for (Spelled& sp : spelled) {
+        Unicode u[8];
+        int len = toUnicode->mapToUnicode((CharCode)sp.code, u, 8);
+        if (len == 0 || onlyControlCodes(u, len)) {
+            toUnicode->setMapping((CharCode)sp.code, sp.u, sp.len);
+        }
+    }
+    for (int code = 0; mapped && code < 256; ++code) {
+        Unicode u[8];
+        int len = toUnicode->mapToUnicode((CharCode)code, u, 8);
+        if (len > 0 && onlyControlCodes(u, len) && !onlyControlCodes(&toUnicodeVals[code], 1)) {
+            toUnicode->setMapping((CharCode)code, &toUnicodeVals[code], 1);
+        }
+    }
 
     // Unicode-to-Unicode remapping configured for the font name.
     CharCodeToUnicode* utu =
