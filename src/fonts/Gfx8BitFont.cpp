@@ -12,6 +12,7 @@
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -611,7 +612,35 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
     obj1.free();
 
+    if (type == fontType3) {
+        textSpaceEm = measureType3Em();
+    }
     ok = 1;
+}
+
+double Gfx8BitFont::measureType3Em() {
+    // Glyphs up to a few ems high are what the size says, sloppy boxes included.
+    constexpr double kUnitEmBoxMax = 4;
+    double height = std::fabs(fontBBox[3] - fontBBox[1]) * std::hypot(fontMatrix[2], fontMatrix[3]);
+    if (std::isfinite(height) && height > kUnitEmBoxMax) {
+        return height;
+    }
+    // A box that tells nothing ([0 0 0 0], or [0 0 1 -1]) leaves the advances: letters advance
+    // about half an em each, so glyphs whose median advance is several units wide are drawn
+    // that large too, and not at the font size.
+    double advances[256];
+    int n = 0;
+    for (double w : widths) {
+        if (std::isfinite(w) && std::fabs(w) > 0) {
+            advances[n++] = std::fabs(w);
+        }
+    }
+    if (n == 0) {
+        return 1;
+    }
+    std::nth_element(advances, advances + n / 2, advances + n);
+    double median = advances[n / 2];
+    return median > kUnitEmBoxMax ? 2 * median : 1;
 }
 
 Gfx8BitFont::~Gfx8BitFont() {

@@ -107,10 +107,12 @@ public:
     double getAscent() { return ascent; }
     double getDescent() { return descent; }
     // Text-space units one em of the glyphs spans at font size 1. It is 1 (the font size is
-    // the em), except for a Type 3 font whose FontBBox, through its FontMatrix, stands more
-    // than a few of those high: its glyphs are drawn in a large glyph space (pixels under a
-    // unit matrix, say) and set at a fraction of a point, and the box's height is their em.
-    double getTextSpaceEm();
+    // the em), except for a Type 3 font whose glyphs are drawn in a large glyph space (pixels
+    // under a unit matrix, say) and set at a fraction of a point: its FontBBox's height
+    // through its FontMatrix when that stands more than a few units high, else, when the box
+    // tells nothing (all zeros, one unit), twice its median advance once that is more than a
+    // few units wide.
+    double getTextSpaceEm() { return textSpaceEm; }
     // The Unicode map (borrowed; may be null).
     CharCodeToUnicode* getUnicodeMap() { return toUnicode; }
 
@@ -146,6 +148,7 @@ public:
     CharCodeToUnicode* toUnicode;
     double blankSpaceWidth;
     int fontLanguage;
+    double textSpaceEm;
     bool fresh;
     unsigned long long namesStamp;
 
@@ -221,6 +224,8 @@ public:
                              int nExcludes);
 
 private:
+    double measureType3Em();
+
     int predefinedCharSet;
     const Base14FontMapEntry* base14;
     char* encoding[256];

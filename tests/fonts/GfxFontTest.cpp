@@ -370,6 +370,19 @@ TEST_F(GfxFontTest, TextSpaceEm) {
         {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0]", 1},
         {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 3 4]", 1},
         {"/Subtype /Type1 /BaseFont /Helvetica /FontMatrix [1 0 0 1 0 0]", 1},
+        // A box that tells nothing: twice the median advance, once that is many units wide.
+        {"/Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 1 -1] /FirstChar 65 "
+         "/LastChar 69 /Widths [117 77 86 0 0]",
+         172},
+        {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] /FirstChar 65 "
+         "/LastChar 67 /Widths [60 -50 70]",
+         120},
+        {"/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 0 0] /FirstChar 65 "
+         "/LastChar 67 /Widths [600 500 700]",
+         1},
+        {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 1 1] /FirstChar 65 "
+         "/LastChar 67 /Widths [3 2 4]",
+         1},
     };
     for (const Case& c : cases) {
         OneFont f(std::string("<< /Type /Font ") + c.dict + " /CharProcs << >> >>");
