@@ -1,6 +1,8 @@
 // Build tool: writes a collection's cidToUnicode file by inverting its Unicode (UTF-32) CMap.
 // Line k of the output holds the Unicode value of CID k in hexadecimal ("0000" when none).
-// Where several values share a CID, the lowest one outside the private-use area is kept.
+// Where several values share a CID, the lowest one is kept, except that a radical's code
+// point yields to any other value (the ideograph it stands for, which text uses), and a
+// private-use one to any but those.
 //
 // Usage: jx_gen_cidtounicode UniXXX-UTF32-H OUTPUT
 #include "fonts/PSTokenizer.h"
@@ -32,6 +34,17 @@ bool isPrivateUse(unsigned int u) {
     return (u >= 0xE000 && u <= 0xF8FF) || u >= 0xF0000;
 }
 
+// The CJK Radicals Supplement and the Kangxi Radicals: a CMap maps them to the CID of the
+// ideograph they look like.
+bool isRadical(unsigned int u) {
+    return u >= 0x2E80 && u <= 0x2FDF;
+}
+
+// Lower ranks win; within a rank, the lower value.
+int rank(unsigned int u) {
+    return isPrivateUse(u) ? 2 : isRadical(u) ? 1 : 0;
+}
+
 const unsigned int maxCID = 65535;
 
 void set(std::vector<unsigned int>& map, unsigned int cid, unsigned int u) {
@@ -42,8 +55,7 @@ void set(std::vector<unsigned int>& map, unsigned int cid, unsigned int u) {
         map.resize(cid + 1, 0);
     }
     unsigned int& cur = map[cid];
-    if (cur == 0 || (isPrivateUse(cur) && !isPrivateUse(u)) ||
-        (isPrivateUse(cur) == isPrivateUse(u) && u < cur)) {
+    if (cur == 0 || rank(u) < rank(cur) || (rank(u) == rank(cur) && u < cur)) {
         cur = u;
     }
 }
