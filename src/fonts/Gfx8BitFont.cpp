@@ -1,4 +1,5 @@
 #include "fonts/BuiltinFont.h"
+#include "fonts/CMap_pdf.h"
 #include "fonts/FoFiType1.h"
 #include "fonts/FoFiType1C.h"
 #include "fonts/FontEncodingTables.h"
@@ -6,6 +7,7 @@
 #include "fonts/GlobalParams.h"
 #include "fonts/internal/FontArrays.h"
 #include "fonts/internal/GlyphNames.h"
+#include "fonts/internal/WideCodePage.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
@@ -183,7 +185,7 @@ void applyBuiltinWidths(BuiltinFont* bf, char** encoding, double* widths) {
 Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
                          Ref embeddedFontIDA, Dict* fontDict)
     : GfxFont(tagA, idA, nameA, typeA, embeddedFontIDA), predefinedCharSet(0), base14(nullptr),
-      hasEncoding(0), usesMacRomanEnc(0) {
+      hasEncoding(0), usesMacRomanEnc(0), wideCMap(nullptr), wideToUnicode(nullptr) {
     Object obj1, obj2;
     charProcs.initNull();
     resources.initNull();
@@ -615,7 +617,94 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     if (type == fontType3) {
         textSpaceEm = measureType3Em();
     }
+    setUpWideCodes(fontDict);
     ok = 1;
+}
+
+void Gfx8BitFont::setUpWideCodes(Dict* fontDict) {
+    // Only a font drawn with a system font shows its bytes as that system reads them: an
+    // embedded program draws a glyph per byte, and a ToUnicode map tells what each byte means.
+    Object obj;
+    bool hasToUnicode = fontDict->lookup("ToUnicode", &obj)->isStream();
+    obj.free();
+    if (type == fontType3 || embeddedFontID.num >= 0 || hasToUnicode || !globalParams) {
+        return;
+    }
+    // The first that tells: a CMap of the code page as the encoding, a charset the descriptor
+    // or the font declares, the font's names.
+    GString collection, cMapName;
+    if (fontDict->lookup("Encoding", &obj)->isName()) {
+        if (const char* c = widecodes::collectionOfEncodingCMap(obj.getName())) {
+            collection.append(c);
+            cMapName.append(obj.getName());
+        }
+    }
+    obj.free();
+    if (collection.getLength() == 0) {
+        const widecodes::CodePage* page = nullptr;
+        if (charSet) {
+            page = widecodes::codePageOfCharSet(charSet->getCString(), charSet->getLength());
+        }
+        if (!page) {
+            fontDict->lookup("CharSet", &obj);
+            if (obj.isName()) {
+                page = widecodes::codePageOfCharSet(obj.getName(), (int)strlen(obj.getName()));
+            } else if (obj.isString()) {
+                page = widecodes::codePageOfCharSet(obj.getString()->getCString(),
+                                                    obj.getString()->getLength());
+            }
+            obj.free();
+        }
+        // Windows makers write the character set's number, in the font or its descriptor.
+        if (!page && fontDict->lookup("WinCharSet", &obj)->isInt()) {
+            page = widecodes::codePageOfWindowsCharSet(obj.getInt());
+        }
+        obj.free();
+        if (!page && fontDict->lookup("FontDescriptor", &obj)->isDict()) {
+            Object number;
+            if (obj.getDict()->lookup("WinCharSet", &number)->isInt()) {
+                page = widecodes::codePageOfWindowsCharSet(number.getInt());
+            }
+            number.free();
+        }
+        obj.free();
+        for (GString* n : {name, embeddedFontName}) {
+            if (!page && n) {
+                page = widecodes::codePageOfFontName(n->getCString(), n->getLength());
+            }
+        }
+        if (!page) {
+            return;
+        }
+        collection.append(page->collection);
+        cMapName.append(page->cMapName);
+    }
+    CMap_pdf* cMap = globalParams->getCMap(&collection, &cMapName);
+    CharCodeToUnicode* ctu = cMap ? globalParams->getCIDToUnicode(&collection) : nullptr;
+    if (!ctu) {
+        if (cMap) {
+            cMap->decRefCnt();
+        }
+        return;
+    }
+    wideCMap = cMap;
+    wideToUnicode = ctu;
+    fontLanguage = widecodes::languageOfCollection(collection.getCString());
+}
+
+int Gfx8BitFont::getNextWideChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
+                                 double* dx) {
+    unsigned int c = 0;
+    int n = 0;
+    CID cid = wideCMap->getCID(s, len, &c, &n);
+    if (cid == 0 || n < 1 || n > 2) {
+        return 0;
+    }
+    *code = c;
+    *uLen = wideToUnicode->mapToUnicode(cid, u, uSize);
+    // Each byte keeps the width the font gives it, as a reader of single bytes would set them.
+    *dx = widths[(unsigned char)s[0]] + (n == 2 ? widths[(unsigned char)s[1]] : 0);
+    return n;
 }
 
 double Gfx8BitFont::measureType3Em() {
@@ -651,6 +740,12 @@ Gfx8BitFont::~Gfx8BitFont() {
     }
     if (toUnicode) {
         toUnicode->decRefCnt();
+    }
+    if (wideCMap) {
+        wideCMap->decRefCnt();
+    }
+    if (wideToUnicode) {
+        wideToUnicode->decRefCnt();
     }
     charProcs.free();
     resources.free();

@@ -192,9 +192,16 @@ public:
     using GfxFont::getBlankSpaceWidth;
     // Inline: the page's text is decoded with it glyph by glyph, called without the virtual
     // call where the font is known to be simple.
-    int getNextChar(char* s, int, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
                     double* dy, double* ox, double* oy) override {
         CharCode c = (unsigned char)s[0];
+        if (wideCMap != nullptr && c >= 0x80) {
+            int n = getNextWideChar(s, len, code, u, uSize, uLen, dx);
+            if (n > 0) {
+                *dy = *ox = *oy = 0;
+                return n;
+            }
+        }
         *code = c;
         *uLen = toUnicode ? toUnicode->mapToUnicode(c, u, uSize) : 0;
         *dx = widths[c];
@@ -225,6 +232,13 @@ public:
 
 private:
     double measureType3Em();
+    // Reads the text in an East Asian code page when the font is a system font of one (see
+    // internal/WideCodePage.h), setting wideCMap and wideToUnicode.
+    void setUpWideCodes(Dict* fontDict);
+    // One character of the code page at s: its bytes (0 when the bytes are none of its
+    // characters, to be read as one byte), code, text and advance (the bytes' widths).
+    int getNextWideChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
+                        double* dx);
 
     int predefinedCharSet;
     const Base14FontMapEntry* base14;
@@ -235,6 +249,9 @@ private:
     double widths[256];
     Object charProcs;
     Object resources;
+    // The code page's CMap (code to CID) and the CIDs' text; null for a font of single bytes.
+    CMap_pdf* wideCMap;
+    CharCodeToUnicode* wideToUnicode;
 };
 
 struct GfxFontCIDWidthExcep {
