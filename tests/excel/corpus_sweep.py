@@ -21,8 +21,8 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         recall, words)
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest,  # noqa: E402
+                         recall, reference_text, words)
 
 # Born-digital files whose sheet text must match the PDF's words.
 F1_FILES = {"nics-background-checks-2015-11.pdf", "google-doc-document.pdf",
@@ -198,7 +198,7 @@ def main():
                 if wbx is not None and sheet_text(wbx).split() != sheet_text(wb).split():
                     errors.append("%s: the -x sheet is not the sheets' rows in order" % name)
             # Words against mutool.
-            ours, theirs = words(sheet_text(wb)), words(mutool_text(pdf, password))
+            ours, theirs = words(sheet_text(wb)), words(reference_text(pdf, password))
             score = f1(ours, theirs)
             if report:
                 print("%-40s sheets %2d  F1 %.3f" % (name, len(wb.worksheets), score))

@@ -22,8 +22,8 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         recall, words)
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest,  # noqa: E402
+                         recall, reference_text, words)
 
 # Born-digital files with a text layer that mutool reads; small enough for a sanitizer run.
 DEFAULT_FILES = ["multicolumn.pdf", "google-doc-document.pdf", "word365_structure.pdf",
@@ -169,7 +169,7 @@ def main():
             what = "recall" if lost else "F1"
             least = RECALL_MIN if lost else min_f1
             if least is not None and have_mutool:
-                ref = mutool_text(src, row.get("password", ""))
+                ref = reference_text(src, row.get("password", ""))
                 score = (recall if lost else f1)(words("\n".join(texts)), words(ref))
                 if score < least:
                     problems.append("word %s %.3f below %.2f" % (what, score, least))

@@ -54,10 +54,29 @@ def f1(a, b):
     return 2 * p * r / (p + r)
 
 
-# The shared repro files that showed visible words lost by the exporters; every format must
-# give at least RECALL_MIN of the words mutool reads in them.
-LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-type3.pdf")
+# The shared repro files that showed visible words lost or garbled by the exporters; every
+# format must give at least RECALL_MIN of the words mutool reads in them, or of the words the
+# page shows where mutool misreads them (PAGE_WORDS).
+LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-type3.pdf",
+                   "words-gbk-simple-font.pdf", "words-type3-tiny-size.pdf",
+                   "words-ligature-names.pdf")
 RECALL_MIN = 0.9
+
+# The words of repro files that mutool misreads: it splits ligatures into their first letter
+# and drops a letter whose ToUnicode entry is a control code.
+PAGE_WORDS = {
+    "words-ligature-names.pdf": "ffi fi ffl ff fl ft Th fh",
+    "words-type3-tiny-size.pdf": "A quantile-copula approach to conditional density estimation.",
+}
+
+
+def reference_text(pdf, password="", timeout=None):
+    """The text a file's words are checked against: the words its page shows where PAGE_WORDS
+    holds them, else what mutool reads."""
+    name = os.path.basename(pdf)
+    if name in PAGE_WORDS:
+        return PAGE_WORDS[name]
+    return mutool_text(pdf, password, timeout)
 
 
 def lost_text_files(repro):
@@ -68,11 +87,38 @@ def lost_text_files(repro):
             if os.path.isfile(os.path.join(repro, name))]
 
 
+def is_unspaced(c):
+    """True for a character of a script written without spaces between its words: Chinese
+    ideographs and Japanese kana."""
+    return ("\u3040" <= c <= "\u30ff" or "\u3400" <= c <= "\u4dbf" or "\u4e00" <= c <= "\u9fff"
+            or "\uf900" <= c <= "\ufaff" or "\U00020000" <= c <= "\U0003ffff")
+
+
+def split_unspaced(counts):
+    """The word counts with each character of an unspaced script a word of its own: where
+    spaces fall between such characters says nothing of the text."""
+    out = collections.Counter()
+    for word, n in counts.items():
+        piece = ""
+        for c in word:
+            if is_unspaced(c):
+                if piece:
+                    out[piece] += n
+                    piece = ""
+                out[c] += n
+            else:
+                piece += c
+        if piece:
+            out[piece] += n
+    return out
+
+
 def recall(ours, theirs):
     """The share of the words of theirs (mutool's, counted) that ours holds; 1.0 when theirs
-    has none. mutool leaves out what runs off the page and cuts a word at the page's edge:
-    such a piece counts as found when one of our words, not matched otherwise, starts or ends
-    with it."""
+    has none. Chinese and Japanese count character by character. mutool leaves out what runs
+    off the page and cuts a word at the page's edge: such a piece counts as found when one of
+    our words, not matched otherwise, starts or ends with it."""
+    ours, theirs = split_unspaced(ours), split_unspaced(theirs)
     total = sum(theirs.values())
     if total == 0:
         return 1.0

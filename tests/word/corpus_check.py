@@ -20,8 +20,8 @@ import xml.dom.minidom
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         recall, words)
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest,  # noqa: E402
+                         recall, reference_text, words)
 
 # Files whose text mutool reads and that we must read as well as it does.
 F1_MIN = 0.95
@@ -172,7 +172,7 @@ def main():
                     if not f.read(3) == b"\xef\xbb\xbf":
                         problems.append(f"{name}: txt without byte-order mark")
             if have_mutool and outputs:
-                theirs = mutool_text(pdf, password, timeout=300)
+                theirs = reference_text(pdf, password, timeout=300)
                 scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
                 if lost or (not scan and sum(words(theirs.replace("\ufeff", " ")).values()) >= BORN_DIGITAL_WORDS_MIN):
                     for fmt, out in outputs.items():

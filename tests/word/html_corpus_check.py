@@ -21,8 +21,8 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest, mutool_text,  # noqa: E402
-                         recall, words)
+from corpus_text import (RECALL_MIN, f1, lost_text_files, manifest,  # noqa: E402
+                         recall, reference_text, words)
 
 F1_MIN = 0.95
 NOT_BORN_DIGITAL = ("image-only", "scanned image")
@@ -108,7 +108,7 @@ def main():
         name = os.path.basename(pdf)
         password = row.get("password", "")
         scan = any(f in row.get("features", "") for f in NOT_BORN_DIGITAL)
-        theirs = mutool_text(pdf, password, timeout=300) if have_mutool else ""
+        theirs = reference_text(pdf, password, timeout=300) if have_mutool else ""
         born_digital = not scan and sum(words(theirs).values()) > 0
         for layout, merge, zipped in (FULL if full else QUICK):
             tag = f"{name} l{layout} m{merge}{' z' if zipped else ''}"
