@@ -702,8 +702,13 @@ int Gfx8BitFont::getNextWideChar(char* s, int len, CharCode* code, Unicode* u, i
     }
     *code = c;
     *uLen = wideToUnicode->mapToUnicode(cid, u, uSize);
-    // Each byte keeps the width the font gives it, as a reader of single bytes would set them.
+    // Each byte keeps the width the font gives it, as a reader of single bytes would set them;
+    // bytes the widths leave out take the system font's: an em for an ideograph, half an em
+    // for a one-byte (half-width) character.
     *dx = widths[(unsigned char)s[0]] + (n == 2 ? widths[(unsigned char)s[1]] : 0);
+    if (!(*dx > 0)) {
+        *dx = n == 2 ? 1 : 0.5;
+    }
     return n;
 }
 

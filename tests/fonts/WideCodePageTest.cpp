@@ -155,6 +155,16 @@ TEST_F(WideFontTest, SystemFontsOfACodePageReadTwoBytes) {
         EXPECT_EQ((int)glyphs.size(), c.characters) << c.entries;
         EXPECT_EQ(f.font->getFontLanguage(), c.language) << c.entries;
     }
+    // Without widths for its bytes, an ideograph advances an em, a half-width kana half one.
+    fontdoc::OneFont f("<< /Type /Font /Subtype /TrueType /BaseFont /MS-Gothic /FirstChar 32 "
+                       "/LastChar 126 /Widths [" +
+                       widths().substr(0, 95 * 4) + "] >>");
+    std::vector<Glyph> glyphs = read(f, "\x93\xfa\xb1");
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].text, U{0x65E5});
+    EXPECT_DOUBLE_EQ(glyphs[0].dx, 1.0);
+    EXPECT_EQ(glyphs[1].text, U{0xFF71});
+    EXPECT_DOUBLE_EQ(glyphs[1].dx, 0.5);
 }
 
 // Fonts whose bytes are single: an embedded program draws one glyph a byte, a ToUnicode map
