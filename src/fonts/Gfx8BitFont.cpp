@@ -449,7 +449,7 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     for (int code = 0; code < 256; ++code) {
         char* n = encoding[code];
         toUnicodeVals[code] = n && globalParams ? globalParams->mapNameToUnicode(n) : 0;
-        if (n && !toUnicodeVals[code] && glyphnames::namesGlyphNumber(n)) {
+        if (!numbersGlyphs && n && !toUnicodeVals[code] && glyphnames::namesGlyphNumber(n)) {
             numbersGlyphs = true;
         }
     }

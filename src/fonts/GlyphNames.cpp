@@ -110,27 +110,41 @@ int composedNameValues(const char* name, Unicode* out, int max) {
     return count;
 }
 
-bool isNumberedName(const char* name) {
-    const char* p = name;
-    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) {
-        ++p;
+namespace {
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The number of letters a numbered name starts with ("g" of "g65"); 0 for a name that is
+// not letters followed by decimal digits up to its end.
+size_t numberedNameLetters(const char* name) {
+    size_t letters = 0;
+    while (isLetter(name[letters])) {
+        ++letters;
     }
-    if (p == name || *p == '\0') {
-        return false;
+    if (letters == 0 || name[letters] == '\0') {
+        return 0;
     }
-    for (const char* d = p; *d; ++d) {
+    for (const char* d = name + letters; *d; ++d) {
         if (*d < '0' || *d > '9') {
-            return false;
+            return 0;
         }
     }
-    return true;
+    return letters;
+}
+
+} // namespace
+
+bool isNumberedName(const char* name) {
+    return numberedNameLetters(name) > 0;
 }
 
 bool namesGlyphNumber(const char* name) {
-    if (!isNumberedName(name)) {
+    size_t letters = numberedNameLetters(name);
+    if (letters == 0) {
         return false;
     }
-    size_t letters = strspn(name, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     // "uni" and "u" names are hexadecimal Unicode values, read elsewhere.
     if ((letters == 3 && !strncmp(name, "uni", 3)) || (letters == 1 && name[0] == 'u')) {
         return false;
