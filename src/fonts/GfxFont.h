@@ -190,18 +190,25 @@ public:
 
     double getBlankSpaceWidth() override;
     using GfxFont::getBlankSpaceWidth;
-    // Inline: the page's text is decoded with it glyph by glyph, called without the virtual
-    // call where the font is known to be simple.
     int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
                     double* dy, double* ox, double* oy) override {
-        CharCode c = (unsigned char)s[0];
-        if (wideCMap != nullptr && c >= 0x80) {
+        if (wideCMap != nullptr && (unsigned char)s[0] >= 0x80) {
             int n = getNextWideChar(s, len, code, u, uSize, uLen, dx);
             if (n > 0) {
                 *dy = *ox = *oy = 0;
                 return n;
             }
         }
+        return getNextByte(s, code, u, uSize, uLen, dx, dy, ox, oy);
+    }
+    // False for a font that reads a code page's two-byte characters; when true, getNextByte
+    // alone decodes the font's text.
+    bool readsSingleBytes() const { return wideCMap == nullptr; }
+    // One byte of s as getNextChar decodes it. Inline: the page's text is decoded with it
+    // glyph by glyph, without the virtual call, where the font reads single bytes.
+    int getNextByte(char* s, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+                    double* dy, double* ox, double* oy) {
+        CharCode c = (unsigned char)s[0];
         *code = c;
         *uLen = toUnicode ? toUnicode->mapToUnicode(c, u, uSize) : 0;
         *dx = widths[c];
