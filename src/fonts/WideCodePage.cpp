@@ -190,32 +190,31 @@ const CodePage* codePageOfFontName(const char* name, int len) {
     for (int i = 0; i < len && ascii; ++i) {
         ascii = (unsigned char)name[i] < 0x80;
     }
+    std::string latin = squeezed(name, len, false);
     if (ascii) {
-        std::string latin = squeezed(name, len, false);
         for (const PageName& n : kLatinNames) {
             if (latin.compare(0, strlen(n.name), n.name) == 0) {
                 return n.page;
             }
         }
-        for (const PageName& n : kLatinMarks) {
-            if (latin.find(n.name) != std::string::npos) {
-                return n.page;
-            }
-        }
-        return nullptr;
-    }
-    std::string bytes(name, (size_t)len);
-    if (isUtf8((const unsigned char*)name, len)) {
+    } else if (isUtf8((const unsigned char*)name, len)) {
+        std::string bytes(name, (size_t)len);
         for (const NativeWord& w : kNativeWords) {
             if (bytes.find(w.inUtf8) != std::string::npos) {
                 return w.page;
             }
         }
-        return nullptr;
+    } else {
+        for (const CodePage* page : {&kGBK, &kBig5, &kShiftJIS, &kUHC}) {
+            if (hasNativeWord(page, name, len)) {
+                return page;
+            }
+        }
     }
-    for (const CodePage* page : {&kGBK, &kBig5, &kShiftJIS, &kUHC}) {
-        if (hasNativeWord(page, name, len)) {
-            return page;
+    // A family the lists lack still says its code page in Latin letters ("..._GB2312").
+    for (const PageName& n : kLatinMarks) {
+        if (latin.find(n.name) != std::string::npos) {
+            return n.page;
         }
     }
     return nullptr;

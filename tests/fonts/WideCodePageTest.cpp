@@ -27,6 +27,8 @@ TEST(WideCodePageTest, NamesAndCharsetsTellTheCodePage) {
         {"STSong-Light", "GBK-EUC-H"},
         {"\xba\xda\xcc\xe5", "GBK-EUC-H"},         // 黑体 in GBK
         {"\xb7\xc2\xcb\xce_GB2312", "GBK-EUC-H"},  // 仿宋_GB2312
+        {"\xbf\xac_GB2312", "GBK-EUC-H"},          // 楷_GB2312: a family not listed
+        {"\xe6\xa5\xb7-GBK", "GBK-EUC-H"},         // 楷-GBK in UTF-8
         {"\xe5\xae\x8b\xe4\xbd\x93", "GBK-EUC-H"}, // 宋体 in UTF-8
         {"MingLiU", "ETen-B5-H"},
         {"\xb7\x73\xb2\xd3\xa9\xfa\xc5\xe9", "ETen-B5-H"}, // 新細明體 in Big5
