@@ -255,8 +255,13 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
     JXTransform D = currentDisplayTextTransform();
     JXPDFCTMInfo C = JXPDFTransformGetFontCTMInfo(D, size, ascent, descent);
     // Display space points y down, so an upright glyph has a negative determinant there and a
-    // mirrored one a positive determinant; a tilt counts the same either way.
-    bool mirrored = D.a * D.d - D.b * D.c > 0;
+    // mirrored one a positive determinant; a tilt counts the same either way. A Type 3 font's
+    // own matrix may flip its glyphs once more (FontMatrix [1 0 0 -1] under a text matrix
+    // that turns the page's y axis down): upright again.
+    GfxFont* font = currentState->getFont();
+    const double* fm = font ? font->getFontMatrix() : nullptr;
+    bool fontFlips = fm && fm[0] * fm[3] - fm[1] * fm[2] < 0;
+    bool mirrored = (D.a * D.d - D.b * D.c > 0) != fontFlips;
     float tilt = std::fmin(C.rotation, 360.0f - C.rotation);
     if (!mirrored && !text->isOnlyWhitespace()) {
         for (int q = 0; q < 4; ++q) {
@@ -322,7 +327,6 @@ void JXExcelPDFPageParser::collectRunText(JXString* text, JXSize advance) {
             addVerticalRun(run);
     } else {
         float blank = 0;
-        GfxFont* font = currentState->getFont();
         double hs = currentState->getHorizScaling();
         double fs = currentState->getFontSize();
         if (font && fs != 0 && hs != 0) {

@@ -119,6 +119,20 @@ bool isPrivateUse(Unicode u) {
 // CIDs past this are no collection's.
 const CharCode maxCollectionCID = 0xFFFF;
 
+// The CJK Radicals Supplement and the Kangxi Radicals: a CMap maps them to the CID of the
+// ideograph they look like.
+bool isRadical(Unicode u) {
+    return u >= 0x2E80 && u <= 0x2FDF;
+}
+
+// Lower ranks win; within a rank, the lower value.
+int inverseRank(Unicode u) {
+    return isPrivateUse(u) ? 2 : isRadical(u) ? 1 : 0;
+}
+
+// Where several values share a CID, the lowest one is kept, except that a radical's code point
+// yields to any other value (the ideograph it stands for, which text uses), and a private-use
+// one to any but those.
 void setInverse(std::vector<Unicode>& map, CharCode cid, Unicode u) {
     if (cid > maxCollectionCID || u == 0) {
         return;
@@ -127,8 +141,8 @@ void setInverse(std::vector<Unicode>& map, CharCode cid, Unicode u) {
         map.resize(cid + 1, 0);
     }
     Unicode& cur = map[cid];
-    if (cur == 0 || (isPrivateUse(cur) && !isPrivateUse(u)) ||
-        (isPrivateUse(cur) == isPrivateUse(u) && u < cur)) {
+    if (cur == 0 || inverseRank(u) < inverseRank(cur) ||
+        (inverseRank(u) == inverseRank(cur) && u < cur)) {
         cur = u;
     }
 }

@@ -1,20 +1,25 @@
 #include "fonts/BuiltinFont.h"
+#include "fonts/CMap_pdf.h"
 #include "fonts/FoFiType1.h"
 #include "fonts/FoFiType1C.h"
 #include "fonts/FontEncodingTables.h"
 #include "fonts/GfxFont.h"
 #include "fonts/GlobalParams.h"
 #include "fonts/internal/FontArrays.h"
+#include "fonts/internal/GlyphNames.h"
+#include "fonts/internal/WideCodePage.h"
 #include "pdf/Array.h"
 #include "pdf/Dict.h"
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/gmem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -150,6 +155,16 @@ Unicode numericNameValue(const char* n, bool usesHex) {
     return (Unicode)v;
 }
 
+// Text of nothing but control characters (or none): what no reader sees as letters.
+bool onlyControlCodes(const Unicode* u, int len) {
+    for (int i = 0; i < len; ++i) {
+        if (u[i] >= 0x20 && !(u[i] >= 0x7F && u[i] < 0xA0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void applyBuiltinWidths(BuiltinFont* bf, char** encoding, double* widths) {
     if (!bf || !bf->widths) {
         return;
@@ -170,7 +185,7 @@ void applyBuiltinWidths(BuiltinFont* bf, char** encoding, double* widths) {
 Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFontType typeA,
                          Ref embeddedFontIDA, Dict* fontDict)
     : GfxFont(tagA, idA, nameA, typeA, embeddedFontIDA), predefinedCharSet(0), base14(nullptr),
-      hasEncoding(0), usesMacRomanEnc(0) {
+      hasEncoding(0), usesMacRomanEnc(0), wideCMap(nullptr), wideToUnicode(nullptr) {
     Object obj1, obj2;
     charProcs.initNull();
     resources.initNull();
@@ -426,18 +441,47 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
     obj1.free();
 
-    // Unicode values, pass 1: the glyph list, then the predefined table of the encoding.
+    // Unicode values, pass 1: the glyph list, the letters a composed name spells, then the
+    // predefined table of the encoding.
     Unicode toUnicodeVals[256];
     const unsigned short* predef = PDF_UnicodesForPredefinedCharSet(predefinedCharSet);
+    bool numbersGlyphs = false;
+    for (int code = 0; code < 256; ++code) {
+        char* n = encoding[code];
+        toUnicodeVals[code] = n && globalParams ? globalParams->mapNameToUnicode(n) : 0;
+        if (!numbersGlyphs && n && !toUnicodeVals[code] && glyphnames::namesGlyphNumber(n)) {
+            numbersGlyphs = true;
+        }
+    }
+    // Names that spell several letters (ligatures); set once the ToUnicode map is in.
+    struct Spelled {
+        int code;
+        int len;
+        Unicode u[8];
+    };
+    std::vector<Spelled> spelled;
+    bool isSpelled[256] = {};
     bool missing = false, usesHex = false;
     for (int code = 0; code < 256; ++code) {
-        toUnicodeVals[code] = 0;
         char* n = encoding[code];
         if (!n) {
             continue;
         }
-        Unicode u = globalParams ? globalParams->mapNameToUnicode(n) : 0;
-        if (!u && strcmp(n, ".notdef") != 0 && predef) {
+        Unicode u = toUnicodeVals[code];
+        if (!u) {
+            Spelled sp;
+            sp.len = glyphnames::composedNameValues(n, sp.u, 8);
+            if (sp.len > 1) {
+                sp.code = code;
+                spelled.push_back(sp);
+                isSpelled[code] = true;
+                continue;
+            }
+            u = sp.len == 1 ? sp.u[0] : 0;
+        }
+        // A glyph's number says nothing of the letter its code stands for elsewhere.
+        bool numbered = numbersGlyphs && glyphnames::isNumberedName(n);
+        if (!u && !numbered && strcmp(n, ".notdef") != 0 && predef) {
             u = predef[code];
         }
         toUnicodeVals[code] = u;
@@ -458,22 +502,38 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
         if (!globalParams || globalParams->getMapNumericCharNames()) {
             for (int code = 0; code < 256; ++code) {
                 char* n = encoding[code];
-                if (n && !toUnicodeVals[code] && strcmp(n, ".notdef") != 0) {
+                if (n && !toUnicodeVals[code] && !isSpelled[code] && strcmp(n, ".notdef") != 0 &&
+                    !(numbersGlyphs && glyphnames::isNumberedName(n))) {
                     toUnicodeVals[code] = numericNameValue(n, usesHex);
                 }
             }
         } else if (globalParams->getMapUnknownCharNames()) {
             for (int code = 0; code < 256; ++code) {
-                if (!toUnicodeVals[code]) {
+                if (!toUnicodeVals[code] && !isSpelled[code]) {
                     toUnicodeVals[code] = (Unicode)code;
                 }
             }
         }
     }
 
-    // The Unicode map: derived values, overridden by the font's ToUnicode stream.
+    // The Unicode map: derived values, overridden by the font's ToUnicode stream, except where
+    // that gives a code no text, or only control codes, and the glyph's name spells letters.
     toUnicode = CharCodeToUnicode::make8BitToUnicode(toUnicodeVals);
-    readToUnicodeCMap(fontDict, 8, toUnicode);
+    bool mapped = readToUnicodeCMap(fontDict, 8, toUnicode) != nullptr;
+    for (Spelled& sp : spelled) {
+        Unicode u[8];
+        int len = toUnicode->mapToUnicode((CharCode)sp.code, u, 8);
+        if (len == 0 || onlyControlCodes(u, len)) {
+            toUnicode->setMapping((CharCode)sp.code, sp.u, sp.len);
+        }
+    }
+    for (int code = 0; mapped && code < 256; ++code) {
+        Unicode u[8];
+        int len = toUnicode->mapToUnicode((CharCode)code, u, 8);
+        if (len > 0 && onlyControlCodes(u, len) && !onlyControlCodes(&toUnicodeVals[code], 1)) {
+            toUnicode->setMapping((CharCode)code, &toUnicodeVals[code], 1);
+        }
+    }
 
     // Unicode-to-Unicode remapping configured for the font name.
     CharCodeToUnicode* utu =
@@ -554,7 +614,127 @@ Gfx8BitFont::Gfx8BitFont(XRef* xref, char* tagA, Ref idA, GString* nameA, GfxFon
     }
     obj1.free();
 
+    if (type == fontType3) {
+        textSpaceEm = measureType3Em();
+    }
+    setUpWideCodes(fontDict);
     ok = 1;
+}
+
+void Gfx8BitFont::setUpWideCodes(Dict* fontDict) {
+    // Only a font drawn with a system font shows its bytes as that system reads them: an
+    // embedded program draws a glyph per byte, and a ToUnicode map tells what each byte means.
+    Object obj;
+    bool hasToUnicode = fontDict->lookup("ToUnicode", &obj)->isStream();
+    obj.free();
+    if (type == fontType3 || embeddedFontID.num >= 0 || hasToUnicode || !globalParams) {
+        return;
+    }
+    // The first that tells: a CMap of the code page as the encoding, a charset the descriptor
+    // or the font declares, the font's names.
+    GString collection, cMapName;
+    if (fontDict->lookup("Encoding", &obj)->isName()) {
+        if (const char* c = widecodes::collectionOfEncodingCMap(obj.getName())) {
+            collection.append(c);
+            cMapName.append(obj.getName());
+        }
+    }
+    obj.free();
+    if (collection.getLength() == 0) {
+        const widecodes::CodePage* page = nullptr;
+        if (charSet) {
+            page = widecodes::codePageOfCharSet(charSet->getCString(), charSet->getLength());
+        }
+        if (!page) {
+            fontDict->lookup("CharSet", &obj);
+            if (obj.isName()) {
+                page = widecodes::codePageOfCharSet(obj.getName(), (int)strlen(obj.getName()));
+            } else if (obj.isString()) {
+                page = widecodes::codePageOfCharSet(obj.getString()->getCString(),
+                                                    obj.getString()->getLength());
+            }
+            obj.free();
+        }
+        // Windows makers write the character set's number, in the font or its descriptor.
+        if (!page && fontDict->lookup("WinCharSet", &obj)->isInt()) {
+            page = widecodes::codePageOfWindowsCharSet(obj.getInt());
+        }
+        obj.free();
+        if (!page && fontDict->lookup("FontDescriptor", &obj)->isDict()) {
+            Object number;
+            if (obj.getDict()->lookup("WinCharSet", &number)->isInt()) {
+                page = widecodes::codePageOfWindowsCharSet(number.getInt());
+            }
+            number.free();
+        }
+        obj.free();
+        for (GString* n : {name, embeddedFontName}) {
+            if (!page && n) {
+                page = widecodes::codePageOfFontName(n->getCString(), n->getLength());
+            }
+        }
+        if (!page) {
+            return;
+        }
+        collection.append(page->collection);
+        cMapName.append(page->cMapName);
+    }
+    CMap_pdf* cMap = globalParams->getCMap(&collection, &cMapName);
+    CharCodeToUnicode* ctu = cMap ? globalParams->getCIDToUnicode(&collection) : nullptr;
+    if (!ctu) {
+        if (cMap) {
+            cMap->decRefCnt();
+        }
+        return;
+    }
+    wideCMap = cMap;
+    wideToUnicode = ctu;
+    fontLanguage = widecodes::languageOfCollection(collection.getCString());
+}
+
+int Gfx8BitFont::getNextWideChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
+                                 double* dx) {
+    unsigned int c = 0;
+    int n = 0;
+    CID cid = wideCMap->getCID(s, len, &c, &n);
+    if (cid == 0 || n < 1 || n > 2) {
+        return 0;
+    }
+    *code = c;
+    *uLen = wideToUnicode->mapToUnicode(cid, u, uSize);
+    // Each byte keeps the width the font gives it, as a reader of single bytes would set them;
+    // bytes the widths leave out take the system font's: an em for an ideograph, half an em
+    // for a one-byte (half-width) character.
+    *dx = widths[(unsigned char)s[0]] + (n == 2 ? widths[(unsigned char)s[1]] : 0);
+    if (!(*dx > 0)) {
+        *dx = n == 2 ? 1 : 0.5;
+    }
+    return n;
+}
+
+double Gfx8BitFont::measureType3Em() {
+    // Glyphs up to a few ems high are what the size says, sloppy boxes included.
+    constexpr double kUnitEmBoxMax = 4;
+    double height = std::fabs(fontBBox[3] - fontBBox[1]) * std::hypot(fontMatrix[2], fontMatrix[3]);
+    if (std::isfinite(height) && height > kUnitEmBoxMax) {
+        return height;
+    }
+    // A box that tells nothing ([0 0 0 0], or [0 0 1 -1]) leaves the advances: letters advance
+    // about half an em each, so glyphs whose median advance is several units wide are drawn
+    // that large too, and not at the font size.
+    double advances[256];
+    int n = 0;
+    for (double w : widths) {
+        if (std::isfinite(w) && std::fabs(w) > 0) {
+            advances[n++] = std::fabs(w);
+        }
+    }
+    if (n == 0) {
+        return 1;
+    }
+    std::nth_element(advances, advances + n / 2, advances + n);
+    double median = advances[n / 2];
+    return median > kUnitEmBoxMax ? 2 * median : 1;
 }
 
 Gfx8BitFont::~Gfx8BitFont() {
@@ -565,6 +745,12 @@ Gfx8BitFont::~Gfx8BitFont() {
     }
     if (toUnicode) {
         toUnicode->decRefCnt();
+    }
+    if (wideCMap) {
+        wideCMap->decRefCnt();
+    }
+    if (wideToUnicode) {
+        wideToUnicode->decRefCnt();
     }
     charProcs.free();
     resources.free();

@@ -214,7 +214,7 @@ GfxFont::GfxFont(char* tagA, Ref idA, GString* nameA, GfxFontType typeA, Ref emb
     : tag(new GString(tagA)), id(idA), name(nameA), nameReplace(nullptr), type(typeA), flags(0),
       embeddedFontName(nullptr), charSet(nullptr), embeddedFontID(embeddedFontIDA), missingWidth(0),
       ascent(0), descent(0), ok(0), toUnicode(nullptr), blankSpaceWidth(0), fontLanguage(0),
-      fresh(true), namesStamp(newNamesStamp()) {
+      textSpaceEm(1), fresh(true), namesStamp(newNamesStamp()) {
     resourceName[0] = '\0';
     for (int i = 0; i < 6; ++i) {
         fontMatrix[i] = (i == 0 || i == 3) ? 1 : 0;
@@ -279,15 +279,6 @@ bool GfxFont::applyScanNames() {
     flags = scanNames.flags;
     fresh = false;
     return true;
-}
-
-double GfxFont::getTextSpaceEm() {
-    if (type != fontType3)
-        return 1;
-    // Glyphs up to a few ems high are what the size says, sloppy boxes included.
-    constexpr double kUnitEmBoxMax = 4;
-    double height = std::fabs(fontBBox[3] - fontBBox[1]) * std::hypot(fontMatrix[2], fontMatrix[3]);
-    return std::isfinite(height) && height > kUnitEmBoxMax ? height : 1;
 }
 
 bool GfxFont::getEmbeddedFontID(Ref* embID) {

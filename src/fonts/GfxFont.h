@@ -107,10 +107,12 @@ public:
     double getAscent() { return ascent; }
     double getDescent() { return descent; }
     // Text-space units one em of the glyphs spans at font size 1. It is 1 (the font size is
-    // the em), except for a Type 3 font whose FontBBox, through its FontMatrix, stands more
-    // than a few of those high: its glyphs are drawn in a large glyph space (pixels under a
-    // unit matrix, say) and set at a fraction of a point, and the box's height is their em.
-    double getTextSpaceEm();
+    // the em), except for a Type 3 font whose glyphs are drawn in a large glyph space (pixels
+    // under a unit matrix, say) and set at a fraction of a point: its FontBBox's height
+    // through its FontMatrix when that stands more than a few units high, else, when the box
+    // tells nothing (all zeros, one unit), twice its median advance once that is more than a
+    // few units wide.
+    double getTextSpaceEm() { return textSpaceEm; }
     // The Unicode map (borrowed; may be null).
     CharCodeToUnicode* getUnicodeMap() { return toUnicode; }
 
@@ -146,6 +148,7 @@ public:
     CharCodeToUnicode* toUnicode;
     double blankSpaceWidth;
     int fontLanguage;
+    double textSpaceEm;
     bool fresh;
     unsigned long long namesStamp;
 
@@ -187,10 +190,24 @@ public:
 
     double getBlankSpaceWidth() override;
     using GfxFont::getBlankSpaceWidth;
-    // Inline: the page's text is decoded with it glyph by glyph, called without the virtual
-    // call where the font is known to be simple.
-    int getNextChar(char* s, int, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+    int getNextChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
                     double* dy, double* ox, double* oy) override {
+        if (wideCMap != nullptr && (unsigned char)s[0] >= 0x80) {
+            int n = getNextWideChar(s, len, code, u, uSize, uLen, dx);
+            if (n > 0) {
+                *dy = *ox = *oy = 0;
+                return n;
+            }
+        }
+        return getNextByte(s, code, u, uSize, uLen, dx, dy, ox, oy);
+    }
+    // False for a font that reads a code page's two-byte characters; when true, getNextByte
+    // alone decodes the font's text.
+    bool readsSingleBytes() const { return wideCMap == nullptr; }
+    // One byte of s as getNextChar decodes it. Inline: the page's text is decoded with it
+    // glyph by glyph, without the virtual call, where the font reads single bytes.
+    int getNextByte(char* s, CharCode* code, Unicode* u, int uSize, int* uLen, double* dx,
+                    double* dy, double* ox, double* oy) {
         CharCode c = (unsigned char)s[0];
         *code = c;
         *uLen = toUnicode ? toUnicode->mapToUnicode(c, u, uSize) : 0;
@@ -224,6 +241,14 @@ private:
     // What the blank width starts from when widths[32] is a filler rather than a space's
     // width: the narrowest width of the codes the font draws; else widths[32].
     double fillerSpaceStandIn();
+    double measureType3Em();
+    // Reads the text in an East Asian code page when the font is a system font of one (see
+    // internal/WideCodePage.h), setting wideCMap and wideToUnicode.
+    void setUpWideCodes(Dict* fontDict);
+    // One character of the code page at s: its bytes (0 when the bytes are none of its
+    // characters, to be read as one byte), code, text and advance (the bytes' widths).
+    int getNextWideChar(char* s, int len, CharCode* code, Unicode* u, int uSize, int* uLen,
+                        double* dx);
 
     int predefinedCharSet;
     const Base14FontMapEntry* base14;
@@ -234,6 +259,9 @@ private:
     double widths[256];
     Object charProcs;
     Object resources;
+    // The code page's CMap (code to CID) and the CIDs' text; null for a font of single bytes.
+    CMap_pdf* wideCMap;
+    CharCodeToUnicode* wideToUnicode;
 };
 
 struct GfxFontCIDWidthExcep {

@@ -190,8 +190,11 @@ void Gfx::doShowText(GString* s) {
     // operators too, and a string's glyphs are few.
     PDXScannerCallbacks* scanner = getListeningScanner();
     // Every font that is not a CID font is a simple one: its glyphs are decoded without a
-    // virtual call each.
+    // virtual call each, one byte each unless it reads a code page's two-byte characters.
     Gfx8BitFont* simpleFont = font->isCIDFont() ? nullptr : static_cast<Gfx8BitFont*>(font);
+    if (simpleFont != nullptr && !simpleFont->readsSingleBytes()) {
+        simpleFont = nullptr;
+    }
     char* p = s->getCString();
     int len = s->getLength();
     float lastWidth = 0;
@@ -203,8 +206,7 @@ void Gfx::doShowText(GString* s) {
         int n;
         if (simpleFont != nullptr) {
             // It sets every value: none is cleared first, once per glyph.
-            n = simpleFont->Gfx8BitFont::getNextChar(p, len, &code, u, 8, &uLen, &dx, &dy, &ox,
-                                                     &oy);
+            n = simpleFont->getNextByte(p, &code, u, 8, &uLen, &dx, &dy, &ox, &oy);
         } else {
             code = 0;
             uLen = 0;

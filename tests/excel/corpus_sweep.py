@@ -208,15 +208,15 @@ def main():
                 if wbx is not None and sheet_text(wbx).split() != sheet_text(wb).split():
                     errors.append("%s: the -x sheet is not the sheets' rows in order" % name)
             # Words against mutool.
-            ours, theirs = words(sheet_text(wb)), words(mutool_text(pdf, password))
+            reference = lost_text_reference if lost else mutool_text
+            ours, theirs = words(sheet_text(wb)), words(reference(pdf, password))
             score = f1(ours, theirs)
             if report:
                 print("%-40s sheets %2d  F1 %.3f" % (name, len(wb.worksheets), score))
             if name in F1_FILES and score < F1_MIN:
                 errors.append("%s: word F1 %.3f against mutool" % (name, score))
             if lost:
-                shown = words(lost_text_reference(pdf, password))
-                score = lost_text_score(pdf)(ours, shown)
+                score = lost_text_score(pdf)(ours, theirs)
                 if score < RECALL_MIN:
                     errors.append("%s: word score %.3f against what the page shows"
                                   % (name, score))

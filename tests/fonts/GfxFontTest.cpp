@@ -189,6 +189,37 @@ TEST_F(GfxFontTest, GlyphNamesToUnicode) {
         {"<< /Differences [1 /Alpha /fi /.notdef] >>", 1, {0x391}},
         {"<< /Differences [1 /Alpha /fi /.notdef] >>", 2, {0xFB01}},
         {"<< /Differences [1 /Alpha /fi /.notdef] >>", 3, {}},
+        // Composed names spell their parts' letters: ligatures, variants, Unicode parts.
+        {"<< /Differences [1 /f_f_i /T_h /a.sc /f_f_i.liga /uni0066_0069] >>", 1, {'f', 'f', 'i'}},
+        {"<< /Differences [1 /f_f_i /T_h /a.sc /f_f_i.liga /uni0066_0069] >>", 2, {'T', 'h'}},
+        {"<< /Differences [1 /f_f_i /T_h /a.sc /f_f_i.liga /uni0066_0069] >>", 3, {'a'}},
+        {"<< /Differences [1 /f_f_i /T_h /a.sc /f_f_i.liga /uni0066_0069] >>", 4, {'f', 'f', 'i'}},
+        {"<< /Differences [1 /f_f_i /T_h /a.sc /f_f_i.liga /uni0066_0069] >>", 5, {'f', 'i'}},
+        // Unknown names elsewhere in the font (numeric-name rules at work) change none of it.
+        {"<< /Differences [1 /uni0066_0069 /G65 /xyz] >>", 1, {'f', 'i'}},
+        {"<< /Differences [1 /uni0066_0069 /G65 /xyz] >>", 2, {'A'}},
+        {"<< /Differences [1 /uni00660069.sc /u1F600 /zero.taboldstyle /f_bogus /_f] >>",
+         1,
+         {'f', 'i'}},
+        {"<< /Differences [1 /uni00660069.sc /u1F600 /zero.taboldstyle /f_bogus /_f] >>",
+         2,
+         {0x1F600}},
+        {"<< /Differences [1 /uni00660069.sc /u1F600 /zero.taboldstyle /f_bogus /_f] >>", 3, {'0'}},
+        {"<< /Differences [1 /uni00660069.sc /u1F600 /zero.taboldstyle /f_bogus /_f] >>", 4, {}},
+        {"<< /Differences [1 /uni00660069.sc /u1F600 /zero.taboldstyle /f_bogus /_f] >>", 5, {}},
+        // ... before the encoding's own letter for the code.
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [221 /f_h] >>", 221, {'f', 'h'}},
+        // Names that number glyphs give no letter, neither their number nor the code's.
+        {"<< /Differences [1 /g481 /g36 /g65] >>", 1, {}},
+        {"<< /Differences [1 /g481 /g36 /g65] >>", 2, {}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [65 /g481 /g36] >>", 65, {}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [65 /glyph12 /index7 /cid123] >>", 65, {}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [65 /glyph12 /index7 /cid123] >>", 66, {}},
+        {"<< /Differences [1 /gid5] >>", 1, {}},
+        // Real glyph names that look alike keep their letters.
+        {"<< /Differences [1 /g /gcircumflex /afii10017 /g481] >>", 1, {'g'}},
+        {"<< /Differences [1 /g /gcircumflex /afii10017 /g481] >>", 2, {0x11D}},
+        {"<< /Differences [1 /g /gcircumflex /afii10017 /g481] >>", 3, {0x410}},
     };
     for (const Case& c : cases) {
         OneFont f(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /NotStandard "
@@ -204,6 +235,20 @@ TEST_F(GfxFontTest, ToUnicodeOverridesGlyphNames) {
               {{11, fontdoc::stream("", "1 beginbfchar <41> <00660069> endbfchar")}});
     EXPECT_EQ(f.text('A'), (U{0x66, 0x69}));
     EXPECT_EQ(f.text('B'), U{0x42});
+}
+
+// A ToUnicode entry of control codes alone hides no letter the glyph's name spells: the
+// name's value stays; with nothing from the name, the entry stays too.
+TEST_F(GfxFontTest, ToUnicodeControlCodesKeepTheNamedLetter) {
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding << /BaseEncoding "
+              "/WinAnsiEncoding /Differences [1 /f_i /g481] >> /ToUnicode 11 0 R >>",
+              {{11, fontdoc::stream("", "5 beginbfchar <63> <000D> <64> <0041> <01> <0009> "
+                                        "<02> <000D> <41> <0085> endbfchar")}});
+    EXPECT_EQ(f.text('c'), U{'c'});
+    EXPECT_EQ(f.text('d'), U{'A'});
+    EXPECT_EQ(f.text(1), (U{'f', 'i'}));
+    EXPECT_EQ(f.text(2), U{0x0D});
+    EXPECT_EQ(f.text('A'), U{'A'});
 }
 
 TEST_F(GfxFontTest, EmbeddedType1GivesNameAndEncoding) {
@@ -325,6 +370,19 @@ TEST_F(GfxFontTest, TextSpaceEm) {
         {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0]", 1},
         {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 3 4]", 1},
         {"/Subtype /Type1 /BaseFont /Helvetica /FontMatrix [1 0 0 1 0 0]", 1},
+        // A box that tells nothing: twice the median advance, once that is many units wide.
+        {"/Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 1 -1] /FirstChar 65 "
+         "/LastChar 69 /Widths [117 77 86 0 0]",
+         172},
+        {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] /FirstChar 65 "
+         "/LastChar 67 /Widths [60 -50 70]",
+         120},
+        {"/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 0 0] /FirstChar 65 "
+         "/LastChar 67 /Widths [600 500 700]",
+         1},
+        {"/Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 1 1] /FirstChar 65 "
+         "/LastChar 67 /Widths [3 2 4]",
+         1},
     };
     for (const Case& c : cases) {
         OneFont f(std::string("<< /Type /Font ") + c.dict + " /CharProcs << >> >>");

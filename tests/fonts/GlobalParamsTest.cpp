@@ -6,19 +6,18 @@
 #include "pdf/Error.h"
 #include "pdf/GString.h"
 #include "pdf/ParserSettings.h"
+#include "support/FontDocFixture.h"
 #include "support/FontsTestUtil.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-const std::string shippedConfig =
-    std::string(JX_BIN_DIR) + "/Resources.bundle/JXPDFParser.bundle/PDFCMap/cmapfile";
 
 struct Collection {
     const char* name;
@@ -34,30 +33,19 @@ const Collection collections[] = {
 class ShippedConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(shippedConfig.c_str(), R_OK) != 0 ||
-            access((shippedConfig.substr(0, shippedConfig.size() - 8) +
-                    "cidToUnicode/Adobe-Japan1.cidToUnicode")
-                       .c_str(),
-                   R_OK) != 0) {
+        scope = std::make_unique<fontdoc::ShippedConfigScope>();
+        if (!scope->available()) {
             GTEST_SKIP() << "bundled CMaps not built (target jx_cmap_resources)";
         }
-        params = new GlobalParams(shippedConfig.c_str());
-        saved = globalParams;
-        globalParams = params;
-    }
-    void TearDown() override {
-        if (params) {
-            globalParams = saved;
-            delete params;
-        }
+        params = scope->get();
     }
     static Unicode unicodeOf(CharCodeToUnicode* ctu, CharCode c) {
         Unicode u[8] = {0};
         return ctu->mapToUnicode(c, u, 8) > 0 ? u[0] : 0;
     }
 
+    std::unique_ptr<fontdoc::ShippedConfigScope> scope;
     GlobalParams* params = nullptr;
-    GlobalParams* saved = nullptr;
 };
 
 TEST_F(ShippedConfigTest, EveryCollectionHasItsCMapsAndCIDToUnicodeFile) {

@@ -58,6 +58,10 @@ def f1(a, b):
 # every format must give at least RECALL_MIN of the words mutool reads in them, or of the
 # words of SHOWN_WORDS.
 LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-type3.pdf",
+                   # Chinese in a system font's code page, a Type 3 font under a broken box,
+                   # ligature glyph names
+                   "words-gbk-simple-font.pdf", "words-type3-tiny-size.pdf",
+                   "words-ligature-names.pdf",
                    # text drawn as a clip and filled through it
                    "words-clip-mode.pdf",
                    # word gaps made by TJ offsets in a font whose space width is a filler
@@ -70,9 +74,13 @@ LOST_TEXT_FILES = ("lost-text-cjk-fonts.pdf", "lost-text-docx.pdf", "lost-text-t
 RECALL_MIN = 0.9
 
 # The words a reader sees on a repro file's page where mutool does not read them so (it reads
-# both copies of a line drawn twice): every format must give these, each once, by word F1.
+# both copies of a line drawn twice, splits ligatures into their first letter and drops a
+# letter whose ToUnicode entry is a control code): every format must give these, each once,
+# by word F1.
 SHOWN_WORDS = {
     "words-overprinted.pdf": "A and B A or B not B A and (not C) not (B or C)",
+    "words-ligature-names.pdf": "ffi fi ffl ff fl ft Th fh",
+    "words-type3-tiny-size.pdf": "A quantile-copula approach to conditional density estimation.",
 }
 
 
@@ -84,11 +92,39 @@ def lost_text_files(repro):
             if os.path.isfile(os.path.join(repro, name))]
 
 
+def is_unspaced(c):
+    """True for a character of a script written without spaces between its words: Chinese
+    ideographs and Japanese kana."""
+    return ("\u3040" <= c <= "\u30ff" or "\u3400" <= c <= "\u4dbf" or "\u4e00" <= c <= "\u9fff"
+            or "\uf900" <= c <= "\ufaff" or "\U00020000" <= c <= "\U0003ffff")
+
+
+def split_unspaced(counts):
+    """The word counts with each character of an unspaced script a word of its own: where
+    spaces fall between such characters says nothing of the text."""
+    out = collections.Counter()
+    for word, n in counts.items():
+        piece = ""
+        for c in word:
+            if is_unspaced(c):
+                if piece:
+                    out[piece] += n
+                    piece = ""
+                out[c] += n
+            else:
+                piece += c
+        if piece:
+            out[piece] += n
+    return out
+
+
 def recall(ours, theirs):
     """The share of the words of theirs (mutool's, counted) that ours holds; 1.0 when theirs
-    has none. mutool leaves out what runs off the page and cuts a word at the page's edge:
-    such a piece counts as found when one of our words, not matched otherwise, starts or ends
-    with it; the longest pieces are matched first, as they fit the fewest words."""
+    has none. Chinese and Japanese count character by character. mutool leaves out what runs
+    off the page and cuts a word at the page's edge: such a piece counts as found when one of
+    our words, not matched otherwise, starts or ends with it; the longest pieces are matched
+    first, as they fit the fewest words."""
+    ours, theirs = split_unspaced(ours), split_unspaced(theirs)
     total = sum(theirs.values())
     if total == 0:
         return 1.0

@@ -3,8 +3,10 @@
 user would, and the text of each checked: invisible text leaves no trace, an OCR layer on a
 scanned image is the page's text (under the scan, painted transparent or beside a stamped
 line too), text hidden under a picture beside shown text stays out of the Word formats, Type 3
-glyphs set at a fraction of a point and text at an odd angle come out as words, ligatures and
-radicals come out as the letters a reader searches for, Korean words keep their spaces, turned
+glyphs set at a fraction of a point (their FontBBox a box or not) and text at an odd angle come
+out as words, ligatures and radicals, ligature glyph names too, come out as the letters a reader
+searches for and glyph numbers as no letter, Chinese and Japanese text left in a system font's
+code page as its characters, Korean words keep their spaces, turned
 notes survive in the spreadsheet, vertical punctuation reads as the marks it presents, vertical
 columns read from right to left, and Arabic keeps its marks, its digits and its word order.
 
@@ -137,6 +139,36 @@ TYPE3 = ("<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 
          + " ".join("/" + c for c in "abcdefghijklmnopqrstuvwxyz") + "] >> "
          "/FirstChar 32 /LastChar 122 /Widths [20 " + "0 " * 64 + "30 " * 26 + "] >>")
 TYPE3_OBJECTS = (TYPE3, stream("20 0 d0"), stream("30 0 d0 2 0 26 30 re f"))
+
+# Simple fonts of Chinese and Japanese system fonts, not embedded, whose text stays in the
+# system's code page under WinAnsiEncoding: two bytes a character. One is named in GBK bytes
+# (宋体), the other in Latin letters.
+WIDE_WIDTHS = "/FirstChar 32 /LastChar 255 /Widths [%s]" % ("500 " * 224)
+WIDE_FONTS = ("<< /Type /Font /Subtype /TrueType /BaseFont /#CB#CE#CC#E5 /Encoding "
+              "/WinAnsiEncoding %s >>" % WIDE_WIDTHS,
+              "<< /Type /Font /Subtype /TrueType /BaseFont /MS-Mincho /Encoding /WinAnsiEncoding "
+              "%s >>" % WIDE_WIDTHS)
+
+# A Type 3 font whose FontBBox is no box, drawn in a glyph space of pixels flipped by its
+# matrix under a text matrix that flips it back, and set at 0.15 points: its letters advance
+# 12 points. Its ToUnicode map gives the letter c a carriage return.
+FLIPPED_LETTERS = "acdilnoptu"
+FLIPPED_TYPE3 = ("<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 1 -1] "
+                 "/CharProcs << /space 8 0 R " + " ".join("/%s 9 0 R" % c for c in FLIPPED_LETTERS)
+                 + " >> /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding "
+                 "/Differences [32 /space 97 " + " ".join("/" + chr(c) for c in range(97, 123))
+                 + "] >> /FirstChar 32 /LastChar 122 /Widths [40 " + "0 " * 64 + "80 " * 26
+                 + "] /ToUnicode 10 0 R >>")
+FLIPPED_TYPE3_OBJECTS = (FLIPPED_TYPE3, stream("40 0 d0"), stream("80 0 d0 5 0 70 -70 re f"),
+                         stream(to_unicode([("63", "000D")]).replace("<0000> <FFFF>",
+                                                                     "<00> <FF>")))
+
+# Helvetica with glyph names that join the names of a ligature's letters, and names that
+# number glyphs rather than name letters.
+NAMED_GLYPHS = ("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                "/WinAnsiEncoding /Differences [1 /f_f_i /T_h /f_l.liga /uni0066_0069 "
+                "/g481 /g36 221 /f_h] >> /FirstChar 0 /LastChar 255 /Widths [%s] >>"
+                % ("600 " * 256))
 
 
 # Helvetica as a producer may write it without a space glyph: every code it does not use,
@@ -276,6 +308,20 @@ CASES = [
     ("a Type 3 font set at a fraction of a point",
      "BT /F4 0.25 Tf 72 700 Td (tiny type three) Tj ET", "", TYPE3_OBJECTS,
      {"*": ("tiny type three",), "pptx": ("tiny type three", '<sz="1400"')}, "/F4 7 0 R"),
+    ("Chinese and Japanese text in the code pages of system fonts",
+     "BT /F5 14 Tf 72 700 Td <d6d0bbaac8cbc3f1b9b2bacdb9fa> Tj ET "
+     "BT /F6 14 Tf 72 650 Td <93fa967b8cea> Tj ET", "", WIDE_FONTS,
+     {"*": ("\u4e2d\u534e\u4eba\u6c11\u5171\u548c\u56fd", "\u65e5\u672c\u8a9e", "!\u00d6")},
+     "/F5 7 0 R /F6 8 0 R"),
+    ("a flipped Type 3 font whose FontBBox is no box",
+     "BT /F4 0.15 Tf 1 0 0 -1 72 700 Tm (conditional copula) Tj ET", "", FLIPPED_TYPE3_OBJECTS,
+     {"*": ("conditional copula",)}, "/F4 7 0 R"),
+    ("ligature names and numbered glyph names",
+     "BT /F4 14 Tf 72 700 Td <6f016365> Tj ( ) Tj <0265> Tj ( ) Tj <036f77> Tj ( ) Tj "
+     "<047368> Tj ( ) Tj <68616cdd656172746564> Tj ET "
+     "BT /F4 14 Tf 72 650 Td (Plain ) Tj <0506> Tj ET", "", (NAMED_GLYPHS,),
+     {"*": ("office The flow fish halfhearted", "Plain", "!\u00dd", "!\u01e1", "!$")},
+     "/F4 7 0 R"),
     ("a line turned by 30 degrees",
      "BT /F1 14 Tf 0.866 0.5 -0.5 0.866 100 500 Tm (Tilted words here) Tj ET", "", (),
      {"*": ("Tilted words here",)}),

@@ -157,6 +157,42 @@ private:
     GlobalParams* saved;
 };
 
+// The configuration the program ships, with the CMaps and cidToUnicode files the build puts
+// beside the test binaries, installed process-wide for one scope. Nothing is installed, and
+// available() is false, when those files are not built.
+class ShippedConfigScope {
+public:
+    ShippedConfigScope() {
+        const std::string folder =
+            std::string(JX_BIN_DIR) + "/Resources.bundle/JXPDFParser.bundle/PDFCMap/";
+        if (access((folder + "cmapfile").c_str(), R_OK) != 0 ||
+            access((folder + "cidToUnicode/Adobe-Japan1.cidToUnicode").c_str(), R_OK) != 0) {
+            return;
+        }
+        initBuiltinFontTables();
+        saved = globalParams;
+        params = new GlobalParams((folder + "cmapfile").c_str());
+        globalParams = params;
+        initBuiltinFontTables();
+    }
+    ~ShippedConfigScope() {
+        if (params) {
+            globalParams = saved;
+            delete params;
+            initBuiltinFontTables();
+        }
+    }
+    ShippedConfigScope(const ShippedConfigScope&) = delete;
+    ShippedConfigScope& operator=(const ShippedConfigScope&) = delete;
+
+    bool available() const { return params != nullptr; }
+    GlobalParams* get() const { return params; }
+
+private:
+    GlobalParams* params = nullptr;
+    GlobalParams* saved = nullptr;
+};
+
 inline std::string writeTempFile(const std::string& text) {
     char name[] = "/tmp/jxfontdataXXXXXX";
     int fd = mkstemp(name);
