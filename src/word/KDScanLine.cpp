@@ -77,7 +77,7 @@ private:
     jxtable::CellGrid grid{16.0};
 };
 
-KDScanLine::KDScanLine(const std::vector<KDLine>& lines, int extension) : extension(extension) {
+KDScanLine::KDScanLine(const std::vector<KDLine>& lines, int extension) {
     const float e = static_cast<float>(extension);
     segments.reserve(lines.size());
     for (const KDLine& line : lines) {

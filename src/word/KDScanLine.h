@@ -73,5 +73,4 @@ private:
     std::vector<KDSLine> segments;
     std::vector<Crossing> crossings;
     std::vector<KDPoint> points;
-    int extension;
 };

@@ -66,7 +66,6 @@ TEST(ImageStore, KeepsOnePictureUnderTheKeysName) {
 // makes the picture.
 TEST(ImageStore, AFailedMakerGivesTheKeyUp) {
     StoreFolder s;
-    const std::string& folder = s.folder;
     PDXImageStore& store = s.store;
     {
         PDXImageStore::Claim c = store.claim("k");
