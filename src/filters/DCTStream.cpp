@@ -227,6 +227,52 @@ int DCTStream::getChar() {
     return c;
 }
 
+int DCTStream::getBlock(char* buf, int size) {
+    // A row's samples are copied in one loop instead of a call per byte, which for a large
+    // photograph costs more than its decoding. Rows, MCU rows and the trailer advance as
+    // getChar advances them.
+    int n = 0;
+    while (n < size && outY < imageHeight) {
+        if (frameBuffers[0]) {
+            const size_t row = size_t(outY) * bufferWidth;
+            while (n < size && outX < imageWidth) {
+                buf[n++] = static_cast<char>(frameBuffers[outComponent][row + outX]);
+                if (++outComponent == componentCount) {
+                    outComponent = 0;
+                    ++outX;
+                }
+            }
+        } else {
+            if (!rowBuffers[0][0]) {
+                break;
+            }
+            if (rowInMcu >= mcuHeight) {
+                if (!readMCURow()) {
+                    outY = imageHeight;
+                    break;
+                }
+                rowInMcu = 0;
+            }
+            while (n < size && outX < imageWidth) {
+                buf[n++] = static_cast<char>(rowBuffers[outComponent][rowInMcu][outX]);
+                if (++outComponent == componentCount) {
+                    outComponent = 0;
+                    ++outX;
+                }
+            }
+        }
+        if (outX == imageWidth) {
+            outX = 0;
+            ++outY;
+            ++rowInMcu;
+            if (outY == imageHeight && !frameBuffers[0]) {
+                readTrailer();
+            }
+        }
+    }
+    return n;
+}
+
 bool DCTStream::isBinary(bool /*last*/) {
     return input->isBinary(true);
 }

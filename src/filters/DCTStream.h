@@ -47,6 +47,7 @@ public:
     void close() override;
     int getChar() override;
     int lookChar() override;
+    int getBlock(char* buf, int size) override;
     bool isBinary(bool last = true) override;
     // The undecoded JPEG data, as stored; owned by this filter.
     Stream* getRawStream() { return input; }

@@ -289,6 +289,36 @@ TEST(DCTStreamTest, ColorTransformFollowsParameterAndMarkers) {
     EXPECT_LE(maxDifference(ourDecode(stored, 1), oracleDecode(stored)), 2);
 }
 
+TEST(DCTStreamTest, BlockReadsGiveTheBytesOfSingleReads) {
+    // Blocks of odd sizes end inside pixels and rows, after single reads and before more.
+    for (bool progressive : {false, true}) {
+        for (Space space : {Space::gray, Space::ycc, Space::ycck}) {
+            SCOPED_TRACE(std::to_string(progressive) + " " + std::to_string(int(space)));
+            EncodeOptions o = {37, 23, space, 1, 1, progressive};
+            Bytes jpeg = encode(o, makePicture(o.width, o.height, componentsOf(space)));
+            Bytes single = ourDecode(jpeg);
+            DCTStream str(makeMemStream(jpeg), -1);
+            str.reset();
+            Bytes blocks;
+            for (int i = 0; i < 5; ++i) {
+                blocks.push_back((unsigned char)str.getChar());
+            }
+            char buf[97];
+            int n;
+            while ((n = str.getBlock(buf, 97)) > 0) {
+                blocks.insert(blocks.end(), buf, buf + n);
+                int c = str.getChar();
+                if (c >= 0) {
+                    blocks.push_back((unsigned char)c);
+                }
+            }
+            EXPECT_EQ(str.getChar(), -1);
+            str.close();
+            EXPECT_EQ(blocks, single);
+        }
+    }
+}
+
 TEST(DCTStreamTest, ResetDecodesAgainFromTheStart) {
     Bytes px = makePicture(30, 20, 3);
     for (bool progressive : {false, true}) {
