@@ -232,16 +232,19 @@ int DCTStream::getBlock(char* buf, int size) {
     // photograph costs more than its decoding. Rows, MCU rows and the trailer advance as
     // getChar advances them.
     int n = 0;
+    auto copyRow = [&](auto sample) {
+        while (n < size && outX < imageWidth) {
+            buf[n++] = static_cast<char>(sample(outComponent, outX));
+            if (++outComponent == componentCount) {
+                outComponent = 0;
+                ++outX;
+            }
+        }
+    };
     while (n < size && outY < imageHeight) {
         if (frameBuffers[0]) {
             const size_t row = size_t(outY) * bufferWidth;
-            while (n < size && outX < imageWidth) {
-                buf[n++] = static_cast<char>(frameBuffers[outComponent][row + outX]);
-                if (++outComponent == componentCount) {
-                    outComponent = 0;
-                    ++outX;
-                }
-            }
+            copyRow([&](int c, int x) { return frameBuffers[c][row + x]; });
         } else {
             if (!rowBuffers[0][0]) {
                 break;
@@ -253,13 +256,7 @@ int DCTStream::getBlock(char* buf, int size) {
                 }
                 rowInMcu = 0;
             }
-            while (n < size && outX < imageWidth) {
-                buf[n++] = static_cast<char>(rowBuffers[outComponent][rowInMcu][outX]);
-                if (++outComponent == componentCount) {
-                    outComponent = 0;
-                    ++outX;
-                }
-            }
+            copyRow([&](int c, int x) { return rowBuffers[c][rowInMcu][x]; });
         }
         if (outX == imageWidth) {
             outX = 0;
