@@ -208,6 +208,16 @@ int DCTStream::lookChar() {
     return rowBuffers[outComponent][rowInMcu][outX];
 }
 
+// The last sample of a row was read: on to the next row, and past the data at the end.
+void DCTStream::endRow() {
+    outX = 0;
+    ++outY;
+    ++rowInMcu;
+    if (outY == imageHeight && !frameBuffers[0]) {
+        readTrailer();
+    }
+}
+
 int DCTStream::getChar() {
     int c = lookChar();
     if (c < 0) {
@@ -216,12 +226,7 @@ int DCTStream::getChar() {
     if (++outComponent == componentCount) {
         outComponent = 0;
         if (++outX == imageWidth) {
-            outX = 0;
-            ++outY;
-            ++rowInMcu;
-            if (outY == imageHeight && !frameBuffers[0]) {
-                readTrailer();
-            }
+            endRow();
         }
     }
     return c;
@@ -259,12 +264,7 @@ int DCTStream::getBlock(char* buf, int size) {
             copyRow([&](int c, int x) { return rowBuffers[c][rowInMcu][x]; });
         }
         if (outX == imageWidth) {
-            outX = 0;
-            ++outY;
-            ++rowInMcu;
-            if (outY == imageHeight && !frameBuffers[0]) {
-                readTrailer();
-            }
+            endRow();
         }
     }
     return n;

@@ -68,6 +68,7 @@ private:
     bool readJFIFMarker();
     bool readAdobeMarker();
     bool readTrailer();
+    void endRow();
     bool skipSegment();
     int readMarker();
     int read16();
