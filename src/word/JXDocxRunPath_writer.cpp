@@ -10,6 +10,7 @@
 #include "word/internal/JXDocxVML.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -19,6 +20,60 @@ constexpr float kHairlineFill = 1.0f;
 constexpr float kMinStrokeWeight = 0.01f;
 // The shape's box is one point larger on every side, so a stroke on its edge is not clipped.
 constexpr float kShapeMargin = 1.0f;
+// A sub-path that ends this close to its start is closed already as far as a stroke shows.
+constexpr float kClosedEndDistance = 0.5f;
+
+// A fill closes every sub-path, as the PDF's fill does, but some readers fill only the
+// sub-paths that the path text closes, and leave an open one empty. The closes are written
+// out: always for a fill alone, and under a stroke only where the sub-path ends on its start,
+// so that no edge the page leaves open gets stroked.
+JXPath* newPathClosedForFill(JXPath* path, bool stroked) {
+    auto* out = new JXPath();
+    if (path == nullptr)
+        return out;
+    bool open = false;
+    JXPoint start = JXPointZero, end = JXPointZero;
+    auto closeOpen = [&]() {
+        if (open && (!stroked || (std::fabs(end.x - start.x) <= kClosedEndDistance &&
+                                  std::fabs(end.y - start.y) <= kClosedEndDistance)))
+            out->close(false);
+        open = false;
+    };
+    for (int32_t i = 0; i < path->elementCount; ++i) {
+        const JXPathElement& e = path->elements[i];
+        switch (e.type) {
+        case kJXPathElementTypeMoveToPoint:
+            closeOpen();
+            out->moveTo(e.points[0]);
+            start = end = e.points[0];
+            break;
+        case kJXPathElementTypeAddLineToPoint:
+            out->lineTo(e.points[0]);
+            end = e.points[0];
+            open = true;
+            break;
+        case kJXPathElementTypeAddQuadCurveToPoint:
+            out->quadCurveTo(e.points[0], e.points[1]);
+            end = e.points[1];
+            open = true;
+            break;
+        case kJXPathElementTypeAddCurveToPoint:
+            out->curveTo(e.points[0], e.points[1], e.points[2]);
+            end = e.points[2];
+            open = true;
+            break;
+        case kJXPathElementTypeCloseSubpath:
+            out->close(false);
+            open = false;
+            end = start;
+            break;
+        }
+    }
+    closeOpen();
+    out->fillMode = path->fillMode;
+    out->transform = path->transform;
+    return out;
+}
 
 } // namespace
 
@@ -48,6 +103,8 @@ void JXDocxRunPath::writeWithXMLWriter(JXXMLFileWriter* w) {
             info->filled = false;
             info->setStrokecolor(info->fillJXColor);
             info->strokeweight = vertical ? f.size.width : f.size.height;
+        } else if (info->filled) {
+            written = newPathClosedForFill(runJXPath, info->stroked);
         } else {
             written = new JXPath(runJXPath);
         }

@@ -309,6 +309,61 @@ TEST_F(JXDocxRunPathTest, VmlStyles) {
     thin->release();
 }
 
+// A fill closes an open sub-path on the page; the path text closes it too, since some readers
+// fill nothing of an open one. Under a stroke only a sub-path that ends on its start is closed,
+// so that no edge the page leaves open gets a line.
+TEST_F(JXDocxRunPathTest, FilledOpenSubPathsAreClosed) {
+    struct Case {
+        const char* what;
+        std::vector<JXPoint> points;
+        bool closed;
+        Paint paint;
+        const char* path;
+    } cases[] = {
+        {"open fill", {{10, 10}, {50, 10}, {50, 30}}, false, filledWith(0, 0, 255),
+         "path=\"m200,200l1000,200l1000,600xe\""},
+        {"closed fill stays", {{10, 10}, {50, 10}, {50, 30}}, true, filledWith(0, 0, 255),
+         "path=\"m200,200l1000,200l1000,600xe\""},
+        {"open stroke", {{10, 10}, {50, 10}, {50, 30}}, false, strokedWith(1),
+         "path=\"m200,200l1000,200l1000,600e\""},
+        {"filled and stroked, open", {{10, 10}, {50, 10}, {50, 30}}, false,
+         [] {
+             Paint p = filledWith(0, 0, 255);
+             p.stroked = true;
+             return p;
+         }(),
+         "path=\"m200,200l1000,200l1000,600e\""},
+        {"filled and stroked, ends on its start", {{10, 10}, {50, 10}, {50, 30}, {10, 10}}, false,
+         [] {
+             Paint p = filledWith(0, 0, 255);
+             p.stroked = true;
+             return p;
+         }(),
+         "path=\"m200,200l1000,200l1000,600l200,200xe\""},
+    };
+    for (const Case& c : cases) {
+        JXDocxRunPath* run = makePath(c.points, c.closed, c.paint, 0);
+        EXPECT_NE(vml(run).find(c.path), std::string::npos) << c.what << ": " << vml(run);
+        run->release();
+    }
+
+    // Two open sub-paths, as a rounded box's cap and body: each is closed before the next.
+    JXPath* path = new JXPath();
+    path->moveTo(10, 10);
+    path->curveTo(10, 5, 15, 0, 20, 0);
+    path->lineTo(60, 0);
+    path->moveTo(10, 20);
+    path->lineTo(60, 20);
+    path->lineTo(60, 40);
+    JXDocxRunPath* box = makeRunPath(path, filledWith(0, 106, 174), 0);
+    path->release();
+    EXPECT_NE(vml(box).find("path=\"m200,200c200,100,300,0,400,0l1200,0xm200,400l1200,400l1200,"
+                            "800xe\""),
+              std::string::npos)
+        << vml(box);
+    box->release();
+}
+
 TEST_F(JXDocxRunPathTest, StyleRecordTexts) {
     auto* info = new JXDocxPathInfo();
     std::string text;
