@@ -101,6 +101,7 @@ constexpr float kJXDocxMergeMinChars = 3.0f;
 constexpr float kJXDocxMergeMinWidth = 15.0f;
 constexpr float kJXDocxMergeFirstIndentHeights = 4.1f;
 constexpr float kJXDocxMergeContentRightSlack = 3.0f;
+constexpr float kJXDocxMergeTwipRounding = 0.1f;
 constexpr float kJXDocxMergeIndentStep = 1.0f;
 
 // Plain text writes no more blank lines in a row than this.

@@ -183,7 +183,34 @@ JXDocx_PPr_JC mergedAlignment(JXArray* paragraphs) {
     return JXDocxPageSection::Recognize4LineTextAlignForMerger(paragraphs);
 }
 
-// The upper lines must have had no room for the next line's first word.
+// Lines are joined by a space, except where a line ends or starts with a character of a
+// script written without spaces (Chinese, Japanese): an accented letter or a Korean, Greek or
+// Arabic one is no such character. The punctuation set (autoreleased) is made, a copy each time,
+// only for a line end in such a script, and kept in *punctuation for the next call.
+bool joinsWithoutSpace(Line* a, Line* b, JXCharacterSet** punctuation) {
+    JXString aLast = a->lineText ? lastCharOf(a->lineText) : JXString();
+    JXString bFirst = b->lineText ? firstCharOf(b->lineText) : JXString();
+    JXString* ac = a->lineText ? &aLast : nullptr;
+    JXString* bc = b->lineText ? &bFirst : nullptr;
+    auto isFull = [](JXString* c) {
+        return c != nullptr && c->isHaveChar_FullWidth() &&
+               JXDocxTextHasUnspacedScript(c->UTF8String());
+    };
+    auto isPunct = [punctuation](JXString* c) {
+        if (c == nullptr || c->byteLength <= 0)
+            return false;
+        if (*punctuation == nullptr)
+            *punctuation = JXCharacterSet::punctuationCharacterSet();
+        return (*punctuation)->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
+    };
+    return (isFull(ac) && !isPunct(ac)) || (!isFull(ac) && isFull(bc) && !isPunct(bc));
+}
+
+// The upper lines must have had no room for the next line's first word: in the merged paragraph
+// as it is written, whose text may reach past the widest line by the right slack and the room
+// the writers give on the sides. A word that fits there is drawn on the upper line by the
+// reader, and every line after it moves (a Chinese character, joined without a space, fits
+// where a Latin word and its space would not).
 bool widthsAgree(JXArray* paragraphs, JXDocx_PPr_JC a) {
     JXRect u{};
     float chars = 0;
@@ -195,17 +222,29 @@ bool widthsAgree(JXArray* paragraphs, JXDocx_PPr_JC a) {
     }
     if (chars < kJXDocxMergeMinChars || u.size.width < kJXDocxMergeMinWidth)
         return false;
+    // The writers take the side room a point off each side at a time, so an odd share comes
+    // out one point more; the indents' rounding to twips adds a little.
+    int side = JXDocxParagraphSideRoom(paragraphAt(paragraphs, 0)->rProperty.sz);
+    const float room = kJXDocxMergeContentRightSlack + (float)(side + side % 2) +
+                       kJXDocxMergeTwipRounding;
+    JXCharacterSet* punctuation = nullptr;
     for (long i = 0; i + 1 < paragraphs->count; i++) {
         Line* upper = paragraphAt(paragraphs, i)->firstRunTextLine();
+        Line* lower = paragraphAt(paragraphs, i + 1)->firstRunTextLine();
         float wf = paragraphAt(paragraphs, i + 1)->getFirstWordWidth();
         if (upper == nullptr)
             return false;
         JXRect lu = upper->lineFrame;
+        // The next word with the space that joins it, as the reader would set it.
+        float next = wf;
+        if (lower != nullptr && !joinsWithoutSpace(upper, lower, &punctuation))
+            if (auto* run = JXDocxCast<JXDocxRunText>(upper->runTextArray->lastObject()))
+                next += run->spaceWidth;
         switch (a) {
         case JXDocx_PPr_JC_Left:
         case JXDocx_PPr_JC_Both:
         case JXDocx_PPr_JC_Distribute:
-            if (rightOf(lu) + wf - rightOf(u) < 1)
+            if (rightOf(lu) + wf - rightOf(u) < 1 || rightOf(lu) + next - rightOf(u) <= room)
                 return false;
             break;
         case JXDocx_PPr_JC_Right:
@@ -213,7 +252,8 @@ bool widthsAgree(JXArray* paragraphs, JXDocx_PPr_JC a) {
                 return false;
             break;
         case JXDocx_PPr_JC_Center:
-            if (lu.size.width + wf < u.size.width + 0.5f)
+            if (lu.size.width + wf < u.size.width + 0.5f ||
+                lu.size.width + next - u.size.width <= room)
                 return false;
             break;
         }
@@ -461,30 +501,11 @@ JXDocxParagraph* JXDocxPageSection::mergeParagraphs(JXArray* paragraphs, JXDocx_
         if (i == 1 || (i > 1 && p->pProperty.ind.left < minLeftRest))
             minLeftRest = p->pProperty.ind.left;
     }
-    // Lines are joined by a space, except where a line ends or starts with a character of a
-    // script written without spaces (Chinese, Japanese): an accented letter or a Korean,
-    // Greek or Arabic one is no such character.
-    // The set is made, a copy each time, only for a line end in such a script.
     JXCharacterSet* punctuation = nullptr;
     for (long i = 0; i + 1 < lines->count; i++) {
         Line* a = static_cast<Line*>(lines->objectAtIndex((int)i));
         Line* b = static_cast<Line*>(lines->objectAtIndex((int)(i + 1)));
-        JXString aLast = a->lineText ? lastCharOf(a->lineText) : JXString();
-        JXString bFirst = b->lineText ? firstCharOf(b->lineText) : JXString();
-        JXString* ac = a->lineText ? &aLast : nullptr;
-        JXString* bc = b->lineText ? &bFirst : nullptr;
-        auto isFull = [](JXString* c) {
-            return c != nullptr && c->isHaveChar_FullWidth() &&
-                   JXDocxTextHasUnspacedScript(c->UTF8String());
-        };
-        auto isPunct = [&punctuation](JXString* c) {
-            if (c == nullptr || c->byteLength <= 0)
-                return false;
-            if (punctuation == nullptr)
-                punctuation = JXCharacterSet::punctuationCharacterSet();
-            return punctuation->containsChars(c->UTF8String(), (unsigned long)c->byteLength);
-        };
-        if ((isFull(ac) && !isPunct(ac)) || (!isFull(ac) && isFull(bc) && !isPunct(bc)))
+        if (joinsWithoutSpace(a, b, &punctuation))
             continue;
         auto* lastRun = JXDocxCast<JXDocxRunText>(a->runTextArray->lastObject());
         auto* firstRun = JXDocxCast<JXDocxRunText>(b->runTextArray->firstObject());

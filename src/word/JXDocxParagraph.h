@@ -7,6 +7,9 @@
 #include "ooxml/JXDocxValueTypes.h"
 #include "word/JXDocxObject.h"
 
+#include <algorithm>
+#include <cmath>
+
 class JXArray;
 class JXString;
 class JXDocxRunPict;
@@ -135,6 +138,11 @@ constexpr float kJXDocxMinSpaceBefore = 0.5f;
 constexpr float kJXDocxJustifyMaxShift = 4.0f;
 constexpr float kJXDocxJustifyMinRuns = 5.0f;
 constexpr int kJXDocxIndentNarrowMax = 6;
+// The points the writers take off a paragraph's side indents, for text of the given size, so
+// that a face a little wider than the PDF's does not wrap a line the PDF kept whole.
+inline int JXDocxParagraphSideRoom(float size) {
+    return std::clamp((int)std::round(size / 5), 1, kJXDocxIndentNarrowMax);
+}
 // HTML: a page narrower than this has no usable width; an A4 text width is assumed then.
 constexpr float kJXDocxHTMLMinPageWidth = 10.0f;
 constexpr float kJXDocxHTMLDefaultTextWidth = 524.0f;

@@ -145,6 +145,28 @@ TEST_F(ParagraphMergingTest, LinesThatReadAsOneParagraph) {
         {"the same lines without marks",
          {{"2021 estimate", 50, 450}, {"2020 estimate", 50, 450}, {"2020 estimate", 50, 450}},
          {3}},
+        // Chinese is joined without a space: full lines flow on, ten points a character
+        {"Chinese body text",
+         {{"\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57"
+           "\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57",
+           50, 250},
+          {"\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57"
+           "\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57\u6c49\u5b57",
+           50, 250},
+          {"\u6c49\u5b57\u6c49\u5b57", 50, 90}},
+         {3}},
+        // but the next line's first character would fit on a centred line in the room the
+        // written paragraph has, and a reader would set it there
+        {"centred Chinese lines with room left",
+         {{"\u5b66\u751f\uff1a\u6768\u656c\u8f69", 200, 260},
+          {"\u5bfc\u5e08\uff1aXX\u6559\u6388", 196, 264}},
+         {1, 1}},
+        // as would a character narrower than that room after a line as wide as the rest
+        {"small Chinese items of one width",
+         {{"\u7814\u7a76\u5de5\u4f5c\u4e00", 52, 72},
+          {"\u7814\u7a76\u5de5\u4f5c\u4e8c", 52, 72},
+          {"\u7814\u7a76\u5de5\u4f5c\u4e09", 52, 72}},
+         {1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
