@@ -228,7 +228,7 @@ void settleIndentsAndSpacing(JXDocx_PPr& p, float* size, long n, JXRect columnFr
         break;
     }
     // A little room on each side keeps Word from wrapping a line the PDF kept whole.
-    int b = std::clamp((int)std::round(s / 5), 1, kJXDocxIndentNarrowMax);
+    int b = JXDocxParagraphSideRoom(s);
     while (b > 0 && p.ind.right > 1) {
         if (p.ind.left > 1) {
             p.ind.left -= 1;
@@ -244,8 +244,14 @@ void settleIndentsAndSpacing(JXDocx_PPr& p, float* size, long n, JXRect columnFr
     if (p.spacing.before > 0 && p.spacing.before < kJXDocxMinSpaceBefore)
         p.spacing.before = 0;
     if (!emptyText) {
-        if (p.spacing.line < kJXDocxMinLineSpacing)
+        // The height the least spacing adds to a line of small text comes out of the space
+        // before it, where there is such space: a column of such lines, each raised, would
+        // otherwise grow past its page and push what follows on to the next.
+        if (p.spacing.line < kJXDocxMinLineSpacing) {
+            float added = kJXDocxMinLineSpacing - p.spacing.line;
             p.spacing.line = kJXDocxMinLineSpacing;
+            p.spacing.before -= std::min(added, std::max(0.0f, p.spacing.before));
+        }
     } else if (p.spacing.line < s && p.spacing.line < kJXDocxMinLineSpacing) {
         s = kJXDocxMinLineSpacing;
     }

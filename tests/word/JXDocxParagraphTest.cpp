@@ -231,6 +231,23 @@ TEST_F(JXDocxParagraphTest, LeadersUnderTypedText) {
     p->release();
 }
 
+// A line of text smaller than the least line spacing is written at that spacing; the height
+// it adds comes out of the space before it, so that a column of such lines keeps its height.
+TEST_F(JXDocxParagraphTest, SmallTextKeepsItsHeight) {
+    struct Case {
+        float before;
+        const char* spacing;
+    };
+    for (Case c : {Case{3, "<w:spacing w:before=\"40\" w:line=\"100\" w:lineRule=\"exact\"/>"},
+                   Case{0.6f, "<w:spacing w:line=\"100\" w:lineRule=\"exact\"/>"}}) {
+        SCOPED_TRACE(c.before);
+        JXDocxParagraph* p = paragraph(lines({line({run("Tiny", 20, 40, 100, 4)})}), c.before, 4, 0);
+        std::string out = xml(p);
+        EXPECT_TRUE(contains(out, c.spacing)) << out;
+        p->release();
+    }
+}
+
 TEST_F(JXDocxParagraphTest, IndentsOfAlignedSingleLines) {
     struct Case {
         JXDocx_PPr_JC jc;
