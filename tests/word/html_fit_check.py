@@ -2,8 +2,9 @@
 """Exact-layout HTML seen in headless Chromium, where the browser's fonts are wider than the
 PDF's (the PDF draws its text condensed): every line of a two-column form must stay on its
 page, beside its neighbour and not over it, down to the footer. The page's own example must
-show styled as well, whatever the merge mode. The cells of a statement's lines keep white space
-between them for a reader who copies the text, and start where the PDF sets them.
+show styled as well, whatever the merge mode. Text set on filled boxes shows over them. The
+cells of a statement's lines keep white space between them for a reader who copies the text,
+and start where the PDF sets them.
 
 Usage: html_fit_check.py PROGRAM. Exits 77 (skipped) without the program or Chromium, and
 when all else passed but the statement could not be checked for want of its face."""
@@ -75,6 +76,22 @@ CELLS = measuring_script("""
             }
         }""")
 
+# What the browser shows on top at the middle of each line's text: the text itself, or the
+# picture or shape that hides it.
+ON_TOP = measuring_script("""
+        var lines = document.querySelectorAll('.jx-pdf-page p');
+        for (var j = 0; j < lines.length; j++) {
+            var text = lines[j].textContent.trim();
+            if (text === '') {
+                continue;
+            }
+            var range = document.createRange();
+            range.selectNodeContents(lines[j]);
+            var r = range.getBoundingClientRect();
+            var hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            out.push({text: text, shown: hit !== null && lines[j].contains(hit)});
+        }""")
+
 # Lines of a bank statement: three cells apart, each at its own x in points.
 STATEMENT = [(("05/03/2019", 72), ("CITIBANK", 200), ("1,234.00", 420)),
              (("06/03/2019", 72), ("PAYROLL DEPOSIT", 200), ("2,500.00", 420))]
@@ -101,6 +118,26 @@ def form_pdf():
         y -= 15
     parts.append("BT /F1 8 Tf 40 30 Td (Footer of the form) Tj ET")
     return make_pdf(" ".join(parts))
+
+
+def boxed_pdf():
+    """Text on filled boxes, as slides set it: a title in white on a blue box, a side bar of
+    grey items on a pale strip, and a line on a white page below them."""
+    return make_pdf("0 0.42 0.68 rg 60 600 400 120 re f "
+                    "0.7 0.82 0.9 rg 0 0 50 792 re f "
+                    "1 1 1 rg BT /F1 24 Tf 120 650 Td (Title on its box) Tj ET "
+                    "0.5 g BT /F1 6 Tf 4 500 Td (Side item) Tj ET "
+                    "0 g BT /F1 12 Tf 120 400 Td (Body below the box) Tj ET")
+
+
+def check_on_top(lines):
+    """Every line of the boxed page shows over the boxes it lies on."""
+    problems = ["%r is hidden under a shape" % line["text"] for line in lines
+                if not line["shown"]]
+    for text in ("Title on its box", "Side item", "Body below the box"):
+        if not any(line["text"] == text for line in lines):
+            problems.append("the line %r is missing" % text)
+    return problems
 
 
 def check_cells(lines):
@@ -216,6 +253,16 @@ def main():
                     problems.append("-m %s: example.html links the missing %s" % (merge, ref))
             if ".jx-pdf-page" not in example and "jx-pdf-viewer.css" not in example:
                 problems.append("-m %s: example.html has no style sheet" % merge)
+        pdf = os.path.join(work, "boxed.pdf")
+        with open(pdf, "wb") as f:
+            f.write(boxed_pdf())
+        out = os.path.join(work, "boxed.html")
+        r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", "html", "-o", out],
+                           capture_output=True, text=True, errors="replace", timeout=300)
+        if r.returncode != 0:
+            problems.append("boxed: exit %d" % r.returncode)
+        else:
+            problems += ["boxed: %s" % p for p in check_on_top(measure(browser, out, ON_TOP) or [])]
         pdf = os.path.join(work, "statement.pdf")
         with open(pdf, "wb") as f:
             f.write(make_pdf(" ".join("BT /F1 10 Tf %d %d Td (%s) Tj ET" % (x, 700 - 14 * i, text)
