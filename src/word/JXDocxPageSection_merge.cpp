@@ -225,8 +225,8 @@ bool widthsAgree(JXArray* paragraphs, JXDocx_PPr_JC a) {
     // The writers take the side room a point off each side at a time, so an odd share comes
     // out one point more; the indents' rounding to twips adds a little.
     int side = JXDocxParagraphSideRoom(paragraphAt(paragraphs, 0)->rProperty.sz);
-    const float room = kJXDocxMergeContentRightSlack + (float)(side + side % 2) +
-                       kJXDocxMergeTwipRounding;
+    const float room =
+        kJXDocxMergeContentRightSlack + (float)(side + side % 2) + kJXDocxMergeTwipRounding;
     JXCharacterSet* punctuation = nullptr;
     for (long i = 0; i + 1 < paragraphs->count; i++) {
         Line* upper = paragraphAt(paragraphs, i)->firstRunTextLine();

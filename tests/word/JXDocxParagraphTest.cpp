@@ -241,7 +241,8 @@ TEST_F(JXDocxParagraphTest, SmallTextKeepsItsHeight) {
     for (Case c : {Case{3, "<w:spacing w:before=\"40\" w:line=\"100\" w:lineRule=\"exact\"/>"},
                    Case{0.6f, "<w:spacing w:line=\"100\" w:lineRule=\"exact\"/>"}}) {
         SCOPED_TRACE(c.before);
-        JXDocxParagraph* p = paragraph(lines({line({run("Tiny", 20, 40, 100, 4)})}), c.before, 4, 0);
+        JXDocxParagraph* p =
+            paragraph(lines({line({run("Tiny", 20, 40, 100, 4)})}), c.before, 4, 0);
         std::string out = xml(p);
         EXPECT_TRUE(contains(out, c.spacing)) << out;
         p->release();

@@ -313,6 +313,8 @@ TEST_F(JXDocxRunPathTest, VmlStyles) {
 // fill nothing of an open one. Under a stroke only a sub-path that ends on its start is closed,
 // so that no edge the page leaves open gets a line.
 TEST_F(JXDocxRunPathTest, FilledOpenSubPathsAreClosed) {
+    Paint boxed = filledWith(0, 0, 255);
+    boxed.stroked = true;
     struct Case {
         const char* what;
         std::vector<JXPoint> points;
@@ -320,25 +322,30 @@ TEST_F(JXDocxRunPathTest, FilledOpenSubPathsAreClosed) {
         Paint paint;
         const char* path;
     } cases[] = {
-        {"open fill", {{10, 10}, {50, 10}, {50, 30}}, false, filledWith(0, 0, 255),
+        {"open fill",
+         {{10, 10}, {50, 10}, {50, 30}},
+         false,
+         filledWith(0, 0, 255),
          "path=\"m200,200l1000,200l1000,600xe\""},
-        {"closed fill stays", {{10, 10}, {50, 10}, {50, 30}}, true, filledWith(0, 0, 255),
+        {"closed fill stays",
+         {{10, 10}, {50, 10}, {50, 30}},
+         true,
+         filledWith(0, 0, 255),
          "path=\"m200,200l1000,200l1000,600xe\""},
-        {"open stroke", {{10, 10}, {50, 10}, {50, 30}}, false, strokedWith(1),
+        {"open stroke",
+         {{10, 10}, {50, 10}, {50, 30}},
+         false,
+         strokedWith(1),
          "path=\"m200,200l1000,200l1000,600e\""},
-        {"filled and stroked, open", {{10, 10}, {50, 10}, {50, 30}}, false,
-         [] {
-             Paint p = filledWith(0, 0, 255);
-             p.stroked = true;
-             return p;
-         }(),
+        {"filled and stroked, open",
+         {{10, 10}, {50, 10}, {50, 30}},
+         false,
+         boxed,
          "path=\"m200,200l1000,200l1000,600e\""},
-        {"filled and stroked, ends on its start", {{10, 10}, {50, 10}, {50, 30}, {10, 10}}, false,
-         [] {
-             Paint p = filledWith(0, 0, 255);
-             p.stroked = true;
-             return p;
-         }(),
+        {"filled and stroked, ends on its start",
+         {{10, 10}, {50, 10}, {50, 30}, {10, 10}},
+         false,
+         boxed,
          "path=\"m200,200l1000,200l1000,600l200,200xe\""},
     };
     for (const Case& c : cases) {
