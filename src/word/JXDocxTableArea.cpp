@@ -299,13 +299,19 @@ void addRowsAtLineEnds(JXArray* lines, JXArray* points) {
     }
 }
 
+// The grid points of the lines without the lines through each (a new array, or null).
+JXArray* gridPointsOf(JXArray* lines) {
+    JXArray* points = JXDocxTableParser::KDFindIntersectionPoints(lines);
+    if (points != nullptr) {
+        addRowsAtLineEnds(lines, points);
+    }
+    return points;
+}
+
 } // namespace
 
 void JXDocxTableArea::calculateIntersectionPoints() {
-    replace(tablePoints, JXDocxTableParser::KDFindIntersectionPoints(tableLines));
-    if (tablePoints != nullptr) {
-        addRowsAtLineEnds(tableLines, tablePoints);
-    }
+    replace(tablePoints, gridPointsOf(tableLines));
     JXDocxTableParser::SetInterTableLinesOfPoints(tableLines, tablePoints);
 }
 
@@ -434,7 +440,9 @@ bool JXDocxTableArea::isValidTableArea(std::atomic<bool>* stop) {
     if (countOf(tableLines) == 0) {
         return false;
     }
-    calculateIntersectionPoints();
+    // The lines through each point serve only to build the table: they are found once the
+    // area passes, as a chart's grid of thousands of points is refused by its rows.
+    replace(tablePoints, gridPointsOf(tableLines));
     if (stopped(stop)) {
         return false;
     }
@@ -479,6 +487,7 @@ bool JXDocxTableArea::isValidTableArea(std::atomic<bool>* stop) {
             }
         }
     }
+    JXDocxTableParser::SetInterTableLinesOfPoints(tableLines, tablePoints);
     return true;
 }
 
