@@ -339,6 +339,7 @@ public:
         long n = candidates->count;
         alive.assign(size_t(n), 1);
         queued.assign(size_t(n), 0);
+        member.assign(size_t(n), 0);
         for (long i = 0; i < n; i++) {
             all.insert(int(i));
             if (isLine(at(candidates, i))) {
@@ -389,6 +390,8 @@ private:
     static constexpr float kNear = 4.0f;
     // A piece covering more cells than this (a huge or far box) is looked at for every group.
     static constexpr int64_t kMostCells = 4096;
+    // Up to this many members a group is asked directly whether one touches a candidate.
+    static constexpr size_t kFewMembers = 32;
 
     static bool isLine(JXDocxRunPath* p) {
         return p->runLineType == JXDocxRunPathLineType_Horizontal ||
@@ -434,13 +437,25 @@ private:
         lines.erase(i);
     }
 
-    // Calls fn with every live piece that may touch box (some more than once).
-    template <class Fn> void forEachNear(JXRect box, Fn fn) const {
-        for (int i : everywhere) {
+    // Calls fn with each live piece of the list and drops the dead ones from it: where
+    // hundreds of markers pile up in a few cells, every group looked at every piece ever
+    // placed there, and the page cost the square of its pieces. Order within a list does not
+    // matter to the callers.
+    template <class Fn> void visitLive(std::vector<int>& list, Fn& fn) {
+        size_t kept = 0;
+        for (size_t k = 0; k < list.size(); ++k) {
+            int i = list[k];
             if (alive[size_t(i)]) {
+                list[kept++] = i;
                 fn(i);
             }
         }
+        list.resize(kept);
+    }
+
+    // Calls fn with every live piece that may touch box (some more than once).
+    template <class Fn> void forEachNear(JXRect box, Fn fn) {
+        visitLive(everywhere, fn);
         jxtable::CellGrid::Cell lo, hi;
         if (!cellsOf(box, 0, &lo, &hi)) {
             for (int i : all) {
@@ -450,11 +465,8 @@ private:
         }
         for (int64_t x = lo.x; x <= hi.x; ++x) {
             for (int64_t y = lo.y; y <= hi.y; ++y) {
-                const std::vector<int>* cell = grid.find({x, y});
-                for (size_t k = 0; cell && k < cell->size(); ++k) {
-                    if (alive[size_t((*cell)[k])]) {
-                        fn((*cell)[k]);
-                    }
+                if (std::vector<int>* cell = grid.find({x, y})) {
+                    visitLive(*cell, fn);
                 }
             }
         }
@@ -474,12 +486,14 @@ private:
         }
         auto* group = new JXArray();
         group->addObject(first);
-        std::vector<char> member(alive.size(), 0);
+        // Cleared again through the group's indexes: a fresh vector per group cost the page
+        // the square of its pieces.
+        std::vector<int> members{seed};
         member[size_t(seed)] = 1;
         // The pieces near a member, taken in their order as the pass takes them; one before
         // the last piece taken was passed over when no member touched it.
         std::priority_queue<int, std::vector<int>, std::greater<int>> next;
-        std::vector<int> seen;
+        seen.clear();
         int taken = -1;
         auto queueNear = [&](JXRect box) {
             forEachNear(box, [&](int i) {
@@ -499,20 +513,33 @@ private:
             if (!kind.admits(r)) {
                 continue;
             }
+            // A small group is asked member by member, as the pass asks it: among hundreds of
+            // piled up markers, looking at every piece near each candidate for the few members
+            // cost the cube of the pile.
             bool joins = false;
-            forEachNear(r->boundingBox, [&](int k) {
-                joins = joins || (member[size_t(k)] && touchesLine(piece(k), r));
-            });
+            if (members.size() <= kFewMembers) {
+                for (size_t m = 0; m < members.size() && !joins; ++m) {
+                    joins = touchesLine(piece(members[m]), r);
+                }
+            } else {
+                forEachNear(r->boundingBox, [&](int k) {
+                    joins = joins || (member[size_t(k)] && touchesLine(piece(k), r));
+                });
+            }
             if (!joins) {
                 continue;
             }
             group->addObject(r);
             member[size_t(taken)] = 1;
+            members.push_back(taken);
             kind.joined(r);
             queueNear(r->boundingBox);
         }
         for (int i : seen) {
             queued[size_t(i)] = 0;
+        }
+        for (int i : members) {
+            member[size_t(i)] = 0;
         }
         return group;
     }
@@ -520,6 +547,8 @@ private:
     JXArray* candidates;
     std::vector<char> alive;
     std::vector<char> queued;
+    std::vector<char> member; // of the group being grown
+    std::vector<int> seen;    // queued for the group being grown, kept for its capacity
     std::set<int> all;   // live pieces
     std::set<int> lines; // live horizontal and vertical pieces
     std::unordered_map<JXDocxRunPath*, int> indexOf;

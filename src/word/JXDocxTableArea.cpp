@@ -224,22 +224,33 @@ bool hasPointNear(JXArray* points, float x, float y) {
     return false;
 }
 
-// The y of the nearest horizontal rule through x above (or below) y; false when none.
-bool nearestRule(JXArray* lines, float x, float y, bool above, float* found) {
-    bool any = false;
+// A horizontal rule as the row-end test reads it: its x range widened by the tolerance, and its y.
+struct Rule {
+    float lo, hi, y;
+};
+
+std::vector<Rule> rulesOf(JXArray* lines) {
+    std::vector<Rule> rules;
     for (long i = 0; i < countOf(lines); ++i) {
         auto* h = at<JXDocxTableLine>(lines, i);
-        if (!h->isHorizontalLine) {
+        if (h->isHorizontalLine) {
+            rules.push_back({std::min(h->startPoint.x, h->endPoint.x) - kOnRuleTolerance,
+                             std::max(h->startPoint.x, h->endPoint.x) + kOnRuleTolerance,
+                             h->min_y()});
+        }
+    }
+    return rules;
+}
+
+// The y of the nearest horizontal rule through x above (or below) y; false when none.
+bool nearestRule(const std::vector<Rule>& rules, float x, float y, bool above, float* found) {
+    bool any = false;
+    for (const Rule& h : rules) {
+        if (x < h.lo || x > h.hi || (above ? h.y >= y : h.y <= y)) {
             continue;
         }
-        float lo = std::min(h->startPoint.x, h->endPoint.x) - kOnRuleTolerance;
-        float hi = std::max(h->startPoint.x, h->endPoint.x) + kOnRuleTolerance;
-        float hy = h->min_y();
-        if (x < lo || x > hi || (above ? hy >= y : hy <= y)) {
-            continue;
-        }
-        if (!any || (above ? hy > *found : hy < *found)) {
-            *found = hy;
+        if (!any || (above ? h.y > *found : h.y < *found)) {
+            *found = h.y;
             any = true;
         }
     }
@@ -255,14 +266,15 @@ void addRowsAtLineEnds(JXArray* lines, JXArray* points) {
     for (long i = 0; i < countOf(points); ++i) {
         float x = at<JXDocxTablePoint>(points, i)->point.x;
         bool known = false;
-        for (float c : columns) {
-            known = known || std::fabs(c - x) < kSamePoint;
+        for (size_t c = 0; c < columns.size() && !known; ++c) {
+            known = std::fabs(columns[c] - x) < kSamePoint;
         }
         if (!known) {
             columns.push_back(x);
         }
     }
     std::sort(columns.begin(), columns.end());
+    const std::vector<Rule> rules = rulesOf(lines);
     for (long i = 0; i < countOf(lines); ++i) {
         auto* v = at<JXDocxTableLine>(lines, i);
         if (v->isHorizontalLine) {
@@ -274,8 +286,8 @@ void addRowsAtLineEnds(JXArray* lines, JXArray* points) {
         for (int end = 0; end < 2; ++end) {
             float y = end == 0 ? top : bottom;
             float above = 0, below = 0;
-            if (!nearestRule(lines, x, y, true, &above) ||
-                !nearestRule(lines, x, y, false, &below) || y - above <= kRowEdgeGap ||
+            if (!nearestRule(rules, x, y, true, &above) ||
+                !nearestRule(rules, x, y, false, &below) || y - above <= kRowEdgeGap ||
                 below - y <= kRowEdgeGap) {
                 continue;
             }
@@ -299,13 +311,19 @@ void addRowsAtLineEnds(JXArray* lines, JXArray* points) {
     }
 }
 
+// The grid points of the lines without the lines through each (a new array, or null).
+JXArray* gridPointsOf(JXArray* lines) {
+    JXArray* points = JXDocxTableParser::KDFindIntersectionPoints(lines);
+    if (points != nullptr) {
+        addRowsAtLineEnds(lines, points);
+    }
+    return points;
+}
+
 } // namespace
 
 void JXDocxTableArea::calculateIntersectionPoints() {
-    replace(tablePoints, JXDocxTableParser::KDFindIntersectionPoints(tableLines));
-    if (tablePoints != nullptr) {
-        addRowsAtLineEnds(tableLines, tablePoints);
-    }
+    replace(tablePoints, gridPointsOf(tableLines));
     JXDocxTableParser::SetInterTableLinesOfPoints(tableLines, tablePoints);
 }
 
@@ -434,7 +452,9 @@ bool JXDocxTableArea::isValidTableArea(std::atomic<bool>* stop) {
     if (countOf(tableLines) == 0) {
         return false;
     }
-    calculateIntersectionPoints();
+    // The lines through each point serve only to build the table: they are found once the
+    // area passes, as a chart's grid of thousands of points is refused by its rows.
+    replace(tablePoints, gridPointsOf(tableLines));
     if (stopped(stop)) {
         return false;
     }
@@ -479,6 +499,7 @@ bool JXDocxTableArea::isValidTableArea(std::atomic<bool>* stop) {
             }
         }
     }
+    JXDocxTableParser::SetInterTableLinesOfPoints(tableLines, tablePoints);
     return true;
 }
 

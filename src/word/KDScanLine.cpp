@@ -73,6 +73,27 @@ public:
         return first;
     }
 
+    // Whether near accepts some point around (x, y), under the same rule as firstNear. The
+    // grid positions of a chart's dashed rules are tens of thousands, nearly all covered: the
+    // position's own cell, looked at first, nearly always answers.
+    template <class Near> bool anyNear(float x, float y, Near near) const {
+        jxtable::CellGrid::Cell c;
+        if (!grid.cellOf(x, y, &c)) {
+            return false;
+        }
+        static const int64_t kOrder[9][2] = {{0, 0},  {-1, 0}, {1, 0},  {0, -1}, {0, 1},
+                                             {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (const auto& d : kOrder) {
+            const std::vector<int>* cell = grid.find({c.x + d[0], c.y + d[1]});
+            for (size_t k = 0; cell && k < cell->size(); ++k) {
+                if (near((*cell)[k])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
 private:
     jxtable::CellGrid grid{16.0};
 };
@@ -128,8 +149,50 @@ KDScanLine::KDScanLine(const std::vector<KDLine>& lines, int extension) {
             s.k = -1;
             s.b = -s.sy;
         }
+        setAxis(s);
         segments.push_back(s);
     }
+}
+
+namespace {
+
+enum : uint8_t { kAxisRow = 1, kAxisColumn = 2 };
+// Below these, the rounding of intePt's products cannot change their signs (setAxis).
+constexpr float kAxisFarthest = 1048576.0f; // 2^20
+constexpr float kAxisShortest = 1.0f;
+constexpr float kAxisNearest = 1e-3f;
+
+bool within(float v) {
+    return std::fabs(v) < kAxisFarthest; // false for NaN too
+}
+
+} // namespace
+
+// A segment exactly on one y (x) and another on a different one: in intePt every product
+// pairs one coordinate difference D across the two lines with differences along them, so l
+// and m are each D times the span of a segment, rounded. With coordinates under 2^20 the
+// rounding errs by less than an eighth of D per product, spans of at least 1 keep both
+// products apart by more than that, and l and m come out of D's sign, non-zero, so their
+// product is positive and the test fails. Dashed rules are hundreds of such segments: most
+// pairs are then settled without the test.
+void KDScanLine::setAxis(KDSLine& s) {
+    s.axis = 0;
+    s.axisAt = 0;
+    if (!within(s.evStartX) || !within(s.evStartY) || !within(s.evEndX) || !within(s.evEndY)) {
+        return;
+    }
+    if (s.horizontal && s.evStartY == s.evEndY && s.evEndX - s.evStartX >= kAxisShortest) {
+        s.axis = kAxisRow;
+        s.axisAt = s.evStartY;
+    } else if (!s.horizontal && s.evStartX == s.evEndX &&
+               s.evStartY - s.evEndY >= kAxisShortest) {
+        s.axis = kAxisColumn;
+        s.axisAt = s.evStartX;
+    }
+}
+
+bool KDScanLine::apartOnOneAxis(const KDSLine& a, const KDSLine& b) {
+    return a.axis != 0 && a.axis == b.axis && std::fabs(a.axisAt - b.axisAt) >= kAxisNearest;
 }
 
 bool KDScanLine::intePt(const KDSLine& a, const KDSLine& b, float x0, float y0, float* x,
@@ -175,6 +238,9 @@ int KDScanLine::FindIntersection() {
         for (int j = i + 1; j < n; ++j) {
             const KDSLine& si = segments[i];
             const KDSLine& sj = segments[j];
+            if (apartOnOneAxis(si, sj)) {
+                continue;
+            }
             // The pair is compared where the sweep meets the later of the two starts.
             bool iFirst = sweepsBefore(si.evStartX, si.evStartY, sj.evStartX, sj.evStartY);
             float x0 = iFirst ? sj.evStartX : si.evStartX;
@@ -246,9 +312,9 @@ void KDScanLine::OperateInterPoint() {
     for (int gx : xs) {
         for (int gy : ys) {
             float fx = static_cast<float>(gx), fy = static_cast<float>(gy);
-            bool covered = cells.firstNear(fx, fy, [&](int i) {
+            bool covered = cells.anyNear(fx, fy, [&](int i) {
                 return distance2(points[static_cast<size_t>(i)], fx, fy) < kGridRadius2;
-            }) >= 0;
+            });
             if (!covered) {
                 appendPoint({KDPointCode_GridPoint, fx, fy}, cells);
             }

@@ -55,6 +55,10 @@ private:
         // Sweep events: the start is the lengthened end met first.
         float evStartX, evStartY, evEndX, evEndY;
         bool horizontal;
+        // kAxisRow or kAxisColumn for a segment lying exactly on one y (one x) at coordinates
+        // where the crossing test's rounding is bounded, with axisAt that y (x); else 0.
+        uint8_t axis;
+        float axisAt;
     };
     struct Crossing {
         int i, j;
@@ -63,6 +67,9 @@ private:
 
     // True with the crossing point of a and b; (x0, y0) is the sweep position where the two
     // were compared, used for parallel overlaps.
+    // Two segments of one axis on different lines never pass intePt (see setAxis).
+    static bool apartOnOneAxis(const KDSLine& a, const KDSLine& b);
+    static void setAxis(KDSLine& s);
     static bool intePt(const KDSLine& a, const KDSLine& b, float x0, float y0, float* x, float* y);
     float xAt(const KDSLine& s, float y) const;
     class PointCells;

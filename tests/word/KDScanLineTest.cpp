@@ -71,6 +71,13 @@ TEST(KDScanLineTest, PointLists) {
           {4, 50, 0},
           {4, 50, 50},
           {4, 100, 100}}},
+        {"dashes of one row meet however far apart, where the sweep meets the second; a dash "
+         "a point below meets neither",
+         {seg(0, 0, 10, 0), seg(100, 0, 110, 0), seg(0, 1, 10, 1)},
+         {{3, 85, 0}, {1, 0, 0}, {1, 10, 0}, {1, 100, 0}, {1, 110, 0}}},
+        {"dashes of one column likewise",
+         {seg(300, 0, 300, 10), seg(300, 100, 300, 110), seg(301, 0, 301, 10)},
+         {{3, 300, 25}, {1, 300, 0}, {1, 300, 10}, {1, 300, 100}, {1, 300, 110}}},
     };
     for (const Case& c : cases) {
         KDScanLine scan(c.lines, 15);

@@ -42,6 +42,11 @@ public:
         auto it = cells.find(c);
         return it == cells.end() ? nullptr : &it->second;
     }
+    // The same, for a caller that drops indexes it no longer needs.
+    std::vector<int>* find(Cell c) {
+        auto it = cells.find(c);
+        return it == cells.end() ? nullptr : &it->second;
+    }
 
 private:
     struct CellHash {
