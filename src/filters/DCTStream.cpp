@@ -26,8 +26,9 @@ int clampPredictor(int64_t v) {
     return static_cast<int>(v < -32767 ? -32767 : (v > 32767 ? 32767 : v));
 }
 
+// Compares instead of the table, so that loops over whole rows run on vectors.
 inline uint8_t clip(int v) {
-    return v < -256 ? 0 : (v > 511 ? 255 : dctClip[v + 256]);
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
 // idctTable[x][u] = C(u) / 2 * cos((2x + 1) u pi / 16), scaled by 2^13.
@@ -46,6 +47,20 @@ struct IDCTTable {
 const IDCTTable& idctTable() {
     static const IDCTTable table; // thread-safe one-time construction
     return table;
+}
+
+// The inverse DCT's column pass over rows 0 to rows - 1 of tmp; the rows below are zero.
+template <int rows>
+void columnPass(const int64_t (&t)[8][8], const int64_t* tmp, uint8_t* dataOut) {
+    for (int col = 0; col < 8; ++col) {
+        for (int y = 0; y < 8; ++y) {
+            int64_t sum = 0;
+            for (int v = 0; v < rows; ++v) {
+                sum += t[y][v] * tmp[v * 8 + col];
+            }
+            dataOut[y * 8 + col] = clip(static_cast<int>(128 + ((sum + (1 << 15)) >> 16)));
+        }
+    }
 }
 
 void colorTransformPixel(int y, int cb, int cr, int* r, int* g, int* b) {
@@ -237,9 +252,34 @@ int DCTStream::getBlock(char* buf, int size) {
     // photograph costs more than its decoding. Rows, MCU rows and the trailer advance as
     // getChar advances them.
     int n = 0;
-    auto copyRow = [&](auto sample) {
+    // rows[c] is this row of component c, bytes or the ints of a whole decoded frame.
+    auto copyRow = [&](auto rows) {
+        // Whole pixels of three components or one, as images mostly are, are copied by plain
+        // loops; a pixel cut by the block's end is done below.
+        int pixels = outComponent == 0 ? std::min(imageWidth - outX, (size - n) / componentCount)
+                                       : 0;
+        if (componentCount == 3) {
+            char* out = buf + n;
+            const auto* r0 = rows[0] + outX;
+            const auto* r1 = rows[1] + outX;
+            const auto* r2 = rows[2] + outX;
+            for (int i = 0; i < pixels; ++i) {
+                out[3 * i] = static_cast<char>(r0[i]);
+                out[3 * i + 1] = static_cast<char>(r1[i]);
+                out[3 * i + 2] = static_cast<char>(r2[i]);
+            }
+            n += 3 * pixels;
+            outX += pixels;
+        } else if (componentCount == 1) {
+            const auto* r0 = rows[0] + outX;
+            for (int i = 0; i < pixels; ++i) {
+                buf[n + i] = static_cast<char>(r0[i]);
+            }
+            n += pixels;
+            outX += pixels;
+        }
         while (n < size && outX < imageWidth) {
-            buf[n++] = static_cast<char>(sample(outComponent, outX));
+            buf[n++] = static_cast<char>(rows[outComponent][outX]);
             if (++outComponent == componentCount) {
                 outComponent = 0;
                 ++outX;
@@ -249,7 +289,11 @@ int DCTStream::getBlock(char* buf, int size) {
     while (n < size && outY < imageHeight) {
         if (frameBuffers[0]) {
             const size_t row = size_t(outY) * bufferWidth;
-            copyRow([&](int c, int x) { return frameBuffers[c][row + x]; });
+            const int* rows[4] = {};
+            for (int c = 0; c < componentCount; ++c) {
+                rows[c] = frameBuffers[c] + row;
+            }
+            copyRow(rows);
         } else {
             if (!rowBuffers[0][0]) {
                 break;
@@ -261,7 +305,11 @@ int DCTStream::getBlock(char* buf, int size) {
                 }
                 rowInMcu = 0;
             }
-            copyRow([&](int c, int x) { return rowBuffers[c][rowInMcu][x]; });
+            const uint8_t* rows[4] = {};
+            for (int c = 0; c < componentCount; ++c) {
+                rows[c] = rowBuffers[c][rowInMcu];
+            }
+            copyRow(rows);
         }
         if (outX == imageWidth) {
             endRow();
@@ -426,17 +474,21 @@ bool DCTStream::readMCURow() {
 
 void DCTStream::colorTransformPixels(uint8_t* c0, uint8_t* c1, uint8_t* c2, uint8_t* c3,
                                      int count) {
-    for (int i = 0; i < count; ++i) {
-        int r, g, b;
-        colorTransformPixel(c0[i], c1[i], c2[i], &r, &g, &b);
-        if (c3) {
-            r = 255 - r;
-            g = 255 - g;
-            b = 255 - b;
+    // Kept apart from the inverted form so that each loop runs on whole vectors.
+    auto transform = [count](uint8_t* __restrict p0, uint8_t* __restrict p1,
+                             uint8_t* __restrict p2, bool invert) {
+        for (int i = 0; i < count; ++i) {
+            int r, g, b;
+            colorTransformPixel(p0[i], p1[i], p2[i], &r, &g, &b);
+            p0[i] = static_cast<uint8_t>(invert ? 255 - r : r);
+            p1[i] = static_cast<uint8_t>(invert ? 255 - g : g);
+            p2[i] = static_cast<uint8_t>(invert ? 255 - b : b);
         }
-        c0[i] = static_cast<uint8_t>(r);
-        c1[i] = static_cast<uint8_t>(g);
-        c2[i] = static_cast<uint8_t>(b);
+    };
+    if (c3) {
+        transform(c0, c1, c2, true);
+    } else {
+        transform(c0, c1, c2, false);
     }
 }
 
@@ -747,7 +799,7 @@ void DCTStream::decodeImage() {
 }
 
 // Dequantizes one block and applies the 8 x 8 inverse DCT (T.81 A.3.3) as two separable
-// passes; a row or column whose AC terms are all zero is a constant and skips the products.
+// passes; rows without terms are skipped, and a row whose AC terms are all zero is a constant.
 void DCTStream::transformDataUnit(const uint16_t* quantTable, const int dataIn[64],
                                   uint8_t dataOut[64]) {
     const IDCTTable& tab = idctTable();
@@ -757,11 +809,31 @@ void DCTStream::transformDataUnit(const uint16_t* quantTable, const int dataIn[6
         // Values beyond this range cannot come from 8-bit samples.
         coef[i] = v < -65536 ? -65536 : (v > 65536 ? 65536 : v);
     }
-    // Rows: results keep 3 fraction bits.
+    // A block of flat colour has no AC terms: every sample is the one the passes below give
+    // for its DC term, worked out once. Photographs' plain backgrounds are mostly such blocks.
+    bool flat = true;
+    for (int i = 1; i < 64 && flat; ++i) {
+        flat = coef[i] == 0;
+    }
+    if (flat) {
+        int64_t rowValue = (tab.t[0][0] * coef[0] + (1 << 9)) >> 10;
+        int64_t sum = tab.t[0][0] * rowValue;
+        std::memset(dataOut, clip(static_cast<int>(128 + ((sum + (1 << 15)) >> 16))), 64);
+        return;
+    }
+    // Rows: results keep 3 fraction bits. Rows of zero terms give zeros, which add nothing to
+    // the columns: the columns sum only up to the last row holding a term, mostly the second or
+    // third of a photograph's blocks.
     int64_t tmp[64];
-    for (int row = 0; row < 64; row += 8) {
-        const int64_t* in = coef + row;
+    int rowsUsed = 0;
+    for (int row = 0; row < 8; ++row) {
+        const int64_t* in = coef + row * 8;
         bool acZero = !(in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]);
+        if (acZero && in[0] == 0) {
+            std::fill(tmp + row * 8, tmp + row * 8 + 8, 0);
+            continue;
+        }
+        rowsUsed = row + 1;
         for (int x = 0; x < 8; ++x) {
             int64_t sum;
             if (acZero) {
@@ -772,28 +844,25 @@ void DCTStream::transformDataUnit(const uint16_t* quantTable, const int dataIn[6
                     sum += tab.t[x][u] * in[u];
                 }
             }
-            tmp[row + x] = (sum + (1 << 9)) >> 10;
+            tmp[row * 8 + x] = (sum + (1 << 9)) >> 10;
         }
     }
-    // Columns.
-    for (int col = 0; col < 8; ++col) {
-        int64_t in[8];
-        for (int v = 0; v < 8; ++v) {
-            in[v] = tmp[v * 8 + col];
-        }
-        bool acZero = !(in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]);
-        for (int y = 0; y < 8; ++y) {
-            int64_t sum;
-            if (acZero) {
-                sum = tab.t[y][0] * in[0];
-            } else {
-                sum = 0;
-                for (int v = 0; v < 8; ++v) {
-                    sum += tab.t[y][v] * in[v];
-                }
-            }
-            dataOut[y * 8 + col] = clip(static_cast<int>(128 + ((sum + (1 << 15)) >> 16)));
-        }
+    switch (rowsUsed) {
+    case 1:
+        columnPass<1>(tab.t, tmp, dataOut);
+        break;
+    case 2:
+        columnPass<2>(tab.t, tmp, dataOut);
+        break;
+    case 3:
+        columnPass<3>(tab.t, tmp, dataOut);
+        break;
+    case 4:
+        columnPass<4>(tab.t, tmp, dataOut);
+        break;
+    default:
+        columnPass<8>(tab.t, tmp, dataOut);
+        break;
     }
 }
 
