@@ -352,19 +352,26 @@ bool DCTStream::handleRestart() {
 
 void DCTStream::readScan() {
     int data[64];
+    // A progressive scan reads and refines a block's coefficients where they lie in the frame
+    // (most of its blocks are passed over by an end-of-band run, or touch a few terms): copying
+    // all of them out and back for every scan cost more than the decoding.
+    for (int k = 0; k < 64; ++k) {
+        zigZagOffset[k] = (dctZigZag[k] >> 3) * bufferWidth + (dctZigZag[k] & 7);
+    }
     auto unit = [&](int comp, int blockX, int blockY) {
         int x0, y0;
         blockOrigin(comp, blockX, blockY, &x0, &y0);
         int* base = frameBuffers[comp] + y0 * bufferWidth + x0;
-        for (int k = 0; k < 64; ++k) {
-            data[k] = base[(k >> 3) * bufferWidth + (k & 7)];
-        }
         DCTHuffTable* dc = &dcTables[scan.dcTableSelector[comp]];
         DCTHuffTable* ac = &acTables[scan.acTableSelector[comp]];
         int* pred = &componentInfo[comp].dcPredictor;
-        bool ok = progressiveMode ? readProgressiveDataUnit(dc, ac, pred, data)
-                                  : readDataUnit(dc, ac, pred, data);
-        if (!ok) {
+        if (progressiveMode) {
+            return readProgressiveDataUnit(dc, ac, pred, base);
+        }
+        for (int k = 0; k < 64; ++k) {
+            data[k] = base[(k >> 3) * bufferWidth + (k & 7)];
+        }
+        if (!readDataUnit(dc, ac, pred, data)) {
             return false;
         }
         for (int k = 0; k < 64; ++k) {
@@ -449,6 +456,11 @@ bool DCTStream::readMCURow() {
                             uint8_t* row = rowBuffers[c][y0 + j * vRep + r] + x0;
                             if (hRep == 1) {
                                 std::memcpy(row, samples + j * 8, 8);
+                            } else if (hRep == 2) {
+                                // Chroma at half the width, as most photographs have it.
+                                for (int i = 0; i < 8; ++i) {
+                                    row[2 * i] = row[2 * i + 1] = samples[j * 8 + i];
+                                }
                             } else {
                                 for (int i = 0; i < 8; ++i) {
                                     std::memset(row + i * hRep, samples[j * 8 + i], hRep);
@@ -558,7 +570,7 @@ bool DCTStream::refineNonZero(int* coef, int bitValue) {
 }
 
 bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable,
-                                        int* predictor, int data[64]) {
+                                        int* predictor, int* block) {
     int ss = scan.spectralStart, se = scan.spectralEnd;
     int bitValue = 1 << scan.approxLow;
 
@@ -567,14 +579,14 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             if (!readDCPredictor(dcTable, predictor)) {
                 return false;
             }
-            data[0] = clampCoef(int64_t(data[0]) + int64_t(*predictor) * bitValue);
+            block[0] = clampCoef(int64_t(block[0]) + int64_t(*predictor) * bitValue);
         } else {
             int bit = readBit();
             if (bit < 0) {
                 return false;
             }
             if (bit) {
-                data[0] |= bitValue;
+                block[0] |= bitValue;
             }
         }
         if (se == 0) {
@@ -615,7 +627,7 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             if (k > se) {
                 break;
             }
-            data[dctZigZag[k]] = clampCoef(int64_t(amp) * bitValue);
+            block[zigZagOffset[k]] = clampCoef(int64_t(amp) * bitValue);
             ++k;
         }
         return true;
@@ -647,7 +659,7 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             // Pass `run` zero coefficients, refining the nonzero ones met on the way; the new
             // value goes to the zero coefficient after them.
             while (k <= se) {
-                int* coef = &data[dctZigZag[k]];
+                int* coef = &block[zigZagOffset[k]];
                 if (*coef != 0) {
                     if (!refineNonZero(coef, bitValue)) {
                         return false;
@@ -661,14 +673,14 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
                 ++k;
             }
             if (value != 0 && k <= se) {
-                data[dctZigZag[k]] = value;
+                block[zigZagOffset[k]] = value;
             }
             ++k;
         }
     }
     if (eobRunLeft > 0) {
         for (; k <= se; ++k) {
-            int* coef = &data[dctZigZag[k]];
+            int* coef = &block[zigZagOffset[k]];
             if (*coef != 0 && !refineNonZero(coef, bitValue)) {
                 return false;
             }
@@ -799,7 +811,7 @@ void DCTStream::decodeImage() {
 }
 
 // Dequantizes one block and applies the 8 x 8 inverse DCT (T.81 A.3.3) as two separable
-// passes; rows without terms are skipped, and a row whose AC terms are all zero is a constant.
+// passes; zero terms after the last nonzero one of a row or column add nothing and are skipped.
 void DCTStream::transformDataUnit(const uint16_t* quantTable, const int dataIn[64],
                                   uint8_t dataOut[64]) {
     const IDCTTable& tab = idctTable();
@@ -828,21 +840,20 @@ void DCTStream::transformDataUnit(const uint16_t* quantTable, const int dataIn[6
     int rowsUsed = 0;
     for (int row = 0; row < 8; ++row) {
         const int64_t* in = coef + row * 8;
-        bool acZero = !(in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]);
-        if (acZero && in[0] == 0) {
+        // Terms after the row's last nonzero one add nothing.
+        int terms = 8;
+        while (terms > 0 && in[terms - 1] == 0) {
+            --terms;
+        }
+        if (terms == 0) {
             std::fill(tmp + row * 8, tmp + row * 8 + 8, 0);
             continue;
         }
         rowsUsed = row + 1;
         for (int x = 0; x < 8; ++x) {
-            int64_t sum;
-            if (acZero) {
-                sum = tab.t[x][0] * in[0];
-            } else {
-                sum = 0;
-                for (int u = 0; u < 8; ++u) {
-                    sum += tab.t[x][u] * in[u];
-                }
+            int64_t sum = 0;
+            for (int u = 0; u < terms; ++u) {
+                sum += tab.t[x][u] * in[u];
             }
             tmp[row * 8 + x] = (sum + (1 << 9)) >> 10;
         }
