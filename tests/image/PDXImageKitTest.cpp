@@ -203,6 +203,12 @@ TEST_F(PDXImageKitTest, DecodedImagesTable) {
                     std::string("\x00\x80\xff\xff\x00\x00", 6))},
          true,
          {{0, 0, 255, 128, 255, 255}, {1, 0, 0, 0, 128, 255}}},
+        {"a decode array inverting the last component alone is no plain copy",
+         {gfxStream(img + "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                          "/Decode [0 1 0 1 1 0]",
+                    "\x10\x20\x30")},
+         true,
+         {{0, 0, 16, 32, 207, 255}}},
         {"an ICC image is read through its RGB alternate",
          {gfxStream(img + "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/ICCBased 4 0 R]",
                     "\x10\x20\x30"),
