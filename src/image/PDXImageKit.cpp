@@ -800,19 +800,34 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
         return nullptr;
     }
     // The mask is decoded beside the image, as long as it for a photograph's: the two streams
-    // share nothing but the file, which each reads at its own offsets. Without a second thread
-    // it is decoded after the image.
+    // share nothing but the file, which each reads at its own offsets. An image that is its own
+    // mask is one stream, read twice in turn; so is every mask without a second thread.
     bool maskOk = false;
     std::thread maskThread;
-    if (jx_image::pictureThreadLimit() > 1) {
+    if (jx_image::pictureThreadLimit() > 1 && maskStream != stream) {
         try {
             maskThread = std::thread([&] {
-                maskOk = decodeInto(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes,
-                                    mask.get());
+                // Nothing may leave the thread: running out of memory loses the picture, as
+                // it does on this one.
+                try {
+                    maskOk = decodeInto(maskStream, maskWidth, maskHeight, maskColorMap,
+                                        maskBytes, mask.get());
+                } catch (...) {
+                    maskOk = false;
+                }
             });
         } catch (const std::system_error&) {
         }
     }
+    // Joined on every way out, an exception from the image's decoder too.
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } joiner{maskThread};
     bool imageOk = decodeInto(stream, width, height, colorMap, 4, out.get());
     if (maskThread.joinable()) {
         maskThread.join();

@@ -202,7 +202,9 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
             bands[i].end = int(size_t(rows.height) * (i + 1) / count);
         }
         bands.back().last = true;
+        // Room for every thread first: no allocation may fail while one runs unjoined.
         std::vector<std::thread> running;
+        running.reserve(count);
         for (size_t i = 1; i < count; ++i) {
             try {
                 running.emplace_back(deflateBand, std::cref(rows), style, std::ref(bands[i]));
