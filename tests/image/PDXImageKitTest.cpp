@@ -156,7 +156,8 @@ TEST_F(PDXImageKitTest, ImageThatIsItsOwnSoftMaskTakesItsLevelsAsAlpha) {
     for (int i = 0; i < w * h; ++i) {
         const unsigned char* px = pic.at(i % w, i / w);
         unsigned char level = (unsigned char)grey[i];
-        wrong += px[3] != level || (level != 0 && px[0] != level);
+        unsigned char alpha = agg_rgbToGray(level, level, level);
+        wrong += px[3] != alpha || px[0] != (alpha ? level : 0);
     }
     EXPECT_EQ(wrong, 0);
 }
