@@ -10,6 +10,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/jx_small_alloc.h"
+#include "image/ImageSavers.h"
 #include "image/PixelBuffer.h"
 #include "ooxml/JXZipUtils.h"
 #include "pdf/Page.h"
@@ -365,6 +366,7 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
 
     int workers = threadLimit < 1 ? 1 : threadLimit;
     JXZipSetThreadLimit(static_cast<unsigned>(workers));
+    JXPictureSetThreadLimit(static_cast<unsigned>(workers));
     if (workers > kMaxWorkers)
         workers = kMaxWorkers;
     if (workers > total)

@@ -26,8 +26,9 @@ int clampPredictor(int64_t v) {
     return static_cast<int>(v < -32767 ? -32767 : (v > 32767 ? 32767 : v));
 }
 
+// Compares instead of the table, so that loops over whole rows run on vectors.
 inline uint8_t clip(int v) {
-    return v < -256 ? 0 : (v > 511 ? 255 : dctClip[v + 256]);
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
 // idctTable[x][u] = C(u) / 2 * cos((2x + 1) u pi / 16), scaled by 2^13.
@@ -46,6 +47,20 @@ struct IDCTTable {
 const IDCTTable& idctTable() {
     static const IDCTTable table; // thread-safe one-time construction
     return table;
+}
+
+// The inverse DCT's column pass over rows 0 to rows - 1 of tmp; the rows below are zero.
+template <int rows>
+void columnPass(const int64_t (&t)[8][8], const int64_t* tmp, uint8_t* dataOut) {
+    for (int col = 0; col < 8; ++col) {
+        for (int y = 0; y < 8; ++y) {
+            int64_t sum = 0;
+            for (int v = 0; v < rows; ++v) {
+                sum += t[y][v] * tmp[v * 8 + col];
+            }
+            dataOut[y * 8 + col] = clip(static_cast<int>(128 + ((sum + (1 << 15)) >> 16)));
+        }
+    }
 }
 
 void colorTransformPixel(int y, int cb, int cr, int* r, int* g, int* b) {
@@ -237,9 +252,34 @@ int DCTStream::getBlock(char* buf, int size) {
     // photograph costs more than its decoding. Rows, MCU rows and the trailer advance as
     // getChar advances them.
     int n = 0;
-    auto copyRow = [&](auto sample) {
+    // rows[c] is this row of component c, bytes or the ints of a whole decoded frame.
+    auto copyRow = [&](auto rows) {
+        // Whole pixels of three components or one, as images mostly are, are copied by plain
+        // loops; a pixel cut by the block's end is done below.
+        int pixels = outComponent == 0 ? std::min(imageWidth - outX, (size - n) / componentCount)
+                                       : 0;
+        if (componentCount == 3) {
+            char* out = buf + n;
+            const auto* r0 = rows[0] + outX;
+            const auto* r1 = rows[1] + outX;
+            const auto* r2 = rows[2] + outX;
+            for (int i = 0; i < pixels; ++i) {
+                out[3 * i] = static_cast<char>(r0[i]);
+                out[3 * i + 1] = static_cast<char>(r1[i]);
+                out[3 * i + 2] = static_cast<char>(r2[i]);
+            }
+            n += 3 * pixels;
+            outX += pixels;
+        } else if (componentCount == 1) {
+            const auto* r0 = rows[0] + outX;
+            for (int i = 0; i < pixels; ++i) {
+                buf[n + i] = static_cast<char>(r0[i]);
+            }
+            n += pixels;
+            outX += pixels;
+        }
         while (n < size && outX < imageWidth) {
-            buf[n++] = static_cast<char>(sample(outComponent, outX));
+            buf[n++] = static_cast<char>(rows[outComponent][outX]);
             if (++outComponent == componentCount) {
                 outComponent = 0;
                 ++outX;
@@ -249,7 +289,11 @@ int DCTStream::getBlock(char* buf, int size) {
     while (n < size && outY < imageHeight) {
         if (frameBuffers[0]) {
             const size_t row = size_t(outY) * bufferWidth;
-            copyRow([&](int c, int x) { return frameBuffers[c][row + x]; });
+            const int* rows[4] = {};
+            for (int c = 0; c < componentCount; ++c) {
+                rows[c] = frameBuffers[c] + row;
+            }
+            copyRow(rows);
         } else {
             if (!rowBuffers[0][0]) {
                 break;
@@ -261,7 +305,11 @@ int DCTStream::getBlock(char* buf, int size) {
                 }
                 rowInMcu = 0;
             }
-            copyRow([&](int c, int x) { return rowBuffers[c][rowInMcu][x]; });
+            const uint8_t* rows[4] = {};
+            for (int c = 0; c < componentCount; ++c) {
+                rows[c] = rowBuffers[c][rowInMcu];
+            }
+            copyRow(rows);
         }
         if (outX == imageWidth) {
             endRow();
@@ -304,19 +352,26 @@ bool DCTStream::handleRestart() {
 
 void DCTStream::readScan() {
     int data[64];
+    // A progressive scan reads and refines a block's coefficients where they lie in the frame
+    // (most of its blocks are passed over by an end-of-band run, or touch a few terms): copying
+    // all of them out and back for every scan cost more than the decoding.
+    for (int k = 0; k < 64; ++k) {
+        zigZagOffset[k] = (dctZigZag[k] >> 3) * bufferWidth + (dctZigZag[k] & 7);
+    }
     auto unit = [&](int comp, int blockX, int blockY) {
         int x0, y0;
         blockOrigin(comp, blockX, blockY, &x0, &y0);
         int* base = frameBuffers[comp] + y0 * bufferWidth + x0;
-        for (int k = 0; k < 64; ++k) {
-            data[k] = base[(k >> 3) * bufferWidth + (k & 7)];
-        }
         DCTHuffTable* dc = &dcTables[scan.dcTableSelector[comp]];
         DCTHuffTable* ac = &acTables[scan.acTableSelector[comp]];
         int* pred = &componentInfo[comp].dcPredictor;
-        bool ok = progressiveMode ? readProgressiveDataUnit(dc, ac, pred, data)
-                                  : readDataUnit(dc, ac, pred, data);
-        if (!ok) {
+        if (progressiveMode) {
+            return readProgressiveDataUnit(dc, ac, pred, base);
+        }
+        for (int k = 0; k < 64; ++k) {
+            data[k] = base[(k >> 3) * bufferWidth + (k & 7)];
+        }
+        if (!readDataUnit(dc, ac, pred, data)) {
             return false;
         }
         for (int k = 0; k < 64; ++k) {
@@ -401,6 +456,11 @@ bool DCTStream::readMCURow() {
                             uint8_t* row = rowBuffers[c][y0 + j * vRep + r] + x0;
                             if (hRep == 1) {
                                 std::memcpy(row, samples + j * 8, 8);
+                            } else if (hRep == 2) {
+                                // Chroma at half the width, as most photographs have it.
+                                for (int i = 0; i < 8; ++i) {
+                                    row[2 * i] = row[2 * i + 1] = samples[j * 8 + i];
+                                }
                             } else {
                                 for (int i = 0; i < 8; ++i) {
                                     std::memset(row + i * hRep, samples[j * 8 + i], hRep);
@@ -426,17 +486,21 @@ bool DCTStream::readMCURow() {
 
 void DCTStream::colorTransformPixels(uint8_t* c0, uint8_t* c1, uint8_t* c2, uint8_t* c3,
                                      int count) {
-    for (int i = 0; i < count; ++i) {
-        int r, g, b;
-        colorTransformPixel(c0[i], c1[i], c2[i], &r, &g, &b);
-        if (c3) {
-            r = 255 - r;
-            g = 255 - g;
-            b = 255 - b;
+    // Kept apart from the inverted form so that each loop runs on whole vectors.
+    auto transform = [count](uint8_t* __restrict p0, uint8_t* __restrict p1,
+                             uint8_t* __restrict p2, bool invert) {
+        for (int i = 0; i < count; ++i) {
+            int r, g, b;
+            colorTransformPixel(p0[i], p1[i], p2[i], &r, &g, &b);
+            p0[i] = static_cast<uint8_t>(invert ? 255 - r : r);
+            p1[i] = static_cast<uint8_t>(invert ? 255 - g : g);
+            p2[i] = static_cast<uint8_t>(invert ? 255 - b : b);
         }
-        c0[i] = static_cast<uint8_t>(r);
-        c1[i] = static_cast<uint8_t>(g);
-        c2[i] = static_cast<uint8_t>(b);
+    };
+    if (c3) {
+        transform(c0, c1, c2, true);
+    } else {
+        transform(c0, c1, c2, false);
     }
 }
 
@@ -506,7 +570,7 @@ bool DCTStream::refineNonZero(int* coef, int bitValue) {
 }
 
 bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable,
-                                        int* predictor, int data[64]) {
+                                        int* predictor, int* block) {
     int ss = scan.spectralStart, se = scan.spectralEnd;
     int bitValue = 1 << scan.approxLow;
 
@@ -515,14 +579,14 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             if (!readDCPredictor(dcTable, predictor)) {
                 return false;
             }
-            data[0] = clampCoef(int64_t(data[0]) + int64_t(*predictor) * bitValue);
+            block[0] = clampCoef(int64_t(block[0]) + int64_t(*predictor) * bitValue);
         } else {
             int bit = readBit();
             if (bit < 0) {
                 return false;
             }
             if (bit) {
-                data[0] |= bitValue;
+                block[0] |= bitValue;
             }
         }
         if (se == 0) {
@@ -563,7 +627,7 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             if (k > se) {
                 break;
             }
-            data[dctZigZag[k]] = clampCoef(int64_t(amp) * bitValue);
+            block[zigZagOffset[k]] = clampCoef(int64_t(amp) * bitValue);
             ++k;
         }
         return true;
@@ -595,7 +659,7 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             // Pass `run` zero coefficients, refining the nonzero ones met on the way; the new
             // value goes to the zero coefficient after them.
             while (k <= se) {
-                int* coef = &data[dctZigZag[k]];
+                int* coef = &block[zigZagOffset[k]];
                 if (*coef != 0) {
                     if (!refineNonZero(coef, bitValue)) {
                         return false;
@@ -609,14 +673,14 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
                 ++k;
             }
             if (value != 0 && k <= se) {
-                data[dctZigZag[k]] = value;
+                block[zigZagOffset[k]] = value;
             }
             ++k;
         }
     }
     if (eobRunLeft > 0) {
         for (; k <= se; ++k) {
-            int* coef = &data[dctZigZag[k]];
+            int* coef = &block[zigZagOffset[k]];
             if (*coef != 0 && !refineNonZero(coef, bitValue)) {
                 return false;
             }
@@ -747,7 +811,7 @@ void DCTStream::decodeImage() {
 }
 
 // Dequantizes one block and applies the 8 x 8 inverse DCT (T.81 A.3.3) as two separable
-// passes; a row or column whose AC terms are all zero is a constant and skips the products.
+// passes; zero terms after the last nonzero one of a row or column add nothing and are skipped.
 void DCTStream::transformDataUnit(const uint16_t* quantTable, const int dataIn[64],
                                   uint8_t dataOut[64]) {
     const IDCTTable& tab = idctTable();
@@ -757,43 +821,59 @@ void DCTStream::transformDataUnit(const uint16_t* quantTable, const int dataIn[6
         // Values beyond this range cannot come from 8-bit samples.
         coef[i] = v < -65536 ? -65536 : (v > 65536 ? 65536 : v);
     }
-    // Rows: results keep 3 fraction bits.
+    // A block of flat colour has no AC terms: every sample is the one the passes below give
+    // for its DC term, worked out once. Photographs' plain backgrounds are mostly such blocks.
+    bool flat = true;
+    for (int i = 1; i < 64 && flat; ++i) {
+        flat = coef[i] == 0;
+    }
+    if (flat) {
+        int64_t rowValue = (tab.t[0][0] * coef[0] + (1 << 9)) >> 10;
+        int64_t sum = tab.t[0][0] * rowValue;
+        std::memset(dataOut, clip(static_cast<int>(128 + ((sum + (1 << 15)) >> 16))), 64);
+        return;
+    }
+    // Rows: results keep 3 fraction bits. Rows of zero terms give zeros, which add nothing to
+    // the columns: the columns sum only up to the last row holding a term, mostly the second or
+    // third of a photograph's blocks.
     int64_t tmp[64];
-    for (int row = 0; row < 64; row += 8) {
-        const int64_t* in = coef + row;
-        bool acZero = !(in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]);
+    int rowsUsed = 0;
+    for (int row = 0; row < 8; ++row) {
+        const int64_t* in = coef + row * 8;
+        // Terms after the row's last nonzero one add nothing.
+        int terms = 8;
+        while (terms > 0 && in[terms - 1] == 0) {
+            --terms;
+        }
+        if (terms == 0) {
+            std::fill(tmp + row * 8, tmp + row * 8 + 8, 0);
+            continue;
+        }
+        rowsUsed = row + 1;
         for (int x = 0; x < 8; ++x) {
-            int64_t sum;
-            if (acZero) {
-                sum = tab.t[x][0] * in[0];
-            } else {
-                sum = 0;
-                for (int u = 0; u < 8; ++u) {
-                    sum += tab.t[x][u] * in[u];
-                }
+            int64_t sum = 0;
+            for (int u = 0; u < terms; ++u) {
+                sum += tab.t[x][u] * in[u];
             }
-            tmp[row + x] = (sum + (1 << 9)) >> 10;
+            tmp[row * 8 + x] = (sum + (1 << 9)) >> 10;
         }
     }
-    // Columns.
-    for (int col = 0; col < 8; ++col) {
-        int64_t in[8];
-        for (int v = 0; v < 8; ++v) {
-            in[v] = tmp[v * 8 + col];
-        }
-        bool acZero = !(in[1] | in[2] | in[3] | in[4] | in[5] | in[6] | in[7]);
-        for (int y = 0; y < 8; ++y) {
-            int64_t sum;
-            if (acZero) {
-                sum = tab.t[y][0] * in[0];
-            } else {
-                sum = 0;
-                for (int v = 0; v < 8; ++v) {
-                    sum += tab.t[y][v] * in[v];
-                }
-            }
-            dataOut[y * 8 + col] = clip(static_cast<int>(128 + ((sum + (1 << 15)) >> 16)));
-        }
+    switch (rowsUsed) {
+    case 1:
+        columnPass<1>(tab.t, tmp, dataOut);
+        break;
+    case 2:
+        columnPass<2>(tab.t, tmp, dataOut);
+        break;
+    case 3:
+        columnPass<3>(tab.t, tmp, dataOut);
+        break;
+    case 4:
+        columnPass<4>(tab.t, tmp, dataOut);
+        break;
+    default:
+        columnPass<8>(tab.t, tmp, dataOut);
+        break;
     }
 }
 

@@ -78,8 +78,9 @@ private:
     void readScan();
     bool readMCURow();
     bool readDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor, int data[64]);
+    // block: the block's first coefficient in its frame buffer, read and written in place.
     bool readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor,
-                                 int data[64]);
+                                 int* block);
     bool readDCPredictor(DCTHuffTable* dcTable, int* predictor);
     bool refineNonZero(int* coef, int bitValue);
     int readHuffSym(DCTHuffTable* table);
@@ -115,6 +116,8 @@ private:
     int quantTablesDefined, dcTablesDefined, acTablesDefined;
     uint8_t* rowBuffers[4][32];
     int* frameBuffers[4];
+    // Where coefficient k in zig-zag order lies from its block's first one in a frame buffer.
+    int zigZagOffset[64];
     int outComponent, outX, outY;
     int rowInMcu;
     int restartsLeft;

@@ -4,8 +4,10 @@
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
 #include "image/internal/EncodedPngCache.h"
+#include "image/internal/PngBands.h"
 #include "image/internal/SilentLibraries.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -106,8 +108,7 @@ int writeNewFile(const char* path, unsigned char* converted, Encode encode) {
     return ok ? 1 : 0;
 }
 
-const int kPngLevel = 3;
-const int kPngMemLevel = 5;
+using jx_image::PngRowStyle;
 
 // Where the encoder's bytes go: kept in memory while the file may still be kept whole, then
 // written to the open file, so a large picture costs no more memory than before.
@@ -162,8 +163,10 @@ void setPalette(png_structp png, png_infop info, const unsigned char* rgba, int 
 }
 
 // Encodes the rows into the sink; false after any libpng error. Kept apart from the buffer
-// handling so that nothing it reads changes between setjmp and a library error.
-bool encodePng(PngSink* out, const jx_image::PngRows& r) {
+// handling so that nothing it reads changes between setjmp and a library error. idat, when
+// given, is the image data deflated already: libpng writes it as it is, in chunks.
+bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
+               const std::vector<unsigned char>* idat) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
                                               jx_image::pngSilentError, jx_image::pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -180,21 +183,33 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r) {
         // far smaller table for every 32K of input and clears less for every picture: a tenth
         // less time deflating shadings and charts.
         // Palette indexes and packed levels have no neighbours to take differences from.
+        // Decoded photographs are filtered and deflated their own way (see PngRowStyle).
         const bool samples = r.bitDepth < 8 || r.colorType == PNG_COLOR_TYPE_PALETTE;
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, samples ? PNG_FILTER_NONE : PNG_FILTER_SUB);
-        png_set_compression_level(png, kPngLevel);
-        png_set_compression_mem_level(png, kPngMemLevel);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                       samples ? PNG_FILTER_NONE : jx_image::pngRowFilter(style));
+        png_set_compression_level(png, jx_image::kPngLevel);
+        png_set_compression_mem_level(png, jx_image::kPngMemLevel);
+        if (!samples && style != PngRowStyle::Drawn)
+            png_set_compression_strategy(png, jx_image::pngDeflateStrategy(style));
         png_set_IHDR(png, info, png_uint_32(r.width), png_uint_32(r.height), r.bitDepth,
                      r.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         if (r.colorType == PNG_COLOR_TYPE_PALETTE)
             setPalette(png, info, r.palette, r.paletteCount);
         png_write_info(png, info);
-        if (r.dropAlpha)
-            png_set_filler(png, 0, PNG_FILLER_AFTER);
-        for (int i = 0; i < r.height; ++i)
-            png_write_row(png, r.rows + size_t(i) * r.stride);
-        png_write_end(png, info);
+        if (idat) {
+            const size_t kChunk = size_t(1) << 20;
+            for (size_t at = 0; at < idat->size(); at += kChunk)
+                png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat->data() + at,
+                                std::min(kChunk, idat->size() - at));
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        } else {
+            if (r.dropAlpha)
+                png_set_filler(png, 0, PNG_FILLER_AFTER);
+            for (int i = 0; i < r.height; ++i)
+                png_write_row(png, r.rows + size_t(i) * r.stride);
+            png_write_end(png, info);
+        }
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
@@ -213,7 +228,8 @@ bool isOpaque(const unsigned char* rows, size_t stride, size_t width, size_t hei
 
 // kept (when given) gets the file's bytes when they are kept in memory, null otherwise.
 int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
-            int format, jx_image::EncodedPngCache::Bytes* kept = nullptr) {
+            int format, jx_image::EncodedPngCache::Bytes* kept = nullptr,
+            PngRowStyle style = PngRowStyle::Drawn) {
     if (!path || !rows || format == JXImagePixelFormatRGBX || !sizeAccepted(width, height, format))
         return 0;
     unsigned char* converted = nullptr;
@@ -249,8 +265,14 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         }
         // A caller that keeps the file gets it however few the pixels, as it spares more than
         // the encoding.
+        // A large picture's rows are deflated in bands on several threads first.
+        std::vector<unsigned char> idat;
+        const bool bands = jx_image::pngTakesBands(pixels);
+        if (bands &&
+            !jx_image::deflatePngBands(pixels, style, jx_image::pictureThreadLimit(), idat))
+            return false;
         PngSink sink{f, lookUp || kept ? cache.largestKept() : 0, {}};
-        if (!encodePng(&sink, pixels))
+        if (!encodePng(&sink, pixels, style, bands ? &idat : nullptr))
             return false;
         if (sink.spilled)
             return true;
@@ -406,7 +428,7 @@ int png_utils_save_samples_to_png(const char* path, const unsigned char* samples
     rows.paletteCount = paletteCount;
     return writeNewFile(path, nullptr, [&](FILE* f) {
         PngSink sink{f, 0, {}};
-        return encodePng(&sink, rows);
+        return encodePng(&sink, rows, PngRowStyle::Drawn, nullptr);
     });
 }
 
@@ -438,6 +460,12 @@ int savePngKeeping(const char* path, const agg::rendering_buffer& image,
         return 0;
     return savePng(path, image.buf(), size_t(image.stride_abs()), int(image.width()),
                    int(image.height()), format, kept);
+}
+
+int savePhotographPng(const char* path, const unsigned char* pixels, int width, int height,
+                      int format) {
+    return savePng(path, pixels, size_t(width > 0 ? width : 0) * size_t(bytesPerPixel(format)),
+                   width, height, format, nullptr, PngRowStyle::Photograph);
 }
 
 int writeKeptPng(const char* path, const std::vector<unsigned char>& png) {

@@ -37,6 +37,10 @@ int jpeg_utils_save_buffer_to_jpeg(const char* path, const unsigned char* pixels
 int tiff_utils_save_buffer_to_tiff(const char* path, const unsigned char* pixels, int width,
                                    int height, int format);
 
+// The threads that saving one large PNG may use at once (at least 1): a run gives the number of
+// threads it was asked to use, so that a picture takes no more of the machine than its pages.
+void JXPictureSetThreadLimit(unsigned threads);
+
 // The wrappers write RGBA when |stride| / width is more than 3 bytes, RGB otherwise, rows in
 // memory order.
 // agg_save_png is for drawn pictures: it filters every row by its left neighbour.

@@ -10,6 +10,7 @@
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
 #include "image/PictureNames.h"
+#include "image/internal/PngBands.h"
 #include "image/PixelBuffer.h"
 #include "pdf/Dict.h"
 #include "pdf/Object.h"
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,11 +233,29 @@ void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* 
             }
         }
     }
+    // A map that gives every sample back unchanged (RGB or grey over the plain decode range)
+    // leaves the rows to be copied.
+    bool same = nComps == 1 ? channels == 1 : apart;
+    for (int v = 0; v < 256 && same; ++v) {
+        for (int c = 0; c < (nComps == 1 ? 1 : 3); ++c) {
+            same = same && table[v][c] == v;
+        }
+    }
     for (int y = 0; y < height; ++y) {
         unsigned char* row = out + (size_t)y * width * channels;
         unsigned char* line = img->getLine();
         if (!line) {
             break; // the buffer is already black below
+        }
+        if (same) {
+            memcpy(row, line, (size_t)width * channels);
+            continue;
+        }
+        if (nComps == 1 && channels == 1) {
+            for (int x = 0; x < width; ++x) {
+                row[x] = table[line[x]][0];
+            }
+            continue;
         }
         if (nComps == 1) {
             for (int x = 0; x < width; ++x) {
@@ -436,6 +457,20 @@ bool saveSamples(Samples& s, const char* path) {
                                          s.count()) != 0;
 }
 
+// Decoded JPEG and JPEG 2000 data are mostly photographs, whose noise packs best saved in the
+// photograph style.
+bool decodesPhotograph(Stream* stream) {
+    return stream->getKind() == strDCT || stream->getKind() == strJPX;
+}
+
+// png_utils_save_buffer_to_png, in the style the stream's pixels suit.
+bool savePixels(Stream* stream, const char* path, const unsigned char* pixels, int width,
+                int height, int format) {
+    return decodesPhotograph(stream)
+               ? jx_image::savePhotographPng(path, pixels, width, height, format) != 0
+               : png_utils_save_buffer_to_png(path, pixels, width, height, format) != 0;
+}
+
 JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
                         JXString* path) {
     size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
@@ -458,9 +493,8 @@ JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap*
         return nullptr;
     }
     bool ok = decodeRows(stream, width, height, map, channels, buf.get());
-    ok = ok && png_utils_save_buffer_to_png(path->UTF8String(), buf.get(), width, height,
-                                            channels == 1 ? JXImagePixelFormatGray
-                                                          : JXImagePixelFormatRGB);
+    ok = ok && savePixels(stream, path->UTF8String(), buf.get(), width, height,
+                          channels == 1 ? JXImagePixelFormatGray : JXImagePixelFormatRGB);
     stream->close();
     return ok ? path : nullptr;
 }
@@ -559,7 +593,7 @@ GfxImageColorMap* imageColorMap(Dict* dict, int bits, StreamColorSpaceMode csMod
 
 // Sets each RGBA pixel's alpha to the mask's luminance sampled at the image's size (nearest
 // pixel), so a mask of another size still covers it. The mask's pixels are maskBytes apart, RGB
-// first.
+// first, or one grey level each when maskBytes is 1.
 void alphaFromMask(unsigned char* rgba, size_t stride, unsigned w, unsigned h,
                    const unsigned char* mask, size_t maskStride, unsigned maskBytes, unsigned mw,
                    unsigned mh) {
@@ -579,7 +613,9 @@ void alphaFromMask(unsigned char* rgba, size_t stride, unsigned w, unsigned h,
         for (unsigned x = 0; x < w; ++x) {
             const unsigned char* m = mrow + columns[x];
             unsigned char* px = row + 4 * (size_t)x;
-            px[3] = m[0] == m[1] && m[1] == m[2] ? grey[m[0]] : agg_rgbToGray(m[0], m[1], m[2]);
+            px[3] = maskBytes == 1 || (m[0] == m[1] && m[1] == m[2])
+                        ? grey[m[0]]
+                        : agg_rgbToGray(m[0], m[1], m[2]);
             // No one sees the colour of a clear pixel: one colour for all of them packs the
             // picture much smaller than the noise a JPEG leaves there.
             if (px[3] == 0) {
@@ -727,20 +763,25 @@ JXString* combineExported(JXString* image, JXString* mask, char* name, JXString*
     return fileExists(out) ? out : nullptr;
 }
 
-// The RGB rows that _ExportPDFStreamToImage_Source saves for a stream it decodes, at the start
-// of a zeroed buffer of channels bytes a pixel; null where it would save nothing.
-PixelArray decodeRGB(Stream* stream, int width, int height, GfxImageColorMap* map, int channels) {
-    size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
-    PixelArray buf;
-    if (width <= 0 || height <= 0 || bytes == 0) {
-        return buf;
-    }
-    buf = clearPixels(bytes);
-    if (buf && !decodeRows(stream, width, height, map, 3, buf.get())) {
-        buf.reset();
-    }
+// The RGB rows that _ExportPDFStreamToImage_Source saves for a stream it decodes (grey levels
+// when channels is 1), at the start of out, a zeroed buffer of at least channels bytes a pixel.
+bool decodeInto(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
+                unsigned char* out) {
+    bool ok = decodeRows(stream, width, height, map, channels == 1 ? 1 : 3, out);
     stream->close();
-    return buf;
+    return ok;
+}
+
+// A zeroed buffer for width x height pixels of channels bytes; null where nothing would be saved.
+PixelArray pixelsFor(int width, int height, int channels) {
+    size_t bytes = jx_image::imageBytes((size_t)width, (size_t)height, (size_t)channels);
+    return width > 0 && height > 0 && bytes != 0 ? clearPixels(bytes) : PixelArray();
+}
+
+// A grey soft mask's alpha is its level: its rows are decoded as one byte a pixel, the same
+// alpha as from the RGB rows they would give, in a third of the memory.
+int maskChannels(GfxImageColorMap* map) {
+    return map->getNumPixelComps() == 1 && map->getColorSpace()->getMode() == csDeviceGray ? 1 : 3;
 }
 
 // The picture that combineWithMask makes of the image and soft mask files, made from their
@@ -750,13 +791,50 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
                                  Stream* maskStream, int maskWidth, int maskHeight,
                                  GfxImageColorMap* maskColorMap, char* name, JXString* folder) {
     // The image's rows are spread to RGBA in their own buffer, so that the pictures in memory
-    // take no more than the two files read back did.
-    PixelArray out = decodeRGB(stream, width, height, colorMap, 4);
-    if (!out) {
+    // take no more than the two files read back did. Both buffers are taken and given back on
+    // this thread, as the kept picture memory asks.
+    PixelArray out = pixelsFor(width, height, 4);
+    const int maskBytes = maskChannels(maskColorMap);
+    PixelArray mask = pixelsFor(maskWidth, maskHeight, maskBytes);
+    if (!out || !mask) {
         return nullptr;
     }
-    PixelArray mask = decodeRGB(maskStream, maskWidth, maskHeight, maskColorMap, 3);
-    if (!mask) {
+    // The mask is decoded beside the image, as long as it for a photograph's: the two streams
+    // share nothing but the file, which each reads at its own offsets. An image that is its own
+    // mask is one stream, read twice in turn; so is every mask without a second thread.
+    bool maskOk = false;
+    std::thread maskThread;
+    if (jx_image::pictureThreadLimit() > 1 && maskStream != stream) {
+        try {
+            maskThread = std::thread([&] {
+                // Nothing may leave the thread: running out of memory loses the picture, as
+                // it does on this one.
+                try {
+                    maskOk = decodeInto(maskStream, maskWidth, maskHeight, maskColorMap,
+                                        maskBytes, mask.get());
+                } catch (...) {
+                    maskOk = false;
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    // Joined on every way out, an exception from the image's decoder too.
+    struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } joiner{maskThread};
+    bool imageOk = decodeInto(stream, width, height, colorMap, 4, out.get());
+    if (maskThread.joinable()) {
+        maskThread.join();
+    } else {
+        maskOk = decodeInto(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes, mask.get());
+    }
+    if (!imageOk || !maskOk) {
         return nullptr;
     }
     const unsigned w = (unsigned)width;
@@ -770,11 +848,13 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
         px[4 * i + 1] = g;
         px[4 * i + 2] = b;
     }
-    alphaFromMask(px, 4 * (size_t)w, w, h, mask.get(), 3 * (size_t)maskWidth, 3,
-                  (unsigned)maskWidth, (unsigned)maskHeight);
+    alphaFromMask(px, 4 * (size_t)w, w, h, mask.get(), (size_t)maskBytes * (size_t)maskWidth,
+                  (unsigned)maskBytes, (unsigned)maskWidth, (unsigned)maskHeight);
     JXString* path = maskedPicturePath(name, folder);
-    agg::rendering_buffer picture(px, w, h, (int)(4 * w));
-    return path && agg_save_png(path->UTF8String(), picture) ? path : nullptr;
+    return path && savePixels(stream, path->UTF8String(), px, width, height,
+                              JXImagePixelFormatRGBA)
+               ? path
+               : nullptr;
 }
 
 } // namespace

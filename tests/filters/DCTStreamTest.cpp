@@ -198,9 +198,6 @@ TEST(DCTStreamTest, ZigZagTableWalksTheAntiDiagonals) {
     for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(dctZigZag[i], expected[i]) << "position " << i;
     }
-    EXPECT_EQ(dctClip[0], 0);
-    EXPECT_EQ(dctClip[256 + 200], 200);
-    EXPECT_EQ(dctClip[767], 255);
 }
 
 struct MatchCase {

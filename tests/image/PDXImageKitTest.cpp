@@ -138,6 +138,30 @@ TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
     EXPECT_EQ(exportObject({image, rgbMask}, "Im2"), nullptr);
 }
 
+TEST_F(PDXImageKitTest, ImageThatIsItsOwnSoftMaskTakesItsLevelsAsAlpha) {
+    // The mask is decoded beside the image on another thread, unless both are one stream.
+    const int w = 300, h = 200;
+    std::string grey;
+    for (int i = 0; i < w * h; ++i) {
+        grey += (char)(i * 7 % 251);
+    }
+    std::string image = gfxStream("/Subtype /Image /Width 300 /Height 200 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8 /Filter /FlateDecode /SMask 3 0 R",
+                                  deflate(grey));
+    Picture pic;
+    ASSERT_TRUE(pic.load(pathOf(exportObject({image}, "Im1"))));
+    ASSERT_EQ(pic.width, w);
+    ASSERT_EQ(pic.height, h);
+    int wrong = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const unsigned char* px = pic.at(i % w, i / w);
+        unsigned char level = (unsigned char)grey[i];
+        unsigned char alpha = agg_rgbToGray(level, level, level);
+        wrong += px[3] != alpha || px[0] != (alpha ? level : 0);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(PDXImageKitTest, SoftMaskAlphaIsTheMaskFilesLuminanceForEveryGreyLevel) {
     // Every grey level of a 16x16 soft mask over a 32x32 image: each alpha is the luminance
     // that a grey mask picture read back from its file gives, whose rounding drops some
@@ -203,6 +227,12 @@ TEST_F(PDXImageKitTest, DecodedImagesTable) {
                     std::string("\x00\x80\xff\xff\x00\x00", 6))},
          true,
          {{0, 0, 255, 128, 255, 255}, {1, 0, 0, 0, 128, 255}}},
+        {"a decode array inverting the last component alone is no plain copy",
+         {gfxStream(img + "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                          "/Decode [0 1 0 1 1 0]",
+                    "\x10\x20\x30")},
+         true,
+         {{0, 0, 16, 32, 207, 255}}},
         {"an ICC image is read through its RGB alternate",
          {gfxStream(img + "/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace [/ICCBased 4 0 R]",
                     "\x10\x20\x30"),

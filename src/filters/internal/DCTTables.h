@@ -1,7 +1,6 @@
 // Constant tables of the DCT decoder.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 // Natural (row-major) index of the coefficient at each zig-zag position (ITU-T T.81, Figure A.6).
@@ -9,13 +8,3 @@ inline constexpr int dctZigZag[64] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-// Clamping table: dctClip[i + 256] is i limited to 0..255, for i from -256 to 511. Built at
-// compile time so that every thread may read it without set-up.
-inline constexpr std::array<uint8_t, 768> dctClip = [] {
-    std::array<uint8_t, 768> t{};
-    for (int i = -256; i < 512; ++i) {
-        t[i + 256] = static_cast<uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
-    }
-    return t;
-}();

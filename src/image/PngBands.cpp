@@ -1,0 +1,252 @@
+#include "image/internal/PngBands.h"
+
+#include "image/ImageSavers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <png.h>
+#include <thread>
+#include <zlib.h>
+
+namespace jx_image {
+
+namespace {
+
+// A band's rows are this many bytes at least: starting a thread costs far less than deflating
+// them, and the dictionary each band starts afresh costs a few hundred bytes of the file.
+constexpr size_t kMinBandBytes = size_t(512) << 10;
+constexpr unsigned kMaxPictureThreads = 8;
+std::atomic<unsigned> gPictureThreads{kMaxPictureThreads};
+
+struct Band {
+    int first = 0;
+    int end = 0;
+    bool last = false;
+    std::vector<unsigned char> out;
+    uLong adler = 0;
+    size_t length = 0; // bytes fed to deflate: the filter byte and samples of each row
+    bool ok = false;
+};
+
+// Row y as the file holds it: RGBA rows lose their alpha when it is dropped.
+const unsigned char* fileRow(const PngRows& r, int y, size_t rowBytes, unsigned char* scratch) {
+    const unsigned char* s = r.rows + size_t(y) * r.stride;
+    if (!r.dropAlpha)
+        return s;
+    for (size_t i = 0, j = 0; i < rowBytes; i += 3, j += 4) {
+        scratch[i] = s[j];
+        scratch[i + 1] = s[j + 1];
+        scratch[i + 2] = s[j + 2];
+    }
+    return scratch;
+}
+
+// Row filters of the PNG format into d, from the second pixel on (i >= bpp); the rows do not
+// overlap d, so that the loops run on whole vectors. Sub: the difference from the pixel to the
+// left. Paeth: from the neighbour (left a, above b, above left c) nearest to a + b - c, ties to
+// a, then b.
+void subFrom(const unsigned char* __restrict row, size_t rowBytes, size_t bpp,
+             unsigned char* __restrict d) {
+    for (size_t i = bpp; i < rowBytes; ++i)
+        d[i] = (unsigned char)(row[i] - row[i - bpp]);
+}
+
+void paethSpan(const unsigned char* __restrict row, const unsigned char* __restrict up,
+               size_t from, size_t to, size_t bpp, unsigned char* __restrict d) {
+    for (size_t i = from; i < to; ++i) {
+        int a = row[i - bpp], b = up[i], c = up[i - bpp];
+        int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        int predicted = ((pa <= pb) & (pa <= pc)) ? a : (pb <= pc ? b : c);
+        d[i] = (unsigned char)(row[i] - predicted);
+    }
+}
+
+bool allZero(const unsigned char* p, size_t n) {
+    unsigned char any = 0;
+    for (size_t i = 0; i < n; ++i)
+        any |= p[i];
+    return any == 0;
+}
+
+void paethFrom(const unsigned char* row, const unsigned char* up, size_t rowBytes, size_t bpp,
+               unsigned char* d) {
+    // Where this row and the one above are zero (the clear pixels of a masked photograph, most
+    // of it) the differences are zero: spans of them are written without the predictor.
+    const size_t kSpan = 64;
+    size_t i = bpp;
+    for (; i + kSpan <= rowBytes; i += kSpan) {
+        if (allZero(row + i - bpp, kSpan + bpp) && allZero(up + i - bpp, kSpan + bpp))
+            std::memset(d + i, 0, kSpan);
+        else
+            paethSpan(row, up, i, i + kSpan, bpp, d);
+    }
+    paethSpan(row, up, i, rowBytes, bpp, d);
+}
+
+// out[0] is the filter type, out[1..] the filtered samples; up is null for the first row.
+void filterRow(PngRowStyle style, const unsigned char* row, const unsigned char* up,
+               size_t rowBytes, size_t bpp, unsigned char* out) {
+    unsigned char* d = out + 1;
+    const size_t first = std::min(bpp, rowBytes);
+    // Paeth without a row above predicts from the left alone, as Sub does.
+    out[0] = style == PngRowStyle::Drawn ? 1 : 4;
+    if (style == PngRowStyle::Drawn || !up) {
+        for (size_t i = 0; i < first; ++i)
+            d[i] = row[i];
+        subFrom(row, rowBytes, bpp, d);
+        return;
+    }
+    for (size_t i = 0; i < first; ++i)
+        d[i] = (unsigned char)(row[i] - up[i]);
+    paethFrom(row, up, rowBytes, bpp, d);
+}
+
+bool deflateInto(z_stream& zs, Band& band, int flush) {
+    for (;;) {
+        if (zs.avail_out == 0) {
+            size_t used = band.out.size();
+            band.out.resize(used + std::max<size_t>(used, 64 << 10));
+            zs.next_out = band.out.data() + used;
+            zs.avail_out = static_cast<uInt>(band.out.size() - used);
+        }
+        int rc = deflate(&zs, flush);
+        if (rc == Z_STREAM_ERROR)
+            return false;
+        if (flush == Z_FINISH ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out != 0))
+            return true;
+    }
+}
+
+void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
+    const size_t bpp = r.dropAlpha ? 3 : size_t(r.bytesPerPixel);
+    const size_t rowBytes = size_t(r.width) * bpp;
+    z_stream zs = {};
+    if (deflateInit2(&zs, kPngLevel, Z_DEFLATED, -MAX_WBITS, kPngMemLevel,
+                     pngDeflateStrategy(style)) != Z_OK)
+        return;
+    // No exception may leave a band's thread: running out of memory fails the band.
+    try {
+        std::vector<unsigned char> filtered(rowBytes + 1), current(rowBytes), above(rowBytes);
+        band.out.resize(std::max<size_t>(rowBytes, 64 << 10));
+        zs.next_out = band.out.data();
+        zs.avail_out = static_cast<uInt>(band.out.size());
+        band.adler = adler32(0L, Z_NULL, 0);
+        const unsigned char* up =
+            band.first > 0 ? fileRow(r, band.first - 1, rowBytes, above.data()) : nullptr;
+        bool ok = true;
+        for (int y = band.first; ok && y < band.end; ++y) {
+            const unsigned char* row = fileRow(r, y, rowBytes, current.data());
+            filterRow(style, row, up, rowBytes, bpp, filtered.data());
+            band.adler = adler32(band.adler, filtered.data(), static_cast<uInt>(rowBytes + 1));
+            band.length += rowBytes + 1;
+            zs.next_in = filtered.data();
+            zs.avail_in = static_cast<uInt>(rowBytes + 1);
+            ok = deflateInto(zs, band, Z_NO_FLUSH);
+            // The row just read stands above the next: its packed copy is kept when alpha was
+            // dropped, the source row otherwise.
+            if (r.dropAlpha) {
+                current.swap(above);
+                up = above.data();
+            } else {
+                up = row;
+            }
+        }
+        // A band that is not the last ends on a byte boundary with a block that is not final.
+        ok = ok && deflateInto(zs, band, band.last ? Z_FINISH : Z_SYNC_FLUSH);
+        band.out.resize(band.out.size() - zs.avail_out);
+        band.ok = ok;
+    } catch (const std::bad_alloc&) {
+        band.ok = false;
+    }
+    deflateEnd(&zs);
+}
+
+} // namespace
+
+int pngRowFilter(PngRowStyle style) {
+    return style == PngRowStyle::Photograph ? PNG_FILTER_PAETH : PNG_FILTER_SUB;
+}
+
+int pngDeflateStrategy(PngRowStyle style) {
+    return style == PngRowStyle::Photograph ? Z_RLE : Z_DEFAULT_STRATEGY;
+}
+
+unsigned pictureThreadLimit() {
+    return std::min({gPictureThreads.load(), kMaxPictureThreads,
+                     std::max(1u, std::thread::hardware_concurrency())});
+}
+
+bool pngTakesBands(const PngRows& rows) {
+    if (rows.bitDepth != 8 || rows.colorType == PNG_COLOR_TYPE_PALETTE || rows.width <= 0 ||
+        rows.height < 2 || pictureThreadLimit() < 2)
+        return false;
+    const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
+    return size_t(rows.width) * bpp * size_t(rows.height) >= 2 * kMinBandBytes;
+}
+
+bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
+                     std::vector<unsigned char>& out) {
+    const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
+    const size_t rowBytes = size_t(rows.width) * bpp + 1;
+    const size_t total = rowBytes * size_t(rows.height);
+    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / kMinBandBytes));
+    count = std::min(count, size_t(rows.height));
+    try {
+        std::vector<Band> bands(count);
+        for (size_t i = 0; i < count; ++i) {
+            bands[i].first = int(size_t(rows.height) * i / count);
+            bands[i].end = int(size_t(rows.height) * (i + 1) / count);
+        }
+        bands.back().last = true;
+        // Room for every thread first: no allocation may fail while one runs unjoined.
+        std::vector<std::thread> running;
+        running.reserve(count);
+        for (size_t i = 1; i < count; ++i) {
+            try {
+                running.emplace_back(deflateBand, std::cref(rows), style, std::ref(bands[i]));
+            } catch (const std::system_error&) {
+                break; // the bands left over are deflated here below
+            }
+        }
+        deflateBand(rows, style, bands[0]);
+        for (std::thread& t : running)
+            t.join();
+        for (size_t i = running.size() + 1; i < count; ++i)
+            deflateBand(rows, style, bands[i]);
+
+        // The zlib header names a 32K window and the effort (0 fastest, 1 fast); its check
+        // bits make it a multiple of 31.
+        const unsigned cmf = 0x78;
+        unsigned flg = (style == PngRowStyle::Photograph ? 0u : 1u) << 6;
+        flg += 31 - (cmf * 256 + flg) % 31;
+        size_t size = 6;
+        uLong adler = adler32(0L, Z_NULL, 0);
+        for (const Band& b : bands) {
+            if (!b.ok)
+                return false;
+            size += b.out.size();
+            adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
+        }
+        out.clear();
+        out.reserve(size);
+        out.push_back((unsigned char)cmf);
+        out.push_back((unsigned char)flg);
+        for (const Band& b : bands)
+            out.insert(out.end(), b.out.begin(), b.out.end());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back((unsigned char)(adler >> shift));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace jx_image
+
+void JXPictureSetThreadLimit(unsigned threads) {
+    jx_image::gPictureThreads = threads < 1 ? 1 : threads;
+}

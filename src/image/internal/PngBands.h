@@ -1,0 +1,52 @@
+// The image data of a large PNG, deflated in bands of rows on several threads at once. Each
+// band is its own raw deflate stream, ended on a byte boundary without a final block but for the
+// last, so that their concatenation under one zlib header and checksum is a single valid zlib
+// stream: any reader inflates it as it would one made in one go.
+#ifndef JX_IMAGE_INTERNAL_PNGBANDS_H
+#define JX_IMAGE_INTERNAL_PNGBANDS_H
+
+#include "image/internal/EncodedPngCache.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace jx_image {
+
+// How a picture's rows are filtered and deflated.
+enum class PngRowStyle {
+    // Each row by its left neighbour at zlib level 3: drawn pictures (flat areas, shadings)
+    // pack best this way for the time.
+    Drawn,
+    // The Paeth predictor with run-length matching: decoded photographs, whose noise leaves
+    // long matches rare, pack a fifth smaller in less time than with level 3.
+    Photograph,
+};
+
+// The settings of a style: libpng's PNG_FILTER_* flag, zlib's strategy.
+int pngRowFilter(PngRowStyle style);
+int pngDeflateStrategy(PngRowStyle style);
+// zlib's level and memory level for every picture (see encodePng).
+constexpr int kPngLevel = 3;
+constexpr int kPngMemLevel = 5;
+
+// Whether the rows are worth cutting into bands: 8-bit rows without a palette, enough of them
+// to keep two threads busy.
+bool pngTakesBands(const PngRows& rows);
+
+// The zlib stream of the rows' image data (8 bits, no palette; RGBA rows written as RGB when
+// dropAlpha): each row its filter byte and filtered samples. At most `threads` threads work at
+// once, the caller's among them. False when memory or zlib fails.
+bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
+                     std::vector<unsigned char>& out);
+
+// png_utils_save_buffer_to_png for the pixels of a decoded photograph, filtered and deflated
+// in the Photograph style. 1 or 0.
+int savePhotographPng(const char* path, const unsigned char* pixels, int width, int height,
+                      int format);
+
+// The threads a picture may use, as JXPictureSetThreadLimit set them.
+unsigned pictureThreadLimit();
+
+} // namespace jx_image
+
+#endif
