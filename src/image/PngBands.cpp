@@ -182,7 +182,7 @@ unsigned pictureThreadLimit() {
 
 bool pngTakesBands(const PngRows& rows) {
     if (rows.bitDepth != 8 || rows.colorType == PNG_COLOR_TYPE_PALETTE || rows.width <= 0 ||
-        rows.height < 2 || pictureThreadLimit() < 2)
+        rows.height < 2)
         return false;
     const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
     return size_t(rows.width) * bpp * size_t(rows.height) >= 2 * kMinBandBytes;

@@ -29,8 +29,9 @@ int pngDeflateStrategy(PngRowStyle style);
 constexpr int kPngLevel = 3;
 constexpr int kPngMemLevel = 5;
 
-// Whether the rows are worth cutting into bands: 8-bit rows without a palette, enough of them
-// to keep two threads busy.
+// Whether the rows are worth deflating here: 8-bit rows without a palette, enough of them to
+// keep two threads busy. On one thread too: filtering whole rows here and deflating a band in
+// one call costs a large drawn picture an eighth less than libpng's row-by-row writing.
 bool pngTakesBands(const PngRows& rows);
 
 // The zlib stream of the rows' image data (8 bits, no palette; RGBA rows written as RGB when
