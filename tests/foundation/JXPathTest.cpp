@@ -62,7 +62,7 @@ TEST_F(JXPathTest, BuilderRules) {
     EXPECT_EQ(p->elements[2].type, kJXPathElementTypeCloseSubpath);
     EXPECT_EQ(p->elements[2].points[0].x, 10.0f); // copy of the element before
     EXPECT_TRUE(p->isHasCurve());
-    EXPECT_EQ(p->elementCapacity, 32);
+    EXPECT_EQ(p->elementCapacity, 8); // a small first block, doubled as it fills
 
     for (int i = 0; i < 40; ++i) {
         p->lineTo(static_cast<float>(i), 0);
