@@ -85,17 +85,17 @@ JXPath::JXPath(JXPath* other) : JXPath() {
     if (other == nullptr) {
         return;
     }
-    if (other->elementCapacity > 0) {
+    // Just the elements: a page of vector art copies hundreds of thousands of short paths, and
+    // the source's spare room, copied along, was most of their memory.
+    if (other->elementCount > 0) {
         elements = static_cast<JXPathElement*>(
-            calloc(static_cast<size_t>(other->elementCapacity), sizeof(JXPathElement)));
+            malloc(static_cast<size_t>(other->elementCount) * sizeof(JXPathElement)));
         if (elements == nullptr) {
             throw std::bad_alloc();
         }
-        elementCapacity = other->elementCapacity;
-        if (other->elementCount > 0) {
-            memcpy(elements, other->elements,
-                   static_cast<size_t>(other->elementCount) * sizeof(JXPathElement));
-        }
+        elementCapacity = other->elementCount;
+        memcpy(elements, other->elements,
+               static_cast<size_t>(other->elementCount) * sizeof(JXPathElement));
     }
     elementCount = other->elementCount;
     lastMoveToIndex = other->lastMoveToIndex;
@@ -142,7 +142,8 @@ void JXPath::grow(int count) {
     if (required <= elementCapacity) {
         return;
     }
-    int32_t capacity = elementCapacity == 0 ? 32 : elementCapacity;
+    // Most paths are a rectangle or a few segments: a small first block, doubled for the rest.
+    int32_t capacity = elementCapacity == 0 ? 8 : elementCapacity;
     while (capacity < required) {
         capacity *= 2;
     }
@@ -586,7 +587,6 @@ namespace {
 
 JXPath* newSubPath(JXPath* source) {
     JXPath* sub = new JXPath();
-    sub->grow(32);
     sub->fillMode = source->fillMode;
     sub->transform = source->transform;
     return sub;

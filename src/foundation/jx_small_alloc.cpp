@@ -89,6 +89,14 @@ struct Shared {
     std::mutex mutex;
     Page* pool = nullptr; // empty pages handed back by heaps
     size_t poolCount = 0;
+    // The fewest pages the pool held since the current round of units began: as many as that
+    // sat unwanted through the whole round.
+    size_t poolLow = 0;
+    // Units ended in the current round; a round is over when every live heap could have ended
+    // kJXSmallPoolRoundUnits of them, so that each worker's coming units have had their chance
+    // to take pages back.
+    size_t roundCalls = 0;
+    size_t liveHeaps = 0;
     // Empty pages whose memory is with the system, taken after those above.
     Page* releasedPool = nullptr;
     size_t releasedCount = 0;
@@ -278,6 +286,8 @@ Page* emptyPage(Heap* h) {
     if (Page* p = s.pool) {
         s.pool = p->next;
         s.poolCount--;
+        if (s.poolCount < s.poolLow)
+            s.poolLow = s.poolCount;
         return p;
     }
     if (Page* p = s.releasedPool) {
@@ -316,6 +326,7 @@ Heap* adoptHeap() {
         h = s.abandoned;
         if (h)
             s.abandoned = h->nextAbandoned;
+        s.liveHeaps++;
     }
     if (!h) {
         h = static_cast<Heap*>(malloc(sizeof(Heap)));
@@ -369,6 +380,7 @@ void threadEnded() {
     h->emptyCount = 0;
     h->nextAbandoned = s.abandoned;
     s.abandoned = h;
+    s.liveHeaps--;
 }
 
 } // namespace
@@ -440,9 +452,7 @@ void jx_small_pool_release_idle() {
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         size_t idle = s.poolCount + (h ? h->emptyCount : 0);
-        if (idle * kPageBytes <= kJXSmallPoolIdleLimit)
-            return;
-        if (h) {
+        if (h && idle * kPageBytes > kJXSmallPoolIdleLimit) {
             while (h->emptyCount > kJXSmallPoolKeptAfterRelease / kPageBytes) {
                 Page* q = h->empty;
                 h->empty = q->next;
@@ -450,13 +460,24 @@ void jx_small_pool_release_idle() {
                 toPoolLocked(s, q);
             }
         }
-        while (s.poolCount > kJXSmallPoolSharedReserve / kPageBytes) {
-            Page* q = s.pool;
-            s.pool = q->next;
-            s.poolCount--;
-            q->next = chosen;
-            chosen = q;
+        // Only pages that no unit wanted through a whole round go: giving back what the next
+        // units take again costs every worker its page faults and the system's flushes of the
+        // other threads' address caches, which took more time than the pages' work.
+        if (++s.roundCalls < kJXSmallPoolRoundUnits * (s.liveHeaps > 0 ? s.liveHeaps : 1))
+            return;
+        size_t unwanted = s.poolLow < s.poolCount ? s.poolLow : s.poolCount;
+        size_t reserve = kJXSmallPoolSharedReserve / kPageBytes;
+        if (unwanted * kPageBytes > kJXSmallPoolIdleLimit) {
+            for (size_t taken = 0; taken < unwanted - reserve; taken++) {
+                Page* q = s.pool;
+                s.pool = q->next;
+                s.poolCount--;
+                q->next = chosen;
+                chosen = q;
+            }
         }
+        s.roundCalls = 0;
+        s.poolLow = s.poolCount;
     }
     if (chosen == nullptr)
         return;

@@ -13,8 +13,8 @@
 // the rest, and all its empty pages when it ends, go to a shared pool under a lock, from which
 // threads take pages before they reserve new memory. A thread's pages that still hold blocks
 // when it ends pass to the next thread that starts. Memory is reused, and what waits idle in
-// the shared pool beyond a small reserve is given back to the system when a unit of work ends
-// (jx_small_pool_release_idle), so that what stays resident follows what is in use.
+// the shared pool through a round of units of work, beyond a small reserve, is given back to the
+// system (jx_small_pool_release_idle), so that what stays resident follows what is in use.
 #pragma once
 
 #include <cstddef>
@@ -175,13 +175,16 @@ struct JXSmallPoolStats {
 };
 JXSmallPoolStats jx_small_pool_stats();
 
-// Gives the memory that waits idle back to the system once more than kJXSmallPoolIdleLimit
-// waits: the calling thread's empty pages beyond kJXSmallPoolKeptAfterRelease, and the shared
-// pool's beyond kJXSmallPoolSharedReserve. The pages stay reserved and are carved again on
-// demand. Meant for the end of a unit of work (a page): a heavy page's objects otherwise stay
-// resident for the rest of the run, while the limit spares ordinary pages the cost of having
-// their memory handed in again.
+// Meant for the end of a unit of work (a page). The calling thread's empty pages beyond
+// kJXSmallPoolKeptAfterRelease go to the shared pool once more than kJXSmallPoolIdleLimit waits
+// idle. A round ends when kJXSmallPoolRoundUnits units for each thread that holds a heap have
+// ended; then the pages that stayed in the shared pool through the whole round, bar
+// kJXSmallPoolSharedReserve, are given back to the system if more than kJXSmallPoolIdleLimit of
+// them did. They stay reserved and are carved again on demand. A heavy page's objects thus do
+// not stay resident for the rest of the run, while memory that the coming pages take again is
+// not handed in afresh for each of them: faulting it in again cost more than the pages' work.
 void jx_small_pool_release_idle();
 constexpr size_t kJXSmallPoolIdleLimit = size_t(8) << 20;
 constexpr size_t kJXSmallPoolKeptAfterRelease = size_t(1) << 20;
 constexpr size_t kJXSmallPoolSharedReserve = size_t(2) << 20;
+constexpr size_t kJXSmallPoolRoundUnits = 32;

@@ -62,7 +62,7 @@ TEST_F(JXPathTest, BuilderRules) {
     EXPECT_EQ(p->elements[2].type, kJXPathElementTypeCloseSubpath);
     EXPECT_EQ(p->elements[2].points[0].x, 10.0f); // copy of the element before
     EXPECT_TRUE(p->isHasCurve());
-    EXPECT_EQ(p->elementCapacity, 32);
+    EXPECT_EQ(p->elementCapacity, 8); // a small first block, doubled as it fills
 
     for (int i = 0; i < 40; ++i) {
         p->lineTo(static_cast<float>(i), 0);
@@ -179,6 +179,8 @@ TEST_F(JXPathTest, SubPaths) {
     EXPECT_EQ(curve.points[0].x, 35.0f);
     EXPECT_EQ(curve.points[1].x, 40.0f);
     EXPECT_EQ(curve.points[2].x, 40.0f);
+    // A page of vector art makes hundreds of thousands of these: a short one takes little room.
+    EXPECT_LE(subPath(all, 0)->elementCapacity, 8);
     all->release(true);
     p->release(true);
 
@@ -232,7 +234,22 @@ TEST_F(JXPathTest, GeometryAndTransforms) {
     JXPath* copy = static_cast<JXPath*>(p->copy());
     EXPECT_EQ(copy->elementCount, p->elementCount);
     EXPECT_NE(copy->elements, p->elements);
+    // A copy takes the room of its elements only, and grows when it is extended.
+    EXPECT_EQ(copy->elementCapacity, copy->elementCount);
+    for (int i = 0; i < 40; ++i) {
+        copy->lineTo(static_cast<float>(i), 7);
+    }
+    ASSERT_EQ(copy->elementCount, p->elementCount + 40);
+    EXPECT_EQ(copy->elements[1].points[2].x, 10.0f);
+    EXPECT_EQ(copy->elements[copy->elementCount - 1].points[0].x, 39.0f);
     copy->release(true);
+    JXPath* empty = new JXPath();
+    JXPath* emptyCopy = new JXPath(empty);
+    EXPECT_EQ(emptyCopy->elements, nullptr);
+    emptyCopy->moveTo(1, 2);
+    EXPECT_EQ(emptyCopy->elementCount, 1);
+    emptyCopy->release(true);
+    empty->release(true);
     moved->release(true);
     p->release(true);
 }

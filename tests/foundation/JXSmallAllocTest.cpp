@@ -150,50 +150,90 @@ TEST(JXSmallAllocTest, BlocksFreedOnAnotherThreadFlowBack) {
     EXPECT_LE(producerKept, kJXSmallPoolThreadLimit);
 }
 
+// Ends units of work until one round is surely over: the calls that end it depend on how many
+// threads hold a heap, which other tests and the test runner may have made.
+void endIdleUnits() {
+    for (int i = 0; i < 4096; i++)
+        jx_small_pool_release_idle();
+}
+
+// The 64 KiB pages of the blocks.
+std::vector<unsigned char*> pagesOf(std::vector<Block> const& blocks) {
+    std::vector<unsigned char*> pages;
+    for (Block const& b : blocks) {
+        auto* page = reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(b.p) &
+                                                      ~uintptr_t(64 * 1024 - 1));
+        if (pages.empty() || pages.back() != page)
+            pages.push_back(page);
+    }
+    return pages;
+}
+
+// How many of the pages still have their memory past their heads.
+size_t residentPages(std::vector<unsigned char*> const& pages) {
+    size_t resident = 0;
+    for (unsigned char* page : pages) {
+        unsigned char state = 0;
+        if (mincore(page + 32 * 1024, 1, &state) == 0 && (state & 1))
+            resident++;
+    }
+    return resident;
+}
+
 // After a heavy unit of work, the memory its blocks took goes back to the system, bar a small
-// reserve, and is handed in again when blocks are wanted anew: nothing more is reserved.
+// reserve, once a round of units has not wanted it, and is handed in again when blocks are
+// wanted anew: nothing more is reserved.
 TEST(JXSmallAllocTest, IdleMemoryGoesBackToTheSystem) {
     onOtherThread([] {
         const size_t n = (size_t(24) << 20) / 512;
         std::vector<size_t> sizes(n, 512);
         std::vector<Block> blocks = fill(sizes, &jx_small_pool_alloc);
-        std::vector<unsigned char*> pages;
-        for (size_t i = 0; i < n; i += 64 * 1024 / 512)
-            pages.push_back(reinterpret_cast<unsigned char*>(
-                reinterpret_cast<uintptr_t>(blocks[i].p) & ~uintptr_t(64 * 1024 - 1)));
+        std::vector<unsigned char*> pages = pagesOf(blocks);
         for (Block const& b : blocks)
             jx_small_pool_free(b.p, b.size);
         size_t reserved = jx_small_pool_stats().reservedBytes;
         size_t releasedBefore = jx_small_pool_stats().releasedBytes;
-        jx_small_pool_release_idle();
+        endIdleUnits();
         JXSmallPoolStats after = jx_small_pool_stats();
         EXPECT_EQ(after.reservedBytes, reserved);
         EXPECT_LE(after.threadEmptyBytes, kJXSmallPoolKeptAfterRelease);
         EXPECT_GT(after.releasedBytes - releasedBefore, size_t(16) << 20);
-        // The pages' memory past their heads is no longer the process's.
-        long system = sysconf(_SC_PAGESIZE);
-        size_t resident = 0;
-        for (unsigned char* page : pages) {
-            unsigned char state = 0;
-            if (mincore(page + 32 * 1024, 1, &state) == 0 && (state & 1))
-                resident++;
-        }
-        EXPECT_LT(resident, pages.size() / 4) << "system page " << system;
+        EXPECT_LT(residentPages(pages), pages.size() / 4);
         // Wanted again, the same pages serve, and hold what is written into them.
         blocks = fill(sizes, &jx_small_pool_alloc);
         EXPECT_EQ(damaged(blocks), 0);
         EXPECT_EQ(jx_small_pool_stats().reservedBytes, reserved);
         for (Block const& b : blocks)
             jx_small_pool_free(b.p, b.size);
-        jx_small_pool_release_idle();
+        endIdleUnits();
     });
     // A little idle memory is kept as it is.
     onOtherThread([] {
         void* p = jx_small_pool_alloc(64);
         jx_small_pool_free(p, 64);
         size_t released = jx_small_pool_stats().releasedBytes;
-        jx_small_pool_release_idle();
+        endIdleUnits();
         EXPECT_EQ(jx_small_pool_stats().releasedBytes, released);
+    });
+}
+
+// Memory that every unit of work takes again stays with the process: handing it back after
+// each unit made every page fault all its objects' memory in afresh, which cost more than the
+// pages' own work.
+TEST(JXSmallAllocTest, MemoryEachUnitTakesAgainStaysResident) {
+    onOtherThread([] {
+        endIdleUnits();
+        std::vector<size_t> sizes((size_t(12) << 20) / 512, 512);
+        std::vector<unsigned char*> pages;
+        for (int unit = 0; unit < 256; unit++) {
+            std::vector<Block> blocks = fill(sizes, &jx_small_pool_alloc);
+            pages = pagesOf(blocks);
+            for (Block const& b : blocks)
+                jx_small_pool_free(b.p, b.size);
+            jx_small_pool_release_idle();
+        }
+        EXPECT_GT(residentPages(pages), pages.size() * 3 / 4);
+        endIdleUnits();
     });
 }
 
