@@ -23,6 +23,45 @@ function(jx_add_library name)
     add_library(jx_${name} ${type} ${ARG_SOURCES})
     target_include_directories(jx_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(jx_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    if(JX_LIBRARY_TYPE STREQUAL SHARED)
+        # The objects once more as an archive, for the program (jx_link_program); built only
+        # when that links it.
+        add_library(jx_${name}_archive STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:jx_${name}>)
+        target_include_directories(jx_${name}_archive PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    endif()
+    jx_link_library(${name} ${ARG_PUBLIC_LIBS} ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# jx_link_program(<exe> <library>): links the program of the test build from archives of the
+# shared libraries' own objects (compiled once), into a position-dependent executable. The
+# suite starts the program thousands of times, and each start of the shared, instrumented
+# libraries costs about a second of applying their million relocations; linked this way the
+# linker has applied them all. In the user's build the libraries are archives already.
+function(jx_link_program exe library)
+    if(NOT JX_LIBRARY_TYPE STREQUAL SHARED)
+        target_link_libraries(${exe} PRIVATE ${library})
+        return()
+    endif()
+    target_link_libraries(${exe} PRIVATE ${library}_archive)
+    target_link_options(${exe} PRIVATE -no-pie)
+endfunction()
+
+# jx_link_library(<name> <lib>...): the archive of jx_<name> links what the library links (given
+# again here), with archives in place of the project's libraries: a program that held both a
+# library and its archive would hold each global twice.
+function(jx_link_library name)
+    if(NOT TARGET jx_${name}_archive)
+        return()
+    endif()
+    set(libs "")
+    foreach(l IN LISTS ARGN)
+        if(l MATCHES "^jx_")
+            list(APPEND libs ${l}_archive)
+        else()
+            list(APPEND libs ${l})
+        endif()
+    endforeach()
+    target_link_libraries(jx_${name}_archive PUBLIC ${libs})
 endfunction()
 
 # jx_add_test(<label> <exe> SOURCES ... LIBS ... [SHARDS <n>])
