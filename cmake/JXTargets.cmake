@@ -64,11 +64,24 @@ function(jx_link_library name)
     target_link_libraries(jx_${name}_archive PUBLIC ${libs})
 endfunction()
 
+# jx_test_code(<target>...): targets of test code (cases, their helpers, replay programs).
+# In the sanitizer build they compile without optimisation, which takes under half the time of
+# -O1 for these files of many long cases and finds as much: every access of the test code is
+# still checked, and the code under test keeps its own flags in the libraries.
+function(jx_test_code)
+    if(JX_SANITIZE)
+        foreach(t IN LISTS ARGN)
+            target_compile_options(${t} PRIVATE -O0)
+        endforeach()
+    endif()
+endfunction()
+
 # jx_add_test(<label> <exe> SOURCES ... LIBS ... [SHARDS <n>])
 # A GoogleTest executable under <label>, linked with the shared test helpers (tests/testsupport).
 function(jx_add_test label exe)
     cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${exe} ${ARG_SOURCES})
+    jx_test_code(${exe})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} jx_test_support GTest::gtest jx_test_main
                                          Threads::Threads)
@@ -127,6 +140,7 @@ function(jx_add_tests_in_folder label)
         # The shared test helpers compile once per folder, not once per test executable.
         set(support_lib ${label}_test_support)
         add_library(${support_lib} STATIC ${support})
+        jx_test_code(${support_lib})
         target_include_directories(${support_lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
         target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} jx_test_support GTest::gtest
                                                     Threads::Threads)
