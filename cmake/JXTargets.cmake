@@ -114,11 +114,16 @@ function(jx_add_test label exe)
 endfunction()
 
 # jx_test_environment(<test>...): the tests keep what the program caches for the user (the
-# system font list) in the build folder, never in the user's own cache.
+# system font list) in the build folder, never in the user's own cache. The address sanitizer
+# records 10 callers of each allocation, not 30: every check stays, a report still shows where
+# the block came from, and the program's many small allocations cost less to record. Options
+# the user gives in ASAN_OPTIONS come after, and win.
 function(jx_test_environment)
     foreach(t IN LISTS ARGN)
         set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
                      "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
+        set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+                     "ASAN_OPTIONS=string_prepend:malloc_context_size=10:")
     endforeach()
 endfunction()
 
