@@ -23,6 +23,57 @@ function(jx_add_library name)
     add_library(jx_${name} ${type} ${ARG_SOURCES})
     target_include_directories(jx_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(jx_${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    if(JX_LIBRARY_TYPE STREQUAL SHARED)
+        # The objects once more as an archive, for the program (jx_link_program); built only
+        # when that links it.
+        add_library(jx_${name}_archive STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:jx_${name}>)
+        target_include_directories(jx_${name}_archive PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    endif()
+    jx_link_library(${name} ${ARG_PUBLIC_LIBS} ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# jx_link_program(<exe> <library>): links the program of the test build from archives of the
+# shared libraries' own objects (compiled once), into a position-dependent executable. The
+# suite starts the program thousands of times, and each start of the shared, instrumented
+# libraries costs about a second of applying their million relocations; linked this way the
+# linker has applied them all. In the user's build the libraries are archives already.
+function(jx_link_program exe library)
+    if(NOT JX_LIBRARY_TYPE STREQUAL SHARED)
+        target_link_libraries(${exe} PRIVATE ${library})
+        return()
+    endif()
+    target_link_libraries(${exe} PRIVATE ${library}_archive)
+    target_link_options(${exe} PRIVATE -no-pie)
+endfunction()
+
+# jx_link_library(<name> <lib>...): the archive of jx_<name> links what the library links (given
+# again here), with archives in place of the project's libraries: a program that held both a
+# library and its archive would hold each global twice.
+function(jx_link_library name)
+    if(NOT TARGET jx_${name}_archive)
+        return()
+    endif()
+    set(libs "")
+    foreach(l IN LISTS ARGN)
+        if(l MATCHES "^jx_")
+            list(APPEND libs ${l}_archive)
+        else()
+            list(APPEND libs ${l})
+        endif()
+    endforeach()
+    target_link_libraries(jx_${name}_archive PUBLIC ${libs})
+endfunction()
+
+# jx_test_code(<target>...): targets of test code (cases, their helpers, replay programs).
+# In the sanitizer build they compile without optimisation, which takes under half the time of
+# -O1 for these files of many long cases and finds as much: every access of the test code is
+# still checked, and the code under test keeps its own flags in the libraries.
+function(jx_test_code)
+    if(JX_SANITIZE)
+        foreach(t IN LISTS ARGN)
+            target_compile_options(${t} PRIVATE -O0)
+        endforeach()
+    endif()
 endfunction()
 
 # jx_add_test(<label> <exe> SOURCES ... LIBS ... [SHARDS <n>])
@@ -30,6 +81,7 @@ endfunction()
 function(jx_add_test label exe)
     cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${exe} ${ARG_SOURCES})
+    jx_test_code(${exe})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} jx_test_support GTest::gtest jx_test_main
                                          Threads::Threads)
@@ -62,11 +114,16 @@ function(jx_add_test label exe)
 endfunction()
 
 # jx_test_environment(<test>...): the tests keep what the program caches for the user (the
-# system font list) in the build folder, never in the user's own cache.
+# system font list) in the build folder, never in the user's own cache. The address sanitizer
+# records 10 callers of each allocation, not 30: every check stays, a report still shows where
+# the block came from, and the program's many small allocations cost less to record. Options
+# the user gives in ASAN_OPTIONS come after, and win.
 function(jx_test_environment)
     foreach(t IN LISTS ARGN)
         set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
                      "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
+        set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+                     "ASAN_OPTIONS=string_prepend:malloc_context_size=10:")
     endforeach()
 endfunction()
 
@@ -88,6 +145,7 @@ function(jx_add_tests_in_folder label)
         # The shared test helpers compile once per folder, not once per test executable.
         set(support_lib ${label}_test_support)
         add_library(${support_lib} STATIC ${support})
+        jx_test_code(${support_lib})
         target_include_directories(${support_lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
         target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} jx_test_support GTest::gtest
                                                     Threads::Threads)

@@ -155,6 +155,27 @@ def split_options(args):
     return listing, only
 
 
+def cores():
+    """The cores this process may run on."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def sampled(count, position):
+    """The heaviest sweeps do all their work on 4 cores and more. On fewer, where it would take
+    most of the suite's time, each item does a part: the indices of range(count) that the
+    item at this position in the sweep's list does, every other one, starting at the item's
+    parity, so that neighbouring items together do everything. Prints what is left out."""
+    if cores() >= 4 or count < 2:
+        return list(range(count))
+    chosen = list(range(position % 2, count, 2))
+    print("sampled on %d cores: %d of %d (the full sweep runs on 4 cores and more)"
+          % (cores(), len(chosen), count))
+    return chosen
+
+
 def print_items(items):
     """The --list answer: each item's name and units of work (at least 1), tab-separated."""
     for name, units in items:

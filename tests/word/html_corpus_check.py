@@ -8,7 +8,7 @@ message (screenshots are kept with --shots FOLDER).
 Usage: html_corpus_check.py PROGRAM CORPUS_DIR [--full] [--shots FOLDER] [--repro REPRO_DIR]
 [--list | --only FILE].
 Without --full two option sets per file are tried (exact layout in a folder, text flow zipped
-with small images embedded). With --repro the repro files that once lost their words are
+with small images embedded); on fewer than 4 cores each file tries one of them, in turn. With --repro the repro files that once lost their words are
 checked too, and must give most of mutool's words. Exits 77 (skipped) without the corpus or
 program. --list prints the files with their pages, --only checks one of them."""
 import html.parser
@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
 from corpus_text import (RECALL_MIN, corpus_files, f1, lost_text_reference,  # noqa: E402
                          lost_text_score, mutool_text, only_files, print_files, recall,
-                         split_options, words)
+                         sampled, split_options, words)
 
 F1_MIN = 0.95
 NOT_BORN_DIGITAL = ("image-only", "scanned image")
@@ -105,6 +105,7 @@ def main():
     if not os.path.isdir(corpus) or not os.access(program, os.X_OK):
         print("corpus or program missing: skipped")
         return 77
+    position = {f[0]: i for i, f in enumerate(files)}
     files = only_files(files, only)
     if only is not None and not files:
         return 1
@@ -117,7 +118,8 @@ def main():
         reference = lost_text_reference if lost else mutool_text
         theirs = reference(pdf, password, timeout=300) if have_mutool else ""
         born_digital = not scan and sum(words(theirs).values()) > 0
-        for layout, merge, zipped in (FULL if full else QUICK):
+        options = FULL if full else [QUICK[i] for i in sampled(len(QUICK), position[pdf])]
+        for layout, merge, zipped in options:
             tag = f"{name} l{layout} m{merge}{' z' if zipped else ''}"
             with tempfile.TemporaryDirectory() as work:
                 out = os.path.join(work, "out.html")

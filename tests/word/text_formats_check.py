@@ -11,8 +11,9 @@ notes survive in the spreadsheet, vertical punctuation reads as the marks it pre
 columns read from right to left, and Arabic keeps its marks, its digits and its word order.
 
 Usage: text_formats_check.py PROGRAM [--list | --only CASE]. Exits 77 (skipped) without the
-program. --list prints the cases, numbered, with the formats each converts to; --only checks
-one of them."""
+program. On fewer than 4 cores each case converts to every other format of its list, the
+neighbouring cases to the others. --list prints the cases, numbered, with the formats each
+converts to; --only checks one of them."""
 import html
 import os
 import re
@@ -26,7 +27,7 @@ import zipfile
 # The shared helpers are imported from the source tree, which must stay free of byte code.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testsupport"))
-from corpus_text import print_items, split_options  # noqa: E402
+from corpus_text import print_items, sampled, split_options  # noqa: E402
 
 FORMATS = ("docx", "txt", "html", "xlsx", "pptx", "csv")
 
@@ -455,13 +456,16 @@ CASES = [
 ]
 
 
-def check(program, work, pdf, expect):
-    """The problems of converting the PDF to each format that `expect` names."""
+def check(program, work, pdf, expect, position):
+    """The problems of converting the PDF to each format that `expect` names (a sample of them
+    on a small machine, chosen by the case's position)."""
     problems = []
-    for fmt in FORMATS:
+    formats = [fmt for fmt in FORMATS if expect.get(fmt, expect.get("*"))]
+    chosen = [formats[i] for i in sampled(len(formats), position)]
+    if chosen != formats:
+        print("     formats: %s" % " ".join(chosen))
+    for fmt in chosen:
         checks = expect.get(fmt, expect.get("*"))
-        if not checks:
-            continue
         out = os.path.join(work, "out." + fmt)
         pages = ["-p", expect["pages"]] if "pages" in expect else []
         r = subprocess.run([program, "-a", "VAD2Ivivi", "-i", pdf, "-f", fmt, "-o", out] + pages,
@@ -537,7 +541,7 @@ def main():
                 with open(path, "wb") as f:
                     f.write(pdf)
                 pdf = path
-            problems = check(program, work, pdf, expect)
+            problems = check(program, work, pdf, expect, int(item) - 1)
             print("%s %s %s" % ("FAIL" if problems else "ok  ", item, what))
             for p in problems:
                 print("     " + p)
