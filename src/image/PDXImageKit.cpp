@@ -311,6 +311,13 @@ struct Samples {
         return (colours[0][0] == 0 || colours[0][0] == 255) &&
                (colours[1][0] == 0 || colours[1][0] == 255);
     }
+    // The colours as opaque RGBA palette entries, count() of them.
+    void paletteInto(unsigned char* palette) const {
+        for (int c = 0; c < count(); ++c) {
+            memcpy(palette + 4 * c, colours[c], 3);
+            palette[4 * c + 3] = 255;
+        }
+    }
     // The value of pixel x of a row.
     int valueAt(const unsigned char* row, int x) const {
         size_t bit = (size_t)x * bits;
@@ -403,10 +410,7 @@ bool saveWithBlackAdded(Samples& s, const char* path) {
         }
     }
     unsigned char palette[256 * 4] = {};
-    for (int c = 0; c + 1 < count; ++c) {
-        memcpy(palette + 4 * c, s.colours[c], 3);
-        palette[4 * c + 3] = 255;
-    }
+    s.paletteInto(palette);
     palette[4 * (count - 1) + 3] = 255;
     return png_utils_save_samples_to_png(path, wider.values.get(), s.width, s.height, depth,
                                          palette, count) != 0;
@@ -449,10 +453,7 @@ bool saveSamples(Samples& s, const char* path) {
         fillRows(s, s.rows, black);
     }
     unsigned char palette[256 * 4];
-    for (int c = 0; c < s.count(); ++c) {
-        memcpy(palette + 4 * c, s.colours[c], 3);
-        palette[4 * c + 3] = 255;
-    }
+    s.paletteInto(palette);
     return png_utils_save_samples_to_png(path, v, s.width, s.height, s.bits, palette,
                                          s.count()) != 0;
 }
