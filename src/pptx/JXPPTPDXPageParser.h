@@ -67,7 +67,7 @@ constexpr float kJXPPTXRenderScale = 300.0f / 72.0f;
 // suite takes seconds per thousand freeforms to open a slide, and maps and plots of tens of
 // thousands of points made slides it could not open at all.
 constexpr int kJXPPTXSlideFreeformsMax = 1000;
-constexpr long kJXPPTXSlidePointsMax = 40000;
+constexpr long kJXPPTXSlidePointsMax = 8000;
 // Past this many pictures on a slide its small ones (each under a hundredth of the slide) are
 // drawn into one picture: a bitmap font's glyphs or a score's stems and staff lines, drawn as
 // images of a few pixels each, gave slides of thousands of pictures.

@@ -418,7 +418,10 @@ void JXPPTPDXPageParser::PDXScannerDelegate_didScanImage(PDXScanner*, GfxState* 
     JXPPTXImageInfo* info = new JXPPTXImageInfo(T, (float)state->getFillOpacity());
     if (state->inSoftMask)
         info->isSoftMask = true;
-    endTextBoxWritingIfNeed();
+    // A bitmap font's glyph is drawn within its line: the line's text box goes on past it, or a
+    // page set in such a font would become a text box for every word.
+    if (!state->inType3Glyph)
+        endTextBoxWritingIfNeed();
 
     JXRect D = info->displayRect();
     JXRect slide = {{0, 0}, slideSize()};

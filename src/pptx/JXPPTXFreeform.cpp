@@ -12,6 +12,11 @@ using namespace jxpptx;
 
 namespace {
 
+// A path of more elements gets no guide and no connection site for each point: they tripled a
+// map's slide XML (a pptx seven times the size of its PDF) and the time the office suite takes
+// to open it, and nothing is connected to a drawing taken from a page.
+constexpr size_t kConnectionSitesMax = 100;
+
 void replaceColorCopy(JXColor*& field, JXColor* color) {
     JXColor* copy = color ? new JXColor(color) : new JXColor();
     if (field)
@@ -236,13 +241,14 @@ void JXPPTXFreeform::writeCustomGeometry() {
 
     open(w, nsA(), "custGeom");
     empty(w, nsA(), "avLst");
+    const bool sites = elements.size() <= kConnectionSitesMax;
     open(w, nsA(), "gdLst");
-    for (size_t i = 0; i < elements.size(); ++i)
+    for (size_t i = 0; sites && i < elements.size(); ++i)
         elements[i]->writeGuideList(w, nsA(), o, (int)i, W, H);
     close(w);
     empty(w, nsA(), "ahLst");
     open(w, nsA(), "cxnLst");
-    for (size_t i = 0; i < elements.size(); ++i) {
+    for (size_t i = 0; sites && i < elements.size(); ++i) {
         if (elements[i]->pointCount <= 0)
             continue;
         open(w, nsA(), "cxn");

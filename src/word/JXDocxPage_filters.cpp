@@ -25,8 +25,10 @@ constexpr JXSize kSmallShapeSize = {1.0f, 1.0f};
 // A background lies over the middle of the page: the page less this share of its width and
 // height on each side.
 constexpr float kPageCentreInset = 0.25f;
-// Above this many pictures a page's pictures are drawn into one.
-constexpr long kSeparateImagesMax = 1500;
+// Above this many pictures a page's pictures are drawn into one. The office suite takes about a
+// hundredth of a second for each picture of a docx: a bitmap font's glyphs, a thousand a page,
+// made a 30-page document it could not open in minutes.
+constexpr long kSeparateImagesMax = 200;
 
 const JXDocx_Color kOpaqueWhite = {255, 255, 255, 255};
 

@@ -688,3 +688,54 @@ TEST(PageParser, RightToLeftLinesEndWhereThePageEndsThem) {
         EXPECT_NEAR(end, c.end, 0.05) << c.matrix;
     }
 }
+
+// A bitmap font's glyph that has no text is drawn as a picture within its line, and the line's
+// text goes on in the same box: a page set in such a font no longer becomes a box for every word.
+TEST(PageParser, AGlyphPictureKeepsItsLineInOneBox) {
+    PageSource source;
+    source.fonts = "/F3 6 0 R";
+    const std::string glyph = "600 0 0 0 500 700 d1 q 500 0 0 700 0 0 cm BI /IM true /W 2 /H 2 "
+                              "/BPC 1 /D [1 0] ID \xc0\xc0 EI Q";
+    // Codes 1 (a name that gives no text) and 65 (A), 600 units wide; none between.
+    std::string widths = "600 ";
+    for (int code = 2; code < 65; ++code)
+        widths += "0 ";
+    source.objects = {
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /A 7 0 R /uni0001x 8 0 R >> /Encoding << /Type /Encoding /Differences "
+        "[1 /uni0001x 65 /A] >> /FirstChar 1 /LastChar 65 /Widths [" +
+            widths + "600] /Resources << >> >>",
+        PdfBuilder::streamText("", glyph), PdfBuilder::streamText("", glyph)};
+    source.content = "BT /F3 12 Tf 72 700 Td <4141410141414101414141> Tj ET";
+    ParsedPage page(source);
+    EXPECT_EQ(shapesOf<JXPPTXPicture>(page.slide()).size(), 2u);
+    auto boxes = textBoxes(page.slide());
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_FALSE(paragraphTexts(boxes[0]).empty());
+    EXPECT_EQ(paragraphTexts(boxes[0])[0].substr(0, 3), "AAA");
+}
+
+// A slide's freeforms of more points than the office suite opens in good time become one
+// picture; just under the bound they stay shapes.
+TEST(PageParser, ASlideOfManyPointsGetsItsDrawingAsOnePicture) {
+    for (int segments : {3400, 4100}) {
+        PageSource source;
+        for (int path = 0; path < 2; ++path) {
+            source.content += "1 w 50 " + std::to_string(100 + path * 300) + " m ";
+            for (int i = 1; i <= segments; ++i)
+                source.content += std::to_string(50 + (i % 500)) + " " +
+                                  std::to_string(100 + path * 300 + (i % 7) * 20) + " l ";
+            source.content += "S ";
+        }
+        ParsedPage page(source);
+        size_t freeforms = shapesOf<JXPPTXFreeform>(page.slide()).size();
+        size_t pictures = shapesOf<JXPPTXPicture>(page.slide()).size();
+        if (segments < 4000) {
+            EXPECT_EQ(freeforms, 2u);
+            EXPECT_EQ(pictures, 0u);
+        } else {
+            EXPECT_EQ(freeforms, 0u);
+            EXPECT_EQ(pictures, 1u);
+        }
+    }
+}

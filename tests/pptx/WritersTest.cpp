@@ -272,6 +272,25 @@ TEST_F(WritersTest, FreeformGeometry) {
     f->release();
 }
 
+// A path of up to a hundred elements has a guide and a connection site for each point; a longer
+// one, a map's outline, has its points alone, every one of them still drawn.
+TEST_F(WritersTest, LongPathsHaveNoConnectionSites) {
+    for (int elements : {100, 101}) {
+        auto* path = new JXPath();
+        path->moveTo(0, 0);
+        for (int i = 1; i < elements; ++i)
+            path->lineTo((float)i, (float)(i % 2));
+        JXPPTXFreeform* f = freeform(path, false, true, 1);
+        path->release();
+        std::string xml = written([&](JXXMLFileWriter* w) { f->writeShapeWith(w); });
+        EXPECT_EQ(count(xml, "<a:pt "), elements);
+        EXPECT_EQ(count(xml, "<a:cxn "), elements == 100 ? 100 : 0);
+        EXPECT_EQ(count(xml, "<a:gd "), elements == 100 ? 200 : 0);
+        EXPECT_NE(xml.find("<a:lnTo><a:pt x=\"12700\" y=\"12700\"/>"), std::string::npos);
+        f->release();
+    }
+}
+
 TEST_F(WritersTest, DashPatterns) {
     struct Case {
         std::vector<double> dash;

@@ -597,8 +597,8 @@ TEST_F(PageCleanupTest, OverlappingImagesGroup) {
     p->release();
 }
 
-// Up to 1500 pictures are kept apart when merging is off; from 1501 on they are always drawn
-// into one.
+// Up to 200 pictures are kept apart when merging is off; from 201 on they are always drawn into
+// one, as the office suite opens a page of thousands of pictures only after minutes.
 TEST_F(PageCleanupTest, VeryManyImagesBecomeOne) {
     MediaFolder folder;
     std::string file = folder.path + "/dot.PNG";
@@ -608,14 +608,14 @@ TEST_F(PageCleanupTest, VeryManyImagesBecomeOne) {
     options.pictureResolution = 72;
     options.wordOptions = new JXDED2IdirOptions();
     options.wordOptions->enableImagesToImage = false;
-    for (int n : {1500, 1501}) {
+    for (int n : {200, 201}) {
         JXDocxPage* p = newPage();
         p->options = &options;
         for (int i = 0; i < n; i++)
             addImage(p, (float)(i % 50) * 12, (float)(i / 50) * 12, 4, 4, file);
         p->convertImages2ImageIfNeed();
-        ASSERT_EQ(p->allRunImageArray->count, n == 1500 ? 1500 : 1) << n;
-        if (n == 1501) {
+        ASSERT_EQ(p->allRunImageArray->count, n == 200 ? 200 : 1) << n;
+        if (n == 201) {
             auto* merged = static_cast<JXDocxRunImage*>(p->allRunImageArray->slots[0]);
             EXPECT_TRUE(isFile(merged->imagePath));
         }
