@@ -155,7 +155,8 @@ void DCTStream::reset() {
 
     if (progressiveMode || !interleavedScan) {
         bufferHeight = ((imageHeight + mcuHeight - 1) / mcuHeight) * mcuHeight;
-        int64_t bytes = int64_t(bufferWidth) * bufferHeight * int64_t(sizeof(int16_t)) * componentCount;
+        int64_t bytes =
+            int64_t(bufferWidth) * bufferHeight * int64_t(sizeof(int16_t)) * componentCount;
         if (bufferWidth <= 0 || bufferHeight <= 0 || bytes > streamMaxAllocSize) {
             error(catSyntaxError, getPos(), "Invalid image size in DCT stream");
             outY = imageHeight;
