@@ -143,10 +143,11 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         char message[kVIVIZOzovavariMessageSize] = {0};
         bool ok = convertOneTask(exporter, copy, task, stop, run);
         JXAutoReleasePoolManager::SharedInstance()->endPool();
-        // The canvas memory kept for the page's next picture goes back, so that it does not add
-        // to the peak of a later page that draws nothing but decodes a large photograph; a
-        // lone worker held up to 64 MB through every page after a slide's pictures.
-        jx_image::releaseSparePixels();
+        // Many workers give back the canvas memory each keeps, so that their spares do not add
+        // to the peak between pages; a lone worker keeps its one canvas, since faulting its
+        // pages in again for every page cost more than holding it.
+        if (workers > 1)
+            jx_image::releaseSparePixels();
         // What a heavy page's objects took waits idle now; held on, it would stay in the
         // process's memory for the rest of the run.
         jx_small_pool_release_idle();

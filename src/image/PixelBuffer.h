@@ -13,8 +13,9 @@ namespace jx_image {
 // for a smaller buffer. Free with freeClearPixels, on the same thread and with the same size.
 unsigned char* allocateClearPixels(size_t bytes);
 void freeClearPixels(unsigned char* pixels, size_t bytes);
-// Gives back the mapping this thread keeps for its next picture: a worker calls it after each
-// page, so between pages it holds nothing. A thread's mapping is given back when the thread ends.
+// Gives back the mapping this thread keeps for its next picture: a worker with others beside it
+// calls it after each page, so between pages it holds nothing. A thread's mapping is given back
+// when the thread ends.
 void releaseSparePixels();
 
 } // namespace jx_image
