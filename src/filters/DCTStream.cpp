@@ -155,8 +155,9 @@ void DCTStream::reset() {
 
     if (progressiveMode || !interleavedScan) {
         bufferHeight = ((imageHeight + mcuHeight - 1) / mcuHeight) * mcuHeight;
-        int64_t bytes =
-            int64_t(bufferWidth) * bufferHeight * int64_t(sizeof(int16_t)) * componentCount;
+        // The limit counts 4 bytes a value, as when the frame held ints: the same images as
+        // before are refused.
+        int64_t bytes = int64_t(bufferWidth) * bufferHeight * 4 * componentCount;
         if (bufferWidth <= 0 || bufferHeight <= 0 || bytes > streamMaxAllocSize) {
             error(catSyntaxError, getPos(), "Invalid image size in DCT stream");
             outY = imageHeight;
