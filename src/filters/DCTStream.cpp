@@ -13,12 +13,13 @@ namespace {
 
 constexpr int ampFail = INT_MIN;
 
-// Coefficients are kept well inside 32 bits so that hostile data (huge amplitudes, repeated
-// scans, large point transforms) can neither overflow nor reach the transform with nonsense.
-constexpr int64_t coefLimit = int64_t(1) << 30;
+// Coefficients of 8-bit data lie within +-2048 once their point transform is undone; hostile
+// data (huge amplitudes, repeated scans, large point transforms) is held to what a frame
+// buffer's 16 bits store, so that it can neither wrap nor reach the transform with nonsense.
+constexpr int64_t coefLimit = 32767;
 
-int clampCoef(int64_t v) {
-    return static_cast<int>(v < -coefLimit ? -coefLimit : (v > coefLimit ? coefLimit : v));
+int16_t clampCoef(int64_t v) {
+    return static_cast<int16_t>(v < -coefLimit ? -coefLimit : (v > coefLimit ? coefLimit : v));
 }
 
 // A valid 8-bit DC value lies within +-2048; anything far beyond is damage.
@@ -154,6 +155,8 @@ void DCTStream::reset() {
 
     if (progressiveMode || !interleavedScan) {
         bufferHeight = ((imageHeight + mcuHeight - 1) / mcuHeight) * mcuHeight;
+        // The limit counts 4 bytes a value, as when the frame held ints: the same images as
+        // before are refused.
         int64_t bytes = int64_t(bufferWidth) * bufferHeight * 4 * componentCount;
         if (bufferWidth <= 0 || bufferHeight <= 0 || bytes > streamMaxAllocSize) {
             error(catSyntaxError, getPos(), "Invalid image size in DCT stream");
@@ -161,7 +164,8 @@ void DCTStream::reset() {
             return;
         }
         for (int c = 0; c < componentCount; ++c) {
-            frameBuffers[c] = static_cast<int*>(gcallocn(bufferWidth * bufferHeight, sizeof(int)));
+            frameBuffers[c] =
+                static_cast<int16_t*>(gcallocn(bufferWidth * bufferHeight, sizeof(int16_t)));
         }
         do {
             expectedRestartMarker = 0xD0;
@@ -289,7 +293,7 @@ int DCTStream::getBlock(char* buf, int size) {
     while (n < size && outY < imageHeight) {
         if (frameBuffers[0]) {
             const size_t row = size_t(outY) * bufferWidth;
-            const int* rows[4] = {};
+            const int16_t* rows[4] = {};
             for (int c = 0; c < componentCount; ++c) {
                 rows[c] = frameBuffers[c] + row;
             }
@@ -361,7 +365,7 @@ void DCTStream::readScan() {
     auto unit = [&](int comp, int blockX, int blockY) {
         int x0, y0;
         blockOrigin(comp, blockX, blockY, &x0, &y0);
-        int* base = frameBuffers[comp] + y0 * bufferWidth + x0;
+        int16_t* base = frameBuffers[comp] + y0 * bufferWidth + x0;
         DCTHuffTable* dc = &dcTables[scan.dcTableSelector[comp]];
         DCTHuffTable* ac = &acTables[scan.acTableSelector[comp]];
         int* pred = &componentInfo[comp].dcPredictor;
@@ -375,7 +379,7 @@ void DCTStream::readScan() {
             return false;
         }
         for (int k = 0; k < 64; ++k) {
-            base[(k >> 3) * bufferWidth + (k & 7)] = data[k];
+            base[(k >> 3) * bufferWidth + (k & 7)] = clampCoef(data[k]);
         }
         return true;
     };
@@ -558,7 +562,7 @@ bool DCTStream::readDCPredictor(DCTHuffTable* dcTable, int* predictor) {
 }
 
 // Appends one correction bit to a coefficient that is already nonzero (T.81 G.1.2.3).
-bool DCTStream::refineNonZero(int* coef, int bitValue) {
+bool DCTStream::refineNonZero(int16_t* coef, int bitValue) {
     int bit = readBit();
     if (bit < 0) {
         return false;
@@ -570,7 +574,7 @@ bool DCTStream::refineNonZero(int* coef, int bitValue) {
 }
 
 bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable,
-                                        int* predictor, int* block) {
+                                        int* predictor, int16_t* block) {
     int ss = scan.spectralStart, se = scan.spectralEnd;
     int bitValue = 1 << scan.approxLow;
 
@@ -586,7 +590,7 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
                 return false;
             }
             if (bit) {
-                block[0] |= bitValue;
+                block[0] = clampCoef(block[0] | bitValue);
             }
         }
         if (se == 0) {
@@ -659,7 +663,7 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
             // Pass `run` zero coefficients, refining the nonzero ones met on the way; the new
             // value goes to the zero coefficient after them.
             while (k <= se) {
-                int* coef = &block[zigZagOffset[k]];
+                int16_t* coef = &block[zigZagOffset[k]];
                 if (*coef != 0) {
                     if (!refineNonZero(coef, bitValue)) {
                         return false;
@@ -673,14 +677,14 @@ bool DCTStream::readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acT
                 ++k;
             }
             if (value != 0 && k <= se) {
-                block[zigZagOffset[k]] = value;
+                block[zigZagOffset[k]] = clampCoef(value);
             }
             ++k;
         }
     }
     if (eobRunLeft > 0) {
         for (; k <= se; ++k) {
-            int* coef = &block[zigZagOffset[k]];
+            int16_t* coef = &block[zigZagOffset[k]];
             if (*coef != 0 && !refineNonZero(coef, bitValue)) {
                 return false;
             }
@@ -775,13 +779,13 @@ void DCTStream::decodeImage() {
             for (int bx = 0; bx < mcusX * ci.hSampling; ++bx) {
                 int x0, y0;
                 int hRep = blockOrigin(c, bx, by, &x0, &y0);
-                int* base = frameBuffers[c] + y0 * bufferWidth + x0;
+                int16_t* base = frameBuffers[c] + y0 * bufferWidth + x0;
                 for (int k = 0; k < 64; ++k) {
                     data[k] = base[(k >> 3) * bufferWidth + (k & 7)];
                 }
                 transformDataUnit(quantMatrices[ci.quantSelector], data, samples);
                 for (int j = 0; j < 8 * vRep; ++j) {
-                    int* row = base + j * bufferWidth;
+                    int16_t* row = base + j * bufferWidth;
                     const uint8_t* src = samples + (j / vRep) * 8;
                     for (int i = 0; i < 8 * hRep; ++i) {
                         row[i] = src[i / hRep];
@@ -802,9 +806,9 @@ void DCTStream::decodeImage() {
                     g = 255 - g;
                     b = 255 - b;
                 }
-                frameBuffers[0][i] = r;
-                frameBuffers[1][i] = g;
-                frameBuffers[2][i] = b;
+                frameBuffers[0][i] = static_cast<int16_t>(r);
+                frameBuffers[1][i] = static_cast<int16_t>(g);
+                frameBuffers[2][i] = static_cast<int16_t>(b);
             }
         }
     }

@@ -80,9 +80,9 @@ private:
     bool readDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor, int data[64]);
     // block: the block's first coefficient in its frame buffer, read and written in place.
     bool readProgressiveDataUnit(DCTHuffTable* dcTable, DCTHuffTable* acTable, int* predictor,
-                                 int* block);
+                                 int16_t* block);
     bool readDCPredictor(DCTHuffTable* dcTable, int* predictor);
-    bool refineNonZero(int* coef, int bitValue);
+    bool refineNonZero(int16_t* coef, int bitValue);
     int readHuffSym(DCTHuffTable* table);
     int readAmp(int size);
     int readBits(int count);
@@ -115,7 +115,10 @@ private:
     // never defined is refused rather than decoded with stale or zero contents.
     int quantTablesDefined, dcTablesDefined, acTablesDefined;
     uint8_t* rowBuffers[4][32];
-    int* frameBuffers[4];
+    // A whole frame of coefficients, then of samples, for progressive and non-interleaved data.
+    // Sixteen bits hold every coefficient of 8-bit data and every sample, in half the memory
+    // of an int: a progressive 3090 x 2774 photograph's three planes take 51 MB, not 103.
+    int16_t* frameBuffers[4];
     // Where coefficient k in zig-zag order lies from its block's first one in a frame buffer.
     int zigZagOffset[64];
     int outComponent, outX, outY;

@@ -829,11 +829,15 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
             }
         }
     } joiner{maskThread};
-    bool imageOk = decodeInto(stream, width, height, colorMap, 4, out.get());
+    // Without a second thread the mask comes first: its decoder's buffers (a progressive
+    // JPEG's whole frame) are gone before the image's rows fill the picture's memory.
+    bool imageOk = false;
     if (maskThread.joinable()) {
+        imageOk = decodeInto(stream, width, height, colorMap, 4, out.get());
         maskThread.join();
     } else {
         maskOk = decodeInto(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes, mask.get());
+        imageOk = maskOk && decodeInto(stream, width, height, colorMap, 4, out.get());
     }
     if (!imageOk || !maskOk) {
         return nullptr;

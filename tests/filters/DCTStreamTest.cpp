@@ -33,6 +33,7 @@ struct EncodeOptions {
     bool optimize = false;
     bool separateScans = false; // sequential, one scan per component
     bool extraSegments = false; // COM and APP1 before the frame
+    int quality = 85;
 };
 
 int componentsOf(Space s) {
@@ -84,7 +85,7 @@ Bytes encode(const EncodeOptions& o, const Bytes& px) {
     } else if (o.space == Space::ycck) {
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
     }
-    jpeg_set_quality(&cinfo, 85, TRUE);
+    jpeg_set_quality(&cinfo, o.quality, TRUE);
     cinfo.comp_info[0].h_samp_factor = o.hSamp;
     cinfo.comp_info[0].v_samp_factor = o.vSamp;
     for (int c = 1; c < cinfo.num_components; ++c) {
@@ -243,6 +244,28 @@ TEST(DCTStreamTest, MatchesLibjpegWithinTwoLevels) {
             EXPECT_LE(maxDifference(raw, oracleDecode(jpeg, true)), 2);
         }
     }
+}
+
+// Coefficients as large as 8-bit data makes them: at quality 100 every step is 1, so single
+// pixel checks of black and white, and flat black and white blocks, give AC and DC terms near
+// +-1024, which a progressive frame must hold whole.
+TEST(DCTStreamTest, ExtremeCoefficientsSurviveTheProgressiveFrame) {
+    const int w = 48, h = 32;
+    Bytes px(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int block = x / 8 + y / 8;
+            bool checks = block % 3 == 0;
+            bool white = checks ? ((x ^ y) & 1) != 0 : block % 3 == 1;
+            px[size_t(y) * w + x] = white ? 255 : 0;
+        }
+    }
+    EncodeOptions o = {w, h, Space::gray, 1, 1, true};
+    o.quality = 100;
+    Bytes jpeg = encode(o, px);
+    Bytes actual = ourDecode(jpeg);
+    ASSERT_EQ(actual.size(), px.size());
+    EXPECT_LE(maxDifference(actual, oracleDecode(jpeg)), 2);
 }
 
 TEST(DCTStreamTest, ColorTransformFollowsParameterAndMarkers) {
