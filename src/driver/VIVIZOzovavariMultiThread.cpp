@@ -58,8 +58,9 @@ void replaceRetained(JXString*& field, JXString* value) {
 constexpr long long kHeavyPageContentBytes = 256 << 10;
 // Heavy pages run together only while their content bytes stay within this; one always runs.
 // Neighbouring pages of one source tend to be alike, so without a bound the workers reach a
-// file's heavy pages together and the peak is their sum.
-constexpr long long kHeavyPagesContentBudget = 2 << 20;
+// file's heavy pages together and the peak is their sum. A tighter bound lined a long
+// document's heavy pages up behind each other, longer than all its other pages took.
+constexpr long long kHeavyPagesContentBudget = 4 << 20;
 
 // A heavy page put aside until the running heavy pages leave room for it.
 struct DeferredTask {
@@ -169,7 +170,7 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         });
         if (stop->load())
             break;
-        VIVIZOzovavariMultiThread_ConversionPageTask task;
+        VIVIZOzovavariMultiThread_ConversionPageTask task{};
         long long heavy = 0; // the content bytes admitted for this page, 0 when it is light
         bool weighed = false;
         if (run.deferredFits()) {
@@ -199,16 +200,23 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
             }
             if (weight >= kHeavyPageContentBytes) {
                 lock.lock();
-                if (run.heavyFits(weight)) {
-                    run.admitHeavy(weight);
-                    heavy = weight;
-                    lock.unlock();
-                } else {
-                    run.deferred.push_back({task, weight});
+                bool deferred = false;
+                if (!run.heavyFits(weight)) {
+                    try {
+                        run.deferred.push_back({task, weight});
+                        deferred = true;
+                    } catch (const std::bad_alloc&) {
+                        deferred = false; // no room to wait in line: the page runs now
+                    }
+                }
+                if (deferred) {
                     lock.unlock();
                     copy->doneWithPage(task.pageNumber);
                     continue;
                 }
+                run.admitHeavy(weight);
+                heavy = weight;
+                lock.unlock();
             }
         }
 
