@@ -53,15 +53,52 @@ void replaceRetained(JXString*& field, JXString* value) {
     field = value;
 }
 
+// A page whose content streams store this many bytes or more is heavy: a vector map of a
+// megabyte of drawing operators makes a million path objects, some 50 MB while it runs.
+constexpr long long kHeavyPageContentBytes = 256 << 10;
+// Heavy pages run together only while their content bytes stay within this; one always runs.
+// Neighbouring pages of one source tend to be alike, so without a bound the workers reach a
+// file's heavy pages together and the peak is their sum. A tighter bound lined a long
+// document's heavy pages up behind each other, longer than all its other pages took.
+constexpr long long kHeavyPagesContentBudget = 4 << 20;
+
+// A heavy page put aside until the running heavy pages leave room for it.
+struct DeferredTask {
+    VIVIZOzovavariMultiThread_ConversionPageTask task;
+    long long weight;
+};
+
 // What one run shares with its workers.
 struct RunQueue {
     std::deque<VIVIZOzovavariMultiThread_ConversionPageTask> tasks;
+    std::deque<DeferredTask> deferred; // in request order
     std::mutex mutex;
     std::condition_variable cv;
     std::atomic<bool> allQueued{false};
     std::atomic<bool> failed{false};
     std::mutex messageMutex;
     char failure[kVIVIZOzovavariMessageSize] = {0};
+    // Heavy pages running and their content bytes; under mutex.
+    int heavyRunning = 0;
+    long long heavyWeight = 0;
+
+    // Under mutex.
+    bool heavyFits(long long weight) const {
+        return heavyRunning == 0 || heavyWeight + weight <= kHeavyPagesContentBudget;
+    }
+    bool deferredFits() const { return !deferred.empty() && heavyFits(deferred.front().weight); }
+    void admitHeavy(long long weight) {
+        heavyRunning++;
+        heavyWeight += weight;
+    }
+    void endHeavy(long long weight) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            heavyRunning--;
+            heavyWeight -= weight;
+        }
+        cv.notify_all();
+    }
 
     // Keeps the first cause of failure for the end report.
     void fail(const char* text) {
@@ -126,18 +163,62 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
     }
     for (;;) {
         std::unique_lock<std::mutex> lock(run.mutex);
-        run.cv.wait(lock,
-                    [&] { return !run.tasks.empty() || run.allQueued.load() || stop->load(); });
+        // A deferred page waits for room; a worker with nothing else to take waits with it.
+        run.cv.wait(lock, [&] {
+            return stop->load() || !run.tasks.empty() || run.deferredFits() ||
+                   (run.allQueued.load() && run.deferred.empty());
+        });
         if (stop->load())
             break;
-        if (run.tasks.empty()) {
-            if (run.allQueued.load())
+        VIVIZOzovavariMultiThread_ConversionPageTask task{};
+        long long heavy = 0; // the content bytes admitted for this page, 0 when it is light
+        bool weighed = false;
+        if (run.deferredFits()) {
+            // Deferred pages come first: they are the earliest of the request still open.
+            task = run.deferred.front().task;
+            heavy = run.deferred.front().weight;
+            run.deferred.pop_front();
+            run.admitHeavy(heavy);
+            weighed = true;
+        } else if (!run.tasks.empty()) {
+            task = run.tasks.front();
+            run.tasks.pop_front();
+        } else {
+            if (run.allQueued.load() && run.deferred.empty())
                 break;
             continue;
         }
-        VIVIZOzovavariMultiThread_ConversionPageTask task = run.tasks.front();
-        run.tasks.pop_front();
         lock.unlock();
+
+        // A lone worker runs one page at a time anyway.
+        if (!weighed && workers > 1) {
+            long long weight = 0;
+            try {
+                weight = copy->pageContentBytes(task.pageNumber);
+            } catch (...) {
+                weight = 0; // the page's own run reports what is wrong with it
+            }
+            if (weight >= kHeavyPageContentBytes) {
+                lock.lock();
+                bool deferred = false;
+                if (!run.heavyFits(weight)) {
+                    try {
+                        run.deferred.push_back({task, weight});
+                        deferred = true;
+                    } catch (const std::bad_alloc&) {
+                        deferred = false; // no room to wait in line: the page runs now
+                    }
+                }
+                if (deferred) {
+                    lock.unlock();
+                    copy->doneWithPage(task.pageNumber);
+                    continue;
+                }
+                run.admitHeavy(weight);
+                heavy = weight;
+                lock.unlock();
+            }
+        }
 
         JXAutoReleasePoolManager::SharedInstance()->beginPool();
         char message[kVIVIZOzovavariMessageSize] = {0};
@@ -151,6 +232,9 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         // What a heavy page's objects took waits idle now; held on, it would stay in the
         // process's memory for the rest of the run.
         jx_small_pool_release_idle();
+        // Room for the next heavy page once this one's memory is back in the pools.
+        if (heavy > 0)
+            run.endHeavy(heavy);
         if (delegate) {
             int merged = 0;
             try {

@@ -2,6 +2,7 @@
 
 #include "foundation/JXArray.h"
 #include "foundation/JXString.h"
+#include "foundation/jx_small_alloc.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -89,7 +90,7 @@ JXPath::JXPath(JXPath* other) : JXPath() {
     // the source's spare room, copied along, was most of their memory.
     if (other->elementCount > 0) {
         elements = static_cast<JXPathElement*>(
-            malloc(static_cast<size_t>(other->elementCount) * sizeof(JXPathElement)));
+            jx_small_alloc(static_cast<size_t>(other->elementCount) * sizeof(JXPathElement)));
         if (elements == nullptr) {
             throw std::bad_alloc();
         }
@@ -105,7 +106,7 @@ JXPath::JXPath(JXPath* other) : JXPath() {
 }
 
 JXPath::~JXPath() {
-    free(elements);
+    jx_small_free(elements, static_cast<size_t>(elementCapacity) * sizeof(JXPathElement));
     elements = nullptr;
 }
 
@@ -147,10 +148,13 @@ void JXPath::grow(int count) {
     while (capacity < required) {
         capacity *= 2;
     }
-    void* grown = realloc(elements, static_cast<size_t>(capacity) * sizeof(JXPathElement));
-    if (grown == nullptr) {
-        throw std::bad_alloc();
-    }
+    // Elements come from the small-block cache like the path objects themselves: a page of a
+    // million short paths then leaves its memory in pages that any thread reuses and that go
+    // back to the system when idle, not scattered in its thread's C-allocator arena, where it
+    // stayed resident for the rest of the run.
+    void* grown =
+        jx_small_realloc(elements, static_cast<size_t>(elementCapacity) * sizeof(JXPathElement),
+                         static_cast<size_t>(capacity) * sizeof(JXPathElement));
     elements = static_cast<JXPathElement*>(grown);
     memset(elements + elementCapacity, 0,
            static_cast<size_t>(capacity - elementCapacity) * sizeof(JXPathElement));

@@ -5,8 +5,11 @@
 #include "foundation/jx_utf8.h"
 #include "gfx/GfxColorSpace.h"
 #include "pdf/Catalog.h"
+#include "pdf/Dict.h"
 #include "pdf/GString.h"
+#include "pdf/Object.h"
 #include "pdf/PDFDoc.h"
+#include "pdf/Page.h"
 #include "pdf/StreamDecodeCache.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
@@ -170,6 +173,40 @@ void PDXDocument::doneWithPage(int pageNumber) {
     if (!doc_ || !doc_->isOk() || !doc_->getCatalog())
         return;
     doc_->getCatalog()->doneWithPage(pageNumber);
+}
+
+namespace {
+long long storedStreamBytes(Object* stream) {
+    if (!stream->isStream() || !stream->streamGetDict())
+        return 0;
+    Object length;
+    stream->streamGetDict()->lookup("Length", &length);
+    long long bytes = length.isInt() && length.getInt() > 0 ? length.getInt() : 0;
+    length.free();
+    return bytes;
+}
+} // namespace
+
+long long PDXDocument::pageContentBytes(int pageNumber) {
+    Page* page = getPage(pageNumber);
+    if (!page || !page->isOk())
+        return 0;
+    Object contents;
+    page->getContents(&contents);
+    long long bytes = 0;
+    if (contents.isArray()) {
+        int n = contents.arrayGetLength();
+        for (int i = 0; i < n; ++i) {
+            Object part;
+            contents.arrayGet(i, &part);
+            bytes += storedStreamBytes(&part);
+            part.free();
+        }
+    } else {
+        bytes = storedStreamBytes(&contents);
+    }
+    contents.free();
+    return bytes;
 }
 
 void* PDXDocument::convertPageToImage(int, double, bool, int) {

@@ -42,6 +42,10 @@ public:
     int encryptionRevision() const;
     Page* getPage(int pageNumber);
     void doneWithPage(int pageNumber);
+    // The stored bytes of the page's content streams, as their dictionaries give them, or 0
+    // when the page cannot be read. A measure of how much drawing the page holds that costs
+    // no decoding, known before the page runs; the page stays fetched as getPage leaves it.
+    long long pageContentBytes(int pageNumber);
     void* convertPageToImage(int page, double resolution, bool flag, int colorMode);
 
 private:

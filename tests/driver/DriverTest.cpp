@@ -11,6 +11,8 @@
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -23,8 +25,9 @@
 
 namespace {
 
-// A PDF with `pages` empty pages, offsets computed.
-std::string makePDF(int pages) {
+// A PDF with `pages` empty pages, offsets computed. The pages in `drawn` share one content
+// stream of `contentBytes` stored bytes (blanks: nothing to draw, only the size counts).
+std::string makePDF(int pages, const std::vector<int>& drawn = {}, size_t contentBytes = 0) {
     std::vector<std::string> objects;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
@@ -32,15 +35,28 @@ std::string makePDF(int pages) {
         kids += std::to_string(3 + i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
                       " >>");
-    for (int i = 0; i < pages; ++i)
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    const std::string contentRef = std::to_string(3 + pages) + " 0 R";
+    for (int i = 0; i < pages; ++i) {
+        bool isDrawn = false;
+        for (int d : drawn)
+            isDrawn = isDrawn || d == i + 1;
+        // Every other page names its stream in an array: both forms are counted.
+        std::string contents = !isDrawn ? ""
+                               : i % 2  ? " /Contents " + contentRef
+                                        : " /Contents [" + contentRef + "]";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200]" + contents +
+                          " >>");
+    }
+    if (!drawn.empty())
+        objects.push_back("<< /Length " + std::to_string(contentBytes) + " >>\nstream\n" +
+                          std::string(contentBytes, ' ') + "\nendstream");
     return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
 }
 
-std::string writeTempPDF(int pages) {
+std::string writeTempPDF(int pages, const std::vector<int>& drawn = {}, size_t contentBytes = 0) {
     char path[] = "/tmp/jx_driver_XXXXXX.pdf";
     int fd = mkstemps(path, 4);
-    std::string data = makePDF(pages);
+    std::string data = makePDF(pages, drawn, contentBytes);
     EXPECT_EQ(write(fd, data.data(), data.size()), (ssize_t)data.size());
     close(fd);
     return path;
@@ -65,6 +81,9 @@ public:
     bool ended = false;
     int cancels = 0;
     bool countedExclusively = false;
+    std::vector<int> slowPages; // these pages take a while, so that others run beside them
+    int slowRunning = 0;
+    int slowRunningMost = 0;
 
     void convertPDFBegin(JXString* format, JXString* path, int count) override {
         JXPDFExporter::convertPDFBegin(format, path, count);
@@ -82,6 +101,18 @@ public:
             driver->stopConversionIfNeed();
         if (pageNumber == throwPage)
             throw std::bad_alloc();
+        bool slow = false;
+        for (int p : slowPages)
+            slow = slow || p == pageNumber;
+        if (slow) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                slowRunningMost = std::max(slowRunningMost, ++slowRunning);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard<std::mutex> lock(mutex);
+            --slowRunning;
+        }
         std::lock_guard<std::mutex> lock(mutex);
         countedExclusively = countedExclusively || JXObjectCountingExclusively();
         pages.push_back({pageNumber, order, total});
@@ -226,6 +257,38 @@ TEST(Driver, MergesInRequestOrderAndCountsQueuedTasks) {
     for (const auto& p : exporter.pages)
         EXPECT_EQ(p.total, 6);
     unlink(pdf.c_str());
+}
+
+// Pages with much drawing run together only while their content bytes fit the budget
+// (4 MiB); the others go on beside them, a deferred page keeps its place in the output, and
+// one heavy page always runs, however large.
+TEST(Driver, HeavyPagesRunTogetherOnlyWithinTheBudget) {
+    struct Case {
+        size_t contentBytes;
+        int threads;
+        int mostTogether; // heavy pages running at once, at most
+    } cases[] = {
+        {5u << 20, 8, 1},    // above the budget alone: one at a time, and it still runs
+        {1536u << 10, 8, 2}, // two fit, a third does not
+        {100u << 10, 8, 8},  // light pages are not held back
+    };
+    const std::vector<int> drawn = {2, 3, 4, 5, 6, 7, 8, 9};
+    for (const auto& c : cases) {
+        std::string pdf = writeTempPDF(12, drawn, c.contentBytes);
+        RecordingExporter exporter;
+        exporter.slowPages = drawn;
+        std::vector<int> pages;
+        for (int i = 1; i <= 12; ++i)
+            pages.push_back(i);
+        RunResult r = runDriver(exporter, pdf, pages, c.threads);
+        EXPECT_TRUE(r.delegate->success) << r.delegate->message;
+        EXPECT_EQ(exporter.merged, pages) << c.contentBytes;
+        EXPECT_EQ(r.delegate->totals.size(), 12u);
+        EXPECT_LE(exporter.slowRunningMost, c.mostTogether) << c.contentBytes;
+        if (c.contentBytes < (256u << 10))
+            EXPECT_GT(exporter.slowRunningMost, 1) << "light pages were held back";
+        unlink(pdf.c_str());
+    }
 }
 
 TEST(Driver, ReadsTheDocumentTheCallerOpened) {
