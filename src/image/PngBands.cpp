@@ -269,10 +269,10 @@ size_t trialSize(const std::vector<unsigned char>& data, PngRowStyle style) {
 
 PngRowStyle chooseDrawnStyle(const PngRows& rows) {
     // Groups of neighbouring rows keep the matches a row finds in the one above, which smooth
-    // shadings and repeated outlines live on; one row in eight at most, so that the trial
+    // shadings and repeated outlines live on; one row in sixteen at most, so that the trial
     // costs little beside the picture.
     const int kGroupRows = 8, kMaxGroups = 8;
-    const int groups = std::min(kMaxGroups, rows.height / (8 * kGroupRows));
+    const int groups = std::min(kMaxGroups, rows.height / (16 * kGroupRows));
     if (groups < 1 || rows.width <= 0)
         return PngRowStyle::Drawn;
     const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
