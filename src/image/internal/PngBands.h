@@ -14,8 +14,8 @@ namespace jx_image {
 
 // How a picture's rows are filtered and deflated.
 enum class PngRowStyle {
-    // Each row by its left neighbour at zlib level 3: drawn pictures (flat areas, shadings)
-    // pack best this way for the time.
+    // Each row by its left neighbour at zlib level 3: drawn pictures whose rows repeat or
+    // shade smoothly (matches a pixel or a row back) pack best this way for the time.
     Drawn,
     // The Paeth predictor with run-length matching: decoded photographs, whose noise leaves
     // long matches rare, pack a fifth smaller in less time than with level 3.
