@@ -268,6 +268,8 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         // A large picture's rows are deflated in bands on several threads first.
         std::vector<unsigned char> idat;
         const bool bands = jx_image::pngTakesBands(pixels);
+        if (bands && style == PngRowStyle::Drawn)
+            style = jx_image::chooseDrawnStyle(pixels);
         if (bands &&
             !jx_image::deflatePngBands(pixels, style, jx_image::pictureThreadLimit(), idat))
             return false;

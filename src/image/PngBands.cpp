@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -93,8 +94,9 @@ void filterRow(PngRowStyle style, const unsigned char* row, const unsigned char*
     unsigned char* d = out + 1;
     const size_t first = std::min(bpp, rowBytes);
     // Paeth without a row above predicts from the left alone, as Sub does.
-    out[0] = style == PngRowStyle::Drawn ? 1 : 4;
-    if (style == PngRowStyle::Drawn || !up) {
+    const bool paeth = style == PngRowStyle::Photograph;
+    out[0] = paeth ? 4 : 1;
+    if (!paeth || !up) {
         for (size_t i = 0; i < first; ++i)
             d[i] = row[i];
         subFrom(row, rowBytes, bpp, d);
@@ -103,6 +105,51 @@ void filterRow(PngRowStyle style, const unsigned char* row, const unsigned char*
     for (size_t i = 0; i < first; ++i)
         d[i] = (unsigned char)(row[i] - up[i]);
     paethFrom(row, up, rowBytes, bpp, d);
+}
+
+// The checksum of the image data, as zlib's adler32 gives it. A run of zero bytes (the clear
+// space and flat paint of a drawn picture, filtered) leaves the first sum as it is and adds it
+// to the second once per byte, so that long runs are taken in one step.
+uLong zeroRunAdler(uLong adler, size_t n) {
+    const uLong base = 65521;
+    uLong a = adler & 0xffff, b = adler >> 16;
+    b = (b + uLong(n % base) * a) % base;
+    return b << 16 | a;
+}
+
+uLong adlerSkippingZeros(uLong adler, const unsigned char* p, size_t n) {
+    const size_t kSpan = 256;
+    size_t from = 0, i = 0;
+    while (i + kSpan <= n) {
+        if (!allZero(p + i, kSpan)) {
+            i += kSpan;
+            continue;
+        }
+        size_t end = i + kSpan;
+        while (end + kSpan <= n && allZero(p + end, kSpan))
+            end += kSpan;
+        adler = adler32(adler, p + from, static_cast<uInt>(i - from));
+        adler = zeroRunAdler(adler, end - i);
+        from = i = end;
+    }
+    return adler32(adler, p + from, static_cast<uInt>(n - from));
+}
+
+// zlib moves its window and rebases every hash entry for each 32K of input once 64K are in,
+// which costs a run-length stream more than its matching: such a stream starts afresh before
+// that point, byte aligned, its matches lying one byte back lose nothing by it.
+constexpr size_t kRunStreamBytes = 64000;
+
+bool runsStyle(PngRowStyle style) {
+    return style != PngRowStyle::Drawn;
+}
+
+// A raw deflate stream of the style; false when zlib fails.
+bool startStream(z_stream& zs, PngRowStyle style) {
+    zs = {};
+    return deflateInit2(&zs, kPngLevel, Z_DEFLATED, -MAX_WBITS,
+                        runsStyle(style) ? kPngRunsMemLevel : kPngMemLevel,
+                        pngDeflateStrategy(style)) == Z_OK;
 }
 
 bool deflateInto(z_stream& zs, Band& band, int flush) {
@@ -121,12 +168,33 @@ bool deflateInto(z_stream& zs, Band& band, int flush) {
     }
 }
 
+// Deflates n bytes; with restarts the stream starts afresh (see kRunStreamBytes) each time
+// streamBytes, the bytes it has taken since it started, reach the limit.
+bool feed(z_stream& zs, Band& band, const unsigned char* p, size_t n, bool restarts,
+          size_t& streamBytes) {
+    while (n > 0) {
+        const size_t take = restarts ? std::min(n, kRunStreamBytes - streamBytes) : n;
+        zs.next_in = const_cast<unsigned char*>(p);
+        zs.avail_in = static_cast<uInt>(take);
+        if (!deflateInto(zs, band, Z_NO_FLUSH))
+            return false;
+        p += take;
+        n -= take;
+        streamBytes += take;
+        if (restarts && streamBytes == kRunStreamBytes) {
+            if (!deflateInto(zs, band, Z_SYNC_FLUSH) || deflateReset(&zs) != Z_OK)
+                return false;
+            streamBytes = 0;
+        }
+    }
+    return true;
+}
+
 void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
     const size_t bpp = r.dropAlpha ? 3 : size_t(r.bytesPerPixel);
     const size_t rowBytes = size_t(r.width) * bpp;
-    z_stream zs = {};
-    if (deflateInit2(&zs, kPngLevel, Z_DEFLATED, -MAX_WBITS, kPngMemLevel,
-                     pngDeflateStrategy(style)) != Z_OK)
+    z_stream zs;
+    if (!startStream(zs, style))
         return;
     // No exception may leave a band's thread: running out of memory fails the band.
     try {
@@ -137,15 +205,15 @@ void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
         band.adler = adler32(0L, Z_NULL, 0);
         const unsigned char* up =
             band.first > 0 ? fileRow(r, band.first - 1, rowBytes, above.data()) : nullptr;
+        const bool restarts = runsStyle(style);
+        size_t streamBytes = 0;
         bool ok = true;
         for (int y = band.first; ok && y < band.end; ++y) {
             const unsigned char* row = fileRow(r, y, rowBytes, current.data());
             filterRow(style, row, up, rowBytes, bpp, filtered.data());
-            band.adler = adler32(band.adler, filtered.data(), static_cast<uInt>(rowBytes + 1));
+            band.adler = adlerSkippingZeros(band.adler, filtered.data(), rowBytes + 1);
             band.length += rowBytes + 1;
-            zs.next_in = filtered.data();
-            zs.avail_in = static_cast<uInt>(rowBytes + 1);
-            ok = deflateInto(zs, band, Z_NO_FLUSH);
+            ok = feed(zs, band, filtered.data(), rowBytes + 1, restarts, streamBytes);
             // The row just read stands above the next: its packed copy is kept when alpha was
             // dropped, the source row otherwise.
             if (r.dropAlpha) {
@@ -172,7 +240,66 @@ int pngRowFilter(PngRowStyle style) {
 }
 
 int pngDeflateStrategy(PngRowStyle style) {
-    return style == PngRowStyle::Photograph ? Z_RLE : Z_DEFAULT_STRATEGY;
+    return runsStyle(style) ? Z_RLE : Z_DEFAULT_STRATEGY;
+}
+
+namespace {
+
+// The deflated size of the data in a style; 0 when zlib fails.
+size_t trialSize(const std::vector<unsigned char>& data, PngRowStyle style) {
+    z_stream zs;
+    if (!startStream(zs, style))
+        return 0;
+    size_t size = 0;
+    try {
+        std::vector<unsigned char> out(deflateBound(&zs, static_cast<uLong>(data.size())));
+        zs.next_in = const_cast<unsigned char*>(data.data());
+        zs.avail_in = static_cast<uInt>(data.size());
+        zs.next_out = out.data();
+        zs.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&zs, Z_FINISH) == Z_STREAM_END)
+            size = zs.total_out;
+    } catch (const std::bad_alloc&) {
+    }
+    deflateEnd(&zs);
+    return size;
+}
+
+} // namespace
+
+PngRowStyle chooseDrawnStyle(const PngRows& rows) {
+    // Groups of neighbouring rows keep the matches a row finds in the one above, which smooth
+    // shadings and repeated outlines live on; one row in sixteen at most, so that the trial
+    // costs little beside the picture.
+    const int kGroupRows = 8, kMaxGroups = 8;
+    const int groups = std::min(kMaxGroups, rows.height / (16 * kGroupRows));
+    if (groups < 1 || rows.width <= 0)
+        return PngRowStyle::Drawn;
+    const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
+    const size_t rowBytes = size_t(rows.width) * bpp;
+    try {
+        std::vector<unsigned char> sample, scratch(rowBytes), filtered(rowBytes + 1);
+        for (int g = 0; g < groups; ++g) {
+            const int first = int(int64_t(rows.height - kGroupRows) * g / std::max(1, groups - 1));
+            for (int y = first; y < first + kGroupRows; ++y) {
+                filterRow(PngRowStyle::Drawn, fileRow(rows, y, rowBytes, scratch.data()), nullptr,
+                          rowBytes, bpp, filtered.data());
+                // A row of one colour packs to nearly nothing either way: only rows with
+                // something drawn on them tell the styles apart.
+                if (rowBytes > bpp && !allZero(filtered.data() + 1 + bpp, rowBytes - bpp))
+                    sample.insert(sample.end(), filtered.begin(), filtered.end());
+            }
+        }
+        // A sample that packs this small says too little to leave the usual style for.
+        const size_t kEvidence = 1024;
+        const size_t level3 = trialSize(sample, PngRowStyle::Drawn);
+        if (level3 < kEvidence)
+            return PngRowStyle::Drawn;
+        const size_t runs = trialSize(sample, PngRowStyle::DrawnRuns);
+        return runs > 0 && runs <= level3 ? PngRowStyle::DrawnRuns : PngRowStyle::Drawn;
+    } catch (const std::bad_alloc&) {
+        return PngRowStyle::Drawn;
+    }
 }
 
 unsigned pictureThreadLimit() {
@@ -221,7 +348,7 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
         // The zlib header names a 32K window and the effort (0 fastest, 1 fast); its check
         // bits make it a multiple of 31.
         const unsigned cmf = 0x78;
-        unsigned flg = (style == PngRowStyle::Photograph ? 0u : 1u) << 6;
+        unsigned flg = (runsStyle(style) ? 0u : 1u) << 6;
         flg += 31 - (cmf * 256 + flg) % 31;
         size_t size = 6;
         uLong adler = adler32(0L, Z_NULL, 0);

@@ -3,8 +3,11 @@
 #include "image/internal/PngBands.h"
 #include "support/ImageTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -134,6 +137,134 @@ TEST(PngBands, OpaqueRowsAreWrittenWithoutAlphaInBands) {
     EXPECT_EQ(2, file[25]); // RGB
     EXPECT_EQ(px, loadRGBA(path));
     EXPECT_EQ(size_t(w * 3 + 1) * h, imageData(file, size_t(w * 3 + 1) * h).size());
+}
+
+// Pictures of the kinds the drawn style is chosen for, RGBA: w x h clear pixels with
+// something painted on them.
+enum class Painted { Shapes, Shading, OneMark };
+
+std::vector<unsigned char> painted(Painted kind, int w, int h) {
+    std::vector<unsigned char> px(size_t(w) * h * 4, 0);
+    auto put = [&](int x, int y, unsigned r, unsigned g, unsigned b, unsigned a) {
+        unsigned char* p = &px[(size_t(y) * w + x) * 4];
+        p[0] = (unsigned char)r, p[1] = (unsigned char)g, p[2] = (unsigned char)b;
+        p[3] = (unsigned char)a;
+    };
+    unsigned seed = 7;
+    auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+    switch (kind) {
+    case Painted::Shapes:
+        // Discs and rings with smooth edges, of a few colours, here and there: as the shapes of
+        // a slide merged into one picture, mostly clear space.
+        for (int i = 0; i < 60; ++i) {
+            const double cx = next() % unsigned(w), cy = next() % unsigned(h);
+            const double r = 10 + next() % 50;
+            const bool ring = next() % 2 == 0;
+            const unsigned colour = next() % 5;
+            for (int y = std::max(0, int(cy - r - 1)); y < std::min(h, int(cy + r + 2)); ++y)
+                for (int x = std::max(0, int(cx - r - 1)); x < std::min(w, int(cx + r + 2)); ++x) {
+                    const double d = std::hypot(x - cx, y - cy);
+                    double cover = std::min(1.0, std::max(0.0, r - d + 0.5));
+                    if (ring)
+                        cover = std::min(cover, std::max(0.0, d - (r - 2.5)));
+                    if (cover > 0)
+                        put(x, y, 50 * colour, 255 - 40 * colour, 90, unsigned(255 * cover));
+                }
+        }
+        break;
+    case Painted::Shading:
+        // A radial shading over the whole picture.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double d = std::hypot(x - w / 3.0, y - h / 2.0) / std::hypot(w, h);
+                put(x, y, unsigned(255 * d), unsigned(255 * (1 - d)), 128, 255);
+            }
+        break;
+    case Painted::OneMark:
+        for (int y = h / 2; y < h / 2 + 3; ++y)
+            for (int x = 10; x < 20; ++x)
+                put(x, y, 0, 0, 0, 255);
+        break;
+    }
+    return px;
+}
+
+jx_image::PngRows rowsOf(const std::vector<unsigned char>& px, int w, int h) {
+    return jx_image::PngRows{px.data(), size_t(w) * 4, w, h, 4, PNG_COLOR_TYPE_RGBA, false};
+}
+
+TEST(PngBands, DrawnPicturesTakeRunLengthMatchingOnlyWhereItPacksSmaller) {
+    using jx_image::PngRowStyle;
+    struct Case {
+        const char* name;
+        Painted kind;
+        PngRowStyle expected;
+    };
+    const Case cases[] = {
+        {"shapes on clear space", Painted::Shapes, PngRowStyle::DrawnRuns},
+        // Runs of one byte miss the matches a shading finds a pixel or a row back: it would
+        // pack about twice as large.
+        {"shading", Painted::Shading, PngRowStyle::Drawn},
+        // Rows of nothing say nothing either way.
+        {"one mark", Painted::OneMark, PngRowStyle::Drawn},
+    };
+    TempDir dir;
+    const int w = 900, h = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> px = painted(c.kind, w, h);
+        const jx_image::PngRows rows = rowsOf(px, w, h);
+        EXPECT_EQ(c.expected, jx_image::chooseDrawnStyle(rows));
+        // And the choice is the smaller of the two whole pictures.
+        std::vector<unsigned char> level3, runs;
+        ASSERT_TRUE(jx_image::deflatePngBands(rows, PngRowStyle::Drawn, 1, level3));
+        ASSERT_TRUE(jx_image::deflatePngBands(rows, PngRowStyle::DrawnRuns, 1, runs));
+        if (c.kind != Painted::OneMark)
+            EXPECT_EQ(c.expected == PngRowStyle::DrawnRuns, runs.size() < level3.size())
+                << runs.size() << " against " << level3.size();
+        // The saver takes the choice: its zlib header names the fastest effort for runs, and
+        // the file reads back the same pixels.
+        const std::string path = dir.path("drawn.png");
+        ASSERT_EQ(1, png_utils_save_buffer_to_png(path.c_str(), px.data(), w, h,
+                                                  JXImagePixelFormatRGBA));
+        const std::vector<unsigned char> file = readFile(path);
+        ASSERT_GT(file.size(), 43u);
+        ASSERT_EQ("IDAT", std::string(file.begin() + 37, file.begin() + 41));
+        EXPECT_EQ(c.expected == PngRowStyle::DrawnRuns ? 0 : 1, file[42] >> 6);
+        EXPECT_EQ(px, loadRGBA(path));
+    }
+}
+
+TEST(PngBands, RunLengthStreamsStartingAfreshInsideARowInflateToTheFilteredRows) {
+    // Rows longer than a run-length stream takes at once, on one thread and on several, in
+    // both run-length styles: the image data is one zlib stream with a correct checksum that
+    // inflates to every row's filter byte and filtered samples.
+    using jx_image::PngRowStyle;
+    const int w = 17000, h = 40;
+    const std::vector<unsigned char> px = painted(Painted::Shapes, w, h);
+    const jx_image::PngRows rows = rowsOf(px, w, h);
+    const size_t row = size_t(w) * 4 + 1;
+    for (PngRowStyle style : {PngRowStyle::DrawnRuns, PngRowStyle::Photograph}) {
+        for (unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(testing::Message() << int(style) << ", " << threads << " threads");
+            std::vector<unsigned char> z;
+            ASSERT_TRUE(jx_image::deflatePngBands(rows, style, threads, z));
+            std::vector<unsigned char> data(row * h + 1);
+            uLongf got = data.size();
+            ASSERT_EQ(Z_OK, uncompress(data.data(), &got, z.data(), z.size()));
+            ASSERT_EQ(row * h, got);
+            for (int y = 0; y < h; ++y) {
+                const unsigned char* s = &px[size_t(y) * w * 4];
+                const unsigned char* d = &data[size_t(y) * row];
+                ASSERT_EQ(style == PngRowStyle::Photograph ? 4 : 1, d[0]);
+                if (style == PngRowStyle::Photograph)
+                    continue; // Paeth's rows are checked by the files read back above
+                for (size_t i = 0; i < size_t(w) * 4; ++i)
+                    ASSERT_EQ((unsigned char)(s[i] - (i >= 4 ? s[i - 4] : 0)), d[i + 1])
+                        << "row " << y << ", byte " << i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -14,12 +14,17 @@ namespace jx_image {
 
 // How a picture's rows are filtered and deflated.
 enum class PngRowStyle {
-    // Each row by its left neighbour at zlib level 3: drawn pictures (flat areas, shadings)
-    // pack best this way for the time.
+    // Each row by its left neighbour at zlib level 3: drawn pictures whose rows repeat or
+    // shade smoothly (matches a pixel or a row back) pack best this way for the time.
     Drawn,
     // The Paeth predictor with run-length matching: decoded photographs, whose noise leaves
     // long matches rare, pack a fifth smaller in less time than with level 3.
     Photograph,
+    // Each row by its left neighbour with run-length matching: drawn pictures that are mostly
+    // flat paint and clear space (the shapes of a slide) pack a fifth smaller in far less time
+    // than at level 3, while smooth shadings pack twice as large. Taken only where a trial on
+    // a sample of the rows says so (see chooseDrawnStyle).
+    DrawnRuns,
 };
 
 // The settings of a style: libpng's PNG_FILTER_* flag, zlib's strategy.
@@ -28,6 +33,13 @@ int pngDeflateStrategy(PngRowStyle style);
 // zlib's level and memory level for every picture (see encodePng).
 constexpr int kPngLevel = 3;
 constexpr int kPngMemLevel = 5;
+// Run-length streams use no hash, and a larger memory level only gathers more matches in a
+// block before its codes are built: fewer, better blocks (memory level 7 measured best).
+constexpr int kPngRunsMemLevel = 7;
+
+// Drawn or DrawnRuns for a drawn picture, whichever packs a sample of its rows (groups of
+// neighbouring rows spread over the picture) smaller: a few percent of the work of deflating it.
+PngRowStyle chooseDrawnStyle(const PngRows& rows);
 
 // Whether the rows are worth deflating here: 8-bit rows without a palette, enough of them to
 // keep two threads busy. On one thread too: filtering whole rows here and deflating a band in
