@@ -23,6 +23,8 @@ constexpr long kShapesKeptPathsMax = 30;
 constexpr int kShapesKeptElementsMax = 150;
 // A page with more paths than this becomes one picture.
 constexpr long kShapesOnePictureMin = 2000;
+// Runs of paths under one clip drawn as pictures of their own, at most.
+constexpr size_t kClipRunsMax = 16;
 // Paths join a group when their boxes come this close (the box grows by minus this).
 constexpr JXSize kGroupGrow = {-16.0f, -16.0f};
 // Flowing HTML groups wider and flatter.
@@ -48,25 +50,45 @@ bool isLarge(JXRect r) {
 } // namespace
 
 // Paths that a clip cuts into are drawn through it, as pictures: a Word shape has no clip, and
-// drawn whole such paths run across the page, over its text and past its margins. The paths
-// under one clip make one picture, in drawing order.
+// drawn whole such paths run across the page, over its text and past its margins. Paths drawn
+// one after another under one clip make one picture; drawing under another clip, or none, in
+// between starts a new one, so that the pictures lie over each other as the page drew them (a
+// map's coastlines between its sea and its grid). Past a limit of such runs the paths under one
+// clip make one picture however they alternate, so that a page stays a few pictures.
 bool JXDocxPage::convertClippedShapes2Image(int resolution) {
     std::vector<JXArray*> clips;
     std::vector<JXArray*> groups;
-    for (long i = 0; i < allRunPathArray->count && !isStopped(); i++) {
-        JXDocxRunPath* path = pathAt(allRunPathArray, i);
-        JXArray* clip = path->clipPathArray();
-        if (clip == nullptr || clip->count == 0)
-            continue;
-        size_t g = 0;
-        while (g < clips.size() && !PDXSameClipPaths(clips[g], clip))
-            g++;
-        if (g == clips.size()) {
-            clips.push_back(clip);
-            groups.push_back(new JXArray());
+    auto group = [&](bool inRuns) {
+        for (JXArray* g : groups)
+            g->release();
+        clips.clear();
+        groups.clear();
+        bool open = false; // whether the last group may take the next path
+        for (long i = 0; i < allRunPathArray->count && !isStopped(); i++) {
+            JXDocxRunPath* path = pathAt(allRunPathArray, i);
+            JXArray* clip = path->clipPathArray();
+            if (clip == nullptr || clip->count == 0) {
+                open = false;
+                continue;
+            }
+            size_t g = 0;
+            if (inRuns) {
+                g = open && PDXSameClipPaths(clips.back(), clip) ? clips.size() - 1 : clips.size();
+            } else {
+                while (g < clips.size() && !PDXSameClipPaths(clips[g], clip))
+                    g++;
+            }
+            if (g == clips.size()) {
+                clips.push_back(clip);
+                groups.push_back(new JXArray());
+            }
+            groups[g]->addObject(path);
+            open = true;
         }
-        groups[g]->addObject(path);
-    }
+    };
+    group(true);
+    if (groups.size() > kClipRunsMax)
+        group(false);
     bool changed = false;
     for (JXArray* group : groups) {
         if (!isStopped()) {

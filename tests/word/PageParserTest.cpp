@@ -580,3 +580,31 @@ TEST(PageParser, RightToLeftStretchesAreMirroredIntoReadingOrder) {
         EXPECT_EQ(p.lines, c.lines) << c.name;
     }
 }
+
+// Paths drawn under one clip with drawing under another clip in between become separate
+// pictures, so that what was drawn between them stays between them; a page that alternates its
+// clips many times keeps one picture for each clip.
+TEST(PageParser, ClippedPicturesKeepTheOrderTheyWereDrawnIn) {
+    // Triangles, which no path is cut to in its geometry.
+    const std::string clipA = "q 100 100 m 400 100 l 250 400 l h W n ";
+    const std::string clipB = "q 150 150 m 450 150 l 300 450 l h W n ";
+    const std::string a = clipA + "0.8 g 0 0 612 792 re f Q ";
+    const std::string b = clipB + "0 G 2 w 0 0 m 612 792 l S Q ";
+    const std::string aAgain = clipA + "0 G 1 w 0 250 m 612 250 l S Q ";
+    std::string alternating;
+    for (int i = 0; i < 12; ++i)
+        alternating += a + b;
+    struct Case {
+        std::string content;
+        size_t pictures;
+    } cases[] = {
+        {a + aAgain, 1},
+        {a + b + aAgain, 3},
+        {alternating, 2},
+    };
+    for (const auto& c : cases) {
+        ParsedImages p = parseImages(c.content);
+        EXPECT_TRUE(p.paths.empty()) << c.content;
+        EXPECT_EQ(p.images.size(), c.pictures) << c.content;
+    }
+}
