@@ -1674,7 +1674,8 @@ void JXDocxPDFPageParser::PDXScannerDelegate_didScanPath(PDXScanner*, GfxState* 
     run->rProperty = currentRProperty(0);
     if (clips != nullptr && clips->count > 0)
         run->setClipPaths(clips);
-    run->setRunFPPath(display);
+    // display is this parser's own transformed copy: the run takes it over rather than copying.
+    run->adoptRunJXPath(display);
     JXArray* points = JXPDFLineUtilities::JXPointArrayFromJXPath_NoCurve(display);
     run->setRunLinePointArray(points);
     if (points != nullptr)

@@ -61,15 +61,14 @@ const JXDocx_Color kWhite = {255, 255, 255, 255};
 } // namespace
 
 JXDocxRunPath::JXDocxRunPath()
-    : runJXPath(new JXPath()), runLinePointArray(nullptr), boundingBox(JXRectZero),
+    : runJXPath(new JXPath()), boundingBox(JXRectZero),
       clipPaths(nullptr), runLineType(JXDocxRunPathLineType_Shape), subCGPaths(nullptr),
       isTableLine(false), borderStyle(0), isHaveCurve(false), pathInfo(nullptr) {}
 
 JXDocxRunPath::~JXDocxRunPath() {
     for (JXObject* o :
-         {static_cast<JXObject*>(runJXPath), static_cast<JXObject*>(runLinePointArray),
-          static_cast<JXObject*>(clipPaths), static_cast<JXObject*>(subCGPaths),
-          static_cast<JXObject*>(pathInfo)}) {
+         {static_cast<JXObject*>(runJXPath), static_cast<JXObject*>(clipPaths),
+          static_cast<JXObject*>(subCGPaths), static_cast<JXObject*>(pathInfo)}) {
         if (o != nullptr) {
             o->release();
         }
@@ -90,7 +89,6 @@ JXObject* JXDocxRunPath::copy() {
         p->clipPaths = clips;
     }
     p->setRunJXPath(runJXPath);
-    p->setRunLinePointArray(runLinePointArray);
     p->setPictInfo(pathInfo);
     p->updateBoundingBox();
     p->runLineType = runLineType;
@@ -124,14 +122,35 @@ void JXDocxRunPath::setPictInfo(JXDocxPathInfo* info) {
 
 void JXDocxRunPath::setRunJXPath(JXPath* path) {
     JXPath* next = new JXPath(path);
+    adoptRunJXPath(next);
+    next->release();
+}
+
+void JXDocxRunPath::adoptRunJXPath(JXPath* path) {
+    if (path == nullptr) {
+        setRunJXPath(nullptr);
+        return;
+    }
+    path->retain();
     runJXPath->release();
-    runJXPath = next;
+    runJXPath = path;
+    // As a copy would: the direction is worked out afresh for this run.
+    runJXPath->directionCache = 0;
     updateBoundingBox();
     if (subCGPaths != nullptr) {
         subCGPaths->release();
+        subCGPaths = nullptr;
     }
-    subCGPaths = runJXPath->getSubPaths();
     isHaveCurve = runJXPath->isHasCurve();
+}
+
+JXArray* JXDocxRunPath::subPaths() {
+    // Built on first use: only border and shading checks read them, and a map page of a million
+    // paths would otherwise hold every path twice.
+    if (subCGPaths == nullptr) {
+        subCGPaths = runJXPath->getSubPaths();
+    }
+    return subCGPaths;
 }
 
 void JXDocxRunPath::setClipPaths(JXArray* clips) {
@@ -145,24 +164,18 @@ void JXDocxRunPath::setClipPaths(JXArray* clips) {
 }
 
 void JXDocxRunPath::setRunLinePointArray(JXArray* points) {
-    JXArray* next = new JXArray(points);
-    if (runLinePointArray != nullptr) {
-        runLinePointArray->release();
-    }
-    runLinePointArray = next;
-
     runLineType = JXDocxRunPathLineType_Shape;
-    if (next->count == 0) {
+    if (points == nullptr || points->count == 0) {
         return;
     }
     std::vector<JXPoint> kept;
     try {
-        kept.reserve(static_cast<size_t>(next->count));
+        kept.reserve(static_cast<size_t>(points->count));
     } catch (const std::bad_alloc&) {
         return;
     }
-    for (long i = 0; i < next->count; i++) {
-        JXPointClass* pc = dynamic_cast<JXPointClass*>(next->slots[i]);
+    for (long i = 0; i < points->count; i++) {
+        JXPointClass* pc = dynamic_cast<JXPointClass*>(points->slots[i]);
         if (pc == nullptr) {
             continue;
         }

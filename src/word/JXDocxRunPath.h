@@ -46,9 +46,13 @@ public:
     // ---- construction (in this order: info, path, points) ----
     // Takes a reference to the record and recomputes the bounding box.
     void setPictInfo(JXDocxPathInfo* info);
-    // Stores a copy (an empty path for null); recomputes box, sub-paths and the curve flag.
+    // Stores a copy (an empty path for null); recomputes box and the curve flag and drops the
+    // sub-paths.
     void setRunJXPath(JXPath* path);
-    // Stores a copy of the JXPointClass array (empty for null) and classifies the path.
+    // The same, but takes a reference to the path instead of copying it: for a path nothing else
+    // changes afterwards (an empty path for null).
+    void adoptRunJXPath(JXPath* path);
+    // Classifies the path by its JXPointClass array (a shape for null or empty); keeps none.
     void setRunLinePointArray(JXArray* points);
     // Takes a reference to the clip paths (null for none).
     void setClipPaths(JXArray* clipPaths);
@@ -57,6 +61,8 @@ public:
     // The names the layout and table code use for the path and its clips.
     void setRunFPPath(JXPath* path) { setRunJXPath(path); }
     JXArray* clipPathArray() { return clipPaths; }
+    // One path per move-to, built on first use; owned by the run.
+    JXArray* subPaths();
     JXDocxPathInfo* getPathInfo() { return pathInfo; }
 
     // ---- page filters ----
@@ -121,13 +127,11 @@ public:
 
     // Owned; never null.
     JXPath* runJXPath;
-    // Owned JXPointClass array; null until set.
-    JXArray* runLinePointArray;
     JXRect boundingBox;
     // Retained JXPath array of the clips in force; null when none.
     JXArray* clipPaths;
     int32_t runLineType;
-    // Owned JXPath array, one per move-to; null until a path is set.
+    // Owned JXPath array, one per move-to; null until subPaths() builds it.
     JXArray* subCGPaths;
     bool isTableLine;
     int32_t borderStyle;

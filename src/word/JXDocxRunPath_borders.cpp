@@ -89,11 +89,12 @@ int JXDocxRunPath::RunPath(JXDocxRunPath* path, JXPoint p1, JXPoint p2, JXDocx_C
     if (s >= JXDocx_Border_Style_Single) {
         return s;
     }
-    if (path->subCGPaths == nullptr || path->subCGPaths->count < 2) {
+    JXArray* subs = path->subPaths();
+    if (subs == nullptr || subs->count < 2) {
         return s;
     }
-    for (long i = 0; i < path->subCGPaths->count; i++) {
-        JXPath* sub = dynamic_cast<JXPath*>(path->subCGPaths->slots[i]);
+    for (long i = 0; i < subs->count; i++) {
+        JXPath* sub = dynamic_cast<JXPath*>(subs->slots[i]);
         if (sub == nullptr) {
             continue;
         }
@@ -372,12 +373,13 @@ float JXDocxRunPath::areaIntersectionRect(JXRect rect) {
         JXRect i = JXRectIntersection(box, rect);
         return i.size.width > kMinShadeSide && i.size.height > kMinShadeSide ? area(i) : 0;
     };
-    if (subCGPaths == nullptr || subCGPaths->count == 0) {
+    JXArray* subs = subPaths();
+    if (subs == nullptr || subs->count == 0) {
         return shared(runJXPath->boundingBox());
     }
     float sum = 0;
-    for (long i = 0; i < subCGPaths->count; i++) {
-        JXPath* sub = dynamic_cast<JXPath*>(subCGPaths->slots[i]);
+    for (long i = 0; i < subs->count; i++) {
+        JXPath* sub = dynamic_cast<JXPath*>(subs->slots[i]);
         if (sub != nullptr) {
             sum += shared(sub->boundingBox());
         }

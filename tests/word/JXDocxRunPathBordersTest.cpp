@@ -177,3 +177,25 @@ TEST_F(JXDocxRunPathBordersTest, HandMadeFrameCountsAlongAVerticalEdge) {
     EXPECT_FLOAT_EQ(frame->areaIntersectionRect(JXRect{{0, 0}, {70, 10}}), 2 * 10 + 10 * 10);
     frame->release();
 }
+
+TEST_F(JXDocxRunPathBordersTest, TakenOverPathReplacesTheSubPathsBuiltBefore) {
+    JXDocxRunPath* frame =
+        makePath({{0, 0}, {2, 0}, {2, 50}, {0, 50}, {0, 0}}, true, filledWith(0, 0, 0), 0);
+    // The first path's sub-paths are built here and must not outlive it.
+    EXPECT_FLOAT_EQ(frame->areaIntersectionRect(JXRect{{0, 0}, {70, 10}}), 2 * 10);
+    JXPath* bar = new JXPath();
+    bar->moveTo(60, 0);
+    bar->lineTo(100, 0);
+    bar->lineTo(100, 50);
+    bar->lineTo(60, 50);
+    bar->close(true);
+    bar->moveTo(200, 200);
+    bar->curveTo(210, 200, 220, 210, 220, 220);
+    frame->adoptRunJXPath(bar);
+    EXPECT_EQ(frame->getRunJXPath(), bar); // held, not copied
+    bar->release();
+    EXPECT_TRUE(frame->isHaveCurve);
+    EXPECT_FLOAT_EQ(frame->boundingBox.origin.x, 60);
+    EXPECT_FLOAT_EQ(frame->areaIntersectionRect(JXRect{{0, 0}, {70, 10}}), 10 * 10);
+    frame->release();
+}
