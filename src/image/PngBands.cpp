@@ -20,6 +20,9 @@ namespace {
 // A band's rows are this many bytes at least: starting a thread costs far less than deflating
 // them, and the dictionary each band starts afresh costs a few hundred bytes of the file.
 constexpr size_t kMinBandBytes = size_t(512) << 10;
+// A shading's matches lie a pixel or a row back, so that a band starting afresh loses little:
+// it is split finer, and the picture of a page's last shadings leaves no thread idle.
+constexpr size_t kMinSmoothBandBytes = size_t(192) << 10;
 constexpr unsigned kMaxPictureThreads = 8;
 std::atomic<unsigned> gPictureThreads{kMaxPictureThreads};
 
@@ -141,13 +144,13 @@ uLong adlerSkippingZeros(uLong adler, const unsigned char* p, size_t n) {
 constexpr size_t kRunStreamBytes = 64000;
 
 bool runsStyle(PngRowStyle style) {
-    return style != PngRowStyle::Drawn;
+    return style == PngRowStyle::Photograph || style == PngRowStyle::DrawnRuns;
 }
 
 // A raw deflate stream of the style; false when zlib fails.
 bool startStream(z_stream& zs, PngRowStyle style) {
     zs = {};
-    return deflateInit2(&zs, kPngLevel, Z_DEFLATED, -MAX_WBITS,
+    return deflateInit2(&zs, pngDeflateLevel(style), Z_DEFLATED, -MAX_WBITS,
                         runsStyle(style) ? kPngRunsMemLevel : kPngMemLevel,
                         pngDeflateStrategy(style)) == Z_OK;
 }
@@ -243,6 +246,10 @@ int pngDeflateStrategy(PngRowStyle style) {
     return runsStyle(style) ? Z_RLE : Z_DEFAULT_STRATEGY;
 }
 
+int pngDeflateLevel(PngRowStyle style) {
+    return style == PngRowStyle::Smooth ? kPngSmoothLevel : kPngLevel;
+}
+
 namespace {
 
 // The deflated size of the data in a style; 0 when zlib fails.
@@ -315,12 +322,18 @@ bool pngTakesBands(const PngRows& rows) {
     return size_t(rows.width) * bpp * size_t(rows.height) >= 2 * kMinBandBytes;
 }
 
+bool pngTakesSmoothBands(const PngRows& rows) {
+    return rows.bitDepth == 8 && rows.colorType != PNG_COLOR_TYPE_PALETTE && rows.width > 0 &&
+           rows.height >= 2;
+}
+
 bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
                      std::vector<unsigned char>& out) {
     const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
     const size_t rowBytes = size_t(rows.width) * bpp + 1;
     const size_t total = rowBytes * size_t(rows.height);
-    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / kMinBandBytes));
+    const size_t minBand = style == PngRowStyle::Smooth ? kMinSmoothBandBytes : kMinBandBytes;
+    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / minBand));
     count = std::min(count, size_t(rows.height));
     try {
         std::vector<Band> bands(count);
@@ -348,7 +361,7 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
         // The zlib header names a 32K window and the effort (0 fastest, 1 fast); its check
         // bits make it a multiple of 31.
         const unsigned cmf = 0x78;
-        unsigned flg = (runsStyle(style) ? 0u : 1u) << 6;
+        unsigned flg = (runsStyle(style) || pngDeflateLevel(style) < 2 ? 0u : 1u) << 6;
         flg += 31 - (cmf * 256 + flg) % 31;
         size_t size = 6;
         uLong adler = adler32(0L, Z_NULL, 0);
