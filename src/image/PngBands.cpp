@@ -20,9 +20,6 @@ namespace {
 // A band's rows are this many bytes at least: starting a thread costs far less than deflating
 // them, and the dictionary each band starts afresh costs a few hundred bytes of the file.
 constexpr size_t kMinBandBytes = size_t(512) << 10;
-// A shading's matches lie a pixel or a row back, so that a band starting afresh loses little:
-// it is split finer, and the picture of a page's last shadings leaves no thread idle.
-constexpr size_t kMinSmoothBandBytes = size_t(192) << 10;
 constexpr unsigned kMaxPictureThreads = 8;
 std::atomic<unsigned> gPictureThreads{kMaxPictureThreads};
 
@@ -332,8 +329,7 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
     const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
     const size_t rowBytes = size_t(rows.width) * bpp + 1;
     const size_t total = rowBytes * size_t(rows.height);
-    const size_t minBand = style == PngRowStyle::Smooth ? kMinSmoothBandBytes : kMinBandBytes;
-    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / minBand));
+    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / kMinBandBytes));
     count = std::min(count, size_t(rows.height));
     try {
         std::vector<Band> bands(count);

@@ -277,7 +277,7 @@ TEST(PngBands, ShadingsAreDeflatedFastestAtAnySizeAndReadBackTheSamePixels) {
         int w, h;
         unsigned threads;
     };
-    const Case cases[] = {{40, 1, 1}, {60, 40, 1}, {300, 400, 3}, {900, 700, 1}, {900, 700, 3}};
+    const Case cases[] = {{40, 1, 1}, {60, 40, 1}, {300, 400, 1}, {900, 700, 1}, {900, 700, 3}};
     TempDir dir;
     int n = 0;
     for (const Case& c : cases) {
