@@ -187,7 +187,7 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
         const bool samples = r.bitDepth < 8 || r.colorType == PNG_COLOR_TYPE_PALETTE;
         png_set_filter(png, PNG_FILTER_TYPE_BASE,
                        samples ? PNG_FILTER_NONE : jx_image::pngRowFilter(style));
-        png_set_compression_level(png, jx_image::kPngLevel);
+        png_set_compression_level(png, jx_image::pngDeflateLevel(style));
         png_set_compression_mem_level(png, jx_image::kPngMemLevel);
         if (!samples && style != PngRowStyle::Drawn)
             png_set_compression_strategy(png, jx_image::pngDeflateStrategy(style));
@@ -267,7 +267,8 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         // the encoding.
         // A large picture's rows are deflated in bands on several threads first.
         std::vector<unsigned char> idat;
-        const bool bands = jx_image::pngTakesBands(pixels);
+        const bool bands = style == PngRowStyle::Smooth ? jx_image::pngTakesSmoothBands(pixels)
+                                                        : jx_image::pngTakesBands(pixels);
         if (bands && style == PngRowStyle::Drawn)
             style = jx_image::chooseDrawnStyle(pixels);
         if (bands &&
@@ -452,8 +453,10 @@ int agg_save_png(const char* path, const agg::rendering_buffer& image) {
 
 namespace jx_image {
 
-int savePngKeeping(const char* path, const agg::rendering_buffer& image,
-                   EncodedPngCache::Bytes* kept) {
+namespace {
+
+int saveBufferKeeping(const char* path, const agg::rendering_buffer& image,
+                      EncodedPngCache::Bytes* kept, PngRowStyle style) {
     if (kept)
         kept->reset();
     int format = wrapperFormat(image);
@@ -461,7 +464,19 @@ int savePngKeeping(const char* path, const agg::rendering_buffer& image,
     if (size_t(image.stride_abs()) < rowBytes)
         return 0;
     return savePng(path, image.buf(), size_t(image.stride_abs()), int(image.width()),
-                   int(image.height()), format, kept);
+                   int(image.height()), format, kept, style);
+}
+
+} // namespace
+
+int savePngKeeping(const char* path, const agg::rendering_buffer& image,
+                   EncodedPngCache::Bytes* kept) {
+    return saveBufferKeeping(path, image, kept, PngRowStyle::Drawn);
+}
+
+int saveSmoothPngKeeping(const char* path, const agg::rendering_buffer& image,
+                         EncodedPngCache::Bytes* kept) {
+    return saveBufferKeeping(path, image, kept, PngRowStyle::Smooth);
 }
 
 int savePhotographPng(const char* path, const unsigned char* pixels, int width, int height,

@@ -155,8 +155,9 @@ void addGfxPath(PictureKey& key, GfxPath* path) {
 }
 
 // Everything the shading's painter reads of the shading itself, after the kind; false for the
-// kinds not kept, whose painters read more than is worth keying.
-bool addShading(PictureKey& key, GfxShading* shading) {
+// kinds not kept, whose painters read more than is worth keying. A radial shading's colours
+// go to colours too, for its painter: working them out takes a thousand function calls.
+bool addShading(PictureKey& key, GfxShading* shading, std::vector<JXCanvas::Color>& colours) {
     const int type = shading->getType();
     key.add(type);
     if (!shading->getColorSpace()) {
@@ -194,7 +195,8 @@ bool addShading(PictureKey& key, GfxShading* shading) {
             key.add(v);
         }
     }
-    for (const JXCanvas::Color& colour : jx_image::radialColours(radial)) {
+    colours = jx_image::radialColours(radial);
+    for (const JXCanvas::Color& colour : colours) {
         addColour(key, colour);
     }
     return true;
@@ -217,9 +219,10 @@ JXString* writeDrawnAgain(const PictureKey& key, JXString* folder, const char* f
 // Saves the picture at a new path of the format and, when keyed, keeps its file under the key
 // of the inputs it was drawn from. The path, or null when the picture could not be written.
 JXString* saveDrawn(PictureCanvas& pic, const PictureKey& key, bool keyed, JXString* folder,
-                    const char* format, const char* name) {
+                    const char* format, const char* name, bool smooth) {
     RenderedPictureCache::Bytes png;
-    JXString* out = pic.save(picturePath(folder, format, name, 32, false), keyed ? &png : nullptr);
+    JXString* out =
+        pic.save(picturePath(folder, format, name, 32, false), keyed ? &png : nullptr, smooth);
     if (out && png) {
         RenderedPictureCache::shared().add(key, std::move(png));
     }
@@ -386,7 +389,7 @@ JXString* PDXClipImageInContextSize(JXSize contextSize, JXString* imagePath, JXT
         free(image.buf());
     }
     setOutRect();
-    return saveDrawn(pic, key, keyed, folder, format, nm);
+    return saveDrawn(pic, key, keyed, folder, format, nm, false);
 }
 
 void _DrawShading_AxialShFill(JXCanvas& canvas, GfxPath* path, GfxAxialShading* shading,
@@ -616,7 +619,9 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
     if (path) {
         addGfxPath(key, path);
     }
-    const bool keyed = addShading(key, shading) && RenderedPictureCache::worthKeeping(key);
+    std::vector<JXCanvas::Color> radialColours;
+    const bool keyed =
+        addShading(key, shading, radialColours) && RenderedPictureCache::worthKeeping(key);
     char nm[kNameSize];
     pictureName(name, "Shading", nm);
     const char* format = "/IMG_%s_Shading_%s.PNG";
@@ -634,7 +639,8 @@ JXString* PDXDrawShadingInContextSize(JXSize contextSize, GfxPath* path, GfxShad
         _DrawShading_AxialShFill(pic.canvas, path, static_cast<GfxAxialShading*>(shading),
                                  shadingTransform, name, folder);
     } else {
-        jx_image::paintShadingWithoutGradient(pic.canvas, path, shading);
+        jx_image::paintShadingWithoutGradient(pic.canvas, path, shading,
+                                              radialColours.empty() ? nullptr : &radialColours);
     }
-    return saveDrawn(pic, key, keyed, folder, format, nm);
+    return saveDrawn(pic, key, keyed, folder, format, nm, true);
 }

@@ -7,6 +7,7 @@
 #include "image/ImageSavers.h"
 #include "image/PixelBuffer.h"
 #include "image/internal/EncodedPngCache.h"
+#include "image/internal/PngBands.h"
 #include "image/internal/VertexBounds.h"
 
 #include <algorithm>
@@ -109,14 +110,17 @@ bool PictureCanvas::clipWith(JXArray* clipPaths, const JXTransform* extra) {
 }
 
 JXString* PictureCanvas::save(JXString* path,
-                              std::shared_ptr<const std::vector<unsigned char>>* kept) {
+                              std::shared_ptr<const std::vector<unsigned char>>* kept,
+                              bool smooth) {
     if (!path || !buf) {
         return nullptr;
     }
     // Memory holds the upright picture either way: top-down rows for a top-down canvas, and
     // the highest canvas row first for a bottom-up one.
     agg::rendering_buffer whole(buf, (unsigned)ws, (unsigned)hs, 4 * ws);
-    return savePngKeeping(path->UTF8String(), whole, kept) ? path : nullptr;
+    int saved = smooth ? saveSmoothPngKeeping(path->UTF8String(), whole, kept)
+                       : savePngKeeping(path->UTF8String(), whole, kept);
+    return saved ? path : nullptr;
 }
 
 } // namespace jx_image

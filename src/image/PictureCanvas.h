@@ -68,9 +68,11 @@ public:
     // region. Returns whether any clip path was applied.
     bool clipWith(JXArray* clipPaths, const JXTransform* extra);
     // Writes the whole canvas as a PNG at path; path, or null when it could not be written.
-    // kept (when given) gets the file's bytes when the savers kept them in memory.
+    // kept (when given) gets the file's bytes when the savers kept them in memory. A smooth
+    // picture (a shading) is deflated faster, as its rows hold few long matches.
     JXString* save(JXString* path,
-                   std::shared_ptr<const std::vector<unsigned char>>* kept = nullptr);
+                   std::shared_ptr<const std::vector<unsigned char>>* kept = nullptr,
+                   bool smooth = false);
 
     JXCanvas canvas;
 

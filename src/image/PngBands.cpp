@@ -141,13 +141,13 @@ uLong adlerSkippingZeros(uLong adler, const unsigned char* p, size_t n) {
 constexpr size_t kRunStreamBytes = 64000;
 
 bool runsStyle(PngRowStyle style) {
-    return style != PngRowStyle::Drawn;
+    return style == PngRowStyle::Photograph || style == PngRowStyle::DrawnRuns;
 }
 
 // A raw deflate stream of the style; false when zlib fails.
 bool startStream(z_stream& zs, PngRowStyle style) {
     zs = {};
-    return deflateInit2(&zs, kPngLevel, Z_DEFLATED, -MAX_WBITS,
+    return deflateInit2(&zs, pngDeflateLevel(style), Z_DEFLATED, -MAX_WBITS,
                         runsStyle(style) ? kPngRunsMemLevel : kPngMemLevel,
                         pngDeflateStrategy(style)) == Z_OK;
 }
@@ -243,6 +243,10 @@ int pngDeflateStrategy(PngRowStyle style) {
     return runsStyle(style) ? Z_RLE : Z_DEFAULT_STRATEGY;
 }
 
+int pngDeflateLevel(PngRowStyle style) {
+    return style == PngRowStyle::Smooth ? kPngSmoothLevel : kPngLevel;
+}
+
 namespace {
 
 // The deflated size of the data in a style; 0 when zlib fails.
@@ -315,6 +319,11 @@ bool pngTakesBands(const PngRows& rows) {
     return size_t(rows.width) * bpp * size_t(rows.height) >= 2 * kMinBandBytes;
 }
 
+bool pngTakesSmoothBands(const PngRows& rows) {
+    return rows.bitDepth == 8 && rows.colorType != PNG_COLOR_TYPE_PALETTE && rows.width > 0 &&
+           rows.height >= 2;
+}
+
 bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
                      std::vector<unsigned char>& out) {
     const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
@@ -348,7 +357,7 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
         // The zlib header names a 32K window and the effort (0 fastest, 1 fast); its check
         // bits make it a multiple of 31.
         const unsigned cmf = 0x78;
-        unsigned flg = (runsStyle(style) ? 0u : 1u) << 6;
+        unsigned flg = (runsStyle(style) || pngDeflateLevel(style) < 2 ? 0u : 1u) << 6;
         flg += 31 - (cmf * 256 + flg) % 31;
         size_t size = 6;
         uLong adler = adler32(0L, Z_NULL, 0);

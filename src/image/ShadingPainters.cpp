@@ -135,7 +135,8 @@ void drawTexels(JXCanvas& canvas, GfxPath* path, std::vector<unsigned char>& tex
 // Radial: each pixel takes the largest s whose circle passes through its centre, as the
 // shading paints later circles over earlier ones. The colours go straight into the canvas:
 // a picture of them in shading space first cost as much again to draw.
-bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
+bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh,
+                 const std::vector<JXCanvas::Color>* given) {
     double x0, y0, r0, x1, y1, r1;
     sh->getCoords(&x0, &y0, &r0, &x1, &y1, &r1);
     bool e0 = sh->getExtend0() != 0, e1 = sh->getExtend1() != 0;
@@ -154,7 +155,11 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     if (!std::isfinite(toShading.determinant()) || std::fabs(toShading.determinant()) < 1e-12)
         return false;
     toShading.invert();
-    std::vector<JXCanvas::Color> table = radialColours(sh);
+    std::vector<JXCanvas::Color> own;
+    if (!given || given->size() != size_t(kColorSteps + 1)) {
+        own = radialColours(sh);
+        given = &own;
+    }
     const double cdx = x1 - x0, cdy = y1 - y0, dr = r1 - r0;
     const double a = cdx * cdx + cdy * cdy - dr * dr;
     // Per pixel the circle's parameter solves a quadratic: its constant parts are worked out
@@ -171,13 +176,7 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
         sMax = std::min(sMax, -r0 / dr);
     else if (r0 < 0)
         sMin = HUGE_VAL;
-    auto usable = [=](double s) { return s >= sMin && s <= sMax; };
-    const JXCanvas::Color* colours = table.data();
-    // Clamped to 0..1, adding a half rounds as lround does, without its call.
-    auto colourOf = [=](double s) {
-        s = std::min(1.0, std::max(0.0, s));
-        return colours[(int)(s * kColorSteps + 0.5)];
-    };
+    const JXCanvas::Color* colours = given->data();
     setPath(canvas, path);
     canvas.clip(JXCanvas::NonZeroRule);
     canvas.resetPath();
@@ -192,9 +191,18 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
     // starts from the exact values, so the sums drift over one row at most.
     const double bbStep = stepX * cdx + stepY * cdy;
     const double discStep2 = 2 * (bbStep * bbStep - a * (stepX * stepX + stepY * stepY));
-    // Everything the shader reads is its own copy, so the compiler keeps it in registers across
-    // a span.
     canvas.fillPathShaded([=](JXCanvas::Color* span, int x, int y, unsigned len) {
+        // Colours are bytes, which may alias anything: a store to the span would make the
+        // compiler read the captures again for every pixel. Local copies stay in registers.
+        const double lo = sMin, hi = sMax, inv = invA, sign = qSign;
+        const double bStep = bbStep, dStep2 = discStep2;
+        const JXCanvas::Color* const table = colours;
+        auto usable = [lo, hi](double s) { return s >= lo && s <= hi; };
+        // Clamped to 0..1, adding a half rounds as lround does, without its call.
+        auto colourOf = [table](double s) {
+            s = std::min(1.0, std::max(0.0, s));
+            return table[(int)(s * kColorSteps + 0.5)];
+        };
         double px = x + 0.5, py = y + 0.5;
         toShading.transform(&px, &py);
         // The point in shading space less the first centre.
@@ -205,7 +213,7 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
         if (linear) {
             const double cStep2 = 2 * (stepX * stepX + stepY * stepY);
             double cStep = 2 * (px * stepX + py * stepY) + cStep2 / 2;
-            for (unsigned k = 0; k < len; ++k, bb += bbStep, c += cStep, cStep += cStep2) {
+            for (unsigned k = 0; k < len; ++k, bb += bStep, c += cStep, cStep += cStep2) {
                 double s = c / (2 * bb);
                 if (std::fabs(bb) > 1e-12 && usable(s))
                     span[k] = colourOf(s);
@@ -213,14 +221,14 @@ bool paintRadial(JXCanvas& canvas, GfxPath* path, GfxRadialShading* sh) {
             return;
         }
         double disc = bb * bb - a * c;
-        double discStep = 2 * bb * bbStep - a * 2 * (px * stepX + py * stepY) + discStep2 / 2;
-        for (unsigned k = 0; k < len; ++k, bb += bbStep, disc += discStep, discStep += discStep2) {
+        double discStep = 2 * bb * bStep - a * 2 * (px * stepX + py * stepY) + dStep2 / 2;
+        for (unsigned k = 0; k < len; ++k, bb += bStep, disc += discStep, discStep += dStep2) {
             if (!(disc >= 0))
                 continue;
-            double q = qSign * std::sqrt(disc);
-            double s = (bb + q) * invA;
+            double q = sign * std::sqrt(disc);
+            double s = (bb + q) * inv;
             if (!usable(s)) {
-                s = (bb - q) * invA;
+                s = (bb - q) * inv;
                 if (!usable(s))
                     continue;
             }
@@ -481,14 +489,15 @@ std::vector<JXCanvas::Color> radialColours(GfxRadialShading* sh) {
     return table;
 }
 
-bool paintShadingWithoutGradient(JXCanvas& canvas, GfxPath* path, GfxShading* shading) {
+bool paintShadingWithoutGradient(JXCanvas& canvas, GfxPath* path, GfxShading* shading,
+                                 const std::vector<JXCanvas::Color>* radial) {
     if (!path || !shading || !shading->getColorSpace())
         return false;
     switch (shading->getType()) {
     case 1:
         return paintFunction(canvas, path, static_cast<GfxFunctionShading*>(shading));
     case 3:
-        return paintRadial(canvas, path, static_cast<GfxRadialShading*>(shading));
+        return paintRadial(canvas, path, static_cast<GfxRadialShading*>(shading), radial);
     case 4:
     case 5:
         return paintTriangles(canvas, path, static_cast<GfxGouraudTriangleShading*>(shading));

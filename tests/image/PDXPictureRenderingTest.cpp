@@ -150,11 +150,16 @@ TEST_F(PDXPictureRenderingTest, ShadingsPaintTheirColours) {
     std::unique_ptr<GfxPath> path(rectGfxPath(0, 0, 20, 10));
     JXRect out = JXRectZero;
     // Draws the shading on a 20 x 10 canvas through the path and loads the picture saved.
+    // Shadings are smooth, so they are deflated at the fastest effort: the zlib header of the
+    // first image data (a picture this small has one chunk) says so.
     auto draw = [&](Picture& pic, GfxPath* through, GfxShading* shading, const JXTransform& ctm,
                     const char* name) {
-        return pic.load(pathOf(PDXDrawShadingInContextSize({20, 10}, through, shading, ctm,
-                                                           kIdentity, kIdentity, nullptr, &out,
-                                                           nullptr, (char*)name, folder)));
+        std::string file = pathOf(PDXDrawShadingInContextSize({20, 10}, through, shading, ctm,
+                                                              kIdentity, kIdentity, nullptr, &out,
+                                                              nullptr, (char*)name, folder));
+        std::vector<unsigned char> bytes = jx_test::readFile(file);
+        EXPECT_TRUE(bytes.size() > 43 && bytes[42] >> 6 == 0) << file;
+        return pic.load(file);
     };
     Picture pic;
     ASSERT_TRUE(draw(pic, path.get(), axial.get(), kIdentity, nullptr));

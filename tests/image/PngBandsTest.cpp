@@ -267,4 +267,46 @@ TEST(PngBands, RunLengthStreamsStartingAfreshInsideARowInflateToTheFilteredRows)
     }
 }
 
+TEST(PngBands, ShadingsAreDeflatedFastestAtAnySizeAndReadBackTheSamePixels) {
+    // From a single row (which libpng writes) through pictures below the size that takes bands
+    // elsewhere to one split over threads: every file names the fastest effort in its zlib
+    // header, filters each row by its left neighbour, reads back the pixels it was given, and
+    // is the file handed back to keep.
+    using jx_image::PngRowStyle;
+    struct Case {
+        int w, h;
+        unsigned threads;
+    };
+    const Case cases[] = {{40, 1, 1}, {60, 40, 1}, {300, 400, 1}, {900, 700, 1}, {900, 700, 3}};
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", " << c.threads << " threads");
+        ThreadLimit limit(c.threads);
+        std::vector<unsigned char> px = painted(Painted::Shading, c.w, c.h);
+        // Clear corners, as a disc leaves them, and a mark unique to the case, so that no file
+        // comes from the saver's cache.
+        for (int y = 0; y < std::max(1, c.h / 4); ++y)
+            for (int x = 1; x < c.w / 4; ++x)
+                std::fill_n(&px[(size_t(y) * c.w + x) * 4], 4, 0);
+        px[0] = (unsigned char)(++n);
+        agg::rendering_buffer image(px.data(), unsigned(c.w), unsigned(c.h), c.w * 4);
+        const std::string path = dir.path("smooth" + std::to_string(n) + ".png");
+        jx_image::EncodedPngCache::Bytes kept;
+        ASSERT_EQ(1, jx_image::saveSmoothPngKeeping(path.c_str(), image, &kept));
+        const std::vector<unsigned char> file = readFile(path);
+        ASSERT_GT(file.size(), 43u);
+        ASSERT_EQ("IDAT", std::string(file.begin() + 37, file.begin() + 41));
+        EXPECT_EQ(0, file[42] >> 6);
+        EXPECT_EQ(px, loadRGBA(path));
+        const size_t row = size_t(c.w) * 4 + 1;
+        std::vector<unsigned char> data = imageData(file, row * c.h);
+        ASSERT_EQ(row * c.h, data.size());
+        for (int y = 0; y < c.h; ++y)
+            ASSERT_EQ(1, data[y * row]) << "row " << y;
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(*kept == file);
+    }
+}
+
 } // namespace

@@ -25,13 +25,20 @@ enum class PngRowStyle {
     // than at level 3, while smooth shadings pack twice as large. Taken only where a trial on
     // a sample of the rows says so (see chooseDrawnStyle).
     DrawnRuns,
+    // Each row by its left neighbour at zlib level 1: shadings, whose every row changes a
+    // little everywhere. Their matches are short and many, so that a longer search at level 3
+    // costs a fifth more time for a file a fifth smaller; no trial of the runs style, which
+    // packs them twice as large.
+    Smooth,
 };
 
 // The settings of a style: libpng's PNG_FILTER_* flag, zlib's strategy.
 int pngRowFilter(PngRowStyle style);
 int pngDeflateStrategy(PngRowStyle style);
-// zlib's level and memory level for every picture (see encodePng).
+// zlib's level and memory level for every picture (see encodePng); the level of a style.
 constexpr int kPngLevel = 3;
+constexpr int kPngSmoothLevel = 1;
+int pngDeflateLevel(PngRowStyle style);
 constexpr int kPngMemLevel = 5;
 // Run-length streams use no hash, and a larger memory level only gathers more matches in a
 // block before its codes are built: fewer, better blocks (memory level 7 measured best).
@@ -45,6 +52,9 @@ PngRowStyle chooseDrawnStyle(const PngRows& rows);
 // keep two threads busy. On one thread too: filtering whole rows here and deflating a band in
 // one call costs a large drawn picture an eighth less than libpng's row-by-row writing.
 bool pngTakesBands(const PngRows& rows);
+// The same for a Smooth picture, at any size: it needs no trial, and filtering here costs less
+// than libpng's row by row.
+bool pngTakesSmoothBands(const PngRows& rows);
 
 // The zlib stream of the rows' image data (8 bits, no palette; RGBA rows written as RGB when
 // dropAlpha): each row its filter byte and filtered samples. At most `threads` threads work at
@@ -56,6 +66,10 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
 // in the Photograph style. 1 or 0.
 int savePhotographPng(const char* path, const unsigned char* pixels, int width, int height,
                       int format);
+
+// savePngKeeping for a shading's picture, filtered and deflated in the Smooth style. 1 or 0.
+int saveSmoothPngKeeping(const char* path, const agg::rendering_buffer& image,
+                         EncodedPngCache::Bytes* kept);
 
 // The threads a picture may use, as JXPictureSetThreadLimit set them.
 unsigned pictureThreadLimit();

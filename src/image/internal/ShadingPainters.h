@@ -19,7 +19,9 @@ namespace jx_image {
 std::vector<JXCanvas::Color> radialColours(GfxRadialShading* sh);
 
 // Paints the shading (types 1 and 3 to 7) inside the path; false for a type painted
-// elsewhere (axial) or unknown, and for nothing to paint.
-bool paintShadingWithoutGradient(JXCanvas& canvas, GfxPath* path, GfxShading* shading);
+// elsewhere (axial) or unknown, and for nothing to paint. A radial shading takes its colours
+// from radial when given (radialColours of it), and works them out otherwise.
+bool paintShadingWithoutGradient(JXCanvas& canvas, GfxPath* path, GfxShading* shading,
+                                 const std::vector<JXCanvas::Color>* radial = nullptr);
 
 } // namespace jx_image
