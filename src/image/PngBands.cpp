@@ -118,7 +118,9 @@ uLong zeroRunAdler(uLong adler, size_t n) {
 }
 
 uLong adlerSkippingZeros(uLong adler, const unsigned char* p, size_t n) {
-    const size_t kSpan = 256;
+    // Spans of 64: a drawn row's edges lie a few hundred bytes apart, and longer spans would
+    // sum most of its zeros through adler32.
+    const size_t kSpan = 64;
     size_t from = 0, i = 0;
     while (i + kSpan <= n) {
         if (!allZero(p + i, kSpan)) {
