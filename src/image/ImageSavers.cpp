@@ -17,6 +17,8 @@
 #include <memory>
 #include <new>
 #include <png.h>
+#include <system_error>
+#include <thread>
 #include <tiffio.h>
 #include <vector>
 
@@ -226,6 +228,48 @@ bool isOpaque(const unsigned char* rows, size_t stride, size_t width, size_t hei
     return true;
 }
 
+// The deflate style of a drawn picture's rows (chooseDrawnStyle), tried on a thread of its own
+// when beside is set and a thread starts, else here when the result is asked for. The thread is
+// joined on every way out.
+class StyleTrial {
+  public:
+    StyleTrial(const jx_image::PngRows& rows, bool wanted, bool beside)
+        : rows(rows), wanted(wanted) {
+        if (!wanted || !beside)
+            return;
+        try {
+            worker = std::thread([this] {
+                try {
+                    chosen = jx_image::chooseDrawnStyle(this->rows);
+                } catch (...) {
+                    chosen = PngRowStyle::Drawn; // no exception may leave the thread
+                }
+            });
+        } catch (const std::system_error&) {
+            // tried here instead when asked for
+        }
+    }
+    StyleTrial(const StyleTrial&) = delete;
+    StyleTrial& operator=(const StyleTrial&) = delete;
+    ~StyleTrial() {
+        if (worker.joinable())
+            worker.join();
+    }
+    PngRowStyle result() {
+        if (worker.joinable()) {
+            worker.join();
+            return chosen;
+        }
+        return wanted ? jx_image::chooseDrawnStyle(rows) : PngRowStyle::Drawn;
+    }
+
+  private:
+    const jx_image::PngRows& rows;
+    const bool wanted;
+    PngRowStyle chosen = PngRowStyle::Drawn;
+    std::thread worker;
+};
+
 // kept (when given) gets the file's bytes when they are kept in memory, null otherwise.
 int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
             int format, jx_image::EncodedPngCache::Bytes* kept = nullptr,
@@ -255,8 +299,18 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
     // The same picture saved again is written from the file kept the first time.
     jx_image::EncodedPngCache& cache = jx_image::EncodedPngCache::shared();
     const bool lookUp = jx_image::EncodedPngCache::worthKeeping(pixels);
+    // A large picture's rows are deflated in bands on several threads; a drawn one's style is
+    // tried on a sample of its rows first, beside the hash when a second thread may run: both
+    // read every part of a slide's picture, one after the other they stood between its drawing
+    // and its deflating.
+    const bool bands = style == PngRowStyle::Smooth ? jx_image::pngTakesSmoothBands(pixels)
+                                                    : jx_image::pngTakesBands(pixels);
+    StyleTrial trial(pixels, bands && style == PngRowStyle::Drawn,
+                     lookUp && jx_image::pictureThreadLimit() > 1);
     const uint64_t hash = lookUp ? jx_image::EncodedPngCache::hashOf(pixels) : 0;
     jx_image::EncodedPngCache::Bytes known = lookUp ? cache.find(pixels, hash) : nullptr;
+    if (bands && style == PngRowStyle::Drawn && !known)
+        style = trial.result();
     return writeNewFile(path, converted, [&](FILE* f) {
         if (known) {
             if (kept)
@@ -267,10 +321,6 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
         // the encoding.
         // A large picture's rows are deflated in bands on several threads first.
         std::vector<unsigned char> idat;
-        const bool bands = style == PngRowStyle::Smooth ? jx_image::pngTakesSmoothBands(pixels)
-                                                        : jx_image::pngTakesBands(pixels);
-        if (bands && style == PngRowStyle::Drawn)
-            style = jx_image::chooseDrawnStyle(pixels);
         if (bands &&
             !jx_image::deflatePngBands(pixels, style, jx_image::pictureThreadLimit(), idat))
             return false;

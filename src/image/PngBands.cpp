@@ -118,7 +118,9 @@ uLong zeroRunAdler(uLong adler, size_t n) {
 }
 
 uLong adlerSkippingZeros(uLong adler, const unsigned char* p, size_t n) {
-    const size_t kSpan = 256;
+    // Spans of 64: a drawn row's edges lie a few hundred bytes apart, and longer spans would
+    // sum most of its zeros through adler32.
+    const size_t kSpan = 64;
     size_t from = 0, i = 0;
     while (i + kSpan <= n) {
         if (!allZero(p + i, kSpan)) {
@@ -273,18 +275,20 @@ size_t trialSize(const std::vector<unsigned char>& data, PngRowStyle style) {
 
 PngRowStyle chooseDrawnStyle(const PngRows& rows) {
     // Groups of neighbouring rows keep the matches a row finds in the one above, which smooth
-    // shadings and repeated outlines live on; one row in sixteen at most, so that the trial
-    // costs little beside the picture.
-    const int kGroupRows = 8, kMaxGroups = 8;
-    const int groups = std::min(kMaxGroups, rows.height / (16 * kGroupRows));
-    if (groups < 1 || rows.width <= 0)
+    // shadings and repeated outlines live on. The groups stand at up to eight places spread
+    // over the picture, one row in sixteen at most, and every other place is read: half the
+    // trial's cost, and the same choice as all eight on every picture of the shared samples
+    // but one map whose few drawn rows pack smaller as runs.
+    const int kGroupRows = 8, kMaxPlaces = 8;
+    const int places = std::min(kMaxPlaces, rows.height / (16 * kGroupRows));
+    if (places < 1 || rows.width <= 0)
         return PngRowStyle::Drawn;
     const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
     const size_t rowBytes = size_t(rows.width) * bpp;
     try {
         std::vector<unsigned char> sample, scratch(rowBytes), filtered(rowBytes + 1);
-        for (int g = 0; g < groups; ++g) {
-            const int first = int(int64_t(rows.height - kGroupRows) * g / std::max(1, groups - 1));
+        for (int g = 0; g < places; g += 2) {
+            const int first = int(int64_t(rows.height - kGroupRows) * g / std::max(1, places - 1));
             for (int y = first; y < first + kGroupRows; ++y) {
                 filterRow(PngRowStyle::Drawn, fileRow(rows, y, rowBytes, scratch.data()), nullptr,
                           rowBytes, bpp, filtered.data());
@@ -294,8 +298,9 @@ PngRowStyle chooseDrawnStyle(const PngRows& rows) {
                     sample.insert(sample.end(), filtered.begin(), filtered.end());
             }
         }
-        // A sample that packs this small says too little to leave the usual style for.
-        const size_t kEvidence = 1024;
+        // A sample that packs this small says too little to leave the usual style for (half
+        // the rows, half the bytes of all eight places').
+        const size_t kEvidence = 512;
         const size_t level3 = trialSize(sample, PngRowStyle::Drawn);
         if (level3 < kEvidence)
             return PngRowStyle::Drawn;

@@ -70,6 +70,23 @@ bool touches(JXDocxTableLine* l, JXDocxTableLine* g) {
            !isAlmostSmaller(g->max_y(), l->min_y(), t);
 }
 
+// Where a line may touch others: its box grown by more than the touch tolerance, so that every
+// line that touches it (ends near its ends, or spans overlapping within the tolerance) has a
+// box that meets this one.
+struct ReachBox {
+    float x0, y0, x1, y1;
+};
+
+ReachBox reachOf(JXDocxTableLine* l) {
+    const float m = kTouchTolerance + 1.0f;
+    return {l->min_x() - m, l->min_y() - m, l->max_x() + m, l->max_y() + m};
+}
+
+bool finite(const ReachBox& b) {
+    return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) &&
+           std::isfinite(b.y1);
+}
+
 float midX(JXRect r) {
     return r.origin.x + r.size.width * 0.5f;
 }
@@ -79,6 +96,118 @@ float midY(JXRect r) {
 }
 
 } // namespace
+
+// Each member looks only at the lines whose boxes share a cell of a grid with its own, not at
+// every line left: a page of thousands of short segments made each of them scan all the others.
+JXArray* jxtable::touchingGroups(JXArray* lines, std::atomic<bool>* stop) {
+    auto* groups = new JXArray();
+    const long n = countOf(lines);
+    if (n == 0) {
+        return groups;
+    }
+    std::vector<ReachBox> boxes(size_t(n), ReachBox{});
+    // Lines with a coordinate that is not a number or infinite may touch any other: they are
+    // looked at by every member.
+    std::vector<long> anywhere;
+    float gx0 = 0, gy0 = 0, gx1 = 0, gy1 = 0;
+    bool any = false;
+    for (long i = 0; i < n; ++i) {
+        boxes[size_t(i)] = reachOf(line(lines, i));
+        const ReachBox& b = boxes[size_t(i)];
+        if (!finite(b)) {
+            anywhere.push_back(i);
+            continue;
+        }
+        gx0 = any ? std::min(gx0, b.x0) : b.x0;
+        gy0 = any ? std::min(gy0, b.y0) : b.y0;
+        gx1 = any ? std::max(gx1, b.x1) : b.x1;
+        gy1 = any ? std::max(gy1, b.y1) : b.y1;
+        any = true;
+    }
+    // About as many cells as lines, at most 256 a side.
+    const int side = std::max(1, std::min(256, int(std::sqrt(double(n)))));
+    const double cw = std::max(1e-3, (double(gx1) - gx0) / side);
+    const double ch = std::max(1e-3, (double(gy1) - gy0) / side);
+    auto cellX = [&](float x) {
+        return std::max(0, std::min(side - 1, int((double(x) - gx0) / cw)));
+    };
+    auto cellY = [&](float y) {
+        return std::max(0, std::min(side - 1, int((double(y) - gy0) / ch)));
+    };
+    std::vector<std::vector<long>> cells(size_t(side) * size_t(side));
+    // A line over many cells is looked at by every member instead, so that the grid holds a
+    // few entries a line whatever the lines.
+    const long kMaxCells = 64;
+    for (long i = 0; i < n; ++i) {
+        const ReachBox& b = boxes[size_t(i)];
+        if (!finite(b)) {
+            continue;
+        }
+        if (long(cellX(b.x1) - cellX(b.x0) + 1) * long(cellY(b.y1) - cellY(b.y0) + 1) >
+            kMaxCells) {
+            anywhere.push_back(i);
+            continue;
+        }
+        for (int cy = cellY(b.y0); cy <= cellY(b.y1); ++cy) {
+            for (int cx = cellX(b.x0); cx <= cellX(b.x1); ++cx) {
+                cells[size_t(cy) * side + cx].push_back(i);
+            }
+        }
+    }
+    std::vector<bool> taken(size_t(n), false);
+    std::vector<long> seen(size_t(n), -1);
+    std::vector<long> near;
+    for (long first = 0; first < n && !jxtable::stopped(stop); ++first) {
+        if (taken[size_t(first)]) {
+            continue;
+        }
+        auto* group = new JXArray();
+        group->addObject(lines->slots[first]);
+        taken[size_t(first)] = true;
+        std::vector<long> members{first};
+        for (size_t g = 0; g < members.size() && !jxtable::stopped(stop); ++g) {
+            const long m = members[g];
+            JXDocxTableLine* member = line(lines, m);
+            // The lines left near the member, in the order of the lines, as the whole scan
+            // would meet them.
+            near.clear();
+            auto consider = [&](long i) {
+                if (!taken[size_t(i)] && seen[size_t(i)] != m) {
+                    seen[size_t(i)] = m;
+                    near.push_back(i);
+                }
+            };
+            const ReachBox& b = boxes[size_t(m)];
+            if (finite(b)) {
+                for (int cy = cellY(b.y0); cy <= cellY(b.y1); ++cy) {
+                    for (int cx = cellX(b.x0); cx <= cellX(b.x1); ++cx) {
+                        for (long i : cells[size_t(cy) * side + cx]) {
+                            consider(i);
+                        }
+                    }
+                }
+                for (long i : anywhere) {
+                    consider(i);
+                }
+            } else {
+                for (long i = 0; i < n; ++i) {
+                    consider(i);
+                }
+            }
+            std::sort(near.begin(), near.end());
+            for (long i : near) {
+                if (touches(line(lines, i), member)) {
+                    group->addObject(lines->slots[i]);
+                    taken[size_t(i)] = true;
+                    members.push_back(i);
+                }
+            }
+        }
+        groups->addObject(group);
+        group->release();
+    }
+    return groups;
+}
 
 JXDocxTableLine::JXDocxTableLine()
     : startPoint{0, 0}, endPoint{0, 0}, isHorizontalLine(false), isInvalid(false), lineLength(0),
@@ -278,15 +407,7 @@ JXArray* JXDocxTableLine::FindIntersectLinesGroups(JXArray* lines, float size,
     auto* result = new JXArray();
     auto* work = new JXArray(lines);
     work->sortUsingComparator(Comparator_SortTableLinesByMin_y);
-    auto* firstGroups = new JXArray();
-    while (work->count > 0 && !jxtable::stopped(stop)) {
-        JXArray* group = FindIntersectLines(work, stop);
-        firstGroups->addObject(group);
-        for (long i = 0; i < group->count; ++i) {
-            work->removeObject(group->slots[i]);
-        }
-        group->release();
-    }
+    auto* firstGroups = jxtable::touchingGroups(work, stop);
     work->release();
 
     auto* kept = new JXArray();

@@ -222,16 +222,25 @@ TEST(PngBands, DrawnPicturesTakeRunLengthMatchingOnlyWhereItPacksSmaller) {
         if (c.kind != Painted::OneMark)
             EXPECT_EQ(c.expected == PngRowStyle::DrawnRuns, runs.size() < level3.size())
                 << runs.size() << " against " << level3.size();
-        // The saver takes the choice: its zlib header names the fastest effort for runs, and
-        // the file reads back the same pixels.
-        const std::string path = dir.path("drawn.png");
-        ASSERT_EQ(1, png_utils_save_buffer_to_png(path.c_str(), px.data(), w, h,
-                                                  JXImagePixelFormatRGBA));
-        const std::vector<unsigned char> file = readFile(path);
-        ASSERT_GT(file.size(), 43u);
-        ASSERT_EQ("IDAT", std::string(file.begin() + 37, file.begin() + 41));
-        EXPECT_EQ(c.expected == PngRowStyle::DrawnRuns ? 0 : 1, file[42] >> 6);
-        EXPECT_EQ(px, loadRGBA(path));
+        // The saver takes the choice, made beside the hash when a second thread may run and
+        // in line on one: its zlib header names the fastest effort for runs, and the file reads
+        // back the same pixels. A corner pixel differs for each, so that neither picture is
+        // taken from the files the saver keeps.
+        for (unsigned threads : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            ThreadLimit limit(threads);
+            std::vector<unsigned char> marked = px;
+            marked[0] = (unsigned char)threads;
+            marked[3] = 255;
+            const std::string path = dir.path("drawn.png");
+            ASSERT_EQ(1, png_utils_save_buffer_to_png(path.c_str(), marked.data(), w, h,
+                                                      JXImagePixelFormatRGBA));
+            const std::vector<unsigned char> file = readFile(path);
+            ASSERT_GT(file.size(), 43u);
+            ASSERT_EQ("IDAT", std::string(file.begin() + 37, file.begin() + 41));
+            EXPECT_EQ(c.expected == PngRowStyle::DrawnRuns ? 0 : 1, file[42] >> 6);
+            EXPECT_EQ(marked, loadRGBA(path));
+        }
     }
 }
 

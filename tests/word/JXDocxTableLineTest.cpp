@@ -2,7 +2,9 @@
 
 #include "foundation/JXArray.h"
 #include "support/TableTestSupport.h"
+#include "word/internal/JXDocxTableHelpers.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <vector>
@@ -148,6 +150,54 @@ TEST_F(JXDocxTableLineTest, TouchingLinesGroupAndLonePairsAreInvalid) {
     EXPECT_EQ(groups->count, 0) << "a stopped run gathers nothing";
     groups->release();
     lines->release();
+}
+
+TEST_F(JXDocxTableLineTest, TouchingGroupsAreTheGroupsGrownOneAfterAnother) {
+    // Thousands of short strokes scattered over a page, chains of them within the touch
+    // tolerance, two long rules over many of them, a diagonal whose box covers a quarter of
+    // the page, and then a line from a point that is not a number (it touches every line
+    // across its height, wherever that lies): each group, and the order of its lines, is what
+    // growing them one at a time from the first line left gives.
+    std::vector<Seg> segs;
+    unsigned seed = 11;
+    auto next = [&] { return float((seed = seed * 1103515245 + 12345) >> 16 & 0x7fff); };
+    for (int i = 0; i < 3000; ++i) {
+        const float x = std::fmod(next(), 600), y = std::fmod(next(), 800);
+        const float len = 1 + std::fmod(next(), 6);
+        if (i % 2 == 0)
+            segs.push_back({x, y, x + len, y});
+        else
+            segs.push_back({x, y, x, y + len});
+    }
+    segs.push_back({0, 400, 600, 400});
+    segs.push_back({300, 0, 300, 800});
+    segs.push_back({100, 100, 400, 500});
+    const std::vector<Seg> scattered = segs;
+    segs.push_back({std::nanf(""), 10, 20, 10});
+    for (const std::vector<Seg>* field : {&scattered, static_cast<const std::vector<Seg>*>(&segs)}) {
+        SCOPED_TRACE(field->size());
+        JXArray* lines = linesOf(*field);
+        std::atomic<bool> stop{false};
+        JXArray* groups = jxtable::touchingGroups(lines, &stop);
+        auto* left = new JXArray(lines);
+        long g = 0;
+        for (; left->count > 0; ++g) {
+            JXArray* expected = JXDocxTableLine::FindIntersectLines(left, &stop);
+            ASSERT_LT(g, groups->count);
+            auto* got = static_cast<JXArray*>(groups->slots[g]);
+            ASSERT_EQ(expected->count, got->count) << "group " << g;
+            for (long i = 0; i < expected->count; ++i)
+                ASSERT_EQ(expected->slots[i], got->slots[i]) << "group " << g << ", line " << i;
+            for (long i = 0; i < expected->count; ++i)
+                left->removeObject(expected->slots[i]);
+            expected->release();
+        }
+        EXPECT_EQ(g, groups->count);
+        EXPECT_GT(g, 100) << "the strokes fall into many groups";
+        left->release();
+        groups->release();
+        lines->release();
+    }
 }
 
 TEST_F(JXDocxTableLineTest, FrameAroundEverything) {

@@ -87,3 +87,12 @@ inline bool contains(JXRect a, JXRect b) {
 }
 
 } // namespace jxtable
+
+namespace jxtable {
+
+// The groups that JXDocxTableLine::FindIntersectLines grows one after the other from the first
+// line left, each group's lines taken out before the next: the same groups, their lines in the
+// same order, in far fewer comparisons. A new array of new arrays.
+JXArray* touchingGroups(JXArray* lines, std::atomic<bool>* stop);
+
+} // namespace jxtable
