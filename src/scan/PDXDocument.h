@@ -46,6 +46,15 @@ public:
     // when the page cannot be read. A measure of how much drawing the page holds that costs
     // no decoding, known before the page runs; the page stays fetched as getPage leaves it.
     long long pageContentBytes(int pageNumber);
+    // The page's weight in content bytes: its own content streams, the stored bytes of the
+    // forms it names (and theirs, in turn), and its images' samples (width x height x
+    // components) over kImageSamplesPerContentByte. Read from the dictionaries, nothing
+    // decoded, so that a page of large pictures or of drawing kept in forms weighs what it
+    // will cost to convert.
+    long long pageWeight(int pageNumber);
+    // A content byte makes some 50 bytes of objects while its page runs; a decoded sample
+    // costs a few bytes in each of its copies (pixels, picture, encoded file).
+    static constexpr long long kImageSamplesPerContentByte = 16;
     void* convertPageToImage(int page, double resolution, bool flag, int colorMode);
 
 private:
