@@ -74,14 +74,15 @@ constexpr long long kHeavyPagesContentBudget = 4 << 20;
 // the most its threads ever held: freed memory stays resident, pinned by the few objects that
 // outlive a page. Resident memory is then the sum of each heap's worst page, which grows with
 // the number of heaps and with the length of the run (more pages, more heaps reach their worst).
-// Two workers to a heap halve the sum; one heap for all made the workers wait on its lock.
-// A limit the user set in the environment holds.
+// Three heaps to four workers lower the sum by about a tenth at no cost in time; two workers to
+// a heap saved twice that but made the workers wait on its lock on a busy machine, and one heap
+// for all halved the speed. A limit the user set in the environment holds.
 void limitMallocArenas(int workers) {
 #ifdef __GLIBC__
     const char* tunables = getenv("GLIBC_TUNABLES");
     if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
         return;
-    mallopt(M_ARENA_MAX, std::max(kMinMallocArenas, (workers + 1) / 2));
+    mallopt(M_ARENA_MAX, std::max(kMinMallocArenas, (3 * workers + 3) / 4));
 #else
     (void)workers;
 #endif
@@ -219,7 +220,7 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         if (!weighed && workers > 1) {
             long long weight = 0;
             try {
-                weight = copy->pageWeight(task.pageNumber);
+                weight = copy->pageWeight(task.pageNumber, kHeavyPageContentBytes);
             } catch (...) {
                 weight = 0; // the page's own run reports what is wrong with it
             }

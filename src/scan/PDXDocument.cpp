@@ -393,14 +393,17 @@ void weighResources(Dict* resources, int depth, PageWeight& weight,
 }
 } // namespace
 
-long long PDXDocument::pageWeight(int pageNumber) {
+long long PDXDocument::pageWeight(int pageNumber, long long heavyFrom) {
     long long bytes = pageContentBytes(pageNumber);
     Page* page = getPage(pageNumber);
     if (!page || !page->isOk())
         return bytes;
     PageWeight weight;
     weighResources(page->getResourceDict(), 0, weight);
-    if (weight.weighed > 1 && weight.imageSamples + weight.contentBytes > 0) {
+    long long whole =
+        bytes + weight.contentBytes + weight.imageSamples / kImageSamplesPerContentByte;
+    // Reading the content again costs a decode: only where it can make a heavy page light.
+    if (weight.weighed > 1 && whole >= heavyFrom && bytes < heavyFrom) {
         // A resource dictionary may be shared by many pages and name every picture of the
         // document: count only what this page's content draws.
         Object contents;

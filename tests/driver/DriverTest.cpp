@@ -284,8 +284,8 @@ TEST(Driver, HeavyPagesRunTogetherOnlyWithinTheBudget) {
         {5u << 20, 0, 8, 1},    // above the budget alone: one at a time, and it still runs
         {1536u << 10, 0, 8, 2}, // two fit, a third does not
         {100u << 10, 0, 8, 8},  // light pages are not held back
-        // A page of little drawing and a large picture (24 M samples, 1.5 MiB of weight).
-        {1000, 24 * 1024 * 1024 / 1000, 8, 2},
+        // A page of little drawing and a large picture (1.5 MiB of weight in samples).
+        {1000, (int)(1536 * 1024 * PDXDocument::kImageSamplesPerContentByte / 1000), 8, 2},
     };
     const std::vector<int> drawn = {2, 3, 4, 5, 6, 7, 8, 9};
     for (const auto& c : cases) {
