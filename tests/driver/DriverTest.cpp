@@ -300,8 +300,9 @@ TEST(Driver, HeavyPagesRunTogetherOnlyWithinTheBudget) {
         EXPECT_EQ(exporter.merged, pages) << c.contentBytes;
         EXPECT_EQ(r.delegate->totals.size(), 12u);
         EXPECT_LE(exporter.slowRunningMost, c.mostTogether) << c.contentBytes;
-        if (c.contentBytes < (256u << 10) && c.imageRows == 0)
+        if (c.contentBytes < (256u << 10) && c.imageRows == 0) {
             EXPECT_GT(exporter.slowRunningMost, 1) << "light pages were held back";
+        }
         unlink(pdf.c_str());
     }
 }

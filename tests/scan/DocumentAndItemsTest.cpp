@@ -163,7 +163,7 @@ TEST(DocumentWrapper, PageWeightCountsFormsAndImagesOnce) {
         {9, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(doc.pageWeight(c.page, 1), c.weight) << "page " << c.page;
+        EXPECT_EQ(doc.pageWeight(c.page, 100000), c.weight) << "page " << c.page;
     // Where all it names stays light, the content is not read again.
     EXPECT_EQ(doc.pageWeight(5, 1ll << 40), (long long)drawsSmall.size() + 100 * 100 / perByte +
                                      4000LL * 1000 * 3 / perByte);
