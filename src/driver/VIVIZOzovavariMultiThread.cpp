@@ -19,7 +19,12 @@
 #include "scan/JXPDFOptions.h"
 #include "scan/PDXDocument.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -31,6 +36,8 @@
 namespace {
 
 constexpr int kMaxWorkers = 16;
+// Heaps of the C library's allocator, at least, when the workers share them.
+constexpr int kMinMallocArenas = 2;
 
 const struct {
     const char* key;
@@ -53,14 +60,33 @@ void replaceRetained(JXString*& field, JXString* value) {
     field = value;
 }
 
-// A page whose content streams store this many bytes or more is heavy: a vector map of a
-// megabyte of drawing operators makes a million path objects, some 50 MB while it runs.
+// A page that weighs this many content bytes or more is heavy: a vector map of a megabyte of
+// drawing operators makes a million path objects, some 50 MB while it runs. Forms and images
+// count too (PDXDocument::pageWeight): a slide of three 3000 x 2800 photographs is as heavy.
 constexpr long long kHeavyPageContentBytes = 256 << 10;
 // Heavy pages run together only while their content bytes stay within this; one always runs.
 // Neighbouring pages of one source tend to be alike, so without a bound the workers reach a
 // file's heavy pages together and the peak is their sum. A tighter bound lined a long
 // document's heavy pages up behind each other, longer than all its other pages took.
 constexpr long long kHeavyPagesContentBudget = 4 << 20;
+
+// The C library gives every thread that allocates at once a heap of its own, and a heap keeps
+// the most its threads ever held: freed memory stays resident, pinned by the few objects that
+// outlive a page. Resident memory is then the sum of each heap's worst page, which grows with
+// the number of heaps and with the length of the run (more pages, more heaps reach their worst).
+// Three heaps to four workers lower the sum by about a tenth at no cost in time; two workers to
+// a heap saved twice that but made the workers wait on its lock on a busy machine, and one heap
+// for all halved the speed. A limit the user set in the environment holds.
+void limitMallocArenas(int workers) {
+#ifdef __GLIBC__
+    const char* tunables = getenv("GLIBC_TUNABLES");
+    if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
+        return;
+    mallopt(M_ARENA_MAX, std::max(kMinMallocArenas, (3 * workers + 3) / 4));
+#else
+    (void)workers;
+#endif
+}
 
 // A heavy page put aside until the running heavy pages leave room for it.
 struct DeferredTask {
@@ -194,7 +220,7 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         if (!weighed && workers > 1) {
             long long weight = 0;
             try {
-                weight = copy->pageContentBytes(task.pageNumber);
+                weight = copy->pageWeight(task.pageNumber, kHeavyPageContentBytes);
             } catch (...) {
                 weight = 0; // the page's own run reports what is wrong with it
             }
@@ -459,6 +485,7 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     // until it is joined: this thread only starts it and waits, the program's other threads
     // touch no object (it allowed exclusive counting), and the threads that pack the output or
     // stop the run count nothing. Nothing between here and the joins throws.
+    limitMallocArenas(workers);
     bool exclusive = workers == 1 && callerWaits_ && JXObjectExclusiveCountingAllowed();
     if (exclusive)
         JXObjectBeginExclusiveCounting();

@@ -10,14 +10,19 @@
 #include "pdf/Object.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
+#include "pdf/Stream.h"
 #include "pdf/StreamDecodeCache.h"
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 JXString* retained(JXString* s) {
@@ -186,6 +191,232 @@ long long storedStreamBytes(Object* stream) {
     return bytes;
 }
 } // namespace
+
+namespace {
+// How deep forms within forms are followed when a page is weighed.
+constexpr int kMaxWeighedFormDepth = 8;
+// The XObjects weighed for one page, at most; a page that draws more counts what it reached.
+constexpr int kMaxWeighedXObjects = 4096;
+
+// Components per pixel of an image's colour space, read from its dictionary only: a mask and
+// the one-channel spaces give 1, CMYK 4, an ICC profile its /N, anything else 3.
+long long imageComponents(Dict* dict) {
+    Object mask;
+    dict->lookup("ImageMask", &mask);
+    bool isMask = mask.isBool() && mask.getBool();
+    mask.free();
+    if (isMask)
+        return 1;
+    Object space;
+    dict->lookup("ColorSpace", &space);
+    if (space.isNull())
+        dict->lookup("CS", &space);
+    long long n = 3;
+    Object family;
+    if (space.isArray() && space.arrayGetLength() > 0)
+        space.arrayGet(0, &family);
+    else
+        space.copy(&family);
+    if (family.isName("DeviceGray") || family.isName("G") || family.isName("CalGray") ||
+        family.isName("Indexed") || family.isName("I") || family.isName("Separation")) {
+        n = 1;
+    } else if (family.isName("DeviceCMYK") || family.isName("CMYK")) {
+        n = 4;
+    } else if (family.isName("ICCBased") && space.arrayGetLength() > 1) {
+        Object profile;
+        space.arrayGet(1, &profile);
+        if (profile.isStream() && profile.streamGetDict()) {
+            Object count;
+            profile.streamGetDict()->lookup("N", &count);
+            if (count.isInt() && count.getInt() >= 1 && count.getInt() <= 4)
+                n = count.getInt();
+            count.free();
+        }
+        profile.free();
+    }
+    family.free();
+    space.free();
+    return n;
+}
+
+long long positiveInt(Dict* dict, const char* key, const char* shortKey) {
+    Object value;
+    dict->lookup(key, &value);
+    if (value.isNull())
+        dict->lookup(shortKey, &value);
+    long long n = value.isInt() && value.getInt() > 0 ? value.getInt() : 0;
+    value.free();
+    return n;
+}
+
+// Decoded content bytes read, at most, to learn which XObjects a page draws.
+constexpr long long kMaxScannedContentBytes = 32ll << 20;
+
+// A content-stream name as its dictionary key: "#xx" escapes decoded.
+std::string unescapedName(const std::string& raw) {
+    std::string name;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '#' && i + 2 < raw.size() && isxdigit((unsigned char)raw[i + 1]) &&
+            isxdigit((unsigned char)raw[i + 2])) {
+            name += (char)std::stoi(raw.substr(i + 1, 2), nullptr, 16);
+            i += 2;
+        } else {
+            name += raw[i];
+        }
+    }
+    return name;
+}
+
+// Adds to `names` every name that a "Do" operator follows in the content streams. False when a
+// stream could not be read through within the bound: the page may then draw any of them.
+bool namesDrawn(Object* contents, std::set<std::string>& names) {
+    std::vector<Object*> streams;
+    Object parts[64];
+    int count = 0;
+    if (contents->isStream()) {
+        streams.push_back(contents);
+    } else if (contents->isArray()) {
+        if (contents->arrayGetLength() > 64)
+            return false;
+        for (int i = 0; i < contents->arrayGetLength(); ++i) {
+            contents->arrayGet(i, &parts[count]);
+            streams.push_back(&parts[count++]);
+        }
+    }
+    bool complete = true;
+    long long read = 0;
+    std::string token, previous;
+    auto endToken = [&] {
+        if (token.empty())
+            return;
+        if (token == "Do" && previous.size() > 1 && previous[0] == '/')
+            names.insert(unescapedName(previous.substr(1)));
+        previous.swap(token);
+        token.clear();
+    };
+    char buffer[16384];
+    for (Object* stream : streams) {
+        if (!stream->isStream()) {
+            continue;
+        }
+        stream->streamReset();
+        for (int n; complete && (n = stream->getStream()->getBlock(buffer, sizeof(buffer))) > 0;) {
+            read += n;
+            if (read > kMaxScannedContentBytes) {
+                complete = false;
+                break;
+            }
+            for (int i = 0; i < n; ++i) {
+                char c = buffer[i];
+                if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0') {
+                    endToken();
+                } else if (strchr("/[]()<>{}%", c)) {
+                    endToken();
+                    token += c;
+                    if (c != '/')
+                        endToken();
+                } else {
+                    token += c;
+                }
+            }
+        }
+        endToken();
+        stream->streamClose();
+        if (!complete)
+            break;
+    }
+    for (int i = 0; i < count; ++i)
+        parts[i].free();
+    return complete;
+}
+
+struct PageWeight {
+    long long contentBytes = 0;
+    long long imageSamples = 0;
+    std::set<std::pair<int, int>> seen; // XObjects weighed once, however often drawn
+    int weighed = 0;
+};
+
+// Adds the images and forms that a resource dictionary names: an image by its pixels times
+// components (and its soft mask's), a form by its stored bytes and, in turn, its resources.
+// With `drawn`, only the XObjects of those names count.
+void weighResources(Dict* resources, int depth, PageWeight& weight,
+                    const std::set<std::string>* drawn = nullptr) {
+    if (!resources || depth > kMaxWeighedFormDepth)
+        return;
+    Object xobjects;
+    resources->lookup("XObject", &xobjects);
+    if (xobjects.isDict()) {
+        Dict* names = xobjects.getDict();
+        for (int i = 0; i < names->getLength() && weight.weighed < kMaxWeighedXObjects; ++i) {
+            if (drawn && !drawn->count(names->getKey(i)))
+                continue;
+            Object ref;
+            names->getValNF(i, &ref);
+            if (ref.isRef() && !weight.seen.insert({ref.getRefNum(), ref.getRef().gen}).second) {
+                ref.free();
+                continue;
+            }
+            ref.free();
+            weight.weighed++;
+            Object xobject;
+            names->getVal(i, &xobject);
+            Dict* dict = xobject.isStream() ? xobject.streamGetDict() : nullptr;
+            if (dict) {
+                Object subtype;
+                dict->lookup("Subtype", &subtype);
+                if (subtype.isName("Image")) {
+                    long long pixels = positiveInt(dict, "Width", "W") *
+                                       positiveInt(dict, "Height", "H");
+                    weight.imageSamples += pixels * imageComponents(dict);
+                    Object smask;
+                    dict->lookup("SMask", &smask);
+                    if (smask.isStream() && smask.streamGetDict())
+                        weight.imageSamples +=
+                            positiveInt(smask.streamGetDict(), "Width", "W") *
+                            positiveInt(smask.streamGetDict(), "Height", "H");
+                    smask.free();
+                } else if (subtype.isName("Form")) {
+                    weight.contentBytes += storedStreamBytes(&xobject);
+                    Object inner;
+                    dict->lookup("Resources", &inner);
+                    if (inner.isDict())
+                        weighResources(inner.getDict(), depth + 1, weight);
+                    inner.free();
+                }
+                subtype.free();
+            }
+            xobject.free();
+        }
+    }
+    xobjects.free();
+}
+} // namespace
+
+long long PDXDocument::pageWeight(int pageNumber, long long heavyFrom) {
+    long long bytes = pageContentBytes(pageNumber);
+    Page* page = getPage(pageNumber);
+    if (!page || !page->isOk())
+        return bytes;
+    PageWeight weight;
+    weighResources(page->getResourceDict(), 0, weight);
+    long long whole =
+        bytes + weight.contentBytes + weight.imageSamples / kImageSamplesPerContentByte;
+    // Reading the content again costs a decode: only where it can make a heavy page light.
+    if (weight.weighed > 1 && whole >= heavyFrom && bytes < heavyFrom) {
+        // A resource dictionary may be shared by many pages and name every picture of the
+        // document: count only what this page's content draws.
+        Object contents;
+        page->getContents(&contents);
+        std::set<std::string> drawn;
+        if (namesDrawn(&contents, drawn)) {
+            weight = PageWeight();
+            weighResources(page->getResourceDict(), 0, weight, &drawn);
+        }
+        contents.free();
+    }
+    return bytes + weight.contentBytes + weight.imageSamples / kImageSamplesPerContentByte;
+}
 
 long long PDXDocument::pageContentBytes(int pageNumber) {
     Page* page = getPage(pageNumber);

@@ -46,6 +46,17 @@ public:
     // when the page cannot be read. A measure of how much drawing the page holds that costs
     // no decoding, known before the page runs; the page stays fetched as getPage leaves it.
     long long pageContentBytes(int pageNumber);
+    // The page's weight in content bytes: its own content streams, the stored bytes of the
+    // forms it names (and theirs, in turn), and its images' samples (width x height x
+    // components) over kImageSamplesPerContentByte. Read from the dictionaries, nothing
+    // decoded, so that a page of large pictures or of drawing kept in forms weighs what it
+    // will cost to convert. Of a dictionary that names more than one XObject, only those the
+    // page's content draws count, when counting them all would weigh `heavyFrom` or more.
+    long long pageWeight(int pageNumber, long long heavyFrom);
+    // A content byte makes some 50 bytes of objects while its page runs; a decoded sample
+    // costs a few bytes in each of its copies (pixels, picture, encoded file), and a page of
+    // a few scans runs as fast as it can beside the others.
+    static constexpr long long kImageSamplesPerContentByte = 64;
     void* convertPageToImage(int page, double resolution, bool flag, int colorMode);
 
 private:

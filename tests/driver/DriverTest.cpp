@@ -26,8 +26,11 @@
 namespace {
 
 // A PDF with `pages` empty pages, offsets computed. The pages in `drawn` share one content
-// stream of `contentBytes` stored bytes (blanks: nothing to draw, only the size counts).
-std::string makePDF(int pages, const std::vector<int>& drawn = {}, size_t contentBytes = 0) {
+// stream of `contentBytes` stored bytes (blanks: nothing to draw, only the size counts) and,
+// with `imageRows`, name one grey image of 1000 x imageRows pixels (no data: only its
+// dictionary counts).
+std::string makePDF(int pages, const std::vector<int>& drawn = {}, size_t contentBytes = 0,
+                    int imageRows = 0) {
     std::vector<std::string> objects;
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
@@ -44,19 +47,28 @@ std::string makePDF(int pages, const std::vector<int>& drawn = {}, size_t conten
         std::string contents = !isDrawn ? ""
                                : i % 2  ? " /Contents " + contentRef
                                         : " /Contents [" + contentRef + "]";
+        std::string image = isDrawn && imageRows > 0 ? " /Resources << /XObject << /I " +
+                                                           std::to_string(4 + pages) +
+                                                           " 0 R >> >>"
+                                                     : "";
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200]" + contents +
-                          " >>");
+                          image + " >>");
     }
     if (!drawn.empty())
         objects.push_back("<< /Length " + std::to_string(contentBytes) + " >>\nstream\n" +
                           std::string(contentBytes, ' ') + "\nendstream");
+    if (!drawn.empty() && imageRows > 0)
+        objects.push_back("<< /Subtype /Image /Width 1000 /Height " + std::to_string(imageRows) +
+                          " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 0 >>\nstream\n"
+                          "\nendstream");
     return PdfBuilder::fromObjects(objects, "%PDF-1.4\n");
 }
 
-std::string writeTempPDF(int pages, const std::vector<int>& drawn = {}, size_t contentBytes = 0) {
+std::string writeTempPDF(int pages, const std::vector<int>& drawn = {}, size_t contentBytes = 0,
+                         int imageRows = 0) {
     char path[] = "/tmp/jx_driver_XXXXXX.pdf";
     int fd = mkstemps(path, 4);
-    std::string data = makePDF(pages, drawn, contentBytes);
+    std::string data = makePDF(pages, drawn, contentBytes, imageRows);
     EXPECT_EQ(write(fd, data.data(), data.size()), (ssize_t)data.size());
     close(fd);
     return path;
@@ -259,22 +271,25 @@ TEST(Driver, MergesInRequestOrderAndCountsQueuedTasks) {
     unlink(pdf.c_str());
 }
 
-// Pages with much drawing run together only while their content bytes fit the budget
-// (4 MiB); the others go on beside them, a deferred page keeps its place in the output, and
-// one heavy page always runs, however large.
+// Pages with much drawing run together only while their weight fits the budget (4 MiB of
+// content bytes; images count by their samples); the others go on beside them, a deferred
+// page keeps its place in the output, and one heavy page always runs, however large.
 TEST(Driver, HeavyPagesRunTogetherOnlyWithinTheBudget) {
     struct Case {
         size_t contentBytes;
+        int imageRows; // of 1000 grey samples
         int threads;
         int mostTogether; // heavy pages running at once, at most
     } cases[] = {
-        {5u << 20, 8, 1},    // above the budget alone: one at a time, and it still runs
-        {1536u << 10, 8, 2}, // two fit, a third does not
-        {100u << 10, 8, 8},  // light pages are not held back
+        {5u << 20, 0, 8, 1},    // above the budget alone: one at a time, and it still runs
+        {1536u << 10, 0, 8, 2}, // two fit, a third does not
+        {100u << 10, 0, 8, 8},  // light pages are not held back
+        // A page of little drawing and a large picture (1.5 MiB of weight in samples).
+        {1000, (int)(1536 * 1024 * PDXDocument::kImageSamplesPerContentByte / 1000), 8, 2},
     };
     const std::vector<int> drawn = {2, 3, 4, 5, 6, 7, 8, 9};
     for (const auto& c : cases) {
-        std::string pdf = writeTempPDF(12, drawn, c.contentBytes);
+        std::string pdf = writeTempPDF(12, drawn, c.contentBytes, c.imageRows);
         RecordingExporter exporter;
         exporter.slowPages = drawn;
         std::vector<int> pages;
@@ -285,8 +300,9 @@ TEST(Driver, HeavyPagesRunTogetherOnlyWithinTheBudget) {
         EXPECT_EQ(exporter.merged, pages) << c.contentBytes;
         EXPECT_EQ(r.delegate->totals.size(), 12u);
         EXPECT_LE(exporter.slowRunningMost, c.mostTogether) << c.contentBytes;
-        if (c.contentBytes < (256u << 10))
+        if (c.contentBytes < (256u << 10) && c.imageRows == 0) {
             EXPECT_GT(exporter.slowRunningMost, 1) << "light pages were held back";
+        }
         unlink(pdf.c_str());
     }
 }

@@ -100,6 +100,77 @@ TEST(DocumentWrapper, CopiesShareTheFormFieldIndex) {
     JXAutoReleasePoolManager::SharedInstance()->endPool();
 }
 
+// A page's weight counts, from the dictionaries alone, its content bytes, the stored bytes of
+// the forms it draws and, in turn, theirs, and each image's samples once, however often it is
+// named or a form names itself, and of a dictionary that names more than one XObject only those
+// the page draws.
+TEST(DocumentWrapper, PageWeightCountsFormsAndImagesOnce) {
+    JXAutoReleasePoolManager::SharedInstance()->beginPool();
+    const long long perByte = PDXDocument::kImageSamplesPerContentByte;
+    PdfBuilder b;
+    b.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>");
+    // 1: content only.
+    b.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 10 0 R >>");
+    // 2: one RGB photograph under two names.
+    b.addObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << "
+                   "/XObject << /A 11 0 R /B 11 0 R >> >> >>");
+    // 3: a form holding a grey ICC image with a soft mask, and naming itself.
+    b.addObject(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 20 0 R "
+                   "/Resources << /XObject << /F 12 0 R >> >> >>");
+    const std::string drawsForm = "/F Do";
+    b.addStream(20, "", drawsForm);
+    // 4: a mask and an image whose size makes no sense.
+    b.addObject(6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [21 0 R] "
+                   "/Resources << /XObject << /M 15 0 R /Bad 16 0 R >> >> >>");
+    const std::string drawsBoth = "/M Do\n/Bad Do";
+    b.addStream(21, "", drawsBoth);
+    // 5: a dictionary of all pictures, of which the content draws the small one, its name
+    // escaped.
+    b.addObject(7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 18 0 R "
+                   "/Resources << /XObject << /Sm 19 0 R /Big 11 0 R >> >> >>");
+    const std::string drawsSmall = "q 10 0 0 10 0 0 cm /S#6d Do Q";
+    b.addStream(18, "", drawsSmall);
+    b.addStream(19, "/Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray", "");
+    b.addStream(10, "", std::string(1000, ' '));
+    b.addStream(11, "/Subtype /Image /Width 4000 /Height 1000 /ColorSpace /DeviceRGB "
+                    "/BitsPerComponent 8",
+                "");
+    b.addStream(12, "/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /I 13 0 R "
+                    "/Self 12 0 R >> >>",
+                std::string(500, ' '));
+    b.addStream(13, "/Subtype /Image /Width 800 /Height 800 /ColorSpace [/ICCBased 14 0 R] "
+                    "/BitsPerComponent 8 /SMask 17 0 R",
+                "");
+    b.addStream(14, "/N 1", "");
+    b.addStream(15, "/Subtype /Image /Width 8000 /Height 8000 /ImageMask true", "");
+    b.addStream(16, "/Subtype /Image /Width -5 /Height 100000 /ColorSpace /DeviceCMYK", "");
+    b.addStream(17, "/Subtype /Image /Width 800 /Height 800 /ColorSpace /DeviceGray", "");
+    std::string file = PdfBuilder::writeTempFile(b.finish(), ".pdf");
+    auto* path = new JXString(-1L, file.c_str());
+    PDXDocument doc(path, nullptr, nullptr, nullptr);
+    path->release();
+    ASSERT_TRUE(doc.isOpenSuccess());
+    struct Case {
+        int page;
+        long long weight;
+    } cases[] = {
+        {1, 1000},
+        {2, 4000LL * 1000 * 3 / perByte},
+        {3, (long long)drawsForm.size() + 500 + 2 * 800LL * 800 / perByte},
+        {4, (long long)drawsBoth.size() + 8000LL * 8000 / perByte},
+        {5, (long long)drawsSmall.size() + 100 * 100 / perByte},
+        {9, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(doc.pageWeight(c.page, 100000), c.weight) << "page " << c.page;
+    // Where all it names stays light, the content is not read again.
+    EXPECT_EQ(doc.pageWeight(5, 1ll << 40), (long long)drawsSmall.size() + 100 * 100 / perByte +
+                                     4000LL * 1000 * 3 / perByte);
+    unlink(file.c_str());
+    JXAutoReleasePoolManager::SharedInstance()->endPool();
+}
+
 TEST(ExporterBases, OverlapMeasuresAndPageSize) {
     JXRect a{{0, 0}, {10, 10}}, b{{5, 5}, {10, 10}}, touching{{10, 0}, {5, 5}};
     EXPECT_FLOAT_EQ(VIVIZOzovavariUtilities::PecentAreaOfIntersectRect(a, b), 0.25f);
