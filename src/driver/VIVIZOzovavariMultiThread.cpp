@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <malloc.h>
 #include <memory>
 #include <new>
 #include <thread>
@@ -77,13 +76,17 @@ constexpr long long kHeavyPagesContentBudget = 4 << 20;
 // the number of heaps and with the length of the run (more pages, more heaps reach their worst).
 // Three heaps to four workers lower the sum by about a tenth at no cost in time; two workers to
 // a heap saved twice that but made the workers wait on its lock on a busy machine, and one heap
-// for all halved the speed. A limit the user set in the environment holds.
+// for all halved the speed. A lone worker shares the heap of the thread that opened the
+// document, which only waits while it runs: the memory that thread freed serves the pages, and
+// the two heaps' free space is not kept twice (a ninth off the peak of a long mixed document).
+// A limit the user set in the environment holds.
 void limitMallocArenas(int workers) {
 #ifdef __GLIBC__
     const char* tunables = getenv("GLIBC_TUNABLES");
     if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
         return;
-    mallopt(M_ARENA_MAX, std::max(kMinMallocArenas, (3 * workers + 3) / 4));
+    mallopt(M_ARENA_MAX,
+            workers == 1 ? 1 : std::max(kMinMallocArenas, (3 * workers + 3) / 4));
 #else
     (void)workers;
 #endif
@@ -488,13 +491,6 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     // stop the run count nothing. Nothing between here and the joins throws.
     limitMallocArenas(workers);
     bool exclusive = workers == 1 && callerWaits_ && JXObjectExclusiveCountingAllowed();
-    // A lone worker allocates from the heap this thread used to open the document, instead of
-    // an arena of its own: the memory this thread freed serves the pages, and the two heaps'
-    // free space is not kept twice. On a long mixed document at one thread the peak fell by a
-    // ninth and the time by a few percent. The limit stays for the process, so it is set only
-    // while it can have no more than one arena's worth of threads to serve.
-    if (workers == 1)
-        mallopt(M_ARENA_MAX, 1);
     if (exclusive)
         JXObjectBeginExclusiveCounting();
     std::vector<std::thread> threads;
