@@ -71,18 +71,25 @@ bool StreamDecodeCache::noteDecode(const Key& key, size_t* length) {
         // Forgetting only delays keeping a stream by one more decode.
         seen.clear();
     }
-    auto inserted = seen.emplace(key, 0);
-    if (length) {
-        *length = inserted.first->second;
+    ++decodes;
+    auto inserted = seen.emplace(key, Seen{0, decodes});
+    if (inserted.second) {
+        return false;
     }
-    return !inserted.second;
+    Seen& before = inserted.first->second;
+    const bool recent = decodes - before.at <= reuseWindow;
+    before.at = decodes;
+    if (recent && length) {
+        *length = before.length;
+    }
+    return recent;
 }
 
 void StreamDecodeCache::noteLength(const Key& key, size_t length) {
     std::lock_guard<std::mutex> lock(mutex);
     auto found = seen.find(key);
     if (found != seen.end()) {
-        found->second = length;
+        found->second.length = length;
     }
 }
 

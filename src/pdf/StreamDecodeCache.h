@@ -31,6 +31,10 @@ public:
     static constexpr size_t maxTotalBytes = 16u << 20;
     // Streams remembered as decoded once.
     static constexpr size_t maxSeenKeys = 100000;
+    // A stream decoded again within this many decodes of any stream is kept. One decoded
+    // again from further back (a document that repeats itself hundreds of pages later) would
+    // only fill the cache with streams pushed out before their next use.
+    static constexpr unsigned long reuseWindow = 1024;
 
     StreamDecodeCache();
     ~StreamDecodeCache();
@@ -43,9 +47,10 @@ public:
 
     // The decoded bytes, or null when not cached. A hit makes the entry the most recent.
     Data lookup(const Key& key);
-    // Notes a full decode starting at `key`; true when one was noted before, so that the
-    // bytes are worth keeping. Streams read once (most content streams and images) are never
-    // copied. On true, *length is the decoded length seen before, or 0 when unknown.
+    // Notes a full decode starting at `key`; true when one was noted within reuseWindow
+    // decodes before, so that the bytes are worth keeping. Streams read once (most content
+    // streams and images) are never copied. On true, *length is the decoded length seen
+    // before, or 0 when unknown.
     bool noteDecode(const Key& key, size_t* length = nullptr);
     // Remembers the decoded length of a stream noted once, so that keeping its bytes on the
     // next decode takes one allocation of the right size.
@@ -75,7 +80,12 @@ private:
     std::mutex mutex;
     std::list<Entry> entries; // most recently used first
     std::map<Key, std::list<Entry>::iterator> index;
-    std::map<Key, size_t> seen; // with the decoded length, 0 when unknown
+    struct Seen {
+        size_t length; // 0 when unknown
+        unsigned long at; // decodes counts when it was last noted
+    };
+    std::map<Key, Seen> seen;
+    unsigned long decodes = 0;
     std::set<Key> excluded;
     size_t total = 0;
     std::unique_ptr<FileBlockCache> blocks;

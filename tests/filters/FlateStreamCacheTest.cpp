@@ -182,6 +182,28 @@ TEST(StreamDecodeCache, BoundsAndOrder) {
     EXPECT_EQ((unsigned char)(n - 1), (*last)[piece - 1]);
 }
 
+// A stream decoded again soon is worth keeping; one decoded again only after many others (a
+// document repeated hundreds of pages on) is not, until it comes back soon after.
+TEST(StreamDecodeCache, KeepsOnlyWhatIsDecodedAgainSoon) {
+    StreamDecodeCache cache;
+    using Key = StreamDecodeCache::Key;
+    const Key font(1, 0, 0);
+    EXPECT_FALSE(cache.noteDecode(font));
+    cache.noteLength(font, 1234);
+    for (unsigned i = 0; i + 1 < StreamDecodeCache::reuseWindow; ++i)
+        cache.noteDecode(Key(100 + i, 0, 0));
+    size_t length = 0;
+    EXPECT_TRUE(cache.noteDecode(font, &length)); // the last decode within the window
+    EXPECT_EQ(1234u, length);
+
+    const Key page(2, 0, 0);
+    EXPECT_FALSE(cache.noteDecode(page));
+    for (unsigned i = 0; i < StreamDecodeCache::reuseWindow; ++i)
+        cache.noteDecode(Key(5000 + i, 0, 0));
+    EXPECT_FALSE(cache.noteDecode(page)); // one decode too far
+    EXPECT_TRUE(cache.noteDecode(page));
+}
+
 } // namespace
 
 // Openings of one file by several threads share one cache: every thread reads the right bytes,
