@@ -74,9 +74,10 @@ constexpr long long kHeavyPagesContentBudget = 4 << 20;
 // the most its threads ever held: freed memory stays resident, pinned by the few objects that
 // outlive a page. Resident memory is then the sum of each heap's worst page, which grows with
 // the number of heaps and with the length of the run (more pages, more heaps reach their worst).
-// Three heaps to four workers lower the sum by about a tenth at no cost in time; two workers to
-// a heap saved twice that but made the workers wait on its lock on a busy machine, and one heap
-// for all halved the speed. A lone worker shares the heap of the thread that opened the
+// A heap for each worker keeps the picture and package threads from adding heaps of their own
+// (a few percent off docx at eight threads). Fewer cost more than they saved: three heaps to
+// four workers took a tenth off docx but made text a tenth slower, waiting on the heaps' locks,
+// and one heap for all halved the speed. A lone worker shares the heap of the thread that opened the
 // document, which only waits while it runs: the memory that thread freed serves the pages, and
 // the two heaps' free space is not kept twice (a ninth off the peak of a long mixed document).
 // A limit the user set in the environment holds.
@@ -86,7 +87,7 @@ void limitMallocArenas(int workers) {
     if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
         return;
     mallopt(M_ARENA_MAX,
-            workers == 1 ? 1 : std::max(kMinMallocArenas, (3 * workers + 3) / 4));
+            workers == 1 ? 1 : std::max(kMinMallocArenas, workers));
 #else
     (void)workers;
 #endif
