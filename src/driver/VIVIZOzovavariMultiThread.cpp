@@ -77,17 +77,16 @@ constexpr long long kHeavyPagesContentBudget = 4 << 20;
 // A heap for each worker keeps the picture and package threads from adding heaps of their own
 // (a few percent off docx at eight threads). Fewer cost more than they saved: three heaps to
 // four workers took a tenth off docx but made text a tenth slower, waiting on the heaps' locks,
-// and one heap for all halved the speed. A lone worker shares the heap of the thread that opened the
-// document, which only waits while it runs: the memory that thread freed serves the pages, and
-// the two heaps' free space is not kept twice (a ninth off the peak of a long mixed document).
-// A limit the user set in the environment holds.
+// and one heap for all halved the speed. A lone worker shares the heap of the thread that
+// opened the document, which only waits while it runs: the memory that thread freed serves the
+// pages, and the two heaps' free space is not kept twice (a ninth off the peak of a long mixed
+// document). A limit the user set in the environment holds.
 void limitMallocArenas(int workers) {
 #ifdef __GLIBC__
     const char* tunables = getenv("GLIBC_TUNABLES");
     if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
         return;
-    mallopt(M_ARENA_MAX,
-            workers == 1 ? 1 : std::max(kMinMallocArenas, workers));
+    mallopt(M_ARENA_MAX, workers == 1 ? 1 : std::max(kMinMallocArenas, workers));
 #else
     (void)workers;
 #endif
