@@ -7,6 +7,7 @@
 #include "pdf/Catalog.h"
 #include "pdf/Dict.h"
 #include "pdf/GString.h"
+#include "pdf/Lexer.h"
 #include "pdf/Object.h"
 #include "pdf/PDFDoc.h"
 #include "pdf/Page.h"
@@ -15,14 +16,12 @@
 #include "pdf/XRef.h"
 #include "pdf/gmem.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace {
 JXString* retained(JXString* s) {
@@ -190,9 +189,7 @@ long long storedStreamBytes(Object* stream) {
     length.free();
     return bytes;
 }
-} // namespace
 
-namespace {
 // How deep forms within forms are followed when a page is weighed.
 constexpr int kMaxWeighedFormDepth = 8;
 // The XObjects weighed for one page, at most; a page that draws more counts what it reached.
@@ -249,85 +246,31 @@ long long positiveInt(Dict* dict, const char* key, const char* shortKey) {
     return n;
 }
 
-// Decoded content bytes read, at most, to learn which XObjects a page draws.
-constexpr long long kMaxScannedContentBytes = 32ll << 20;
+// Content tokens read, at most, to learn which XObjects a page draws (some 32 MB of content).
+constexpr long long kMaxScannedTokens = 8ll << 20;
 
-// A content-stream name as its dictionary key: "#xx" escapes decoded.
-std::string unescapedName(const std::string& raw) {
-    std::string name;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '#' && i + 2 < raw.size() && isxdigit((unsigned char)raw[i + 1]) &&
-            isxdigit((unsigned char)raw[i + 2])) {
-            name += (char)std::stoi(raw.substr(i + 1, 2), nullptr, 16);
-            i += 2;
-        } else {
-            name += raw[i];
-        }
-    }
-    return name;
-}
-
-// Adds to `names` every name that a "Do" operator follows in the content streams. False when a
-// stream could not be read through within the bound: the page may then draw any of them.
-bool namesDrawn(Object* contents, std::set<std::string>& names) {
-    std::vector<Object*> streams;
-    Object parts[64];
-    int count = 0;
-    if (contents->isStream()) {
-        streams.push_back(contents);
-    } else if (contents->isArray()) {
-        if (contents->arrayGetLength() > 64)
+// Adds to `names` every name that a "Do" operator follows in the content streams. False when
+// the content could not be read through within the bound: the page may then draw any of them.
+bool namesDrawn(XRef* xref, Object* contents, std::set<std::string>& names) {
+    Lexer lexer(xref, contents);
+    lexer.setReadAhead();
+    std::string previous;
+    bool afterName = false;
+    long long tokens = 0;
+    Object token;
+    for (lexer.getObj(&token); !token.isEOF(); lexer.getObj(&token)) {
+        if (++tokens > kMaxScannedTokens) {
+            token.free();
             return false;
-        for (int i = 0; i < contents->arrayGetLength(); ++i) {
-            contents->arrayGet(i, &parts[count]);
-            streams.push_back(&parts[count++]);
         }
+        if (afterName && token.isCmd("Do"))
+            names.insert(previous);
+        afterName = token.isName();
+        if (afterName)
+            previous = token.getName();
+        token.free();
     }
-    bool complete = true;
-    long long read = 0;
-    std::string token, previous;
-    auto endToken = [&] {
-        if (token.empty())
-            return;
-        if (token == "Do" && previous.size() > 1 && previous[0] == '/')
-            names.insert(unescapedName(previous.substr(1)));
-        previous.swap(token);
-        token.clear();
-    };
-    char buffer[16384];
-    for (Object* stream : streams) {
-        if (!stream->isStream()) {
-            continue;
-        }
-        stream->streamReset();
-        for (int n; complete && (n = stream->getStream()->getBlock(buffer, sizeof(buffer))) > 0;) {
-            read += n;
-            if (read > kMaxScannedContentBytes) {
-                complete = false;
-                break;
-            }
-            for (int i = 0; i < n; ++i) {
-                char c = buffer[i];
-                if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0') {
-                    endToken();
-                } else if (strchr("/[]()<>{}%", c)) {
-                    endToken();
-                    token += c;
-                    if (c != '/')
-                        endToken();
-                } else {
-                    token += c;
-                }
-            }
-        }
-        endToken();
-        stream->streamClose();
-        if (!complete)
-            break;
-    }
-    for (int i = 0; i < count; ++i)
-        parts[i].free();
-    return complete;
+    return true;
 }
 
 struct PageWeight {
@@ -409,7 +352,7 @@ long long PDXDocument::pageWeight(int pageNumber, long long heavyFrom) {
         Object contents;
         page->getContents(&contents);
         std::set<std::string> drawn;
-        if (namesDrawn(&contents, drawn)) {
+        if (namesDrawn(doc_->getXRef(), &contents, drawn)) {
             weight = PageWeight();
             weighResources(page->getResourceDict(), 0, weight, &drawn);
         }
