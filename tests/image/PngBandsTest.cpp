@@ -244,16 +244,17 @@ TEST(PngBands, DrawnPicturesTakeRunLengthMatchingOnlyWhereItPacksSmaller) {
     }
 }
 
-TEST(PngBands, RunLengthStreamsStartingAfreshInsideARowInflateToTheFilteredRows) {
-    // Rows longer than a run-length stream takes at once, on one thread and on several, in
-    // both run-length styles: the image data is one zlib stream with a correct checksum that
+TEST(PngBands, StreamsStartingAfreshInsideARowInflateToTheFilteredRows) {
+    // Rows longer than a stream takes at once, on one thread and on several, in both
+    // run-length styles and the shadings' style: the image data is one zlib stream with a correct checksum that
     // inflates to every row's filter byte and filtered samples.
     using jx_image::PngRowStyle;
     const int w = 17000, h = 40;
     const std::vector<unsigned char> px = painted(Painted::Shapes, w, h);
     const jx_image::PngRows rows = rowsOf(px, w, h);
     const size_t row = size_t(w) * 4 + 1;
-    for (PngRowStyle style : {PngRowStyle::DrawnRuns, PngRowStyle::Photograph}) {
+    for (PngRowStyle style :
+         {PngRowStyle::DrawnRuns, PngRowStyle::Photograph, PngRowStyle::Smooth}) {
         for (unsigned threads : {1u, 3u}) {
             SCOPED_TRACE(testing::Message() << int(style) << ", " << threads << " threads");
             std::vector<unsigned char> z;
@@ -313,6 +314,15 @@ TEST(PngBands, ShadingsAreDeflatedFastestAtAnySizeAndReadBackTheSamePixels) {
         ASSERT_EQ(row * c.h, data.size());
         for (int y = 0; y < c.h; ++y)
             ASSERT_EQ(1, data[y * row]) << "row " << y;
+        // The stream starts afresh, byte aligned, before zlib would move its window: each
+        // start follows the empty stored block (00 00 FF FF) that ends the one before.
+        const std::string idat(file.begin() + 41, file.end());
+        size_t restarts = 0;
+        for (size_t at = idat.find(std::string("\0\0\xff\xff", 4)); at != std::string::npos;
+             at = idat.find(std::string("\0\0\xff\xff", 4), at + 1))
+            ++restarts;
+        if (c.h > 1)
+            EXPECT_GE(restarts, data.size() / 64000) << data.size() << " bytes";
         ASSERT_TRUE(kept);
         EXPECT_TRUE(*kept == file);
     }
