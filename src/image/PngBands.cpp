@@ -88,10 +88,25 @@ void paethFrom(const unsigned char* row, const unsigned char* up, size_t rowByte
     paethSpan(row, up, i, rowBytes, bpp, d);
 }
 
+void upFrom(const unsigned char* __restrict row, const unsigned char* __restrict up,
+            size_t rowBytes, unsigned char* __restrict d) {
+    for (size_t i = 0; i < rowBytes; ++i)
+        d[i] = (unsigned char)(row[i] - up[i]);
+}
+
 // out[0] is the filter type, out[1..] the filtered samples; up is null for the first row.
 void filterRow(PngRowStyle style, const unsigned char* row, const unsigned char* up,
                size_t rowBytes, size_t bpp, unsigned char* out) {
     unsigned char* d = out + 1;
+    if (style == PngRowStyle::DrawnRuns) {
+        // The first row has zeros above it.
+        out[0] = 2;
+        if (up)
+            upFrom(row, up, rowBytes, d);
+        else
+            std::memcpy(d, row, rowBytes);
+        return;
+    }
     const size_t first = std::min(bpp, rowBytes);
     // Paeth without a row above predicts from the left alone, as Sub does.
     const bool paeth = style == PngRowStyle::Photograph;
@@ -245,7 +260,9 @@ void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
 } // namespace
 
 int pngRowFilter(PngRowStyle style) {
-    return style == PngRowStyle::Photograph ? PNG_FILTER_PAETH : PNG_FILTER_SUB;
+    return style == PngRowStyle::Photograph  ? PNG_FILTER_PAETH
+           : style == PngRowStyle::DrawnRuns ? PNG_FILTER_UP
+                                             : PNG_FILTER_SUB;
 }
 
 int pngDeflateStrategy(PngRowStyle style) {
