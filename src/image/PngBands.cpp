@@ -11,6 +11,7 @@
 #include <system_error>
 #include <png.h>
 #include <thread>
+#include <utility>
 #include <zlib.h>
 
 namespace jx_image {
@@ -23,11 +24,25 @@ constexpr size_t kMinBandBytes = size_t(512) << 10;
 constexpr unsigned kMaxPictureThreads = 8;
 std::atomic<unsigned> gPictureThreads{kMaxPictureThreads};
 
+// Leaves the bytes of a growing vector as they are: deflate writes them before anything reads
+// them, and clearing the output buffer of a large picture cost more than copying it.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) {}
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct Band {
     int first = 0;
     int end = 0;
     bool last = false;
-    std::vector<unsigned char> out;
+    std::vector<unsigned char, UninitializedAllocator<unsigned char>> out;
     uLong adler = 0;
     size_t length = 0; // bytes fed to deflate: the filter byte and samples of each row
     bool ok = false;
@@ -280,17 +295,17 @@ size_t trialSize(const std::vector<unsigned char>& data, PngRowStyle style) {
     z_stream zs;
     if (!startStream(zs, style))
         return 0;
-    size_t size = 0;
-    try {
-        std::vector<unsigned char> out(deflateBound(&zs, static_cast<uLong>(data.size())));
-        zs.next_in = const_cast<unsigned char*>(data.data());
-        zs.avail_in = static_cast<uInt>(data.size());
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(out.size());
-        if (deflate(&zs, Z_FINISH) == Z_STREAM_END)
-            size = zs.total_out;
-    } catch (const std::bad_alloc&) {
+    // Only the size counts: the output goes round one small buffer.
+    unsigned char out[16 << 10];
+    zs.next_in = const_cast<unsigned char*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = out;
+        zs.avail_out = sizeof out;
+        rc = deflate(&zs, Z_FINISH);
     }
+    const size_t size = rc == Z_STREAM_END ? zs.total_out : 0;
     deflateEnd(&zs);
     return size;
 }
