@@ -177,8 +177,9 @@ bool runsStyle(PngRowStyle style) {
 }
 
 // Whether the stream starts afresh as above. A Smooth picture does too: at level 1 the
-// rebasing was two fifths of its deflating, while starting afresh loses only the matches of
-// one row in thirty into the rows above, a hundredth of the file.
+// rebasing was two fifths of the instructions of its deflating, while starting afresh loses
+// only the matches of each new stream's first row into the rows above: a hundredth of the
+// file for the shadings of the shared samples.
 bool restartsStream(PngRowStyle style) {
     return runsStyle(style) || style == PngRowStyle::Smooth;
 }

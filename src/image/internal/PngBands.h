@@ -52,7 +52,6 @@ constexpr int kPngRunsMemLevel = 7;
 // few percent of the work of deflating it. Runs of the left neighbour's differences tell the
 // styles apart where the row above's do not: the groups are too few to show how far the
 // picture's rows repeat down its height.
-
 PngRowStyle chooseDrawnStyle(const PngRows& rows);
 
 // Whether the rows are worth deflating here: 8-bit rows without a palette, enough of them to
