@@ -11,6 +11,7 @@
 #include <system_error>
 #include <png.h>
 #include <thread>
+#include <utility>
 #include <zlib.h>
 
 namespace jx_image {
@@ -23,11 +24,25 @@ constexpr size_t kMinBandBytes = size_t(512) << 10;
 constexpr unsigned kMaxPictureThreads = 8;
 std::atomic<unsigned> gPictureThreads{kMaxPictureThreads};
 
+// Leaves the bytes of a growing vector as they are: deflate writes them before anything reads
+// them, and clearing the output buffer of a large picture cost more than copying it.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) {}
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct Band {
     int first = 0;
     int end = 0;
     bool last = false;
-    std::vector<unsigned char> out;
+    std::vector<unsigned char, UninitializedAllocator<unsigned char>> out;
     uLong adler = 0;
     size_t length = 0; // bytes fed to deflate: the filter byte and samples of each row
     bool ok = false;
@@ -88,10 +103,25 @@ void paethFrom(const unsigned char* row, const unsigned char* up, size_t rowByte
     paethSpan(row, up, i, rowBytes, bpp, d);
 }
 
+void upFrom(const unsigned char* __restrict row, const unsigned char* __restrict up,
+            size_t rowBytes, unsigned char* __restrict d) {
+    for (size_t i = 0; i < rowBytes; ++i)
+        d[i] = (unsigned char)(row[i] - up[i]);
+}
+
 // out[0] is the filter type, out[1..] the filtered samples; up is null for the first row.
 void filterRow(PngRowStyle style, const unsigned char* row, const unsigned char* up,
                size_t rowBytes, size_t bpp, unsigned char* out) {
     unsigned char* d = out + 1;
+    if (style == PngRowStyle::DrawnRuns) {
+        // The first row has zeros above it.
+        out[0] = 2;
+        if (up)
+            upFrom(row, up, rowBytes, d);
+        else
+            std::memcpy(d, row, rowBytes);
+        return;
+    }
     const size_t first = std::min(bpp, rowBytes);
     // Paeth without a row above predicts from the left alone, as Sub does.
     const bool paeth = style == PngRowStyle::Photograph;
@@ -144,6 +174,14 @@ constexpr size_t kRunStreamBytes = 64000;
 
 bool runsStyle(PngRowStyle style) {
     return style == PngRowStyle::Photograph || style == PngRowStyle::DrawnRuns;
+}
+
+// Whether the stream starts afresh as above. A Smooth picture does too: at level 1 the
+// rebasing was two fifths of the instructions of its deflating, while starting afresh loses
+// only the matches of each new stream's first row into the rows above: a hundredth of the
+// file for the shadings of the shared samples.
+bool restartsStream(PngRowStyle style) {
+    return runsStyle(style) || style == PngRowStyle::Smooth;
 }
 
 // A raw deflate stream of the style; false when zlib fails.
@@ -207,7 +245,7 @@ void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
         band.adler = adler32(0L, Z_NULL, 0);
         const unsigned char* up =
             band.first > 0 ? fileRow(r, band.first - 1, rowBytes, above.data()) : nullptr;
-        const bool restarts = runsStyle(style);
+        const bool restarts = restartsStream(style);
         size_t streamBytes = 0;
         bool ok = true;
         for (int y = band.first; ok && y < band.end; ++y) {
@@ -238,7 +276,9 @@ void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
 } // namespace
 
 int pngRowFilter(PngRowStyle style) {
-    return style == PngRowStyle::Photograph ? PNG_FILTER_PAETH : PNG_FILTER_SUB;
+    return style == PngRowStyle::Photograph  ? PNG_FILTER_PAETH
+           : style == PngRowStyle::DrawnRuns ? PNG_FILTER_UP
+                                             : PNG_FILTER_SUB;
 }
 
 int pngDeflateStrategy(PngRowStyle style) {
@@ -256,17 +296,17 @@ size_t trialSize(const std::vector<unsigned char>& data, PngRowStyle style) {
     z_stream zs;
     if (!startStream(zs, style))
         return 0;
-    size_t size = 0;
-    try {
-        std::vector<unsigned char> out(deflateBound(&zs, static_cast<uLong>(data.size())));
-        zs.next_in = const_cast<unsigned char*>(data.data());
-        zs.avail_in = static_cast<uInt>(data.size());
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(out.size());
-        if (deflate(&zs, Z_FINISH) == Z_STREAM_END)
-            size = zs.total_out;
-    } catch (const std::bad_alloc&) {
+    // Only the size counts: the output goes round one small buffer.
+    unsigned char out[16 << 10];
+    zs.next_in = const_cast<unsigned char*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = out;
+        zs.avail_out = sizeof out;
+        rc = deflate(&zs, Z_FINISH);
     }
+    const size_t size = rc == Z_STREAM_END ? zs.total_out : 0;
     deflateEnd(&zs);
     return size;
 }

@@ -456,6 +456,87 @@ JXArray* JXDocxTableLine::FindIntersectLinesGroups(JXArray* lines, float size,
     return result;
 }
 
+namespace {
+
+std::vector<JXDocxTableLine*> linesOf(JXArray* a) {
+    std::vector<JXDocxTableLine*> v;
+    v.reserve(static_cast<size_t>(countOf(a)));
+    for (long i = 0; i < countOf(a); ++i) {
+        v.push_back(line(a, i));
+    }
+    return v;
+}
+
+bool inGroup(JXArray* group, JXDocxTableLine* l) {
+    for (long j = 0; j < group->count; ++j) {
+        if (group->slots[j] == l) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first of lines, in order, that lies within the merge gap of a line of group; null when
+// none does. With skipMembers the group's own lines are passed over where they match, rather
+// than copied out of the list first: a page of thousands of short strokes makes a group of
+// nearly every stroke, and copying the rest for each made the merge quadratic in copies.
+JXDocxTableLine* nextParallel(JXDocxTableLine* const* lines, JXDocxTableLine* const* end,
+                              JXArray* group, bool skipMembers) {
+    if (countOf(group) == 0) {
+        return nullptr;
+    }
+    bool horizontal = line(group, 0)->isHorizontalLine;
+    for (; lines != end; ++lines) {
+        JXDocxTableLine* l = *lines;
+        if (l->isHorizontalLine != horizontal || l->lineLength < kMergeMinLength) {
+            continue;
+        }
+        for (long j = 0; j < group->count; ++j) {
+            JXDocxTableLine* p = line(group, j);
+            float gap = horizontal ? std::fabs(midY(l->lineRect) - midY(p->lineRect)) -
+                                         (l->lineRect.size.height + p->lineRect.size.height) * 0.5f
+                                   : std::fabs(midX(l->lineRect) - midX(p->lineRect)) -
+                                         (l->lineRect.size.width + p->lineRect.size.width) * 0.5f;
+            if (gap < kMergeGap) {
+                if (skipMembers && inGroup(group, l)) {
+                    break;
+                }
+                return l;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The merge group grown from the first of [lines, end) (FindMergeParallelLines).
+JXArray* parallelGroup(JXDocxTableLine* const* lines, JXDocxTableLine* const* end, float size) {
+    auto* group = new JXArray();
+    if (lines == end) {
+        return group;
+    }
+    JXDocxTableLine* first = *lines;
+    group->addObject(first);
+    if (first->initRunPath == nullptr) {
+        return group;
+    }
+    float band = kBandMax;
+    if (!(size < 0.01f || size > 10)) {
+        band = std::min(std::max(size + 1, kBandMin), kBandMax);
+    }
+    while (JXDocxTableLine* c = nextParallel(lines, end, group, true)) {
+        group->addObject(c);
+        JXRect bounds = JXDocxTableLine::BoundsOfTableLines(group);
+        bool tooWide = c->isHorizontalLine ? bounds.size.height > band : bounds.size.width > band;
+        if (tooWide) {
+            group->removeObject(c);
+            break;
+        }
+    }
+    return group;
+}
+
+} // namespace
+
 JXArray* JXDocxTableLine::MergeParallelLinesIfNeed(JXArray* lines, float size) {
     auto* horizontal = new JXArray();
     auto* vertical = new JXArray();
@@ -473,8 +554,16 @@ JXArray* JXDocxTableLine::MergeParallelLinesIfNeed(JXArray* lines, float size) {
 
     auto* result = new JXArray();
     for (JXArray* list : {horizontal, vertical}) {
-        while (list->count > 0) {
-            JXArray* group = FindMergeParallelLines(list, size);
+        // The list keeps its lines alive; rest from head on holds those not yet grouped, in
+        // order. A line met alone, the usual case, is the one at head: it leaves by moving
+        // head on, unless some line is listed twice and its other entries must leave too.
+        std::vector<JXDocxTableLine*> rest = linesOf(list);
+        std::vector<JXDocxTableLine*> sorted = rest;
+        std::sort(sorted.begin(), sorted.end());
+        bool listedTwice = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        size_t head = 0;
+        while (head < rest.size()) {
+            JXArray* group = parallelGroup(rest.data() + head, rest.data() + rest.size(), size);
             if (group->count == 1) {
                 result->addObject(group->slots[0]);
             } else {
@@ -483,8 +572,13 @@ JXArray* JXDocxTableLine::MergeParallelLinesIfNeed(JXArray* lines, float size) {
                 result->addObject(merged);
                 merged->release();
             }
-            for (long i = 0; i < group->count; ++i) {
-                list->removeObject(group->slots[i]);
+            // Every entry of a grouped line leaves, as a line listed twice is grouped once.
+            if (group->count == 1 && !listedTwice) {
+                ++head;
+            } else {
+                rest.erase(std::remove_if(rest.begin() + static_cast<long>(head), rest.end(),
+                                          [&](JXDocxTableLine* l) { return inGroup(group, l); }),
+                           rest.end());
             }
             group->release();
         }
@@ -494,64 +588,16 @@ JXArray* JXDocxTableLine::MergeParallelLinesIfNeed(JXArray* lines, float size) {
 }
 
 JXArray* JXDocxTableLine::FindMergeParallelLines(JXArray* lines, float size) {
-    auto* group = new JXArray();
-    if (countOf(lines) == 0) {
-        return group;
-    }
-    JXDocxTableLine* first = line(lines, 0);
-    group->addObject(first);
-    if (first->initRunPath == nullptr) {
-        return group;
-    }
-    float band = kBandMax;
-    if (!(size < 0.01f || size > 10)) {
-        band = std::min(std::max(size + 1, kBandMin), kBandMax);
-    }
-    auto* rest = new JXArray(lines);
-    rest->removeObject(first);
-    while (rest->count > 0) {
-        JXDocxTableLine* c = ContinuFindMergeParallelLines(rest, group);
-        if (c == nullptr) {
-            break;
-        }
-        c->retain();
-        group->addObject(c);
-        rest->removeObject(c);
-        JXRect bounds = BoundsOfTableLines(group);
-        bool tooWide = c->isHorizontalLine ? bounds.size.height > band : bounds.size.width > band;
-        if (tooWide) {
-            group->removeObject(c);
-            c->release();
-            break;
-        }
-        c->release();
-    }
-    rest->release();
-    return group;
+    std::vector<JXDocxTableLine*> v = linesOf(lines);
+    return parallelGroup(v.data(), v.data() + v.size(), size);
 }
 
 JXDocxTableLine* JXDocxTableLine::ContinuFindMergeParallelLines(JXArray* rest, JXArray* group) {
     if (countOf(rest) == 0 || countOf(group) == 0) {
         return nullptr;
     }
-    bool horizontal = line(group, 0)->isHorizontalLine;
-    for (long i = 0; i < rest->count; ++i) {
-        JXDocxTableLine* l = line(rest, i);
-        if (l->isHorizontalLine != horizontal || l->lineLength < kMergeMinLength) {
-            continue;
-        }
-        for (long j = 0; j < group->count; ++j) {
-            JXDocxTableLine* p = line(group, j);
-            float gap = horizontal ? std::fabs(midY(l->lineRect) - midY(p->lineRect)) -
-                                         (l->lineRect.size.height + p->lineRect.size.height) * 0.5f
-                                   : std::fabs(midX(l->lineRect) - midX(p->lineRect)) -
-                                         (l->lineRect.size.width + p->lineRect.size.width) * 0.5f;
-            if (gap < kMergeGap) {
-                return l;
-            }
-        }
-    }
-    return nullptr;
+    std::vector<JXDocxTableLine*> v = linesOf(rest);
+    return nextParallel(v.data(), v.data() + v.size(), group, false);
 }
 
 JXDocxTableLine* JXDocxTableLine::MergeParallelLines(JXArray* lines) {

@@ -112,12 +112,23 @@ TEST(PngBands, LargePicturesReadBackTheSamePixelsInEveryStyleAndThreadCount) {
                 ASSERT_EQ(1, saved);
                 EXPECT_EQ(expected, loadRGBA(path));
                 // Every row below the first (which has none above it) carries the style's
-                // filter: Paeth for photographs, Sub otherwise.
+                // filter: Paeth for photographs; for a drawn picture Up when the trial takes
+                // runs, Sub otherwise.
+                const int colorType = f.bpp == 1   ? PNG_COLOR_TYPE_GRAY
+                                      : f.bpp == 3 ? PNG_COLOR_TYPE_RGB
+                                                   : PNG_COLOR_TYPE_RGBA;
+                const jx_image::PngRows rows{px.data(), size_t(w) * f.bpp, w, h, f.bpp,
+                                             colorType, false};
+                const int filter = photo ? 4
+                                   : jx_image::chooseDrawnStyle(rows) ==
+                                           jx_image::PngRowStyle::DrawnRuns
+                                       ? 2
+                                       : 1;
                 const size_t row = size_t(w) * f.fileBpp + 1;
                 std::vector<unsigned char> data = imageData(readFile(path), row * h);
                 ASSERT_EQ(data.size(), row * h);
                 for (int y = 1; y < h; ++y)
-                    ASSERT_EQ(data[y * row], photo ? 4 : 1) << "row " << y;
+                    ASSERT_EQ(data[y * row], filter) << "row " << y;
             }
         }
     }
@@ -244,16 +255,18 @@ TEST(PngBands, DrawnPicturesTakeRunLengthMatchingOnlyWhereItPacksSmaller) {
     }
 }
 
-TEST(PngBands, RunLengthStreamsStartingAfreshInsideARowInflateToTheFilteredRows) {
-    // Rows longer than a run-length stream takes at once, on one thread and on several, in
-    // both run-length styles: the image data is one zlib stream with a correct checksum that
-    // inflates to every row's filter byte and filtered samples.
+TEST(PngBands, StreamsStartingAfreshInsideARowInflateToTheFilteredRows) {
+    // Rows longer than a stream takes at once, on one thread and on several, in both
+    // run-length styles and the shadings' style: the image data is one zlib stream with a
+    // correct checksum that inflates to every row's filter byte and filtered samples (by the
+    // row above for drawn runs, by the left neighbour for shadings).
     using jx_image::PngRowStyle;
     const int w = 17000, h = 40;
     const std::vector<unsigned char> px = painted(Painted::Shapes, w, h);
     const jx_image::PngRows rows = rowsOf(px, w, h);
     const size_t row = size_t(w) * 4 + 1;
-    for (PngRowStyle style : {PngRowStyle::DrawnRuns, PngRowStyle::Photograph}) {
+    for (PngRowStyle style :
+         {PngRowStyle::DrawnRuns, PngRowStyle::Photograph, PngRowStyle::Smooth}) {
         for (unsigned threads : {1u, 3u}) {
             SCOPED_TRACE(testing::Message() << int(style) << ", " << threads << " threads");
             std::vector<unsigned char> z;
@@ -265,12 +278,16 @@ TEST(PngBands, RunLengthStreamsStartingAfreshInsideARowInflateToTheFilteredRows)
             for (int y = 0; y < h; ++y) {
                 const unsigned char* s = &px[size_t(y) * w * 4];
                 const unsigned char* d = &data[size_t(y) * row];
-                ASSERT_EQ(style == PngRowStyle::Photograph ? 4 : 1, d[0]);
+                const bool up = style == PngRowStyle::DrawnRuns;
+                ASSERT_EQ(style == PngRowStyle::Photograph ? 4 : up ? 2 : 1, d[0]);
                 if (style == PngRowStyle::Photograph)
                     continue; // Paeth's rows are checked by the files read back above
-                for (size_t i = 0; i < size_t(w) * 4; ++i)
-                    ASSERT_EQ((unsigned char)(s[i] - (i >= 4 ? s[i - 4] : 0)), d[i + 1])
+                for (size_t i = 0; i < size_t(w) * 4; ++i) {
+                    const unsigned char left = i >= 4 ? s[i - 4] : 0;
+                    const unsigned char above = y > 0 ? s[i - size_t(w) * 4] : 0;
+                    ASSERT_EQ((unsigned char)(s[i] - (up ? above : left)), d[i + 1])
                         << "row " << y << ", byte " << i;
+                }
             }
         }
     }
@@ -313,6 +330,15 @@ TEST(PngBands, ShadingsAreDeflatedFastestAtAnySizeAndReadBackTheSamePixels) {
         ASSERT_EQ(row * c.h, data.size());
         for (int y = 0; y < c.h; ++y)
             ASSERT_EQ(1, data[y * row]) << "row " << y;
+        // The stream starts afresh, byte aligned, before zlib would move its window: each
+        // start follows the empty stored block (00 00 FF FF) that ends the one before.
+        const std::string idat(file.begin() + 41, file.end());
+        size_t restarts = 0;
+        for (size_t at = idat.find(std::string("\0\0\xff\xff", 4)); at != std::string::npos;
+             at = idat.find(std::string("\0\0\xff\xff", 4), at + 1))
+            ++restarts;
+        if (c.h > 1)
+            EXPECT_GE(restarts, data.size() / 64000) << data.size() << " bytes";
         ASSERT_TRUE(kept);
         EXPECT_TRUE(*kept == file);
     }

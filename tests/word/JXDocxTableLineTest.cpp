@@ -118,6 +118,34 @@ TEST_F(JXDocxTableLineTest, ParallelPiecesMerge) {
     }
 }
 
+// Lines are grouped off one list of those left: a line that stays alone leaves it, and every
+// entry of a grouped line leaves with it.
+TEST_F(JXDocxTableLineTest, MergeTakesEachLineOnce) {
+    JXArray* twice = linesOf({{0, 100, 100, 100}, {0, 300, 100, 300}});
+    twice->addObject(twice->slots[0]);
+    JXArray* merged = JXDocxTableLine::MergeParallelLinesIfNeed(twice, 12);
+    ASSERT_EQ(merged->count, 2) << "a line listed twice comes out once";
+    EXPECT_TRUE(merged->containObject(twice->slots[0])) << "alone, it is not merged with itself";
+    EXPECT_TRUE(merged->containObject(twice->slots[1]));
+    merged->release();
+    twice->release();
+
+    // Alone, alone, a pair, alone: the pair between lone strokes merges and nothing is lost.
+    JXArray* strokes = linesOf(
+        {{0, 0, 100, 0}, {0, 20, 100, 20}, {0, 40, 100, 40}, {0, 46, 100, 46}, {0, 80, 100, 80}});
+    merged = JXDocxTableLine::MergeParallelLinesIfNeed(strokes, 12);
+    ASSERT_EQ(merged->count, 4);
+    long pairs = 0;
+    for (long i = 0; i < merged->count; ++i) {
+        if (lineAt(merged, i)->tableLines->count == 2) {
+            ++pairs;
+        }
+    }
+    EXPECT_EQ(pairs, 1);
+    merged->release();
+    strokes->release();
+}
+
 TEST_F(JXDocxTableLineTest, TouchingLinesGroupAndLonePairsAreInvalid) {
     JXArray* lines = linesOf({
         // a box with a middle line, far from the rest

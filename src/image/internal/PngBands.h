@@ -20,10 +20,13 @@ enum class PngRowStyle {
     // The Paeth predictor with run-length matching: decoded photographs, whose noise leaves
     // long matches rare, pack a fifth smaller in less time than with level 3.
     Photograph,
-    // Each row by its left neighbour with run-length matching: drawn pictures that are mostly
+    // Each row by the one above with run-length matching: drawn pictures that are mostly
     // flat paint and clear space (the shapes of a slide) pack a fifth smaller in far less time
     // than at level 3, while smooth shadings pack twice as large. Taken only where a trial on
-    // a sample of the rows says so (see chooseDrawnStyle).
+    // a sample of the rows says so (see chooseDrawnStyle). The row above, not the left
+    // neighbour: the edges of a chart's axes, grid, bars and frames run down the picture and
+    // leave zeros below their first row, so that a slide's picture packs a sixth smaller in
+    // less time, and none of the samples larger by more than a fortieth.
     DrawnRuns,
     // Each row by its left neighbour at zlib level 1: shadings, whose every row changes a
     // little everywhere. Their matches are short and many, so that a longer search at level 3
@@ -45,7 +48,10 @@ constexpr int kPngMemLevel = 5;
 constexpr int kPngRunsMemLevel = 7;
 
 // Drawn or DrawnRuns for a drawn picture, whichever packs a sample of its rows (groups of
-// neighbouring rows spread over the picture) smaller: a few percent of the work of deflating it.
+// neighbouring rows spread over the picture), each filtered by its left neighbour, smaller: a
+// few percent of the work of deflating it. Runs of the left neighbour's differences tell the
+// styles apart where the row above's do not: the groups are too few to show how far the
+// picture's rows repeat down its height.
 PngRowStyle chooseDrawnStyle(const PngRows& rows);
 
 // Whether the rows are worth deflating here: 8-bit rows without a palette, enough of them to
