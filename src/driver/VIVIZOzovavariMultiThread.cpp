@@ -38,6 +38,12 @@ namespace {
 constexpr int kMaxWorkers = 16;
 // Heaps of the C library's allocator, at least, when the workers share them.
 constexpr int kMinMallocArenas = 2;
+// Free memory the heaps keep at their top: with one worker as the program starts (main), with
+// more much less, since each worker's heap keeps it.
+constexpr int kLoneHeapTopPad = 16 << 20;
+constexpr int kLoneHeapTrimThreshold = 128 << 20;
+constexpr int kSharedHeapTopPad = 2 << 20;
+constexpr int kSharedHeapTrimThreshold = 8 << 20;
 
 const struct {
     const char* key;
@@ -81,8 +87,15 @@ constexpr long long kHeavyPagesContentBudget = 4 << 20;
 // opened the document, which only waits while it runs: the memory that thread freed serves the
 // pages, and the two heaps' free space is not kept twice (a ninth off the peak of a long mixed
 // document). A limit the user set in the environment holds.
+//
+// The free memory at the top of each heap goes back to the system past a few MiB when there are
+// many heaps; a lone worker keeps the slack the program starts with (main), which saved it
+// faulting memory in again for every page. Each worker's heap otherwise held its worst page's
+// memory to the end of the run: on a long mixed document at eight threads a tenth off the peak.
 void limitMallocArenas(int workers) {
 #ifdef __GLIBC__
+    mallopt(M_TOP_PAD, workers == 1 ? kLoneHeapTopPad : kSharedHeapTopPad);
+    mallopt(M_TRIM_THRESHOLD, workers == 1 ? kLoneHeapTrimThreshold : kSharedHeapTrimThreshold);
     const char* tunables = getenv("GLIBC_TUNABLES");
     if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
         return;
