@@ -91,9 +91,10 @@ constexpr long long kHeavyPagesContentBudget = 4 << 20;
 //
 // The free memory at the top of each heap goes back to the system past a few MiB when many
 // workers draw pictures: each worker's heap otherwise held its worst page's memory to the end
-// of the run (on a long mixed document, Word at eight threads, a tenth off the peak). A lone worker keeps the slack the program starts with (main), which
-// saved it faulting memory in again for every page, and so does plain text, whose pages are
-// small: giving memory back gained it nothing and cost it a few percent.
+// of the run (on a long mixed document, Word at eight threads, a tenth off the peak). A lone
+// worker keeps the slack the program starts with (main), which saved it faulting memory in
+// again for every page, and so does plain text, whose pages are small: giving memory back
+// gained it nothing and cost it a few percent.
 void limitMallocArenas(int workers, JXString* format) {
 #ifdef __GLIBC__
     bool slack = workers == 1 || (format && strcasecmp(format->UTF8String(), "txt") == 0);
