@@ -112,30 +112,37 @@ TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
     std::string smask = gfxStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 "
                                   "/ColorSpace /DeviceGray /BitsPerComponent 8",
                                   std::string{(char)255, (char)0});
-    std::string out = pathOf(exportObject({image, smask}, "Im1"));
-    ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out.find(dir + "/IMG_Im1_Masked_"), 0u);
-    Picture pic;
-    ASSERT_TRUE(pic.load(out.c_str()));
-    ASSERT_EQ(pic.width, 4);
-    ASSERT_EQ(pic.height, 2);
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            SCOPED_TRACE(testing::Message() << x << "," << y);
-            // A clear pixel's colour is no one's to see: all of them are black.
-            EXPECT_EQ(pic.at(x, y)[0], x < 2 ? 200 : 0);
-            EXPECT_EQ(pic.at(x, y)[2], x < 2 ? (y * 4 + x) * 10 : 0);
-            EXPECT_EQ(pic.at(x, y)[3], x < 2 ? 255 : 0);
+    // The mask is decoded beside the image with picture threads to spare, before it on one.
+    size_t written = 0;
+    for (unsigned threads : {8u, 1u}) {
+        SCOPED_TRACE(testing::Message() << threads << " picture threads");
+        JXPictureSetThreadLimit(threads);
+        std::string out = pathOf(exportObject({image, smask}, "Im1"));
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.find(dir + "/IMG_Im1_Masked_"), 0u);
+        Picture pic;
+        ASSERT_TRUE(pic.load(out.c_str()));
+        ASSERT_EQ(pic.width, 4);
+        ASSERT_EQ(pic.height, 2);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                // A clear pixel's colour is no one's to see: all of them are black.
+                EXPECT_EQ(pic.at(x, y)[0], x < 2 ? 200 : 0);
+                EXPECT_EQ(pic.at(x, y)[2], x < 2 ? (y * 4 + x) * 10 : 0);
+                EXPECT_EQ(pic.at(x, y)[3], x < 2 ? 255 : 0);
+            }
         }
-    }
-    // The colours and the soft mask are combined in memory: only the result is written.
-    EXPECT_EQ(listDir(dir).size(), 1u);
+        // The colours and the soft mask are combined in memory: only the result is written.
+        EXPECT_EQ(listDir(dir).size(), ++written);
 
-    // A soft mask that is not grey gives nothing.
-    std::string rgbMask = gfxStream("/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
-                                    "/BitsPerComponent 8",
-                                    "\xff\xff\xff");
-    EXPECT_EQ(exportObject({image, rgbMask}, "Im2"), nullptr);
+        // A soft mask that is not grey gives nothing.
+        std::string rgbMask = gfxStream("/Subtype /Image /Width 1 /Height 1 "
+                                        "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                        "\xff\xff\xff");
+        EXPECT_EQ(exportObject({image, rgbMask}, "Im2"), nullptr);
+    }
+    JXPictureSetThreadLimit(8);
 }
 
 TEST_F(PDXImageKitTest, ImageThatIsItsOwnSoftMaskTakesItsLevelsAsAlpha) {
