@@ -54,9 +54,7 @@ void watchSignals(sigset_t set) {
 int main(int argc, char** argv) {
     // Each page builds and frees many small objects. Without slack at the top of the heap,
     // every page gives its memory back to the system and faults it in again, which cost about
-    // a third of the Word export's time; the pad keeps it for the next page. A run whose many
-    // workers draw pictures sets less, as every worker's heap would keep as much
-    // (limitMallocArenas).
+    // a third of the Word export's time; the pad keeps it for the next page.
     mallopt(M_TOP_PAD, 16 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
     // Setting the pad fixes the threshold above which a block is mapped on its own at 128 KiB,

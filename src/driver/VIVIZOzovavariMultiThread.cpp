@@ -30,7 +30,6 @@
 #include <deque>
 #include <memory>
 #include <new>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -39,12 +38,6 @@ namespace {
 constexpr int kMaxWorkers = 16;
 // Heaps of the C library's allocator, at least, when the workers share them.
 constexpr int kMinMallocArenas = 2;
-// Free memory the heaps keep at their top: the slack the program starts with (main), and much
-// less where every worker's heap would keep as much (limitMallocArenas).
-constexpr int kSlackHeapTopPad = 16 << 20;
-constexpr int kSlackHeapTrimThreshold = 128 << 20;
-constexpr int kTightHeapTopPad = 2 << 20;
-constexpr int kTightHeapTrimThreshold = 8 << 20;
 
 const struct {
     const char* key;
@@ -88,25 +81,14 @@ constexpr long long kHeavyPagesContentBudget = 4 << 20;
 // opened the document, which only waits while it runs: the memory that thread freed serves the
 // pages, and the two heaps' free space is not kept twice (a ninth off the peak of a long mixed
 // document). A limit the user set in the environment holds.
-//
-// The free memory at the top of each heap goes back to the system past a few MiB when many
-// workers draw pictures: each worker's heap otherwise held its worst page's memory to the end
-// of the run (on a long mixed document, Word at eight threads, a tenth off the peak). A lone
-// worker keeps the slack the program starts with (main), which saved it faulting memory in
-// again for every page, and so does plain text, whose pages are small: giving memory back
-// gained it nothing and cost it a few percent.
-void limitMallocArenas(int workers, JXString* format) {
+void limitMallocArenas(int workers) {
 #ifdef __GLIBC__
-    bool slack = workers == 1 || (format && strcasecmp(format->UTF8String(), "txt") == 0);
-    mallopt(M_TOP_PAD, slack ? kSlackHeapTopPad : kTightHeapTopPad);
-    mallopt(M_TRIM_THRESHOLD, slack ? kSlackHeapTrimThreshold : kTightHeapTrimThreshold);
     const char* tunables = getenv("GLIBC_TUNABLES");
     if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
         return;
     mallopt(M_ARENA_MAX, workers == 1 ? 1 : std::max(kMinMallocArenas, workers));
 #else
     (void)workers;
-    (void)format;
 #endif
 }
 
@@ -507,7 +489,7 @@ bool VIVIZOzovavariMultiThread::_startConvertPDFQueue_MultiThread(JXPDFExporter*
     // until it is joined: this thread only starts it and waits, the program's other threads
     // touch no object (it allowed exclusive counting), and the threads that pack the output or
     // stop the run count nothing. Nothing between here and the joins throws.
-    limitMallocArenas(workers, format_);
+    limitMallocArenas(workers);
     bool exclusive = workers == 1 && callerWaits_ && JXObjectExclusiveCountingAllowed();
     if (exclusive)
         JXObjectBeginExclusiveCounting();
