@@ -356,17 +356,16 @@ unsigned pictureThreadLimit() {
                      std::max(1u, std::thread::hardware_concurrency())});
 }
 
-bool pngTakesBands(const PngRows& rows) {
-    if (rows.bitDepth != 8 || rows.colorType == PNG_COLOR_TYPE_PALETTE || rows.width <= 0 ||
-        rows.height < 2)
-        return false;
-    const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
-    return size_t(rows.width) * bpp * size_t(rows.height) >= 2 * kMinBandBytes;
-}
-
 bool pngTakesSmoothBands(const PngRows& rows) {
     return rows.bitDepth == 8 && rows.colorType != PNG_COLOR_TYPE_PALETTE && rows.width > 0 &&
            rows.height >= 2;
+}
+
+bool pngTakesBands(const PngRows& rows) {
+    if (!pngTakesSmoothBands(rows))
+        return false;
+    const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
+    return size_t(rows.width) * bpp * size_t(rows.height) >= 2 * kMinBandBytes;
 }
 
 bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
