@@ -456,15 +456,45 @@ private:
     template <class Source> void renderWithPaint(Source& src, bool fill);
     template <class Source, class Scanline, class Base>
     void renderPaintOn(Source& src, Scanline& sl, Base& base, bool fill);
-    void fillToStorage(ScanlineStorage& out);
+    void fillToStorage(Rasterizer& ras, ScanlineStorage& out);
+    // The scanlines of the rows [top, bottom) of the main rasterizer, which holds exact cells
+    // for those rows only (see drawCoverage).
+    class RowBand {
+    public:
+        RowBand(Rasterizer& ras, int top, int bottom) : ras(ras), top(top), bottom(bottom) {}
+        bool rewind_scanlines() {
+            if (!ras.rewind_scanlines())
+                return false;
+            int first = ras.min_y() > top ? ras.min_y() : top;
+            return first < bottom && ras.navigate_scanline(first);
+        }
+        int min_x() const { return ras.min_x(); }
+        int max_x() const { return ras.max_x(); }
+        template <class Scanline> bool sweep_scanline(Scanline& sl) {
+            return ras.sweep_scanline(sl) && sl.y() < bottom;
+        }
+
+    private:
+        Rasterizer& ras;
+        int top;
+        int bottom;
+    };
+    void fillToStorage(RowBand& band, ScanlineStorage& out);
+    // Rasterizes the vertex source and renders it with the paint through the clip region. A
+    // path of many vertices is rasterized in bands of rows, each from only the edges that reach
+    // its rows: its cells, which a long thin stroke makes several of for every pixel it
+    // crosses, are then held for one band at a time, and the pixels are the same.
+    template <class VertexSource> void drawCoverage(VertexSource& vs, bool fill);
     // An empty storage keeps its inverted initial bounds.
     static bool hasScanlines(const ScanlineStorage& s) { return s.min_y() <= s.max_y(); }
     bool clipBlocksAll() const { return clipActive && !hasScanlines(clipCoverage); }
-    // Hands render the path's coverage: the main rasterizer as it stands, or with a clip its
-    // part inside the clip region; nothing when the clip hides everything.
-    template <class Render> void renderThroughClip(bool noClip, Render&& render) {
+    // Hands render the path's coverage: the source (the main rasterizer or a band of it) as it
+    // stands, or with a clip its part inside the clip region; nothing when the clip hides
+    // everything.
+    template <class Source, class Render>
+    void renderThroughClip(Source& src, bool noClip, Render&& render) {
         if (noClip) {
-            render(pathRasterizer);
+            render(src);
             return;
         }
         if (clipBlocksAll()) {
@@ -474,12 +504,15 @@ private:
         // Without a clip region the coverage is the rasterizer's as it stands: a copy of it
         // would give the same cells.
         if (!hasScanlines(clipCoverage)) {
-            render(pathRasterizer);
+            render(src);
             return;
         }
         ScanlineStorage visible;
-        fillToStorage(visible);
+        fillToStorage(src, visible);
         render(visible);
+    }
+    template <class Render> void renderThroughClip(bool noClip, Render&& render) {
+        renderThroughClip(pathRasterizer, noClip, render);
     }
     void imagePath(int x1, int y1, int x2, int y2, const double* parl, bool replace,
                    const Image& img);

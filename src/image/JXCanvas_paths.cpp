@@ -5,7 +5,10 @@
 #include "image/internal/JXCanvasRenderer.h"
 #include "image/internal/VertexBounds.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -42,8 +45,8 @@ void calculateRotatedRectangleNew(const agg::point_d& p1, const agg::point_d& p2
 
 namespace {
 
-template <class Scanline>
-void sweepInto(JXCanvas::Rasterizer& ras, JXCanvas::ScanlineStorage& out) {
+template <class Scanline, class Source>
+void sweepInto(Source& ras, JXCanvas::ScanlineStorage& out) {
     Scanline sl;
     agg::render_scanlines(ras, sl, out);
 }
@@ -221,6 +224,124 @@ void JXCanvas::addPath(agg::path_storage& p) {
 
 // ---- Rendering ---------------------------------------------------------------------------------
 
+namespace {
+
+// A path of fewer vertices than this is rasterized whole: splitting it would cost more passes
+// over it than its cells take room.
+const unsigned kBandedPathVertices = 16384;
+// The cells a band may take (16 bytes each, and 8 more while sorted), and the most bands.
+const double kBandCells = 262144;
+const int kMaxBands = 16;
+const int kBandBuckets = 64;
+
+// Calls edge(x1, y1, x2, y2) with each edge the rasterizer makes of the vertex source, in its
+// order: lines, and the line back to the start that closes a polygon at a close command, at the
+// next move and at the end. False when a line comes before any move, which would start where
+// the rasterizer's last path left off.
+template <class VertexSource, class Edge> bool forEachEdge(VertexSource& vs, Edge&& edge) {
+    double sx = 0, sy = 0, cx = 0, cy = 0, x = 0, y = 0;
+    bool started = false, open = false;
+    vs.rewind(0);
+    unsigned cmd;
+    while (!agg::is_stop(cmd = vs.vertex(&x, &y))) {
+        if (agg::is_move_to(cmd)) {
+            if (open) {
+                edge(cx, cy, sx, sy);
+            }
+            sx = cx = x;
+            sy = cy = y;
+            started = true;
+            open = false;
+        } else if (agg::is_vertex(cmd)) {
+            if (!started) {
+                return false;
+            }
+            edge(cx, cy, x, y);
+            cx = x;
+            cy = y;
+            open = true;
+        } else if (agg::is_close(cmd) && open) {
+            edge(cx, cy, sx, sy);
+            cx = sx;
+            cy = sy;
+            open = false;
+        }
+    }
+    if (open) {
+        edge(cx, cy, sx, sy);
+    }
+    return true;
+}
+
+// Whether an edge can make cells in rows [top, bottom): a cell's row is that of a point within
+// the edge's rounded ends, so a row of margin on either side is enough. NaN ends count as
+// reaching every band.
+bool edgeReaches(double y1, double y2, double top, double bottom) {
+    double lo = y1 < y2 ? y1 : y2, hi = y1 < y2 ? y2 : y1;
+    return !(hi < top - 1) && !(lo >= bottom + 1);
+}
+
+} // namespace
+
+template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool fill) {
+    const int rows = (int)renderingBuffer.height();
+    std::vector<int> cuts; // the first row of each band after the first
+    if (currentPath.total_vertices() >= kBandedPathVertices && rows >= 2 * kBandBuckets &&
+        !clipBlocksAll()) {
+        // About how many cells the edges make in each bucket of rows: one for each pixel an
+        // edge crosses, spread evenly over the buckets it reaches.
+        double cells[kBandBuckets] = {0};
+        double total = 0;
+        const double bucketRows = double(rows) / kBandBuckets;
+        bool usable = forEachEdge(vs, [&](double x1, double y1, double x2, double y2) {
+            double lo = std::min(y1, y2) - 1, hi = std::max(y1, y2) + 1;
+            if (!(lo < rows && hi >= 0)) {
+                return; // above or below the buffer (or NaN): no band's rows
+            }
+            int first = lo <= 0 ? 0 : std::min(kBandBuckets - 1, int(lo / bucketRows));
+            int last =
+                hi >= rows ? kBandBuckets - 1 : std::min(kBandBuckets - 1, int(hi / bucketRows));
+            double crossed = std::fabs(x2 - x1) + std::fabs(y2 - y1) + 1;
+            if (!(crossed < 4.0 * rows + renderingBuffer.width())) {
+                crossed = 4.0 * rows + renderingBuffer.width(); // clipped to the buffer's sides
+            }
+            for (int b = first; b <= last; ++b) {
+                cells[b] += crossed / (last - first + 1);
+            }
+            total += crossed;
+        });
+        if (usable && total > kBandCells) {
+            double budget = std::max(kBandCells, total / kMaxBands);
+            double inBand = 0;
+            for (int b = 0; b < kBandBuckets; ++b) {
+                if (inBand > 0 && inBand + cells[b] > budget && (int)cuts.size() < kMaxBands - 1) {
+                    cuts.push_back(int(b * bucketRows));
+                    inBand = 0;
+                }
+                inBand += cells[b];
+            }
+        }
+    }
+    if (cuts.empty()) {
+        pathRasterizer.add_path(vs);
+        renderPath(fill, false);
+        return;
+    }
+    // The first band takes every row above the buffer's second, the last every row below.
+    for (size_t i = 0; i <= cuts.size(); ++i) {
+        int top = i == 0 ? INT_MIN : cuts[i - 1];
+        int bottom = i == cuts.size() ? INT_MAX : cuts[i];
+        pathRasterizer.reset();
+        forEachEdge(vs, [&](double x1, double y1, double x2, double y2) {
+            if (edgeReaches(y1, y2, top, bottom)) {
+                pathRasterizer.edge_d(x1, y1, x2, y2);
+            }
+        });
+        RowBand band(pathRasterizer, top, bottom);
+        renderThroughClip(band, false, [&](auto& coverage) { renderWithPaint(coverage, fill); });
+    }
+}
+
 void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd) {
     pathRasterizer.reset();
     pathRasterizer.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
@@ -228,20 +349,17 @@ void JXCanvas::drawPath(DrawPathFlag flag, bool evenOdd) {
     const bool fill = flag == FillOnly || flag == FillThenStroke;
     const bool stroke = flag == StrokeOnly || flag == FillThenStroke;
     if (fill && fillSolidColor.a != 0) {
-        pathRasterizer.add_path(pathTransformer);
-        renderPath(true, false);
+        drawCoverage(pathTransformer, true);
     }
     if (flag == FillWithStrokePaint && strokeSolidColor.a != 0) {
-        pathRasterizer.add_path(pathTransformer);
-        renderPath(false, false);
+        drawCoverage(pathTransformer, false);
     }
     if (stroke && strokeSolidColor.a != 0 && strokeWidth > 0.0) {
         if (dashPairCount > 0) {
-            pathRasterizer.add_path(dashStrokeTransformer);
+            drawCoverage(dashStrokeTransformer, false);
         } else {
-            pathRasterizer.add_path(strokeTransformer);
+            drawCoverage(strokeTransformer, false);
         }
-        renderPath(false, false);
     }
     currentPath.remove_all();
 }
@@ -250,12 +368,25 @@ void JXCanvas::renderPath(bool fill, bool noClip) {
     renderThroughClip(noClip, [&](auto& coverage) { renderWithPaint(coverage, fill); });
 }
 
-// The main rasterizer's coverage, intersected with the clip region when there is one.
-void JXCanvas::fillToStorage(ScanlineStorage& out) {
+// The rasterizer's coverage, intersected with the clip region when there is one.
+void JXCanvas::fillToStorage(Rasterizer& ras, ScanlineStorage& out) {
     if (hasScanlines(clipCoverage)) {
-        BooleanCombineScanlineStroage(clipCoverage, pathRasterizer, out, SBoolAnd, 0);
+        BooleanCombineScanlineStroage(clipCoverage, ras, out, SBoolAnd, 0);
     } else {
-        BooleanScanlineStroage(pathRasterizer, out, 0);
+        BooleanScanlineStroage(ras, out, 0);
+    }
+}
+
+// The same for a band's rows, as the whole rasterizer's would be made.
+void JXCanvas::fillToStorage(RowBand& band, ScanlineStorage& out) {
+    ScanlineStorage shape;
+    ScanlineStorage& coverage = hasScanlines(clipCoverage) ? shape : out;
+    if (band.rewind_scanlines()) {
+        coverage.prepare();
+        sweepInto<agg::scanline_p8>(band, coverage);
+    }
+    if (&coverage == &shape) {
+        combine<agg::scanline_p8>(clipCoverage, shape, out, SBoolAnd);
     }
 }
 
