@@ -285,58 +285,71 @@ bool edgeReaches(double y1, double y2, double top, double bottom) {
 
 template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool fill) {
     const int rows = (int)renderingBuffer.height();
-    std::vector<int> cuts; // the first row of each band after the first
-    if (currentPath.total_vertices() >= kBandedPathVertices && rows >= 2 * kBandBuckets &&
-        !clipBlocksAll()) {
-        // About how many cells the edges make in each bucket of rows: one for each pixel an
-        // edge crosses, spread evenly over the buckets it reaches.
-        double cells[kBandBuckets] = {0};
-        double total = 0;
-        const double bucketRows = double(rows) / kBandBuckets;
-        bool usable = forEachEdge(vs, [&](double x1, double y1, double x2, double y2) {
-            double lo = std::min(y1, y2) - 1, hi = std::max(y1, y2) + 1;
-            if (!(lo < rows && hi >= 0)) {
-                return; // above or below the buffer (or NaN): no band's rows
-            }
-            int first = lo <= 0 ? 0 : std::min(kBandBuckets - 1, int(lo / bucketRows));
-            int last =
-                hi >= rows ? kBandBuckets - 1 : std::min(kBandBuckets - 1, int(hi / bucketRows));
-            double crossed = std::fabs(x2 - x1) + std::fabs(y2 - y1) + 1;
-            if (!(crossed < 4.0 * rows + renderingBuffer.width())) {
-                crossed = 4.0 * rows + renderingBuffer.width(); // clipped to the buffer's sides
-            }
-            for (int b = first; b <= last; ++b) {
-                cells[b] += crossed / (last - first + 1);
-            }
-            total += crossed;
-        });
-        if (usable && total > kBandCells) {
-            double budget = std::max(kBandCells, total / kMaxBands);
-            double inBand = 0;
-            for (int b = 0; b < kBandBuckets; ++b) {
-                if (inBand > 0 && inBand + cells[b] > budget && (int)cuts.size() < kMaxBands - 1) {
-                    cuts.push_back(int(b * bucketRows));
-                    inBand = 0;
-                }
-                inBand += cells[b];
-            }
-        }
-    }
-    if (cuts.empty()) {
+    if (currentPath.total_vertices() < kBandedPathVertices || rows < 2 * kBandBuckets ||
+        clipBlocksAll()) {
         pathRasterizer.add_path(vs);
         renderPath(fill, false);
         return;
     }
-    // The first band takes every row above the buffer's second, the last every row below.
+    // The edges that can reach the buffer's rows, kept so that the path is made once however
+    // many bands take them (a map's stroke costs more to make than to rasterize), and about
+    // how many cells they make in each bucket of rows: one for each pixel an edge crosses,
+    // spread evenly over the buckets it reaches. An edge wholly above or below the buffer
+    // makes no cell; NaN ends are kept, for every band, as the whole path would take them.
+    struct Edge {
+        double x1, y1, x2, y2;
+    };
+    std::vector<Edge> edges;
+    double cells[kBandBuckets] = {0};
+    double total = 0;
+    const double bucketRows = double(rows) / kBandBuckets;
+    const double widest = 4.0 * rows + renderingBuffer.width();
+    bool usable = forEachEdge(vs, [&](double x1, double y1, double x2, double y2) {
+        double lo = std::min(y1, y2) - 1, hi = std::max(y1, y2) + 1;
+        if (hi < 0 || lo >= rows) {
+            return;
+        }
+        edges.push_back({x1, y1, x2, y2});
+        if (!(lo < rows && hi >= 0)) {
+            return;
+        }
+        int first = lo <= 0 ? 0 : std::min(kBandBuckets - 1, int(lo / bucketRows));
+        int last = hi >= rows ? kBandBuckets - 1 : std::min(kBandBuckets - 1, int(hi / bucketRows));
+        double crossed = std::fabs(x2 - x1) + std::fabs(y2 - y1) + 1;
+        crossed = crossed < widest ? crossed : widest; // clipped to the buffer's sides
+        for (int b = first; b <= last; ++b) {
+            cells[b] += crossed / (last - first + 1);
+        }
+        total += crossed;
+    });
+    if (!usable) {
+        pathRasterizer.add_path(vs);
+        renderPath(fill, false);
+        return;
+    }
+    // Bands only where the cells would outweigh the kept edges; the first band takes every
+    // row above the buffer's second, the last every row below.
+    std::vector<int> cuts; // the first row of each band after the first
+    if (total > kBandCells && total >= 2.0 * edges.size()) {
+        double budget = std::max(kBandCells, total / kMaxBands);
+        double inBand = 0;
+        for (int b = 0; b < kBandBuckets; ++b) {
+            if (inBand > 0 && inBand + cells[b] > budget && (int)cuts.size() < kMaxBands - 1) {
+                cuts.push_back(int(b * bucketRows));
+                inBand = 0;
+            }
+            inBand += cells[b];
+        }
+    }
     for (size_t i = 0; i <= cuts.size(); ++i) {
         int top = i == 0 ? INT_MIN : cuts[i - 1];
         int bottom = i == cuts.size() ? INT_MAX : cuts[i];
         pathRasterizer.reset();
-        forEachEdge(vs, [&](double x1, double y1, double x2, double y2) {
-            if (edgeReaches(y1, y2, top, bottom)) {
-                pathRasterizer.edge_d(x1, y1, x2, y2);
+        for (const Edge& e : edges) {
+            if (edgeReaches(e.y1, e.y2, top, bottom)) {
+                pathRasterizer.edge_d(e.x1, e.y1, e.x2, e.y2);
             }
-        });
+        }
         RowBand band(pathRasterizer, top, bottom);
         renderThroughClip(band, false, [&](auto& coverage) { renderWithPaint(coverage, fill); });
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -768,5 +769,72 @@ TEST(JXCanvasTest, DrawPathFlags) {
         pic.canvas.drawPath(JXCanvas::DrawPathFlag(c.flag), false);
         EXPECT_EQ(0, std::memcmp(pic.at(20, 20), c.centre, 4)) << c.flag;
         EXPECT_EQ(0, std::memcmp(pic.at(9, 20), c.edge, 4)) << c.flag;
+    }
+}
+
+// A path of many vertices is rasterized in bands of rows, each band from the edges that reach
+// it: the pixels must be those of the path rasterized whole. The same zigzag (long edges that
+// leave the buffer on every side) is drawn once with each vertex once, few enough to be drawn
+// whole, and once with each vertex twice, which changes no edge but is enough to be banded.
+TEST(JXCanvasTest, PathOfManyVerticesDrawsAsWhole) {
+    const unsigned w = 300, h = 600;
+    const int points = 9000;
+    std::vector<double> once, twice;
+    unsigned seed = 12345;
+    auto next = [&seed](double lo, double hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * double((seed >> 8) & 0xFFFF) / 65535.0;
+    };
+    for (int i = 0; i < points; ++i) {
+        double x = next(-40, w + 40), y = next(-40, h + 40);
+        once.insert(once.end(), {x, y});
+        twice.insert(twice.end(), {x, y, x, y});
+    }
+    enum Paint { Fill, EvenOddFill, Stroke, DashedStroke, GradientFill };
+    const struct {
+        Paint paint;
+        bool clipped;
+    } cases[] = {{Fill, false},        {Fill, true},         {EvenOddFill, false},
+                 {Stroke, false},      {Stroke, true},       {DashedStroke, false},
+                 {GradientFill, true}};
+    for (const auto& c : cases) {
+        auto draw = [&](const std::vector<double>& xy) {
+            auto pic = std::make_unique<Picture>(w, h);
+            JXCanvas& cv = pic->canvas;
+            // Something under the path, so that blending a pixel twice would show.
+            cv.setFillColor(0, 0, 255, 128);
+            cv.addRectangle(0, 0, w, h);
+            cv.drawPath(JXCanvas::FillOnly, false);
+            if (c.clipped) {
+                cv.addEllipse(w / 2.0, h / 2.0, w / 2.5, h / 3.0);
+                cv.clip(JXCanvas::NonZeroRule);
+            }
+            cv.setFillColor(200, 30, 10, 200);
+            cv.setStrokeColor(10, 160, 40, 220);
+            cv.setLineWidth(1.5);
+            if (c.paint == DashedStroke) {
+                cv.setLineDash(7, 3);
+            }
+            if (c.paint == GradientFill) {
+                cv.setFillColorLinearGradient(0, 0, w, h, JXCanvas::Color(255, 0, 0, 255),
+                                              JXCanvas::Color(0, 255, 0, 160), 1.0);
+            }
+            cv.addPolygon(xy.data(), int(xy.size() / 2));
+            bool stroke = c.paint == Stroke || c.paint == DashedStroke;
+            cv.drawPath(stroke ? JXCanvas::StrokeOnly : JXCanvas::FillOnly,
+                        c.paint == EvenOddFill);
+            return pic;
+        };
+        auto whole = draw(once);
+        auto banded = draw(twice);
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < whole->pixels.size(); ++i) {
+            if (whole->pixels[i] != banded->pixels[i] && differing++ == 0) {
+                first = i;
+            }
+        }
+        EXPECT_EQ(0u, differing) << "paint " << c.paint << (c.clipped ? " clipped" : "")
+                                 << ", first at pixel (" << first / 4 % w << ", "
+                                 << first / 4 / w << ")";
     }
 }
