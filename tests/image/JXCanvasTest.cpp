@@ -775,10 +775,12 @@ TEST(JXCanvasTest, DrawPathFlags) {
 // A path of many vertices is rasterized in bands of rows, each band from the edges that reach
 // it: the pixels must be those of the path rasterized whole. The same zigzag (long edges that
 // leave the buffer on every side) is drawn once with each vertex once, few enough to be drawn
-// whole, and once with each vertex twice, which changes no edge but is enough to be banded.
+// whole, and once with each vertex twice, which changes no edge but is enough to be banded:
+// half of it as a closed polygon, half as an open one.
+// The picture is small enough for the whole path's cells to stay within the rasterizer's limit.
 TEST(JXCanvasTest, PathOfManyVerticesDrawsAsWhole) {
-    const unsigned w = 300, h = 600;
-    const int points = 9000;
+    const unsigned w = 140, h = 300;
+    const int points = 8500;
     std::vector<double> once, twice;
     unsigned seed = 12345;
     auto next = [&seed](double lo, double hi) {
@@ -819,7 +821,13 @@ TEST(JXCanvasTest, PathOfManyVerticesDrawsAsWhole) {
                 cv.setFillColorLinearGradient(0, 0, w, h, JXCanvas::Color(255, 0, 0, 255),
                                               JXCanvas::Color(0, 255, 0, 160), 1.0);
             }
-            cv.addPolygon(xy.data(), int(xy.size() / 2));
+            // A closed polygon, then an open one that the rasterizer closes at the end.
+            const int n = int(xy.size() / 2), half = n / 2;
+            cv.addPolygon(xy.data(), half);
+            cv.moveTo(xy[2 * half], xy[2 * half + 1]);
+            for (int i = half + 1; i < n; ++i) {
+                cv.lineTo(xy[2 * i], xy[2 * i + 1]);
+            }
             bool stroke = c.paint == Stroke || c.paint == DashedStroke;
             cv.drawPath(stroke ? JXCanvas::StrokeOnly : JXCanvas::FillOnly,
                         c.paint == EvenOddFill);
