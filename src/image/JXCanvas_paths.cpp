@@ -327,8 +327,8 @@ template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool
         renderPath(fill, false);
         return;
     }
-    // Bands only where the cells would outweigh the kept edges; the first band takes every
-    // row above the buffer's second, the last every row below.
+    // Bands only where the cells would outweigh the kept edges; the first band also takes the
+    // rows above the buffer, the last those below it.
     std::vector<int> cuts; // the first row of each band after the first
     if (total > kBandCells && total >= 2.0 * edges.size()) {
         double budget = std::max(kBandCells, total / kMaxBands);
