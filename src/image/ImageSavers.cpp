@@ -586,7 +586,10 @@ int savePhotographPngRows(const char* path, int width, int height, int format, b
             return false;
         // The image data goes out in the chunks savePhotographPng cuts it into.
         try {
-            std::vector<unsigned char> chunk, row(size_t(width) * size_t(bpp));
+            // Two rows in turn: the one handed over last stands above the next.
+            std::vector<unsigned char> chunk, rows[2];
+            rows[0].resize(size_t(width) * size_t(bpp));
+            rows[1].resize(rows[0].size());
             chunk.reserve(kIdatChunk);
             auto emit = [&](const unsigned char* p, size_t n) {
                 while (n > 0) {
@@ -604,7 +607,8 @@ int savePhotographPngRows(const char* path, int width, int height, int format, b
             };
             PngBandWriter writer(shape, PngRowStyle::Photograph, pictureThreadLimit(), emit);
             for (int y = 0; y < height; ++y) {
-                if (!nextRow(row.data()) || !writer.addRow(row.data()))
+                unsigned char* row = rows[y % 2].data();
+                if (!nextRow(row) || !writer.addRow(row))
                     return false;
             }
             return writer.finish() &&

@@ -668,16 +668,16 @@ class MaskAlpha {
 
     // Row y of the image, its alpha set.
     void apply(unsigned char* row, unsigned y) const {
-        const unsigned char* mrow = maskRow(y);
-        for (unsigned x = 0; x < w; ++x) {
-            unsigned char* px = row + 4 * (size_t)x;
-            px[3] = alpha(mrow + columns[x]);
-            // No one sees the colour of a clear pixel: one colour for all of them packs the
-            // picture much smaller than the noise a JPEG leaves there.
-            if (px[3] == 0) {
-                px[0] = px[1] = px[2] = 0;
-            }
-        }
+        write(row, y, [](size_t, unsigned char*) {});
+    }
+
+    // Row y of the image made RGBA from its RGB pixels.
+    void spread(const unsigned char* rgb, unsigned char* row, unsigned y) const {
+        write(row, y, [rgb](size_t x, unsigned char* px) {
+            px[0] = rgb[3 * x];
+            px[1] = rgb[3 * x + 1];
+            px[2] = rgb[3 * x + 2];
+        });
     }
 
     // Whether every pixel of the image comes out opaque.
@@ -694,6 +694,22 @@ class MaskAlpha {
     }
 
   private:
+    // Sets each pixel's alpha, and its colour through colour(x, pixel) unless it is clear.
+    template <class Colour> void write(unsigned char* row, unsigned y, Colour colour) const {
+        const unsigned char* mrow = maskRow(y);
+        for (unsigned x = 0; x < w; ++x) {
+            unsigned char* px = row + 4 * (size_t)x;
+            px[3] = alpha(mrow + columns[x]);
+            // No one sees the colour of a clear pixel: one colour for all of them packs the
+            // picture much smaller than the noise a JPEG leaves there.
+            if (px[3] == 0) {
+                px[0] = px[1] = px[2] = 0;
+            } else {
+                colour(x, px);
+            }
+        }
+    }
+
     const unsigned char* maskRow(unsigned y) const {
         return mask + (size_t)((unsigned long long)y * mh / h) * maskStride;
     }
@@ -912,10 +928,7 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
                          if (!rows.next(rgb.data())) {
                              return false;
                          }
-                         for (size_t x = 0; x < (size_t)width; ++x) {
-                             memcpy(row + 4 * x, rgb.data() + 3 * x, 3);
-                         }
-                         alpha.apply(row, y++);
+                         alpha.spread(rgb.data(), row, y++);
                          return true;
                      }) != 0;
         }

@@ -480,7 +480,8 @@ struct PngBandWriter::Work {
     int y = 0;
     BandDeflater deflater;
     std::vector<unsigned char> current, above;
-    bool haveAbove = false;
+    // The row handed over last, above the next, in the next band too.
+    const unsigned char* up = nullptr;
     uLong adler = adler32(0L, Z_NULL, 0);
     Work(const PngRows& shape, PngRowStyle style, unsigned threads)
         : shape(shape), bands(bandsFor(shape, threads)), deflater(shape, style),
@@ -528,14 +529,17 @@ bool PngBandWriter::addRow(const unsigned char* pixels) {
     try {
         const unsigned char* row = fileRow(one, 0, w.deflater.rowBytes, w.current.data());
         Band& band = w.bands[w.band];
-        ok = w.deflater.add(band, row, w.haveAbove ? w.above.data() : nullptr) && drain(false);
-        w.adler = adlerSkippingZeros(w.adler, w.deflater.filtered.data(),
-                                     w.deflater.rowBytes + 1);
-        // The row stands above the next, in the next band too.
-        std::memcpy(w.above.data(), row, w.deflater.rowBytes);
-        w.haveAbove = true;
+        ok = w.deflater.add(band, row, w.up) && drain(false);
+        // The caller's row stays as it is until the next call returns; a packed copy is kept.
+        if (w.shape.dropAlpha) {
+            w.current.swap(w.above);
+            w.up = w.above.data();
+        } else {
+            w.up = row;
+        }
         if (ok && ++w.y == band.end) {
             ok = w.deflater.end(band) && drain(true);
+            w.adler = adler32_combine(w.adler, band.adler, static_cast<z_off_t>(band.length));
             decltype(band.out)().swap(band.out);
             if (ok && !band.last)
                 ok = w.deflater.start(w.bands[++w.band]);

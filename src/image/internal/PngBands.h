@@ -81,8 +81,9 @@ class PngBandWriter {
     ~PngBandWriter();
     PngBandWriter(const PngBandWriter&) = delete;
     PngBandWriter& operator=(const PngBandWriter&) = delete;
-    // The next row, in the shape's pixel layout (RGBA when alpha is dropped). False once any
-    // step has failed, or past the last row.
+    // The next row, in the shape's pixel layout (RGBA when alpha is dropped), which must stay
+    // as it is until the next call returns: it is the row above that one. False once any step
+    // has failed, or past the last row.
     bool addRow(const unsigned char* row);
     // The checksum after the last row; false unless every row came and every step held.
     bool finish();
