@@ -21,6 +21,7 @@
 #include <thread>
 #include <tiffio.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -164,11 +165,15 @@ void setPalette(png_structp png, png_infop info, const unsigned char* rgba, int 
         png_set_tRNS(png, info, alphas, translucent, nullptr);
 }
 
+// The image data deflated ahead is written in chunks of this size.
+constexpr size_t kIdatChunk = size_t(1) << 20;
+
 // Encodes the rows into the sink; false after any libpng error. Kept apart from the buffer
 // handling so that nothing it reads changes between setjmp and a library error. idat, when
 // given, is the image data deflated already: libpng writes it as it is, in chunks.
+// With headOnly, only what comes before the image data is written.
 bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
-               const std::vector<unsigned char>* idat) {
+               const std::vector<unsigned char>* idat, bool headOnly = false) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
                                               jx_image::pngSilentError, jx_image::pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -199,11 +204,11 @@ bool encodePng(PngSink* out, const jx_image::PngRows& r, PngRowStyle style,
         if (r.colorType == PNG_COLOR_TYPE_PALETTE)
             setPalette(png, info, r.palette, r.paletteCount);
         png_write_info(png, info);
-        if (idat) {
-            const size_t kChunk = size_t(1) << 20;
-            for (size_t at = 0; at < idat->size(); at += kChunk)
+        if (headOnly) {
+        } else if (idat) {
+            for (size_t at = 0; at < idat->size(); at += kIdatChunk)
                 png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat->data() + at,
-                                std::min(kChunk, idat->size() - at));
+                                std::min(kIdatChunk, idat->size() - at));
             png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
         } else {
             if (r.dropAlpha)
@@ -533,6 +538,86 @@ int savePhotographPng(const char* path, const unsigned char* pixels, int width, 
                       int format) {
     return savePng(path, pixels, size_t(width > 0 ? width : 0) * size_t(bytesPerPixel(format)),
                    width, height, format, nullptr, PngRowStyle::Photograph);
+}
+
+bool photographStreams(int width, int height, int format) {
+    const int bpp = bytesPerPixel(format);
+    const bool layout = format == JXImagePixelFormatGray || format == JXImagePixelFormatRGB ||
+                        format == JXImagePixelFormatRGBA;
+    if (!layout || !sizeAccepted(width, height, format) || pictureThreadLimit() != 1)
+        return false;
+    // Opacity leaves the bytes a pixel as they are for the size test.
+    const PngRows shape{nullptr, 0, width, height, bpp, PNG_COLOR_TYPE_RGB, false};
+    return imageBytes(size_t(width), size_t(height), size_t(bpp)) >= kStreamedPhotographBytes &&
+           pngTakesBands(shape);
+}
+
+namespace {
+
+// One PNG chunk as libpng writes it: length, type, data and the checksum of type and data.
+bool writeChunk(FILE* f, const char* type, const unsigned char* data, size_t n) {
+    unsigned char head[8] = {(unsigned char)(n >> 24), (unsigned char)(n >> 16),
+                             (unsigned char)(n >> 8), (unsigned char)n};
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0L, head + 4, 4);
+    if (n > 0)
+        crc = crc32(crc, data, static_cast<uInt>(n));
+    const unsigned char tail[4] = {(unsigned char)(crc >> 24), (unsigned char)(crc >> 16),
+                                   (unsigned char)(crc >> 8), (unsigned char)crc};
+    return std::fwrite(head, 1, 8, f) == 8 && (n == 0 || std::fwrite(data, 1, n, f) == n) &&
+           std::fwrite(tail, 1, 4, f) == 4;
+}
+
+} // namespace
+
+int savePhotographPngRows(const char* path, int width, int height, int format, bool opaque,
+                          const std::function<bool(unsigned char* row)>& nextRow) {
+    if (!path || !photographStreams(width, height, format))
+        return 0;
+    const int bpp = bytesPerPixel(format);
+    const bool dropAlpha = format == JXImagePixelFormatRGBA && opaque;
+    const int colorType = format == JXImagePixelFormatGray   ? PNG_COLOR_TYPE_GRAY
+                          : format == JXImagePixelFormatRGBA && !dropAlpha ? PNG_COLOR_TYPE_RGBA
+                                                                           : PNG_COLOR_TYPE_RGB;
+    const PngRows shape{nullptr, 0, width, height, bpp, colorType, dropAlpha};
+    return writeNewFile(path, nullptr, [&](FILE* f) {
+        PngSink sink{f, 0, {}};
+        if (!encodePng(&sink, shape, PngRowStyle::Photograph, nullptr, true))
+            return false;
+        // The image data goes out in the chunks savePhotographPng cuts it into.
+        try {
+            // Two rows in turn: the one handed over last stands above the next.
+            std::vector<unsigned char> chunk, rows[2];
+            rows[0].resize(size_t(width) * size_t(bpp));
+            rows[1].resize(rows[0].size());
+            chunk.reserve(kIdatChunk);
+            auto emit = [&](const unsigned char* p, size_t n) {
+                while (n > 0) {
+                    const size_t take = std::min(n, kIdatChunk - chunk.size());
+                    chunk.insert(chunk.end(), p, p + take);
+                    p += take;
+                    n -= take;
+                    if (chunk.size() == kIdatChunk) {
+                        if (!writeChunk(f, "IDAT", chunk.data(), chunk.size()))
+                            return false;
+                        chunk.clear();
+                    }
+                }
+                return true;
+            };
+            PngBandWriter writer(shape, PngRowStyle::Photograph, pictureThreadLimit(), emit);
+            for (int y = 0; y < height; ++y) {
+                unsigned char* row = rows[y % 2].data();
+                if (!nextRow(row) || !writer.addRow(row))
+                    return false;
+            }
+            return writer.finish() &&
+                   (chunk.empty() || writeChunk(f, "IDAT", chunk.data(), chunk.size())) &&
+                   writeChunk(f, "IEND", nullptr, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    });
 }
 
 int writeKeptPng(const char* path, const std::vector<unsigned char>& png) {

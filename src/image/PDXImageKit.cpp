@@ -149,33 +149,6 @@ bool copiesJPEG(Stream* stream, GfxImageColorMap* map, int inlineImage) {
            showsJPEGSamples(map) && !namesColorTransform(stream);
 }
 
-void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
-                     int nComps, bool greyOnly, unsigned char* out);
-
-// Decodes height rows of the stream through the map into out (channels 3 for RGB, 1 for grey).
-// Rows that cannot be read stay black. False when the image stream cannot be made or its
-// decoder gives up.
-bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
-                unsigned char* out) {
-    int nComps = map->getNumPixelComps();
-    std::unique_ptr<ImageStream> img;
-    try {
-        img.reset(new ImageStream(stream, width, nComps, map->getBits()));
-    } catch (GMemException&) {
-        return false;
-    }
-    bool greyOnly = channels == 1 || (nComps == 1 && map->getBits() == 1);
-    // A damaged stream (a JBIG2 segment claiming a huge region, say) gives up with the
-    // allocation exception: that image is lost, not the page.
-    try {
-        img->reset();
-        decodeImageRows(img.get(), width, height, map, channels, nComps, greyOnly, out);
-    } catch (GMemException&) {
-        return false;
-    }
-    return true;
-}
-
 // One pixel's sample through the map into channels bytes.
 void mapPixel(GfxImageColorMap* map, unsigned char* px, bool greyOnly, int channels,
               unsigned char* out) {
@@ -208,79 +181,146 @@ bool mapsComponentsApart(GfxImageColorMap* map, int nComps, bool greyOnly, int c
     return space && space->getMode() == csDeviceRGB;
 }
 
-void decodeImageRows(ImageStream* img, int width, int height, GfxImageColorMap* map, int channels,
-                     int nComps, bool greyOnly, unsigned char* out) {
-    // A pixel of one sample has at most 256 values: the map is asked once for each instead of
-    // once per pixel; so is each component of an RGB pixel, which photographs need, since
-    // their neighbouring pixels seldom repeat. Other pixels reuse the colour of the pixel
-    // before when it is the same, as along the flat areas of charts and drawings.
-    unsigned char table[256][3];
-    if (nComps == 1) {
-        for (int v = 0; v < 256; ++v) {
-            unsigned char px = (unsigned char)v;
-            mapPixel(map, &px, greyOnly, channels, table[v]);
+// An image's rows through its map into RGB (channels 3) or grey (channels 1) bytes, a row at a
+// time: into a picture in memory, or straight on to its encoder.
+class RowDecoder {
+  public:
+    RowDecoder(ImageStream* img, int width, GfxImageColorMap* map, int channels, int nComps,
+               bool greyOnly)
+        : img(img), map(map), width(width), channels(channels), nComps(nComps),
+          greyOnly(greyOnly) {
+        // A pixel of one sample has at most 256 values: the map is asked once for each instead
+        // of once per pixel; so is each component of an RGB pixel, which photographs need, since
+        // their neighbouring pixels seldom repeat. Other pixels reuse the colour of the pixel
+        // before when it is the same, as along the flat areas of charts and drawings.
+        if (nComps == 1) {
+            for (int v = 0; v < 256; ++v) {
+                unsigned char px = (unsigned char)v;
+                mapPixel(map, &px, greyOnly, channels, table[v]);
+            }
         }
-    }
-    bool apart = mapsComponentsApart(map, nComps, greyOnly, channels);
-    if (apart) {
-        for (int v = 0; v < 256; ++v) {
-            for (int c = 0; c < 3; ++c) {
-                unsigned char px[3] = {0, 0, 0};
-                unsigned char rgb[3];
-                px[c] = (unsigned char)v;
-                mapPixel(map, px, false, 3, rgb);
-                table[v][c] = rgb[c];
+        apart = mapsComponentsApart(map, nComps, greyOnly, channels);
+        if (apart) {
+            for (int v = 0; v < 256; ++v) {
+                for (int c = 0; c < 3; ++c) {
+                    unsigned char px[3] = {0, 0, 0};
+                    unsigned char rgb[3];
+                    px[c] = (unsigned char)v;
+                    mapPixel(map, px, false, 3, rgb);
+                    table[v][c] = rgb[c];
+                }
+            }
+        }
+        // A map that gives every sample back unchanged (RGB or grey over the plain decode
+        // range) leaves the rows to be copied.
+        same = nComps == 1 ? channels == 1 : apart;
+        for (int v = 0; v < 256 && same; ++v) {
+            for (int c = 0; c < (nComps == 1 ? 1 : 3); ++c) {
+                same = same && table[v][c] == v;
             }
         }
     }
-    // A map that gives every sample back unchanged (RGB or grey over the plain decode range)
-    // leaves the rows to be copied.
-    bool same = nComps == 1 ? channels == 1 : apart;
-    for (int v = 0; v < 256 && same; ++v) {
-        for (int c = 0; c < (nComps == 1 ? 1 : 3); ++c) {
-            same = same && table[v][c] == v;
-        }
-    }
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = out + (size_t)y * width * channels;
-        unsigned char* line = img->getLine();
+
+    // The next row into row (width x channels bytes); false, leaving row as it is, once the
+    // stream has no more lines: the rows from there on are black.
+    bool next(unsigned char* row) {
+        unsigned char* line = ended ? nullptr : img->getLine();
         if (!line) {
-            break; // the buffer is already black below
+            ended = true;
+            return false;
         }
         if (same) {
             memcpy(row, line, (size_t)width * channels);
-            continue;
-        }
-        if (nComps == 1 && channels == 1) {
+        } else if (nComps == 1 && channels == 1) {
             for (int x = 0; x < width; ++x) {
                 row[x] = table[line[x]][0];
             }
-            continue;
-        }
-        if (nComps == 1) {
+        } else if (nComps == 1) {
             for (int x = 0; x < width; ++x) {
                 memcpy(row + (size_t)x * channels, table[line[x]], (size_t)channels);
             }
-            continue;
-        }
-        if (apart) {
+        } else if (apart) {
             for (size_t i = 0; i < (size_t)width * 3; i += 3) {
                 row[i] = table[line[i]][0];
                 row[i + 1] = table[line[i + 1]][1];
                 row[i + 2] = table[line[i + 2]][2];
             }
-            continue;
-        }
-        for (int x = 0; x < width; ++x) {
-            unsigned char* px = line + (size_t)x * nComps;
-            unsigned char* o = row + (size_t)x * channels;
-            if (x > 0 && memcmp(px, px - nComps, (size_t)nComps) == 0) {
-                memcpy(o, o - channels, (size_t)channels);
-            } else {
-                mapPixel(map, px, greyOnly, channels, o);
+        } else {
+            for (int x = 0; x < width; ++x) {
+                unsigned char* px = line + (size_t)x * nComps;
+                unsigned char* o = row + (size_t)x * channels;
+                if (x > 0 && memcmp(px, px - nComps, (size_t)nComps) == 0) {
+                    memcpy(o, o - channels, (size_t)channels);
+                } else {
+                    mapPixel(map, px, greyOnly, channels, o);
+                }
             }
         }
+        return true;
     }
+
+  private:
+    ImageStream* img;
+    GfxImageColorMap* map;
+    int width, channels, nComps;
+    bool greyOnly;
+    unsigned char table[256][3];
+    bool apart = false, same = false, ended = false;
+};
+
+// The rows of an image stream through its map, one at a time: rows past the stream's end are
+// black.
+class StreamedRows {
+  public:
+    // False when the image stream cannot be made.
+    bool open(Stream* stream, int width, GfxImageColorMap* map, int channels) {
+        rowBytes = (size_t)width * channels;
+        int nComps = map->getNumPixelComps();
+        try {
+            img.reset(new ImageStream(stream, width, nComps, map->getBits()));
+            bool greyOnly = channels == 1 || (nComps == 1 && map->getBits() == 1);
+            decoder.reset(new RowDecoder(img.get(), width, map, channels, nComps, greyOnly));
+            img->reset();
+        } catch (GMemException&) {
+            return false;
+        }
+        return true;
+    }
+    // The next row into row; false when the decoder gives up. A damaged stream (a JBIG2
+    // segment claiming a huge region, say) gives up with the allocation exception: that image
+    // is lost, not the page.
+    bool next(unsigned char* row) {
+        try {
+            if (!decoder->next(row)) {
+                memset(row, 0, rowBytes);
+            }
+        } catch (GMemException&) {
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    std::unique_ptr<ImageStream> img;
+    std::unique_ptr<RowDecoder> decoder;
+    size_t rowBytes = 0;
+};
+
+// Decodes height rows of the stream through the map into out (channels 3 for RGB, 1 for grey).
+// Rows that cannot be read stay black. False when the image stream cannot be made or its
+// decoder gives up.
+bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
+                unsigned char* out) {
+    StreamedRows rows;
+    if (!rows.open(stream, width, map, channels)) {
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        if (!rows.next(out + (size_t)y * width * channels)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The rows of a one-component image of 1, 2, 4 or 8 bits as the stream holds them: its sample
@@ -487,6 +527,21 @@ JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap*
         stream->close();
         return ok ? path : nullptr;
     }
+    // A large photograph goes to its file as it is decoded: held whole beside the decoder's own
+    // frame (a progressive JPEG's, a JPEG 2000 image's), it was held twice.
+    const int format = channels == 1 ? JXImagePixelFormatGray : JXImagePixelFormatRGB;
+    if (decodesPhotograph(stream) && jx_image::photographStreams(width, height, format)) {
+        bool ok = false;
+        {
+            StreamedRows rows;
+            ok = rows.open(stream, width, map, channels) &&
+                 jx_image::savePhotographPngRows(
+                     path->UTF8String(), width, height, format, true,
+                     [&](unsigned char* row) { return rows.next(row); }) != 0;
+        }
+        stream->close();
+        return ok ? path : nullptr;
+    }
     // Owned here: a decoder that gives up with the allocation exception (a damaged JBIG2
     // stream does) must not take the picture buffer with it.
     PixelArray buf = clearPixels(bytes);
@@ -494,8 +549,7 @@ JXString* decodeAndSave(Stream* stream, int width, int height, GfxImageColorMap*
         return nullptr;
     }
     bool ok = decodeRows(stream, width, height, map, channels, buf.get());
-    ok = ok && savePixels(stream, path->UTF8String(), buf.get(), width, height,
-                          channels == 1 ? JXImagePixelFormatGray : JXImagePixelFormatRGB);
+    ok = ok && savePixels(stream, path->UTF8String(), buf.get(), width, height, format);
     stream->close();
     return ok ? path : nullptr;
 }
@@ -592,37 +646,93 @@ GfxImageColorMap* imageColorMap(Dict* dict, int bits, StreamColorSpaceMode csMod
     return map;
 }
 
-// Sets each RGBA pixel's alpha to the mask's luminance sampled at the image's size (nearest
-// pixel), so a mask of another size still covers it. The mask's pixels are maskBytes apart, RGB
-// first, or one grey level each when maskBytes is 1.
-void alphaFromMask(unsigned char* rgba, size_t stride, unsigned w, unsigned h,
-                   const unsigned char* mask, size_t maskStride, unsigned maskBytes, unsigned mw,
-                   unsigned mh) {
-    // Each column's mask pixel is found once rather than by a division in every row, and the
-    // grey levels a grey mask mostly holds are looked up: the same luminance, worked out once.
-    std::vector<size_t> columns(w);
-    for (unsigned x = 0; x < w; ++x) {
-        columns[x] = maskBytes * (size_t)((unsigned long long)x * mw / w);
-    }
-    unsigned char grey[256];
-    for (unsigned v = 0; v < 256; ++v) {
-        grey[v] = agg_rgbToGray((unsigned char)v, (unsigned char)v, (unsigned char)v);
-    }
-    for (unsigned y = 0; y < h; ++y) {
-        unsigned char* row = rgba + (size_t)y * stride;
-        const unsigned char* mrow = mask + (size_t)((unsigned long long)y * mh / h) * maskStride;
+// Each RGBA pixel's alpha from the mask's luminance sampled at the image's size (nearest pixel),
+// so a mask of another size still covers it. The mask's pixels are maskBytes apart, RGB first,
+// or one grey level each when maskBytes is 1.
+class MaskAlpha {
+  public:
+    MaskAlpha(unsigned w, unsigned h, const unsigned char* mask, size_t maskStride,
+              unsigned maskBytes, unsigned mw, unsigned mh)
+        : w(w), h(h), mask(mask), maskStride(maskStride), maskBytes(maskBytes), mh(mh),
+          columns(w) {
+        // Each column's mask pixel is found once rather than by a division in every row, and
+        // the grey levels a grey mask mostly holds are looked up: the same luminance, worked
+        // out once.
         for (unsigned x = 0; x < w; ++x) {
-            const unsigned char* m = mrow + columns[x];
+            columns[x] = maskBytes * (size_t)((unsigned long long)x * mw / w);
+        }
+        for (unsigned v = 0; v < 256; ++v) {
+            grey[v] = agg_rgbToGray((unsigned char)v, (unsigned char)v, (unsigned char)v);
+        }
+    }
+
+    // Row y of the image, its alpha set.
+    void apply(unsigned char* row, unsigned y) const {
+        write(row, y, [](size_t, unsigned char*) {});
+    }
+
+    // Row y of the image made RGBA from its RGB pixels.
+    void spread(const unsigned char* rgb, unsigned char* row, unsigned y) const {
+        write(row, y, [rgb](size_t x, unsigned char* px) {
+            px[0] = rgb[3 * x];
+            px[1] = rgb[3 * x + 1];
+            px[2] = rgb[3 * x + 2];
+        });
+    }
+
+    // Whether every pixel of the image comes out opaque.
+    bool opaque() const {
+        for (unsigned y = 0; y < h; ++y) {
+            const unsigned char* mrow = maskRow(y);
+            for (unsigned x = 0; x < w; ++x) {
+                if (alpha(mrow + columns[x]) != 255) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+  private:
+    // Sets each pixel's alpha, and its colour through colour(x, pixel) unless it is clear.
+    template <class Colour> void write(unsigned char* row, unsigned y, Colour colour) const {
+        const unsigned char* mrow = maskRow(y);
+        for (unsigned x = 0; x < w; ++x) {
             unsigned char* px = row + 4 * (size_t)x;
-            px[3] = maskBytes == 1 || (m[0] == m[1] && m[1] == m[2])
-                        ? grey[m[0]]
-                        : agg_rgbToGray(m[0], m[1], m[2]);
+            px[3] = alpha(mrow + columns[x]);
             // No one sees the colour of a clear pixel: one colour for all of them packs the
             // picture much smaller than the noise a JPEG leaves there.
             if (px[3] == 0) {
                 px[0] = px[1] = px[2] = 0;
+            } else {
+                colour(x, px);
             }
         }
+    }
+
+    const unsigned char* maskRow(unsigned y) const {
+        return mask + (size_t)((unsigned long long)y * mh / h) * maskStride;
+    }
+    unsigned char alpha(const unsigned char* m) const {
+        return maskBytes == 1 || (m[0] == m[1] && m[1] == m[2]) ? grey[m[0]]
+                                                                : agg_rgbToGray(m[0], m[1], m[2]);
+    }
+
+    unsigned w, h;
+    const unsigned char* mask;
+    size_t maskStride;
+    unsigned maskBytes, mh;
+    std::vector<size_t> columns;
+    unsigned char grey[256];
+};
+
+// Sets each RGBA pixel's alpha as MaskAlpha gives it.
+void alphaFromMask(unsigned char* rgba, size_t stride, unsigned w, unsigned h,
+                   const unsigned char* mask, size_t maskStride, unsigned maskBytes, unsigned mw,
+                   unsigned mh) {
+    MaskAlpha alpha(w, h, mask, maskStride, maskBytes, mw, mh);
+    for (unsigned y = 0; y < h; ++y) {
+        alpha.apply(rgba + (size_t)y * stride, y);
     }
 }
 
@@ -791,11 +901,44 @@ int maskChannels(GfxImageColorMap* map) {
 JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImageColorMap* colorMap,
                                  Stream* maskStream, int maskWidth, int maskHeight,
                                  GfxImageColorMap* maskColorMap, char* name, JXString* folder) {
+    const int maskBytes = maskChannels(maskColorMap);
+    // A large photograph on one thread: the mask is decoded first, its decoder's buffers (a
+    // progressive JPEG's whole frame) gone before the image's rows go one by one, with their
+    // alpha, to the file. The picture is never whole in memory.
+    if (decodesPhotograph(stream) && jx_image::photographStreams(width, height,
+                                                                 JXImagePixelFormatRGBA)) {
+        PixelArray mask = pixelsFor(maskWidth, maskHeight, maskBytes);
+        if (!mask ||
+            !decodeInto(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes, mask.get())) {
+            return nullptr;
+        }
+        const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),
+                              (size_t)maskBytes * (size_t)maskWidth, (unsigned)maskBytes,
+                              (unsigned)maskWidth, (unsigned)maskHeight);
+        JXString* path = maskedPicturePath(name, folder);
+        bool ok = false;
+        {
+            StreamedRows rows;
+            std::vector<unsigned char> rgb((size_t)width * 3);
+            unsigned y = 0;
+            ok = path && rows.open(stream, width, colorMap, 3) &&
+                 jx_image::savePhotographPngRows(
+                     path->UTF8String(), width, height, JXImagePixelFormatRGBA, alpha.opaque(),
+                     [&](unsigned char* row) {
+                         if (!rows.next(rgb.data())) {
+                             return false;
+                         }
+                         alpha.spread(rgb.data(), row, y++);
+                         return true;
+                     }) != 0;
+        }
+        stream->close();
+        return ok ? path : nullptr;
+    }
     // The image's rows are spread to RGBA in their own buffer, so that the pictures in memory
     // take no more than the two files read back did. Both buffers are taken and given back on
     // this thread, as the kept picture memory asks.
     PixelArray out = pixelsFor(width, height, 4);
-    const int maskBytes = maskChannels(maskColorMap);
     PixelArray mask = pixelsFor(maskWidth, maskHeight, maskBytes);
     if (!out || !mask) {
         return nullptr;

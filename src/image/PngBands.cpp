@@ -230,30 +230,69 @@ bool feed(z_stream& zs, Band& band, const unsigned char* p, size_t n, bool resta
     return true;
 }
 
-void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
-    const size_t bpp = r.dropAlpha ? 3 : size_t(r.bytesPerPixel);
-    const size_t rowBytes = size_t(r.width) * bpp;
+// One band's rows into its raw deflate stream, a row at a time: the work of deflateBand, which
+// PngBandWriter also does for rows handed to it in order.
+struct BandDeflater {
+    PngRowStyle style;
+    size_t bpp, rowBytes;
+    bool restarts;
     z_stream zs;
-    if (!startStream(zs, style))
-        return;
-    // No exception may leave a band's thread: running out of memory fails the band.
-    try {
-        std::vector<unsigned char> filtered(rowBytes + 1), current(rowBytes), above(rowBytes);
+    bool started = false;
+    size_t streamBytes = 0;
+    std::vector<unsigned char> filtered;
+
+    BandDeflater(const PngRows& r, PngRowStyle style)
+        : style(style), bpp(r.dropAlpha ? 3 : size_t(r.bytesPerPixel)),
+          rowBytes(size_t(r.width) * bpp), restarts(restartsStream(style)),
+          filtered(rowBytes + 1) {}
+    BandDeflater(const BandDeflater&) = delete;
+    BandDeflater& operator=(const BandDeflater&) = delete;
+    ~BandDeflater() {
+        if (started)
+            deflateEnd(&zs);
+    }
+    bool start(Band& band) {
+        if (!startStream(zs, style))
+            return false;
+        started = true;
+        streamBytes = 0;
         band.out.resize(std::max<size_t>(rowBytes, 64 << 10));
         zs.next_out = band.out.data();
         zs.avail_out = static_cast<uInt>(band.out.size());
         band.adler = adler32(0L, Z_NULL, 0);
+        return true;
+    }
+    // row as the file holds it; up the row above it, null for the picture's first.
+    bool add(Band& band, const unsigned char* row, const unsigned char* up) {
+        filterRow(style, row, up, rowBytes, bpp, filtered.data());
+        band.adler = adlerSkippingZeros(band.adler, filtered.data(), rowBytes + 1);
+        band.length += rowBytes + 1;
+        return feed(zs, band, filtered.data(), rowBytes + 1, restarts, streamBytes);
+    }
+    // A band that is not the last ends on a byte boundary with a block that is not final.
+    bool end(Band& band) {
+        bool ok = deflateInto(zs, band, band.last ? Z_FINISH : Z_SYNC_FLUSH);
+        band.out.resize(band.out.size() - zs.avail_out);
+        deflateEnd(&zs);
+        started = false;
+        return ok;
+    }
+};
+
+void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
+    // No exception may leave a band's thread: running out of memory fails the band.
+    try {
+        BandDeflater d(r, style);
+        if (!d.start(band))
+            return;
+        const size_t rowBytes = d.rowBytes;
+        std::vector<unsigned char> current(rowBytes), above(rowBytes);
         const unsigned char* up =
             band.first > 0 ? fileRow(r, band.first - 1, rowBytes, above.data()) : nullptr;
-        const bool restarts = restartsStream(style);
-        size_t streamBytes = 0;
         bool ok = true;
         for (int y = band.first; ok && y < band.end; ++y) {
             const unsigned char* row = fileRow(r, y, rowBytes, current.data());
-            filterRow(style, row, up, rowBytes, bpp, filtered.data());
-            band.adler = adlerSkippingZeros(band.adler, filtered.data(), rowBytes + 1);
-            band.length += rowBytes + 1;
-            ok = feed(zs, band, filtered.data(), rowBytes + 1, restarts, streamBytes);
+            ok = d.add(band, row, up);
             // The row just read stands above the next: its packed copy is kept when alpha was
             // dropped, the source row otherwise.
             if (r.dropAlpha) {
@@ -263,14 +302,36 @@ void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
                 up = row;
             }
         }
-        // A band that is not the last ends on a byte boundary with a block that is not final.
-        ok = ok && deflateInto(zs, band, band.last ? Z_FINISH : Z_SYNC_FLUSH);
-        band.out.resize(band.out.size() - zs.avail_out);
-        band.ok = ok;
+        band.ok = d.end(band) && ok;
     } catch (const std::bad_alloc&) {
         band.ok = false;
     }
-    deflateEnd(&zs);
+}
+
+// The bands deflatePngBands cuts the rows into for `threads` threads: their first and end rows.
+std::vector<Band> bandsFor(const PngRows& rows, unsigned threads) {
+    const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
+    const size_t rowBytes = size_t(rows.width) * bpp + 1;
+    const size_t total = rowBytes * size_t(rows.height);
+    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / kMinBandBytes));
+    count = std::min(count, size_t(rows.height));
+    std::vector<Band> bands(count);
+    for (size_t i = 0; i < count; ++i) {
+        bands[i].first = int(size_t(rows.height) * i / count);
+        bands[i].end = int(size_t(rows.height) * (i + 1) / count);
+    }
+    bands.back().last = true;
+    return bands;
+}
+
+// The zlib header names a 32K window and the effort (0 fastest, 1 fast); its check bits make it
+// a multiple of 31.
+void zlibHeader(PngRowStyle style, unsigned char out[2]) {
+    const unsigned cmf = 0x78;
+    unsigned flg = (runsStyle(style) || pngDeflateLevel(style) < 2 ? 0u : 1u) << 6;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    out[0] = (unsigned char)cmf;
+    out[1] = (unsigned char)flg;
 }
 
 } // namespace
@@ -370,18 +431,9 @@ bool pngTakesBands(const PngRows& rows) {
 
 bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
                      std::vector<unsigned char>& out) {
-    const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
-    const size_t rowBytes = size_t(rows.width) * bpp + 1;
-    const size_t total = rowBytes * size_t(rows.height);
-    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / kMinBandBytes));
-    count = std::min(count, size_t(rows.height));
     try {
-        std::vector<Band> bands(count);
-        for (size_t i = 0; i < count; ++i) {
-            bands[i].first = int(size_t(rows.height) * i / count);
-            bands[i].end = int(size_t(rows.height) * (i + 1) / count);
-        }
-        bands.back().last = true;
+        std::vector<Band> bands = bandsFor(rows, threads);
+        const size_t count = bands.size();
         // Room for every thread first: no allocation may fail while one runs unjoined.
         std::vector<std::thread> running;
         running.reserve(count);
@@ -398,11 +450,6 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
         for (size_t i = running.size() + 1; i < count; ++i)
             deflateBand(rows, style, bands[i]);
 
-        // The zlib header names a 32K window and the effort (0 fastest, 1 fast); its check
-        // bits make it a multiple of 31.
-        const unsigned cmf = 0x78;
-        unsigned flg = (runsStyle(style) || pngDeflateLevel(style) < 2 ? 0u : 1u) << 6;
-        flg += 31 - (cmf * 256 + flg) % 31;
         size_t size = 6;
         uLong adler = adler32(0L, Z_NULL, 0);
         for (const Band& b : bands) {
@@ -413,8 +460,9 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
         }
         out.clear();
         out.reserve(size);
-        out.push_back((unsigned char)cmf);
-        out.push_back((unsigned char)flg);
+        unsigned char header[2];
+        zlibHeader(style, header);
+        out.insert(out.end(), header, header + 2);
         for (const Band& b : bands)
             out.insert(out.end(), b.out.begin(), b.out.end());
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -423,6 +471,92 @@ bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+struct PngBandWriter::Work {
+    PngRows shape;
+    std::vector<Band> bands;
+    size_t band = 0;
+    int y = 0;
+    BandDeflater deflater;
+    std::vector<unsigned char> current, above;
+    // The row handed over last, above the next, in the next band too.
+    const unsigned char* up = nullptr;
+    uLong adler = adler32(0L, Z_NULL, 0);
+    Work(const PngRows& shape, PngRowStyle style, unsigned threads)
+        : shape(shape), bands(bandsFor(shape, threads)), deflater(shape, style),
+          current(deflater.rowBytes), above(deflater.rowBytes) {}
+};
+
+PngBandWriter::PngBandWriter(const PngRows& shape, PngRowStyle style, unsigned threads,
+                             Emit emit)
+    : emit(std::move(emit)) {
+    try {
+        work = std::make_unique<Work>(shape, style, threads);
+        unsigned char header[2];
+        zlibHeader(style, header);
+        ok = work->deflater.start(work->bands[0]) && this->emit(header, 2);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+}
+
+PngBandWriter::~PngBandWriter() = default;
+
+// The band's deflated bytes so far go out, and its buffer takes the next ones from its start.
+bool PngBandWriter::drain(bool ended) {
+    Work& w = *work;
+    Band& band = w.bands[w.band];
+    const size_t used = ended ? band.out.size() : band.out.size() - w.deflater.zs.avail_out;
+    if (used > 0 && !emit(band.out.data(), used))
+        return false;
+    if (!ended) {
+        w.deflater.zs.next_out = band.out.data();
+        w.deflater.zs.avail_out = static_cast<uInt>(band.out.size());
+    }
+    return true;
+}
+
+bool PngBandWriter::addRow(const unsigned char* pixels) {
+    if (!ok)
+        return false;
+    Work& w = *work;
+    if (w.y >= w.shape.height)
+        return ok = false;
+    PngRows one = w.shape;
+    one.rows = pixels;
+    one.stride = 0;
+    try {
+        const unsigned char* row = fileRow(one, 0, w.deflater.rowBytes, w.current.data());
+        Band& band = w.bands[w.band];
+        ok = w.deflater.add(band, row, w.up) && drain(false);
+        // The caller's row stays as it is until the next call returns; a packed copy is kept.
+        if (w.shape.dropAlpha) {
+            w.current.swap(w.above);
+            w.up = w.above.data();
+        } else {
+            w.up = row;
+        }
+        if (ok && ++w.y == band.end) {
+            ok = w.deflater.end(band) && drain(true);
+            w.adler = adler32_combine(w.adler, band.adler, static_cast<z_off_t>(band.length));
+            decltype(band.out)().swap(band.out);
+            if (ok && !band.last)
+                ok = w.deflater.start(w.bands[++w.band]);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool PngBandWriter::finish() {
+    if (!ok || work->y != work->shape.height)
+        return false;
+    unsigned char trailer[4];
+    for (int i = 0; i < 4; ++i)
+        trailer[i] = (unsigned char)(work->adler >> (24 - 8 * i));
+    return emit(trailer, 4);
 }
 
 } // namespace jx_image

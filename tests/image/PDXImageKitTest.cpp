@@ -145,6 +145,66 @@ TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
     JXPictureSetThreadLimit(8);
 }
 
+TEST_F(PDXImageKitTest, LargePhotographStreamedOnOneThreadHasThePixelsOfTheWholePicture) {
+    // At least 8 MiB of RGBA: decoded on one picture thread, the rows go to the file as they
+    // come; with threads to spare the picture is made whole first. Both give the same pixels.
+    const int w = 1450, h = 1450;
+    std::vector<unsigned char> px((size_t)w * h * 3);
+    unsigned seed = 5;
+    for (size_t i = 0; i < px.size(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        px[i] = (unsigned char)((i / 3 % w + i / 3 / w) / 12 + (seed >> 28));
+    }
+    std::string jpgPath = tmp.path("photo.jpg");
+    ASSERT_TRUE(jpeg_utils_save_buffer_to_jpeg(jpgPath.c_str(), px.data(), w, h, 90, 2));
+    std::vector<unsigned char> jpg = jx_test::readFile(jpgPath);
+    unlink(jpgPath.c_str());
+    const std::string jpeg(jpg.begin(), jpg.end());
+    auto image = [&](const std::string& extra) {
+        return gfxStream("/Type /XObject /Subtype /Image /Width 1450 /Height 1450 "
+                         "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode " +
+                             extra,
+                         jpeg);
+    };
+    // A 7 x 5 grey soft mask, stretched over the picture: clear, half and opaque cells.
+    std::string levels;
+    for (int i = 0; i < 35; ++i) {
+        levels += (char)(i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255);
+    }
+    auto mask = [](const std::string& samples) {
+        return gfxStream("/Subtype /Image /Width 7 /Height 5 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8",
+                         samples);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        int colourType; // of the streamed file
+    };
+    const Case cases[] = {
+        {"soft mask", {image("/SMask 4 0 R"), mask(levels)}, 6},
+        {"opaque soft mask", {image("/SMask 4 0 R"), mask(std::string(35, (char)255))}, 2},
+        // The decode array keeps the JPEG from being copied: its colours are decoded.
+        {"inverted colours", {image("/Decode [1 0 1 0 1 0]")}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture whole, streamed;
+        JXPictureSetThreadLimit(8);
+        ASSERT_TRUE(whole.load(pathOf(exportObject(c.objects, "Im1"))));
+        JXPictureSetThreadLimit(1);
+        std::string path = pathOf(exportObject(c.objects, "Im1"));
+        JXPictureSetThreadLimit(8);
+        ASSERT_TRUE(streamed.load(path));
+        EXPECT_EQ(c.colourType, jx_test::readFile(path).at(25));
+        ASSERT_EQ(w, streamed.width);
+        ASSERT_EQ(h, streamed.height);
+        EXPECT_TRUE(whole.rgba == streamed.rgba);
+        // The mask's cells are where they belong: the top left one is clear.
+        EXPECT_EQ(c.colourType == 6 ? 0 : 255, streamed.at(10, 10)[3]);
+    }
+}
+
 TEST_F(PDXImageKitTest, ImageThatIsItsOwnSoftMaskTakesItsLevelsAsAlpha) {
     // The mask is decoded beside the image on another thread, unless both are one stream.
     const int w = 300, h = 200;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <string>
@@ -342,6 +343,125 @@ TEST(PngBands, ShadingsAreDeflatedFastestAtAnySizeAndReadBackTheSamePixels) {
         ASSERT_TRUE(kept);
         EXPECT_TRUE(*kept == file);
     }
+}
+
+// The zlib stream a PngBandWriter makes of the rows handed over one by one, or empty when it
+// fails.
+std::vector<unsigned char> streamedBands(const jx_image::PngRows& rows,
+                                         jx_image::PngRowStyle style, unsigned threads) {
+    std::vector<unsigned char> out;
+    jx_image::PngBandWriter writer(rows, style, threads,
+                                   [&](const unsigned char* p, size_t n) {
+                                       out.insert(out.end(), p, p + n);
+                                       return true;
+                                   });
+    for (int y = 0; y < rows.height; ++y)
+        if (!writer.addRow(rows.rows + size_t(y) * rows.stride))
+            return {};
+    if (!writer.finish())
+        return {};
+    // Past the last row nothing more is taken.
+    if (writer.addRow(rows.rows))
+        return {};
+    return out;
+}
+
+TEST(PngBands, RowsHandedOverOneByOneGiveTheBytesOfTheBands) {
+    // Bands of several rows and of one, streams started afresh inside rows (the run-length
+    // styles), alpha dropped, and rows packed for a palette-less grey picture.
+    struct Case {
+        const char* name;
+        jx_image::PngRowStyle style;
+        int w, h, bpp;
+        bool opaque;
+        unsigned threads;
+    };
+    using S = jx_image::PngRowStyle;
+    const Case cases[] = {
+        {"photograph rgba", S::Photograph, 1031, 700, 4, false, 1},
+        {"photograph rgba in bands", S::Photograph, 1031, 700, 4, false, 3},
+        {"photograph opaque in bands", S::Photograph, 1031, 700, 4, true, 5},
+        {"photograph rgb, a band a row", S::Photograph, 90007, 8, 3, false, 8},
+        {"photograph grey", S::Photograph, 777, 1500, 1, false, 2},
+        {"drawn", S::Drawn, 600, 500, 4, false, 2},
+        {"drawn runs", S::DrawnRuns, 600, 500, 4, false, 1},
+        {"smooth", S::Smooth, 600, 500, 3, false, 3},
+    };
+    unsigned seed = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> px = photograph(c.w, c.h, c.bpp, ++seed);
+        for (size_t i = 3; c.opaque && i < px.size(); i += 4)
+            px[i] = 255;
+        const int colorType = c.bpp == 1                ? PNG_COLOR_TYPE_GRAY
+                              : c.bpp == 3 || c.opaque ? PNG_COLOR_TYPE_RGB
+                                                        : PNG_COLOR_TYPE_RGBA;
+        const jx_image::PngRows rows{px.data(), size_t(c.w) * c.bpp, c.w, c.h, c.bpp,
+                                     colorType, c.opaque};
+        std::vector<unsigned char> bands;
+        ASSERT_TRUE(jx_image::deflatePngBands(rows, c.style, c.threads, bands));
+        const std::vector<unsigned char> streamed = streamedBands(rows, c.style, c.threads);
+        ASSERT_EQ(bands.size(), streamed.size());
+        EXPECT_TRUE(bands == streamed);
+    }
+}
+
+TEST(PngBands, StreamedPhotographIsTheFileSavedFromMemory) {
+    TempDir dir;
+    ThreadLimit limit(1);
+    // Each of at least 8 MiB of pixels, the least that streams.
+    struct Case {
+        const char* name;
+        int format, w, h, bpp;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"rgba", JXImagePixelFormatRGBA, 1450, 1450, 4, false},
+        {"rgba opaque", JXImagePixelFormatRGBA, 1450, 1450, 4, true},
+        {"rgb", JXImagePixelFormatRGB, 1700, 1650, 3, true},
+        {"grey", JXImagePixelFormatGray, 2900, 2900, 1, true},
+    };
+    unsigned seed = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> px = photograph(c.w, c.h, c.bpp, ++seed);
+        for (size_t i = 3; c.bpp == 4 && c.opaque && i < px.size(); i += 4)
+            px[i] = 255;
+        ASSERT_TRUE(jx_image::photographStreams(c.w, c.h, c.format));
+        const std::string whole = dir.path("whole.png"), streamed = dir.path("streamed.png");
+        ASSERT_EQ(1, jx_image::savePhotographPng(whole.c_str(), px.data(), c.w, c.h, c.format));
+        const size_t rowBytes = size_t(c.w) * c.bpp;
+        int y = 0;
+        ASSERT_EQ(1, jx_image::savePhotographPngRows(streamed.c_str(), c.w, c.h, c.format,
+                                                     c.opaque, [&](unsigned char* row) {
+                                                         std::memcpy(row, &px[y++ * rowBytes],
+                                                                     rowBytes);
+                                                         return true;
+                                                     }));
+        EXPECT_EQ(c.h, y);
+        const std::vector<unsigned char> a = readFile(whole), b = readFile(streamed);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b);
+    }
+
+    // A row that cannot be had fails the picture and leaves no file; so does a picture that
+    // does not stream: too small, or deflated on several threads.
+    const std::string failed = dir.path("failed.png");
+    int rows = 0;
+    EXPECT_EQ(0, jx_image::savePhotographPngRows(failed.c_str(), 1700, 1650,
+                                                 JXImagePixelFormatRGB, true,
+                                                 [&](unsigned char*) { return ++rows < 900; }));
+    EXPECT_EQ(900, rows);
+    EXPECT_TRUE(readFile(failed).empty());
+    auto anyRow = [](unsigned char*) { return true; };
+    EXPECT_FALSE(jx_image::photographStreams(1000, 1000, JXImagePixelFormatRGB));
+    EXPECT_EQ(0, jx_image::savePhotographPngRows(failed.c_str(), 1000, 1000,
+                                                 JXImagePixelFormatRGB, true, anyRow));
+    {
+        ThreadLimit two(2);
+        EXPECT_FALSE(jx_image::photographStreams(1700, 1650, JXImagePixelFormatRGB));
+    }
+    EXPECT_TRUE(readFile(failed).empty());
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "image/internal/EncodedPngCache.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace jx_image {
@@ -68,10 +70,53 @@ bool pngTakesSmoothBands(const PngRows& rows);
 bool deflatePngBands(const PngRows& rows, PngRowStyle style, unsigned threads,
                      std::vector<unsigned char>& out);
 
+// The zlib stream that deflatePngBands gives for `threads`, made here on this thread from rows
+// handed over one at a time, top to bottom: the same bytes, while only a row of the picture is
+// in memory. shape's rows pointer and stride are not read. emit takes the stream's bytes in
+// order; false from it fails the writer.
+class PngBandWriter {
+  public:
+    using Emit = std::function<bool(const unsigned char*, size_t)>;
+    PngBandWriter(const PngRows& shape, PngRowStyle style, unsigned threads, Emit emit);
+    ~PngBandWriter();
+    PngBandWriter(const PngBandWriter&) = delete;
+    PngBandWriter& operator=(const PngBandWriter&) = delete;
+    // The next row, in the shape's pixel layout (RGBA when alpha is dropped), which must stay
+    // as it is until the next call returns: it is the row above that one. False once any step
+    // has failed, or past the last row.
+    bool addRow(const unsigned char* row);
+    // The checksum after the last row; false unless every row came and every step held.
+    bool finish();
+
+  private:
+    struct Work;
+    bool drain(bool ended);
+    Emit emit;
+    std::unique_ptr<Work> work;
+    bool ok = false;
+};
+
 // png_utils_save_buffer_to_png for the pixels of a decoded photograph, filtered and deflated
 // in the Photograph style. 1 or 0.
 int savePhotographPng(const char* path, const unsigned char* pixels, int width, int height,
                       int format);
+
+// Pictures of at least this many bytes of pixels stream (see savePhotographPngRows): smaller
+// ones are few megabytes, and the kept files that spare their encoding when saved again are
+// the smaller ones.
+constexpr size_t kStreamedPhotographBytes = size_t(8) << 20;
+
+// Whether savePhotographPngRows takes a picture of this size and format (grey, RGB or RGBA):
+// one large enough, deflated on one thread, in bands as savePhotographPng deflates it.
+bool photographStreams(int width, int height, int format);
+
+// savePhotographPng for the pixels nextRow gives, one row a call from the top, into a row of the
+// format's bytes: the same file, without the picture whole in memory, and without the kept files
+// (see EncodedPngCache) which only pictures in memory can be found by. opaque says that every
+// alpha of RGBA rows is 255, which savePhotographPng finds by reading them. 1 or 0; 0 also
+// when nextRow fails or photographStreams does not hold.
+int savePhotographPngRows(const char* path, int width, int height, int format, bool opaque,
+                          const std::function<bool(unsigned char* row)>& nextRow);
 
 // savePngKeeping for a shading's picture, filtered and deflated in the Smooth style. 1 or 0.
 int saveSmoothPngKeeping(const char* path, const agg::rendering_buffer& image,
