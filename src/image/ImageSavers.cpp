@@ -303,7 +303,11 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
                                    colorType, dropAlpha};
     // The same picture saved again is written from the file kept the first time.
     jx_image::EncodedPngCache& cache = jx_image::EncodedPngCache::shared();
-    const bool lookUp = jx_image::EncodedPngCache::worthKeeping(pixels);
+    // A shading's picture that its caller keeps is found again by the inputs it was drawn from;
+    // looking it up by its pixels as well found nothing in the shared samples, and hashing them
+    // took a twentieth of the time of a page of shadings.
+    const bool lookUp = jx_image::EncodedPngCache::worthKeeping(pixels) &&
+                        !(kept && style == PngRowStyle::Smooth);
     // A large picture's rows are deflated in bands on several threads; a drawn one's style is
     // tried on a sample of its rows first, beside the hash when a second thread may run: both
     // read every part of a slide's picture, one after the other they stood between its drawing
