@@ -559,6 +559,8 @@ bool photographStreams(int width, int height, int format) {
 namespace {
 
 // One PNG chunk as libpng writes it: length, type, data and the checksum of type and data.
+// Written here, not by libpng: its errors jump back to a setjmp, and the frames of the decoder
+// that gives the rows between two chunks must not be jumped over.
 bool writeChunk(FILE* f, const char* type, const unsigned char* data, size_t n) {
     unsigned char head[8] = {(unsigned char)(n >> 24), (unsigned char)(n >> 16),
                              (unsigned char)(n >> 8), (unsigned char)n};

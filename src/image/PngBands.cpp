@@ -239,12 +239,15 @@ struct BandDeflater {
     z_stream zs;
     bool started = false;
     size_t streamBytes = 0;
-    std::vector<unsigned char> filtered;
+    std::vector<unsigned char> filtered, current, above;
+    // The row above the next one added, as the file holds it; null above the picture's first.
+    // It carries over from one band to the next.
+    const unsigned char* up = nullptr;
 
     BandDeflater(const PngRows& r, PngRowStyle style)
         : style(style), bpp(r.dropAlpha ? 3 : size_t(r.bytesPerPixel)),
           rowBytes(size_t(r.width) * bpp), restarts(restartsStream(style)),
-          filtered(rowBytes + 1) {}
+          filtered(rowBytes + 1), current(rowBytes), above(rowBytes) {}
     BandDeflater(const BandDeflater&) = delete;
     BandDeflater& operator=(const BandDeflater&) = delete;
     ~BandDeflater() {
@@ -262,11 +265,22 @@ struct BandDeflater {
         band.adler = adler32(0L, Z_NULL, 0);
         return true;
     }
-    // row as the file holds it; up the row above it, null for the picture's first.
-    bool add(Band& band, const unsigned char* row, const unsigned char* up) {
+    // Row y of r stands above the next row added.
+    void startBelow(const PngRows& r, int y) { up = fileRow(r, y, rowBytes, above.data()); }
+    // Row y of r, filtered by the row above, into the band's stream.
+    bool add(Band& band, const PngRows& r, int y) {
+        const unsigned char* row = fileRow(r, y, rowBytes, current.data());
         filterRow(style, row, up, rowBytes, bpp, filtered.data());
         band.adler = adlerSkippingZeros(band.adler, filtered.data(), rowBytes + 1);
         band.length += rowBytes + 1;
+        // The row just read stands above the next: its packed copy is kept when alpha was
+        // dropped, the source row otherwise, which must then stay as it is until that one.
+        if (r.dropAlpha) {
+            current.swap(above);
+            up = above.data();
+        } else {
+            up = row;
+        }
         return feed(zs, band, filtered.data(), rowBytes + 1, restarts, streamBytes);
     }
     // A band that is not the last ends on a byte boundary with a block that is not final.
@@ -285,23 +299,11 @@ void deflateBand(const PngRows& r, PngRowStyle style, Band& band) {
         BandDeflater d(r, style);
         if (!d.start(band))
             return;
-        const size_t rowBytes = d.rowBytes;
-        std::vector<unsigned char> current(rowBytes), above(rowBytes);
-        const unsigned char* up =
-            band.first > 0 ? fileRow(r, band.first - 1, rowBytes, above.data()) : nullptr;
+        if (band.first > 0)
+            d.startBelow(r, band.first - 1);
         bool ok = true;
-        for (int y = band.first; ok && y < band.end; ++y) {
-            const unsigned char* row = fileRow(r, y, rowBytes, current.data());
-            ok = d.add(band, row, up);
-            // The row just read stands above the next: its packed copy is kept when alpha was
-            // dropped, the source row otherwise.
-            if (r.dropAlpha) {
-                current.swap(above);
-                up = above.data();
-            } else {
-                up = row;
-            }
-        }
+        for (int y = band.first; ok && y < band.end; ++y)
+            ok = d.add(band, r, y);
         band.ok = d.end(band) && ok;
     } catch (const std::bad_alloc&) {
         band.ok = false;
@@ -479,13 +481,9 @@ struct PngBandWriter::Work {
     size_t band = 0;
     int y = 0;
     BandDeflater deflater;
-    std::vector<unsigned char> current, above;
-    // The row handed over last, above the next, in the next band too.
-    const unsigned char* up = nullptr;
     uLong adler = adler32(0L, Z_NULL, 0);
     Work(const PngRows& shape, PngRowStyle style, unsigned threads)
-        : shape(shape), bands(bandsFor(shape, threads)), deflater(shape, style),
-          current(deflater.rowBytes), above(deflater.rowBytes) {}
+        : shape(shape), bands(bandsFor(shape, threads)), deflater(shape, style) {}
 };
 
 PngBandWriter::PngBandWriter(const PngRows& shape, PngRowStyle style, unsigned threads,
@@ -527,16 +525,8 @@ bool PngBandWriter::addRow(const unsigned char* pixels) {
     one.rows = pixels;
     one.stride = 0;
     try {
-        const unsigned char* row = fileRow(one, 0, w.deflater.rowBytes, w.current.data());
         Band& band = w.bands[w.band];
-        ok = w.deflater.add(band, row, w.up) && drain(false);
-        // The caller's row stays as it is until the next call returns; a packed copy is kept.
-        if (w.shape.dropAlpha) {
-            w.current.swap(w.above);
-            w.up = w.above.data();
-        } else {
-            w.up = row;
-        }
+        ok = w.deflater.add(band, one, 0) && drain(false);
         if (ok && ++w.y == band.end) {
             ok = w.deflater.end(band) && drain(true);
             w.adler = adler32_combine(w.adler, band.adler, static_cast<z_off_t>(band.length));
