@@ -1,4 +1,4 @@
-#include "image/PixelBuffer.h"
+#include "foundation/PixelBuffer.h"
 
 #include <algorithm>
 #include <cstring>
