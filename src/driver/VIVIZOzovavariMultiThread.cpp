@@ -255,10 +255,14 @@ void workerLoop(VIVIZOzovavariMultiThread* driver, VIVIZOzovavariMultiThreadDele
         bool ok = convertOneTask(exporter, copy, task, stop, run);
         JXAutoReleasePoolManager::SharedInstance()->endPool();
         // Many workers give back the canvas memory each keeps, so that their spares do not add
-        // to the peak between pages; a lone worker keeps its one canvas, since faulting its
-        // pages in again for every page cost more than holding it.
+        // to the peak between pages. A lone worker keeps its one canvas while its pages draw
+        // one, since faulting its pages in again for every page cost more than holding it; held
+        // on after the last such page, a slide's 20 MB stayed in memory for the rest of a long
+        // document.
         if (workers > 1)
             jx_image::releaseSparePixels();
+        else
+            jx_image::releaseIdleSparePixels();
         // What a heavy page's objects took waits idle now; held on, it would stay in the
         // process's memory for the rest of the run.
         jx_small_pool_release_idle();

@@ -1,6 +1,7 @@
 #include "filters/DCTStream.h"
 
 #include "filters/internal/DCTTables.h"
+#include "foundation/PixelBuffer.h"
 #include "pdf/Error.h"
 #include "pdf/gmem.h"
 
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -92,7 +94,7 @@ void DCTStream::freeBuffers() {
             gfree(rowBuffers[c][y]);
             rowBuffers[c][y] = nullptr;
         }
-        gfree(frameBuffers[c]);
+        jx_image::freeFrameBytes(framePlane(c), frameBytes);
         frameBuffers[c] = nullptr;
     }
 }
@@ -163,9 +165,12 @@ void DCTStream::reset() {
             outY = imageHeight;
             return;
         }
+        frameBytes = size_t(bufferWidth) * bufferHeight * sizeof(int16_t);
         for (int c = 0; c < componentCount; ++c) {
-            frameBuffers[c] =
-                static_cast<int16_t*>(gcallocn(bufferWidth * bufferHeight, sizeof(int16_t)));
+            frameBuffers[c] = reinterpret_cast<int16_t*>(jx_image::allocateFrameBytes(frameBytes));
+            if (!frameBuffers[c]) {
+                throw GMemException();
+            }
         }
         do {
             expectedRestartMarker = 0xD0;
@@ -212,7 +217,7 @@ int DCTStream::lookChar() {
         return -1;
     }
     if (frameBuffers[0]) {
-        return frameBuffers[outComponent][outY * bufferWidth + outX];
+        return framePlane(outComponent)[size_t(outY) * bufferWidth + outX];
     }
     if (!rowBuffers[0][0]) {
         return -1;
@@ -293,9 +298,9 @@ int DCTStream::getBlock(char* buf, int size) {
     while (n < size && outY < imageHeight) {
         if (frameBuffers[0]) {
             const size_t row = size_t(outY) * bufferWidth;
-            const int16_t* rows[4] = {};
+            const uint8_t* rows[4] = {};
             for (int c = 0; c < componentCount; ++c) {
-                rows[c] = frameBuffers[c] + row;
+                rows[c] = framePlane(c) + row;
             }
             copyRow(rows);
         } else {
@@ -772,45 +777,46 @@ void DCTStream::decodeImage() {
     int data[64];
     uint8_t samples[64];
     int mcusX = bufferWidth / mcuWidth, mcusY = bufferHeight / mcuHeight;
+    // Each row of blocks is transformed into a strip, then its samples are packed one byte each
+    // at the front of the component's frame: the bytes of rows up to y end within the
+    // coefficients of rows up to y / 2, all read by then. The frame then needs half its memory.
+    std::vector<uint8_t> strip;
     for (int c = 0; c < componentCount; ++c) {
         const DCTComponentInfo& ci = componentInfo[c];
         int vRep = (mcuHeight / ci.vSampling) / 8;
+        strip.assign(size_t(8) * vRep * bufferWidth, 0);
+        uint8_t* plane = framePlane(c);
         for (int by = 0; by < mcusY * ci.vSampling; ++by) {
+            int rowY = 0;
             for (int bx = 0; bx < mcusX * ci.hSampling; ++bx) {
                 int x0, y0;
                 int hRep = blockOrigin(c, bx, by, &x0, &y0);
-                int16_t* base = frameBuffers[c] + y0 * bufferWidth + x0;
+                rowY = y0;
+                const int16_t* base = frameBuffers[c] + y0 * bufferWidth + x0;
                 for (int k = 0; k < 64; ++k) {
                     data[k] = base[(k >> 3) * bufferWidth + (k & 7)];
                 }
                 transformDataUnit(quantMatrices[ci.quantSelector], data, samples);
                 for (int j = 0; j < 8 * vRep; ++j) {
-                    int16_t* row = base + j * bufferWidth;
+                    uint8_t* row = strip.data() + size_t(j) * bufferWidth + x0;
                     const uint8_t* src = samples + (j / vRep) * 8;
                     for (int i = 0; i < 8 * hRep; ++i) {
                         row[i] = src[i / hRep];
                     }
                 }
             }
+            std::memcpy(plane + size_t(rowY) * bufferWidth, strip.data(), strip.size());
         }
     }
     if (componentCount >= 3 && colorTransform != 0) {
         for (int y = 0; y < imageHeight; ++y) {
-            for (int x = 0; x < imageWidth; ++x) {
-                int i = y * bufferWidth + x;
-                int r, g, b;
-                colorTransformPixel(frameBuffers[0][i], frameBuffers[1][i], frameBuffers[2][i], &r,
-                                    &g, &b);
-                if (componentCount == 4) {
-                    r = 255 - r;
-                    g = 255 - g;
-                    b = 255 - b;
-                }
-                frameBuffers[0][i] = static_cast<int16_t>(r);
-                frameBuffers[1][i] = static_cast<int16_t>(g);
-                frameBuffers[2][i] = static_cast<int16_t>(b);
-            }
+            const size_t row = size_t(y) * bufferWidth;
+            colorTransformPixels(framePlane(0) + row, framePlane(1) + row, framePlane(2) + row,
+                                 componentCount == 4 ? framePlane(3) + row : nullptr, imageWidth);
         }
+    }
+    for (int c = 0; c < componentCount; ++c) {
+        jx_image::trimFrameBytes(framePlane(c), frameBytes, size_t(bufferWidth) * bufferHeight);
     }
 }
 

@@ -115,10 +115,13 @@ private:
     // never defined is refused rather than decoded with stale or zero contents.
     int quantTablesDefined, dcTablesDefined, acTablesDefined;
     uint8_t* rowBuffers[4][32];
-    // A whole frame of coefficients, then of samples, for progressive and non-interleaved data.
-    // Sixteen bits hold every coefficient of 8-bit data and every sample, in half the memory
-    // of an int: a progressive 3090 x 2774 photograph's three planes take 51 MB, not 103.
+    // A whole frame of coefficients for progressive and non-interleaved data, then its samples
+    // packed one byte each at its front (framePlane). Sixteen bits hold every coefficient of
+    // 8-bit data, in half the memory of an int: a progressive 3090 x 2774 photograph's three
+    // planes take 51 MB while its scans are read, and 26 MB once decoded.
     int16_t* frameBuffers[4];
+    size_t frameBytes = 0; // each frame buffer's size
+    uint8_t* framePlane(int c) const { return reinterpret_cast<uint8_t*>(frameBuffers[c]); }
     // Where coefficient k in zig-zag order lies from its block's first one in a frame buffer.
     int zigZagOffset[64];
     int outComponent, outX, outY;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace jx_image {
@@ -20,6 +21,14 @@ const size_t kMappingStep = size_t(64) << 10;
 // letter page's 34 MB. Larger ones would hold too much memory between pictures.
 const size_t kSpareMaxBytes = size_t(64) << 20;
 
+size_t pageBytes() {
+    static const size_t page = [] {
+        long system = sysconf(_SC_PAGESIZE);
+        return system > 0 ? static_cast<size_t>(system) : size_t(4096);
+    }();
+    return page;
+}
+
 size_t mappedSize(size_t bytes) {
     return (bytes + kMappingStep - 1) / kMappingStep * kMappingStep;
 }
@@ -30,6 +39,8 @@ struct SpareMapping {
     // The kept mapping while a picture smaller than it uses it, and the mapping's own size.
     unsigned char* lent = nullptr;
     size_t lentBytes = 0;
+    // Whether a picture took the mapping or left a larger one since the last idle check.
+    bool used = false;
     void release() {
         if (pixels != nullptr) {
             munmap(pixels, bytes);
@@ -55,6 +66,7 @@ unsigned char* allocateClearPixels(size_t bytes) {
         unsigned char* p = tSpare.pixels;
         tSpare.lent = p;
         tSpare.lentBytes = tSpare.bytes;
+        tSpare.used = true;
         tSpare.pixels = nullptr;
         tSpare.bytes = 0;
         // What the picture does not use stays out of bounds for AddressSanitizer, as the end
@@ -95,6 +107,7 @@ void freeClearPixels(unsigned char* pixels, size_t bytes) {
     if (mapped <= kSpareMaxBytes && mapped > tSpare.bytes) {
         std::swap(tSpare.pixels, pixels);
         std::swap(tSpare.bytes, mapped);
+        tSpare.used = true;
         if (pixels == nullptr) {
             return;
         }
@@ -104,6 +117,51 @@ void freeClearPixels(unsigned char* pixels, size_t bytes) {
 
 void releaseSparePixels() {
     tSpare.release();
+}
+
+unsigned char* allocateFrameBytes(size_t bytes) {
+    if (bytes == 0) {
+        return nullptr;
+    }
+    if (bytes < kMappedPixelBytes) {
+        return static_cast<unsigned char*>(std::calloc(bytes, 1));
+    }
+    tSpare.release();
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        return nullptr;
+    }
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<unsigned char*>(p);
+}
+
+void trimFrameBytes(unsigned char* frame, size_t bytes, size_t keep) {
+    if (frame == nullptr || bytes < kMappedPixelBytes) {
+        return;
+    }
+    const size_t page = pageBytes();
+    const size_t from = (keep + page - 1) / page * page;
+    if (from < bytes) {
+        madvise(frame + from, bytes - from, MADV_DONTNEED);
+    }
+}
+
+void freeFrameBytes(unsigned char* frame, size_t bytes) {
+    if (frame == nullptr) {
+        return;
+    }
+    if (bytes < kMappedPixelBytes) {
+        std::free(frame);
+    } else {
+        munmap(frame, bytes);
+    }
+}
+
+void releaseIdleSparePixels() {
+    if (!tSpare.used) {
+        tSpare.release();
+    }
+    tSpare.used = false;
 }
 
 } // namespace jx_image

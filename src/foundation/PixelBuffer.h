@@ -17,6 +17,20 @@ void freeClearPixels(unsigned char* pixels, size_t bytes);
 // calls it after each page, so between pages it holds nothing. A thread's mapping is given back
 // when the thread ends.
 void releaseSparePixels();
+// Gives it back only when no picture took or left it since the last call: a lone worker calls
+// it after each page, so it keeps its canvas through a run of pages that draw one and does not
+// hold it through the rest of the document.
+void releaseIdleSparePixels();
+
+// A zeroed buffer for a decoder's whole frame, or null when it cannot be had. A large one is
+// mapped on its own, and this thread's kept canvas mapping is given back first unless a picture
+// holds it: kept for pages that draw, it would sit beside the frame of a page that decodes a
+// photograph. Any thread may free it.
+unsigned char* allocateFrameBytes(size_t bytes);
+// Gives the pages past the first keep bytes back to the system: a decoder that has packed its
+// frame into fewer bytes keeps only those. The buffer's size for freeFrameBytes stays bytes.
+void trimFrameBytes(unsigned char* frame, size_t bytes, size_t keep);
+void freeFrameBytes(unsigned char* frame, size_t bytes);
 
 } // namespace jx_image
 

@@ -889,6 +889,29 @@ PixelArray pixelsFor(int width, int height, int channels) {
     return width > 0 && height > 0 && bytes != 0 ? clearPixels(bytes) : PixelArray();
 }
 
+// The rows of an image decoded through its map into a buffer of their own (channels 1 or 3),
+// which is taken only once the decoder has read what it reads first: a progressive JPEG's whole
+// frame, by then packed to a byte a sample, so the frame's coefficients and the rows are never in
+// memory together. Empty when the image cannot be decoded.
+PixelArray decodedPixels(Stream* stream, int width, int height, GfxImageColorMap* map,
+                         int channels) {
+    PixelArray out;
+    {
+        StreamedRows rows;
+        if (rows.open(stream, width, map, channels)) {
+            out = pixelsFor(width, height, channels);
+            const size_t rowBytes = (size_t)width * channels;
+            for (int y = 0; out && y < height; ++y) {
+                if (!rows.next(out.get() + (size_t)y * rowBytes)) {
+                    out.reset();
+                }
+            }
+        }
+    }
+    stream->close();
+    return out;
+}
+
 // A grey soft mask's alpha is its level: its rows are decoded as one byte a pixel, the same
 // alpha as from the RGB rows they would give, in a third of the memory.
 int maskChannels(GfxImageColorMap* map) {
@@ -907,9 +930,8 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
     // alpha, to the file. The picture is never whole in memory.
     if (decodesPhotograph(stream) && jx_image::photographStreams(width, height,
                                                                  JXImagePixelFormatRGBA)) {
-        PixelArray mask = pixelsFor(maskWidth, maskHeight, maskBytes);
-        if (!mask ||
-            !decodeInto(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes, mask.get())) {
+        PixelArray mask = decodedPixels(maskStream, maskWidth, maskHeight, maskColorMap, maskBytes);
+        if (!mask) {
             return nullptr;
         }
         const MaskAlpha alpha((unsigned)width, (unsigned)height, mask.get(),

@@ -226,6 +226,9 @@ TEST(DCTStreamTest, MatchesLibjpegWithinTwoLevels) {
         {"RGB progressive 4:2:2", {61, 43, Space::ycc, 2, 1, true}},
         {"RGB progressive with restarts", {50, 34, Space::ycc, 2, 2, true, 3}},
         {"CMYK progressive", {23, 18, Space::ycck, 1, 1, true}},
+        // Frames of a megabyte and more are mapped on their own and trimmed once packed.
+        {"grey progressive, large frame", {800, 700, Space::gray, 1, 1, true}},
+        {"RGB progressive 4:2:0, large frames", {776, 770, Space::ycc, 2, 2, true}},
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 using jx_image::allocateClearPixels;
+using jx_image::allocateFrameBytes;
+using jx_image::freeFrameBytes;
+using jx_image::trimFrameBytes;
 using jx_image::freeClearPixels;
 using jx_image::releaseSparePixels;
 
@@ -42,6 +45,35 @@ TEST(PixelBuffer, ReusedBuffersComeBackClear) {
 
 // A smaller buffer may be cut from the kept mapping while a larger one is mapped beside it:
 // whichever is freed first, each goes back whole and later buffers still come back clear.
+// A frame trimmed to its packed size keeps those bytes; the pages given back read as zero, and
+// the whole buffer is freed with its first size. Small frames come from the heap and ignore the
+// trim. The thread's kept canvas mapping, given back for a large frame, is mapped afresh after.
+TEST(PixelBuffer, TrimmedFramesKeepTheirFront) {
+    unsigned char* canvas = allocateClearPixels(size_t(3) << 20);
+    ASSERT_NE(canvas, nullptr);
+    freeClearPixels(canvas, size_t(3) << 20);
+    for (size_t bytes : {size_t(4096), size_t(3) << 20, (size_t(5) << 20) + 12345}) {
+        unsigned char* f = allocateFrameBytes(bytes);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(allZero(f, bytes)) << bytes;
+        std::memset(f, 0x5A, bytes);
+        const size_t keep = bytes / 2 + 7;
+        trimFrameBytes(f, bytes, keep);
+        EXPECT_TRUE(std::all_of(f, f + keep, [](unsigned char c) { return c == 0x5A; })) << bytes;
+        const size_t page = 4096;
+        const size_t cleared = (keep + page - 1) / page * page;
+        if (bytes >= (size_t(1) << 20)) {
+            EXPECT_TRUE(allZero(f + cleared, bytes - cleared)) << bytes;
+        }
+        freeFrameBytes(f, bytes);
+    }
+    unsigned char* again = allocateClearPixels(size_t(3) << 20);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(allZero(again, size_t(3) << 20));
+    freeClearPixels(again, size_t(3) << 20);
+    releaseSparePixels();
+}
+
 TEST(PixelBuffer, KeptMappingLentToASmallerBufferGoesBackWhole) {
     const size_t big = 1366008, small = 300000, bigger = 1900000;
     for (int freeSmallFirst = 0; freeSmallFirst < 2; ++freeSmallFirst) {
