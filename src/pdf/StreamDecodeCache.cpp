@@ -72,6 +72,14 @@ bool StreamDecodeCache::noteDecode(const Key& key, size_t* length) {
         seen.clear();
     }
     ++decodes;
+    // A stream last noted further back than the window is treated as never seen, so its
+    // entry is dropped: the map then holds the window's streams, not every stream of the
+    // document.
+    if (decodes % reuseWindow == 0) {
+        for (auto it = seen.begin(); it != seen.end();) {
+            it = decodes - it->second.at > reuseWindow ? seen.erase(it) : std::next(it);
+        }
+    }
     auto inserted = seen.emplace(key, Seen{0, decodes});
     if (inserted.second) {
         return false;

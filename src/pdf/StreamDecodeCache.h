@@ -28,7 +28,7 @@ public:
     // Bounds: one entry, and all entries together. Memory stays bounded whatever the number
     // of pages.
     static constexpr size_t maxEntryBytes = 8u << 20;
-    static constexpr size_t maxTotalBytes = 16u << 20;
+    static constexpr size_t maxTotalBytes = 8u << 20;
     // Streams remembered as decoded once.
     static constexpr size_t maxSeenKeys = 100000;
     // A stream decoded again within this many decodes of any stream is kept. One decoded
@@ -70,6 +70,11 @@ public:
     size_t totalBytes() {
         std::lock_guard<std::mutex> lock(mutex);
         return total;
+    }
+    // Streams noted as decoded and still remembered.
+    size_t seenKeys() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.size();
     }
 
 private:

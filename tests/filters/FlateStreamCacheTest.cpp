@@ -202,6 +202,14 @@ TEST(StreamDecodeCache, KeepsOnlyWhatIsDecodedAgainSoon) {
         cache.noteDecode(Key(5000 + i, 0, 0));
     EXPECT_FALSE(cache.noteDecode(page)); // one decode too far
     EXPECT_TRUE(cache.noteDecode(page));
+
+    // Streams decoded once each, as a long document's content streams are, are forgotten
+    // once out of the window instead of piling up page after page.
+    for (unsigned i = 0; i < 20 * StreamDecodeCache::reuseWindow; ++i)
+        cache.noteDecode(Key(100000 + i, 0, 0));
+    EXPECT_LE(cache.seenKeys(), 2 * StreamDecodeCache::reuseWindow);
+    EXPECT_FALSE(cache.noteDecode(font));
+    EXPECT_TRUE(cache.noteDecode(font));
 }
 
 } // namespace
