@@ -62,7 +62,7 @@ public:
     void add(const PngRows& rows, uint64_t hash, Bytes png);
 
 private:
-    static constexpr size_t kCapacity = 8u << 20;
+    static constexpr size_t kCapacity = 4u << 20;
     static constexpr size_t kLargest = 1u << 20;
     static constexpr size_t kSmallest = 1u << 10; // bytes of pixels
 
