@@ -231,9 +231,10 @@ TEST(PngBands, DrawnPicturesTakeRunLengthMatchingOnlyWhereItPacksSmaller) {
         std::vector<unsigned char> level3, runs;
         ASSERT_TRUE(jx_image::deflatePngBands(rows, PngRowStyle::Drawn, 1, level3));
         ASSERT_TRUE(jx_image::deflatePngBands(rows, PngRowStyle::DrawnRuns, 1, runs));
-        if (c.kind != Painted::OneMark)
+        if (c.kind != Painted::OneMark) {
             EXPECT_EQ(c.expected == PngRowStyle::DrawnRuns, runs.size() < level3.size())
                 << runs.size() << " against " << level3.size();
+        }
         // The saver takes the choice, made beside the hash when a second thread may run and
         // in line on one: its zlib header names the fastest effort for runs, and the file reads
         // back the same pixels. A corner pixel differs for each, so that neither picture is
@@ -338,8 +339,9 @@ TEST(PngBands, ShadingsAreDeflatedFastestAtAnySizeAndReadBackTheSamePixels) {
         for (size_t at = idat.find(std::string("\0\0\xff\xff", 4)); at != std::string::npos;
              at = idat.find(std::string("\0\0\xff\xff", 4), at + 1))
             ++restarts;
-        if (c.h > 1)
+        if (c.h > 1) {
             EXPECT_GE(restarts, data.size() / 64000) << data.size() << " bytes";
+        }
         ASSERT_TRUE(kept);
         EXPECT_TRUE(*kept == file);
     }
