@@ -2,9 +2,11 @@
 
 #include "foundation/JXString.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -14,7 +16,7 @@ const size_t kExePathBuffer = 4096;
 
 // The executable's folder: the target of /proc/self/exe up to its last separator; "." when
 // there is none, the empty text when the link cannot be read.
-std::string exeFolder() {
+std::string readExeFolder() {
     char link[kExePathBuffer];
     ssize_t n = readlink("/proc/self/exe", link, sizeof link - 1);
     if (n <= 0) {
@@ -28,6 +30,12 @@ std::string exeFolder() {
     return path.substr(0, cut);
 }
 
+// Read once per process: a run asked for it half a dozen times, each a system call.
+const std::string& exeFolder() {
+    static const std::string folder = readExeFolder();
+    return folder;
+}
+
 } // namespace
 
 char* JXSystemGetAppExePath(char* buffer, int size) {
@@ -35,7 +43,7 @@ char* JXSystemGetAppExePath(char* buffer, int size) {
         return buffer;
     }
     buffer[0] = '\0';
-    std::string folder = exeFolder();
+    const std::string& folder = exeFolder();
     if (folder.size() < static_cast<size_t>(size)) {
         memcpy(buffer, folder.c_str(), folder.size() + 1);
     }
@@ -95,4 +103,9 @@ char* jx_get_dirname(char const* path) {
         return strdup("/");
     }
     return strndup(path, static_cast<size_t>(cut - path));
+}
+
+unsigned JXSystemProcessorCount() {
+    static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
 }

@@ -1,4 +1,4 @@
-// Where the running executable and the user's home folder are.
+// Where the running executable and the user's home folder are, and how many processors run it.
 #ifndef JX_FOUNDATION_JXSYSTEM_H
 #define JX_FOUNDATION_JXSYSTEM_H
 
@@ -21,5 +21,8 @@ std::string JXSystemGetHomePathSTD();
 // The part of the path before its last '/' or '\'; "/" for a separator in first place, "."
 // without one. C allocator, the caller frees it.
 char* jx_get_dirname(char const* path);
+// The processors online, at least 1, asked once per process: asking reads a file of the
+// system each time, and every picture and packed part asked.
+unsigned JXSystemProcessorCount();
 
 #endif

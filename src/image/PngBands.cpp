@@ -1,5 +1,6 @@
 #include "image/internal/PngBands.h"
 
+#include "foundation/JXSystem.h"
 #include "image/ImageSavers.h"
 
 #include <algorithm>
@@ -415,8 +416,7 @@ PngRowStyle chooseDrawnStyle(const PngRows& rows) {
 }
 
 unsigned pictureThreadLimit() {
-    return std::min({gPictureThreads.load(), kMaxPictureThreads,
-                     std::max(1u, std::thread::hardware_concurrency())});
+    return std::min({gPictureThreads.load(), kMaxPictureThreads, JXSystemProcessorCount()});
 }
 
 bool pngTakesSmoothBands(const PngRows& rows) {

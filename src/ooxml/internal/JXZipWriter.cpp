@@ -1,6 +1,7 @@
 #include "ooxml/internal/JXZipWriter.h"
 
 #include "foundation/JXOutputPath.h"
+#include "foundation/JXSystem.h"
 #include "foundation/jx_utf8.h"
 #include "ooxml/JXZipUtils.h"
 
@@ -545,8 +546,8 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
                              ? JXZipResult_OK
                              : JXZipResult_WriteFailed;
     if (result == JXZipResult_OK) {
-        unsigned threads = std::min(
-            {kMaxPieceThreads, gPieceThreadLimit.load(), std::thread::hardware_concurrency()});
+        unsigned threads =
+            std::min({kMaxPieceThreads, gPieceThreadLimit.load(), JXSystemProcessorCount()});
         if (e.method == 0) {
             result = storeFile(in, zip->file, e);
         } else if (threads > 1) {
