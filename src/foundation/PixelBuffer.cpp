@@ -53,6 +53,18 @@ struct SpareMapping {
 
 thread_local SpareMapping tSpare;
 
+// Fresh pages of the system, zero until written; null when none can be had.
+unsigned char* mapZeroed(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        return nullptr;
+    }
+    // Large pages where the system offers them: a photograph's buffer is faulted in a few
+    // hundred times instead of tens of thousands, which costs more than its decoding.
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return static_cast<unsigned char*>(p);
+}
+
 } // namespace
 
 unsigned char* allocateClearPixels(size_t bytes) {
@@ -78,15 +90,7 @@ unsigned char* allocateClearPixels(size_t bytes) {
     if (bytes < kMappedPixelBytes) {
         return static_cast<unsigned char*>(std::calloc(bytes, 1));
     }
-    void* p = mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
-    if (p == MAP_FAILED) {
-        return nullptr;
-    }
-    // Large pages where the system offers them: a photograph's buffer is faulted in a few
-    // hundred times instead of tens of thousands, which costs more than its decoding.
-    madvise(p, mappedSize(bytes), MADV_HUGEPAGE);
-    return static_cast<unsigned char*>(p);
+    return mapZeroed(mappedSize(bytes));
 }
 
 void freeClearPixels(unsigned char* pixels, size_t bytes) {
@@ -127,12 +131,7 @@ unsigned char* allocateFrameBytes(size_t bytes) {
         return static_cast<unsigned char*>(std::calloc(bytes, 1));
     }
     tSpare.release();
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-        return nullptr;
-    }
-    madvise(p, bytes, MADV_HUGEPAGE);
-    return static_cast<unsigned char*>(p);
+    return mapZeroed(bytes);
 }
 
 void trimFrameBytes(unsigned char* frame, size_t bytes, size_t keep) {

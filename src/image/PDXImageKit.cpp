@@ -299,6 +299,15 @@ class StreamedRows {
         }
         return true;
     }
+    // The next height rows, one after another from out; false when the decoder gives up.
+    bool read(unsigned char* out, int height) {
+        for (int y = 0; y < height; ++y) {
+            if (!next(out + (size_t)y * rowBytes)) {
+                return false;
+            }
+        }
+        return true;
+    }
 
   private:
     std::unique_ptr<ImageStream> img;
@@ -312,15 +321,7 @@ class StreamedRows {
 bool decodeRows(Stream* stream, int width, int height, GfxImageColorMap* map, int channels,
                 unsigned char* out) {
     StreamedRows rows;
-    if (!rows.open(stream, width, map, channels)) {
-        return false;
-    }
-    for (int y = 0; y < height; ++y) {
-        if (!rows.next(out + (size_t)y * width * channels)) {
-            return false;
-        }
-    }
-    return true;
+    return rows.open(stream, width, map, channels) && rows.read(out, height);
 }
 
 // The rows of a one-component image of 1, 2, 4 or 8 bits as the stream holds them: its sample
@@ -900,11 +901,8 @@ PixelArray decodedPixels(Stream* stream, int width, int height, GfxImageColorMap
         StreamedRows rows;
         if (rows.open(stream, width, map, channels)) {
             out = pixelsFor(width, height, channels);
-            const size_t rowBytes = (size_t)width * channels;
-            for (int y = 0; out && y < height; ++y) {
-                if (!rows.next(out.get() + (size_t)y * rowBytes)) {
-                    out.reset();
-                }
+            if (out && !rows.read(out.get(), height)) {
+                out.reset();
             }
         }
     }
