@@ -26,9 +26,12 @@ public:
     using Key = std::tuple<unsigned int, unsigned int, int>;
 
     // Bounds: one entry, and all entries together. Memory stays bounded whatever the number
-    // of pages.
-    static constexpr size_t maxEntryBytes = 8u << 20;
-    static constexpr size_t maxTotalBytes = 8u << 20;
+    // of pages. What pages read again within the reuse window is small: on a long mixed
+    // document no entry reached a megabyte, and a bound of 2 MB kept every stream that 8 MB
+    // kept; the cache stays full all the same, so its bound adds to what the run holds
+    // throughout, at one thread about a fifteenth of its peak.
+    static constexpr size_t maxEntryBytes = 6u << 20;
+    static constexpr size_t maxTotalBytes = 6u << 20;
     // Streams remembered as decoded once.
     static constexpr size_t maxSeenKeys = 100000;
     // A stream decoded again within this many decodes of any stream is kept. One decoded
