@@ -109,3 +109,11 @@ unsigned JXSystemProcessorCount() {
     static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
     return count;
 }
+
+size_t JXSystemPageBytes() {
+    static const size_t page = [] {
+        long system = sysconf(_SC_PAGESIZE);
+        return system > 0 ? static_cast<size_t>(system) : size_t(4096);
+    }();
+    return page;
+}

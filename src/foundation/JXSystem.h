@@ -1,7 +1,9 @@
-// Where the running executable and the user's home folder are, and how many processors run it.
+// Where the running executable and the user's home folder are, how many processors run it and
+// the size of its memory pages.
 #ifndef JX_FOUNDATION_JXSYSTEM_H
 #define JX_FOUNDATION_JXSYSTEM_H
 
+#include <cstddef>
 #include <string>
 
 class JXString;
@@ -24,5 +26,7 @@ char* jx_get_dirname(char const* path);
 // The processors online, at least 1, asked once per process: asking reads a file of the
 // system each time, and every picture and packed part asked.
 unsigned JXSystemProcessorCount();
+// The system's memory page size in bytes (4096 when it cannot be asked), asked once per process.
+size_t JXSystemPageBytes();
 
 #endif

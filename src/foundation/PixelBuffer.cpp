@@ -1,10 +1,11 @@
 #include "foundation/PixelBuffer.h"
 
+#include "foundation/JXSystem.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <utility>
 
 namespace jx_image {
@@ -20,14 +21,6 @@ const size_t kMappingStep = size_t(64) << 10;
 // locks, than clearing it again; a slide's 300-dpi picture of its shapes takes 20 MB, a
 // letter page's 34 MB. Larger ones would hold too much memory between pictures.
 const size_t kSpareMaxBytes = size_t(64) << 20;
-
-size_t pageBytes() {
-    static const size_t page = [] {
-        long system = sysconf(_SC_PAGESIZE);
-        return system > 0 ? static_cast<size_t>(system) : size_t(4096);
-    }();
-    return page;
-}
 
 size_t mappedSize(size_t bytes) {
     return (bytes + kMappingStep - 1) / kMappingStep * kMappingStep;
@@ -138,7 +131,7 @@ void trimFrameBytes(unsigned char* frame, size_t bytes, size_t keep) {
     if (frame == nullptr || bytes < kMappedPixelBytes) {
         return;
     }
-    const size_t page = pageBytes();
+    const size_t page = JXSystemPageBytes();
     const size_t from = (keep + page - 1) / page * page;
     if (from < bytes) {
         madvise(frame + from, bytes - from, MADV_DONTNEED);

@@ -1,5 +1,7 @@
 #include "foundation/jx_small_alloc.h"
 
+#include "foundation/JXSystem.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -438,8 +440,7 @@ JXSmallPoolStats jx_small_pool_stats() {
 void jx_small_pool_release_idle() {
     // The head stays: it links the page in the pool. The rest goes in whole system pages.
     static const size_t kept = [] {
-        long system = sysconf(_SC_PAGESIZE);
-        size_t unit = system > 0 ? static_cast<size_t>(system) : 4096;
+        size_t unit = JXSystemPageBytes();
         return (kPageHeader + unit - 1) / unit * unit;
     }();
     if (kept >= kPageBytes)
