@@ -28,7 +28,7 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t n) {
 // Decodes png row by row into row (one row of the pixels' size) and compares. Kept apart so
 // that nothing it reads changes between setjmp and a library error.
 bool decodeAndCompare(const std::vector<unsigned char>& file, const PngRows& rows,
-                      unsigned char* row, size_t rowBytes) {
+                      unsigned char* row, unsigned char* mine, size_t rowBytes) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngSilentError, pngSilentWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -53,7 +53,7 @@ bool decodeAndCompare(const std::vector<unsigned char>& file, const PngRows& row
         int i = 0;
         for (; fits && i < rows.height; ++i) {
             png_read_row(png, row, nullptr);
-            if (std::memcmp(row, rows.rows + size_t(i) * rows.stride, rowBytes) != 0)
+            if (std::memcmp(row, pngRow(rows, i, mine), rowBytes) != 0)
                 break;
         }
         same = fits && i == rows.height;
@@ -152,13 +152,14 @@ Filtered compareFiltered(const std::vector<unsigned char>& file, const PngRows& 
         return Filtered::Different;
     const size_t width = size_t(rows.width), rowBytes = width * size_t(channels);
     std::vector<unsigned char> got(rowBytes + 1), want(rowBytes);
+    std::vector<unsigned char> mine(rows.source ? width * size_t(rows.bytesPerPixel) : 0);
     RowInflater data(header + 25, file.data() + file.size());
     for (int i = 0; i < rows.height; ++i) {
         if (!data.read(got.data(), got.size()))
             return Filtered::Different;
         if (got[0] != PNG_FILTER_VALUE_SUB)
             return Filtered::OtherForm;
-        const unsigned char* s = rows.rows + size_t(i) * rows.stride;
+        const unsigned char* s = pngRow(rows, i, mine.data());
         unsigned char* w = want.data();
         if (rows.dropAlpha) {
             for (int c = 0; c < 3; ++c)
@@ -188,8 +189,8 @@ bool pngMatchesRows(const std::vector<unsigned char>& png, const PngRows& rows) 
     if (f != Filtered::OtherForm)
         return f == Filtered::Same;
     size_t rowBytes = size_t(rows.width) * size_t(rows.bytesPerPixel);
-    std::vector<unsigned char> row(rowBytes);
-    return decodeAndCompare(png, rows, row.data(), rowBytes);
+    std::vector<unsigned char> row(rowBytes), mine(rows.source ? rowBytes : 0);
+    return decodeAndCompare(png, rows, row.data(), mine.data(), rowBytes);
 }
 
 EncodedPngCache& EncodedPngCache::shared() {
@@ -212,8 +213,9 @@ uint64_t EncodedPngCache::hashOf(const PngRows& rows) {
     };
     uint64_t h[4] = {uint64_t(rows.width) * k, uint64_t(rows.height) * k, 1, 2};
     const size_t rowBytes = size_t(rows.width) * size_t(rows.bytesPerPixel);
+    std::vector<unsigned char> made(rows.source ? rowBytes : 0);
     for (int i = 0; i < rows.height; ++i) {
-        const unsigned char* p = rows.rows + size_t(i) * rows.stride;
+        const unsigned char* p = pngRow(rows, i, made.data());
         size_t n = rowBytes;
         for (; n >= 32; n -= 32, p += 32) {
             uint64_t w[4];

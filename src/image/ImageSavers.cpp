@@ -4,6 +4,7 @@
 #include "image/CBmp.h"
 #include "image/ImageLimits.h"
 #include "image/internal/EncodedPngCache.h"
+#include "image/internal/PackedRows.h"
 #include "image/internal/PngBands.h"
 #include "image/internal/SilentLibraries.h"
 
@@ -276,6 +277,9 @@ class StyleTrial {
 };
 
 // kept (when given) gets the file's bytes when they are kept in memory, null otherwise.
+int savePngRows(const char* path, const jx_image::PngRows& pixels, unsigned char* converted,
+                jx_image::EncodedPngCache::Bytes* kept, PngRowStyle style);
+
 int savePng(const char* path, const unsigned char* rows, size_t stride, int width, int height,
             int format, jx_image::EncodedPngCache::Bytes* kept = nullptr,
             PngRowStyle style = PngRowStyle::Drawn) {
@@ -301,6 +305,12 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
     const int rowBytesPerPixel = converted ? 3 : bytesPerPixel(format);
     const jx_image::PngRows pixels{rows,      stride,   width, height, rowBytesPerPixel,
                                    colorType, dropAlpha};
+    return savePngRows(path, pixels, converted, kept, style);
+}
+
+// savePng for the rows as they will be written; frees converted (see writeNewFile).
+int savePngRows(const char* path, const jx_image::PngRows& pixels, unsigned char* converted,
+                jx_image::EncodedPngCache::Bytes* kept, PngRowStyle style) {
     // The same picture saved again is written from the file kept the first time.
     jx_image::EncodedPngCache& cache = jx_image::EncodedPngCache::shared();
     // A shading's picture that its caller keeps is found again by the inputs it was drawn from;
@@ -312,8 +322,14 @@ int savePng(const char* path, const unsigned char* rows, size_t stride, int widt
     // tried on a sample of its rows first, beside the hash when a second thread may run: both
     // read every part of a slide's picture, one after the other they stood between its drawing
     // and its deflating.
+    // Rows made on request are always deflated here: libpng would want them in memory.
     const bool bands = style == PngRowStyle::Smooth ? jx_image::pngTakesSmoothBands(pixels)
+                       : pixels.source              ? jx_image::pngTakesSmoothBands(pixels)
                                                     : jx_image::pngTakesBands(pixels);
+    if (pixels.source && !bands) {
+        std::free(converted);
+        return 0;
+    }
     StyleTrial trial(pixels, bands && style == PngRowStyle::Drawn,
                      lookUp && jx_image::pictureThreadLimit() > 1);
     const uint64_t hash = lookUp ? jx_image::EncodedPngCache::hashOf(pixels) : 0;
@@ -536,6 +552,20 @@ int savePngKeeping(const char* path, const agg::rendering_buffer& image,
 int saveSmoothPngKeeping(const char* path, const agg::rendering_buffer& image,
                          EncodedPngCache::Bytes* kept) {
     return saveBufferKeeping(path, image, kept, PngRowStyle::Smooth);
+}
+
+int savePackedPngKeeping(const char* path, const PackedRows& rows, EncodedPngCache::Bytes* kept,
+                         bool smooth) {
+    if (kept)
+        kept->reset();
+    if (!path || !sizeAccepted(rows.width(), rows.height(), JXImagePixelFormatRGBA))
+        return 0;
+    const bool opaque = rows.opaque();
+    PngRows pixels{nullptr, 0, rows.width(), rows.height(), 4,
+                   opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, opaque};
+    pixels.source = &rows;
+    return savePngRows(path, pixels, nullptr, kept,
+                       smooth ? PngRowStyle::Smooth : PngRowStyle::Drawn);
 }
 
 int savePhotographPng(const char* path, const unsigned char* pixels, int width, int height,

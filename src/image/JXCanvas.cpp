@@ -65,6 +65,23 @@ JXCanvas::~JXCanvas() = default;
 
 void JXCanvas::attach(unsigned char* buf, unsigned width, unsigned height, int stride) {
     renderingBuffer.attach(buf, width, height, stride);
+    attachSettings(width, height);
+}
+
+void JXCanvas::attachBand(unsigned char* buf, unsigned width, unsigned height, int first,
+                          unsigned held, int stride) {
+    renderingBuffer.attachBand(buf, width, height, first, held, stride);
+    attachSettings(width, height);
+    // Each band starts without a clip, as a new canvas does: the last band's region is
+    // forgotten.
+    clipRasterizer.reset();
+    clipCoverage.prepare();
+    clipActive = false;
+    limitRows(first, first + int(held));
+}
+
+void JXCanvas::attachSettings(unsigned width, unsigned height) {
+    rowsLimited = false;
     baseRenderer.reset_clipping(true);
     compositingBaseRenderer.reset_clipping(true);
     premultipliedBaseRenderer.reset_clipping(true);
@@ -96,8 +113,9 @@ void JXCanvas::attach(Image& img) {
 
 void JXCanvas::clearAll(Color c) {
     const unsigned w = renderingBuffer.width();
-    for (unsigned y = 0; y < renderingBuffer.height(); ++y) {
-        agg::int8u* row = renderingBuffer.row_ptr(int(y));
+    const int first = renderingBuffer.firstRow();
+    for (int y = first; y < first + int(renderingBuffer.heldRows()); ++y) {
+        agg::int8u* row = renderingBuffer.row_ptr(y);
         for (unsigned x = 0; x < w; ++x) {
             row[4 * x] = c.r;
             row[4 * x + 1] = c.g;
@@ -116,8 +134,9 @@ void JXCanvas::clearClipBox(Color c) {
         return;
     }
     agg::rect_i box = baseRenderer.clip_box();
-    if (!box.clip(agg::rect_i(0, 0, int(renderingBuffer.width()) - 1,
-                              int(renderingBuffer.height()) - 1))) {
+    const int first = renderingBuffer.firstRow();
+    if (!box.clip(agg::rect_i(0, first, int(renderingBuffer.width()) - 1,
+                              first + int(renderingBuffer.heldRows()) - 1))) {
         return;
     }
     for (int y = box.y1; y <= box.y2; ++y) {
@@ -146,6 +165,44 @@ void JXCanvas::setClipBox(double x1, double y1, double x2, double y2) {
     pathRasterizer.clip_box(x1, y1, x2, y2);
     // Clip coverage outside the buffer can never show.
     clipRasterizer.clip_box(0, 0, renderingBuffer.width(), renderingBuffer.height());
+    applyRowLimit();
+}
+
+void JXCanvas::limitRows(int top, int bottom) {
+    rowsLimited = true;
+    openTop = top;
+    openBottom = bottom;
+    applyRowLimit();
+    // Bands go down the picture: edges that end above these rows are not needed again.
+    for (auto it = keptEdges.begin(); it != keptEdges.end();) {
+        if (it->second.lowest < top - 1) {
+            keptEdgeCount -= it->second.edges.size();
+            it = keptEdges.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void JXCanvas::applyRowLimit() {
+    if (!rowsLimited) {
+        return;
+    }
+    auto limit = [this](auto& renderer) {
+        agg::rect_i box = renderer.clip_box();
+        box.y1 = std::max(box.y1, openTop);
+        box.y2 = std::min(box.y2, openBottom - 1);
+        if (box.x1 > box.x2 || box.y1 > box.y2) {
+            // clip_box would turn an inverted box round; one off the buffer leaves it empty.
+            renderer.clip_box(-2, -2, -1, -1);
+        } else {
+            renderer.clip_box(box.x1, box.y1, box.x2, box.y2);
+        }
+    };
+    limit(baseRenderer);
+    limit(compositingBaseRenderer);
+    limit(premultipliedBaseRenderer);
+    limit(premultipliedCompositingBaseRenderer);
 }
 
 // ---- Blending, alpha, gamma ------------------------------------------------------------------

@@ -27,11 +27,15 @@
 #include "image/AggGradientLinear.h"
 #include "image/FontEngineFreeType.h"
 #include "image/GlyphMetricsCache.h"
+#include "image/MappedAllocator.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 class JXCanvasRenderer;
 
@@ -45,6 +49,38 @@ public:
     typedef agg::rgba8T<agg::linear> Color;
     typedef agg::rect_base<double> Rect;
     typedef agg::row_accessor<agg::int8u> RenderingBuffer;
+
+    // The rows the canvas paints: a whole buffer, or only rows [first, first + held) of a
+    // taller picture, held alone and addressed by the picture's own row numbers, so that a
+    // picture can be drawn a band of rows at a time in the memory of one band.
+    class TargetRows : public RenderingBuffer {
+    public:
+        void attach(agg::int8u* buf, unsigned width, unsigned height, int stride) {
+            RenderingBuffer::attach(buf, width, height, stride);
+            first = 0;
+            rows = height;
+        }
+        void attachBand(agg::int8u* buf, unsigned width, unsigned height, int firstRow,
+                        unsigned held, int stride) {
+            RenderingBuffer::attach(buf, width, held, stride);
+            first = firstRow;
+            rows = height;
+        }
+        // The picture's rows, and those held from firstRow on.
+        unsigned height() const { return rows; }
+        int firstRow() const { return first; }
+        unsigned heldRows() const { return RenderingBuffer::height(); }
+        agg::int8u* row_ptr(int x, int y, unsigned len) {
+            return RenderingBuffer::row_ptr(x, y - first, len);
+        }
+        agg::int8u* row_ptr(int y) { return RenderingBuffer::row_ptr(y - first); }
+        const agg::int8u* row_ptr(int y) const { return RenderingBuffer::row_ptr(y - first); }
+        row_data row(int y) const { return RenderingBuffer::row(y - first); }
+
+    private:
+        int first = 0;
+        unsigned rows = 0;
+    };
 
     // Six doubles in AGG affine order: x' = sx*x + shx*y + tx, y' = shy*x + sy*y + ty.
     struct Matrix {
@@ -173,12 +209,26 @@ public:
     }
     void attach(Image& img);
     void attachImage(Image& img) { attach(img); }
+    // Attaches rows [first, first + held) of a picture of width x height pixels, held alone in
+    // buf, and paints only those (see limitRows). The clip region is forgotten, as on a new
+    // canvas.
+    void attachBand(unsigned char* buf, unsigned width, unsigned height, int first, unsigned held,
+                    int stride);
     void clearAll(Color c);
     void clearAll(unsigned r, unsigned g, unsigned b, unsigned a = 255);
     void clearClipBox(Color c);
     void clearClipBox(unsigned r, unsigned g, unsigned b, unsigned a = 255);
     void setClipBox(double x1, double y1, double x2, double y2);
     Rect clipBox() const { return clipBoxRect; }
+    // Paints only rows [top, bottom) of the buffer, while paths are still rasterized and
+    // clipped over the whole buffer: a picture drawn a band of rows at a time this way gets the
+    // pixels it gets drawn whole. Holds until the next attach.
+    void limitRows(int top, int bottom);
+    // Marks the paths drawn next as one shape (key not 0) that later bands of rows draw again
+    // the same way: the edges of those that reach past the open rows are made once and kept,
+    // also across attach, until the bands pass below them or clearKeptEdges. 0 marks none.
+    void setPathKey(uint64_t key) { pathKey = key; }
+    void clearKeptEdges();
     // Device-space box of the clip region; empty or inverted (x1 > x2 or y1 > y2) when the clip
     // shapes do not overlap.
     Rect clipBoundingBox() const { return clipBounds; }
@@ -412,13 +462,17 @@ private:
     bool byteGlyphsExtent(const char* text, bool boxWidths, double* extent);
     // Glyph-cache units to a text width in user units.
     double glyphUnitsToWidth(double x) const;
-    typedef agg::pixfmt_rgba32_plain PixFormat;
+    typedef agg::pixfmt_alpha_blend_rgba<agg::blender_rgba_plain<Color, agg::order_rgba>,
+                                         TargetRows>
+        PixFormat;
     typedef agg::pixfmt_custom_blend_rgba<agg::comp_op_adaptor_rgba_plain<Color, agg::order_rgba>,
-                                          agg::rendering_buffer>
+                                          TargetRows>
         PixFormatComp;
-    typedef agg::pixfmt_rgba32_pre PixFormatPre;
+    typedef agg::pixfmt_alpha_blend_rgba<agg::blender_rgba_pre<Color, agg::order_rgba>,
+                                         TargetRows>
+        PixFormatPre;
     typedef agg::pixfmt_custom_blend_rgba<agg::comp_op_adaptor_rgba_pre<Color, agg::order_rgba>,
-                                          agg::rendering_buffer>
+                                          TargetRows>
         PixFormatCompPre;
     typedef agg::renderer_base<PixFormat> RendererBase;
     typedef agg::renderer_base<PixFormatComp> RendererBaseComp;
@@ -485,6 +539,13 @@ private:
     // its rows: its cells, which a long thin stroke makes several of for every pixel it
     // crosses, are then held for one band at a time, and the pixels are the same.
     template <class VertexSource> void drawCoverage(VertexSource& vs, bool fill);
+    // Adds to ras the edges of the vertex source that can make cells in the rows limitRows left
+    // open; false when a line comes before any move (see drawCoverage), with ras then partly
+    // filled.
+    template <class VertexSource> bool addOpenRowEdges(VertexSource& vs, Rasterizer& ras);
+    // Whether the current path's points, mapped to pixels and widened by the stroke, lie
+    // within the open rows.
+    bool pathWithinOpenRows();
     // An empty storage keeps its inverted initial bounds.
     static bool hasScanlines(const ScanlineStorage& s) { return s.min_y() <= s.max_y(); }
     bool clipBlocksAll() const { return clipActive && !hasScanlines(clipCoverage); }
@@ -518,7 +579,7 @@ private:
                    const Image& img);
     double textHeightForAlignment();
 
-    RenderingBuffer renderingBuffer;
+    TargetRows renderingBuffer;
     PixFormat pixelView;
     PixFormatComp compositingPixelView;
     PixFormatPre premultipliedPixelView;
@@ -531,6 +592,38 @@ private:
     RendererSolidComp compositingSolidRenderer;
     SpanAllocator spanAllocator;
     Rect clipBoxRect;
+    // The rows limitRows left open; all of them when rowsLimited is false.
+    bool rowsLimited = false;
+    int openTop = 0;
+    int openBottom = 0;
+    void applyRowLimit();
+    // What attach sets for a picture of width x height pixels.
+    void attachSettings(unsigned width, unsigned height);
+    struct PathEdge {
+        double x1, y1, x2, y2;
+    };
+    // A keyed path's edges in pixels that reach below the band that made them, and the lowest
+    // row the path can reach. They are held apart from the heap once they take 64 KB: a
+    // slide's dashed lines keep megabytes for the length of a picture, which would leave the
+    // heap that much larger for the rest of the run.
+    struct KeptEdges {
+        using Store = std::vector<PathEdge, jx_canvas::MappedAllocator<PathEdge>>;
+        Store edges;
+        double lowest = 0;
+    };
+    // The edges of a path with more than this many are not kept, nor more than the second
+    // number in all (32 bytes each): a slide kept 80,000 at most at once, a map 200,000.
+    static constexpr size_t kMaxPathKeptEdges = size_t(1) << 18;
+    static constexpr size_t kMaxKeptEdges = size_t(1) << 19;
+    uint64_t pathKey = 0;
+    std::unordered_map<uint64_t, KeptEdges> keptEdges;
+    std::unordered_set<uint64_t> unkeptPaths; // keyed paths with too many edges to keep
+    size_t keptEdgeCount = 0;
+    // The lowest row the current path can reach, as pathWithinOpenRows found it.
+    double pathReachBottom = 0;
+    // addOpenRowEdges into the path rasterizer for the current keyed path drawn by vs (its key
+    // marks it as fill or stroke), keeping its edges for the bands below when they are few.
+    template <class VertexSource> bool addOpenRowEdgesKeeping(VertexSource& vs, uint64_t key);
     BlendMode pathBlendMode;
     BlendMode storedImageBlendMode;
     Color storedImageBlendColor;

@@ -283,8 +283,109 @@ bool edgeReaches(double y1, double y2, double top, double bottom) {
 
 } // namespace
 
+template <class VertexSource> bool JXCanvas::addOpenRowEdges(VertexSource& vs, Rasterizer& ras) {
+    return forEachEdge(vs, [&](double x1, double y1, double x2, double y2) {
+        if (edgeReaches(y1, y2, openTop, openBottom)) {
+            ras.edge_d(x1, y1, x2, y2);
+        }
+    });
+}
+
+bool JXCanvas::pathWithinOpenRows() {
+    const agg::trans_affine& m = currentTransform;
+    // A stroke's joins reach at most the miter limit (4) times its half width beyond a point.
+    const double reach =
+        2.0 * std::fabs(strokeWidth) * (std::fabs(m.shy) + std::fabs(m.sy)) + 2.0;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    const unsigned n = currentPath.total_vertices();
+    for (unsigned i = 0; i < n; ++i) {
+        double x, y;
+        if (!agg::is_vertex(currentPath.vertex(i, &x, &y))) {
+            continue;
+        }
+        m.transform(&x, &y);
+        if (!std::isfinite(y)) {
+            return false;
+        }
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    pathReachBottom = std::isfinite(reach) ? hi + reach : HUGE_VAL;
+    return std::isfinite(reach) && lo - reach >= openTop && hi + reach < openBottom;
+}
+
+template <class VertexSource>
+bool JXCanvas::addOpenRowEdgesKeeping(VertexSource& vs, uint64_t key) {
+    // The entry stays while later bands may draw the path, whether or not its edges reach
+    // them: those bands then take what is kept instead of making the path again.
+    KeptEdges made;
+    made.lowest = pathReachBottom;
+    bool keep = true;
+    const bool usable = forEachEdge(vs, [&](double x1, double y1, double x2, double y2) {
+        if (edgeReaches(y1, y2, openTop, openBottom)) {
+            pathRasterizer.edge_d(x1, y1, x2, y2);
+        }
+        // NaN ends count as reaching every band, as edgeReaches has them.
+        const double low = std::isnan(y1) || std::isnan(y2) ? HUGE_VAL : std::max(y1, y2);
+        if (!keep || !(low >= openBottom - 1)) {
+            return; // only the edges that can reach the rows below are kept
+        }
+        if (made.edges.size() == kMaxPathKeptEdges) {
+            keep = false;
+            KeptEdges::Store().swap(made.edges);
+            return;
+        }
+        made.edges.push_back({x1, y1, x2, y2});
+        made.lowest = std::max(made.lowest, low);
+    });
+    if (!usable) {
+        return false;
+    }
+    if (!keep) {
+        unkeptPaths.insert(key);
+    } else if (keptEdgeCount + made.edges.size() <= kMaxKeptEdges) {
+        keptEdgeCount += made.edges.size();
+        keptEdges.emplace(key, std::move(made));
+    }
+    return true;
+}
+
+void JXCanvas::clearKeptEdges() {
+    keptEdges.clear();
+    unkeptPaths.clear();
+    keptEdgeCount = 0;
+}
+
 template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool fill) {
     const int rows = (int)renderingBuffer.height();
+    // A path that stays within the open rows makes cells in them alone: it is drawn as ever.
+    // One whose edges are kept reached past an earlier band's rows.
+    const uint64_t key = pathKey * 2 + (fill ? 1 : 0);
+    auto kept = rowsLimited ? keptEdges.find(key) : keptEdges.end();
+    if (rowsLimited && !clipBlocksAll() &&
+        (kept != keptEdges.end() || !pathWithinOpenRows())) {
+        // Only the open rows are painted: they take the edges that reach them, as a band does.
+        // A keyed path's edges are made once for all the bands it reaches, unless they are
+        // too many to keep.
+        bool added = true;
+        if (kept != keptEdges.end()) {
+            for (const PathEdge& e : kept->second.edges) {
+                if (edgeReaches(e.y1, e.y2, openTop, openBottom)) {
+                    pathRasterizer.edge_d(e.x1, e.y1, e.x2, e.y2);
+                }
+            }
+        } else if (pathKey != 0 && unkeptPaths.count(key) == 0) {
+            added = addOpenRowEdgesKeeping(vs, key);
+        } else {
+            added = addOpenRowEdges(vs, pathRasterizer);
+        }
+        if (added) {
+            RowBand band(pathRasterizer, openTop, openBottom);
+            renderThroughClip(band, false, [&](auto& coverage) { renderWithPaint(coverage, fill); });
+            return;
+        }
+        pathRasterizer.reset();
+    }
     if (currentPath.total_vertices() < kBandedPathVertices || rows < 2 * kBandBuckets ||
         clipBlocksAll()) {
         pathRasterizer.add_path(vs);
@@ -296,10 +397,7 @@ template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool
     // how many cells they make in each bucket of rows: one for each pixel an edge crosses,
     // spread evenly over the buckets it reaches. An edge wholly above or below the buffer
     // makes no cell; NaN ends are kept, for every band, as the whole path would take them.
-    struct Edge {
-        double x1, y1, x2, y2;
-    };
-    std::vector<Edge> edges;
+    std::vector<PathEdge> edges;
     double cells[kBandBuckets] = {0};
     double total = 0;
     const double bucketRows = double(rows) / kBandBuckets;
@@ -345,7 +443,7 @@ template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool
         int top = i == 0 ? INT_MIN : cuts[i - 1];
         int bottom = i == cuts.size() ? INT_MAX : cuts[i];
         pathRasterizer.reset();
-        for (const Edge& e : edges) {
+        for (const PathEdge& e : edges) {
             if (edgeReaches(e.y1, e.y2, top, bottom)) {
                 pathRasterizer.edge_d(e.x1, e.y1, e.x2, e.y2);
             }
@@ -431,7 +529,11 @@ void JXCanvas::clip(FillRule rule) {
 
     clipRasterizer.reset();
     clipRasterizer.filling_rule(rule == EvenOddRule ? agg::fill_even_odd : agg::fill_non_zero);
-    clipRasterizer.add_path(pathTransformer);
+    // With rows limited, the region is made for the open rows only: no other row is painted.
+    if (!rowsLimited || !addOpenRowEdges(pathTransformer, clipRasterizer)) {
+        clipRasterizer.reset();
+        clipRasterizer.add_path(pathTransformer);
+    }
     ScanlineStorage next;
     if (hasScanlines(clipCoverage)) {
         BooleanCombineScanlineStroage(clipCoverage, clipRasterizer, next, SBoolAnd, 0);
@@ -457,6 +559,7 @@ void JXCanvas::resetClip() {
     compositingBaseRenderer.reset_clipping(true);
     premultipliedBaseRenderer.reset_clipping(true);
     premultipliedCompositingBaseRenderer.reset_clipping(true);
+    applyRowLimit();
     const agg::trans_affine saved = currentTransform;
     currentTransform.reset();
     const double w = renderingBuffer.width(), h = renderingBuffer.height();

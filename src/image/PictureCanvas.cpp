@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace jx_image {
 
@@ -84,18 +86,81 @@ PictureCanvas::~PictureCanvas() {
     freeClearPixels(buf, bytes);
 }
 
-bool PictureCanvas::create(int x, int y, int w, int h, bool bottomUp, JXTransform scale) {
+agg::trans_affine PictureCanvas::toPixels() const {
+    agg::trans_affine m;
+    m.premultiply(agg::trans_affine_translation(-left, -top));
+    m.premultiply(AGGMatrixFromJXTransform(scaling));
+    return m;
+}
+
+void PictureCanvas::attachCanvas() {
+    canvas.attach(buf, (unsigned)ws, (unsigned)hs, upward ? -4 * ws : 4 * ws);
+    canvas.setTransformCTM(toPixels());
+}
+
+void PictureCanvas::place(int x, int y, int w, int h, bool bottomUp, JXTransform scale) {
     ws = w;
     hs = h;
+    left = x;
+    top = y;
+    upward = bottomUp;
+    scaling = scale;
+}
+
+bool PictureCanvas::create(int x, int y, int w, int h, bool bottomUp, JXTransform scale) {
+    place(x, y, w, h, bottomUp, scale);
     bytes = imageBytes((size_t)w, (size_t)h, 4);
     buf = allocateClearPixels(bytes);
     if (!buf) {
         return false;
     }
-    canvas.attach(buf, (unsigned)w, (unsigned)h, bottomUp ? -4 * w : 4 * w);
-    canvas.concatTransformCTM(agg::trans_affine_translation(-x, -y));
-    canvas.concatTransformCTM(AGGMatrixFromJXTransform(scale));
+    attachCanvas();
     return true;
+}
+
+bool PictureCanvas::createBanded(int x, int y, int w, int h, JXTransform scale,
+                                 size_t bandBytes) {
+    place(x, y, w, h, false, scale);
+    banded = true;
+    const size_t stride = 4 * (size_t)w;
+    bandRows = (int)std::max<size_t>(1, std::min<size_t>(bandBytes / stride, (size_t)h));
+    bytes = imageBytes((size_t)w, (size_t)bandRows, 4);
+    buf = allocateClearPixels(bytes);
+    if (!buf) {
+        return false;
+    }
+    try {
+        packed = std::make_unique<PackedRows>(ws, hs);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool PictureCanvas::drawInBands(const std::function<void(int top, int bottom)>& draw) {
+    if (!buf || !packed) {
+        return false;
+    }
+    const size_t stride = 4 * (size_t)ws;
+    bool ok = true;
+    canvas.clearKeptEdges();
+    for (int first = 0; ok && first < hs; first += bandRows) {
+        const int end = std::min(hs, first + bandRows);
+        std::memset(buf, 0, (size_t)(end - first) * stride);
+        // Every band starts from the canvas as create leaves it, as drawing the whole does.
+        canvas.attachBand(buf, (unsigned)ws, (unsigned)hs, first, (unsigned)(end - first),
+                          (int)stride);
+        canvas.setTransformCTM(toPixels());
+        draw(first, end);
+        for (int y = first; ok && y < end; ++y) {
+            ok = packed->add(buf + (size_t)(y - first) * stride);
+        }
+    }
+    canvas.clearKeptEdges();
+    if (!ok) {
+        packed.reset();
+    }
+    return ok;
 }
 
 bool PictureCanvas::clipWith(JXArray* clipPaths, const JXTransform* extra) {
@@ -114,6 +179,11 @@ JXString* PictureCanvas::save(JXString* path,
                               bool smooth) {
     if (!path || !buf) {
         return nullptr;
+    }
+    if (banded) {
+        const bool saved = packed && packed->height() == hs &&
+                           savePackedPngKeeping(path->UTF8String(), *packed, kept, smooth);
+        return saved ? path : nullptr;
     }
     // Memory holds the upright picture either way: top-down rows for a top-down canvas, and
     // the highest canvas row first for a bottom-up one.

@@ -11,8 +11,10 @@
 #include "foundation/JXTransform.h"
 #include "image/JXCanvas.h"
 #include "image/PDXPathConversions.h"
+#include "image/internal/PackedRows.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +66,16 @@ public:
     // False when the buffer cannot be had. The buffer starts transparent without being
     // written, so pixels never drawn cost nothing.
     bool create(int x, int y, int w, int h, bool bottomUp, JXTransform scale);
+    // As create (top-down), for a picture that drawInBands draws a band of rows of about
+    // bandBytes of pixels at a time: only one band's pixels are held.
+    bool createBanded(int x, int y, int w, int h, JXTransform scale, size_t bandBytes);
+    // Calls draw(top, bottom) for each band of rows from the top, with the canvas as create
+    // leaves it but holding and painting only those rows; each band is packed once drawn, and
+    // save then writes the packed rows. A band's pixels are those of the same rows drawn whole
+    // when draw draws everything that can reach them. False when memory runs out.
+    bool drawInBands(const std::function<void(int top, int bottom)>& draw);
+    // The canvas's map from page units to its pixels.
+    agg::trans_affine toPixels() const;
     // Clip paths (each mapped by its transform, then by extra when given) intersect the clip
     // region. Returns whether any clip path was applied.
     bool clipWith(JXArray* clipPaths, const JXTransform* extra);
@@ -77,10 +89,22 @@ public:
     JXCanvas canvas;
 
 private:
+    // Where the picture lies in the scaled page, and its size.
+    void place(int x, int y, int w, int h, bool bottomUp, JXTransform scale);
+    // Attaches the canvas to the buffer afresh, mapping page units by scale from (x, y).
+    void attachCanvas();
     unsigned char* buf = nullptr;
     size_t bytes = 0;
     int ws = 0;
     int hs = 0;
+    int left = 0;
+    int top = 0;
+    bool upward = false;
+    JXTransform scaling = JXTransformIdentity;
+    // A banded picture's buffer holds one band of bandRows rows; its rows go to packed.
+    bool banded = false;
+    int bandRows = 0;
+    std::unique_ptr<PackedRows> packed;
 };
 
 // Calls fn with each clip path that has an area, mapped by its own transform and then extra

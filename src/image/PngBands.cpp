@@ -49,11 +49,18 @@ struct Band {
     bool ok = false;
 };
 
-// Row y as the file holds it: RGBA rows lose their alpha when it is dropped.
+// The bytes of a row as the rows hold it, which a scratch row must have room for.
+size_t sourceRowBytes(const PngRows& r) {
+    return size_t(r.width) * size_t(r.bytesPerPixel);
+}
+
+// Row y as the file holds it: RGBA rows lose their alpha when it is dropped. scratch has room
+// for a row as the rows hold it.
 const unsigned char* fileRow(const PngRows& r, int y, size_t rowBytes, unsigned char* scratch) {
-    const unsigned char* s = r.rows + size_t(y) * r.stride;
+    const unsigned char* s = pngRow(r, y, scratch);
     if (!r.dropAlpha)
         return s;
+    // In place when the row was made into scratch: each byte is read before it is written.
     for (size_t i = 0, j = 0; i < rowBytes; i += 3, j += 4) {
         scratch[i] = s[j];
         scratch[i + 1] = s[j + 1];
@@ -248,7 +255,8 @@ struct BandDeflater {
     BandDeflater(const PngRows& r, PngRowStyle style)
         : style(style), bpp(r.dropAlpha ? 3 : size_t(r.bytesPerPixel)),
           rowBytes(size_t(r.width) * bpp), restarts(restartsStream(style)),
-          filtered(rowBytes + 1), current(rowBytes), above(rowBytes) {}
+          filtered(rowBytes + 1), current(std::max(rowBytes, sourceRowBytes(r))),
+          above(current.size()) {}
     BandDeflater(const BandDeflater&) = delete;
     BandDeflater& operator=(const BandDeflater&) = delete;
     ~BandDeflater() {
@@ -274,9 +282,9 @@ struct BandDeflater {
         filterRow(style, row, up, rowBytes, bpp, filtered.data());
         band.adler = adlerSkippingZeros(band.adler, filtered.data(), rowBytes + 1);
         band.length += rowBytes + 1;
-        // The row just read stands above the next: its packed copy is kept when alpha was
-        // dropped, the source row otherwise, which must then stay as it is until that one.
-        if (r.dropAlpha) {
+        // The row just read stands above the next: its copy is kept when it was made here, the
+        // source row otherwise, which must then stay as it is until that one.
+        if (row == current.data()) {
             current.swap(above);
             up = above.data();
         } else {
@@ -390,7 +398,8 @@ PngRowStyle chooseDrawnStyle(const PngRows& rows) {
     const size_t bpp = rows.dropAlpha ? 3 : size_t(rows.bytesPerPixel);
     const size_t rowBytes = size_t(rows.width) * bpp;
     try {
-        std::vector<unsigned char> sample, scratch(rowBytes), filtered(rowBytes + 1);
+        std::vector<unsigned char> sample, scratch(std::max(rowBytes, sourceRowBytes(rows))),
+            filtered(rowBytes + 1);
         for (int g = 0; g < places; g += 2) {
             const int first = int(int64_t(rows.height - kGroupRows) * g / std::max(1, places - 1));
             for (int y = first; y < first + kGroupRows; ++y) {
@@ -524,6 +533,7 @@ bool PngBandWriter::addRow(const unsigned char* pixels) {
     PngRows one = w.shape;
     one.rows = pixels;
     one.stride = 0;
+    one.source = nullptr;
     try {
         Band& band = w.bands[w.band];
         ok = w.deflater.add(band, one, 0) && drain(false);

@@ -14,9 +14,12 @@
 #include "image/PictureNames.h"
 #include "scan/PDXItem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using jx_image::kNameSize;
 using jx_image::pictureName;
@@ -42,14 +45,20 @@ struct MergePicture {
         return jx_image::scaledContextSize(contextSize, scale, &wp, &hp, &ws, &hs);
     }
 
-    bool create(bool whole, JXRect pageRect, JXTransform scale) {
+    // With bandedFrom, a picture of at least that many bytes of pixels is made to be drawn in
+    // bands of about bandBytes (see PictureCanvas::drawInBands).
+    bool create(bool whole, JXRect pageRect, JXTransform scale, size_t bandedFrom = SIZE_MAX,
+                size_t bandBytes = 0) {
         int part[4] = {0, 0, ws, hs};
         if (!whole &&
             !jx_image::partOfCanvas(jx_image::pixelRectOf(pageRect, scale), ws, hs, part)) {
             return false;
         }
-        return pic.create(part[0], part[1], part[2], part[3], false, scale);
+        banded = jx_image::imageBytes((size_t)part[2], (size_t)part[3], 4) >= bandedFrom;
+        return banded ? pic.createBanded(part[0], part[1], part[2], part[3], scale, bandBytes)
+                      : pic.create(part[0], part[1], part[2], part[3], false, scale);
     }
+    bool banded = false;
 };
 
 void extendBounds(JXRect& bounds, JXRect r) {
@@ -227,6 +236,41 @@ JXRect shownRectOf(PDXShapePath* item, JXTransform page) {
 
 bool drawShape(JXCanvas& canvas, PDXShapePath* shape);
 
+// The rows of the picture (mapped by m) that a shape can paint: its path's points, widened by
+// its stroke and by two pixels of anti-aliasing either way; every row when a point is not
+// finite. The rows go from first to last inclusive.
+struct ShapeRows {
+    double first;
+    double last;
+    bool reaches(int top, int bottom) const { return last >= top && first < bottom; }
+};
+
+ShapeRows shapeRowsOf(PDXShapePath* item, const agg::trans_affine& m) {
+    const ShapeRows every{-HUGE_VAL, HUGE_VAL};
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    JXPath* path = item->path;
+    for (int i = 0; i < path->elementCount; ++i) {
+        const JXPathElement& e = path->elements[i];
+        for (int k = 0; k < JXPathElementStoredPoints(e.type); ++k) {
+            double x = e.points[k].x, y = e.points[k].y;
+            m.transform(&x, &y);
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                return every;
+            }
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+    }
+    // A stroke reaches half its width beyond the path, mapped by m; curves stay within their
+    // points.
+    const double spread = std::fabs(m.sx) + std::fabs(m.shx) + std::fabs(m.shy) + std::fabs(m.sy);
+    const double reach = (item->stroked ? std::fabs(item->strokeWeight) * spread : 0) + 2;
+    if (!std::isfinite(reach)) {
+        return every;
+    }
+    return ShapeRows{std::floor(lo - reach), std::ceil(hi + reach)};
+}
+
 } // namespace
 
 bool _XImageFileDrawInContext(JXCanvas& canvas, PDXImageFile* item, JXTransform, bool) {
@@ -293,6 +337,50 @@ bool drawShape(JXCanvas& canvas, PDXShapePath* shape) {
     return true;
 }
 
+// Draws the items in order, each through its clip paths; the clip region is made again only
+// where the clip changes. With rows, only the items that can reach rows [top, bottom) are
+// drawn, each under the clip it has when all are drawn: its own clip region, or, for an item
+// without one, the open region that drawing them all has made by then once an item before it
+// was clipped.
+void drawPaths(JXCanvas& canvas, JXArray* shapeItems, JXTransform page,
+               const std::vector<ShapeRows>* rows, int top, int bottom) {
+    JXArray* clipped = nullptr;
+    bool opened = false;   // the open region stands in place of none
+    bool clipSeen = false; // an item before this one had a clip
+    for (long i = 0; i < shapeItems->count; ++i) {
+        PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
+        if (!item || !item->path) {
+            continue;
+        }
+        JXArray* clips = item->clipPaths && item->clipPaths->count > 0 ? item->clipPaths : nullptr;
+        if (!rows || (*rows)[(size_t)i].reaches(top, bottom)) {
+            if (clips ? !PDXSameClipPaths(clips, clipped)
+                      : clipped != nullptr || (clipSeen && !opened)) {
+                setClipPaths(canvas, clips, page);
+                clipped = clips;
+                opened = opened || clips == nullptr;
+            }
+            // An item that reaches several bands is stroked once for all of them.
+            canvas.setPathKey((uint64_t)i + 1);
+            drawShape(canvas, item);
+            canvas.setPathKey(0);
+        }
+        clipSeen = clipSeen || clips != nullptr;
+    }
+}
+
+bool drawPathsInBands(jx_image::PictureCanvas& pic, JXArray* shapeItems, JXTransform page) {
+    std::vector<ShapeRows> rows((size_t)shapeItems->count, ShapeRows{0, -1});
+    for (long i = 0; i < shapeItems->count; ++i) {
+        PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
+        if (item && item->path) {
+            rows[(size_t)i] = shapeRowsOf(item, pic.toPixels());
+        }
+    }
+    return pic.drawInBands(
+        [&](int top, int bottom) { drawPaths(pic.canvas, shapeItems, page, &rows, top, bottom); });
+}
+
 } // namespace
 
 JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTransform scale,
@@ -328,7 +416,7 @@ JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTrans
 
 JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransform scale,
                                JXTransform page, bool crop, JXRect* outRect, JXSize*, char* name,
-                               JXString* folder) {
+                               JXString* folder, size_t bandedFrom, size_t bandBytes) {
     if (!shapeItems || shapeItems->count < 1) {
         return nullptr;
     }
@@ -352,23 +440,13 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     if (outRect) {
         *outRect = out;
     }
-    if (!m.create(!crop, out, scale)) {
+    if (!m.create(!crop, out, scale, bandedFrom, bandBytes)) {
         return nullptr;
     }
-    // Items are drawn through their clip paths; the clip region is made again only where the
-    // clip changes.
-    JXArray* clipped = nullptr;
-    for (long i = 0; i < shapeItems->count; ++i) {
-        PDXShapePath* item = itemAt<PDXShapePath>(shapeItems, i, "PDXShapePath");
-        if (!item || !item->path) {
-            continue;
-        }
-        JXArray* clips = item->clipPaths && item->clipPaths->count > 0 ? item->clipPaths : nullptr;
-        if (!PDXSameClipPaths(clips, clipped)) {
-            setClipPaths(m.pic.canvas, clips, page);
-            clipped = clips;
-        }
-        drawShape(m.pic.canvas, item);
+    if (!m.banded) {
+        drawPaths(m.pic.canvas, shapeItems, page, nullptr, 0, 0);
+    } else if (!drawPathsInBands(m.pic, shapeItems, page)) {
+        return nullptr;
     }
     char nm[kNameSize];
     pictureName(name, "Paths", nm);

@@ -6,6 +6,8 @@
 #include "foundation/JXGeometry.h"
 #include "foundation/JXTransform.h"
 
+#include <cstddef>
+
 class JXArray;
 class JXCanvas;
 class JXString;
@@ -16,12 +18,19 @@ class PDXShapePath;
 JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTransform scale,
                                 JXTransform page, JXRect* outRect, JXSize* outSize, char* name,
                                 JXString* folder);
+// Pictures of merged paths of at least this many bytes of pixels are drawn a band of rows of
+// about kMergeBandBytes at a time, packed as each band is done: a slide's picture of its shapes
+// then holds a few megabytes instead of twenty, and its file is the same.
+constexpr size_t kMergeBandedFrom = size_t(8) << 20;
+constexpr size_t kMergeBandBytes = size_t(2) << 20;
+
 // At least one PDXShapePath item, each drawn through its clip paths (mapped by their own
 // transforms, then page); with crop the picture is cut to the union of the items' boxes, each
-// within its clip's box.
+// within its clip's box. bandedFrom and bandBytes as above.
 JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransform scale,
                                JXTransform page, bool crop, JXRect* outRect, JXSize* outSize,
-                               char* name, JXString* folder);
+                               char* name, JXString* folder, size_t bandedFrom = kMergeBandedFrom,
+                               size_t bandBytes = kMergeBandBytes);
 // Draws one shape with the canvas's transform; false when nothing was painted. With useClip
 // the shape's clip paths (each by its own transform, then page) clip it.
 bool _XShapePathDrawInContext(JXCanvas& canvas, PDXShapePath* shape, JXTransform scale,

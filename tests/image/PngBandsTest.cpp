@@ -1,5 +1,6 @@
 #include "image/ImageLoaders.h"
 #include "image/ImageSavers.h"
+#include "image/internal/PackedRows.h"
 #include "image/internal/PngBands.h"
 #include "support/ImageTestSupport.h"
 
@@ -467,3 +468,55 @@ TEST(PngBands, StreamedPhotographIsTheFileSavedFromMemory) {
 }
 
 } // namespace
+
+// A picture drawn in bands is held as packed rows and saved from them: every step that reads
+// rows (the hash and check of the kept files, the style trial, deflating on one thread or
+// several, with alpha kept or dropped) must see the rows the picture has in memory.
+TEST(PngBands, PackedRowsGiveTheBytesOfTheRowsInMemory) {
+    using jx_image::PngRowStyle;
+    TempDir dir;
+    const int w = 700, h = 650;
+    for (bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "clear space");
+        std::vector<unsigned char> px = painted(Painted::Shapes, w, h);
+        for (size_t i = 3; opaque && i < px.size(); i += 4)
+            px[i] = 255;
+        jx_image::PackedRows packed(w, h);
+        for (int y = 0; y < h; ++y)
+            ASSERT_TRUE(packed.add(&px[size_t(y) * w * 4]));
+        EXPECT_EQ(opaque, packed.opaque());
+        EXPECT_LT(packed.bytes(), px.size() / 4);
+
+        jx_image::PngRows inMemory = rowsOf(px, w, h);
+        inMemory.dropAlpha = opaque;
+        inMemory.colorType = opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
+        jx_image::PngRows made = inMemory;
+        made.rows = nullptr;
+        made.stride = 0;
+        made.source = &packed;
+        EXPECT_EQ(jx_image::EncodedPngCache::hashOf(inMemory),
+                  jx_image::EncodedPngCache::hashOf(made));
+        EXPECT_EQ(jx_image::chooseDrawnStyle(inMemory), jx_image::chooseDrawnStyle(made));
+        for (PngRowStyle style : {PngRowStyle::Drawn, PngRowStyle::DrawnRuns}) {
+            for (unsigned threads : {1u, 3u}) {
+                std::vector<unsigned char> a, b;
+                ASSERT_TRUE(jx_image::deflatePngBands(inMemory, style, threads, a));
+                ASSERT_TRUE(jx_image::deflatePngBands(made, style, threads, b));
+                EXPECT_TRUE(a == b) << int(style) << " on " << threads << " threads";
+            }
+        }
+
+        // The file saved from the packed rows holds the pixels, and is the one the kept files
+        // find for the same pixels in memory.
+        const std::string file = dir.path(opaque ? "opaque.png" : "clear.png");
+        jx_image::EncodedPngCache::Bytes kept;
+        ASSERT_EQ(1, jx_image::savePackedPngKeeping(file.c_str(), packed, &kept, false));
+        std::vector<unsigned char> back = loadRGBA(file);
+        EXPECT_TRUE(back == px);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(*kept == readFile(file));
+        EXPECT_TRUE(jx_image::pngMatchesRows(*kept, inMemory));
+        px[size_t(h / 2) * w * 4 + 8] ^= 1;
+        EXPECT_FALSE(jx_image::pngMatchesRows(*kept, inMemory));
+    }
+}

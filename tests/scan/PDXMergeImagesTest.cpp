@@ -11,7 +11,9 @@
 #include "scan/PDXItem.h"
 #include "support/ImageTestSupport.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -281,5 +283,127 @@ TEST_F(PDXMergeImagesTest, PixelForPixelImagesKeepTheirPixels) {
     EXPECT_EQ(pic.at(5, 1)[3], 128); // the veil alone
     a->release();
     b->release();
+    items->release();
+}
+
+namespace {
+
+PDXShapePath* shapeOf(JXPath* path, JXColor& colour, bool filled, float fillAlpha,
+                      float strokeWeight) {
+    JXRect box = path->boundingBox();
+    PDXShapePath* shape = new PDXShapePath(path);
+    path->release();
+    shape->displayOrigin = box.origin;
+    shape->displaySize = box.size;
+    shape->setFillcolor(&colour);
+    shape->setStrokecolor(&colour);
+    shape->filled = filled;
+    shape->fillAlpha = fillAlpha;
+    shape->stroked = strokeWeight > 0;
+    shape->strokeWeight = strokeWeight;
+    return shape;
+}
+
+JXArray* clipRect(float x, float y, float w, float h) {
+    JXPath* clip = new JXPath();
+    clip->addRect(JXRect{{x, y}, {w, h}});
+    clip->close(false);
+    JXArray* clips = new JXArray();
+    clips->addObject(clip);
+    clip->release();
+    return clips;
+}
+
+} // namespace
+
+// A large picture of merged paths is drawn a few rows at a time: fills, wide and dashed strokes
+// and curves that cross the bands' edges, a path of many vertices, translucent paint over
+// earlier items, items under clips and unclipped items after them must give the picture drawn
+// whole, pixel for pixel and byte for byte.
+TEST_F(PDXMergeImagesTest, PicturesDrawnInBandsAreThePicturesDrawnWhole) {
+    JXColor red(1.0f, 0.0f, 0.0f, 1.0f), blue(0.0f, 0.2f, 1.0f, 1.0f);
+    JXColor green(0.1f, 0.8f, 0.2f, 1.0f);
+    JXArray* items = new JXArray();
+    auto add = [&](PDXShapePath* shape, JXArray* clips = nullptr) {
+        if (clips) {
+            shape->clipPaths = clips;
+        }
+        items->addObject(shape);
+        shape->release();
+    };
+    JXPath* disc = new JXPath();
+    disc->moveTo(60, 20);
+    disc->curveTo(100, 20, 100, 120, 60, 120);
+    disc->curveTo(20, 120, 20, 20, 60, 20);
+    disc->close(false);
+    add(shapeOf(disc, red, true, 1.0f, 3.0f));
+    JXPath* diagonal = new JXPath();
+    diagonal->moveTo(5, 140);
+    diagonal->lineTo(190, 8);
+    PDXShapePath* wide = shapeOf(diagonal, blue, false, 0, 9.0f);
+    add(wide);
+    // Enough vertices to be drawn in bands of its own (a map's outline), in short steps down
+    // the picture: long ones would make more cells than the rasterizer holds, and lose some.
+    JXPath* zigzag = new JXPath();
+    zigzag->moveTo(10, 5);
+    for (int i = 1; i < 17000; ++i) {
+        const float t = i / 17000.0f;
+        zigzag->lineTo(10 + 180 * t, 5 + 140 * t + (i % 2 ? 1.5f : -1.5f));
+    }
+    add(shapeOf(zigzag, green, false, 0, 0.3f));
+    JXPath* dashed = new JXPath();
+    dashed->moveTo(150, 2);
+    dashed->lineTo(150, 148);
+    dashed->lineTo(120, 148);
+    PDXShapePath* dashes = shapeOf(dashed, red, false, 0, 2.0f);
+    const double pattern[2] = {5, 3};
+    dashes->setStrokeDash(pattern, 2, 0);
+    add(dashes);
+    JXPath* veil = new JXPath();
+    veil->addRect(JXRect{{30, 30}, {120, 90}});
+    veil->close(false);
+    add(shapeOf(veil, blue, true, 0.4f, 0));
+    JXPath* clipped = new JXPath();
+    clipped->addRect(JXRect{{0, 0}, {200, 150}});
+    clipped->close(false);
+    add(shapeOf(clipped, green, true, 0.7f, 0), clipRect(40, 50, 30, 60));
+    JXPath* after = new JXPath();
+    after->addRect(JXRect{{170, 100}, {20, 40}});
+    after->close(false);
+    add(shapeOf(after, red, true, 1.0f, 1.0f));
+    JXPath* small = new JXPath();
+    small->addRect(JXRect{{10, 130}, {8, 6}});
+    small->close(false);
+    add(shapeOf(small, blue, true, 1.0f, 0), clipRect(0, 125, 50, 25));
+
+    for (bool crop : {false, true}) {
+        SCOPED_TRACE(crop ? "cropped" : "whole page");
+        JXRect wholeRect = JXRectZero, bandedRect = JXRectZero;
+        const JXTransform scale = {2, 0, 0, 2, 0, 0};
+        std::string whole = pathOf(PDXMergePathsToImage(items, {200, 150}, scale, kIdentity, crop,
+                                                        &wholeRect, nullptr, (char*)"W", folder,
+                                                        SIZE_MAX, 0));
+        // Bands of 7 rows of the 400-pixel-wide picture.
+        std::string banded =
+            pathOf(PDXMergePathsToImage(items, {200, 150}, scale, kIdentity, crop, &bandedRect,
+                                        nullptr, (char*)"B", folder, 0, 7 * 400 * 4));
+        ASSERT_FALSE(whole.empty());
+        ASSERT_FALSE(banded.empty());
+        EXPECT_EQ(wholeRect.origin.x, bandedRect.origin.x);
+        EXPECT_EQ(wholeRect.size.height, bandedRect.size.height);
+        Picture a, b;
+        ASSERT_TRUE(a.load(whole));
+        ASSERT_TRUE(b.load(banded));
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        int differing = 0;
+        for (int y = 0; y < a.height; ++y) {
+            for (int x = 0; x < a.width; ++x) {
+                differing += std::memcmp(a.at(x, y), b.at(x, y), 4) != 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_TRUE(jx_test::readFile(whole) == jx_test::readFile(banded));
+    }
     items->release();
 }

@@ -18,9 +18,18 @@
 
 namespace jx_image {
 
+// Rows that are not held whole in memory: each is made again when asked for. Any number of
+// threads may ask at once.
+class PngRowSource {
+public:
+    virtual ~PngRowSource() = default;
+    // Row y, bytesPerPixel times width bytes, written into out, which is returned.
+    virtual const unsigned char* row(int y, unsigned char* out) const = 0;
+};
+
 // The rows given to the PNG encoder and how it writes them.
 struct PngRows {
-    const unsigned char* rows;
+    const unsigned char* rows; // null when source gives them
     size_t stride;
     int width;
     int height;
@@ -33,7 +42,13 @@ struct PngRows {
     // The entries of a palette file: red, green, blue and alpha each.
     const unsigned char* palette = nullptr;
     int paletteCount = 0;
+    const PngRowSource* source = nullptr;
 };
+
+// Row y of the rows, read in place or made into scratch (bytesPerPixel times width bytes).
+inline const unsigned char* pngRow(const PngRows& r, int y, unsigned char* scratch) {
+    return r.source ? r.source->row(y, scratch) : r.rows + size_t(y) * r.stride;
+}
 
 class EncodedPngCache {
 public:

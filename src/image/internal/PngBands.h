@@ -122,6 +122,13 @@ int savePhotographPngRows(const char* path, int width, int height, int format, b
 int saveSmoothPngKeeping(const char* path, const agg::rendering_buffer& image,
                          EncodedPngCache::Bytes* kept);
 
+class PackedRows;
+
+// savePngKeeping (with smooth, saveSmoothPngKeeping) for the rows of a picture drawn a band at
+// a time: the file its pixels would give whole. 1 or 0.
+int savePackedPngKeeping(const char* path, const PackedRows& rows, EncodedPngCache::Bytes* kept,
+                         bool smooth);
+
 // The threads a picture may use, as JXPictureSetThreadLimit set them.
 unsigned pictureThreadLimit();
 
