@@ -40,6 +40,8 @@ int tiff_utils_save_buffer_to_tiff(const char* path, const unsigned char* pixels
 // The threads that saving one large PNG may use at once (at least 1): a run gives the number of
 // threads it was asked to use, so that a picture takes no more of the machine than its pages.
 void JXPictureSetThreadLimit(unsigned threads);
+// The threads JXPictureSetThreadLimit was given (8 until it is called).
+unsigned JXPictureThreadLimit();
 
 // The wrappers write RGBA when |stride| / width is more than 3 bytes, RGB otherwise, rows in
 // memory order.

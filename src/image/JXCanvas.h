@@ -618,6 +618,7 @@ private:
     uint64_t pathKey = 0;
     std::unordered_map<uint64_t, KeptEdges> keptEdges;
     std::unordered_set<uint64_t> unkeptPaths; // keyed paths with too many edges to keep
+    KeptEdges::Store keptScratch;             // where a keyed path's edges are gathered
     size_t keptEdgeCount = 0;
     // The lowest row the current path can reach, as pathWithinOpenRows found it.
     double pathReachBottom = 0;

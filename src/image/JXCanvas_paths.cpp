@@ -318,9 +318,9 @@ template <class VertexSource>
 bool JXCanvas::addOpenRowEdgesKeeping(VertexSource& vs, uint64_t key) {
     // The entry stays while later bands may draw the path, whether or not its edges reach
     // them: those bands then take what is kept instead of making the path again.
-    KeptEdges made;
-    made.lowest = pathReachBottom;
+    double lowest = pathReachBottom;
     bool keep = true;
+    keptScratch.clear();
     const bool usable = forEachEdge(vs, [&](double x1, double y1, double x2, double y2) {
         if (edgeReaches(y1, y2, openTop, openBottom)) {
             pathRasterizer.edge_d(x1, y1, x2, y2);
@@ -330,22 +330,25 @@ bool JXCanvas::addOpenRowEdgesKeeping(VertexSource& vs, uint64_t key) {
         if (!keep || !(low >= openBottom - 1)) {
             return; // only the edges that can reach the rows below are kept
         }
-        if (made.edges.size() == kMaxPathKeptEdges) {
+        if (keptScratch.size() == kMaxPathKeptEdges) {
             keep = false;
-            KeptEdges::Store().swap(made.edges);
             return;
         }
-        made.edges.push_back({x1, y1, x2, y2});
-        made.lowest = std::max(made.lowest, low);
+        keptScratch.push_back({x1, y1, x2, y2});
+        lowest = std::max(lowest, low);
     });
     if (!usable) {
         return false;
     }
     if (!keep) {
         unkeptPaths.insert(key);
-    } else if (keptEdgeCount + made.edges.size() <= kMaxKeptEdges) {
+    } else if (keptEdgeCount + keptScratch.size() <= kMaxKeptEdges) {
+        // Made in the scratch store, which keeps its size from path to path, and copied at
+        // its own size: growing each path's store would fault in new pages at every step.
+        KeptEdges& made = keptEdges[key];
+        made.edges.assign(keptScratch.begin(), keptScratch.end());
+        made.lowest = lowest;
         keptEdgeCount += made.edges.size();
-        keptEdges.emplace(key, std::move(made));
     }
     return true;
 }
@@ -354,6 +357,7 @@ void JXCanvas::clearKeptEdges() {
     keptEdges.clear();
     unkeptPaths.clear();
     keptEdgeCount = 0;
+    KeptEdges::Store().swap(keptScratch);
 }
 
 template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool fill) {

@@ -564,3 +564,7 @@ bool PngBandWriter::finish() {
 void JXPictureSetThreadLimit(unsigned threads) {
     jx_image::gPictureThreads = threads < 1 ? 1 : threads;
 }
+
+unsigned JXPictureThreadLimit() {
+    return jx_image::gPictureThreads.load();
+}

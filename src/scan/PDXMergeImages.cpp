@@ -453,6 +453,10 @@ JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransf
     return m.pic.save(picturePath(folder, "/IMG_%s_PathsMerged_%s.PNG", nm, 16, false));
 }
 
+size_t PDXMergeBandedFrom() {
+    return JXPictureThreadLimit() > 1 ? kMergeBandedFrom : SIZE_MAX;
+}
+
 JXString* OptimizeImageFileSize(JXString*, char*, JXString*, int, float) {
     return nullptr;
 }

@@ -23,13 +23,18 @@ JXString* PDXMergeImagesToImage(JXArray* imageItems, JXSize contextSize, JXTrans
 // then holds a few megabytes instead of twenty, and its file is the same.
 constexpr size_t kMergeBandedFrom = size_t(8) << 20;
 constexpr size_t kMergeBandBytes = size_t(2) << 20;
+// kMergeBandedFrom while several workers draw pages at once (JXPictureThreadLimit), whose
+// canvases add up; none for a lone worker, which reuses one canvas from picture to picture and
+// would take a tenth more time on those pages.
+size_t PDXMergeBandedFrom();
 
 // At least one PDXShapePath item, each drawn through its clip paths (mapped by their own
 // transforms, then page); with crop the picture is cut to the union of the items' boxes, each
 // within its clip's box. bandedFrom and bandBytes as above.
 JXString* PDXMergePathsToImage(JXArray* shapeItems, JXSize contextSize, JXTransform scale,
                                JXTransform page, bool crop, JXRect* outRect, JXSize* outSize,
-                               char* name, JXString* folder, size_t bandedFrom = kMergeBandedFrom,
+                               char* name, JXString* folder,
+                               size_t bandedFrom = PDXMergeBandedFrom(),
                                size_t bandBytes = kMergeBandBytes);
 // Draws one shape with the canvas's transform; false when nothing was painted. With useClip
 // the shape's clip paths (each by its own transform, then page) clip it.

@@ -5,7 +5,6 @@
 #ifndef JX_IMAGE_INTERNAL_PACKEDROWS_H
 #define JX_IMAGE_INTERNAL_PACKEDROWS_H
 
-#include "image/MappedAllocator.h"
 #include "image/internal/EncodedPngCache.h"
 
 #include <cstddef>
@@ -40,9 +39,9 @@ private:
     // A row packed into packing; its length.
     size_t pack(const unsigned char* rgba);
 
-    // Held apart from the heap (see MappedAllocator): a picture's rows are let go once it is
-    // saved, and would otherwise leave the heap larger for the rest of the run.
-    using Bytes = std::vector<unsigned char, jx_canvas::MappedAllocator<unsigned char>>;
+    // From the heap: the next picture's rows take the same blocks again, where blocks mapped
+    // on their own would be faulted in anew for every picture.
+    using Bytes = std::vector<unsigned char>;
     int pixels;
     std::vector<Bytes> blocks;
     std::vector<Place> places;
