@@ -281,6 +281,16 @@ bool edgeReaches(double y1, double y2, double top, double bottom) {
     return !(hi < top - 1) && !(lo >= bottom + 1);
 }
 
+// Adds to ras those of the edges that can make cells in rows [top, bottom).
+template <class Ras, class Edges>
+void addEdgesReaching(Ras& ras, const Edges& edges, double top, double bottom) {
+    for (const auto& e : edges) {
+        if (edgeReaches(e.y1, e.y2, top, bottom)) {
+            ras.edge_d(e.x1, e.y1, e.x2, e.y2);
+        }
+    }
+}
+
 } // namespace
 
 template <class VertexSource> bool JXCanvas::addOpenRowEdges(VertexSource& vs, Rasterizer& ras) {
@@ -373,11 +383,7 @@ template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool
         // too many to keep.
         bool added = true;
         if (kept != keptEdges.end()) {
-            for (const PathEdge& e : kept->second.edges) {
-                if (edgeReaches(e.y1, e.y2, openTop, openBottom)) {
-                    pathRasterizer.edge_d(e.x1, e.y1, e.x2, e.y2);
-                }
-            }
+            addEdgesReaching(pathRasterizer, kept->second.edges, openTop, openBottom);
         } else if (pathKey != 0 && unkeptPaths.count(key) == 0) {
             added = addOpenRowEdgesKeeping(vs, key);
         } else {
@@ -447,11 +453,7 @@ template <class VertexSource> void JXCanvas::drawCoverage(VertexSource& vs, bool
         int top = i == 0 ? INT_MIN : cuts[i - 1];
         int bottom = i == cuts.size() ? INT_MAX : cuts[i];
         pathRasterizer.reset();
-        for (const PathEdge& e : edges) {
-            if (edgeReaches(e.y1, e.y2, top, bottom)) {
-                pathRasterizer.edge_d(e.x1, e.y1, e.x2, e.y2);
-            }
-        }
+        addEdgesReaching(pathRasterizer, edges, top, bottom);
         RowBand band(pathRasterizer, top, bottom);
         renderThroughClip(band, false, [&](auto& coverage) { renderWithPaint(coverage, fill); });
     }
