@@ -963,12 +963,17 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
     if (!out || !mask) {
         return nullptr;
     }
-    // The mask is decoded beside the image, as long as it for a photograph's: the two streams
-    // share nothing but the file, which each reads at its own offsets. An image that is its own
-    // mask is one stream, read twice in turn; so is every mask without a second thread.
+    // The mask of a large image is decoded beside it, as long as it for a photograph's: the two
+    // streams share nothing but the file, which each reads at its own offsets. A small image's
+    // mask is decoded in less time than a thread takes to start and end (a third of a
+    // millisecond here; a one-page document of five small masked pictures took a twentieth
+    // longer with them). An image that is its own mask is one stream, read twice in turn; so is
+    // every mask without a second thread.
+    const size_t kMaskThreadPixels = size_t(1) << 18;
     bool maskOk = false;
     std::thread maskThread;
-    if (jx_image::pictureThreadLimit() > 1 && maskStream != stream) {
+    if (jx_image::pictureThreadLimit() > 1 && maskStream != stream &&
+        size_t(width) * size_t(height) >= kMaskThreadPixels) {
         try {
             maskThread = std::thread([&] {
                 // Nothing may leave the thread: running out of memory loses the picture, as

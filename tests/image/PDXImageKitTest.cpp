@@ -112,7 +112,8 @@ TEST_F(PDXImageKitTest, FlateImageWithSoftMaskGetsAlphaSampledAtImageSize) {
     std::string smask = gfxStream("/Type /XObject /Subtype /Image /Width 2 /Height 1 "
                                   "/ColorSpace /DeviceGray /BitsPerComponent 8",
                                   std::string{(char)255, (char)0});
-    // The mask is decoded beside the image with picture threads to spare, before it on one.
+    // A mask this small is decoded before the image with any number of picture threads (the
+    // large photograph below has its mask decoded beside it).
     size_t written = 0;
     for (unsigned threads : {8u, 1u}) {
         SCOPED_TRACE(testing::Message() << threads << " picture threads");
