@@ -48,20 +48,6 @@ bool differsBeyond(JXPoint a, JXPoint b, float t) {
 
 } // namespace
 
-int JXPathElementStoredPoints(JXPathElementType type) {
-    switch (type) {
-    case kJXPathElementTypeMoveToPoint:
-    case kJXPathElementTypeAddLineToPoint:
-        return 1;
-    case kJXPathElementTypeAddQuadCurveToPoint:
-        return 2;
-    case kJXPathElementTypeAddCurveToPoint:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 const char* JXPathElementTypeString(JXPathElementType type) {
     switch (type) {
     case kJXPathElementTypeMoveToPoint:
@@ -266,21 +252,48 @@ void JXPath::append(JXPath* other) {
     shapeCache = 0;
 }
 
+namespace {
+
+// The hull of the stored points after the first element's, from the first point's coordinates,
+// each edge as fminf and fmaxf leave it (a NaN gives the other value; of two equal values, such
+// as 0 and -0, the first). Once an edge holds a number, a NaN never replaces it and a plain
+// comparison gives the same; only a first point with a NaN coordinate needs the full rule.
+// Inlined comparisons instead of the library calls: the box of a map's long outlines, which a
+// page asks for several times, took a third of the time in the calls.
+template <bool kFirstHasNaN>
+void growHull(const JXPathElement* elements, int32_t count, float& minX, float& maxX, float& minY,
+              float& maxY) {
+    for (int32_t i = 1; i < count; ++i) {
+        const JXPathElement& e = elements[i];
+        for (int k = 0; k < JXPathElementStoredPoints(e.type); ++k) {
+            const float x = e.points[k].x, y = e.points[k].y;
+            if (kFirstHasNaN) {
+                minX = x < minX || minX != minX ? x : minX;
+                maxX = x > maxX || maxX != maxX ? x : maxX;
+                minY = y < minY || minY != minY ? y : minY;
+                maxY = y > maxY || maxY != maxY ? y : maxY;
+            } else {
+                minX = x < minX ? x : minX;
+                maxX = x > maxX ? x : maxX;
+                minY = y < minY ? y : minY;
+                maxY = y > maxY ? y : maxY;
+            }
+        }
+    }
+}
+
+} // namespace
+
 JXRect JXPath::boundingBox() {
     if (elementCount == 0) {
         return JXRectZero;
     }
     JXPoint first = elements[0].points[0];
     float minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
-    for (int32_t i = 1; i < elementCount; ++i) {
-        const JXPathElement& e = elements[i];
-        for (int k = 0; k < JXPathElementStoredPoints(e.type); ++k) {
-            minX = fminf(minX, e.points[k].x);
-            maxX = fmaxf(maxX, e.points[k].x);
-            minY = fminf(minY, e.points[k].y);
-            maxY = fmaxf(maxY, e.points[k].y);
-        }
-    }
+    if (first.x != first.x || first.y != first.y)
+        growHull<true>(elements, elementCount, minX, maxX, minY, maxY);
+    else
+        growHull<false>(elements, elementCount, minX, maxX, minY, maxY);
     return JXRect{JXPoint{minX, minY}, JXSize{maxX - minX, maxY - minY}};
 }
 

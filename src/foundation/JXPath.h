@@ -28,8 +28,21 @@ struct JXPathElement {
 // The enumerator's name; "" for other values.
 const char* JXPathElementTypeString(JXPathElementType type);
 // How many points an element of the type stores: 1 to 3; 0 for a close, whose points are
-// copies that mapping leaves as they were.
-int JXPathElementStoredPoints(JXPathElementType type);
+// copies that mapping leaves as they were. Inline: the walks over every point of a path ask it
+// once per element.
+inline int JXPathElementStoredPoints(JXPathElementType type) {
+    switch (type) {
+    case kJXPathElementTypeMoveToPoint:
+    case kJXPathElementTypeAddLineToPoint:
+        return 1;
+    case kJXPathElementTypeAddQuadCurveToPoint:
+        return 2;
+    case kJXPathElementTypeAddCurveToPoint:
+        return 3;
+    default:
+        return 0;
+    }
+}
 
 class JXPath : public JXObject {
 public:

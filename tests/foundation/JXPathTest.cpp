@@ -226,6 +226,35 @@ TEST_F(JXPathTest, GeometryAndTransforms) {
     EXPECT_EQ(box.size.height, 20.0f);
     p->lineTo(NAN, 3); // NaN is ignored
     EXPECT_EQ(p->boundingBox().size.width, 20.0f);
+    // With or without a NaN first point, each edge is what fminf and fmaxf give over the points
+    // in order, down to the sign of a zero edge. Read at run time: the compiler folds constants
+    // by its own rule for zeros.
+    volatile float plus = 0.0f, minus = -0.0f, two = 2.0f;
+    for (bool nanFirst : {true, false}) {
+        SCOPED_TRACE(nanFirst ? "NaN first" : "zero first");
+        JXPath* z = new JXPath();
+        const JXPoint points[] = {{plus, minus}, {minus, plus}, {plus, two}, {minus, minus}};
+        if (nanFirst)
+            z->moveTo(NAN, NAN);
+        float minX = NAN, maxX = NAN, minY = NAN, maxY = NAN;
+        for (const JXPoint& q : points) {
+            if (z->elementCount == 0)
+                z->moveTo(q);
+            else
+                z->lineTo(q);
+            minX = fminf(minX, q.x);
+            maxX = fmaxf(maxX, q.x);
+            minY = fminf(minY, q.y);
+            maxY = fmaxf(maxY, q.y);
+        }
+        JXRect b = z->boundingBox();
+        EXPECT_EQ(b.origin.x, minX);
+        EXPECT_EQ(std::signbit(b.origin.x), std::signbit(minX));
+        EXPECT_EQ(std::signbit(b.origin.y), std::signbit(minY));
+        EXPECT_EQ(b.size.width, maxX - minX);
+        EXPECT_EQ(b.size.height, maxY - minY);
+        z->release(true);
+    }
 
     JXPath* moved = p->copyPathByApplyTransform(JXTransformMakeTranslation(100, 0));
     EXPECT_EQ(moved->elements[1].points[0].x, 95.0f);
