@@ -259,7 +259,8 @@ namespace {
 // as 0 and -0, the first). Once an edge holds a number, a NaN never replaces it and a plain
 // comparison gives the same; only a first point with a NaN coordinate needs the full rule.
 // Inlined comparisons instead of the library calls: the box of a map's long outlines, which a
-// page asks for several times, took a third of the time in the calls.
+// page asks for several times, spent half its time in the calls and in counting each element's
+// points out of line.
 template <bool kFirstHasNaN>
 void growHull(const JXPathElement* elements, int32_t count, float& minX, float& maxX, float& minY,
               float& maxY) {
