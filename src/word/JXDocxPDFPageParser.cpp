@@ -156,19 +156,25 @@ std::string embeddedPanose(GfxFont* font, XRef* xref) {
         return "";
     Object ref, stream;
     ref.initRef(id.num, id.gen);
-    std::string program;
-    if (ref.fetch(xref, &stream)->isStream()) {
-        Stream* s = stream.getStream();
-        s->reset();
-        char block[16384];
-        int got = 0;
-        while (program.size() < (size_t)kPanoseProgramMax &&
-               (got = s->getBlock(block, sizeof block)) > 0)
-            program.append(block, (size_t)got);
-        s->close();
+    if (!ref.fetch(xref, &stream)->isStream()) {
+        stream.free();
+        ref.free();
+        return "";
     }
-    stream.free();
-    ref.free();
+    // The program is read only as far as the classification: its glyphs, most of its bytes,
+    // come after the tables' directory and mostly after the OS/2 table, and inflating them
+    // took longer than the rest of reading the font.
+    Stream* s = stream.getStream();
+    s->reset();
+    std::string program;
+    auto readTo = [&](size_t end) {
+        char block[16384];
+        end = std::min(end, (size_t)kPanoseProgramMax);
+        int got = 0;
+        while (program.size() < end &&
+               (got = s->getBlock(block, (int)std::min(sizeof block, end - program.size()))) > 0)
+            program.append(block, (size_t)got);
+    };
     // The table directory of an sfnt file: the count at byte 4, then 16-byte records of tag,
     // checksum, offset and length from byte 12.
     auto u16 = [&](size_t at) {
@@ -177,13 +183,18 @@ std::string embeddedPanose(GfxFont* font, XRef* xref) {
                    : 0;
     };
     auto u32 = [&](size_t at) { return (u16(at) << 16) | u16(at + 2); };
+    readTo(12);
+    const size_t tables = u16(4);
+    readTo(12 + 16 * tables);
     std::string panose;
-    for (size_t i = 0, n = u16(4); i < n && 12 + 16 * (i + 1) <= program.size(); i++) {
+    for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= program.size(); i++) {
         size_t record = 12 + 16 * i;
         if (program.compare(record, 4, "OS/2") != 0)
             continue;
         size_t offset = u32(record + 8), length = u32(record + 12);
         // The classification is 10 bytes, 32 bytes into the table.
+        if (length >= 42)
+            readTo(offset + 42);
         if (length < 42 || offset > program.size() || program.size() - offset < 42)
             break;
         for (size_t b = 0; b < 10; b++) {
@@ -193,6 +204,9 @@ std::string embeddedPanose(GfxFont* font, XRef* xref) {
         }
         break;
     }
+    s->close();
+    stream.free();
+    ref.free();
     return panose;
 }
 
