@@ -161,9 +161,9 @@ std::string embeddedPanose(GfxFont* font, XRef* xref) {
         ref.free();
         return "";
     }
-    // The program is read only as far as the classification: its glyphs, most of its bytes,
-    // come after the tables' directory and mostly after the OS/2 table, and inflating them
-    // took longer than the rest of reading the font.
+    // The program is inflated only as far as the classification: its glyphs, most of its
+    // bytes, mostly lie after the OS/2 table, and inflating them for ten bytes took a twentieth
+    // of the instructions of a one-page document.
     Stream* s = stream.getStream();
     s->reset();
     std::string program;

@@ -220,33 +220,56 @@ TEST(OutputLook, TheFontTableCarriesTheEmbeddedProgramsPanose) {
     const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
     if (!haveProgram() || !haveCommand("unzip") || access(file.c_str(), R_OK) != 0)
         GTEST_SKIP() << "program, unzip or " << file << " missing";
-    std::string ttf = readFile(file);
-    std::string panose = panoseOf(ttf);
+    const std::string ttf = readFile(file);
+    const std::string panose = panoseOf(ttf);
     ASSERT_EQ(panose.size(), 20u);
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
-        ">> >> /Contents 4 0 R >>",
-        PdfBuilder::streamText("", "BT /F1 12 Tf 72 700 Td (Serif words) Tj ET"),
-        fontObject("TrueType", "ABCDEF+DejaVuSerif", 6),
-        "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSerif /Flags 34 /FontBBox [0 -200 "
-        "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 "
-        "/FontFile2 7 0 R >>",
-        PdfBuilder::streamText("/Length1 " + std::to_string(ttf.size()), ttf),
-    };
-    TempFolder folder;
-    std::string pdf = folder.file("embedded.pdf");
-    writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
-    std::string docx = folder.file("embedded.docx");
-    ASSERT_EQ(convert(pdf, "docx", docx), 0);
-    EXPECT_NE(zipPart(docx, "word/styles.xml").find("w:ascii=\"DejaVu Serif\""), std::string::npos);
-    std::string table = zipPart(docx, "word/fontTable.xml");
-    EXPECT_NE(table.find("<w:font w:name=\"DejaVu Serif\">\n\t\t<w:altName w:val=\"DejaVu "
-                         "Serif\"/>\n\t\t<w:panose1 w:val=\"" +
-                         panose + "\"/>\n\t\t<w:charset"),
-              std::string::npos)
-        << table;
+    // The same program with its OS/2 table copied to the end, after the glyphs, and its table
+    // record pointing there: the classification is read wherever the table lies.
+    std::string moved = ttf;
+    for (size_t i = 0, n = ((unsigned char)ttf[4] << 8) | (unsigned char)ttf[5]; i < n; i++) {
+        const size_t record = 12 + 16 * i;
+        if (ttf.compare(record, 4, "OS/2") != 0)
+            continue;
+        auto u32 = [&](size_t at) {
+            return (size_t)(unsigned char)ttf[at] << 24 | (size_t)(unsigned char)ttf[at + 1] << 16 |
+                   (size_t)(unsigned char)ttf[at + 2] << 8 | (unsigned char)ttf[at + 3];
+        };
+        moved.resize((moved.size() + 3) / 4 * 4, '\0');
+        const size_t at = moved.size();
+        moved += ttf.substr(u32(record + 8), u32(record + 12));
+        for (int b = 0; b < 4; b++)
+            moved[record + 8 + b] = (char)(at >> (24 - 8 * b));
+    }
+    ASSERT_GT(moved.size(), ttf.size() + 42);
+    ASSERT_EQ(panoseOf(moved), panose);
+    for (const std::string& program : {ttf, moved}) {
+        SCOPED_TRACE(program.size());
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 "
+            "R >> >> /Contents 4 0 R >>",
+            PdfBuilder::streamText("", "BT /F1 12 Tf 72 700 Td (Serif words) Tj ET"),
+            fontObject("TrueType", "ABCDEF+DejaVuSerif", 6),
+            "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSerif /Flags 34 /FontBBox [0 -200 "
+            "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 "
+            "/FontFile2 7 0 R >>",
+            PdfBuilder::streamText("/Length1 " + std::to_string(program.size()), program),
+        };
+        TempFolder folder;
+        std::string pdf = folder.file("embedded.pdf");
+        writeFile(pdf, PdfBuilder::fromObjects(objects, "%PDF-1.4\n"));
+        std::string docx = folder.file("embedded.docx");
+        ASSERT_EQ(convert(pdf, "docx", docx), 0);
+        EXPECT_NE(zipPart(docx, "word/styles.xml").find("w:ascii=\"DejaVu Serif\""),
+                  std::string::npos);
+        std::string table = zipPart(docx, "word/fontTable.xml");
+        EXPECT_NE(table.find("<w:font w:name=\"DejaVu Serif\">\n\t\t<w:altName w:val=\"DejaVu "
+                             "Serif\"/>\n\t\t<w:panose1 w:val=\"" +
+                             panose + "\"/>\n\t\t<w:charset"),
+                  std::string::npos)
+            << table;
+    }
 }
 
 // ---- shapes in the office suite ----
