@@ -963,12 +963,12 @@ JXString* combineDecodedSoftMask(Stream* stream, int width, int height, GfxImage
     if (!out || !mask) {
         return nullptr;
     }
-    // The mask of a large image is decoded beside it, as long as it for a photograph's: the two
-    // streams share nothing but the file, which each reads at its own offsets. The mask of an
-    // image under 512 x 512 pixels is decoded in less time than a thread takes to start and end
-    // (a third of a millisecond here; a one-page document of five small masked pictures took a
-    // twentieth longer with them). An image that is its own mask is one stream, read twice in turn; so is
-    // every mask without a second thread.
+    // The mask of a large image is decoded beside it, which for a photograph's takes as long as
+    // the image: the two streams share nothing but the file, which each reads at its own
+    // offsets. The mask of an image under 512 x 512 pixels is decoded in less time than a thread
+    // takes to start and end (a third of a millisecond here; a one-page document of five small
+    // masked pictures took a twentieth longer with them). An image that is its own mask is one
+    // stream, read twice in turn; so is every mask without a second thread.
     const size_t kMaskThreadPixels = size_t(1) << 18;
     bool maskOk = false;
     std::thread maskThread;

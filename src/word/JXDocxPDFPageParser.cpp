@@ -162,8 +162,8 @@ std::string embeddedPanose(GfxFont* font, XRef* xref) {
         return "";
     }
     // The program is inflated only as far as the classification: its glyphs, most of its
-    // bytes, mostly lie after the OS/2 table, and inflating them for ten bytes took a twentieth
-    // of the instructions of a one-page document.
+    // bytes, usually lie after the OS/2 table, and inflating them for ten bytes took a
+    // twentieth of the instructions of a one-page document.
     Stream* s = stream.getStream();
     s->reset();
     std::string program;
