@@ -3,10 +3,12 @@
 #include "foundation/JXArray.h"
 #include "foundation/JXDictionary.h"
 #include "foundation/JXFileManager.h"
+#include "foundation/JXPageFragments.h"
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/internal/JXZipWriter.h"
 
 #include <cstring>
 #include <ctime>
@@ -74,11 +76,10 @@ void JXDocxAddTemplateRelationships(std::vector<JXDocxRelationship>* relationshi
         relationships->push_back(JXDocxRelationship{part[0], part[1], std::string()});
 }
 
-bool JXDocxWritePart(JXString* workFolder, const char* relativePath,
-                     const std::function<void(JXXMLFileWriter*)>& body) {
-    JXString* path = _JXString("%s/%s", workFolder->UTF8String(), relativePath);
-    JXFileManagerCreateDirectoryIfNeedS(path->stringByDeletingLastPathComponent());
-    auto* w = new JXXMLFileWriter(path, true);
+namespace {
+
+// The part's declaration, body and end through w, which it releases; false when w failed.
+bool writeWholePart(JXXMLFileWriter* w, const std::function<void(JXXMLFileWriter*)>& body) {
     bool good = w->isOk();
     w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
     body(w);
@@ -88,15 +89,57 @@ bool JXDocxWritePart(JXString* workFolder, const char* relativePath,
     return good;
 }
 
-bool JXDocxCopyTemplate(JXString* workFolder, const char* name, const char* relativePath) {
+// The bundled template's path (to release), or null when it is missing.
+JXString* templatePath(const char* name) {
     JXString* relative = new JXString("/Resources.bundle/JXDED2Idir.bundle/XML/%s", name);
     JXString* from = JXSystemResourceForPath(relative, 0);
     relative->release();
+    return from;
+}
+
+} // namespace
+
+bool JXDocxWritePart(JXString* workFolder, const char* relativePath,
+                     const std::function<void(JXXMLFileWriter*)>& body) {
+    JXString* path = _JXString("%s/%s", workFolder->UTF8String(), relativePath);
+    JXFileManagerCreateDirectoryIfNeedS(path->stringByDeletingLastPathComponent());
+    return writeWholePart(new JXXMLFileWriter(path, true), body);
+}
+
+FILE* JXDocxStartPartStream(FILE* stream) {
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (stream != nullptr && fwrite(kByteOrderMark, 1, 3, stream) != 3) {
+        fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+bool JXDocxZipPart(HZIP zip, const char* entryName,
+                   const std::function<void(JXXMLFileWriter*)>& body) {
+    JXFragmentBuffer bytes;
+    auto* w = new JXXMLFileWriter();
+    w->initWithStream(JXDocxStartPartStream(bytes.open()));
+    return writeWholePart(w, body) &&
+           ZipAddBytes(zip, entryName, bytes.data(), bytes.size()) == JXZipResult_OK;
+}
+
+bool JXDocxCopyTemplate(JXString* workFolder, const char* name, const char* relativePath) {
+    JXString* from = templatePath(name);
     if (from == nullptr)
         return false;
     JXString* to = _JXString("%s/%s", workFolder->UTF8String(), relativePath);
     JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
     bool good = JXFileManagerCopyItemS(from, to);
+    from->release();
+    return good;
+}
+
+bool JXDocxZipTemplate(HZIP zip, const char* name, const char* entryName) {
+    JXString* from = templatePath(name);
+    if (from == nullptr)
+        return false;
+    bool good = ZipAdd(zip, entryName, from->UTF8String()) == JXZipResult_OK;
     from->release();
     return good;
 }

@@ -4,6 +4,7 @@
 // and writes the root element; write failures stay on the writer (hasError).
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -13,6 +14,8 @@
 class JXArray;
 class JXString;
 class JXXMLFileWriter;
+struct JXZipArchive;
+typedef JXZipArchive* HZIP;
 
 // Appends a dictionary of the given keys and texts to array.
 void JXDocxAddEntry(JXArray* array,
@@ -46,6 +49,17 @@ bool JXDocxWritePart(JXString* workFolder, const char* relativePath,
 // Copies the bundled template <name> to <workFolder>/<relativePath>; false when the template
 // is missing or the copy fails.
 bool JXDocxCopyTemplate(JXString* workFolder, const char* name, const char* relativePath);
+
+// JXDocxWritePart and JXDocxCopyTemplate straight into an open package under entryName: the
+// part is written in memory, so that no file, nor a folder for it, is made and removed again.
+// False when the part could not be written or added, or the template is missing.
+bool JXDocxZipPart(HZIP zip, const char* entryName,
+                   const std::function<void(JXXMLFileWriter*)>& body);
+bool JXDocxZipTemplate(HZIP zip, const char* name, const char* entryName);
+
+// Starts a part written into the stream with the byte order mark JXDocxWritePart puts in a
+// file. The stream, or null (and the stream closed) when it is null or the write failed.
+FILE* JXDocxStartPartStream(FILE* stream);
 
 // The prefixes of word/document.xml and of the body fragments pasted into it.
 void JXDocxSetDocumentPrefixes(JXXMLFileWriter* w);

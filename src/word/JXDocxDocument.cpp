@@ -174,7 +174,6 @@ void JXDocxDocument::writeDocumentBegin() {
     JXDocxAddTemplateRelationships(&imageRelationships);
     nextRelationNumber_ = (int)imageRelationships.size() + 1;
 
-    JXFileManagerCreateDirectoryIfNeedS(_JXString("%s/word", savedWorkFolder->UTF8String()));
     if (xmlWriter) {
         xmlWriter->closeFile();
         xmlWriter->release();
@@ -185,16 +184,11 @@ void JXDocxDocument::writeDocumentBegin() {
         JXZipAbort(zip_);
     zip_ = CreateZip(savedFilePath->UTF8String(), nullptr);
     JXZipFreeDeflatedPart(documentPart_);
-    // Outside word/: the folder's files go into the package as they are, and this one is
-    // deleted once its bytes are in.
+    // The folder's files go into the package as they are: this one is deleted once its bytes
+    // are in.
     documentPart_ = JXZipNewDeflatedPart(
         _JXString("%s/document.xml.deflated", savedWorkFolder->UTF8String())->UTF8String());
-    FILE* stream = JXZipOpenDeflatedPart(documentPart_);
-    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
-    if (stream != nullptr && fwrite(kByteOrderMark, 1, 3, stream) != 3) {
-        fclose(stream);
-        stream = nullptr;
-    }
+    FILE* stream = JXDocxStartPartStream(JXZipOpenDeflatedPart(documentPart_));
     xmlWriter = new JXXMLFileWriter();
     xmlWriter->initWithStream(stream);
     if (zip_ == nullptr || !xmlWriter->isOk())
@@ -315,7 +309,7 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
     JXFragmentBuffer fragment;
     bool good = true;
     if (outputKind == JXDocxOutputKind_Docx) {
-        path = _JXString("%s/word/page-%d.xml", folder, page->pageIndex);
+        path = _JXString("%s/page-%d.xml", folder, page->pageIndex);
         auto* w = new JXXMLFileWriter();
         w->initWithStream(fragment.open());
         good = w->isOk();

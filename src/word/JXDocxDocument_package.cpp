@@ -253,7 +253,8 @@ std::vector<long> JXDocxDocument::documentRelsOrder() {
 // cannot be written fails the conversion rather than leave a package Word refuses.
 bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     const char* folder = savedWorkFolder->UTF8String();
-    bool good = true;
+    // The parts go straight into the package, opened when the document began.
+    bool good = zip_ != nullptr;
     std::string creator, modifier;
     {
         std::lock_guard<std::mutex> lock(gAuthorMutex);
@@ -261,15 +262,15 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
         modifier = gLastModifiedByText;
     }
     auto orNull = [](const std::string& text) { return text.empty() ? nullptr : text.c_str(); };
-    good = good && JXDocxWritePart(savedWorkFolder, "_rels/.rels", JXDocxWriteRootRels);
-    good = good && JXDocxWritePart(savedWorkFolder, "docProps/app.xml", [&](JXXMLFileWriter* w) {
+    good = good && JXDocxZipPart(zip_, "_rels/.rels", JXDocxWriteRootRels);
+    good = good && JXDocxZipPart(zip_, "docProps/app.xml", [&](JXXMLFileWriter* w) {
                JXDocxWriteAppProperties(w, orNull(creator));
            });
-    good = good && JXDocxWritePart(savedWorkFolder, "docProps/core.xml", [&](JXXMLFileWriter* w) {
+    good = good && JXDocxZipPart(zip_, "docProps/core.xml", [&](JXXMLFileWriter* w) {
                JXDocxWriteCoreProperties(w, orNull(creator), orNull(modifier), title.c_str());
            });
-    good = good && JXDocxWritePart(savedWorkFolder, "[Content_Types].xml",
-                                   [](JXXMLFileWriter* w) { JXDocxWriteContentTypes(w, false); });
+    good = good && JXDocxZipPart(zip_, "[Content_Types].xml",
+                                 [](JXXMLFileWriter* w) { JXDocxWriteContentTypes(w, false); });
     if (good) {
         // Pictures of pages that registered them by no position; those of the merged pages
         // are in already.
@@ -280,11 +281,10 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
                 good = zipMedia(from->UTF8String());
         }
     }
-    good = good && JXDocxWritePart(
-                       savedWorkFolder, "word/_rels/document.xml.rels", [&](JXXMLFileWriter* w) {
-                           JXDocxWriteDocumentRels(w, imageRelationships, documentRelsOrder());
-                       });
-    good = good && JXDocxWritePart(savedWorkFolder, "word/fontTable.xml", [&](JXXMLFileWriter* w) {
+    good = good && JXDocxZipPart(zip_, "word/_rels/document.xml.rels", [&](JXXMLFileWriter* w) {
+               JXDocxWriteDocumentRels(w, imageRelationships, documentRelsOrder());
+           });
+    good = good && JXDocxZipPart(zip_, "word/fontTable.xml", [&](JXXMLFileWriter* w) {
                JXArray* table = fontTableSnapshot();
                JXDocxWriteFontTable(w, table);
                table->release();
@@ -292,16 +292,15 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
     JXDocxSettings settings;
     settings.zoomPercent = zoomPercent;
     settings.cleanProofState = true;
-    good = good && JXDocxWritePart(savedWorkFolder, "word/settings.xml",
-                                   [&](JXXMLFileWriter* w) { JXDocxWriteSettings(w, settings); });
+    good = good && JXDocxZipPart(zip_, "word/settings.xml",
+                                 [&](JXXMLFileWriter* w) { JXDocxWriteSettings(w, settings); });
     std::string documentFont;
     JXDocxUtilities::FontNameForStyleId(documentFontStyleId_, &documentFont);
-    good = good && JXDocxWritePart(savedWorkFolder, "word/styles.xml", [&](JXXMLFileWriter* w) {
+    good = good && JXDocxZipPart(zip_, "word/styles.xml", [&](JXXMLFileWriter* w) {
                writeStyles(w, documentFont, documentHalfPoints_, runStyleIds_);
            });
-    good = good && JXDocxCopyTemplate(savedWorkFolder, "theme1-2006.xml", "word/theme/theme1.xml");
-    good =
-        good && JXDocxCopyTemplate(savedWorkFolder, "webSettings-2006.xml", "word/webSettings.xml");
+    good = good && JXDocxZipTemplate(zip_, "theme1-2006.xml", "word/theme/theme1.xml");
+    good = good && JXDocxZipTemplate(zip_, "webSettings-2006.xml", "word/webSettings.xml");
     deletePageFiles();
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", folder));
     JXFileManagerDeleteItemS(_JXString("%s/pages", folder));

@@ -2,7 +2,9 @@
 #include "foundation/JXAutoReleasePool.h"
 #include "foundation/JXString.h"
 #include "ooxml/JXDocxPackage.h"
+#include "ooxml/JXZipUtils.h"
 #include "testsupport/Files.h"
+#include "testsupport/RunCommand.h"
 #include "testsupport/TempFolder.h"
 
 #include <filesystem>
@@ -23,6 +25,39 @@ TEST_F(DocxPackageTest, MissingTemplateFailsTheCopy) {
     JXString* work = _JXString("%s", folder.path.c_str());
     EXPECT_FALSE(JXDocxCopyTemplate(work, "no-such-template.xml", "word/styles.xml"));
     EXPECT_FALSE(std::filesystem::exists(folder.file("word/styles.xml")));
+}
+
+// A part and a template go straight into an open package with the bytes they have written as
+// files, and leave no file or folder behind in the work folder; a missing template or a bad
+// entry name fails that part alone, and the package still completes.
+TEST_F(DocxPackageTest, PartsGoStraightIntoAnOpenPackage) {
+    jx_test::TempFolder folder("jx-docx-package-");
+    JXString* work = _JXString("%s", folder.path.c_str());
+    JXDocxSettings settings;
+    settings.cleanProofState = true;
+    auto body = [&](JXXMLFileWriter* w) { JXDocxWriteSettings(w, settings); };
+    ASSERT_TRUE(JXDocxWritePart(work, "settings.xml", body));
+    ASSERT_TRUE(JXDocxCopyTemplate(work, "theme1-2006.xml", "theme1.xml"));
+    const std::string zip = folder.file("out.docx");
+    HZIP hz = CreateZip(zip.c_str(), nullptr);
+    ASSERT_NE(hz, nullptr);
+    EXPECT_TRUE(JXDocxZipPart(hz, "word/settings.xml", body));
+    EXPECT_TRUE(JXDocxZipTemplate(hz, "theme1-2006.xml", "word/theme/theme1.xml"));
+    EXPECT_FALSE(JXDocxZipTemplate(hz, "no-such-template.xml", "word/styles.xml"));
+    EXPECT_FALSE(JXDocxZipPart(hz, "../settings.xml", body));
+    ASSERT_EQ(CloseZipZ(hz), JXZipResult_OK);
+
+    EXPECT_EQ(jx_test::folderEntries(folder.path.string()),
+              (std::vector<std::string>{"out.docx", "settings.xml", "theme1.xml"}));
+    jx_test::RunResult names = jx_test::run("unzip -Z1 " + jx_test::quote(zip));
+    EXPECT_EQ(names.out, "word/settings.xml\nword/theme/theme1.xml\n");
+    auto entry = [&](const char* name) {
+        return jx_test::run("unzip -p " + jx_test::quote(zip) + " " + name).out;
+    };
+    const std::string written = jx_test::readFile(folder.file("settings.xml"));
+    EXPECT_EQ(written.compare(0, 3, "\xEF\xBB\xBF"), 0);
+    EXPECT_EQ(entry("word/settings.xml"), written);
+    EXPECT_EQ(entry("word/theme/theme1.xml"), jx_test::readFile(folder.file("theme1.xml")));
 }
 
 // Entries come in the order asked for; an entry without an id gets one from its index, and

@@ -468,17 +468,16 @@ JXZipResult appendEntry(HZIP zip, JXZipEntry& e, const unsigned char* data, size
 }
 
 // Stores pictures, deflates anything else, then appends the entry.
-JXZipResult appendBytes(HZIP zip, JXZipEntry& e, const std::vector<unsigned char>& data) {
-    e.crc = static_cast<uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), data.data(), static_cast<uInt>(data.size())));
-    e.size = static_cast<uint32_t>(data.size());
-    if (compressedPicture(data.data(), data.size())) {
+JXZipResult appendBytes(HZIP zip, JXZipEntry& e, const unsigned char* data, size_t size) {
+    e.crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+    e.size = static_cast<uint32_t>(size);
+    if (compressedPicture(data, size)) {
         e.method = 0;
         e.compressedSize = e.size;
-        return appendEntry(zip, e, data.data(), data.size());
+        return appendEntry(zip, e, data, size);
     }
     std::vector<unsigned char> packed;
-    if (!deflateBytes(data.data(), data.size(), packed))
+    if (!deflateBytes(data, size, packed))
         return JXZipResult_CompressFailed;
     e.compressedSize = static_cast<uint32_t>(packed.size());
     return appendEntry(zip, e, packed.data(), packed.size());
@@ -529,7 +528,7 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
         std::vector<unsigned char> data;
         bool read = readWholeFile(fileno(in), static_cast<size_t>(st.st_size), data);
         fclose(in);
-        return read ? appendBytes(zip, e, data) : JXZipResult_NoFile;
+        return read ? appendBytes(zip, e, data.data(), data.size()) : JXZipResult_NoFile;
     }
     if (compressedPicture(in)) {
         e.method = 0;
@@ -575,6 +574,20 @@ JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath) {
     }
     zip->entries.push_back(e);
     return JXZipResult_OK;
+}
+
+constexpr size_t kMemoryEntryLimit = size_t(1) << 30;
+
+JXZipResult ZipAddBytes(HZIP zip, const char* entryName, const void* data, size_t size) {
+    if (zip == nullptr || zip->file == nullptr || (data == nullptr && size > 0))
+        return JXZipResult_BadArguments;
+    // The CRC and the deflating take the size, and deflate's bound on the output, in one piece.
+    if (size > kMemoryEntryLimit)
+        return JXZipResult_TooLarge;
+    JXZipEntry e;
+    if (!startEntry(e, entryName, time(nullptr), 0644))
+        return JXZipResult_BadArguments;
+    return appendBytes(zip, e, static_cast<const unsigned char*>(data), size);
 }
 
 struct JXZipDeflatedPart {

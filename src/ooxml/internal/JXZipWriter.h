@@ -26,6 +26,9 @@ enum JXZipResult {
 HZIP CreateZip(const char* path, const char* password);
 // Adds the file at sourcePath under entryName ("/"-separated, relative, without "..").
 JXZipResult ZipAdd(HZIP zip, const char* entryName, const char* sourcePath);
+// Adds the size bytes at data under entryName, dated now; a small part made in memory needs no
+// file of its own. More than 1 GiB is refused as too large.
+JXZipResult ZipAddBytes(HZIP zip, const char* entryName, const void* data, size_t size);
 
 // A part deflated as it is written, for an entry added when it is complete: a large part is
 // then compressed while the rest of the work goes on, instead of being written out whole and
