@@ -89,11 +89,13 @@ bool writeWholePart(JXXMLFileWriter* w, const std::function<void(JXXMLFileWriter
     return good;
 }
 
-// The bundled template's path (to release), or null when it is missing.
-JXString* templatePath(const char* name) {
-    JXString* relative = new JXString("/Resources.bundle/JXDED2Idir.bundle/XML/%s", name);
-    JXString* from = JXSystemResourceForPath(relative, 0);
-    relative->release();
+const char kTemplates[] = "/Resources.bundle/JXDED2Idir.bundle/XML/";
+
+// The program's resource at the relative path, to release; null when it is missing.
+JXString* resourceFile(const std::string& relative) {
+    JXString* r = new JXString(-1L, relative.c_str());
+    JXString* from = JXSystemResourceForPath(r, 0);
+    r->release();
     return from;
 }
 
@@ -125,7 +127,7 @@ bool JXDocxZipPart(HZIP zip, const char* entryName,
 }
 
 bool JXDocxCopyTemplate(JXString* workFolder, const char* name, const char* relativePath) {
-    JXString* from = templatePath(name);
+    JXString* from = resourceFile(kTemplates + std::string(name));
     if (from == nullptr)
         return false;
     JXString* to = _JXString("%s/%s", workFolder->UTF8String(), relativePath);
@@ -136,7 +138,11 @@ bool JXDocxCopyTemplate(JXString* workFolder, const char* name, const char* rela
 }
 
 bool JXDocxZipTemplate(HZIP zip, const char* name, const char* entryName) {
-    JXString* from = templatePath(name);
+    return JXZipAddResource(zip, (kTemplates + std::string(name)).c_str(), entryName);
+}
+
+bool JXZipAddResource(HZIP zip, const char* resourcePath, const char* entryName) {
+    JXString* from = resourceFile(resourcePath);
     if (from == nullptr)
         return false;
     bool good = ZipAdd(zip, entryName, from->UTF8String()) == JXZipResult_OK;

@@ -56,6 +56,9 @@ bool JXDocxCopyTemplate(JXString* workFolder, const char* name, const char* rela
 bool JXDocxZipPart(HZIP zip, const char* entryName,
                    const std::function<void(JXXMLFileWriter*)>& body);
 bool JXDocxZipTemplate(HZIP zip, const char* name, const char* entryName);
+// Adds the program's resource at resourcePath (relative to the program's folder, such as
+// "/Resources.bundle/...") under entryName; false when it is missing or cannot be added.
+bool JXZipAddResource(HZIP zip, const char* resourcePath, const char* entryName);
 
 // Starts a part written into the stream with the byte order mark JXDocxWritePart puts in a
 // file. The stream, or null (and the stream closed) when it is null or the write failed.

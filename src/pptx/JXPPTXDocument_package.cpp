@@ -3,6 +3,7 @@
 #include "foundation/JXString.h"
 #include "foundation/JXSystem.h"
 #include "ooxml/JXDocxPackage.h"
+#include "ooxml/JXZipUtils.h"
 #include "pptx/JXPPTXDocument.h"
 #include "pptx/JXPPTXUtilities.h"
 #include "pptx/internal/PPTXXml.h"
@@ -44,32 +45,28 @@ struct Rel {
     std::string target;
 };
 
-// Collects the first failure of the package steps; every later step still runs so the
-// work folder is always cleaned, but the run reports the failure.
+// Writes the parts around the slides straight into the package (zip, null when it could not be
+// made), from memory and the bundle: no file nor folder of the work folder is made for them and
+// removed again. Collects the first failure of the package steps; every later step still runs
+// so the work folder is always cleaned, but the run reports the failure.
 class PackageWriter {
 public:
-    explicit PackageWriter(JXString* root) : root_(root->UTF8String()) {}
+    PackageWriter(JXString* root, HZIP zip)
+        : root_(root->UTF8String()), zip_(zip), ok_(zip != nullptr) {}
 
     bool ok() const { return ok_; }
     void fail() { ok_ = false; }
     std::string path(const std::string& relative) const { return root_ + relative; }
 
+    // relative is the part's name after a "/".
     void part(const std::string& relative, const std::function<void(JXXMLFileWriter*)>& body) {
-        std::string full = path(relative);
-        JXString* file = new JXString(-1L, full.c_str());
-        JXFileManagerCreateDirectoryIfNeedS(file->stringByDeletingLastPathComponent());
-        JXXMLFileWriter* w = new JXXMLFileWriter(file, true);
-        file->release();
-        if (!w->isOk()) {
+        if (!JXDocxZipPart(zip_, relative.c_str() + 1, body))
             fail();
-        } else {
-            w->writeStartDocumentWithEncodingAndVersion(C("UTF-8"), C("1.0"), C("yes"));
-            body(w);
-            w->writeEndDocument();
-            if (w->hasError())
-                fail();
-        }
-        w->release();
+    }
+
+    void add(const std::string& entryName, const std::string& sourcePath) {
+        if (ZipAdd(zip_, entryName.c_str(), sourcePath.c_str()) != JXZipResult_OK)
+            fail();
     }
 
     void rels(const std::string& relative, const std::vector<Rel>& list) {
@@ -88,21 +85,14 @@ public:
     }
 
     void copyTemplate(const std::string& templateName, const std::string& relative) {
-        JXString* rel = new JXString("%s%s", kBundle, templateName.c_str());
-        JXString* from = JXSystemResourceForPath(rel, 0);
-        rel->release();
-        std::string full = path(relative);
-        JXString* to = new JXString(-1L, full.c_str());
-        JXFileManagerCreateDirectoryIfNeedS(to->stringByDeletingLastPathComponent());
-        if (!JXFileManagerCopyItemS(from, to))
+        if (!JXZipAddResource(zip_, (kBundle + templateName).c_str(), relative.c_str() + 1))
             fail();
-        from->release();
-        to->release();
     }
 
 private:
     std::string root_;
-    bool ok_ = true;
+    HZIP zip_;
+    bool ok_;
 };
 
 void textElement(JXXMLFileWriter* w, const char* name, const char* text) {
@@ -163,7 +153,8 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     }
     const std::vector<int> slides = writtenSlides();
     const JXSize size = pageSize();
-    PackageWriter pkg(workFolder);
+    HZIP zip = CreateZip(outputPath->UTF8String(), nullptr);
+    PackageWriter pkg(workFolder, zip);
     std::string office = kOfficeRel;
 
     pkg.rels("/_rels/.rels",
@@ -288,17 +279,10 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     }
     pkg.rels("/ppt/_rels/presentation.xml.rels", presentationRels);
 
-    if (!mediaCollection.empty()) {
-        std::string media = pkg.path("/ppt/media");
-        JXFileManagerCreateDirectoryIfNeed(media.c_str());
-        std::set<std::string> moved;
-        for (const JXPPTXMediaEntry& e : mediaCollection) {
-            if (!moved.insert(e.mediaName).second)
-                continue;
-            std::string to = media + "/" + e.mediaName;
-            if (!JXFileManagerMoveItem(e.sourcePath.c_str(), to.c_str()))
-                pkg.fail();
-        }
+    std::set<std::string> added;
+    for (const JXPPTXMediaEntry& e : mediaCollection) {
+        if (added.insert(e.mediaName).second)
+            pkg.add("ppt/media/" + e.mediaName, e.sourcePath);
     }
 
     pkg.part("/ppt/presentation.xml", [&](JXXMLFileWriter* w) {
@@ -447,9 +431,15 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
 
     JXFileManagerDeleteItem(pkg.path("/tempMedia").c_str());
     JXFileManagerDeleteItem(pkg.path(kPDXImageStoreFolder).c_str());
+    // The slides the pages wrote complete the package.
     bool zipped = false;
-    if (pkg.ok())
-        zipped = CreateZipFolderAtPath(workFolder, outputPath);
+    if (zip != nullptr) {
+        ZipContext context = {zip};
+        if (pkg.ok() && _addFolderToZip(&context, workFolder->UTF8String(), "") == kJXZipOK)
+            zipped = CloseZipZ(zip) == JXZipResult_OK;
+        else
+            JXZipAbort(zip);
+    }
     JXFileManagerDeleteItemS(workFolder);
     workFolder->release();
     workFolder = nullptr;
