@@ -15,6 +15,7 @@
 #include "foundation/JXXMLFileWriter.h"
 #include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
+#include "ooxml/JXZipUtils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,26 +46,6 @@ std::string ownerName() {
 std::string lastModifierName() {
     std::lock_guard<std::mutex> g(gNamesLock);
     return gLastModifierName;
-}
-
-JXXMLFileWriter* openPart(JXString* folder, const char* relative) {
-    JXString* path = _JXString("%s/%s", folder->UTF8String(), relative);
-    if (!JXFileManagerCreateDirectoryIfNeedS(path->stringByDeletingLastPathComponent()))
-        return nullptr;
-    auto* w = new JXXMLFileWriter(path, true);
-    if (!w->isOk()) {
-        w->release();
-        return nullptr;
-    }
-    w->writeStartDocumentWithEncodingAndVersion(S("UTF-8"), S("1.0"), S("yes"));
-    return w;
-}
-
-bool closePart(JXXMLFileWriter* w) {
-    w->writeEndDocument();
-    bool ok = !w->hasError();
-    w->release();
-    return ok;
 }
 
 void textElement(JXXMLFileWriter* w, const char* name, const char* text) {
@@ -406,219 +387,194 @@ void JXExcelDocument::setPresentationRelationships() {
     }
 }
 
-bool JXExcelDocument::xlsxWrite_Rels(JXString* folder) {
-    JXXMLFileWriter* w = openPart(folder, "_rels/.rels");
-    if (!w)
-        return false;
-    w->writeStartElement(S("Relationships"));
-    w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_Rels()));
-    const char* const rels[3][3] = {
-        {"rId1",
-         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
-         "xl/workbook.xml"},
-        {"rId2",
-         "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
-         "docProps/core.xml"},
-        {"rId3",
-         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
-         "docProps/app.xml"}};
-    for (const auto& r : rels) {
-        w->writeStartElement(S("Relationship"));
-        w->writeAttribute(S("Id"), S(r[0]));
-        w->writeAttribute(S("Type"), S(r[1]));
-        w->writeAttribute(S("Target"), S(r[2]));
-        w->writeEndElement();
-    }
-    return closePart(w);
+bool JXExcelDocument::xlsxWrite_Rels(HZIP zip) {
+    return JXDocxZipPart(zip, "_rels/.rels", [&](JXXMLFileWriter* w) {
+        w->writeStartElement(S("Relationships"));
+        w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_Rels()));
+        const char* const rels[3][3] = {
+            {"rId1",
+             "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
+             "xl/workbook.xml"},
+            {"rId2",
+             "http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+             "core-properties",
+             "docProps/core.xml"},
+            {"rId3",
+             "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+             "extended-properties",
+             "docProps/app.xml"}};
+        for (const auto& r : rels) {
+            w->writeStartElement(S("Relationship"));
+            w->writeAttribute(S("Id"), S(r[0]));
+            w->writeAttribute(S("Type"), S(r[1]));
+            w->writeAttribute(S("Target"), S(r[2]));
+            w->writeEndElement();
+        }
+    });
 }
 
-bool JXExcelDocument::xlsxWrite_ContentTypes(JXString* folder) {
-    JXXMLFileWriter* w = openPart(folder, "[Content_Types].xml");
-    if (!w)
-        return false;
-    w->writeStartElement(S("Types"));
-    w->writeAttribute(S("xmlns"),
-                      S("http://schemas.openxmlformats.org/package/2006/content-types"));
-    const char* const defaults[4][2] = {
-        {"xml", "application/xml"},
-        {"jpeg", "image/jpeg"},
-        {"png", "image/png"},
-        {"rels", "application/vnd.openxmlformats-package.relationships+xml"}};
-    for (const auto& d : defaults) {
-        w->writeStartElement(S("Default"));
-        w->writeAttribute(S("Extension"), S(d[0]));
-        w->writeAttribute(S("ContentType"), S(d[1]));
-        w->writeEndElement();
-    }
-    const char* const overrides[6][2] = {
-        {"/xl/sharedStrings.xml",
-         "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"},
-        {"/xl/styles.xml",
-         "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
-        {"/xl/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml"},
-        {"/xl/workbook.xml",
-         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
-        {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
-        {"/docProps/app.xml",
-         "application/vnd.openxmlformats-officedocument.extended-properties+xml"}};
-    for (const auto& o : overrides) {
-        w->writeStartElement(S("Override"));
-        w->writeAttribute(S("PartName"), S(o[0]));
-        w->writeAttribute(S("ContentType"), S(o[1]));
-        w->writeEndElement();
-    }
-    for (int i = 0; i < (int)relationships.count; ++i) {
-        auto* r = static_cast<JXExcelRelationships*>(relationships.objectAtIndex(i));
-        if (!r->type->isEqualToChars(JXPDFOpenXMLNameSpace::nameSpace_Rels_WorkSheet()))
-            continue;
-        w->writeStartElement(S("Override"));
-        w->writeAttribute(S("PartName"), "/xl/%s", r->target->UTF8String());
-        w->writeAttribute(S("ContentType"),
-                          S("application/vnd.openxmlformats-officedocument.spreadsheetml."
-                            "worksheet+xml"));
-        w->writeEndElement();
-    }
-    return closePart(w);
+bool JXExcelDocument::xlsxWrite_ContentTypes(HZIP zip) {
+    return JXDocxZipPart(zip, "[Content_Types].xml", [&](JXXMLFileWriter* w) {
+        w->writeStartElement(S("Types"));
+        w->writeAttribute(S("xmlns"),
+                          S("http://schemas.openxmlformats.org/package/2006/content-types"));
+        const char* const defaults[4][2] = {
+            {"xml", "application/xml"},
+            {"jpeg", "image/jpeg"},
+            {"png", "image/png"},
+            {"rels", "application/vnd.openxmlformats-package.relationships+xml"}};
+        for (const auto& d : defaults) {
+            w->writeStartElement(S("Default"));
+            w->writeAttribute(S("Extension"), S(d[0]));
+            w->writeAttribute(S("ContentType"), S(d[1]));
+            w->writeEndElement();
+        }
+        const char* const overrides[6][2] = {
+            {"/xl/sharedStrings.xml",
+             "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"},
+            {"/xl/styles.xml",
+             "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
+            {"/xl/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml"},
+            {"/xl/workbook.xml",
+             "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
+            {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
+            {"/docProps/app.xml",
+             "application/vnd.openxmlformats-officedocument.extended-properties+xml"}};
+        for (const auto& o : overrides) {
+            w->writeStartElement(S("Override"));
+            w->writeAttribute(S("PartName"), S(o[0]));
+            w->writeAttribute(S("ContentType"), S(o[1]));
+            w->writeEndElement();
+        }
+        for (int i = 0; i < (int)relationships.count; ++i) {
+            auto* r = static_cast<JXExcelRelationships*>(relationships.objectAtIndex(i));
+            if (!r->type->isEqualToChars(JXPDFOpenXMLNameSpace::nameSpace_Rels_WorkSheet()))
+                continue;
+            w->writeStartElement(S("Override"));
+            w->writeAttribute(S("PartName"), "/xl/%s", r->target->UTF8String());
+            w->writeAttribute(S("ContentType"),
+                              S("application/vnd.openxmlformats-officedocument.spreadsheetml."
+                                "worksheet+xml"));
+            w->writeEndElement();
+        }
+    });
 }
 
-bool JXExcelDocument::xlsxWrite_DocProps_app(JXString* folder) {
-    JXXMLFileWriter* w = openPart(folder, "docProps/app.xml");
-    if (!w)
-        return false;
-    int sheets = (int)relationships.count - 3;
-    w->setPrefix(S("vt"), S(JXPDFOpenXMLNameSpace::nameSpace_vt()));
-    w->writeStartElement(S("Properties"));
-    w->writeAttribute(
-        S("xmlns"), S("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"));
-    textElement(w, "Application", "VIVIZOzovavari");
-    textElement(w, "DocSecurity", "0");
-    textElement(w, "ScaleCrop", "false");
-    w->writeStartElement(S("HeadingPairs"));
-    w->writeStartElement(S("vt:vector"));
-    w->writeAttribute(S("size"), S("2"));
-    w->writeAttribute(S("baseType"), S("variant"));
-    w->writeStartElement(S("vt:variant"));
-    textElement(w, "vt:lpstr", "worksheet");
-    w->writeEndElement(S("vt:variant"));
-    w->writeStartElement(S("vt:variant"));
-    w->writeStartElement(S("vt:i4"));
-    w->writeCharactersFormat("%d", sheets);
-    w->writeEndElement(S("vt:i4"));
-    w->writeEndElement(S("vt:variant"));
-    w->writeEndElement(S("vt:vector"));
-    w->writeEndElement(S("HeadingPairs"));
-    w->writeStartElement(S("TitlesOfParts"));
-    w->writeStartElement(S("vt:vector"));
-    w->writeAttribute(S("size"), "%d", sheets);
-    w->writeAttribute(S("baseType"), S("lpstr"));
-    for (int i = 1; i <= sheets; ++i) {
-        w->writeStartElement(S("vt:lpstr"));
-        w->writeCharactersFormat("Sheet%d", i);
-        w->writeEndElement(S("vt:lpstr"));
-    }
-    w->writeEndElement(S("vt:vector"));
-    w->writeEndElement(S("TitlesOfParts"));
-    std::string company = ownerName() + ", Powered by Tarnwick PDF SDK";
-    textElement(w, "Company", company.c_str());
-    textElement(w, "LinksUpToDate", "false");
-    textElement(w, "SharedDoc", "false");
-    textElement(w, "HyperlinksChanged", "false");
-    textElement(w, "AppVersion", "02.0020");
-    w->writeEndElement(S("Properties"));
-    return closePart(w);
+bool JXExcelDocument::xlsxWrite_DocProps_app(HZIP zip) {
+    return JXDocxZipPart(zip, "docProps/app.xml", [&](JXXMLFileWriter* w) {
+        int sheets = (int)relationships.count - 3;
+        w->setPrefix(S("vt"), S(JXPDFOpenXMLNameSpace::nameSpace_vt()));
+        w->writeStartElement(S("Properties"));
+        w->writeAttribute(
+            S("xmlns"),
+            S("http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"));
+        textElement(w, "Application", "VIVIZOzovavari");
+        textElement(w, "DocSecurity", "0");
+        textElement(w, "ScaleCrop", "false");
+        w->writeStartElement(S("HeadingPairs"));
+        w->writeStartElement(S("vt:vector"));
+        w->writeAttribute(S("size"), S("2"));
+        w->writeAttribute(S("baseType"), S("variant"));
+        w->writeStartElement(S("vt:variant"));
+        textElement(w, "vt:lpstr", "worksheet");
+        w->writeEndElement(S("vt:variant"));
+        w->writeStartElement(S("vt:variant"));
+        w->writeStartElement(S("vt:i4"));
+        w->writeCharactersFormat("%d", sheets);
+        w->writeEndElement(S("vt:i4"));
+        w->writeEndElement(S("vt:variant"));
+        w->writeEndElement(S("vt:vector"));
+        w->writeEndElement(S("HeadingPairs"));
+        w->writeStartElement(S("TitlesOfParts"));
+        w->writeStartElement(S("vt:vector"));
+        w->writeAttribute(S("size"), "%d", sheets);
+        w->writeAttribute(S("baseType"), S("lpstr"));
+        for (int i = 1; i <= sheets; ++i) {
+            w->writeStartElement(S("vt:lpstr"));
+            w->writeCharactersFormat("Sheet%d", i);
+            w->writeEndElement(S("vt:lpstr"));
+        }
+        w->writeEndElement(S("vt:vector"));
+        w->writeEndElement(S("TitlesOfParts"));
+        std::string company = ownerName() + ", Powered by Tarnwick PDF SDK";
+        textElement(w, "Company", company.c_str());
+        textElement(w, "LinksUpToDate", "false");
+        textElement(w, "SharedDoc", "false");
+        textElement(w, "HyperlinksChanged", "false");
+        textElement(w, "AppVersion", "02.0020");
+        w->writeEndElement(S("Properties"));
+    });
 }
 
-bool JXExcelDocument::xlsxWrite_DocProps_core(JXString* folder) {
-    JXXMLFileWriter* w = openPart(folder, "docProps/core.xml");
-    if (!w)
-        return false;
-    std::string owner = ownerName(), modifier = lastModifierName();
-    JXDocxWriteCoreProperties(w, owner.empty() ? nullptr : owner.c_str(),
-                              modifier.empty() ? nullptr : modifier.c_str(), title.c_str());
-    return closePart(w);
+bool JXExcelDocument::xlsxWrite_DocProps_core(HZIP zip) {
+    return JXDocxZipPart(zip, "docProps/core.xml", [&](JXXMLFileWriter* w) {
+        std::string owner = ownerName(), modifier = lastModifierName();
+        JXDocxWriteCoreProperties(w, owner.empty() ? nullptr : owner.c_str(),
+                                  modifier.empty() ? nullptr : modifier.c_str(), title.c_str());
+    });
 }
 
-bool JXExcelDocument::xlsxWrite_XL_Rels(JXString* folder) {
+bool JXExcelDocument::xlsxWrite_XL_Rels(HZIP zip) {
     sheetRelationshipIds.removeAllObjects();
-    JXXMLFileWriter* w = openPart(folder, "xl/_rels/workbook.xml.rels");
-    if (!w)
-        return false;
-    w->writeStartElement(S("Relationships"));
-    w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_Rels()));
-    for (int i = 0; i < (int)relationships.count; ++i) {
-        auto* r = static_cast<JXExcelRelationships*>(relationships.objectAtIndex(i));
-        JXString* id = _JXString("rId%d", i + 1);
-        w->writeStartElement(S("Relationship"));
-        w->writeAttribute(S("Id"), S(id->UTF8String()));
-        w->writeAttribute(S("Type"), S(r->type->UTF8String()));
-        w->writeAttribute(S("Target"), S(r->target->UTF8String()));
-        w->writeEndElement();
-        if (r->type->isEqualToChars(JXPDFOpenXMLNameSpace::nameSpace_Rels_WorkSheet()))
-            sheetRelationshipIds.addObject(id);
-    }
-    return closePart(w);
+    return JXDocxZipPart(zip, "xl/_rels/workbook.xml.rels", [&](JXXMLFileWriter* w) {
+        w->writeStartElement(S("Relationships"));
+        w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_Rels()));
+        for (int i = 0; i < (int)relationships.count; ++i) {
+            auto* r = static_cast<JXExcelRelationships*>(relationships.objectAtIndex(i));
+            JXString* id = _JXString("rId%d", i + 1);
+            w->writeStartElement(S("Relationship"));
+            w->writeAttribute(S("Id"), S(id->UTF8String()));
+            w->writeAttribute(S("Type"), S(r->type->UTF8String()));
+            w->writeAttribute(S("Target"), S(r->target->UTF8String()));
+            w->writeEndElement();
+            if (r->type->isEqualToChars(JXPDFOpenXMLNameSpace::nameSpace_Rels_WorkSheet()))
+                sheetRelationshipIds.addObject(id);
+        }
+    });
 }
 
-bool JXExcelDocument::xlsxWrite_XL_WorkBook(JXString* folder) {
-    JXXMLFileWriter* w = openPart(folder, "xl/workbook.xml");
-    if (!w)
-        return false;
-    w->setPrefix(S("r"), S(JXPDFOpenXMLNameSpace::nameSpace_r()));
-    w->writeStartElement(S("workbook"));
-    w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_SpreadSheetml2006Main()));
-    w->writeStartElement(S("fileVersion"));
-    w->writeAttribute(S("appName"), S("xl"));
-    w->writeAttribute(S("lastEdited"), S("4"));
-    w->writeAttribute(S("lowestEdited"), S("4"));
-    w->writeAttribute(S("rupBuild"), S("4506"));
-    w->writeEndElement();
-    w->writeStartElement(S("workbookPr"));
-    w->writeAttribute(S("defaultThemeVersion"), S("124226"));
-    w->writeEndElement();
-    w->writeStartElement(S("bookViews"));
-    w->writeStartElement(S("workbookView"));
-    w->writeAttribute(S("xWindow"), S("240"));
-    w->writeAttribute(S("yWindow"), S("15"));
-    w->writeAttribute(S("windowWidth"), S("11670"));
-    w->writeAttribute(S("windowHeight"), S("9480"));
-    w->writeAttribute(S("activeTab"), S("0"));
-    w->writeEndElement();
-    w->writeEndElement();
-    w->writeStartElement(S("sheets"));
-    for (int i = 0; i < (int)sheetRelationshipIds.count; ++i) {
-        auto* id = static_cast<JXString*>(sheetRelationshipIds.objectAtIndex(i));
-        w->writeStartElement(S("sheet"));
-        w->writeAttribute(S("name"), "Sheet %d", i + 1);
-        w->writeAttribute(S("sheetId"), "%d", i + 1);
-        w->writeAttributeWithNamespace(S(JXPDFOpenXMLNameSpace::nameSpace_r()), S("id"),
-                                       S(id->UTF8String()));
+bool JXExcelDocument::xlsxWrite_XL_WorkBook(HZIP zip) {
+    return JXDocxZipPart(zip, "xl/workbook.xml", [&](JXXMLFileWriter* w) {
+        w->setPrefix(S("r"), S(JXPDFOpenXMLNameSpace::nameSpace_r()));
+        w->writeStartElement(S("workbook"));
+        w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_SpreadSheetml2006Main()));
+        w->writeStartElement(S("fileVersion"));
+        w->writeAttribute(S("appName"), S("xl"));
+        w->writeAttribute(S("lastEdited"), S("4"));
+        w->writeAttribute(S("lowestEdited"), S("4"));
+        w->writeAttribute(S("rupBuild"), S("4506"));
         w->writeEndElement();
-    }
-    w->writeEndElement();
-    w->writeStartElement(S("calcPr"));
-    w->writeAttribute(S("calcId"), S("125725"));
-    w->writeEndElement();
-    w->writeEndElement(S("workbook"));
-    return closePart(w);
-}
-
-bool JXExcelDocument::xlsxWrite_XL_Theme(JXString* folder) {
-    JXString* source = JXSystemResourceForPath(
-        _JXString("%s", "/Resources.bundle/JXPDF2Excel.bundle/theme1.xml"), 0);
-    if (!source)
-        return false;
-    JXString* target = _JXString("%s/xl/theme/theme1.xml", folder->UTF8String());
-    bool ok = JXFileManagerCreateDirectoryIfNeedS(target->stringByDeletingLastPathComponent()) &&
-              JXFileManagerCopyItemS(source, target);
-    source->release();
-    return ok;
+        w->writeStartElement(S("workbookPr"));
+        w->writeAttribute(S("defaultThemeVersion"), S("124226"));
+        w->writeEndElement();
+        w->writeStartElement(S("bookViews"));
+        w->writeStartElement(S("workbookView"));
+        w->writeAttribute(S("xWindow"), S("240"));
+        w->writeAttribute(S("yWindow"), S("15"));
+        w->writeAttribute(S("windowWidth"), S("11670"));
+        w->writeAttribute(S("windowHeight"), S("9480"));
+        w->writeAttribute(S("activeTab"), S("0"));
+        w->writeEndElement();
+        w->writeEndElement();
+        w->writeStartElement(S("sheets"));
+        for (int i = 0; i < (int)sheetRelationshipIds.count; ++i) {
+            auto* id = static_cast<JXString*>(sheetRelationshipIds.objectAtIndex(i));
+            w->writeStartElement(S("sheet"));
+            w->writeAttribute(S("name"), "Sheet %d", i + 1);
+            w->writeAttribute(S("sheetId"), "%d", i + 1);
+            w->writeAttributeWithNamespace(S(JXPDFOpenXMLNameSpace::nameSpace_r()), S("id"),
+                                           S(id->UTF8String()));
+            w->writeEndElement();
+        }
+        w->writeEndElement();
+        w->writeStartElement(S("calcPr"));
+        w->writeAttribute(S("calcId"), S("125725"));
+        w->writeEndElement();
+        w->writeEndElement(S("workbook"));
+    });
 }
 
 bool JXExcelDocument::putOutputInPlace() {
-    if (xlsx) {
-        // The archive is built beside the output and renamed over it only when complete.
-        return JXPDFOutputWriter::CreateZipFolderAtPath(workFolder, outputPath);
-    }
     // A folder of sheets replaces only an output this program wrote, once it is complete.
     std::string reason;
     if (!JXOutputFolderPutInPlace(workFolder->UTF8String(), outputPath->UTF8String(), &reason)) {
@@ -650,24 +606,39 @@ bool JXExcelDocument::packetZipFileIfNeed(JXPDFInfo*) {
             mergedPagesCount += 1;
         }
     }
-    bool ok = true;
-    if (xlsx) {
-        setPresentationRelationships();
-        if (relationships.count <= 3)
-            return false;
-        ok = ok && xlsxWrite_Rels(W);
-        ok = ok && xlsxWrite_ContentTypes(W);
-        ok = ok && xlsxWrite_DocProps_app(W);
-        ok = ok && xlsxWrite_DocProps_core(W);
-        ok = ok && xlsxWrite_XL_Rels(W);
-        ok = ok && sharedStringsOpened && sharedStrings->writeStringItemsEnd();
-        ok = ok && style->writeAllStylesToFolder(W);
-        ok = ok && xlsxWrite_XL_Theme(W);
-        ok = ok && xlsxWrite_XL_WorkBook(W);
-        ok = ok && (!aiosWriter || aiosWriter->writePageSheet());
-    } else {
-        ok = !aiosWriter || aiosWriter->writePageCSV();
+    if (!xlsx) {
+        bool ok = !aiosWriter || aiosWriter->writePageCSV();
+        JXFileManagerDeleteItemS(_JXString("%s/tempMedia", W->UTF8String()));
+        return ok && putOutputInPlace();
     }
+    setPresentationRelationships();
+    if (relationships.count <= 3)
+        return false;
+    // The archive is built beside the output and renamed over it only when complete. The parts
+    // around the sheets go straight into it, from memory and the bundle: no file nor folder of
+    // the work folder is made for them and removed again.
+    HZIP zip = CreateZip(outputPath->UTF8String(), nullptr);
+    bool ok = zip != nullptr;
+    ok = ok && xlsxWrite_Rels(zip);
+    ok = ok && xlsxWrite_ContentTypes(zip);
+    ok = ok && xlsxWrite_DocProps_app(zip);
+    ok = ok && xlsxWrite_DocProps_core(zip);
+    ok = ok && xlsxWrite_XL_Rels(zip);
+    ok = ok && sharedStringsOpened && sharedStrings->writeStringItemsEnd();
+    ok = ok &&
+         JXDocxZipPart(zip, "xl/styles.xml", [&](JXXMLFileWriter* w) { style->writeAllStyles(w); });
+    ok = ok && JXZipAddResource(zip, "/Resources.bundle/JXPDF2Excel.bundle/theme1.xml",
+                                "xl/theme/theme1.xml");
+    ok = ok && xlsxWrite_XL_WorkBook(zip);
+    ok = ok && (!aiosWriter || aiosWriter->writePageSheet());
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", W->UTF8String()));
-    return ok && putOutputInPlace();
+    // The sheets and shared strings the pages wrote complete the package.
+    if (zip == nullptr)
+        return false;
+    ZipContext context = {zip};
+    if (!ok || _addFolderToZip(&context, W->UTF8String(), "") != kJXZipOK) {
+        JXZipAbort(zip);
+        return false;
+    }
+    return CloseZipZ(zip) == JXZipResult_OK;
 }

@@ -14,6 +14,8 @@
 
 class JXString;
 class JXExcelPage;
+struct JXZipArchive;
+typedef JXZipArchive* HZIP;
 class JXExcelRunText;
 class JXExcelNumber;
 class JXExcelStringItem;
@@ -101,13 +103,14 @@ public:
     std::mutex lock;
 
 private:
-    bool xlsxWrite_Rels(JXString* folder);
-    bool xlsxWrite_ContentTypes(JXString* folder);
-    bool xlsxWrite_DocProps_app(JXString* folder);
-    bool xlsxWrite_DocProps_core(JXString* folder);
-    bool xlsxWrite_XL_Rels(JXString* folder);
-    bool xlsxWrite_XL_WorkBook(JXString* folder);
-    bool xlsxWrite_XL_Theme(JXString* folder);
+    // The parts around the sheets, written into the package.
+    bool xlsxWrite_Rels(HZIP zip);
+    bool xlsxWrite_ContentTypes(HZIP zip);
+    bool xlsxWrite_DocProps_app(HZIP zip);
+    bool xlsxWrite_DocProps_core(HZIP zip);
+    bool xlsxWrite_XL_Rels(HZIP zip);
+    bool xlsxWrite_XL_WorkBook(HZIP zip);
+    // The folder of CSV sheets in place of the output.
     bool putOutputInPlace();
     bool xlsx = true;
     bool sharedStringsOpened = false;

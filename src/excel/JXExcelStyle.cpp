@@ -365,28 +365,16 @@ void JXExcelStyle::writeTableStyles(JXXMLFileWriter* w) {
     w->writeEndElement(S("tableStyles"));
 }
 
-bool JXExcelStyle::writeAllStylesToFolder(JXString* folder) {
-    if (!folder)
-        return false;
-    JXString* path = _JXString("%s/xl/styles.xml", folder->UTF8String());
-    auto* w = new JXXMLFileWriter(path, true);
-    bool ok = w->isOk();
-    if (ok) {
-        w->writeStartDocumentWithEncodingAndVersion(S("UTF-8"), S("1.0"), S("yes"));
-        w->writeStartElement(S("styleSheet"));
-        w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_SpreadSheetml2006Main()));
-        writeNumFmts(w);
-        writeFonts(w);
-        writeFills(w);
-        writeBorders(w);
-        writeCellStyleXfs(w);
-        writeCellXfs(w);
-        writeDXfs(w);
-        writeTableStyles(w);
-        w->writeEndElement(S("styleSheet"));
-        w->writeEndDocument();
-        ok = !w->hasError();
-    }
-    w->release();
-    return ok;
+void JXExcelStyle::writeAllStyles(JXXMLFileWriter* w) {
+    w->writeStartElement(S("styleSheet"));
+    w->writeAttribute(S("xmlns"), S(JXPDFOpenXMLNameSpace::nameSpace_SpreadSheetml2006Main()));
+    writeNumFmts(w);
+    writeFonts(w);
+    writeFills(w);
+    writeBorders(w);
+    writeCellStyleXfs(w);
+    writeCellXfs(w);
+    writeDXfs(w);
+    writeTableStyles(w);
+    w->writeEndElement(S("styleSheet"));
 }

@@ -120,8 +120,8 @@ public:
     int collectCellXfs(int fontId, const char* horizontal, const char* vertical,
                        int readingOrder = 0);
 
-    // False when the part could not be written completely.
-    bool writeAllStylesToFolder(JXString* folder);
+    // The styles part's root element through w, whose failures stay on it.
+    void writeAllStyles(JXXMLFileWriter* w);
 
     JXArray numFmts;
     JXArray fonts;
