@@ -574,6 +574,11 @@ bool JXExcelDocument::xlsxWrite_XL_WorkBook(HZIP zip) {
     });
 }
 
+bool JXExcelDocument::xlsxWrite_XL_Theme(HZIP zip) {
+    return JXZipAddResource(zip, "/Resources.bundle/JXPDF2Excel.bundle/theme1.xml",
+                            "xl/theme/theme1.xml");
+}
+
 bool JXExcelDocument::putOutputInPlace() {
     // A folder of sheets replaces only an output this program wrote, once it is complete.
     std::string reason;
@@ -627,8 +632,7 @@ bool JXExcelDocument::packetZipFileIfNeed(JXPDFInfo*) {
     ok = ok && sharedStringsOpened && sharedStrings->writeStringItemsEnd();
     ok = ok &&
          JXDocxZipPart(zip, "xl/styles.xml", [&](JXXMLFileWriter* w) { style->writeAllStyles(w); });
-    ok = ok && JXZipAddResource(zip, "/Resources.bundle/JXPDF2Excel.bundle/theme1.xml",
-                                "xl/theme/theme1.xml");
+    ok = ok && xlsxWrite_XL_Theme(zip);
     ok = ok && xlsxWrite_XL_WorkBook(zip);
     ok = ok && (!aiosWriter || aiosWriter->writePageSheet());
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", W->UTF8String()));

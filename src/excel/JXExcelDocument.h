@@ -110,6 +110,7 @@ private:
     bool xlsxWrite_DocProps_core(HZIP zip);
     bool xlsxWrite_XL_Rels(HZIP zip);
     bool xlsxWrite_XL_WorkBook(HZIP zip);
+    bool xlsxWrite_XL_Theme(HZIP zip);
     // The folder of CSV sheets in place of the output.
     bool putOutputInPlace();
     bool xlsx = true;

@@ -5,6 +5,7 @@
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
 #include "foundation/JXXMLFileWriter.h"
+#include "ooxml/JXDocxPackage.h"
 #include "ooxml/JXPDFOpenXMLNameSpace.h"
 
 #include <cmath>
@@ -363,6 +364,11 @@ void JXExcelStyle::writeTableStyles(JXXMLFileWriter* w) {
     w->writeAttribute(S("defaultTableStyle"), S("TableStyleMedium9"));
     w->writeAttribute(S("defaultPivotStyle"), S("PivotStyleLight16"));
     w->writeEndElement(S("tableStyles"));
+}
+
+bool JXExcelStyle::writeAllStylesToFolder(JXString* folder) {
+    return folder != nullptr && JXDocxWritePart(folder, "xl/styles.xml",
+                                                [this](JXXMLFileWriter* w) { writeAllStyles(w); });
 }
 
 void JXExcelStyle::writeAllStyles(JXXMLFileWriter* w) {

@@ -120,7 +120,9 @@ public:
     int collectCellXfs(int fontId, const char* horizontal, const char* vertical,
                        int readingOrder = 0);
 
-    // The styles part's root element through w, whose failures stay on it.
+    // Writes folder/xl/styles.xml; false when the part could not be written completely.
+    bool writeAllStylesToFolder(JXString* folder);
+    // The same part's root element through w, whose failures stay on it.
     void writeAllStyles(JXXMLFileWriter* w);
 
     JXArray numFmts;

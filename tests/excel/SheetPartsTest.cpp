@@ -6,7 +6,6 @@
 #include "excel/JXExcelStyle.h"
 #include "foundation/JXColor.h"
 #include "foundation/JXString.h"
-#include "ooxml/JXDocxPackage.h"
 #include "support/ExcelTestSupport.h"
 
 #include <fstream>
@@ -93,9 +92,9 @@ TEST_F(ExcelTest, CSVPlacesFieldsInColumnsAndQuotes) {
 
 TEST_F(ExcelTest, StylesOfAnEmptyWorkbook) {
     jx_test::ExcelFolder folder;
+    std::filesystem::create_directories(folder.path / "xl");
     auto* style = new JXExcelStyle();
-    ASSERT_TRUE(JXDocxWritePart(_JXString("%s", folder.path.c_str()), "xl/styles.xml",
-                                [&](JXXMLFileWriter* w) { style->writeAllStyles(w); }));
+    ASSERT_TRUE(style->writeAllStylesToFolder(_JXString("%s", folder.path.c_str())));
     std::string xml = readFile(folder.file("xl/styles.xml"));
     EXPECT_EQ(
         xml.rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"", 0),
