@@ -1,5 +1,6 @@
 #include "foundation/JXPageFragments.h"
 
+#include "foundation/JXFileManager.h"
 #include "foundation/JXOutputPath.h"
 #include "foundation/jx_utf8.h"
 
@@ -122,6 +123,10 @@ bool JXPageFragmentQueue::put(int position, JXFragmentBuffer&& fragment,
     }
     // Written outside the lock: other pages go on being put and taken meanwhile.
     JXFragmentBuffer bytes = std::move(fragment);
+    // The folder comes with the first page that waits in a file: most runs never need it.
+    size_t slash = spillPath.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        JXFileManagerCreateDirectoryIfNeed(spillPath.substr(0, slash).c_str());
     if (!bytes.writeFile(spillPath.c_str())) {
         return false;
     }

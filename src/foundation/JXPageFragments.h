@@ -55,8 +55,9 @@ public:
     JXPageFragmentQueue& operator=(const JXPageFragmentQueue&) = delete;
 
     // Takes the fragment of the page at the position. It waits in memory while all that waits
-    // in memory stays within the budget, else in a new file at spillPath. False, with nothing
-    // kept for the position, when that file could not be written.
+    // in memory stays within the budget, else in a new file at spillPath, whose folder is made
+    // when missing. False, with nothing kept for the position, when that file could not be
+    // written.
     bool put(int position, JXFragmentBuffer&& fragment, const std::string& spillPath);
     bool contains(int position);
 

@@ -184,8 +184,8 @@ void JXDocxDocument::writeDocumentBegin() {
         JXZipAbort(zip_);
     zip_ = CreateZip(savedFilePath->UTF8String(), nullptr);
     JXZipFreeDeflatedPart(documentPart_);
-    // The folder's files go into the package as they are: this one is deleted once its bytes
-    // are in.
+    // Outside word/: the folder's files go into the package as they are, and this one is
+    // deleted once its bytes are in.
     documentPart_ = JXZipNewDeflatedPart(
         _JXString("%s/document.xml.deflated", savedWorkFolder->UTF8String())->UTF8String());
     FILE* stream = JXDocxStartPartStream(JXZipOpenDeflatedPart(documentPart_));
@@ -309,7 +309,7 @@ bool JXDocxDocument::writeDocumentPage2TempFile(JXDocxPage* page) {
     JXFragmentBuffer fragment;
     bool good = true;
     if (outputKind == JXDocxOutputKind_Docx) {
-        path = _JXString("%s/page-%d.xml", folder, page->pageIndex);
+        path = _JXString("%s/word/page-%d.xml", folder, page->pageIndex);
         auto* w = new JXXMLFileWriter();
         w->initWithStream(fragment.open());
         good = w->isOk();

@@ -6,8 +6,10 @@
 #include "support/FoundationTestSupport.h"
 
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -90,9 +92,18 @@ TEST_F(JXPageFragmentsTest, MemoryUpToTheBudgetThenFiles) {
 
 TEST_F(JXPageFragmentsTest, FileFailuresAreReportedAndNothingIsLeft) {
     JXPageFragmentQueue queue(0);
-    // No folder to write into: the page is not kept.
-    EXPECT_FALSE(queue.put(1, fragment("one"), path("missing/page-1")));
+    // A missing folder is made with the first file that needs it; where a file stands in its
+    // place, the page is not kept.
+    ASSERT_TRUE(queue.put(3, fragment("three"), path("made/page-3")));
+    EXPECT_TRUE(queue.waitsInFile(3));
+    JXFragmentBuffer three;
+    ASSERT_EQ(queue.take(3, &three), JXPageFragmentQueue::Take::Taken);
+    EXPECT_EQ(std::string(three.data(), three.size()), "three");
+    ASSERT_EQ(rmdir(path("made").c_str()), 0);
+    { std::ofstream blocker(path("blocked")); }
+    EXPECT_FALSE(queue.put(1, fragment("one"), path("blocked/page-1")));
     EXPECT_FALSE(queue.contains(1));
+    ASSERT_EQ(remove(path("blocked").c_str()), 0);
     // A file that went away cannot be read back.
     ASSERT_TRUE(queue.put(2, fragment("two"), path("page-2")));
     ASSERT_EQ(remove(path("page-2").c_str()), 0);
