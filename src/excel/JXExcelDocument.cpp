@@ -423,12 +423,8 @@ bool JXExcelDocument::xlsxWrite_ContentTypes(HZIP zip) {
             {"jpeg", "image/jpeg"},
             {"png", "image/png"},
             {"rels", "application/vnd.openxmlformats-package.relationships+xml"}};
-        for (const auto& d : defaults) {
-            w->writeStartElement(S("Default"));
-            w->writeAttribute(S("Extension"), S(d[0]));
-            w->writeAttribute(S("ContentType"), S(d[1]));
-            w->writeEndElement();
-        }
+        for (const auto& d : defaults)
+            JXDocxWriteTypeEntry(w, "Default", "Extension", d[0], d[1]);
         const char* const overrides[6][2] = {
             {"/xl/sharedStrings.xml",
              "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"},
@@ -440,22 +436,16 @@ bool JXExcelDocument::xlsxWrite_ContentTypes(HZIP zip) {
             {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
             {"/docProps/app.xml",
              "application/vnd.openxmlformats-officedocument.extended-properties+xml"}};
-        for (const auto& o : overrides) {
-            w->writeStartElement(S("Override"));
-            w->writeAttribute(S("PartName"), S(o[0]));
-            w->writeAttribute(S("ContentType"), S(o[1]));
-            w->writeEndElement();
-        }
+        for (const auto& o : overrides)
+            JXDocxWriteTypeEntry(w, "Override", "PartName", o[0], o[1]);
         for (int i = 0; i < (int)relationships.count; ++i) {
             auto* r = static_cast<JXExcelRelationships*>(relationships.objectAtIndex(i));
             if (!r->type->isEqualToChars(JXPDFOpenXMLNameSpace::nameSpace_Rels_WorkSheet()))
                 continue;
-            w->writeStartElement(S("Override"));
-            w->writeAttribute(S("PartName"), "/xl/%s", r->target->UTF8String());
-            w->writeAttribute(S("ContentType"),
-                              S("application/vnd.openxmlformats-officedocument.spreadsheetml."
-                                "worksheet+xml"));
-            w->writeEndElement();
+            std::string part = std::string("/xl/") + r->target->UTF8String();
+            JXDocxWriteTypeEntry(w, "Override", "PartName", part.c_str(),
+                                 "application/vnd.openxmlformats-officedocument.spreadsheetml."
+                                 "worksheet+xml");
         }
     });
 }

@@ -241,6 +241,14 @@ void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator, const ch
     w->writeEndElementWithNamespace(C(cp), C("coreProperties"));
 }
 
+void JXDocxWriteTypeEntry(JXXMLFileWriter* w, const char* element, const char* keyName,
+                          const char* key, const char* type) {
+    w->writeStartElement(C(element));
+    w->writeAttribute(C(keyName), C(key));
+    w->writeAttribute(C("ContentType"), C(type));
+    w->writeEndElement();
+}
+
 void JXDocxWriteContentTypes(JXXMLFileWriter* w, bool stylesWithEffects) {
     const char* ns = "http://schemas.openxmlformats.org/package/2006/content-types";
     auto fileDefault = [&](const char* ext, const char* type) {

@@ -1,7 +1,9 @@
 // The parts of a docx package that both Word writers (the PDF exporter and Text to Word) write
 // the same way: relationships, properties, content types, font table, settings, and the
-// template parts copied from the resource bundle. Each writer takes a writer opened on its part
-// and writes the root element; write failures stay on the writer (hasError).
+// template parts copied from the resource bundle; and what the spreadsheet and presentation
+// packages share with them: core properties, content-type entries, and parts and resources
+// added straight into an open package. Each writer takes a writer opened on its part and writes
+// the root element; write failures stay on the writer (hasError).
 #pragma once
 
 #include <cstdio>
@@ -80,6 +82,12 @@ void JXDocxWriteCoreProperties(JXXMLFileWriter* w, const char* creator, const ch
 
 // [Content_Types].xml for the main document, its template parts and the JPEG and PNG media.
 void JXDocxWriteContentTypes(JXXMLFileWriter* w, bool stylesWithEffects);
+
+// One entry of a content-types part with unprefixed names, as the spreadsheet and presentation
+// packages write them: a "Default" with its "Extension" or an "Override" with its "PartName"
+// (keyName), then its "ContentType".
+void JXDocxWriteTypeEntry(JXXMLFileWriter* w, const char* element, const char* keyName,
+                          const char* key, const char* type);
 
 // word/_rels/document.xml.rels in the order given by the indices into entries; an entry
 // without an id gets "rId_<index + 1>".

@@ -172,12 +172,8 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
             {"jpg", "image/jpeg"},
             {"png", "image/png"},
             {"rels", "application/vnd.openxmlformats-package.relationships+xml"}};
-        for (const auto& d : defaults) {
-            w->writeStartElement(C("Default"));
-            attr(w, "Extension", d[0]);
-            attr(w, "ContentType", d[1]);
-            w->writeEndElement();
-        }
+        for (const auto& d : defaults)
+            JXDocxWriteTypeEntry(w, "Default", "Extension", d[0], d[1]);
         std::vector<std::pair<std::string, std::string>> overrides = {
             {"/ppt/presentation.xml", std::string(kCtPml) + "presentation.main+xml"},
             {"/ppt/slideMasters/slideMaster1.xml", std::string(kCtPml) + "slideMaster+xml"},
@@ -196,12 +192,8 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
         for (int i : slides)
             overrides.push_back({"/ppt/slides/slide" + std::to_string(i) + ".xml",
                                  std::string(kCtPml) + "slide+xml"});
-        for (const auto& o : overrides) {
-            w->writeStartElement(C("Override"));
-            attr(w, "PartName", o.first.c_str());
-            attr(w, "ContentType", o.second.c_str());
-            w->writeEndElement();
-        }
+        for (const auto& o : overrides)
+            JXDocxWriteTypeEntry(w, "Override", "PartName", o.first.c_str(), o.second.c_str());
         w->writeEndElement();
     });
 
