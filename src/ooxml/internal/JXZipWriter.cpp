@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -51,6 +52,12 @@ struct JXZipArchive {
 namespace {
 
 constexpr uint64_t kZip32Limit = 0xFFFFFFFFull;
+
+// A buffer that is written before it is read. Left uncleared, a large one costs only the
+// pages a small archive's bytes reach, where clearing it touched them all.
+std::unique_ptr<unsigned char[]> uncleared(size_t n) {
+    return std::unique_ptr<unsigned char[]>(new unsigned char[n]);
+}
 
 void put16(std::vector<unsigned char>& b, uint32_t v) {
     b.push_back(v & 0xFF);
@@ -269,11 +276,12 @@ bool deflateBytes(const unsigned char* data, size_t n, std::vector<unsigned char
 
 // Copies the source into the archive unchanged; fills the entry's sizes and CRC.
 JXZipResult storeFile(FILE* in, FILE* out, JXZipEntry& e) {
-    std::vector<unsigned char> buf(256 * 1024);
+    constexpr size_t kStoreBuffer = 256 * 1024;
+    std::unique_ptr<unsigned char[]> buf = uncleared(kStoreBuffer);
     uint64_t total = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     for (;;) {
-        size_t n = fread(buf.data(), 1, buf.size(), in);
+        size_t n = fread(buf.get(), 1, kStoreBuffer, in);
         if (ferror(in))
             return JXZipResult_NoFile;
         if (n == 0)
@@ -281,8 +289,8 @@ JXZipResult storeFile(FILE* in, FILE* out, JXZipEntry& e) {
         total += n;
         if (total > kZip32Limit)
             return JXZipResult_TooLarge;
-        crc = crc32(crc, buf.data(), static_cast<uInt>(n));
-        if (!writeAll(out, buf.data(), n))
+        crc = crc32(crc, buf.get(), static_cast<uInt>(n));
+        if (!writeAll(out, buf.get(), n))
             return JXZipResult_WriteFailed;
     }
     e.crc = static_cast<uint32_t>(crc);
@@ -601,7 +609,8 @@ struct JXZipDeflatedPart {
     // part does not sit in memory until the end.
     int fd = -1;
     std::string path;
-    std::vector<unsigned char> out;
+    std::unique_ptr<unsigned char[]> out;
+    size_t outSize = 0;
     size_t used = 0;     // bytes in out not yet in the file
     uint64_t packed = 0; // compressed bytes in all
 };
@@ -629,13 +638,13 @@ bool writeFd(int fd, const unsigned char* data, size_t n) {
 // the buffer fills; false on failure. Never throws: it runs under the stream's callbacks.
 bool deflateInto(JXZipDeflatedPart* part, int flush) {
     for (;;) {
-        if (part->out.size() - part->used < 64 * 1024) {
-            if (!writeFd(part->fd, part->out.data(), part->used))
+        if (part->outSize - part->used < 64 * 1024) {
+            if (!writeFd(part->fd, part->out.get(), part->used))
                 return false;
             part->used = 0;
         }
-        part->zs.next_out = part->out.data() + part->used;
-        part->zs.avail_out = static_cast<uInt>(part->out.size() - part->used);
+        part->zs.next_out = part->out.get() + part->used;
+        part->zs.avail_out = static_cast<uInt>(part->outSize - part->used);
         uInt room = part->zs.avail_out;
         int rc = deflate(&part->zs, flush);
         part->used += room - part->zs.avail_out;
@@ -688,12 +697,13 @@ int closeDeflatedPart(void* cookie) {
         part->zs.next_in = nullptr;
         part->zs.avail_in = 0;
         part->failed =
-            !deflateInto(part, Z_FINISH) || !writeFd(part->fd, part->out.data(), part->used);
+            !deflateInto(part, Z_FINISH) || !writeFd(part->fd, part->out.get(), part->used);
         part->used = 0;
     }
     part->ended = true;
     // Its work is done: the buffer goes now rather than with the part.
-    std::vector<unsigned char>().swap(part->out);
+    part->out.reset();
+    part->outSize = 0;
     return part->failed ? EOF : 0;
 }
 
@@ -707,7 +717,8 @@ JXZipDeflatedPart* JXZipNewDeflatedPart(const char* filePath) {
         return nullptr;
     try {
         part->path = filePath;
-        part->out.resize(kPartBuffer);
+        part->out = uncleared(kPartBuffer);
+        part->outSize = kPartBuffer;
     } catch (const std::bad_alloc&) {
         delete part;
         return nullptr;
@@ -755,17 +766,18 @@ JXZipResult ZipAddDeflatedPart(HZIP zip, const char* entryName, const JXZipDefla
     e.compressedSize = static_cast<uint32_t>(part->packed);
     bool readFailed = false;
     JXZipResult result = appendEntryWith(zip, e, part->packed, [&] {
-        std::vector<unsigned char> buf(kPartBuffer);
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(kPartBuffer, part->packed));
+        std::unique_ptr<unsigned char[]> buf = uncleared(std::max<size_t>(room, 1));
         for (uint64_t at = 0; at < part->packed;) {
-            size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), part->packed - at));
-            ssize_t n = pread(part->fd, buf.data(), want, static_cast<off_t>(at));
+            size_t want = static_cast<size_t>(std::min<uint64_t>(room, part->packed - at));
+            ssize_t n = pread(part->fd, buf.get(), want, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
                 readFailed = true;
                 return false;
             }
-            if (!writeAll(zip->file, buf.data(), static_cast<size_t>(n)))
+            if (!writeAll(zip->file, buf.get(), static_cast<size_t>(n)))
                 return false;
             at += static_cast<uint64_t>(n);
         }
