@@ -627,12 +627,5 @@ bool JXExcelDocument::packetZipFileIfNeed(JXPDFInfo*) {
     ok = ok && (!aiosWriter || aiosWriter->writePageSheet());
     JXFileManagerDeleteItemS(_JXString("%s/tempMedia", W->UTF8String()));
     // The sheets and shared strings the pages wrote complete the package.
-    if (zip == nullptr)
-        return false;
-    ZipContext context = {zip};
-    if (!ok || _addFolderToZip(&context, W->UTF8String(), "") != kJXZipOK) {
-        JXZipAbort(zip);
-        return false;
-    }
-    return CloseZipZ(zip) == JXZipResult_OK;
+    return jx_zip_complete_with_folder(zip, W->UTF8String(), ok);
 }

@@ -169,6 +169,17 @@ int zipFolder(const char* folderPath, const char* zipPath, const char* topFolder
 
 } // namespace
 
+bool jx_zip_complete_with_folder(HZIP zip, const char* folderPath, bool ok) {
+    if (zip == nullptr)
+        return false;
+    ZipContext context = {zip};
+    if (!ok || _addFolderToZip(&context, folderPath, "") != kJXZipOK) {
+        JXZipAbort(zip);
+        return false;
+    }
+    return CloseZipZ(zip) == JXZipResult_OK;
+}
+
 int jx_zip_folder(const char* folderPath, const char* zipPath) {
     return jx_zip_folder_under(folderPath, zipPath, "");
 }

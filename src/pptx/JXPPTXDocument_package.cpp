@@ -424,14 +424,7 @@ bool JXPPTXDocument::packetZipFileIfNeed(JXPDFInfo*) {
     JXFileManagerDeleteItem(pkg.path("/tempMedia").c_str());
     JXFileManagerDeleteItem(pkg.path(kPDXImageStoreFolder).c_str());
     // The slides the pages wrote complete the package.
-    bool zipped = false;
-    if (zip != nullptr) {
-        ZipContext context = {zip};
-        if (pkg.ok() && _addFolderToZip(&context, workFolder->UTF8String(), "") == kJXZipOK)
-            zipped = CloseZipZ(zip) == JXZipResult_OK;
-        else
-            JXZipAbort(zip);
-    }
+    bool zipped = jx_zip_complete_with_folder(zip, workFolder->UTF8String(), pkg.ok());
     JXFileManagerDeleteItemS(workFolder);
     workFolder->release();
     workFolder = nullptr;

@@ -313,13 +313,7 @@ bool JXDocxDocument::packetZipFileIfNeed_DOCX(JXPDFInfo*) {
         JXZipFreeDeflatedPart(documentPart_);
         documentPart_ = nullptr;
     }
-    ZipContext context = {zip_};
-    good = good && _addFolderToZip(&context, folder, "") == kJXZipOK;
     HZIP zip = zip_;
     zip_ = nullptr;
-    if (!good) {
-        JXZipAbort(zip);
-        return false;
-    }
-    return CloseZipZ(zip) == JXZipResult_OK;
+    return jx_zip_complete_with_folder(zip, folder, good);
 }
