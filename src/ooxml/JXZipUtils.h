@@ -36,10 +36,10 @@ int jx_zip_folder_unless(const char* folderPath, const char* zipPath,
 // Each file under its bare name; null entries, missing and non-regular files are skipped
 // with a message. No file added is a failure.
 int jx_zip_files(const char* zipPath, const char** filePaths, int count);
-int _addFolderToZip(ZipContext* context, const char* folderPath, const char* entryPrefix);
 // Completes an archive whose own parts are in: when ok, every regular file below the folder is
 // added (as _addFolderToZip with no prefix) and the archive closed and moved into place;
 // otherwise, or when a file cannot be added, it is discarded. True when it is in place; false
 // also for a null zip.
 bool jx_zip_complete_with_folder(HZIP zip, const char* folderPath, bool ok);
+int _addFolderToZip(ZipContext* context, const char* folderPath, const char* entryPrefix);
 int _addFileToZip(ZipContext* context, const char* filePath, const char* entryName);
