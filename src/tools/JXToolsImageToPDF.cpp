@@ -177,8 +177,6 @@ int JXToolsImageToPDF::ConvertImages2PDFPro(
                 continue;
             }
         }
-        // Types the folder scan offers but the loader cannot decode (.gif, .ico) are named with
-        // the others that cannot be used.
         skipped.push_back({i, path, reason});
     }
     if (accepted.empty() && !skipped.empty()) {

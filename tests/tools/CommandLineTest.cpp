@@ -207,7 +207,7 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
                   shellQuote(images + "/c_empty.png") + " && cd " + shellQuote(images) +
                   " && /usr/bin/python3 -c \"from PIL import Image\n"
                   "Image.new('RGB', (64, 48), (200, 30, 30)).save('a.jpg')\n"
-                  "Image.new('RGB', (20, 10), (0, 0, 255)).save('b.gif')\n"
+                  "open('b.gif', 'w').write('no picture')\n"
                   "Image.new('L', (10000, 10000), 0).save('d_huge.png')\""),
               0);
     std::string pdf = dir.path + "/out.pdf", out, err;
@@ -217,7 +217,7 @@ TEST(CommandLine, ImagesToPdfReportsSkippedImages) {
                      &err);
     EXPECT_EQ(status, 1) << err;
     EXPECT_EQ(linesNaming(err, "Successfully converted!"), 0) << err;
-    EXPECT_NE(err.find(images + "/b.gif (not a PNG, JPEG, BMP or TIFF image); " + images +
+    EXPECT_NE(err.find(images + "/b.gif (not a PNG, JPEG, BMP, TIFF, GIF or ICO image); " + images +
                        "/c_empty.png (an empty file); " + images +
                        "/d_huge.png (too large: 10000 x 10000 pixels"),
               std::string::npos)

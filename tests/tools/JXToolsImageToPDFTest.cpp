@@ -184,29 +184,42 @@ TEST(JXToolsImageToPDF, EveryImageKindBecomesACheckedPage) {
     // BMP data under a JPEG name goes in as raw samples.
     writeText(in.path("raw-bmp.jpg"), readText(in.path("blue.bmp")));
     fixtures.push_back({"raw-bmp.jpg", {30, 30, 220}});
-    writeText(in.path("anim.gif"), "GIF89a not really");
-    writeText(in.path("icon.ico"), std::string("\0\0\1\0", 4));
+    // A GIF (its first frame) and an icon (its largest picture).
+    if (run("/usr/bin/python3 -c \"from PIL import Image\n"
+            "a = Image.new('P', (30, 20), 1); a.putpalette([0, 0, 0, 200, 30, 200])\n"
+            "b = Image.new('P', (30, 20), 0); b.putpalette([0, 0, 0, 200, 30, 200])\n"
+            "a.save('" +
+            in.path("anim.gif") +
+            "', save_all=True, append_images=[b])\n"
+            "Image.new('RGBA', (48, 48), (30, 200, 200, 255)).save('" +
+            in.path("icon.ico") + "', sizes=[(16, 16), (48, 48)])\"") == 0) {
+        fixtures.push_back({"anim.gif", {200, 30, 200}});
+        fixtures.push_back({"icon.ico", {30, 200, 200}});
+    }
+    writeText(in.path("bad.gif"), "GIF89a not really");
+    writeText(in.path("bad.ico"), std::string("\0\0\1\0", 4));
 
     std::vector<std::string> inputs;
     for (const Fixture& f : fixtures)
         inputs.push_back(in.path(f.name));
-    inputs.insert(inputs.begin() + 2, in.path("anim.gif"));
-    inputs.push_back(in.path("icon.ico"));
+    inputs.insert(inputs.begin() + 2, in.path("bad.gif"));
+    inputs.push_back(in.path("bad.ico"));
     const std::string pdf = in.path("out.pdf");
     Converted c = convert(inputs, pdf);
     ASSERT_EQ(0, c.result) << c.error;
     EXPECT_EQ(2, c.skipped);
     // One line names both, for the caller to print; nothing else reaches standard error, and
     // no PDF with pages missing is written.
-    EXPECT_EQ("No PDF was written: 2 of 9 images cannot be used: " + in.path("anim.gif") +
-                  " (not a PNG, JPEG, BMP or TIFF image); " + in.path("icon.ico") +
-                  " (not a PNG, JPEG, BMP or TIFF image)",
+    EXPECT_EQ("No PDF was written: 2 of " + std::to_string(inputs.size()) +
+                  " images cannot be used: " + in.path("bad.gif") +
+                  " (a damaged GIF: Wrong record type detected); " + in.path("bad.ico") +
+                  " (a damaged ICO: it ends early)",
               c.error);
     EXPECT_EQ("", c.warnings);
     EXPECT_NE(0, access(pdf.c_str(), F_OK));
     inputs.erase(std::remove_if(inputs.begin(), inputs.end(),
                                 [&](const std::string& p) {
-                                    return p == in.path("anim.gif") || p == in.path("icon.ico");
+                                    return p == in.path("bad.gif") || p == in.path("bad.ico");
                                 }),
                  inputs.end());
     c = convert(inputs, pdf);
@@ -338,20 +351,20 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
         std::string error;
     } cases[] = {
         {"stopped", {in.path("ok.png")}, out, 0, 1, "Error, We need cancel (0 / 1)...."},
-        {"nothing decodes",
+        {"nothing decodes, a GIF cut in its header",
          {in.path("bad.gif")},
          out,
          0,
          0,
          "No page could be made of the images: " + in.path("bad.gif") +
-             " (not a PNG, JPEG, BMP or TIFF image)"},
+             " (a damaged GIF: its header ends early or is wrong)"},
         {"no image data",
          {in.path("text.jpg")},
          out,
          0,
          0,
          "No page could be made of the images: " + in.path("text.jpg") +
-             " (not a PNG, JPEG, BMP or TIFF image)"},
+             " (not a PNG, JPEG, BMP, TIFF, GIF or ICO image)"},
         {"missing file",
          {in.path("gone.jpg")},
          out,
@@ -390,7 +403,7 @@ TEST(JXToolsImageToPDF, FailuresKeepTheOldOutputAndLeaveNoTemporaries) {
     EXPECT_EQ(2, r.skipped);
     EXPECT_EQ("No PDF was written: 2 of 3 images cannot be used: " + in.path("gone.jpg") +
                   " (cannot be read: No such file or directory); " + in.path("text.jpg") +
-                  " (not a PNG, JPEG, BMP or TIFF image)",
+                  " (not a PNG, JPEG, BMP, TIFF, GIF or ICO image)",
               r.error);
     EXPECT_EQ("", r.warnings);
     EXPECT_EQ("previous", readText(out));
@@ -423,7 +436,7 @@ TEST(JXToolsImageToPDF, ALongListOfSkippedImagesIsCutAtAWholeEntry) {
     EXPECT_LT(r.error.size(), 1024u);
     EXPECT_EQ(0u, r.error.find("No PDF was written: 60 of 61 images cannot be used: " +
                                in.path("not-a-picture-0.png") +
-                               " (not a PNG, JPEG, BMP or TIFF image); "));
+                               " (not a PNG, JPEG, BMP, TIFF, GIF or ICO image); "));
     const size_t cut = r.error.rfind("; and ");
     ASSERT_NE(std::string::npos, cut) << r.error;
     const int named = static_cast<int>(std::count(r.error.begin(), r.error.end(), '('));
