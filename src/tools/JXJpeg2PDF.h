@@ -22,6 +22,10 @@ enum JXJpeg2PDFColour {
 
 const uint64_t JXJpeg2PDFMaxPages = 15256;
 
+// The sides a PDF page may have, in points: readers refuse pages outside 3 to 14,400 units.
+const double JXJpeg2PDFMinPageSide = 3;
+const double JXJpeg2PDFMaxPageSide = 14400;
+
 struct JXJpeg2PDFPage {
     JXJpeg2PDFPage* next = nullptr;
     std::vector<unsigned char> data;
@@ -144,7 +148,9 @@ struct JXJpeg2PDFSkippedImage {
 };
 
 // 1 when the PDF was written; see JXToolsImageToPDF::ConvertImages2PDFPro. With
-// pageSizeFromImages the page is the largest image plus the margins. skipped, when not null,
+// pageSizeFromImages the page is the largest image plus the margins, scaled down whole when a
+// side would exceed JXJpeg2PDFMaxPageSide and a side below JXJpeg2PDFMinPageSide raised to it;
+// a page size given outside those sides is refused with a message. skipped, when not null,
 // receives the inputs that added no page (missing, not a regular file, not decodable, past the
 // page limit), in list order. The PDF is written only when every input added its page and
 // skippedBefore (the images the caller already left out) is 0; otherwise the result is 0 and

@@ -104,6 +104,30 @@ bool writeAtomically(JXJpeg2PDFDocument* document, const char* outputFile, bool*
     return ok;
 }
 
+// A page sized by its images may come out beyond the sides a PDF page may have (a long strip
+// scanned at 72 dpi, a one-pixel image): it is scaled down whole to fit, keeping the
+// proportions of the images it holds, and a side still too short is lengthened. Sizes in inches.
+void keepPageWithinPdfLimits(double* width, double* height) {
+    const double largest = std::max(*width, *height) * 72;
+    if (largest > JXJpeg2PDFMaxPageSide) {
+        *width *= JXJpeg2PDFMaxPageSide / largest;
+        *height *= JXJpeg2PDFMaxPageSide / largest;
+    }
+    *width = std::max(*width, JXJpeg2PDFMinPageSide / 72);
+    *height = std::max(*height, JXJpeg2PDFMinPageSide / 72);
+}
+
+// Why a page of these sides (in inches) cannot be made, or null.
+const char* pageSizeProblem(double width, double height) {
+    // The writer keeps whole points; a hair below a limit must not turn into a refusal.
+    const double w = width * 72 + 1e-6, h = height * 72 + 1e-6;
+    if (!(w >= JXJpeg2PDFMinPageSide) || !(h >= JXJpeg2PDFMinPageSide))
+        return "too small: a PDF page is at least 3 points (3/72 inch) on a side";
+    if (!(w < JXJpeg2PDFMaxPageSide + 1) || !(h < JXJpeg2PDFMaxPageSide + 1))
+        return "too large: a PDF page is at most 14,400 points (200 inches) on a side";
+    return nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -286,7 +310,12 @@ int JXJpeg2PDFConvert(char** inputFiles, int inputCount, char* outputFile, int p
                                        &w, &h) == 0) {
             pageWidth = w + 2 * pageMargin;
             pageHeight = h + 2 * pageMargin;
+            keepPageWithinPdfLimits(&pageWidth, &pageHeight);
         }
+    }
+    if (const char* wrong = pageSizeProblem(pageWidth, pageHeight)) {
+        setError(errorInfo, "The page of %g x %g inches is %s.", pageWidth, pageHeight, wrong);
+        return 0;
     }
 
     // UTC, so that no process-wide time-zone state is read or changed from this thread.

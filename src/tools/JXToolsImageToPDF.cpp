@@ -61,13 +61,16 @@ private:
 
 // Loads the image, lays what is transparent onto white paper and saves it as a JPEG: the JPEG
 // keeps no alpha, and the colour under a transparent pixel is whatever the file stored (often
-// black). On failure reason says why.
+// black). The resolution the image states goes into the JPEG, which sizes its page by it. On
+// failure reason says why.
 bool convertImageToJPEG(const char* source, const char* target, std::string* reason) {
     agg::rendering_buffer image;
     if (!agg_load_image_rgba32(source, image, 0)) {
         *reason = agg_image_load_failure();
         return false;
     }
+    double xdpi = 0, ydpi = 0;
+    agg_image_load_resolution(&xdpi, &ydpi);
     unsigned char* pixels = image.buf();
     const size_t count = static_cast<size_t>(image.width()) * image.height();
     for (size_t i = 0; i < count; ++i) {
@@ -77,7 +80,7 @@ bool convertImageToJPEG(const char* source, const char* target, std::string* rea
     }
     agg::rendering_buffer rgb(pixels, image.width(), image.height(),
                               static_cast<int>(image.width() * 3));
-    const int saved = agg_save_jpeg(target, rgb, kJpegQuality);
+    const int saved = agg_save_jpeg(target, rgb, kJpegQuality, xdpi, ydpi);
     free(pixels);
     if (saved == 0 || access(target, F_OK) != 0) {
         *reason = "could not be saved as a JPEG";

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -84,6 +85,23 @@ void setJfifDpi(const std::string& path, unsigned dpi) {
     data[14] = data[16] = static_cast<char>(dpi >> 8);
     data[15] = data[17] = static_cast<char>(dpi & 0xFF);
     writeText(path, data);
+}
+
+// Adds a pHYs chunk of dpi dots per inch after the header chunk of the PNG at the path.
+void setPngDpi(const std::string& path, double dpi) {
+    std::string data = readText(path);
+    ASSERT_EQ("IHDR", data.substr(12, 4));
+    const uint32_t perMetre = static_cast<uint32_t>(dpi / 0.0254 + 0.5);
+    std::string chunk = "pHYs";
+    for (int k = 0; k < 2; ++k)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += static_cast<char>(perMetre >> shift);
+    chunk += '\1'; // the metre
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size());
+    std::string whole = std::string("\0\0\0\x09", 4) + chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        whole += static_cast<char>(crc >> shift);
+    writeText(path, data.insert(33, whole)); // signature 8, header chunk 25
 }
 
 struct Converted {
@@ -318,6 +336,43 @@ TEST(JXToolsImageToPDF, PageSizeFromTheLargestImages) {
         EXPECT_NE(std::string::npos, pdf.find("/MediaBox[0 0 " + side + " " + side + "]"))
             << margin;
         EXPECT_NE(std::string::npos, pdf.find("1000.00 0 0 1000.00 0 0 cm")) << margin;
+    }
+    // A page sized by its pictures follows the resolution they state, and keeps within the sides
+    // a PDF page may have: a long strip is scaled down whole to 14,400 points, a dot raised to
+    // 3 points.
+    const struct {
+        const char* name;
+        int width, height;
+        double dpi;
+        const char* box;
+    } sized[] = {
+        {"wide.png", 2000, 30, 300, "/MediaBox[0 0 480.00 7.00]"},
+        {"strip.png", 3000, 10, 10, "/MediaBox[0 0 14400.00 48.00]"},
+        {"dot.png", 1, 1, 300, "/MediaBox[0 0 3.00 3.00]"},
+    };
+    for (const auto& c : sized) {
+        std::vector<unsigned char> px = solid(c.width, c.height, 3, {40, 90, 200});
+        ASSERT_EQ(1, png_utils_save_buffer_to_png(in.path(c.name).c_str(), px.data(), c.width,
+                                                  c.height, 2));
+        setPngDpi(in.path(c.name), c.dpi);
+        Converted r = convert({in.path(c.name)}, in.path("sized.pdf"), 8.27, 11.69, 0,
+                              JXPageOrientationAuto, JXScaleMethodFit, true);
+        ASSERT_EQ(1, r.result) << c.name << ": " << r.error;
+        EXPECT_NE(std::string::npos, readText(in.path("sized.pdf")).find(c.box)) << c.name;
+    }
+    // A page size given outside those sides is refused, and says so.
+    const struct {
+        double width, height;
+        const char* error;
+    } refused[] = {
+        {0.01, 2, "The page of 0.01 x 2 inches is too small: a PDF page is at least 3 points"},
+        {2, 300, "The page of 2 x 300 inches is too large: a PDF page is at most 14,400 points"},
+    };
+    for (const auto& c : refused) {
+        Converted r = convert({in.path("big.png")}, in.path("refused.pdf"), c.width, c.height);
+        EXPECT_EQ(0, r.result);
+        EXPECT_EQ(0u, r.error.find(c.error)) << r.error;
+        EXPECT_NE(0, access(in.path("refused.pdf").c_str(), F_OK));
     }
     // A file that cannot be measured sizes nothing and is named; no PDF goes without it.
     writeText(in.path("broken.jpg"), std::string("\xFF\xD8\xFF\xE0", 4));
