@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 enum JXPDF2AllConverterType {
@@ -85,6 +86,9 @@ private:
     bool ended_ = false;
     bool succeeded_ = false;
     std::atomic<bool> stopRequested_{false};
+    // The last progress percentage printed in this conversion, -1 before the first.
+    std::mutex progressMutex_;
+    int progressShown_ = -1;
     // The files a failed run's error lines name.
     std::string inputForErrors_;
     std::string outputForErrors_;
