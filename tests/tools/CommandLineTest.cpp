@@ -146,8 +146,10 @@ TEST(CommandLine, TextToWordKeepsEveryCharacter) {
         {"mixed", "Mixed: 𝑥² 𠀀 中文 café 😀\nsecond line, plain\n", "UTF-8"},
         {"latin1", "Le café est ouvert. Où est la gare ? Ça va très bien, merci.\nZoë et Noël.\n",
          "ISO-8859-1"},
+        {"latin1-short", "Ærøskøbing\n", "ISO-8859-1"},
         {"sjis",
-         "今日はとても良い天気です。私たちは公園に散歩に行きました。\n日本語の文章を正しく読み込めるか確かめます。\n",
+         "今日はとても良い天気です。私たちは公園に散歩に行きました。\n日本語の文章を正しく読み込め"
+         "るか確かめます。\n",
          "SHIFT_JIS"},
         {"gbk", "今天天气很好，我们一起去公园散步。\n中国的历史很悠久，文化也非常丰富。\n", "GBK"},
         {"utf16", "Hello 😀 𠀀 café\n中文\n", "UTF-16"},
