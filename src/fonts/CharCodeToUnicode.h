@@ -73,9 +73,10 @@ public:
         return mapToUnicodeSlow(c, u, size);
     }
 
-    // Calls f(code, values, count) for every code below getLength() that maps to at least one
-    // value, in rising order, with what mapToUnicode answers given room for eight. One pass:
-    // asking code by code searches the list of multi-value codes for every unmapped code.
+    // Calls f(code, values, count) for every code that maps to at least one value (those
+    // below getLength(), then the long codes of a ToUnicode CMap), in rising order, with what
+    // mapToUnicode answers given room for eight. One pass: asking code by code searches the
+    // list of multi-value codes for every unmapped code.
     template <class F> void forEachMapping(F&& f);
 
     CharCode getLength() { return mapLen; }
@@ -89,6 +90,9 @@ private:
     void parseCMap1(int (*getCharFunc)(void*), void* data, int nBits, int depth);
     void addMapping(CharCode code, char* uStr, int n, int offset);
     bool growTo(CharCode code);
+    // Orders the long codes for the search, the last entry of each code kept.
+    void sortLongCodes();
+    int mapLongCode(CharCode c, Unicode* u, int size);
 
     GString* cMapName;
     GString* tag;
@@ -97,6 +101,9 @@ private:
     CharCodeToUnicodeString* sMap;
     int sMapLen;
     int sMapSize;
+    // Codes past the direct array's reach (three- and four-byte codes of a ToUnicode CMap),
+    // sorted by code once a parse ends.
+    std::vector<CharCodeToUnicodeString> longCodes;
     int refCnt;
     std::mutex mutex;
 };
@@ -130,6 +137,11 @@ template <class F> void CharCodeToUnicode::forEachMapping(F&& f) {
             if (n > 0) {
                 f(c, s.u, n);
             }
+        }
+    }
+    for (const CharCodeToUnicodeString& s : longCodes) {
+        if (s.c >= mapLen) {
+            f(s.c, s.u, s.len);
         }
     }
 }
