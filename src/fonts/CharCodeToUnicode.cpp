@@ -191,15 +191,118 @@ std::vector<Unicode> CharCodeToUnicode::invertUnicodeCMap(FILE* f) {
     return map;
 }
 
+namespace {
+
+// What a collection's Unicode CMap leaves out: its half-width Roman glyphs, which the one-byte
+// codes of its legacy encodings (EUC, Big Five, Shift-JIS) select. Japan1 has a Unicode CMap
+// of its own for them (it tells the yen sign of code 0x5C); in the others those codes are
+// ASCII, as the encodings define them.
+struct HalfWidthRoman {
+    const char* collection;
+    const char* unicodeCMap; // null when the collection has none
+    const char* legacyCMap;  // its one-byte codes 0x20-0x7E are ASCII
+};
+const HalfWidthRoman halfWidthRoman[] = {
+    {"Adobe-Japan1", "UniJIS-UCS2-HW-H", "EUC-H"},
+    {"Adobe-GB1", nullptr, "GBK-EUC-H"},
+    {"Adobe-CNS1", nullptr, "B5-H"},
+    {"Adobe-Korea1", nullptr, "KSC-EUC-H"},
+};
+
+// The one-byte code of a <..> token of two hexadecimal digits, or -1.
+int oneByteCode(const char* tok, int len) {
+    CharCode c;
+    return len == 4 && isHexToken(tok, len) && parseHexCode(tok, len, &c) ? (int)c : -1;
+}
+
+// Gives each ASCII code 0x20-0x7E of the CMap in f its CID's value where the CID has none.
+void addAsciiOfOneByteCodes(std::vector<Unicode>& map, FILE* f) {
+    PSTokenizer pst(&getCharFromFile, f);
+    char tok1[256], tok2[256], tok3[256];
+    int n1, n2, n3;
+    auto give = [&map](int code, CharCode cid) {
+        if (code >= 0x20 && code <= 0x7E && cid <= maxCollectionCID) {
+            if (cid >= map.size()) {
+                map.resize(cid + 1, 0);
+            }
+            if (map[cid] == 0) {
+                map[cid] = (Unicode)code;
+            }
+        }
+    };
+    enum { none, cidChar, cidRange } block = none;
+    while (pst.getToken(tok1, sizeof tok1, &n1)) {
+        if (!strcmp(tok1, "begincidchar")) {
+            block = cidChar;
+        } else if (!strcmp(tok1, "begincidrange")) {
+            block = cidRange;
+        } else if (!strcmp(tok1, "endcidchar") || !strcmp(tok1, "endcidrange")) {
+            block = none;
+        } else if (block == cidChar) {
+            if (pst.getToken(tok2, sizeof tok2, &n2)) {
+                give(oneByteCode(tok1, n1), (CharCode)strtoul(tok2, nullptr, 10));
+            }
+        } else if (block == cidRange) {
+            if (pst.getToken(tok2, sizeof tok2, &n2) && pst.getToken(tok3, sizeof tok3, &n3)) {
+                int lo = oneByteCode(tok1, n1), hi = oneByteCode(tok2, n2);
+                CharCode cid = (CharCode)strtoul(tok3, nullptr, 10);
+                for (int c = lo; lo >= 0 && c <= hi; ++c) {
+                    give(c, cid + (CharCode)(c - lo));
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool CharCodeToUnicode::collectionUnicodes(const char* unicodeCMap, const char* collection,
+                                           std::vector<Unicode>* out) {
+    FILE* f = openFile(unicodeCMap, "r");
+    if (!f) {
+        return false;
+    }
+    std::vector<Unicode>& map = *out;
+    map = invertUnicodeCMap(f);
+    fclose(f);
+    for (const HalfWidthRoman& h : halfWidthRoman) {
+        if (strcmp(h.collection, collection) != 0) {
+            continue;
+        }
+        GString* folder = grabPath(const_cast<char*>(unicodeCMap));
+        if (h.unicodeCMap) {
+            GString* path = appendToPath(folder->copy(), h.unicodeCMap);
+            if ((f = openFile(path->getCString(), "r"))) {
+                std::vector<Unicode> more = invertUnicodeCMap(f);
+                fclose(f);
+                if (more.size() > map.size()) {
+                    map.resize(more.size(), 0);
+                }
+                for (size_t cid = 0; cid < more.size(); ++cid) {
+                    if (map[cid] == 0) {
+                        map[cid] = more[cid];
+                    }
+                }
+            }
+            delete path;
+        }
+        GString* path = appendToPath(folder, h.legacyCMap);
+        if ((f = openFile(path->getCString(), "r"))) {
+            addAsciiOfOneByteCodes(map, f);
+            fclose(f);
+        }
+        delete path;
+    }
+    return true;
+}
+
 CharCodeToUnicode* CharCodeToUnicode::parseInvertedUnicodeCMap(GString* fileName,
                                                                GString* collection) {
-    FILE* f = openFile(fileName->getCString(), "r");
-    if (!f) {
+    std::vector<Unicode> map;
+    if (!collectionUnicodes(fileName->getCString(), collection->getCString(), &map)) {
         error(catSyntaxError, -1, "Couldn't open Unicode CMap file '{0:t}'", fileName);
         return nullptr;
     }
-    std::vector<Unicode> map = invertUnicodeCMap(f);
-    fclose(f);
     return new CharCodeToUnicode(collection->copy(), map.data(), (CharCode)map.size(), true,
                                  nullptr, 0, 0);
 }

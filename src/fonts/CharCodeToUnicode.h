@@ -29,8 +29,14 @@ public:
     // Unicode (UTF-32) CMap read from f: entry k holds CID k's value, 0 when it has none. Where
     // several values share a CID, the lowest outside the private-use areas is kept.
     static std::vector<Unicode> invertUnicodeCMap(FILE* f);
-    // That inverse of the Unicode CMap file as a map tagged with the collection, in place of a
-    // cidToUnicode file. Null when the file cannot be opened.
+    // The Unicode value of every CID of an Adobe collection into out: its Unicode CMap file
+    // inverted, then completed from the CMaps beside it with the half-width Roman glyphs that
+    // the one-byte codes of its legacy encodings select (CIDs 231-325 of Adobe-Japan1), which
+    // the Unicode CMap leaves out. False when the Unicode CMap cannot be opened.
+    static bool collectionUnicodes(const char* unicodeCMap, const char* collection,
+                                   std::vector<Unicode>* out);
+    // Those values of the collection as a map tagged with it, in place of a cidToUnicode file.
+    // Null when the Unicode CMap cannot be opened.
     static CharCodeToUnicode* parseInvertedUnicodeCMap(GString* fileName, GString* collection);
     // A unicodeToUnicode file: "src dst [dst...]" per line, hexadecimal. tag = file name.
     static CharCodeToUnicode* parseUnicodeToUnicode(GString* fileName);
