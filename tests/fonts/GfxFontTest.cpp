@@ -184,7 +184,7 @@ TEST_F(GfxFontTest, GlyphNamesToUnicode) {
         {"<< /Differences [1 /G65 /c32] >>", 2, {0x20}},
         {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 1, {0x20AC}},
         {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 2, {0x20AC}},
-        {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 3, {}},
+        {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 3, {0x20AC, 0x41}},
         {"<< /Differences [1 /uni20AC /uni20ACx /uni20AC0041 /Gx] >>", 4, {}},
         {"<< /Differences [1 /Alpha /fi /.notdef] >>", 1, {0x391}},
         {"<< /Differences [1 /Alpha /fi /.notdef] >>", 2, {0xFB01}},
@@ -216,6 +216,18 @@ TEST_F(GfxFontTest, GlyphNamesToUnicode) {
         {"<< /BaseEncoding /WinAnsiEncoding /Differences [65 /glyph12 /index7 /cid123] >>", 65, {}},
         {"<< /BaseEncoding /WinAnsiEncoding /Differences [65 /glyph12 /index7 /cid123] >>", 66, {}},
         {"<< /Differences [1 /gid5] >>", 1, {}},
+        // Names of Unicode values are no glyph numbers: "uniA749" is not "uniA" and 749, and
+        // leaves the font's other names their letters, in a font that numbers glyphs too.
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /g481 /uni2713] >>",
+         1,
+         {0xA749}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /g481 /uni2713] >>", 2, {}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /g481 /uni2713] >>",
+         3,
+         {0x2713}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /uniA749 /g481 /uni2713] >>",
+         'A',
+         {'A'}},
         // Real glyph names that look alike keep their letters.
         {"<< /Differences [1 /g /gcircumflex /afii10017 /g481] >>", 1, {'g'}},
         {"<< /Differences [1 /g /gcircumflex /afii10017 /g481] >>", 2, {0x11D}},
@@ -226,6 +238,23 @@ TEST_F(GfxFontTest, GlyphNamesToUnicode) {
                               "/Encoding ") +
                   c.encoding + " >>");
         EXPECT_EQ(f.text(c.code), c.expected) << c.encoding << " code " << (int)c.code;
+    }
+}
+
+// A font whose names are all Unicode names: none of them marks the font as numbering its
+// glyphs, so the letters of Latvian and the symbols stay what they are (not the § ’ Ž of the
+// codes 167, 146 and 142 in WinAnsi).
+TEST_F(GfxFontTest, UnicodeGlyphNamesGiveTheirLetters) {
+    OneFont f("<< /Type /Font /Subtype /Type1 /BaseFont /NotStandard /Encoding << /BaseEncoding "
+              "/WinAnsiEncoding /Differences [1 /uniA749 /uniA751 /uniFB00 /uni2606 /uni2640 "
+              "/u1F600 /uni00410301 142 /uni0122 146 /uni013B 167 /uni0136] >> >>");
+    const std::pair<unsigned char, U> cases[] = {
+        {1, {0xA749}},  {2, {0xA751}},  {3, {0xFB00}},     {4, {0x2606}},
+        {5, {0x2640}},  {6, {0x1F600}}, {7, {'A', 0x301}}, {142, {0x122}},
+        {146, {0x13B}}, {167, {0x136}}, {'z', {'z'}},      {0xE9, {0xE9}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.text(c.first), c.second) << "code " << (int)c.first;
     }
 }
 
