@@ -1,8 +1,9 @@
 #include "fonts/GfxFont.h"
 
 #include "support/FontDocFixture.h"
-#include "support/FontsTestUtil.h"
 #include "support/FontFixtures.h"
+#include "support/FontsTestUtil.h"
+#include "support/TrueTypeFixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -255,6 +256,77 @@ TEST_F(GfxFontTest, UnicodeGlyphNamesGiveTheirLetters) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(f.text(c.first), c.second) << "code " << (int)c.first;
+    }
+}
+
+// A TrueType font without an encoding whose program maps its codes through the Mac Roman
+// character map only shows Mac Roman letters; a named encoding, the nonsymbolic flag or a
+// Unicode map in the program keep the usual reading, and a code that the symbol map (3,0)
+// draws is a symbol font's.
+TEST_F(GfxFontTest, TrueTypeWithMacRomanMapOnly) {
+    // Codes 0xD5 (a closing quote in Mac Roman, O tilde in Latin-1), 0xA5 (bullet, yen) and
+    // A are drawn; 0xE9 (E circumflex, e acute) is not.
+    std::string macRoman = fixtures::be16(0) + fixtures::be16(262) + fixtures::be16(0);
+    for (int c = 0; c < 256; ++c) {
+        macRoman += static_cast<char>(c == 0xD5 ? 1 : c == 0xA5 ? 2 : c == 'A' ? 3 : 0);
+    }
+    std::string symbol =
+        fixtures::cmapFormat4({{0xF0D5, 0xF0D5, 1 - 0xF0D5, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {});
+    std::string unicode =
+        fixtures::cmapFormat4({{0x2019, 0x2019, 1 - 0x2019, 0}, {0xFFFF, 0xFFFF, 1, 0}}, {});
+    auto program = [&](const fixtures::Tables& cmaps) {
+        fixtures::Tables tables = fixtures::basicTables();
+        std::vector<std::pair<std::pair<int, int>, std::string>> subs;
+        for (const auto& c : cmaps) {
+            subs.push_back({{c.first == "mac" ? 1 : 3, c.first == "unicode" ? 1 : 0}, c.second});
+        }
+        tables.push_back({"cmap", fixtures::cmapTable(subs)});
+        return fixtures::buildSfnt(std::string("\0\1\0\0", 4), tables);
+    };
+    struct Case {
+        const char* what;
+        const char* entries; // further entries of the font dictionary
+        int flags;
+        fixtures::Tables cmaps;
+        U quote, bullet, eAcute;
+    };
+    const Case cases[] = {
+        {"Mac Roman map only", "", 4, {{"mac", macRoman}}, {0x2019}, {0x2022}, {0xE9}},
+        {"no flags", "", 0, {{"mac", macRoman}}, {0x2019}, {0x2022}, {0xE9}},
+        {"named encoding",
+         "/Encoding /WinAnsiEncoding",
+         4,
+         {{"mac", macRoman}},
+         {0xD5},
+         {0xA5},
+         {0xE9}},
+        {"nonsymbolic", "", 32, {{"mac", macRoman}}, {0xD5}, {0xA5}, {0xE9}},
+        {"Unicode map too",
+         "",
+         4,
+         {{"mac", macRoman}, {"unicode", unicode}},
+         {0xD5},
+         {0xA5},
+         {0xE9}},
+        {"symbol map drawing 0xD5",
+         "",
+         4,
+         {{"mac", macRoman}, {"symbol", symbol}},
+         {0xD5},
+         {0x2022},
+         {0xE9}},
+    };
+    for (const Case& c : cases) {
+        OneFont f(std::string("<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Custom "
+                              "/FontDescriptor 11 0 R ") +
+                      c.entries + " >>",
+                  {{11, "<< /Type /FontDescriptor /Flags " + std::to_string(c.flags) +
+                            " /FontFile2 12 0 R >>"},
+                   {12, fontdoc::stream("", program(c.cmaps))}});
+        EXPECT_EQ(f.text(0xD5), c.quote) << c.what;
+        EXPECT_EQ(f.text(0xA5), c.bullet) << c.what;
+        EXPECT_EQ(f.text(0xE9), c.eAcute) << c.what;
+        EXPECT_EQ(f.text('A'), U{'A'}) << c.what;
     }
 }
 
